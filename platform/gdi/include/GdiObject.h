@@ -1,0 +1,65 @@
+// The process-wide table of GDI objects behind HGDIOBJ handles. Every kind of GDI object
+// (bitmap, palette, pen, brush, font, region, device context) derives from CGdiObject and is
+// registered here; a handle stays valid until DeleteObject (or DeleteDC) removes it.
+#pragma once
+
+#include <memory>
+
+#include "WinDef.h"
+
+#define OBJ_PEN 1
+#define OBJ_BRUSH 2
+#define OBJ_DC 3
+#define OBJ_METADC 4
+#define OBJ_PAL 5
+#define OBJ_FONT 6
+#define OBJ_BITMAP 7
+#define OBJ_REGION 8
+#define OBJ_METAFILE 9
+#define OBJ_MEMDC 10
+#define OBJ_EXTPEN 11
+#define OBJ_ENHMETADC 12
+#define OBJ_ENHMETAFILE 13
+
+class CGdiObject {
+ public:
+  explicit CGdiObject(DWORD type) : m_type(type) {}
+  virtual ~CGdiObject() = default;
+  CGdiObject(const CGdiObject&) = delete;
+  CGdiObject& operator=(const CGdiObject&) = delete;
+
+  DWORD Type() const { return m_type; }
+  // Fills the object's public record (BITMAP, DIBSECTION, LOGPEN, ...) as GetObjectW does;
+  // returns the bytes written, the record size when pv is null, 0 on failure.
+  virtual int GetObjectRecord(int cb, void* pv) const {
+    (void)cb;
+    (void)pv;
+    return 0;
+  }
+  // Stock objects ignore DeleteObject.
+  bool IsStock() const { return m_stock; }
+  void MarkStock() { m_stock = true; }
+
+ private:
+  DWORD m_type;
+  bool m_stock = false;
+};
+
+// Registers an object and returns its new handle.
+HGDIOBJ GdiRegisterObject(std::shared_ptr<CGdiObject> object);
+// The object behind a handle, or null for a handle that is unknown or deleted.
+std::shared_ptr<CGdiObject> GdiLookupObject(HGDIOBJ handle);
+template <class T>
+std::shared_ptr<T> GdiLookup(HGDIOBJ handle) {
+  return std::dynamic_pointer_cast<T>(GdiLookupObject(handle));
+}
+// Removes a handle from the table; the object lives on while others hold it. Returns false for
+// an unknown handle.
+bool GdiUnregisterObject(HGDIOBJ handle);
+// Live (non-stock) objects in the table, for leak checks in tests.
+size_t GdiObjectCount();
+
+BOOL DeleteObject(HGDIOBJ handle);
+DWORD GetObjectType(HGDIOBJ handle);
+int GetObjectW(HGDIOBJ handle, int cb, LPVOID pv);
+#define GetObject GetObjectW
