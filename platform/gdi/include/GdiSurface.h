@@ -1,0 +1,34 @@
+// Pixel surfaces that device contexts draw on. The window manager owns one surface per top-level
+// window (or per off-screen target) and hands out DCs on it for painting a window or its client area.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "WinDef.h"
+
+// 32-bit premultiplied BGRA, top-down, rows of Stride() bytes.
+class CGdiSurface {
+ public:
+  CGdiSurface(int width, int height) { Resize(width, height); }
+  void Resize(int width, int height) {
+    m_width = width > 0 ? width : 0;
+    m_height = height > 0 ? height : 0;
+    m_pixels.assign(static_cast<size_t>(m_width) * m_height * 4, 0);
+  }
+  int Width() const { return m_width; }
+  int Height() const { return m_height; }
+  int Stride() const { return m_width * 4; }
+  BYTE* Bits() { return m_pixels.data(); }
+  const BYTE* Bits() const { return m_pixels.data(); }
+
+ private:
+  int m_width = 0;
+  int m_height = 0;
+  std::vector<BYTE> m_pixels;
+};
+
+// A DC drawing on `surface`: logical (0,0) maps to `origin` in surface pixels, and drawing is clipped
+// to `clip` (a region in surface pixels; null means the whole surface). The DC keeps the surface alive;
+// ReleaseDC/DeleteDC frees the DC.
+HDC GdiCreateSurfaceDC(std::shared_ptr<CGdiSurface> surface, POINT origin, HRGN clip);
