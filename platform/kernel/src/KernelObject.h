@@ -1,0 +1,77 @@
+// Private to the kernel stand-in: the handle table, kernel objects and the wait engine.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "WinBase.h"
+
+enum class KernelKind { Process, Thread, Event, Semaphore, Mutex, Timer, File, Find, Mapping };
+
+// State of waitable objects is guarded by KernelWaitLock(); every change that can satisfy a
+// waiter ends with KernelWaitCv().notify_all().
+std::mutex& KernelWaitLock();
+std::condition_variable& KernelWaitCv();
+
+class CKernelObject {
+ public:
+  explicit CKernelObject(KernelKind kind) : m_kind(kind) {}
+  virtual ~CKernelObject() = default;
+  CKernelObject(const CKernelObject&) = delete;
+  CKernelObject& operator=(const CKernelObject&) = delete;
+
+  KernelKind Kind() const { return m_kind; }
+  virtual bool IsWaitable() const { return false; }
+  // The calls below run with KernelWaitLock() held. waitSerial orders a wait against pulses.
+  virtual bool IsSignaled(DWORD /*threadId*/, uint64_t /*waitSerial*/) { return false; }
+  // Consumes the signal for the waiter; returns true when a mutex was abandoned.
+  virtual bool Satisfy(DWORD /*threadId*/) { return false; }
+  // Steady-clock time at which the object signals by itself, or time_point::max().
+  virtual std::chrono::steady_clock::time_point NextDue() const { return std::chrono::steady_clock::time_point::max(); }
+  int m_waiters = 0;  // threads now waiting on it (under the wait lock)
+
+  std::u16string m_name;  // named objects only
+
+ private:
+  KernelKind m_kind;
+};
+
+using KernelObjectPtr = std::shared_ptr<CKernelObject>;
+
+// Adds an object to the handle table and returns its new handle.
+HANDLE KernelInsertHandle(KernelObjectPtr object);
+// The object behind a handle (pseudo handles included), or null.
+KernelObjectPtr KernelLookup(HANDLE handle);
+// As KernelLookup, but also checks the kind; sets ERROR_INVALID_HANDLE on failure.
+KernelObjectPtr KernelLookupKind(HANDLE handle, KernelKind kind);
+template <class T>
+std::shared_ptr<T> KernelLookupAs(HANDLE handle, KernelKind kind) {
+  return std::static_pointer_cast<T>(KernelLookupKind(handle, kind));
+}
+// Removes a handle; returns the object it held, or null when the handle was not open.
+KernelObjectPtr KernelRemoveHandle(HANDLE handle);
+
+// Named objects within the process. KernelFindNamed returns the live object of that name.
+KernelObjectPtr KernelFindNamed(const std::u16string& name);
+void KernelAddNamed(const std::u16string& name, const KernelObjectPtr& object);
+// "Local\\" is the default namespace; names are otherwise kept as given.
+std::u16string KernelNormaliseName(LPCWSTR name);
+
+// Creates or opens a named object. make() builds a new one. On an existing object of the same
+// kind a new handle to it is returned with ERROR_ALREADY_EXISTS; another kind fails with
+// ERROR_INVALID_HANDLE. Unnamed objects (name NULL or empty) are always new.
+HANDLE KernelCreateNamed(LPCWSTR name, KernelKind kind, KernelObjectPtr (*make)(void* args), void* args);
+HANDLE KernelOpenNamed(LPCWSTR name, KernelKind kind);
+
+// Serial of the latest wait begun (under the wait lock); a pulse affects waits up to it.
+uint64_t KernelCurrentWaitSerial();
+
+// Thread-side helpers (Thread.cpp).
+class CMutexObject;
+void KernelNoteOwnedMutex(const std::shared_ptr<CMutexObject>& mutex);
+// Marks the mutexes the calling thread still owns as abandoned (at thread end).
+void KernelAbandonOwnedMutexes();
