@@ -87,9 +87,13 @@ KernelObjectPtr KernelRemoveHandle(HANDLE handle) {
 BOOL WINAPI CloseHandle(HANDLE hObject) {
   uintptr_t value = (uintptr_t)hObject;
   if (value == kProcessPseudo || value == kThreadPseudo) return TRUE;
-  KernelObjectPtr object = KernelRemoveHandle(hObject);
-  if (!object || object->Kind() == KernelKind::Find) {
-    if (object) KernelInsertHandle(object);  // find handles close with FindClose only
+  KernelObjectPtr object = KernelLookup(hObject);
+  if (!object || object->Kind() == KernelKind::Find) {  // find handles close with FindClose
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  object.reset();
+  if (!KernelRemoveHandle(hObject)) {  // closed meanwhile by another thread
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
