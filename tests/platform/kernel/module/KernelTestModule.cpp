@@ -1,0 +1,2 @@
+// A tiny shared object for the module-loading tests.
+extern "C" int KernelTestAnswer() { return 42; }
