@@ -1,0 +1,168 @@
+#include "EngineObjects.h"
+
+#include <climits>
+#include <cmath>
+
+namespace QELVE {
+
+QELVETime SecondsToTime(double seconds, int rate)
+{
+    if (rate <= 0) rate = 30;
+    long long frames = llround(seconds * rate);
+    QELVETime t;
+    t.seconds = int32_t(frames / rate);
+    t.frame = int32_t(frames % rate);
+    t.rate = rate;
+    return t;
+}
+
+std::string ToUtf8(const char16_t* s)
+{
+    return s ? ToUtf8(std::u16string(s)) : std::string();
+}
+
+std::string ToUtf8(const std::u16string& s)
+{
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        uint32_t c = s[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
+        if (c < 0x80) out += char(c);
+        else if (c < 0x800) out += char(0xC0 | (c >> 6)), out += char(0x80 | (c & 0x3F));
+        else if (c < 0x10000)
+            out += char(0xE0 | (c >> 12)), out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
+        else
+            out += char(0xF0 | (c >> 18)), out += char(0x80 | ((c >> 12) & 0x3F)),
+                out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+std::u16string ToUtf16(const std::string& s)
+{
+    std::u16string out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char b = s[i];
+        uint32_t c;
+        int n;
+        if (b < 0x80) c = b, n = 1;
+        else if ((b >> 5) == 6) c = b & 0x1F, n = 2;
+        else if ((b >> 4) == 14) c = b & 0x0F, n = 3;
+        else if ((b >> 3) == 30) c = b & 0x07, n = 4;
+        else { out += u'\uFFFD'; ++i; continue; }
+        if (i + n > s.size()) { out += u'\uFFFD'; break; }
+        for (int k = 1; k < n; ++k) c = (c << 6) | (s[i + k] & 0x3F);
+        i += n;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out += char16_t(0xD800 + (c >> 10));
+            out += char16_t(0xDC00 + (c & 0x3FF));
+        } else {
+            out += char16_t(c);
+        }
+    }
+    return out;
+}
+
+CMediaSample* CMediaSample::NewVideo(int width, int height)
+{
+    // 16384 x 16384 x 4 bytes is the largest frame the engine hands out.
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return nullptr;
+    auto* s = new CMediaSample;
+    s->m_type = SampleVideo;
+    s->m_width = width;
+    s->m_height = height;
+    s->m_buffer.assign(size_t(width) * height * 4, 0);
+    s->m_length = int(s->m_buffer.size());
+    return s;
+}
+
+CMediaSample* CMediaSample::NewAudio(int bytes, int sampleRate, int channels)
+{
+    if (bytes < 0 || bytes > (1 << 28)) return nullptr;
+    auto* s = new CMediaSample;
+    s->m_type = SampleAudio;
+    s->m_sampleRate = sampleRate;
+    s->m_channels = channels;
+    s->m_buffer.assign(size_t(bytes), 0);
+    s->m_length = bytes;
+    return s;
+}
+
+bool CMediaSample::SetDataRange(int offset, int length)
+{
+    if (offset < 0 || length < 0 || size_t(offset) + size_t(length) > m_buffer.size()) return false;
+    m_offset = offset;
+    m_length = length;
+    return true;
+}
+
+CLayer::~CLayer()
+{
+    for (auto* c : cells) c->Release();
+}
+
+void CLayer::SetCells(const std::vector<QELVECell*>& list)
+{
+    for (auto* c : list)
+        if (c) c->AddRef();
+    for (auto* c : cells) c->Release();
+    cells.clear();
+    for (auto* c : list)
+        if (c) cells.push_back(c);
+}
+
+void AssignLayers(std::vector<QELVELayer*>& slot, const std::vector<QELVELayer*>& list)
+{
+    for (auto* l : list)
+        if (l) l->AddRef();
+    for (auto* l : slot) l->Release();
+    slot.clear();
+    for (auto* l : list)
+        if (l) slot.push_back(l);
+}
+
+CLayerMergeOption::~CLayerMergeOption()
+{
+    SetComposeCallback(nullptr);
+    SafeRelease(video);
+    SafeRelease(audio);
+    AssignLayers(layers, {});
+}
+
+void CLayerMergeOption::SetComposeCallback(const QELVEComposeCallback* cb)
+{
+    if (hasCompose && compose.owned && compose.release && (!cb || cb->user != compose.user))
+        compose.release(compose.user);
+    hasCompose = cb != nullptr;
+    compose = cb ? *cb : QELVEComposeCallback{};
+}
+
+void QELVELayerFrames::GetTime(CTimeStamp* out) const { WriteTime(out, time); }
+void QELVELayerFrames::SetTime(const CTimeStamp* in) { time = ReadTime(in); }
+
+QELVELayerPlayOption* CreateLayerPlayOption() { return new CLayerPlayOption; }
+QELVESinglePlayOption* CreateSinglePlayOption() { return new CSinglePlayOption; }
+QELVELayerMergeOption* CreateLayerMergeOption() { return new CLayerMergeOption; }
+QELVEMixAudioOption* CreateMixAudioOption() { return new CMixAudioOption; }
+QELVEMuxVideoAudioOption* CreateMuxVideoAudioOption() { return new CMuxVideoAudioOption; }
+QELVEEncoderOption* CreateEncoderOption() { return new CEncoderOption; }
+QELVELayer* CreateLayer() { return new CLayer; }
+QELVECell* CreateCell() { return new CCell; }
+QELVECellMedia* CreateCellMedia() { return new CCellMedia; }
+QELVEVideoStreamInfo* CreateVideoStreamInfo() { return new CVideoStreamInfo; }
+QELVEAudioStreamInfo* CreateAudioStreamInfo() { return new CAudioStreamInfo; }
+
+QELVEMediaSample* CreateVideoSample(int width, int height, int bitsPerPixel, int /*model*/)
+{
+    if (bitsPerPixel != 32) return nullptr;
+    return CMediaSample::NewVideo(width, height);
+}
+
+QELVEMediaSample* CreateAudioSample(int bytes, int sampleRate, int channels)
+{
+    return CMediaSample::NewAudio(bytes, sampleRate, channels);
+}
+
+}  // namespace QELVE

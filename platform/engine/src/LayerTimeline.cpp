@@ -1,0 +1,152 @@
+#include "LayerTimeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace QELVE {
+
+CLayerTimeline::~CLayerTimeline()
+{
+    for (auto& l : m_layers) {
+        SafeRelease(l.sample);
+        for (auto& c : l.cells) SafeRelease(c.cell);
+    }
+}
+
+void CLayerTimeline::Build(const std::vector<QELVELayer*>& layers, int boxW, int boxH, int sampleRate, int channels)
+{
+    m_boxW = boxW;
+    m_boxH = boxH;
+    m_rate = sampleRate > 0 ? sampleRate : 44100;
+    m_channels = channels > 0 ? channels : 2;
+    for (QELVELayer* ql : layers) {
+        Layer layer;
+        auto* l = static_cast<CLayer*>(ql);
+        for (QELVECell* qc : l->cells) {
+            auto* c = static_cast<CCell*>(qc);
+            auto* m = static_cast<CCellMedia*>(c->media);
+            if (!m) continue;
+            Cell cell;
+            c->AddRef();
+            cell.cell = c;
+            cell.start = TimeToSeconds(c->start);
+            cell.duration = TimeToSeconds(c->duration);
+            cell.sourceStart = TimeToSeconds(m->sourceStart);
+            cell.sourceDuration = TimeToSeconds(m->sourceDuration);
+            cell.type = m->type;
+            cell.path = ToUtf8(m->path);
+            layer.cells.push_back(std::move(cell));
+        }
+        m_layers.push_back(std::move(layer));
+    }
+}
+
+bool CLayerTimeline::HasAudio() const
+{
+    for (auto& l : m_layers)
+        for (auto& c : l.cells)
+            if (c.type == MediaAudio || c.type == MediaVideoAudio) return true;
+    return false;
+}
+
+CLayerTimeline::Cell* CLayerTimeline::CellAt(Layer& layer, double t, bool wantAudio)
+{
+    const double eps = 1e-6;
+    // Later cells of a layer win where cells overlap.
+    for (auto it = layer.cells.rbegin(); it != layer.cells.rend(); ++it) {
+        bool kind = wantAudio ? (it->type == MediaAudio || it->type == MediaVideoAudio)
+                              : (it->type == MediaVideo || it->type == MediaVideoAudio || it->type == MediaImage);
+        if (kind && t + eps >= it->start && t + eps < it->start + it->duration) return &*it;
+    }
+    return nullptr;
+}
+
+double CLayerTimeline::MediaTime(const Cell& c, double t) const
+{
+    return c.sourceStart + std::max(0.0, t - c.start);
+}
+
+void CLayerTimeline::VideoAt(double t, std::vector<QELVEMediaSample*>& out)
+{
+    out.assign(m_layers.size(), nullptr);
+    for (size_t i = 0; i < m_layers.size(); ++i) {
+        Layer& layer = m_layers[i];
+        Cell* c = CellAt(layer, t, false);
+        if (!c) continue;
+        if (!c->videoTried) {
+            c->videoTried = true;
+            auto v = std::make_unique<CVideoSource>();
+            if (v->Open(c->path)) c->video = std::move(v);
+            else m_openFailure = true;
+        }
+        if (!c->video) continue;
+        int w = 0, h = 0;
+        int rotation = c->cell->rotation;
+        if (!c->video->PictureAt(MediaTime(*c, t), m_boxW, m_boxH, rotation, true, m_pic, w, h)) continue;
+        // The delivered sample is reused when nobody else holds it.
+        if (layer.sample) {
+            bool shared = layer.sample->AddRef() > 2;
+            layer.sample->Release();
+            if (shared || layer.sample->m_width != w || layer.sample->m_height != h) SafeRelease(layer.sample);
+        }
+        if (!layer.sample) layer.sample = CMediaSample::NewVideo(w, h);
+        if (!layer.sample) continue;
+        std::memcpy(layer.sample->m_buffer.data(), m_pic.data(), m_pic.size());
+        layer.sample->SetDataRange(0, int(m_pic.size()));
+        layer.sample->SetTime(t);
+        out[i] = layer.sample;
+    }
+}
+
+void CLayerTimeline::AudioAt(double t, int frames, int16_t* out)
+{
+    size_t n = size_t(frames) * m_channels;
+    m_acc.assign(n, 0);
+    m_tmp.resize(n);
+    bool any = false;
+    for (auto& layer : m_layers) {
+        for (auto& c : layer.cells) {
+            if (c.type != MediaAudio && c.type != MediaVideoAudio) continue;
+            double chunkEnd = t + double(frames) / m_rate;
+            if (chunkEnd <= c.start || t >= c.start + c.duration) continue;
+            if (!c.audioTried) {
+                c.audioTried = true;
+                auto a = std::make_unique<CAudioSource>();
+                if (a->Open(c.path, m_rate, m_channels)) c.audio = std::move(a);
+            }
+            if (!c.audio) continue;
+            // Only the part of the chunk inside the cell sounds.
+            int from = t < c.start ? int(std::lround((c.start - t) * m_rate)) : 0;
+            int to = chunkEnd > c.start + c.duration ? int(std::lround((c.start + c.duration - t) * m_rate)) : frames;
+            from = std::clamp(from, 0, frames);
+            to = std::clamp(to, from, frames);
+            if (to <= from) continue;
+            double mediaT = MediaTime(c, t + double(from) / m_rate);
+            if (c.audioNext < 0 || std::fabs(c.audioNext - mediaT) > 0.5 / m_rate + 1e-6) c.audio->Seek(mediaT);
+            c.audio->Read(m_tmp.data(), to - from);
+            c.audioNext = mediaT + double(to - from) / m_rate;
+            float gain = 1.0f;
+            if (c.cell->volume) {
+                QELVETime mt = SecondsToTime(mediaT, 30);
+                gain = c.cell->volume(reinterpret_cast<const CTimeStamp*>(&mt), c.cell->volumeData);
+                if (!(gain >= 0.0f)) gain = 0.0f;
+                gain = std::min(gain, 8.0f);
+            }
+            int32_t* acc = m_acc.data() + size_t(from) * m_channels;
+            size_t cnt = size_t(to - from) * m_channels;
+            if (gain == 1.0f)
+                for (size_t k = 0; k < cnt; ++k) acc[k] += m_tmp[k];
+            else
+                for (size_t k = 0; k < cnt; ++k) acc[k] += int32_t(m_tmp[k] * gain);
+            any = true;
+        }
+    }
+    if (!any) {
+        std::memset(out, 0, n * sizeof(int16_t));
+        return;
+    }
+    for (size_t k = 0; k < n; ++k) out[k] = int16_t(std::clamp(m_acc[k], -32768, 32767));
+}
+
+}  // namespace QELVE

@@ -1,0 +1,54 @@
+// The layers and cells of a play or merge option, opened for reading: per-layer pictures at a
+// timeline time and the mixed audio of every sounding cell.
+#pragma once
+
+#include "EngineObjects.h"
+#include "MediaSource.h"
+
+#include <memory>
+#include <vector>
+
+namespace QELVE {
+
+class CLayerTimeline {
+public:
+    ~CLayerTimeline();
+    // Pictures are fitted into boxW x boxH; audio comes at sampleRate and channels.
+    void Build(const std::vector<QELVELayer*>& layers, int boxW, int boxH, int sampleRate, int channels);
+    int LayerCount() const { return int(m_layers.size()); }
+    // One sample per layer (null without a picture at t); the samples stay owned by the timeline
+    // until the next call unless the caller adds a reference.
+    void VideoAt(double t, std::vector<QELVEMediaSample*>& out);
+    // Mixed audio of [t, t + frames / rate).
+    void AudioAt(double t, int frames, int16_t* out);
+    bool HasAudio() const;
+    // Whether some cell of a video or image kind could not be opened.
+    bool HadOpenFailure() const { return m_openFailure; }
+
+private:
+    struct Cell {
+        CCell* cell = nullptr;
+        double start = 0, duration = 0, sourceStart = 0, sourceDuration = 0;
+        int type = 0;
+        std::unique_ptr<CVideoSource> video;
+        std::unique_ptr<CAudioSource> audio;
+        bool videoTried = false, audioTried = false;
+        double audioNext = -1;  // media time the audio reader stands at
+        std::string path;
+    };
+    struct Layer {
+        std::vector<Cell> cells;
+        CMediaSample* sample = nullptr;
+    };
+    Cell* CellAt(Layer& layer, double t, bool wantAudio);
+    double MediaTime(const Cell& c, double t) const;
+
+    std::vector<Layer> m_layers;
+    int m_boxW = 0, m_boxH = 0, m_rate = 44100, m_channels = 2;
+    bool m_openFailure = false;
+    std::vector<uint8_t> m_pic;
+    std::vector<int16_t> m_tmp;
+    std::vector<int32_t> m_acc;
+};
+
+}  // namespace QELVE

@@ -1,0 +1,305 @@
+#include "OutputFile.h"
+
+#include "QelVideoEngine.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace QELVE {
+
+const char* EncoderNameForCodec(int codec)
+{
+    switch (codec) {
+    case CodecH264: return "libx264";
+    case CodecMPEG4: return "mpeg4";
+    case CodecVP8: return "libvpx";
+    case CodecAAC: return "aac";
+    case CodecAC3: return "ac3";
+    case CodecVorbis: return "libvorbis";
+    case CodecMP3: return "libmp3lame";
+    default: return nullptr;
+    }
+}
+
+static std::string LowerExtension(const std::string& path)
+{
+    size_t dot = path.find_last_of('.');
+    size_t slash = path.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string e = path.substr(dot + 1);
+    for (auto& c : e) c = char(tolower(static_cast<unsigned char>(c)));
+    return e;
+}
+
+const char* MuxerForContainer(int container, const std::string& path)
+{
+    std::string ext = LowerExtension(path);
+    if (container == ContainerMP4) return ext == "mov" ? "mov" : "mp4";
+    if (container == ContainerWEBM) return "webm";
+    // Audio containers and unknown ids follow the file's extension.
+    if (ext == "mp3") return "mp3";
+    if (ext == "aac") return "adts";
+    if (ext == "m4a" || ext == "mp4") return "mp4";
+    if (ext == "ac3") return "ac3";
+    if (ext == "ogg" || ext == "oga") return "ogg";
+    if (ext == "wav") return "wav";
+    if (ext == "mkv") return "matroska";
+    if (ext == "webm") return "webm";
+    if (ext == "avi") return "avi";
+    if (ext == "mov") return "mov";
+    if (container == CodecMP3) return "mp3";
+    return nullptr;
+}
+
+std::string TempPathFor(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    char tag[32];
+    snprintf(tag, sizeof tag, ".part%d", int(getpid()));
+    return dir + "." + name + tag;
+}
+
+COutputFile::~COutputFile()
+{
+    if (!m_finished) Abort();
+}
+
+bool COutputFile::Fail(const std::string& why)
+{
+    if (m_error.empty()) m_error = why;
+    m_failed = true;
+    return false;
+}
+
+bool COutputFile::Open(const std::string& path, int container, const CVideoOutParams* video,
+                       const CAudioOutParams* audio)
+{
+    m_path = path;
+    if (path.empty()) return Fail("no output path");
+    if (!video && !audio) return Fail("no stream to write");
+    const char* muxer = MuxerForContainer(container, path);
+    if (!muxer) return Fail("unsupported container");
+    m_temp = TempPathFor(path);
+    if (avformat_alloc_output_context2(&m_out, nullptr, muxer, m_temp.c_str()) < 0 || !m_out)
+        return Fail("unsupported container");
+    m_pkt = av_packet_alloc();
+    if (video && !AddVideo(*video)) return false;
+    if (audio && !AddAudio(*audio)) return false;
+    if (avio_open(&m_out->pb, m_temp.c_str(), AVIO_FLAG_WRITE) < 0) return Fail("cannot create the output file");
+    if (avformat_write_header(m_out, nullptr) < 0) return Fail("cannot write the file header");
+    m_headerWritten = true;
+    return true;
+}
+
+bool COutputFile::AddVideo(const CVideoOutParams& p)
+{
+    if (p.width < 2 || p.height < 2 || p.width > 8192 || p.height > 8192) return Fail("unsupported frame size");
+    const char* name = EncoderNameForCodec(p.codec);
+    const AVCodec* codec = name ? avcodec_find_encoder_by_name(name) : nullptr;
+    if (!codec) return Fail("unsupported video codec");
+    if (avformat_query_codec(m_out->oformat, codec->id, FF_COMPLIANCE_NORMAL) != 1)
+        return Fail("the container cannot hold this video codec");
+    m_venc = avcodec_alloc_context3(codec);
+    m_venc->width = p.width & ~1;
+    m_venc->height = p.height & ~1;
+    double fps = p.fps > 0 && p.fps <= 240 ? p.fps : 30.0;
+    AVRational rate = av_d2q(fps, 100000);
+    m_venc->time_base = av_inv_q(rate);
+    m_venc->framerate = rate;
+    m_venc->pix_fmt = AV_PIX_FMT_YUV420P;
+    m_venc->gop_size = std::max(1, int(std::lround(fps * 2)));
+    if (p.bitRate > 0) m_venc->bit_rate = p.bitRate;
+    else if (codec->id != AV_CODEC_ID_H264) m_venc->bit_rate = int64_t(m_venc->width) * m_venc->height * 4;
+    if (codec->id == AV_CODEC_ID_H264) {
+        av_opt_set(m_venc->priv_data, "preset", "veryfast", 0);
+        if (p.bitRate <= 0) av_opt_set(m_venc->priv_data, "crf", "23", 0);
+    } else if (codec->id == AV_CODEC_ID_VP8) {
+        av_opt_set(m_venc->priv_data, "deadline", "realtime", 0);
+        av_opt_set(m_venc->priv_data, "cpu-used", "8", 0);
+    }
+    m_venc->thread_count = 0;
+    if (m_out->oformat->flags & AVFMT_GLOBALHEADER) m_venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(m_venc, codec, nullptr) < 0) return Fail("the video encoder refused its settings");
+    m_vst = avformat_new_stream(m_out, nullptr);
+    avcodec_parameters_from_context(m_vst->codecpar, m_venc);
+    m_vst->time_base = m_venc->time_base;
+    m_vst->avg_frame_rate = rate;
+    m_vframe = av_frame_alloc();
+    m_vframe->format = m_venc->pix_fmt;
+    m_vframe->width = m_venc->width;
+    m_vframe->height = m_venc->height;
+    if (av_frame_get_buffer(m_vframe, 0) < 0) return Fail("out of memory");
+    return true;
+}
+
+bool COutputFile::AddAudio(const CAudioOutParams& p)
+{
+    if (p.sampleRate < 8000 || p.sampleRate > 192000 || p.channels < 1 || p.channels > 8)
+        return Fail("unsupported audio format");
+    const char* name = EncoderNameForCodec(p.codec);
+    const AVCodec* codec = name ? avcodec_find_encoder_by_name(name) : nullptr;
+    if (!codec) return Fail("unsupported audio codec");
+    if (avformat_query_codec(m_out->oformat, codec->id, FF_COMPLIANCE_NORMAL) != 1)
+        return Fail("the container cannot hold this audio codec");
+    m_aenc = avcodec_alloc_context3(codec);
+    int rate = p.sampleRate;
+    if (codec->supported_samplerates) {
+        int best = codec->supported_samplerates[0];
+        for (const int* r = codec->supported_samplerates; *r; ++r)
+            if (std::abs(*r - p.sampleRate) < std::abs(best - p.sampleRate)) best = *r;
+        rate = best;
+    }
+    m_aenc->sample_rate = rate;
+    m_aenc->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+    av_channel_layout_default(&m_aenc->ch_layout, std::min(p.channels, codec->id == AV_CODEC_ID_MP3 ? 2 : 8));
+    m_aenc->bit_rate = p.bitRate > 0 ? p.bitRate : 128000;
+    m_aenc->time_base = AVRational{1, rate};
+    if (m_out->oformat->flags & AVFMT_GLOBALHEADER) m_aenc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(m_aenc, codec, nullptr) < 0) return Fail("the audio encoder refused its settings");
+    m_ast = avformat_new_stream(m_out, nullptr);
+    avcodec_parameters_from_context(m_ast->codecpar, m_aenc);
+    m_ast->time_base = m_aenc->time_base;
+    AVChannelLayout inLayout;
+    av_channel_layout_default(&inLayout, p.channels);
+    if (swr_alloc_set_opts2(&m_swr, &m_aenc->ch_layout, m_aenc->sample_fmt, rate, &inLayout, AV_SAMPLE_FMT_S16,
+                            p.sampleRate, 0, nullptr) < 0 ||
+        swr_init(m_swr) < 0)
+        return Fail("audio conversion failed");
+    av_channel_layout_uninit(&inLayout);
+    m_fifo = av_audio_fifo_alloc(m_aenc->sample_fmt, m_aenc->ch_layout.nb_channels, 4096);
+    m_aframe = av_frame_alloc();
+    return m_fifo && m_aframe;
+}
+
+bool COutputFile::Drain(AVCodecContext* enc, AVStream* st, AVFrame* frame)
+{
+    if (avcodec_send_frame(enc, frame) < 0) return Fail("encoding failed");
+    for (;;) {
+        int r = avcodec_receive_packet(enc, m_pkt);
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
+        if (r < 0) return Fail("encoding failed");
+        av_packet_rescale_ts(m_pkt, enc->time_base, st->time_base);
+        m_pkt->stream_index = st->index;
+        if (av_interleaved_write_frame(m_out, m_pkt) < 0) return Fail("writing the file failed (disk full?)");
+        if (m_out->pb && m_out->pb->error < 0) return Fail("writing the file failed (disk full?)");
+    }
+}
+
+bool COutputFile::WriteVideo(const uint8_t* bgra, int stride, int64_t frameIndex)
+{
+    if (m_failed || !m_venc) return false;
+    if (frameIndex <= m_lastVideoPts) return true;  // two frames for one time: the first one stays
+    if (av_frame_make_writable(m_vframe) < 0) return Fail("out of memory");
+    int w = m_venc->width, h = m_venc->height;
+    m_sws = sws_getCachedContext(m_sws, w, h, AV_PIX_FMT_BGRA, w, h, m_venc->pix_fmt, SWS_BILINEAR, nullptr,
+                                 nullptr, nullptr);
+    if (!m_sws) return Fail("conversion failed");
+    const uint8_t* src[4] = {stride < 0 ? bgra + size_t(h - 1) * size_t(-stride) : bgra, nullptr, nullptr, nullptr};
+    int strides[4] = {stride, 0, 0, 0};
+    sws_scale(m_sws, src, strides, 0, h, m_vframe->data, m_vframe->linesize);
+    m_vframe->pts = frameIndex;
+    m_lastVideoPts = frameIndex;
+    return Drain(m_venc, m_vst, m_vframe);
+}
+
+bool COutputFile::EncodeAudioFifo(bool flush)
+{
+    int frameSize = m_aenc->frame_size > 0 ? m_aenc->frame_size : 1024;
+    while (av_audio_fifo_size(m_fifo) >= frameSize || (flush && av_audio_fifo_size(m_fifo) > 0)) {
+        int n = std::min(frameSize, av_audio_fifo_size(m_fifo));
+        av_frame_unref(m_aframe);
+        m_aframe->nb_samples = (m_aenc->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) ? n : frameSize;
+        m_aframe->format = m_aenc->sample_fmt;
+        m_aframe->sample_rate = m_aenc->sample_rate;
+        av_channel_layout_copy(&m_aframe->ch_layout, &m_aenc->ch_layout);
+        if (av_frame_get_buffer(m_aframe, 0) < 0) return Fail("out of memory");
+        av_samples_set_silence(m_aframe->extended_data, 0, m_aframe->nb_samples, m_aframe->ch_layout.nb_channels,
+                               m_aenc->sample_fmt);
+        av_audio_fifo_read(m_fifo, reinterpret_cast<void**>(m_aframe->extended_data), n);
+        m_aframe->pts = m_audioPts;
+        m_audioPts += m_aframe->nb_samples;
+        if (!Drain(m_aenc, m_ast, m_aframe)) return false;
+    }
+    return true;
+}
+
+bool COutputFile::WriteAudio(const int16_t* pcm, int frames)
+{
+    if (m_failed || !m_aenc) return false;
+    if (frames <= 0) return true;
+    int maxOut = swr_get_out_samples(m_swr, frames) + 16;
+    uint8_t** conv = nullptr;
+    if (av_samples_alloc_array_and_samples(&conv, nullptr, m_aenc->ch_layout.nb_channels, maxOut,
+                                           m_aenc->sample_fmt, 0) < 0)
+        return Fail("out of memory");
+    const uint8_t* in[1] = {reinterpret_cast<const uint8_t*>(pcm)};
+    int n = swr_convert(m_swr, conv, maxOut, in, frames);
+    if (n > 0) av_audio_fifo_write(m_fifo, reinterpret_cast<void**>(conv), n);
+    av_freep(&conv[0]);
+    av_freep(&conv);
+    return n >= 0 ? EncodeAudioFifo(false) : Fail("audio conversion failed");
+}
+
+bool COutputFile::Finish()
+{
+    if (m_finished) return !m_failed;
+    bool ok = !m_failed && m_headerWritten;
+    if (ok && m_venc) ok = Drain(m_venc, m_vst, nullptr);
+    if (ok && m_aenc) ok = EncodeAudioFifo(true) && Drain(m_aenc, m_ast, nullptr);
+    if (ok && av_write_trailer(m_out) < 0) ok = Fail("writing the file failed (disk full?)");
+    if (ok && m_out->pb) {
+        avio_flush(m_out->pb);
+        if (m_out->pb->error < 0) ok = Fail("writing the file failed (disk full?)");
+    }
+    if (m_out && m_out->pb && avio_closep(&m_out->pb) < 0) ok = Fail("writing the file failed (disk full?)");
+    if (ok && rename(m_temp.c_str(), m_path.c_str()) != 0) ok = Fail("cannot move the file into place");
+    if (!ok) Abort();
+    m_finished = true;
+    avcodec_free_context(&m_venc);
+    avcodec_free_context(&m_aenc);
+    av_frame_free(&m_vframe);
+    av_frame_free(&m_aframe);
+    av_packet_free(&m_pkt);
+    sws_freeContext(m_sws);
+    m_sws = nullptr;
+    swr_free(&m_swr);
+    if (m_fifo) av_audio_fifo_free(m_fifo), m_fifo = nullptr;
+    if (m_out) avformat_free_context(m_out), m_out = nullptr;
+    return ok;
+}
+
+void COutputFile::Abort()
+{
+    if (m_out && m_out->pb) avio_closep(&m_out->pb);
+    if (!m_temp.empty()) unlink(m_temp.c_str());
+    m_failed = true;
+    if (!m_finished) {
+        m_finished = true;
+        avcodec_free_context(&m_venc);
+        avcodec_free_context(&m_aenc);
+        av_frame_free(&m_vframe);
+        av_frame_free(&m_aframe);
+        av_packet_free(&m_pkt);
+        sws_freeContext(m_sws);
+        m_sws = nullptr;
+        swr_free(&m_swr);
+        if (m_fifo) av_audio_fifo_free(m_fifo), m_fifo = nullptr;
+        if (m_out) avformat_free_context(m_out), m_out = nullptr;
+    }
+}
+
+}  // namespace QELVE

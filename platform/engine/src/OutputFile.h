@@ -1,0 +1,78 @@
+// One output file being written: a muxer with an optional video and audio encoder. The file is
+// written under a temporary name beside the target and renamed into place by Finish.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern "C" {
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVStream;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+struct SwrContext;
+struct AVAudioFifo;
+}
+
+namespace QELVE {
+
+struct CVideoOutParams {
+    int codec = 0;  // engine codec id
+    int width = 0, height = 0;
+    double fps = 30;
+    int64_t bitRate = 0;
+};
+
+struct CAudioOutParams {
+    int codec = 0;
+    int sampleRate = 44100, channels = 2;
+    int64_t bitRate = 128000;
+};
+
+class COutputFile {
+public:
+    ~COutputFile();
+    bool Open(const std::string& path, int container, const CVideoOutParams* video, const CAudioOutParams* audio);
+    // B, G, R, A rows of the output size; a negative stride reads the rows bottom-up.
+    bool WriteVideo(const uint8_t* bgra, int stride, int64_t frameIndex);
+    // Interleaved 16-bit PCM at the audio parameters' rate and channels.
+    bool WriteAudio(const int16_t* pcm, int frames);
+    bool Finish();
+    void Abort();
+    const std::string& Error() const { return m_error; }
+    bool HasVideo() const { return m_venc != nullptr; }
+    bool HasAudio() const { return m_aenc != nullptr; }
+
+private:
+    bool AddVideo(const CVideoOutParams& p);
+    bool AddAudio(const CAudioOutParams& p);
+    bool Drain(AVCodecContext* enc, AVStream* st, AVFrame* frame);
+    bool EncodeAudioFifo(bool flush);
+    bool Fail(const std::string& why);
+
+    std::string m_path, m_temp, m_error;
+    AVFormatContext* m_out = nullptr;
+    AVCodecContext* m_venc = nullptr;
+    AVCodecContext* m_aenc = nullptr;
+    AVStream* m_vst = nullptr;
+    AVStream* m_ast = nullptr;
+    AVFrame* m_vframe = nullptr;
+    AVFrame* m_aframe = nullptr;
+    AVPacket* m_pkt = nullptr;
+    SwsContext* m_sws = nullptr;
+    SwrContext* m_swr = nullptr;
+    AVAudioFifo* m_fifo = nullptr;
+    int64_t m_audioPts = 0, m_lastVideoPts = -1;
+    bool m_headerWritten = false, m_failed = false, m_finished = false;
+};
+
+// Engine codec id to an FFmpeg encoder name; null when unknown.
+const char* EncoderNameForCodec(int codec);
+// Chooses the muxer for a container id and output path; null when none fits.
+const char* MuxerForContainer(int container, const std::string& path);
+std::string TempPathFor(const std::string& path);
+
+}  // namespace QELVE

@@ -1,0 +1,431 @@
+#include "Transcoder.h"
+
+#include "LayerTimeline.h"
+#include "MediaSource.h"
+#include "OutputFile.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+namespace QELVE {
+
+namespace {
+
+// A watermark image decoded once, B, G, R, A top-down.
+struct CWatermark {
+    std::vector<uint8_t> bits;
+    int width = 0, height = 0, x = 0, y = 0, opacity = 100;
+};
+
+bool LoadWatermark(const QELVEWatermarkInfo& info, CWatermark& wm)
+{
+    char16_t path[261];
+    std::memcpy(path, info.path, sizeof info.path);
+    path[260] = 0;
+    CVideoSource src;
+    if (!src.Open(ToUtf8(path))) return false;
+    if (!src.PictureAt(0.0, 0, 0, 0, false, wm.bits, wm.width, wm.height)) return false;
+    wm.x = info.x;
+    wm.y = info.y;
+    wm.opacity = std::clamp(int(info.opacity), 0, 100);
+    return true;
+}
+
+void BlendWatermark(const CWatermark& wm, uint8_t* frame, int w, int h)
+{
+    for (int row = 0; row < wm.height; ++row) {
+        int fy = wm.y + row;
+        if (fy < 0 || fy >= h) continue;
+        const uint8_t* s = wm.bits.data() + size_t(row) * wm.width * 4;
+        uint8_t* d = frame + size_t(fy) * w * 4;
+        for (int col = 0; col < wm.width; ++col) {
+            int fx = wm.x + col;
+            if (fx < 0 || fx >= w) continue;
+            int a = s[col * 4 + 3] * wm.opacity / 100;
+            uint8_t* p = d + fx * 4;
+            for (int k = 0; k < 3; ++k) p[k] = uint8_t((s[col * 4 + k] * a + p[k] * (255 - a) + 127) / 255);
+        }
+    }
+}
+
+// Without a compose callback the engine stacks the layers itself, each centred, the last on top.
+void ComposeBuiltIn(const std::vector<QELVEMediaSample*>& frames, int w, int h, uint8_t* dst)
+{
+    std::memset(dst, 0, size_t(w) * h * 4);
+    for (QELVEMediaSample* s : frames) {
+        if (!s) continue;
+        int sw = s->GetWidth(), sh = s->GetHeight();
+        int ox = (w - sw) / 2, oy = (h - sh) / 2;
+        for (int y = 0; y < sh; ++y) {
+            int dy = oy + y;
+            if (dy < 0 || dy >= h) continue;
+            int x0 = std::max(0, -ox), x1 = std::min(sw, w - ox);
+            if (x1 <= x0) continue;
+            std::memcpy(dst + (size_t(dy) * w + ox + x0) * 4, s->GetBuffer() + (size_t(y) * sw + x0) * 4,
+                        size_t(x1 - x0) * 4);
+        }
+    }
+}
+
+struct CCallbackScope {
+    QELVETranscoderCallback* cb;
+    bool Continue() const { return !cb || cb->ShouldContinue(); }
+    void Progress(double done, double total) const
+    {
+        if (cb) cb->OnProgress(done, total);
+    }
+};
+
+}  // namespace
+
+void CTranscoder::SetCallback(QELVETranscoderCallback* callback)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_callbacks[std::this_thread::get_id()] = callback;
+}
+
+QELVETranscoderCallback* CTranscoder::CallbackForThisThread()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_callbacks.find(std::this_thread::get_id());
+    return it == m_callbacks.end() ? nullptr : it->second;
+}
+
+bool CTranscoder::Run(QELVEOption* option)
+{
+    QELVETranscoderCallback* cb = CallbackForThisThread();
+    int status = StatusFailed;
+    if (option) {
+        option->AddRef();
+        switch (option->GetKind()) {
+        case KindMerge: status = RunMerge(static_cast<CLayerMergeOption*>(option), cb); break;
+        case KindMixAudio: status = RunMix(static_cast<CMixAudioOption*>(option), cb); break;
+        case KindMuxVideoAudio: status = RunMux(static_cast<CMuxVideoAudioOption*>(option), cb); break;
+        default: break;
+        }
+        option->Release();
+    }
+    if (cb) cb->OnFinished(status);
+    return status == StatusSuccess;
+}
+
+int CTranscoder::RunMerge(CLayerMergeOption* o, QELVETranscoderCallback* callback)
+{
+    CCallbackScope cb{callback};
+    auto* vinfo = static_cast<CVideoStreamInfo*>(o->video);
+    auto* ainfo = static_cast<CAudioStreamInfo*>(o->audio);
+    double start = o->hasRange ? TimeToSeconds(o->rangeStart) : 0.0;
+    double duration = TimeToSeconds(o->duration);
+    if (duration <= 0 && o->hasRange) duration = TimeToSeconds(o->rangeEnd) - start;
+    if (!(duration > 0) || duration > 24 * 3600.0 || (!vinfo && !ainfo)) return StatusFailed;
+
+    CVideoOutParams vp;
+    CAudioOutParams ap;
+    int composeW = 0, composeH = 0;
+    if (vinfo) {
+        vp.codec = vinfo->codec ? vinfo->codec : CodecH264;
+        vp.width = (vinfo->width > 0 ? vinfo->width : vinfo->frameWidth) & ~1;
+        vp.height = (vinfo->height > 0 ? vinfo->height : vinfo->frameHeight) & ~1;
+        vp.fps = vinfo->frameRate > 0 ? vinfo->frameRate : 30.0;
+        vp.bitRate = vinfo->bitRate;
+        composeW = o->width > 0 ? o->width : vp.width;
+        composeH = o->height > 0 ? o->height : vp.height;
+        if (composeW <= 0 || composeH <= 0 || composeW > 8192 || composeH > 8192) return StatusFailed;
+    }
+    if (ainfo) {
+        ap.codec = ainfo->codec ? ainfo->codec : CodecAAC;
+        ap.sampleRate = ainfo->sampleRate > 0 ? ainfo->sampleRate : 44100;
+        ap.channels = ainfo->channels > 0 ? ainfo->channels : 2;
+        ap.bitRate = ainfo->bitRate;
+    }
+    CLayerTimeline timeline;
+    timeline.Build(o->layers, composeW, composeH, ap.sampleRate, ap.channels);
+
+    COutputFile out;
+    if (!out.Open(ToUtf8(o->outputPath), o->container, vinfo ? &vp : nullptr, ainfo ? &ap : nullptr)) {
+        fprintf(stderr, "QELVE: produce failed: %s\n", out.Error().c_str());
+        return StatusFailed;
+    }
+    CWatermark wm;
+    bool watermark = vinfo && o->watermarkEnabled && o->hasWatermark && LoadWatermark(o->watermark, wm);
+
+    std::vector<QELVEMediaSample*> frames;
+    std::vector<uint8_t> composed, scaled;
+    std::vector<int16_t> pcm;
+    SwsContext* sws = nullptr;
+    int status = StatusSuccess;
+    if (vinfo) {
+        const int64_t total = std::max<int64_t>(1, std::llround(duration * vp.fps));
+        for (int64_t i = 0; i < total; ++i) {
+            if (!cb.Continue()) {
+                status = StatusCancelled;
+                break;
+            }
+            double t = start + double(i) / vp.fps;
+            timeline.VideoAt(t, frames);
+            QELVEMediaSample* result = nullptr;
+            bool ok = false;
+            if (o->hasCompose && o->compose.compose) {
+                QELVELayerFrames lf;
+                lf.items = frames;
+                lf.time = SecondsToTime(t, int(std::lround(vp.fps)));
+                ok = o->compose.compose(&result, &lf, composeW, composeH, o->compose.user) == 0 && result &&
+                     result->GetMediaType() == SampleVideo && result->GetWidth() > 0 && result->GetHeight() > 0 &&
+                     result->GetSize() >= result->GetWidth() * result->GetHeight() * 4;
+            }
+            const uint8_t* src = nullptr;
+            int sw = composeW, sh = composeH;
+            if (ok) {
+                src = result->GetBuffer();
+                sw = result->GetWidth();
+                sh = result->GetHeight();
+            } else {
+                // No compositor, or it gave no frame: the engine's own stacking (black where empty).
+                composed.resize(size_t(composeW) * composeH * 4);
+                if (o->hasCompose) std::memset(composed.data(), 0, composed.size());
+                else ComposeBuiltIn(frames, composeW, composeH, composed.data());
+                src = composed.data();
+            }
+            // Composed frames are bottom-up; the output is scaled to the stream size top-down.
+            const uint8_t* frame = src;
+            int stride = -sw * 4;
+            if (sw != vp.width || sh != vp.height || watermark) {
+                scaled.resize(size_t(vp.width) * vp.height * 4);
+                sws = sws_getCachedContext(sws, sw, sh, AV_PIX_FMT_BGRA, vp.width, vp.height, AV_PIX_FMT_BGRA,
+                                           SWS_BILINEAR, nullptr, nullptr, nullptr);
+                const uint8_t* in[4] = {src + size_t(sh - 1) * sw * 4, nullptr, nullptr, nullptr};
+                int inStride[4] = {-sw * 4, 0, 0, 0};
+                uint8_t* o4[4] = {scaled.data(), nullptr, nullptr, nullptr};
+                int oStride[4] = {vp.width * 4, 0, 0, 0};
+                if (sws) sws_scale(sws, in, inStride, 0, sh, o4, oStride);
+                if (watermark) BlendWatermark(wm, scaled.data(), vp.width, vp.height);
+                frame = scaled.data();
+                stride = vp.width * 4;
+            }
+            bool written = out.WriteVideo(frame, stride, i);
+            SafeRelease(result);
+            if (!written) {
+                status = StatusFailed;
+                break;
+            }
+            if (out.HasAudio()) {
+                int64_t a0 = std::llround(double(i) * ap.sampleRate / vp.fps);
+                int64_t a1 = std::llround(double(i + 1) * ap.sampleRate / vp.fps);
+                pcm.resize(size_t(a1 - a0) * ap.channels);
+                timeline.AudioAt(start + double(a0) / ap.sampleRate, int(a1 - a0), pcm.data());
+                if (!out.WriteAudio(pcm.data(), int(a1 - a0))) {
+                    status = StatusFailed;
+                    break;
+                }
+            }
+            cb.Progress(double(i + 1), double(total));
+        }
+    } else {
+        const int64_t total = std::llround(duration * ap.sampleRate);
+        const int chunk = 4096;
+        pcm.resize(size_t(chunk) * ap.channels);
+        for (int64_t pos = 0; pos < total; pos += chunk) {
+            if (!cb.Continue()) {
+                status = StatusCancelled;
+                break;
+            }
+            int n = int(std::min<int64_t>(chunk, total - pos));
+            timeline.AudioAt(start + double(pos) / ap.sampleRate, n, pcm.data());
+            if (!out.WriteAudio(pcm.data(), n)) {
+                status = StatusFailed;
+                break;
+            }
+            cb.Progress(double(pos + n), double(total));
+        }
+    }
+    sws_freeContext(sws);
+    if (status == StatusSuccess && !out.Finish()) {
+        fprintf(stderr, "QELVE: produce failed: %s\n", out.Error().c_str());
+        status = StatusFailed;
+    }
+    if (status != StatusSuccess) out.Abort();
+    return status;
+}
+
+int CTranscoder::RunMix(CMixAudioOption* o, QELVETranscoderCallback* callback)
+{
+    CCallbackScope cb{callback};
+    auto* ainfo = static_cast<CAudioStreamInfo*>(o->audio);
+    CAudioOutParams ap;
+    if (ainfo) {
+        ap.codec = ainfo->codec ? ainfo->codec : CodecAAC;
+        ap.sampleRate = ainfo->sampleRate > 0 ? ainfo->sampleRate : 48000;
+        ap.channels = ainfo->channels > 0 ? ainfo->channels : 2;
+        ap.bitRate = ainfo->bitRate;
+    } else {
+        ap.codec = CodecAAC;
+        ap.sampleRate = 48000;
+    }
+    std::vector<std::unique_ptr<CAudioSource>> inputs;
+    double duration = 0;
+    for (auto& path : o->inputs) {
+        auto src = std::make_unique<CAudioSource>();
+        if (!src->Open(ToUtf8(path), ap.sampleRate, ap.channels)) return StatusFailed;  // an input is unreadable
+        duration = std::max(duration, src->Duration());
+        inputs.push_back(std::move(src));
+    }
+    if (inputs.empty()) return StatusFailed;
+    COutputFile out;
+    if (!out.Open(ToUtf8(o->outputPath), o->container, nullptr, &ap)) {
+        fprintf(stderr, "QELVE: mix failed: %s\n", out.Error().c_str());
+        return StatusFailed;
+    }
+    const int chunk = 4096;
+    std::vector<int16_t> tmp(size_t(chunk) * ap.channels), mixed(tmp.size());
+    std::vector<int32_t> acc(tmp.size());
+    double done = 0;
+    int status = StatusSuccess;
+    for (;;) {
+        if (!cb.Continue()) {
+            status = StatusCancelled;
+            break;
+        }
+        std::fill(acc.begin(), acc.end(), 0);
+        int most = 0;
+        for (auto& in : inputs) {
+            int n = in->Read(tmp.data(), chunk);
+            most = std::max(most, n);
+            for (size_t k = 0; k < size_t(n) * ap.channels; ++k) acc[k] += tmp[k];
+        }
+        if (most == 0) break;
+        for (size_t k = 0; k < size_t(most) * ap.channels; ++k) mixed[k] = int16_t(std::clamp(acc[k], -32768, 32767));
+        if (!out.WriteAudio(mixed.data(), most)) {
+            status = StatusFailed;
+            break;
+        }
+        done += double(most) / ap.sampleRate;
+        if (duration > 0) cb.Progress(std::min(done, duration), duration);
+    }
+    if (status == StatusSuccess && !out.Finish()) status = StatusFailed;
+    if (status != StatusSuccess) out.Abort();
+    return status;
+}
+
+int CTranscoder::RunMux(CMuxVideoAudioOption* o, QELVETranscoderCallback* callback)
+{
+    CCallbackScope cb{callback};
+    std::string videoPath = ToUtf8(o->videoPath), audioPath = ToUtf8(o->audioPath), outPath = ToUtf8(o->outputPath);
+    const char* muxer = MuxerForContainer(o->container, outPath);
+    if (!muxer || outPath.empty() || videoPath.empty()) return StatusFailed;
+    AVFormatContext* inV = nullptr;
+    AVFormatContext* inA = nullptr;
+    AVFormatContext* out = nullptr;
+    AVPacket* pkt = av_packet_alloc();
+    std::string temp = TempPathFor(outPath);
+    int status = StatusFailed;
+    int vIn = -1, aIn = -1;
+    AVStream* vOut = nullptr;
+    AVStream* aOut = nullptr;
+    double duration = 0;
+    bool headerWritten = false;
+    do {
+        if (avformat_open_input(&inV, videoPath.c_str(), nullptr, nullptr) < 0 ||
+            avformat_find_stream_info(inV, nullptr) < 0)
+            break;
+        vIn = av_find_best_stream(inV, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (vIn < 0) break;
+        if (!audioPath.empty()) {
+            if (avformat_open_input(&inA, audioPath.c_str(), nullptr, nullptr) < 0 ||
+                avformat_find_stream_info(inA, nullptr) < 0)
+                break;
+            aIn = av_find_best_stream(inA, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+            if (aIn < 0) break;
+        }
+        if (avformat_alloc_output_context2(&out, nullptr, muxer, temp.c_str()) < 0) break;
+        AVStream* sv = inV->streams[vIn];
+        if (avformat_query_codec(out->oformat, sv->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1) break;
+        vOut = avformat_new_stream(out, nullptr);
+        avcodec_parameters_copy(vOut->codecpar, sv->codecpar);
+        vOut->codecpar->codec_tag = 0;
+        vOut->time_base = sv->time_base;
+        vOut->avg_frame_rate = sv->avg_frame_rate;
+        duration = sv->duration > 0 ? sv->duration * av_q2d(sv->time_base) : inV->duration / double(AV_TIME_BASE);
+        if (aIn >= 0) {
+            AVStream* sa = inA->streams[aIn];
+            if (avformat_query_codec(out->oformat, sa->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1) break;
+            aOut = avformat_new_stream(out, nullptr);
+            avcodec_parameters_copy(aOut->codecpar, sa->codecpar);
+            aOut->codecpar->codec_tag = 0;
+            aOut->time_base = sa->time_base;
+        }
+        if (avio_open(&out->pb, temp.c_str(), AVIO_FLAG_WRITE) < 0) break;
+        if (avformat_write_header(out, nullptr) < 0) break;
+        headerWritten = true;
+        // Interleave the two inputs by time.
+        bool vDone = false, aDone = aIn < 0;
+        AVPacket* pv = av_packet_alloc();
+        AVPacket* pa = av_packet_alloc();
+        bool haveV = false, haveA = false, failed = false, cancelled = false;
+        while (!failed) {
+            if (!cb.Continue()) {
+                cancelled = true;
+                break;
+            }
+            while (!haveV && !vDone) {
+                if (av_read_frame(inV, pv) < 0) vDone = true;
+                else if (pv->stream_index == vIn) haveV = true;
+                else av_packet_unref(pv);
+            }
+            while (!haveA && !aDone) {
+                if (av_read_frame(inA, pa) < 0) aDone = true;
+                else if (pa->stream_index == aIn) haveA = true;
+                else av_packet_unref(pa);
+            }
+            if (!haveV && !haveA) break;
+            bool takeV = haveV;
+            if (haveV && haveA) {
+                int64_t tv = pv->dts != AV_NOPTS_VALUE ? pv->dts : pv->pts;
+                int64_t ta = pa->dts != AV_NOPTS_VALUE ? pa->dts : pa->pts;
+                takeV = av_compare_ts(tv, inV->streams[vIn]->time_base, ta, inA->streams[aIn]->time_base) <= 0;
+            }
+            AVPacket* p = takeV ? pv : pa;
+            AVStream* is = takeV ? inV->streams[vIn] : inA->streams[aIn];
+            AVStream* os = takeV ? vOut : aOut;
+            if (takeV && duration > 0 && p->pts != AV_NOPTS_VALUE)
+                cb.Progress(std::min(duration, p->pts * av_q2d(is->time_base)), duration);
+            av_packet_rescale_ts(p, is->time_base, os->time_base);
+            p->stream_index = os->index;
+            p->pos = -1;
+            if (av_interleaved_write_frame(out, p) < 0) failed = true;
+            if (takeV) haveV = false;
+            else haveA = false;
+        }
+        av_packet_free(&pv);
+        av_packet_free(&pa);
+        if (cancelled) {
+            status = StatusCancelled;
+            break;
+        }
+        if (failed || av_write_trailer(out) < 0) break;
+        if (out->pb->error < 0) break;
+        if (avio_closep(&out->pb) < 0) break;
+        if (rename(temp.c_str(), outPath.c_str()) != 0) break;
+        if (duration > 0) cb.Progress(duration, duration);
+        status = StatusSuccess;
+    } while (false);
+    (void)headerWritten;
+    if (out && out->pb) avio_closep(&out->pb);
+    if (status != StatusSuccess) unlink(temp.c_str());
+    if (out) avformat_free_context(out);
+    avformat_close_input(&inV);
+    avformat_close_input(&inA);
+    av_packet_free(&pkt);
+    return status;
+}
+
+}  // namespace QELVE
