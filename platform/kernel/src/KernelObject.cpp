@@ -14,6 +14,7 @@ std::mutex g_nameLock;
 std::unordered_map<std::u16string, std::weak_ptr<CKernelObject>> g_names;
 
 uint64_t g_waitSerial = 0;  // under the wait lock
+std::mutex g_createLock;     // one named create or open at a time, so two callers agree
 
 // Pseudo objects for GetCurrentProcess and GetCurrentThread: waitable, never signalled.
 class CPseudoObject : public CKernelObject {
@@ -141,16 +142,16 @@ void KernelAddNamed(const std::u16string& name, const KernelObjectPtr& object) {
   g_names[name] = object;
 }
 
-HANDLE KernelCreateNamed(LPCWSTR name, KernelKind kind, KernelObjectPtr (*make)(void* args), void* args) {
+HANDLE KernelCreateNamed(LPCWSTR name, KernelKind kind, KernelMakeFunction make, void* args) {
   std::u16string key = KernelNormaliseName(name);
+  bool existed = false;
   if (key.empty()) {
-    KernelObjectPtr object = make(args);
+    KernelObjectPtr object = make(args, key, &existed);
     if (!object) return nullptr;
     SetLastError(ERROR_SUCCESS);
     return KernelInsertHandle(std::move(object));
   }
-  static std::mutex createLock;  // one create-or-open at a time, so two creators agree
-  std::lock_guard<std::mutex> lock(createLock);
+  std::lock_guard<std::mutex> lock(g_createLock);
   if (KernelObjectPtr existing = KernelFindNamed(key)) {
     if (existing->Kind() != kind) {
       SetLastError(ERROR_INVALID_HANDLE);
@@ -160,20 +161,27 @@ HANDLE KernelCreateNamed(LPCWSTR name, KernelKind kind, KernelObjectPtr (*make)(
     SetLastError(ERROR_ALREADY_EXISTS);
     return handle;
   }
-  KernelObjectPtr object = make(args);
+  KernelObjectPtr object = make(args, key, &existed);
   if (!object) return nullptr;
   KernelAddNamed(key, object);
-  SetLastError(ERROR_SUCCESS);
-  return KernelInsertHandle(std::move(object));
+  HANDLE handle = KernelInsertHandle(std::move(object));
+  SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return handle;
 }
 
-HANDLE KernelOpenNamed(LPCWSTR name, KernelKind kind) {
+HANDLE KernelOpenNamed(LPCWSTR name, KernelKind kind, KernelOpenFunction open) {
   std::u16string key = KernelNormaliseName(name);
   if (key.empty()) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  std::lock_guard<std::mutex> lock(g_createLock);
   KernelObjectPtr existing = KernelFindNamed(key);
+  if (!existing && open) {
+    existing = open(key);
+    if (!existing) return nullptr;
+    KernelAddNamed(key, existing);
+  }
   if (!existing) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
@@ -238,11 +246,13 @@ DWORD WaitCore(DWORD count, const HANDLE* handles, bool waitAll, DWORD ms, KERNE
         done = true;
       }
     } else {
-      for (DWORD i = 0; i < count && !done; ++i)
-        if (objects[i]->IsSignaled(threadId, serial)) {
-          result = (objects[i]->Satisfy(threadId) ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + i;
+      for (DWORD i = 0; i < count && !done; ++i) {
+        bool abandoned = false;
+        if (objects[i]->TryAcquire(threadId, serial, &abandoned)) {
+          result = (abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + i;
           done = true;
         }
+      }
     }
     if (!done && wake && wake(context)) {
       result = WAIT_OBJECT_0 + count;

@@ -30,6 +30,12 @@ class CKernelObject {
   virtual bool IsSignaled(DWORD /*threadId*/, uint64_t /*waitSerial*/) { return false; }
   // Consumes the signal for the waiter; returns true when a mutex was abandoned.
   virtual bool Satisfy(DWORD /*threadId*/) { return false; }
+  // Tests and consumes in one step (objects shared with other processes override it).
+  virtual bool TryAcquire(DWORD threadId, uint64_t waitSerial, bool* abandoned) {
+    if (!IsSignaled(threadId, waitSerial)) return false;
+    *abandoned = Satisfy(threadId);
+    return true;
+  }
   // Steady-clock time at which the object signals by itself, or time_point::max().
   virtual std::chrono::steady_clock::time_point NextDue() const { return std::chrono::steady_clock::time_point::max(); }
   int m_waiters = 0;  // threads now waiting on it (under the wait lock)
@@ -61,11 +67,15 @@ void KernelAddNamed(const std::u16string& name, const KernelObjectPtr& object);
 // "Local\\" is the default namespace; names are otherwise kept as given.
 std::u16string KernelNormaliseName(LPCWSTR name);
 
-// Creates or opens a named object. make() builds a new one. On an existing object of the same
-// kind a new handle to it is returned with ERROR_ALREADY_EXISTS; another kind fails with
-// ERROR_INVALID_HANDLE. Unnamed objects (name NULL or empty) are always new.
-HANDLE KernelCreateNamed(LPCWSTR name, KernelKind kind, KernelObjectPtr (*make)(void* args), void* args);
-HANDLE KernelOpenNamed(LPCWSTR name, KernelKind kind);
+// Creates or opens a named object. make(args, key, &existed) builds a new one (key empty for
+// an unnamed object); it may open one another process made, setting existed. On an existing
+// object of the same kind a handle to it is returned with ERROR_ALREADY_EXISTS; another kind
+// fails with ERROR_INVALID_HANDLE. make returns null with the last error set on failure.
+typedef KernelObjectPtr (*KernelMakeFunction)(void* args, const std::u16string& key, bool* existed);
+typedef KernelObjectPtr (*KernelOpenFunction)(const std::u16string& key);
+HANDLE KernelCreateNamed(LPCWSTR name, KernelKind kind, KernelMakeFunction make, void* args);
+// Opens a named object of this process, or through open() one another process made.
+HANDLE KernelOpenNamed(LPCWSTR name, KernelKind kind, KernelOpenFunction open);
 
 // Serial of the latest wait begun (under the wait lock); a pulse affects waits up to it.
 uint64_t KernelCurrentWaitSerial();

@@ -1,10 +1,33 @@
 // Events, semaphores, mutexes, waitable timers and critical sections.
+#include <errno.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <climits>
 #include <vector>
 
 #include "KernelObject.h"
+#include "KernelShared.h"
 
 using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Objects shared with other processes are polled while waited on.
+const auto kSharedPoll = std::chrono::milliseconds(5);
+
+class CSharedGuard {
+ public:
+  explicit CSharedGuard(const CSharedSegment& segment) : m_segment(segment) { m_segment.Lock(); }
+  ~CSharedGuard() { m_segment.Unlock(); }
+
+ private:
+  const CSharedSegment& m_segment;
+};
+
+bool ProcessIsGone(int32_t pid) { return pid > 0 && kill(pid, 0) != 0 && errno == ESRCH; }
+
+}  // namespace
 
 // ---- Events ----
 
@@ -13,9 +36,18 @@ class CEventObject : public CKernelObject {
   CEventObject(bool manual, bool state) : CKernelObject(KernelKind::Event), m_manual(manual), m_state(state) {}
   bool IsWaitable() const override { return true; }
   bool IsSignaled(DWORD, uint64_t serial) override {
+    if (m_shared) {
+      CSharedGuard guard(*m_shared);
+      return m_shared->Header()->state != 0;
+    }
     return m_state || (m_pulsed && serial <= m_pulseSerial);
   }
   bool Satisfy(DWORD) override {
+    if (m_shared) {
+      CSharedGuard guard(*m_shared);
+      if (!m_shared->Header()->manual) m_shared->Header()->state = 0;
+      return false;
+    }
     if (!m_manual) {
       if (m_state)
         m_state = false;
@@ -24,10 +56,31 @@ class CEventObject : public CKernelObject {
     }
     return false;
   }
+  bool TryAcquire(DWORD threadId, uint64_t serial, bool* abandoned) override {
+    if (!m_shared) return CKernelObject::TryAcquire(threadId, serial, abandoned);
+    CSharedGuard guard(*m_shared);
+    SharedHeader* h = m_shared->Header();
+    if (!h->state) return false;
+    if (!h->manual) h->state = 0;
+    *abandoned = false;
+    return true;
+  }
+  Clock::time_point NextDue() const override {
+    return m_shared ? Clock::now() + kSharedPoll : Clock::time_point::max();
+  }
+  void SetState(bool state) {
+    if (m_shared) {
+      CSharedGuard guard(*m_shared);
+      m_shared->Header()->state = state ? 1 : 0;
+    } else {
+      m_state = state;
+    }
+  }
   bool m_manual;
   bool m_state;
   bool m_pulsed = false;
   uint64_t m_pulseSerial = 0;
+  std::shared_ptr<CSharedSegment> m_shared;
 };
 
 namespace {
@@ -37,9 +90,32 @@ struct EventArgs {
   bool state;
 };
 
-KernelObjectPtr MakeEvent(void* args) {
+void InitEvent(SharedHeader* header, void* args) {
   auto* a = static_cast<EventArgs*>(args);
-  return std::make_shared<CEventObject>(a->manual, a->state);
+  header->manual = a->manual;
+  header->state = a->state;
+}
+
+KernelObjectPtr MakeEvent(void* args, const std::u16string& key, bool* existed) {
+  auto* a = static_cast<EventArgs*>(args);
+  auto event = std::make_shared<CEventObject>(a->manual, a->state);
+  if (!key.empty()) {
+    bool created = false;
+    event->m_shared = KernelOpenSegment(key, KernelKind::Event, 0, true, &created, InitEvent, args);
+    if (!event->m_shared) return nullptr;
+    *existed = !created;
+    event->m_manual = event->m_shared->Header()->manual != 0;
+  }
+  return event;
+}
+
+KernelObjectPtr OpenSharedEvent(const std::u16string& key) {
+  bool created = false;
+  auto segment = KernelOpenSegment(key, KernelKind::Event, 0, false, &created, nullptr, nullptr);
+  if (!segment) return nullptr;
+  auto event = std::make_shared<CEventObject>(segment->Header()->manual != 0, false);
+  event->m_shared = segment;
+  return event;
 }
 
 std::shared_ptr<CEventObject> LookupEvent(HANDLE handle) {
@@ -58,14 +134,16 @@ HANDLE WINAPI CreateEventExW(LPSECURITY_ATTRIBUTES lpEventAttributes, LPCWSTR lp
                       (dwFlags & CREATE_EVENT_INITIAL_SET) != 0, lpName);
 }
 
-HANDLE WINAPI OpenEventW(DWORD, BOOL, LPCWSTR lpName) { return KernelOpenNamed(lpName, KernelKind::Event); }
+HANDLE WINAPI OpenEventW(DWORD, BOOL, LPCWSTR lpName) {
+  return KernelOpenNamed(lpName, KernelKind::Event, OpenSharedEvent);
+}
 
 BOOL WINAPI SetEvent(HANDLE hEvent) {
   auto event = LookupEvent(hEvent);
   if (!event) return FALSE;
   {
     std::lock_guard<std::mutex> lock(KernelWaitLock());
-    event->m_state = true;
+    event->SetState(true);
   }
   KernelWaitCv().notify_all();
   return TRUE;
@@ -75,7 +153,7 @@ BOOL WINAPI ResetEvent(HANDLE hEvent) {
   auto event = LookupEvent(hEvent);
   if (!event) return FALSE;
   std::lock_guard<std::mutex> lock(KernelWaitLock());
-  event->m_state = false;
+  event->SetState(false);
   return TRUE;
 }
 
@@ -84,8 +162,8 @@ BOOL WINAPI PulseEvent(HANDLE hEvent) {
   if (!event) return FALSE;
   {
     std::lock_guard<std::mutex> lock(KernelWaitLock());
-    event->m_state = false;
-    if (event->m_waiters > 0) {
+    event->SetState(false);
+    if (!event->m_shared && event->m_waiters > 0) {
       // Frees the threads waiting now (one of them for an auto-reset event), nobody later.
       event->m_pulsed = true;
       event->m_pulseSerial = KernelCurrentWaitSerial();
@@ -101,13 +179,51 @@ class CSemaphoreObject : public CKernelObject {
  public:
   CSemaphoreObject(LONG count, LONG maximum) : CKernelObject(KernelKind::Semaphore), m_count(count), m_max(maximum) {}
   bool IsWaitable() const override { return true; }
-  bool IsSignaled(DWORD, uint64_t) override { return m_count > 0; }
+  bool IsSignaled(DWORD, uint64_t) override {
+    if (m_shared) {
+      CSharedGuard guard(*m_shared);
+      return m_shared->Header()->count > 0;
+    }
+    return m_count > 0;
+  }
   bool Satisfy(DWORD) override {
+    if (m_shared) {
+      CSharedGuard guard(*m_shared);
+      if (m_shared->Header()->count > 0) --m_shared->Header()->count;
+      return false;
+    }
     --m_count;
     return false;
   }
+  bool TryAcquire(DWORD threadId, uint64_t serial, bool* abandoned) override {
+    if (!m_shared) return CKernelObject::TryAcquire(threadId, serial, abandoned);
+    CSharedGuard guard(*m_shared);
+    if (m_shared->Header()->count <= 0) return false;
+    --m_shared->Header()->count;
+    *abandoned = false;
+    return true;
+  }
+  Clock::time_point NextDue() const override {
+    return m_shared ? Clock::now() + kSharedPoll : Clock::time_point::max();
+  }
+  // Adds release to the count unless that passes the maximum; returns the count before.
+  bool Release(LONG release, LONG* previous) {
+    LONG* count = &m_count;
+    LONG maximum = m_max;
+    std::unique_ptr<CSharedGuard> guard;
+    if (m_shared) {
+      guard = std::make_unique<CSharedGuard>(*m_shared);
+      count = &m_shared->Header()->count;
+      maximum = m_shared->Header()->maximum;
+    }
+    if (release > maximum - *count) return false;
+    *previous = *count;
+    *count += release;
+    return true;
+  }
   LONG m_count;
   LONG m_max;
+  std::shared_ptr<CSharedSegment> m_shared;
 };
 
 namespace {
@@ -117,9 +233,31 @@ struct SemaphoreArgs {
   LONG maximum;
 };
 
-KernelObjectPtr MakeSemaphore(void* args) {
+void InitSemaphore(SharedHeader* header, void* args) {
   auto* a = static_cast<SemaphoreArgs*>(args);
-  return std::make_shared<CSemaphoreObject>(a->initial, a->maximum);
+  header->count = a->initial;
+  header->maximum = a->maximum;
+}
+
+KernelObjectPtr MakeSemaphore(void* args, const std::u16string& key, bool* existed) {
+  auto* a = static_cast<SemaphoreArgs*>(args);
+  auto semaphore = std::make_shared<CSemaphoreObject>(a->initial, a->maximum);
+  if (!key.empty()) {
+    bool created = false;
+    semaphore->m_shared = KernelOpenSegment(key, KernelKind::Semaphore, 0, true, &created, InitSemaphore, args);
+    if (!semaphore->m_shared) return nullptr;
+    *existed = !created;
+  }
+  return semaphore;
+}
+
+KernelObjectPtr OpenSharedSemaphore(const std::u16string& key) {
+  bool created = false;
+  auto segment = KernelOpenSegment(key, KernelKind::Semaphore, 0, false, &created, nullptr, nullptr);
+  if (!segment) return nullptr;
+  auto semaphore = std::make_shared<CSemaphoreObject>(0, 1);
+  semaphore->m_shared = segment;
+  return semaphore;
 }
 
 }  // namespace
@@ -133,7 +271,9 @@ HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG lInitialCount, LONG l
   return KernelCreateNamed(lpName, KernelKind::Semaphore, MakeSemaphore, &args);
 }
 
-HANDLE WINAPI OpenSemaphoreW(DWORD, BOOL, LPCWSTR lpName) { return KernelOpenNamed(lpName, KernelKind::Semaphore); }
+HANDLE WINAPI OpenSemaphoreW(DWORD, BOOL, LPCWSTR lpName) {
+  return KernelOpenNamed(lpName, KernelKind::Semaphore, OpenSharedSemaphore);
+}
 
 BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPreviousCount) {
   auto semaphore = KernelLookupAs<CSemaphoreObject>(hSemaphore, KernelKind::Semaphore);
@@ -144,12 +284,12 @@ BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPre
   }
   {
     std::lock_guard<std::mutex> lock(KernelWaitLock());
-    if (lReleaseCount > semaphore->m_max - semaphore->m_count) {
+    LONG previous = 0;
+    if (!semaphore->Release(lReleaseCount, &previous)) {
       SetLastError(ERROR_TOO_MANY_POSTS);  // the count is left as it was
       return FALSE;
     }
-    if (lpPreviousCount) *lpPreviousCount = semaphore->m_count;
-    semaphore->m_count += lReleaseCount;
+    if (lpPreviousCount) *lpPreviousCount = previous;
   }
   KernelWaitCv().notify_all();
   return TRUE;
@@ -161,8 +301,19 @@ class CMutexObject : public CKernelObject, public std::enable_shared_from_this<C
  public:
   CMutexObject() : CKernelObject(KernelKind::Mutex) {}
   bool IsWaitable() const override { return true; }
-  bool IsSignaled(DWORD threadId, uint64_t) override { return m_owner == 0 || m_owner == threadId; }
+  bool IsSignaled(DWORD threadId, uint64_t) override {
+    if (m_shared) {
+      CSharedGuard guard(*m_shared);
+      SharedHeader* h = m_shared->Header();
+      return h->ownerPid == 0 || IsMine(h, threadId) || ProcessIsGone(h->ownerPid);
+    }
+    return m_owner == 0 || m_owner == threadId;
+  }
   bool Satisfy(DWORD threadId) override {
+    if (m_shared) {
+      CSharedGuard guard(*m_shared);
+      return TakeShared(threadId);
+    }
     if (m_owner == 0) KernelNoteOwnedMutex(shared_from_this());
     m_owner = threadId;
     ++m_recursion;
@@ -170,9 +321,76 @@ class CMutexObject : public CKernelObject, public std::enable_shared_from_this<C
     m_abandoned = false;
     return abandoned;
   }
+  bool TryAcquire(DWORD threadId, uint64_t serial, bool* abandoned) override {
+    if (!m_shared) return CKernelObject::TryAcquire(threadId, serial, abandoned);
+    CSharedGuard guard(*m_shared);
+    SharedHeader* h = m_shared->Header();
+    if (!(h->ownerPid == 0 || IsMine(h, threadId) || ProcessIsGone(h->ownerPid))) return false;
+    *abandoned = TakeShared(threadId);
+    return true;
+  }
+  Clock::time_point NextDue() const override {
+    return m_shared ? Clock::now() + kSharedPoll : Clock::time_point::max();
+  }
+  bool OwnedBy(DWORD threadId) {
+    if (!m_shared) return m_owner == threadId;
+    CSharedGuard guard(*m_shared);
+    return IsMine(m_shared->Header(), threadId);
+  }
+  // Drops one level of ownership; false when the caller does not own it.
+  bool Release(DWORD threadId) {
+    if (m_shared) {
+      CSharedGuard guard(*m_shared);
+      SharedHeader* h = m_shared->Header();
+      if (!IsMine(h, threadId)) return false;
+      if (--h->recursion <= 0) h->ownerPid = h->ownerTid = h->recursion = 0;
+      return true;
+    }
+    if (m_owner != threadId) return false;
+    if (--m_recursion <= 0) {
+      m_owner = 0;
+      m_recursion = 0;
+    }
+    return true;
+  }
+  void Abandon(DWORD threadId) {
+    if (m_shared) {
+      CSharedGuard guard(*m_shared);
+      SharedHeader* h = m_shared->Header();
+      if (!IsMine(h, threadId)) return;
+      h->ownerPid = h->ownerTid = h->recursion = 0;
+      h->abandoned = 1;
+      return;
+    }
+    if (m_owner != threadId) return;
+    m_owner = 0;
+    m_recursion = 0;
+    m_abandoned = true;
+  }
   DWORD m_owner = 0;
   LONG m_recursion = 0;
   bool m_abandoned = false;
+  std::shared_ptr<CSharedSegment> m_shared;
+
+ private:
+  static bool IsMine(const SharedHeader* h, DWORD threadId) {
+    return h->ownerPid == (int32_t)getpid() && h->ownerTid == (int32_t)threadId;
+  }
+  // Call with the segment locked and the mutex free or ours.
+  bool TakeShared(DWORD threadId) {
+    SharedHeader* h = m_shared->Header();
+    bool abandoned = h->abandoned != 0;
+    if (h->ownerPid != 0 && !IsMine(h, threadId)) {
+      abandoned = true;  // its owner process ended while holding it
+      h->recursion = 0;
+    }
+    if (h->recursion == 0) KernelNoteOwnedMutex(shared_from_this());
+    h->ownerPid = (int32_t)getpid();
+    h->ownerTid = (int32_t)threadId;
+    ++h->recursion;
+    h->abandoned = 0;
+    return abandoned;
+  }
 };
 
 namespace {
@@ -190,33 +408,48 @@ void KernelNoteOwnedMutex(const std::shared_ptr<CMutexObject>& mutex) {
   // Runs with the wait lock held; drops entries no longer owned so the list stays short.
   const DWORD self = GetCurrentThreadId();
   auto& list = t_owned.mutexes;
-  std::erase_if(list, [self](const std::weak_ptr<CMutexObject>& weak) {
+  // Shared mutexes are not asked here: that would lock a second segment while one is held.
+  bool listed = false;
+  std::erase_if(list, [&](const std::weak_ptr<CMutexObject>& weak) {
     auto held = weak.lock();
-    return !held || held->m_owner != self;
+    if (held == mutex) listed = true;
+    return !held || (held != mutex && !held->m_shared && held->m_owner != self);
   });
-  list.push_back(mutex);
+  if (!listed) list.push_back(mutex);
 }
 
 void KernelAbandonOwnedMutexes() {
   const DWORD self = GetCurrentThreadId();
-  bool any = false;
   {
     std::lock_guard<std::mutex> lock(KernelWaitLock());
     for (auto& weak : t_owned.mutexes)
-      if (auto mutex = weak.lock(); mutex && mutex->m_owner == self) {
-        mutex->m_owner = 0;
-        mutex->m_recursion = 0;
-        mutex->m_abandoned = true;
-        any = true;
-      }
+      if (auto mutex = weak.lock()) mutex->Abandon(self);
     t_owned.mutexes.clear();
   }
-  if (any) KernelWaitCv().notify_all();
+  KernelWaitCv().notify_all();
 }
 
 namespace {
 
-KernelObjectPtr MakeMutex(void*) { return std::make_shared<CMutexObject>(); }
+KernelObjectPtr MakeMutex(void*, const std::u16string& key, bool* existed) {
+  auto mutex = std::make_shared<CMutexObject>();
+  if (!key.empty()) {
+    bool created = false;
+    mutex->m_shared = KernelOpenSegment(key, KernelKind::Mutex, 0, true, &created, nullptr, nullptr);
+    if (!mutex->m_shared) return nullptr;
+    *existed = !created;
+  }
+  return mutex;
+}
+
+KernelObjectPtr OpenSharedMutex(const std::u16string& key) {
+  bool created = false;
+  auto segment = KernelOpenSegment(key, KernelKind::Mutex, 0, false, &created, nullptr, nullptr);
+  if (!segment) return nullptr;
+  auto mutex = std::make_shared<CMutexObject>();
+  mutex->m_shared = segment;
+  return mutex;
+}
 
 }  // namespace
 
@@ -231,19 +464,19 @@ HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCWSTR lp
   return handle;
 }
 
-HANDLE WINAPI OpenMutexW(DWORD, BOOL, LPCWSTR lpName) { return KernelOpenNamed(lpName, KernelKind::Mutex); }
+HANDLE WINAPI OpenMutexW(DWORD, BOOL, LPCWSTR lpName) {
+  return KernelOpenNamed(lpName, KernelKind::Mutex, OpenSharedMutex);
+}
 
 BOOL WINAPI ReleaseMutex(HANDLE hMutex) {
   auto mutex = KernelLookupAs<CMutexObject>(hMutex, KernelKind::Mutex);
   if (!mutex) return FALSE;
   {
     std::lock_guard<std::mutex> lock(KernelWaitLock());
-    if (mutex->m_owner != GetCurrentThreadId()) {
+    if (!mutex->Release(GetCurrentThreadId())) {
       SetLastError(ERROR_NOT_OWNER);
       return FALSE;
     }
-    if (--mutex->m_recursion > 0) return TRUE;
-    mutex->m_owner = 0;
   }
   KernelWaitCv().notify_all();
   return TRUE;
@@ -279,7 +512,9 @@ class CTimerObject : public CKernelObject {
 
 namespace {
 
-KernelObjectPtr MakeTimer(void* args) { return std::make_shared<CTimerObject>(*static_cast<bool*>(args)); }
+KernelObjectPtr MakeTimer(void* args, const std::u16string&, bool*) {
+  return std::make_shared<CTimerObject>(*static_cast<bool*>(args));  // named timers stay in the process
+}
 
 }  // namespace
 

@@ -3,9 +3,12 @@
 #include <windows.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include <unistd.h>
+
+#include "Utf.h"
 
 namespace {
 
@@ -189,24 +192,27 @@ TEST(Mutexes, OwnershipRecursionAndAbandonment) {
 }
 
 TEST(NamedObjects, SecondCreateOpensTheSameObject) {
-  HANDLE first = CreateEventW(nullptr, TRUE, FALSE, u"KernelTestEvent");
+  // Named objects are visible to this user's other processes: keep the names to this run.
+  const std::u16string eventName = Utf8ToUtf16("KernelTestEvent" + std::to_string(getpid()));
+  const std::u16string instanceName = eventName + u"Instance";
+  HANDLE first = CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_SUCCESS);
-  HANDLE second = CreateEventW(nullptr, TRUE, FALSE, u"KernelTestEvent");
+  HANDLE second = CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
   ASSERT_NE(second, nullptr);
   EXPECT_NE(first, second);
   SetEvent(first);
   EXPECT_EQ(WaitForSingleObject(second, 0), WAIT_OBJECT_0);
-  HANDLE opened = OpenEventW(SYNCHRONIZE, FALSE, u"KernelTestEvent");
+  HANDLE opened = OpenEventW(SYNCHRONIZE, FALSE, eventName.c_str());
   EXPECT_NE(opened, nullptr);
-  EXPECT_EQ(CreateSemaphoreW(nullptr, 0, 1, u"KernelTestEvent"), nullptr);  // another kind
+  EXPECT_EQ(CreateSemaphoreW(nullptr, 0, 1, eventName.c_str()), nullptr);  // another kind
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
   for (HANDLE h : {first, second, opened}) CloseHandle(h);
-  EXPECT_EQ(OpenEventW(SYNCHRONIZE, FALSE, u"KernelTestEvent"), nullptr);  // gone with its handles
+  EXPECT_EQ(OpenEventW(SYNCHRONIZE, FALSE, eventName.c_str()), nullptr);  // gone with its handles
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
 
-  HANDLE instance = CreateSemaphoreW(nullptr, 0, 1, u"KernelTestInstance");
-  HANDLE again = CreateSemaphoreW(nullptr, 0, 1, u"KernelTestInstance");
+  HANDLE instance = CreateSemaphoreW(nullptr, 0, 1, instanceName.c_str());
+  HANDLE again = CreateSemaphoreW(nullptr, 0, 1, instanceName.c_str());
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
   CloseHandle(again);
   CloseHandle(instance);
