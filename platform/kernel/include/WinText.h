@@ -237,6 +237,75 @@ int _snwprintf_s(char16_t (&buffer)[N], size_t count, const char16_t* format, ..
   return n;
 }
 
+// ---- TCHAR mappings (TCHAR is WCHAR) -------------------------------------------------------
+#ifndef TEXT
+#define TEXT(quote) u##quote
+#endif
+#ifndef _T
+#define _T(quote) u##quote
+#define _TEXT(quote) u##quote
+#endif
+#define _tcslen wcslen
+#define _tcsnlen wcsnlen
+#define _tcscpy wcscpy
+#define _tcsncpy wcsncpy
+#define _tcscat wcscat
+#define _tcscpy_s wcscpy_s
+#define _tcsncpy_s wcsncpy_s
+#define _tcscat_s wcscat_s
+#define _tcsncat_s wcsncat_s
+#define _tcscmp wcscmp
+#define _tcsncmp wcsncmp
+#define _tcsicmp _wcsicmp
+#define _tcsnicmp _wcsnicmp
+#define _tcschr wcschr
+#define _tcsrchr wcsrchr
+#define _tcsstr wcsstr
+#define _tcspbrk wcspbrk
+#define _tcsspn wcsspn
+#define _tcscspn wcscspn
+#define _tcsdup _wcsdup
+#define _tcslwr _wcslwr
+#define _tcsupr _wcsupr
+#define _tcslwr_s _wcslwr_s
+#define _tcsupr_s _wcsupr_s
+#define _tcstok_s wcstok_s
+#define _ttoi _wtoi
+#define _ttol _wtol
+#define _ttoi64 _wtoi64
+#define _ttof _wtof
+#define _tstof _wtof
+#define _tstoi _wtoi
+#define _tcstol wcstol
+#define _tcstoul wcstoul
+#define _tcstoi64 _wcstoi64
+#define _tcstoui64 _wcstoui64
+#define _tcstod wcstod
+#define _itot _itow
+#define _ltot _ltow
+#define _i64tot _i64tow
+#define _itot_s _itow_s
+#define _stprintf swprintf
+#define _stprintf_s swprintf_s
+#define _sntprintf _snwprintf
+#define _sntprintf_s _snwprintf_s
+#define _vstprintf vswprintf
+#define _vstprintf_s vswprintf_s
+#define _vsntprintf _vsnwprintf
+#define _vsntprintf_s _vsnwprintf_s
+#define _sctprintf _scwprintf
+#define _vsctprintf _vscwprintf
+#define _totupper towupper
+#define _totlower towlower
+#define _istspace iswspace
+#define _istdigit iswdigit
+#define _istxdigit iswxdigit
+#define _istalpha iswalpha
+#define _istalnum iswalnum
+#define _istupper iswupper
+#define _istlower iswlower
+#define _istpunct iswpunct
+
 // ---- Last error of the text functions ---------------------------------------------------
 // Forwards to SetLastError/GetLastError once the kernel's WinBase.h provides them.
 void TextSetLastError(DWORD error);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <locale.h>
+#include <type_traits>
 
 #include "WinText.h"
 
@@ -13,12 +14,13 @@ locale_t CLocale() {
   return locale;
 }
 
-// Runs snprintf with the C locale so that "%f" always writes '.'.
-template <class... A>
-int CFormat(char* buffer, size_t size, const char* spec, A... args) {
+// Runs snprintf; floating-point numbers under the C locale so that "%f" always writes '.'.
+template <class V>
+int CFormat(char* buffer, size_t size, const char* spec, V value) {
+  if constexpr (!std::is_floating_point_v<V>) return snprintf(buffer, size, spec, value);
   locale_t c = CLocale();
   locale_t previous = c ? uselocale(c) : static_cast<locale_t>(0);
-  int n = snprintf(buffer, size, spec, args...);
+  int n = snprintf(buffer, size, spec, value);
   if (c) uselocale(previous);
   return n;
 }

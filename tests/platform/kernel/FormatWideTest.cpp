@@ -27,6 +27,7 @@ TEST(FormatWide, WindowsWideRules) {
       {u"[  ab]", FormatWide(u"[%4s]", u"ab")},
       {u"[ab  ]", FormatWide(u"[%-4s]", u"ab")},
       {u"[ab]", FormatWide(u"[%.2s]", u"abcdef")},
+      {u"[000ab]", FormatWide(u"[%05s]", u"ab")},  // the Windows runtime pads text with zeros too
       {u"[  abc]", FormatWide(u"[%*.*s]", 5, 3, u"abcdef")},
       {u"[abc  ]", FormatWide(u"[%*s]", -5, u"abc")},
       {u"[\u20ac]", FormatWide(u"[%c]", u'\u20ac')},
@@ -57,7 +58,7 @@ TEST(FormatWide, WindowsWideRules) {
 }
 
 TEST(FormatWide, DecimalPointIgnoresProcessLocale) {
-  // A locale with a decimal comma, when the machine has one.
+  // A locale with a decimal comma, when the machine has one; the C locale otherwise.
   const char* set = setlocale(LC_NUMERIC, "de_DE.UTF-8");
   EXPECT_EQ(FormatWide(u"%.12f|%f", 0.5, 2.25), u"0.500000000000|2.250000");
   char16_t* end = nullptr;

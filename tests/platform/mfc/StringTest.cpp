@@ -167,3 +167,22 @@ TEST(CString, AtlConversionClasses) {
   CString s(CA2W("x"));
   EXPECT_EQ(s, u"x");
 }
+
+TEST(CStringA, NarrowOperationsUseWindows1252) {
+  CStringA s = "caf\xE9 \x80";
+  EXPECT_EQ(s.GetLength(), 6);
+  EXPECT_EQ(s.Find('\x80'), 5);
+  EXPECT_EQ(s.Mid(1, 2), "af");
+  EXPECT_EQ(CStringA(s).MakeUpper(), "CAF\xC9 \x80");
+  EXPECT_EQ(s.CompareNoCase("CAF\xC9 \x80"), 0);
+  EXPECT_LT(CStringA("a").Compare("\xE9"), 0);  // bytes compare unsigned
+  CString wide(s);
+  EXPECT_EQ(wide, u"caf\u00e9 \u20ac");
+  s.Replace("caf\xE9", "tea");
+  EXPECT_EQ(s, "tea \x80");
+  int pos = 0;
+  EXPECT_EQ(s.Tokenize(" ", pos), "tea");
+  EXPECT_EQ(s.Tokenize(" ", pos), "\x80");
+  s.Tokenize(" ", pos);
+  EXPECT_EQ(pos, -1);
+}
