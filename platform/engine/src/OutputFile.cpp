@@ -15,6 +15,8 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace QELVE {
@@ -63,6 +65,14 @@ const char* MuxerForContainer(int container, const std::string& path)
     return nullptr;
 }
 
+bool IsWritableTarget(const std::string& path)
+{
+    // Only a new file or an existing regular file is replaced; never a device or a folder.
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+    return S_ISREG(st.st_mode);
+}
+
 std::string TempPathFor(const std::string& path)
 {
     size_t slash = path.find_last_of('/');
@@ -90,6 +100,7 @@ bool COutputFile::Open(const std::string& path, int container, const CVideoOutPa
 {
     m_path = path;
     if (path.empty()) return Fail("no output path");
+    if (!IsWritableTarget(path)) return Fail("the output path is not a regular file");
     if (!video && !audio) return Fail("no stream to write");
     const char* muxer = MuxerForContainer(container, path);
     if (!muxer) return Fail("unsupported container");
@@ -111,7 +122,7 @@ bool COutputFile::AddVideo(const CVideoOutParams& p)
     const char* name = EncoderNameForCodec(p.codec);
     const AVCodec* codec = name ? avcodec_find_encoder_by_name(name) : nullptr;
     if (!codec) return Fail("unsupported video codec");
-    if (avformat_query_codec(m_out->oformat, codec->id, FF_COMPLIANCE_NORMAL) != 1)
+    if (avformat_query_codec(m_out->oformat, codec->id, FF_COMPLIANCE_NORMAL) == 0)
         return Fail("the container cannot hold this video codec");
     m_venc = avcodec_alloc_context3(codec);
     m_venc->width = p.width & ~1;
@@ -153,7 +164,7 @@ bool COutputFile::AddAudio(const CAudioOutParams& p)
     const char* name = EncoderNameForCodec(p.codec);
     const AVCodec* codec = name ? avcodec_find_encoder_by_name(name) : nullptr;
     if (!codec) return Fail("unsupported audio codec");
-    if (avformat_query_codec(m_out->oformat, codec->id, FF_COMPLIANCE_NORMAL) != 1)
+    if (avformat_query_codec(m_out->oformat, codec->id, FF_COMPLIANCE_NORMAL) == 0)
         return Fail("the container cannot hold this audio codec");
     m_aenc = avcodec_alloc_context3(codec);
     int rate = p.sampleRate;

@@ -74,5 +74,7 @@ const char* EncoderNameForCodec(int codec);
 // Chooses the muxer for a container id and output path; null when none fits.
 const char* MuxerForContainer(int container, const std::string& path);
 std::string TempPathFor(const std::string& path);
+// Whether path is absent or a regular file that may be replaced.
+bool IsWritableTarget(const std::string& path);
 
 }  // namespace QELVE

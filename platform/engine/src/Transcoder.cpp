@@ -321,7 +321,7 @@ int CTranscoder::RunMux(CMuxVideoAudioOption* o, QELVETranscoderCallback* callba
     CCallbackScope cb{callback};
     std::string videoPath = ToUtf8(o->videoPath), audioPath = ToUtf8(o->audioPath), outPath = ToUtf8(o->outputPath);
     const char* muxer = MuxerForContainer(o->container, outPath);
-    if (!muxer || outPath.empty() || videoPath.empty()) return StatusFailed;
+    if (!muxer || outPath.empty() || videoPath.empty() || !IsWritableTarget(outPath)) return StatusFailed;
     AVFormatContext* inV = nullptr;
     AVFormatContext* inA = nullptr;
     AVFormatContext* out = nullptr;
@@ -348,7 +348,7 @@ int CTranscoder::RunMux(CMuxVideoAudioOption* o, QELVETranscoderCallback* callba
         }
         if (avformat_alloc_output_context2(&out, nullptr, muxer, temp.c_str()) < 0) break;
         AVStream* sv = inV->streams[vIn];
-        if (avformat_query_codec(out->oformat, sv->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1) break;
+        if (avformat_query_codec(out->oformat, sv->codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 0) break;
         vOut = avformat_new_stream(out, nullptr);
         avcodec_parameters_copy(vOut->codecpar, sv->codecpar);
         vOut->codecpar->codec_tag = 0;
@@ -357,7 +357,7 @@ int CTranscoder::RunMux(CMuxVideoAudioOption* o, QELVETranscoderCallback* callba
         duration = sv->duration > 0 ? sv->duration * av_q2d(sv->time_base) : inV->duration / double(AV_TIME_BASE);
         if (aIn >= 0) {
             AVStream* sa = inA->streams[aIn];
-            if (avformat_query_codec(out->oformat, sa->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1) break;
+            if (avformat_query_codec(out->oformat, sa->codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 0) break;
             aOut = avformat_new_stream(out, nullptr);
             avcodec_parameters_copy(aOut->codecpar, sa->codecpar);
             aOut->codecpar->codec_tag = 0;

@@ -1,0 +1,289 @@
+#include "EngineTestMedia.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <sys/stat.h>
+
+using namespace QELVE;
+using namespace enginetest;
+
+namespace {
+
+struct Recorder : QELVETranscoderCallback {
+    double lastDone = -1, lastTotal = 0;
+    int progressCalls = 0, finished = -1, continueCalls = 0, stopAt = -1;
+    void OnProgress(double done, double total) override
+    {
+        EXPECT_GE(done, lastDone);
+        lastDone = done;
+        lastTotal = total;
+        ++progressCalls;
+    }
+    void OnFinished(int status) override { finished = status; }
+    bool ShouldContinue() override { return stopAt < 0 || ++continueCalls <= stopAt; }
+};
+
+// Composes the picture from the two layers: the top half of the picture from layer 1, the bottom
+// half from layer 0 (frames are bottom-up, so stored row 0 is the bottom row).
+struct ComposeState {
+    std::atomic<int> calls{0}, released{0}, framesWithBoth{0};
+};
+
+int ComposeHalves(QELVEMediaSample** out, const QELVELayerFrames* frames, int width, int height, void* user)
+{
+    auto* state = static_cast<ComposeState*>(user);
+    if (!out || !frames || frames->items.empty() || !state) return -1;
+    ++state->calls;
+    QELVEMediaSample* s = CreateVideoSample(width, height, 32, 0);
+    uint8_t* dst = s->GetBuffer();
+    std::memset(dst, 0, size_t(width) * height * 4);
+    bool both = frames->items.size() == 2 && frames->items[0] && frames->items[1];
+    if (both) ++state->framesWithBoth;
+    for (int y = 0; y < height; ++y) {
+        QELVEMediaSample* from = y < height / 2 ? frames->items[0] : (frames->items.size() > 1 ? frames->items[1] : nullptr);
+        if (!from) continue;
+        int fy = std::min(from->GetHeight() - 1, y * from->GetHeight() / height);
+        for (int x = 0; x < width; ++x) {
+            int fx = std::min(from->GetWidth() - 1, x * from->GetWidth() / width);
+            std::memcpy(dst + (size_t(y) * width + x) * 4, from->GetBuffer() + size_t(fy) * from->GetStride() + fx * 4, 4);
+        }
+    }
+    *out = s;
+    return 0;
+}
+
+void ReleaseCompose(void* user)
+{
+    ++static_cast<ComposeState*>(user)->released;
+}
+
+std::atomic<int> g_volumeCalls{0};
+float HalfVolume(const CTimeStamp* time, void* data)
+{
+    EXPECT_NE(nullptr, time);
+    EXPECT_EQ(&g_volumeCalls, data);
+    ++g_volumeCalls;
+    return 0.5f;
+}
+
+QELVECell* MakeCell(int id, int type, const std::string& path, CTimeStamp start, CTimeStamp duration,
+                    CTimeStamp sourceStart)
+{
+    QELVECell* cell = CreateCell();
+    QELVECellMedia* media = CreateCellMedia();
+    cell->SetCellMedia(media);
+    media->SetMediaType(type);
+    std::u16string p = U16(path);
+    media->SetFilePath(p.c_str());
+    media->SetSourceStart(&sourceStart);
+    media->SetSourceDuration(&duration);
+    media->Release();
+    cell->SetId(id);
+    cell->SetStart(&start);
+    cell->SetDuration(&duration);
+    return cell;
+}
+
+class EngineProduce : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_av = TempDir() + "/produce-av.mp4";
+        s_image = TempDir() + "/produce-blue.bmp";
+        ASSERT_TRUE(WriteTestVideoWithAudio(s_av));
+        ASSERT_TRUE(WriteBmp(s_image, 40, 30, 200, 30, 10));
+    }
+
+    // A two-layer project: the video with audio on layer 0 from 0 s, the image on layer 1 from
+    // 0.5 s to 1.5 s; the video cell starts 10 frames into its file.
+    QELVELayerMergeOption* MakeProject(const std::string& out, ComposeState* state, int container = ContainerMP4,
+                                       int videoCodec = CodecH264, int audioCodec = CodecAAC, bool video = true)
+    {
+        QELVELayerMergeOption* o = CreateLayerMergeOption();
+        o->SetKind(KindMerge);
+        std::u16string p = U16(out);
+        o->SetOutputPath(p.c_str());
+        QELVEVideoStreamInfo* vi = CreateVideoStreamInfo();
+        QELVEAudioStreamInfo* ai = CreateAudioStreamInfo();
+        if (video) o->SetVideoStreamInfo(vi);
+        o->SetAudioStreamInfo(ai);
+        vi->SetBitRate(1000000);
+        vi->SetFrameRate(30);
+        vi->SetCodec(videoCodec);
+        vi->SetWidth(48);
+        vi->SetHeight(36);
+        vi->SetFrameWidth(48);
+        vi->SetFrameHeight(36);
+        vi->SetPixelFormat(PixelFormatBGRA);
+        ai->SetCodec(audioCodec);
+        ai->SetSampleRate(44100);
+        ai->SetBitRate(96000);
+        ai->SetChannels(2);
+        o->SetContainer(container);
+        CTimeStamp start{0, 0, 30}, end{1, 15, 30}, length{1, 15, 30};
+        o->SetTimeRange(&start, &end);
+        o->SetDuration(&length);
+        o->SetWidth(64);
+        o->SetHeight(48);
+        QELVELayer* l0 = CreateLayer();
+        QELVELayer* l1 = CreateLayer();
+        l0->SetIndex(1);
+        l1->SetIndex(2);
+        l0->SetDuration(&end);
+        l1->SetDuration(&end);
+        QELVECell* c0 = MakeCell(10, MediaVideoAudio, s_av, {0, 0, 30}, {1, 15, 30}, {0, 10, 30});
+        c0->SetVolumeCallback(&HalfVolume);
+        c0->SetVolumeCallbackData(&g_volumeCalls);
+        QELVECell* c1 = MakeCell(11, MediaImage, s_image, {0, 15, 30}, {1, 0, 30}, {0, 0, 30});
+        l0->SetCells({c0});
+        l1->SetCells({c1});
+        c0->Release();
+        c1->Release();
+        o->SetLayers({l0, l1});
+        l0->Release();
+        l1->Release();
+        if (state) {
+            QELVEComposeCallback cb{&ComposeHalves, state, true, &ReleaseCompose};
+            o->SetComposeCallback(&cb);
+        }
+        vi->Release();
+        ai->Release();
+        return o;
+    }
+
+    static std::string s_av, s_image;
+};
+std::string EngineProduce::s_av, EngineProduce::s_image;
+
+TEST_F(EngineProduce, TwoLayerProjectPlaysBackWithItsDurationSizeAndContent)
+{
+    std::string out = TempDir() + "/two-layers.mp4";
+    ComposeState state;
+    Recorder cb;
+    g_volumeCalls = 0;
+    QELVELayerMergeOption* o = MakeProject(out, &state);
+    QELVETranscoder* tr = GetQELVedioEngine(EngineModel::Editor)->GetTranscoder();
+    tr->SetCallback(&cb);
+    EXPECT_TRUE(tr->Run(o));
+    EXPECT_EQ(StatusSuccess, cb.finished);
+    EXPECT_EQ(45, state.calls.load());
+    EXPECT_EQ(30, state.framesWithBoth.load());  // the image covers 0.5 s to 1.5 s
+    EXPECT_EQ(45.0, cb.lastDone);
+    EXPECT_EQ(45.0, cb.lastTotal);
+    EXPECT_GT(g_volumeCalls.load(), 0);
+    EXPECT_EQ(0, state.released.load());
+    o->Release();
+    EXPECT_EQ(1, state.released.load());  // released with the option that owned it
+
+    IQELVideoEngine* engine = GetQELVedioEngine(EngineModel::Editor);
+    std::u16string p = U16(out);
+    QELVEMediaInfo* info = engine->OpenMediaInfo(p.c_str(), 1);
+    ASSERT_NE(nullptr, info);
+    ASSERT_NE(nullptr, info->GetVideoInfo());
+    EXPECT_EQ(48, info->GetVideoInfo()->GetWidth());
+    EXPECT_EQ(36, info->GetVideoInfo()->GetHeight());
+    EXPECT_NEAR(1.5, info->GetVideoInfo()->GetDuration(), 0.05);
+    ASSERT_NE(nullptr, info->GetAudioInfo());
+    EXPECT_NEAR(1.5, info->GetAudioInfo()->GetDuration(), 0.1);
+    info->Release();
+
+    // Output frame 20 (0.667 s): the bottom half shows source frame 30 of the video, the top half the image.
+    CTimeStamp t{0, 20, 30};
+    QELVEMediaSample* frame = nullptr;
+    QELVESize size;
+    int format = PixelFormatBGRA;
+    ASSERT_TRUE(engine->GetVideoFrame(p.c_str(), &t, &format, &size, &frame));
+    const uint8_t* bottom = frame->GetBuffer() + size_t(9) * frame->GetStride() + 8 * 4;
+    EXPECT_NEAR(LevelOf(30), bottom[1], 8);
+    const uint8_t* top = frame->GetBuffer() + size_t(27) * frame->GetStride() + 24 * 4;
+    EXPECT_NEAR(200, top[0], 12);
+    EXPECT_NEAR(10, top[2], 12);
+    frame->Release();
+    // Output frame 5: no image yet, the top half is black.
+    t = {0, 5, 30};
+    ASSERT_TRUE(engine->GetVideoFrame(p.c_str(), &t, &format, &size, &frame));
+    top = frame->GetBuffer() + size_t(27) * frame->GetStride() + 24 * 4;
+    EXPECT_LT(top[0], 24);
+    frame->Release();
+
+    // The mixed audio plays at the cell's half volume: about 0.25 of full scale.
+    std::vector<int16_t> pcm;
+    ASSERT_TRUE(engine->DecodeAudio(p.c_str(), 0.5, 0.5, 44100, 1, &pcm));
+    int peak = 0;
+    for (int16_t v : pcm) peak = std::max(peak, std::abs(int(v)));
+    EXPECT_NEAR(0.25 * 32767, peak, 2500);
+}
+
+TEST_F(EngineProduce, CancelAndFailureLeaveNothingAtTheTarget)
+{
+    std::string dir = TempDir() + "/cancel";
+    mkdir(dir.c_str(), 0700);
+    std::string out = dir + "/cancelled.mp4";
+    Recorder cb;
+    cb.stopAt = 5;
+    QELVELayerMergeOption* o = MakeProject(out, nullptr);
+    QELVETranscoder* tr = GetQELVedioEngine(EngineModel::Editor)->GetTranscoder();
+    tr->SetCallback(&cb);
+    EXPECT_FALSE(tr->Run(o));
+    EXPECT_EQ(StatusCancelled, cb.finished);
+    EXPECT_EQ(0, CountFiles(dir));
+    o->Release();
+
+    // WEBM cannot hold H.264; a folder that does not exist cannot be written.
+    for (auto [path, container] : {std::pair<std::string, int>{dir + "/wrong.webm", ContainerWEBM},
+                                   {TempDir() + "/no/such/folder/out.mp4", ContainerMP4}}) {
+        Recorder fail;
+        o = MakeProject(path, nullptr, container);
+        tr->SetCallback(&fail);
+        EXPECT_FALSE(tr->Run(o)) << path;
+        EXPECT_EQ(StatusFailed, fail.finished);
+        EXPECT_FALSE(FileExists(path));
+        o->Release();
+    }
+    EXPECT_EQ(0, CountFiles(dir));
+    Recorder none;
+    tr->SetCallback(&none);
+    EXPECT_FALSE(tr->Run(nullptr));
+    EXPECT_EQ(StatusFailed, none.finished);
+}
+
+struct Format {
+    const char* file;
+    int container, video, audio;
+    const char16_t *videoName, *audioName;
+};
+
+TEST_F(EngineProduce, ProfileContainersAndCodecs)
+{
+    const Format formats[] = {
+        {"out-vp8.webm", ContainerWEBM, CodecVP8, CodecVorbis, u"vp8", u"vorbis"},
+        {"out-mpeg4.mp4", ContainerMP4, CodecMPEG4, CodecAC3, u"mpeg4", u"ac3"},
+        {"out-audio.mp3", CodecMP3, 0, CodecMP3, nullptr, u"mp3"},
+    };
+    IQELVideoEngine* engine = GetQELVedioEngine(EngineModel::Editor);
+    for (const Format& f : formats) {
+        std::string out = TempDir() + "/" + f.file;
+        QELVELayerMergeOption* o = MakeProject(out, nullptr, f.container, f.video, f.audio, f.video != 0);
+        Recorder cb;
+        engine->GetTranscoder()->SetCallback(&cb);
+        EXPECT_TRUE(engine->GetTranscoder()->Run(o)) << f.file;
+        o->Release();
+        std::u16string p = U16(out);
+        QELVEMediaInfo* info = engine->OpenMediaInfo(p.c_str(), 0);
+        ASSERT_NE(nullptr, info) << f.file;
+        if (f.videoName) {
+            ASSERT_NE(nullptr, info->GetVideoInfo());
+            EXPECT_EQ(std::u16string(f.videoName), info->GetVideoInfo()->GetCodecName());
+        } else {
+            EXPECT_EQ(nullptr, info->GetVideoInfo());
+        }
+        ASSERT_NE(nullptr, info->GetAudioInfo()) << f.file;
+        EXPECT_EQ(std::u16string(f.audioName), info->GetAudioInfo()->GetCodecName());
+        EXPECT_NEAR(1.5, info->GetDuration(), 0.15) << f.file;
+        info->Release();
+    }
+}
+
+}  // namespace
