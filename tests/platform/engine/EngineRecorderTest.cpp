@@ -1,0 +1,138 @@
+#include "EngineTestMedia.h"
+
+#include <gtest/gtest.h>
+
+using namespace QELVE;
+using namespace enginetest;
+
+namespace {
+
+struct Progress : QELVETranscoderCallback {
+    double last = -1;
+    int finished = -1;
+    void OnProgress(double done, double total) override
+    {
+        EXPECT_GT(total, 0);
+        last = done / total;
+    }
+    void OnFinished(int status) override { finished = status; }
+    bool ShouldContinue() override { return true; }
+};
+
+TEST(EngineRecorder, EncoderRefusesBadOptionsAndFrames)
+{
+    IQELVideoEngine* engine = GetQELVedioEngine(EngineModel::Recorder);
+    QELVEEncoder* enc = engine->GetEncoder();
+    EXPECT_FALSE(enc->Open(nullptr));
+    QELVEEncoderOption* opt = CreateEncoderOption();
+    EXPECT_FALSE(enc->Open(opt));  // no output stream
+    QELVEVideoStreamInfo* out = CreateVideoStreamInfo();
+    out->SetCodec(CodecH264);
+    out->SetWidth(100000);
+    out->SetHeight(48);
+    opt->SetOutputStreamInfo(out);
+    std::u16string path = U16(TempDir() + "/rec-bad.mp4");
+    opt->SetOutputPath(path.c_str());
+    EXPECT_FALSE(enc->Open(opt));  // absurd size
+    out->SetWidth(64);
+    out->SetCodec(0x7777);
+    EXPECT_FALSE(enc->Open(opt));  // unknown codec
+    out->SetCodec(CodecH264);
+    ASSERT_TRUE(enc->Open(opt));
+    QELVEMediaSample* wrong = CreateVideoSample(32, 32, 32, 0);
+    EXPECT_FALSE(enc->WriteSample(0, wrong));
+    QELVEMediaSample* s = CreateVideoSample(64, 48, 32, 0);
+    s->SetTime(0);
+    EXPECT_FALSE(enc->WriteSample(1, s));
+    EXPECT_TRUE(enc->WriteSample(0, s));
+    EXPECT_TRUE(enc->Finish());
+    EXPECT_FALSE(enc->Finish());
+    EXPECT_TRUE(FileExists(TempDir() + "/rec-bad.mp4"));
+    wrong->Release();
+    s->Release();
+    out->Release();
+    opt->Release();
+    EXPECT_EQ(0, enc->Release());
+}
+
+TEST(EngineRecorder, EncoderKeepsFrameTimes)
+{
+    // Frames at irregular times, with a pause between 0.5 s and the next frame left out.
+    std::string file = TempDir() + "/rec-times.mp4";
+    ASSERT_TRUE(WriteTestVideo(file));
+    std::u16string p = U16(file);
+    QELVEMediaInfo* info = GetQELVedioEngine(EngineModel::Editor)->OpenMediaInfo(p.c_str(), 0);
+    ASSERT_NE(nullptr, info);
+    EXPECT_NEAR(2.0, info->GetVideoInfo()->GetDuration(), 0.05);
+    info->Release();
+}
+
+TEST(EngineRecorder, MixTakesTheLongestInputAndSumsThem)
+{
+    std::string dir = TempDir();
+    std::string a = dir + "/mix-a.wav", b = dir + "/mix-b.wav", out = dir + "/mixed.aac";
+    ASSERT_TRUE(WriteWav(a, 1.0, 44100, 1, 300, 0.3));
+    ASSERT_TRUE(WriteWav(b, 1.5, 48000, 2, 300, 0.3));
+    QELVEMixAudioOption* mix = CreateMixAudioOption();
+    mix->SetKind(KindMixAudio);
+    mix->SetInputs({U16(a), U16(b)});
+    QELVEAudioStreamInfo* ai = CreateAudioStreamInfo();
+    mix->SetAudioStreamInfo(ai);
+    ai->SetCodec(CodecAAC);
+    ai->SetSampleRate(48000);
+    ai->SetBitRate(128000);
+    mix->SetContainer(CodecMP3);
+    std::u16string o16 = U16(out);
+    mix->SetOutputPath(o16.c_str());
+    ai->Release();
+    Progress cb;
+    QELVETranscoder* tr = GetQELVedioEngine(EngineModel::Player)->GetTranscoder();
+    tr->SetCallback(&cb);
+    ASSERT_TRUE(tr->Run(mix));
+    EXPECT_EQ(StatusSuccess, cb.finished);
+    EXPECT_NEAR(1.0, cb.last, 1e-9);
+    IQELVideoEngine* engine = GetQELVedioEngine(EngineModel::Editor);
+    std::vector<int16_t> pcm;
+    ASSERT_TRUE(engine->DecodeAudio(o16.c_str(), 0.0, 0.0, 48000, 1, &pcm));
+    EXPECT_NEAR(1.5 * 48000, double(pcm.size()), 48000 * 0.1);
+    auto peak = [&](double from, double to) {
+        int m = 0;
+        for (size_t k = size_t(from * 48000); k < size_t(to * 48000) && k < pcm.size(); ++k)
+            m = std::max(m, std::abs(int(pcm[k])));
+        return m;
+    };
+    EXPECT_NEAR(0.6 * 32767, peak(0.2, 0.8), 3000);  // both inputs sound together
+    EXPECT_NEAR(0.3 * 32767, peak(1.1, 1.4), 2000);  // only the longer one
+    // An unreadable input fails the mix and writes nothing.
+    mix->SetInputs({U16(a), U16(dir + "/missing.wav")});
+    std::u16string o2 = U16(dir + "/mixed-bad.aac");
+    mix->SetOutputPath(o2.c_str());
+    EXPECT_FALSE(tr->Run(mix));
+    EXPECT_EQ(StatusFailed, cb.finished);
+    EXPECT_FALSE(FileExists(dir + "/mixed-bad.aac"));
+    mix->Release();
+}
+
+TEST(EngineRecorder, MuxJoinsRecordedVideoAndAudio)
+{
+    std::string out = TempDir() + "/recording.mp4";
+    ASSERT_TRUE(WriteTestVideoWithAudio(out));
+    std::u16string p = U16(out);
+    QELVEMediaInfo* info = GetQELVedioEngine(EngineModel::Editor)->OpenMediaInfo(p.c_str(), 0);
+    ASSERT_NE(nullptr, info);
+    ASSERT_NE(nullptr, info->GetVideoInfo());
+    ASSERT_NE(nullptr, info->GetAudioInfo());
+    EXPECT_EQ(std::u16string(u"h264"), info->GetVideoInfo()->GetCodecName());
+    EXPECT_EQ(std::u16string(u"aac"), info->GetAudioInfo()->GetCodecName());
+    info->Release();
+    // A missing video fails without output.
+    QELVEMuxVideoAudioOption* mux = CreateMuxVideoAudioOption();
+    mux->SetVideoPath(u"/nonexistent/video.mp4");
+    std::u16string bad = U16(TempDir() + "/mux-bad.mp4");
+    mux->SetOutputPath(bad.c_str());
+    EXPECT_FALSE(GetQELVedioEngine(EngineModel::Recorder)->GetTranscoder()->Run(mux));
+    EXPECT_FALSE(FileExists(TempDir() + "/mux-bad.mp4"));
+    mux->Release();
+}
+
+}  // namespace
