@@ -26,21 +26,17 @@ CFitSize FitInto(int w, int h, int boxW, int boxH)
     return {std::max(1, int(w * s + 0.5)), std::max(1, int(h * s + 0.5))};
 }
 
-CFrameConverter::~CFrameConverter()
-{
-    sws_freeContext(m_sws);
-}
+CFrameConverter::~CFrameConverter() = default;
 
 bool CFrameConverter::Convert(const AVFrame* src, int w, int h, uint8_t* dst, int dstStride)
 {
     if (!src || w <= 0 || h <= 0) return false;
-    m_sws = sws_getCachedContext(m_sws, src->width, src->height, AVPixelFormat(src->format), w, h,
-                                 AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!m_sws) return false;
+    SwsContext* sws = m_sws.Get(src->width, src->height, src->format, w, h, AV_PIX_FMT_BGRA);
+    if (!sws) return false;
     uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
     int strides[4] = {dstStride, 0, 0, 0};
     if (dstStride < 0) planes[0] = dst + size_t(h - 1) * size_t(-dstStride);
-    return sws_scale(m_sws, src->data, src->linesize, 0, src->height, planes, strides) == h;
+    return sws_scale(sws, src->data, src->linesize, 0, src->height, planes, strides) == h;
 }
 
 void RotatePicture(const uint8_t* src, int w, int h, int srcStride, int degrees, uint8_t* dst, int dstStride)

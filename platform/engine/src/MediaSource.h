@@ -1,6 +1,8 @@
 // Readers of one media file: video frames at given times and audio as 16-bit PCM.
 #pragma once
 
+#include "Scaler.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,7 +34,7 @@ public:
     bool Convert(const AVFrame* src, int w, int h, uint8_t* dst, int dstStride);
 
 private:
-    SwsContext* m_sws = nullptr;
+    CScaler m_sws;
 };
 
 // Rotates a packed 32-bit picture by 90, 180 or 270 degrees clockwise (top-down coordinates).

@@ -216,12 +216,11 @@ bool COutputFile::WriteVideo(const uint8_t* bgra, int stride, int64_t frameIndex
     if (frameIndex <= m_lastVideoPts) return true;  // two frames for one time: the first one stays
     if (av_frame_make_writable(m_vframe) < 0) return Fail("out of memory");
     int w = m_venc->width, h = m_venc->height;
-    m_sws = sws_getCachedContext(m_sws, w, h, AV_PIX_FMT_BGRA, w, h, m_venc->pix_fmt, SWS_BILINEAR, nullptr,
-                                 nullptr, nullptr);
-    if (!m_sws) return Fail("conversion failed");
+    SwsContext* sws = m_sws.Get(w, h, AV_PIX_FMT_BGRA, w, h, m_venc->pix_fmt);
+    if (!sws) return Fail("conversion failed");
     const uint8_t* src[4] = {stride < 0 ? bgra + size_t(h - 1) * size_t(-stride) : bgra, nullptr, nullptr, nullptr};
     int strides[4] = {stride, 0, 0, 0};
-    sws_scale(m_sws, src, strides, 0, h, m_vframe->data, m_vframe->linesize);
+    sws_scale(sws, src, strides, 0, h, m_vframe->data, m_vframe->linesize);
     m_vframe->pts = frameIndex;
     m_lastVideoPts = frameIndex;
     return Drain(m_venc, m_vst, m_vframe);
@@ -285,8 +284,6 @@ bool COutputFile::Finish()
     av_frame_free(&m_vframe);
     av_frame_free(&m_aframe);
     av_packet_free(&m_pkt);
-    sws_freeContext(m_sws);
-    m_sws = nullptr;
     swr_free(&m_swr);
     if (m_fifo) av_audio_fifo_free(m_fifo), m_fifo = nullptr;
     if (m_out) avformat_free_context(m_out), m_out = nullptr;
@@ -305,8 +302,6 @@ void COutputFile::Abort()
         av_frame_free(&m_vframe);
         av_frame_free(&m_aframe);
         av_packet_free(&m_pkt);
-        sws_freeContext(m_sws);
-        m_sws = nullptr;
         swr_free(&m_swr);
         if (m_fifo) av_audio_fifo_free(m_fifo), m_fifo = nullptr;
         if (m_out) avformat_free_context(m_out), m_out = nullptr;

@@ -2,6 +2,8 @@
 // written under a temporary name beside the target and renamed into place by Finish.
 #pragma once
 
+#include "Scaler.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -62,7 +64,7 @@ private:
     AVFrame* m_vframe = nullptr;
     AVFrame* m_aframe = nullptr;
     AVPacket* m_pkt = nullptr;
-    SwsContext* m_sws = nullptr;
+    CScaler m_sws;
     SwrContext* m_swr = nullptr;
     AVAudioFifo* m_fifo = nullptr;
     int64_t m_audioPts = 0, m_lastVideoPts = -1;
