@@ -249,6 +249,40 @@ TEST_F(EngineProduce, CancelAndFailureLeaveNothingAtTheTarget)
     EXPECT_EQ(StatusFailed, none.finished);
 }
 
+TEST_F(EngineProduce, WatermarkIsDrawnAtItsPlaceInTheOutputFrame)
+{
+    std::string mark = TempDir() + "/mark.bmp", out = TempDir() + "/watermarked.mp4";
+    ASSERT_TRUE(WriteBmp(mark, 12, 10, 0, 0, 255));
+    QELVELayerMergeOption* o = MakeProject(out, nullptr);
+    QELVEWatermarkInfo info{};
+    std::u16string m = U16(mark);
+    std::memcpy(info.path, m.c_str(), m.size() * 2);
+    info.x = 30;
+    info.y = 4;
+    info.opacity = 100;
+    o->SetWatermarkEnabled(true);
+    o->SetWatermark(&info);
+    Recorder cb;
+    QELVETranscoder* tr = GetQELVedioEngine(EngineModel::Editor)->GetTranscoder();
+    tr->SetCallback(&cb);
+    ASSERT_TRUE(tr->Run(o));
+    o->Release();
+    IQELVideoEngine* engine = GetQELVedioEngine(EngineModel::Editor);
+    std::u16string p = U16(out);
+    CTimeStamp t{0, 3, 30};
+    QELVEMediaSample* frame = nullptr;
+    QELVESize size;
+    int format = PixelFormatBGRA;
+    ASSERT_TRUE(engine->GetVideoFrame(p.c_str(), &t, &format, &size, &frame));
+    // Picture row 8 from the top, column 36: inside the red mark. Column 10: the video.
+    const uint8_t* in = frame->GetBuffer() + size_t(36 - 1 - 8) * frame->GetStride() + 36 * 4;
+    EXPECT_GT(in[2], 200);
+    EXPECT_LT(in[0], 60);
+    const uint8_t* beside = frame->GetBuffer() + size_t(36 - 1 - 8) * frame->GetStride() + 10 * 4;
+    EXPECT_NEAR(beside[0], beside[2], 16);  // grey, not red
+    frame->Release();
+}
+
 struct Format {
     const char* file;
     int container, video, audio;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace QELVE;
 using namespace enginetest;
 
@@ -55,16 +57,48 @@ TEST(EngineRecorder, EncoderRefusesBadOptionsAndFrames)
     EXPECT_EQ(0, enc->Release());
 }
 
-TEST(EngineRecorder, EncoderKeepsFrameTimes)
+TEST(EngineRecorder, EncoderKeepsFrameTimesAcrossAPause)
 {
-    // Frames at irregular times, with a pause between 0.5 s and the next frame left out.
-    std::string file = TempDir() + "/rec-times.mp4";
-    ASSERT_TRUE(WriteTestVideo(file));
+    // Ten frames, a pause of 0.667 s, ten more frames: the pause is a held picture, not a jump.
+    IQELVideoEngine* engine = GetQELVedioEngine(EngineModel::Recorder);
+    QELVEEncoder* enc = engine->GetEncoder();
+    QELVEEncoderOption* opt = CreateEncoderOption();
+    QELVEVideoStreamInfo* in = CreateVideoStreamInfo();
+    QELVEVideoStreamInfo* out = CreateVideoStreamInfo();
+    in->SetWidth(kWidth), in->SetHeight(kHeight), in->SetFrameRate(kFps);
+    out->SetWidth(kWidth), out->SetHeight(kHeight), out->SetFrameRate(kFps), out->SetCodec(CodecH264);
+    out->SetBitRate(1000000);
+    opt->SetInputStreamInfo(in);
+    opt->SetOutputStreamInfo(out);
+    std::string file = TempDir() + "/rec-pause.mp4";
     std::u16string p = U16(file);
-    QELVEMediaInfo* info = GetQELVedioEngine(EngineModel::Editor)->OpenMediaInfo(p.c_str(), 0);
+    opt->SetOutputPath(p.c_str());
+    ASSERT_TRUE(enc->Open(opt));
+    EXPECT_FALSE(FileExists(file));  // the file appears when it is complete
+    QELVEMediaSample* s = CreateVideoSample(kWidth, kHeight, 32, 0);
+    for (int i = 0; i < 20; ++i) {
+        std::memset(s->GetBuffer(), LevelOf(i), size_t(kWidth) * kHeight * 4);
+        s->SetTime(i < 10 ? i / 30.0 : 1.0 + (i - 10) / 30.0);
+        ASSERT_TRUE(enc->WriteSample(0, s));
+    }
+    ASSERT_TRUE(enc->Finish());
+    EXPECT_TRUE(FileExists(file));
+    for (auto* o : std::initializer_list<IQELVEObject*>{s, enc, out, in, opt}) o->Release();
+
+    IQELVideoEngine* editor = GetQELVedioEngine(EngineModel::Editor);
+    QELVEMediaInfo* info = editor->OpenMediaInfo(p.c_str(), 0);
     ASSERT_NE(nullptr, info);
-    EXPECT_NEAR(2.0, info->GetVideoInfo()->GetDuration(), 0.05);
+    EXPECT_NEAR(1.0 + 10 / 30.0, info->GetVideoInfo()->GetDuration(), 0.05);
     info->Release();
+    struct { CTimeStamp t; int frame; } cases[] = {{{0, 5, 30}, 5}, {{0, 20, 30}, 9}, {{1, 5, 30}, 15}};
+    for (auto& c : cases) {
+        QELVEMediaSample* f = nullptr;
+        QELVESize size;
+        int format = PixelFormatBGRA;
+        ASSERT_TRUE(editor->GetVideoFrame(p.c_str(), &c.t, &format, &size, &f));
+        EXPECT_NEAR(LevelOf(c.frame), LeftLevel(f->GetBuffer(), kWidth, kHeight, f->GetStride()), 6) << c.frame;
+        f->Release();
+    }
 }
 
 TEST(EngineRecorder, MixTakesTheLongestInputAndSumsThem)
