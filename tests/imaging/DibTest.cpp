@@ -80,8 +80,7 @@ TEST_F(DibTest, HeaderConventionsAndGreyRamps) {
   CDIBHandle h1 = Make(5, 2, 1);
   EXPECT_EQ(h1->GetColorTable()[0].rgbBlue, 0);
   EXPECT_EQ(h1->GetColorTable()[1].rgbBlue, 255);
-  BITMAPINFOHEADER& b32 = Make(2, 2, 32)->GetHeader()->bmiHeader;
-  EXPECT_EQ(b32.biCompression, DWORD(1002));
+  EXPECT_EQ(Make(2, 2, 32)->GetHeader()->bmiHeader.biCompression, DWORD(1002));
   EXPECT_EQ(Make(2, 2, 64)->GetHeader()->bmiHeader.biCompression, DWORD(1001));
   EXPECT_EQ(Make(2, 2, 16, nullptr, 0, TRUE)->GetFormat(), 80);
   CDIBHandle rgb = Make(2, 2, 24);
