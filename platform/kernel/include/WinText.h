@@ -36,7 +36,9 @@
 #define WC_COMPOSITECHECK 0x00000200
 #define WC_NO_BEST_FIT_CHARS 0x00000400
 
-// The ANSI code page of this stand-in: Windows-1252.
+// The ANSI code page of this stand-in: Windows-1252. CP_THREAD_ACP, CP_OEMCP and CP_MACCP
+// convert as 1252 too; 65001 (UTF-8) and 28591 (Latin-1) are the other code pages known.
+// Characters without a 1252 byte become the default character (no best-fit mapping).
 UINT GetACP();
 UINT GetOEMCP();
 

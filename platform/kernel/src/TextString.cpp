@@ -59,23 +59,38 @@ SortKey MakeSortKey(char16_t c) {
 
 int Sign(long long v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
+// Hyphens and apostrophes carry no weight in a word sort; they only break full ties.
+bool IsIgnorable(char16_t c) { return c == u'-' || c == u'\'' || c == 0x00AD; }
+
 int CompareWords(const char16_t* a, const char16_t* b, bool ignoreCase) {
   if (!a || !b) return Sign((a ? 1 : 0) - (b ? 1 : 0));
   int accentOrder = 0;
   int caseOrder = 0;
-  for (;; ++a, ++b) {
-    if (*a == 0 || *b == 0) {
-      if (*a != *b) return *a ? 1 : -1;
+  for (const char16_t *pa = a, *pb = b;; ++pa, ++pb) {
+    while (IsIgnorable(*pa)) ++pa;
+    while (IsIgnorable(*pb)) ++pb;
+    if (*pa == 0 || *pb == 0) {
+      if (*pa != *pb) return *pa ? 1 : -1;
       break;
     }
-    SortKey ka = MakeSortKey(*a);
-    SortKey kb = MakeSortKey(*b);
+    SortKey ka = MakeSortKey(*pa);
+    SortKey kb = MakeSortKey(*pb);
     if (ka.primary != kb.primary) return ka.primary < kb.primary ? -1 : 1;
     if (!accentOrder && ka.accent != kb.accent) accentOrder = ka.accent < kb.accent ? -1 : 1;
     if (!caseOrder && ka.upper != kb.upper) caseOrder = ka.upper < kb.upper ? -1 : 1;
   }
   if (accentOrder) return accentOrder;
-  return ignoreCase ? 0 : caseOrder;
+  if (!ignoreCase && caseOrder) return caseOrder;
+  // Equal but for hyphens and apostrophes: the text without them (or with them later) first.
+  for (;; ++a, ++b) {
+    if (*a == *b) {
+      if (!*a) return 0;
+      continue;
+    }
+    if (!*a || !*b) return *a ? 1 : -1;
+    if (IsIgnorable(*a) != IsIgnorable(*b)) return IsIgnorable(*a) ? 1 : -1;
+    if (IsIgnorable(*a)) return *a < *b ? -1 : 1;
+  }
 }
 
 }  // namespace

@@ -26,6 +26,10 @@ TEST(TextString, WordSortComparisons) {
   EXPECT_LT(lstrcmpW(u"\u00e9", u"f"), 0);
   EXPECT_LT(lstrcmpW(u"_x", u"1"), 0);  // punctuation before digits
   EXPECT_LT(lstrcmpW(u"ab", u"abc"), 0);
+  EXPECT_LT(lstrcmpW(u"coop", u"co-op"), 0);  // hyphens weigh nothing but break ties
+  EXPECT_LT(lstrcmpW(u"co-op", u"cop"), 0);
+  EXPECT_LT(lstrcmpW(u"a-b", u"A-b"), 0);
+  EXPECT_GT(lstrcmpW(u"co-op", u"coop"), 0);
   EXPECT_EQ(lstrcmpiW(u"Hello", u"hELLO"), 0);
   EXPECT_EQ(lstrcmpiA("HELLO", "hello"), 0);
   EXPECT_EQ(_wcsicmp(u"\u00c9T\u00c9", u"\u00e9t\u00e9"), 0);
