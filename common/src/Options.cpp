@@ -1,0 +1,90 @@
+#include "Options.h"
+
+#include "AdvancedOptions.h"
+#include "GenericOptions.h"
+#include "TimingOptions.h"
+#include "TrackOptions.h"
+#include "WatermarkOptions.h"
+
+namespace {
+
+template <class T>
+COptionsTemplate* Make(const CString& keyName) {
+  return new T(keyName);
+}
+
+COptions::GroupFactory g_factories[COptions::SlotCount] = {
+    Make<CGenericOptions>, Make<CTrackOptions>, nullptr, nullptr, nullptr,
+    Make<CTimingOptions>, Make<CAdvancedOptions>, Make<CWatermarkOptions>, nullptr};
+
+}  // namespace
+
+void COptions::SetGroupFactory(Slot slot, GroupFactory factory) {
+  if (slot >= 0 && slot < SlotCount) g_factories[slot] = factory;
+}
+
+COptions::COptions(const CString& keyName) : m_strKeyName(keyName) {}
+
+COptions::~COptions() {
+  DropSnapshots();
+  for (int i = 0; i < SlotCount; ++i) {
+    CLockedOptions* holder = m_slots[i].GetHolder();
+    if (holder) delete holder->m_pOptions;
+  }
+  for (int i = SlotCount - 1; i >= 0; --i) m_slots[i].Release();
+}
+
+CLockedOptionsRef COptions::GetGroup(Slot slot) {
+  if (slot < 0 || slot >= SlotCount) return CLockedOptionsRef();
+  if (m_slots[slot].IsEmpty() && g_factories[slot]) m_slots[slot].Reset(g_factories[slot](m_strKeyName));
+  return m_slots[slot];
+}
+
+void COptions::ResetAll() {
+  DropSnapshots();
+  for (int i = 0; i < SlotCount; ++i) {
+    CLockedOptionsRef ref = GetGroup(static_cast<Slot>(i));
+    COptionsLock lock(ref);
+    COptionsTemplate* group = lock.Get();
+    if (!group) continue;
+    m_snapshots[i] = group->Snapshot();
+    group->ResetToDefaults();
+  }
+  m_resetPending = true;
+}
+
+void COptions::RevertReset() {
+  if (!m_resetPending) return;
+  for (int i = 0; i < SlotCount; ++i) {
+    COptionsLock lock(m_slots[i]);
+    COptionsTemplate* group = lock.Get();
+    if (!group) continue;
+    // Without a copy, a group whose reset changed it goes back to what was last saved.
+    if (m_snapshots[i])
+      group->RestoreSnapshot(*m_snapshots[i]);
+    else if (i == SlotCanvas || i == SlotCaption)
+      group->Load();
+  }
+  DropSnapshots();
+}
+
+void COptions::CommitReset() { DropSnapshots(); }
+
+bool COptions::HasPendingReset() const { return m_resetPending; }
+
+void COptions::SaveAll() {
+  DropSnapshots();
+  for (int i = 0; i < SlotCount; ++i) {
+    if (m_slots[i].IsEmpty()) continue;
+    COptionsLock lock(m_slots[i]);
+    lock.Get()->Save();
+  }
+}
+
+void COptions::DropSnapshots() {
+  for (auto& snapshot : m_snapshots) {
+    delete snapshot;
+    snapshot = nullptr;
+  }
+  m_resetPending = false;
+}
