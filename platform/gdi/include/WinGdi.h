@@ -851,11 +851,16 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height);
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
 BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop);
-// Rectangle fills of the window manager's drawing set.
+// Rectangle fills of the window manager's drawing set. FillRect, FrameRect and FillRgn also take a
+// system colour index plus one as the brush (COLOR_WINDOW + 1, ...).
 int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
 int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
 BOOL InvertRect(HDC hDC, const RECT* lprc);
 BOOL DrawFocusRect(HDC hDC, const RECT* lprc);
+// Where system colours come from for such brushes: the window manager installs GetSysColor here;
+// without it the default colour scheme is used.
+void GdiSetSysColorProvider(COLORREF (*provider)(int index));
+COLORREF GdiDefaultSysColor(int index);
 
 // ---------------------------------------------------------------------------------------------
 // Blits

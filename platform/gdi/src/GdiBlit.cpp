@@ -202,8 +202,7 @@ BOOL Blit(CGdiDC& dst, int xd, int yd, int wd, int hd, const Source* src, int xs
   }
   // Straight copy between same-sized 32-bit rows needs no per-pixel work.
   bool fastCopy = rop3 == 0xCC && src && g.sw == g.dst.right - g.dst.left && g.sh == g.dst.bottom - g.dst.top &&
-                  !g.mirrorX && !g.mirrorY && !src->monoDdb && !monoDst && src->view.Is32Plain() && v.Is32Plain() &&
-                  !v.opaque;
+                  !g.mirrorX && !g.mirrorY && !src->monoDdb && !monoDst && src->view.Is32Plain() && v.Is32Plain();
   std::vector<DWORD> s, d, p;
   std::vector<BYTE> valid;
   for (const RECT& rc : clip.Rects()) {
@@ -214,8 +213,10 @@ BOOL Blit(CGdiDC& dst, int xd, int yd, int wd, int hd, const Source* src, int xs
         int sx = g.sx + (rc.left - g.dst.left);
         int c0 = std::max(0, -sx), c1 = std::min(n, src->view.width - sx);
         if (sy < 0 || sy >= src->rowsAvailable || sy >= src->view.height || c1 <= c0) continue;
-        std::memmove(v.Row(y) + (size_t)(rc.left + c0) * 4, src->view.Row(sy) + (size_t)(sx + c0) * 4,
-                     (size_t)(c1 - c0) * 4);
+        DWORD* out = reinterpret_cast<DWORD*>(v.Row(y)) + rc.left + c0;
+        std::memmove(out, src->view.Row(sy) + (size_t)(sx + c0) * 4, (size_t)(c1 - c0) * 4);
+        if (v.opaque)
+          for (int i = 0; i < c1 - c0; ++i) out[i] |= 0xFF000000u;
         continue;
       }
       if (useSource) {

@@ -98,7 +98,35 @@ void FillShape(CGdiDC& dc, const CRegion& targetShape) {
   if (const CGdiBrush* b = CurrentBrush(dc)) GdiPaintRegion(dc, targetShape, *b);
 }
 
+COLORREF (*g_sysColorProvider)(int) = nullptr;
+
+// A brush handle, or a system colour index plus one (small values are never object handles).
+std::shared_ptr<CGdiBrush> BrushOf(HBRUSH hbr) {
+  uintptr_t v = reinterpret_cast<uintptr_t>(hbr);
+  if (v >= 1 && v <= 31) {
+    auto b = std::make_shared<CGdiBrush>();
+    int index = (int)v - 1;
+    b->m_color = g_sysColorProvider ? g_sysColorProvider(index) : GdiDefaultSysColor(index);
+    return b;
+  }
+  return GdiLookup<CGdiBrush>(hbr);
+}
+
 }  // namespace
+
+void GdiSetSysColorProvider(COLORREF (*provider)(int index)) { g_sysColorProvider = provider; }
+
+COLORREF GdiDefaultSysColor(int index) {
+  static const COLORREF colors[31] = {
+      RGB(200, 200, 200), RGB(0, 0, 0),       RGB(153, 180, 209), RGB(191, 205, 219), RGB(240, 240, 240),
+      RGB(255, 255, 255), RGB(100, 100, 100), RGB(0, 0, 0),       RGB(0, 0, 0),       RGB(0, 0, 0),
+      RGB(180, 180, 180), RGB(244, 247, 252), RGB(171, 171, 171), RGB(0, 120, 215),   RGB(255, 255, 255),
+      RGB(240, 240, 240), RGB(160, 160, 160), RGB(109, 109, 109), RGB(0, 0, 0),       RGB(0, 0, 0),
+      RGB(255, 255, 255), RGB(105, 105, 105), RGB(227, 227, 227), RGB(0, 0, 0),       RGB(255, 255, 225),
+      RGB(0, 0, 0),       RGB(0, 102, 204),   RGB(185, 209, 234), RGB(215, 228, 242), RGB(0, 120, 215),
+      RGB(240, 240, 240)};
+  return index >= 0 && index < 31 ? colors[index] : 0;
+}
 
 // ---- pixels -----------------------------------------------------------------------------------
 
@@ -258,8 +286,7 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
 int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
   auto dc = GdiDC(hDC);
   if (!dc || !lprc) return 0;
-  // Brushes may be given as system colour indices plus one (COLOR_WINDOW + 1 and so on).
-  std::shared_ptr<CGdiBrush> brush = GdiLookup<CGdiBrush>(hbr);
+  std::shared_ptr<CGdiBrush> brush = BrushOf(hbr);
   if (!brush) return 0;
   RECT r = ToTarget(*dc, dc->ToDeviceRect(*lprc));
   int savedRop = dc->m_state.rop2;
@@ -272,7 +299,7 @@ int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
 int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr) {
   auto dc = GdiDC(hDC);
   if (!dc || !lprc) return 0;
-  auto brush = GdiLookup<CGdiBrush>(hbr);
+  auto brush = BrushOf(hbr);
   if (!brush) return 0;
   RECT r = ToTarget(*dc, dc->ToDeviceRect(*lprc));
   if (r.right <= r.left || r.bottom <= r.top) return 0;
@@ -338,7 +365,7 @@ static CRegion RegionToTarget(const CGdiDC& dc, const CRegion& logical) {
 BOOL FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr) {
   auto dc = GdiDC(hdc);
   auto rgn = GdiRegionOf(hrgn);
-  auto brush = GdiLookup<CGdiBrush>(hbr);
+  auto brush = BrushOf(hbr);
   if (!dc || !rgn || !brush) return FALSE;
   GdiPaintRegion(*dc, RegionToTarget(*dc, rgn->m_region), *brush);
   return TRUE;

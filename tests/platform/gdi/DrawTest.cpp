@@ -310,3 +310,14 @@ TEST(SurfaceDc, OriginAndSystemClipAndOpaqueWrites) {
   EXPECT_TRUE(GdiDeleteSurfaceDC(dc));
   DeleteObject(red);
 }
+
+TEST(Fill, SystemColourIndexBrushes) {
+  CCanvas c(2, 2, RGB(0, 0, 0));
+  RECT r = {0, 0, 2, 2};
+  EXPECT_EQ(FillRect(c.dc(), &r, reinterpret_cast<HBRUSH>((uintptr_t)(15 + 1))), 1);  // button face
+  EXPECT_EQ(c.At(0, 0), GdiDefaultSysColor(15));
+  GdiSetSysColorProvider([](int) -> COLORREF { return RGB(1, 2, 3); });
+  FillRect(c.dc(), &r, reinterpret_cast<HBRUSH>((uintptr_t)(5 + 1)));
+  EXPECT_EQ(c.At(1, 1), RGB(1, 2, 3));
+  GdiSetSysColorProvider(nullptr);
+}
