@@ -186,3 +186,27 @@ TEST(CStringA, NarrowOperationsUseWindows1252) {
   s.Tokenize(" ", pos);
   EXPECT_EQ(pos, -1);
 }
+
+#include <algorithm>
+#include <map>
+
+TEST(CString, WorksWithTheRuntimeAndStandardContainers) {
+  CString folder = u"C:\\media";
+  CString path = folder + u"\\" + CString(u"clip.mp4");
+  EXPECT_EQ(path.Mid(path.ReverseFind(u'\\') + 1), u"clip.mp4");
+  WCHAR buf[MAX_PATH];
+  EXPECT_EQ(wcscpy_s(buf, path), 0);
+  EXPECT_EQ(wcslen(path), 17u);
+  EXPECT_EQ(_wcsicmp(path, u"c:\\MEDIA\\CLIP.MP4"), 0);
+  EXPECT_EQ(_wtoi(CString(u"42")), 42);
+  std::map<CString, int> byName = {{CString(u"b"), 2}, {CString(u"a"), 1}};
+  EXPECT_EQ(byName.begin()->second, 1);
+  std::vector<CString> names = {CString(u"b"), CString(u"C"), CString(u"a")};
+  std::sort(names.begin(), names.end(), [](const CString& x, const CString& y) { return x.CompareNoCase(y) < 0; });
+  EXPECT_EQ(names[2], u"C");
+  std::u16string copy = path.GetString();
+  EXPECT_EQ(CString(copy), path);
+  CString fromFormat;
+  fromFormat.Format(u"%s\\temp%d.mtxpx", folder, 3);
+  EXPECT_EQ(fromFormat, u"C:\\media\\temp3.mtxpx");
+}
