@@ -13,12 +13,6 @@
 
 int KernelFileDescriptor(HANDLE handle);  // FileApi.cpp
 
-#ifndef ERROR_FILE_INVALID
-#define ERROR_FILE_INVALID 1006L
-#endif
-#ifndef ERROR_MAPPED_ALIGNMENT
-#define ERROR_MAPPED_ALIGNMENT 1132L
-#endif
 
 class CMappingObject : public CKernelObject {
  public:
