@@ -97,8 +97,13 @@ void CTranscoder::SetCallback(QELVETranscoderCallback* callback)
 QELVETranscoderCallback* CTranscoder::CallbackForThisThread()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    // A callback serves the next Run of its thread only, so a callback object that has gone since
+    // is never called by a later job.
     auto it = m_callbacks.find(std::this_thread::get_id());
-    return it == m_callbacks.end() ? nullptr : it->second;
+    if (it == m_callbacks.end()) return nullptr;
+    QELVETranscoderCallback* cb = it->second;
+    m_callbacks.erase(it);
+    return cb;
 }
 
 bool CTranscoder::Run(QELVEOption* option)

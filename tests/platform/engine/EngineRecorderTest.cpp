@@ -141,6 +141,10 @@ TEST(EngineRecorder, MixTakesTheLongestInputAndSumsThem)
     mix->SetInputs({U16(a), U16(dir + "/missing.wav")});
     std::u16string o2 = U16(dir + "/mixed-bad.aac");
     mix->SetOutputPath(o2.c_str());
+    cb.finished = -1;
+    EXPECT_FALSE(tr->Run(mix));
+    EXPECT_EQ(-1, cb.finished);  // a callback serves one run
+    tr->SetCallback(&cb);
     EXPECT_FALSE(tr->Run(mix));
     EXPECT_EQ(StatusFailed, cb.finished);
     EXPECT_FALSE(FileExists(dir + "/mixed-bad.aac"));
