@@ -1,6 +1,8 @@
 #include "EngineObjects.h"
 
 #include <climits>
+#include <cstring>
+#include <mutex>
 #include <cmath>
 
 namespace QELVE {
@@ -65,6 +67,22 @@ std::u16string ToUtf16(const std::string& s)
     return out;
 }
 
+namespace {
+// Buffers of released video samples, kept for the next samples of the same size: a produce or a
+// playback asks for one frame buffer after another.
+std::mutex g_poolMutex;
+std::vector<std::vector<uint8_t>> g_pool;
+constexpr size_t kPoolBuffers = 8;
+}
+
+CMediaSample::~CMediaSample()
+{
+    if (m_type != SampleVideo || m_buffer.size() < (1u << 20)) return;
+    std::lock_guard<std::mutex> lock(g_poolMutex);
+    if (g_pool.size() >= kPoolBuffers) g_pool.erase(g_pool.begin());
+    g_pool.push_back(std::move(m_buffer));
+}
+
 CMediaSample* CMediaSample::NewVideo(int width, int height)
 {
     // 16384 x 16384 x 4 bytes is the largest frame the engine hands out.
@@ -73,8 +91,19 @@ CMediaSample* CMediaSample::NewVideo(int width, int height)
     s->m_type = SampleVideo;
     s->m_width = width;
     s->m_height = height;
-    s->m_buffer.assign(size_t(width) * height * 4, 0);
-    s->m_length = int(s->m_buffer.size());
+    size_t bytes = size_t(width) * height * 4;
+    {
+        std::lock_guard<std::mutex> lock(g_poolMutex);
+        for (auto it = g_pool.rbegin(); it != g_pool.rend(); ++it)
+            if (it->size() == bytes) {
+                s->m_buffer = std::move(*it);
+                g_pool.erase(std::next(it).base());
+                break;
+            }
+    }
+    if (s->m_buffer.size() == bytes) std::memset(s->m_buffer.data(), 0, bytes);
+    else s->m_buffer.assign(bytes, 0);
+    s->m_length = int(bytes);
     return s;
 }
 

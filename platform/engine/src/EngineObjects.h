@@ -62,6 +62,7 @@ void Assign(T*& slot, T* value)
 
 class CMediaSample : public CRefCounted<QELVEMediaSample> {
 public:
+    ~CMediaSample() override;
     static CMediaSample* NewVideo(int width, int height);
     static CMediaSample* NewAudio(int bytes, int sampleRate, int channels);
     int GetMediaType() override { return m_type; }

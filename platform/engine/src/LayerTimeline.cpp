@@ -81,19 +81,21 @@ void CLayerTimeline::VideoAt(double t, std::vector<QELVEMediaSample*>& out)
             else m_openFailure = true;
         }
         if (!c->video) continue;
-        int w = 0, h = 0;
         int rotation = c->cell->rotation;
-        if (!c->video->PictureAt(MediaTime(*c, t), m_boxW, m_boxH, rotation, true, m_pic, w, h)) continue;
-        // The delivered sample is reused when nobody else holds it.
+        // The picture goes straight into the layer's sample when nobody else holds it.
         if (layer.sample) {
             bool shared = layer.sample->AddRef() > 2;
             layer.sample->Release();
-            if (shared || layer.sample->m_width != w || layer.sample->m_height != h) SafeRelease(layer.sample);
+            if (shared) SafeRelease(layer.sample);
         }
-        if (!layer.sample) layer.sample = CMediaSample::NewVideo(w, h);
+        if (!layer.sample) layer.sample = CMediaSample::NewVideo(1, 1);
         if (!layer.sample) continue;
-        std::memcpy(layer.sample->m_buffer.data(), m_pic.data(), m_pic.size());
-        layer.sample->SetDataRange(0, int(m_pic.size()));
+        int w = 0, h = 0;
+        if (!c->video->PictureAt(MediaTime(*c, t), m_boxW, m_boxH, rotation, true, layer.sample->m_buffer, w, h))
+            continue;
+        layer.sample->m_width = w;
+        layer.sample->m_height = h;
+        layer.sample->SetDataRange(0, int(layer.sample->m_buffer.size()));
         layer.sample->SetTime(t);
         out[i] = layer.sample;
     }

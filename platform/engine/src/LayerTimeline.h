@@ -46,7 +46,6 @@ private:
     std::vector<Layer> m_layers;
     int m_boxW = 0, m_boxH = 0, m_rate = 44100, m_channels = 2;
     bool m_openFailure = false;
-    std::vector<uint8_t> m_pic;
     std::vector<int16_t> m_tmp;
     std::vector<int32_t> m_acc;
 };

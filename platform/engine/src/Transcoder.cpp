@@ -11,6 +11,10 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -76,6 +80,88 @@ void ComposeBuiltIn(const std::vector<QELVEMediaSample*>& frames, int w, int h, 
         }
     }
 }
+
+// Encodes and writes frames on a thread of its own, so decoding and composing the next frame
+// overlap with encoding this one.
+class CEncodeQueue {
+public:
+    struct Item {
+        QELVEMediaSample* sample = nullptr;  // one reference, or null when pixels hold the frame
+        std::vector<uint8_t> pixels;
+        int stride = 0;
+        int64_t index = 0;
+        std::vector<int16_t> pcm;
+        int pcmFrames = 0;
+    };
+
+    explicit CEncodeQueue(COutputFile& out) : m_out(out), m_thread([this] { Loop(); }) {}
+    ~CEncodeQueue() { Close(); }
+
+    bool Push(Item&& item)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_space.wait(lock, [&] { return m_items.size() < kDepth || m_failed; });
+        if (m_failed) {
+            SafeRelease(item.sample);
+            return false;
+        }
+        m_items.push_back(std::move(item));
+        m_ready.notify_one();
+        return true;
+    }
+
+    // Waits until every queued frame is written; false when one failed.
+    bool Close()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_closed = true;
+        }
+        m_ready.notify_one();
+        if (m_thread.joinable()) m_thread.join();
+        return !m_failed;
+    }
+
+private:
+    static constexpr size_t kDepth = 3;
+
+    void Loop()
+    {
+        for (;;) {
+            Item it;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_ready.wait(lock, [&] { return !m_items.empty() || m_closed; });
+                if (m_items.empty()) return;
+                it = std::move(m_items.front());
+                m_items.pop_front();
+                m_space.notify_one();
+            }
+            bool ok = !m_failed;
+            if (ok) {
+                const uint8_t* frame = it.sample ? it.sample->GetBuffer() : it.pixels.data();
+                ok = m_out.WriteVideo(frame, it.stride, it.index) &&
+                     (it.pcmFrames == 0 || m_out.WriteAudio(it.pcm.data(), it.pcmFrames));
+            }
+            SafeRelease(it.sample);
+            if (!ok) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_failed = true;
+                for (auto& rest : m_items) SafeRelease(rest.sample);
+                m_items.clear();
+                m_space.notify_all();
+            }
+        }
+    }
+
+    COutputFile& m_out;
+    std::mutex m_mutex;
+    std::condition_variable m_ready, m_space;
+    std::deque<Item> m_items;
+    bool m_closed = false;
+    std::atomic<bool> m_failed{false};
+    std::thread m_thread;
+};
 
 struct CCallbackScope {
     QELVETranscoderCallback* cb;
@@ -171,6 +257,7 @@ int CTranscoder::RunMerge(CLayerMergeOption* o, QELVETranscoderCallback* callbac
     int status = StatusSuccess;
     if (vinfo) {
         const int64_t total = std::max<int64_t>(1, std::llround(duration * vp.fps));
+        CEncodeQueue queue(out);
         for (int64_t i = 0; i < total; ++i) {
             if (!cb.Continue()) {
                 status = StatusCancelled;
@@ -202,8 +289,8 @@ int CTranscoder::RunMerge(CLayerMergeOption* o, QELVETranscoderCallback* callbac
                 src = composed.data();
             }
             // Composed frames are bottom-up; the output is scaled to the stream size top-down.
-            const uint8_t* frame = src;
-            int stride = -sw * 4;
+            CEncodeQueue::Item item;
+            item.index = i;
             if (sw != vp.width || sh != vp.height || watermark) {
                 scaled.resize(size_t(vp.width) * vp.height * 4);
                 sws = sws_getCachedContext(sws, sw, sh, AV_PIX_FMT_BGRA, vp.width, vp.height, AV_PIX_FMT_BGRA,
@@ -214,27 +301,32 @@ int CTranscoder::RunMerge(CLayerMergeOption* o, QELVETranscoderCallback* callbac
                 int oStride[4] = {vp.width * 4, 0, 0, 0};
                 if (sws) sws_scale(sws, in, inStride, 0, sh, o4, oStride);
                 if (watermark) BlendWatermark(wm, scaled.data(), vp.width, vp.height);
-                frame = scaled.data();
-                stride = vp.width * 4;
-            }
-            bool written = out.WriteVideo(frame, stride, i);
-            SafeRelease(result);
-            if (!written) {
-                status = StatusFailed;
-                break;
+                item.pixels = std::move(scaled);
+                item.stride = vp.width * 4;
+                SafeRelease(result);
+            } else if (ok) {
+                item.sample = result;  // the queue takes the compositor's sample as it is
+                item.stride = -sw * 4;
+                result = nullptr;
+            } else {
+                item.pixels = composed;
+                item.stride = -sw * 4;
+                SafeRelease(result);  // a sample the engine could not use
             }
             if (out.HasAudio()) {
                 int64_t a0 = std::llround(double(i) * ap.sampleRate / vp.fps);
                 int64_t a1 = std::llround(double(i + 1) * ap.sampleRate / vp.fps);
-                pcm.resize(size_t(a1 - a0) * ap.channels);
-                timeline.AudioAt(start + double(a0) / ap.sampleRate, int(a1 - a0), pcm.data());
-                if (!out.WriteAudio(pcm.data(), int(a1 - a0))) {
-                    status = StatusFailed;
-                    break;
-                }
+                item.pcmFrames = int(a1 - a0);
+                item.pcm.resize(size_t(a1 - a0) * ap.channels);
+                timeline.AudioAt(start + double(a0) / ap.sampleRate, item.pcmFrames, item.pcm.data());
+            }
+            if (!queue.Push(std::move(item))) {
+                status = StatusFailed;
+                break;
             }
             cb.Progress(double(i + 1), double(total));
         }
+        if (!queue.Close()) status = StatusFailed;
     } else {
         const int64_t total = std::llround(duration * ap.sampleRate);
         const int chunk = 4096;
