@@ -229,6 +229,7 @@ int CTranscoder::RunMerge(CLayerMergeOption* o, QELVETranscoderCallback* callbac
         vp.height = (vinfo->height > 0 ? vinfo->height : vinfo->frameHeight) & ~1;
         vp.fps = vinfo->frameRate > 0 ? vinfo->frameRate : 30.0;
         vp.bitRate = vinfo->bitRate;
+        if (o->width < 0 || o->height < 0) return StatusFailed;
         composeW = o->width > 0 ? o->width : vp.width;
         composeH = o->height > 0 ? o->height : vp.height;
         if (composeW <= 0 || composeH <= 0 || composeW > 8192 || composeH > 8192) return StatusFailed;

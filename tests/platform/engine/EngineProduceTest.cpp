@@ -242,6 +242,20 @@ TEST_F(EngineProduce, CancelAndFailureLeaveNothingAtTheTarget)
         EXPECT_FALSE(FileExists(path));
         o->Release();
     }
+    // Absurd sizes and an empty range fail before anything is written.
+    for (int kind = 0; kind < 3; ++kind) {
+        std::string path = dir + "/absurd.mp4";
+        o = MakeProject(path, nullptr);
+        CTimeStamp zero{0, 0, 30};
+        if (kind == 0) o->SetWidth(100000);
+        if (kind == 1) o->SetHeight(-5);
+        if (kind == 2) o->SetDuration(&zero), o->SetTimeRange(&zero, &zero);
+        Recorder fail;
+        tr->SetCallback(&fail);
+        EXPECT_FALSE(tr->Run(o)) << kind;
+        EXPECT_EQ(StatusFailed, fail.finished);
+        o->Release();
+    }
     EXPECT_EQ(0, CountFiles(dir));
     Recorder none;
     tr->SetCallback(&none);
