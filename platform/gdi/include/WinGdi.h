@@ -937,3 +937,23 @@ HICON CopyIcon(HICON hIcon);
 BOOL DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWidth, UINT istepIfAniCur,
                 HBRUSH hbrFlickerFreeDraw, UINT diFlags);
 BOOL DrawIcon(HDC hDC, int X, int Y, HICON hIcon);
+
+// ---------------------------------------------------------------------------------------------
+// Access for other drawing engines on the same DCs
+// ---------------------------------------------------------------------------------------------
+
+// The pixels a DC draws on: row 0 is the top row (pitch < 0 for bottom-up DIBs), 32 bpp BGRA
+// premultiplied when bpp is 32 (bpp is 0 for 32-bit DIBs with other bit masks). `origin` is device
+// (0,0) in these pixels; `opaque` surfaces keep alpha at 255.
+struct GDI_DC_TARGET {
+  BYTE* top;
+  ptrdiff_t pitch;
+  int width;
+  int height;
+  int bpp;
+  BOOL opaque;
+  POINT origin;
+};
+BOOL GdiGetDCTarget(HDC hdc, GDI_DC_TARGET* target);
+// The DC's effective clip in target pixels: fills up to max rectangles, returns how many there are.
+int GdiGetDCClipRects(HDC hdc, RECT* rects, int max);

@@ -633,3 +633,28 @@ int GetDeviceCaps(HDC hdc, int index) {
     default: return 0;
   }
 }
+
+// ---- access for other engines -----------------------------------------------------------------
+
+BOOL GdiGetDCTarget(HDC hdc, GDI_DC_TARGET* target) {
+  auto dc = GdiDC(hdc);
+  if (!dc || !target) return FALSE;
+  CPixelView v = dc->Target();
+  if (!v.Valid()) return FALSE;
+  target->top = v.top;
+  target->pitch = v.pitch;
+  target->width = v.width;
+  target->height = v.height;
+  target->bpp = v.Is32Plain() ? 32 : (v.bpp == 32 ? 0 : v.bpp);
+  target->opaque = v.opaque ? TRUE : FALSE;
+  target->origin = dc->m_origin;
+  return TRUE;
+}
+
+int GdiGetDCClipRects(HDC hdc, RECT* rects, int max) {
+  auto dc = GdiDC(hdc);
+  if (!dc) return 0;
+  const auto& r = dc->Clip().Rects();
+  for (int i = 0; i < max && i < (int)r.size(); ++i) rects[i] = r[i];
+  return (int)r.size();
+}

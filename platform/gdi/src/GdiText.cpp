@@ -511,7 +511,7 @@ int DrawTextCore(CGdiDC& dc, std::u16string_view input, RECT& rc, UINT format, L
     l.prefix = prefixAt;
     lines.push_back(l);
   } else {
-    size_t start = 0, offset = 0;
+    size_t start = 0;
     for (size_t i = 0; i <= text.size(); ++i) {
       if (i < text.size() && text[i] != u'\r' && text[i] != u'\n') continue;
       std::u16string para = text.substr(start, i - start);
@@ -521,10 +521,13 @@ int DrawTextCore(CGdiDC& dc, std::u16string_view input, RECT& rc, UINT format, L
         WrapParagraph(f, para, boxWidth, (format & DT_EDITCONTROL) != 0, wrapped);
       else
         wrapped.push_back(para);
+      // The underlined character is marked on the paragraph's first line only.
+      bool first = true;
       for (auto& w : wrapped) {
         Line l;
         l.text = w;
-        if (prefixAt >= (int)(start) && prefixAt < (int)(start + w.size()) && offset == 0) l.prefix = prefixAt - (int)start;
+        if (first && tabWidth == 0 && prefixAt >= (int)start && prefixAt < (int)(start + w.size())) l.prefix = prefixAt - (int)start;
+        first = false;
         lines.push_back(l);
       }
       if (i < text.size() && text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
