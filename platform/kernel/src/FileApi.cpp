@@ -31,8 +31,9 @@ struct OpenEntry {
 };
 
 // Every open file of the process by identity, for share-mode checks; under g_fileLock.
-std::mutex g_fileLock;
-std::map<FileIdentity, std::vector<OpenEntry>> g_openFiles;
+// Never destroyed: files may still close on threads ending while the process exits.
+std::mutex& g_fileLock = *new std::mutex;
+std::map<FileIdentity, std::vector<OpenEntry>>& g_openFiles = *new std::map<FileIdentity, std::vector<OpenEntry>>;
 
 unsigned AccessFromDesired(DWORD desired) {
   unsigned access = 0;

@@ -6,8 +6,9 @@
 
 namespace {
 
-std::mutex g_tableLock;
-std::unordered_map<uintptr_t, KernelObjectPtr> g_handles;
+// Never destroyed: detached threads may still close or wait while the process exits.
+std::mutex& g_tableLock = *new std::mutex;
+std::unordered_map<uintptr_t, KernelObjectPtr>& g_handles = *new std::unordered_map<uintptr_t, KernelObjectPtr>;
 uintptr_t g_nextHandle = 4;
 
 std::mutex g_nameLock;
@@ -29,13 +30,13 @@ const uintptr_t kThreadPseudo = (uintptr_t)-2;
 }  // namespace
 
 std::mutex& KernelWaitLock() {
-  static std::mutex lock;
-  return lock;
+  static std::mutex* lock = new std::mutex;  // outlives threads still ending at exit
+  return *lock;
 }
 
 std::condition_variable& KernelWaitCv() {
-  static std::condition_variable cv;
-  return cv;
+  static std::condition_variable* cv = new std::condition_variable;
+  return *cv;
 }
 
 KernelObjectPtr KernelCurrentThreadObject();  // Thread.cpp

@@ -249,9 +249,10 @@ struct CMediaTimer {
   DWORD callbackThread = 0;  // the thread running it
 };
 
-std::mutex g_mediaLock;
-std::condition_variable g_mediaCv;
-std::map<UINT, std::shared_ptr<CMediaTimer>> g_mediaTimers;
+// Never destroyed: timer threads may still be ending while the process exits.
+std::mutex& g_mediaLock = *new std::mutex;
+std::condition_variable& g_mediaCv = *new std::condition_variable;
+std::map<UINT, std::shared_ptr<CMediaTimer>>& g_mediaTimers = *new std::map<UINT, std::shared_ptr<CMediaTimer>>;
 UINT g_nextMediaId = 1;
 
 void RunMediaTimer(std::shared_ptr<CMediaTimer> timer) {
