@@ -163,6 +163,85 @@ private:
     std::thread m_thread;
 };
 
+// Decodes the layers of the coming frames and their audio on a thread of its own, a few frames
+// ahead of the compositor.
+class CReadAhead {
+public:
+    struct Frame {
+        std::vector<QELVEMediaSample*> layers;  // one reference each
+        std::vector<int16_t> pcm;
+        int pcmFrames = 0;
+    };
+
+    CReadAhead(CLayerTimeline& timeline, double start, double fps, int64_t total, int rate, int channels, bool audio)
+        : m_timeline(timeline), m_start(start), m_fps(fps), m_total(total), m_rate(rate), m_channels(channels),
+          m_audio(audio), m_thread([this] { Loop(); })
+    {
+    }
+    ~CReadAhead()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_space.notify_all();
+        m_thread.join();
+        for (auto& f : m_frames) Drop(f);
+    }
+    Frame Next()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_ready.wait(lock, [&] { return !m_frames.empty(); });
+        Frame f = std::move(m_frames.front());
+        m_frames.pop_front();
+        m_space.notify_one();
+        return f;
+    }
+    static void Drop(Frame& f)
+    {
+        for (auto*& s : f.layers) SafeRelease(s);
+    }
+
+private:
+    void Loop()
+    {
+        std::vector<QELVEMediaSample*> layers;
+        for (int64_t i = 0; i < m_total; ++i) {
+            Frame f;
+            m_timeline.VideoAt(m_start + double(i) / m_fps, layers);
+            for (auto* s : layers)
+                if (s) s->AddRef();
+            f.layers = layers;
+            if (m_audio) {
+                int64_t a0 = std::llround(double(i) * m_rate / m_fps);
+                int64_t a1 = std::llround(double(i + 1) * m_rate / m_fps);
+                f.pcmFrames = int(a1 - a0);
+                f.pcm.resize(size_t(f.pcmFrames) * m_channels);
+                m_timeline.AudioAt(m_start + double(a0) / m_rate, f.pcmFrames, f.pcm.data());
+            }
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_space.wait(lock, [&] { return m_frames.size() < 2 || m_stop; });
+            if (m_stop) {
+                Drop(f);
+                return;
+            }
+            m_frames.push_back(std::move(f));
+            m_ready.notify_one();
+        }
+    }
+
+    CLayerTimeline& m_timeline;
+    double m_start, m_fps;
+    int64_t m_total;
+    int m_rate, m_channels;
+    bool m_audio;
+    std::mutex m_mutex;
+    std::condition_variable m_ready, m_space;
+    std::deque<Frame> m_frames;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
 struct CCallbackScope {
     QELVETranscoderCallback* cb;
     bool Continue() const { return !cb || cb->ShouldContinue(); }
@@ -259,13 +338,15 @@ int CTranscoder::RunMerge(CLayerMergeOption* o, QELVETranscoderCallback* callbac
     if (vinfo) {
         const int64_t total = std::max<int64_t>(1, std::llround(duration * vp.fps));
         CEncodeQueue queue(out);
+        CReadAhead ahead(timeline, start, vp.fps, total, ap.sampleRate, ap.channels, out.HasAudio());
         for (int64_t i = 0; i < total; ++i) {
             if (!cb.Continue()) {
                 status = StatusCancelled;
                 break;
             }
             double t = start + double(i) / vp.fps;
-            timeline.VideoAt(t, frames);
+            CReadAhead::Frame next = ahead.Next();
+            frames = next.layers;
             QELVEMediaSample* result = nullptr;
             bool ok = false;
             if (o->hasCompose && o->compose.compose) {
@@ -314,13 +395,9 @@ int CTranscoder::RunMerge(CLayerMergeOption* o, QELVETranscoderCallback* callbac
                 item.stride = -sw * 4;
                 SafeRelease(result);  // a sample the engine could not use
             }
-            if (out.HasAudio()) {
-                int64_t a0 = std::llround(double(i) * ap.sampleRate / vp.fps);
-                int64_t a1 = std::llround(double(i + 1) * ap.sampleRate / vp.fps);
-                item.pcmFrames = int(a1 - a0);
-                item.pcm.resize(size_t(a1 - a0) * ap.channels);
-                timeline.AudioAt(start + double(a0) / ap.sampleRate, item.pcmFrames, item.pcm.data());
-            }
+            item.pcm = std::move(next.pcm);
+            item.pcmFrames = next.pcmFrames;
+            CReadAhead::Drop(next);
             if (!queue.Push(std::move(item))) {
                 status = StatusFailed;
                 break;
