@@ -182,6 +182,7 @@ class CGdiFont : public CGdiObject {
   // Resolved lazily under the text lock.
   _PangoFontDescription* m_desc = nullptr;
   double m_emPixels = 0;  // em size in device pixels
+  double m_xScale = 1;    // horizontal scale that gives lfWidth
   TEXTMETRICW m_metrics = {};
   bool m_resolved = false;
 };

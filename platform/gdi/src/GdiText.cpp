@@ -120,13 +120,14 @@ struct Resolved {
   PangoFontDescription* desc = nullptr;  // owned by the font when cached
   TEXTMETRICW tm = {};
   bool owned = false;
+  double xScale = 1;
   LOGFONTW log = {};
   ~Resolved() {
     if (owned && desc) pango_font_description_free(desc);
   }
 };
 
-void ResolveInto(const LOGFONTW& lf, double scale, PangoFontDescription** descOut, TEXTMETRICW* tmOut) {
+void ResolveInto(const LOGFONTW& lf, double scale, PangoFontDescription** descOut, TEXTMETRICW* tmOut, double* xScaleOut) {
   PangoContext* ctx = ContextFor(lf);
   double requested = std::fabs((double)lf.lfHeight) * scale;
   double em;
@@ -152,11 +153,18 @@ void ResolveInto(const LOGFONTW& lf, double scale, PangoFontDescription** descOu
   tm.tmInternalLeading = std::max(0, tm.tmHeight - (int)std::lround(em));
   tm.tmExternalLeading = m.lineGap;
   tm.tmAveCharWidth = std::max(1, m.aveWidth);
+  // A width narrows or widens the glyphs so the average character is that wide.
+  double xScale = 1;
+  if (lf.lfWidth != 0) {
+    xScale = std::fabs((double)lf.lfWidth) * scale / tm.tmAveCharWidth;
+    tm.tmAveCharWidth = std::max(1L, std::lround(std::fabs((double)lf.lfWidth) * scale));
+  }
+  *xScaleOut = xScale;
   {
     PangoLayout* l = pango_layout_new(ctx);
     pango_layout_set_font_description(l, d);
     pango_layout_set_text(l, "W", -1);
-    tm.tmMaxCharWidth = std::max((int)tm.tmAveCharWidth, LayoutWidth(l));
+    tm.tmMaxCharWidth = std::max((int)tm.tmAveCharWidth, (int)std::lround(LayoutWidth(l) * xScale));
     g_object_unref(l);
   }
   tm.tmWeight = lf.lfWeight <= 0 ? FW_NORMAL : lf.lfWeight;
@@ -187,15 +195,16 @@ void Resolve(const CGdiDC& dc, Resolved& out) {
   double scale = dc.ScaleY();
   if (scale == 1.0) {
     if (!font->m_resolved) {
-      ResolveInto(font->m_log, 1.0, &font->m_desc, &font->m_metrics);
+      ResolveInto(font->m_log, 1.0, &font->m_desc, &font->m_metrics, &font->m_xScale);
       font->m_resolved = true;
     }
     out.desc = font->m_desc;
     out.tm = font->m_metrics;
+    out.xScale = font->m_xScale;
     out.owned = false;
     return;
   }
-  ResolveInto(font->m_log, scale, &out.desc, &out.tm);
+  ResolveInto(font->m_log, scale, &out.desc, &out.tm, &out.xScale);
   out.owned = true;
 }
 
@@ -235,9 +244,9 @@ std::vector<int> Advances(const Resolved& f, std::u16string_view text, int extra
   for (size_t i = 0; i < text.size(); ++i) {
     PangoRectangle r;
     pango_layout_index_to_pos(l, byteAt[i], &r);
-    pos[i] = (int)std::lround(std::min(r.x, r.x + r.width) / (double)PANGO_SCALE) + extra * (int)i;
+    pos[i] = (int)std::lround(std::min(r.x, r.x + r.width) * f.xScale / PANGO_SCALE) + extra * (int)i;
   }
-  pos[text.size()] = LayoutWidth(l) + extra * (int)text.size();
+  pos[text.size()] = (int)std::lround(LayoutWidth(l) * f.xScale) + extra * (int)text.size();
   g_object_unref(l);
   // Keep positions monotonic (bidirectional runs are laid out left to right here).
   for (size_t i = 1; i < pos.size(); ++i) pos[i] = std::max(pos[i], pos[i - 1]);
@@ -247,7 +256,7 @@ std::vector<int> Advances(const Resolved& f, std::u16string_view text, int extra
 int Width(const Resolved& f, std::u16string_view text, int extra) {
   if (text.empty()) return 0;
   PangoLayout* l = MakeLayout(f, Utf16ToUtf8(text));
-  int w = LayoutWidth(l) + extra * (int)text.size();
+  int w = (int)std::lround(LayoutWidth(l) * f.xScale) + extra * (int)text.size();
   g_object_unref(l);
   return w;
 }
@@ -260,7 +269,9 @@ void RenderText(CGdiDC& dc, const Resolved& f, std::u16string_view text, int x, 
   PangoLayout* l = MakeLayout(f, Utf16ToUtf8(text));
   PangoRectangle ink, logical;
   pango_layout_get_pixel_extents(l, &ink, &logical);
-  int left = std::min(ink.x, 0) - 1, right = std::max(ink.x + ink.width, logical.width) + 1;
+  double xs = f.xScale;
+  int left = (int)std::floor(std::min(ink.x, 0) * xs) - 1;
+  int right = (int)std::ceil(std::max(ink.x + ink.width, logical.width) * xs) + 1;
   int ascent = f.tm.tmAscent;
   int baseline = pango_layout_get_baseline(l) / PANGO_SCALE;
   int top = std::min(0, ink.y - baseline + ascent) - 1;
@@ -276,7 +287,9 @@ void RenderText(CGdiDC& dc, const Resolved& f, std::u16string_view text, int x, 
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
   cairo_t* cr = cairo_create(mask);
   cairo_set_antialias(cr, Antialiased(f.log) ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-  cairo_move_to(cr, x - ab.left, y + ascent - ab.top);
+  cairo_translate(cr, x - ab.left, y + ascent - ab.top);
+  if (xs != 1) cairo_scale(cr, xs, 1);
+  cairo_move_to(cr, 0, 0);
   PangoLayoutLine* line = pango_layout_get_line_readonly(l, 0);
   if (line) pango_cairo_show_layout_line(cr, line);
   cairo_destroy(cr);

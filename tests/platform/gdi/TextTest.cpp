@@ -299,3 +299,27 @@ TEST(DrawTextTest, DisabledStateDrawsEmbossedText) {
   SelectObject(c.dc(), GetStockObject(SYSTEM_FONT));
   DeleteObject(f);
 }
+
+TEST(Fonts, WidthScalesCharacters) {
+  CCanvas c(200, 30);
+  HFONT natural = CreateFontW(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_STROKE_PRECIS, CLIP_STROKE_PRECIS,
+                              PROOF_QUALITY, 0, u"Arial");
+  HFONT narrow = CreateFontW(-20, 4, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 15, 4, 0, u"Arial");
+  HFONT wide = CreateFontW(-20, 20, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"Arial");
+  SelectObject(c.dc(), natural);
+  LONG base = Extent(c.dc(), u"Hello").cx;
+  SelectObject(c.dc(), narrow);
+  TEXTMETRICW tm;
+  GetTextMetricsW(c.dc(), &tm);
+  EXPECT_EQ(tm.tmAveCharWidth, 4);
+  EXPECT_LT(Extent(c.dc(), u"Hello").cx, base);
+  SetBkMode(c.dc(), TRANSPARENT);
+  TextOutW(c.dc(), 0, 0, u"Hello", 5);
+  EXPECT_LE(c.InkBox(kWhite).right, Extent(c.dc(), u"Hello").cx + 2);
+  SelectObject(c.dc(), wide);
+  EXPECT_GT(Extent(c.dc(), u"Hello").cx, base);
+  SelectObject(c.dc(), GetStockObject(SYSTEM_FONT));
+  DeleteObject(natural);
+  DeleteObject(narrow);
+  DeleteObject(wide);
+}
