@@ -12,6 +12,10 @@
 #define __stdcall
 #define __cdecl
 #define CONST const
+#define __int64 long long
+#define __int32 int
+#define __int16 short
+#define __int8 char
 #define IN
 #define OUT
 #define OPTIONAL
