@@ -78,6 +78,20 @@ void SampleRow(const Source& src, const Geometry& g, int mode, int j, int x0, in
   valid.assign(n, 1);
   int jj = j - g.dst.top;
   if (g.mirrorY) jj = dh - 1 - jj;
+  if (g.sw == dw && g.sh == dh && !g.mirrorX && !src.monoDdb) {
+    // Unstretched: one row read, clipped to the source image.
+    int vr = g.sy + jj - src.rowOffset;
+    int sx = g.sx + (x0 - g.dst.left);
+    int c0 = std::max(0, -sx), c1 = std::min(n, src.view.width - sx);
+    if (vr < 0 || vr >= src.rowsAvailable || vr >= src.view.height || c1 <= c0) {
+      valid.assign(n, 0);
+      return;
+    }
+    for (int i = 0; i < c0; ++i) valid[i] = 0;
+    for (int i = c1; i < n; ++i) valid[i] = 0;
+    src.view.ReadRow(sx + c0, vr, c1 - c0, out.data() + c0);
+    return;
+  }
   // Source rows feeding this destination row.
   int r0, r1;
   bool shrinkY = g.sh > dh;
