@@ -208,6 +208,9 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppv
   CDibFormat f;
   // File-mapping sections are not supported: refuse rather than hand out private memory.
   if (hSection || offset || !GdiParseDibFormat(pbmi, usage, hdc, true, &f)) {
+    if (pbmi)
+      GdiTrace("CreateDIBSection refused: %ldx%ld, %u bpp, compression %u, section %p", (long)pbmi->bmiHeader.biWidth,
+               (long)pbmi->bmiHeader.biHeight, pbmi->bmiHeader.biBitCount, pbmi->bmiHeader.biCompression, hSection);
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }

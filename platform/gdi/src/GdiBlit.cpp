@@ -347,6 +347,7 @@ BOOL AlphaBlend(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs,
   auto dst = GdiDC(hdcDest);
   auto srcDc = GdiDC(hdcSrc);
   if (!dst || !srcDc || ftn.BlendOp != AC_SRC_OVER || ftn.BlendFlags != 0 || wd < 0 || hd < 0 || ws < 0 || hs < 0) {
+    GdiTrace("AlphaBlend refused: bad DC, blend function or negative extent");
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -356,6 +357,8 @@ BOOL AlphaBlend(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs,
   int sw = std::abs(b.x - a.x), sh = std::abs(b.y - a.y);
   // The source rectangle must lie inside the source surface.
   if (sx < 0 || sy < 0 || sx + sw > src.view.width || sy + sh > src.view.height || !src.view.Valid()) {
+    GdiTrace("AlphaBlend refused: source (%d,%d %dx%d) outside its %dx%d surface", sx, sy, sw, sh, src.view.width,
+             src.view.height);
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }

@@ -1,6 +1,8 @@
 // Device contexts: memory DCs, DCs on window and screen surfaces, object selection, saved states,
 // attributes, mapping modes and device capabilities.
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -57,6 +59,20 @@ bool MetricUnits(int mode, double* perInch) {
 }
 
 }  // namespace
+
+void GdiTrace(const char* fmt, ...) {
+  static const bool on = [] {
+    const char* v = std::getenv("ORVANE_TRACE");
+    return v && *v;
+  }();
+  if (!on) return;
+  va_list ap;
+  va_start(ap, fmt);
+  std::fprintf(stderr, "gdi: ");
+  std::vfprintf(stderr, fmt, ap);
+  std::fputc('\n', stderr);
+  va_end(ap);
+}
 
 int GdiDpi() {
   static int dpi = [] {
@@ -260,6 +276,7 @@ HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const voi
     return *s == 0;
   };
   if (!isDisplay(pwszDriver) || (pwszDevice && !isDisplay(pwszDevice) && pwszDevice[0] != u'\\')) {
+    GdiTrace("CreateDCW: only the display is available");
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -456,6 +473,7 @@ BOOL GetCurrentPositionEx(HDC hdc, LPPOINT lppt) {
 DWORD SetLayout(HDC hdc, DWORD l) {
   // Right-to-left layout is not drawn; only the default layout is accepted.
   if (!GdiDC(hdc)) return GDI_ERROR;
+  if (l != 0 && l != LAYOUT_BITMAPORIENTATIONPRESERVED) GdiTrace("SetLayout(%#x): right-to-left layout is not drawn", l);
   return l == 0 || l == LAYOUT_BITMAPORIENTATIONPRESERVED ? 0 : GDI_ERROR;
 }
 DWORD GetLayout(HDC hdc) { return GdiDC(hdc) ? 0 : GDI_ERROR; }

@@ -264,6 +264,8 @@ class CGdiDC : public CGdiObject {
 };
 
 std::shared_ptr<CGdiDC> GdiDC(HDC hdc);
+// Traces refusals and unsupported requests to standard error when ORVANE_TRACE is set.
+void GdiTrace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Text lock: Pango and fontconfig are not thread-safe.
 std::mutex& GdiTextLock();
 int GdiScreenWidth();

@@ -613,7 +613,10 @@ int DrawTextCore(CGdiDC& dc, std::u16string_view input, RECT& rc, UINT format, L
 BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c, const INT* lpDx) {
   auto dc = GdiDC(hdc);
   if (!dc || (c && !lpString)) return FALSE;
-  if (options & ETO_GLYPH_INDEX) return FALSE;  // glyph indices are not meaningful across fonts here
+  if (options & ETO_GLYPH_INDEX) {
+    GdiTrace("ExtTextOutW: glyph indices are not supported");  // not meaningful across substituted fonts
+    return FALSE;
+  }
   std::lock_guard<std::mutex> guard(GdiTextLock());
   return TextRun(*dc, x, y, options, lprect, std::u16string_view(lpString ? lpString : u"", c), lpDx);
 }
