@@ -1,0 +1,233 @@
+// Parameter objects of the CPU image filters. The base carries what the filter framework needs
+// (bands, conversion, the shared output and its rows, progress with its slice, in-place, pixel
+// scale); each filter family adds its own settings. Plain values: copied into every band,
+// cloned on the heap and compared to decide whether a cached result can be reused.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "../../platform/dng/include/dng_matrix.h"
+#include "../../platform/dng/include/dng_warp_params.h"
+#include "DibHandle.h"
+#include "DibTypes.h"
+
+// (caller data, done, total = 100) -> 0 cancels.
+typedef int32_t (*FilterProgressCallback)(void* data, int32_t done, int32_t total);
+
+class CFilterParams {
+ public:
+  CFilterParams() = default;
+  CFilterParams(const CFilterParams& other) = default;
+  CFilterParams& operator=(const CFilterParams& other);
+  virtual ~CFilterParams() = default;
+
+  virtual void Reset();
+  virtual bool IsEqual(const CFilterParams& other) const;
+  virtual CFilterParams* Clone() const = 0;
+
+  // Reports `fraction` of this run's own work through the slice; false when cancelled.
+  bool ReportProgress(double fraction) const;
+
+  int32_t AllowBands = 1;
+  int32_t AllowConversion = 1;
+  CDIBHandle Target;
+  int32_t FirstRow = 0;
+  int32_t EndRow = 0;
+  FilterProgressCallback Progress = nullptr;
+  void* ProgressData = nullptr;
+  double ProgressStart = 0.0;
+  double ProgressEnd = 1.0;
+  int32_t Reserved1 = 0;
+  int32_t InPlace = 0;
+  float PixelScale = 1.0f;
+  int32_t Reserved2 = 0;
+};
+
+typedef std::pair<int32_t, int32_t> IntPair;
+struct DoublePoint {
+  double x;
+  double y;
+};
+
+#define ORVANE_FILTER_PARAMS_COMMON(Class)                       \
+  Class() = default;                                             \
+  Class(const Class&) = default;                                 \
+  Class& operator=(const Class&) = default;                      \
+  ~Class() override = default;                                   \
+  bool IsEqual(const CFilterParams& other) const override;       \
+  CFilterParams* Clone() const override { return new Class(*this); }
+
+class CAddSolidColorParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CAddSolidColorParams)
+  int32_t Color = 0;
+};
+
+class CColorizeParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CColorizeParams)
+  int32_t Hue = 8;
+  int32_t Saturation = 24;
+};
+
+class CConvolveParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CConvolveParams)
+  std::vector<int32_t> Kernel{0, -1, 0, -1, 4, -1, 0, -1, 0};
+  int32_t Divisor = 1;
+  int32_t Bias = 0;
+  int32_t SecondPass = 0;
+  int32_t Matrix[9] = {0, -1, 0, -1, 4, -1, 0, -1, 0};
+};
+
+class CCropParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CCropParams)
+  RECT Crop = {0, 0, 0, 0};
+  RECT Bounds = {0, 0, 0, 0};
+};
+
+class CDNGLensCorrectionParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CDNGLensCorrectionParams)
+  dng_warp_params_rectilinear Warp;
+  RECT Area = {0, 0, 0, 0};
+  IntPair Offset{0, 0};
+};
+
+class CDehazeParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CDehazeParams)
+  float Amount = 0.0f;
+};
+
+class CEdgeDetectParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CEdgeDetectParams)
+};
+
+class CEmbossParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CEmbossParams)
+  int32_t Direction = 0;
+  int32_t Depth = 15;
+  int32_t Amount = 15;
+  int32_t Colour = 1;
+};
+
+class CGammaParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CGammaParams)
+  float Gamma = 0.0f;
+  std::vector<RGBQUAD> ColorTable;
+};
+
+class CGaussianBlurParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CGaussianBlurParams)
+  float Radius = 30.0f;
+  int32_t Variant = 0;
+  int32_t Flags = 1;
+};
+
+class CGradientMapParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CGradientMapParams)
+  int32_t DarkColor = 0xFF0000;
+  int32_t LightColor = 0x007CFF;
+};
+
+class CPhotoEffectParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CPhotoEffectParams)
+  int32_t Effect = 0;
+};
+
+class CRedEyeParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CRedEyeParams)
+  std::vector<DoublePoint> Eyes;
+  std::vector<double> Sizes;
+  std::vector<double> Amounts;
+};
+
+class CResampleParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CResampleParams)
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int32_t Method = 5;
+  float Sharpness = 0.0f;
+  int32_t Option = 0;
+  int32_t Option2 = 1;
+};
+
+class CUnsharpMaskParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CUnsharpMaskParams)
+  int32_t Amount = 200;
+  float BlurRadius = 4.0f;
+  int32_t Threshold = 0;
+  int32_t Mix = 50;
+  int32_t Values[4] = {0, 0, 0, 0};
+  CDIBHandle Mask;
+  int32_t MaskMode = 0;
+  IntPair Offset{0, 0};
+  IntPair Size{0, 0};
+  RECT Area = {0, 0, 0, 0};
+  const void* Develop = nullptr;  // CDevelopParams, not owned
+  int32_t Extra1 = 0;
+  int32_t Extra2 = 0;
+};
+
+class CVignetteCorrectionParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CVignetteCorrectionParams)
+  // Puts its own fields back to their defaults and leaves the base alone.
+  void Reset() override;
+  int32_t Amount = 50;
+  int32_t Midpoint = 0;
+  int32_t Limit = 0xFFFF;
+  int32_t Mode = 0;
+  RECT Area = {0, 0, 0, 0};
+  IntPair Offset{0, 0};
+};
+
+// An owned auxiliary object of the distortion correction; clones start without one.
+struct DistortionAuxiliary {
+  virtual ~DistortionAuxiliary() = default;
+};
+
+class CDistortionCorrectionParams : public CFilterParams {
+ public:
+  CDistortionCorrectionParams() = default;
+  CDistortionCorrectionParams(const CDistortionCorrectionParams& other);
+  CDistortionCorrectionParams& operator=(const CDistortionCorrectionParams& other);
+  ~CDistortionCorrectionParams() override;
+  bool IsEqual(const CFilterParams& other) const override;
+  CFilterParams* Clone() const override { return new CDistortionCorrectionParams(*this); }
+
+  int32_t CenterX = 500;
+  int32_t CenterY = 500;
+  int32_t Values[6] = {0, 0, 0, 0, 0, 0};
+  int32_t Interpolation = 2;
+  int32_t Zoom = 100;
+  int32_t Mode = 0;
+  IntPair Offset{0, 0};
+  RECT Area = {0, 0, 0, 0};
+  int32_t More[5] = {0, 0, 0, 0, 0};
+  int32_t EdgeLength = 1;  // pixels, scaled by PixelScale
+  int32_t Strength = 50;
+  int32_t Flags = 0;
+  std::vector<double> Terms = std::vector<double>(4, 0.0);
+  DistortionAuxiliary* Auxiliary = nullptr;  // owned
+};
+
+// Four level records of the develop noise-reduction settings.
+struct NoiseLevelRecord {
+  double A, B, C, D, E;
+  int32_t F, G;
+};
+void SetDefaultNoiseLevelTables(NoiseLevelRecord* first, NoiseLevelRecord* second);

@@ -1,0 +1,96 @@
+// Base of every CPU image filter. Apply converts the source to a supported format, splits large
+// images into horizontal bands run on threads of their own (the caller's thread runs the last
+// band), stitches the bands, converts back and restores the alpha channel.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "Dib.h"
+#include "FilterParams.h"
+
+class CImageFilter;
+
+// One worker band of a banded run.
+struct FilterBandRecord {
+  CDIBHandle Source;
+  CDIBHandle Result;
+  CFilterParams* Params = nullptr;
+  int32_t FilterType = -1;
+};
+
+// The continue flag of one banded run: each Apply has its own, so a failing band of one run
+// never cancels the bands of another run in flight. Workers get it as their ProgressData.
+int32_t BandContinue(void* continueFlag, int32_t done, int32_t total);
+
+struct HslEntry {
+  float hue;
+  float saturation;
+  float lightness;
+};
+
+class CImageFilter {
+ public:
+  CImageFilter();
+  virtual ~CImageFilter();
+  CImageFilter(const CImageFilter&) = delete;
+  CImageFilter& operator=(const CImageFilter&) = delete;
+
+  virtual void SetKeepCaches(int32_t keep);
+  virtual CDIBHandle& Run(CDIBHandle& out, const CDIBHandle& source, CFilterParams* params) = 0;
+  virtual CDIBHandle& RunAccelerated(CDIBHandle& out, const CDIBHandle& source, CFilterParams* params,
+                                     int32_t* fallBackToCpu);
+  virtual bool IsFormatSupported(int format, const CFilterParams* params);
+  virtual int32_t GetFilterType();
+  virtual bool CanRunInBands();
+  virtual bool WritesIntoSharedOutput();
+  virtual SIZE GetOutputSize(const CDIBHandle& source, const CFilterParams* params);
+  virtual int32_t GetNameStringID();
+  virtual void ReleaseSource();
+  virtual bool HasAcceleratedPath(const CFilterParams* params);
+  virtual bool PreservesAlpha(const CFilterParams* params);
+  virtual int32_t GetBandOverlap(int height, const CFilterParams* params);
+  virtual int32_t GetThreadCount();
+  virtual CDIBHandle& ConvertToSupportedFormat(CDIBHandle& out, const CDIBHandle& source, const CFilterParams* params);
+  virtual bool FilterAlphaChannel(const CDIBHandle& source, const CDIBHandle& result, CFilterParams* params);
+
+  // `params` is not changed: worker bands run on clones.
+  CDIBHandle& Apply(CDIBHandle& out, const CDIBHandle& source, CFilterParams* params);
+
+  // The blur runs through the filter registered under type code 10; empty when none is.
+  CDIBHandle GetBlurredSource(float radius, int32_t variant, FilterProgressCallback progress, void* data,
+                              const CDIBHandle& image, double progressStart, double progressEnd);
+  bool IsBlurCacheValid(float radius) const;
+  void ResetBlurCache();
+  // Per-pixel hue, saturation and lightness of Source (stored row order); null when cancelled.
+  const HslEntry* GetHslTable(FilterProgressCallback progress, void* data);
+  void ClearCaches();
+
+  // The GPU path waits for the Direct2D stand-in: this build has no device and answers empty.
+  typedef std::function<void*(void* context, void* sourceBitmap)> EffectBuilder;
+  CDIBHandle& RunD2DEffectOnDIB(CDIBHandle& out, const CDIBHandle& source, SIZE targetSize, const EffectBuilder& builder);
+
+  static unsigned __stdcall BandThreadProc(void* record);
+
+  // Whether an accelerated (OpenCL) context is ready; none in this build until one registers.
+  static void SetAcceleratorReady(bool ready);
+  static bool IsAcceleratorReady();
+
+  std::vector<int32_t> SupportedFormats{DIB_FORMAT_BGR24};
+  int32_t AlphaMode = 0;
+  int32_t ThreadLimit = -1;
+  int32_t KeepCaches = 0;
+  CDIBHandle Source;
+
+ protected:
+  CDIBHandle m_blurCache;
+  float m_blurRadius = -99999.0f;
+  HslEntry* m_hslTable = nullptr;
+
+ private:
+  CDIBHandle& ApplySharedOutput(CDIBHandle& out, const CDIBHandle& source, const CDIBHandle& work, bool converted,
+                                CFilterParams* params, int threads);
+  CDIBHandle& ApplySeparateResults(CDIBHandle& out, const CDIBHandle& source, const CDIBHandle& work, bool converted,
+                                   CFilterParams* params, int threads, int overlap);
+};

@@ -1,0 +1,422 @@
+#include "ImageFilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "DibConvert.h"
+#include "DibFactory.h"
+#include "DibOps.h"
+#include "FilterTypes.h"
+
+namespace {
+
+std::atomic<bool> g_acceleratorReady{false};
+
+bool FormatHasAlpha(int format) { return format == DIB_FORMAT_BGRA32 || format == DIB_FORMAT_RGBA64; }
+
+bool IsGreyFormat(int format) {
+  return format == DIB_FORMAT_GREY8 || format == DIB_FORMAT_GREY16 || format == DIB_FORMAT_GREY1 ||
+         format == DIB_FORMAT_GREY4;
+}
+
+HslEntry RgbToHsl(int r, int g, int b) {
+  float rf = r / 255.0f, gf = g / 255.0f, bf = b / 255.0f;
+  float mx = std::max(rf, std::max(gf, bf)), mn = std::min(rf, std::min(gf, bf));
+  HslEntry e{-1.0f, 0.0f, (mx + mn) * 0.5f};
+  float d = mx - mn;
+  if (d <= 0.0f) return e;
+  e.saturation = e.lightness <= 0.5f ? d / (mx + mn) : d / (2.0f - mx - mn);
+  float h;
+  if (mx == rf)
+    h = (gf - bf) / d;
+  else if (mx == gf)
+    h = 2.0f + (bf - rf) / d;
+  else
+    h = 4.0f + (rf - gf) / d;
+  h /= 6.0f;
+  if (h < 0.0f) h += 1.0f;
+  e.hue = h;
+  return e;
+}
+
+// Waits for, closes and forgets every started worker.
+void JoinWorkers(std::vector<HANDLE>& threads) {
+  for (HANDLE h : threads) {
+    if (!h) continue;
+    WaitForSingleObject(h, INFINITE);
+    CloseHandle(h);
+  }
+  threads.clear();
+}
+
+HANDLE StartWorker(FilterBandRecord* record) {
+  unsigned id = 0;
+  return reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CImageFilter::BandThreadProc, record, 0, &id));
+}
+
+}  // namespace
+
+int32_t BandContinue(void* continueFlag, int32_t, int32_t) {
+  if (!continueFlag) return 1;
+  return static_cast<std::atomic<int32_t>*>(continueFlag)->load();
+}
+
+CImageFilter::CImageFilter() = default;
+
+CImageFilter::~CImageFilter() {
+  ClearCaches();
+  Source.Release();
+}
+
+void CImageFilter::SetAcceleratorReady(bool ready) { g_acceleratorReady = ready; }
+bool CImageFilter::IsAcceleratorReady() { return g_acceleratorReady; }
+
+void CImageFilter::SetKeepCaches(int32_t keep) {
+  if (keep) {
+    KeepCaches = 1;
+  } else {
+    ClearCaches();
+    KeepCaches = 0;
+  }
+}
+
+CDIBHandle& CImageFilter::RunAccelerated(CDIBHandle& out, const CDIBHandle&, CFilterParams*, int32_t*) {
+  out.Release();
+  return out;
+}
+
+bool CImageFilter::IsFormatSupported(int format, const CFilterParams*) {
+  return std::find(SupportedFormats.begin(), SupportedFormats.end(), format) != SupportedFormats.end();
+}
+
+int32_t CImageFilter::GetFilterType() { return 0; }
+bool CImageFilter::CanRunInBands() { return false; }
+bool CImageFilter::WritesIntoSharedOutput() { return false; }
+
+SIZE CImageFilter::GetOutputSize(const CDIBHandle& source, const CFilterParams*) {
+  return source.IsNull() ? SIZE{0, 0} : source->GetSize();
+}
+
+int32_t CImageFilter::GetNameStringID() { return IDS_FILTER_UNKNOWN; }
+void CImageFilter::ReleaseSource() { Source.Release(); }
+bool CImageFilter::HasAcceleratedPath(const CFilterParams*) { return false; }
+
+bool CImageFilter::PreservesAlpha(const CFilterParams* params) {
+  return IsFormatSupported(DIB_FORMAT_BGRA32, params) || IsFormatSupported(DIB_FORMAT_RGBA64, params);
+}
+
+int32_t CImageFilter::GetBandOverlap(int, const CFilterParams*) { return 0; }
+
+int32_t CImageFilter::GetThreadCount() {
+  SYSTEM_INFO info{};
+  GetSystemInfo(&info);
+  int32_t n = int32_t(info.dwNumberOfProcessors);
+  if (n < 1) n = 1;
+  if (ThreadLimit != -1 && n >= ThreadLimit) return ThreadLimit;
+  return n;
+}
+
+CDIBHandle& CImageFilter::ConvertToSupportedFormat(CDIBHandle& out, const CDIBHandle& source, const CFilterParams*) {
+  out.Release();
+  if (SupportedFormats.empty() || source.IsNull()) return out;
+  int target = FindNearestDIBFormat(source->GetFormat(), SupportedFormats.data(), int(SupportedFormats.size()));
+  if (target < 0) return out;
+  out = ConvertDIBFormat(source, target);
+  return out;
+}
+
+bool CImageFilter::FilterAlphaChannel(const CDIBHandle& source, const CDIBHandle& result, CFilterParams* params) {
+  CDIBHandle plane = ExtractAlphaPlane(source);
+  if (plane.IsNull()) return false;
+  if (!IsFormatSupported(plane->GetFormat(), params)) {
+    CDIBHandle converted;
+    ConvertToSupportedFormat(converted, plane, params);
+    plane = converted;
+    if (plane.IsNull()) return false;
+  }
+  SetKeepCaches(0);
+  CDIBHandle filtered;
+  Run(filtered, plane, params);
+  if (!filtered.IsNull() && !IsGreyFormat(filtered->GetFormat())) {
+    int grey = result->IsHighBitDepth() ? DIB_FORMAT_GREY16 : DIB_FORMAT_GREY8;
+    filtered = ConvertDIBFormat(filtered, grey);
+  }
+  bool ok = !filtered.IsNull() && PutAlphaPlane(filtered, result);
+  SetKeepCaches(0);
+  return ok;
+}
+
+CDIBHandle& CImageFilter::Apply(CDIBHandle& out, const CDIBHandle& source, CFilterParams* params) {
+  out.Release();
+  CDIBFactoryRef factory = CDIBFactory::GetInstance();
+  if (source.IsNull() || !params || !source->GetHeader()) return out;
+  const DWORD attributes = source->GetAttributes();
+  const int sourceFormat = source->GetFormat();
+
+  CDIBHandle work = source;
+  bool converted = false;
+  if (params->AllowConversion && !IsFormatSupported(sourceFormat, params)) {
+    ConvertToSupportedFormat(work, source, params);
+    converted = true;
+    if (work.IsNull()) return out;
+  }
+
+  bool restoreAlpha = false;
+  if (FormatHasAlpha(sourceFormat))
+    restoreAlpha = (converted && !FormatHasAlpha(work->GetFormat())) || !PreservesAlpha(params);
+
+  int threads = GetThreadCount();
+  const int overlap = GetBandOverlap(work->GetHeight(), params);
+  const int height = source->GetHeight();
+  // Never more bands than rows, so every band has at least one row of its own.
+  threads = std::min(threads, height);
+
+  const bool banded = params->AllowBands && CanRunInBands() && threads >= 2 && height >= 20 &&
+                      0.2 * height <= height - 2.0 * overlap && !restoreAlpha;
+  if (banded) {
+    if (WritesIntoSharedOutput()) {
+      ApplySharedOutput(out, source, work, converted, params, threads);
+    } else if (!work->IsStriped()) {
+      ApplySeparateResults(out, source, work, converted, params, threads, overlap);
+    } else {
+      goto unbanded;  // striped images have no contiguous rows to view
+    }
+    if (!out.IsNull()) out->AddAttributes(attributes);
+    return out;
+  }
+
+unbanded:
+  try {
+    CDIBHandle result;
+    if (HasAcceleratedPath(params) && IsAcceleratorReady()) {
+      int32_t fallBack = 0;
+      RunAccelerated(result, source, params, &fallBack);
+      if (fallBack) Run(result, work, params);
+    } else {
+      Run(result, work, params);
+    }
+    if (converted) {
+      work.Release();
+      if (!result.IsNull()) result = ConvertDIBFormat(result, sourceFormat);
+    }
+    if (!result.IsNull() && restoreAlpha) {
+      if (AlphaMode == 2)
+        FilterAlphaChannel(source, result, params);
+      else if (AlphaMode == 0)
+        CopyDIBAlpha(source, result);
+      else if (AlphaMode == 3)
+        SetDIBAlpha(result, 1.0f);
+    }
+    out = result;
+  } catch (...) {
+  }
+  if (!out.IsNull()) out->AddAttributes(attributes);
+  return out;
+}
+
+CDIBHandle& CImageFilter::ApplySharedOutput(CDIBHandle& out, const CDIBHandle& source, const CDIBHandle& work,
+                                            bool converted, CFilterParams* params, int threads) {
+  CDIBFactoryRef factory = CDIBFactory::GetInstance();
+  SIZE size = GetOutputSize(work, params);
+  CDIBHandle output;
+  if (factory) {
+    factory->GetDIB(output, size.cx, size.cy, work->GetBitCount(), work->GetColorCount(), work->GetColorTable(),
+                    nullptr, work->GetFormat() == DIB_FORMAT_GREY16);
+  }
+  if (output.IsNull()) return out;
+
+  const int rows = size.cy / threads + 1;
+  const int workers = threads - 1;
+  std::atomic<int32_t> continueFlag{1};
+  CFilterParams* mine = params->Clone();
+  mine->Target = output;
+
+  std::vector<FilterBandRecord> records(workers);
+  std::vector<HANDLE> handles(workers, nullptr);
+  for (int i = 0; i < workers; ++i) {
+    FilterBandRecord& r = records[i];
+    r.Source = work;
+    r.FilterType = GetFilterType();
+    r.Params = mine->Clone();
+    r.Params->FirstRow = std::clamp(i * rows, 0, int(size.cy));
+    r.Params->EndRow = std::clamp(i * rows + rows, 0, int(size.cy));
+    r.Params->Progress = &BandContinue;
+    r.Params->ProgressData = &continueFlag;
+    handles[i] = StartWorker(&r);
+  }
+
+  mine->FirstRow = std::max(0, int(size.cy) - rows);
+  mine->EndRow = size.cy;
+  CDIBHandle result;
+  Run(result, work, mine);
+  if (result.IsNull()) continueFlag = 0;
+
+  JoinWorkers(handles);
+  bool ok = !result.IsNull();
+  for (int i = 0; i < workers; ++i) {
+    if (records[i].Result.IsNull()) ok = false;
+    delete records[i].Params;
+    records[i].Params = nullptr;
+  }
+  delete mine;
+  records.clear();
+
+  if (ok && converted) result = ConvertDIBFormat(result, source->GetFormat());
+  if (ok) out = result;
+  return out;
+}
+
+CDIBHandle& CImageFilter::ApplySeparateResults(CDIBHandle& out, const CDIBHandle& source, const CDIBHandle& work,
+                                               bool converted, CFilterParams* params, int threads, int overlap) {
+  CDIBFactoryRef factory = CDIBFactory::GetInstance();
+  if (!factory) return out;
+  const int height = work->GetHeight();
+  const int width = work->GetWidth();
+  const int per = height / threads;
+  const size_t stride = size_t(work->GetStride());
+  const int workers = threads - 1;
+  const BOOL grey16 = work->GetFormat() == DIB_FORMAT_GREY16;
+
+  // Views are clipped to the image; `skip` is the overlap a view really has above its own rows.
+  std::vector<CDIBHandle> views(threads);
+  std::vector<int> skip(threads);
+  for (int i = 0; i < threads; ++i) {
+    int own = i * per;
+    int first = std::max(0, own - overlap);
+    int end = i == threads - 1 ? height : std::min(height, own + per + overlap);
+    skip[i] = own - first;
+    factory->CreateView(views[i], width, end - first, work->GetBitCount(), work->GetColorCount(),
+                        work->GetColorTable(), grey16, work, size_t(first) * stride);
+    if (views[i].IsNull()) return out;
+  }
+
+  std::atomic<int32_t> continueFlag{1};
+  std::vector<FilterBandRecord> records(workers);
+  std::vector<HANDLE> handles(workers, nullptr);
+  for (int i = 0; i < workers; ++i) {
+    FilterBandRecord& r = records[i];
+    r.Source = views[i];
+    r.FilterType = GetFilterType();
+    r.Params = params->Clone();
+    r.Params->Progress = &BandContinue;
+    r.Params->ProgressData = &continueFlag;
+    handles[i] = StartWorker(&r);
+  }
+
+  CDIBHandle last;
+  Run(last, views[threads - 1], params);
+  if (last.IsNull()) continueFlag = 0;
+
+  JoinWorkers(handles);
+  bool ok = !last.IsNull();
+  for (int i = 0; i < workers; ++i) {
+    if (records[i].Result.IsNull()) ok = false;
+    delete records[i].Params;
+    records[i].Params = nullptr;
+  }
+  views.clear();
+  if (!ok) return out;
+
+  CDIBHandle output;
+  factory->GetDIB(output, width, height, last->GetBitCount(), last->GetColorCount(), last->GetColorTable(), nullptr,
+                  last->GetFormat() == DIB_FORMAT_GREY16);
+  if (output.IsNull()) return out;
+  const size_t rowBytes = size_t(output->GetStride());
+  auto copyRows = [&](const CDIBHandle& band, int firstOut, int count, int bandSkip) -> bool {
+    if (band->GetWidth() != width || band->GetBitCount() != output->GetBitCount() ||
+        band->GetHeight() < bandSkip + count)
+      return false;
+    for (int r = 0; r < count; ++r)
+      std::memcpy(output->GetScanLine(firstOut + r), band->GetScanLine(bandSkip + r), rowBytes);
+    return true;
+  };
+  for (int i = 0; i < workers && ok; ++i) ok = copyRows(records[i].Result, i * per, per, skip[i]);
+  if (ok) ok = copyRows(last, workers * per, height - workers * per, skip[threads - 1]);
+  records.clear();
+  if (!ok) return out;
+
+  if (converted) output = ConvertDIBFormat(output, source->GetFormat());
+  out = output;
+  return out;
+}
+
+unsigned __stdcall CImageFilter::BandThreadProc(void* argument) {
+  auto* record = static_cast<FilterBandRecord*>(argument);
+  if (!record || record->Source.IsNull() || !record->Params) return 0;
+  CImageFilter* filter = CreateFilterByType(record->FilterType);
+  if (filter) {
+    CDIBHandle result;
+    try {
+      filter->Run(result, record->Source, record->Params);
+    } catch (...) {
+      result.Release();
+    }
+    record->Result = result;
+    delete filter;
+  }
+  // A failed band ends the others of its run at their next report.
+  if (record->Result.IsNull() && record->Params->Progress == &BandContinue && record->Params->ProgressData)
+    static_cast<std::atomic<int32_t>*>(record->Params->ProgressData)->store(0);
+  return 0;
+}
+
+CDIBHandle CImageFilter::GetBlurredSource(float radius, int32_t variant, FilterProgressCallback progress, void* data,
+                                          const CDIBHandle& image, double progressStart, double progressEnd) {
+  const CDIBHandle& input = image.IsNull() ? Source : image;
+  if (IsBlurCacheValid(radius)) return m_blurCache;
+  ResetBlurCache();
+  CImageFilter* blur = CreateFilterByType(10);
+  if (!blur) return CDIBHandle();
+  CGaussianBlurParams p;
+  p.Radius = radius;
+  p.Variant = variant;
+  p.Progress = progress;
+  p.ProgressData = data;
+  p.ProgressStart = progressStart;
+  p.ProgressEnd = progressEnd;
+  blur->Apply(m_blurCache, input, &p);
+  delete blur;
+  if (!m_blurCache.IsNull()) m_blurRadius = radius;
+  return m_blurCache;
+}
+
+bool CImageFilter::IsBlurCacheValid(float radius) const {
+  return !m_blurCache.IsNull() && std::fabs(radius - m_blurRadius) < 0.00001f;
+}
+
+void CImageFilter::ResetBlurCache() {
+  m_blurCache.Release();
+  m_blurRadius = -99999.0f;
+}
+
+const HslEntry* CImageFilter::GetHslTable(FilterProgressCallback progress, void* data) {
+  if (m_hslTable) return m_hslTable;
+  if (Source.IsNull()) return nullptr;
+  const int w = Source->GetWidth(), h = Source->GetHeight();
+  auto* table = new HslEntry[size_t(w) * size_t(h)];
+  for (int y = 0; y < h; ++y) {
+    HslEntry* row = table + size_t(y) * size_t(w);
+    for (int x = 0; x < w; ++x) {
+      RGBQUAD c = Source->GetPixelColor(x, h - 1 - y);
+      row[x] = RgbToHsl(c.rgbRed, c.rgbGreen, c.rgbBlue);
+    }
+    if (progress && progress(data, int((y + 1) * 100.0 / h), 100) == 0) {
+      delete[] table;
+      return nullptr;
+    }
+  }
+  m_hslTable = table;
+  return m_hslTable;
+}
+
+void CImageFilter::ClearCaches() {
+  ResetBlurCache();
+  delete[] m_hslTable;
+  m_hslTable = nullptr;
+}
+
+CDIBHandle& CImageFilter::RunD2DEffectOnDIB(CDIBHandle& out, const CDIBHandle&, SIZE, const EffectBuilder&) {
+  out.Release();
+  return out;
+}

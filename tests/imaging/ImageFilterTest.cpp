@@ -1,0 +1,422 @@
+// Filter framework: banded and unbanded runs agree, cancellation ends every band, conversion
+// and alpha restore, the type-code registry, and parameter copying and comparison.
+#include <atomic>
+#include <thread>
+
+#include "DibConvert.h"
+#include "DibOps.h"
+#include "DibTestBase.h"
+#include "FilterTypes.h"
+#include "ImageFilter.h"
+
+namespace {
+
+std::atomic<int> g_runs{0};
+
+// Inverts every byte; reports progress per row and stops when asked.
+class CInvertTestFilter : public CImageFilter {
+ public:
+  static constexpr int kCode = 1001;
+  int Threads = 4;
+  int32_t GetFilterType() override { return kCode; }
+  bool CanRunInBands() override { return true; }
+  int32_t GetThreadCount() override { return Threads; }
+  CDIBHandle& Run(CDIBHandle& out, const CDIBHandle& source, CFilterParams* params) override {
+    ++g_runs;
+    out.Release();
+    CDIBHandle result;
+    CDIBFactory::GetInstance()->GetDIB(result, source->GetWidth(), source->GetHeight(), source->GetBitCount());
+    if (result.IsNull()) return out;
+    int bytes = (source->GetWidth() * source->GetBitCount() + 7) / 8;
+    for (int y = 0; y < source->GetHeight(); ++y) {
+      const BYTE* s = source->GetScanLine(y);
+      BYTE* d = result->GetScanLine(y);
+      for (int i = 0; i < bytes; ++i) d[i] = BYTE(255 - s[i]);
+      if (!params->ReportProgress(double(y + 1) / source->GetHeight())) return out;
+    }
+    out = result;
+    return out;
+  }
+};
+
+// Vertical 3-tap average with rows clamped to the band: needs one overlap row each side.
+class CVerticalBlurTestFilter : public CInvertTestFilter {
+ public:
+  static constexpr int kCode = 1002;
+  int Overlap = 1;
+  int32_t GetFilterType() override { return kCode; }
+  int32_t GetBandOverlap(int, const CFilterParams*) override { return Overlap; }
+  CDIBHandle& Run(CDIBHandle& out, const CDIBHandle& source, CFilterParams*) override {
+    ++g_runs;
+    out.Release();
+    CDIBHandle result;
+    int h = source->GetHeight();
+    CDIBFactory::GetInstance()->GetDIB(result, source->GetWidth(), h, 24);
+    int bytes = source->GetWidth() * 3;
+    for (int y = 0; y < h; ++y) {
+      const BYTE* a = source->GetScanLine(y > 0 ? y - 1 : 0);
+      const BYTE* b = source->GetScanLine(y);
+      const BYTE* c = source->GetScanLine(y + 1 < h ? y + 1 : h - 1);
+      BYTE* d = result->GetScanLine(y);
+      for (int i = 0; i < bytes; ++i) d[i] = BYTE((a[i] + b[i] + c[i]) / 3);
+    }
+    out = result;
+    return out;
+  }
+};
+
+// Writes its rows of the shared target; unbanded it makes its own output.
+class CSharedTestFilter : public CInvertTestFilter {
+ public:
+  static constexpr int kCode = 1003;
+  int32_t GetFilterType() override { return kCode; }
+  bool WritesIntoSharedOutput() override { return true; }
+  CDIBHandle& Run(CDIBHandle& out, const CDIBHandle& source, CFilterParams* params) override {
+    ++g_runs;
+    out.Release();
+    CDIBHandle target = params->Target;
+    int first = 0, end = source->GetHeight();
+    if (target.IsNull()) {
+      CDIBFactory::GetInstance()->GetDIB(target, source->GetWidth(), source->GetHeight(), 24);
+    } else {
+      first = params->FirstRow;
+      end = params->EndRow;
+    }
+    int bytes = source->GetWidth() * 3;
+    for (int y = first; y < end; ++y) {
+      const BYTE* s = source->GetScanLine(y);
+      BYTE* d = target->GetScanLine(y);
+      for (int i = 0; i < bytes; ++i) d[i] = BYTE(s[i] ^ 0x5A);
+      if (!params->ReportProgress(double(y - first + 1) / (end - first))) return out;
+    }
+    out = target;
+    return out;
+  }
+};
+
+// Slow enough that a cancel arrives while every band is still working.
+class CSlowTestFilter : public CInvertTestFilter {
+ public:
+  static constexpr int kCode = 1004;
+  int32_t GetFilterType() override { return kCode; }
+  CDIBHandle& Run(CDIBHandle& out, const CDIBHandle& source, CFilterParams* params) override {
+    out.Release();
+    for (int y = 0; y < source->GetHeight(); ++y) {
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+      if (!params->ReportProgress(double(y + 1) / source->GetHeight())) return out;
+    }
+    CDIBFactory::GetInstance()->CopyDIB(out, source);
+    return out;
+  }
+};
+
+class CTestParams : public CFilterParams {
+ public:
+  CFilterParams* Clone() const override { return new CTestParams(*this); }
+};
+
+class ImageFilterTest : public DibTest {
+ protected:
+  void SetUp() override {
+    DibTest::SetUp();
+    RegisterFilterType(CInvertTestFilter::kCode, [] { return static_cast<CImageFilter*>(new CInvertTestFilter); });
+    RegisterFilterType(CVerticalBlurTestFilter::kCode,
+                       [] { return static_cast<CImageFilter*>(new CVerticalBlurTestFilter); });
+    RegisterFilterType(CSharedTestFilter::kCode, [] { return static_cast<CImageFilter*>(new CSharedTestFilter); });
+    RegisterFilterType(CSlowTestFilter::kCode, [] { return static_cast<CImageFilter*>(new CSlowTestFilter); });
+    g_runs = 0;
+  }
+  static bool SameRows(const CDIBHandle& a, const CDIBHandle& b) {
+    if (a.IsNull() || b.IsNull() || a->GetHeight() != b->GetHeight() || a->GetStride() != b->GetStride()) return false;
+    for (int y = 0; y < a->GetHeight(); ++y)
+      if (std::memcmp(a->GetScanLine(y), b->GetScanLine(y), (a->GetWidth() * a->GetBitCount() + 7) / 8)) return false;
+    return true;
+  }
+  template <class F>
+  void ExpectBandedMatchesUnbanded(F& filter, int width, int height) {
+    CDIBHandle src = Make(width, height, 24);
+    Pattern(src, unsigned(height));
+    CTestParams banded, single;
+    single.AllowBands = 0;
+    CDIBHandle a, b;
+    g_runs = 0;
+    filter.Apply(a, src, &banded);
+    int bandedRuns = g_runs.exchange(0);
+    filter.Apply(b, src, &single);
+    EXPECT_EQ(g_runs.load(), 1);
+    EXPECT_GT(bandedRuns, 1) << "height " << height;
+    ASSERT_FALSE(a.IsNull());
+    EXPECT_TRUE(SameRows(a, b)) << "height " << height << " threads " << filter.Threads;
+  }
+};
+
+TEST_F(ImageFilterTest, BandedRunsEqualUnbandedRuns) {
+  CInvertTestFilter invert;
+  ExpectBandedMatchesUnbanded(invert, 37, 100);
+  invert.Threads = 3;
+  ExpectBandedMatchesUnbanded(invert, 5, 20);
+
+  // Overlap rows: the stitch skips exactly the rows each band view really has above its own.
+  struct Case {
+    int threads, overlap, height;
+  } cases[] = {{4, 3, 100}, {2, 1, 41}, {4, 1, 23}, {8, 3, 21} /* height / threads < overlap */};
+  for (const Case& c : cases) {
+    CVerticalBlurTestFilter blur;
+    blur.Threads = c.threads;
+    blur.Overlap = c.overlap;
+    ExpectBandedMatchesUnbanded(blur, 9, c.height);
+  }
+
+  CSharedTestFilter shared;
+  ExpectBandedMatchesUnbanded(shared, 13, 50);
+  shared.Threads = 7;
+  ExpectBandedMatchesUnbanded(shared, 13, 20);
+}
+
+TEST_F(ImageFilterTest, WhenBandsAreUsed) {
+  CInvertTestFilter filter;
+  CTestParams params;
+  CDIBHandle out, src19 = Make(8, 19, 24);
+  filter.Apply(out, src19, &params);
+  EXPECT_EQ(g_runs.exchange(0), 1);  // under 20 rows
+  CDIBHandle src20 = Make(8, 20, 24);
+  filter.Apply(out, src20, &params);
+  EXPECT_EQ(g_runs.exchange(0), 4);
+  filter.Threads = 1;
+  filter.Apply(out, src20, &params);
+  EXPECT_EQ(g_runs.exchange(0), 1);
+
+  // Overlap beyond 80 % of the image.
+  CVerticalBlurTestFilter blur;
+  blur.Overlap = 9;
+  filter.Apply(out, src20, &params);
+  g_runs = 0;
+  blur.Apply(out, src20, &params);
+  EXPECT_EQ(g_runs.exchange(0), 1);
+}
+
+TEST_F(ImageFilterTest, BandOfUnregisteredTypeFailsTheRun) {
+  class CUnknown : public CInvertTestFilter {
+    int32_t GetFilterType() override { return 5; }
+  } filter;
+  CTestParams params;
+  CDIBHandle out, src = Make(8, 40, 24);
+  filter.Apply(out, src, &params);
+  EXPECT_TRUE(out.IsNull());
+
+  FilterBandRecord empty;
+  empty.FilterType = CInvertTestFilter::kCode;
+  empty.Params = &params;
+  EXPECT_EQ(CImageFilter::BandThreadProc(&empty), 0u);
+  EXPECT_TRUE(empty.Result.IsNull());
+  empty.Params = nullptr;
+}
+
+int CancelAtHalf(void*, int done, int) { return done < 50; }
+int Never(void*, int, int) { return 1; }
+
+TEST_F(ImageFilterTest, CancelStopsEveryBandWithoutLeaks) {
+  CSlowTestFilter filter;
+  CTestParams params;
+  params.Progress = &CancelAtHalf;
+  CDIBHandle out, src = Make(16, 200, 24);
+  filter.Apply(out, src, &params);
+  EXPECT_TRUE(out.IsNull());
+  EXPECT_EQ(src.GetRefCount(), 2);  // the test's handle and the registry's
+}
+
+TEST_F(ImageFilterTest, ConcurrentRunsDoNotCancelEachOther) {
+  CDIBHandle src = Make(16, 200, 24);
+  Pattern(src);
+  CDIBHandle good, bad;
+  std::thread other([&] {
+    CSlowTestFilter filter;
+    CTestParams params;
+    params.Progress = &Never;
+    filter.Apply(good, src, &params);
+  });
+  {
+    CSlowTestFilter filter;
+    CTestParams params;
+    params.Progress = &CancelAtHalf;
+    filter.Apply(bad, src, &params);
+  }
+  other.join();
+  EXPECT_TRUE(bad.IsNull());
+  EXPECT_TRUE(SameRows(good, src));
+}
+
+TEST_F(ImageFilterTest, ConversionAndAlphaRestore) {
+  CDIBHandle src = Make(6, 30, 32);
+  Pattern(src);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 6; ++x) src->GetScanLine(y)[x * 4 + 3] = BYTE(x * 40 + y);
+  CInvertTestFilter filter;  // supports only 24-bit
+  CTestParams params;
+  for (int mode : {0, 3}) {
+    filter.AlphaMode = mode;
+    CDIBHandle out;
+    g_runs = 0;
+    filter.Apply(out, src, &params);
+    ASSERT_FALSE(out.IsNull());
+    EXPECT_EQ(g_runs.load(), 1);  // restoring alpha keeps the run in one band
+    EXPECT_EQ(out->GetFormat(), src->GetFormat());
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 6; ++x) {
+        const BYTE* s = src->GetScanLine(y) + x * 4;
+        const BYTE* d = out->GetScanLine(y) + x * 4;
+        EXPECT_EQ(d[3], mode == 0 ? s[3] : 255);
+        EXPECT_EQ(d[0], 255 - s[0]);
+      }
+  }
+  // Without conversion the filter sees the source as it is.
+  params.AllowConversion = 0;
+  CDIBHandle out;
+  filter.Apply(out, src, &params);
+  ASSERT_FALSE(out.IsNull());
+  EXPECT_EQ(out->GetBitCount(), 32);
+}
+
+TEST_F(ImageFilterTest, AttributesAreAddedAndSourceKept) {
+  CDIBHandle src = Make(10, 40, 24);
+  Pattern(src);
+  src->AddAttributes(0x10);
+  CDIBHandle copy;
+  m_factory->CopyDIB(copy, src);
+  CInvertTestFilter filter;
+  CTestParams params;
+  CDIBHandle out;
+  filter.Apply(out, src, &params);
+  ASSERT_FALSE(out.IsNull());
+  EXPECT_TRUE(out->GetAttributes() & 0x10);
+  EXPECT_TRUE(SameRows(src, copy));
+  EXPECT_EQ(params.Progress, nullptr);
+  EXPECT_TRUE(params.Target.IsNull());
+}
+
+TEST_F(ImageFilterTest, BlurredSourceNeedsABlurFilter) {
+  CInvertTestFilter filter;
+  CDIBHandle src = Make(4, 4, 24);
+  EXPECT_TRUE(filter.GetBlurredSource(4.0f, 0, nullptr, nullptr, src, 0, 1).IsNull());
+  EXPECT_FALSE(filter.IsBlurCacheValid(4.0f));
+  // With a registered blur (here the inverting filter) the second call is served from the cache.
+  RegisterFilterType(10, [] { return static_cast<CImageFilter*>(new CInvertTestFilter); });
+  g_runs = 0;
+  CDIBHandle a = filter.GetBlurredSource(4.0f, 0, nullptr, nullptr, src, 0, 1);
+  CDIBHandle b = filter.GetBlurredSource(4.0f, 0, nullptr, nullptr, src, 0, 1);
+  EXPECT_EQ(g_runs.load(), 1);
+  EXPECT_TRUE(a == b);
+  filter.GetBlurredSource(4.00002f, 0, nullptr, nullptr, src, 0, 1);
+  EXPECT_EQ(g_runs.load(), 2);
+  RegisterFilterType(10, nullptr);
+  filter.ClearCaches();
+}
+
+TEST(FilterTypesTest, TableAndRegistry) {
+  EXPECT_STREQ(GetFilterTypeInfo(36)->className, "CPerspectiveCorrection");
+  EXPECT_STREQ(GetFilterTypeInfo(37)->className, "CPyramidNoiseRemoval");
+  EXPECT_STREQ(GetFilterTypeInfo(9)->className, "CHybridNoiseRemoval");
+  EXPECT_FALSE(GetFilterTypeInfo(25)->builtByBandWorker);
+  EXPECT_EQ(GetFilterTypeInfo(5), nullptr);
+  EXPECT_EQ(CreateFilterByType(5), nullptr);
+  EXPECT_EQ(CreateFilterByType(0), nullptr);
+  EXPECT_FALSE(RegisterFilterType(0, nullptr));
+}
+
+TEST(FilterParamsTest, ComparisonIgnoresTheBaseFields) {
+  CGaussianBlurParams a, b;
+  b.Progress = &Never;
+  b.FirstRow = 7;
+  EXPECT_TRUE(a.IsEqual(b));
+  b.Radius = 3.0f;
+  EXPECT_FALSE(a.IsEqual(b));
+  CResampleParams r;
+  EXPECT_FALSE(a.IsEqual(r));
+  CEdgeDetectParams e1, e2;
+  EXPECT_TRUE(e1.IsEqual(e2));
+  EXPECT_FALSE(e1.IsEqual(a));
+
+  CRedEyeParams eyes1, eyes2;
+  eyes1.Eyes = {{1.0, 2.0}};
+  eyes2.Eyes = {{1.0009, 2.0}};
+  EXPECT_TRUE(eyes1.IsEqual(eyes2));
+  eyes2.Eyes = {{1.002, 2.0}};
+  EXPECT_FALSE(eyes1.IsEqual(eyes2));
+  eyes2.Eyes = {{1.0, 2.0}, {1.0, 2.0}};
+  EXPECT_FALSE(eyes1.IsEqual(eyes2));
+
+  // The base comparison does look at its own fields.
+  CTestParams p1, p2;
+  EXPECT_TRUE(p1.CFilterParams::IsEqual(p2));
+  p2.PixelScale = 2.0f;
+  EXPECT_FALSE(p1.CFilterParams::IsEqual(p2));
+}
+
+TEST(FilterParamsTest, ResetAndDefaults) {
+  CGaussianBlurParams g;
+  g.Radius = 5.0f;
+  g.AllowBands = 0;
+  g.FirstRow = 3;
+  g.Progress = &Never;
+  g.ProgressStart = 0.4;
+  g.Reset();
+  EXPECT_EQ(g.Radius, 5.0f);
+  EXPECT_EQ(g.AllowBands, 1);
+  EXPECT_EQ(g.FirstRow, 0);
+  EXPECT_EQ(g.Progress, nullptr);
+  EXPECT_EQ(g.ProgressStart, 0.0);
+
+  CVignetteCorrectionParams v;
+  v.Amount = 1;
+  v.Limit = 2;
+  v.Area = RECT{1, 2, 3, 4};
+  v.AllowBands = 0;
+  v.Reset();
+  EXPECT_TRUE(v.IsEqual(CVignetteCorrectionParams()));
+  EXPECT_EQ(v.AllowBands, 0);
+
+  CConvolveParams c;
+  ASSERT_EQ(c.Kernel.size(), 9u);
+  EXPECT_EQ(c.Kernel[4], 4);
+  EXPECT_EQ(c.Matrix[1], -1);
+
+  NoiseLevelRecord first[4] = {}, second[4] = {};
+  second[0].G = 42;
+  SetDefaultNoiseLevelTables(first, second);
+  EXPECT_EQ(first[2].B, 12.0);
+  EXPECT_EQ(second[0].G, 42);
+  EXPECT_EQ(second[3].E, 0.2);
+  EXPECT_EQ(second[1].G, 5);
+}
+
+struct CountedAux : DistortionAuxiliary {
+  static int live;
+  CountedAux() { ++live; }
+  ~CountedAux() override { --live; }
+};
+int CountedAux::live = 0;
+
+TEST_F(ImageFilterTest, ClonesOwnTheirHandlesAndNotTheAuxiliary) {
+  {
+    CDistortionCorrectionParams d;
+    d.Auxiliary = new CountedAux;
+    CFilterParams* clone = d.Clone();
+    EXPECT_EQ(static_cast<CDistortionCorrectionParams*>(clone)->Auxiliary, nullptr);
+    EXPECT_TRUE(clone->IsEqual(d));
+    delete clone;
+    EXPECT_EQ(CountedAux::live, 1);
+  }
+  EXPECT_EQ(CountedAux::live, 0);
+
+  CUnsharpMaskParams u;
+  u.Mask = Make(4, 4, 8);
+  EXPECT_EQ(u.Mask.GetRefCount(), 2);
+  CFilterParams* clone = u.Clone();
+  EXPECT_EQ(u.Mask.GetRefCount(), 3);
+  EXPECT_TRUE(clone->IsEqual(u));
+  delete clone;
+  EXPECT_EQ(u.Mask.GetRefCount(), 2);
+  u.Mask.Release();
+}
+
+}  // namespace
