@@ -14,6 +14,12 @@
 #if __has_include("WinGlobal.h")
 #include "WinGlobal.h"
 #endif
+#if __has_include("WinResource.h")
+#include "WinResource.h"
+#endif
+#if __has_include("WinProfile.h")
+#include "WinProfile.h"
+#endif
 #if __has_include("WinReg.h")
 #include "WinReg.h"
 #endif
