@@ -60,14 +60,18 @@ void StrokePolyline(CGdiDC& dc, const std::vector<POINT>& logical, bool closed) 
   for (const POINT& p : logical) pts.push_back(TargetPoint(dc, p.x, p.y));
   COLORREF color = GdiPenColor(dc, pen);
   int width = PenWidthPixels(dc, pen);
+  RECT limit = dc.Clip().Box();
   if (pen.Geometric() && width > 1) {
-    GdiPaintRegion(dc, GdiWideStrokeRegion(pts, closed, width, pen.m_style), SolidBrush(color));
+    RECT wide = {limit.left - width, limit.top - width, limit.right + width, limit.bottom + width};
+    GdiPaintRegion(dc, GdiWideStrokeRegion(pts, closed, width, pen.m_style, &wide), SolidBrush(color));
     return;
   }
   std::vector<POINT> pixels;
   size_t n = pts.size();
-  for (size_t i = 0; i + 1 < n; ++i) GdiLinePixels(pts[i], pts[i + 1], pixels);
-  if (closed && n > 1) GdiLinePixels(pts[n - 1], pts[0], pixels);
+  // Styled pens keep their dash phase from the start, so only solid lines are cut to the clip.
+  const RECT* cut = pen.Kind() == PS_SOLID || pen.Kind() == PS_INSIDEFRAME ? &limit : nullptr;
+  for (size_t i = 0; i + 1 < n; ++i) GdiLinePixels(pts[i], pts[i + 1], pixels, cut);
+  if (closed && n > 1) GdiLinePixels(pts[n - 1], pts[0], pixels, cut);
   const std::vector<int>& dash = pen.Kind() == PS_USERSTYLE ? std::vector<int>(pen.m_userStyle.begin(), pen.m_userStyle.end())
                                                             : DashPattern(pen.Kind());
   if (dash.empty()) {
@@ -210,7 +214,8 @@ BOOL PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz) {
     for (int k = 0; k < asz[i]; ++k) polys.back().push_back(TargetPoint(*dc, p[k].x, p[k].y));
     p += asz[i];
   }
-  FillShape(*dc, GdiPolygonRegion(polys, dc->m_state.polyFillMode == WINDING));
+  RECT limit = dc->Clip().Box();
+  FillShape(*dc, GdiPolygonRegion(polys, dc->m_state.polyFillMode == WINDING, &limit));
   p = apt;
   for (int i = 0; i < csz; ++i) {
     StrokePolyline(*dc, std::vector<POINT>(p, p + asz[i]), true);
@@ -232,10 +237,11 @@ static BOOL DrawBoxShape(HDC hdc, int left, int top, int right, int bottom, int 
     sx = r.right - r.left;
     sy = r.bottom - r.top;
   }
+  RECT limit = dc->Clip().Box();
   if (PenIsNull(*dc)) {
     r.right -= 1;
     r.bottom -= 1;
-    FillShape(*dc, GdiRoundRectRegion(r, sx, sy));
+    FillShape(*dc, GdiRoundRectRegion(r, sx, sy, &limit));
     return TRUE;
   }
   const CGdiPen& pen = *dc->m_state.pen;
@@ -248,13 +254,13 @@ static BOOL DrawBoxShape(HDC hdc, int left, int top, int right, int bottom, int 
     outer = {r.left - grow, r.top - grow, r.right + (w - 1 - grow), r.bottom + (w - 1 - grow)};
   }
   CRegion outerShape = GdiRoundRectRegion(outer, sx ? sx + (outer.right - outer.left) - (r.right - r.left) : 0,
-                                          sy ? sy + (outer.bottom - outer.top) - (r.bottom - r.top) : 0);
+                                          sy ? sy + (outer.bottom - outer.top) - (r.bottom - r.top) : 0, &limit);
   RECT innerRect = {outer.left + w, outer.top + w, outer.right - w, outer.bottom - w};
-  CRegion innerShape = GdiRoundRectRegion(innerRect, sx ? std::max(0, sx - 2 * w) + (ellipse ? 0 : 0) : 0,
-                                          sy ? std::max(0, sy - 2 * w) : 0);
+  CRegion innerShape = GdiRoundRectRegion(innerRect, sx ? std::max(0, sx - 2 * w) : 0, sy ? std::max(0, sy - 2 * w) : 0,
+                                          &limit);
   if (ellipse) {
-    outerShape = GdiRoundRectRegion(outer, outer.right - outer.left, outer.bottom - outer.top);
-    innerShape = GdiRoundRectRegion(innerRect, innerRect.right - innerRect.left, innerRect.bottom - innerRect.top);
+    outerShape = GdiRoundRectRegion(outer, outer.right - outer.left, outer.bottom - outer.top, &limit);
+    innerShape = GdiRoundRectRegion(innerRect, innerRect.right - innerRect.left, innerRect.bottom - innerRect.top, &limit);
   }
   FillShape(*dc, innerShape);
   CRegion frame = CRegion::Combine(outerShape, innerShape, RGN_DIFF);

@@ -56,9 +56,18 @@ const DWORD kHatch[6][8] = {
     {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // HS_DIAGCROSS
 };
 
+// Rows [y0, y1) clamped to the limit and to what any surface can hold.
+void ClampRows(int& y0, int& y1, const RECT* limit) {
+  const int kMax = 1 << 20;
+  y0 = std::max(y0, limit ? (int)limit->top : -kMax);
+  y1 = std::min(y1, limit ? (int)limit->bottom : kMax);
+  y0 = std::max(y0, -kMax);
+  y1 = std::min(y1, kMax);
+}
+
 }  // namespace
 
-CRegion GdiRoundRectRegion(const RECT& r, int w, int h) {
+CRegion GdiRoundRectRegion(const RECT& r, int w, int h, const RECT* limit) {
   CRegion out;
   int width = r.right - r.left, height = r.bottom - r.top;
   if (width <= 0 || height <= 0) return out;
@@ -69,7 +78,9 @@ CRegion GdiRoundRectRegion(const RECT& r, int w, int h) {
   double cyTop = r.top + ry, cyBottom = r.bottom - ry;
   double cxLeft = r.left + rx, cxRight = r.right - rx;
   Spans spans;
-  for (int y = r.top; y < r.bottom; ++y) {
+  int rowTop = r.top, rowBottom = r.bottom;
+  ClampRows(rowTop, rowBottom, limit);
+  for (int y = rowTop; y < rowBottom; ++y) {
     double yc = y + 0.5;
     double dy = yc < cyTop ? cyTop - yc : yc > cyBottom ? yc - cyBottom : 0;
     spans.clear();
@@ -82,7 +93,8 @@ CRegion GdiRoundRectRegion(const RECT& r, int w, int h) {
   return out;
 }
 
-CRegion GdiPolygonRegionF(const std::vector<std::vector<std::pair<double, double>>>& polys, bool winding) {
+CRegion GdiPolygonRegionF(const std::vector<std::vector<std::pair<double, double>>>& polys, bool winding,
+                          const RECT* limit) {
   struct Edge {
     double x0, y0, x1, y1;
     int dir;
@@ -102,10 +114,10 @@ CRegion GdiPolygonRegionF(const std::vector<std::vector<std::pair<double, double
   }
   CRegion out;
   if (edges.empty()) return out;
-  // Bound the scan to what a surface can hold.
   ymin = std::max(ymin, -1048576.0);
   ymax = std::min(ymax, 1048576.0);
   int y0 = (int)std::floor(ymin), y1 = (int)std::ceil(ymax);
+  ClampRows(y0, y1, limit);
   std::vector<std::pair<double, int>> xs;
   Spans spans;
   for (int y = y0; y < y1; ++y) {
@@ -136,45 +148,57 @@ CRegion GdiPolygonRegionF(const std::vector<std::vector<std::pair<double, double
   return out;
 }
 
-CRegion GdiPolygonRegion(const std::vector<std::vector<POINT>>& polys, bool winding) {
+CRegion GdiPolygonRegion(const std::vector<std::vector<POINT>>& polys, bool winding, const RECT* limit) {
   std::vector<std::vector<std::pair<double, double>>> f;
   for (auto& p : polys) {
     f.emplace_back();
     for (auto& q : p) f.back().emplace_back((double)q.x, (double)q.y);
   }
-  return GdiPolygonRegionF(f, winding);
+  return GdiPolygonRegionF(f, winding, limit);
 }
 
-void GdiLinePixels(POINT a, POINT b, std::vector<POINT>& out) {
-  int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
+void GdiLinePixels(POINT a, POINT b, std::vector<POINT>& out, const RECT* limit) {
+  int64_t dx = std::llabs((int64_t)b.x - a.x), dy = std::llabs((int64_t)b.y - a.y);
   int sx = a.x < b.x ? 1 : -1, sy = a.y < b.y ? 1 : -1;
-  int x = a.x, y = a.y;
-  if (dx >= dy) {
-    int err = dx / 2;
-    for (int i = 0; i < dx; ++i) {
-      out.push_back({x, y});
-      x += sx;
-      err -= dy;
-      if (err < 0) {
-        y += sy;
-        err += dx;
-      }
-    }
-  } else {
-    int err = dy / 2;
-    for (int i = 0; i < dy; ++i) {
-      out.push_back({x, y});
-      y += sy;
-      err -= dx;
-      if (err < 0) {
-        x += sx;
-        err += dy;
-      }
+  bool xMajor = dx >= dy;
+  int64_t major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+  if (major == 0) return;
+  // Steps [i0, i1) of the line that can reach the limit (with a margin): Bresenham positions are
+  // computed directly at i0, so a line far longer than the surface costs only its visible part.
+  int64_t i0 = 0, i1 = major;
+  if (limit) {
+    double t0 = 0, t1 = 1;
+    double ax = a.x, ay = a.y, ddx = (double)b.x - a.x, ddy = (double)b.y - a.y;
+    auto clip = [&](double p, double q) {
+      if (p == 0) return q >= 0;
+      double t = q / p;
+      if (p < 0) t0 = std::max(t0, t);
+      else t1 = std::min(t1, t);
+      return t0 <= t1;
+    };
+    double l = limit->left - 2.0, r = limit->right + 2.0, t = limit->top - 2.0, bt = limit->bottom + 2.0;
+    if (!clip(-ddx, ax - l) || !clip(ddx, r - ax) || !clip(-ddy, ay - t) || !clip(ddy, bt - ay)) return;
+    i0 = std::max<int64_t>(0, (int64_t)std::floor(t0 * major) - 1);
+    i1 = std::min<int64_t>(major, (int64_t)std::ceil(t1 * major) + 1);
+  }
+  int64_t e0 = major / 2;
+  int64_t k = i0 * minor > e0 ? (i0 * minor - e0 + major - 1) / major : 0;  // minor steps taken so far
+  int64_t err = e0 - i0 * minor + k * major;
+  int64_t x = a.x + (xMajor ? i0 : k) * sx, y = a.y + (xMajor ? k : i0) * sy;
+  for (int64_t i = i0; i < i1; ++i) {
+    out.push_back({(LONG)x, (LONG)y});
+    if (xMajor) x += sx;
+    else y += sy;
+    err -= minor;
+    if (err < 0) {
+      if (xMajor) y += sy;
+      else x += sx;
+      err += major;
     }
   }
 }
 
-CRegion GdiWideStrokeRegion(const std::vector<POINT>& pts, bool closed, int width, DWORD style) {
+CRegion GdiWideStrokeRegion(const std::vector<POINT>& pts, bool closed, int width, DWORD style, const RECT* limit) {
   CRegion out;
   if (pts.empty() || width <= 0) return out;
   double hw = width / 2.0;
@@ -202,7 +226,7 @@ CRegion GdiWideStrokeRegion(const std::vector<POINT>& pts, bool closed, int widt
     }
     std::vector<std::vector<std::pair<double, double>>> quad = {
         {{ax + nx, ay + ny}, {bx + nx, by + ny}, {bx - nx, by - ny}, {ax - nx, ay - ny}}};
-    out = CRegion::Combine(out, GdiPolygonRegionF(quad, true), RGN_OR);
+    out = CRegion::Combine(out, GdiPolygonRegionF(quad, true, limit), RGN_OR);
   }
   // Round joins always; round caps at the ends unless the pen asks for square or flat ones.
   for (size_t i = 0; i < n; ++i) {

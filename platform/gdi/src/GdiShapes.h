@@ -8,15 +8,18 @@
 
 // The pixels of a rectangle with elliptic corners of width w and height h (an ellipse when w and
 // h span the rectangle).
-CRegion GdiRoundRectRegion(const RECT& r, int w, int h);
+// `limit` (optional) bounds the work to the rows and pixels that can be drawn.
+CRegion GdiRoundRectRegion(const RECT& r, int w, int h, const RECT* limit = nullptr);
 // Polygons filled with the even-odd or the winding rule; coordinates are pixel corners.
-CRegion GdiPolygonRegion(const std::vector<std::vector<POINT>>& polys, bool winding);
+CRegion GdiPolygonRegion(const std::vector<std::vector<POINT>>& polys, bool winding, const RECT* limit = nullptr);
 // Floating-point polygons, for strokes.
-CRegion GdiPolygonRegionF(const std::vector<std::vector<std::pair<double, double>>>& polys, bool winding);
+CRegion GdiPolygonRegionF(const std::vector<std::vector<std::pair<double, double>>>& polys, bool winding,
+                          const RECT* limit = nullptr);
 // The pixels of a cosmetic line from a to b, the last pixel excluded.
-void GdiLinePixels(POINT a, POINT b, std::vector<POINT>& out);
+void GdiLinePixels(POINT a, POINT b, std::vector<POINT>& out, const RECT* limit = nullptr);
 // The area a geometric pen of width w covers along a polyline, with the pen's end cap and join.
-CRegion GdiWideStrokeRegion(const std::vector<POINT>& pts, bool closed, int width, DWORD style);
+CRegion GdiWideStrokeRegion(const std::vector<POINT>& pts, bool closed, int width, DWORD style,
+                            const RECT* limit = nullptr);
 
 // Fills shape (target pixels) clipped to the DC's clip with the DC's brush (or brush), with ROP2.
 void GdiPaintRegion(CGdiDC& dc, const CRegion& shape, const CGdiBrush& brush);

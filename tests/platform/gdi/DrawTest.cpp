@@ -321,3 +321,43 @@ TEST(Fill, SystemColourIndexBrushes) {
   EXPECT_EQ(c.At(1, 1), RGB(1, 2, 3));
   GdiSetSysColorProvider(nullptr);
 }
+
+TEST(Lines, ClippedLongLinesMatchTheirVisiblePart) {
+  struct Case {
+    POINT a, b;
+  } cases[] = {{{-57, -13}, {83, 29}}, {{90, -40}, {-30, 50}}, {{3, -70}, {8, 90}}, {{-100, 5}, {100, 6}}};
+  for (const Case& k : cases) {
+    // The whole line on a big canvas, and the same line on a small one that sees only part of it.
+    CCanvas big(300, 300), small(20, 20);
+    HPEN pen = CreatePen(PS_SOLID, 1, kRed);
+    SelectObject(big.dc(), pen);
+    SelectObject(small.dc(), pen);
+    SetViewportOrgEx(big.dc(), 140, 140, nullptr);
+    MoveToEx(big.dc(), k.a.x, k.a.y, nullptr);
+    LineTo(big.dc(), k.b.x, k.b.y);
+    MoveToEx(small.dc(), k.a.x, k.a.y, nullptr);
+    LineTo(small.dc(), k.b.x, k.b.y);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) ASSERT_EQ(small.At(x, y), big.At(x + 140, y + 140)) << x << "," << y;
+    SelectObject(big.dc(), GetStockObject(BLACK_PEN));
+    SelectObject(small.dc(), GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
+  }
+  // Shapes far larger than the surface cost only their visible part.
+  CCanvas c(10, 10);
+  HPEN pen = CreatePen(PS_SOLID, 1, kRed);
+  SelectObject(c.dc(), pen);
+  MoveToEx(c.dc(), -100000000, -100000000, nullptr);
+  LineTo(c.dc(), 100000000, 100000000);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(c.At(i, i), kRed);
+  SelectObject(c.dc(), GetStockObject(NULL_PEN));
+  SelectObject(c.dc(), GetStockObject(BLACK_BRUSH));
+  Ellipse(c.dc(), -100000000, -100000000, 100000000, 100000000);
+  EXPECT_EQ(c.Count(RGB(0, 0, 0)), 100);
+  HRGN huge = CreateEllipticRgn(-1000000000, -1000000000, 1000000000, 1000000000);
+  EXPECT_NE(huge, nullptr);
+  DeleteObject(huge);
+  SelectObject(c.dc(), GetStockObject(BLACK_PEN));
+  SelectObject(c.dc(), GetStockObject(WHITE_BRUSH));
+  DeleteObject(pen);
+}
