@@ -32,7 +32,11 @@ DWORD WINAPI GetSysColor(int index) {
 HBRUSH WINAPI GetSysColorBrush(int index) {
   if (index < 0 || index >= 31) return nullptr;
   auto lock = UserLock();
-  if (!g_brushes[index]) g_brushes[index] = CreateSolidBrush(g_colors[index]);
+  if (!g_brushes[index]) {
+    g_brushes[index] = CreateSolidBrush(g_colors[index]);
+    // Programs may DeleteObject a system brush; it must survive that.
+    if (auto object = GdiLookupObject(g_brushes[index])) object->MarkStock();
+  }
   return g_brushes[index];
 }
 
@@ -44,7 +48,7 @@ BOOL WINAPI SetSysColors(int count, const INT* elements, const COLORREF* values)
       if (elements[i] < 0 || elements[i] >= 31) continue;
       g_colors[elements[i]] = values[i];
       if (g_brushes[elements[i]]) {
-        DeleteObject(g_brushes[elements[i]]);
+        GdiUnregisterObject(g_brushes[elements[i]]);
         g_brushes[elements[i]] = nullptr;
       }
     }

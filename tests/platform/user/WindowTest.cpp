@@ -399,6 +399,11 @@ TEST_F(UserTest, MetricsColoursAndMonitor) {
   EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(240, 240, 240));
   EXPECT_NE(GetSysColorBrush(COLOR_BTNFACE), nullptr);
   EXPECT_EQ(GetSysColorBrush(COLOR_BTNFACE), GetSysColorBrush(COLOR_3DFACE));
+  HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
+  DeleteObject(face);  // system brushes survive this
+  LOGBRUSH lb{};
+  EXPECT_EQ(GetObjectW(face, sizeof lb, &lb), static_cast<int>(sizeof lb));
+  EXPECT_EQ(lb.lbColor, RGB(240, 240, 240));
   EXPECT_EQ(MonitorFromPoint(POINT{-10, 5}, MONITOR_DEFAULTTONULL), nullptr);
   HMONITOR m = MonitorFromPoint(POINT{-10, 5}, MONITOR_DEFAULTTONEAREST);
   ASSERT_NE(m, nullptr);
