@@ -36,9 +36,22 @@ std::shared_ptr<CHook> NextLocked(int id, HHOOK after, DWORD thread) {
   return nullptr;
 }
 
+// A low-level hook whose thread does not answer in this time is skipped, as on Windows.
+const DWORD kLowLevelTimeout = 1000;
+
+// Runs a low-level hook on its thread with a copy of the event record, which must outlive a
+// call that timed out here but already started there.
+LRESULT RunLowLevel(const std::shared_ptr<CHook>& h, HOOKPROC proc, int code, WPARAM w, LPARAM l) {
+  size_t size = h->id == WH_MOUSE_LL ? sizeof(MSLLHOOKSTRUCT) : sizeof(KBDLLHOOKSTRUCT);
+  auto copy = std::make_shared<std::vector<BYTE>>(reinterpret_cast<const BYTE*>(l),
+                                                  reinterpret_cast<const BYTE*>(l) + size);
+  return UserCallOnThread(
+      h->installerQueue, [proc, code, w, copy] { return proc(code, w, reinterpret_cast<LPARAM>(copy->data())); },
+      kLowLevelTimeout);
+}
+
 LRESULT Run(const std::shared_ptr<CHook>& h, int code, WPARAM w, LPARAM l) {
-  if (LowLevel(h->id) && h->installer != UserThreadId())
-    return UserCallOnThread(h->installerQueue, [h, code, w, l] { return h->proc(code, w, l); });
+  if (LowLevel(h->id) && h->installer != UserThreadId() && l) return RunLowLevel(h, h->proc, code, w, l);
   return h->proc(code, w, l);
 }
 
@@ -115,7 +128,6 @@ LRESULT WINAPI CallNextHookEx(HHOOK current, int code, WPARAM w, LPARAM l) {
     next = NextLocked((*it)->id, current, thread);
   }
   if (!next) return 0;
-  if (LowLevel(next->id) && next->installer != UserThreadId())
-    return UserCallOnThread(next->installerQueue, [next, code, w, l] { return next->proc(code, w, l); });
+  if (LowLevel(next->id) && next->installer != UserThreadId() && l) return RunLowLevel(next, next->proc, code, w, l);
   return next->proc(code, w, l);
 }

@@ -98,6 +98,8 @@ bool SendAndWait(const std::shared_ptr<CUserQueue>& target, std::shared_ptr<CUse
       me->cv.wait(lock);
     } else if (me->cv.wait_until(lock, deadline) == std::cv_status::timeout && !sent->done) {
       sent->sender = nullptr;
+      auto& pending = target->sent;
+      pending.erase(std::remove(pending.begin(), pending.end(), sent), pending.end());  // not started: never runs
       return false;
     }
   }
@@ -106,11 +108,11 @@ bool SendAndWait(const std::shared_ptr<CUserQueue>& target, std::shared_ptr<CUse
 
 }  // namespace
 
-LRESULT UserCallOnThread(const std::shared_ptr<CUserQueue>& q, std::function<LRESULT()> fn) {
+LRESULT UserCallOnThread(const std::shared_ptr<CUserQueue>& q, std::function<LRESULT()> fn, DWORD timeoutMs) {
   if (!q || q->threadId == UserThreadId()) return fn();
   auto sent = std::make_shared<CUserSent>();
   sent->call = std::move(fn);
-  SendAndWait(q, sent, INFINITE);
+  if (!SendAndWait(q, sent, timeoutMs)) return 0;
   return sent->result;
 }
 

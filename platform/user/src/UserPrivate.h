@@ -258,7 +258,8 @@ bool UserEqualNoCase(const UString& a, const UString& b);
 // Calls a window procedure for a message (on this thread), with WH_CALLWNDPROC hooks.
 LRESULT UserCallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // Runs fn on the thread that owns queue q and waits for its result (now if q is ours).
-LRESULT UserCallOnThread(const std::shared_ptr<CUserQueue>& q, std::function<LRESULT()> fn);
+// On time-out the call is dropped if it has not started, and 0 is returned.
+LRESULT UserCallOnThread(const std::shared_ptr<CUserQueue>& q, std::function<LRESULT()> fn, DWORD timeoutMs = INFINITE);
 
 // Painting.
 void UserInvalidateLocked(CUserWindow* w, const CUserRegion& rgn, UINT flags);  // rgn in client coords

@@ -431,3 +431,25 @@ TEST_F(UserTest, CaptionDragRunsTheModalMoveLoop) {
   ASSERT_TRUE(CMessageLog::Get().Find(h, WM_SIZING, &sizing));
   EXPECT_EQ(sizing.wParam, static_cast<WPARAM>(WMSZ_BOTTOMRIGHT));
 }
+
+namespace {
+LRESULT CALLBACK PassHook(int code, WPARAM w, LPARAM l) { return CallNextHookEx(nullptr, code, w, l); }
+}  // namespace
+
+TEST_F(UserTest, LowLevelHookOfAThreadThatDoesNotPumpIsSkipped) {
+  HWND h = Top(0, 0, 100, 100, WS_POPUP | WS_VISIBLE);
+  std::atomic<bool> ready{false}, stop{false};
+  std::thread t([&] {
+    HHOOK hook = SetWindowsHookExW(WH_MOUSE_LL, PassHook, nullptr, 0);
+    ready = true;
+    while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(5));  // never pumps
+    UnhookWindowsHookEx(hook);
+  });
+  while (!ready) std::this_thread::yield();
+  CMessageLog::Get().Clear();
+  CUserTestDriver::MouseMove(20, 20);  // waits for the hook's time-out, then goes on
+  CUserTestDriver::PumpUntilIdle();
+  stop = true;
+  t.join();
+  EXPECT_EQ(CMessageLog::Get().Count(h, WM_MOUSEMOVE), 1);
+}
