@@ -32,3 +32,9 @@ class CGdiSurface {
 // to `clip` (a region in surface pixels; null means the whole surface). The DC keeps the surface alive;
 // ReleaseDC/DeleteDC frees the DC.
 HDC GdiCreateSurfaceDC(std::shared_ptr<CGdiSurface> surface, POINT origin, HRGN clip);
+// Frees a DC made by GdiCreateSurfaceDC or GdiCreateScreenDC (ReleaseDC calls it); FALSE for any other DC.
+BOOL GdiDeleteSurfaceDC(HDC hdc);
+// A DC on the screen surface (GetDC(NULL)), 1920x1080 unless GdiSetScreenSize says otherwise.
+HDC GdiCreateScreenDC();
+void GdiSetScreenSize(int width, int height);
+std::shared_ptr<CGdiSurface> GdiScreenSurface();

@@ -252,3 +252,40 @@ TEST(Bitmap, RecordLayouts) {
   EXPECT_EQ(offsetof(DIBSECTION, dshSection), 88u);
   EXPECT_EQ(offsetof(LOGFONTW, lfFaceName), 28u);
 }
+
+TEST(DibSection, DrawingConvertsToEachDepth) {
+  struct Case {
+    int bpp;
+    DWORD compression;
+    DWORD masks[3];
+    int height;
+  } cases[] = {{16, BI_RGB, {0, 0, 0}, 2},           {16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, -2},
+               {24, BI_RGB, {0, 0, 0}, 2},           {32, BI_BITFIELDS, {0xFF0000, 0xFF00, 0xFF}, 2},
+               {8, BI_RGB, {0, 0, 0}, -2},           {4, BI_RGB, {0, 0, 0}, 2},
+               {1, BI_RGB, {0, 0, 0}, 2}};
+  for (const Case& c : cases) {
+    Info info = Header(3, c.height, c.bpp, c.compression);
+    if (c.compression == BI_BITFIELDS) std::memcpy(info.colors, c.masks, sizeof c.masks);
+    if (c.bpp <= 8) {
+      info.colors[0] = {0, 0, 0, 0};
+      info.colors[1] = {0, 0, 255, 0};  // red
+      info.colors[2] = {255, 255, 255, 0};
+      info.h.biClrUsed = c.bpp == 1 ? 2 : 3;
+    }
+    HBITMAP bmp = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, nullptr, nullptr, 0);
+    ASSERT_NE(bmp, nullptr) << c.bpp;
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, bmp);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    RECT r = {1, 0, 3, 1};
+    FillRect(dc, &r, red);
+    COLORREF want = RGB(255, 0, 0);  // exact in every table and mask layout here
+    EXPECT_EQ(GetPixel(dc, 1, 0), want) << c.bpp;
+    EXPECT_EQ(GetPixel(dc, 2, 0), want) << c.bpp;
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0)) << c.bpp;
+    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(0, 0, 0)) << c.bpp;
+    DeleteDC(dc);
+    DeleteObject(red);
+    DeleteObject(bmp);
+  }
+}
