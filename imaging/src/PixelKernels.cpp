@@ -2,9 +2,42 @@
 // destination, fixed strides, no branches in the body).
 #include "PixelKernels.h"
 
+#include <algorithm>
 #include <cstring>
 
+namespace {
+
+typedef uint8_t V16 __attribute__((vector_size(16)));
+
+// Four pixels per byte shuffle; the 16-byte loads stay inside the row (12 bytes used).
+__attribute__((target("ssse3"))) void RowBGR24ToBGRA32Ssse3(const uint8_t* __restrict s, uint8_t* __restrict d,
+                                                             int n) {
+  const V16 order = {0, 1, 2, 12, 3, 4, 5, 13, 6, 7, 8, 14, 9, 10, 11, 15};
+  const V16 alpha = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+  int i = 0;
+  for (; i + 6 <= n; i += 4) {
+    V16 v;
+    std::memcpy(&v, s + 3 * i, 16);
+    V16 out = __builtin_shuffle(v, order) | alpha;
+    std::memcpy(d + 4 * i, &out, 16);
+  }
+  for (; i < n; ++i) {
+    d[4 * i] = s[3 * i];
+    d[4 * i + 1] = s[3 * i + 1];
+    d[4 * i + 2] = s[3 * i + 2];
+    d[4 * i + 3] = 255;
+  }
+}
+
+const bool g_hasSsse3 = __builtin_cpu_supports("ssse3");
+
+}  // namespace
+
 void RowBGR24ToBGRA32(const uint8_t* __restrict s, uint8_t* __restrict d, int n) {
+  if (g_hasSsse3) {
+    RowBGR24ToBGRA32Ssse3(s, d, n);
+    return;
+  }
   for (int i = 0; i < n; ++i) {
     d[4 * i] = s[3 * i];
     d[4 * i + 1] = s[3 * i + 1];
@@ -60,7 +93,59 @@ void RowGrey8ToGrey16(const uint8_t* __restrict s, uint16_t* __restrict d, int n
   for (int i = 0; i < n; ++i) d[i] = uint16_t(s[i] << 8);
 }
 
+namespace {
+
+// Four pixels: the high bytes of red, green, blue and alpha of two 16-byte loads.
+__attribute__((target("ssse3"))) void RowRGBA64ToBGRA32Ssse3(const uint16_t* __restrict s, uint8_t* __restrict d,
+                                                              int n) {
+  const V16 order = {5, 3, 1, 7, 13, 11, 9, 15, 21, 19, 17, 23, 29, 27, 25, 31};
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(s);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    V16 lo, hi;
+    std::memcpy(&lo, b + 8 * i, 16);
+    std::memcpy(&hi, b + 8 * i + 16, 16);
+    V16 out = __builtin_shuffle(lo, hi, order);
+    std::memcpy(d + 4 * i, &out, 16);
+  }
+  for (; i < n; ++i) {
+    d[4 * i] = uint8_t(s[4 * i + 2] >> 8);
+    d[4 * i + 1] = uint8_t(s[4 * i + 1] >> 8);
+    d[4 * i + 2] = uint8_t(s[4 * i] >> 8);
+    d[4 * i + 3] = uint8_t(s[4 * i + 3] >> 8);
+  }
+}
+
+// Four pixels: each byte becomes the high byte of a word, in red, green, blue, alpha order.
+__attribute__((target("ssse3"))) void RowBGRA32ToRGBA64Ssse3(const uint8_t* __restrict s, uint16_t* __restrict d,
+                                                              int n) {
+  const V16 zero = {};
+  const V16 first = {16, 2, 16, 1, 16, 0, 16, 3, 16, 6, 16, 5, 16, 4, 16, 7};
+  const V16 second = {16, 10, 16, 9, 16, 8, 16, 11, 16, 14, 16, 13, 16, 12, 16, 15};
+  uint8_t* o = reinterpret_cast<uint8_t*>(d);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    V16 v;
+    std::memcpy(&v, s + 4 * i, 16);
+    V16 lo = __builtin_shuffle(v, zero, first), hi = __builtin_shuffle(v, zero, second);
+    std::memcpy(o + 8 * i, &lo, 16);
+    std::memcpy(o + 8 * i + 16, &hi, 16);
+  }
+  for (; i < n; ++i) {
+    d[4 * i] = uint16_t(s[4 * i + 2] << 8);
+    d[4 * i + 1] = uint16_t(s[4 * i + 1] << 8);
+    d[4 * i + 2] = uint16_t(s[4 * i] << 8);
+    d[4 * i + 3] = uint16_t(s[4 * i + 3] << 8);
+  }
+}
+
+}  // namespace
+
 void RowRGBA64ToBGRA32(const uint16_t* __restrict s, uint8_t* __restrict d, int n) {
+  if (g_hasSsse3) {
+    RowRGBA64ToBGRA32Ssse3(s, d, n);
+    return;
+  }
   for (int i = 0; i < n; ++i) {
     uint64_t q;
     std::memcpy(&q, s + 4 * i, 8);
@@ -79,6 +164,10 @@ void RowRGBA64ToBGR24(const uint16_t* __restrict s, uint8_t* __restrict d, int n
 }
 
 void RowBGRA32ToRGBA64(const uint8_t* __restrict s, uint16_t* __restrict d, int n) {
+  if (g_hasSsse3) {
+    RowBGRA32ToRGBA64Ssse3(s, d, n);
+    return;
+  }
   for (int i = 0; i < n; ++i) {
     uint32_t p;
     std::memcpy(&p, s + 4 * i, 4);
@@ -130,11 +219,13 @@ void RowPremultiply64(const uint16_t* __restrict s, uint16_t* __restrict d, int 
 void RowUnpremultiply32(const uint8_t* __restrict s, uint8_t* __restrict d, int n) {
   for (int i = 0; i < n; ++i) {
     float a = float(s[4 * i + 3]);
-    float f = a > 0.0f ? 255.0f / a : 0.0f;
-    for (int c = 0; c < 3; ++c) {
-      float v = float(s[4 * i + c]) * f;
-      d[4 * i + c] = uint8_t(int(v < 255.0f ? v : 255.0f));
-    }
+    float f = (a > 0.0f ? 1.0f : 0.0f) * (255.0f / std::max(a, 1.0f));  // no division by zero, so it vectorises
+    float b = std::min(float(s[4 * i]) * f, 255.0f);
+    float g = std::min(float(s[4 * i + 1]) * f, 255.0f);
+    float r = std::min(float(s[4 * i + 2]) * f, 255.0f);
+    d[4 * i] = uint8_t(int(b));
+    d[4 * i + 1] = uint8_t(int(g));
+    d[4 * i + 2] = uint8_t(int(r));
     d[4 * i + 3] = s[4 * i + 3];
   }
 }
@@ -142,11 +233,13 @@ void RowUnpremultiply32(const uint8_t* __restrict s, uint8_t* __restrict d, int 
 void RowUnpremultiply64(const uint16_t* __restrict s, uint16_t* __restrict d, int n) {
   for (int i = 0; i < n; ++i) {
     float a = float(s[4 * i + 3]);
-    float f = a > 0.0f ? 65535.0f / a : 0.0f;
-    for (int c = 0; c < 3; ++c) {
-      float v = float(s[4 * i + c]) * f;
-      d[4 * i + c] = uint16_t(int(v < 65535.0f ? v : 65535.0f));
-    }
+    float f = (a > 0.0f ? 1.0f : 0.0f) * (65535.0f / std::max(a, 1.0f));
+    float r = std::min(float(s[4 * i]) * f, 65535.0f);
+    float g = std::min(float(s[4 * i + 1]) * f, 65535.0f);
+    float b = std::min(float(s[4 * i + 2]) * f, 65535.0f);
+    d[4 * i] = uint16_t(int(r));
+    d[4 * i + 1] = uint16_t(int(g));
+    d[4 * i + 2] = uint16_t(int(b));
     d[4 * i + 3] = s[4 * i + 3];
   }
 }
@@ -188,6 +281,8 @@ void RowFill32(uint32_t* __restrict d, int n, uint32_t pixel) {
 }
 
 void RowBGR24To555(const uint8_t* __restrict s, uint16_t* __restrict d, int n) {
-  for (int i = 0; i < n; ++i)
-    d[i] = uint16_t(((s[3 * i + 2] >> 3) << 10) | ((s[3 * i + 1] >> 3) << 5) | (s[3 * i] >> 3));
+  for (int i = 0; i < n; ++i) {
+    unsigned b = s[3 * i], g = s[3 * i + 1], r = s[3 * i + 2];
+    d[i] = uint16_t(((r & 0xF8u) << 7) | ((g & 0xF8u) << 2) | (b >> 3));
+  }
 }
