@@ -24,8 +24,13 @@ struct HardwareEncoderRecord {
 };
 static_assert(sizeof(HardwareEncoderRecord) == 524, "hardware encoder record layout");
 
-// Where the group asks for hardware encoders: the video engine's EnumHardwareEncoders. The
-// application hands in an adapter over its engine; without one the answer is "no hardware".
+namespace QELVE {
+class IQELVideoEngine;
+}
+
+// Where the group asks for hardware encoders: the video engine's EnumHardwareEncoders. By default
+// the editor's engine (QELVE::GetQELVedioEngine, model 2); the application may hand in its own
+// engine interface, and tests a source of their own. A null source restores the default.
 class IHardwareEncoderSource {
  public:
   virtual bool EnumHardwareEncoders(std::vector<HardwareEncoderRecord>* list) = 0;
@@ -34,6 +39,7 @@ class IHardwareEncoderSource {
   ~IHardwareEncoderSource() = default;
 };
 void SetHardwareEncoderSource(IHardwareEncoderSource* source);
+void SetHardwareEncoderEngine(QELVE::IQELVideoEngine* engine);
 IHardwareEncoderSource* GetHardwareEncoderSource();
 
 class CAdvancedOptions : public COptionsTemplate {

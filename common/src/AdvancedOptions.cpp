@@ -1,21 +1,40 @@
 #include "AdvancedOptions.h"
 
+#include <cstring>
+
+#include "QelVideoEngine.h"
+
 #include "DefaultFolders.h"
 #include "DualRegKey.h"
 
 namespace {
 
-// The least an engine can answer: no hardware encoders.
-class CNoHardwareEncoders : public IHardwareEncoderSource {
+static_assert(sizeof(HardwareEncoderRecord) == sizeof(QELVE::QELVEHardwareEncoderInfo));
+
+// The engine's answer, record by record.
+class CEngineHardwareEncoders : public IHardwareEncoderSource {
  public:
   bool EnumHardwareEncoders(std::vector<HardwareEncoderRecord>* list) override {
+    QELVE::IQELVideoEngine* engine = m_engine ? m_engine : QELVE::GetQELVedioEngine(QELVE::EngineModel::Editor);
     if (list) list->clear();
-    return false;
+    if (!engine) return false;
+    std::vector<QELVE::QELVEHardwareEncoderInfo> infos;
+    bool available = engine->EnumHardwareEncoders(&infos);
+    if (list) {
+      for (const auto& info : infos) {
+        HardwareEncoderRecord record;
+        record.kind = info.kind;
+        memcpy(record.name, info.name, sizeof record.name);
+        list->push_back(record);
+      }
+    }
+    return available;
   }
+  QELVE::IQELVideoEngine* m_engine = nullptr;
 };
 
-CNoHardwareEncoders g_noHardware;
-IHardwareEncoderSource* g_source = &g_noHardware;
+CEngineHardwareEncoders g_engineEncoders;
+IHardwareEncoderSource* g_source = &g_engineEncoders;
 
 CString ReadString(CDualRegKey& key, LPCWSTR name, const CString& fallback) {
   BYTE* data = key.QueryString(name);
@@ -39,7 +58,12 @@ bool AskEngine(std::vector<HardwareEncoderRecord>& list) {
 
 }  // namespace
 
-void SetHardwareEncoderSource(IHardwareEncoderSource* source) { g_source = source ? source : &g_noHardware; }
+void SetHardwareEncoderSource(IHardwareEncoderSource* source) { g_source = source ? source : &g_engineEncoders; }
+
+void SetHardwareEncoderEngine(QELVE::IQELVideoEngine* engine) {
+  g_engineEncoders.m_engine = engine;
+  g_source = &g_engineEncoders;
+}
 
 IHardwareEncoderSource* GetHardwareEncoderSource() { return g_source; }
 

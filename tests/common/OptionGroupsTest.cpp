@@ -275,3 +275,15 @@ TEST_F(OptionGroups, WatermarkPathPositionAndCache) {
   EXPECT_EQ(context.m_count, 1u);
   EXPECT_EQ(watermark.GetCachedImage(&context), nullptr);
 }
+
+TEST_F(OptionGroups, TheVideoEngineAnswersByDefault) {
+  SetHardwareEncoderSource(nullptr);
+  m_key.SetDWORD(u"UseGPU", 1);
+  CAdvancedOptions advanced(kKey);
+  // The engine here encodes on the CPU only.
+  EXPECT_FALSE(advanced.IsHardwareAvailable());
+  EXPECT_FALSE(advanced.GetUseGPU());
+  CArray<HardwareDevice, const HardwareDevice&> devices;
+  advanced.GetHardwareDevices(devices);
+  EXPECT_EQ(devices.GetSize(), 0);
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "DpiScale.h"
 
@@ -56,13 +58,23 @@ TEST(DpiScale, SelectByDpiFallsThroughNonPositiveAlternatives) {
   CDpiScale::OverrideDpi(96, 96);
 }
 
-TEST(DpiScale, ScreenDpiComesFromTheEnvironment) {
-  setenv("ORVANE_DPI", "144", 1);
-  EXPECT_EQ(CDpiScale::ReadScreenDpi(), 144);
-  for (const char* bad : {"", "abc", "12", "99999", "120dpi"}) {
-    setenv("ORVANE_DPI", bad, 1);
-    EXPECT_EQ(CDpiScale::ReadScreenDpi(), 96) << bad;
+// Run only by the test below, in a fresh process whose ORVANE_DPI is 144.
+TEST(DpiScaleChild, DISABLED_ReadsOnce) {
+  EXPECT_EQ(CDpiScale::GetDpiStep(), 144);
+  setenv("ORVANE_DPI", "96", 1);  // never read again
+  EXPECT_EQ(CDpiScale::GetScalePercent(), 150);
+  EXPECT_EQ(CDpiScale::ScaleX(10), 15);
+}
+
+TEST(DpiScale, ReadsTheScreenDpiOnceInAFreshProcess) {
+  pid_t child = fork();
+  if (child == 0) {
+    setenv("ORVANE_DPI", "144", 1);
+    execl("/proc/self/exe", "test_ui", "--gtest_also_run_disabled_tests",
+          "--gtest_filter=DpiScaleChild.DISABLED_ReadsOnce", (char*)nullptr);
+    _exit(127);
   }
-  unsetenv("ORVANE_DPI");
-  EXPECT_EQ(CDpiScale::ReadScreenDpi(), 96);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }

@@ -1,9 +1,9 @@
 // CDpiScale: every size of the user interface is written for 96 dpi and scaled here, exactly
 // (v x dpi / 96) or by the steps 1.0, 1.25, 1.5 and 2.0. The screen DPI is read once per process,
-// on first use. Header-only so that the settings layer (below the controls library) can use it.
+// on first use from the screen DC (ORVANE_DPI, else 96). Header-only so that the settings layer (below the controls library) can use it.
 #pragma once
 
-#include <cstdlib>
+#include "WinGdi.h"
 
 class CDpiScale {
  public:
@@ -56,24 +56,18 @@ class CDpiScale {
     s_dpiY = dpiY;
     s_read = true;
   }
-  // The screen's logical DPI: ORVANE_DPI (24 to 960) when set, else 96.
-  static int ReadScreenDpi() {
-    const char* text = getenv("ORVANE_DPI");
-    if (text && *text) {
-      char* end = nullptr;
-      long dpi = strtol(text, &end, 10);
-      if (*end == 0 && dpi >= 24 && dpi <= 960) return (int)dpi;
-    }
-    return 96;
-  }
 
  private:
   static void EnsureRead() {
     if (s_read) return;
+    // The screen DC of the GDI layer (what GetDC(NULL) gives); without one 96 x 96 stays.
     // Races on first use are harmless: every thread reads the same values.
-    int dpi = ReadScreenDpi();
-    s_dpiX = dpi;
-    s_dpiY = dpi;
+    HDC dc = GdiCreateScreenDC();
+    if (dc) {
+      s_dpiX = GetDeviceCaps(dc, LOGPIXELSX);
+      s_dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+      GdiDeleteSurfaceDC(dc);
+    }
     s_read = true;
   }
 
