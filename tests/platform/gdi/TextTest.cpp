@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "Canvas.h"
 
@@ -322,4 +323,49 @@ TEST(Fonts, WidthScalesCharacters) {
   DeleteObject(natural);
   DeleteObject(narrow);
   DeleteObject(wide);
+}
+
+TEST(Text, CharacterAdvancesFromLpDx) {
+  CCanvas c(100, 30);
+  HFONT f = Font(-16, u"Arial");
+  SelectObject(c.dc(), f);
+  SetBkMode(c.dc(), TRANSPARENT);
+  const INT dx[3] = {30, 30, 30};
+  ExtTextOutW(c.dc(), 0, 0, 0, nullptr, u"iii", 3, dx);
+  // Three narrow glyphs spread 30 pixels apart.
+  int columns = 0;
+  bool inInk = false;
+  for (int x = 0; x < 100; ++x) {
+    bool any = false;
+    for (int y = 0; y < 30; ++y) any |= c.At(x, y) != kWhite;
+    if (any && !inInk) ++columns;
+    inInk = any;
+  }
+  EXPECT_EQ(columns, 3);
+  RECT ink = c.InkBox(kWhite);
+  EXPECT_GE(ink.right, 60);
+  EXPECT_LT(ink.right, 70);
+  SelectObject(c.dc(), GetStockObject(SYSTEM_FONT));
+  DeleteObject(f);
+}
+
+TEST(Text, ThreadsDrawTextAtOnce) {
+  auto work = [] {
+    CCanvas c(120, 20);
+    HFONT f = Font(-12, u"Tahoma");
+    SelectObject(c.dc(), f);
+    for (int i = 0; i < 40; ++i) {
+      RECT r = {0, 0, 120, 20};
+      DrawTextW(c.dc(), u"Thumbnail caption text", -1, &r, DT_SINGLELINE | DT_END_ELLIPSIS | DT_VCENTER);
+    }
+    SelectObject(c.dc(), GetStockObject(SYSTEM_FONT));
+    DeleteObject(f);
+    return c.Count(kBlack) > 0;
+  };
+  bool a = false, b = false;
+  std::thread t1([&] { a = work(); }), t2([&] { b = work(); });
+  t1.join();
+  t2.join();
+  EXPECT_TRUE(a);
+  EXPECT_TRUE(b);
 }
