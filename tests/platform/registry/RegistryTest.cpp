@@ -1,5 +1,6 @@
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RegistryFixture.h"
@@ -259,5 +260,29 @@ TEST_F(RegistryValues, ValuesPersistAcrossReopenOfTheFile) {
   DWORD read = 0, size = 4;
   EXPECT_EQ(RegQueryValueExW(key, u"answer", nullptr, nullptr, (BYTE*)&read, &size), ERROR_SUCCESS);
   EXPECT_EQ(read, 42u);
+  RegCloseKey(key);
+}
+
+TEST_F(RegistryValues, ThreadsOfOneProgramShareTheStore) {
+  HKEY key = Create(u"Software\\Threads");
+  auto work = [key](int id) {
+    for (int i = 0; i < 50; ++i) {
+      std::u16string name = u"t" + std::u16string(1, char16_t(u'0' + id)) + u"_" + std::u16string(1, char16_t(u'A' + i % 26)) +
+                            std::u16string(1, char16_t(u'a' + i / 26));
+      DWORD value = (DWORD)(id * 1000 + i);
+      EXPECT_EQ(RegSetValueExW(key, name.c_str(), 0, REG_DWORD, (const BYTE*)&value, 4), ERROR_SUCCESS);
+      DWORD read = 0, size = 4;
+      EXPECT_EQ(RegQueryValueExW(key, name.c_str(), nullptr, nullptr, (BYTE*)&read, &size), ERROR_SUCCESS);
+      EXPECT_EQ(read, value);
+    }
+  };
+  std::thread a(work, 1), b(work, 2);
+  a.join();
+  b.join();
+  DWORD values = 0;
+  ASSERT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                             nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(values, 100u);
   RegCloseKey(key);
 }
