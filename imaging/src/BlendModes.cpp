@@ -1,0 +1,610 @@
+#include "BlendModes.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "DibConvert.h"
+#include "DibFactory.h"
+
+namespace {
+
+// Channel arithmetic for one depth: M is 255 or 65535, shift 8 or 16.
+struct Depth {
+  int64_t M;
+  int shift;
+  bool wide;  // 16-bit channels
+};
+constexpr Depth k8{255, 8, false};
+constexpr Depth k16{65535, 16, true};
+
+inline int64_t Mix(int64_t b, int64_t r, int64_t a, const Depth& d) { return b + (((r - b) * a) >> d.shift); }
+
+void RGBToHSL(int r, int g, int b, float M, float* h, float* s, float* l, bool wide) {
+  int mx = std::max(r, std::max(g, b)), mn = std::min(r, std::min(g, b));
+  float sum = float(mx + mn);
+  *l = wide ? sum * 7.629511e-6f : sum / 510.0f;
+  if (mx == mn) {
+    *h = -1.0f;
+    *s = 0.0f;
+    return;
+  }
+  float d = float(mx - mn);
+  *s = *l <= 0.5f ? d / sum : d / (2.0f * M - sum);
+  float d6 = 6.0f * d;
+  if (r == mx)
+    *h = g == mn ? 5.0f / 6.0f + (mx - b) / d6 : 1.0f / 6.0f - (mx - g) / d6;
+  else if (g == mx)
+    *h = b == mn ? 1.0f / 6.0f + (mx - r) / d6 : 0.5f - (mx - b) / d6;
+  else
+    *h = r == mn ? 0.5f + (mx - g) / d6 : 5.0f / 6.0f - (mx - r) / d6;
+}
+
+void HSLToRGB(float h, float s, float l, float M, float* out) {
+  float m2 = l > 0.5f ? s + l - s * l : (s + 1.0f) * l;
+  if (s == 0.0f || h == -1.0f) {
+    out[0] = out[1] = out[2] = float(int(l * M + 0.5f));
+    return;
+  }
+  float h6 = 6.0f * h;
+  int k = int(h6);
+  float f = h6 - float(k), m1 = 2.0f * l - m2, d = m2 - m1;
+  float r, g, b;
+  switch (k) {
+    case 1: r = m2 - f * d; g = m2; b = m1; break;
+    case 2: r = m1; g = m2; b = m1 + f * d; break;
+    case 3: r = m1; g = m2 - f * d; b = m2; break;
+    case 4: r = m1 + f * d; g = m1; b = m2; break;
+    case 5: r = m2; g = m1; b = m2 - f * d; break;
+    default: r = m2; g = m1 + f * d; b = m1; break;
+  }
+  out[0] = float(int(r * M + 0.5f));
+  out[1] = float(int(g * M + 0.5f));
+  out[2] = float(int(b * M + 0.5f));
+}
+
+// Per-channel result of the separable modes. L is the integer mean, Lr the real one.
+int64_t ChannelResult(int mode, int64_t B, int64_t S, int64_t L, double Lr, int64_t weight, bool hasWeight,
+                      const Depth& d) {
+  const int64_t M = d.M;
+  auto screen = [&] { return B + S - (B * S) / M; };
+  auto mul = [&] { return (B * S) >> d.shift; };
+  switch (mode) {
+    case BlendNormal: return S;
+    case BlendScreen: return screen();
+    case BlendMultiply: return mul();
+    case BlendDodge: return std::min(M, B + ((S * L) >> (d.shift - 1)));
+    case BlendBurn:
+      if (!d.wide) return std::max<int64_t>(0, B - (((255 - S) * (255 - L)) >> 8));
+      return std::max<int64_t>(0, int64_t(double(B) - double(M - S) * (1.0 - Lr)));
+    case BlendOverlay: return B < (M + 1) / 2 ? 2 * mul() : 2 * screen() - M;
+    case BlendDifference: return B > S ? B - S : S - B;
+    case BlendDarken: return std::min(B, S);
+    case BlendLighten: return std::max(B, S);
+    case BlendHardLight: return S < (M + 1) / 2 ? 2 * mul() : 2 * screen() - M;
+    case BlendSoftLight: {
+      double s = double(S) / double(M);
+      if (!d.wide) {
+        int64_t D = std::max<int64_t>(0, B - (((255 - L) * (255 - S)) >> 10));
+        int64_t E = std::min<int64_t>(255, (B + ((L * S) >> 7)) >> 1);
+        return int64_t((1.0 - s) * double(D) + s * double(E));
+      }
+      double b = double(B) / 65535.0;
+      int64_t D = int64_t(65535.0 * std::max(0.0, b - 0.25 * (1.0 - Lr) * (1.0 - s)));
+      int64_t E = int64_t(65535.0 * std::min(1.0, Lr * s + 0.5 * b));
+      return int64_t((1.0 - s) * double(D) + s * double(E));
+    }
+    case BlendExclusion: return std::min(M, B + S - 2 * mul());
+    case BlendVividLight:
+      if (!d.wide) {
+        if (B == 0) return 0;
+        if (B < 128) return std::max<int64_t>(0, 255 + ((S - 255) * 256) / (2 * B));
+        if (B == 255) return 255;
+        return std::min<int64_t>(255, (256 * S) / (511 - 2 * B));
+      } else {
+        if (B == 0) return 0;
+        float v;
+        if (B < 32768)
+          v = 65535.0f - float(65535 - S) * 65536.0f / float(2 * B);
+        else if (B == 65535)
+          return 65535;
+        else
+          v = 65536.0f * float(S) / float(65535 - 2 * (B - 32768));
+        return int64_t(std::clamp(v, 0.0f, 65535.0f));
+      }
+    case BlendPinLight:
+      if (B < 2 * S - M) return 2 * S - M;
+      if (B > 2 * S) return 2 * S;
+      return B;
+    case BlendLinearLight:
+      if (S <= (M + 1) / 2) return std::max<int64_t>(0, B + 2 * S - M);
+      return std::min(M, B + 2 * S - M - 1);
+    case BlendHardMix: return S >= M - B ? M : 0;
+    case BlendSubtract: return std::max<int64_t>(0, B - S);
+    case BlendDivide:
+      if (B > 0 && B < S) {
+        if (!d.wide) return (256 * B) / (S + 1);
+        return int64_t(std::min(65535.0f, 65791.0f * float(B) / float(S + 255)));
+      }
+      return M;
+    case LinearBurn: return std::max<int64_t>(0, B + S - M);
+    case LinearDodge: return std::min(M, B + S);
+    case BlendScreenOverlay: {
+      if (d.wide) return B;
+      if (!hasWeight) return S;
+      int64_t sc = screen();
+      if (weight >= 255) return sc;
+      int64_t o = B < 128 ? 2 * mul() : 2 * sc - 255;
+      return o + (((sc - o) * weight) >> 8);
+    }
+    default: return B;  // no formula: the destination stays
+  }
+}
+
+// Positions of red, green and blue in a pixel: bytes 2, 1, 0 for 8-bit, words 0, 1, 2 for 16-bit.
+inline void RgbIndex(const Depth& d, int* ri, int* gi, int* bi) {
+  if (d.wide) {
+    *ri = 0; *gi = 1; *bi = 2;
+  } else {
+    *ri = 2; *gi = 1; *bi = 0;
+  }
+}
+
+inline double Luma(const int64_t* p, const Depth& d) {
+  int ri, gi, bi;
+  RgbIndex(d, &ri, &gi, &bi);
+  return 0.3 * double(p[ri]) + 0.59 * double(p[gi]) + 0.11 * double(p[bi]);
+}
+inline int64_t LumaInt(const int64_t* p, const Depth& d) {
+  int ri, gi, bi;
+  RgbIndex(d, &ri, &gi, &bi);
+  return (306 * p[ri] + 601 * p[gi] + 117 * p[bi] + 512) >> 10;
+}
+
+// Colour mode blend of n = 3 or 4 channels (step I). `b` is updated in place.
+void ColourModeBlend(int64_t* b, const int64_t* s, int n, int64_t a, int mode, const int32_t* weight, const Depth& d) {
+  const int64_t M = d.M;
+  if (mode == BlendDissolve) {
+    if ((std::rand() % 100) <= (a * 100) / M - 1)
+      for (int k = 0; k < n; ++k) b[k] = s[k];
+    return;
+  }
+  int64_t r[4];
+  if (mode == BlendDarkerColor || mode == BlendLighterColor) {
+    int64_t ys = LumaInt(s, d), yb = LumaInt(b, d);
+    bool takeS = mode == BlendDarkerColor ? ys < yb : ys > yb;
+    for (int k = 0; k < n; ++k) r[k] = takeS ? s[k] : b[k];
+  } else if (mode >= BlendHue && mode <= BlendColor) {
+    int ri, gi, bi;
+    RgbIndex(d, &ri, &gi, &bi);
+    float hs, ss, ls, hb, sb, lb, out[3];
+    RGBToHSL(int(s[ri]), int(s[gi]), int(s[bi]), float(M), &hs, &ss, &ls, d.wide);
+    RGBToHSL(int(b[ri]), int(b[gi]), int(b[bi]), float(M), &hb, &sb, &lb, d.wide);
+    if (mode == BlendHue)
+      HSLToRGB(hs, sb, lb, float(M), out);
+    else if (mode == BlendSaturation)
+      HSLToRGB(hb, ss, lb, float(M), out);
+    else
+      HSLToRGB(hs, ss, lb, float(M), out);
+    r[ri] = int64_t(out[0]);
+    r[gi] = int64_t(out[1]);
+    r[bi] = int64_t(out[2]);
+    if (n == 4) r[3] = b[3];
+  } else if (mode == BlendLuminosity) {
+    int64_t delta = int64_t(Luma(s, d) - Luma(b, d));
+    for (int k = 0; k < 3; ++k) r[k] = std::clamp<int64_t>(b[k] + delta, 0, M);
+    if (n == 4) r[3] = b[3];
+  } else {
+    int64_t L = (b[0] + b[1] + b[2]) / 3;
+    double Lr = double(b[0] + b[1] + b[2]) / (3.0 * double(M));
+    for (int k = 0; k < n; ++k)
+      r[k] = ChannelResult(mode, b[k], s[k], L, Lr, weight ? *weight : 0, weight != nullptr, d);
+  }
+  for (int k = 0; k < n; ++k) b[k] = a >= M ? r[k] : Mix(b[k], r[k], a, d);
+}
+
+// Grey mode blend: one channel, its mean and luminance are the value itself.
+int64_t GreyModeBlend(int64_t B, int64_t S, int64_t a, int mode, const Depth& d) {
+  const int64_t M = d.M;
+  int64_t r;
+  switch (mode) {
+    case BlendDissolve: return (std::rand() % 100) <= (a * 100) / M - 1 ? S : B;
+    case BlendHue:
+    case BlendSaturation:
+    case BlendColor: r = B; break;
+    case BlendLuminosity: r = S; break;
+    case BlendDarkerColor: r = S < B ? S : B; break;
+    case BlendLighterColor: r = S > B ? S : B; break;
+    case LinearBurn: r = d.wide ? ChannelResult(mode, B, S, B, 0, 0, false, d) : B; break;
+    case BlendScreenOverlay: r = d.wide ? B : S; break;
+    default: r = ChannelResult(mode, B, S, B, double(B) / double(M), 0, false, d); break;
+  }
+  return a >= M ? r : Mix(B, r, a, d);
+}
+
+// Normal blend (step G) of n channels with strength a.
+void NormalBlend(int64_t* b, const int64_t* s, int n, int64_t a, int alphaMode, const Depth& d) {
+  const int64_t M = d.M;
+  if (n == 4 && alphaMode == Composite) {
+    if (b[3] == M && s[3] == M) {
+      for (int k = 0; k < 3; ++k) b[k] = Mix(b[k], s[k], a, d);
+      return;
+    }
+    const float Mf = float(M);
+    float sa = float(s[3]) / Mf, ba = float(b[3]) / Mf;
+    float A = ba * (1.0f - sa) + sa;
+    float C[3];
+    for (int k = 0; k < 3; ++k) C[k] = (float(b[k]) / Mf) * ba * (1.0f - sa) + (float(s[k]) / Mf) * sa;
+    if (d.wide) {
+      A = std::min(1.0f, A);
+      for (float& c : C) c = std::min(1.0f, c);
+      if (a < M) {
+        float t = float(a) / Mf;
+        A = A * t + ba * (1.0f - t);
+        for (int k = 0; k < 3; ++k) C[k] = C[k] * t + (float(b[k]) / Mf) * ba * (1.0f - t);
+      }
+      int64_t alpha = int64_t(std::min(Mf, Mf * A));
+      for (int k = 0; k < 3; ++k)
+        b[k] = alpha == 0 ? 0 : int64_t(std::min(Mf, C[k] * Mf * Mf / float(alpha) + 0.5f));
+      b[3] = alpha;
+      return;
+    }
+    if (a >= 255) {
+      int64_t alpha = int64_t(std::min(255.0f, 255.0f * A));
+      if (alpha == 0) {
+        b[0] = b[1] = b[2] = b[3] = 0;
+        return;
+      }
+      for (int k = 0; k < 3; ++k) b[k] = int64_t(std::rint(std::min(255.0f, C[k] * 65025.0f / float(alpha))));
+      b[3] = alpha;
+      return;
+    }
+    float t = float(a) / 255.0f;
+    float A2 = std::min(1.0f, A) * t + ba * (1.0f - t);
+    int64_t alpha = int64_t(std::min(255.0f, 255.0f * A2));
+    for (int k = 0; k < 3; ++k) {
+      float c2 = std::min(1.0f, C[k]) * t + (float(b[k]) / 255.0f) * ba * (1.0f - t);
+      b[k] = alpha == 0 ? 0 : int64_t(std::rint(std::min(255.0f, c2 * 65025.0f / float(alpha))));
+    }
+    b[3] = alpha;
+    return;
+  }
+  int first = 0, end = n;
+  if (n == 4 && (alphaMode == ColorOnly || (a < M && alphaMode != AllChannels && alphaMode != AlphaOnly))) end = 3;
+  if (n == 4 && alphaMode == AlphaOnly) first = 3;
+  if (a >= M) {
+    for (int k = first; k < end; ++k) b[k] = s[k];
+  } else {
+    for (int k = first; k < end; ++k) b[k] = Mix(b[k], s[k], a, d);
+  }
+}
+
+// Composite mode blend (step H) of four channels.
+void CompositeModeBlend(int64_t* b, const int64_t* s, int64_t a, int mode, int alphaMode, const int32_t* weight,
+                        const Depth& d) {
+  if (alphaMode != Composite) {
+    ColourModeBlend(b, s, alphaMode == AllChannels ? 4 : 3, a, mode, weight, d);
+    return;
+  }
+  const double M = double(d.M);
+  double sa = double(s[3]) / M, ba = double(b[3]) / M, t = double(a) / M;
+  int64_t over[4];
+  for (int k = 0; k < 3; ++k) over[k] = std::min<int64_t>(d.M, int64_t(double(b[k]) * (1.0 - sa)) + s[k]);
+  over[3] = std::min<int64_t>(d.M, int64_t(double(b[3]) * (1.0 - sa)) + s[3]);
+  int64_t m[4] = {b[0], b[1], b[2], b[3]};
+  ColourModeBlend(m, over, 3, a, mode, d.wide ? weight : nullptr, d);
+  for (int k = 0; k < 3; ++k) {
+    double v = ba * sa * double(m[k]);
+    if (s[3] != d.M) v += (1.0 - sa) * ba * double(b[k]);
+    if (b[3] != d.M) v += (1.0 - ba) * sa * double(over[k]);
+    b[k] = int64_t(v);
+  }
+  b[3] = int64_t((1.0 - t) * double(b[3]) + t * double(over[3]));
+}
+
+template <class T>
+inline void Load(const T* p, int64_t* v, int n) {
+  for (int k = 0; k < n; ++k) v[k] = p[k];
+}
+template <class T>
+inline void Store(T* p, const int64_t* v, int n) {
+  for (int k = 0; k < n; ++k) p[k] = T(v[k]);
+}
+
+bool IsWideImage(const CDIB* dib) { return dib->GetBitCount() == 64 || dib->GetBitCount() == 16; }
+
+}  // namespace
+
+const char* GetBlendModeName(int32_t mode) {
+  static const char* const kNames[] = {"Normal",     "Screen",     "Multiply",     "Dodge",        "Burn",
+                                       "Overlay",    "Difference", "Darken",       "Lighten",      "HardLight",
+                                       "SoftLight",  "Hue",        "Saturation",   "Color",        "Luminosity",
+                                       "Dissolve",   "Exclusion",  "VividLight",   "PinLight",     "LinearLight",
+                                       "HardMix",    "Subtract",   "Divide",       "DarkerColor",  "LighterColor"};
+  if (mode >= 0 && mode <= 24) return kNames[mode];
+  if (mode == 27) return "ScreenOverlay";
+  if (mode == 28) return "DiffNoMask";
+  return nullptr;
+}
+
+void RGBToHSL8(int r, int g, int b, float* h, float* s, float* l) { RGBToHSL(r, g, b, 255.0f, h, s, l, false); }
+void RGBToHSL16(int r, int g, int b, float* h, float* s, float* l) { RGBToHSL(r, g, b, 65535.0f, h, s, l, true); }
+
+void HSLToRGB8(float h, float s, float l, BYTE* r, BYTE* g, BYTE* b) {
+  float out[3];
+  HSLToRGB(h, s, l, 255.0f, out);
+  *r = BYTE(out[0]);
+  *g = BYTE(out[1]);
+  *b = BYTE(out[2]);
+}
+
+void HSLToRGB16(float h, float s, float l, WORD* r, WORD* g, WORD* b) {
+  float out[3];
+  HSLToRGB(h, s, l, 65535.0f, out);
+  *r = WORD(out[0]);
+  *g = WORD(out[1]);
+  *b = WORD(out[2]);
+}
+
+void BlendPixel24(BYTE* destination, const BYTE* overlay, int strength, int32_t mode) {
+  int64_t b[3], s[3];
+  Load(destination, b, 3);
+  Load(overlay, s, 3);
+  ColourModeBlend(b, s, 3, strength, mode, nullptr, k8);
+  Store(destination, b, 3);
+}
+
+void BlendPixel64(WORD* destination, const WORD* overlay, int strength, int32_t mode, int32_t alphaMode) {
+  int64_t b[4], s[4];
+  Load(destination, b, 4);
+  Load(overlay, s, 4);
+  if (mode == BlendNormal)
+    NormalBlend(b, s, 4, strength, alphaMode, k16);
+  else
+    CompositeModeBlend(b, s, strength, mode, alphaMode, nullptr, k16);
+  Store(destination, b, 4);
+}
+
+bool BlendWithMasks(const CDIBHandle& dst, const CDIBHandle& dstMask, const CDIBHandle& ovl, const CDIBHandle& ovlMask,
+                    const BlendSettings* settings, DIBProgressCallback progress, void* data) {
+  if (dst.IsNull() || ovl.IsNull() || !settings) return false;
+  const int bits = dst->GetBitCount();
+  if (bits != ovl->GetBitCount()) return false;
+  const bool wide = IsWideImage(dst.Get());
+  for (const CDIBHandle* m : {&dstMask, &ovlMask}) {
+    if (m->IsNull()) continue;
+    int mb = (*m)->GetBitCount();
+    if (mb != 8 && mb != 16) return false;
+    if ((mb == 16) != wide) return false;
+  }
+  if (!dstMask.IsNull() && !ovlMask.IsNull() && dstMask->GetBitCount() != ovlMask->GetBitCount()) return false;
+  if (!dstMask.IsNull() && (dstMask->GetWidth() != dst->GetWidth() || dstMask->GetHeight() != dst->GetHeight()))
+    return false;
+  if (!ovlMask.IsNull() && (ovlMask->GetWidth() != ovl->GetWidth() || ovlMask->GetHeight() != ovl->GetHeight()))
+    return false;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32 && bits != 64) return false;
+
+  const Depth& depth = (bits == 16 || bits == 64) ? k16 : k8;
+  const int64_t M = depth.M;
+  const int64_t opacityM = int64_t(std::floor(double(settings->opacity) * double(M) / 100.0));
+  const double opacityF = double(opacityM) / double(M);
+  const int mode = settings->blendMode;
+  const int alphaMode = settings->alphaMode;
+  if (mode == BlendDissolve) std::srand(1);
+
+  const int H = dst->GetHeight(), W = dst->GetWidth();
+  const int w = ovl->GetWidth(), h = ovl->GetHeight();
+  int left = std::max(0, settings->x), right = std::min(W, settings->x + w);
+  int top = std::max(0, H - settings->y - h), bottom = std::min(H, H - settings->y);
+  if (settings->clip) {
+    left = std::max(left, int(settings->clip->left));
+    right = std::min(right, int(settings->clip->right));
+    top = std::max(top, H - int(settings->clip->bottom));
+    bottom = std::min(bottom, H - int(settings->clip->top));
+  }
+  if (left >= right || top >= bottom) return true;
+  const int rowShift = H - settings->y - h;  // destination row i reads overlay row i - rowShift
+  const int colShift = settings->x;
+  const bool hasD = !dstMask.IsNull(), hasO = !ovlMask.IsNull();
+  const int bpp = bits / 8;
+
+  // D: plain copy of whole pixel runs.
+  if (!hasD && !hasO && settings->opacity == 100 && mode == BlendNormal && alphaMode != Composite && bits >= 8) {
+#pragma omp parallel for schedule(static)
+    for (int i = top; i < bottom; ++i)
+      std::memcpy(dst->GetScanLine(i) + size_t(left) * bpp, ovl->GetScanLine(i - rowShift) + size_t(left - colShift) * bpp,
+                  size_t(right - left) * bpp);
+    return true;
+  }
+
+  // E: masked copy.
+  if (settings->opacity == 100 && mode == BlendNormal && !hasD && hasO && bits >= 8) {
+#pragma omp parallel for schedule(static)
+    for (int i = top; i < bottom; ++i) {
+      BYTE* drow = dst->GetScanLine(i);
+      const BYTE* orow = ovl->GetScanLine(i - rowShift);
+      const BYTE* mrow = ovlMask->GetScanLine(i - rowShift);
+      for (int j = left; j < right; ++j) {
+        int oj = j - colShift;
+        int64_t b[4], s[4];
+        if (bits == 24 || bits == 32) {
+          int m = mrow[oj];
+          if (!m) continue;
+          int n = bits / 8;
+          Load(drow + j * n, b, n);
+          Load(orow + oj * n, s, n);
+          NormalBlend(b, s, n, m, alphaMode, k8);
+          Store(drow + j * n, b, n);
+        } else if (bits == 8) {
+          int m = mrow[oj];
+          if (!m) continue;
+          int B = drow[j], S = orow[oj];
+          drow[j] = BYTE(B + int(std::rint(float(S - B) * float(m) / 255.0f)));
+        } else if (bits == 16) {
+          int64_t m = reinterpret_cast<const WORD*>(mrow)[oj];
+          if (!m) continue;
+          WORD* d = reinterpret_cast<WORD*>(drow) + j;
+          *d = WORD(Mix(*d, reinterpret_cast<const WORD*>(orow)[oj], m, k16));
+        } else {
+          int64_t m = reinterpret_cast<const WORD*>(mrow)[oj];
+          WORD* d = reinterpret_cast<WORD*>(drow) + j * 4;
+          const WORD* so = reinterpret_cast<const WORD*>(orow) + oj * 4;
+          if (alphaMode != ColorOnly) {
+            Load(d, b, 4);
+            Load(so, s, 4);
+            NormalBlend(b, s, 4, m, alphaMode, k16);
+            Store(d, b, 4);
+          } else if (m == 65535) {
+            std::memcpy(d, so, 8);
+          } else {
+            for (int k = 0; k < 3; ++k) d[k] = WORD(Mix(d[k], so[k], m, k16));
+          }
+        }
+      }
+    }
+    return true;
+  }
+
+  // F: the general loop.
+  std::atomic<bool> ok{true};
+  const int rowCount = bottom - top;
+  const int32_t* weight = settings->overlayWeight;
+#pragma omp parallel for schedule(static)
+  for (int i = top; i < bottom; ++i) {
+    if (!ok.load(std::memory_order_relaxed)) continue;
+    BYTE* drow = dst->GetScanLine(i);
+    const BYTE* orow = ovl->GetScanLine(i - rowShift);
+    const BYTE* dm = hasD ? dstMask->GetScanLine(i) : nullptr;
+    const BYTE* om = hasO ? ovlMask->GetScanLine(i - rowShift) : nullptr;
+    for (int j = left; j < right; ++j) {
+      const int oj = j - colShift;
+      int64_t c;
+      if (!wide) {
+        int64_t md = dm ? dm[j] : 0, mo = om ? om[oj] : 0;
+        if (dm && om)
+          c = bits == 8 ? int64_t(std::rint(float(double(mo) * (double(md) / 255.0)))) : (md * mo) >> 8;
+        else
+          c = dm ? md : om ? mo : 255;
+      } else {
+        int64_t md = dm ? reinterpret_cast<const WORD*>(dm)[j] : 0;
+        int64_t mo = om ? reinterpret_cast<const WORD*>(om)[oj] : 0;
+        c = (dm && om) ? (md * mo) >> 16 : dm ? md : om ? mo : 65535;
+      }
+      int64_t b[4], s[4];
+      switch (bits) {
+        case 1:
+        case 4: {
+          if (c == 0) break;
+          int per = 8 / bits, mask = (1 << bits) - 1;
+          int sshift = (per - 1 - oj % per) * bits, dshift = (per - 1 - j % per) * bits;
+          int v = (orow[oj / per] >> sshift) & mask;
+          drow[j / per] = BYTE((drow[j / per] & ~(mask << dshift)) | (v << dshift));
+          break;
+        }
+        case 8: {
+          int64_t a = int64_t(std::rint(float(double(c) * opacityF)));
+          if (a) drow[j] = BYTE(GreyModeBlend(drow[j], orow[oj], a, mode, k8));
+          break;
+        }
+        case 16: {
+          int64_t a = int64_t(std::rint(float(double(c) * opacityF)));
+          WORD* d = reinterpret_cast<WORD*>(drow) + j;
+          if (a) *d = WORD(GreyModeBlend(*d, reinterpret_cast<const WORD*>(orow)[oj], a, mode, k16));
+          break;
+        }
+        case 24: {
+          int64_t sc = c * opacityM;
+          if (sc < 255) break;
+          int64_t a = sc / 255;
+          Load(drow + j * 3, b, 3);
+          Load(orow + oj * 3, s, 3);
+          if (mode == BlendNormal)
+            NormalBlend(b, s, 3, a, alphaMode, k8);
+          else
+            ColourModeBlend(b, s, 3, a, mode, weight, k8);
+          Store(drow + j * 3, b, 3);
+          break;
+        }
+        case 32: {
+          BYTE* d = drow + j * 4;
+          Load(d, b, 4);
+          Load(orow + oj * 4, s, 4);
+          if (alphaMode == Composite && mode == BlendNormal && !hasD && !hasO && opacityM == 255) {
+            if (b[3] == 255) {
+              float sa = float(s[3]) / 255.0f;
+              for (int k = 0; k < 3; ++k)
+                b[k] = int64_t(std::min(255.0f, float(s[k]) * sa + float(b[k]) * (1.0f - sa)));
+            } else {
+              NormalBlend(b, s, 4, 255, Composite, k8);
+            }
+          } else {
+            int64_t a = (c * opacityM) / 255;
+            if (!a) break;
+            if (mode == BlendNormal)
+              NormalBlend(b, s, 4, a, alphaMode, k8);
+            else
+              CompositeModeBlend(b, s, a, mode, alphaMode, nullptr, k8);
+          }
+          Store(d, b, 4);
+          break;
+        }
+        case 64: {
+          int64_t a = (c * opacityM) / 65535;
+          if (!a) break;
+          WORD* d = reinterpret_cast<WORD*>(drow) + j * 4;
+          Load(d, b, 4);
+          Load(reinterpret_cast<const WORD*>(orow) + oj * 4, s, 4);
+          if (mode == BlendNormal)
+            NormalBlend(b, s, 4, a, alphaMode, k16);
+          else
+            CompositeModeBlend(b, s, a, mode, alphaMode, nullptr, k16);
+          Store(d, b, 4);
+          break;
+        }
+      }
+    }
+    if (i % 10 == 0 && progress && data && omp_get_thread_num() == 0 && progress(data, i, rowCount) == 0) ok = false;
+  }
+  return ok;
+}
+
+CDIBHandle BlendDIBsWithMask(const CDIBHandle& base, const CDIBHandle& baseMask, const CDIBHandle& overlay,
+                             const CDIBHandle& overlayMask, const BlendSettings* settings, DIBProgressCallback progress,
+                             void* data) {
+  CDIBFactoryRef factory = CDIBFactory::GetInstance();
+  CDIBHandle copy;
+  if (factory && !base.IsNull()) factory->CopyDIB(copy, base);
+  if (copy.IsNull() || overlay.IsNull()) return CDIBHandle();
+  CDIBHandle ovl = overlay;
+  if (ovl->GetFormat() != copy->GetFormat()) {
+    ovl = ConvertDIBFormat(overlay, copy->GetFormat());
+    if (ovl.IsNull()) return CDIBHandle();
+  }
+  CDIBHandle om = overlayMask, bm = baseMask;
+  if (ovl->IsHighBitDepth() && !om.IsNull() && om->GetBitCount() != 16) {
+    om = ConvertDIBFormat(overlayMask, DIB_FORMAT_GREY16, progress, data);
+    if (om.IsNull()) return CDIBHandle();
+  }
+  if (copy->IsHighBitDepth() && !bm.IsNull() && bm->GetBitCount() != 16) {
+    bm = ConvertDIBFormat(baseMask, DIB_FORMAT_GREY16, progress, data);
+    if (bm.IsNull()) return CDIBHandle();
+  }
+  if (!BlendWithMasks(copy, bm, ovl, om, settings, progress, data)) return CDIBHandle();
+  return copy;
+}
+
+bool BlendDIBIntoWithMask(const CDIBHandle& destination, const CDIBHandle& destinationMask, const CDIBHandle& overlay,
+                          const CDIBHandle& overlayMask, const BlendSettings* settings, DIBProgressCallback progress,
+                          void* data) {
+  if (destination.IsNull() || overlay.IsNull()) return false;
+  CDIBHandle ovl = overlay;
+  if (ovl->GetFormat() != destination->GetFormat()) {
+    ovl = ConvertDIBFormat(overlay, destination->GetFormat(), progress, data);
+    if (ovl.IsNull()) return false;
+  }
+  return BlendWithMasks(destination, destinationMask, ovl, overlayMask, settings, nullptr, nullptr);
+}
