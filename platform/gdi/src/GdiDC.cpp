@@ -606,7 +606,7 @@ int GetDeviceCaps(HDC hdc, int index) {
   if (!dc) return 0;
   int dpi = GdiDpi();
   int w = GdiScreenWidth(), h = GdiScreenHeight();
-  bool mono = dc->m_kind == CGdiDC::kMemory && dc->m_state.bitmap && dc->m_state.bitmap->m_bpp == 1;
+  // Memory DCs report the display they are compatible with, whatever bitmap they hold.
   switch (index) {
     case DRIVERVERSION: return 0x4000;
     case TECHNOLOGY: return DT_RASDISPLAY;
@@ -616,12 +616,12 @@ int GetDeviceCaps(HDC hdc, int index) {
     case DESKTOPHORZRES: return w;
     case VERTRES:
     case DESKTOPVERTRES: return h;
-    case BITSPIXEL: return mono ? 1 : 32;
+    case BITSPIXEL: return 32;
     case PLANES: return 1;
     case NUMBRUSHES:
     case NUMPENS: return -1;
     case NUMFONTS: return 0;
-    case NUMCOLORS: return mono ? 2 : -1;
+    case NUMCOLORS: return -1;
     case PDEVICESIZE: return 0;
     case CURVECAPS: return CC_CIRCLES | CC_PIE | CC_CHORD | CC_ELLIPSES | CC_ROUNDRECT;
     case LINECAPS: return LC_POLYLINE | LC_WIDE | LC_STYLED;
