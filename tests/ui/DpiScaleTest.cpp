@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,7 +40,10 @@ INSTANTIATE_TEST_SUITE_P(Screens, DpiScaleTest,
                                            DpiCase{144, 33, 33, 15, 15, 200, 144, 150},
                                            DpiCase{168, 38, 33, 17, 15, 200, 144, 150},
                                            DpiCase{240, 55, 44, 25, 20, 150, 192, 200},
-                                           DpiCase{72, 16, 22, 7, 10, 300, 72, 100}));
+                                           DpiCase{72, 16, 22, 7, 10, 300, 72, 100}),
+                         [](const ::testing::TestParamInfo<DpiCase>& info) {
+                           return "Dpi" + std::to_string(info.param.dpi);
+                         });
 
 TEST(DpiScale, SelectByDpiFallsThroughNonPositiveAlternatives) {
   CDpiScale::OverrideDpi(144, 144);
