@@ -1,6 +1,7 @@
 #include "RegistryStore.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,7 +146,14 @@ void Trace(const char* format, ...) {
 }
 
 RegistryStore& RegistryStore::Instance() {
-  static RegistryStore* store = new RegistryStore();  // never destroyed: handles may outlive statics
+  // Never destroyed: handles may outlive statics. A fork waits for a call in progress, so the
+  // child never inherits the store half-way through one.
+  static RegistryStore* store = [] {
+    auto* created = new RegistryStore();
+    pthread_atfork([] { Instance().m_mutex.lock(); }, [] { Instance().m_mutex.unlock(); },
+                   [] { Instance().m_mutex.unlock(); });
+    return created;
+  }();
   return *store;
 }
 
