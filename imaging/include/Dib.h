@@ -29,6 +29,8 @@ int64_t GetDIBStride(int width, int bitCount);
 // image is always freed with the allocator that made it. Returns null on failure.
 BYTE* AllocDIBMemory(size_t bytes);
 void FreeDIBMemory(void* memory);
+// Returns the large freed blocks kept for reuse to the system.
+void ReleaseCachedDIBMemory();
 // A header with room for `colorCount` table entries, allocated as a byte array (zeroed).
 BITMAPINFOHEADER* AllocDIBHeader(int colorCount);
 void FreeDIBHeader(BITMAPINFOHEADER* header);

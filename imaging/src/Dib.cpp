@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 
 #include "GdiObject.h"
 
@@ -82,14 +84,92 @@ int GetDIBFormatCode(const BITMAPINFOHEADER* header) {
   }
 }
 
+namespace {
+
+// Large pixel blocks are kept for reuse after they are freed: a frame-sized image is allocated
+// and freed on every preview and produced frame, and fresh pages cost a fault each on first touch.
+class BlockCache {
+ public:
+  static constexpr size_t kMinBytes = size_t(1) << 20;
+  static constexpr size_t kMaxCachedBytes = size_t(256) << 20;
+  static constexpr size_t kMaxBlocks = 6;
+
+  void* Take(size_t rounded) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (size_t i = 0; i < m_free.size(); ++i)
+      if (m_free[i].second == rounded) {
+        void* p = m_free[i].first;
+        m_free.erase(m_free.begin() + std::ptrdiff_t(i));
+        m_cachedBytes -= rounded;
+        m_live[p] = rounded;
+        return p;
+      }
+    return nullptr;
+  }
+  void Track(void* p, size_t rounded) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_live[p] = rounded;
+  }
+  // True when the block was kept.
+  bool Give(void* p) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    auto it = m_live.find(p);
+    if (it == m_live.end()) return false;
+    size_t rounded = it->second;
+    m_live.erase(it);
+    while (!m_free.empty() && (m_free.size() >= kMaxBlocks || m_cachedBytes + rounded > kMaxCachedBytes)) {
+      std::free(m_free.front().first);
+      m_cachedBytes -= m_free.front().second;
+      m_free.erase(m_free.begin());
+    }
+    if (rounded > kMaxCachedBytes) return false;
+    m_free.emplace_back(p, rounded);
+    m_cachedBytes += rounded;
+    return true;
+  }
+  void Drop() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (auto& f : m_free) std::free(f.first);
+    m_free.clear();
+    m_cachedBytes = 0;
+  }
+
+ private:
+  std::mutex m_lock;
+  std::unordered_map<void*, size_t> m_live;
+  std::vector<std::pair<void*, size_t>> m_free;
+  size_t m_cachedBytes = 0;
+};
+
+BlockCache& Cache() {
+  static BlockCache* cache = new BlockCache;  // outlives images freed by static destructors
+  return *cache;
+}
+
+}  // namespace
+
 BYTE* AllocDIBMemory(size_t bytes) {
   size_t limit = g_allocationLimit.load();
   if (bytes == 0 || bytes > size_t(kMaxImageBytes) + 64 || (limit && bytes > limit)) return nullptr;
   size_t rounded = (bytes + 63) & ~size_t(63);
+  if (rounded >= BlockCache::kMinBytes) {
+    if (void* p = Cache().Take(rounded)) return static_cast<BYTE*>(p);
+    void* p = std::aligned_alloc(64, rounded);
+    if (!p) {
+      Cache().Drop();
+      p = std::aligned_alloc(64, rounded);
+    }
+    if (p) Cache().Track(p, rounded);
+    return static_cast<BYTE*>(p);
+  }
   return static_cast<BYTE*>(std::aligned_alloc(64, rounded));
 }
 
-void FreeDIBMemory(void* memory) { std::free(memory); }
+void FreeDIBMemory(void* memory) {
+  if (memory && !Cache().Give(memory)) std::free(memory);
+}
+
+void ReleaseCachedDIBMemory() { Cache().Drop(); }
 
 BITMAPINFOHEADER* AllocDIBHeader(int colorCount) {
   if (colorCount < 0) colorCount = 0;
