@@ -1,0 +1,174 @@
+#include "DibResize.h"
+
+#include <cstring>
+#include <memory>
+
+#include "DibConvert.h"
+#include "DibFactory.h"
+#include "DibOps.h"
+#include "DibRotate.h"
+#include "FilterParams.h"
+#include "FilterTypes.h"
+#include "ImageFilter.h"
+#include "RowScaler.h"
+
+namespace {
+
+CDIBHandle ToDrawable(const CDIBHandle& image, COLORREF background) {
+  switch (image->GetFormat()) {
+    case DIB_FORMAT_RGBA64: return ConvertRGBA64ToBGR24(image);
+    case DIB_FORMAT_GREY16: return ConvertGrey16ToBGR24(image);
+    case DIB_FORMAT_BGRA32: return FlattenBGRAOverColour(image, background);
+    default: return image;
+  }
+}
+
+CDIBHandle SameLayout(const CDIBHandle& image, int width, int height) {
+  CDIBHandle out;
+  CDIBFactoryRef factory = CDIBFactory::GetInstance();
+  if (factory)
+    factory->GetDIB(out, width, height, image->GetBitCount(), image->GetColorCount(), image->GetColorTable(), nullptr,
+                    image->GetFormat() == DIB_FORMAT_GREY16);
+  return out;
+}
+
+CDIBHandle RunResample(const CDIBHandle& image, CResampleParams& params) {
+  std::unique_ptr<CImageFilter> filter(CreateFilterByType(7));
+  CDIBHandle out;
+  if (filter) filter->Apply(out, image, &params);
+  return out;
+}
+
+}  // namespace
+
+bool DrawDIB(const CDIBHandle& image, HDC dc, const RECT& rc, int stretchMode, COLORREF background) {
+  if (image.IsNull() || !image->GetHeader()) return false;
+  const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+  const bool sameSize = w == image->GetWidth() && h == image->GetHeight();
+  if (!sameSize && stretchMode != 0) SetStretchBltMode(dc, stretchMode);
+  CDIBHandle drawable = ToDrawable(image, background);
+  if (drawable.IsNull()) return false;
+  drawable = MakeContiguousDIB(drawable);
+  if (drawable.IsNull()) return false;
+  if (sameSize)
+    return SetDIBitsToDevice(dc, rc.left, rc.top, DWORD(w), DWORD(h), 0, 0, 0, UINT(drawable->GetHeight()),
+                             drawable->GetBits(), drawable->GetHeader(), DIB_RGB_COLORS) != 0;
+  return StretchDIBits(dc, rc.left, rc.top, w, h, 0, 0, drawable->GetWidth(), drawable->GetHeight(),
+                       drawable->GetBits(), drawable->GetHeader(), DIB_RGB_COLORS, SRCCOPY) != 0;
+}
+
+CDIBHandle ResampleDIB(const CDIBHandle& image, SIZE size, int method) {
+  if (image.IsNull()) return CDIBHandle();
+  CResampleParams params;
+  params.Width = size.cx;
+  params.Height = size.cy;
+  params.Method = method;
+  return RunResample(image, params);
+}
+
+CDIBHandle ResizeDIB(const CDIBHandle& image, SIZE size, int method, DIBProgressCallback progress, void* data,
+                     int resampleMethod, int resampleOption) {
+  if (image.IsNull() || size.cx <= 0 || size.cy < 0) return CDIBHandle();
+  const int sw = image->GetWidth(), sh = image->GetHeight();
+  if (size.cx > sw || size.cy > sh) method = 2;
+
+  if (method == 2) {
+    CResampleParams params;
+    params.Width = size.cx;
+    params.Height = size.cy;
+    params.Method = resampleMethod;
+    params.Option2 = resampleOption;
+    // DIB progress goes through the filter callback of the same shape.
+    params.Progress = reinterpret_cast<FilterProgressCallback>(progress);
+    params.ProgressData = data;
+    return RunResample(image, params);
+  }
+
+  if (method == 3) {
+    CDIBHandle out = SameLayout(image, size.cx, size.cy);
+    if (out.IsNull()) return out;
+    const int bits = image->GetBitCount();
+    for (int i = 0; i < size.cy; ++i) {
+      int row = DibMulDiv(i, sh, size.cy);
+      if (row >= sh) row = sh - 1;
+      const BYTE* s = image->GetScanLine(row);
+      BYTE* d = out->GetScanLine(i);
+      switch (bits) {
+        case 1: ScaleRowNearest1(s, sw, d, size.cx); break;
+        case 4:
+          std::memset(d, 0, size_t(out->GetStride()));
+          ScaleRowNearest4(s, sw, d, size.cx);
+          break;
+        case 8: ScaleRowNearest8(s, sw, d, size.cx); break;
+        case 16: ScaleRowNearest16(s, sw, d, size.cx); break;
+        case 24: ScaleRowNearest24(s, sw, d, size.cx); break;
+        case 32: ScaleRowNearest32(s, sw, d, size.cx); break;
+        case 64: ScaleRowNearest64(s, sw, d, size.cx); break;
+        default: return CDIBHandle();
+      }
+      if (progress && progress(data, i, size.cy) == 0) return CDIBHandle();
+    }
+    return out;
+  }
+
+  // Averaging. The scaler reads 1-, 4-, 8-, 16- (5-5-5) and 24-bit rows; other layouts are
+  // read through their 24-bit conversion instead of coming out black.
+  CDIBHandle source = image;
+  const int format = image->GetFormat();
+  if (format == DIB_FORMAT_BGRA32 || format == DIB_FORMAT_RGBA64 || format == DIB_FORMAT_GREY16 ||
+      image->GetBitCount() == 32 || image->GetBitCount() == 64) {
+    source = ConvertDIBFormat(image, DIB_FORMAT_BGR24);
+    if (source.IsNull()) return source;
+  }
+  source = MakeContiguousDIB(source);
+  if (source.IsNull()) return source;
+  const int bits = source->GetBitCount();
+  const bool grey = bits <= 8 && IsGreyPalette(&source->GetHeader()->bmiHeader);
+  CDIBHandle out;
+  CDIBFactoryRef factory = CDIBFactory::GetInstance();
+  if (!factory) return out;
+  if (grey) {
+    RGBQUAD table[256];
+    for (int i = 0; i < 256; ++i) table[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+    factory->GetDIB(out, size.cx, size.cy, 8, 256, table);
+  } else {
+    factory->GetDIB(out, size.cx, size.cy, 24);
+  }
+  if (out.IsNull()) return out;
+  AveragingRowScaler scaler;
+  if (!scaler.Setup(sw, sh, size.cx, size.cy, bits, grey, source->GetColorTable(), method == 1)) return CDIBHandle();
+  int sourceRow = 0, targetRow = 0, fed = 0;
+  // Every repeat of the last row completes one target row, so this bound is never reached.
+  const int limit = sh + size.cy + 2;
+  while (targetRow < size.cy && fed < limit) {
+    if (scaler.FeedRow(source->GetScanLine(sourceRow), out->GetScanLine(targetRow))) ++targetRow;
+    ++fed;
+    if (sourceRow < sh - 1) ++sourceRow;
+    if (progress && progress(data, fed, sh) == 0) return CDIBHandle();
+  }
+  if (targetRow < size.cy) return CDIBHandle();
+  return out;
+}
+
+CDIBHandle RotateDIB90(const CDIBHandle& image, int angle, DIBProgressCallback progress, void* data, double start,
+                       double end) {
+  if (image.IsNull()) return CDIBHandle();
+  const int a = (angle + 360) % 360;
+  CDIBHandle out;
+  if (a == 0 || a == 180)
+    out = SameLayout(image, image->GetWidth(), image->GetHeight());
+  else if (a == 90 || a == 270)
+    out = SameLayout(image, image->GetHeight(), image->GetWidth());
+  else
+    return out;
+  if (out.IsNull() || !RotateDIBInto(image, out, a, progress, data, start, end)) return CDIBHandle();
+  return out;
+}
+
+CDIBHandle FlipDIB(const CDIBHandle& image, BOOL mirror, BOOL flip, DIBProgressCallback progress, void* data,
+                   double start, double end) {
+  if (image.IsNull()) return CDIBHandle();
+  CDIBHandle out = SameLayout(image, image->GetWidth(), image->GetHeight());
+  if (out.IsNull() || !FlipDIBInto(image, out, mirror, flip, progress, data, start, end)) return CDIBHandle();
+  return out;
+}
