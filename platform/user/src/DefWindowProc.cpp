@@ -353,6 +353,20 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       }
       return 0;
     }
+    case WM_SETREDRAW: {
+      // Turning redraw off hides the window from painting without hiding it from the user.
+      auto lock = UserLock();
+      CUserWindow* w = UserWindowLocked(hwnd);
+      if (!w) return 0;
+      if (wParam) {
+        w->style |= WS_VISIBLE;
+      } else {
+        w->style &= ~WS_VISIBLE;
+        w->update.Clear();
+        w->erase = w->ncPaint = w->internalPaint = false;
+      }
+      return 0;
+    }
     case WM_GETMINMAXINFO: return 0;
     case WM_SHOWWINDOW: return 0;
     case WM_CANCELMODE:

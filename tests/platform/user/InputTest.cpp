@@ -66,6 +66,16 @@ TEST_F(UserTest, PaintCycleUpdateRegionAndErase) {
   RedrawWindow(h, nullptr, nullptr, RDW_INTERNALPAINT | RDW_UPDATENOW);
   ASSERT_EQ(painted.size(), 1u);
   EXPECT_TRUE(IsRectEmpty(&painted[0]));
+  // With redraw off, invalidation is ignored until redraw is on again.
+  painted.clear();
+  SendMessageW(h, WM_SETREDRAW, FALSE, 0);
+  InvalidateRect(h, nullptr, TRUE);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_TRUE(painted.empty());
+  SendMessageW(h, WM_SETREDRAW, TRUE, 0);
+  EXPECT_TRUE(IsWindowVisible(h));
+  RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_EQ(painted.size(), 1u);
   // Hidden windows get no WM_PAINT.
   ShowWindow(h, SW_HIDE);
   painted.clear();
