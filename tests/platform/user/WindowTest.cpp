@@ -165,6 +165,21 @@ TEST_F(UserTest, FrameAndClientGeometry) {
     EXPECT_EQ(adj.top, -c.insets.top);
     DestroyWindow(h);
   }
+  // A window that handles WM_NCCALCSIZE itself and returns 0 has no frame at all.
+  CurrentHandler() = [](HWND, UINT m, WPARAM, LPARAM, LRESULT* r) {
+    if (m != WM_NCCALCSIZE) return false;
+    *r = 0;
+    return true;
+  };
+  HWND frameless = Top(0, 0, 300, 200, WS_OVERLAPPEDWINDOW);
+  RECT fr;
+  GetClientRect(frameless, &fr);
+  EXPECT_EQ(fr.right, 300);
+  EXPECT_EQ(fr.bottom, 200);
+  SetWindowPos(frameless, nullptr, 0, 0, 320, 220, SWP_NOMOVE | SWP_NOZORDER);
+  GetClientRect(frameless, &fr);
+  EXPECT_EQ(fr.right, 320);
+  CurrentHandler() = nullptr;
   HWND parent = Top(100, 100, 400, 300, WS_POPUP | WS_VISIBLE);
   HWND child = Child(parent, 10, 20, 30, 40, WS_CHILD | WS_VISIBLE | WS_BORDER);
   RECT wr;
