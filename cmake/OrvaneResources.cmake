@@ -37,3 +37,9 @@ function(orvane_resources target)
     target_sources(${target} PRIVATE ${_out})
   endif()
 endfunction()
+
+# orvane_program_resources(<target> <program>): every resources/<program>/*.orc script.
+function(orvane_program_resources target program)
+  file(GLOB _scripts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/${program}/*.orc)
+  orvane_resources(${target} ${_scripts} ${ARGN})
+endfunction()
