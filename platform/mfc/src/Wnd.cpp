@@ -704,9 +704,8 @@ HBRUSH CWnd::OnCtlColor(CDC*, CWnd* pWnd, UINT) {
 void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT) {
   // The item's window follows CtlType, CtlID, itemID, itemAction, itemState in the record.
   const MSG& m = State().lastSent;
-  const UINT* pFields = (const UINT*)m.lParam;
-  HWND hWndItem = *(const HWND*)((const BYTE*)pFields + 24);
-  if (pFields != nullptr && ReflectLastMsg(hWndItem)) return;
+  const BYTE* pRecord = (const BYTE*)m.lParam;
+  if (pRecord != nullptr && ReflectLastMsg(*(const HWND*)(pRecord + 24))) return;
   Default();
 }
 
