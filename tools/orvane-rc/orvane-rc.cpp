@@ -341,6 +341,22 @@ void ParseStringTable(Lexer& lex, Script& script, uint16_t language) {
 const std::map<std::string, uint16_t> kControlClasses = {
     {"BUTTON", 0x80}, {"EDIT", 0x81}, {"STATIC", 0x82}, {"LISTBOX", 0x83}, {"SCROLLBAR", 0x84}, {"COMBOBOX", 0x85}};
 
+// Control statements with their class and default style (added to WS_CHILD | WS_VISIBLE).
+struct Shorthand {
+  uint16_t windowClass;
+  uint32_t style;
+  bool hasText;
+};
+const std::map<std::string, Shorthand> kShorthands = {
+    {"LTEXT", {0x82, 0x00020000, true}},           {"CTEXT", {0x82, 0x00020001, true}},
+    {"RTEXT", {0x82, 0x00020002, true}},           {"PUSHBUTTON", {0x80, 0x00010000, true}},
+    {"DEFPUSHBUTTON", {0x80, 0x00010001, true}},   {"CHECKBOX", {0x80, 0x00010002, true}},
+    {"AUTOCHECKBOX", {0x80, 0x00010003, true}},    {"RADIOBUTTON", {0x80, 0x00000004, true}},
+    {"AUTORADIOBUTTON", {0x80, 0x00000009, true}}, {"GROUPBOX", {0x80, 0x00000007, true}},
+    {"EDITTEXT", {0x81, 0x00810000, false}},       {"LISTBOX", {0x83, 0x00800001, false}},
+    {"COMBOBOX", {0x85, 0x00010001, false}},       {"SCROLLBAR", {0x84, 0x00000000, false}},
+};
+
 // DLGTEMPLATEEX followed by DWORD-aligned DLGITEMTEMPLATEEX records.
 std::vector<uint8_t> ParseDialog(Lexer& lex) {
   int x = (int)ParseNumber(lex, lex.Next());
@@ -392,30 +408,51 @@ std::vector<uint8_t> ParseDialog(Lexer& lex) {
   Begin(lex);
   while (!AtEnd(lex)) {
     int line = lex.line();
-    lex.Expect("CONTROL");
+    Token statement = lex.Next();
     Item item{};
-    Token text = lex.Next();
-    if (text.kind == Token::String) {
-      item.text = Utf8ToUtf16(text.text, lex.file(), line);
-    } else {
-      item.textIsId = true;  // an image id for a static or button
-      item.textId = (uint16_t)ParseNumber(lex, text);
-    }
-    lex.Expect(",");
-    item.id = ParseNumber(lex, lex.Next());
-    lex.Expect(",");
-    std::string className = ExpectString(lex);
-    std::string upper;
-    for (char c : className) upper += (char)toupper((unsigned char)c);
-    auto known = kControlClasses.find(upper);
-    if (known != kControlClasses.end()) item.windowClass = IdField(known->second);
-    else item.windowClass.isId = false, item.windowClass.text = className;
-    lex.Expect(",");
-    item.style = ParseExpression(lex, 0x50000000);  // WS_CHILD | WS_VISIBLE
-    int* place[4] = {&item.x, &item.y, &item.cx, &item.cy};
-    for (int* value : place) {
+    auto readText = [&]() {
+      Token text = lex.Next();
+      if (text.kind == Token::String) {
+        item.text = Utf8ToUtf16(text.text, lex.file(), line);
+      } else {
+        item.textIsId = true;  // an image id for a static or button
+        item.textId = (uint16_t)ParseNumber(lex, text);
+      }
       lex.Expect(",");
-      *value = (int)ParseNumber(lex, lex.Next());
+    };
+    auto readPlace = [&](bool leadingComma) {
+      int* place[4] = {&item.x, &item.y, &item.cx, &item.cy};
+      for (int* value : place) {
+        if (leadingComma) lex.Expect(",");
+        leadingComma = true;
+        *value = (int)ParseNumber(lex, lex.Next());
+      }
+    };
+    auto known = kShorthands.find(statement.text);
+    if (statement.kind == Token::Word && statement.text == "CONTROL") {
+      readText();
+      item.id = ParseNumber(lex, lex.Next());
+      lex.Expect(",");
+      std::string className = ExpectString(lex);
+      std::string upper;
+      for (char c : className) upper += (char)toupper((unsigned char)c);
+      auto ordinal = kControlClasses.find(upper);
+      if (ordinal != kControlClasses.end()) item.windowClass = IdField(ordinal->second);
+      else item.windowClass.isId = false, item.windowClass.text = className;
+      lex.Expect(",");
+      item.style = ParseExpression(lex, 0x50000000);  // WS_CHILD | WS_VISIBLE
+      readPlace(true);
+    } else if (statement.kind == Token::Word && known != kShorthands.end()) {
+      // LTEXT "text", id, x, y, cx, cy [, style [, exstyle]]; EDITTEXT and the lists have no text.
+      const Shorthand& shorthand = known->second;
+      if (shorthand.hasText) readText();
+      item.id = ParseNumber(lex, lex.Next());
+      item.windowClass = IdField(shorthand.windowClass);
+      readPlace(true);
+      item.style = 0x50000000 | shorthand.style;
+      if (lex.Accept(",")) item.style = ParseExpression(lex, item.style);
+    } else {
+      Fail(lex.file(), line, "expected a control, got '" + statement.text + "'");
     }
     if (lex.Accept(",")) item.exStyle = ParseExpression(lex);
     if (lex.Accept(",")) item.helpId = ParseNumber(lex, lex.Next());

@@ -266,6 +266,36 @@ TEST(ResourceTest, DialogTemplatesReadBack) {
   }
 }
 
+TEST(ResourceTest, ControlStatementsTakeTheirClassAndDefaults) {
+  Data data = Load(nullptr, MAKEINTRESOURCEW(102), RT_DIALOG);
+  DialogTemplateInfo info;
+  ASSERT_TRUE(KernelReadDialogTemplate(data.bytes, data.size, &info));
+  struct Expected {
+    DWORD id;
+    WORD windowClass;
+    DWORD style, exStyle;
+    std::u16string text;
+    short x, cy;
+  } expected[] = {
+      {10, 0x82, 0x50020000, 0, u"Name:", 1, 8},     // WS_GROUP | SS_LEFT
+      {11, 0x81, 0x50810800, 0, u"", 35, 12},        // WS_BORDER | WS_TABSTOP | ES_READONLY
+      {1, 0x80, 0x50010001, 0, u"OK", 45, 14},       // WS_TABSTOP | BS_DEFPUSHBUTTON
+      {12, 0x85, 0x50210003, 0x200, u"", 1, 60},     // CBS_DROPDOWNLIST | WS_VSCROLL added
+      {13, 0x80, 0x40000007, 0, u"Group", 0, 50},    // NOT WS_VISIBLE
+  };
+  ASSERT_EQ(info.items.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const DialogItemInfo& item = info.items[i];
+    EXPECT_EQ(item.id, expected[i].id) << i;
+    EXPECT_EQ(item.windowClass.wOrdinal, expected[i].windowClass) << i;
+    EXPECT_EQ(item.style, expected[i].style) << i;
+    EXPECT_EQ(item.exStyle, expected[i].exStyle) << i;
+    EXPECT_EQ(item.title.text, expected[i].text) << i;
+    EXPECT_EQ(item.x, expected[i].x) << i;
+    EXPECT_EQ(item.cy, expected[i].cy) << i;
+  }
+}
+
 TEST(ResourceTest, ClassicDialogTemplateReads) {
   // DLGTEMPLATE with DS_SETFONT and one control with two bytes of creation data.
   std::vector<WORD> words = {0x0040, 0x8000, 0, 0, 1, 1, 2, 30, 40, 0, 0, u'T', 0, 9, u'A', 0,
