@@ -645,6 +645,7 @@ void ParseScript(const std::string& path, Script& script) {
     auto fileArgument = [&]() {
       std::string file = ExpectString(lex);
       std::string full = file[0] == '/' ? file : folder + "/" + file;
+      if (!std::ifstream(full, std::ios::binary)) Fail(path, line, "cannot read " + full);
       script.inputs.push_back(full);
       return full;
     };

@@ -1,0 +1,2 @@
+1 RCDATA "../Blob.bin"
+1 RCDATA "../Blob.bin"

@@ -1,0 +1,5 @@
+STRINGTABLE
+BEGIN
+  1 "a"
+  1 "b"
+END

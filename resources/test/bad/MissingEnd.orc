@@ -1,0 +1,3 @@
+1 DIALOGEX 0, 0, 10, 10
+BEGIN
+  LTEXT "a", 1, 0, 0, 5, 5

@@ -1,0 +1,2 @@
+// a file that is not there
+5 BITMAP "Missing.bmp"

@@ -1,0 +1,4 @@
+STRINGTABLE
+BEGIN
+  1 "ÿþ"
+END

@@ -1,0 +1,4 @@
+1 MENU
+BEGIN
+  MENUITEM "x", 2, SHINY
+END
