@@ -176,7 +176,7 @@ TEST_F(SkinLoaderTest, SecondInitLoadsNothing) {
   UseRoot();
   InitSkin(0);
   HBITMAP first = GetSkinImageCaptionClose()->bitmap;
-  CSkinFont* font = SkinFontArial13;
+  CFont* font = SkinFontArial13;
   ASSERT_NE(first, nullptr);
   WritePng(Folder(100) + "Caption_Close.png", 8, 8, 1, 1, 1, 255);
   InitSkin(0);
@@ -227,10 +227,10 @@ TEST_F(SkinLoaderTest, ReleaseFreesFontsAndKeepsImages) {
   InitSkin(0);
   GetAlphaBlendFunction(10);
   ReleaseSkin();
-  CSkinFont* fonts[] = {SkinFontTahoma13, SkinFontTahoma14, SkinFontTahoma14Italic,
+  CFont* fonts[] = {SkinFontTahoma13, SkinFontTahoma14, SkinFontTahoma14Italic,
                         SkinFontTahoma15, SkinFontTahoma16, SkinFontArial13,
                         SkinFontArial14,  SkinFontArial15,  SkinFontArial16};
-  for (CSkinFont* f : fonts) EXPECT_EQ(f, nullptr);
+  for (CFont* f : fonts) EXPECT_EQ(f, nullptr);
   EXPECT_NE(GetSkinImageDialogClose()->bitmap, nullptr);
   EXPECT_EQ(GetSkinImageDialogClose()->stateCount, 2);
   EXPECT_EQ(GetSkinColorDialogBk(), RGB(0x21, 0x2B, 0x32));

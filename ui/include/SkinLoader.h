@@ -11,15 +11,15 @@
 #include "atlimage.h"
 
 // Theme fonts, null until InitSkin and again after ReleaseSkin. Users never delete them.
-extern CSkinFont* SkinFontTahoma13;
-extern CSkinFont* SkinFontTahoma14;
-extern CSkinFont* SkinFontTahoma14Italic;
-extern CSkinFont* SkinFontTahoma15;
-extern CSkinFont* SkinFontTahoma16;
-extern CSkinFont* SkinFontArial13;
-extern CSkinFont* SkinFontArial14;
-extern CSkinFont* SkinFontArial15;
-extern CSkinFont* SkinFontArial16;
+extern CFont* SkinFontTahoma13;
+extern CFont* SkinFontTahoma14;
+extern CFont* SkinFontTahoma14Italic;
+extern CFont* SkinFontTahoma15;
+extern CFont* SkinFontTahoma16;
+extern CFont* SkinFontArial13;
+extern CFont* SkinFontArial14;
+extern CFont* SkinFontArial15;
+extern CFont* SkinFontArial16;
 
 // The folder the theme folder is taken from: the program folder followed by "/theme".
 void SetSkinRootFolder(const CString& folder);

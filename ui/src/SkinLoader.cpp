@@ -2,15 +2,15 @@
 
 #include "DpiScale.h"
 
-CSkinFont* SkinFontTahoma13 = nullptr;
-CSkinFont* SkinFontTahoma14 = nullptr;
-CSkinFont* SkinFontTahoma14Italic = nullptr;
-CSkinFont* SkinFontTahoma15 = nullptr;
-CSkinFont* SkinFontTahoma16 = nullptr;
-CSkinFont* SkinFontArial13 = nullptr;
-CSkinFont* SkinFontArial14 = nullptr;
-CSkinFont* SkinFontArial15 = nullptr;
-CSkinFont* SkinFontArial16 = nullptr;
+CFont* SkinFontTahoma13 = nullptr;
+CFont* SkinFontTahoma14 = nullptr;
+CFont* SkinFontTahoma14Italic = nullptr;
+CFont* SkinFontTahoma15 = nullptr;
+CFont* SkinFontTahoma16 = nullptr;
+CFont* SkinFontArial13 = nullptr;
+CFont* SkinFontArial14 = nullptr;
+CFont* SkinFontArial15 = nullptr;
+CFont* SkinFontArial16 = nullptr;
 
 namespace {
 
@@ -20,7 +20,7 @@ int g_bSkinInitialised = 0;
 CImage g_SkinLoaderImage;
 
 struct FontSpec {
-  CSkinFont** font;
+  CFont** font;
   const WCHAR* face;
   int height;
   BYTE italic;
@@ -144,8 +144,8 @@ void CreateSkinFonts() {
     lf.lfQuality = PROOF_QUALITY;
     lf.lfPitchAndFamily = 0;
     lstrcpynW(lf.lfFaceName, spec.face, LF_FACESIZE);
-    CSkinFont* font = new CSkinFont;
-    font->CreateFontIndirect(&lf);
+    CFont* font = new CFont;
+    font->Attach(::CreateFontIndirectW(&lf));
     *spec.font = font;
   }
 }
@@ -153,7 +153,7 @@ void CreateSkinFonts() {
 void DeleteSkinFonts() {
   for (const FontSpec& spec : kSkinFonts) {
     if (!*spec.font) continue;
-    (*spec.font)->DeleteObject();
+    if ((*spec.font)->GetSafeHandle()) (*spec.font)->DeleteObject();
     delete *spec.font;
     *spec.font = nullptr;
   }
