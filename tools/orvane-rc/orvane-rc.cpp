@@ -94,6 +94,10 @@ const std::map<std::string, uint32_t>& Names() {
       {"CBS_HASSTRINGS", 0x200}, {"CBS_AUTOHSCROLL", 0x40}, {"LBS_NOTIFY", 1}, {"LBS_SORT", 2},
       {"LBS_NOINTEGRALHEIGHT", 0x100}, {"LBS_OWNERDRAWFIXED", 0x10}, {"LBS_HASSTRINGS", 0x40},
       {"SBS_HORZ", 0}, {"SBS_VERT", 1},
+      {"MFT_STRING", 0}, {"MFT_BITMAP", 0x4}, {"MFT_MENUBARBREAK", 0x20}, {"MFT_MENUBREAK", 0x40},
+      {"MFT_OWNERDRAW", 0x100}, {"MFT_RADIOCHECK", 0x200}, {"MFT_SEPARATOR", 0x800}, {"MFT_RIGHTORDER", 0x2000},
+      {"MFT_RIGHTJUSTIFY", 0x4000}, {"MFS_ENABLED", 0}, {"MFS_UNCHECKED", 0}, {"MFS_GRAYED", 0x3},
+      {"MFS_DISABLED", 0x3}, {"MFS_CHECKED", 0x8}, {"MFS_HILITE", 0x80}, {"MFS_DEFAULT", 0x1000},
       // Virtual keys.
       {"VK_BACK", 0x08}, {"VK_TAB", 0x09}, {"VK_RETURN", 0x0D}, {"VK_ESCAPE", 0x1B}, {"VK_SPACE", 0x20},
       {"VK_PRIOR", 0x21}, {"VK_NEXT", 0x22}, {"VK_END", 0x23}, {"VK_HOME", 0x24}, {"VK_LEFT", 0x25},
@@ -547,6 +551,55 @@ std::vector<uint8_t> ParseMenu(Lexer& lex) {
   return out.data;
 }
 
+// MENUEX template: header (version 1, offset 4, help id), then DWORD-aligned items:
+// DWORD type, state, id, WORD flags (0x01 popup, 0x80 last), text; a popup's help id and items follow.
+void ParseMenuExItems(Lexer& lex, Bytes& out) {
+  Begin(lex);
+  size_t lastFlags = SIZE_MAX;
+  while (!AtEnd(lex)) {
+    int line = lex.line();
+    bool popup = lex.Accept("POPUP");
+    if (!popup) lex.Expect("MENUITEM");
+    uint32_t id = 0, type = 0, state = 0, helpId = 0;
+    std::u16string text;
+    if (!popup && lex.Accept("SEPARATOR")) {
+      type = 0x800;
+    } else {
+      text = Utf8ToUtf16(ExpectString(lex), lex.file(), line);
+      // "text", id, type, state[, help id]: each may be left empty ("text", , MFT_SEPARATOR).
+      uint32_t* fields[4] = {&id, &type, &state, &helpId};
+      for (int i = 0; i < (popup ? 4 : 3) && lex.Accept(","); ++i) {
+        const Token& next = lex.Peek();
+        if (next.kind == Token::Punct && next.text == ",") continue;
+        *fields[i] = ParseExpression(lex);
+      }
+    }
+    out.Align(4);
+    out.Dword(type);
+    out.Dword(state);
+    out.Dword(id);
+    lastFlags = out.data.size();
+    out.Word(popup ? 0x01 : 0);
+    out.Text(text);
+    out.Align(4);
+    if (popup) {
+      out.Dword(helpId);
+      ParseMenuExItems(lex, out);
+    }
+  }
+  if (lastFlags == SIZE_MAX) Fail(lex.file(), lex.line(), "empty menu");
+  out.data[lastFlags] |= 0x80;
+}
+
+std::vector<uint8_t> ParseMenuEx(Lexer& lex) {
+  Bytes out;
+  out.Word(1);
+  out.Word(4);
+  out.Dword(0);
+  ParseMenuExItems(lex, out);
+  return out.data;
+}
+
 // ACCELTABLEENTRY records; the last one carries 0x80.
 std::vector<uint8_t> ParseAccelerators(Lexer& lex) {
   static const std::map<std::string, uint16_t> flags = {
@@ -655,6 +708,9 @@ void ParseScript(const std::string& path, Script& script) {
     } else if (kind.text == "MENU") {
       resource.type = IdField(4);
       resource.data = ParseMenu(lex);
+    } else if (kind.text == "MENUEX") {
+      resource.type = IdField(4);
+      resource.data = ParseMenuEx(lex);
     } else if (kind.text == "ACCELERATORS") {
       resource.type = IdField(9);
       resource.data = ParseAccelerators(lex);

@@ -381,6 +381,31 @@ TEST(ResourceTest, ExtendedMenuTemplateReads) {
   EXPECT_FALSE(KernelReadMenuTemplate(bytes.data(), bytes.size(), &items));
 }
 
+TEST(ResourceTest, CompiledExtendedMenuReadsBack) {
+  Data data = Load(nullptr, MAKEINTRESOURCEW(201), RT_MENU);
+  ASSERT_NE(data.bytes, nullptr);
+  EXPECT_EQ(WordAt(data.bytes), 1);
+  std::vector<MenuItemInfo> items;
+  ASSERT_TRUE(KernelReadMenuTemplate(data.bytes, data.size, &items));
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_TRUE(items[0].bPopup);
+  EXPECT_EQ(items[0].text, u"&Edit");
+  EXPECT_EQ(items[0].helpID, 9u);
+  ASSERT_EQ(items[0].items.size(), 3u);
+  EXPECT_EQ(items[0].items[0].wID, 40u);
+  EXPECT_EQ(items[0].items[0].fState, 0x8u);
+  EXPECT_TRUE(items[0].items[1].bSeparator);
+  EXPECT_EQ(items[0].items[2].fType, 0x200u);
+  EXPECT_EQ(items[1].wID, 41u);
+  EXPECT_EQ(items[1].fType, 0u);
+  EXPECT_EQ(items[1].fState, 0x1003u);
+  for (DWORD size = 0; size < data.size; ++size) {
+    std::vector<BYTE> cut(data.bytes, data.bytes + size);
+    std::vector<MenuItemInfo> partial;
+    EXPECT_FALSE(KernelReadMenuTemplate(cut.data(), cut.size(), &partial)) << size;
+  }
+}
+
 TEST(ResourceTest, AcceleratorTableRecords) {
   Data data = Load(nullptr, MAKEINTRESOURCEW(300), RT_ACCELERATOR);
   ASSERT_EQ(data.size, 4 * sizeof(ACCELTABLEENTRY));
