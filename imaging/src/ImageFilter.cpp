@@ -331,8 +331,15 @@ CDIBHandle& CImageFilter::ApplySeparateResults(CDIBHandle& out, const CDIBHandle
       std::memcpy(output->GetScanLine(firstOut + r), band->GetScanLine(bandSkip + r), rowBytes);
     return true;
   };
-  for (int i = 0; i < workers && ok; ++i) ok = copyRows(records[i].Result, i * per, per, skip[i]);
-  if (ok) ok = copyRows(last, workers * per, height - workers * per, skip[threads - 1]);
+  // Bands are stitched side by side: the copy touches fresh pages, which one thread alone pays for slowly.
+  std::atomic<bool> stitched{true};
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+  for (int i = 0; i < threads; ++i) {
+    bool done = i < workers ? copyRows(records[i].Result, i * per, per, skip[i])
+                            : copyRows(last, workers * per, height - workers * per, skip[threads - 1]);
+    if (!done) stitched = false;
+  }
+  ok = stitched;
   records.clear();
   if (!ok) return out;
 
