@@ -11,14 +11,14 @@ namespace Gdiplus {
 struct GpTarget {
   cairo_surface_t* surface = nullptr;  // owned reference
   GpSurface* image = nullptr;          // drawing on an image
-  bool flip = false;                   // DC rows bottom-up: the surface starts at the lowest row
   int height = 0;
   bool opaque = false;                 // window surfaces keep alpha 255
   double originX = 0, originY = 0;     // device (0,0) in surface pixels
   std::vector<RECT> dcClip;            // in surface pixels (top-down)
-  // 24-bit DC: drawn on a 32-bit copy and written back.
-  BYTE* top24 = nullptr;
-  ptrdiff_t pitch24 = 0;
+  // Bottom-up or 24-bit DC rows: drawn on a top-down 32-bit copy and written back.
+  BYTE* shadowTop = nullptr;
+  ptrdiff_t shadowPitch = 0;
+  PixelFormat shadowFormat = PixelFormat32bppPARGB;
 };
 
 struct Graphics::SavedState {
@@ -117,20 +117,16 @@ Graphics::Graphics(HDC hdc) {
   auto* target = new GpTarget;
   target->height = t.height;
   target->opaque = t.opaque;
-  if (t.bpp == 32) {
-    BYTE* base = t.top;
-    int stride = (int)t.pitch;
-    if (t.pitch < 0) {
-      base = t.top + (ptrdiff_t)(t.height - 1) * t.pitch;
-      stride = (int)-t.pitch;
-      target->flip = true;
-    }
-    target->surface = cairo_image_surface_create_for_data(base, CAIRO_FORMAT_ARGB32, t.width, t.height, stride);
-  } else if (t.bpp == 24) {
+  if (t.bpp == 32 && t.pitch > 0) {
+    target->surface =
+        cairo_image_surface_create_for_data(t.top, CAIRO_FORMAT_ARGB32, t.width, t.height, (int)t.pitch);
+  } else if (t.bpp == 32 || t.bpp == 24) {
+    // Rasterising through a flip would move shapes' edge pixels, so bottom-up rows get a copy.
     target->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, t.width, t.height);
-    target->top24 = t.top;
-    target->pitch24 = t.pitch;
-    target->opaque = true;
+    target->shadowTop = t.top;
+    target->shadowPitch = t.pitch;
+    target->shadowFormat = t.bpp == 24 ? PixelFormat24bppRGB : PixelFormat32bppPARGB;
+    if (t.bpp == 24) target->opaque = true;
   } else {
     delete target;
     SetStatus(NotImplemented);
@@ -415,22 +411,21 @@ void Graphics::ApplyClip(void* context) const {
 // Sets up a context: DC clip, device origin, pixel offset, clip, then the world transform.
 void* Graphics::Begin(double*) const {
   if (!target_ || clip_.empty_) return nullptr;
-  if (target_->top24) {
+  if (target_->shadowTop) {
     // Bring the DC's current pixels into the 32-bit copy.
     cairo_surface_flush(target_->surface);
     BYTE* data = cairo_image_surface_get_data(target_->surface);
     int stride = cairo_image_surface_get_stride(target_->surface);
     int w = cairo_image_surface_get_width(target_->surface);
     for (int y = 0; y < target_->height; ++y)
-      GpRowToPremultiplied(target_->top24 + (ptrdiff_t)y * target_->pitch24, PixelFormat24bppRGB,
-                           data + (size_t)y * stride, w);
+      if (target_->shadowFormat == PixelFormat24bppRGB)
+        GpRowToPremultiplied(target_->shadowTop + (ptrdiff_t)y * target_->shadowPitch, PixelFormat24bppRGB,
+                             data + (size_t)y * stride, w);
+      else  // GDI leaves alpha 0 under its colours: the bytes are taken as they are
+        std::memcpy(data + (size_t)y * stride, target_->shadowTop + (ptrdiff_t)y * target_->shadowPitch, 4 * (size_t)w);
     cairo_surface_mark_dirty(target_->surface);
   }
   cairo_t* cr = cairo_create(target_->surface);
-  if (target_->flip) {
-    cairo_translate(cr, 0, target_->height);
-    cairo_scale(cr, 1, -1);
-  }
   if (!target_->dcClip.empty() || !target_->image) {
     for (const RECT& r : target_->dcClip) cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
     cairo_clip(cr);
@@ -463,10 +458,16 @@ void Graphics::End(void* context) {
   BYTE* data = cairo_image_surface_get_data(target_->surface);
   int stride = cairo_image_surface_get_stride(target_->surface);
   int w = cairo_image_surface_get_width(target_->surface);
-  if (target_->top24) {
+  if (target_->shadowTop) {
+    if (target_->opaque && compositing_ == CompositingModeSourceCopy)
+      for (int y = 0; y < target_->height; ++y)
+        for (int x = 0; x < w; ++x) data[(size_t)y * stride + 4 * x + 3] = 255;
     for (int y = 0; y < target_->height; ++y)
-      GpRowFromPremultiplied(data + (size_t)y * stride, PixelFormat24bppRGB,
-                             target_->top24 + (ptrdiff_t)y * target_->pitch24, w);
+      if (target_->shadowFormat == PixelFormat24bppRGB)
+        GpRowFromPremultiplied(data + (size_t)y * stride, PixelFormat24bppRGB,
+                               target_->shadowTop + (ptrdiff_t)y * target_->shadowPitch, w);
+      else
+        std::memcpy(target_->shadowTop + (ptrdiff_t)y * target_->shadowPitch, data + (size_t)y * stride, 4 * (size_t)w);
   } else if (target_->opaque && compositing_ == CompositingModeSourceCopy) {
     for (int y = 0; y < target_->height; ++y)
       for (int x = 0; x < w; ++x) data[(size_t)y * stride + 4 * x + 3] = 255;
@@ -820,7 +821,6 @@ Status Graphics::DrawImageImpl(Image* image, const RectF& dst, const RectF& src,
   cairo_matrix_scale(&m, src.Width / dst.Width, src.Height / dst.Height);
   cairo_matrix_translate(&m, -dst.X, -dst.Y);
   cairo_pattern_set_matrix(p, &m);
-  cairo_set_source(cr, p);
   // Whole-pixel images are placed on the pixel grid (their pixels cover [x, x + 1)).
   bool half = pixelOffset_ == PixelOffsetModeHalf || pixelOffset_ == PixelOffsetModeHighQuality;
   if (!half) {
@@ -830,9 +830,8 @@ Status Graphics::DrawImageImpl(Image* image, const RectF& dst, const RectF& src,
     cairo_translate(cr, -0.5, -0.5);
     cairo_transform(cr, &ctm);
   }
+  cairo_set_source(cr, p);  // the pattern takes the user space current here
   cairo_rectangle(cr, dst.X, dst.Y, dst.Width, dst.Height);
-  cairo_antialias_t aa = cairo_get_antialias(cr);
-  (void)aa;
   cairo_fill(cr);
   cairo_pattern_destroy(p);
   cairo_surface_destroy(source);

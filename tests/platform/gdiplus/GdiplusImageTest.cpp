@@ -1,0 +1,340 @@
+// Bitmaps: DIB and HBITMAP sources, LockBits formats, files, image drawing, and Graphics on DCs.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Utf.h"
+#include "gdiplus.h"
+
+// INT32 comes from the Windows types already.
+#define XMD_H
+#include <jpeglib.h>
+#include <png.h>
+
+using namespace Gdiplus;
+
+namespace {
+
+ARGB Px(Bitmap& b, int x, int y) {
+  Color c;
+  EXPECT_EQ(b.GetPixel(x, y, &c), Ok);
+  return c.GetValue();
+}
+
+std::string TempPath(const char* name) {
+  const char* dir = std::getenv("TMPDIR");
+  return std::string(dir && *dir ? dir : "/tmp") + "/gdiplus_test_" + std::to_string(getpid()) + "_" + name;
+}
+
+// A 32-bit DIB section and a memory DC holding it.
+struct DibDC {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ old = nullptr;
+  BYTE* bits = nullptr;
+  int width, height, bpp;
+  bool topDown;
+  DibDC(int w, int h, bool topDownRows, int bitCount = 32) : width(w), height(h), bpp(bitCount), topDown(topDownRows) {
+    BITMAPINFO bmi;
+    std::memset(&bmi, 0, sizeof bmi);
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = w;
+    bmi.bmiHeader.biHeight = topDownRows ? -h : h;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = (WORD)bitCount;
+    void* p = nullptr;
+    bitmap = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &p, nullptr, 0);
+    bits = static_cast<BYTE*>(p);
+    dc = CreateCompatibleDC(nullptr);
+    old = SelectObject(dc, bitmap);
+  }
+  ~DibDC() {
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+  // B, G, R of pixel (x, y) counted from the top.
+  const BYTE* At(int x, int y) const {
+    int stride = ((width * bpp + 31) / 32) * 4;
+    int row = topDown ? y : height - 1 - y;
+    return bits + (size_t)row * stride + (size_t)x * (bpp / 8);
+  }
+};
+
+}  // namespace
+
+TEST(GdiplusBitmapTest, LockBitsFormatsAndStrides) {
+  Bitmap b(5, 3, PixelFormat32bppARGB);
+  b.SetPixel(1, 1, Color(128, 255, 0, 0));
+  struct Case {
+    PixelFormat format;
+    INT stride;
+    BYTE expect[4];
+  } cases[] = {
+      {PixelFormat32bppARGB, 20, {0, 0, 255, 128}},
+      {PixelFormat32bppPARGB, 20, {0, 0, 128, 128}},
+      {PixelFormat24bppRGB, 16, {0, 0, 128, 0}},
+  };
+  for (const auto& c : cases) {
+    BitmapData data;
+    ASSERT_EQ(b.LockBits(nullptr, ImageLockModeRead, c.format, &data), Ok);
+    EXPECT_EQ(data.Stride, c.stride);
+    EXPECT_EQ(data.Width, 5u);
+    EXPECT_EQ(data.Height, 3u);
+    EXPECT_EQ(data.PixelFormat, c.format);
+    int bytes = (int)GetPixelFormatSize(c.format) / 8;
+    const BYTE* p = static_cast<BYTE*>(data.Scan0) + data.Stride + bytes;
+    for (int i = 0; i < bytes; ++i) EXPECT_NEAR(p[i], c.expect[i], 1) << c.format << " byte " << i;
+    EXPECT_EQ(b.UnlockBits(&data), Ok);
+  }
+  // Writing through a lock of part of the bitmap.
+  Rect r(2, 1, 2, 2);
+  BitmapData data;
+  ASSERT_EQ(b.LockBits(&r, ImageLockModeWrite, PixelFormat32bppARGB, &data), Ok);
+  EXPECT_EQ(b.LockBits(&r, ImageLockModeRead, PixelFormat32bppARGB, &data), WrongState);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) {
+      BYTE px[4] = {255, 0, 0, 255};
+      std::memcpy(static_cast<BYTE*>(data.Scan0) + y * data.Stride + 4 * x, px, 4);
+    }
+  ASSERT_EQ(b.UnlockBits(&data), Ok);
+  EXPECT_EQ(Px(b, 3, 2), 0xFF0000FFu);
+  EXPECT_EQ(Px(b, 4, 2), 0u);
+  Rect outside(4, 0, 2, 1);
+  EXPECT_EQ(b.LockBits(&outside, ImageLockModeRead, PixelFormat32bppARGB, &data), InvalidParameter);
+}
+
+TEST(GdiplusBitmapTest, CallerMemoryIsDrawnInto) {
+  std::vector<BYTE> pixels(4 * 4 * 4, 0);
+  Bitmap b(4, 4, 16, PixelFormat32bppARGB, pixels.data());
+  Graphics g(&b);
+  SolidBrush brush(Color(255, 1, 2, 3));
+  g.FillRectangle(&brush, 1, 1, 1, 1);
+  const BYTE* p = &pixels[16 + 4];
+  EXPECT_EQ(p[0], 3);
+  EXPECT_EQ(p[1], 2);
+  EXPECT_EQ(p[2], 1);
+  EXPECT_EQ(p[3], 255);
+  EXPECT_EQ(pixels[0], 0);
+}
+
+TEST(GdiplusBitmapTest, FromBitmapInfoReadsBothRowOrders) {
+  // 2 x 2, 24 bits: rows padded to 8 bytes.
+  BYTE bits[16] = {};
+  bits[0] = 255;       // first row stored: blue at column 0
+  bits[8 + 5] = 255;   // second row stored: red at column 1
+  for (bool topDown : {false, true}) {
+    BITMAPINFO bmi;
+    std::memset(&bmi, 0, sizeof bmi);
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = 2;
+    bmi.bmiHeader.biHeight = topDown ? -2 : 2;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 24;
+    Bitmap b(&bmi, bits);
+    ASSERT_EQ(b.GetLastStatus(), Ok);
+    EXPECT_EQ(b.GetPixelFormat(), PixelFormat24bppRGB);
+    int blueRow = topDown ? 0 : 1, redRow = 1 - blueRow;
+    EXPECT_EQ(Px(b, 0, blueRow), 0xFF0000FFu);
+    EXPECT_EQ(Px(b, 1, redRow), 0xFFFF0000u);
+    EXPECT_EQ(Px(b, 1, blueRow), 0xFF000000u);
+  }
+}
+
+TEST(GdiplusBitmapTest, FromHBITMAPCopiesPixels) {
+  DibDC dib(3, 2, false);
+  RECT r = {1, 0, 2, 1};
+  HBRUSH brush = CreateSolidBrush(RGB(0, 200, 0));
+  FillRect(dib.dc, &r, brush);
+  DeleteObject(brush);
+  SelectObject(dib.dc, dib.old);
+  Bitmap* b = Bitmap::FromHBITMAP(dib.bitmap, nullptr);
+  SelectObject(dib.dc, dib.bitmap);
+  ASSERT_EQ(b->GetLastStatus(), Ok);
+  EXPECT_EQ(b->GetWidth(), 3u);
+  EXPECT_EQ(b->GetHeight(), 2u);
+  EXPECT_EQ(Px(*b, 1, 0), 0xFF00C800u);
+  EXPECT_EQ(Px(*b, 0, 1), 0xFF000000u);
+  delete b;
+}
+
+TEST(GdiplusBitmapTest, DecodesPngJpegAndBmpFiles) {
+  // PNG with alpha.
+  std::string png = TempPath("a.png");
+  {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 3;
+    image.height = 2;
+    image.format = PNG_FORMAT_RGBA;
+    BYTE rgba[24] = {};
+    rgba[0] = 255, rgba[3] = 255;                    // (0,0) opaque red
+    rgba[12 + 8 + 2] = 255, rgba[12 + 8 + 3] = 128;  // (2,1) half blue
+    ASSERT_TRUE(png_image_write_to_file(&image, png.c_str(), 0, rgba, 0, nullptr));
+  }
+  Bitmap a(Utf8ToUtf16(png).c_str());
+  ASSERT_EQ(a.GetLastStatus(), Ok);
+  EXPECT_EQ(a.GetWidth(), 3u);
+  EXPECT_EQ(a.GetPixelFormat(), PixelFormat32bppARGB);
+  EXPECT_EQ(Px(a, 0, 0), 0xFFFF0000u);
+  ARGB half = Px(a, 2, 1);
+  EXPECT_EQ(half >> 24, 128u);
+  EXPECT_NEAR((int)(half & 0xff), 255, 2);
+  EXPECT_EQ(Px(a, 1, 0), 0u);
+  std::remove(png.c_str());
+
+  // JPEG, a flat grey.
+  std::string jpg = TempPath("b.jpg");
+  {
+    FILE* f = std::fopen(jpg.c_str(), "wb");
+    ASSERT_TRUE(f);
+    jpeg_compress_struct info;
+    jpeg_error_mgr err;
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, f);
+    info.image_width = 8;
+    info.image_height = 8;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<BYTE> row(24, 100);
+    while (info.next_scanline < 8) {
+      JSAMPROW rows[1] = {row.data()};
+      jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::fclose(f);
+  }
+  Image* j = Image::FromFile(Utf8ToUtf16(jpg).c_str());
+  ASSERT_EQ(j->GetLastStatus(), Ok);
+  EXPECT_EQ(j->GetWidth(), 8u);
+  EXPECT_EQ(j->GetPixelFormat(), PixelFormat24bppRGB);
+  ARGB grey = Px(*static_cast<Bitmap*>(j), 4, 4);
+  EXPECT_EQ(grey >> 24, 255u);
+  EXPECT_NEAR((int)(grey & 0xff), 100, 3);
+  delete j;
+  std::remove(jpg.c_str());
+
+  // BMP, 24 bits bottom-up, 1 x 2: green at the top.
+  std::string bmp = TempPath("c.bmp");
+  {
+    BYTE file[14 + 40 + 8] = {'B', 'M'};
+    DWORD size = sizeof file, off = 54;
+    std::memcpy(file + 2, &size, 4);
+    std::memcpy(file + 10, &off, 4);
+    BITMAPINFOHEADER h = {};
+    h.biSize = 40, h.biWidth = 1, h.biHeight = 2, h.biPlanes = 1, h.biBitCount = 24;
+    std::memcpy(file + 14, &h, 40);
+    file[54 + 4 + 1] = 255;  // second stored row (the top) green
+    FILE* f = std::fopen(bmp.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(file, 1, sizeof file, f);
+    std::fclose(f);
+  }
+  Bitmap c(Utf8ToUtf16(bmp).c_str());
+  ASSERT_EQ(c.GetLastStatus(), Ok);
+  EXPECT_EQ(Px(c, 0, 0), 0xFF00FF00u);
+  EXPECT_EQ(Px(c, 0, 1), 0xFF000000u);
+  std::remove(bmp.c_str());
+
+  Bitmap missing(u"/nonexistent/none.png");
+  EXPECT_EQ(missing.GetLastStatus(), FileNotFound);
+  EXPECT_EQ(missing.GetWidth(), 0u);
+}
+
+TEST(GdiplusImageDrawTest, StretchSourceRectAndAttributes) {
+  Bitmap src(2, 2, PixelFormat32bppARGB);
+  src.SetPixel(0, 0, Color(255, 255, 0, 0));
+  src.SetPixel(1, 0, Color(255, 0, 255, 0));
+  src.SetPixel(0, 1, Color(255, 0, 0, 255));
+  src.SetPixel(1, 1, Color(255, 255, 255, 255));
+
+  Bitmap dst(8, 8, PixelFormat32bppARGB);
+  Graphics g(&dst);
+  g.SetInterpolationMode(InterpolationModeNearestNeighbor);
+  ASSERT_EQ(g.DrawImage(&src, 0, 0, 8, 8), Ok);
+  EXPECT_EQ(Px(dst, 1, 1), 0xFFFF0000u);
+  EXPECT_EQ(Px(dst, 6, 1), 0xFF00FF00u);
+  EXPECT_EQ(Px(dst, 1, 6), 0xFF0000FFu);
+  EXPECT_EQ(Px(dst, 6, 6), 0xFFFFFFFFu);
+
+  // Unscaled copy of the source's lower-right pixel.
+  Bitmap one(3, 3, PixelFormat32bppARGB);
+  Graphics g1(&one);
+  ASSERT_EQ(g1.DrawImage(&src, 1, 1, 1, 1, 1, 1, UnitPixel), Ok);
+  EXPECT_EQ(Px(one, 1, 1), 0xFFFFFFFFu);
+  EXPECT_EQ(Px(one, 0, 0), 0u);
+  EXPECT_EQ(Px(one, 2, 2), 0u);
+
+  // A colour matrix that halves alpha, and a colour key that drops red.
+  ColorMatrix cm = {{{1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0, 0, 0.5f, 0}, {0, 0, 0, 0, 1}}};
+  ImageAttributes attr;
+  attr.SetColorMatrix(&cm);
+  attr.SetColorKey(Color(0, 250, 0, 0), Color(255, 255, 5, 5));
+  Bitmap out(2, 2, PixelFormat32bppARGB);
+  Graphics g2(&out);
+  ASSERT_EQ(g2.DrawImage(&src, Rect(0, 0, 2, 2), 0, 0, 2, 2, UnitPixel, &attr), Ok);
+  EXPECT_EQ(Px(out, 0, 0), 0u);
+  ARGB green = Px(out, 1, 0);
+  EXPECT_NEAR((int)(green >> 24), 128, 1);
+  EXPECT_EQ((green >> 8) & 0xff, 255u);
+}
+
+TEST(GdiplusDCTest, DrawsIntoDibSectionsOfBothRowOrders) {
+  for (bool topDown : {true, false}) {
+    DibDC dib(6, 6, topDown);
+    // GDI's own drawing (alpha byte 0) survives next to the shapes.
+    RECT left = {0, 0, 1, 6};
+    HBRUSH grey = CreateSolidBrush(RGB(90, 90, 90));
+    FillRect(dib.dc, &left, grey);
+    DeleteObject(grey);
+    Graphics g(dib.dc);
+    ASSERT_EQ(g.GetLastStatus(), Ok);
+    SolidBrush brush(Color(255, 10, 20, 30));
+    ASSERT_EQ(g.FillRectangle(&brush, 1, 2, 2, 1), Ok);
+    const BYTE* p = dib.At(1, 2);
+    EXPECT_EQ(p[0], 30) << topDown;
+    EXPECT_EQ(p[1], 20);
+    EXPECT_EQ(p[2], 10);
+    EXPECT_EQ(p[3], 255);
+    EXPECT_EQ(dib.At(1, 3)[2], 0) << topDown;
+    EXPECT_EQ(dib.At(3, 2)[2], 0) << topDown;
+    EXPECT_EQ(dib.At(0, 2)[2], 90) << topDown;
+  }
+}
+
+TEST(GdiplusDCTest, RespectsClipAndWindowOrigin) {
+  DibDC dib(10, 10, true);
+  IntersectClipRect(dib.dc, 0, 0, 5, 10);
+  SetWindowOrgEx(dib.dc, 2, 0, nullptr);
+  Graphics g(dib.dc);
+  SolidBrush brush(Color(255, 255, 255, 255));
+  g.FillRectangle(&brush, 2, 0, 10, 1);  // device x 0..9, clipped to 0..4
+  EXPECT_EQ(dib.At(0, 0)[0], 255);
+  EXPECT_EQ(dib.At(4, 0)[0], 255);
+  EXPECT_EQ(dib.At(5, 0)[0], 0);
+  EXPECT_EQ(dib.At(0, 1)[0], 0);
+}
+
+TEST(GdiplusDCTest, TranslucentFillOver24BitDib) {
+  DibDC dib(4, 4, true, 24);
+  RECT all = {0, 0, 4, 4};
+  HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+  FillRect(dib.dc, &all, white);
+  DeleteObject(white);
+  Graphics g(dib.dc);
+  SolidBrush black(Color(100, 0, 0, 0));
+  ASSERT_EQ(g.FillRectangle(&black, 0, 0, 2, 4), Ok);
+  EXPECT_NEAR(dib.At(0, 0)[0], 155, 2);
+  EXPECT_EQ(dib.At(3, 0)[0], 255);
+}
