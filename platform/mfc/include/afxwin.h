@@ -818,3 +818,4 @@ int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmdLine, i
 // Ends the thread's temporary wrappers (windows and GDI), as idle time does.
 void AfxLockTempMaps();
 BOOL AfxUnlockTempMaps(BOOL bDeleteTemps = TRUE);
+#include "AfxDialog.h"
