@@ -877,7 +877,7 @@ class Graphics {
     if (status != Ok) lastResult_ = status;
     return status;
   }
-  void InitState();
+  Status Unsupported(const char* what, int value) const;
   Status FillShape(const Brush* brush, const GraphicsPath& path);
   Status StrokeShape(const Pen* pen, const GraphicsPath& path);
   Status DrawImageImpl(Image* image, const RectF& dst, const RectF& src, const ImageAttributes* attributes);

@@ -104,6 +104,11 @@ bool SetBrush(cairo_t* cr, const Brush* brush, InterpolationMode interpolation, 
 
 }  // namespace
 
+Status Graphics::Unsupported(const char* what, int value) const {
+  GpTrace("%s %d not implemented", what, value);
+  return SetStatus(NotImplemented);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Construction
 // ---------------------------------------------------------------------------------------------
@@ -129,6 +134,7 @@ Graphics::Graphics(HDC hdc) {
     if (t.bpp == 24) target->opaque = true;
   } else {
     delete target;
+    GpTrace("Graphics(HDC): %d-bit target not drawn", t.bpp);
     SetStatus(NotImplemented);
     return;
   }
@@ -188,7 +194,7 @@ void Graphics::Flush(INT) {}
 
 // Mixing GDI calls on the same pixels: the DC the Graphics came from is not reachable here.
 HDC Graphics::GetHDC() {
-  SetStatus(NotImplemented);
+  Unsupported("GetHDC", 0);
   return nullptr;
 }
 void Graphics::ReleaseHDC(HDC) {}
@@ -229,7 +235,8 @@ Status Graphics::SetPixelOffsetMode(PixelOffsetMode mode) {
 
 // Only pixel units are drawn: on this display a display unit is a pixel.
 Status Graphics::SetPageUnit(Unit unit) {
-  if (unit != UnitPixel && unit != UnitDisplay) return SetStatus(unit == UnitWorld ? InvalidParameter : NotImplemented);
+  if (unit == UnitWorld) return SetStatus(InvalidParameter);
+  if (unit != UnitPixel && unit != UnitDisplay) return Unsupported("SetPageUnit", unit);
   pageUnit_ = unit;
   return Ok;
 }
@@ -294,7 +301,7 @@ Status Graphics::RotateTransform(REAL angle, MatrixOrder order) { return transfo
 
 Status Graphics::SetClip(const GraphicsPath* path, CombineMode mode) {
   if (!path) return SetStatus(InvalidParameter);
-  if (mode != CombineModeReplace && mode != CombineModeIntersect) return SetStatus(NotImplemented);
+  if (mode != CombineModeReplace && mode != CombineModeIntersect) return Unsupported("SetClip combine mode", mode);
   if (mode == CombineModeReplace) clip_.MakeInfinite();
   GraphicsPath device(*path);
   Matrix world = transform_;
@@ -319,7 +326,7 @@ Status Graphics::SetClip(const Rect& rect, CombineMode mode) {
 
 Status Graphics::SetClip(const Region* region, CombineMode mode) {
   if (!region) return SetStatus(InvalidParameter);
-  if (mode != CombineModeReplace && mode != CombineModeIntersect) return SetStatus(NotImplemented);
+  if (mode != CombineModeReplace && mode != CombineModeIntersect) return Unsupported("SetClip combine mode", mode);
   if (mode == CombineModeReplace) clip_.MakeInfinite();
   if (region->empty_) clip_.MakeEmpty();
   for (auto* p : region->paths_) {
@@ -332,7 +339,7 @@ Status Graphics::SetClip(const Region* region, CombineMode mode) {
 
 // A GDI region is in device pixels already.
 Status Graphics::SetClip(HRGN hRgn, CombineMode mode) {
-  if (mode != CombineModeReplace && mode != CombineModeIntersect) return SetStatus(NotImplemented);
+  if (mode != CombineModeReplace && mode != CombineModeIntersect) return Unsupported("SetClip combine mode", mode);
   Region r(hRgn);
   if (r.GetLastStatus() != Ok) return SetStatus(r.GetLastStatus());
   if (mode == CombineModeReplace) clip_.MakeInfinite();
@@ -341,7 +348,7 @@ Status Graphics::SetClip(HRGN hRgn, CombineMode mode) {
 
 Status Graphics::SetClip(const Graphics* g, CombineMode mode) {
   if (!g) return SetStatus(InvalidParameter);
-  if (mode != CombineModeReplace && mode != CombineModeIntersect) return SetStatus(NotImplemented);
+  if (mode != CombineModeReplace && mode != CombineModeIntersect) return Unsupported("SetClip combine mode", mode);
   if (mode == CombineModeReplace) clip_.MakeInfinite();
   return clip_.Intersect(&g->clip_);
 }
@@ -862,7 +869,7 @@ Status Graphics::DrawImage(Image* image, INT x, INT y, INT w, INT h) {
 }
 
 Status Graphics::DrawImage(Image* image, REAL x, REAL y, REAL srcx, REAL srcy, REAL srcw, REAL srch, Unit unit) {
-  if (unit != UnitPixel) return SetStatus(NotImplemented);
+  if (unit != UnitPixel) return Unsupported("DrawImage source unit", unit);
   return DrawImageImpl(image, RectF(x, y, srcw, srch), RectF(srcx, srcy, srcw, srch), nullptr);
 }
 Status Graphics::DrawImage(Image* image, INT x, INT y, INT srcx, INT srcy, INT srcw, INT srch, Unit unit) {
@@ -871,7 +878,7 @@ Status Graphics::DrawImage(Image* image, INT x, INT y, INT srcx, INT srcy, INT s
 
 Status Graphics::DrawImage(Image* image, const RectF& dst, REAL srcx, REAL srcy, REAL srcw, REAL srch, Unit unit,
                            const ImageAttributes* attributes, void*, void*) {
-  if (unit != UnitPixel) return SetStatus(NotImplemented);
+  if (unit != UnitPixel) return Unsupported("DrawImage source unit", unit);
   return DrawImageImpl(image, dst, RectF(srcx, srcy, srcw, srch), attributes);
 }
 Status Graphics::DrawImage(Image* image, const Rect& dst, INT srcx, INT srcy, INT srcw, INT srch, Unit unit,

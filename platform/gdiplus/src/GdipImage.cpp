@@ -155,9 +155,10 @@ GpSurface* DecodeJpeg(FILE* f) {
     jpeg_destroy_decompress(&info);
     return nullptr;
   }
-  std::vector<BYTE> row(info.output_width * 3);
+  // The row belongs to the decoder, so an error jump leaks nothing.
+  JSAMPARRAY rows = (*info.mem->alloc_sarray)((j_common_ptr)&info, JPOOL_IMAGE, info.output_width * 3, 1);
+  JSAMPROW row = rows[0];
   while (info.output_scanline < info.output_height) {
-    JSAMPROW rows[1] = {row.data()};
     int y = (int)info.output_scanline;
     jpeg_read_scanlines(&info, rows, 1);
     BYTE* dst = s->Data() + (size_t)y * s->Stride();
@@ -208,7 +209,6 @@ Status GpLoadImageFile(const WCHAR* filename, GpSurface** out) {
   size_t got = std::fread(magic, 1, sizeof magic, f);
   std::rewind(f);
   GpSurface* s = nullptr;
-  Status status = UnknownImageFormat;
   if (got >= 8 && png_sig_cmp(magic, 0, 8) == 0) {
     s = DecodePng(f);
   } else if (got >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF) {
@@ -220,9 +220,10 @@ Status GpLoadImageFile(const WCHAR* filename, GpSurface** out) {
     return UnknownImageFormat;
   }
   std::fclose(f);
-  if (s) status = Ok;
+  // A file that fails to decode gives what the system gives for it.
+  if (!s) GpTrace("cannot decode %s", path.c_str());
   *out = s;
-  return s ? Ok : (status == Ok ? Ok : OutOfMemory);
+  return s ? Ok : OutOfMemory;
 }
 
 // ---------------------------------------------------------------------------------------------

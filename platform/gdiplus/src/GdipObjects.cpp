@@ -2,6 +2,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 
 #include "GdipPrivate.h"
 
@@ -12,9 +15,23 @@ std::atomic<ULONG_PTR> g_nextToken{1};
 constexpr double kPi = 3.14159265358979323846;
 }  // namespace
 
+void GpTrace(const char* fmt, ...) {
+  static const bool enabled = std::getenv("ORVANE_TRACE") != nullptr;
+  if (!enabled) return;
+  va_list args;
+  va_start(args, fmt);
+  std::fputs("gdiplus: ", stderr);
+  std::vfprintf(stderr, fmt, args);
+  std::fputc('\n', stderr);
+  va_end(args);
+}
+
 Status WINAPI GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, GdiplusStartupOutput* output) {
   if (!token || !input) return InvalidParameter;
-  if (input->GdiplusVersion < 1 || input->GdiplusVersion > 2) return UnsupportedGdiplusVersion;
+  if (input->GdiplusVersion < 1 || input->GdiplusVersion > 2) {
+    GpTrace("GdiplusStartup: version %u refused", input->GdiplusVersion);
+    return UnsupportedGdiplusVersion;
+  }
   if (input->SuppressBackgroundThread && !output) return InvalidParameter;
   if (output) {
     output->NotificationHook = nullptr;

@@ -35,6 +35,9 @@ INT GpStride(PixelFormat format, int width);
 // Decoders: fill a new surface from a file; return a status.
 Status GpLoadImageFile(const WCHAR* filename, GpSurface** out);
 
+// Traces refusals and unsupported requests to standard error when ORVANE_TRACE is set.
+void GpTrace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
 // The 2x3 matrix as a cairo matrix.
 inline cairo_matrix_t GpCairoMatrix(const Matrix& m) {
   const double* e = m.Elements();

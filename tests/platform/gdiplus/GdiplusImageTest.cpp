@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "GdiSurface.h"
 #include "Utf.h"
 #include "gdiplus.h"
 
@@ -337,4 +339,62 @@ TEST(GdiplusDCTest, TranslucentFillOver24BitDib) {
   ASSERT_EQ(g.FillRectangle(&black, 0, 0, 2, 4), Ok);
   EXPECT_NEAR(dib.At(0, 0)[0], 155, 2);
   EXPECT_EQ(dib.At(3, 0)[0], 255);
+}
+
+TEST(GdiplusDCTest, WindowSurfacesStayOpaqueInsideTheirClip) {
+  auto surface = std::make_shared<CGdiSurface>(8, 8);
+  std::memset(surface->Bits(), 0xFF, (size_t)surface->Stride() * 8);
+  HRGN clip = CreateRectRgn(2, 2, 6, 6);
+  HDC dc = GdiCreateSurfaceDC(surface, POINT{2, 2}, clip);
+  DeleteObject(clip);
+  {
+    Graphics g(dc);
+    g.SetCompositingMode(CompositingModeSourceCopy);
+    SolidBrush brush(Color(50, 0, 0, 0));
+    ASSERT_EQ(g.FillRectangle(&brush, -10, -10, 30, 30), Ok);
+  }
+  auto at = [&](int x, int y) { return surface->Bits() + (size_t)y * surface->Stride() + 4 * x; };
+  EXPECT_EQ(at(3, 3)[0], 0);
+  EXPECT_EQ(at(3, 3)[3], 255);
+  EXPECT_EQ(at(1, 3)[0], 255);
+  EXPECT_EQ(at(6, 3)[0], 255);
+  GdiDeleteSurfaceDC(dc);
+}
+
+TEST(GdiplusClipTest, GdiRegionClip) {
+  Bitmap b(10, 10, PixelFormat32bppARGB);
+  Graphics g(&b);
+  HRGN rgn = CreateRectRgn(1, 1, 3, 4);
+  HRGN other = CreateRectRgn(6, 6, 8, 8);
+  CombineRgn(rgn, rgn, other, RGN_OR);
+  ASSERT_EQ(g.SetClip(rgn), Ok);
+  DeleteObject(rgn);
+  DeleteObject(other);
+  SolidBrush brush(Color(255, 0, 0, 0));
+  g.FillRectangle(&brush, 0, 0, 10, 10);
+  int n = 0;
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) n += (Px(b, x, y) >> 24) != 0;
+  EXPECT_EQ(n, 6 + 4);
+  EXPECT_EQ(Px(b, 7, 7) >> 24, 255u);
+  EXPECT_EQ(Px(b, 4, 4) >> 24, 0u);
+}
+
+TEST(GdiplusBitmapTest, CorruptAndUnknownFiles) {
+  std::string bad = TempPath("bad.png");
+  FILE* f = std::fopen(bad.c_str(), "wb");
+  ASSERT_TRUE(f);
+  const BYTE header[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::fwrite(header, 1, 8, f);
+  std::fwrite("garbage", 1, 7, f);
+  std::fclose(f);
+  Bitmap b(Utf8ToUtf16(bad).c_str());
+  EXPECT_NE(b.GetLastStatus(), Ok);
+  EXPECT_EQ(b.GetWidth(), 0u);
+  f = std::fopen(bad.c_str(), "wb");
+  std::fwrite("hello world", 1, 11, f);
+  std::fclose(f);
+  Bitmap u(Utf8ToUtf16(bad).c_str());
+  EXPECT_EQ(u.GetLastStatus(), UnknownImageFormat);
+  std::remove(bad.c_str());
 }
