@@ -181,14 +181,31 @@ GpSurface* DecodeBmp(FILE* f) {
   if (file.size() < 14 + sizeof(BITMAPINFOHEADER)) return nullptr;
   DWORD offBits;
   std::memcpy(&offBits, &file[10], 4);
-  const BITMAPINFO* info = reinterpret_cast<const BITMAPINFO*>(&file[14]);
-  if (offBits >= file.size()) return nullptr;
-  Bitmap bitmap(info, &file[offBits]);
-  // Bitmap(BITMAPINFO) checks the header; the pixels move to the new store.
-  if (bitmap.GetLastStatus() != Ok || !bitmap.Surface()) return nullptr;
+  if (offBits >= file.size() || offBits < 14 + sizeof(BITMAPINFOHEADER)) return nullptr;
+  // Header and palette, aligned, with room for a full palette whatever the file holds.
+  std::vector<DWORD> header((sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD)) / 4 + 1, 0);
+  std::memcpy(header.data(), &file[14], std::min<size_t>(offBits - 14, header.size() * 4));
+  const BITMAPINFO* info = reinterpret_cast<const BITMAPINFO*>(header.data());
   const auto& h = info->bmiHeader;
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biSize > 124 || h.biWidth <= 0 || h.biWidth > 32767 ||
+      h.biHeight == 0 || h.biHeight < -32767 || h.biHeight > 32767)
+    return nullptr;
   size_t rowBytes = (((size_t)h.biWidth * h.biBitCount + 31) / 32) * 4;
   if (offBits + rowBytes * (size_t)(h.biHeight < 0 ? -h.biHeight : h.biHeight) > file.size()) return nullptr;
+  if (h.biSize > sizeof(BITMAPINFOHEADER)) {
+    // Later header versions: the palette follows the longer header.
+    std::vector<DWORD> shifted(header.size(), 0);
+    std::memcpy(shifted.data(), header.data(), sizeof(BITMAPINFOHEADER));
+    size_t paletteBytes = std::min<size_t>(offBits - 14 > h.biSize ? offBits - 14 - h.biSize : 0, 256 * 4);
+    std::memcpy(reinterpret_cast<BYTE*>(shifted.data()) + sizeof(BITMAPINFOHEADER), &file[14 + h.biSize],
+                paletteBytes);
+    reinterpret_cast<BITMAPINFOHEADER*>(shifted.data())->biSize = sizeof(BITMAPINFOHEADER);
+    header.swap(shifted);
+    info = reinterpret_cast<const BITMAPINFO*>(header.data());
+  }
+  if (info->bmiHeader.biClrUsed > 256) return nullptr;
+  Bitmap bitmap(info, &file[offBits]);
+  if (bitmap.GetLastStatus() != Ok || !bitmap.Surface()) return nullptr;
   GpSurface* s = GpNewSurface(bitmap.Surface()->width, bitmap.Surface()->height, bitmap.Surface()->format);
   if (!s) return nullptr;
   std::memcpy(s->Data(), bitmap.Surface()->Data(), (size_t)s->Stride() * s->height);
