@@ -188,7 +188,7 @@ HRSRC Find(HMODULE hModule, LPCWSTR lpType, LPCWSTR lpName, bool anyLanguage, WO
   const KERNEL_RESOURCE_ENTRY* found = nullptr;
   if (anyLanguage || LanguageIsNeutral(wLanguage)) {
     for (auto* entry : named)
-      if (!anyLanguage && entry->wLanguage == wLanguage) found = entry;
+      if (!found && !anyLanguage && entry->wLanguage == wLanguage) found = entry;
     if (!found) found = PreferredLanguage(named);
   } else {
     for (auto* entry : named)
