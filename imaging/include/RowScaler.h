@@ -55,6 +55,13 @@ class AveragingRowScaler {
   int m_sourceStride = 0, m_destinationStride = 0;
   bool m_sharpen = false;
   CRowSharpener m_sharpener;
+  // The horizontal pass worked out once: destination pixel o sums the weighted source pixels
+  // [start, end) of m_addWeight plus `emitWeight` times pixel `emitPixel`.
+  struct OutputPixel {
+    int32_t base, shift, start, end, emitPixel, emitWeight;
+  };
+  std::vector<OutputPixel> m_outputs;
+  std::vector<int32_t> m_addWeight;
 };
 
 void ScaleRowNearest1(const BYTE* source, int sourceWidth, BYTE* destination, int destinationWidth);

@@ -81,6 +81,33 @@ bool AveragingRowScaler::Setup(int sourceWidth, int sourceHeight, int destinatio
   m_destinationStride = int(GetDIBStride(destinationWidth, m_destinationBitCount));
   m_sharpen = sharpen;
   if (sharpen) m_sharpener.Setup(destinationWidth, destinationHeight, m_destinationBitCount);
+
+  // Walk the horizontal weights once. Rounded steps can leave the last pixels short of weight:
+  // those are completed with the last source pixel.
+  m_outputs.clear();
+  m_addWeight.assign(size_t(sourceWidth), 0);
+  int w = m_xStep, n = 2048, shift = 11, base = 0, start = 0, processed = 0;
+  for (int x = 0; x < sourceWidth && int(m_outputs.size()) < destinationWidth; ++x) {
+    if (w >= n) {
+      m_outputs.push_back(OutputPixel{base, shift, start, x, x, n});
+      shift = 12;
+      base = 2048;
+      start = x;
+      w -= n;
+      n += 4096;
+    }
+    m_addWeight[size_t(x)] = w;
+    n -= m_xStep;
+    w = m_xStep;
+    processed = x + 1;
+  }
+  while (int(m_outputs.size()) < destinationWidth) {
+    m_outputs.push_back(OutputPixel{base, shift, start, processed, sourceWidth - 1, std::max(n, 0)});
+    shift = 12;
+    base = 2048;
+    start = processed;
+    n = 4096;
+  }
   return true;
 }
 
@@ -122,35 +149,13 @@ void AveragingRowScaler::ScaleUnpacked(const BYTE* row, BYTE* destination) {
     std::memcpy(destination, row, size_t(m_destinationWidth) * size_t(C));
     return;
   }
-  int32_t acc[3] = {0, 0, 0};
-  int w = m_xStep, n = 2048, shift = 11, out = 0;
-  for (int x = 0; x < m_sourceWidth && out < m_destinationWidth; ++x) {
-    const BYTE* p = row + x * C;
-    if (w >= n) {
-      for (int c = 0; c < C; ++c) {
-        destination[out * C + c] = BYTE(std::min(255, (acc[c] + n * p[c]) >> shift));
-        acc[c] = 2048;
-      }
-      shift = 12;
-      ++out;
-      w -= n;
-      n += 4096;
-    }
-    for (int c = 0; c < C; ++c) acc[c] += w * p[c];
-    n -= m_xStep;
-    w = m_xStep;
-  }
-  // Rounded steps can leave the last pixels short of weight: complete them with the last source pixel.
-  const BYTE* last = row + (m_sourceWidth - 1) * C;
-  while (out < m_destinationWidth) {
-    int weight = std::max(n, 0);
+  const int32_t* add = m_addWeight.data();
+  for (const OutputPixel& o : m_outputs) {
     for (int c = 0; c < C; ++c) {
-      destination[out * C + c] = BYTE(std::min(255, (acc[c] + weight * last[c]) >> shift));
-      acc[c] = 2048;
+      int32_t sum = o.base + o.emitWeight * row[o.emitPixel * C + c];
+      for (int x = o.start; x < o.end; ++x) sum += add[x] * row[x * C + c];
+      *destination++ = BYTE(std::min(255, sum >> o.shift));
     }
-    shift = 12;
-    ++out;
-    n = 4096;
   }
 }
 

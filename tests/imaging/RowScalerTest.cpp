@@ -244,3 +244,53 @@ TEST_F(RotateTest, ResizeNearestAndAveraging) {
 }
 
 }  // namespace
+
+namespace {
+
+// The horizontal pass written source pixel by source pixel, as the weights are defined.
+std::vector<BYTE> ReferenceHorizontal(const std::vector<BYTE>& row, int dw) {
+  const int sw = int(row.size());
+  const int step = DibMulDiv(dw, 4096, sw);
+  std::vector<BYTE> out;
+  int acc = 0, w = step, n = 2048, shift = 11;
+  for (int x = 0; x < sw && int(out.size()) < dw; ++x) {
+    if (w >= n) {
+      out.push_back(BYTE(std::min(255, (acc + n * row[size_t(x)]) >> shift)));
+      acc = 2048;
+      shift = 12;
+      w -= n;
+      n += 4096;
+    }
+    acc += w * row[size_t(x)];
+    n -= step;
+    w = step;
+  }
+  while (int(out.size()) < dw) {
+    out.push_back(BYTE(std::min(255, (acc + std::max(n, 0) * row.back()) >> shift)));
+    acc = 2048;
+    shift = 12;
+    n = 4096;
+  }
+  return out;
+}
+
+TEST(RowScalerTest, HorizontalPassMatchesTheWeights) {
+  RGBQUAD pal[256];
+  for (int i = 0; i < 256; ++i) pal[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+  unsigned v = 3;
+  for (int sw : {7, 64, 1000, 6000})
+    for (int dw : {1, 2, 5, 63, 640}) {
+      if (dw >= sw) continue;
+      std::vector<BYTE> row(size_t(sw) + 4);
+      for (auto& b : row) b = BYTE((v = v * 1103515245u + 12345u) >> 16);
+      row.resize(size_t(sw));
+      AveragingRowScaler s;
+      ASSERT_TRUE(s.Setup(sw, 1, dw, 1, 8, true, pal, false));
+      std::vector<BYTE> out(size_t(dw) + 4);
+      ASSERT_EQ(s.FeedRow(row.data(), out.data()), 1);
+      out.resize(size_t(dw));
+      EXPECT_EQ(out, ReferenceHorizontal(row, dw)) << sw << " to " << dw;
+    }
+}
+
+}  // namespace
