@@ -815,7 +815,34 @@ void AfxSetResourceHandle(HINSTANCE hInstResource);
 LPCTSTR AfxGetAppName();
 // Runs the application object: InitApplication, InitInstance, then Run (or ExitInstance).
 int AfxWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPTSTR lpCmdLine, int nCmdShow);
+inline HINSTANCE AfxFindResourceHandle(LPCTSTR, LPCTSTR) { return AfxGetResourceHandle(); }
+inline void AfxEnableControlContainer() {}  // no hosted controls here
 // Ends the thread's temporary wrappers (windows and GDI), as idle time does.
 void AfxLockTempMaps();
 BOOL AfxUnlockTempMaps(BOOL bDeleteTemps = TRUE);
+
+// A top-level frame: ends the application when it is the main window, deletes itself.
+class CFrameWnd : public CWnd {
+  DECLARE_DYNCREATE(CFrameWnd)
+public:
+  CFrameWnd();
+  static const CRect rectDefault;
+  virtual BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle = WS_OVERLAPPEDWINDOW,
+                      const RECT& rect = rectDefault, CWnd* pParentWnd = nullptr, LPCTSTR lpszMenuName = nullptr,
+                      DWORD dwExStyle = 0, void* pContext = nullptr);
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  virtual void RecalcLayout(BOOL bNotify = TRUE) { (void)bNotify; }
+  void ActivateFrame(int nCmdShow = -1);
+  void PostNcDestroy() override { delete this; }
+
+  BOOL m_bAutoMenuEnable;
+  HACCEL m_hAccelTable;
+
+protected:
+  afx_msg void OnClose();
+  afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM);
+  DECLARE_MESSAGE_MAP()
+};
+
 #include "AfxDialog.h"

@@ -21,6 +21,16 @@ WndThreadState& State() {
   return state;
 }
 
+// The thread's main window going away ends its message loop.
+void EndMainWindow(CWnd* pWnd) {
+  CWinThread* pThread = AfxGetThread();
+  if (pThread != nullptr && pThread->m_pMainWnd == pWnd) {
+    ::PostQuitMessage(0);
+    pThread->m_pMainWnd = nullptr;
+  }
+  if (pThread != nullptr && pThread->m_pActiveWnd == pWnd) pThread->m_pActiveWnd = nullptr;
+}
+
 // Creation hook: the new window is attached and subclassed before it sees its first message.
 LRESULT CALLBACK CbtHook(int nCode, WPARAM wParam, LPARAM lParam) {
   WndThreadState& st = State();
@@ -386,6 +396,7 @@ LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM l
   LRESULT lResult = pWnd->WindowProc(nMsg, wParam, lParam);
   if (nMsg == WM_NCDESTROY && pWnd->m_hWnd == hWnd && CWnd::FromHandlePermanent(hWnd) == pWnd) {
     // The map did not run CWnd::OnNcDestroy: end the tie here.
+    EndMainWindow(pWnd);
     pWnd->UnsubclassWindow();
     pWnd->PostNcDestroy();
   }
@@ -690,6 +701,7 @@ void CWnd::OnNcDestroy() {
   Default();
   HWND hWnd = m_hWnd;
   if (FromHandlePermanent(hWnd) == this) {
+    EndMainWindow(this);
     UnsubclassWindow();
     PostNcDestroy();
   }

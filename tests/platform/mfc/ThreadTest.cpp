@@ -82,6 +82,9 @@ TEST(ThreadTest, UiThreadRunsItsLoopAndDeletesItself) {
   ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), pThread->m_hThread, ::GetCurrentProcess(), &hThread, 0,
                                 FALSE, DUPLICATE_SAME_ACCESS));
   DWORD id = pThread->m_nThreadID;
+  // An empty queue gives idle time.
+  for (int i = 0; i < 2000 && g_idle.load() == 0; ++i) ::Sleep(1);
+  EXPECT_GE(g_idle.load(), 1);
   EXPECT_TRUE(::PostThreadMessageW(id, WM_APP + 10, 2, 3));
   EXPECT_TRUE(::PostThreadMessageW(id, WM_APP + 10, 0, 1));
   ASSERT_EQ(::WaitForSingleObject(hThread, 5000), WAIT_OBJECT_0);
@@ -90,7 +93,6 @@ TEST(ThreadTest, UiThreadRunsItsLoopAndDeletesItself) {
   EXPECT_EQ(code, 3u);
   EXPECT_EQ(g_posted.load(), 6);
   EXPECT_EQ(g_exit.load(), 1);
-  EXPECT_GE(g_idle.load(), 1);
   EXPECT_EQ(g_deleted.load(), 1);  // m_bAutoDelete
   ::CloseHandle(hThread);
   ::CloseHandle(g_hReady);

@@ -356,6 +356,7 @@ public:
 int CSelfDeleting::s_nDeleted = 0;
 
 TEST_F(WndTest, PostNcDestroyRunsAfterTheLastMessage) {
+  CSelfDeleting::s_nDeleted = 0;
   CSelfDeleting* p = new CSelfDeleting;
   ASSERT_TRUE(p->CreateEx(0, nullptr, u"", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr));
   p->DestroyWindow();
