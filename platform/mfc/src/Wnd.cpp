@@ -2,6 +2,7 @@
 #include "afxwin.h"
 
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -1019,7 +1020,10 @@ BOOL AfxRegisterClass(WNDCLASSW* lpWndClass) {
 }
 
 LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackground, HICON hIcon) {
-  static thread_local std::unordered_map<std::u16string, CString> names;
+  // Names stay valid for the process: other threads may create windows of the class.
+  static std::mutex lock;
+  static std::unordered_map<std::u16string, CString> names;
+  std::lock_guard<std::mutex> guard(lock);
   CString name;
   name.Format(u"Afx:%p:%x:%p:%p:%p", (void*)AfxGetInstanceHandle(), nClassStyle, (void*)hCursor,
               (void*)hbrBackground, (void*)hIcon);
