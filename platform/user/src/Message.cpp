@@ -373,6 +373,9 @@ bool Retrieve(MSG* msg, HWND hwnd, UINT min, UINT max, UINT flags, bool wait) {
     if (display) UserPresentPump();
     auto lock = UserLock();
     HandleAllSent(lock, *q);
+    // Taken before the search: the search drops the lock for input and hover work, and a post
+    // made meanwhile must still end the wait below.
+    unsigned gen = q->generation;
     ULONGLONG wakeAt = ~0ULL;
     MSG m{};
     if (FindMessageLocked(lock, *q, &m, hwnd, min, max, flags, &wakeAt)) {
@@ -386,7 +389,6 @@ bool Retrieve(MSG* msg, HWND hwnd, UINT min, UINT max, UINT flags, bool wait) {
     }
     if (!q->sent.empty()) continue;
     if (!wait) return false;
-    unsigned gen = q->generation;
     ULONGLONG now = UserTicks();
     ULONGLONG limit = display ? now + 10 : wakeAt;
     if (limit == ~0ULL) {
