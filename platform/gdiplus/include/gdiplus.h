@@ -712,6 +712,19 @@ class Region {
   Status Intersect(const Rect& rect);
   Status Intersect(const GraphicsPath* path);
   Status Intersect(const Region* region);
+  Status Union(const RectF& rect);
+  Status Union(const Rect& rect);
+  Status Union(const GraphicsPath* path);
+  Status Exclude(const RectF& rect);
+  Status Exclude(const Rect& rect);
+  Status Exclude(const GraphicsPath* path);
+  Status Xor(const RectF& rect);
+  Status Xor(const Rect& rect);
+  Status Xor(const GraphicsPath* path);
+  Status Complement(const RectF& rect);
+  Status Complement(const Rect& rect);
+  Status Complement(const GraphicsPath* path);
+  Status Combine(const GraphicsPath* path, CombineMode mode);
   Status Translate(REAL dx, REAL dy);
   Status Translate(INT dx, INT dy) { return Translate((REAL)dx, (REAL)dy); }
   BOOL IsInfinite(const Graphics* g) const;
@@ -720,8 +733,10 @@ class Region {
   BOOL IsVisible(INT x, INT y, const Graphics* g = nullptr) const { return IsVisible((REAL)x, (REAL)y, g); }
   Status GetLastStatus() const { return lastResult_; }
 
-  // An intersection of paths (none: infinite); empty_ makes it empty.
+  // An intersection of paths (none: infinite); empty_ makes it empty. Other combinations follow
+  // in order in combined_ (pixel-exact, drawn as a mask).
   std::vector<GraphicsPath*> paths_;
+  std::vector<std::pair<CombineMode, GraphicsPath*>> combined_;
   bool empty_ = false;
 
  private:
@@ -878,6 +893,7 @@ class Graphics {
     return status;
   }
   Status Unsupported(const char* what, int value) const;
+  Status CombineClip(const Region& device, CombineMode mode);
   Status FillShape(const Brush* brush, const GraphicsPath& path);
   Status StrokeShape(const Pen* pen, const GraphicsPath& path);
   Status DrawImageImpl(Image* image, const RectF& dst, const RectF& src, const ImageAttributes* attributes);

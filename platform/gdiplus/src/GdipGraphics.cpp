@@ -266,8 +266,9 @@ Status Graphics::Restore(GraphicsState state) {
   interpolation_ = s->interpolation, pixelOffset_ = s->pixelOffset, pageUnit_ = s->unit, pageScale_ = s->scale;
   transform_ = s->transform;
   clip_.MakeInfinite();
-  clip_.Intersect(s->clip);
   clip_.empty_ = s->clip->empty_;
+  for (auto* p : s->clip->paths_) clip_.paths_.push_back(p->Clone());
+  for (auto& c : s->clip->combined_) clip_.combined_.push_back({c.first, c.second->Clone()});
   for (auto j = it; j != saved_.end(); ++j) {
     delete (*j)->clip;
     delete *j;
@@ -296,27 +297,64 @@ Status Graphics::ScaleTransform(REAL sx, REAL sy, MatrixOrder order) { return tr
 Status Graphics::RotateTransform(REAL angle, MatrixOrder order) { return transform_.Rotate(angle, order); }
 
 // ---------------------------------------------------------------------------------------------
-// Clip: kept in device pixels; replace and intersect are drawn
+// Clip: kept in device pixels
 // ---------------------------------------------------------------------------------------------
+
+namespace {
+
+void CopyRegion(Region& dst, const Region& src) {
+  dst.MakeInfinite();
+  dst.empty_ = src.empty_;
+  for (auto* p : src.paths_) dst.paths_.push_back(p->Clone());
+  for (auto& c : src.combined_) dst.combined_.push_back({c.first, c.second->Clone()});
+}
+
+}  // namespace
+
+// Combines the clip with a region already in device pixels.
+Status Graphics::CombineClip(const Region& device, CombineMode mode) {
+  if (mode == CombineModeReplace) {
+    CopyRegion(clip_, device);
+    return Ok;
+  }
+  if (mode == CombineModeIntersect) {
+    if (clip_.Intersect(&device) != Ok) return Unsupported("SetClip intersect of a combined region", mode);
+    return Ok;
+  }
+  if (mode < CombineModeUnion || mode > CombineModeComplement) return SetStatus(InvalidParameter);
+  // One path (or everything, or nothing) combines pixel by pixel.
+  GraphicsPath shape;
+  if (device.empty_) {
+  } else if (device.paths_.empty() && device.combined_.empty()) {
+    shape.AddRectangle(RectF(-4194304.0f, -4194304.0f, 8388608.0f, 8388608.0f));
+  } else if (device.paths_.size() == 1 && device.combined_.empty()) {
+    shape = *device.paths_[0];
+  } else {
+    return Unsupported("SetClip combination of a complex region", mode);
+  }
+  if (clip_.IsInfinite(this) && mode != CombineModeComplement) {
+    clip_.paths_.push_back(new GraphicsPath());
+    clip_.paths_.back()->AddRectangle(RectF(-4194304.0f, -4194304.0f, 8388608.0f, 8388608.0f));
+  }
+  return clip_.Combine(&shape, mode);
+}
 
 Status Graphics::SetClip(const GraphicsPath* path, CombineMode mode) {
   if (!path) return SetStatus(InvalidParameter);
-  if (mode != CombineModeReplace && mode != CombineModeIntersect) return Unsupported("SetClip combine mode", mode);
-  if (mode == CombineModeReplace) clip_.MakeInfinite();
   GraphicsPath device(*path);
-  Matrix world = transform_;
-  world.Scale(1, 1);
-  device.Transform(&world);
-  return clip_.Intersect(&device);
+  device.Transform(&transform_);
+  Region r(&device);
+  return CombineClip(r, mode);
 }
 
 Status Graphics::SetClip(const RectF& rect, CombineMode mode) {
+  if (rect.Width <= 0 || rect.Height <= 0) {
+    Region none;
+    none.MakeEmpty();
+    return CombineClip(none, mode);
+  }
   GraphicsPath p;
   p.AddRectangle(rect);
-  if (rect.Width <= 0 || rect.Height <= 0) {
-    if (mode == CombineModeReplace || mode == CombineModeIntersect) clip_.MakeEmpty();
-    return Ok;
-  }
   return SetClip(&p, mode);
 }
 
@@ -326,31 +364,23 @@ Status Graphics::SetClip(const Rect& rect, CombineMode mode) {
 
 Status Graphics::SetClip(const Region* region, CombineMode mode) {
   if (!region) return SetStatus(InvalidParameter);
-  if (mode != CombineModeReplace && mode != CombineModeIntersect) return Unsupported("SetClip combine mode", mode);
-  if (mode == CombineModeReplace) clip_.MakeInfinite();
-  if (region->empty_) clip_.MakeEmpty();
-  for (auto* p : region->paths_) {
-    GraphicsPath device(*p);
-    device.Transform(&transform_);
-    clip_.Intersect(&device);
-  }
-  return Ok;
+  Region device;
+  CopyRegion(device, *region);
+  for (auto* p : device.paths_) p->Transform(&transform_);
+  for (auto& c : device.combined_) c.second->Transform(&transform_);
+  return CombineClip(device, mode);
 }
 
 // A GDI region is in device pixels already.
 Status Graphics::SetClip(HRGN hRgn, CombineMode mode) {
-  if (mode != CombineModeReplace && mode != CombineModeIntersect) return Unsupported("SetClip combine mode", mode);
   Region r(hRgn);
   if (r.GetLastStatus() != Ok) return SetStatus(r.GetLastStatus());
-  if (mode == CombineModeReplace) clip_.MakeInfinite();
-  return clip_.Intersect(&r);
+  return CombineClip(r, mode);
 }
 
 Status Graphics::SetClip(const Graphics* g, CombineMode mode) {
   if (!g) return SetStatus(InvalidParameter);
-  if (mode != CombineModeReplace && mode != CombineModeIntersect) return Unsupported("SetClip combine mode", mode);
-  if (mode == CombineModeReplace) clip_.MakeInfinite();
-  return clip_.Intersect(&g->clip_);
+  return CombineClip(g->clip_, mode);
 }
 
 Status Graphics::IntersectClip(const RectF& rect) { return SetClip(rect, CombineModeIntersect); }
@@ -406,13 +436,91 @@ BOOL Graphics::IsClipEmpty() const { return clip_.IsEmpty(this); }
 
 void Graphics::ApplyClip(void* context) const {
   auto* cr = static_cast<cairo_t*>(context);
-  for (auto* p : clip_.paths_) {
+  auto fillRule = [](const GraphicsPath* p) {
+    return p->GetFillMode() == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD;
+  };
+  if (clip_.combined_.empty()) {
+    for (auto* p : clip_.paths_) {
+      cairo_new_path(cr);
+      GpAppendPath(cr, *p);
+      cairo_set_fill_rule(cr, fillRule(p));
+      cairo_clip(cr);
+    }
     cairo_new_path(cr);
-    GpAppendPath(cr, *p);
-    cairo_set_fill_rule(cr, p->GetFillMode() == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_clip(cr);
+    return;
   }
+  // Combined regions: a whole-pixel mask over the target, clipped to as runs of pixels.
+  int w = cairo_image_surface_get_width(target_->surface), h = cairo_image_surface_get_height(target_->surface);
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  cairo_surface_t* shape = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  cairo_matrix_t ctm;
+  cairo_get_matrix(cr, &ctm);
+  auto draw = [&](cairo_surface_t* on, const GraphicsPath* p, cairo_operator_t op, bool clear) {
+    cairo_t* m = cairo_create(on);
+    cairo_set_antialias(m, CAIRO_ANTIALIAS_NONE);
+    if (clear) {
+      cairo_set_operator(m, CAIRO_OPERATOR_CLEAR);
+      cairo_paint(m);
+    }
+    cairo_set_matrix(m, &ctm);
+    cairo_set_operator(m, op);
+    cairo_set_source_rgba(m, 0, 0, 0, 1);
+    GpAppendPath(m, *p);
+    cairo_set_fill_rule(m, fillRule(p));
+    cairo_fill(m);
+    cairo_destroy(m);
+  };
+  auto combine = [&](cairo_surface_t* src, cairo_operator_t op) {
+    cairo_t* m = cairo_create(mask);
+    cairo_set_operator(m, op);
+    cairo_set_source_surface(m, src, 0, 0);
+    cairo_paint(m);
+    cairo_destroy(m);
+  };
+  {
+    cairo_t* m = cairo_create(mask);
+    cairo_set_source_rgba(m, 0, 0, 0, 1);
+    cairo_paint(m);
+    cairo_destroy(m);
+  }
+  for (auto* p : clip_.paths_) {
+    draw(shape, p, CAIRO_OPERATOR_SOURCE, true);
+    combine(shape, CAIRO_OPERATOR_IN);
+  }
+  for (const auto& c : clip_.combined_) {
+    draw(shape, c.second, CAIRO_OPERATOR_SOURCE, true);
+    switch (c.first) {
+      case CombineModeIntersect: combine(shape, CAIRO_OPERATOR_IN); break;
+      case CombineModeUnion: combine(shape, CAIRO_OPERATOR_OVER); break;
+      case CombineModeXor: combine(shape, CAIRO_OPERATOR_XOR); break;
+      case CombineModeExclude: combine(shape, CAIRO_OPERATOR_DEST_OUT); break;
+      case CombineModeComplement: combine(shape, CAIRO_OPERATOR_XOR); combine(shape, CAIRO_OPERATOR_IN); break;
+      default: break;
+    }
+  }
+  cairo_surface_flush(mask);
+  const BYTE* data = cairo_image_surface_get_data(mask);
+  int stride = cairo_image_surface_get_stride(mask);
+  cairo_identity_matrix(cr);
   cairo_new_path(cr);
+  for (int y = 0; y < h; ++y) {
+    const BYTE* row = data + (size_t)y * stride;
+    for (int x = 0; x < w;) {
+      if (row[x] < 128) {
+        ++x;
+        continue;
+      }
+      int x0 = x;
+      while (x < w && row[x] >= 128) ++x;
+      cairo_rectangle(cr, x0, y, x - x0, 1);
+    }
+  }
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+  cairo_clip(cr);
+  cairo_new_path(cr);
+  cairo_set_matrix(cr, &ctm);
+  cairo_surface_destroy(shape);
+  cairo_surface_destroy(mask);
 }
 
 // Sets up a context: DC clip, device origin, pixel offset, clip, then the world transform.

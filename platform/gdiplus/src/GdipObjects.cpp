@@ -884,7 +884,61 @@ Region::Region(HRGN hRgn) {
 
 Region::~Region() {
   for (auto* p : paths_) delete p;
+  for (auto& c : combined_) delete c.second;
 }
+
+Status Region::Combine(const GraphicsPath* path, CombineMode mode) {
+  if (!path || mode < CombineModeReplace || mode > CombineModeComplement) return lastResult_ = InvalidParameter;
+  if (mode == CombineModeReplace) {
+    MakeInfinite();
+    return Intersect(path);
+  }
+  if (mode == CombineModeIntersect && combined_.empty()) return Intersect(path);
+  if (empty_ && combined_.empty()) {
+    // Nothing combined with an empty region: start from an empty rectangle list.
+    empty_ = false;
+    auto* none = new GraphicsPath();
+    for (auto* p : paths_) delete p;
+    paths_.assign(1, none);
+  }
+  combined_.push_back({mode, path->Clone()});
+  return Ok;
+}
+
+Status Region::Union(const GraphicsPath* path) { return Combine(path, CombineModeUnion); }
+Status Region::Exclude(const GraphicsPath* path) { return Combine(path, CombineModeExclude); }
+Status Region::Xor(const GraphicsPath* path) { return Combine(path, CombineModeXor); }
+Status Region::Complement(const GraphicsPath* path) { return Combine(path, CombineModeComplement); }
+
+namespace {
+GraphicsPath RectPath(const RectF& r) {
+  GraphicsPath p;
+  p.AddRectangle(r);
+  return p;
+}
+RectF ToF(const Rect& r) { return RectF((REAL)r.X, (REAL)r.Y, (REAL)r.Width, (REAL)r.Height); }
+}  // namespace
+
+Status Region::Union(const RectF& r) {
+  GraphicsPath p = RectPath(r);
+  return Union(&p);
+}
+Status Region::Union(const Rect& r) { return Union(ToF(r)); }
+Status Region::Exclude(const RectF& r) {
+  GraphicsPath p = RectPath(r);
+  return Exclude(&p);
+}
+Status Region::Exclude(const Rect& r) { return Exclude(ToF(r)); }
+Status Region::Xor(const RectF& r) {
+  GraphicsPath p = RectPath(r);
+  return Xor(&p);
+}
+Status Region::Xor(const Rect& r) { return Xor(ToF(r)); }
+Status Region::Complement(const RectF& r) {
+  GraphicsPath p = RectPath(r);
+  return Complement(&p);
+}
+Status Region::Complement(const Rect& r) { return Complement(ToF(r)); }
 
 Region* Region::FromHRGN(HRGN hRgn) { return new Region(hRgn); }
 
@@ -892,12 +946,15 @@ Region* Region::Clone() const {
   auto* r = new Region();
   r->empty_ = empty_;
   for (auto* p : paths_) r->paths_.push_back(p->Clone());
+  for (auto& c : combined_) r->combined_.push_back({c.first, c.second->Clone()});
   return r;
 }
 
 Status Region::MakeInfinite() {
   for (auto* p : paths_) delete p;
   paths_.clear();
+  for (auto& c : combined_) delete c.second;
+  combined_.clear();
   empty_ = false;
   return Ok;
 }
@@ -909,6 +966,10 @@ Status Region::MakeEmpty() {
 }
 
 Status Region::Intersect(const RectF& rect) {
+  if (!combined_.empty()) {
+    GraphicsPath q = RectPath(rect);
+    return Combine(&q, CombineModeIntersect);
+  }
   auto* p = new GraphicsPath();
   p->AddRectangle(rect);
   if (rect.Width <= 0 || rect.Height <= 0) empty_ = true;
@@ -922,6 +983,7 @@ Status Region::Intersect(const Rect& rect) {
 
 Status Region::Intersect(const GraphicsPath* path) {
   if (!path) return lastResult_ = InvalidParameter;
+  if (!combined_.empty()) return Combine(path, CombineModeIntersect);
   paths_.push_back(path->Clone());
   if (path->GetPointCount() == 0) empty_ = true;
   return Ok;
@@ -929,22 +991,28 @@ Status Region::Intersect(const GraphicsPath* path) {
 
 Status Region::Intersect(const Region* region) {
   if (!region) return lastResult_ = InvalidParameter;
-  if (region->empty_) empty_ = true;
-  for (auto* p : region->paths_) paths_.push_back(p->Clone());
+  if (!region->combined_.empty()) {
+    GpTrace("Region::Intersect with a combined region not implemented");
+    return lastResult_ = NotImplemented;
+  }
+  if (region->empty_) return MakeEmpty();
+  // Intersecting with each path in turn is intersecting with their intersection.
+  for (auto* p : region->paths_) Intersect(p);
   return Ok;
 }
 
 Status Region::Translate(REAL dx, REAL dy) {
   Matrix m(1, 0, 0, 1, dx, dy);
   for (auto* p : paths_) p->Transform(&m);
+  for (auto& c : combined_) c.second->Transform(&m);
   return Ok;
 }
 
-BOOL Region::IsInfinite(const Graphics*) const { return !empty_ && paths_.empty(); }
+BOOL Region::IsInfinite(const Graphics*) const { return !empty_ && paths_.empty() && combined_.empty(); }
 
 BOOL Region::IsEmpty(const Graphics*) const {
   if (empty_) return TRUE;
-  if (paths_.empty()) return FALSE;
+  if (paths_.empty() || !combined_.empty()) return FALSE;
   // Empty when the intersection of the paths' areas covers nothing.
   RectF b;
   paths_[0]->GetBounds(&b);
@@ -961,9 +1029,20 @@ BOOL Region::IsEmpty(const Graphics*) const {
 
 BOOL Region::IsVisible(REAL x, REAL y, const Graphics* g) const {
   if (empty_) return FALSE;
-  for (auto* p : paths_)
-    if (!p->IsVisible(x, y, g)) return FALSE;
-  return TRUE;
+  bool in = true;
+  for (auto* p : paths_) in = in && p->IsVisible(x, y, g);
+  for (auto& c : combined_) {
+    bool q = c.second->IsVisible(x, y, g);
+    switch (c.first) {
+      case CombineModeIntersect: in = in && q; break;
+      case CombineModeUnion: in = in || q; break;
+      case CombineModeXor: in = in != q; break;
+      case CombineModeExclude: in = in && !q; break;
+      case CombineModeComplement: in = q && !in; break;
+      default: break;
+    }
+  }
+  return in ? TRUE : FALSE;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -365,3 +365,39 @@ TEST(GdiplusNullTest, GraphicsWithoutDeviceDrawsNothing) {
   Pen pen(Color(255, 0, 0, 0));
   EXPECT_NE(g.DrawLine(&pen, 0, 0, 5, 5), Ok);
 }
+
+TEST(GdiplusClipTest, CombineModes) {
+  // Clip A = x 0..6, then B = x 4..10 combined; rows 0..2 filled, counted per column.
+  struct Case {
+    CombineMode mode;
+    const char* columns;  // '#' where drawn
+  } cases[] = {
+      {CombineModeReplace, "....######"},
+      {CombineModeIntersect, "....##...."},
+      {CombineModeUnion, "##########"},
+      {CombineModeXor, "####..####"},
+      {CombineModeExclude, "####......"},
+      {CombineModeComplement, "......####"},
+  };
+  for (const auto& c : cases) {
+    Bitmap b(10, 3, PixelFormat32bppARGB);
+    Graphics g(&b);
+    g.SetClip(Rect(0, 0, 6, 3));
+    ASSERT_EQ(g.SetClip(Rect(4, 0, 6, 3), c.mode), Ok) << c.mode;
+    GraphicsState s = g.Save();
+    g.Restore(s);
+    SolidBrush brush(Color(255, 0, 0, 0));
+    g.FillRectangle(&brush, 0, 0, 10, 3);
+    for (int x = 0; x < 10; ++x) {
+      bool drawn = (Px(b, x, 1) >> 24) == 255;
+      EXPECT_EQ(drawn, c.columns[x] == '#') << "mode " << c.mode << " column " << x;
+    }
+  }
+  Region region(Rect(0, 0, 2, 2));
+  region.Union(Rect(5, 5, 2, 2));
+  EXPECT_TRUE(region.IsVisible(6, 6));
+  EXPECT_FALSE(region.IsVisible(3, 3));
+  region.Exclude(Rect(0, 0, 1, 1));
+  EXPECT_FALSE(region.IsVisible(0.5f, 0.5f));
+  EXPECT_TRUE(region.IsVisible(1.5f, 1.5f));
+}
