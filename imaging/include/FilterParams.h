@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "../../platform/dng/include/dng_matrix.h"
-#include "../../platform/dng/include/dng_warp_params.h"
+#include "dng_matrix.h"
+#include "dng_warp_params.h"
 #include "DibHandle.h"
 #include "DibTypes.h"
 
