@@ -318,6 +318,10 @@ Status Graphics::CombineClip(const Region& device, CombineMode mode) {
     return Ok;
   }
   if (mode == CombineModeIntersect) {
+    if (clip_.IsInfinite(this)) {
+      CopyRegion(clip_, device);
+      return Ok;
+    }
     if (clip_.Intersect(&device) != Ok) return Unsupported("SetClip intersect of a combined region", mode);
     return Ok;
   }

@@ -398,3 +398,39 @@ TEST(GdiplusBitmapTest, CorruptAndUnknownFiles) {
   EXPECT_EQ(u.GetLastStatus(), UnknownImageFormat);
   std::remove(bad.c_str());
 }
+
+TEST(GdiplusDCTest, ImageDrawnOnCompatibleBitmapKeepsItsAlpha) {
+  // A half-transparent image drawn into a memory DC, as overlays are before AlphaBlend.
+  Bitmap image(2, 2, PixelFormat32bppARGB);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) image.SetPixel(x, y, Color(128, 255, 0, 0));
+  HDC screen = GdiCreateScreenDC();
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bm = CreateCompatibleBitmap(screen, 4, 4);
+  GdiDeleteSurfaceDC(screen);
+  HGDIOBJ old = SelectObject(dc, bm);
+  {
+    Graphics g(dc);
+    ASSERT_EQ(g.GetLastStatus(), Ok);
+    ASSERT_EQ(g.DrawImage(&image, 0, 0, 4, 4), Ok);
+  }
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  Bitmap* copy = Bitmap::FromHBITMAP(bm, nullptr);
+  // FromHBITMAP reads opaque RGB: the premultiplied red shows as half red.
+  EXPECT_NEAR((int)((Px(*copy, 1, 1) >> 16) & 0xff), 128, 2);
+  delete copy;
+  DeleteObject(bm);
+}
+
+TEST(GdiplusRegionTest, FillRegionOfCombinedShapes) {
+  Bitmap b(10, 10, PixelFormat32bppARGB);
+  Graphics g(&b);
+  Region r(Rect(0, 0, 10, 10));
+  r.Exclude(Rect(2, 2, 6, 6));
+  SolidBrush brush(Color(255, 0, 0, 0));
+  ASSERT_EQ(g.FillRegion(&brush, &r), Ok);
+  EXPECT_EQ(Px(b, 1, 1) >> 24, 255u);
+  EXPECT_EQ(Px(b, 5, 5) >> 24, 0u);
+  EXPECT_EQ(Px(b, 9, 5) >> 24, 255u);
+}
