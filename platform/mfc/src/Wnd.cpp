@@ -341,17 +341,22 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
   }
   WndThreadState& st = State();
   CWnd* pOldInit = st.pWndInit;
-  HHOOK hOldHook = st.hHookCbt;
+  // One hook serves nested creations (windows made in OnCreate); only the outermost installs it.
+  bool bOwnHook = st.hHookCbt == nullptr;
+  if (bOwnHook) st.hHookCbt = ::SetWindowsHookExW(WH_CBT, CbtHook, nullptr, ::GetCurrentThreadId());
   st.pWndInit = this;
-  st.hHookCbt = ::SetWindowsHookExW(WH_CBT, CbtHook, nullptr, ::GetCurrentThreadId());
   HWND hWnd = ::CreateWindowExW(cs.dwExStyle, cs.lpszClass, cs.lpszName, cs.style, cs.x, cs.y, cs.cx, cs.cy,
                                 cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
-  ::UnhookWindowsHookEx(st.hHookCbt);
-  st.hHookCbt = hOldHook;
-  st.pWndInit = pOldInit == this ? nullptr : pOldInit;
+  bool bAttached = st.pWndInit != this;
+  st.pWndInit = pOldInit;
+  if (bOwnHook) {
+    ::UnhookWindowsHookEx(st.hHookCbt);
+    st.hHookCbt = nullptr;
+  }
   if (hWnd == nullptr) {
-    // A failed creation has already detached us in WM_NCDESTROY; a refused hook left us unattached.
-    if (m_hWnd != nullptr) Detach();
+    // Once attached, WM_NCDESTROY has already ended the tie and run PostNcDestroy, which may have
+    // deleted this object: touch nothing. Never attached: end it as that would have.
+    if (!bAttached) PostNcDestroy();
     return FALSE;
   }
   return m_hWnd == hWnd;

@@ -355,6 +355,62 @@ public:
 };
 int CSelfDeleting::s_nDeleted = 0;
 
+// Creates a child of its own in OnCreate, as frames and panes do.
+class CNestingWnd : public CWnd {
+public:
+  CLogWnd m_inner;
+
+protected:
+  afx_msg int OnCreate(LPCREATESTRUCT lpcs) {
+    if (CWnd::OnCreate(lpcs) == -1) return -1;
+    return m_inner.Create(nullptr, u"inner", WS_VISIBLE, CRect(0, 0, 10, 10), this, 5) ? 0 : -1;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CNestingWnd, CWnd)
+  ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+TEST_F(WndTest, WindowsCreatedDuringCreationAttachToTheirOwnObjects) {
+  CNestingWnd outer;
+  ASSERT_TRUE(outer.CreateEx(0, nullptr, u"outer", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr));
+  ASSERT_NE(outer.m_inner.m_hWnd, nullptr);
+  EXPECT_EQ(CWnd::FromHandlePermanent(outer.m_inner.m_hWnd), &outer.m_inner);
+  EXPECT_EQ(::GetParent(outer.m_inner.m_hWnd), outer.m_hWnd);
+  EXPECT_EQ(outer.GetDlgItem(5), &outer.m_inner);
+  outer.m_inner.SendMessage(WM_TIMER, 9, 0);
+  EXPECT_EQ(outer.m_inner.m_nTimer, 9u);
+  // A plain window made afterwards is not taken by either.
+  HWND hPlain = ::CreateWindowExW(0, AfxRegisterWndClass(0), u"", WS_CHILD, 0, 0, 5, 5, outer.m_hWnd, nullptr,
+                                  nullptr, nullptr);
+  EXPECT_EQ(CWnd::FromHandlePermanent(hPlain), nullptr);
+  outer.DestroyWindow();
+}
+
+class CSelfDeletingOnFailure : public CWnd {
+public:
+  static int s_nDeleted;
+  ~CSelfDeletingOnFailure() override { ++s_nDeleted; }
+  void PostNcDestroy() override { delete this; }
+
+protected:
+  afx_msg int OnCreate(LPCREATESTRUCT) { return -1; }
+  DECLARE_MESSAGE_MAP()
+};
+int CSelfDeletingOnFailure::s_nDeleted = 0;
+
+BEGIN_MESSAGE_MAP(CSelfDeletingOnFailure, CWnd)
+  ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+TEST_F(WndTest, FailedCreationOfASelfDeletingObjectDeletesItOnce) {
+  CSelfDeletingOnFailure::s_nDeleted = 0;
+  CSelfDeletingOnFailure* p = new CSelfDeletingOnFailure;
+  EXPECT_FALSE(p->CreateEx(0, nullptr, u"", WS_POPUP, 0, 0, 5, 5, nullptr, nullptr));
+  EXPECT_EQ(CSelfDeletingOnFailure::s_nDeleted, 1);
+}
+
 TEST_F(WndTest, PostNcDestroyRunsAfterTheLastMessage) {
   CSelfDeleting::s_nDeleted = 0;
   CSelfDeleting* p = new CSelfDeleting;
