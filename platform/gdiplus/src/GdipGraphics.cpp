@@ -12,6 +12,7 @@ struct GpTarget {
   cairo_surface_t* surface = nullptr;  // owned reference
   GpSurface* image = nullptr;          // drawing on an image
   int height = 0;
+  int rowTop = 0, rowBottom = 0;       // rows the DC's clip can reach
   bool opaque = false;                 // window surfaces keep alpha 255
   double originX = 0, originY = 0;     // device (0,0) in surface pixels
   std::vector<RECT> dcClip;            // in surface pixels (top-down)
@@ -158,6 +159,11 @@ Graphics::Graphics(HDC hdc) {
     target->dcClip.assign(all.begin(), all.begin() + std::min<int>(n, (int)all.size()));
   } else {
     target->dcClip.assign(rects, rects + n);
+  }
+  target->rowTop = t.height;
+  for (const RECT& r : target->dcClip) {
+    target->rowTop = std::min(target->rowTop, std::max(0, (int)r.top));
+    target->rowBottom = std::max(target->rowBottom, std::min(t.height, (int)r.bottom));
   }
   target_ = target;
 }
@@ -536,7 +542,7 @@ void* Graphics::Begin(double*) const {
     BYTE* data = cairo_image_surface_get_data(target_->surface);
     int stride = cairo_image_surface_get_stride(target_->surface);
     int w = cairo_image_surface_get_width(target_->surface);
-    for (int y = 0; y < target_->height; ++y)
+    for (int y = target_->rowTop; y < target_->rowBottom; ++y)
       if (target_->shadowFormat == PixelFormat24bppRGB)
         GpRowToPremultiplied(target_->shadowTop + (ptrdiff_t)y * target_->shadowPitch, PixelFormat24bppRGB,
                              data + (size_t)y * stride, w);
@@ -579,16 +585,16 @@ void Graphics::End(void* context) {
   int w = cairo_image_surface_get_width(target_->surface);
   if (target_->shadowTop) {
     if (target_->opaque && compositing_ == CompositingModeSourceCopy)
-      for (int y = 0; y < target_->height; ++y)
+      for (int y = target_->rowTop; y < target_->rowBottom; ++y)
         for (int x = 0; x < w; ++x) data[(size_t)y * stride + 4 * x + 3] = 255;
-    for (int y = 0; y < target_->height; ++y)
+    for (int y = target_->rowTop; y < target_->rowBottom; ++y)
       if (target_->shadowFormat == PixelFormat24bppRGB)
         GpRowFromPremultiplied(data + (size_t)y * stride, PixelFormat24bppRGB,
                                target_->shadowTop + (ptrdiff_t)y * target_->shadowPitch, w);
       else
         std::memcpy(target_->shadowTop + (ptrdiff_t)y * target_->shadowPitch, data + (size_t)y * stride, 4 * (size_t)w);
   } else if (target_->opaque && compositing_ == CompositingModeSourceCopy) {
-    for (int y = 0; y < target_->height; ++y)
+    for (int y = target_->rowTop; y < target_->rowBottom; ++y)
       for (int x = 0; x < w; ++x) data[(size_t)y * stride + 4 * x + 3] = 255;
     cairo_surface_mark_dirty(target_->surface);
   }

@@ -316,16 +316,20 @@ TEST(GdiplusDCTest, DrawsIntoDibSectionsOfBothRowOrders) {
 }
 
 TEST(GdiplusDCTest, RespectsClipAndWindowOrigin) {
-  DibDC dib(10, 10, true);
-  IntersectClipRect(dib.dc, 0, 0, 5, 10);
-  SetWindowOrgEx(dib.dc, 2, 0, nullptr);
-  Graphics g(dib.dc);
-  SolidBrush brush(Color(255, 255, 255, 255));
-  g.FillRectangle(&brush, 2, 0, 10, 1);  // device x 0..9, clipped to 0..4
-  EXPECT_EQ(dib.At(0, 0)[0], 255);
-  EXPECT_EQ(dib.At(4, 0)[0], 255);
-  EXPECT_EQ(dib.At(5, 0)[0], 0);
-  EXPECT_EQ(dib.At(0, 1)[0], 0);
+  for (int bpp : {32, 24})
+    for (bool topDown : {true, false}) {
+      DibDC dib(10, 10, topDown, bpp);
+      IntersectClipRect(dib.dc, 0, 1, 5, 3);
+      SetWindowOrgEx(dib.dc, 2, 0, nullptr);
+      Graphics g(dib.dc);
+      SolidBrush brush(Color(255, 255, 255, 255));
+      g.FillRectangle(&brush, 2, 0, 10, 10);  // device x 0..9, clipped to 0..4, rows 1..2
+      EXPECT_EQ(dib.At(0, 1)[0], 255) << bpp << topDown;
+      EXPECT_EQ(dib.At(4, 2)[0], 255) << bpp << topDown;
+      EXPECT_EQ(dib.At(5, 1)[0], 0) << bpp << topDown;
+      EXPECT_EQ(dib.At(0, 0)[0], 0) << bpp << topDown;
+      EXPECT_EQ(dib.At(0, 3)[0], 0) << bpp << topDown;
+    }
 }
 
 TEST(GdiplusDCTest, TranslucentFillOver24BitDib) {
