@@ -1,50 +1,10 @@
-// Windows bitmap records the image engine builds on. They come from the GDI stand-in when it
-// declares them; until then the engine declares the same layouts itself.
+// Windows bitmap records the image engine builds on, from the GDI stand-in, and the engine's own
+// private compression markers.
 #pragma once
 
 #include <windows.h>
 
-#if __has_include("WinGdi.h")
 #include "WinGdi.h"
-#endif
-
-#ifndef BI_RGB
-#define BI_RGB 0L
-#define BI_RLE8 1L
-#define BI_RLE4 2L
-#define BI_BITFIELDS 3L
-#endif
-#ifndef DIB_RGB_COLORS
-#define DIB_RGB_COLORS 0
-#endif
-
-#if !defined(ORVANE_GDI_HAS_BITMAP_RECORDS) && !__has_include("WinGdi.h")
-typedef struct tagRGBQUAD {
-  BYTE rgbBlue;
-  BYTE rgbGreen;
-  BYTE rgbRed;
-  BYTE rgbReserved;
-} RGBQUAD, *LPRGBQUAD;
-
-typedef struct tagBITMAPINFOHEADER {
-  DWORD biSize;
-  LONG biWidth;
-  LONG biHeight;
-  WORD biPlanes;
-  WORD biBitCount;
-  DWORD biCompression;
-  DWORD biSizeImage;
-  LONG biXPelsPerMeter;
-  LONG biYPelsPerMeter;
-  DWORD biClrUsed;
-  DWORD biClrImportant;
-} BITMAPINFOHEADER, *LPBITMAPINFOHEADER, *PBITMAPINFOHEADER;
-
-typedef struct tagBITMAPINFO {
-  BITMAPINFOHEADER bmiHeader;
-  RGBQUAD bmiColors[1];
-} BITMAPINFO, *LPBITMAPINFO, *PBITMAPINFO;
-#endif
 
 static_assert(sizeof(RGBQUAD) == 4);
 static_assert(sizeof(BITMAPINFOHEADER) == 40);

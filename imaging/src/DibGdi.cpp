@@ -1,12 +1,9 @@
-// The GDI side of CDIB: DIB sections, HBITMAP and palettes. Built against the GDI stand-in when
-// it offers DIB sections, colour tables and palettes (ORVANE_IMAGING_GDI); otherwise these
-// operations fail the way GDI fails them (null handles, an image without header).
+// The GDI side of CDIB: DIB sections, HBITMAP and palettes on the GDI stand-in.
 #include <cmath>
 #include <cstring>
 
 #include "Dib.h"
 
-#if defined(ORVANE_IMAGING_GDI)
 #include "GdiObject.h"
 
 bool IsDIBGdiInteropAvailable() { return true; }
@@ -101,12 +98,3 @@ HPALETTE CDIB::CreateHPALETTE(double gamma) const {
   return CreatePalette(palette);
 }
 
-#else
-
-bool IsDIBGdiInteropAvailable() { return false; }
-const BYTE* GetDIBSectionBits(HBITMAP) { return nullptr; }
-void CDIB::InitFromHBITMAP(HBITMAP, BOOL) {}
-HBITMAP CDIB::CreateHBITMAP() const { return nullptr; }
-HPALETTE CDIB::CreateHPALETTE(double) const { return nullptr; }
-
-#endif

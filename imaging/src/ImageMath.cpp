@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(ORVANE_IMAGING_GDI)
 #include "GdiObject.h"
-#endif
 
 float GetAngleF(POINTF a, POINTF b) { return std::atan2(b.y - a.y, b.x - a.x); }
 double GetAngle(POINT a, POINT b) { return std::atan2(double(b.y - a.y), double(b.x - a.x)); }
@@ -144,7 +142,6 @@ void CMaskRect::MapMaskROI(const RECT& region, RECT* regionOut, const RECT& refe
   }
 }
 
-#if defined(ORVANE_IMAGING_GDI)
 CScreenFontDC::CScreenFontDC(int first, int second) : m_first(first), m_second(second) {
   m_dc = GdiCreateScreenDC();
   m_font = CreateFontW(8, 5, 0, 0, 200, FALSE, FALSE, FALSE, 0, 0, 15, 4, 0, nullptr);
@@ -158,7 +155,3 @@ CScreenFontDC::~CScreenFontDC() {
     GdiDeleteSurfaceDC(m_dc);
   }
 }
-#else
-CScreenFontDC::CScreenFontDC(int first, int second) : m_first(first), m_second(second) {}
-CScreenFontDC::~CScreenFontDC() = default;
-#endif
