@@ -39,3 +39,12 @@ bool IsWindowsVersionAtLeast(int index);
 
 // The feature switch with that index (0..123); 0 outside the table.
 BYTE GetFeatureFlag(int index);
+
+// Window placement. The position at which CenterWindowOnParent puts a window: centred on the
+// parent, then kept inside the virtual screen (whose origin may be negative), left/top first.
+POINT CenterRectInParent(const RECT& window, const RECT& parent, const RECT& virtualScreen);
+// Centres the window on the parent (none: its own parent; the desktop when that is no window
+// or minimised); moves it without resizing, z-order change or activation.
+void CenterWindowOnParent(HWND window, HWND parent);
+// style = (style & ~mask) | (bits & mask); true when the previous style was non-zero.
+bool ModifyWindowStyle(HWND window, DWORD mask, DWORD bits);
