@@ -120,7 +120,7 @@ BOOL CWinThread::DispatchThreadMessage(MSG* pMsg) {
 BOOL CWinThread::PreTranslateMessage(MSG* pMsg) {
   if (pMsg->hwnd == nullptr && DispatchThreadMessage(pMsg)) return TRUE;
   CWnd* pMainWnd = AfxGetMainWnd();
-  if (CWnd::WalkPreTranslateTree(pMainWnd->GetSafeHwnd(), pMsg)) return TRUE;
+  if (CWnd::WalkPreTranslateTree(AfxSafeHwnd(pMainWnd), pMsg)) return TRUE;
   // The main window also sees messages of windows outside its tree.
   if (pMainWnd != nullptr && pMsg->hwnd != nullptr) {
     CWnd* pWnd = CWnd::FromHandle(pMsg->hwnd);

@@ -221,7 +221,7 @@ CWnd* CDialog::GetSafeOwnerForModal() const {
 
 INT_PTR CDialog::DoModal() {
   CWnd* pOwner = GetSafeOwnerForModal();
-  HWND hWndOwner = pOwner->GetSafeHwnd();
+  HWND hWndOwner = AfxSafeHwnd(pOwner);
   BOOL bEnableOwner = FALSE;
   if (hWndOwner != nullptr && ::IsWindowEnabled(hWndOwner)) {
     ::EnableWindow(hWndOwner, FALSE);
@@ -439,7 +439,7 @@ BOOL CDialogEx::OnEraseBkgnd(CDC* pDC) {
 HBRUSH CDialogEx::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
   HBRUSH hbr = CDialog::OnCtlColor(pDC, pWnd, nCtlColor);
   if (m_brBkgr.m_hObject != nullptr && (nCtlColor == CTLCOLOR_DLG || nCtlColor == CTLCOLOR_STATIC)) {
-    if (CWnd::FromHandlePermanent(pWnd->GetSafeHwnd()) == nullptr || nCtlColor == CTLCOLOR_DLG) {
+    if (CWnd::FromHandlePermanent(AfxSafeHwnd(pWnd)) == nullptr || nCtlColor == CTLCOLOR_DLG) {
       pDC->SetBkMode(TRANSPARENT);
       return (HBRUSH)m_brBkgr.m_hObject;
     }

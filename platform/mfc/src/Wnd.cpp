@@ -291,7 +291,7 @@ BOOL CWnd::SubclassWindow(HWND hWnd) {
 }
 
 BOOL CWnd::SubclassDlgItem(UINT nID, CWnd* pParent) {
-  HWND hWndControl = ::GetDlgItem(pParent->GetSafeHwnd(), (int)nID);
+  HWND hWndControl = ::GetDlgItem(AfxSafeHwnd(pParent), (int)nID);
   return hWndControl != nullptr && SubclassWindow(hWndControl);
 }
 
@@ -316,7 +316,7 @@ BOOL CWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, 
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
                     const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam) {
   return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, rect.right - rect.left,
-                  rect.bottom - rect.top, pParentWnd->GetSafeHwnd(), (HMENU)(UINT_PTR)nID, lpParam);
+                  rect.bottom - rect.top, AfxSafeHwnd(pParentWnd), (HMENU)(UINT_PTR)nID, lpParam);
 }
 
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, int x, int y,
@@ -400,7 +400,8 @@ LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM l
   st.lastSent.wParam = wParam;
   st.lastSent.lParam = lParam;
   LRESULT lResult = pWnd->WindowProc(nMsg, wParam, lParam);
-  if (nMsg == WM_NCDESTROY && pWnd->m_hWnd == hWnd && CWnd::FromHandlePermanent(hWnd) == pWnd) {
+  // After WM_NCDESTROY the object may be gone (PostNcDestroy deleting it): ask the map first.
+  if (nMsg == WM_NCDESTROY && CWnd::FromHandlePermanent(hWnd) == pWnd && pWnd->m_hWnd == hWnd) {
     // The map did not run CWnd::OnNcDestroy: end the tie here.
     EndMainWindow(pWnd);
     pWnd->UnsubclassWindow();
@@ -737,12 +738,12 @@ void CWnd::OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT) {
 }
 
 void CWnd::OnHScroll(UINT, UINT, CScrollBar* pScrollBar) {
-  if (pScrollBar != nullptr && ReflectLastMsg(((CWnd*)pScrollBar)->m_hWnd)) return;
+  if (pScrollBar != nullptr && ReflectLastMsg(AfxSafeHwnd((CWnd*)pScrollBar))) return;
   Default();
 }
 
 void CWnd::OnVScroll(UINT, UINT, CScrollBar* pScrollBar) {
-  if (pScrollBar != nullptr && ReflectLastMsg(((CWnd*)pScrollBar)->m_hWnd)) return;
+  if (pScrollBar != nullptr && ReflectLastMsg(AfxSafeHwnd((CWnd*)pScrollBar))) return;
   Default();
 }
 
@@ -1007,9 +1008,9 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner) {
 CDC* CWnd::GetDC() { return CDC::FromHandle(::GetDC(m_hWnd)); }
 CDC* CWnd::GetWindowDC() { return CDC::FromHandle(::GetWindowDC(m_hWnd)); }
 CDC* CWnd::GetDCEx(CRgn* prgnClip, DWORD flags) {
-  return CDC::FromHandle(::GetDCEx(m_hWnd, (HRGN)prgnClip->GetSafeHandle(), flags));
+  return CDC::FromHandle(::GetDCEx(m_hWnd, (HRGN)AfxSafeHandle(prgnClip), flags));
 }
-int CWnd::ReleaseDC(CDC* pDC) { return ::ReleaseDC(m_hWnd, pDC->GetSafeHdc()); }
+int CWnd::ReleaseDC(CDC* pDC) { return ::ReleaseDC(m_hWnd, AfxSafeHdc(pDC)); }
 CDC* CWnd::BeginPaint(LPPAINTSTRUCT lpPaint) { return CDC::FromHandle(::BeginPaint(m_hWnd, lpPaint)); }
 
 int CWnd::MessageBox(LPCTSTR, LPCTSTR, UINT) {

@@ -444,10 +444,9 @@ TEST_F(WndTest, RuntimeClassesAndNullSafeHandles) {
   ASSERT_NE(pObj, nullptr);
   EXPECT_STREQ(pObj->GetRuntimeClass()->m_lpszClassName, "CWnd");
   delete pObj;
-  CWnd* pNull = nullptr;
-  EXPECT_EQ(pNull->GetSafeHwnd(), nullptr);
-  CPen* pPen = nullptr;
-  EXPECT_EQ(pPen->GetSafeHandle(), nullptr);
+  EXPECT_EQ(AfxSafeHwnd(nullptr), nullptr);
+  EXPECT_EQ(AfxSafeHandle(nullptr), nullptr);
+  EXPECT_EQ(AfxSafeHdc(nullptr), nullptr);
 }
 
 }  // namespace
