@@ -48,3 +48,7 @@ POINT CenterRectInParent(const RECT& window, const RECT& parent, const RECT& vir
 void CenterWindowOnParent(HWND window, HWND parent);
 // style = (style & ~mask) | (bits & mask); true when the previous style was non-zero.
 bool ModifyWindowStyle(HWND window, DWORD mask, DWORD bits);
+// Registers a plain class of that name for the program's module unless it exists (double
+// clicks, default procedure, arrow cursor, button-face background); true when it exists
+// afterwards. A failed registration throws the framework's resource exception.
+bool RegisterWindowClassOnce(LPCWSTR className);

@@ -1,5 +1,7 @@
 #include "Win32Utils.h"
 
+#include "AfxObject.h"
+
 POINT CenterRectInParent(const RECT& window, const RECT& parent, const RECT& virtualScreen) {
   int w = window.right - window.left + 1, h = window.bottom - window.top + 1;
   int x = (parent.left + parent.right) / 2 - w / 2;
@@ -32,4 +34,22 @@ void CenterWindowOnParent(HWND window, HWND parent) {
 bool ModifyWindowStyle(HWND window, DWORD mask, DWORD bits) {
   DWORD style = (DWORD)GetWindowLongW(window, GWL_STYLE);
   return SetWindowLongW(window, GWL_STYLE, (LONG)((style & ~mask) | (bits & mask))) != 0;
+}
+
+bool RegisterWindowClassOnce(LPCWSTR className) {
+  HINSTANCE instance = (HINSTANCE)GetModuleHandleW(nullptr);
+  WNDCLASSW wc = {};
+  if (GetClassInfoW(instance, className, &wc)) return true;
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.cbClsExtra = 0;
+  wc.cbWndExtra = 0;
+  wc.hInstance = instance;
+  wc.hIcon = nullptr;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
+  wc.lpszMenuName = nullptr;
+  wc.lpszClassName = className;
+  if (!RegisterClassW(&wc)) AfxThrowResourceException();
+  return true;
 }

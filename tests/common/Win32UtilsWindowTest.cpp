@@ -55,4 +55,17 @@ TEST(Win32UtilsWindow, CentresARealWindowOnItsParent) {
   DestroyWindow(parent);
 }
 
+TEST(Win32UtilsWindow, RegisterWindowClassOnceRegistersOnce) {
+  EXPECT_TRUE(RegisterWindowClassOnce(u"Win32UtilsOnceClass"));
+  EXPECT_TRUE(RegisterWindowClassOnce(u"Win32UtilsOnceClass"));
+  WNDCLASSW wc = {};
+  ASSERT_TRUE(GetClassInfoW((HINSTANCE)GetModuleHandleW(nullptr), u"Win32UtilsOnceClass", &wc));
+  EXPECT_EQ(wc.style, (UINT)CS_DBLCLKS);
+  EXPECT_EQ(wc.hbrBackground, (HBRUSH)(COLOR_BTNFACE + 1));
+  HWND w = CreateWindowExW(0, u"Win32UtilsOnceClass", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                           (HINSTANCE)GetModuleHandleW(nullptr), nullptr);
+  EXPECT_NE(w, nullptr);
+  DestroyWindow(w);
+}
+
 }  // namespace
