@@ -1,5 +1,5 @@
 // The process-wide table of GDI objects behind HGDIOBJ handles. Every kind of GDI object
-// (bitmap, palette, pen, brush, font, region, device context) derives from CGdiObject and is
+// (bitmap, palette, pen, brush, font, region, device context) derives from CGdiHandleObject and is
 // registered here; a handle stays valid until DeleteObject (or DeleteDC) removes it.
 #pragma once
 
@@ -21,12 +21,12 @@
 #define OBJ_ENHMETADC 12
 #define OBJ_ENHMETAFILE 13
 
-class CGdiObject {
+class CGdiHandleObject {
  public:
-  explicit CGdiObject(DWORD type) : m_type(type) {}
-  virtual ~CGdiObject() = default;
-  CGdiObject(const CGdiObject&) = delete;
-  CGdiObject& operator=(const CGdiObject&) = delete;
+  explicit CGdiHandleObject(DWORD type) : m_type(type) {}
+  virtual ~CGdiHandleObject() = default;
+  CGdiHandleObject(const CGdiHandleObject&) = delete;
+  CGdiHandleObject& operator=(const CGdiHandleObject&) = delete;
 
   DWORD Type() const { return m_type; }
   // Fills the object's public record (BITMAP, DIBSECTION, LOGPEN, ...) as GetObjectW does;
@@ -46,9 +46,9 @@ class CGdiObject {
 };
 
 // Registers an object and returns its new handle.
-HGDIOBJ GdiRegisterObject(std::shared_ptr<CGdiObject> object);
+HGDIOBJ GdiRegisterObject(std::shared_ptr<CGdiHandleObject> object);
 // The object behind a handle, or null for a handle that is unknown or deleted.
-std::shared_ptr<CGdiObject> GdiLookupObject(HGDIOBJ handle);
+std::shared_ptr<CGdiHandleObject> GdiLookupObject(HGDIOBJ handle);
 template <class T>
 std::shared_ptr<T> GdiLookup(HGDIOBJ handle) {
   return std::dynamic_pointer_cast<T>(GdiLookupObject(handle));

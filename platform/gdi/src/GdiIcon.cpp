@@ -6,10 +6,10 @@
 
 namespace {
 
-class CGdiIcon : public CGdiObject {
+class CGdiIcon : public CGdiHandleObject {
  public:
   // Icons share the GDI table but are not GDI objects to GetObjectType.
-  CGdiIcon() : CGdiObject(0) {}
+  CGdiIcon() : CGdiHandleObject(0) {}
   ~CGdiIcon() override {
     if (mask) DeleteObject(mask);
     if (color) DeleteObject(color);

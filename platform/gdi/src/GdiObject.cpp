@@ -9,7 +9,7 @@ namespace {
 
 struct ObjectTable {
   std::mutex lock;
-  std::unordered_map<uintptr_t, std::shared_ptr<CGdiObject>> objects;
+  std::unordered_map<uintptr_t, std::shared_ptr<CGdiHandleObject>> objects;
   // Handles are small counters, never addresses, so a stale handle cannot alias a new object
   // until the counter wraps.
   uintptr_t next = 0x1000;
@@ -22,7 +22,7 @@ ObjectTable& Table() {
 
 }  // namespace
 
-HGDIOBJ GdiRegisterObject(std::shared_ptr<CGdiObject> object) {
+HGDIOBJ GdiRegisterObject(std::shared_ptr<CGdiHandleObject> object) {
   if (!object) return nullptr;
   ObjectTable& t = Table();
   std::lock_guard<std::mutex> guard(t.lock);
@@ -32,7 +32,7 @@ HGDIOBJ GdiRegisterObject(std::shared_ptr<CGdiObject> object) {
   return reinterpret_cast<HGDIOBJ>(id);
 }
 
-std::shared_ptr<CGdiObject> GdiLookupObject(HGDIOBJ handle) {
+std::shared_ptr<CGdiHandleObject> GdiLookupObject(HGDIOBJ handle) {
   ObjectTable& t = Table();
   std::lock_guard<std::mutex> guard(t.lock);
   auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
@@ -40,7 +40,7 @@ std::shared_ptr<CGdiObject> GdiLookupObject(HGDIOBJ handle) {
 }
 
 bool GdiUnregisterObject(HGDIOBJ handle) {
-  std::shared_ptr<CGdiObject> doomed;  // released outside the lock
+  std::shared_ptr<CGdiHandleObject> doomed;  // released outside the lock
   ObjectTable& t = Table();
   std::lock_guard<std::mutex> guard(t.lock);
   auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));

@@ -48,9 +48,9 @@ struct CPixelView {
 
 // ---- bitmaps ----------------------------------------------------------------------------------
 
-class CGdiBitmap : public CGdiObject {
+class CGdiBitmap : public CGdiHandleObject {
  public:
-  CGdiBitmap() : CGdiObject(OBJ_BITMAP) {}
+  CGdiBitmap() : CGdiHandleObject(OBJ_BITMAP) {}
   ~CGdiBitmap() override;
   int GetObjectRecord(int cb, void* pv) const override;
 
@@ -96,9 +96,9 @@ int GdiCompatibleDepth(HDC hdc);
 
 // ---- palettes ---------------------------------------------------------------------------------
 
-class CGdiPalette : public CGdiObject {
+class CGdiPalette : public CGdiHandleObject {
  public:
-  CGdiPalette() : CGdiObject(OBJ_PAL) {}
+  CGdiPalette() : CGdiHandleObject(OBJ_PAL) {}
   int GetObjectRecord(int cb, void* pv) const override;
   std::vector<PALETTEENTRY> m_entries;
 };
@@ -133,18 +133,18 @@ class CRegion {
   std::vector<RECT> m_rects;
 };
 
-class CGdiRegion : public CGdiObject {
+class CGdiRegion : public CGdiHandleObject {
  public:
-  CGdiRegion() : CGdiObject(OBJ_REGION) {}
+  CGdiRegion() : CGdiHandleObject(OBJ_REGION) {}
   CRegion m_region;
 };
 std::shared_ptr<CGdiRegion> GdiRegionOf(HRGN h);
 
 // ---- pens, brushes, fonts ---------------------------------------------------------------------
 
-class CGdiPen : public CGdiObject {
+class CGdiPen : public CGdiHandleObject {
  public:
-  CGdiPen() : CGdiObject(OBJ_PEN) {}
+  CGdiPen() : CGdiHandleObject(OBJ_PEN) {}
   int GetObjectRecord(int cb, void* pv) const override;
   DWORD m_style = PS_SOLID;  // full style with type, cap and join bits
   int m_width = 1;
@@ -156,9 +156,9 @@ class CGdiPen : public CGdiObject {
   bool Geometric() const { return (m_style & PS_TYPE_MASK) == PS_GEOMETRIC || (!m_extended && m_width > 1); }
 };
 
-class CGdiBrush : public CGdiObject {
+class CGdiBrush : public CGdiHandleObject {
  public:
-  CGdiBrush() : CGdiObject(OBJ_BRUSH) {}
+  CGdiBrush() : CGdiHandleObject(OBJ_BRUSH) {}
   int GetObjectRecord(int cb, void* pv) const override;
   UINT m_style = BS_SOLID;
   COLORREF m_color = 0;
@@ -173,9 +173,9 @@ class CGdiBrush : public CGdiObject {
 };
 
 struct _PangoFontDescription;
-class CGdiFont : public CGdiObject {
+class CGdiFont : public CGdiHandleObject {
  public:
-  CGdiFont() : CGdiObject(OBJ_FONT) {}
+  CGdiFont() : CGdiHandleObject(OBJ_FONT) {}
   ~CGdiFont() override;
   int GetObjectRecord(int cb, void* pv) const override;
   LOGFONTW m_log = {};
@@ -222,10 +222,10 @@ struct CDCState {
   CRegion clip;  // device coordinates (relative to the DC's origin)
 };
 
-class CGdiDC : public CGdiObject {
+class CGdiDC : public CGdiHandleObject {
  public:
   enum Kind { kMemory, kSurface };
-  CGdiDC(Kind kind) : CGdiObject(kind == kMemory ? OBJ_MEMDC : OBJ_DC), m_kind(kind) {}
+  CGdiDC(Kind kind) : CGdiHandleObject(kind == kMemory ? OBJ_MEMDC : OBJ_DC), m_kind(kind) {}
 
   Kind m_kind;
   HDC m_handle = nullptr;

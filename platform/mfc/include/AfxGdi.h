@@ -6,17 +6,13 @@
 
 class CWnd;
 class CDC;
-class CAfxGdiObject;
+class CGdiObject;
 // Handles of possibly null wrappers, without calling a member on a null pointer.
-inline HGDIOBJ AfxSafeHandle(const CAfxGdiObject* p);
+inline HGDIOBJ AfxSafeHandle(const CGdiObject* p);
 inline HDC AfxSafeHdc(const CDC* p);
 
-// The GDI stand-in's own object table uses the name CGdiObject for its internal base; code
-// that includes the MFC headers means the wrapper class, which is CAfxGdiObject underneath.
-#define CGdiObject CAfxGdiObject
-
 class CGdiObject : public CObject {
-  DECLARE_DYNAMIC(CAfxGdiObject)
+  DECLARE_DYNAMIC(CGdiObject)
 public:
   CGdiObject() : m_hObject(nullptr) {}
   ~CGdiObject() override { DeleteObject(); }
