@@ -28,8 +28,8 @@ bool ReadLayout(const BITMAPINFOHEADER* h, size_t blockSize, PackedLayout& out) 
   out.colors = h->biClrUsed ? (h->biClrUsed > 256 ? 256 : h->biClrUsed) : (bits <= 8 ? size_t(1) << bits : 0);
   out.tableBytes = out.colors * (bits == 48 || bits == 64 ? 8 : 4);
   out.stride = GetDIBStride(width, bits);
+  if (out.stride > 0x7FFFFFFF / height) return false;  // checked before the product can overflow
   out.pixelBytes = out.stride * height;
-  if (out.pixelBytes > 0x7FFFFFFF) return false;
   return out.headerBytes + out.tableBytes + size_t(out.pixelBytes) <= blockSize;
 }
 
