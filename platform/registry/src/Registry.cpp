@@ -386,6 +386,16 @@ LSTATUS WINAPI RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) {
   return DeleteKey(hKey, lpSubKey, true);
 }
 
+// Copies an enumerated name with its terminator; the count excludes it, as the Reg*Enum
+// functions report.
+static bool CopyEnumName(const std::u16string& name, LPWSTR out, LPDWORD cch) {
+  if (name.size() + 1 > *cch) return false;
+  memcpy(out, name.data(), name.size() * sizeof(char16_t));
+  out[name.size()] = 0;
+  *cch = (DWORD)name.size();
+  return true;
+}
+
 LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD, LPWSTR lpClass,
                              LPDWORD lpcchClass, PFILETIME lpftLastWriteTime) {
   if (!lpName || !lpcchName) return ERROR_INVALID_PARAMETER;
@@ -399,10 +409,7 @@ LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lp
   if ((status = call.store().ListChildren(target.id, children)) != ERROR_SUCCESS) return status;
   if (dwIndex >= children.size()) return ERROR_NO_MORE_ITEMS;
   const KeyInfo& child = children[dwIndex];
-  if (child.name.size() + 1 > *lpcchName) return ERROR_MORE_DATA;
-  memcpy(lpName, child.name.data(), child.name.size() * sizeof(char16_t));
-  lpName[child.name.size()] = 0;
-  *lpcchName = (DWORD)child.name.size();
+  if (!CopyEnumName(child.name, lpName, lpcchName)) return ERROR_MORE_DATA;
   if (lpClass && lpcchClass && *lpcchClass) lpClass[0] = 0;
   if (lpcchClass) *lpcchClass = 0;
   if (lpftLastWriteTime) {
@@ -426,10 +433,7 @@ LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWO
   if ((status = call.store().ListValues(target.id, values)) != ERROR_SUCCESS) return status;
   if (dwIndex >= values.size()) return ERROR_NO_MORE_ITEMS;
   const ValueRecord& value = values[dwIndex];
-  if (value.name.size() + 1 > *lpcchValueName) return ERROR_MORE_DATA;
-  memcpy(lpValueName, value.name.data(), value.name.size() * sizeof(char16_t));
-  lpValueName[value.name.size()] = 0;
-  *lpcchValueName = (DWORD)value.name.size();
+  if (!CopyEnumName(value.name, lpValueName, lpcchValueName)) return ERROR_MORE_DATA;
   return CopyData(value, lpType, lpData, lpcbData);
 }
 
