@@ -71,6 +71,15 @@ LSTATUS Resolve(HKEY key, Target& out) {
   return ERROR_SUCCESS;
 }
 
+// Resolves a handle that must carry `need`; writes also need a writable root.
+LSTATUS ResolveFor(HKEY key, REGSAM need, Target& out) {
+  LSTATUS status = Resolve(key, out);
+  if (status != ERROR_SUCCESS) return status;
+  if ((out.access & need) != need) return ERROR_ACCESS_DENIED;
+  if ((need & KEY_SET_VALUE) && !RootWritable(out.root)) return ERROR_ACCESS_DENIED;
+  return ERROR_SUCCESS;
+}
+
 size_t Length(LPCWSTR text) {
   size_t n = 0;
   if (text)
@@ -281,9 +290,8 @@ LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD, LPDWORD
   Call call;
   if (!call.ok()) return ERROR_CANTREAD;
   Target target;
-  LSTATUS status = Resolve(hKey, target);
+  LSTATUS status = ResolveFor(hKey, KEY_QUERY_VALUE, target);
   if (status != ERROR_SUCCESS) return status;
-  if (!(target.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   ValueRecord value;
   status = call.store().GetValue(target.id, std::u16string_view(lpValueName ? lpValueName : u"", Length(lpValueName)),
                                  value);
@@ -297,9 +305,8 @@ static LSTATUS SetValue(HKEY hKey, std::u16string_view name, DWORD type, const B
   Call call;
   if (!call.ok()) return ERROR_CANTWRITE;
   Target target;
-  LSTATUS status = Resolve(hKey, target);
+  LSTATUS status = ResolveFor(hKey, KEY_SET_VALUE, target);
   if (status != ERROR_SUCCESS) return status;
-  if (!(target.access & KEY_SET_VALUE) || !RootWritable(target.root)) return ERROR_ACCESS_DENIED;
   Write write(call.store());
   if (write.status() != ERROR_SUCCESS) return write.status();
   if ((status = call.store().SetValue(target.id, name, type, data, size)) != ERROR_SUCCESS) return status;
@@ -328,9 +335,8 @@ LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
   Call call;
   if (!call.ok()) return ERROR_CANTWRITE;
   Target target;
-  LSTATUS status = Resolve(hKey, target);
+  LSTATUS status = ResolveFor(hKey, KEY_SET_VALUE, target);
   if (status != ERROR_SUCCESS) return status;
-  if (!(target.access & KEY_SET_VALUE) || !RootWritable(target.root)) return ERROR_ACCESS_DENIED;
   Write write(call.store());
   if (write.status() != ERROR_SUCCESS) return write.status();
   status = call.store().DeleteValue(target.id,
@@ -402,9 +408,8 @@ LSTATUS WINAPI RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lp
   Call call;
   if (!call.ok()) return ERROR_CANTREAD;
   Target target;
-  LSTATUS status = Resolve(hKey, target);
+  LSTATUS status = ResolveFor(hKey, KEY_ENUMERATE_SUB_KEYS, target);
   if (status != ERROR_SUCCESS) return status;
-  if (!(target.access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
   std::vector<KeyInfo> children;
   if ((status = call.store().ListChildren(target.id, children)) != ERROR_SUCCESS) return status;
   if (dwIndex >= children.size()) return ERROR_NO_MORE_ITEMS;
@@ -426,9 +431,8 @@ LSTATUS WINAPI RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWO
   Call call;
   if (!call.ok()) return ERROR_CANTREAD;
   Target target;
-  LSTATUS status = Resolve(hKey, target);
+  LSTATUS status = ResolveFor(hKey, KEY_QUERY_VALUE, target);
   if (status != ERROR_SUCCESS) return status;
-  if (!(target.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   std::vector<ValueRecord> values;
   if ((status = call.store().ListValues(target.id, values)) != ERROR_SUCCESS) return status;
   if (dwIndex >= values.size()) return ERROR_NO_MORE_ITEMS;
@@ -444,9 +448,8 @@ LSTATUS WINAPI RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, L
   Call call;
   if (!call.ok()) return ERROR_CANTREAD;
   Target target;
-  LSTATUS status = Resolve(hKey, target);
+  LSTATUS status = ResolveFor(hKey, KEY_QUERY_VALUE, target);
   if (status != ERROR_SUCCESS) return status;
-  if (!(target.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
   std::vector<KeyInfo> children;
   std::vector<ValueRecord> values;
   int64_t mtime = 0;
