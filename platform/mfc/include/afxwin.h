@@ -849,3 +849,17 @@ protected:
 };
 
 #include "AfxDialog.h"
+
+// Menus and the control wrappers.
+#if __has_include("AfxMenu.h")
+#include "AfxMenu.h"
+#endif
+#if __has_include("AfxCtlButton.h")
+#include "AfxCtlButton.h"
+#endif
+#if __has_include("AfxCtlList.h")
+#include "AfxCtlList.h"
+#endif
+#if __has_include("AfxCtlScroll.h")
+#include "AfxCtlScroll.h"
+#endif

@@ -1412,3 +1412,23 @@ BOOL WINAPI MessageBeep(UINT uType);
 #define LoadCursor LoadCursorW
 #define LoadIcon LoadIconW
 #define SetWindowsHookEx SetWindowsHookExW
+
+// The dialog manager, menus and the standard controls have headers of their own.
+#if __has_include("WinDialog.h")
+#include "WinDialog.h"
+#endif
+#if __has_include("WinMenu.h")
+#include "WinMenu.h"
+#endif
+#if __has_include("WinButton.h")
+#include "WinButton.h"
+#endif
+#if __has_include("WinEdit.h")
+#include "WinEdit.h"
+#endif
+#if __has_include("WinListBox.h")
+#include "WinListBox.h"
+#endif
+#if __has_include("WinScrollBar.h")
+#include "WinScrollBar.h"
+#endif

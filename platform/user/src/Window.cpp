@@ -9,6 +9,7 @@
 #include "WinGdi.h"
 
 std::shared_ptr<CUserClass> UserFindClassLocked(LPCWSTR name);
+void UserEnsureSystemClasses();
 
 namespace {
 
@@ -98,6 +99,7 @@ void UserGetMinMaxInfo(HWND hwnd, MINMAXINFO* mm) {
 
 HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
                             int width, int height, HWND parentHwnd, HMENU menu, HINSTANCE instance, LPVOID param) {
+  UserEnsureSystemClasses();
   auto queue = UserCurrentQueue();
   CREATESTRUCTW cs{param, instance, menu, parentHwnd, height, width, y, x, static_cast<LONG>(style), windowName,
                    className, exStyle};

@@ -6,6 +6,8 @@
 #include "UserPrivate.h"
 #include "Utf.h"
 
+void UserEnsureSystemClasses();
+
 namespace {
 
 std::shared_ptr<CUserClass> FindClassLocked(LPCWSTR name) {
@@ -84,6 +86,7 @@ BOOL WINAPI UnregisterClassW(LPCWSTR name, HINSTANCE) {
 }
 
 BOOL WINAPI GetClassInfoExW(HINSTANCE, LPCWSTR name, LPWNDCLASSEXW out) {
+  UserEnsureSystemClasses();
   auto lock = UserLock();
   auto c = FindClassLocked(name);
   if (!c || !out) {

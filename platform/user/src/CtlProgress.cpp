@@ -1,0 +1,3 @@
+#include "UserPrivate.h"
+
+void UserRegisterProgressClass() {}
