@@ -1,3 +1,5 @@
 #include "UserPrivate.h"
 
 void UserRegisterComboBoxClass() {}
+
+BOOL WINAPI GetComboBoxInfo(HWND, PCOMBOBOXINFO) { return FALSE; }

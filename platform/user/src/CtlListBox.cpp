@@ -1,3 +1,5 @@
 #include "UserPrivate.h"
 
 void UserRegisterListBoxClass() {}
+
+DWORD WINAPI GetListBoxInfo(HWND) { return 0; }
