@@ -1,3 +1,10 @@
 #include "UserPrivate.h"
 
-void UserRegisterEditClass() {}
+void UserRegisterEditClass() {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_PARENTDC;
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpszClassName = u"Edit";
+  RegisterClassExW(&wc);
+}
