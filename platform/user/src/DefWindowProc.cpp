@@ -5,6 +5,10 @@
 #include "UserPrivate.h"
 #include "WinGdi.h"
 
+// Menu bars (MenuTrack.cpp).
+void UserPaintMenuBar(HWND hwnd);
+void UserMenuBarClick(HWND hwnd, POINT screenPt);
+
 namespace {
 
 HBRUSH ClassBrush(HWND hwnd) {
@@ -260,7 +264,10 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       EndPaint(hwnd, &ps);
       return 0;
     }
-    case WM_NCPAINT: PaintFrame(hwnd); return 0;
+    case WM_NCPAINT:
+      PaintFrame(hwnd);
+      UserPaintMenuBar(hwnd);
+      return 0;
     case WM_ERASEBKGND: {
       HBRUSH brush = ClassBrush(hwnd);
       if (!brush || !wParam) return 0;
@@ -370,6 +377,7 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_GETMINMAXINFO: return 0;
     case WM_SHOWWINDOW: return 0;
     case WM_CANCELMODE:
+      EndMenu();
       if (GetCapture() == hwnd) ReleaseCapture();
       return 0;
     case WM_SYSCOMMAND: {
@@ -386,6 +394,7 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_NCLBUTTONDOWN: {
       switch (wParam) {
+        case HTMENU: UserMenuBarClick(hwnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}); return 0;
         case HTCAPTION: {
           HWND top = GetAncestor(hwnd, GA_ROOT);
           if (top != GetActiveWindow()) UserActivateWindow(top, true);
