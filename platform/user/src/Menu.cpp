@@ -224,7 +224,17 @@ HMENU BuildSystemMenu() {
   return h;
 }
 
+FARPROC NoUser32Exports(LPCSTR) { return nullptr; }
+
 }  // namespace
+
+// "user32.dll" is a module of this library: its resources (the scroll-bar menus) are the kernel's.
+void UserRegisterUser32Module() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (!GetModuleHandleW(u"user32.dll")) KernelRegisterBuiltinModule(u"user32.dll", NoUser32Exports);
+  });
+}
 
 std::recursive_mutex& MenuLock() {
   static auto* lock = new std::recursive_mutex;
@@ -691,6 +701,7 @@ HMENU WINAPI GetSystemMenu(HWND hwnd, BOOL revert) {
 // ---- resources ----
 
 HMENU WINAPI LoadMenuW(HINSTANCE inst, LPCWSTR name) {
+  UserRegisterUser32Module();
   HRSRC res = FindResourceW(inst, name, RT_MENU);
   if (!res) return nullptr;
   HGLOBAL data = LoadResource(inst, res);

@@ -45,6 +45,7 @@ struct CTracker {
   HMENU barMenu = nullptr;
   int barIndex = -1;
   int switchTo = -1;  // a bar title the mouse moved to: the loop opens it next
+  UINT pressUp = 0;   // the release of the press that cancelled the menu, eaten too
 };
 
 thread_local CTracker* t_tracker = nullptr;
@@ -446,7 +447,12 @@ void OnMouse(CTracker& t, UINT msg, POINT pt) {
         return;
       }
     }
-    if (down) Cancel(t);
+    if (down) {
+      Cancel(t);
+      t.pressUp = msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK   ? WM_LBUTTONUP
+                  : msg == WM_RBUTTONDOWN || msg == WM_RBUTTONDBLCLK ? WM_RBUTTONUP
+                                                                     : WM_MBUTTONUP;
+    }
     return;
   }
   CLevel& lv = t.levels[static_cast<size_t>(level)];
@@ -687,6 +693,10 @@ UINT Track(HMENU menu, UINT flags, int x, int y, HWND owner, HWND barWindow, int
   }
   if (GetCapture() && IsOurWindow(t, GetCapture())) ReleaseCapture();
   t_tracker = nullptr;
+  if (t.pressUp) {
+    MSG up;
+    PeekMessageW(&up, nullptr, t.pressUp, t.pressUp, PM_REMOVE);
+  }
   RedrawBar(barWindow);
   Notify(t, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
   Notify(t, WM_EXITMENULOOP, barWindow ? FALSE : TRUE, 0);
@@ -701,7 +711,10 @@ UINT Track(HMENU menu, UINT flags, int x, int y, HWND owner, HWND barWindow, int
 
 }  // namespace
 
+void UserRegisterUser32Module();
+
 void UserRegisterMenuClass() {
+  UserRegisterUser32Module();
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
   wc.style = CS_GLOBALCLASS | CS_SAVEBITS | CS_DROPSHADOW;
