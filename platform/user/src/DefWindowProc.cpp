@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ScrollBars.h"
 #include "UserPrivate.h"
 #include "WinGdi.h"
 
@@ -134,6 +135,7 @@ void PaintFrame(HWND hwnd) {
     RECT c{in.left, in.left, win.right - in.right, in.left + cap};
     FillWith(dc, c, GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
   }
+  UserPaintWindowScrollBars(hwnd, dc);
   DeleteObject(inner);
   DeleteObject(frame);
   ReleaseDC(hwnd, dc);
@@ -374,6 +376,7 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       }
       return 0;
     }
+    case WM_NCDESTROY: UserScrollBarsGone(hwnd); return 0;
     case WM_GETMINMAXINFO: return 0;
     case WM_SHOWWINDOW: return 0;
     case WM_CANCELMODE:
@@ -389,6 +392,11 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
         case SC_MOVE:
         case SC_SIZE: MoveSizeLoop(hwnd, wParam); return 0;
+        case SC_HSCROLL:
+        case SC_VSCROLL:
+          UserTrackScrollBar(hwnd, (wParam & 0xFFF0) == SC_VSCROLL ? SB_VERT : SB_HORZ,
+                             POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+          return 0;
       }
       return 0;
     }
@@ -411,6 +419,8 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         case HTBOTTOMRIGHT:
           SendMessageW(hwnd, WM_SYSCOMMAND, SC_SIZE + (wParam - HTLEFT + WMSZ_LEFT), lParam);
           return 0;
+        case HTHSCROLL: SendMessageW(hwnd, WM_SYSCOMMAND, SC_HSCROLL + HTHSCROLL, lParam); return 0;
+        case HTVSCROLL: SendMessageW(hwnd, WM_SYSCOMMAND, SC_VSCROLL + HTVSCROLL, lParam); return 0;
       }
       return 0;
     }
@@ -422,6 +432,7 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       }
       return 0;
     case WM_NCLBUTTONDBLCLK:
+      if (wParam == HTHSCROLL || wParam == HTVSCROLL) return DefWindowProcW(hwnd, WM_NCLBUTTONDOWN, wParam, lParam);
       if (wParam == HTCAPTION && (GetWindowLongW(hwnd, GWL_STYLE) & WS_MAXIMIZEBOX))
         SendMessageW(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lParam);
       return 0;
