@@ -33,16 +33,15 @@ void DDX_Text(CDataExchange* pDX, int nIDC, long& value);
 void DDX_Text(CDataExchange* pDX, int nIDC, double& value);
 void DDX_Check(CDataExchange* pDX, int nIDC, int& value);
 void DDX_Radio(CDataExchange* pDX, int nIDC, int& value);
+void DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index);
+void DDX_CBString(CDataExchange* pDX, int nIDC, CString& value);
 void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal);
 void DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minVal, UINT maxVal);
 void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars);
 
-// Makes the window of a dialog from its template. Until the window manager builds windows from
-// templates, the program registers one; without it a dialog is an empty frame of its own class.
-typedef HWND (*AFX_DIALOG_FACTORY)(CDialog* pDialog, HINSTANCE hInst, LPCTSTR lpszTemplateName, HWND hWndParent);
-void AfxSetDialogFactory(AFX_DIALOG_FACTORY pfnFactory);
-// The class name of the frames made without a factory; its procedure is AfxWndProc.
-#define AFX_DIALOG_CLASS_NAME u"AfxDialog"
+// Dialog procedure of MFC dialogs: WM_INITDIALOG calls OnInitDialog of the CDialog attached to the
+// window; everything else goes through the message map first (AfxWndProc) and then DefDlgProcW.
+INT_PTR CALLBACK AfxDlgProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 #define WF_CONTINUEMODAL 0x0001
 #define MLF_NOIDLEMSG 0x0001
@@ -57,8 +56,15 @@ public:
   explicit CDialog(LPCTSTR lpszTemplateName, CWnd* pParentWnd = nullptr);
   ~CDialog() override;
 
+  // Modeless: the window from the template (resource of AfxFindResourceHandle), then
+  // WM_INITDIALOG. FALSE when there is no such template or its creation fails.
   virtual BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
   virtual BOOL Create(LPCTSTR lpszTemplateName, CWnd* pParentWnd = nullptr);
+  virtual BOOL CreateIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd = nullptr,
+                              void* lpDialogInit = nullptr);
+  // A template in memory for DoModal (instead of a resource).
+  BOOL InitModalIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd = nullptr, void* lpDialogInit = nullptr);
+  // Modal: disables the owner, creates, runs RunModalLoop until EndDialog; -1 without a template.
   virtual INT_PTR DoModal();
   void EndDialog(int nResult);
   virtual BOOL OnInitDialog();
@@ -66,14 +72,15 @@ public:
   void NextDlgCtrl() const;
   void PrevDlgCtrl() const;
   void GotoDlgCtrl(CWnd* pWndCtrl);
-  void SetDefID(UINT nID) { m_nDefID = nID; }
-  DWORD GetDefID() const { return m_nDefID; }
+  void SetDefID(UINT nID);
+  DWORD GetDefID() const;
+  void MapDialogRect(LPRECT lpRect) const { ::MapDialogRect(m_hWnd, lpRect); }
 
   int RunModalLoop(DWORD dwFlags = 0);
   virtual void EndModalLoop(int nResult);
   BOOL ContinueModal() override { return (m_nFlags & WF_CONTINUEMODAL) != 0; }
+  // Keyboard messages of the dialog's windows go through IsDialogMessage.
   BOOL PreTranslateMessage(MSG* pMsg) override;
-  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
   UINT m_nIDHelp;
   LPCTSTR m_lpszTemplateName;
@@ -83,13 +90,15 @@ protected:
   virtual void OnOK();
   virtual void OnCancel();
   virtual void DoDataExchange(CDataExchange*) {}
-  afx_msg void OnClose();
   CWnd* GetSafeOwnerForModal() const;
-  HWND CreateDialogWindow(HWND hWndParent);
+  BOOL CreateDlgIndirect(const void* lpTemplate, SIZE_T cbTemplate, CWnd* pParentWnd, HINSTANCE hInst);
+  // The template named by m_lpszTemplateName, or the one given to InitModalIndirect.
+  const void* LoadTemplate(SIZE_T* pcb) const;
 
   UINT m_nIDTemplate;
   UINT m_nFlags;
   int m_nModalResult;
-  UINT m_nDefID;
+  LPCDLGTEMPLATE m_lpDialogTemplate;
+  void* m_lpDialogInit;
   DECLARE_MESSAGE_MAP()
 };

@@ -754,6 +754,11 @@ LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM l
 LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor = nullptr, HBRUSH hbrBackground = nullptr,
                             HICON hIcon = nullptr);
 BOOL AfxRegisterClass(WNDCLASSW* lpWndClass);
+// The next window the calling thread creates is attached to pWnd and subclassed before its first
+// message, as CreateEx does (used for windows made by the system, such as dialogs);
+// AfxUnhookWindowCreate ends that and tells whether the window was attached.
+void AfxHookWindowCreate(CWnd* pWnd);
+BOOL AfxUnhookWindowCreate();
 // The class CWnd::Create uses when none is named.
 #define AFX_WND_CLASS_NAME u"AfxWnd"
 

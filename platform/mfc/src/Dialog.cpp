@@ -1,10 +1,12 @@
-// CDialog: creation through the dialog factory, the modal loop, keyboard handling of Enter,
-// Escape and Tab, dialog data exchange; CDialogEx.
+// CDialog: creation from templates through the dialog manager, the modal loop with
+// IsDialogMessage, dialog data exchange; CDialogEx.
 #include "afxdialogex.h"
 
 #include <cstdlib>
 #include <cwchar>
 #include <vector>
+
+#include "WinResource.h"
 
 #ifndef BM_GETCHECK
 #define BM_GETCHECK 0x00F0
@@ -12,65 +14,50 @@
 #ifndef BM_SETCHECK
 #define BM_SETCHECK 0x00F1
 #endif
+#ifndef CB_GETCURSEL
+#define CB_GETCURSEL 0x0147
+#endif
+#ifndef CB_SETCURSEL
+#define CB_SETCURSEL 0x014E
+#endif
+#ifndef CB_GETLBTEXT
+#define CB_GETLBTEXT 0x0148
+#endif
+#ifndef CB_GETLBTEXTLEN
+#define CB_GETLBTEXTLEN 0x0149
+#endif
+#ifndef CB_SELECTSTRING
+#define CB_SELECTSTRING 0x014D
+#endif
+#ifndef CB_ERR
+#define CB_ERR (-1)
+#endif
+#ifndef CBS_DROPDOWNLIST
+#define CBS_DROPDOWNLIST 0x0003L
+#endif
 
 IMPLEMENT_DYNAMIC(CUserException, CSimpleException)
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 IMPLEMENT_DYNAMIC(CDialogEx, CDialog)
 
-namespace {
-AFX_DIALOG_FACTORY g_pfnFactory = nullptr;
-
-bool RegisterDialogClass() {
-  static const bool registered = [] {
-    WNDCLASSW wc{};
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = AfxWndProc;
-    wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
-    wc.lpszClassName = AFX_DIALOG_CLASS_NAME;
-    return AfxRegisterClass(&wc) != FALSE;
-  }();
-  return registered;
-}
-
-bool IsTabStop(HWND h) {
-  DWORD style = (DWORD)::GetWindowLongW(h, GWL_STYLE);
-  return (style & WS_TABSTOP) && (style & WS_VISIBLE) && !(style & WS_DISABLED);
-}
-
-std::vector<HWND> TabStops(HWND hDlg) {
-  std::vector<HWND> v;
-  for (HWND h = ::GetWindow(hDlg, GW_CHILD); h != nullptr; h = ::GetWindow(h, GW_HWNDNEXT))
-    if (IsTabStop(h)) v.push_back(h);
-  return v;
-}
-
-HWND NextTabStop(HWND hDlg, HWND hFrom, bool bPrevious) {
-  std::vector<HWND> v = TabStops(hDlg);
-  if (v.empty()) return nullptr;
-  size_t i = 0;
-  for (; i < v.size(); ++i)
-    if (v[i] == hFrom || ::IsChild(v[i], hFrom)) break;
-  if (i == v.size()) return bPrevious ? v.back() : v.front();
-  return bPrevious ? v[(i + v.size() - 1) % v.size()] : v[(i + 1) % v.size()];
-}
-}  // namespace
-
-void AfxSetDialogFactory(AFX_DIALOG_FACTORY pfnFactory) { g_pfnFactory = pfnFactory; }
-
 void AfxThrowUserException() { throw new CUserException; }
+
+INT_PTR CALLBACK AfxDlgProc(HWND hWnd, UINT message, WPARAM, LPARAM) {
+  if (message != WM_INITDIALOG) return FALSE;
+  CDialog* pDlg = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(hWnd));
+  return pDlg != nullptr ? pDlg->OnInitDialog() : TRUE;
+}
 
 // CDialog
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
   ON_COMMAND(IDOK, OnOK)
   ON_COMMAND(IDCANCEL, OnCancel)
-  ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 CDialog::CDialog()
     : m_nIDHelp(0), m_lpszTemplateName(nullptr), m_pParentWnd(nullptr), m_nIDTemplate(0), m_nFlags(0),
-      m_nModalResult(-1), m_nDefID(IDOK) {}
+      m_nModalResult(-1), m_lpDialogTemplate(nullptr), m_lpDialogInit(nullptr) {}
 
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd) : CDialog() {
   m_nIDTemplate = m_nIDHelp = nIDTemplate;
@@ -87,52 +74,68 @@ CDialog::~CDialog() {
   if (m_hWnd != nullptr) DestroyWindow();
 }
 
-HWND CDialog::CreateDialogWindow(HWND hWndParent) {
-  if (g_pfnFactory != nullptr) {
-    HWND h = g_pfnFactory(this, AfxGetResourceHandle(), m_lpszTemplateName, hWndParent);
-    if (h != nullptr && m_hWnd == nullptr && !SubclassWindow(h)) {
-      ::DestroyWindow(h);
-      return nullptr;
-    }
-    return h;
+const void* CDialog::LoadTemplate(SIZE_T* pcb) const {
+  *pcb = 0;
+  if (m_lpszTemplateName == nullptr) {
+    if (m_lpDialogTemplate != nullptr) *pcb = 0x10000;  // read as far as the template goes
+    return m_lpDialogTemplate;
   }
-  if (!RegisterDialogClass()) return nullptr;
-  if (!CWnd::CreateEx(WS_EX_DLGMODALFRAME, AFX_DIALOG_CLASS_NAME, u"",
-                      WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0, 0, 0, 0, hWndParent, nullptr))
-    return nullptr;
-  return m_hWnd;
+  HINSTANCE hInst = AfxFindResourceHandle(m_lpszTemplateName, RT_DIALOG);
+  HRSRC hRes = ::FindResourceW(hInst, m_lpszTemplateName, RT_DIALOG);
+  if (hRes == nullptr) {
+    hInst = nullptr;  // the executable's own table
+    hRes = ::FindResourceW(nullptr, m_lpszTemplateName, RT_DIALOG);
+  }
+  if (hRes == nullptr) return nullptr;
+  const void* p = ::LockResource(::LoadResource(hInst, hRes));
+  if (p != nullptr) *pcb = ::SizeofResource(hInst, hRes);
+  return p;
+}
+
+BOOL CDialog::CreateDlgIndirect(const void* lpTemplate, SIZE_T cbTemplate, CWnd* pParentWnd, HINSTANCE hInst) {
+  if (lpTemplate == nullptr || m_hWnd != nullptr) return FALSE;
+  HWND hWndParent = AfxSafeHwnd(pParentWnd);
+  // The window is attached before its first message, so the message map sees WM_INITDIALOG
+  // (through DefDlgProcW and AfxDlgProc) and everything before it.
+  AfxHookWindowCreate(this);
+  HWND hWnd = ::UserCreateDialogIndirect(hInst, lpTemplate, cbTemplate, hWndParent, AfxDlgProc,
+                                         (LPARAM)m_lpDialogInit);
+  AfxUnhookWindowCreate();
+  if (hWnd == nullptr) return FALSE;
+  if (m_hWnd == nullptr && !SubclassWindow(hWnd)) {
+    ::DestroyWindow(hWnd);
+    return FALSE;
+  }
+  return m_hWnd == hWnd;
 }
 
 BOOL CDialog::Create(LPCTSTR lpszTemplateName, CWnd* pParentWnd) {
   m_lpszTemplateName = lpszTemplateName;
+  if (IS_INTRESOURCE(lpszTemplateName) && m_nIDHelp == 0) m_nIDHelp = (UINT)(UINT_PTR)lpszTemplateName;
   if (pParentWnd != nullptr) m_pParentWnd = pParentWnd;
-  HWND hWndParent = m_pParentWnd != nullptr ? m_pParentWnd->m_hWnd : nullptr;
-  if (CreateDialogWindow(hWndParent) == nullptr) return FALSE;
-  SendMessage(WM_INITDIALOG, 0, 0);
-  return TRUE;
+  SIZE_T cb = 0;
+  const void* p = LoadTemplate(&cb);
+  if (p == nullptr) return FALSE;
+  return CreateDlgIndirect(p, cb, m_pParentWnd, AfxGetResourceHandle());
 }
 
 BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
   m_nIDTemplate = nIDTemplate;
-  if (m_nIDHelp == 0) m_nIDHelp = nIDTemplate;
   return Create(MAKEINTRESOURCEW(nIDTemplate), pParentWnd);
 }
 
-BOOL CDialog::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  if (message == WM_INITDIALOG) {
-    BOOL bSetFocus = OnInitDialog();
-    if (bSetFocus) {
-      std::vector<HWND> stops = TabStops(m_hWnd);
-      if (!stops.empty()) ::SetFocus(stops.front());
-    }
-    if (pResult) *pResult = bSetFocus;
-    return TRUE;
-  }
-  if (message == WM_GETDLGCODE) {
-    if (pResult) *pResult = 0;
-    return CWnd::OnWndMsg(message, wParam, lParam, pResult);
-  }
-  return CWnd::OnWndMsg(message, wParam, lParam, pResult);
+BOOL CDialog::CreateIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd, void* lpDialogInit) {
+  if (pParentWnd != nullptr) m_pParentWnd = pParentWnd;
+  m_lpDialogInit = lpDialogInit;
+  return CreateDlgIndirect(lpDialogTemplate, 0x10000, m_pParentWnd, AfxGetResourceHandle());
+}
+
+BOOL CDialog::InitModalIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd, void* lpDialogInit) {
+  m_lpDialogTemplate = lpDialogTemplate;
+  m_lpszTemplateName = nullptr;
+  if (pParentWnd != nullptr) m_pParentWnd = pParentWnd;
+  m_lpDialogInit = lpDialogInit;
+  return lpDialogTemplate != nullptr;
 }
 
 BOOL CDialog::OnInitDialog() {
@@ -158,53 +161,54 @@ void CDialog::OnOK() {
 
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
-void CDialog::OnClose() { SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0); }
-
 void CDialog::EndDialog(int nResult) {
-  if (m_nFlags & WF_CONTINUEMODAL) {
-    EndModalLoop(nResult);
-  } else {
-    m_nModalResult = nResult;
-    ShowWindow(SW_HIDE);  // modeless: the owner destroys it
-  }
+  m_nModalResult = nResult;
+  if (m_nFlags & WF_CONTINUEMODAL) EndModalLoop(nResult);
+  if (m_hWnd != nullptr) ::EndDialog(m_hWnd, nResult);  // hides it; a modeless one stays for its owner
 }
 
 void CDialog::EndModalLoop(int nResult) {
   m_nModalResult = nResult;
   m_nFlags &= ~WF_CONTINUEMODAL;
-  ::PostMessageW(m_hWnd, WM_NULL, 0, 0);  // wake the loop
+  if (m_hWnd != nullptr) ::PostMessageW(m_hWnd, WM_NULL, 0, 0);  // wake the loop
 }
+
+void CDialog::SetDefID(UINT nID) {
+  if (m_hWnd != nullptr) SendMessage(DM_SETDEFID, nID, 0);
+}
+
+DWORD CDialog::GetDefID() const { return m_hWnd != nullptr ? (DWORD)SendMessage(DM_GETDEFID, 0, 0) : 0; }
 
 int CDialog::RunModalLoop(DWORD dwFlags) {
   m_nFlags |= WF_CONTINUEMODAL;
   BOOL bShowIdle = (dwFlags & MLF_SHOWONIDLE) && !(GetStyle() & WS_VISIBLE);
   HWND hWndParent = ::GetParent(m_hWnd);
+  HWND hWnd = m_hWnd;
   CWinThread* pThread = AfxGetThread();
   MSG msg{};
-  while (ContinueModal()) {
-    while (!::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+  while (ContinueModal() && ::IsWindow(hWnd)) {
+    if (!::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
       if (bShowIdle) {
         ShowWindow(SW_SHOWNORMAL);
         UpdateWindow();
         bShowIdle = FALSE;
+        continue;
       }
       if (!(dwFlags & MLF_NOIDLEMSG) && hWndParent != nullptr)
-        ::SendMessageW(hWndParent, WM_ENTERIDLE, 0 /* MSGF_DIALOGBOX */, (LPARAM)m_hWnd);
-      break;
+        ::SendMessageW(hWndParent, WM_ENTERIDLE, MSGF_DIALOGBOX, (LPARAM)hWnd);
+      if (!ContinueModal()) break;
     }
-    if (!ContinueModal()) break;
     if (!::GetMessageW(&msg, nullptr, 0, 0)) {
       ::PostQuitMessage((int)msg.wParam);  // the outer loop sees the quit too
       m_nFlags &= ~WF_CONTINUEMODAL;
       m_nModalResult = -1;
       break;
     }
-    BOOL bHandled = pThread != nullptr ? pThread->PreTranslateMessage(&msg) : CWnd::WalkPreTranslateTree(m_hWnd, &msg);
+    BOOL bHandled = pThread != nullptr ? pThread->PreTranslateMessage(&msg) : CWnd::WalkPreTranslateTree(hWnd, &msg);
     if (!bHandled) {
       ::TranslateMessage(&msg);
       ::DispatchMessageW(&msg);
     }
-    if (bShowIdle && !ContinueModal()) break;
   }
   return m_nModalResult;
 }
@@ -220,6 +224,9 @@ CWnd* CDialog::GetSafeOwnerForModal() const {
 }
 
 INT_PTR CDialog::DoModal() {
+  SIZE_T cb = 0;
+  const void* pTemplate = LoadTemplate(&cb);
+  if (pTemplate == nullptr) return -1;
   CWnd* pOwner = GetSafeOwnerForModal();
   HWND hWndOwner = AfxSafeHwnd(pOwner);
   BOOL bEnableOwner = FALSE;
@@ -229,14 +236,14 @@ INT_PTR CDialog::DoModal() {
   }
   m_nModalResult = -1;
   m_nFlags |= WF_CONTINUEMODAL;
-  HWND hWnd = CreateDialogWindow(hWndOwner);
-  if (hWnd != nullptr) {
-    SendMessage(WM_INITDIALOG, 0, 0);
+  if (CreateDlgIndirect(pTemplate, cb, CWnd::FromHandle(hWndOwner), AfxGetResourceHandle())) {
     if (m_nFlags & WF_CONTINUEMODAL) RunModalLoop(MLF_SHOWONIDLE);
-    if (m_hWnd != nullptr) ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE |
-                                                                           SWP_NOACTIVATE | SWP_NOZORDER);
+    if (m_hWnd != nullptr)
+      ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0,
+                     SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOZORDER);
   }
   m_nFlags &= ~WF_CONTINUEMODAL;
+  // The owner is enabled again before the dialog goes, so activation returns to it.
   if (bEnableOwner) ::EnableWindow(hWndOwner, TRUE);
   if (hWndOwner != nullptr && ::GetActiveWindow() == m_hWnd) ::SetActiveWindow(hWndOwner);
   if (m_hWnd != nullptr) DestroyWindow();
@@ -244,46 +251,18 @@ INT_PTR CDialog::DoModal() {
 }
 
 BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
-  if (pMsg->message != WM_KEYDOWN || m_hWnd == nullptr) return FALSE;
+  if (m_hWnd == nullptr || pMsg->message < WM_KEYFIRST || pMsg->message > WM_KEYLAST) return FALSE;
   if (pMsg->hwnd != m_hWnd && !::IsChild(m_hWnd, pMsg->hwnd)) return FALSE;
-  UINT nCode = pMsg->hwnd != m_hWnd ? (UINT)::SendMessageW(pMsg->hwnd, WM_GETDLGCODE, pMsg->wParam, (LPARAM)pMsg) : 0;
-  if (nCode & DLGC_WANTMESSAGE) return FALSE;
-  switch (pMsg->wParam) {
-    case VK_RETURN: {
-      UINT nID = m_nDefID;
-      HWND hDefault = ::GetDlgItem(m_hWnd, (int)nID);
-      if (hDefault != nullptr && !::IsWindowEnabled(hDefault)) return TRUE;
-      ::SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(nID, BN_CLICKED), (LPARAM)hDefault);
-      return TRUE;
-    }
-    case VK_ESCAPE: {
-      HWND hCancel = ::GetDlgItem(m_hWnd, IDCANCEL);
-      if (hCancel != nullptr && !::IsWindowEnabled(hCancel)) return TRUE;
-      ::SendMessageW(m_hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)hCancel);
-      return TRUE;
-    }
-    case VK_TAB:
-      if (nCode & DLGC_WANTTAB) return FALSE;
-      if (::GetKeyState(VK_SHIFT) < 0)
-        PrevDlgCtrl();
-      else
-        NextDlgCtrl();
-      return TRUE;
-    default:
-      return FALSE;
-  }
+  return ::IsDialogMessageW(m_hWnd, pMsg);
 }
 
-void CDialog::NextDlgCtrl() const {
-  if (HWND h = NextTabStop(m_hWnd, ::GetFocus(), false)) ::SetFocus(h);
-}
+void CDialog::NextDlgCtrl() const { ::SendMessageW(m_hWnd, WM_NEXTDLGCTL, 0, 0); }
 
-void CDialog::PrevDlgCtrl() const {
-  if (HWND h = NextTabStop(m_hWnd, ::GetFocus(), true)) ::SetFocus(h);
-}
+void CDialog::PrevDlgCtrl() const { ::SendMessageW(m_hWnd, WM_NEXTDLGCTL, 1, 0); }
 
 void CDialog::GotoDlgCtrl(CWnd* pWndCtrl) {
-  if (pWndCtrl != nullptr && pWndCtrl->m_hWnd != nullptr) ::SetFocus(pWndCtrl->m_hWnd);
+  if (pWndCtrl != nullptr && pWndCtrl->m_hWnd != nullptr)
+    ::SendMessageW(m_hWnd, WM_NEXTDLGCTL, (WPARAM)pWndCtrl->m_hWnd, TRUE);
 }
 
 // Data exchange
@@ -401,6 +380,34 @@ void DDX_Radio(CDataExchange* pDX, int nIDC, int& value) {
     ++i;
     h = ::GetWindow(h, GW_HWNDNEXT);
   } while (h != nullptr && !(::GetWindowLongW(h, GWL_STYLE) & WS_GROUP));
+}
+
+void DDX_CBIndex(CDataExchange* pDX, int nIDC, int& index) {
+  HWND h = pDX->PrepareCtrl(nIDC);
+  if (pDX->m_bSaveAndValidate)
+    index = (int)::SendMessageW(h, CB_GETCURSEL, 0, 0);
+  else
+    ::SendMessageW(h, CB_SETCURSEL, (WPARAM)index, 0);
+}
+
+void DDX_CBString(CDataExchange* pDX, int nIDC, CString& value) {
+  HWND h = pDX->PrepareCtrl(nIDC);
+  DWORD style = (DWORD)::GetWindowLongW(h, GWL_STYLE);
+  if (pDX->m_bSaveAndValidate) {
+    // A drop-down list has no edit: the text is the selected item's.
+    int nIndex = (style & 0x3) == CBS_DROPDOWNLIST ? (int)::SendMessageW(h, CB_GETCURSEL, 0, 0) : CB_ERR;
+    if (nIndex != CB_ERR) {
+      int nLen = (int)::SendMessageW(h, CB_GETLBTEXTLEN, (WPARAM)nIndex, 0);
+      std::vector<WCHAR> buf((size_t)(nLen > 0 ? nLen : 0) + 1, 0);
+      if (nLen > 0) ::SendMessageW(h, CB_GETLBTEXT, (WPARAM)nIndex, (LPARAM)buf.data());
+      value = buf.data();
+    } else {
+      value = ControlText(h);
+    }
+  } else if (::SendMessageW(h, CB_SELECTSTRING, (WPARAM)-1, (LPARAM)value.GetString()) == CB_ERR &&
+             (style & 0x3) != CBS_DROPDOWNLIST) {
+    ::SetWindowTextW(h, value);  // not in the list: the edit shows it
+  }
 }
 
 void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal) {

@@ -15,6 +15,7 @@ struct WndThreadState {
   CWnd* pWndInit = nullptr;
   HHOOK hHookCbt = nullptr;
   int nTempLock = 0;
+  std::vector<std::pair<CWnd*, bool>> hookStack;  // AfxHookWindowCreate: previous pWndInit, own hook
 };
 
 WndThreadState& State() {
@@ -360,6 +361,28 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     return FALSE;
   }
   return m_hWnd == hWnd;
+}
+
+void AfxHookWindowCreate(CWnd* pWnd) {
+  WndThreadState& st = State();
+  bool bOwnHook = st.hHookCbt == nullptr;
+  if (bOwnHook) st.hHookCbt = ::SetWindowsHookExW(WH_CBT, CbtHook, nullptr, ::GetCurrentThreadId());
+  st.hookStack.emplace_back(st.pWndInit, bOwnHook);
+  st.pWndInit = pWnd;
+}
+
+BOOL AfxUnhookWindowCreate() {
+  WndThreadState& st = State();
+  if (st.hookStack.empty()) return FALSE;
+  BOOL bAttached = st.pWndInit == nullptr;
+  auto [pOldInit, bOwnHook] = st.hookStack.back();
+  st.hookStack.pop_back();
+  st.pWndInit = pOldInit;
+  if (bOwnHook && st.hHookCbt != nullptr) {
+    ::UnhookWindowsHookEx(st.hHookCbt);
+    st.hHookCbt = nullptr;
+  }
+  return bAttached;
 }
 
 BOOL CWnd::DestroyWindow() {

@@ -267,7 +267,8 @@ LRESULT DefaultDialogMessage(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) 
       if (Style(hDlg) & WS_CHILD) return 0;
       RECT rc;
       GetWindowRect(hDlg, &rc);
-      MONITORINFO mi{sizeof(mi)};
+      MONITORINFO mi{};
+  mi.cbSize = sizeof(mi);
       GetMonitorInfoW(MonitorFromWindow(hDlg, MONITOR_DEFAULTTONEAREST), &mi);
       int x = std::max<int>(mi.rcWork.left, std::min<int>(rc.left, mi.rcWork.right - (rc.right - rc.left)));
       int y = std::max<int>(mi.rcWork.top, std::min<int>(rc.top, mi.rcWork.bottom - (rc.bottom - rc.top)));
@@ -337,7 +338,8 @@ void PlaceTopLevel(const DialogTemplateInfo& t, HWND owner, RECT& rc) {
     OffsetRect(&rc, origin.x, origin.y);
     mon = owner ? MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST) : MonitorFromRect(&rc, MONITOR_DEFAULTTONEAREST);
   }
-  MONITORINFO mi{sizeof(mi)};
+  MONITORINFO mi{};
+  mi.cbSize = sizeof(mi);
   GetMonitorInfoW(mon, &mi);
   const RECT& work = mi.rcWork;
   if (t.style & DS_CENTER) {
@@ -588,6 +590,8 @@ HWND UserCreateDialogFromInfo(HINSTANCE hInstance, const DialogTemplateInfo& t, 
       DestroyWindow(hDlg);
       return nullptr;
     }
+    // Template order is z-order (and so tab order): each control goes below the ones before it.
+    SetWindowPos(hCtl, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
     if (font) SendMessageW(hCtl, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (!info->defId && (DlgCode(hCtl) & DLGC_DEFPUSHBUTTON)) info->defId = item.id;
   }
