@@ -122,6 +122,7 @@ enum AfxSig : UINT_PTR {
   AfxSig_vw,         // void (UINT)
   AfxSig_lwl,        // LRESULT (WPARAM, LPARAM)     ON_MESSAGE, ON_REGISTERED_MESSAGE
   AfxSig_vww,        // void (UINT, UINT)            reflected scrolling
+  AfxSig_vMwb,       // void (CMenu*, UINT, BOOL)    WM_INITMENUPOPUP
   // Commands and notifications.
   AfxSigCmd_v,       // void ()
   AfxSigCmd_b,       // BOOL ()   reflected command, FALSE lets the parent see it too
@@ -718,6 +719,13 @@ public:
   afx_msg void OnContextMenu(CWnd* pWnd, CPoint pos);
   afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
   afx_msg void OnCancelMode();
+  // Menus (AfxMenu.cpp). A frame's default OnInitMenuPopup updates the items through
+  // ON_UPDATE_COMMAND_UI handlers; other windows pass the message on.
+  afx_msg void OnInitMenuPopup(class CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
+  class CMenu* GetMenu() const;
+  BOOL SetMenu(class CMenu* pMenu);
+  void DrawMenuBar() { ::DrawMenuBar(m_hWnd); }
+  class CMenu* GetSystemMenu(BOOL bRevert) const;
   afx_msg UINT OnGetDlgCode();
   afx_msg void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
   afx_msg void OnActivateApp(BOOL bActive, DWORD dwThreadID);

@@ -585,6 +585,7 @@ union WndFns {
   void (CWnd::*vw)(UINT);
   void (CWnd::*vww)(UINT, UINT);
   LRESULT (CWnd::*lwl)(WPARAM, LPARAM);
+  void (CWnd::*vMwb)(CMenu*, UINT, BOOL);
 };
 }  // namespace
 
@@ -685,6 +686,9 @@ BOOL CWnd::DispatchMapEntry(const AFX_MSGMAP_ENTRY* e, UINT message, WPARAM wPar
     case AfxSig_vwl:
       (this->*f.vwl)((UINT)wParam, lParam);
       break;
+    case AfxSig_vMwb:
+      (this->*f.vMwb)(CMenu::FromHandle((HMENU)wParam), LOWORD(lParam), (BOOL)HIWORD(lParam));
+      break;
     case AfxSig_vwWb:
       (this->*f.vwWb)(LOWORD(wParam), CWnd::FromHandle((HWND)lParam), (BOOL)HIWORD(wParam));
       break;
@@ -725,6 +729,7 @@ BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
   ON_WM_MEASUREITEM()
   ON_WM_HSCROLL()
   ON_WM_VSCROLL()
+  ON_WM_INITMENUPOPUP()
 END_MESSAGE_MAP()
 
 void CWnd::OnNcDestroy() {
@@ -747,11 +752,19 @@ void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT) {
   // The item's window follows CtlType, CtlID, itemID, itemAction, itemState in the record.
   const MSG& m = State().lastSent;
   const BYTE* pRecord = (const BYTE*)m.lParam;
+  if (pRecord != nullptr && *(const UINT*)pRecord == ODT_MENU) {
+    if (!AfxMenuDrawItem((LPDRAWITEMSTRUCT)pRecord)) Default();
+    return;
+  }
   if (pRecord != nullptr && ReflectLastMsg(*(const HWND*)(pRecord + 24))) return;
   Default();
 }
 
-void CWnd::OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT) {
+void CWnd::OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT lpMeasureItemStruct) {
+  if (lpMeasureItemStruct != nullptr && lpMeasureItemStruct->CtlType == ODT_MENU) {
+    if (!AfxMenuMeasureItem(lpMeasureItemStruct)) Default();
+    return;
+  }
   if (nIDCtl != 0) {
     if (CWnd* pChild = GetDescendantWindow(nIDCtl, TRUE)) {
       if (pChild->SendChildNotifyLastMsg()) return;
