@@ -31,12 +31,19 @@ class AveragingRowScaler {
   // until every destination row has come out.
   int FeedRow(const BYTE* source, BYTE* destination);
   void ScaleRowHorizontally(const BYTE* source, BYTE* destination);
+  // Destination rows [first, end) straight from the whole source (stored order; the last row
+  // stands in for the repeats callers feed): the bytes FeedRow gives without sharpening. Keeps no
+  // state, so disjoint ranges may run on several threads at once.
+  void ScaleRows(const BYTE* const* sourceRows, BYTE* const* destinationRows, int first, int end) const;
+  // How many rows FeedRow consumes, repeats of the last one included, until destination row
+  // `row` comes out.
+  int GetFeedsUntilRow(int row) const { return m_emitFeed[size_t(row)]; }
   int GetRowsEmitted() const { return m_rowsEmitted; }
   int GetDestinationStride() const { return m_destinationStride; }
 
  private:
   void UnpackRow(const BYTE* source, BYTE* out) const;
-  void ScaleUnpacked(const BYTE* row, BYTE* destination);
+  void ScaleUnpacked(const BYTE* row, BYTE* destination) const;
 
   int m_sourceWidth = 0, m_sourceHeight = 0;
   int m_destinationWidth = 0, m_destinationHeight = 0;
@@ -55,13 +62,22 @@ class AveragingRowScaler {
   int m_sourceStride = 0, m_destinationStride = 0;
   bool m_sharpen = false;
   CRowSharpener m_sharpener;
-  // The horizontal pass worked out once: destination pixel o sums the weighted source pixels
-  // [start, end) of m_addWeight plus `emitWeight` times pixel `emitPixel`.
-  struct OutputPixel {
-    int32_t base, shift, start, end, emitPixel, emitWeight;
+  // The horizontal pass worked out once: destination pixel o sums m_taps source pixels from
+  // m_tapOffset[o] with the weights m_tapWeights[o * m_taps, (o + 1) * m_taps).
+  int m_taps = 1;
+  std::vector<int32_t> m_tapOffset;
+  std::vector<int32_t> m_tapWeights;
+  std::vector<int32_t> m_tapPairs;  // the weights as 16-bit pairs, the last pair padded with 0
+  // Bytes the horizontal pass may read past the end of a row it was given in its own buffers.
+  static constexpr size_t kPadding = 16;
+  // The vertical pass worked out the same way: destination row k sums the weighted source rows
+  // m_rowTerms[m_firstTerm[k], m_firstTerm[k + 1]) on top of 0 (row 0) or 2048.
+  struct RowTerm {
+    int32_t sourceRow, weight;
   };
-  std::vector<OutputPixel> m_outputs;
-  std::vector<int32_t> m_addWeight;
+  std::vector<RowTerm> m_rowTerms;
+  std::vector<int32_t> m_firstTerm;
+  std::vector<int32_t> m_emitFeed;
 };
 
 void ScaleRowNearest1(const BYTE* source, int sourceWidth, BYTE* destination, int destinationWidth);

@@ -1,7 +1,11 @@
 #include "DibResize.h"
 
+#include <omp.h>
+
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "DibConvert.h"
 #include "DibFactory.h"
@@ -65,6 +69,43 @@ CDIBHandle ResampleDIB(const CDIBHandle& image, SIZE size, int method) {
   params.Method = method;
   return RunResample(image, params);
 }
+
+namespace {
+
+// The averaging scaler without sharpening computes every target row on its own, so the rows
+// run in parallel; chunk by chunk when there is a progress callback, which then gets the same
+// (rows fed, source height) calls on this thread as row-by-row feeding gives.
+bool ScaleAveragingRows(const AveragingRowScaler& scaler, const CDIBHandle& source, const CDIBHandle& target,
+                        DIBProgressCallback progress, void* data) {
+  const int sh = source->GetHeight(), th = target->GetHeight();
+  if (th <= 0) return true;
+  std::vector<const BYTE*> sourceRows(static_cast<size_t>(sh));
+  for (int y = 0; y < sh; ++y) sourceRows[size_t(y)] = source->GetScanLine(y);
+  std::vector<BYTE*> targetRows(static_cast<size_t>(th));
+  for (int y = 0; y < th; ++y) targetRows[size_t(y)] = target->GetScanLine(y);
+  // Small images are not worth waking a team for.
+  const bool parallel = int64_t(source->GetWidth()) * sh >= (int64_t(1) << 18);
+  const int chunk = progress ? 64 : th;
+  int fed = 0;
+  for (int first = 0; first < th; first += chunk) {
+    const int end = std::min(th, first + chunk);
+    // Small tasks, so that a thread the machine takes away for a while holds up no one.
+    constexpr int kRowsPerTask = 8;
+    const int tasks = (end - first + kRowsPerTask - 1) / kRowsPerTask;
+#pragma omp parallel for schedule(dynamic, 1) if (parallel)
+    for (int task = 0; task < tasks; ++task) {
+      const int from = first + task * kRowsPerTask;
+      scaler.ScaleRows(sourceRows.data(), targetRows.data(), from, std::min(end, from + kRowsPerTask));
+    }
+    if (progress) {
+      for (const int until = scaler.GetFeedsUntilRow(end - 1); fed < until;)
+        if (progress(data, ++fed, sh) == 0) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
 
 CDIBHandle ResizeDIB(const CDIBHandle& image, SIZE size, int method, DIBProgressCallback progress, void* data,
                      int resampleMethod, int resampleOption) {
@@ -137,6 +178,10 @@ CDIBHandle ResizeDIB(const CDIBHandle& image, SIZE size, int method, DIBProgress
   if (out.IsNull()) return out;
   AveragingRowScaler scaler;
   if (!scaler.Setup(sw, sh, size.cx, size.cy, bits, grey, source->GetColorTable(), method == 1)) return CDIBHandle();
+  if (method != 1) {
+    if (!ScaleAveragingRows(scaler, source, out, progress, data)) return CDIBHandle();
+    return out;
+  }
   int sourceRow = 0, targetRow = 0, fed = 0;
   // Every repeat of the last row completes one target row, so this bound is never reached.
   const int limit = sh + size.cy + 2;
