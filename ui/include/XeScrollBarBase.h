@@ -38,7 +38,7 @@ enum XSB_DRAWSTATE {
 
 // Context menu command of "Scroll Here"; the others are the scroll codes plus this base.
 #define XSB_MENU_BASE 4096
-#define XSB_MENU_SCROLLHERE (XSB_MENU_BASE + SB_THUMBTRACK)
+#define XSB_MENU_SCROLLHERE (XSB_MENU_BASE + SB_THUMBPOSITION)
 
 #define XSB_WND_CLASS u"XeScrollBarWndClass"
 

@@ -657,7 +657,7 @@ void CXeScrollBarBase::OnMenuCommand(UINT nID) {
       NotifyOwner(nCode, 0);
       NotifyOwner(SB_ENDSCROLL, 0);
       break;
-    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
       ScrollHere();
       break;
     default:
