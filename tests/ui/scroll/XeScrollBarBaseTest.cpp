@@ -608,3 +608,103 @@ TEST_F(XeScrollBarTest, ScrollHereConvertsTheMenuPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// Drives a context menu from inside its modal loop: a thread timer types the keys, a later one
+// closes the menu whatever happens.
+std::vector<UINT> g_menuKeys;
+std::vector<CString> g_menuTexts;
+std::vector<UINT> g_menuIds;
+HHOOK g_menuHook = nullptr;
+
+void CALLBACK TypeMenuKeys(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  for (UINT vk : g_menuKeys) CUserTestDriver::KeyPress(vk);
+}
+
+void CALLBACK CloseMenu(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  EndMenu();
+}
+
+// Reads the popup's items when it opens.
+LRESULT CALLBACK MenuHook(int code, WPARAM w, LPARAM l) {
+  const CWPSTRUCT* cwp = (const CWPSTRUCT*)l;
+  if (code >= 0 && cwp->message == WM_INITMENUPOPUP) {
+    HMENU menu = (HMENU)cwp->wParam;
+    g_menuTexts.clear();
+    g_menuIds.clear();
+    for (int k = 0; k < GetMenuItemCount(menu); ++k) {
+      WCHAR text[64] = {};
+      GetMenuStringW(menu, k, text, 64, MF_BYPOSITION);
+      g_menuTexts.push_back(CString(text));
+      g_menuIds.push_back(GetMenuItemID(menu, k));
+    }
+  }
+  return CallNextHookEx(g_menuHook, code, w, l);
+}
+
+FARPROC NoExports(LPCSTR) { return nullptr; }
+
+}  // namespace
+
+class XeScrollBarMenuTest : public XeScrollBarTest {
+ protected:
+  void SetUp() override {
+    XeScrollBarTest::SetUp();
+    g_menuHook = SetWindowsHookExW(WH_CALLWNDPROC, MenuHook, nullptr, GetCurrentThreadId());
+  }
+  void TearDown() override {
+    UnhookWindowsHookEx(g_menuHook);
+    XeScrollBarTest::TearDown();
+  }
+  // Right-clicks the bar at a client point and picks the menu item the keys lead to.
+  void RightClickAndChoose(int x, int y, std::vector<UINT> keys) {
+    g_menuKeys = keys;
+    g_menuTexts.clear();
+    UINT_PTR keysTimer = SetTimer(nullptr, 0, 50, TypeMenuKeys);
+    UINT_PTR closeTimer = SetTimer(nullptr, 0, 3000, CloseMenu);
+    POINT p = Screen(m_bar.m_hWnd, x, y);
+    CUserTestDriver::Click(p.x, p.y, 1);
+    Drain();
+    KillTimer(nullptr, keysTimer);
+    KillTimer(nullptr, closeTimer);
+  }
+};
+
+TEST_F(XeScrollBarMenuTest, ContextMenuOffersTheScrollCommands) {
+  const std::vector<UINT> ids = {4100, 0, 4102, 4103, 0, 4098, 4099, 0, 4096, 4097};
+  const std::vector<CString> vertical = {u"Scroll Here", u"", u"Top",       u"Bottom", u"",
+                                         u"Page Up",     u"Page Down", u"", u"Scroll Up", u"Scroll Down"};
+  const std::vector<CString> horizontal = {u"Scroll Here", u"",           u"Left Edge",   u"Right Edge",
+                                           u"",            u"Page Left",  u"Page Right",  u"",
+                                           u"Scroll Left", u"Scroll Right"};
+  // First the menu the bar builds itself (no system library), then the system's own menus.
+  bool builtOwn = LoadLibraryW(u"user32.dll") == nullptr;
+  for (int round = builtOwn ? 0 : 1; round < 2; ++round) {
+    if (round == 1 && !LoadLibraryW(u"user32.dll")) ASSERT_NE(KernelRegisterBuiltinModule(u"User32.dll", NoExports), nullptr);
+    Make(WS_CHILD | WS_VISIBLE | SBS_VERT);
+    SetInfo(0, 199, 20, 0);  // half a pixel per position
+    RightClickAndChoose(10, 70, {VK_DOWN, VK_RETURN});  // "Scroll Here"
+    EXPECT_EQ(g_menuTexts, vertical) << round;
+    EXPECT_EQ(g_menuIds, ids) << round;
+    ASSERT_EQ(Log().Codes(), (std::vector<UINT>{SB_THUMBPOSITION, SB_ENDSCROLL})) << round;
+    EXPECT_EQ(Log().notes[0].pos, 100u);
+    m_bar.DestroyWindow();
+
+    Log().notes.clear();
+    Make();
+    SetInfo(0, 99, 10, 0);
+    RightClickAndChoose(60, 10, {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});  // "Page Right"
+    EXPECT_EQ(g_menuTexts, horizontal) << round;
+    EXPECT_EQ(Log().Codes(), (std::vector<UINT>{SB_PAGEDOWN, SB_ENDSCROLL})) << round;
+
+    // Escape chooses nothing.
+    Log().notes.clear();
+    RightClickAndChoose(60, 10, {VK_ESCAPE});
+    EXPECT_TRUE(Log().notes.empty());
+    m_bar.DestroyWindow();
+    Log().notes.clear();
+  }
+}
