@@ -4,6 +4,11 @@
 #include <cstring>
 
 #include "UserPrivate.h"
+#include "WinGdi.h"
+
+// Resource cursors and icons (ResourceLoad.cpp).
+HCURSOR UserLoadResourceCursor(HINSTANCE inst, LPCWSTR name, BOOL icon);
+bool UserIsSharedImage(HANDLE h);
 
 namespace {
 
@@ -803,11 +808,15 @@ HCURSOR WINAPI LoadCursorW(HINSTANCE inst, LPCWSTR name) {
       if (c.id == id) return reinterpret_cast<HCURSOR>(&c);
   }
   if (g_cursorLoader) return g_cursorLoader(inst, name);
+  if (inst) return UserLoadResourceCursor(inst, name, FALSE);
   SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
   return nullptr;
 }
 
-HICON WINAPI LoadIconW(HINSTANCE inst, LPCWSTR name) { return LoadCursorW(inst, name); }
+HICON WINAPI LoadIconW(HINSTANCE inst, LPCWSTR name) {
+  if (inst && !g_cursorLoader) return UserLoadResourceCursor(inst, name, TRUE);
+  return LoadCursorW(inst, name);
+}
 
 UINT UserCursorId(HCURSOR h) {
   for (auto& c : g_sysCursors)
@@ -834,7 +843,12 @@ int WINAPI ShowCursor(BOOL show) {
   return show ? ++UserState().cursorShow : --UserState().cursorShow;
 }
 
-BOOL WINAPI DestroyCursor(HCURSOR h) { return h != nullptr; }
+BOOL WINAPI DestroyCursor(HCURSOR h) {
+  if (!h) return FALSE;
+  // System and shared cursors stay; loaded ones are GDI icons.
+  if (UserCursorId(h) || UserIsSharedImage(h)) return TRUE;
+  return DestroyIcon(h);
+}
 
 BOOL WINAPI GetCursorInfo(PCURSORINFO ci) {
   if (!ci || ci->cbSize != sizeof(CURSORINFO)) return FALSE;
