@@ -32,6 +32,12 @@ class CUserTestDriver {
   // One pixel at client coordinates as 0xAARRGGBB (0 outside).
   static DWORD Pixel(HWND hwnd, int x, int y);
   static bool SavePng(HWND hwnd, const std::string& path, bool client = false);
+  // Dialogs and message boxes: the topmost visible window of the dialog class ("#32770") on the
+  // calling thread, optionally with this title (NULL when there is none); and a press of one of
+  // its buttons by id, posted as the button's WM_COMMAND (FALSE when the dialog has no such
+  // enabled button). Meant for timer callbacks or hooks that answer a modal dialog in a test.
+  static HWND FindDialog(const char16_t* title = nullptr);
+  static BOOL PressDialogButton(HWND dialog, int id);
   // Resets the shared input state (focus, capture, tracking, keys, cursor) between tests.
   static void ResetInput();
 };

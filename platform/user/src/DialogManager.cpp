@@ -150,10 +150,14 @@ void DialogSetFocus(HWND hDlg, HWND hCtl, bool selectText) {
   if (auto info = DialogInfo(hDlg, false)) info->focus = hCtl;
 }
 
-// Tab into a radio group lands on its checked button.
-HWND CheckedRadioOfGroup(HWND hDlg, HWND hCtl) {
+// Tab into a radio group (from outside it) lands on its checked button.
+HWND CheckedRadioOfGroup(HWND hDlg, HWND hCtl, HWND hFrom) {
   if (!(DlgCode(hCtl) & DLGC_RADIOBUTTON) || SendMessageW(hCtl, BM_GETCHECK, 0, 0)) return hCtl;
   HWND h = hCtl;
+  do {
+    if (h == hFrom) return hCtl;  // moving inside the group
+    h = GetNextDlgGroupItem(hDlg, h, FALSE);
+  } while (h && h != hCtl);
   do {
     if (Usable(h) && (DlgCode(h) & DLGC_RADIOBUTTON) && SendMessageW(h, BM_GETCHECK, 0, 0)) return h;
     h = GetNextDlgGroupItem(hDlg, h, FALSE);
@@ -242,7 +246,7 @@ LRESULT DefaultDialogMessage(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) 
         HWND focus = GetFocus();
         if (focus && focus != hDlg && !IsChild(hDlg, focus)) focus = nullptr;
         target = GetNextDlgTabItem(hDlg, focus == hDlg ? nullptr : focus, wParam != 0);
-        if (target) target = CheckedRadioOfGroup(hDlg, target);
+        if (target) target = CheckedRadioOfGroup(hDlg, target, focus);
       }
       if (target && target != hDlg && IsChild(hDlg, target)) DialogSetFocus(hDlg, target, true);
       return 0;
@@ -603,7 +607,7 @@ HWND UserCreateDialogFromInfo(HINSTANCE hInstance, const DialogTemplateInfo& t, 
     // Controls made during WM_INITDIALOG count too.
     first = FirstTabStop(hDlg);
     if (first) {
-      first = CheckedRadioOfGroup(hDlg, first);
+      first = CheckedRadioOfGroup(hDlg, first, nullptr);
       DialogSetFocus(hDlg, first, true);
     }
   } else if (HWND focus = GetFocus(); focus && IsChild(hDlg, focus)) {

@@ -245,3 +245,22 @@ void CUserTestDriver::ResetInput() {
   s.mouseHwnd = nullptr;
   s.clipped = false;
 }
+
+HWND CUserTestDriver::FindDialog(const char16_t* title) {
+  DWORD thread = GetCurrentThreadId();
+  std::vector<HWND> tops;
+  {
+    auto lock = UserLock();
+    for (CUserWindow* w : UserState().desktop->children)
+      if (w->threadId == thread && (w->style & WS_VISIBLE) && w->cls->name == u"#32770" &&
+          (!title || w->text == title))
+        tops.push_back(w->hwnd);
+  }
+  return tops.empty() ? nullptr : tops.front();
+}
+
+BOOL CUserTestDriver::PressDialogButton(HWND dialog, int id) {
+  HWND button = GetDlgItem(dialog, id);
+  if (!button || !IsWindowEnabled(button)) return FALSE;
+  return PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, 0 /* BN_CLICKED */), reinterpret_cast<LPARAM>(button));
+}

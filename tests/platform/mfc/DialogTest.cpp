@@ -197,11 +197,16 @@ protected:
   }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == WM_INITDIALOG) ++m_nInitMessages;
+    // The keys go through the modal loop; timers come after input, so each step sees the last.
     if (message == WM_TIMER && wParam == 1) {
       KillTimer(1);
       m_nFocusAtStart = ::GetDlgCtrlID(::GetFocus());
       CUserTestDriver::KeyPress(VK_TAB);
-      CUserTestDriver::PumpUntilIdle(200);
+      SetTimer(2, 10, nullptr);
+      return 0;
+    }
+    if (message == WM_TIMER && wParam == 2) {
+      KillTimer(2);
       m_nFocusAfterTab = ::GetDlgCtrlID(::GetFocus());
       CUserTestDriver::KeyPress(VK_RETURN);
       return 0;
