@@ -1043,10 +1043,10 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_GETPASSWORDCHAR:
       return d.password;
     case EM_SETMARGINS: {
-      if (wParam & EC_USEFONTINFO) {
+      if (wParam == EC_USEFONTINFO) {
         int m = d.aveChar / 2;
-        if (wParam & EC_LEFTMARGIN) d.leftMargin = m;
-        if (wParam & EC_RIGHTMARGIN) d.rightMargin = m;
+        d.leftMargin = m;
+        d.rightMargin = m;
       } else {
         if (wParam & EC_LEFTMARGIN) d.leftMargin = LOWORD(lParam);
         if (wParam & EC_RIGHTMARGIN) d.rightMargin = HIWORD(lParam);
