@@ -528,6 +528,17 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     }
     return FALSE;
   }
+  // List and combo boxes name themselves in these records (or in lParam): they answer first.
+  if ((message == WM_COMPAREITEM || message == WM_DELETEITEM || message == WM_VKEYTOITEM ||
+       message == WM_CHARTOITEM) && lParam != 0) {
+    HWND hWndCtrl = message == WM_COMPAREITEM  ? ((COMPAREITEMSTRUCT*)lParam)->hwndItem
+                    : message == WM_DELETEITEM ? ((DELETEITEMSTRUCT*)lParam)->hwndItem
+                                               : (HWND)lParam;
+    if (ReflectLastMsg(hWndCtrl, &lResult)) {
+      if (pResult) *pResult = lResult;
+      return TRUE;
+    }
+  }
   UINT nMapMsg = message;
   if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) nMapMsg = WM_CTLCOLOR;
   for (const AFX_MSGMAP* pMap = GetMessageMap(); pMap != nullptr;

@@ -16,6 +16,18 @@ class CDrawnList : public CListBox {
   int m_measured = 0;
 };
 
+class CSortedList : public CListBox {
+ public:
+  int CompareItem(LPCOMPAREITEMSTRUCT c) override {
+    ++m_compares;
+    return c->itemData1 < c->itemData2 ? -1 : (c->itemData1 > c->itemData2 ? 1 : 0);
+  }
+  void DeleteItem(LPDELETEITEMSTRUCT d) override { m_deleted.push_back(d->itemData); }
+  int VKeyToItem(UINT nKey, UINT) override { return nKey == VK_END ? -2 : -1; }
+  int m_compares = 0;
+  std::vector<ULONG_PTR> m_deleted;
+};
+
 class CDrawnCombo : public CComboBox {
  public:
   void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override { m_states.push_back(lpDrawItemStruct->itemState); }
@@ -108,4 +120,24 @@ TEST_F(MfcListTest, OwnerDrawReachesTheOverridables) {
   combo.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   ASSERT_EQ(combo.m_states.size(), 1u);
   EXPECT_TRUE(combo.m_states[0] & ODS_COMBOBOXEDIT);
+}
+
+TEST_F(MfcListTest, CompareDeleteAndKeysReachTheList) {
+  CSortedList list;
+  ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED | LBS_SORT | LBS_WANTKEYBOARDINPUT,
+                          CRect(10, 10, 150, 110), &m_parent, 44));
+  for (LPARAM v : {30, 10, 20}) list.SendMessage(LB_ADDSTRING, 0, v);
+  EXPECT_GT(list.m_compares, 0);
+  EXPECT_EQ(list.GetItemData(0), 10u);
+  EXPECT_EQ(list.GetItemData(2), 30u);
+  list.DeleteString(1);
+  EXPECT_EQ(list.m_deleted, (std::vector<ULONG_PTR>{20}));
+  list.SetFocus();
+  list.SetCurSel(0);
+  CUserTestDriver::KeyPress(VK_END);  // swallowed by VKeyToItem
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(list.GetCurSel(), 0);
+  CUserTestDriver::KeyPress(VK_DOWN);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(list.GetCurSel(), 1);
 }
