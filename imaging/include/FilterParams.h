@@ -231,3 +231,5 @@ struct NoiseLevelRecord {
   int32_t F, G;
 };
 void SetDefaultNoiseLevelTables(NoiseLevelRecord* first, NoiseLevelRecord* second);
+
+#include "FilterParams2.h"

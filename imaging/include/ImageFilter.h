@@ -24,6 +24,18 @@ struct FilterBandRecord {
 // never cancels the bands of another run in flight. Workers get it as their ProgressData.
 int32_t BandContinue(void* continueFlag, int32_t done, int32_t total);
 
+// A cached effect result and the parameters it was made with, the key of its reuse. Empty until
+// an effect stores one; ClearCaches empties it again.
+template <class P>
+struct CachedEffectResult {
+  CDIBHandle Image;
+  P Params;
+  void Clear() {
+    Image.Release();
+    Params = P();
+  }
+};
+
 struct HslEntry {
   float hue;
   float saturation;
@@ -87,6 +99,15 @@ class CImageFilter {
   CDIBHandle m_blurCache;
   float m_blurRadius = -99999.0f;
   HslEntry* m_hslTable = nullptr;
+  CachedEffectResult<CCloudParams> m_cloudCache;
+  CachedEffectResult<CRadialWavesParams> m_radialWavesCache;
+  CachedEffectResult<CRadialBlurParams> m_radialBlurCache;
+  CachedEffectResult<CZoomBlurParams> m_zoomBlurCache;
+  CachedEffectResult<CDauberParams> m_dauberCache;
+  CachedEffectResult<CPixelateParams> m_pixelateCache;
+  CachedEffectResult<COldParams> m_oldCache;
+  CachedEffectResult<CGlowingEdgesParams> m_glowingEdgesCache;
+  CachedEffectResult<CRippleParams> m_rippleCache;
 
  private:
   CDIBHandle& ApplySharedOutput(CDIBHandle& out, const CDIBHandle& source, const CDIBHandle& work, bool converted,

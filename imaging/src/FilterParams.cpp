@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "FilterParamsCompare.h"
+
 CFilterParams& CFilterParams::operator=(const CFilterParams& other) {
   if (this == &other) return *this;
   AllowBands = other.AllowBands;
@@ -50,18 +52,8 @@ bool CFilterParams::ReportProgress(double fraction) const {
   return Progress(ProgressData, done, 100) != 0;
 }
 
-namespace {
-
-bool SameRect(const RECT& a, const RECT& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-template <class T>
-const T* As(const CFilterParams& other) {
-  return dynamic_cast<const T*>(&other);
-}
-
-}  // namespace
+using filter_params::As;
+using filter_params::SameRect;
 
 bool CAddSolidColorParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CAddSolidColorParams>(other);

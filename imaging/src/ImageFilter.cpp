@@ -421,6 +421,15 @@ void CImageFilter::ClearCaches() {
   ResetBlurCache();
   delete[] m_hslTable;
   m_hslTable = nullptr;
+  m_cloudCache.Clear();
+  m_radialWavesCache.Clear();
+  m_radialBlurCache.Clear();
+  m_zoomBlurCache.Clear();
+  m_dauberCache.Clear();
+  m_pixelateCache.Clear();
+  m_oldCache.Clear();
+  m_glowingEdgesCache.Clear();
+  m_rippleCache.Clear();
 }
 
 CDIBHandle& CImageFilter::RunD2DEffectOnDIB(CDIBHandle& out, const CDIBHandle&, SIZE, const EffectBuilder&) {

@@ -1,0 +1,234 @@
+// The further filter parameter classes: the retouch, geometry, RAW and develop families, and the
+// effect records that CImageFilter keeps only as cache keys. Included by FilterParams.h; the same
+// rules hold: IsEqual compares the class's own settings (never the base fields), handles and
+// pointers by identity, strings by content; copies share handles and deep-copy vectors.
+#pragma once
+
+#include "AfxString.h"
+
+class CBorderParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CBorderParams)
+  int32_t Style = 0;
+  int32_t Kind = 0;
+  CString FrameFile;
+  int32_t Placement = 0;
+  CString TextureFile;
+  int32_t Values[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  double Amount = 0.0;
+  int32_t Scale = 1;
+  int32_t Flags = 0;
+  IntPair Offset{0, 0};
+  CDIBHandle FrameImage;
+  CDIBHandle TextureImage;
+};
+
+class CDemosaikParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CDemosaikParams)
+  int32_t Settings[6] = {0, 0, 1, 1, 1, 3};
+  double Gains[4] = {1.0, 1.0, 1.0, 1.0};  // compared bit for bit
+  int32_t Flags = 1;
+};
+
+class CDevelopTuningPartIIIParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CDevelopTuningPartIIIParams)
+  double Amount = 0.0;
+  int32_t Strength = 50;
+  double Tones[4] = {0.0, 0.0, 0.0, 0.5};
+  int32_t Settings[6] = {0, 0, 255, 0, 1, 0};
+  dng_matrix Matrix;  // 0 x 0
+  double Curve[4] = {0.0, 0.5, 0.5, 0.0};
+  IntPair Offset{0, 0};
+  RECT Area = {0, 0, 0, 0};
+  RECT Bounds = {0, 0, 0, 0};
+  const void* Context = nullptr;  // not owned; compared by identity
+};
+
+class CExtractTextureParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CExtractTextureParams)
+  int32_t Mode = 1;
+};
+
+class CFreeAngleRotateParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CFreeAngleRotateParams)
+  double Angle = 0.0;  // the output size follows it
+  int32_t Interpolation = 2;
+  int32_t Values[4] = {0, 0, 0, 0};
+  RECT Area = {0, 0, 0, 0};
+  IntPair Offset{0, 0};
+  int32_t Crop = 0;
+  RECT Bounds = {0, 0, 0, 0};
+  int32_t Flags = 0;
+};
+
+class COutsideInParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(COutsideInParams)
+  int32_t Mode = 0;
+  int32_t Strength = 1;
+  RECT Area = {0, 0, 0, 0};
+  std::vector<IntPair> Points;
+};
+
+class CPerspectiveCorrectionParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CPerspectiveCorrectionParams)
+  std::vector<IntPair> Points;
+  int32_t Values[4] = {0, 0, 0, 0};
+  int32_t Interpolation = 2;
+  RECT Area = {0, 0, 0, 0};
+  IntPair Offset{0, 0};
+  int32_t Mode = 0;
+  RECT Bounds = {0, 0, 0, 0};
+  RECT Crop = {0, 0, 0, 0};
+  int32_t Extra1 = 0;
+  int32_t Extra2 = 0;
+};
+
+class CPyramidNLMDenoiseParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CPyramidNLMDenoiseParams)
+  float Strengths[5] = {1.0f, 0.0f, 1.0f, 0.0f, 1.0f};
+  int32_t Levels[3] = {0, 0, 0};
+  float Detail = 0.0f;
+  float Mix = 0.5f;
+  int32_t Extra1 = 0;
+  int32_t Extra2 = 0;
+};
+
+class CRepairBrushParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CRepairBrushParams)
+  int32_t Mode = 0;
+  int32_t Size = 0;
+  CDIBHandle Mask;
+  RECT Area = {0, 0, 0, 0};
+  IntPair Offset{0, 0};
+  std::vector<IntPair> Points;
+};
+
+class CRepairParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CRepairParams)
+  int32_t Mode = 0;
+  CDIBHandle Image;
+  CDIBHandle Mask;
+};
+
+// Develop settings "SkinTune.Smoothing", "SkinTune.Glow" and "SkinTune.Radius", each x 0.01. The
+// reference size scales the radius to the image being processed and takes no part in IsEqual.
+class CSkinTuneParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CSkinTuneParams)
+  float Smoothing = 0.0f;
+  float Glow = 0.0f;
+  float Radius = 0.003f;
+  int32_t ReferenceWidth = 0;
+  int32_t ReferenceHeight = 0;
+};
+
+class CVariableBlurParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CVariableBlurParams)
+  float Radius = 50.0f;
+  CDIBHandle Mask;
+  int32_t Mode = 2;
+  const void* Context = nullptr;  // not owned; compared by identity
+  int32_t Flags = 0;
+  RECT Area = {0, 0, 0, 0};
+  IntPair Offset{0, 0};
+};
+
+// Effects whose parameters serve only as keys of CImageFilter's cached results. Centres are in
+// thousandths of the image size.
+
+class CCloudParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CCloudParams)
+  int32_t Scale = 4;
+  double Density = 80.0;
+  double Coverage = 33.0;
+  int32_t Detail = 20;
+  double Amount = 99.0;
+  int32_t Seed = 0;
+  int32_t Mode = 0;
+  int32_t Blend = 0;
+  int32_t Color = 0xFFFFFF;  // COLORREF
+};
+
+class CDauberParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CDauberParams)
+  int32_t BrushSize = 500;
+  int32_t Strength = 200;
+  int32_t Smoothness = 1;
+  int32_t Direction = 0;
+  int32_t Detail = 1;
+};
+
+class CGlowingEdgesParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CGlowingEdgesParams)
+  int32_t Width = 500;
+  int32_t Mode = 0;
+};
+
+class COldParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(COldParams)
+  int32_t Amount = 180;
+};
+
+class CPixelateParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CPixelateParams)
+  int32_t CellWidth = 80;
+  int32_t CellHeight = 80;
+  int32_t Shape = 1;
+};
+
+class CRadialBlurParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CRadialBlurParams)
+  int32_t CenterX = 500;
+  int32_t CenterY = 500;
+  int32_t Amount = 45;
+  int32_t Quality = 1;
+};
+
+class CRadialWavesParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CRadialWavesParams)
+  int32_t CenterX = 500;
+  int32_t CenterY = 500;
+  int32_t Amplitude = 200;
+  int32_t Wavelength = 400;
+  int32_t Damping = 30;
+  int32_t Options[3] = {1, 1, 1};
+  int32_t Phase = 0;
+};
+
+class CRippleParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CRippleParams)
+  int32_t CenterX = 500;  // the filter clamps both to 0..1000
+  int32_t CenterY = 500;
+  int32_t Count = 8;
+  int32_t Amplitude = 20;
+  int32_t Wavelength = 30;
+  int32_t Options[3] = {1, 1, 1};
+  int32_t Phase = 0;
+};
+
+class CZoomBlurParams : public CFilterParams {
+ public:
+  ORVANE_FILTER_PARAMS_COMMON(CZoomBlurParams)
+  int32_t CenterX = 500;
+  int32_t CenterY = 500;
+  int32_t Amount = 500;
+  int32_t Quality = 1;
+};

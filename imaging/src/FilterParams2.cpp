@@ -1,0 +1,136 @@
+#include "FilterParams.h"
+
+#include "FilterParamsCompare.h"
+
+using filter_params::As;
+using filter_params::SameBytes;
+using filter_params::SameRect;
+
+bool CBorderParams::IsEqual(const CFilterParams& other) const {
+  const auto* o = As<CBorderParams>(other);
+  return o && Style == o->Style && Kind == o->Kind && FrameFile == o->FrameFile && Placement == o->Placement &&
+         TextureFile == o->TextureFile && SameBytes(Values, o->Values) && Amount == o->Amount &&
+         Scale == o->Scale && Flags == o->Flags && Offset == o->Offset && FrameImage == o->FrameImage &&
+         TextureImage == o->TextureImage;
+}
+
+bool CDemosaikParams::IsEqual(const CFilterParams& other) const {
+  const auto* o = As<CDemosaikParams>(other);
+  return o && SameBytes(Settings, o->Settings) && Flags == o->Flags && SameBytes(Gains, o->Gains);
+}
+
+bool CDevelopTuningPartIIIParams::IsEqual(const CFilterParams& other) const {
+  const auto* o = As<CDevelopTuningPartIIIParams>(other);
+  if (!o || Amount != o->Amount || Strength != o->Strength) return false;
+  for (int i = 0; i < 4; ++i)
+    if (Tones[i] != o->Tones[i]) return false;
+  if (!SameBytes(Settings, o->Settings) || Matrix != o->Matrix) return false;
+  for (int i = 0; i < 4; ++i)
+    if (Curve[i] != o->Curve[i]) return false;
+  return Offset == o->Offset && SameRect(Area, o->Area) && SameRect(Bounds, o->Bounds) && Context == o->Context;
+}
+
+bool CExtractTextureParams::IsEqual(const CFilterParams& other) const {
+  const auto* o = As<CExtractTextureParams>(other);
+  return o && Mode == o->Mode;
+}
+
+bool CFreeAngleRotateParams::IsEqual(const CFilterParams& other) const {
+  const auto* o = As<CFreeAngleRotateParams>(other);
+  return o && Angle == o->Angle && Interpolation == o->Interpolation && SameBytes(Values, o->Values) &&
+         SameRect(Area, o->Area) && Offset == o->Offset && Crop == o->Crop && SameRect(Bounds, o->Bounds) &&
+         Flags == o->Flags;
+}
+
+bool COutsideInParams::IsEqual(const CFilterParams& other) const {
+  const auto* o = As<COutsideInParams>(other);
+  return o && Mode == o->Mode && Strength == o->Strength && SameRect(Area, o->Area) && Points == o->Points;
+}
+
+bool CPerspectiveCorrectionParams::IsEqual(const CFilterParams& other) const {
+  const auto* o = As<CPerspectiveCorrectionParams>(other);
+  return o && Points == o->Points && SameBytes(Values, o->Values) && Interpolation == o->Interpolation &&
+         SameRect(Area, o->Area) && Offset == o->Offset && Mode == o->Mode && SameRect(Bounds, o->Bounds) &&
+         SameRect(Crop, o->Crop) && Extra1 == o->Extra1 && Extra2 == o->Extra2;
+}
+
+bool CPyramidNLMDenoiseParams::IsEqual(const CFilterParams& other) const {
+  const auto* o = As<CPyramidNLMDenoiseParams>(other);
+  if (!o) return false;
+  for (int i = 0; i < 5; ++i)
+    if (Strengths[i] != o->Strengths[i]) return false;
+  return SameBytes(Levels, o->Levels) && Detail == o->Detail && Mix == o->Mix && Extra1 == o->Extra1 &&
+         Extra2 == o->Extra2;
+}
+
+bool CRepairBrushParams::IsEqual(const CFilterParams& other) const {
+  const auto* o = As<CRepairBrushParams>(other);
+  return o && Mode == o->Mode && Size == o->Size && Mask == o->Mask && SameRect(Area, o->Area) &&
+         Offset == o->Offset && Points == o->Points;
+}
+
+bool CRepairParams::IsEqual(const CFilterParams& other) const {
+  const auto* o = As<CRepairParams>(other);
+  return o && Mode == o->Mode && Image == o->Image && Mask == o->Mask;
+}
+
+bool CSkinTuneParams::IsEqual(const CFilterParams& other) const {
+  const auto* o = As<CSkinTuneParams>(other);
+  return o && Smoothing == o->Smoothing && Glow == o->Glow && Radius == o->Radius;
+}
+
+bool CVariableBlurParams::IsEqual(const CFilterParams& other) const {
+  const auto* o = As<CVariableBlurParams>(other);
+  return o && Radius == o->Radius && Mask == o->Mask && Mode == o->Mode && Context == o->Context &&
+         Flags == o->Flags && SameRect(Area, o->Area) && Offset == o->Offset;
+}
+
+bool CCloudParams::IsEqual(const CFilterParams& other) const {
+  const auto* o = As<CCloudParams>(other);
+  return o && Scale == o->Scale && Density == o->Density && Coverage == o->Coverage && Detail == o->Detail &&
+         Amount == o->Amount && Seed == o->Seed && Mode == o->Mode && Blend == o->Blend && Color == o->Color;
+}
+
+bool CDauberParams::IsEqual(const CFilterParams& other) const {
+  const auto* o = As<CDauberParams>(other);
+  return o && BrushSize == o->BrushSize && Strength == o->Strength && Smoothness == o->Smoothness &&
+         Direction == o->Direction && Detail == o->Detail;
+}
+
+bool CGlowingEdgesParams::IsEqual(const CFilterParams& other) const {
+  const auto* o = As<CGlowingEdgesParams>(other);
+  return o && Width == o->Width && Mode == o->Mode;
+}
+
+bool COldParams::IsEqual(const CFilterParams& other) const {
+  const auto* o = As<COldParams>(other);
+  return o && Amount == o->Amount;
+}
+
+bool CPixelateParams::IsEqual(const CFilterParams& other) const {
+  const auto* o = As<CPixelateParams>(other);
+  return o && CellWidth == o->CellWidth && CellHeight == o->CellHeight && Shape == o->Shape;
+}
+
+bool CRadialBlurParams::IsEqual(const CFilterParams& other) const {
+  const auto* o = As<CRadialBlurParams>(other);
+  return o && CenterX == o->CenterX && CenterY == o->CenterY && Amount == o->Amount && Quality == o->Quality;
+}
+
+bool CRadialWavesParams::IsEqual(const CFilterParams& other) const {
+  const auto* o = As<CRadialWavesParams>(other);
+  return o && CenterX == o->CenterX && CenterY == o->CenterY && Amplitude == o->Amplitude &&
+         Wavelength == o->Wavelength && Damping == o->Damping && SameBytes(Options, o->Options) &&
+         Phase == o->Phase;
+}
+
+bool CRippleParams::IsEqual(const CFilterParams& other) const {
+  const auto* o = As<CRippleParams>(other);
+  return o && CenterX == o->CenterX && CenterY == o->CenterY && Count == o->Count && Amplitude == o->Amplitude &&
+         Wavelength == o->Wavelength && SameBytes(Options, o->Options) && Phase == o->Phase;
+}
+
+bool CZoomBlurParams::IsEqual(const CFilterParams& other) const {
+  const auto* o = As<CZoomBlurParams>(other);
+  return o && CenterX == o->CenterX && CenterY == o->CenterY && Amount == o->Amount && Quality == o->Quality;
+}
