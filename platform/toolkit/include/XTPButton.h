@@ -57,6 +57,8 @@ class CXTPButton : public CButton {
   afx_msg void OnMouseLeave();
   DECLARE_MESSAGE_MAP()
 
+ protected:
+
   std::unique_ptr<CXTPButtonTheme> m_pTheme;
   XTPControlTheme m_nTheme = xtpControlThemeDefault;
   XTPPushButtonStyle m_nPushButtonStyle = xtpButtonNormal;

@@ -36,6 +36,8 @@ class CXTPEdit : public CEdit {
   afx_msg void OnMouseLeave();
   DECLARE_MESSAGE_MAP()
 
+ protected:
+
   CXTPEditTheme* m_pTheme;
   XTPControlTheme m_nTheme = xtpControlThemeDefault;
   CBrush m_brBack;

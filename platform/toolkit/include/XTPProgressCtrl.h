@@ -29,6 +29,8 @@ class CXTPProgressCtrl : public CProgressCtrl {
   afx_msg BOOL OnEraseBkgnd(CDC* pDC);
   DECLARE_MESSAGE_MAP()
 
+ protected:
+
   XTPControlTheme m_nTheme = xtpControlThemeDefault;
   COLORREF m_clrBar = CLR_DEFAULT;
   COLORREF m_clrBack = CLR_DEFAULT;

@@ -30,6 +30,8 @@ class CXTPSpinButtonCtrl : public CSpinButtonCtrl {
   afx_msg void OnCaptureChanged(CWnd* pWnd);
   DECLARE_MESSAGE_MAP()
 
+ protected:
+
   XTPControlTheme m_nTheme = xtpControlThemeDefault;
   int m_nHot = 0;
   int m_nPressed = 0;

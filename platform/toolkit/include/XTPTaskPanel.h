@@ -96,6 +96,8 @@ class CXTPTaskPanel : public CWnd, public CXTPAccessible {
   afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
   DECLARE_MESSAGE_MAP()
 
+ protected:
+
   friend class CXTPTaskPanelItem;
   friend class CXTPTaskPanelGroupItem;
   friend class CXTPTaskPanelGroup;

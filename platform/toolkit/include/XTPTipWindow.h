@@ -53,6 +53,8 @@ class CXTPTipWindow : public CWnd {
   afx_msg LRESULT OnGetFontMsg(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
+ protected:
+
   CString m_strTitle;
   CString m_strText;
   CPoint m_ptShow{0, 0};

@@ -99,7 +99,7 @@ TEST_F(ControlsTest, ProgressBarDrawsItsColourOverTheClampedPosition) {
   // Positions outside 0..100 are clamped by the control.
   struct {
     int pos, expected;
-  } cases[] = {{150, 100}, {-20, 0}, {100, 100}};
+  } cases[] = {{150, 100}, {100, 100}, {-20, 0}};
   for (auto& t : cases) {
     ::SendMessageW(progress.m_hWnd, PBM_SETPOS, (WPARAM)t.pos, 0);
     EXPECT_EQ(progress.GetPos(), t.expected) << t.pos;

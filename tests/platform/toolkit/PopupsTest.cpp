@@ -1,0 +1,180 @@
+// Toolkit pop-ups run from a test: the popup bar over the window manager's popup menu, the
+// colour picker's palette loop and its notifications, and the hyperlink's click and address
+// rules. Each modal loop is driven from a thread timer and has a fallback that ends it.
+#include <functional>
+
+#include "ToolkitTestUtil.h"
+
+namespace {
+
+// Runs the steps one per timer tick while a modal loop runs; after the steps, and at the latest
+// after about three seconds, `fallback` ends the loop.
+class CTimedSteps {
+ public:
+  CTimedSteps(std::vector<std::function<void()>> steps, std::function<void()> fallback)
+      : m_steps(std::move(steps)), m_fallback(std::move(fallback)) {
+    s_current = this;
+    m_timer = ::SetTimer(nullptr, 0, 20, &CTimedSteps::Tick);
+  }
+  ~CTimedSteps() {
+    ::KillTimer(nullptr, m_timer);
+    s_current = nullptr;
+  }
+  bool FellBack() const { return m_fellBack; }
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    CTimedSteps* self = s_current;
+    if (self == nullptr) return;
+    ++self->m_ticks;
+    if (self->m_next < self->m_steps.size()) {
+      self->m_steps[self->m_next++]();
+    } else if (self->m_ticks > 150 && !self->m_fellBack) {
+      self->m_fellBack = true;
+      self->m_fallback();
+    }
+  }
+  static inline CTimedSteps* s_current = nullptr;
+  std::vector<std::function<void()>> m_steps;
+  std::function<void()> m_fallback;
+  size_t m_next = 0;
+  int m_ticks = 0;
+  bool m_fellBack = false;
+  UINT_PTR m_timer = 0;
+};
+
+class PopupsTest : public ToolkitTest {
+ protected:
+  int Commands(UINT id, UINT code) const {
+    int n = 0;
+    for (const auto& r : m_parent.m_notify)
+      if (r.message == WM_COMMAND && LOWORD(r.wParam) == id && HIWORD(r.wParam) == code) ++n;
+    return n;
+  }
+};
+
+TEST_F(PopupsTest, PopupBarSendsTheChosenCommandToItsTarget) {
+  CMenu menu;
+  ASSERT_TRUE(menu.CreatePopupMenu());
+  menu.AppendMenu(MF_STRING, 3001, u"First");
+  menu.AppendMenu(MF_STRING, 3002, u"Second");
+  CXTPPopupBar* bar = CXTPPopupBar::CreatePopupBar(nullptr);
+  ASSERT_TRUE(bar->LoadMenu(&menu));
+  EXPECT_EQ(bar->GetControlCount(), 2);
+  EXPECT_FALSE(bar->LoadMenu(nullptr));
+  {
+    CTimedSteps steps({[] { CUserTestDriver::KeyPress(VK_DOWN); }, [] { CUserTestDriver::KeyPress(VK_DOWN); },
+                       [] { CUserTestDriver::KeyPress(VK_RETURN); }},
+                      [] { ::EndMenu(); });
+    EXPECT_EQ(CXTPCommandBars::TrackPopupMenu(bar, 0, 200, 200, &m_parent), (UINT)TRUE);
+    EXPECT_FALSE(steps.FellBack());
+  }
+  CUserTestDriver::PumpUntilIdle(200);
+  EXPECT_EQ(Commands(3002, 0), 1);
+  {
+    // Returning the command sends nothing; dismissing returns 0.
+    CTimedSteps steps({[] { CUserTestDriver::KeyPress(VK_DOWN); }, [] { CUserTestDriver::KeyPress(VK_RETURN); }},
+                      [] { ::EndMenu(); });
+    EXPECT_EQ(CXTPCommandBars::TrackPopupMenu(&menu, TPM_RETURNCMD, 200, 200, &m_parent), 3001u);
+  }
+  {
+    CTimedSteps steps({[] { CUserTestDriver::KeyPress(VK_ESCAPE); }}, [] { ::EndMenu(); });
+    EXPECT_EQ(CXTPCommandBars::TrackPopupMenu(&menu, 0, 200, 200, &m_parent), 0u);
+  }
+  CUserTestDriver::PumpUntilIdle(200);
+  EXPECT_EQ(Commands(3001, 0), 0);
+  EXPECT_EQ(CXTPCommandBars::TrackPopupMenu((CMenu*)nullptr, 0, 0, 0, &m_parent), 0u);
+  bar->InternalRelease();
+}
+
+class ColorPickerTest : public PopupsTest {
+ protected:
+  void SetUp() override {
+    PopupsTest::SetUp();
+    ASSERT_TRUE(m_picker.Create(u"Text Color", WS_CHILD | WS_VISIBLE, CRect(20, 20, 80, 42), &m_parent, 2123));
+    m_picker.SetTheme(xtpControlThemeVisualStudio2015);
+    m_picker.SetColor(RGB(0, 0, 0));
+    m_picker.SetDefaultColor(0);
+  }
+  void TearDown() override {
+    m_picker.DestroyWindow();
+    PopupsTest::TearDown();
+  }
+  // Clicks the picker, then runs the palette steps.
+  UINT Run(std::vector<std::function<void()>> steps) {
+    CPoint pt = ScreenCentre(m_picker, CRect(0, 0, 60, 22));
+    std::vector<std::function<void()>> all = {[pt] { CUserTestDriver::Click(pt.x, pt.y); }};
+    for (auto& s : steps) all.push_back(s);
+    m_parent.m_notify.clear();
+    CTimedSteps timed(all, [this] {
+      if (m_picker.IsPaletteOpen()) ::PostMessageW(m_picker.GetPaletteWindow(), WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    // The click is posted by the button; the palette loop runs inside its dispatch.
+    CUserTestDriver::PumpFor(400);
+    EXPECT_FALSE(timed.FellBack());
+    for (const auto& r : m_parent.m_notify)
+      if (r.message == WM_COMMAND && LOWORD(r.wParam) == 2123 && HIWORD(r.wParam) != BN_CLICKED) return HIWORD(r.wParam);
+    return 0;
+  }
+  std::function<void()> ClickCell(int index) {
+    return [this, index] {
+      ASSERT_TRUE(m_picker.IsPaletteOpen());
+      CRect rc = CXTPColorPicker::GetCellRect(index);
+      CPoint pt = rc.CenterPoint();
+      ::ClientToScreen(m_picker.GetPaletteWindow(), &pt);
+      CUserTestDriver::Click(pt.x, pt.y);
+    };
+  }
+  CXTPColorPicker m_picker;
+};
+
+TEST_F(ColorPickerTest, ChoosingAColourNotifiesAndSetsIt) {
+  const auto& colors = CXTPColorPicker::GetPaletteColors();
+  EXPECT_EQ(Run({ClickCell(16)}), (UINT)CPN_XTP_SELENDOK);
+  EXPECT_EQ(m_picker.GetColor(), colors[16]);
+  EXPECT_FALSE(m_picker.IsPaletteOpen());
+  EXPECT_EQ(::GetCapture(), nullptr);
+  EXPECT_EQ(Run({ClickCell(16)}), (UINT)CPN_XTP_SELSAMECOLOR);
+  EXPECT_EQ(Run({ClickCell(-1)}), (UINT)CPN_XTP_SELENDOK);  // back to the default, black
+  EXPECT_EQ(m_picker.GetColor(), RGB(0, 0, 0));
+}
+
+TEST_F(ColorPickerTest, EscapeOrAClickOutsideCancels) {
+  m_picker.SetColor(RGB(1, 2, 3));
+  EXPECT_EQ(Run({[] { CUserTestDriver::KeyPress(VK_ESCAPE); }}), (UINT)CPN_XTP_SELENDCANCEL);
+  EXPECT_EQ(Run({[] { CUserTestDriver::Click(5, 5); }}), (UINT)CPN_XTP_SELENDCANCEL);
+  EXPECT_EQ(m_picker.GetColor(), RGB(1, 2, 3));
+  // Keys choose too: right twice from nothing lands on the second colour.
+  EXPECT_EQ(Run({[] { CUserTestDriver::KeyPress(VK_RIGHT); }, [] { CUserTestDriver::KeyPress(VK_RIGHT); },
+                 [] { CUserTestDriver::KeyPress(VK_RETURN); }}),
+            (UINT)CPN_XTP_SELENDOK);
+  EXPECT_EQ(m_picker.GetColor(), CXTPColorPicker::GetPaletteColors()[1]);
+}
+
+TEST_F(PopupsTest, HyperLinkNotifiesAndOpensOnlyWebAddresses) {
+  struct {
+    const char16_t* url;
+    bool openable;
+  } cases[] = {{u"https://example.org/terms", true}, {u"HTTP://example.org", true}, {u"http://", false},
+               {u"file:///etc/passwd", false},      {u"javascript:alert(1)", false}, {u"--help", false},
+               {u"https://a b", false},             {u" https://example.org", false}, {u"", false}};
+  for (auto& c : cases) EXPECT_EQ(CXTPHyperLink::IsOpenableURL(c.url), c.openable) << (const char*)CStringA(c.url);
+
+  CXTPHyperLink link;
+  ASSERT_TRUE(link.Create(u"Show file", WS_CHILD | WS_VISIBLE, CRect(10, 200, 200, 216), &m_parent, 32851));
+  EXPECT_TRUE(link.GetStyle() & SS_NOTIFY);
+  link.SetTipText(u"Show file in its folder");
+  CPoint pt = ScreenCentre(link, CRect(0, 0, 190, 16));
+  CUserTestDriver::MouseMove(pt.x, pt.y);
+  CUserTestDriver::PumpUntilIdle(200);
+  EXPECT_TRUE(link.IsHot());
+  CUserTestDriver::Click(pt.x, pt.y);
+  CUserTestDriver::PumpUntilIdle(200);
+  EXPECT_EQ(Commands(32851, STN_CLICKED), 1);  // no address: the click only notifies
+  EXPECT_FALSE(link.IsVisited());
+  link.SetURL(u"javascript:alert(1)");
+  EXPECT_FALSE(link.GotoURL());
+  link.DestroyWindow();
+}
+
+}  // namespace
