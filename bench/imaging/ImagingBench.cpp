@@ -86,7 +86,11 @@ void Row(const BYTE* s, BYTE* d, int n) {
 
 void Register() {
   for (const Size& s : kSizes) {
-    std::string tag = "/" + std::to_string(s.width) + "x" + std::to_string(s.height);
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "/" + std::string at -O3.
+    std::string tag = "/";
+    tag += std::to_string(s.width);
+    tag += 'x';
+    tag += std::to_string(s.height);
     auto reg = [&](const std::string& name, auto fn) {
       return benchmark::RegisterBenchmark((name + tag).c_str(), fn)->Unit(benchmark::kMillisecond)->UseRealTime();
     };

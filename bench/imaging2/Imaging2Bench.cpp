@@ -153,12 +153,13 @@ void BM_Blend16(benchmark::State& state) { BM_Blend(state, 16); }
 BENCHMARK(BM_Blend8)->DenseRange(0, 27)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Blend16)->DenseRange(0, 27)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Argument: the resize method, 0 averaging, 1 averaging with sharpening.
 void BM_AveragingScaler(benchmark::State& state) {
   static CDIBHandle src = MakeImage(6000, 4000, 24);
-  for (auto _ : state) benchmark::DoNotOptimize(ResizeDIB(src, SIZE{1920, 1280}, 0).Get());
+  for (auto _ : state) benchmark::DoNotOptimize(ResizeDIB(src, SIZE{1920, 1280}, int(state.range(0))).Get());
   state.SetBytesProcessed(int64_t(state.iterations()) * src->GetImageSize());
 }
-BENCHMARK(BM_AveragingScaler)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AveragingScaler)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MemcpyScalerInput(benchmark::State& state) {
   static CDIBHandle src = MakeImage(6000, 4000, 24);

@@ -11,9 +11,10 @@ class CRowSharpener {
   void Setup(int width, int height, int bitCount);
   // Hands in the next row (null: the flush after the last one); returns 1 when `out` got a row.
   int Feed(const BYTE* row, BYTE* out);
+  // The sharpened form of `row` from its neighbours; the first and last pixels are copied.
+  static void SharpenRow(const BYTE* above, const BYTE* row, const BYTE* below, BYTE* out, int width, int bitCount);
 
  private:
-  void SharpenRow(BYTE* out) const;
   int m_width = 0;
   int m_height = 0;
   int m_bitCount = 24;

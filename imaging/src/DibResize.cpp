@@ -72,33 +72,62 @@ CDIBHandle ResampleDIB(const CDIBHandle& image, SIZE size, int method) {
 
 namespace {
 
-// The averaging scaler without sharpening computes every target row on its own, so the rows
-// run in parallel; chunk by chunk when there is a progress callback, which then gets the same
-// (rows fed, source height) calls on this thread as row-by-row feeding gives.
-bool ScaleAveragingRows(const AveragingRowScaler& scaler, const CDIBHandle& source, const CDIBHandle& target,
-                        DIBProgressCallback progress, void* data) {
-  const int sh = source->GetHeight(), th = target->GetHeight();
+// Every averaging target row can be computed on its own, so the rows run in parallel; chunk by
+// chunk when there is a progress callback, which then gets the same (rows fed, source height)
+// calls on this thread as row-by-row feeding gives. Sharpened rows 1 .. h - 2 also need their
+// unsharpened neighbours, which each task computes for itself.
+bool ScaleAveragingRows(const AveragingRowScaler& scaler, bool sharpen, const CDIBHandle& source,
+                        const CDIBHandle& target, DIBProgressCallback progress, void* data) {
+  const int sh = source->GetHeight(), tw = target->GetWidth(), th = target->GetHeight();
   if (th <= 0) return true;
+  const int bits = target->GetBitCount();
+  sharpen = sharpen && tw > 2 && th > 2;  // the sharpener passes smaller images through
   std::vector<const BYTE*> sourceRows(static_cast<size_t>(sh));
   for (int y = 0; y < sh; ++y) sourceRows[size_t(y)] = source->GetScanLine(y);
   std::vector<BYTE*> targetRows(static_cast<size_t>(th));
   for (int y = 0; y < th; ++y) targetRows[size_t(y)] = target->GetScanLine(y);
+  // Feeding stops once row k is out: the sharpener hands row k out one feed after the scaler
+  // made row k + 1, and the last row on the flush after the last feed.
+  auto feedsUntil = [&](int k) {
+    if (!sharpen) return scaler.GetFeedsUntilRow(k);
+    return k + 1 < th ? scaler.GetFeedsUntilRow(k + 1) : scaler.GetFeedsUntilRow(k) + 1;
+  };
+  auto runTask = [&](int from, int to) {
+    if (!sharpen) {
+      scaler.ScaleRows(sourceRows.data(), targetRows.data(), from, to);
+      return;
+    }
+    const int first = std::max(0, from - 1), last = std::min(th, to + 1);
+    const size_t rowBytes = size_t(tw) * size_t(bits / 8);
+    std::vector<BYTE> plain(size_t(last - first) * rowBytes);
+    std::vector<BYTE*> plainRows(size_t(th), nullptr);
+    for (int k = first; k < last; ++k) plainRows[size_t(k)] = plain.data() + size_t(k - first) * rowBytes;
+    scaler.ScaleRows(sourceRows.data(), plainRows.data(), first, last);
+    for (int k = from; k < to; ++k) {
+      if (k == 0 || k == th - 1)
+        std::memcpy(targetRows[size_t(k)], plainRows[size_t(k)], rowBytes);
+      else
+        CRowSharpener::SharpenRow(plainRows[size_t(k) - 1], plainRows[size_t(k)], plainRows[size_t(k) + 1],
+                                  targetRows[size_t(k)], tw, bits);
+    }
+  };
   // Small images are not worth waking a team for.
   const bool parallel = int64_t(source->GetWidth()) * sh >= (int64_t(1) << 18);
   const int chunk = progress ? 64 : th;
   int fed = 0;
   for (int first = 0; first < th; first += chunk) {
     const int end = std::min(th, first + chunk);
-    // Small tasks, so that a thread the machine takes away for a while holds up no one.
-    constexpr int kRowsPerTask = 8;
-    const int tasks = (end - first + kRowsPerTask - 1) / kRowsPerTask;
+    // Small tasks, so that a thread the machine takes away for a while holds up no one; larger
+    // ones with sharpening, where each task makes two rows more.
+    const int rowsPerTask = sharpen ? 32 : 8;
+    const int tasks = (end - first + rowsPerTask - 1) / rowsPerTask;
 #pragma omp parallel for schedule(dynamic, 1) if (parallel)
     for (int task = 0; task < tasks; ++task) {
-      const int from = first + task * kRowsPerTask;
-      scaler.ScaleRows(sourceRows.data(), targetRows.data(), from, std::min(end, from + kRowsPerTask));
+      const int from = first + task * rowsPerTask;
+      runTask(from, std::min(end, from + rowsPerTask));
     }
     if (progress) {
-      for (const int until = scaler.GetFeedsUntilRow(end - 1); fed < until;)
+      for (const int until = feedsUntil(end - 1); fed < until;)
         if (progress(data, ++fed, sh) == 0) return false;
     }
   }
@@ -178,20 +207,7 @@ CDIBHandle ResizeDIB(const CDIBHandle& image, SIZE size, int method, DIBProgress
   if (out.IsNull()) return out;
   AveragingRowScaler scaler;
   if (!scaler.Setup(sw, sh, size.cx, size.cy, bits, grey, source->GetColorTable(), method == 1)) return CDIBHandle();
-  if (method != 1) {
-    if (!ScaleAveragingRows(scaler, source, out, progress, data)) return CDIBHandle();
-    return out;
-  }
-  int sourceRow = 0, targetRow = 0, fed = 0;
-  // Every repeat of the last row completes one target row, so this bound is never reached.
-  const int limit = sh + size.cy + 2;
-  while (targetRow < size.cy && fed < limit) {
-    if (scaler.FeedRow(source->GetScanLine(sourceRow), out->GetScanLine(targetRow))) ++targetRow;
-    ++fed;
-    if (sourceRow < sh - 1) ++sourceRow;
-    if (progress && progress(data, fed, sh) == 0) return CDIBHandle();
-  }
-  if (targetRow < size.cy) return CDIBHandle();
+  if (!ScaleAveragingRows(scaler, method == 1, source, out, progress, data)) return CDIBHandle();
   return out;
 }
 

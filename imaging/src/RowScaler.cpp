@@ -20,14 +20,12 @@ void CRowSharpener::Setup(int width, int height, int bitCount) {
   m_received = 0;
 }
 
-void CRowSharpener::SharpenRow(BYTE* out) const {
-  const int n = m_bitCount / 8;
-  const BYTE* a = m_rows[0].data();
-  const BYTE* c = m_rows[1].data();
-  const BYTE* b = m_rows[2].data();
+void CRowSharpener::SharpenRow(const BYTE* a, const BYTE* c, const BYTE* b, BYTE* out, int width, int bitCount) {
+  const int n = bitCount / 8;
+  const int stride = width * n;
   std::memcpy(out, c, size_t(n));
-  std::memcpy(out + m_stride - n, c + m_stride - n, size_t(n));
-  for (int i = n; i < m_stride - n; ++i) {
+  std::memcpy(out + stride - n, c + stride - n, size_t(n));
+  for (int i = n; i < stride - n; ++i) {
     int v = 28 * c[i] - 2 * (c[i - n] + c[i + n] + a[i] + b[i]) - (a[i - n] + a[i + n] + b[i - n] + b[i + n]);
     out[i] = BYTE(v < 0 ? 0 : v <= 4080 ? (v + 7) >> 4 : 255);
   }
@@ -55,7 +53,7 @@ int CRowSharpener::Feed(const BYTE* row, BYTE* out) {
     std::memcpy(out, m_rows[1].data(), size_t(m_stride));
     return 1;
   }
-  SharpenRow(out);
+  SharpenRow(m_rows[0].data(), m_rows[1].data(), m_rows[2].data(), out, m_width, m_bitCount);
   return 1;
 }
 

@@ -299,8 +299,8 @@ namespace {
 
 class ResizeRowsTest : public DibTest {};
 
-// ResizeDIB computes unsharpened averaging rows all at once, in parallel; it must give the bytes
-// of feeding the rows one by one, the last one repeated.
+// ResizeDIB computes the averaging rows all at once, in parallel; with and without sharpening it
+// must give the bytes of feeding the rows one by one, the last one repeated.
 TEST_F(ResizeRowsTest, WholeImageMatchesRowByRowFeeding) {
   struct Case {
     int sw, sh, dw, dh, bits;
@@ -310,57 +310,63 @@ TEST_F(ResizeRowsTest, WholeImageMatchesRowByRowFeeding) {
       {1203, 611, 385, 199, 24, false}, {1203, 611, 1203, 200, 24, false}, {640, 480, 200, 480, 24, false},
       {517, 300, 120, 33, 1, true},     {517, 300, 120, 33, 1, false},     {503, 301, 100, 99, 4, false},
       {501, 333, 77, 55, 8, true},      {501, 333, 77, 55, 8, false},      {600, 450, 123, 45, 16, false},
-      {40, 9000, 7, 2, 24, false},      {9000, 40, 1, 3, 8, true},         {800, 600, 799, 599, 24, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << ", " << c.bits
-                                    << " bits" << (c.grey ? " grey" : ""));
-    RGBQUAD pal[256];
-    for (int i = 0; i < 256; ++i)
-      pal[i] = c.grey ? RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0} : RGBQUAD{BYTE(i * 7), BYTE(i * 3), BYTE(255 - i), 0};
-    const int colours = c.bits <= 8 ? 1 << c.bits : 0;
-    CDIBHandle src = Make(c.sw, c.sh, c.bits, colours ? pal : nullptr, colours);
-    Pattern(src, unsigned(c.sw + c.bits));
-    CDIBHandle out = ResizeDIB(src, SIZE{c.dw, c.dh}, 0);
-    ASSERT_FALSE(out.IsNull());
-    ASSERT_EQ(out->GetBitCount(), c.grey ? 8 : 24);
+      {40, 9000, 7, 2, 24, false},      {9000, 40, 1, 3, 8, true},         {800, 600, 799, 599, 24, false},
+      {700, 500, 2, 90, 24, false},     {700, 500, 90, 3, 8, true}};
+  for (const Case& c : cases)
+    for (bool sharpen : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << ", " << c.bits
+                                      << " bits" << (c.grey ? " grey" : "") << (sharpen ? " sharpened" : ""));
+      RGBQUAD pal[256];
+      for (int i = 0; i < 256; ++i)
+        pal[i] = c.grey ? RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0} : RGBQUAD{BYTE(i * 7), BYTE(i * 3), BYTE(255 - i), 0};
+      const int colours = c.bits <= 8 ? 1 << c.bits : 0;
+      CDIBHandle src = Make(c.sw, c.sh, c.bits, colours ? pal : nullptr, colours);
+      Pattern(src, unsigned(c.sw + c.bits));
+      CDIBHandle out = ResizeDIB(src, SIZE{c.dw, c.dh}, sharpen ? 1 : 0);
+      ASSERT_FALSE(out.IsNull());
+      ASSERT_EQ(out->GetBitCount(), c.grey ? 8 : 24);
 
-    AveragingRowScaler s;
-    ASSERT_TRUE(s.Setup(c.sw, c.sh, c.dw, c.dh, c.bits, c.grey, src->GetColorTable(), false));
-    std::vector<std::vector<BYTE>> rows;
-    for (int y = 0; y < c.sh; ++y)
-      rows.emplace_back(src->GetScanLine(y), src->GetScanLine(y) + src->GetStride());
-    const int bytes = c.dw * (c.grey ? 1 : 3);
-    auto expected = RunScaler(s, rows, c.dh, bytes);
-    ASSERT_EQ(int(expected.size()), c.dh);
-    int differing = 0;
-    for (int y = 0; y < c.dh; ++y)
-      if (std::memcmp(out->GetScanLine(y), expected[size_t(y)].data(), size_t(bytes)) != 0) ++differing;
-    EXPECT_EQ(differing, 0);
-  }
+      AveragingRowScaler s;
+      ASSERT_TRUE(s.Setup(c.sw, c.sh, c.dw, c.dh, c.bits, c.grey, src->GetColorTable(), sharpen));
+      std::vector<std::vector<BYTE>> rows;
+      for (int y = 0; y < c.sh; ++y)
+        rows.emplace_back(src->GetScanLine(y), src->GetScanLine(y) + src->GetStride());
+      const int bytes = c.dw * (c.grey ? 1 : 3);
+      auto expected = RunScaler(s, rows, c.dh, bytes);
+      ASSERT_EQ(int(expected.size()), c.dh);
+      int differing = 0;
+      for (int y = 0; y < c.dh; ++y)
+        if (std::memcmp(out->GetScanLine(y), expected[size_t(y)].data(), size_t(bytes)) != 0) ++differing;
+      EXPECT_EQ(differing, 0);
+    }
 }
 
 // With a callback the rows go chunk by chunk, and the callback sees exactly the calls of
-// row-by-row feeding: (1, h), (2, h), ... up to the feed that completes the last row.
+// row-by-row feeding: (1, h), (2, h), ... up to the feed that brings the last row out; a 0
+// answer ends there with an empty image.
 TEST_F(ResizeRowsTest, ProgressAndCancelAsWithRowFeeding) {
   CDIBHandle src = Make(700, 900, 24);
   Pattern(src);
-  AveragingRowScaler s;
-  ASSERT_TRUE(s.Setup(700, 900, 300, 301, 24, false, nullptr, false));
-  const int feeds = s.GetFeedsUntilRow(300);
-  EXPECT_GE(feeds, 898);
-  EXPECT_LE(feeds, 901);
+  std::vector<std::vector<BYTE>> rows;
+  for (int y = 0; y < 900; ++y) rows.emplace_back(src->GetScanLine(y), src->GetScanLine(y) + src->GetStride());
+  for (bool sharpen : {false, true}) {
+    SCOPED_TRACE(sharpen ? "sharpened" : "plain");
+    AveragingRowScaler s;
+    ASSERT_TRUE(s.Setup(700, 900, 300, 301, 24, false, nullptr, sharpen));
+    int feeds = 0;
+    RunScaler(s, rows, 301, 900, &feeds);
 
-  ProgressLog log;
-  ASSERT_FALSE(ResizeDIB(src, SIZE{300, 301}, 0, &LogProgress, &log).IsNull());
-  ASSERT_EQ(int(log.values.size()), feeds);
-  for (int i = 0; i < feeds; ++i) ASSERT_EQ(log.values[size_t(i)], i + 1);
+    ProgressLog log;
+    ASSERT_FALSE(ResizeDIB(src, SIZE{300, 301}, sharpen ? 1 : 0, &LogProgress, &log).IsNull());
+    ASSERT_EQ(int(log.values.size()), feeds);
+    for (int i = 0; i < feeds; ++i) ASSERT_EQ(log.values[size_t(i)], i + 1);
 
-  ProgressLog stop;
-  stop.stopAt = 500;
-  EXPECT_TRUE(ResizeDIB(src, SIZE{300, 301}, 0, &LogProgress, &stop).IsNull());
-  ASSERT_FALSE(stop.values.empty());
-  EXPECT_EQ(stop.values.back(), 500);
-  EXPECT_EQ(int(stop.values.size()), 500);
+    ProgressLog stop;
+    stop.stopAt = 500;
+    EXPECT_TRUE(ResizeDIB(src, SIZE{300, 301}, sharpen ? 1 : 0, &LogProgress, &stop).IsNull());
+    ASSERT_EQ(int(stop.values.size()), 500);
+    EXPECT_EQ(stop.values.back(), 500);
+  }
 }
 
 }  // namespace
