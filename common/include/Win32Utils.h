@@ -1,5 +1,6 @@
 // Small wrappers of system services: file time and size, string and path copies, path splits,
-// folder-tree creation, traces of the last error, the OS version test and the feature switches.
+// folder-tree creation, the last error as a message box or a trace, the OS version test, the
+// logical compare, file icons and the feature switches.
 // Paths accept '\\' and '/' as separators and are built with '/'.
 #pragma once
 
@@ -24,6 +25,18 @@ void SplitPathAtBackslash(LPCWSTR path, CString& folder, CString& name, int mode
 // server of a path beginning with two separators. False at the first folder that cannot be
 // created, with the last error left set; false also for a longer path.
 bool CreateDirectoryTree(LPCWSTR path);
+
+// CreateDirectoryTree; on failure, unless silent, ShowLastErrorBox.
+bool CreateFolderTree(LPCWSTR path, bool silent);
+// The system's text for the last error in a message box without owner, titled
+// "New Folder Failed", with the information icon; false (no box) when there is no text.
+bool ShowLastErrorBox();
+
+// The shell's logical (natural number order) comparison: <0, 0, >0.
+int CompareLogical(LPCWSTR a, LPCWSTR b);
+// One large (flag set) or small icon of a file through ExtractIconExW; null when there is none.
+// The caller destroys it.
+HICON ExtractFileIcon(LPCWSTR file, int index, bool large);
 
 // The formatted text, " : " and the system text of the last error to the debugger output;
 // false (nothing sent) when the system has no text for it. At most 4095 units are sent.

@@ -3,6 +3,9 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "ShellAPI.h"
+#include "Shlwapi.h"
+
 namespace {
 
 bool IsSeparator(WCHAR c) { return c == u'\\' || c == u'/'; }
@@ -161,6 +164,27 @@ bool CreateDirectoryTree(LPCWSTR path) {
     if (!CreateDirectoryW(prefix, nullptr)) return false;
   }
   return true;
+}
+
+bool CreateFolderTree(LPCWSTR path, bool silent) {
+  if (CreateDirectoryTree(path)) return true;
+  if (!silent) ShowLastErrorBox();
+  return false;
+}
+
+bool ShowLastErrorBox() {
+  CString text;
+  if (!SystemErrorText(GetLastError(), text)) return false;
+  MessageBoxW(nullptr, text, u"New Folder Failed", MB_OK | MB_ICONINFORMATION);
+  return true;
+}
+
+int CompareLogical(LPCWSTR a, LPCWSTR b) { return StrCmpLogicalW(a, b); }
+
+HICON ExtractFileIcon(LPCWSTR file, int index, bool large) {
+  HICON icon = nullptr;
+  if (ExtractIconExW(file, index, large ? &icon : nullptr, large ? nullptr : &icon, 1) == 0) return nullptr;
+  return icon;
 }
 
 bool TraceLastError(LPCWSTR format, ...) {

@@ -10,7 +10,14 @@ BOOL WINAPI PathAppendW(LPWSTR pszPath, LPCWSTR pszMore);
 // Cuts the last element and its separator; TRUE when something was removed.
 BOOL WINAPI PathRemoveFileSpecW(LPWSTR pszPath);
 
+// Case-insensitive search; NULL when not found or the search text is empty.
+LPWSTR WINAPI StrStrIW(LPCWSTR pszFirst, LPCWSTR pszSrch);
+// Natural order: runs of digits compare by their numeric value, other characters without regard
+// to case (ordinal after folding), so "file2" < "File10". A null string sorts first.
+int WINAPI StrCmpLogicalW(LPCWSTR psz1, LPCWSTR psz2);
+
 #define PathFileExists PathFileExistsW
 #define PathIsDirectory PathIsDirectoryW
 #define PathAppend PathAppendW
 #define PathRemoveFileSpec PathRemoveFileSpecW
+#define StrStrI StrStrIW
