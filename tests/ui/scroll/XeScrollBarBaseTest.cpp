@@ -683,7 +683,9 @@ TEST_F(XeScrollBarMenuTest, ContextMenuOffersTheScrollCommands) {
   // First the menu the bar builds itself (no system library), then the system's own menus.
   bool builtOwn = LoadLibraryW(u"user32.dll") == nullptr;
   for (int round = builtOwn ? 0 : 1; round < 2; ++round) {
-    if (round == 1 && !LoadLibraryW(u"user32.dll")) ASSERT_NE(KernelRegisterBuiltinModule(u"User32.dll", NoExports), nullptr);
+    if (round == 1 && !LoadLibraryW(u"user32.dll")) {
+      ASSERT_NE(KernelRegisterBuiltinModule(u"User32.dll", NoExports), nullptr);
+    }
     Make(WS_CHILD | WS_VISIBLE | SBS_VERT);
     SetInfo(0, 199, 20, 0);  // half a pixel per position
     RightClickAndChoose(10, 70, {VK_DOWN, VK_RETURN});  // "Scroll Here"
