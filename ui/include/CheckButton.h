@@ -1,0 +1,53 @@
+// CCheckButton: the skin image check button with text colours and a frame (canvas and dimension
+// settings). A press flips the check state; the owner reads and sets it too.
+#pragma once
+
+#include "MXButton.h"
+
+class CCheckButton : public CButton {
+  DECLARE_DYNAMIC(CCheckButton)
+ public:
+  CCheckButton();
+  ~CCheckButton() override;
+
+  // The fourth colour is both the pressed and the checked background.
+  void SetColors(COLORREF clrNormalBk, COLORREF clrDisabledBk, COLORREF clrHoverBk, COLORREF clrPressedBk,
+                 COLORREF clrPressedText);
+  void SetImage(HBITMAP hBitmap, SIZE szImage, int nStateCount, BOOL bHorizontal, COLORREF clrFrame,
+                const CString& strText, int nTextPlacement);
+  void SetChecked(BOOL bChecked);
+  BOOL GetChecked() const { return m_bChecked; }
+
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
+  virtual void DrawButtonText(CDC* pDC, CRect rcText);
+
+  // Supplied by the owner; the button deletes it.
+  CFont* m_pFont;
+  int m_nTextGap;
+
+ protected:
+  void PreSubclassWindow() override;
+  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+  afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+  afx_msg void OnMouseHover(UINT nFlags, CPoint point);
+  afx_msg void OnMouseLeave();
+  DECLARE_MESSAGE_MAP()
+
+  bool IsDisabled() const;
+
+  COLORREF m_clrFrame;
+  COLORREF m_clrNormalBk, m_clrDisabledBk, m_clrHoverBk, m_clrPressedBk, m_clrCheckedBk;
+  COLORREF m_clrNormalText, m_clrDisabledText, m_clrHoverText, m_clrPressedText, m_clrCheckedText;
+  CMXButtonStrip m_strip;
+  CString m_strText;
+  int m_nTextPlacement;
+  BOOL m_bPressed;
+  BOOL m_bHover;
+  BOOL m_bChecked;
+  BOOL m_bEnabled;
+  BOOL m_bTracking;
+  BOOL m_bCaptured;
+};

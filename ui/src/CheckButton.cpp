@@ -1,0 +1,227 @@
+#include "CheckButton.h"
+
+#include "DpiScale.h"
+
+IMPLEMENT_DYNAMIC(CCheckButton, CButton)
+
+BEGIN_MESSAGE_MAP(CCheckButton, CButton)
+  ON_WM_ERASEBKGND()
+  ON_WM_LBUTTONDOWN()
+  ON_WM_LBUTTONUP()
+  ON_WM_MOUSEMOVE()
+  ON_WM_MOUSEHOVER()
+  ON_WM_MOUSELEAVE()
+END_MESSAGE_MAP()
+
+CCheckButton::CCheckButton()
+    : m_pFont(nullptr),
+      m_nTextGap(0),
+      m_clrFrame(0),
+      m_clrNormalBk(0),
+      m_clrDisabledBk(0),
+      m_clrHoverBk(0),
+      m_clrPressedBk(0),
+      m_clrCheckedBk(0),
+      m_clrNormalText(RGB(0xFF, 0xFF, 0xFF)),
+      m_clrDisabledText(RGB(0xBA, 0xC4, 0xCB)),
+      m_clrHoverText(RGB(0xFF, 0xFF, 0xFF)),
+      m_clrPressedText(RGB(0xFF, 0xFF, 0xFF)),
+      m_clrCheckedText(RGB(0xFF, 0xFF, 0xFF)),
+      m_nTextPlacement(0),
+      m_bPressed(FALSE),
+      m_bHover(FALSE),
+      m_bChecked(FALSE),
+      m_bEnabled(TRUE),
+      m_bTracking(FALSE),
+      m_bCaptured(FALSE) {}
+
+CCheckButton::~CCheckButton() { delete m_pFont; }
+
+void CCheckButton::SetColors(COLORREF clrNormalBk, COLORREF clrDisabledBk, COLORREF clrHoverBk,
+                             COLORREF clrPressedBk, COLORREF clrPressedText) {
+  m_clrNormalBk = clrNormalBk;
+  m_clrDisabledBk = clrDisabledBk;
+  m_clrHoverBk = clrHoverBk;
+  m_clrPressedBk = clrPressedBk;
+  m_clrCheckedBk = clrPressedBk;
+  m_clrPressedText = clrPressedText;
+}
+
+void CCheckButton::SetImage(HBITMAP hBitmap, SIZE szImage, int nStateCount, BOOL bHorizontal, COLORREF clrFrame,
+                            const CString& strText, int nTextPlacement) {
+  m_strip.Set(hBitmap, szImage, nStateCount, bHorizontal);
+  m_clrFrame = clrFrame;
+  m_strText = strText;
+  m_nTextPlacement = nTextPlacement;
+}
+
+void CCheckButton::SetChecked(BOOL bChecked) {
+  m_bChecked = bChecked;
+  if (m_hWnd != nullptr) Invalidate(TRUE);
+}
+
+void CCheckButton::PreSubclassWindow() {
+  ModifyStyle(0, BS_OWNERDRAW, SWP_FRAMECHANGED);
+  CButton::PreSubclassWindow();
+}
+
+BOOL CCheckButton::PreTranslateMessage(MSG* pMsg) {
+  if (pMsg->message == WM_LBUTTONDBLCLK) pMsg->message = WM_LBUTTONDOWN;
+  return CButton::PreTranslateMessage(pMsg);
+}
+
+BOOL CCheckButton::OnEraseBkgnd(CDC*) { return TRUE; }
+
+bool CCheckButton::IsDisabled() const { return !m_bEnabled || (m_hWnd != nullptr && !IsWindowEnabled()); }
+
+void CCheckButton::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
+  CRect rc(lpDIS->rcItem);
+  int W = rc.Width(), H = rc.Height();
+  if (W <= 0 || H <= 0) return;
+  HDC hDC = lpDIS->hDC;
+  HDC mem = ::CreateCompatibleDC(hDC);
+  HBITMAP bmp = ::CreateCompatibleBitmap(hDC, W, H);
+  HGDIOBJ oldBmp = ::SelectObject(mem, bmp);
+
+  // 1. Background and state picture.
+  bool disabled = IsDisabled() || (lpDIS->itemState & ODS_DISABLED);
+  COLORREF bk;
+  int state;
+  if (m_bChecked) {
+    bk = m_clrCheckedBk;
+    state = 2;
+  } else if (disabled) {
+    bk = m_clrDisabledBk;
+    state = 1;
+  } else {
+    bk = m_clrNormalBk;
+    if (m_bHover) bk = m_clrHoverBk;
+    if (m_bPressed) bk = m_clrPressedBk;
+    state = 0;
+  }
+  RECT local{0, 0, W, H};
+  HBRUSH brush = ::CreateSolidBrush(bk);
+  ::FillRect(mem, &local, brush);
+  ::DeleteObject(brush);
+
+  // 2. Layout by text placement.
+  CSize s = m_strip.StateSize();
+  CSize text(0, 0);
+  if (!m_strText.IsEmpty() && m_pFont != nullptr && m_pFont->GetSafeHandle() != nullptr) {
+    HGDIOBJ old = ::SelectObject(mem, m_pFont->GetSafeHandle());
+    ::GetTextExtentPoint32W(mem, m_strText, m_strText.GetLength(), &text);
+    ::SelectObject(mem, old);
+  }
+  int imageY = (H - s.cy) / 2;
+  int imageX = 0, imageW = s.cx;
+  CRect rcText(0, 0, 0, 0);
+  if (m_nTextPlacement == 3) {
+    rcText.SetRect(W - text.cx, (H - text.cy) / 2, W, (H - text.cy) / 2 + text.cy);
+    imageX = W - s.cx;
+    imageW = (W - text.cx - m_nTextGap) - (W - s.cx);
+  } else {
+    imageX = m_nTextPlacement == 1 ? 0 : (W - s.cx) / 2;
+    // The text's right edge stays at 0 in these placements, so no text shows.
+    rcText.SetRect(imageX + s.cx + m_nTextGap, (H - text.cy) / 2, 0, (H - text.cy) / 2 + text.cy);
+  }
+
+  // 3. The picture.
+  if (imageW > 0) m_strip.Draw(mem, state, RECT{imageX, imageY, imageX + imageW, imageY + s.cy});
+
+  // 4. The text.
+  if (!m_strText.IsEmpty()) DrawButtonText(CDC::FromHandle(mem), rcText);
+
+  // 5. The frame.
+  if (m_bPressed || m_bChecked || m_bHover) {
+    HBRUSH frame = ::CreateSolidBrush(m_clrFrame);
+    int x1 = CDpiScale::ScaleXStep(1), y1 = CDpiScale::ScaleYStep(1), y2 = CDpiScale::ScaleYStep(2);
+    RECT top{0, 0, W - x1, 1};
+    RECT right{W - x1, 0, W - x1 + 1, H - y1};
+    RECT bottom{0, H - y1, W, H - y1 + 1};
+    RECT left{0, y1, x1, y1 + H - y2};
+    ::FillRect(mem, &top, frame);
+    ::FillRect(mem, &right, frame);
+    ::FillRect(mem, &bottom, frame);
+    ::FillRect(mem, &left, frame);
+    ::DeleteObject(frame);
+  }
+
+  ::BitBlt(hDC, rc.left, rc.top, W, H, mem, 0, 0, SRCCOPY);
+  ::SelectObject(mem, oldBmp);
+  ::DeleteObject(bmp);
+  ::DeleteDC(mem);
+}
+
+void CCheckButton::DrawButtonText(CDC* pDC, CRect rcText) {
+  if (rcText.IsRectEmpty()) return;
+  HDC hDC = pDC->GetSafeHdc();
+  HGDIOBJ oldFont = nullptr;
+  if (m_pFont != nullptr && m_pFont->GetSafeHandle() != nullptr) oldFont = ::SelectObject(hDC, m_pFont->GetSafeHandle());
+  int oldMode = ::SetBkMode(hDC, TRANSPARENT);
+  COLORREF clr;
+  if (m_bChecked) {
+    clr = m_clrCheckedText;
+  } else {
+    clr = m_clrNormalText;
+    if (IsDisabled()) clr = m_clrDisabledText;
+    if (m_bHover) clr = m_clrHoverText;
+    if (m_bPressed) clr = m_clrPressedText;
+  }
+  COLORREF oldColor = ::SetTextColor(hDC, clr);
+  ::DrawTextW(hDC, m_strText, m_strText.GetLength(), &rcText, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+  ::SetTextColor(hDC, oldColor);
+  ::SetBkMode(hDC, oldMode);
+  if (oldFont != nullptr) ::SelectObject(hDC, oldFont);
+}
+
+void CCheckButton::OnLButtonDown(UINT, CPoint) {
+  SetFocus();
+  if (!m_bCaptured) {
+    SetCapture();
+    m_bCaptured = TRUE;
+    m_bPressed = TRUE;
+    m_bChecked = !m_bChecked;
+  }
+  Invalidate(TRUE);
+}
+
+void CCheckButton::OnLButtonUp(UINT, CPoint point) {
+  if (m_bCaptured) {
+    m_bCaptured = FALSE;
+    ::ReleaseCapture();
+  }
+  if (m_bPressed) {
+    m_bPressed = FALSE;
+    // A release away from the button cancels the press and its flip, as a system check box does.
+    CRect rc;
+    GetClientRect(&rc);
+    if (rc.PtInRect(point))
+      MXPostButtonClick(this);
+    else
+      m_bChecked = !m_bChecked;
+  }
+  Invalidate(TRUE);
+  Default();
+}
+
+void CCheckButton::OnMouseMove(UINT, CPoint) {
+  if (!m_bTracking) {
+    TRACKMOUSEEVENT tme{sizeof(tme), TME_HOVER | TME_LEAVE, m_hWnd, 1};
+    m_bTracking = ::TrackMouseEvent(&tme);
+  }
+  Default();
+}
+
+void CCheckButton::OnMouseHover(UINT, CPoint) {
+  m_bTracking = TRUE;
+  m_bHover = TRUE;
+  Invalidate(TRUE);
+  UpdateWindow();
+}
+
+void CCheckButton::OnMouseLeave() {
+  m_bTracking = FALSE;
+  m_bHover = FALSE;
+  Invalidate(TRUE);
+  UpdateWindow();
+}

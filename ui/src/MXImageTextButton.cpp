@@ -1,0 +1,225 @@
+#include "MXImageTextButton.h"
+
+#include <algorithm>
+
+#include "DpiScale.h"
+
+IMPLEMENT_DYNAMIC(CMXImageTextButton, CButton)
+
+BEGIN_MESSAGE_MAP(CMXImageTextButton, CButton)
+  ON_WM_CREATE()
+  ON_WM_SIZE()
+  ON_WM_ERASEBKGND()
+  ON_WM_LBUTTONDOWN()
+  ON_WM_LBUTTONUP()
+  ON_WM_MOUSEMOVE()
+  ON_WM_MOUSEHOVER()
+  ON_WM_MOUSELEAVE()
+END_MESSAGE_MAP()
+
+CMXImageTextButton::CMXImageTextButton()
+    : m_nContentMode(0),
+      m_nArrangement(0),
+      m_clrNormal(0),
+      m_clrHover(0),
+      m_clrPressed(0),
+      m_clrChecked(0),
+      m_clrBorder(0),
+      m_clrTextNormal(0),
+      m_clrTextHover(0),
+      m_clrTextPressed(0),
+      m_clrTextChecked(0),
+      m_szText(0, 0),
+      m_bChecked(FALSE),
+      m_bInactive(TRUE),
+      m_rcImage(0, 0, 0, 0),
+      m_rcText(0, 0, 0, 0),
+      m_bPressed(FALSE),
+      m_bHover(FALSE),
+      m_bTracking(FALSE),
+      m_bCaptured(FALSE) {
+  m_font.CreateFont(CDpiScale::ScaleX(16), 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, DEFAULT_CHARSET, OUT_STROKE_PRECIS,
+                    CLIP_STROKE_PRECIS, PROOF_QUALITY, 0, u"Tahoma");
+}
+
+CMXImageTextButton::~CMXImageTextButton() = default;
+
+void CMXImageTextButton::PreSubclassWindow() {
+  ModifyStyle(0, BS_OWNERDRAW, SWP_FRAMECHANGED);
+  CButton::PreSubclassWindow();
+}
+
+BOOL CMXImageTextButton::PreTranslateMessage(MSG* pMsg) {
+  if (pMsg->message == WM_LBUTTONDBLCLK) pMsg->message = WM_LBUTTONDOWN;
+  return CButton::PreTranslateMessage(pMsg);
+}
+
+int CMXImageTextButton::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+  if (!m_strText.IsEmpty()) {
+    HDC hDC = ::GetDC(m_hWnd);
+    HGDIOBJ old = ::SelectObject(hDC, m_font.GetSafeHandle());
+    SIZE size{0, 0};
+    ::GetTextExtentPoint32W(hDC, m_strText, m_strText.GetLength(), &size);
+    m_szText = size;
+    ::SelectObject(hDC, old);
+    ::ReleaseDC(m_hWnd, hDC);
+  }
+  return CButton::OnCreate(lpCreateStruct);
+}
+
+void CMXImageTextButton::OnSize(UINT nType, int cx, int cy) {
+  CButton::OnSize(nType, cx, cy);
+  CRect rc;
+  GetClientRect(&rc);
+  HRGN rgn = ::CreateRoundRectRgn(rc.left, rc.top, rc.right + 1, rc.bottom + 1, CDpiScale::ScaleXStep(3),
+                                  CDpiScale::ScaleYStep(3));
+  SetWindowRgn(rgn, TRUE);
+  Layout();
+  Invalidate(TRUE);
+  UpdateWindow();
+}
+
+void CMXImageTextButton::Layout() {
+  m_rcImage.SetRectEmpty();
+  m_rcText.SetRectEmpty();
+  if (m_hWnd == nullptr) return;
+  CRect rc;
+  GetClientRect(&rc);
+  int W = rc.Width(), H = rc.Height();
+  CSize img = m_strip.m_hBitmap != nullptr ? m_strip.StateSize() : CSize(0, 0);
+  int w = img.cx, h = img.cy, tw = m_szText.cx, th = m_szText.cy;
+  int gap = CDpiScale::ScaleXStep(8), margin = CDpiScale::ScaleXStep(12), edge = CDpiScale::ScaleXStep(4);
+  int imageTop = H / 2 - h / 2, textTop = H / 2 - th / 2;
+  switch (m_nContentMode) {
+    case 0:
+      m_rcImage.SetRect((W - w) / 2, (H - h) / 2, (W - w) / 2 + w, (H - h) / 2 + h);
+      break;
+    case 1:
+      if (!m_strText.IsEmpty()) {
+        int left = std::max((W - tw) / 2, edge);
+        int right = std::min(W - edge, left + tw);
+        m_rcText.SetRect(left, textTop, right, textTop + th);
+      }
+      break;
+    case 2: {
+      if (m_strip.m_hBitmap == nullptr || m_strText.IsEmpty()) break;
+      bool fits = margin + w + gap + tw + margin <= W;
+      if (m_nArrangement == 0) {
+        if (fits) {
+          int left = (W - gap - tw - w) / 2;
+          m_rcImage.SetRect(left, imageTop, left + w, imageTop + h);
+          m_rcText.SetRect(left + w + gap, textTop, left + w + gap + tw, textTop + th);
+        } else {
+          m_rcImage.SetRect(margin, imageTop, margin + w, imageTop + h);
+          m_rcText.SetRect(margin + w + gap, textTop, W - margin, textTop + th);
+        }
+      } else if (m_nArrangement == 1) {
+        if (fits) {
+          int left = (W - gap - tw - w) / 2;
+          m_rcText.SetRect(left, textTop, left + tw, textTop + th);
+          m_rcImage.SetRect(left + tw + gap, imageTop, left + tw + gap + w, imageTop + h);
+        } else {
+          m_rcImage.SetRect(W - margin - w, imageTop, W - margin, imageTop + h);
+          m_rcText.SetRect(margin, textTop, W - margin - w - gap, textTop + th);
+        }
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+BOOL CMXImageTextButton::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CMXImageTextButton::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
+  CRect rc(lpDIS->rcItem);
+  int W = rc.Width(), H = rc.Height();
+  if (W <= 0 || H <= 0) return;
+  HDC hDC = lpDIS->hDC;
+  HDC mem = ::CreateCompatibleDC(hDC);
+  HBITMAP bmp = ::CreateCompatibleBitmap(hDC, W, H);
+  HGDIOBJ oldBmp = ::SelectObject(mem, bmp);
+  ::SetStretchBltMode(mem, COLORONCOLOR);
+
+  // Pressed wins over checked, checked over hover.
+  COLORREF clr = m_clrNormal, text = m_clrTextNormal;
+  if (m_bHover) clr = m_clrHover, text = m_clrTextHover;
+  if (m_bChecked) clr = m_clrChecked, text = m_clrTextChecked;
+  if (m_bPressed) clr = m_clrPressed, text = m_clrTextPressed;
+  RECT local{0, 0, W, H};
+  HBRUSH brush = ::CreateSolidBrush(clr);
+  ::FillRect(mem, &local, brush);
+  HPEN pen = ::CreatePen(PS_SOLID, 1, m_clrBorder);
+  HGDIOBJ op = ::SelectObject(mem, pen), ob = ::SelectObject(mem, brush);
+  ::RoundRect(mem, 0, 0, W, H, 6, 6);
+  ::SelectObject(mem, op);
+  ::SelectObject(mem, ob);
+  ::DeleteObject(pen);
+  ::DeleteObject(brush);
+
+  if ((m_nContentMode == 0 || m_nContentMode == 2) && !m_rcImage.IsRectEmpty()) {
+    int state = m_bInactive ? 2 : ((m_bPressed || m_bChecked) ? 1 : 0);
+    if (state >= m_strip.StateCount()) state = 0;
+    m_strip.Draw(mem, state, m_rcImage);
+  }
+  if ((m_nContentMode == 1 || m_nContentMode == 2) && !m_rcText.IsRectEmpty()) {
+    HGDIOBJ oldFont = ::SelectObject(mem, m_font.GetSafeHandle());
+    ::SetBkMode(mem, TRANSPARENT);
+    ::SetTextColor(mem, text);
+    CRect rcText = m_rcText;
+    ::DrawTextW(mem, m_strText, m_strText.GetLength(), &rcText,
+                DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    ::SelectObject(mem, oldFont);
+  }
+
+  ::BitBlt(hDC, rc.left, rc.top, W, H, mem, 0, 0, SRCCOPY);
+  ::SelectObject(mem, oldBmp);
+  ::DeleteObject(bmp);
+  ::DeleteDC(mem);
+}
+
+void CMXImageTextButton::OnLButtonDown(UINT, CPoint) {
+  if (!m_bCaptured) {
+    SetCapture();
+    m_bCaptured = TRUE;
+    m_bPressed = TRUE;
+  }
+  Invalidate(TRUE);
+}
+
+void CMXImageTextButton::OnLButtonUp(UINT, CPoint point) {
+  if (m_bCaptured) {
+    m_bCaptured = FALSE;
+    ::ReleaseCapture();
+  }
+  if (m_bPressed) {
+    m_bPressed = FALSE;
+    // Only a release over the button is a click; dragging off cancels, as with a system button.
+    CRect rc;
+    GetClientRect(&rc);
+    if (rc.PtInRect(point)) MXPostButtonClick(this);
+  }
+  Invalidate(TRUE);
+  Default();
+}
+
+void CMXImageTextButton::OnMouseMove(UINT, CPoint) {
+  if (!m_bTracking && !m_bCaptured) {
+    TRACKMOUSEEVENT tme{sizeof(tme), TME_HOVER | TME_LEAVE, m_hWnd, 1};
+    m_bTracking = ::TrackMouseEvent(&tme);
+  }
+  Default();
+}
+
+void CMXImageTextButton::OnMouseHover(UINT, CPoint) {
+  m_bTracking = TRUE;
+  m_bHover = TRUE;
+  Invalidate(FALSE);
+}
+
+void CMXImageTextButton::OnMouseLeave() {
+  m_bTracking = FALSE;
+  m_bHover = FALSE;
+  Invalidate(FALSE);
+}

@@ -1,0 +1,195 @@
+#include "RoundButton.h"
+
+#include "DpiScale.h"
+
+IMPLEMENT_DYNAMIC(CRoundButton, CButton)
+
+BEGIN_MESSAGE_MAP(CRoundButton, CButton)
+  ON_WM_ERASEBKGND()
+  ON_WM_LBUTTONDOWN()
+  ON_WM_LBUTTONUP()
+  ON_WM_MOUSEMOVE()
+  ON_WM_MOUSEHOVER()
+  ON_WM_MOUSELEAVE()
+END_MESSAGE_MAP()
+
+CRoundButton::CRoundButton()
+    : m_clrBk(0),
+      m_clrText(RGB(0xFF, 0xFF, 0xFF)),
+      m_clrDisabledText(RGB(0xBA, 0xC4, 0xCB)),
+      m_nTextPlacement(0),
+      m_pFont(nullptr),
+      m_bToggle(FALSE),
+      m_bChecked(FALSE),
+      m_bEnabled(TRUE),
+      m_bTracking(FALSE),
+      m_bCaptured(FALSE),
+      m_bPressed(FALSE),
+      m_bHover(FALSE),
+      m_bToggledOnPress(FALSE) {}
+
+CRoundButton::~CRoundButton() { delete m_pFont; }
+
+void CRoundButton::SetImage(BOOL bToggle, HBITMAP hBitmap, SIZE szImage, int nStateCount, BOOL bHorizontal,
+                            COLORREF clrBk, const CString& strText, int nTextPlacement) {
+  m_bToggle = bToggle;
+  m_strip.Set(hBitmap, szImage, nStateCount, bHorizontal);
+  m_clrBk = clrBk;
+  m_strText = strText;
+  m_nTextPlacement = nTextPlacement;
+}
+
+void CRoundButton::SetTextFont(const CString&, int nWeight, int nSize) {
+  delete m_pFont;
+  m_pFont = new CFont;
+  m_pFont->CreateFont(CDpiScale::ScaleX(nSize), 0, 0, 0, nWeight, FALSE, FALSE, 0, DEFAULT_CHARSET,
+                      OUT_STROKE_PRECIS, CLIP_STROKE_PRECIS, PROOF_QUALITY, 0, u"Tahoma");
+}
+
+void CRoundButton::SetBkColor(COLORREF clrBk) {
+  m_clrBk = clrBk;
+  if (m_hWnd != nullptr) Invalidate(TRUE);
+}
+
+void CRoundButton::SetChecked(BOOL bChecked) {
+  m_bChecked = bChecked;
+  if (m_hWnd != nullptr) {
+    Invalidate();
+    UpdateWindow();
+  }
+}
+
+void CRoundButton::EnableButton(BOOL bEnable) {
+  m_bEnabled = bEnable;
+  EnableWindow(bEnable);
+  Invalidate();
+}
+
+void CRoundButton::PreSubclassWindow() {
+  ModifyStyle(0, BS_OWNERDRAW, SWP_FRAMECHANGED);
+  CButton::PreSubclassWindow();
+}
+
+BOOL CRoundButton::PreTranslateMessage(MSG* pMsg) {
+  if (pMsg->message == WM_LBUTTONDBLCLK) pMsg->message = WM_LBUTTONDOWN;
+  return CButton::PreTranslateMessage(pMsg);
+}
+
+BOOL CRoundButton::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CRoundButton::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
+  CRect rc(lpDIS->rcItem);
+  int w = rc.Width(), h = rc.Height();
+  if (w <= 0 || h <= 0) return;
+  HDC hDC = lpDIS->hDC;
+  HDC mem = ::CreateCompatibleDC(hDC);
+  HBITMAP bmp = ::CreateCompatibleBitmap(hDC, w, h);
+  HGDIOBJ oldBmp = ::SelectObject(mem, bmp);
+  RECT local{0, 0, w, h};
+  HBRUSH bk = ::CreateSolidBrush(m_clrBk);
+  ::FillRect(mem, &local, bk);
+  ::DeleteObject(bk);
+
+  bool enabled = m_bEnabled && !(lpDIS->itemState & ODS_DISABLED);
+  int state = enabled ? ((m_bChecked || m_bPressed) ? 3 : (m_bHover ? 1 : 0)) : 2;
+  if (state >= m_strip.StateCount()) state = 0;
+  CSize s = m_strip.StateSize();
+  int x = (w - s.cx) / 2, y = (h - s.cy) / 2;
+  m_strip.Draw(mem, state, RECT{x, y, x + s.cx, y + s.cy});
+  DrawButtonText(CDC::FromHandle(mem), s.cx, s.cy);
+
+  ::BitBlt(hDC, rc.left, rc.top, w, h, mem, 0, 0, SRCCOPY);
+  ::SelectObject(mem, oldBmp);
+  ::DeleteObject(bmp);
+  ::DeleteDC(mem);
+}
+
+void CRoundButton::DrawButtonText(CDC* pDC, int nImageWidth, int nImageHeight) {
+  if (m_strText.IsEmpty() || m_pFont == nullptr || m_pFont->GetSafeHandle() == nullptr) return;
+  const UINT common = DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
+  CRect rc(0, 0, nImageWidth, nImageHeight);
+  UINT format;
+  switch (m_nTextPlacement) {
+    case 0:
+    case 2:
+      format = DT_CENTER | common;
+      break;
+    case 1:
+      format = DT_LEFT | common;
+      break;
+    case 3:
+      format = DT_RIGHT | common;
+      rc.right = nImageWidth - CDpiScale::ScaleX(20);
+      break;
+    default:
+      return;
+  }
+  HDC hDC = pDC->GetSafeHdc();
+  HGDIOBJ oldFont = ::SelectObject(hDC, m_pFont->GetSafeHandle());
+  int oldMode = ::SetBkMode(hDC, TRANSPARENT);
+  bool enabled = m_bEnabled && IsWindowEnabled();
+  COLORREF oldColor = ::SetTextColor(hDC, enabled ? m_clrText : m_clrDisabledText);
+  ::DrawTextW(hDC, m_strText, m_strText.GetLength(), &rc, format);
+  ::SetTextColor(hDC, oldColor);
+  ::SetBkMode(hDC, oldMode);
+  ::SelectObject(hDC, oldFont);
+}
+
+void CRoundButton::OnLButtonDown(UINT, CPoint) {
+  SetFocus();
+  if (!m_bCaptured) {
+    SetCapture();
+    m_bCaptured = TRUE;
+    m_bPressed = TRUE;
+    m_bToggledOnPress = m_bToggle;
+    if (m_bToggle) m_bChecked = !m_bChecked;
+  }
+  Invalidate(TRUE);
+}
+
+void CRoundButton::OnLButtonUp(UINT, CPoint point) {
+  if (m_bCaptured) {
+    m_bCaptured = FALSE;
+    ::ReleaseCapture();
+  }
+  if (m_bPressed) {
+    m_bPressed = FALSE;
+    // Like a system button, a release away from the button cancels the press (and its toggle).
+    CRect rc;
+    GetClientRect(&rc);
+    if (rc.PtInRect(point)) {
+      MXPostButtonClick(this);
+    } else if (m_bToggledOnPress) {
+      m_bChecked = !m_bChecked;
+    }
+    m_bToggledOnPress = FALSE;
+  }
+  Invalidate(TRUE);
+  Default();
+}
+
+void CRoundButton::OnMouseMove(UINT, CPoint) {
+  if (!m_bTracking) {
+    TRACKMOUSEEVENT tme{sizeof(tme), TME_HOVER | TME_LEAVE, m_hWnd, 1};
+    m_bTracking = ::TrackMouseEvent(&tme);
+  }
+  Default();
+}
+
+void CRoundButton::OnMouseHover(UINT, CPoint) {
+  m_bTracking = TRUE;
+  m_bHover = TRUE;
+  Invalidate(TRUE);
+  UpdateWindow();
+  HWND hParent = ::GetParent(m_hWnd);
+  if (hParent != nullptr) ::PostMessageW(hParent, WM_MX_ROUNDBUTTON_HOVER, (WPARAM)this, 0);
+}
+
+void CRoundButton::OnMouseLeave() {
+  m_bTracking = FALSE;
+  m_bHover = FALSE;
+  Invalidate(TRUE);
+  UpdateWindow();
+  HWND hParent = ::GetParent(m_hWnd);
+  if (hParent != nullptr) ::PostMessageW(hParent, WM_MX_ROUNDBUTTON_LEAVE, 0, 0);
+}
