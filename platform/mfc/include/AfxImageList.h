@@ -1,5 +1,6 @@
 // CImageList: the image-list wrapper. An object made by Create or Attach owns its list and
-// destroys it with itself; FromHandle gives a temporary wrapper that never destroys it.
+// destroys it with itself; FromHandle gives a temporary wrapper that destroys the list only
+// when DeleteImageList is called on it.
 #pragma once
 
 #include "afxwin.h"

@@ -82,13 +82,7 @@ BOOL CImageList::Create(LPCTSTR lpszBitmapID, int cx, int nGrow, COLORREF crMask
 
 BOOL CImageList::DeleteImageList() {
   if (m_hImageList == nullptr) return FALSE;
-  auto& p = Maps().permanent;
-  auto it = p.find(m_hImageList);
-  if (it == p.end() || it->second != this) {
-    // A temporary wrapper: the list belongs to someone else.
-    m_hImageList = nullptr;
-    return FALSE;
-  }
+  // Also for a temporary wrapper: the caller asked for the list to go.
   return ::ImageList_Destroy(Detach());
 }
 

@@ -158,10 +158,12 @@ TEST(ImageListTest, MfcWrapperOwnsItsListAndLoadsStrips) {
   EXPECT_EQ(cx, 2);
   EXPECT_EQ(cy, 3);
   HIMAGELIST other = ImageList_Create(4, 4, ILC_COLOR32, 1, 1);
-  CImageList* temp = CImageList::FromHandle(other);
-  EXPECT_FALSE(temp->DeleteImageList()) << "a temporary wrapper does not own the list";
+  CImageList::FromHandle(other);
   CImageList::DeleteTempMap();
-  EXPECT_TRUE(ImageList_Destroy(other));
+  EXPECT_TRUE(ImageList_Destroy(other)) << "temporary wrappers leave the list alone";
+  HIMAGELIST asked = ImageList_Create(4, 4, ILC_COLOR32, 1, 1);
+  EXPECT_TRUE(CImageList::FromHandle(asked)->DeleteImageList());
+  EXPECT_FALSE(ImageList_Destroy(asked)) << "an explicit delete through a temporary wrapper destroys it";
   CImageList fails;
   EXPECT_FALSE(fails.Create(9999, 2, 1, CLR_NONE));
 }
