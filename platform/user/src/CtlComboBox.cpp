@@ -534,6 +534,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       // A hidden edit part may hand the focus straight back: then the box itself keeps it.
       if (d->edit && reinterpret_cast<HWND>(wParam) != d->edit) {
         SetFocus(d->edit);
+        if (IsWindow(hwnd) && GetFocus() == hwnd) GotFocus(d);  // the edit refused it
       } else {
         GotFocus(d);
       }
