@@ -44,7 +44,8 @@ struct CTracker {
   HWND barWindow = nullptr;
   HMENU barMenu = nullptr;
   int barIndex = -1;
-  int switchTo = -1;  // a bar title the mouse moved to: the loop opens it next
+  int switchTo = -1;  // a bar title the mouse or the keys moved to: the loop opens it next
+  bool switchByKey = false;  // then its first item is selected
   UINT pressUp = 0;   // the release of the press that cancelled the menu, eaten too
 };
 
@@ -508,6 +509,7 @@ void OnKey(CTracker& t, UINT vk) {
           if (bar[i].item.hSubMenu && Selectable(bar[i].item)) {
             if (static_cast<int>(i) != t.barIndex) {
               t.switchTo = static_cast<int>(i);
+              t.switchByKey = true;
               t.done = true;
             }
             break;
@@ -527,6 +529,7 @@ void OnKey(CTracker& t, UINT vk) {
           if (bar[i].item.hSubMenu && Selectable(bar[i].item)) {
             if (static_cast<int>(i) != t.barIndex) {
               t.switchTo = static_cast<int>(i);
+              t.switchByKey = true;
               t.done = true;
             }
             break;
@@ -671,10 +674,15 @@ UINT Track(HMENU menu, UINT flags, int x, int y, HWND owner, HWND barWindow, int
     Notify(t, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
   }
   for (;;) {
+    bool selectFirst = t.switchByKey;
     t.done = false;
     t.switchTo = -1;
+    t.switchByKey = false;
     RedrawBar(barWindow);
-    if (OpenLevel(t, menu, POINT{x, y}, barIndex, true, x)) RunLoop(t);
+    if (OpenLevel(t, menu, POINT{x, y}, barIndex, true, x)) {
+      if (selectFirst) OnKey(t, VK_HOME);
+      RunLoop(t);
+    }
     CloseLevelsAbove(t, 0);
     if (t.switchTo < 0 || !barWindow) break;
     // The mouse or the arrow keys moved to another title of the bar.

@@ -126,6 +126,33 @@ TEST_F(MenuTrackTest, KeyboardMovesSkipsSeparatorsAndChooses) {
   }
 }
 
+TEST_F(MenuTrackTest, RightButtonChoosesOnlyWithTpmRightButtonAndMenuCharAsksTheOwner) {
+  auto rightClick = [&](UINT pos) {
+    return [=] {
+      POINT p = ItemCentre(m_owner, m_menu, pos);
+      D::Click(p.x, p.y, 1);
+    };
+  };
+  EXPECT_EQ(Track({rightClick(0), [] { D::KeyPress(VK_ESCAPE); }}, TPM_RETURNCMD), 0u);
+  EXPECT_EQ(Track({rightClick(0)}, TPM_RETURNCMD | TPM_RIGHTBUTTON), 101u);
+  // No item has Z: the owner picks position 3.
+  CurrentHandler() = [&](HWND h, UINT m, WPARAM w, LPARAM l, LRESULT* r) {
+    if (h != m_owner || m != WM_MENUCHAR) return false;
+    EXPECT_EQ(LOWORD(w), 'Z');
+    EXPECT_EQ(reinterpret_cast<HMENU>(l), m_menu);
+    *r = MAKELRESULT(3, MNC_EXECUTE);
+    return true;
+  };
+  EXPECT_EQ(Track({[] { D::KeyPress('Z'); }}), 103u);
+  CurrentHandler() = [&](HWND h, UINT m, WPARAM, LPARAM, LRESULT* r) {
+    if (h != m_owner || m != WM_MENUCHAR) return false;
+    *r = MAKELRESULT(0, MNC_CLOSE);
+    return true;
+  };
+  EXPECT_EQ(Track({[] { D::KeyPress('Z'); }}), 0u);
+  CurrentHandler() = nullptr;
+}
+
 TEST_F(MenuTrackTest, HoverOpensSubmenuAndItsItemIsChosen) {
   UINT r = Track({[&] {
                     POINT p = ItemCentre(m_owner, m_menu, 4);
@@ -334,6 +361,25 @@ TEST_F(MenuTrackTest, MenuBarClickOpensItsPopupAndPostsTheChoice) {
   ASSERT_TRUE(CMessageLog::Get().Find(m_owner, WM_INITMENU, &init));
   EXPECT_EQ(init.wParam, reinterpret_cast<WPARAM>(bar));
   EXPECT_EQ(CMessageLog::Get().Count(m_owner, WM_INITMENUPOPUP), 2);
+
+  // The bar is painted in the menu-bar colour; the keyboard moves between its titles.
+  std::vector<DWORD> px;
+  int w, h;
+  ASSERT_TRUE(D::ReadPixels(m_owner, false, px, w, h));
+  RECT wr;
+  GetWindowRect(m_owner, &wr);
+  DWORD at = px[static_cast<size_t>(fileTitle.top + 2 - wr.top) * w + (w - 20)];
+  EXPECT_EQ(RGB((at >> 16) & 0xFF, (at >> 8) & 0xFF, at & 0xFF), GetSysColor(COLOR_MENUBAR));
+  CMessageLog::Get().Clear();
+  {
+    CMenuScript keys({[] { D::KeyPress(VK_RIGHT); }, [] { D::KeyPress(VK_RETURN); }});
+    D::MouseDown((fileTitle.left + fileTitle.right) / 2, fileTitle.top + 5);
+    D::PumpUntilIdle(3000);
+    D::MouseUp(10, 10);
+    D::PumpUntilIdle(200);
+    EXPECT_FALSE(CMenuScript::FellBack());
+  }
+  EXPECT_EQ(Commands(801), 1);
   SetMenu(m_owner, nullptr);
   DestroyMenu(bar);
 }
