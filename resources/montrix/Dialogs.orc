@@ -1,18 +1,30 @@
 // Dialog templates of OrvaneMontrix, in dialog units. Where only a size is known the controls
 // are left to the dialog's own code.
 
-// Load progress: status static 32776 above progress bar 32775.
+// Load progress: status static 32776 above progress bar 32775, below the 30-px title band.
 32774 DIALOGEX 0, 0, 331, 62
 STYLE DS_SETFONT | DS_FIXEDSYS | WS_POPUP | WS_SYSMENU
 FONT 8, "MS Shell Dlg", 400, 0, 1
 BEGIN
+  CONTROL "", 32776, "Static", SS_LEFT, 10, 22, 311, 10
+  CONTROL "", 32775, "msctls_progress32", WS_BORDER, 10, 38, 311, 10
 END
 
-// Custom message box: icon placeholder 319, message 317 and seven buttons.
+// Custom message box: icon placeholder 319, message 317 and seven buttons (placed by the dialog;
+// in this order the first shown button is the leftmost one and takes the focus).
 316 DIALOGEX 0, 0, 314, 85
 STYLE DS_SETFONT | DS_FIXEDSYS | WS_POPUP | WS_SYSMENU
 FONT 8, "MS Shell Dlg", 400, 0, 1
 BEGIN
+  CONTROL "", 319, "Static", SS_LEFT, 10, 20, 32, 32
+  CONTROL "", 317, "Static", SS_LEFT, 50, 20, 254, 36
+  CONTROL "OK", 1, "Button", BS_DEFPUSHBUTTON | WS_TABSTOP, 202, 64, 50, 14
+  CONTROL "Yes", 6, "Button", BS_PUSHBUTTON | WS_TABSTOP, 147, 64, 50, 14
+  CONTROL "No", 7, "Button", BS_PUSHBUTTON | WS_TABSTOP, 202, 64, 50, 14
+  CONTROL "Abort", 3, "Button", BS_PUSHBUTTON | WS_TABSTOP, 147, 64, 50, 14
+  CONTROL "Retry", 4, "Button", BS_PUSHBUTTON | WS_TABSTOP, 202, 64, 50, 14
+  CONTROL "Ignore", 5, "Button", BS_PUSHBUTTON | WS_TABSTOP, 257, 64, 50, 14
+  CONTROL "Cancel", 2, "Button", BS_PUSHBUTTON | WS_TABSTOP, 257, 64, 50, 14
 END
 
 // Duration setting, not resized in code.

@@ -1,0 +1,58 @@
+// Shared pieces of the dialog tests: steps run from a thread timer while a dialog's modal loop
+// runs (with a fallback that ends the loop), the skin colours and fonts, and the language file
+// the application's GetAppLanguage (defined by this program) reads.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CustomBaseDlg.h"
+#include "DpiScale.h"
+#include "SkinLoader.h"
+#include "UserTestDriver.h"
+
+// The language object GetAppLanguage hands out; null shows the English defaults.
+extern std::shared_ptr<CMultiLanguage> g_testLanguage;
+
+// Runs one step per 20-ms tick of a thread timer; a step returning false is run again on the
+// next tick. After the steps, or at the latest after about five seconds, `fallback` runs once.
+class CDialogSteps {
+ public:
+  CDialogSteps(std::vector<std::function<bool()>> steps, std::function<void()> fallback);
+  ~CDialogSteps();
+  bool FellBack() const { return m_fellBack; }
+  bool Done() const { return m_next >= m_steps.size(); }
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
+  static CDialogSteps* s_current;
+  std::vector<std::function<bool()>> m_steps;
+  std::function<void()> m_fallback;
+  size_t m_next = 0;
+  int m_ticks = 0;
+  int m_doneTick = 0;
+  bool m_fellBack = false;
+  UINT_PTR m_timer = 0;
+};
+
+class DialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  static COLORREF ToColorRef(DWORD argb) { return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF); }
+  static COLORREF PixelAt(HWND hWnd, int x, int y) {
+    CUserTestDriver::PumpUntilIdle(100);
+    return ToColorRef(CUserTestDriver::Pixel(hWnd, x, y));
+  }
+  // A language file with the given "[section] key=value" lines; g_testLanguage reads it.
+  void UseLanguageFile(const std::string& contents);
+  // Screen centre of a child control.
+  static POINT CentreOf(HWND hWnd);
+
+  CWnd m_owner;
+  std::string m_folder;
+};
