@@ -2,6 +2,7 @@
 // buttons, with the message protocol and notifications of the system control. Drawn plainly
 // with GDI in the classic look.
 #include <algorithm>
+#include <vector>
 
 #include "UserPrivate.h"
 #include "WinGdi.h"
@@ -95,6 +96,17 @@ RECT DrawLabel(HDC dc, const UString& text, RECT r, UINT flags) {
   return out;
 }
 
+// Whether a 32-bit picture carries alpha; pictures drawn with plain GDI have none and are copied.
+bool HasAlpha(HBITMAP bmp, const BITMAP& bm) {
+  if (bm.bmBitsPixel != 32 || bm.bmWidth <= 0 || bm.bmHeight <= 0) return false;
+  size_t n = (size_t)bm.bmWidth * (size_t)bm.bmHeight;
+  std::vector<DWORD> px(n);
+  if (GetBitmapBits(bmp, (LONG)(n * 4), px.data()) <= 0) return false;
+  for (DWORD p : px)
+    if (p >> 24) return true;
+  return false;
+}
+
 bool DrawImage(HDC dc, const CButtonData& d, const RECT& r, bool pushed) {
   if (d.image == nullptr) return false;
   int off = pushed ? 1 : 0;
@@ -119,7 +131,7 @@ bool DrawImage(HDC dc, const CButtonData& d, const RECT& r, bool pushed) {
   HDC mem = CreateCompatibleDC(dc);
   HGDIOBJ old = SelectObject(mem, d.image);
   int x = r.left + (r.right - r.left - bm.bmWidth) / 2 + off, y = r.top + (r.bottom - r.top - bm.bmHeight) / 2 + off;
-  if (bm.bmBitsPixel == 32) {
+  if (HasAlpha((HBITMAP)d.image, bm)) {
     BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     AlphaBlend(dc, x, y, bm.bmWidth, bm.bmHeight, mem, 0, 0, bm.bmWidth, bm.bmHeight, bf);
   } else {

@@ -1,5 +1,6 @@
 // The "Static" class: text, images, rectangles, frames, etched lines and owner-drawn statics.
 #include <algorithm>
+#include <vector>
 
 #include "UserPrivate.h"
 #include "WinGdi.h"
@@ -76,6 +77,17 @@ bool ImageSize(const CStaticData& d, SIZE& size) {
   return true;
 }
 
+// Whether a 32-bit picture carries alpha; pictures drawn with plain GDI have none and are copied.
+bool HasAlpha(HBITMAP bmp, const BITMAP& bm) {
+  if (bm.bmBitsPixel != 32 || bm.bmWidth <= 0 || bm.bmHeight <= 0) return false;
+  size_t n = (size_t)bm.bmWidth * (size_t)bm.bmHeight;
+  std::vector<DWORD> px(n);
+  if (GetBitmapBits(bmp, (LONG)(n * 4), px.data()) <= 0) return false;
+  for (DWORD p : px)
+    if (p >> 24) return true;
+  return false;
+}
+
 void PaintImage(HWND hwnd, HDC dc, const CStaticData& d, DWORD style, const RECT& rc) {
   FillRect(dc, &rc, ControlBrush(hwnd, dc));
   SIZE size;
@@ -93,7 +105,7 @@ void PaintImage(HWND hwnd, HDC dc, const CStaticData& d, DWORD style, const RECT
   GetObjectW(d.image, sizeof(bm), &bm);
   HDC mem = CreateCompatibleDC(dc);
   HGDIOBJ old = SelectObject(mem, d.image);
-  if (bm.bmBitsPixel == 32) {
+  if (HasAlpha((HBITMAP)d.image, bm)) {
     BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     AlphaBlend(dc, x, y, size.cx, size.cy, mem, 0, 0, size.cx, size.cy, bf);
   } else {

@@ -136,3 +136,51 @@ TEST_F(StaticTest, PlainKindsAndText) {
 }
 
 }  // namespace
+
+namespace {
+
+class StaticImageTest : public ControlTest {};
+
+TEST_F(StaticImageTest, BitmapsAreCopiedAndIconsSized) {
+  // A picture drawn with plain GDI (no alpha) is copied as it is.
+  HDC screen = GetDC(m_parent);
+  HBITMAP plain = CreateCompatibleBitmap(screen, 10, 10);
+  HDC mem = CreateCompatibleDC(screen);
+  HGDIOBJ old = SelectObject(mem, plain);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  RECT r{0, 0, 10, 10};
+  FillRect(mem, &r, red);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  ReleaseDC(m_parent, screen);
+  HWND bmp = Make(u"Static", nullptr, SS_BITMAP, 10, 10, 50, 50, 1);
+  SendMessageW(bmp, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(plain));
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(CUserTestDriver::Pixel(bmp, 5, 5), 0xFFFF0000u);
+
+  // Icons: STM_SETICON answers the old one, the control takes the icon's size.
+  BYTE andBits[32 * 4] = {}, xorBits[16 * 16 * 4];
+  for (int i = 0; i < 16 * 16; ++i) reinterpret_cast<DWORD*>(xorBits)[i] = 0xFF0000FF;
+  ICONINFO ii{TRUE, 0, 0, CreateBitmap(16, 16, 1, 1, andBits), CreateBitmap(16, 16, 1, 32, xorBits)};
+  HICON one = CreateIconIndirect(&ii), two = CreateIconIndirect(&ii);
+  HWND icon = Make(u"Static", nullptr, SS_ICON, 100, 10, 50, 50, 2);
+  EXPECT_EQ(SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(one), 0), 0);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(two), 0)), one);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(icon, STM_GETICON, 0, 0)), two);
+  EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(icon, STM_GETIMAGE, IMAGE_ICON, 0)), two);
+  RECT rc;
+  GetClientRect(icon, &rc);
+  EXPECT_EQ(rc.right, 16);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(CUserTestDriver::Pixel(icon, 8, 8), 0xFF0000FFu);
+  DestroyWindow(bmp);
+  DestroyWindow(icon);
+  DestroyIcon(one);
+  DestroyIcon(two);
+  DeleteObject(ii.hbmMask);
+  DeleteObject(ii.hbmColor);
+  DeleteObject(plain);
+  DeleteObject(red);
+}
+
+}  // namespace
