@@ -419,3 +419,87 @@ TEST_F(EditTest, ClipboardConversionsAndOwnership) {
 }
 
 }  // namespace
+
+namespace {
+
+class EditScrollTest : public ControlTest {};
+
+TEST_F(EditScrollTest, MultiLineScrollingAndAlignment) {
+  HWND e = Make(u"Edit", u"", ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL, 10, 10, 200, 10, 80);
+  TEXTMETRICW tm{};
+  {
+    HDC dc = GetDC(e);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    GetTextMetricsW(dc, &tm);
+    ReleaseDC(e, dc);
+  }
+  SetWindowPos(e, nullptr, 0, 0, 200, tm.tmHeight * 3, SWP_NOMOVE | SWP_NOZORDER);  // three lines show
+  SetWindowTextW(e, u"0\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9");
+  EXPECT_EQ(SendMessageW(e, EM_GETLINECOUNT, 0, 0), 10);
+  EXPECT_EQ(SendMessageW(e, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  SendMessageW(e, EM_SETSEL, -2, -1);  // any negative start: the end of the text
+  SendMessageW(e, EM_SETSEL, 27, 27);
+  SendMessageW(e, EM_SCROLLCARET, 0, 0);
+  EXPECT_EQ(SendMessageW(e, EM_GETFIRSTVISIBLELINE, 0, 0), 7);
+  EXPECT_TRUE(SendMessageW(e, EM_LINESCROLL, 0, -2));
+  EXPECT_EQ(SendMessageW(e, EM_GETFIRSTVISIBLELINE, 0, 0), 5);
+  // The wheel scrolls three lines a notch and reports EN_VSCROLL.
+  CMessageLog::Get().Clear();
+  SendMessageW(e, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(50, 20));
+  EXPECT_EQ(SendMessageW(e, EM_GETFIRSTVISIBLELINE, 0, 0), 2);
+  EXPECT_EQ(CountCode(e, EN_VSCROLL), 1);
+  EXPECT_EQ(LOWORD(SendMessageW(e, EM_SCROLL, SB_LINEDOWN, 0)), 1);
+  EXPECT_EQ(SendMessageW(e, EM_GETFIRSTVISIBLELINE, 0, 0), 3);
+  // The line shown first is drawn at the top.
+  LRESULT p = SendMessageW(e, EM_POSFROMCHAR, SendMessageW(e, EM_LINEINDEX, 3, 0), 0);
+  EXPECT_EQ((short)HIWORD(p), 0);
+
+  HWND right = Make(u"Edit", u"abc", ES_RIGHT | ES_AUTOHSCROLL, 10, 100, 200, 24, 81);
+  HWND centre = Make(u"Edit", u"abc", ES_CENTER | ES_AUTOHSCROLL, 10, 130, 200, 24, 82);
+  int xr = (short)LOWORD(SendMessageW(right, EM_POSFROMCHAR, 0, 0));
+  int xc = (short)LOWORD(SendMessageW(centre, EM_POSFROMCHAR, 0, 0));
+  EXPECT_GT(xr, 150);
+  EXPECT_GT(xc, 60);
+  EXPECT_LT(xc, 100);
+}
+
+TEST_F(EditScrollTest, SingleLineScrollsToTheCaret) {
+  HWND e = Make(u"Edit", u"", ES_AUTOHSCROLL, 10, 10, 60, 24, 83);
+  SetFocus(e);
+  CUserTestDriver::TypeText(u"a long line of text typed into a narrow edit");
+  CUserTestDriver::PumpUntilIdle();
+  POINT caret{};
+  GetCaretPos(&caret);
+  EXPECT_GE(caret.x, 0);
+  EXPECT_LT(caret.x, 60);  // kept in view
+  EXPECT_GT(SendMessageW(e, EM_GETFIRSTVISIBLELINE, 0, 0), 0);  // first visible character
+  CUserTestDriver::KeyPress(VK_HOME);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(SendMessageW(e, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
+TEST_F(EditScrollTest, InADialogEnterEscapeAndTabBelongToTheDialog) {
+  HWND dlg = CreateWindowExW(0, u"#32770", u"dlg", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr,
+                             nullptr);
+  ASSERT_NE(dlg, nullptr);
+  HWND plain = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 10, 10, 200, 60, dlg,
+                               (HMENU)1, nullptr, nullptr);
+  HWND wants = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_WANTRETURN, 10, 80, 200, 60,
+                               dlg, (HMENU)2, nullptr, nullptr);
+  auto code = [](HWND h, UINT vk) {
+    MSG m{h, WM_KEYDOWN, vk, 0, 0, {0, 0}};
+    return SendMessageW(h, WM_GETDLGCODE, vk, reinterpret_cast<LPARAM>(&m)) & DLGC_WANTALLKEYS;
+  };
+  EXPECT_EQ(code(plain, VK_RETURN), 0);
+  EXPECT_NE(code(wants, VK_RETURN), 0);
+  EXPECT_EQ(code(wants, VK_ESCAPE), 0);
+  EXPECT_EQ(code(wants, VK_TAB), 0);
+  EXPECT_NE(code(plain, 'A'), 0);
+  SendMessageW(plain, WM_CHAR, u'\r', 0);
+  SendMessageW(wants, WM_CHAR, u'\r', 0);
+  EXPECT_EQ(GetWindowTextLengthW(plain), 0);
+  EXPECT_EQ(GetWindowTextLengthW(wants), 2);
+  DestroyWindow(dlg);
+}
+
+}  // namespace
