@@ -421,3 +421,38 @@ TEST_F(DialogTest, MessageResultAndDialogProcedure) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same navigation with the standard controls, as the editor's dialogs use them.
+TEST_F(DialogTest, StandardControlsNavigate) {
+  WNDCLASSW wc;
+  if (!GetClassInfoW(nullptr, u"Button", &wc) || !GetClassInfoW(nullptr, u"Edit", &wc))
+    GTEST_SKIP() << "standard controls not registered";
+  CDialogTemplate t(DS_SETFONT | WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 135, 75, u"Rename");
+  t.Control(0x0081, u"", 10040, WS_BORDER | WS_TABSTOP, 14, 28, 106, 14)
+      .Control(0x0080, u"OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 14, 52, 50, 14)
+      .Control(0x0080, u"Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 70, 52, 50, 14)
+      .Control(0x0080, u"&Loud", 10041, BS_AUTOCHECKBOX | WS_TABSTOP, 14, 5, 50, 10);
+  HWND hDlg = Keep(CreateDialogIndirectParamW(nullptr, t.Get(), nullptr, LoggingDlgProc, 0));
+  ASSERT_NE(hDlg, nullptr);
+  Pump(hDlg);
+  EXPECT_EQ(GetDlgCtrlID(GetFocus()), 10040);
+  EXPECT_EQ(SendMessageW(hDlg, DM_GETDEFID, 0, 0), MAKELRESULT(IDOK, DC_HASDEFID));
+  Key(hDlg, VK_TAB);
+  Key(hDlg, VK_TAB);
+  EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDCANCEL);
+  EXPECT_TRUE(SendDlgItemMessageW(hDlg, IDCANCEL, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON);
+  EXPECT_FALSE(SendDlgItemMessageW(hDlg, IDOK, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON);
+  DlgEvents().clear();
+  Key(hDlg, VK_RETURN);
+  EXPECT_EQ(Commands(hDlg), std::vector<int>{IDCANCEL});
+  Key(hDlg, 'L', VK_MENU);  // the check box's mnemonic checks it
+  EXPECT_EQ(IsDlgButtonChecked(hDlg, 10041), (UINT)BST_CHECKED);
+  SetDlgItemInt(hDlg, 10040, 250, FALSE);
+  BOOL ok = FALSE;
+  EXPECT_EQ(GetDlgItemInt(hDlg, 10040, &ok, FALSE), 250u);
+  EXPECT_TRUE(ok);
+}
+
+}  // namespace
