@@ -62,6 +62,7 @@ class CXTPTaskPanelGroupItem : public CXTPTaskPanelItem {
 
  private:
   friend class CXTPTaskPanel;
+  friend class CXTPTaskPanelGroup;
   CXTPTaskPanelGroup* m_pGroup;
   BOOL m_bSelected = FALSE;
 };
@@ -78,6 +79,9 @@ class CXTPTaskPanelGroup : public CXTPTaskPanelItem {
   CXTPTaskPanelGroupItem* FindItem(UINT nID) const;
   // The first selected item of the group, or null.
   CXTPTaskPanelGroupItem* GetSelectedItem() const;
+  // Marks the item (one of this group's, or null for none) as the group's only selected item;
+  // with single selection the other groups lose their marks too. No notification.
+  void SetSelectedItem(CXTPTaskPanelGroupItem* pItem);
   // A collapsed group shows its caption only.
   void SetExpanded(BOOL bExpanded);
   BOOL IsExpanded() const { return m_bExpanded; }

@@ -61,6 +61,16 @@ CXTPTaskPanelGroupItem* CXTPTaskPanelGroup::GetSelectedItem() const {
   return nullptr;
 }
 
+void CXTPTaskPanelGroup::SetSelectedItem(CXTPTaskPanelGroupItem* pItem) {
+  if (pItem != nullptr && pItem->GetItemGroup() != this) return;
+  for (const auto& item : m_items)
+    if (item.get() != pItem) item->m_bSelected = FALSE;
+  if (pItem != nullptr)
+    pItem->SetItemSelected(TRUE);
+  else if (m_pPanel != nullptr)
+    m_pPanel->Redraw();
+}
+
 void CXTPTaskPanelGroup::SetExpanded(BOOL bExpanded) {
   if (m_bExpanded == bExpanded) return;
   m_bExpanded = bExpanded;

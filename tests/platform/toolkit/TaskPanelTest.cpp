@@ -87,6 +87,18 @@ TEST_F(TaskPanelTest, PressReleasedElsewhereOrOnHeadingSendsNothing) {
   EXPECT_EQ(::GetCapture(), nullptr);
 }
 
+TEST_F(TaskPanelTest, GroupSelectionMarksWithoutNotifying) {
+  m_panel.SetSingleSelection(TRUE);
+  m_panel.GetAt(1)->SetSelectedItem(m_panel.FindItem(2));
+  EXPECT_EQ(m_panel.GetSelectedItem(), m_panel.FindItem(2));
+  EXPECT_FALSE(m_panel.FindItem(0)->IsItemSelected());  // single selection spans the groups
+  m_panel.GetAt(0)->SetSelectedItem(m_panel.FindItem(2));  // not one of its items: ignored
+  EXPECT_EQ(m_panel.GetAt(0)->GetSelectedItem(), nullptr);
+  m_panel.GetAt(1)->SetSelectedItem(nullptr);
+  EXPECT_EQ(m_panel.GetSelectedItem(), nullptr);
+  EXPECT_TRUE(ClickedIds().empty());
+}
+
 TEST_F(TaskPanelTest, DisabledItemTakesNoClick) {
   m_panel.FindItem(1)->SetEnabled(FALSE);
   ClickItem(1);
