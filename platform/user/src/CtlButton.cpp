@@ -17,6 +17,7 @@ struct CButtonData {
   bool captured = false;  // pressed with the mouse, capture held
   bool spaceDown = false;
   bool dontClick = false;
+  bool pressing = false;  // inside a press: the focus it brings is the mouse's
 };
 
 CButtonData* Data(HWND hwnd) { return reinterpret_cast<CButtonData*>(GetWindowLongPtrW(hwnd, 0)); }
@@ -460,8 +461,10 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       [[fallthrough]];
     case WM_LBUTTONDOWN:
       if (type == BS_GROUPBOX) return 0;
+      d->pressing = true;
       SetFocus(hwnd);
       if (!IsWindow(hwnd) || Data(hwnd) != d) return 0;
+      d->pressing = false;
       SetCapture(hwnd);
       d->captured = true;
       SetState(hwnd, d, true);
@@ -513,7 +516,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       Redraw(hwnd, ODA_FOCUS);
       if (style & BS_NOTIFY) Notify(hwnd, BN_SETFOCUS);
       // A radio button reached by the keyboard becomes the checked one, unless told not to.
-      if (IsRadioType(type) && !d->dontClick && !d->captured && (d->state & 3) == 0 &&
+      if (IsRadioType(type) && !d->dontClick && !d->pressing && !d->captured && (d->state & 3) == 0 &&
           GetKeyState(VK_LBUTTON) >= 0 && GetCapture() != hwnd)
         SendMessageW(hwnd, BM_CLICK, 0, 0);
       return 0;

@@ -119,6 +119,21 @@ TEST_F(ButtonTest, AutoRadioButtonsUncheckTheirGroupOnly) {
   EXPECT_FALSE(GetWindowLongW(r1, GWL_STYLE) & WS_TABSTOP);
   EXPECT_TRUE(GetWindowLongW(r2, GWL_STYLE) & WS_TABSTOP);
   EXPECT_EQ(CountCode(r2, BN_CLICKED), 1);
+  // BM_CLICK on a radio button without the focus: one click, not a second one from the focus.
+  CMessageLog::Get().Clear();
+  SetFocus(m_parent);
+  SendMessageW(r1, BM_CLICK, 0, 0);
+  EXPECT_EQ(CountCode(r1, BN_CLICKED), 1);
+  EXPECT_EQ(SendMessageW(r1, BM_GETCHECK, 0, 0), BST_CHECKED);
+  // Focus from the keyboard checks an unchecked radio button (the dialog's arrow keys rely on it).
+  CMessageLog::Get().Clear();
+  SetFocus(r2);
+  EXPECT_EQ(SendMessageW(r2, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageW(r1, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  SetFocus(m_parent);
+  SendMessageW(r1, BM_SETDONTCLICK, TRUE, 0);
+  SetFocus(r1);
+  EXPECT_EQ(SendMessageW(r1, BM_GETCHECK, 0, 0), BST_UNCHECKED);
   // Radio buttons report double clicks.
   CMessageLog::Get().Clear();
   Driver::DoubleClick(20, 40);
