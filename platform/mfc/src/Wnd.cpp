@@ -655,7 +655,8 @@ BOOL CWnd::DispatchMapEntry(const AFX_MSGMAP_ENTRY* e, UINT message, WPARAM wPar
       (this->*f.vW)(CWnd::FromHandle((HWND)(message == WM_CAPTURECHANGED ? (HWND)lParam : (HWND)wParam)));
       break;
     case AfxSig_vwwW:
-      (this->*f.vwwW)(LOWORD(wParam), HIWORD(wParam), (CScrollBar*)CWnd::FromHandle((HWND)lParam));
+      // The sender may be any control (a trackbar, an up-down), not only a scroll bar.
+      (this->*f.vwwW)(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<CScrollBar*>(CWnd::FromHandle((HWND)lParam)));
       break;
     case AfxSig_vww:
       (this->*f.vww)(LOWORD(wParam), HIWORD(wParam));
