@@ -298,11 +298,12 @@ HICON CursorFromResourceData(const BYTE* data, DWORD size, BOOL fIcon, int cx, i
   return UserCreateIconFromFileData(data + sizeof head, head.cbImage, fIcon, head.xHotspot, head.yHotspot, cx, cy);
 }
 
-// LR_SHARED images and loaded accelerator tables, one per module, type and name.
+// LR_SHARED images and loaded accelerator tables, one per module, type and name. They live as
+// long as the process, so the tables are never destroyed.
 typedef std::tuple<HINSTANCE, UINT, UString> CSharedKey;
 std::mutex g_sharedLock;
-std::map<CSharedKey, HANDLE> g_shared;
-std::set<HANDLE> g_sharedSet;
+std::map<CSharedKey, HANDLE>& g_shared = *new std::map<CSharedKey, HANDLE>;
+std::set<HANDLE>& g_sharedSet = *new std::set<HANDLE>;
 
 CSharedKey KeyOf(HINSTANCE inst, UINT type, LPCWSTR name) {
   UString n = IS_INTRESOURCE(name) ? u"#" + Utf8ToUtf16(std::to_string(reinterpret_cast<ULONG_PTR>(name))) : UString(name);
