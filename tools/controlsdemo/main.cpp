@@ -47,7 +47,7 @@ void Build(HWND hwnd) {
 
   HWND list = Make(hwnd, u"ListBox", nullptr, LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, 280, 84, 130, 96, 120,
                    WS_EX_CLIENTEDGE);
-  for (LPCWSTR item : {u"Video 1", u"Video 2", u"Audio 1", u"Audio 2", u"Captions"})
+  for (LPCWSTR item : {u"Video 1", u"Video 2", u"Video 3", u"Audio 1", u"Audio 2", u"Music", u"Captions", u"Effects"})
     SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
   SendMessageW(list, LB_SETCURSEL, 1, 0);
 
