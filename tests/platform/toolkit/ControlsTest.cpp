@@ -167,6 +167,8 @@ TEST_F(ControlsTest, EditAnswersItsColoursAndDrawsItsBorder) {
   int w = 0, h = 0;
   ASSERT_TRUE(CUserTestDriver::ReadPixels(edit.m_hWnd, false, pixels, w, h));
   EXPECT_EQ(ToColorRef(pixels[0]), c.clrBorder);
+  // The system edit paints with the brush the reflection answers.
+  EXPECT_EQ(ToColorRef(pixels[(size_t)(h / 2 * w + w - 4)]), c.clrEditBack);
   edit.SetFocus();
   CUserTestDriver::PumpUntilIdle(200);
   ASSERT_TRUE(CUserTestDriver::ReadPixels(edit.m_hWnd, false, pixels, w, h));
