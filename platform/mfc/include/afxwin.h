@@ -907,3 +907,6 @@ protected:
 #if __has_include("AfxCtlScroll.h")
 #include "AfxCtlScroll.h"
 #endif
+#if __has_include("AfxControlBar.h")
+#include "AfxControlBar.h"
+#endif
