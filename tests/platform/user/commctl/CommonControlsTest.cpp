@@ -1,4 +1,5 @@
 // Trackbar, up-down and progress bar: messages, notifications, mouse and keyboard.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -314,6 +315,23 @@ TEST_F(CommonControlsTest, UpDownHeldRepeatsWrapsAndArrowKeys) {
   CUserTestDriver::PumpUntilIdle();
   EXPECT_TRUE(m_notes.empty());
   EXPECT_EQ(GetPropW(edit, u"OrvaneUpDownBuddyProc"), nullptr);
+}
+
+TEST_F(CommonControlsTest, UpDownDestroyedByItsParentInTheNotification) {
+  HWND ud = Make(UPDOWN_CLASSW, 0, 10, 10, 18, 40, 7);
+  SendMessageW(ud, UDM_SETRANGE32, 0, 10);
+  auto log = CurrentHandler();
+  CurrentHandler() = [log, ud](HWND h, UINT m, WPARAM w, LPARAM l, LRESULT* r) {
+    if (m == WM_NOTIFY && reinterpret_cast<NMHDR*>(l)->code == UDN_DELTAPOS) DestroyWindow(ud);
+    return log(h, m, w, l, r);
+  };
+  RECT ur;
+  GetWindowRect(ud, &ur);
+  CUserTestDriver::Click((ur.left + ur.right) / 2, ur.top + 3);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_FALSE(IsWindow(ud));
+  std::vector<int> codes = Codes(WM_VSCROLL);  // no step is reported for a control that is gone
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), SB_THUMBPOSITION), 0);
 }
 
 // ---- Progress ----
