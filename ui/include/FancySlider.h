@@ -6,11 +6,9 @@
 //
 // Sizes at 96 dpi: track 210 x 24, edit 35 wide, the spin as wide as a vertical scroll bar; the
 // window is 210 + 35 + that width + 1 wide.
-//
-// The buddy edit is a plain CEdit for now: digits only when the minimum is 0 or more, the light
-// background through WM_CTLCOLOREDIT; the range message title is kept for it.
 #pragma once
 
+#include "AMSIntegerEdit.h"
 #include "BitmapSlider.h"
 #include "afxcmn.h"
 
@@ -47,10 +45,9 @@ class CFancySlider : public CWnd {
   void ResetToDefault();
 
   CBitmapSlider& GetTrack() { return m_track; }
-  CEdit* GetEdit() { return m_pEdit; }
+  CAMSIntegerEdit* GetEdit() { return m_pEdit; }
   CSpinButtonCtrl* GetSpin() { return m_pSpin; }
   float GetDefaultValue() const { return m_fDefault; }
-  const CString& GetEditMessageTitle() const { return m_strEditMessageTitle; }
 
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
@@ -85,14 +82,13 @@ class CFancySlider : public CWnd {
   afx_msg void OnMouseMove(UINT nFlags, CPoint point);
   afx_msg void OnMouseLeave();
   afx_msg void OnContextMenu(CWnd* pWnd, CPoint pos);
-  afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
   afx_msg void OnDestroy();
   DECLARE_MESSAGE_MAP()
 
  protected:
   CBitmapSlider m_track;
   CSpinButtonCtrl* m_pSpin;
-  CEdit* m_pEdit;
+  CAMSIntegerEdit* m_pEdit;
   int m_bStyled;
   HCURSOR m_hArrowCursor;
   HCURSOR m_hSliderCursor;
@@ -108,6 +104,4 @@ class CFancySlider : public CWnd {
   int m_nStep;
   int m_nLastNotified;
   int m_nUserData;
-  CString m_strEditMessageTitle;
-  CBrush m_editBrush;
 };

@@ -21,7 +21,6 @@ ON_WM_ENABLE()
 ON_WM_MOUSEMOVE()
 ON_WM_MOUSELEAVE()
 ON_WM_CONTEXTMENU()
-ON_WM_CTLCOLOR()
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -41,12 +40,6 @@ const CBuddyMetrics& BuddyMetrics() {
 }
 
 int ScrollBarWidth() { return GetSystemMetrics(SM_CXVSCROLL); }
-
-// Decimal point and group separator of the edit's numbers.
-void LocaleSeparators(char16_t* decimal, char16_t* group) {
-  *decimal = u'.';
-  *group = u',';
-}
 
 }  // namespace
 
@@ -94,7 +87,6 @@ CFancySlider::CFancySlider()
   m_hSliderCursor = ::LoadCursorW(AfxGetResourceHandle(), MAKEINTRESOURCEW(kSliderCursorId));
   m_bOwnSliderCursor = m_hSliderCursor != nullptr;
   if (!m_hSliderCursor) m_hSliderCursor = m_hArrowCursor;  // no resource: the arrow stands in
-  m_editBrush.CreateSolidBrush(kEditBackground);
 }
 
 CFancySlider::~CFancySlider() {
@@ -169,14 +161,17 @@ BOOL CFancySlider::Initialize(int nKind) {
   m_track.SetPageSize(page);
 
   int left = rc.left + m_nKindWidth, top = rc.top;
-  m_pEdit = new CEdit;
-  DWORD editStyle = WS_CHILD | WS_VISIBLE | ES_RIGHT | ES_AUTOHSCROLL;
-  if (m_fSliderMin >= 0) editStyle |= ES_NUMBER;  // no minus sign when nothing is below 0
+  m_pEdit = new CAMSIntegerEdit(9);
   CRect er(left, top + bm.top, left + bm.width, top + m_nKindHeight - 1);
-  m_pEdit->Create(editStyle, er, this, FANCYSLIDER_EDIT_ID);
-  m_pEdit->LimitText(9 + (m_fSliderMin < 0 ? 1 : 0));
-  m_pEdit->SetFont(CFont::FromHandle(static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT))), FALSE);
+  m_pEdit->Create(WS_CHILD | WS_VISIBLE | ES_RIGHT, er, this, FANCYSLIDER_EDIT_ID);
+  m_pEdit->SetLimits(m_fSliderMin, m_fSliderMax);
+  // Every focus-loss check: beep, bring into range, say so, keep the focus.
+  m_pEdit->ChangeFlags(0x00FF, 0);
+  m_pEdit->SetBackgroundColor(kEditBackground);
   m_bStyled = nKind > 30;
+  if (m_fSliderMin >= 0) m_pEdit->SetNegativeAllowed(false);
+  m_pEdit->SetFont(CFont::FromHandle(static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT))), FALSE);
+  if (LPCTSTR app = AfxGetAppName()) m_pEdit->SetRangeMessageTitle(app);
 
   auto* spin = new CFancySpinButtonCtrl;
   m_pSpin = spin;
@@ -195,7 +190,9 @@ BOOL CFancySlider::Initialize(int nKind) {
   return TRUE;
 }
 
-void CFancySlider::SetEditMessageTitle(LPCTSTR lpszTitle) { m_strEditMessageTitle = lpszTitle ? lpszTitle : u""; }
+void CFancySlider::SetEditMessageTitle(LPCTSTR lpszTitle) {
+  if (m_pEdit) m_pEdit->SetRangeMessageTitle(lpszTitle ? lpszTitle : u"");
+}
 
 CSize CFancySlider::GetFullSize() {
   int w = m_nKindWidth + 1;
@@ -237,8 +234,8 @@ void CFancySlider::OnEditChanged() {
   if (!m_pEdit) return;
   CString text;
   m_pEdit->GetWindowText(text);
-  char16_t decimal, group;
-  LocaleSeparators(&decimal, &group);
+  WCHAR decimal = u'.', group = u',';
+  m_pEdit->GetLocaleSeparators(&decimal, &group);
   int cut = text.ReverseFind(decimal);
   if (cut >= 0) text = text.Left(cut);
   text.Remove(group);
@@ -344,16 +341,6 @@ void CFancySlider::OnMouseLeave() { m_bTracking = 0; }
 void CFancySlider::OnContextMenu(CWnd* pWnd, CPoint pos) {
   if (m_bResetOnRightClick) ResetToDefault();
   else CWnd::OnContextMenu(pWnd, pos);
-}
-
-HBRUSH CFancySlider::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
-  // The light background of the buddy edit.
-  if (m_bStyled && m_pEdit && pWnd && pWnd->m_hWnd == m_pEdit->m_hWnd &&
-      (nCtlColor == CTLCOLOR_EDIT || nCtlColor == CTLCOLOR_STATIC) && m_pEdit->IsWindowEnabled()) {
-    pDC->SetBkColor(kEditBackground);
-    return static_cast<HBRUSH>(m_editBrush.GetSafeHandle());
-  }
-  return CWnd::OnCtlColor(pDC, pWnd, nCtlColor);
 }
 
 BOOL CFancySlider::PreTranslateMessage(MSG* pMsg) {

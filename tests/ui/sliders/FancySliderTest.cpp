@@ -55,15 +55,19 @@ TEST_F(FancySliderTest, InitializeSizesAndConnectsTheParts) {
   s.ScreenToClient(&er);
   EXPECT_EQ(er, CRect(210, 5, 245, 23));
   EXPECT_TRUE(s.GetEdit()->GetStyle() & ES_RIGHT);
-  EXPECT_FALSE(s.GetEdit()->GetStyle() & ES_NUMBER);  // negatives allowed below 0
+  EXPECT_FALSE(s.GetEdit()->GetFlags() & CAMSEdit::NumericBehavior::CannotBeNegative);  // negatives below 0
+  EXPECT_EQ(s.GetEdit()->GetMinimum(), -100.0);
+  EXPECT_EQ(s.GetEdit()->GetMaximum(), 100.0);
+  EXPECT_EQ(s.GetEdit()->GetFlags() & 0xFF, 0xFFu);  // every focus-loss check
+  EXPECT_EQ(s.GetEdit()->GetMaxWholeDigits(), 9);
 
   CFancySlider u;
   Make(u, 0, 255, 300);  // a default outside the range keeps 10
   EXPECT_EQ(u.GetTrack().GetPageSize(), 25);
   EXPECT_EQ(u.GetTrack().GetPos(), 10);
-  EXPECT_TRUE(u.GetEdit()->GetStyle() & ES_NUMBER);
+  EXPECT_TRUE(u.GetEdit()->GetFlags() & CAMSEdit::NumericBehavior::CannotBeNegative);
   u.SetEditMessageTitle(u"Orvane Montrix");
-  EXPECT_EQ(u.GetEditMessageTitle(), CString(u"Orvane Montrix"));
+  EXPECT_EQ(u.GetEdit()->GetRangeMessageTitle(), CString(u"Orvane Montrix"));
 }
 
 TEST_F(FancySliderTest, ReportedValueMapsTheTrackRange) {
@@ -199,6 +203,7 @@ TEST_F(FancySliderTest, DisablingReachesEveryPartAndPaintsTheFrame) {
   EXPECT_EQ(Rgb(s, rc.right - 1, 12), 0x000000u);  // the frame, right of the spin
   EXPECT_EQ(Rgb(s, 220, 0), 0x000000u);            // the frame is drawn last, over the top line
   EXPECT_EQ(Rgb(s, 220, 2), 0xF6F6F6u);            // the strip above the edit
+  EXPECT_EQ(Rgb(*s.GetEdit(), 3, 3), 0xF6F6F6u);   // the edit's own light background
   s.EnableWindow(FALSE);
   CUserTestDriver::PumpUntilIdle();
   EXPECT_FALSE(s.GetEdit()->IsWindowEnabled());
