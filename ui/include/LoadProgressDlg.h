@@ -4,9 +4,9 @@
 //
 // Threads: the window lives on the UI thread. The reader calls SetProgress from its own thread
 // (both the text and the position travel in one message sent to the UI thread, which is inside
-// DoModal) and ends the dialog by sending it WM_CLOSE. Nothing else ends it: Enter, Escape and a
-// close asked on the UI thread itself (Alt+F4) are ignored, because the caller releases the
-// reader's state as soon as DoModal returns.
+// DoModal) and ends the dialog by sending it WM_CLOSE, or by Close. Nothing else ends it: Enter,
+// Escape and a close asked on the UI thread itself (Alt+F4) are ignored, because the caller
+// releases the reader's state as soon as DoModal returns.
 // Reads: "LoadProgressDlg" / "IDS_LOAD_PROGRESS_TITLE" and "IDS_LOAD_PROGRESS_LOAD", skin colours
 // 92 and 95, the theme font SkinFontArial15.
 #pragma once
@@ -32,6 +32,9 @@ class CLoadProgressDlg : public CCustomBaseDlg {
   BOOL OnInitDialog() override;
   // Any thread. Does nothing once the window is gone.
   void SetProgress(const CString& strText, int nPos);
+  // Any thread: the reader is done. Ends the dialog, also when called before its window exists
+  // (DoModal then returns at once), so a fast reader cannot leave it open for good.
+  void Close();
 
   CMXStatic& GetStatusControl() { return m_stcStatus; }
   CXTPProgressCtrl& GetProgressControl() { return m_progress; }
@@ -51,4 +54,5 @@ class CLoadProgressDlg : public CCustomBaseDlg {
   CXTPProgressCtrl m_progress;
   // The window handle readable from the reader thread (m_hWnd is the UI thread's).
   std::atomic<HWND> m_hWndShared{nullptr};
+  std::atomic<bool> m_bReaderDone{false};
 };

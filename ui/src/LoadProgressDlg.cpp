@@ -37,7 +37,14 @@ BOOL CLoadProgressDlg::OnInitDialog() {
   m_progress.SetPos(0);
   CenterWindow();
   m_hWndShared = m_hWnd;
+  if (m_bReaderDone) PostMessage(WM_CLOSE);  // the reader finished before the window existed
   return TRUE;
+}
+
+void CLoadProgressDlg::Close() {
+  m_bReaderDone = true;
+  HWND hWnd = m_hWndShared;
+  if (hWnd != nullptr) ::SendMessageW(hWnd, WM_CLOSE, 0, 0);
 }
 
 void CLoadProgressDlg::SetProgress(const CString& strText, int nPos) {
@@ -62,7 +69,7 @@ void CLoadProgressDlg::OnCancel() {}
 void CLoadProgressDlg::OnClose() {
   // The reader's WM_CLOSE is sent from its own thread. A close asked on the UI thread itself
   // (Alt+F4, a caption command) would end the dialog while the reader still runs.
-  if (!::InSendMessage()) return;
+  if (!m_bReaderDone && !::InSendMessage()) return;
   m_hWndShared = nullptr;
   EndDialog(IDCANCEL);
 }

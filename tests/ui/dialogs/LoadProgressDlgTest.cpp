@@ -130,4 +130,18 @@ TEST_F(LoadProgressDlgTest, FramePaintedWithoutCloseButton) {
   reader.join();
 }
 
+TEST_F(LoadProgressDlgTest, ReaderDoneBeforeTheWindowExistsEndsItAtOnce) {
+  CLoadProgressDlg dlg(&m_owner);
+  std::thread reader([&] {
+    dlg.SetProgress(u"too early", 10);  // no window yet: dropped
+    dlg.Close();
+  });
+  reader.join();
+  CDialogSteps steps({}, [&] {
+    if (dlg.m_hWnd != nullptr) dlg.EndDialog(99);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_FALSE(steps.FellBack());
+}
+
 }  // namespace
