@@ -1,0 +1,221 @@
+#include "OptionsDlgTestUtil.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "DpiScale.h"
+#include "DualRegKey.h"
+#include "MultiLanguage.h"
+#include "SkinLoader.h"
+#include "atlconv.h"
+
+const char16_t kOptionsKey[] = u"Software\\Qel Systems\\Orvane Montrix\\30";
+
+std::unique_ptr<COptions> g_testOptions;
+CXTPTipWindow g_testTip;
+static std::shared_ptr<CMultiLanguage> g_testLanguage;
+
+// What the application supplies.
+COptions* GetAppOptions() { return g_testOptions.get(); }
+CXTPTipWindow* GetAppTipWindow() { return &g_testTip; }
+std::shared_ptr<CMultiLanguage> GetAppLanguage() { return g_testLanguage; }
+
+namespace {
+
+COptionsTemplate* MakeCanvas(const CString& key) { return new CTestCanvasOptions(key); }
+
+}  // namespace
+
+// ---- CTestEncoders / CTestCanvasOptions ----------------------------------------------------
+
+bool CTestEncoders::EnumHardwareEncoders(std::vector<HardwareEncoderRecord>* list) {
+  for (auto& [kind, name] : m_devices) {
+    HardwareEncoderRecord record{};
+    record.kind = kind;
+    name.copy(record.name, 259);
+    list->push_back(record);
+  }
+  return m_available;
+}
+
+CTestCanvasOptions::CTestCanvasOptions(const CString& key) : COptionsTemplate(HKEY_CURRENT_USER, key) { Load(); }
+
+void CTestCanvasOptions::Load() {
+  CDualRegKey key;
+  key.Open(GetRootKey(), GetKeyName());
+  m_preset = (int)key.GetDWORD(u"CanvasDimPreset", 1);
+  m_width = (int)key.GetDWORD(u"Width", 1920);
+  m_height = (int)key.GetDWORD(u"Height", 1080);
+  m_lock = (int)key.GetDWORD(u"LockRatio", 0);
+}
+
+void CTestCanvasOptions::Save() {
+  CDualRegKey key;
+  key.Open(GetRootKey(), GetKeyName());
+  key.SetDWORD(u"CanvasDimPreset", (DWORD)m_preset);
+  key.SetDWORD(u"Width", (DWORD)m_width);
+  key.SetDWORD(u"Height", (DWORD)m_height);
+  key.SetDWORD(u"LockRatio", (DWORD)m_lock);
+}
+
+void CTestCanvasOptions::ResetToDefaults() {
+  m_preset = 1;
+  m_width = 1920;
+  m_height = 1080;
+  m_lock = 0;
+}
+
+COptionsTemplate* CTestCanvasOptions::Snapshot() const { return new CTestCanvasOptions(*this); }
+
+void CTestCanvasOptions::RestoreSnapshot(const COptionsTemplate& other) {
+  auto& o = static_cast<const CTestCanvasOptions&>(other);
+  m_preset = o.m_preset;
+  m_width = o.m_width;
+  m_height = o.m_height;
+  m_lock = o.m_lock;
+}
+
+// ---- CModalSteps ---------------------------------------------------------------------------
+
+CModalSteps* CModalSteps::s_current = nullptr;
+
+CModalSteps::CModalSteps(CDialog& dialog, std::vector<std::function<bool()>> steps)
+    : m_dialog(dialog), m_steps(std::move(steps)) {
+  s_current = this;
+  m_timer = ::SetTimer(nullptr, 0, 20, &CModalSteps::Tick);
+}
+
+CModalSteps::~CModalSteps() {
+  ::KillTimer(nullptr, m_timer);
+  s_current = nullptr;
+}
+
+void CALLBACK CModalSteps::Tick(HWND, UINT, UINT_PTR, DWORD) {
+  CModalSteps* self = s_current;
+  if (self == nullptr) return;
+  ++self->m_ticks;
+  if (self->m_next < self->m_steps.size() && self->m_ticks < 250) {
+    if (self->m_steps[self->m_next]() && ++self->m_next == self->m_steps.size()) self->m_doneTick = self->m_ticks;
+    return;
+  }
+  if (self->m_fellBack) return;
+  if (self->m_ticks >= 250 || (self->m_next >= self->m_steps.size() && self->m_ticks - self->m_doneTick > 100)) {
+    self->m_fellBack = true;
+    if (self->m_dialog.m_hWnd != nullptr) self->m_dialog.EndDialog(99);
+  }
+}
+
+// ---- OptionsDlgTest ------------------------------------------------------------------------
+
+void OptionsDlgTest::SetUp() {
+  char pattern[] = "/tmp/ui-options-XXXXXX";
+  m_folder = mkdtemp(pattern);
+  setenv("ORVANE_REGISTRY", (m_folder + "/registry.sqlite").c_str(), 1);
+  setenv("HOME", m_folder.c_str(), 1);
+  unsetenv("XDG_DATA_HOME");
+  unsetenv("XDG_DOCUMENTS_DIR");
+  SetHardwareEncoderSource(&m_encoders);
+  COptions::SetGroupFactory(COptions::SlotCanvas, &MakeCanvas);
+  CUserTestDriver::ResetInput();
+  CDpiScale::OverrideDpi(96, 96);
+  InitSkinColors();
+  CreateSkinFonts();
+  ASSERT_TRUE(m_owner.CreateEx(0, AfxRegisterWndClass(0), u"owner", WS_POPUP | WS_VISIBLE, 50, 50, 900, 700, nullptr,
+                               nullptr));
+  ASSERT_TRUE(g_testTip.Create(&m_owner));
+  ReopenStore();
+}
+
+void OptionsDlgTest::TearDown() {
+  g_testOptions.reset();
+  g_testLanguage.reset();
+  if (g_testTip.m_hWnd != nullptr) g_testTip.DestroyWindow();
+  m_owner.DestroyWindow();
+  CUserTestDriver::PumpUntilIdle(100);
+  CWnd::DeleteTempMap();
+  DeleteSkinFonts();
+  SetHardwareEncoderSource(nullptr);
+  COptions::SetGroupFactory(COptions::SlotCanvas, nullptr);
+  CUserTestDriver::ResetInput();
+  std::error_code ignored;
+  std::filesystem::remove_all(m_folder, ignored);
+}
+
+void OptionsDlgTest::ReopenStore() {
+  g_testOptions.reset();
+  g_testOptions = std::make_unique<COptions>(kOptionsKey);
+}
+
+DWORD OptionsDlgTest::Stored(LPCWSTR name, DWORD fallback) {
+  CDualRegKey key;
+  key.Open(HKEY_CURRENT_USER, kOptionsKey);
+  return key.GetDWORD(name, fallback);
+}
+
+void OptionsDlgTest::Store(LPCWSTR name, DWORD value) {
+  CDualRegKey key;
+  key.Open(HKEY_CURRENT_USER, kOptionsKey);
+  key.SetDWORD(name, value);
+}
+
+void OptionsDlgTest::UseLanguageFile(const std::string& contents) {
+  std::ofstream(m_folder + "/montrix.ini") << contents;
+  auto language = std::make_shared<CMultiLanguage>();
+  language->SetFolder(CString(CA2W(m_folder.c_str())));
+  language->SetLanguage(u"en", u"montrix.ini");
+  g_testLanguage = language;
+}
+
+INT_PTR OptionsDlgTest::Run(COptionDlg& dlg, std::vector<std::function<bool()>> steps) {
+  steps.insert(steps.begin(), [&dlg] { return dlg.m_hWnd != nullptr && dlg.IsWindowVisible(); });
+  CModalSteps timed(dlg, std::move(steps));
+  INT_PTR result = dlg.DoModal();
+  EXPECT_TRUE(timed.Done());
+  EXPECT_FALSE(timed.FellBack());
+  return result;
+}
+
+CString OptionsDlgTest::Text(CWnd& wnd) {
+  CString s;
+  wnd.GetWindowText(s);
+  return s;
+}
+
+POINT OptionsDlgTest::CentreOf(HWND hWnd) {
+  RECT rc;
+  ::GetWindowRect(hWnd, &rc);
+  return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+}
+
+CRect OptionsDlgTest::RectIn(CWnd& parent, CWnd& child) {
+  CRect rc;
+  child.GetWindowRect(&rc);
+  parent.ScreenToClient(&rc);
+  return rc;
+}
+
+void OptionsDlgTest::ClickTreeItem(COptionDlg& dlg, UINT id) {
+  CTreeViewerExplorer& panel = dlg.GetTreeViewer();
+  CXTPTaskPanelGroupItem* item = panel.FindItem(id);
+  ASSERT_NE(item, nullptr);
+  CRect rc = item->GetItemRect();
+  POINT pt{rc.CenterPoint().x, rc.CenterPoint().y};
+  ::ClientToScreen(panel.m_hWnd, &pt);
+  CUserTestDriver::Click(pt.x, pt.y);
+}
+
+void OptionsDlgTest::TypeInto(CWnd& edit, const char16_t* text) {
+  edit.SetFocus();
+  edit.SendMessage(EM_SETSEL, 0, -1);
+  edit.SendMessage(WM_CLEAR);
+  CUserTestDriver::TypeText(text);
+}
+
+void OptionsDlgTest::ClickSpin(CWnd& spin, bool up) {
+  CRect rc;
+  spin.GetWindowRect(&rc);
+  int y = up ? rc.top + rc.Height() / 4 : rc.bottom - rc.Height() / 4 - 1;
+  CUserTestDriver::Click(rc.CenterPoint().x, y);
+}

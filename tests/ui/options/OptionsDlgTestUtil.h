@@ -1,0 +1,105 @@
+// Shared pieces of the options dialog tests: a store on a registry file in a temporary folder,
+// the tip window, hardware encoders and a canvas group that the application would supply, and
+// steps run from a thread timer while the dialog's modal loop runs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AdvancedOptions.h"
+#include "CanvasSettingOptionDlg.h"
+#include "OptionDlg.h"
+#include "Options.h"
+#include "UserTestDriver.h"
+#include "XTPTipWindow.h"
+
+extern const char16_t kOptionsKey[];
+
+// The hardware encoders the advanced group sees.
+class CTestEncoders : public IHardwareEncoderSource {
+ public:
+  bool EnumHardwareEncoders(std::vector<HardwareEncoderRecord>* list) override;
+  bool m_available = false;
+  std::vector<std::pair<int, std::u16string>> m_devices;
+};
+
+// A canvas group with the four values of the display-area page, kept in the store's key.
+class CTestCanvasOptions : public COptionsTemplate, public ICanvasOptionValues {
+ public:
+  explicit CTestCanvasOptions(const CString& key);
+  void Load() override;
+  void Save() override;
+  void ResetToDefaults() override;
+  COptionsTemplate* Snapshot() const override;
+  void RestoreSnapshot(const COptionsTemplate& other) override;
+  int GetDimPreset() const override { return m_preset; }
+  void SetDimPreset(int v) override { m_preset = v; }
+  int GetWidth() const override { return m_width; }
+  void SetWidth(int v) override { m_width = v; }
+  int GetHeight() const override { return m_height; }
+  void SetHeight(int v) override { m_height = v; }
+  int GetLockRatio() const override { return m_lock; }
+  void SetLockRatio(int v) override { m_lock = v; }
+  int m_preset = 1, m_width = 1920, m_height = 1080, m_lock = 0;
+};
+
+// Runs one step per 20-ms tick; a step returning false runs again on the next tick. After the
+// steps, or after about five seconds at the latest, the fallback ends the dialog with 99.
+class CModalSteps {
+ public:
+  CModalSteps(CDialog& dialog, std::vector<std::function<bool()>> steps);
+  ~CModalSteps();
+  bool Done() const { return m_next >= m_steps.size(); }
+  bool FellBack() const { return m_fellBack; }
+
+ private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
+  static CModalSteps* s_current;
+  CDialog& m_dialog;
+  std::vector<std::function<bool()>> m_steps;
+  size_t m_next = 0;
+  int m_ticks = 0, m_doneTick = 0;
+  bool m_fellBack = false;
+  UINT_PTR m_timer = 0;
+};
+
+class OptionsDlgTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs the dialog modally with the steps (the first waits until it is shown); returns its result.
+  INT_PTR Run(COptionDlg& dlg, std::vector<std::function<bool()>> steps);
+  // A fresh store that reads what is saved.
+  void ReopenStore();
+  DWORD Stored(LPCWSTR name, DWORD fallback = 0xFFFFFFFF);
+  void Store(LPCWSTR name, DWORD value);
+  void UseLanguageFile(const std::string& contents);
+
+  static CString Text(CWnd& wnd);
+  static POINT CentreOf(HWND hWnd);
+  static CRect RectIn(CWnd& parent, CWnd& child);
+  // Click on a page-tree item by id.
+  static void ClickTreeItem(COptionDlg& dlg, UINT id);
+  // Replaces an edit's text as typing would (focus, select all, type).
+  static void TypeInto(CWnd& edit, const char16_t* text);
+  // A click on the up (or down) half of a spin button.
+  static void ClickSpin(CWnd& spin, bool up);
+
+  template <class G>
+  G* Group(CLockedOptionsRef ref, std::unique_ptr<COptionsLock>& lock) {
+    lock = std::make_unique<COptionsLock>(ref);
+    return static_cast<G*>(lock->Get());
+  }
+
+  std::string m_folder;
+  CTestEncoders m_encoders;
+  CWnd m_owner;
+};
+
+extern std::unique_ptr<COptions> g_testOptions;
+extern CXTPTipWindow g_testTip;
