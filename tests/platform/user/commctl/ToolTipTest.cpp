@@ -117,7 +117,7 @@ TEST_F(ToolTipTest, ShowsAfterTheInitialDelayAndPopsAfterAutoPop) {
   TTTOOLINFOW ti = Tool(TTF_IDISHWND | TTF_SUBCLASS, const_cast<LPWSTR>(u"Split clip"));
   SendMessageW(m_tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
   SendMessageW(m_tip, TTM_SETDELAYTIME, TTDT_INITIAL, MAKELPARAM(150, 0));
-  SendMessageW(m_tip, TTM_SETDELAYTIME, TTDT_AUTOPOP, MAKELPARAM(400, 0));
+  SendMessageW(m_tip, TTM_SETDELAYTIME, TTDT_AUTOPOP, MAKELPARAM(1000, 0));
   MouseOverChild();
   CUserTestDriver::PumpFor(60);
   EXPECT_FALSE(IsWindowVisible(m_tip));
@@ -131,7 +131,7 @@ TEST_F(ToolTipTest, ShowsAfterTheInitialDelayAndPopsAfterAutoPop) {
   EXPECT_GE(tr.top, cr.top + 10);  // below the cursor
   EXPECT_EQ(CUserTestDriver::Pixel(m_tip, 2, 2) & 0xFFFFFF, Rgb(GetSysColor(COLOR_INFOBK)));
   EXPECT_TRUE(SendMessageW(m_tip, TTM_GETCURRENTTOOLW, 0, 0));
-  CUserTestDriver::PumpFor(500);
+  CUserTestDriver::PumpFor(1100);
   EXPECT_FALSE(IsWindowVisible(m_tip));
   EXPECT_EQ(Count(TTN_POP), 1);
   // Auto-popped: staying on the tool does not bring it back.
@@ -144,6 +144,7 @@ TEST_F(ToolTipTest, LeavingTheToolOrClickingEndsTheTip) {
   TTTOOLINFOW ti = Tool(TTF_IDISHWND | TTF_SUBCLASS, const_cast<LPWSTR>(u"Trim"));
   SendMessageW(m_tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
   SendMessageW(m_tip, TTM_SETDELAYTIME, TTDT_AUTOMATIC, MAKELPARAM(50, 0));
+  SendMessageW(m_tip, TTM_SETDELAYTIME, TTDT_AUTOPOP, MAKELPARAM(5000, 0));
   MouseOverChild();
   CUserTestDriver::PumpFor(200);
   ASSERT_TRUE(IsWindowVisible(m_tip));
