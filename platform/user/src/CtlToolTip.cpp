@@ -237,7 +237,7 @@ void Show(HWND hwnd, CToolTip& t, int index) {
   NotifyTool(hwnd, tool, TTN_SHOW, &nm);
   if (!Data(hwnd)) return;
   SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  InvalidateRect(hwnd, nullptr, TRUE);
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);  // shown painted
   if (!(tool.flags & TTF_TRACK)) {
     SetTimer(hwnd, kPopTimer, static_cast<UINT>(std::max(Delay(t, TTDT_AUTOPOP), 10)), nullptr);
     SetTimer(hwnd, kLeaveTimer, kLeavePoll, nullptr);
