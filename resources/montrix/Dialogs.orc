@@ -109,12 +109,12 @@ BEGIN
   CONTROL "Reset to Default", 32778, "Button", BS_PUSHBUTTON | WS_TABSTOP, 10, 250, 70, 14
 END
 
-// Options page: default display area. Placed in code.
+// Options page: default display area. Placed in code; group frames come last so that they lie
+// under the controls they frame.
 32781 DIALOGEX 0, 0, 220, 200
 STYLE DS_SETFONT | DS_FIXEDSYS | DS_CONTROL | WS_CHILD
 FONT 8, "MS Shell Dlg", 400, 0, 1
 BEGIN
-  CONTROL "", 32782, "Button", BS_GROUPBOX, 1, 8, 216, 95
   CONTROL "", 32783, "Static", SS_LEFT, 12, 28, 120, 16
   CONTROL "", 32784, "Static", SS_LEFT, 12, 52, 120, 16
   CONTROL "", 32785, "Static", SS_LEFT, 12, 76, 120, 16
@@ -124,6 +124,7 @@ BEGIN
   CONTROL "", 32788, "Edit", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 130, 76, 46, 16
   CONTROL "", 32790, "msctls_updown32", 0, 176, 76, 13, 16
   CONTROL "", 32791, "Button", BS_PUSHBUTTON, 192, 62, 12, 12
+  CONTROL "", 32782, "Button", BS_GROUPBOX, 1, 8, 216, 95
 END
 
 // Options page: durations. Placed in code.
@@ -131,7 +132,6 @@ END
 STYLE DS_SETFONT | DS_FIXEDSYS | DS_CONTROL | WS_CHILD
 FONT 8, "MS Shell Dlg", 400, 0, 1
 BEGIN
-  CONTROL "", 32798, "Button", BS_GROUPBOX, 1, 8, 216, 95
   CONTROL "", 32799, "Static", SS_LEFT, 14, 28, 50, 16
   CONTROL "", 32802, "Edit", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 70, 28, 33, 16
   CONTROL "", 32803, "msctls_updown32", 0, 103, 28, 13, 16
@@ -144,6 +144,7 @@ BEGIN
   CONTROL "", 32809, "Edit", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 70, 76, 33, 16
   CONTROL "", 32810, "msctls_updown32", 0, 103, 76, 13, 16
   CONTROL "", 32806, "Static", SS_LEFT, 124, 76, 46, 16
+  CONTROL "", 32798, "Button", BS_GROUPBOX, 1, 8, 216, 95
 END
 
 // Options page: advanced settings. Placed in code.
@@ -151,18 +152,18 @@ END
 STYLE DS_SETFONT | DS_FIXEDSYS | DS_CONTROL | WS_CHILD
 FONT 8, "MS Shell Dlg", 400, 0, 1
 BEGIN
-  CONTROL "", 32812, "Button", BS_GROUPBOX, 1, 8, 216, 40
   CONTROL "", 32813, "Edit", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 10, 24, 180, 14
   CONTROL "...", 32814, "Button", BS_PUSHBUTTON | WS_TABSTOP, 194, 24, 14, 14
-  CONTROL "", 32815, "Button", BS_GROUPBOX, 1, 58, 216, 60
   CONTROL "", 32816, "Button", BS_AUTOCHECKBOX | WS_TABSTOP, 10, 72, 198, 14
   CONTROL "", 32817, "ComboBox", CBS_DROPDOWN | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL | WS_TABSTOP, 10, 90, 198, 100
-  CONTROL "", 32818, "Button", BS_GROUPBOX, 1, 128, 216, 54
   CONTROL "", 32819, "Button", BS_AUTOCHECKBOX | WS_TABSTOP, 10, 142, 150, 14
   CONTROL "", 32820, "Static", SS_LEFT, 10, 160, 40, 16
   CONTROL "", 32821, "Edit", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 50, 160, 17, 16
   CONTROL "", 32822, "msctls_updown32", 0, 67, 160, 10, 16
   CONTROL "", 32823, "Static", SS_LEFT, 84, 160, 36, 16
+  CONTROL "", 32812, "Button", BS_GROUPBOX, 1, 8, 216, 40
+  CONTROL "", 32815, "Button", BS_GROUPBOX, 1, 58, 216, 60
+  CONTROL "", 32818, "Button", BS_GROUPBOX, 1, 128, 216, 54
 END
 
 // Options page: watermark. The opacity slider (32913) is made by the page; all is placed in code.
@@ -174,7 +175,6 @@ BEGIN
   CONTROL "", 32896, "Static", SS_LEFT, 1, 28, 60, 14
   CONTROL "", 32897, "Edit", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 62, 28, 130, 14
   CONTROL "...", 32898, "Button", BS_PUSHBUTTON | WS_TABSTOP, 196, 28, 14, 14
-  CONTROL "", 32899, "Button", BS_GROUPBOX, 1, 50, 216, 76
   CONTROL "", 32900, "Button", BS_PUSHBUTTON, 26, 66, 14, 14
   CONTROL "", 32901, "Button", BS_PUSHBUTTON, 42, 66, 14, 14
   CONTROL "", 32902, "Button", BS_PUSHBUTTON, 58, 66, 14, 14
@@ -185,7 +185,8 @@ BEGIN
   CONTROL "", 32907, "Button", BS_PUSHBUTTON, 42, 98, 14, 14
   CONTROL "", 32908, "Button", BS_PUSHBUTTON, 58, 98, 14, 14
   CONTROL "", 32909, "Static", SS_LEFT, 140, 58, 70, 62
-  CONTROL "", 32910, "Button", BS_GROUPBOX, 1, 132, 216, 66
   CONTROL "", 32911, "Static", SS_RIGHT, 100, 164, 22, 10
   CONTROL "", 32912, "Static", SS_LEFT, 140, 140, 70, 54
+  CONTROL "", 32899, "Button", BS_GROUPBOX, 1, 50, 216, 76
+  CONTROL "", 32910, "Button", BS_GROUPBOX, 1, 132, 216, 66
 END

@@ -115,14 +115,14 @@ BOOL CCanvasSettingOptionDlg::OnInitDialog() {
 }
 
 void CCanvasSettingOptionDlg::ShowValues(bool) {
+  // Without the canvas group the page shows the defaults.
   int preset = 1, width = 1920, height = 1080, lock = 0;
-  if (!WithCanvasValues([&](ICanvasOptionValues& values, COptionsTemplate&) {
-        preset = values.GetDimPreset();
-        width = values.GetWidth();
-        height = values.GetHeight();
-        lock = values.GetLockRatio();
-      }))
-    return;
+  WithCanvasValues([&](ICanvasOptionValues& values, COptionsTemplate&) {
+    preset = values.GetDimPreset();
+    width = values.GetWidth();
+    height = values.GetHeight();
+    lock = values.GetLockRatio();
+  });
   int index = 0;
   for (size_t i = 0; i < m_presets.size(); ++i)
     if (m_presets[i].id == preset) index = (int)i;

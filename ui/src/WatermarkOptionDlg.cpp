@@ -110,6 +110,8 @@ BOOL CWatermarkOptionDlg::OnInitDialog() {
                    TRUE);
   m_slider.Create(WS_CHILD | WS_VISIBLE | TBS_HORZ, CRect(0, 0, SX(119), SY(16)), this, kSliderId);
   m_slider.SetRange(0, 100);
+  // Above the group frame it sits in.
+  ::SetWindowPos(m_slider.m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
   // The previews and the percent label start from the group's values.
   if (COptions* options = GetAppOptions()) {
