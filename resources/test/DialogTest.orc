@@ -22,3 +22,20 @@ CAPTION "Modal"
 FONT 8, "MS Shell Dlg"
 BEGIN
 END
+
+// A dialog with a menu bar.
+301 DIALOGEX 0, 0, 120, 60
+STYLE DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU
+CAPTION "With menu"
+FONT 8, "MS Shell Dlg"
+MENU 400
+BEGIN
+END
+
+400 MENU
+BEGIN
+  POPUP "&File"
+  BEGIN
+    MENUITEM "E&xit", 401
+  END
+END

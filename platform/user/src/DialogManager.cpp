@@ -530,8 +530,16 @@ HWND UserCreateDialogFromInfo(HINSTANCE hInstance, const DialogTemplateInfo& t, 
   RECT rc{MulDiv(t.x, base.cx, 4), MulDiv(t.y, base.cy, 8), 0, 0};
   rc.right = rc.left + MulDiv(t.cx, base.cx, 4);
   rc.bottom = rc.top + MulDiv(t.cy, base.cy, 8);
+  HMENU menu = nullptr;
+  if (!child && (t.menu.bOrdinal || !t.menu.text.empty())) {
+    menu = LoadMenuW(hInstance, t.menu.bOrdinal ? MAKEINTRESOURCEW(t.menu.wOrdinal) : t.menu.text.c_str());
+    if (!menu) {
+      if (font) DeleteObject(font);
+      return nullptr;
+    }
+  }
   RECT frame{0, 0, 0, 0};
-  AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+  AdjustWindowRectEx(&frame, style, menu != nullptr, exStyle);
   rc.right += frame.right - frame.left;
   rc.bottom += frame.bottom - frame.top;
   if (!child) PlaceTopLevel(t, ModalOwner(hWndParent), rc);
@@ -543,8 +551,9 @@ HWND UserCreateDialogFromInfo(HINSTANCE hInstance, const DialogTemplateInfo& t, 
     cls = t.windowClass.text.c_str();
 
   HWND hDlg = CreateWindowExW(exStyle, cls, t.title.c_str(), style & ~WS_VISIBLE, rc.left, rc.top,
-                              rc.right - rc.left, rc.bottom - rc.top, hWndParent, nullptr, hInstance, nullptr);
+                              rc.right - rc.left, rc.bottom - rc.top, hWndParent, menu, hInstance, nullptr);
   if (!hDlg) {
+    if (menu) DestroyMenu(menu);
     if (font) DeleteObject(font);
     return nullptr;
   }

@@ -147,6 +147,18 @@ TEST_F(TemplateDialogTest, OrdinalClassesAndFailedControls) {
   EXPECT_NE(Item(ok, 14), nullptr);
 }
 
+TEST_F(DialogTest, TemplateMenuBar) {
+  HWND hDlg = Keep(CreateDialogParamW(nullptr, MAKEINTRESOURCEW(301), nullptr, LoggingDlgProc, 0));
+  ASSERT_NE(hDlg, nullptr);
+  HMENU menu = GetMenu(hDlg);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(GetMenuItemCount(menu), 1);
+  SIZE base = ExpectedBaseUnits(8, u"MS Shell Dlg");
+  RECT client;
+  GetClientRect(hDlg, &client);
+  EXPECT_EQ(client.bottom, MulDiv(60, base.cy, 8));  // the bar comes on top of the template's size
+}
+
 TEST_F(DialogTest, StylesCenterAndBackground) {
   // DS_CENTER centres in the work area; DS_CONTROL drops the caption and makes a control parent;
   // DS_MODALFRAME gives the modal frame.
