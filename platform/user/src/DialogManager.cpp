@@ -624,6 +624,7 @@ HWND UserCreateDialogFromInfo(HINSTANCE hInstance, const DialogTemplateInfo& t, 
   }
   if ((style & WS_VISIBLE) && !info->ended && IsWindow(hDlg)) {
     ShowWindow(hDlg, SW_SHOWNORMAL);
+    if (style & DS_SETFOREGROUND) SetForegroundWindow(hDlg);
     UpdateWindow(hDlg);
   }
   return IsWindow(hDlg) ? hDlg : nullptr;
@@ -685,6 +686,7 @@ INT_PTR UserDialogBoxFromInfo(HINSTANCE hInstance, const DialogTemplateInfo& t, 
     if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
       if (!IsWindowVisible(hDlg)) {
         ShowWindow(hDlg, SW_SHOWNORMAL);
+        if (t.style & DS_SETFOREGROUND) SetForegroundWindow(hDlg);
         UpdateWindow(hDlg);
         continue;
       }
