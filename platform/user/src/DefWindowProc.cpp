@@ -103,6 +103,52 @@ void CalcClient(HWND hwnd, RECT* r) {
   r->bottom = std::max(r->bottom, r->top);
 }
 
+// The caption's buttons (close, maximise, minimise from the right, as hit testing places them)
+// and the window text, drawn plainly.
+void PaintCaption(HWND hwnd, HDC dc, RECT c, DWORD style, DWORD ex, bool active) {
+  int bw = GetSystemMetrics((ex & WS_EX_TOOLWINDOW) ? SM_CXSMSIZE : SM_CXSIZE);
+  COLORREF ink = GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT);
+  HPEN pen = CreatePen(PS_SOLID, 1, ink);
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  int right = c.right;
+  int mid = (c.top + c.bottom) / 2;
+  if (style & WS_SYSMENU) {
+    int cx = right - bw / 2;
+    for (int d = -4; d <= 4; ++d) {  // the close cross
+      SetPixel(dc, cx + d, mid + d, ink);
+      SetPixel(dc, cx + d, mid - d, ink);
+    }
+    right -= bw;
+    if (style & (WS_MAXIMIZEBOX | WS_MINIMIZEBOX)) {
+      if (style & WS_MAXIMIZEBOX) {
+        RECT box{right - bw / 2 - 5, mid - 5, right - bw / 2 + 5, mid + 5};
+        HBRUSH b = CreateSolidBrush(ink);
+        FrameRect(dc, &box, b);
+        DeleteObject(b);
+      }
+      right -= bw;
+      if (style & WS_MINIMIZEBOX) {
+        MoveToEx(dc, right - bw / 2 - 5, mid + 4, nullptr);
+        LineTo(dc, right - bw / 2 + 5, mid + 4);
+      }
+      right -= bw;
+    }
+  }
+  SelectObject(dc, oldPen);
+  DeleteObject(pen);
+  WCHAR text[256];
+  int n = GetWindowTextW(hwnd, text, 256);
+  if (n <= 0) return;
+  RECT t{c.left + 6, c.top, right - 4, c.bottom};
+  HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  int oldMode = SetBkMode(dc, TRANSPARENT);
+  COLORREF oldColor = SetTextColor(dc, ink);
+  DrawTextW(dc, text, n, &t, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX | DT_END_ELLIPSIS);
+  SetTextColor(dc, oldColor);
+  SetBkMode(dc, oldMode);
+  SelectObject(dc, oldFont);
+}
+
 void PaintFrame(HWND hwnd) {
   RECT win, client;
   DWORD style, ex;
@@ -134,6 +180,7 @@ void PaintFrame(HWND hwnd) {
     RECT in = UserFrameInsets(style, ex);
     RECT c{in.left, in.left, win.right - in.right, in.left + cap};
     FillWith(dc, c, GetSysColorBrush(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+    PaintCaption(hwnd, dc, c, style, ex, active);
   }
   UserPaintWindowScrollBars(hwnd, dc);
   DeleteObject(inner);
