@@ -910,3 +910,6 @@ protected:
 #if __has_include("AfxControlBar.h")
 #include "AfxControlBar.h"
 #endif
+#if __has_include("AfxFileDialog.h") && __has_include("CommDlg.h")
+#include "AfxFileDialog.h"
+#endif

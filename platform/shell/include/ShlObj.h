@@ -10,6 +10,10 @@
 #include "WinDef.h"
 #include "WinError.h"
 
+#ifndef WM_USER
+#define WM_USER 0x0400
+#endif
+
 struct _SECURITY_ATTRIBUTES;
 
 typedef GUID KNOWNFOLDERID;
@@ -62,3 +66,101 @@ void WINAPI CoTaskMemFree(LPVOID pv);
 #define SHGetFolderPath SHGetFolderPathW
 #define SHGetSpecialFolderPath SHGetSpecialFolderPathW
 #define SHCreateDirectoryEx SHCreateDirectoryExW
+
+// ---------------------------------------------------------------------------------------------
+// Item identifier lists. A list here is one opaque allocation (for CoTaskMemFree or ILFree): a
+// file-system item holds its UTF-16 path, a virtual item (CSIDL_DRIVES, "Computer") holds none.
+// ---------------------------------------------------------------------------------------------
+#pragma pack(push, 1)
+typedef struct _SHITEMID {
+  USHORT cb;
+  BYTE abID[1];
+} SHITEMID;
+typedef struct _ITEMIDLIST {
+  SHITEMID mkid;
+} ITEMIDLIST;
+#pragma pack(pop)
+typedef ITEMIDLIST* LPITEMIDLIST;
+typedef const ITEMIDLIST* LPCITEMIDLIST;
+typedef ITEMIDLIST* PIDLIST_ABSOLUTE;
+typedef const ITEMIDLIST* PCIDLIST_ABSOLUTE;
+typedef const ITEMIDLIST* PCUIDLIST_ABSOLUTE;
+
+#define CSIDL_DRIVES 0x0011
+
+// A new list for an existing file or folder (NULL when there is none); '\' is taken as '/'.
+PIDLIST_ABSOLUTE WINAPI ILCreateFromPathW(PCWSTR pszPath);
+void WINAPI ILFree(PIDLIST_ABSOLUTE pidl);
+// A copy of the list (NULL for NULL).
+PIDLIST_ABSOLUTE WINAPI ILClone(PCUIDLIST_ABSOLUTE pidl);
+// Size in bytes including the terminating empty item.
+UINT WINAPI ILGetSize(PCUIDLIST_ABSOLUTE pidl);
+// The path of a file-system item into pszPath (MAX_PATH characters); FALSE (and an empty text) for
+// a virtual item, a NULL list or a path of MAX_PATH characters or more.
+BOOL WINAPI SHGetPathFromIDListW(PCIDLIST_ABSOLUTE pidl, LPWSTR pszPath);
+// CSIDL_DESKTOP and the folders of SHGetFolderPathW give file-system items; CSIDL_DRIVES gives the
+// virtual "Computer" item.
+HRESULT WINAPI SHGetSpecialFolderLocation(HWND hwnd, int csidl, PIDLIST_ABSOLUTE* ppidl);
+// A list for an existing path; E_INVALIDARG for NULL, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) for
+// a missing one. The bind context and the attribute query are not used (*psfgaoOut = 0).
+HRESULT WINAPI SHParseDisplayName(PCWSTR pszName, void* pbc, PIDLIST_ABSOLUTE* ppidl, ULONG sfgaoIn,
+                                  ULONG* psfgaoOut);
+
+// ---------------------------------------------------------------------------------------------
+// The folder browser: a modal dialog of this library (see README.md, "Folder and file dialogs").
+// ---------------------------------------------------------------------------------------------
+typedef int(CALLBACK* BFFCALLBACK)(HWND hwnd, UINT uMsg, LPARAM lParam, LPARAM lpData);
+
+typedef struct _browseinfoW {
+  HWND hwndOwner;
+  PCIDLIST_ABSOLUTE pidlRoot;
+  LPWSTR pszDisplayName;  // MAX_PATH characters: the chosen folder's name
+  LPCWSTR lpszTitle;      // the instruction text above the list
+  UINT ulFlags;
+  BFFCALLBACK lpfn;
+  LPARAM lParam;
+  int iImage;
+} BROWSEINFOW, *PBROWSEINFOW, *LPBROWSEINFOW;
+
+#define BIF_RETURNONLYFSDIRS 0x00000001
+#define BIF_DONTGOBELOWDOMAIN 0x00000002
+#define BIF_STATUSTEXT 0x00000004
+#define BIF_RETURNFSANCESTORS 0x00000008
+#define BIF_EDITBOX 0x00000010
+#define BIF_VALIDATE 0x00000020
+#define BIF_NEWDIALOGSTYLE 0x00000040
+#define BIF_USENEWUI (BIF_NEWDIALOGSTYLE | BIF_EDITBOX)
+#define BIF_BROWSEINCLUDEURLS 0x00000080
+#define BIF_UAHINT 0x00000100
+#define BIF_NONEWFOLDERBUTTON 0x00000200
+#define BIF_NOTRANSLATETARGETS 0x00000400
+#define BIF_BROWSEFORCOMPUTER 0x00001000
+#define BIF_BROWSEFORPRINTER 0x00002000
+#define BIF_BROWSEINCLUDEFILES 0x00004000
+#define BIF_SHAREABLE 0x00008000
+
+// Notifications to the callback.
+#define BFFM_INITIALIZED 1
+#define BFFM_SELCHANGED 2       // lParam: the new selection's list
+#define BFFM_VALIDATEFAILEDA 3
+#define BFFM_VALIDATEFAILEDW 4  // lParam: the edit's text; return 0 to close, non-zero to stay
+#define BFFM_VALIDATEFAILED BFFM_VALIDATEFAILEDW
+// Messages to the browser's window.
+#define BFFM_SETSTATUSTEXTA (WM_USER + 100)
+#define BFFM_ENABLEOK (WM_USER + 101)        // lParam: non-zero enables OK
+#define BFFM_SETSELECTIONA (WM_USER + 102)
+#define BFFM_SETSELECTIONW (WM_USER + 103)   // wParam TRUE: lParam is a path, FALSE: a list
+#define BFFM_SETSTATUSTEXTW (WM_USER + 104)  // lParam: the text (with BIF_STATUSTEXT)
+#define BFFM_SETOKTEXT (WM_USER + 105)       // lParam: the OK button's text
+#define BFFM_SETSELECTION BFFM_SETSELECTIONW
+#define BFFM_SETSTATUSTEXT BFFM_SETSTATUSTEXTW
+
+// Runs the browser modally. Returns the chosen folder's list (for CoTaskMemFree or ILFree), or
+// NULL on Cancel. With BIF_RETURNONLYFSDIRS only file-system folders can be confirmed.
+PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderW(LPBROWSEINFOW lpbi);
+
+#define SHBrowseForFolder SHBrowseForFolderW
+#define SHGetPathFromIDList SHGetPathFromIDListW
+#define ILCreateFromPath ILCreateFromPathW
+#define BROWSEINFO BROWSEINFOW
+#define LPBROWSEINFO LPBROWSEINFOW
