@@ -1,7 +1,9 @@
 // The skin buttons: clicks posted to the parent (and cancelled by a drag off), double clicks,
 // hover notifications, check and toggle states, state pictures and colours, and the image/text
 // layout of CMXImageTextButton.
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "CheckButton.h"
 #include "MXButton.h"
@@ -59,6 +61,24 @@ TEST_F(SkinButtonTest, MXButtonClicksOnlyWhenReleasedOverIt) {
   Driver::DoubleClick(kInside.x, kInside.y);
   Pump();
   EXPECT_EQ(m_parent.Clicks(b.m_hWnd), 3);
+}
+
+TEST_F(SkinButtonTest, EveryKindTakesADoubleClickAsTwoClicks) {
+  std::vector<std::unique_ptr<CButton>> buttons;
+  buttons.emplace_back(new CMXButton);
+  buttons.emplace_back(new CRoundButton);
+  buttons.emplace_back(new CCheckButton);
+  buttons.emplace_back(new CMXCheckButton);
+  buttons.emplace_back(new CMXImageTextButton);
+  int id = 400;
+  for (auto& b : buttons) {
+    ASSERT_TRUE(b->Create(u"", WS_CHILD | WS_VISIBLE, kRect, &m_parent, ++id));
+    EXPECT_EQ(b->GetButtonStyle() & BS_TYPEMASK, (UINT)BS_OWNERDRAW) << b->GetRuntimeClass()->m_lpszClassName;
+    Driver::DoubleClick(kInside.x, kInside.y);
+    Pump();
+    EXPECT_EQ(m_parent.Clicks(b->m_hWnd), 2) << b->GetRuntimeClass()->m_lpszClassName;
+    b->DestroyWindow();
+  }
 }
 
 TEST_F(SkinButtonTest, MXButtonHoverAndLeaveReachTheOwner) {
