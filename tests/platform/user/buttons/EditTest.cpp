@@ -503,3 +503,40 @@ TEST_F(EditScrollTest, InADialogEnterEscapeAndTabBelongToTheDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+class EditWordTest : public ControlTest {};
+
+TEST_F(EditWordTest, WordMovesDoubleClickAndBackspaceRuns) {
+  HWND e = Make(u"Edit", u"one two  three", ES_AUTOHSCROLL, 10, 10, 300, 24, 90);
+  SetFocus(e);
+  SendMessageW(e, EM_SETSEL, 0, 0);
+  std::vector<int> stops;
+  CUserTestDriver::KeyDown(VK_CONTROL);
+  for (int i = 0; i < 3; ++i) {
+    CUserTestDriver::KeyPress(VK_RIGHT);
+    CUserTestDriver::PumpUntilIdle();
+    stops.push_back(Sel(e).second);
+  }
+  CUserTestDriver::KeyPress(VK_LEFT);
+  CUserTestDriver::KeyUp(VK_CONTROL);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(stops, (std::vector<int>{4, 9, 14}));  // the starts of the next words, then the end
+  EXPECT_EQ(Sel(e), std::make_pair(9, 9));
+  // A double click selects the word under the mouse.
+  LRESULT p = SendMessageW(e, EM_POSFROMCHAR, 5, 0);
+  CUserTestDriver::DoubleClick(10 + (short)LOWORD(p) + 1, 10 + (short)HIWORD(p) + 4);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(Sel(e), std::make_pair(4, 7));
+  // Backspaces in a row are one undo step.
+  SendMessageW(e, EM_SETSEL, 14, 14);
+  for (int i = 0; i < 3; ++i) CUserTestDriver::KeyPress(VK_BACK);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(TextOf(e), u"one two  th");
+  SendMessageW(e, EM_UNDO, 0, 0);
+  EXPECT_EQ(TextOf(e), u"one two  three");
+  EXPECT_EQ(Sel(e), std::make_pair(14, 14));
+}
+
+}  // namespace
