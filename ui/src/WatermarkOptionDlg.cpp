@@ -1,5 +1,6 @@
 #include "WatermarkOptionDlg.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "DpiScale.h"
@@ -106,8 +107,9 @@ BOOL CWatermarkOptionDlg::OnInitDialog() {
   SKINIMAGE* left = GetSkinImageWatermarkSliderOpacityLeft();
   SKINIMAGE* right = GetSkinImageWatermarkSliderOpacityRight();
   SKINIMAGE* head = GetSkinImageWatermarkSliderOpacityHead();
-  m_slider.SetSkin(GetSkinColorDialogBk(), left->bitmap, right->bitmap, head->bitmap, head->GetSize(), left->GetSize(),
-                   TRUE);
+  // The channel runs the slider's length less the thumb, as high as its image.
+  SIZE channel{std::max(1, SX(119) - head->width), std::max(1, left->height)};
+  m_slider.SetSkin(GetSkinColorDialogBk(), left->bitmap, right->bitmap, head->bitmap, head->GetSize(), channel, TRUE);
   m_slider.Create(WS_CHILD | WS_VISIBLE | TBS_HORZ, CRect(0, 0, SX(119), SY(16)), this, kSliderId);
   m_slider.SetRange(0, 100);
   // Above the group frame it sits in.
