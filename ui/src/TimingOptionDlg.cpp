@@ -10,6 +10,7 @@
 #include "SkinLoader.h"
 #include "SkinTables.h"
 #include "TimingOptions.h"
+#include "TipHelpers.h"
 #include "XTPTipWindow.h"
 
 // Without an application object there is no store and no tip window.
@@ -139,19 +140,10 @@ void COptionPageHelper::ShowEditTip(CWnd* pEdit, const CString& text) {
   }
   CRect rc;
   pEdit->GetWindowRect(&rc);
-  // A line feed may be written as the two characters backslash and n.
-  CString message = text;
-  message.Replace(u"\\n", u"\n");
-  tip->HideTipWindow();
-  tip->SetTipText(u"", message, FALSE);
-  tip->ShowTipWindow(CPoint(rc.right, rc.top), TWS_XTP_DROPSHADOW, 0, 5000, FALSE, FALSE);
+  ::ShowTipWindow(tip, CPoint(rc.right, rc.top), text, u"", TWS_XTP_DROPSHADOW, 0, 5000, FALSE, FALSE);
 }
 
-void COptionPageHelper::HideEditTip() {
-  CXTPTipWindow* tip = GetAppTipWindow();
-  if (tip == nullptr || tip->m_hWnd == nullptr) return;
-  tip->HideTipWindow();
-}
+void COptionPageHelper::HideEditTip() { ::HideTipWindow(GetAppTipWindow()); }
 
 BOOL COptionPageHelper::IsCtrlDown() { return (::GetKeyState(VK_CONTROL) & 0x8000) != 0; }
 
