@@ -232,10 +232,19 @@ bool UserProcessInput(CUserQueue& q, CUserInput in, MSG* out) {
   int hit = HTCLIENT;
   if (!captured || s.captureNonClient) {
     hit = static_cast<int>(static_cast<LRESULT>(SendMessageW(hwnd, WM_NCHITTEST, 0, screen)));
+    // A window answering HTTRANSPARENT (a group box, a static without SS_NOTIFY) lets the point
+    // through to the windows of this thread below it: siblings lower in the z-order, else the parent.
+    std::vector<CUserWindow*> passed;
     while (hit == HTTRANSPARENT) {
-      HWND parent = GetAncestor(hwnd, GA_PARENT);
-      if (!parent || parent == GetDesktopWindow()) return false;
-      hwnd = parent;
+      HWND next = nullptr;
+      {
+        auto lock = UserLock();
+        if (CUserWindow* w = UserWindowLocked(hwnd)) passed.push_back(w);
+        CUserWindow* under = UserWindowFromPointLocked(s.desktop, in.pt, true, &passed);
+        if (under && under->threadId == q.threadId && !(under->style & WS_DISABLED)) next = under->hwnd;
+      }
+      if (!next) return false;
+      hwnd = next;
       hit = static_cast<int>(SendMessageW(hwnd, WM_NCHITTEST, 0, screen));
     }
   }

@@ -248,7 +248,9 @@ POINT UserClientOriginLocked(const CUserWindow* w);  // client (0,0) in screen c
 POINT UserWindowOriginLocked(const CUserWindow* w);  // window (0,0) in screen coordinates
 bool UserIsVisibleLocked(const CUserWindow* w);      // itself and every ancestor visible
 bool UserIsDescendantLocked(const CUserWindow* ancestor, const CUserWindow* w);
-CUserWindow* UserWindowFromPointLocked(CUserWindow* parent, POINT screenPt, bool skipDisabled);
+// `skip` holds windows that answered HTTRANSPARENT: the point passes through them to what lies below.
+CUserWindow* UserWindowFromPointLocked(CUserWindow* parent, POINT screenPt, bool skipDisabled,
+                                       const std::vector<CUserWindow*>* skip = nullptr);
 ATOM UserAddAtomLocked(const UString& name);
 ATOM UserFindAtomLocked(const UString& name);
 UString UserAtomNameLocked(ATOM atom);

@@ -1,3 +1,4 @@
+#include <algorithm>
 // Global tables, thread queues, atoms and window geometry helpers.
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -181,10 +182,12 @@ bool UserIsDescendantLocked(const CUserWindow* ancestor, const CUserWindow* w) {
   return false;
 }
 
-CUserWindow* UserWindowFromPointLocked(CUserWindow* parent, POINT pt, bool skipDisabled) {
+CUserWindow* UserWindowFromPointLocked(CUserWindow* parent, POINT pt, bool skipDisabled,
+                                       const std::vector<CUserWindow*>* skip) {
   // pt is in parent's client coordinates.
   for (CUserWindow* c : parent->children) {
     if (!(c->style & WS_VISIBLE) || c->dead) continue;
+    if (skip && std::find(skip->begin(), skip->end(), c) != skip->end()) continue;
     if (pt.x < c->window.left || pt.x >= c->window.right || pt.y < c->window.top || pt.y >= c->window.bottom)
       continue;
     if (c->shape) {
@@ -195,7 +198,7 @@ CUserWindow* UserWindowFromPointLocked(CUserWindow* parent, POINT pt, bool skipD
     if (skipDisabled && (c->style & WS_DISABLED)) return c;  // a disabled window swallows the point
     POINT inner{pt.x - c->client.left, pt.y - c->client.top};
     if (pt.x >= c->client.left && pt.x < c->client.right && pt.y >= c->client.top && pt.y < c->client.bottom) {
-      if (CUserWindow* deeper = UserWindowFromPointLocked(c, inner, skipDisabled)) return deeper;
+      if (CUserWindow* deeper = UserWindowFromPointLocked(c, inner, skipDisabled, skip)) return deeper;
     }
     return c;
   }

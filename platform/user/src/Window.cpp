@@ -170,7 +170,9 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     w->client = w->window;
     w->normal = w->window;
     s.windows[w->hwnd] = w;
-    InsertChildLocked(parent, w.get(), HWND_TOP);
+    // A new child goes below its siblings, so creation order is z-order and tab order; a new
+    // top-level window goes on top.
+    InsertChildLocked(parent, w.get(), parent->IsDesktop() ? HWND_TOP : HWND_BOTTOM);
     ref = w;
     hwnd = w->hwnd;
   }

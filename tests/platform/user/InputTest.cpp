@@ -463,3 +463,21 @@ TEST_F(UserTest, LowLevelHookOfAThreadThatDoesNotPumpIsSkipped) {
   t.join();
   EXPECT_EQ(CMessageLog::Get().Count(h, WM_MOUSEMOVE), 1);
 }
+
+TEST_F(UserTest, TransparentHitsReachTheSiblingBelow) {
+  HWND top = Top(100, 100, 200, 200, WS_POPUP | WS_VISIBLE);
+  // A group box created first lies above the control created after it inside its frame.
+  HWND frame = CreateWindowExW(0, u"Button", u"Group", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, 0, 200, 200, top,
+                               reinterpret_cast<HMENU>(10), nullptr, nullptr);
+  HWND inner = Child(top, 20, 20, 50, 50, WS_CHILD | WS_VISIBLE, 11);
+  ASSERT_EQ(GetWindow(top, GW_CHILD), frame);
+  CUserTestDriver::PumpUntilIdle();
+  CMessageLog::Get().Clear();
+  CUserTestDriver::Click(130, 130);  // over both
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(CMessageLog::Get().Count(inner, WM_LBUTTONDOWN), 1);
+  // Where no sibling lies below, the parent gets the click.
+  CUserTestDriver::Click(250, 250);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(CMessageLog::Get().Count(top, WM_LBUTTONDOWN), 1);
+}

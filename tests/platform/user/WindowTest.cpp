@@ -240,14 +240,14 @@ TEST_F(UserTest, ZOrderRelationsAndLookup) {
   HWND a = Child(parent, 0, 0, 10, 10, WS_CHILD | WS_VISIBLE, 1);
   HWND b = Child(parent, 0, 0, 10, 10, WS_CHILD | WS_VISIBLE, 2);
   HWND c = Child(parent, 0, 0, 10, 10, WS_CHILD | WS_VISIBLE, 3);
-  // Newest on top.
-  EXPECT_EQ(GetWindow(parent, GW_CHILD), c);
-  EXPECT_EQ(GetWindow(c, GW_HWNDNEXT), b);
-  EXPECT_EQ(GetWindow(a, GW_HWNDPREV), b);
-  EXPECT_EQ(GetWindow(c, GW_HWNDLAST), a);
-  SetWindowPos(c, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  // Each new child goes below the ones before it: creation order is z-order.
+  EXPECT_EQ(GetWindow(parent, GW_CHILD), a);
+  EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), b);
+  EXPECT_EQ(GetWindow(c, GW_HWNDPREV), b);
+  EXPECT_EQ(GetWindow(a, GW_HWNDLAST), c);
+  SetWindowPos(a, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   EXPECT_EQ(GetWindow(parent, GW_CHILD), b);
-  EXPECT_EQ(GetWindow(b, GW_HWNDLAST), c);
+  EXPECT_EQ(GetWindow(b, GW_HWNDLAST), a);
   SetWindowPos(a, b, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);  // just below b
   EXPECT_EQ(GetWindow(b, GW_HWNDNEXT), a);
   EXPECT_EQ(WindowFromPoint(POINT{5, 5}), b);
