@@ -41,13 +41,16 @@ CLockedOptionsRef COptions::GetGroup(Slot slot) {
 }
 
 void COptions::ResetAll() {
-  DropSnapshots();
+  // A second reset before OK or Cancel keeps the values from before the first, so a cancel still
+  // brings those back.
+  bool again = m_resetPending;
+  if (!again) DropSnapshots();
   for (int i = 0; i < SlotCount; ++i) {
     CLockedOptionsRef ref = GetGroup(static_cast<Slot>(i));
     COptionsLock lock(ref);
     COptionsTemplate* group = lock.Get();
     if (!group) continue;
-    m_snapshots[i] = group->Snapshot();
+    if (!again || !m_snapshots[i]) m_snapshots[i] = group->Snapshot();
     group->ResetToDefaults();
   }
   m_resetPending = true;

@@ -145,6 +145,16 @@ TEST_F(OptionsTest, ResetThenCancelTakesTheResetBack) {
   EXPECT_EQ(Stored(u"WatermarkOpacity"), 40u);
   EXPECT_EQ(Stored(u"AutoSaveInterval"), 15u);
 
+  // Two resets, then Cancel: the values from before the first come back.
+  options.ResetAll();
+  options.ResetAll();
+  options.RevertReset();
+  {
+    CLockedOptionsRef ref = options.GetAdvancedOptions();
+    COptionsLock lock(ref);
+    EXPECT_EQ(static_cast<CAdvancedOptions*>(lock.Get())->GetAutoSaveInterval(), 15u);
+  }
+
   // Reset followed by OK: the defaults are saved.
   options.ResetAll();
   options.SaveAll();
