@@ -1061,8 +1061,12 @@ CDC* CWnd::GetDCEx(CRgn* prgnClip, DWORD flags) {
 int CWnd::ReleaseDC(CDC* pDC) { return ::ReleaseDC(m_hWnd, AfxSafeHdc(pDC)); }
 CDC* CWnd::BeginPaint(LPPAINTSTRUCT lpPaint) { return CDC::FromHandle(::BeginPaint(m_hWnd, lpPaint)); }
 
-int CWnd::MessageBox(LPCTSTR, LPCTSTR, UINT) {
-  return IDOK;  // no message box window yet
+int CWnd::MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption, UINT nType) {
+  if (!lpszCaption) {
+    CWinApp* app = AfxGetApp();
+    lpszCaption = (app && app->m_pszAppName) ? app->m_pszAppName : u"";
+  }
+  return ::MessageBoxW(m_hWnd, lpszText, lpszCaption, nType);
 }
 
 // Window classes
