@@ -344,6 +344,8 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
       windows.erase(f);
     }
     UserPresentDestroy(ref.get());
+    // A window's menu bar goes with it.
+    if (ref->menu && IsMenu(ref->menu)) DestroyMenu(ref->menu);
   }
   return TRUE;
 }

@@ -256,7 +256,10 @@ TEST_F(MenuItemsTest, MenuBarTakesTwentyPixelsOfTopLevelWindowsOnly) {
   ASSERT_TRUE(SetMenu(w, nullptr));
   GetClientRect(w, &after);
   EXPECT_EQ(after.bottom, before.bottom);
-  DestroyMenu(bar);
+  // A menu bar still set when the window goes is destroyed with it.
+  ASSERT_TRUE(SetMenu(w, bar));
+  DestroyWindow(w);
+  EXPECT_FALSE(IsMenu(bar));
 }
 
 TEST_F(MenuItemsTest, SystemMenuIsOneCopyPerWindowUntilReverted) {
