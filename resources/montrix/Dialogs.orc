@@ -27,11 +27,17 @@ BEGIN
   CONTROL "Cancel", 2, "Button", BS_PUSHBUTTON | WS_TABSTOP, 257, 64, 50, 14
 END
 
-// Duration setting, not resized in code.
+// Duration setting, not resized in code: label 10043, edit 10044 with its spin 10042, OK, Cancel
+// (placed by the dialog).
 10041 DIALOGEX 0, 0, 178, 75
 STYLE DS_SETFONT | DS_FIXEDSYS | WS_POPUP | WS_SYSMENU
 FONT 8, "MS Shell Dlg", 400, 0, 1
 BEGIN
+  CONTROL "Duration (seconds):", 10043, "Static", SS_LEFT, 14, 30, 70, 12
+  CONTROL "", 10044, "Edit", WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 94, 30, 48, 14
+  CONTROL "", 10042, "msctls_updown32", 0, 142, 30, 12, 14
+  CONTROL "OK", 1, "Button", BS_DEFPUSHBUTTON | WS_TABSTOP, 34, 52, 50, 14
+  CONTROL "Cancel", 2, "Button", BS_PUSHBUTTON | WS_TABSTOP, 94, 52, 50, 14
 END
 
 // Popup placed and sized by its owner.
