@@ -70,6 +70,7 @@ class CDurationSettingDlg : public CCustomBaseDlg {
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
   void OnOK() override;
+  void OnCancel() override;
 
   void ShowCurrent();
   // The rule of leaving the edit.

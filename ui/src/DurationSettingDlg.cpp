@@ -261,6 +261,12 @@ void CDurationSettingDlg::OnOK() {
     EndDialog(IDCANCEL);
 }
 
+void CDurationSettingDlg::OnCancel() {
+  // The tip belongs to the main frame and would outlive the dialog.
+  HideTipWindow(GetAppTipWindow());
+  CCustomBaseDlg::OnCancel();
+}
+
 void CDurationSettingDlg::Layout() {
   if (m_edit.m_hWnd == nullptr || m_label.m_hWnd == nullptr) return;
   CRect rc;

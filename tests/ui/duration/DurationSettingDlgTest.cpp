@@ -309,16 +309,23 @@ TEST_F(DurationSettingDlgTest, RangeTipAndOkFollowTheText) {
       },
       [&] {
         EXPECT_EQ(EditText(dlg), CString(u"1.50"));
-        // Enter on Cancel cancels.
+        // Enter on Cancel cancels, and the tip does not outlive the dialog.
+        TypeOver(dlg, u"9");
+        return true;
+      },
+      [&] {
+        EXPECT_TRUE(m_tip.IsWindowVisible());
+        ::SetFocus(dlg.GetDlgItem(IDCANCEL)->m_hWnd);
         CUserTestDriver::KeyPress(VK_RETURN);
         return true;
       },
   });
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
   EXPECT_TRUE(steps.Done());
+  EXPECT_FALSE(m_tip.IsWindowVisible());
   CTimeStamp result;
   dlg.GetDuration(result);
-  EXPECT_TRUE(Same(result, CTimeStamp(1, 15, 30)));
+  EXPECT_TRUE(Same(result, CTimeStamp(2, 0, 30)));  // "9" was left for Cancel: the initial again
 }
 
 TEST_F(DurationSettingDlgTest, SpinStopsAtTheBounds) {
