@@ -44,10 +44,7 @@ class CCheckButton : public CButton {
   CMXButtonStrip m_strip;
   CString m_strText;
   int m_nTextPlacement;
-  BOOL m_bPressed;
-  BOOL m_bHover;
   BOOL m_bChecked;
   BOOL m_bEnabled;
-  BOOL m_bTracking;
-  BOOL m_bCaptured;
+  CMXButtonTracker m_tracker;
 };

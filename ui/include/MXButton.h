@@ -3,6 +3,7 @@
 // image strip all the skin buttons cut their state pictures from.
 #pragma once
 
+#include "MXButtonTracker.h"
 #include "afxwin.h"
 
 #define WM_MX_BUTTON_HOVER 0x0BD0
@@ -64,8 +65,5 @@ class CMXButton : public CButton {
   COLORREF m_clrBorder;
   CString m_strText;
   CMXButtonStrip m_strip;
-  BOOL m_bTracking;
-  BOOL m_bCaptured;
-  BOOL m_bPressed;
-  BOOL m_bHover;
+  CMXButtonTracker m_tracker;
 };

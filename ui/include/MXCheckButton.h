@@ -33,8 +33,5 @@ class CMXCheckButton : public CButton {
   CString m_strText;
   CMXButtonStrip m_strip;
   BOOL m_bChecked;
-  BOOL m_bTracking;
-  BOOL m_bCaptured;
-  BOOL m_bPressed;
-  BOOL m_bHover;
+  CMXButtonTracker m_tracker;
 };

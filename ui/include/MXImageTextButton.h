@@ -44,8 +44,5 @@ class CMXImageTextButton : public CButton {
 
   CRect m_rcImage;
   CRect m_rcText;
-  BOOL m_bPressed;
-  BOOL m_bHover;
-  BOOL m_bTracking;
-  BOOL m_bCaptured;
+  CMXButtonTracker m_tracker;
 };

@@ -49,9 +49,6 @@ class CRoundButton : public CButton {
   BOOL m_bToggle;
   BOOL m_bChecked;
   BOOL m_bEnabled;
-  BOOL m_bTracking;
-  BOOL m_bCaptured;
-  BOOL m_bPressed;
-  BOOL m_bHover;
+  CMXButtonTracker m_tracker;
   BOOL m_bToggledOnPress;
 };

@@ -28,12 +28,8 @@ CCheckButton::CCheckButton()
       m_clrPressedText(RGB(0xFF, 0xFF, 0xFF)),
       m_clrCheckedText(RGB(0xFF, 0xFF, 0xFF)),
       m_nTextPlacement(0),
-      m_bPressed(FALSE),
-      m_bHover(FALSE),
       m_bChecked(FALSE),
-      m_bEnabled(TRUE),
-      m_bTracking(FALSE),
-      m_bCaptured(FALSE) {}
+      m_bEnabled(TRUE) {}
 
 CCheckButton::~CCheckButton() { delete m_pFont; }
 
@@ -61,12 +57,12 @@ void CCheckButton::SetChecked(BOOL bChecked) {
 }
 
 void CCheckButton::PreSubclassWindow() {
-  ModifyStyle(0, BS_OWNERDRAW, SWP_FRAMECHANGED);
+  CMXButtonTracker::MakeOwnerDraw(this);
   CButton::PreSubclassWindow();
 }
 
 BOOL CCheckButton::PreTranslateMessage(MSG* pMsg) {
-  if (pMsg->message == WM_LBUTTONDBLCLK) pMsg->message = WM_LBUTTONDOWN;
+  CMXButtonTracker::FoldDoubleClick(pMsg);
   return CButton::PreTranslateMessage(pMsg);
 }
 
@@ -95,8 +91,8 @@ void CCheckButton::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
     state = 1;
   } else {
     bk = m_clrNormalBk;
-    if (m_bHover) bk = m_clrHoverBk;
-    if (m_bPressed) bk = m_clrPressedBk;
+    if (m_tracker.m_bHover) bk = m_clrHoverBk;
+    if (m_tracker.m_bPressed) bk = m_clrPressedBk;
     state = 0;
   }
   RECT local{0, 0, W, H};
@@ -132,7 +128,7 @@ void CCheckButton::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
   if (!m_strText.IsEmpty()) DrawButtonText(CDC::FromHandle(mem), rcText);
 
   // 5. The frame.
-  if (m_bPressed || m_bChecked || m_bHover) {
+  if (m_tracker.m_bPressed || m_bChecked || m_tracker.m_bHover) {
     HBRUSH frame = ::CreateSolidBrush(m_clrFrame);
     int x1 = CDpiScale::ScaleXStep(1), y1 = CDpiScale::ScaleYStep(1), y2 = CDpiScale::ScaleYStep(2);
     RECT top{0, 0, W - x1, 1};
@@ -164,8 +160,8 @@ void CCheckButton::DrawButtonText(CDC* pDC, CRect rcText) {
   } else {
     clr = m_clrNormalText;
     if (IsDisabled()) clr = m_clrDisabledText;
-    if (m_bHover) clr = m_clrHoverText;
-    if (m_bPressed) clr = m_clrPressedText;
+    if (m_tracker.m_bHover) clr = m_clrHoverText;
+    if (m_tracker.m_bPressed) clr = m_clrPressedText;
   }
   COLORREF oldColor = ::SetTextColor(hDC, clr);
   ::DrawTextW(hDC, m_strText, m_strText.GetLength(), &rcText, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
@@ -176,52 +172,30 @@ void CCheckButton::DrawButtonText(CDC* pDC, CRect rcText) {
 
 void CCheckButton::OnLButtonDown(UINT, CPoint) {
   SetFocus();
-  if (!m_bCaptured) {
-    SetCapture();
-    m_bCaptured = TRUE;
-    m_bPressed = TRUE;
-    m_bChecked = !m_bChecked;
-  }
+  if (m_tracker.BeginPress(this)) m_bChecked = !m_bChecked;
   Invalidate(TRUE);
 }
 
 void CCheckButton::OnLButtonUp(UINT, CPoint point) {
-  if (m_bCaptured) {
-    m_bCaptured = FALSE;
-    ::ReleaseCapture();
-  }
-  if (m_bPressed) {
-    m_bPressed = FALSE;
-    // A release away from the button cancels the press and its flip, as a system check box does.
-    CRect rc;
-    GetClientRect(&rc);
-    if (rc.PtInRect(point))
-      MXPostButtonClick(this);
-    else
-      m_bChecked = !m_bChecked;
-  }
+  // A release away from the button cancels the press and its flip, as a system check box does.
+  CMXButtonTracker::Release release = m_tracker.EndPress(this, point);
+  if (release == CMXButtonTracker::Click)
+    MXPostButtonClick(this);
+  else if (release == CMXButtonTracker::Cancel)
+    m_bChecked = !m_bChecked;
   Invalidate(TRUE);
   Default();
 }
 
 void CCheckButton::OnMouseMove(UINT, CPoint) {
-  if (!m_bTracking) {
-    TRACKMOUSEEVENT tme{sizeof(tme), TME_HOVER | TME_LEAVE, m_hWnd, 1};
-    m_bTracking = ::TrackMouseEvent(&tme);
-  }
+  m_tracker.TrackMouse(this);
   Default();
 }
 
 void CCheckButton::OnMouseHover(UINT, CPoint) {
-  m_bTracking = TRUE;
-  m_bHover = TRUE;
-  Invalidate(TRUE);
-  UpdateWindow();
+  m_tracker.Hover(this, TRUE);
 }
 
 void CCheckButton::OnMouseLeave() {
-  m_bTracking = FALSE;
-  m_bHover = FALSE;
-  Invalidate(TRUE);
-  UpdateWindow();
+  m_tracker.Leave(this, TRUE);
 }

@@ -58,11 +58,7 @@ CMXButton::CMXButton()
       m_clrHover(0),
       m_clrPressed(0),
       m_clrChecked(0),
-      m_clrBorder(0),
-      m_bTracking(FALSE),
-      m_bCaptured(FALSE),
-      m_bPressed(FALSE),
-      m_bHover(FALSE) {}
+      m_clrBorder(0) {}
 
 CMXButton::~CMXButton() = default;
 
@@ -85,13 +81,13 @@ void CMXButton::EnableButton(BOOL bEnable) {
 }
 
 void CMXButton::PreSubclassWindow() {
-  ModifyStyle(0, BS_OWNERDRAW, SWP_FRAMECHANGED);
+  CMXButtonTracker::MakeOwnerDraw(this);
   CButton::PreSubclassWindow();
 }
 
 BOOL CMXButton::PreTranslateMessage(MSG* pMsg) {
   // A double click counts as two presses.
-  if (pMsg->message == WM_LBUTTONDBLCLK) pMsg->message = WM_LBUTTONDOWN;
+  CMXButtonTracker::FoldDoubleClick(pMsg);
   return CButton::PreTranslateMessage(pMsg);
 }
 
@@ -118,12 +114,12 @@ void CMXButton::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
   HBRUSH normal = ::CreateSolidBrush(m_clrNormal);
   ::FillRect(mem, &local, normal);
   ::DeleteObject(normal);
-  if (m_bHover || m_bPressed || m_bChecked) {
+  if (m_tracker.m_bHover || m_tracker.m_bPressed || m_bChecked) {
     // Pressed wins over checked, checked over hover.
     COLORREF clr = m_clrNormal;
-    if (m_bHover) clr = m_clrHover;
+    if (m_tracker.m_bHover) clr = m_clrHover;
     if (m_bChecked) clr = m_clrChecked;
-    if (m_bPressed) clr = m_clrPressed;
+    if (m_tracker.m_bPressed) clr = m_clrPressed;
     HPEN pen = ::CreatePen(PS_SOLID, 1, m_clrBorder);
     HBRUSH brush = ::CreateSolidBrush(clr);
     HGDIOBJ op = ::SelectObject(mem, pen), ob = ::SelectObject(mem, brush);
@@ -146,49 +142,25 @@ void CMXButton::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
 }
 
 void CMXButton::OnLButtonDown(UINT, CPoint) {
-  if (!m_bCaptured) {
-    SetCapture();
-    m_bCaptured = TRUE;
-    m_bPressed = TRUE;
-  }
+  m_tracker.BeginPress(this);
   Invalidate(TRUE);
 }
 
 void CMXButton::OnLButtonUp(UINT, CPoint point) {
-  if (m_bCaptured) {
-    m_bCaptured = FALSE;
-    ::ReleaseCapture();
-  }
-  if (m_bPressed) {
-    m_bPressed = FALSE;
-    CRect rc;
-    GetClientRect(&rc);
-    if (rc.PtInRect(point)) MXPostButtonClick(this);
-  }
+  if (m_tracker.EndPress(this, point) == CMXButtonTracker::Click) MXPostButtonClick(this);
   Invalidate(TRUE);
   Default();
 }
 
 void CMXButton::OnMouseMove(UINT, CPoint) {
-  if (!m_bTracking) {
-    TRACKMOUSEEVENT tme{sizeof(tme), TME_HOVER | TME_LEAVE, m_hWnd, 1};
-    m_bTracking = ::TrackMouseEvent(&tme);
-  }
+  m_tracker.TrackMouse(this);
   Default();
 }
 
 void CMXButton::OnMouseHover(UINT, CPoint) {
-  m_bTracking = TRUE;
-  m_bHover = TRUE;
-  Invalidate(FALSE);
-  HWND hParent = ::GetParent(m_hWnd);
-  if (hParent != nullptr) ::PostMessageW(hParent, WM_MX_BUTTON_HOVER, (WPARAM)this, 0);
+  m_tracker.Hover(this, FALSE, WM_MX_BUTTON_HOVER);
 }
 
 void CMXButton::OnMouseLeave() {
-  m_bTracking = FALSE;
-  m_bHover = FALSE;
-  Invalidate(FALSE);
-  HWND hParent = ::GetParent(m_hWnd);
-  if (hParent != nullptr) ::PostMessageW(hParent, WM_MX_BUTTON_LEAVE, 0, 0);
+  m_tracker.Leave(this, FALSE, WM_MX_BUTTON_LEAVE);
 }

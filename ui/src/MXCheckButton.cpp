@@ -12,7 +12,7 @@ BEGIN_MESSAGE_MAP(CMXCheckButton, CButton)
 END_MESSAGE_MAP()
 
 CMXCheckButton::CMXCheckButton()
-    : m_clrBk(0), m_bChecked(FALSE), m_bTracking(FALSE), m_bCaptured(FALSE), m_bPressed(FALSE), m_bHover(FALSE) {}
+    : m_clrBk(0), m_bChecked(FALSE) {}
 
 CMXCheckButton::~CMXCheckButton() = default;
 
@@ -29,12 +29,12 @@ void CMXCheckButton::SetCheck(BOOL bCheck) {
 }
 
 void CMXCheckButton::PreSubclassWindow() {
-  ModifyStyle(0, BS_OWNERDRAW, SWP_FRAMECHANGED);
+  CMXButtonTracker::MakeOwnerDraw(this);
   CButton::PreSubclassWindow();
 }
 
 BOOL CMXCheckButton::PreTranslateMessage(MSG* pMsg) {
-  if (pMsg->message == WM_LBUTTONDBLCLK) pMsg->message = WM_LBUTTONDOWN;
+  CMXButtonTracker::FoldDoubleClick(pMsg);
   return CButton::PreTranslateMessage(pMsg);
 }
 
@@ -64,48 +64,28 @@ void CMXCheckButton::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
 }
 
 void CMXCheckButton::OnLButtonDown(UINT, CPoint) {
-  if (!m_bCaptured) {
-    SetCapture();
-    m_bCaptured = TRUE;
-    m_bPressed = TRUE;
-  }
+  m_tracker.BeginPress(this);
   Invalidate(TRUE);
 }
 
 void CMXCheckButton::OnLButtonUp(UINT, CPoint point) {
-  if (m_bCaptured) {
-    m_bCaptured = FALSE;
-    ::ReleaseCapture();
-  }
-  if (m_bPressed) {
-    m_bPressed = FALSE;
-    CRect rc;
-    GetClientRect(&rc);
-    if (rc.PtInRect(point)) {
-      m_bChecked = TRUE;  // a click never clears it
-      MXPostButtonClick(this);
-    }
+  if (m_tracker.EndPress(this, point) == CMXButtonTracker::Click) {
+    m_bChecked = TRUE;  // a click never clears it
+    MXPostButtonClick(this);
   }
   Invalidate(TRUE);
   Default();
 }
 
 void CMXCheckButton::OnMouseMove(UINT, CPoint) {
-  if (!m_bTracking) {
-    TRACKMOUSEEVENT tme{sizeof(tme), TME_HOVER | TME_LEAVE, m_hWnd, 1};
-    m_bTracking = ::TrackMouseEvent(&tme);
-  }
+  m_tracker.TrackMouse(this);
   Default();
 }
 
 void CMXCheckButton::OnMouseHover(UINT, CPoint) {
-  m_bTracking = TRUE;
-  m_bHover = TRUE;
-  Invalidate(FALSE);
+  m_tracker.Hover(this, FALSE);
 }
 
 void CMXCheckButton::OnMouseLeave() {
-  m_bTracking = FALSE;
-  m_bHover = FALSE;
-  Invalidate(FALSE);
+  m_tracker.Leave(this, FALSE);
 }

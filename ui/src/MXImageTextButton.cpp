@@ -33,11 +33,7 @@ CMXImageTextButton::CMXImageTextButton()
       m_bChecked(FALSE),
       m_bInactive(TRUE),
       m_rcImage(0, 0, 0, 0),
-      m_rcText(0, 0, 0, 0),
-      m_bPressed(FALSE),
-      m_bHover(FALSE),
-      m_bTracking(FALSE),
-      m_bCaptured(FALSE) {
+      m_rcText(0, 0, 0, 0) {
   m_font.CreateFont(CDpiScale::ScaleX(16), 0, 0, 0, FW_NORMAL, FALSE, FALSE, 0, DEFAULT_CHARSET, OUT_STROKE_PRECIS,
                     CLIP_STROKE_PRECIS, PROOF_QUALITY, 0, u"Tahoma");
 }
@@ -45,12 +41,12 @@ CMXImageTextButton::CMXImageTextButton()
 CMXImageTextButton::~CMXImageTextButton() = default;
 
 void CMXImageTextButton::PreSubclassWindow() {
-  ModifyStyle(0, BS_OWNERDRAW, SWP_FRAMECHANGED);
+  CMXButtonTracker::MakeOwnerDraw(this);
   CButton::PreSubclassWindow();
 }
 
 BOOL CMXImageTextButton::PreTranslateMessage(MSG* pMsg) {
-  if (pMsg->message == WM_LBUTTONDBLCLK) pMsg->message = WM_LBUTTONDOWN;
+  CMXButtonTracker::FoldDoubleClick(pMsg);
   return CButton::PreTranslateMessage(pMsg);
 }
 
@@ -144,9 +140,9 @@ void CMXImageTextButton::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
 
   // Pressed wins over checked, checked over hover.
   COLORREF clr = m_clrNormal, text = m_clrTextNormal;
-  if (m_bHover) clr = m_clrHover, text = m_clrTextHover;
+  if (m_tracker.m_bHover) clr = m_clrHover, text = m_clrTextHover;
   if (m_bChecked) clr = m_clrChecked, text = m_clrTextChecked;
-  if (m_bPressed) clr = m_clrPressed, text = m_clrTextPressed;
+  if (m_tracker.m_bPressed) clr = m_clrPressed, text = m_clrTextPressed;
   RECT local{0, 0, W, H};
   HBRUSH brush = ::CreateSolidBrush(clr);
   ::FillRect(mem, &local, brush);
@@ -159,7 +155,7 @@ void CMXImageTextButton::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
   ::DeleteObject(brush);
 
   if ((m_nContentMode == 0 || m_nContentMode == 2) && !m_rcImage.IsRectEmpty()) {
-    int state = m_bInactive ? 2 : ((m_bPressed || m_bChecked) ? 1 : 0);
+    int state = m_bInactive ? 2 : ((m_tracker.m_bPressed || m_bChecked) ? 1 : 0);
     if (state >= m_strip.StateCount()) state = 0;
     m_strip.Draw(mem, state, m_rcImage);
   }
@@ -180,46 +176,25 @@ void CMXImageTextButton::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
 }
 
 void CMXImageTextButton::OnLButtonDown(UINT, CPoint) {
-  if (!m_bCaptured) {
-    SetCapture();
-    m_bCaptured = TRUE;
-    m_bPressed = TRUE;
-  }
+  m_tracker.BeginPress(this);
   Invalidate(TRUE);
 }
 
 void CMXImageTextButton::OnLButtonUp(UINT, CPoint point) {
-  if (m_bCaptured) {
-    m_bCaptured = FALSE;
-    ::ReleaseCapture();
-  }
-  if (m_bPressed) {
-    m_bPressed = FALSE;
-    // Only a release over the button is a click; dragging off cancels, as with a system button.
-    CRect rc;
-    GetClientRect(&rc);
-    if (rc.PtInRect(point)) MXPostButtonClick(this);
-  }
+  if (m_tracker.EndPress(this, point) == CMXButtonTracker::Click) MXPostButtonClick(this);
   Invalidate(TRUE);
   Default();
 }
 
 void CMXImageTextButton::OnMouseMove(UINT, CPoint) {
-  if (!m_bTracking && !m_bCaptured) {
-    TRACKMOUSEEVENT tme{sizeof(tme), TME_HOVER | TME_LEAVE, m_hWnd, 1};
-    m_bTracking = ::TrackMouseEvent(&tme);
-  }
+  m_tracker.TrackMouse(this, FALSE);
   Default();
 }
 
 void CMXImageTextButton::OnMouseHover(UINT, CPoint) {
-  m_bTracking = TRUE;
-  m_bHover = TRUE;
-  Invalidate(FALSE);
+  m_tracker.Hover(this, FALSE);
 }
 
 void CMXImageTextButton::OnMouseLeave() {
-  m_bTracking = FALSE;
-  m_bHover = FALSE;
-  Invalidate(FALSE);
+  m_tracker.Leave(this, FALSE);
 }

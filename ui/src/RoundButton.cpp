@@ -22,10 +22,6 @@ CRoundButton::CRoundButton()
       m_bToggle(FALSE),
       m_bChecked(FALSE),
       m_bEnabled(TRUE),
-      m_bTracking(FALSE),
-      m_bCaptured(FALSE),
-      m_bPressed(FALSE),
-      m_bHover(FALSE),
       m_bToggledOnPress(FALSE) {}
 
 CRoundButton::~CRoundButton() { delete m_pFont; }
@@ -66,12 +62,12 @@ void CRoundButton::EnableButton(BOOL bEnable) {
 }
 
 void CRoundButton::PreSubclassWindow() {
-  ModifyStyle(0, BS_OWNERDRAW, SWP_FRAMECHANGED);
+  CMXButtonTracker::MakeOwnerDraw(this);
   CButton::PreSubclassWindow();
 }
 
 BOOL CRoundButton::PreTranslateMessage(MSG* pMsg) {
-  if (pMsg->message == WM_LBUTTONDBLCLK) pMsg->message = WM_LBUTTONDOWN;
+  CMXButtonTracker::FoldDoubleClick(pMsg);
   return CButton::PreTranslateMessage(pMsg);
 }
 
@@ -91,7 +87,7 @@ void CRoundButton::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
   ::DeleteObject(bk);
 
   bool enabled = m_bEnabled && !(lpDIS->itemState & ODS_DISABLED);
-  int state = enabled ? ((m_bChecked || m_bPressed) ? 3 : (m_bHover ? 1 : 0)) : 2;
+  int state = enabled ? ((m_bChecked || m_tracker.m_bPressed) ? 3 : (m_tracker.m_bHover ? 1 : 0)) : 2;
   if (state >= m_strip.StateCount()) state = 0;
   CSize s = m_strip.StateSize();
   int x = (w - s.cx) / 2, y = (h - s.cy) / 2;
@@ -137,10 +133,7 @@ void CRoundButton::DrawButtonText(CDC* pDC, int nImageWidth, int nImageHeight) {
 
 void CRoundButton::OnLButtonDown(UINT, CPoint) {
   SetFocus();
-  if (!m_bCaptured) {
-    SetCapture();
-    m_bCaptured = TRUE;
-    m_bPressed = TRUE;
+  if (m_tracker.BeginPress(this)) {
     m_bToggledOnPress = m_bToggle;
     if (m_bToggle) m_bChecked = !m_bChecked;
   }
@@ -148,48 +141,26 @@ void CRoundButton::OnLButtonDown(UINT, CPoint) {
 }
 
 void CRoundButton::OnLButtonUp(UINT, CPoint point) {
-  if (m_bCaptured) {
-    m_bCaptured = FALSE;
-    ::ReleaseCapture();
-  }
-  if (m_bPressed) {
-    m_bPressed = FALSE;
-    // Like a system button, a release away from the button cancels the press (and its toggle).
-    CRect rc;
-    GetClientRect(&rc);
-    if (rc.PtInRect(point)) {
-      MXPostButtonClick(this);
-    } else if (m_bToggledOnPress) {
-      m_bChecked = !m_bChecked;
-    }
-    m_bToggledOnPress = FALSE;
-  }
+  // A release away from the button cancels the press and its toggle.
+  CMXButtonTracker::Release release = m_tracker.EndPress(this, point);
+  if (release == CMXButtonTracker::Click)
+    MXPostButtonClick(this);
+  else if (release == CMXButtonTracker::Cancel && m_bToggledOnPress)
+    m_bChecked = !m_bChecked;
+  if (release != CMXButtonTracker::NoPress) m_bToggledOnPress = FALSE;
   Invalidate(TRUE);
   Default();
 }
 
 void CRoundButton::OnMouseMove(UINT, CPoint) {
-  if (!m_bTracking) {
-    TRACKMOUSEEVENT tme{sizeof(tme), TME_HOVER | TME_LEAVE, m_hWnd, 1};
-    m_bTracking = ::TrackMouseEvent(&tme);
-  }
+  m_tracker.TrackMouse(this);
   Default();
 }
 
 void CRoundButton::OnMouseHover(UINT, CPoint) {
-  m_bTracking = TRUE;
-  m_bHover = TRUE;
-  Invalidate(TRUE);
-  UpdateWindow();
-  HWND hParent = ::GetParent(m_hWnd);
-  if (hParent != nullptr) ::PostMessageW(hParent, WM_MX_ROUNDBUTTON_HOVER, (WPARAM)this, 0);
+  m_tracker.Hover(this, TRUE, WM_MX_ROUNDBUTTON_HOVER);
 }
 
 void CRoundButton::OnMouseLeave() {
-  m_bTracking = FALSE;
-  m_bHover = FALSE;
-  Invalidate(TRUE);
-  UpdateWindow();
-  HWND hParent = ::GetParent(m_hWnd);
-  if (hParent != nullptr) ::PostMessageW(hParent, WM_MX_ROUNDBUTTON_LEAVE, 0, 0);
+  m_tracker.Leave(this, TRUE, WM_MX_ROUNDBUTTON_LEAVE);
 }
