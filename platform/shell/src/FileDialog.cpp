@@ -110,9 +110,9 @@ std::u16string ExtensionOf(const std::u16string& name) {
   return name.substr(dot + 1);
 }
 
-class CFileDialog {
+class CFileNameDialog {
  public:
-  CFileDialog(LPOPENFILENAMEW ofn, bool save) : m_ofn(ofn), m_save(save) {}
+  CFileNameDialog(LPOPENFILENAMEW ofn, bool save) : m_ofn(ofn), m_save(save) {}
   BOOL Run();
   static INT_PTR CALLBACK DlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
@@ -143,12 +143,12 @@ class CFileDialog {
   DWORD m_error = 0;
 };
 
-std::u16string CFileDialog::Title() const {
+std::u16string CFileNameDialog::Title() const {
   if (m_ofn->lpstrTitle != nullptr && m_ofn->lpstrTitle[0] != 0) return m_ofn->lpstrTitle;
   return m_save ? u"Save As" : u"Open";
 }
 
-BOOL CFileDialog::Run() {
+BOOL CFileNameDialog::Run() {
   m_filters = ReadFilters(m_ofn->lpstrFilter);
   if (!m_filters.empty()) {
     DWORD index = m_ofn->nFilterIndex;
@@ -201,15 +201,15 @@ BOOL CFileDialog::Run() {
   return r == IDOK && m_error == 0;
 }
 
-INT_PTR CALLBACK CFileDialog::DlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK CFileNameDialog::DlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_INITDIALOG) {
-    auto* self = reinterpret_cast<CFileDialog*>(lParam);
+    auto* self = reinterpret_cast<CFileNameDialog*>(lParam);
     self->m_hwnd = hwnd;
     SetPropW(hwnd, kDialogProp, reinterpret_cast<HANDLE>(self));
     self->OnInit();
     return TRUE;
   }
-  auto* self = reinterpret_cast<CFileDialog*>(GetPropW(hwnd, kDialogProp));
+  auto* self = reinterpret_cast<CFileNameDialog*>(GetPropW(hwnd, kDialogProp));
   if (self == nullptr) return FALSE;
   if (msg == WM_NCDESTROY) {
     RemovePropW(hwnd, kDialogProp);
@@ -218,7 +218,7 @@ INT_PTR CALLBACK CFileDialog::DlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
   return self->OnMessage(msg, wParam, lParam);
 }
 
-void CFileDialog::OnInit() {
+void CFileNameDialog::OnInit() {
   HWND combo = GetDlgItem(m_hwnd, SHELL_IDC_FILTER);
   for (const SFilter& f : m_filters) SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.name.c_str()));
   if (m_filters.empty()) SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"All Files"));
@@ -229,13 +229,13 @@ void CFileDialog::OnInit() {
   PostMessageW(m_hwnd, WM_SHELL_ANSWER, 0, 0);
 }
 
-void CFileDialog::ShowFolder(const std::u16string& folder) {
+void CFileNameDialog::ShowFolder(const std::u16string& folder) {
   m_folder = folder;
   SetDlgItemTextW(m_hwnd, SHELL_IDC_FOLDER, m_folder.c_str());
   Refill();
 }
 
-void CFileDialog::Refill() {
+void CFileNameDialog::Refill() {
   HWND list = GetDlgItem(m_hwnd, SHELL_IDC_LIST);
   SendMessageW(list, LB_RESETCONTENT, 0, 0);
   m_items.clear();
@@ -256,7 +256,7 @@ void CFileDialog::Refill() {
   }
 }
 
-void CFileDialog::NamesFromList() {
+void CFileNameDialog::NamesFromList() {
   HWND list = GetDlgItem(m_hwnd, SHELL_IDC_LIST);
   std::vector<int> rows;
   if (Multi()) {
@@ -283,12 +283,12 @@ void CFileDialog::NamesFromList() {
   SetDlgItemTextW(m_hwnd, SHELL_IDC_PATH, text.c_str());
 }
 
-void CFileDialog::Refuse(const std::u16string& text) {
+void CFileNameDialog::Refuse(const std::u16string& text) {
   SetDlgItemTextW(m_hwnd, SHELL_IDC_STATUS, text.c_str());
   MessageBeep(MB_ICONEXCLAMATION);
 }
 
-INT_PTR CFileDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+INT_PTR CFileNameDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_COMMAND) {
     OnCommand(LOWORD(wParam), HIWORD(wParam));
     return TRUE;
@@ -318,7 +318,7 @@ INT_PTR CFileDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   return FALSE;
 }
 
-void CFileDialog::OnCommand(int id, int code) {
+void CFileNameDialog::OnCommand(int id, int code) {
   if (id == IDOK && code == BN_CLICKED) {
     OnOK();
   } else if (id == IDCANCEL && code == BN_CLICKED) {
@@ -343,7 +343,7 @@ void CFileDialog::OnCommand(int id, int code) {
   }
 }
 
-std::vector<std::u16string> CFileDialog::ParseNames(const std::u16string& text) const {
+std::vector<std::u16string> CFileNameDialog::ParseNames(const std::u16string& text) const {
   std::vector<std::u16string> names;
   if (text.find(u'"') == std::u16string::npos) {
     std::u16string name = text;
@@ -366,7 +366,7 @@ std::vector<std::u16string> CFileDialog::ParseNames(const std::u16string& text) 
   return names;
 }
 
-void CFileDialog::OnOK() {
+void CFileNameDialog::OnOK() {
   std::vector<WCHAR> buffer(32768, 0);
   GetDlgItemTextW(m_hwnd, SHELL_IDC_PATH, buffer.data(), static_cast<int>(buffer.size()));
   std::vector<std::u16string> names = ParseNames(buffer.data());
@@ -450,7 +450,7 @@ void CFileDialog::OnOK() {
   if (Finish(paths)) EndDialog(m_hwnd, IDOK);
 }
 
-bool CFileDialog::Finish(const std::vector<std::u16string>& paths) {
+bool CFileNameDialog::Finish(const std::vector<std::u16string>& paths) {
   std::u16string result;
   WORD offset = 0, extension = 0;
   if (paths.size() == 1) {
@@ -519,7 +519,7 @@ BOOL Start(LPOPENFILENAMEW ofn, bool save) {
     t_lastError = CDERR_DIALOGFAILURE;
     return FALSE;
   }
-  CFileDialog dialog(ofn, save);
+  CFileNameDialog dialog(ofn, save);
   return dialog.Run();
 }
 
