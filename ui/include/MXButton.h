@@ -22,6 +22,8 @@ struct CMXButtonStrip {
   // Blends state k (0 when k is outside the strip) into the destination rectangle at its size,
   // source-over with per-pixel alpha. Nothing without a bitmap.
   void Draw(HDC hDC, int nState, const RECT& rcDest) const;
+  // Draws state k at its size, centred in a cx by cy area at 0,0.
+  void DrawCentred(HDC hDC, int nState, int cx, int cy) const;
 };
 
 // Posts the button's click to its parent as the system button would word it.

@@ -1,6 +1,7 @@
 #include "CheckButton.h"
 
 #include "DpiScale.h"
+#include "MXButtonCanvas.h"
 
 IMPLEMENT_DYNAMIC(CCheckButton, CButton)
 
@@ -71,13 +72,10 @@ BOOL CCheckButton::OnEraseBkgnd(CDC*) { return TRUE; }
 bool CCheckButton::IsDisabled() const { return !m_bEnabled || (m_hWnd != nullptr && !IsWindowEnabled()); }
 
 void CCheckButton::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
-  CRect rc(lpDIS->rcItem);
-  int W = rc.Width(), H = rc.Height();
-  if (W <= 0 || H <= 0) return;
-  HDC hDC = lpDIS->hDC;
-  HDC mem = ::CreateCompatibleDC(hDC);
-  HBITMAP bmp = ::CreateCompatibleBitmap(hDC, W, H);
-  HGDIOBJ oldBmp = ::SelectObject(mem, bmp);
+  CMXButtonCanvas canvas(lpDIS, FALSE);
+  if (canvas.IsEmpty()) return;
+  HDC mem = canvas.m_hDC;
+  int W = canvas.m_cx, H = canvas.m_cy;
 
   // 1. Background and state picture.
   bool disabled = IsDisabled() || (lpDIS->itemState & ODS_DISABLED);
@@ -95,10 +93,7 @@ void CCheckButton::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
     if (m_tracker.m_bPressed) bk = m_clrPressedBk;
     state = 0;
   }
-  RECT local{0, 0, W, H};
-  HBRUSH brush = ::CreateSolidBrush(bk);
-  ::FillRect(mem, &local, brush);
-  ::DeleteObject(brush);
+  canvas.Fill(bk);
 
   // 2. Layout by text placement.
   CSize s = m_strip.StateSize();
@@ -141,11 +136,6 @@ void CCheckButton::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
     ::FillRect(mem, &left, frame);
     ::DeleteObject(frame);
   }
-
-  ::BitBlt(hDC, rc.left, rc.top, W, H, mem, 0, 0, SRCCOPY);
-  ::SelectObject(mem, oldBmp);
-  ::DeleteObject(bmp);
-  ::DeleteDC(mem);
 }
 
 void CCheckButton::DrawButtonText(CDC* pDC, CRect rcText) {

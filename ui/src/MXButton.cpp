@@ -1,5 +1,7 @@
 #include "MXButton.h"
 
+#include "MXButtonCanvas.h"
+
 // CMXButtonStrip
 
 void CMXButtonStrip::Set(HBITMAP hBitmap, SIZE size, int nStateCount, BOOL bHorizontal) {
@@ -28,6 +30,12 @@ void CMXButtonStrip::Draw(HDC hDC, int nState, const RECT& rcDest) const {
                state.cx, state.cy, blend);
   ::SelectObject(mem, old);
   ::DeleteDC(mem);
+}
+
+void CMXButtonStrip::DrawCentred(HDC hDC, int nState, int cx, int cy) const {
+  CSize s = StateSize();
+  int x = (cx - s.cx) / 2, y = (cy - s.cy) / 2;
+  Draw(hDC, nState, RECT{x, y, x + s.cx, y + s.cy});
 }
 
 void MXPostButtonClick(CWnd* pButton) {
@@ -101,19 +109,11 @@ int CMXButton::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 BOOL CMXButton::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CMXButton::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
-  CRect rc(lpDIS->rcItem);
-  int w = rc.Width(), h = rc.Height();
-  if (w <= 0 || h <= 0) return;
-  HDC hDC = lpDIS->hDC;
-  HDC mem = ::CreateCompatibleDC(hDC);
-  HBITMAP bmp = ::CreateCompatibleBitmap(hDC, w, h);
-  HGDIOBJ oldBmp = ::SelectObject(mem, bmp);
-  ::SetStretchBltMode(mem, COLORONCOLOR);
-  RECT local{0, 0, w, h};
-
-  HBRUSH normal = ::CreateSolidBrush(m_clrNormal);
-  ::FillRect(mem, &local, normal);
-  ::DeleteObject(normal);
+  CMXButtonCanvas canvas(lpDIS, TRUE);
+  if (canvas.IsEmpty()) return;
+  HDC mem = canvas.m_hDC;
+  int w = canvas.m_cx, h = canvas.m_cy;
+  canvas.Fill(m_clrNormal);
   if (m_tracker.m_bHover || m_tracker.m_bPressed || m_bChecked) {
     // Pressed wins over checked, checked over hover.
     COLORREF clr = m_clrNormal;
@@ -131,14 +131,7 @@ void CMXButton::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
   }
   bool disabled = !m_bEnabled || (lpDIS->itemState & ODS_DISABLED);
   int state = (disabled && m_strip.StateCount() >= 2) ? 1 : 0;
-  CSize s = m_strip.StateSize();
-  int x = (w - s.cx) / 2, y = (h - s.cy) / 2;
-  m_strip.Draw(mem, state, RECT{x, y, x + s.cx, y + s.cy});
-
-  ::BitBlt(hDC, rc.left, rc.top, w, h, mem, 0, 0, SRCCOPY);
-  ::SelectObject(mem, oldBmp);
-  ::DeleteObject(bmp);
-  ::DeleteDC(mem);
+  m_strip.DrawCentred(mem, state, w, h);
 }
 
 void CMXButton::OnLButtonDown(UINT, CPoint) {

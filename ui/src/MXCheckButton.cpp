@@ -1,5 +1,7 @@
 #include "MXCheckButton.h"
 
+#include "MXButtonCanvas.h"
+
 IMPLEMENT_DYNAMIC(CMXCheckButton, CButton)
 
 BEGIN_MESSAGE_MAP(CMXCheckButton, CButton)
@@ -41,26 +43,13 @@ BOOL CMXCheckButton::PreTranslateMessage(MSG* pMsg) {
 BOOL CMXCheckButton::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CMXCheckButton::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
-  CRect rc(lpDIS->rcItem);
-  int w = rc.Width(), h = rc.Height();
-  if (w <= 0 || h <= 0) return;
-  HDC hDC = lpDIS->hDC;
-  HDC mem = ::CreateCompatibleDC(hDC);
-  HBITMAP bmp = ::CreateCompatibleBitmap(hDC, w, h);
-  HGDIOBJ oldBmp = ::SelectObject(mem, bmp);
-  ::SetStretchBltMode(mem, COLORONCOLOR);
-  RECT local{0, 0, w, h};
-  HBRUSH bk = ::CreateSolidBrush(m_clrBk);
-  ::FillRect(mem, &local, bk);
-  ::DeleteObject(bk);
+  CMXButtonCanvas canvas(lpDIS, TRUE);
+  if (canvas.IsEmpty()) return;
+  HDC mem = canvas.m_hDC;
+  int w = canvas.m_cx, h = canvas.m_cy;
+  canvas.Fill(m_clrBk);
   int state = (m_bChecked && m_strip.StateCount() >= 2) ? 1 : 0;
-  CSize s = m_strip.StateSize();
-  int x = (w - s.cx) / 2, y = (h - s.cy) / 2;
-  m_strip.Draw(mem, state, RECT{x, y, x + s.cx, y + s.cy});
-  ::BitBlt(hDC, rc.left, rc.top, w, h, mem, 0, 0, SRCCOPY);
-  ::SelectObject(mem, oldBmp);
-  ::DeleteObject(bmp);
-  ::DeleteDC(mem);
+  m_strip.DrawCentred(mem, state, w, h);
 }
 
 void CMXCheckButton::OnLButtonDown(UINT, CPoint) {

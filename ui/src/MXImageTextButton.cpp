@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DpiScale.h"
+#include "MXButtonCanvas.h"
 
 IMPLEMENT_DYNAMIC(CMXImageTextButton, CButton)
 
@@ -129,14 +130,10 @@ void CMXImageTextButton::Layout() {
 BOOL CMXImageTextButton::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CMXImageTextButton::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
-  CRect rc(lpDIS->rcItem);
-  int W = rc.Width(), H = rc.Height();
-  if (W <= 0 || H <= 0) return;
-  HDC hDC = lpDIS->hDC;
-  HDC mem = ::CreateCompatibleDC(hDC);
-  HBITMAP bmp = ::CreateCompatibleBitmap(hDC, W, H);
-  HGDIOBJ oldBmp = ::SelectObject(mem, bmp);
-  ::SetStretchBltMode(mem, COLORONCOLOR);
+  CMXButtonCanvas canvas(lpDIS, TRUE);
+  if (canvas.IsEmpty()) return;
+  HDC mem = canvas.m_hDC;
+  int W = canvas.m_cx, H = canvas.m_cy;
 
   // Pressed wins over checked, checked over hover.
   COLORREF clr = m_clrNormal, text = m_clrTextNormal;
@@ -168,11 +165,6 @@ void CMXImageTextButton::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
                 DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     ::SelectObject(mem, oldFont);
   }
-
-  ::BitBlt(hDC, rc.left, rc.top, W, H, mem, 0, 0, SRCCOPY);
-  ::SelectObject(mem, oldBmp);
-  ::DeleteObject(bmp);
-  ::DeleteDC(mem);
 }
 
 void CMXImageTextButton::OnLButtonDown(UINT, CPoint) {

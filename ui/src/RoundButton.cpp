@@ -1,6 +1,7 @@
 #include "RoundButton.h"
 
 #include "DpiScale.h"
+#include "MXButtonCanvas.h"
 
 IMPLEMENT_DYNAMIC(CRoundButton, CButton)
 
@@ -74,30 +75,18 @@ BOOL CRoundButton::PreTranslateMessage(MSG* pMsg) {
 BOOL CRoundButton::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CRoundButton::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
-  CRect rc(lpDIS->rcItem);
-  int w = rc.Width(), h = rc.Height();
-  if (w <= 0 || h <= 0) return;
-  HDC hDC = lpDIS->hDC;
-  HDC mem = ::CreateCompatibleDC(hDC);
-  HBITMAP bmp = ::CreateCompatibleBitmap(hDC, w, h);
-  HGDIOBJ oldBmp = ::SelectObject(mem, bmp);
-  RECT local{0, 0, w, h};
-  HBRUSH bk = ::CreateSolidBrush(m_clrBk);
-  ::FillRect(mem, &local, bk);
-  ::DeleteObject(bk);
+  CMXButtonCanvas canvas(lpDIS, FALSE);
+  if (canvas.IsEmpty()) return;
+  HDC mem = canvas.m_hDC;
+  int w = canvas.m_cx, h = canvas.m_cy;
+  canvas.Fill(m_clrBk);
 
   bool enabled = m_bEnabled && !(lpDIS->itemState & ODS_DISABLED);
   int state = enabled ? ((m_bChecked || m_tracker.m_bPressed) ? 3 : (m_tracker.m_bHover ? 1 : 0)) : 2;
   if (state >= m_strip.StateCount()) state = 0;
+  m_strip.DrawCentred(mem, state, w, h);
   CSize s = m_strip.StateSize();
-  int x = (w - s.cx) / 2, y = (h - s.cy) / 2;
-  m_strip.Draw(mem, state, RECT{x, y, x + s.cx, y + s.cy});
   DrawButtonText(CDC::FromHandle(mem), s.cx, s.cy);
-
-  ::BitBlt(hDC, rc.left, rc.top, w, h, mem, 0, 0, SRCCOPY);
-  ::SelectObject(mem, oldBmp);
-  ::DeleteObject(bmp);
-  ::DeleteDC(mem);
 }
 
 void CRoundButton::DrawButtonText(CDC* pDC, int nImageWidth, int nImageHeight) {
