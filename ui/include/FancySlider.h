@@ -19,7 +19,8 @@
 #define WM_MX_FANCYSLIDER_LBUTTONUP 0x0436
 
 #define FANCYSLIDER_CLASSNAME u"CFancySlider"
-#define FANCYSLIDER_TRACK_ID 3455
+// The edit keeps 3455; the track gets an id of its own so the two children never answer to one id.
+#define FANCYSLIDER_TRACK_ID 3457
 #define FANCYSLIDER_EDIT_ID 3455
 #define FANCYSLIDER_SPIN_ID 3456
 #define FANCYSLIDER_NO_DEFAULT (-999999.0f)

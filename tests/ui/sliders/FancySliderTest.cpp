@@ -45,7 +45,10 @@ TEST_F(FancySliderTest, InitializeSizesAndConnectsTheParts) {
   EXPECT_EQ(s.GetFullSize(), CSize(wr.Width(), 24));
   EXPECT_EQ(s.GetTrack().GetPageSize(), 10);
   EXPECT_EQ(s.GetTrack().GetRangeMin(), -100);
-  EXPECT_EQ(s.GetTrack().GetDlgCtrlID(), 3455);
+  // The edit and the track answer to ids of their own.
+  EXPECT_EQ(s.GetEdit()->GetDlgCtrlID(), 3455);
+  EXPECT_NE(s.GetTrack().GetDlgCtrlID(), s.GetEdit()->GetDlgCtrlID());
+  EXPECT_EQ(::GetDlgItem(s.GetSafeHwnd(), 3455), s.GetEdit()->GetSafeHwnd());
   EXPECT_EQ(s.GetSpin()->GetDlgCtrlID(), 3456);
   EXPECT_EQ(s.GetSpin()->GetBuddy()->GetSafeHwnd(), s.GetEdit()->GetSafeHwnd());
   EXPECT_EQ(EditText(s), CString(u"0"));
