@@ -1105,13 +1105,4 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-void UserRegisterEditClass() {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS;
-  wc.lpfnWndProc = EditProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.hCursor = LoadCursorW(nullptr, IDC_IBEAM);
-  wc.lpszClassName = u"Edit";
-  RegisterClassExW(&wc);
-}
+void UserRegisterEditClass() { UserRegisterControlClass(u"Edit", EditProc, CS_DBLCLKS, sizeof(void*), IDC_IBEAM); }

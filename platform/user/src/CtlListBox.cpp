@@ -1067,18 +1067,9 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 }  // namespace
 
 void UserRegisterListBoxClass() {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_PARENTDC;
-  wc.lpfnWndProc = ListBoxProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = u"ListBox";
-  RegisterClassExW(&wc);
+  UserRegisterControlClass(u"ListBox", ListBoxProc, CS_DBLCLKS | CS_PARENTDC);
   // The combo box's list: a popup that must paint even when its combo box clips.
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_SAVEBITS;
-  wc.lpszClassName = u"ComboLBox";
-  RegisterClassExW(&wc);
+  UserRegisterControlClass(u"ComboLBox", ListBoxProc, CS_DBLCLKS | CS_SAVEBITS);
 }
 
 DWORD WINAPI GetListBoxInfo(HWND hwnd) { return static_cast<DWORD>(SendMessageW(hwnd, LB_GETLISTBOXINFO, 0, 0)); }

@@ -319,13 +319,4 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-void UserRegisterStaticClass() {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = StaticProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = u"Static";
-  RegisterClassExW(&wc);
-}
+void UserRegisterStaticClass() { UserRegisterControlClass(u"Static", StaticProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW); }

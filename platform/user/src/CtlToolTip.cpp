@@ -650,13 +650,4 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 
 }  // namespace
 
-void UserRegisterToolTipClass() {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.style = CS_GLOBALCLASS | CS_SAVEBITS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = ToolTipProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = TOOLTIPS_CLASSW;
-  RegisterClassExW(&wc);
-}
+void UserRegisterToolTipClass() { UserRegisterControlClass(TOOLTIPS_CLASSW, ToolTipProc, CS_SAVEBITS | CS_HREDRAW | CS_VREDRAW); }

@@ -416,16 +416,7 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 }  // namespace
 
-void UserRegisterTrackbarClass() {
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.style = CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = TrackbarProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = TRACKBAR_CLASSW;
-  RegisterClassExW(&wc);
-}
+void UserRegisterTrackbarClass() { UserRegisterControlClass(TRACKBAR_CLASSW, TrackbarProc, CS_HREDRAW | CS_VREDRAW); }
 
 // The common-control classes are registered with the system classes; nothing to do here.
 void WINAPI InitCommonControls() {}

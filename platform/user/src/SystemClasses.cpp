@@ -17,6 +17,17 @@ void UserRegisterUpDownClass();
 void UserRegisterProgressClass();
 void UserRegisterToolTipClass();
 
+void UserRegisterControlClass(LPCWSTR name, WNDPROC proc, UINT style, int wndExtra, LPCWSTR cursor) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.style = CS_GLOBALCLASS | style;
+  wc.lpfnWndProc = proc;
+  wc.cbWndExtra = wndExtra;
+  wc.hCursor = LoadCursorW(nullptr, cursor);
+  wc.lpszClassName = name;
+  RegisterClassExW(&wc);
+}
+
 void UserEnsureSystemClasses() {
   static std::once_flag once;
   std::call_once(once, [] {

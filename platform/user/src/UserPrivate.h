@@ -248,6 +248,10 @@ POINT UserClientOriginLocked(const CUserWindow* w);  // client (0,0) in screen c
 POINT UserWindowOriginLocked(const CUserWindow* w);  // window (0,0) in screen coordinates
 bool UserIsVisibleLocked(const CUserWindow* w);      // itself and every ancestor visible
 bool UserIsDescendantLocked(const CUserWindow* ancestor, const CUserWindow* w);
+// Registers one of the system's own control classes (CS_GLOBALCLASS is added).
+void UserRegisterControlClass(LPCWSTR name, WNDPROC proc, UINT style, int wndExtra = sizeof(void*),
+                              LPCWSTR cursor = IDC_ARROW);
+
 // `skip` holds windows that answered HTTRANSPARENT: the point passes through them to what lies below.
 CUserWindow* UserWindowFromPointLocked(CUserWindow* parent, POINT screenPt, bool skipDisabled,
                                        const std::vector<CUserWindow*>* skip = nullptr);
