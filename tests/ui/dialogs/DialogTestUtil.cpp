@@ -22,10 +22,14 @@ CDialogSteps::~CDialogSteps() {
 
 void CALLBACK CDialogSteps::Tick(HWND, UINT, UINT_PTR, DWORD) {
   CDialogSteps* self = s_current;
-  if (self == nullptr) return;
+  // A step that pumps messages must not be run again from inside itself.
+  if (self == nullptr || self->m_running) return;
   ++self->m_ticks;
   if (self->m_next < self->m_steps.size() && self->m_ticks < 250) {
-    if (self->m_steps[self->m_next]() && ++self->m_next == self->m_steps.size()) self->m_doneTick = self->m_ticks;
+    self->m_running = true;
+    bool done = self->m_steps[self->m_next]();
+    self->m_running = false;
+    if (done && ++self->m_next == self->m_steps.size()) self->m_doneTick = self->m_ticks;
     return;
   }
   // Steps that should have ended the dialog get two seconds; the whole run five.

@@ -36,6 +36,7 @@ class CDialogSteps {
   int m_ticks = 0;
   int m_doneTick = 0;
   bool m_fellBack = false;
+  bool m_running = false;
   UINT_PTR m_timer = 0;
 };
 

@@ -43,19 +43,25 @@ class CSteps {
  private:
   static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
     CSteps* self = s_current;
-    if (self == nullptr) return;
+    // A step that pumps messages must not be run again from inside itself.
+    if (self == nullptr || self->m_running) return;
     if (++self->m_ticks > 250) {
       ADD_FAILURE() << "dialog left open at step " << self->m_next;
       if (self->m_pDlg->m_hWnd != nullptr) self->m_pDlg->EndDialog(-2);
       return;
     }
-    if (self->m_next < self->m_steps.size() && self->m_steps[self->m_next]()) ++self->m_next;
+    if (self->m_next >= self->m_steps.size()) return;
+    self->m_running = true;
+    bool done = self->m_steps[self->m_next]();
+    self->m_running = false;
+    if (done) ++self->m_next;
   }
   static inline CSteps* s_current = nullptr;
   CDialog* m_pDlg;
   std::vector<std::function<bool()>> m_steps;
   size_t m_next = 0;
   int m_ticks = 0;
+  bool m_running = false;
   UINT_PTR m_timer = 0;
 };
 

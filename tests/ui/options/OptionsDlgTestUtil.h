@@ -64,6 +64,7 @@ class CModalSteps {
   size_t m_next = 0;
   int m_ticks = 0, m_doneTick = 0;
   bool m_fellBack = false;
+  bool m_running = false;
   UINT_PTR m_timer = 0;
 };
 
