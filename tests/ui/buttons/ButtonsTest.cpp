@@ -1,6 +1,7 @@
 // The skin buttons: clicks posted to the parent (and cancelled by a drag off), double clicks,
 // hover notifications, check and toggle states, state pictures and colours, and the image/text
 // layout of CMXImageTextButton.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,8 +51,11 @@ TEST_F(SkinButtonTest, MXButtonClicksOnlyWhenReleasedOverIt) {
   Release(kInside);
   ASSERT_EQ(m_parent.Clicks(b.m_hWnd), 1);
   // Posted as the system button words it: the id with BN_CLICKED, the button's window.
-  const CUiLogged& c = m_parent.m_log.back();
-  EXPECT_EQ(c.wParam, MAKEWPARAM(301, BN_CLICKED));
+  // (A hover notice may come after it when the machine is slow, so look for the command.)
+  auto c = std::find_if(m_parent.m_log.rbegin(), m_parent.m_log.rend(),
+                        [](const CUiLogged& l) { return l.msg == WM_COMMAND; });
+  ASSERT_NE(c, m_parent.m_log.rend());
+  EXPECT_EQ(c->wParam, MAKEWPARAM(301, BN_CLICKED));
   EXPECT_EQ(GetCapture(), nullptr);
   Press(kInside);
   Release(kOutside);
