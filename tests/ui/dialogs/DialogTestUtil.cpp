@@ -7,39 +7,6 @@ std::shared_ptr<CMultiLanguage> g_testLanguage;
 
 std::shared_ptr<CMultiLanguage> GetAppLanguage() { return g_testLanguage; }
 
-CDialogSteps* CDialogSteps::s_current = nullptr;
-
-CDialogSteps::CDialogSteps(std::vector<std::function<bool()>> steps, std::function<void()> fallback)
-    : m_steps(std::move(steps)), m_fallback(std::move(fallback)) {
-  s_current = this;
-  m_timer = ::SetTimer(nullptr, 0, 20, &CDialogSteps::Tick);
-}
-
-CDialogSteps::~CDialogSteps() {
-  ::KillTimer(nullptr, m_timer);
-  s_current = nullptr;
-}
-
-void CALLBACK CDialogSteps::Tick(HWND, UINT, UINT_PTR, DWORD) {
-  CDialogSteps* self = s_current;
-  // A step that pumps messages must not be run again from inside itself.
-  if (self == nullptr || self->m_running) return;
-  ++self->m_ticks;
-  if (self->m_next < self->m_steps.size() && self->m_ticks < 250) {
-    self->m_running = true;
-    bool done = self->m_steps[self->m_next]();
-    self->m_running = false;
-    if (done && ++self->m_next == self->m_steps.size()) self->m_doneTick = self->m_ticks;
-    return;
-  }
-  // Steps that should have ended the dialog get two seconds; the whole run five.
-  if (self->m_fellBack) return;
-  if (self->m_ticks >= 250 || (self->m_next >= self->m_steps.size() && self->m_ticks - self->m_doneTick > 100)) {
-    self->m_fellBack = true;
-    self->m_fallback();
-  }
-}
-
 void DialogTest::SetUp() {
   CUserTestDriver::ResetInput();
   CDpiScale::OverrideDpi(96, 96);

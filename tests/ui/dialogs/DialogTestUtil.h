@@ -14,31 +14,12 @@
 #include "DpiScale.h"
 #include "SkinLoader.h"
 #include "UserTestDriver.h"
+#include "../support/TimerSteps.h"
 
 // The language object GetAppLanguage hands out; null shows the English defaults.
 extern std::shared_ptr<CMultiLanguage> g_testLanguage;
 
-// Runs one step per 20-ms tick of a thread timer; a step returning false is run again on the
-// next tick. After the steps, or at the latest after about five seconds, `fallback` runs once.
-class CDialogSteps {
- public:
-  CDialogSteps(std::vector<std::function<bool()>> steps, std::function<void()> fallback);
-  ~CDialogSteps();
-  bool FellBack() const { return m_fellBack; }
-  bool Done() const { return m_next >= m_steps.size(); }
-
- private:
-  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
-  static CDialogSteps* s_current;
-  std::vector<std::function<bool()>> m_steps;
-  std::function<void()> m_fallback;
-  size_t m_next = 0;
-  int m_ticks = 0;
-  int m_doneTick = 0;
-  bool m_fellBack = false;
-  bool m_running = false;
-  UINT_PTR m_timer = 0;
-};
+using CDialogSteps = CTimerSteps;
 
 class DialogTest : public ::testing::Test {
  protected:

@@ -13,6 +13,7 @@
 #include "SkinLoader.h"
 #include "UserTestDriver.h"
 #include "XTPTipWindow.h"
+#include "../support/TimerSteps.h"
 
 namespace {
 
@@ -26,43 +27,14 @@ CXTPTipWindow* GetAppTipWindow() { return g_tip; }
 
 namespace {
 
-// One step per 20-ms tick while the modal loop runs; a step returning false runs again. After
-// five seconds the dialog still open is ended with -2 so no test hangs.
-class CSteps {
+// The fallback fails the test and ends the dialog.
+class CSteps : public CTimerSteps {
  public:
-  CSteps(CDialog* pDlg, std::vector<std::function<bool()>> steps) : m_pDlg(pDlg), m_steps(std::move(steps)) {
-    s_current = this;
-    m_timer = ::SetTimer(nullptr, 0, 20, Tick);
-  }
-  ~CSteps() {
-    ::KillTimer(nullptr, m_timer);
-    s_current = nullptr;
-  }
-  bool Done() const { return m_next == m_steps.size(); }
-
- private:
-  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    CSteps* self = s_current;
-    // A step that pumps messages must not be run again from inside itself.
-    if (self == nullptr || self->m_running) return;
-    if (++self->m_ticks > 250) {
-      ADD_FAILURE() << "dialog left open at step " << self->m_next;
-      if (self->m_pDlg->m_hWnd != nullptr) self->m_pDlg->EndDialog(-2);
-      return;
-    }
-    if (self->m_next >= self->m_steps.size()) return;
-    self->m_running = true;
-    bool done = self->m_steps[self->m_next]();
-    self->m_running = false;
-    if (done) ++self->m_next;
-  }
-  static inline CSteps* s_current = nullptr;
-  CDialog* m_pDlg;
-  std::vector<std::function<bool()>> m_steps;
-  size_t m_next = 0;
-  int m_ticks = 0;
-  bool m_running = false;
-  UINT_PTR m_timer = 0;
+  CSteps(CDialog* pDlg, std::vector<std::function<bool()>> steps)
+      : CTimerSteps(std::move(steps), [this, pDlg] {
+          ADD_FAILURE() << "dialog left open at step " << Next();
+          if (pDlg->m_hWnd != nullptr) pDlg->EndDialog(-2);
+        }) {}
 };
 
 SDurationElement Element(CTimeStamp begin, CTimeStamp duration, bool editable = true) {

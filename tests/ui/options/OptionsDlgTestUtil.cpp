@@ -77,40 +77,6 @@ void CTestCanvasOptions::RestoreSnapshot(const COptionsTemplate& other) {
   m_lock = o.m_lock;
 }
 
-// ---- CModalSteps ---------------------------------------------------------------------------
-
-CModalSteps* CModalSteps::s_current = nullptr;
-
-CModalSteps::CModalSteps(CDialog& dialog, std::vector<std::function<bool()>> steps)
-    : m_dialog(dialog), m_steps(std::move(steps)) {
-  s_current = this;
-  m_timer = ::SetTimer(nullptr, 0, 20, &CModalSteps::Tick);
-}
-
-CModalSteps::~CModalSteps() {
-  ::KillTimer(nullptr, m_timer);
-  s_current = nullptr;
-}
-
-void CALLBACK CModalSteps::Tick(HWND, UINT, UINT_PTR, DWORD) {
-  CModalSteps* self = s_current;
-  // A step that pumps messages must not be run again from inside itself.
-  if (self == nullptr || self->m_running) return;
-  ++self->m_ticks;
-  if (self->m_next < self->m_steps.size() && self->m_ticks < 250) {
-    self->m_running = true;
-    bool done = self->m_steps[self->m_next]();
-    self->m_running = false;
-    if (done && ++self->m_next == self->m_steps.size()) self->m_doneTick = self->m_ticks;
-    return;
-  }
-  if (self->m_fellBack) return;
-  if (self->m_ticks >= 250 || (self->m_next >= self->m_steps.size() && self->m_ticks - self->m_doneTick > 100)) {
-    self->m_fellBack = true;
-    if (self->m_dialog.m_hWnd != nullptr) self->m_dialog.EndDialog(99);
-  }
-}
-
 // ---- OptionsDlgTest ------------------------------------------------------------------------
 
 void OptionsDlgTest::SetUp() {

@@ -16,6 +16,7 @@
 #include "Options.h"
 #include "UserTestDriver.h"
 #include "XTPTipWindow.h"
+#include "../support/TimerSteps.h"
 
 extern const char16_t kOptionsKey[];
 
@@ -47,25 +48,13 @@ class CTestCanvasOptions : public COptionsTemplate, public ICanvasOptionValues {
   int m_preset = 1, m_width = 1920, m_height = 1080, m_lock = 0;
 };
 
-// Runs one step per 20-ms tick; a step returning false runs again on the next tick. After the
-// steps, or after about five seconds at the latest, the fallback ends the dialog with 99.
-class CModalSteps {
+// The fallback ends the dialog with 99.
+class CModalSteps : public CTimerSteps {
  public:
-  CModalSteps(CDialog& dialog, std::vector<std::function<bool()>> steps);
-  ~CModalSteps();
-  bool Done() const { return m_next >= m_steps.size(); }
-  bool FellBack() const { return m_fellBack; }
-
- private:
-  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
-  static CModalSteps* s_current;
-  CDialog& m_dialog;
-  std::vector<std::function<bool()>> m_steps;
-  size_t m_next = 0;
-  int m_ticks = 0, m_doneTick = 0;
-  bool m_fellBack = false;
-  bool m_running = false;
-  UINT_PTR m_timer = 0;
+  CModalSteps(CDialog& dialog, std::vector<std::function<bool()>> steps)
+      : CTimerSteps(std::move(steps), [&dialog] {
+          if (dialog.m_hWnd != nullptr) dialog.EndDialog(99);
+        }) {}
 };
 
 class OptionsDlgTest : public ::testing::Test {
