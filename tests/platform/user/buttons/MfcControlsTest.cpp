@@ -1,5 +1,6 @@
 // CButton, CStatic and CEdit: creation through CWnd, the wrappers' messages, and owner drawing
 // reaching DrawItem through the parent's reflection.
+#include "../MfcParentTest.h"
 #include "afxwin.h"
 #include "ControlTestUtil.h"
 
@@ -25,19 +26,7 @@ class CCountingStatic : public CStatic {
   UINT m_type = 0;
 };
 
-class MfcControlsTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    CUserTestDriver::ResetInput();
-    ASSERT_TRUE(m_parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
-  }
-  void TearDown() override {
-    m_parent.DestroyWindow();
-    CUserTestDriver::PumpUntilIdle(200);
-    CUserTestDriver::ResetInput();
-  }
-  CWnd m_parent;
-};
+class MfcControlsTest : public CMfcParentTest<CWnd, 300, 200> {};
 
 TEST_F(MfcControlsTest, OwnerDrawReachesDrawItem) {
   CCountingButton button;

@@ -2,6 +2,7 @@
 // including OnHScroll/OnVScroll reaching a parent's message map with the control object.
 #include <gtest/gtest.h>
 
+#include "../MfcParentTest.h"
 #include "UserTestDriver.h"
 #include "afxcmn.h"
 #include "afxwin.h"
@@ -30,19 +31,7 @@ BEGIN_MESSAGE_MAP(CScrollParent, CWnd)
   ON_WM_HSCROLL()
 END_MESSAGE_MAP()
 
-class MfcCommonTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    CUserTestDriver::ResetInput();
-    ASSERT_TRUE(m_parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr));
-  }
-  void TearDown() override {
-    m_parent.DestroyWindow();
-    CUserTestDriver::PumpUntilIdle(200);
-    CUserTestDriver::ResetInput();
-  }
-  CScrollParent m_parent;
-};
+class MfcCommonTest : public CMfcParentTest<CScrollParent> {};
 
 }  // namespace
 

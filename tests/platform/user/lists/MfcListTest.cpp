@@ -1,5 +1,6 @@
 // CListBox and CComboBox: creation through CWnd, the wrappers' messages, and the owner-draw
 // messages reaching the overridables through the parent's reflection.
+#include "../MfcParentTest.h"
 #include "afxwin.h"
 #include "ListTestUtil.h"
 
@@ -37,19 +38,7 @@ class CDrawnCombo : public CComboBox {
   std::vector<UINT> m_states;
 };
 
-class MfcListTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    CUserTestDriver::ResetInput();
-    ASSERT_TRUE(m_parent.CreateEx(0, nullptr, u"parent", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr));
-  }
-  void TearDown() override {
-    m_parent.DestroyWindow();
-    CUserTestDriver::PumpUntilIdle(200);
-    CUserTestDriver::ResetInput();
-  }
-  CWnd m_parent;
-};
+class MfcListTest : public CMfcParentTest<> {};
 
 }  // namespace
 
