@@ -126,8 +126,7 @@ TEST_F(TemplateDialogTest, InitDialogAnsweringFalseKeepsItsOwnFocus) {
 
 TEST_F(TemplateDialogTest, OrdinalClassesAndFailedControls) {
   WNDCLASSW wc;
-  if (!GetClassInfoW(nullptr, u"Button", &wc) || !GetClassInfoW(nullptr, u"Static", &wc))
-    GTEST_SKIP() << "standard controls not registered";
+  ASSERT_TRUE(GetClassInfoW(nullptr, u"Button", &wc) && GetClassInfoW(nullptr, u"Static", &wc));
   CDialogTemplate t(DS_SETFONT | WS_POPUP, 0, 0, 100, 40);
   t.Control(0x0080, u"Push", 11, BS_PUSHBUTTON, 0, 0, 40, 14).Control(0x0082, u"Label", 12, 0, 0, 20, 40, 10);
   HWND hDlg = Keep(CreateDialogIndirectParamW(nullptr, t.Get(), nullptr, LoggingDlgProc, 0));
@@ -439,8 +438,7 @@ namespace {
 // The same navigation with the standard controls, as the editor's dialogs use them.
 TEST_F(DialogTest, StandardControlsNavigate) {
   WNDCLASSW wc;
-  if (!GetClassInfoW(nullptr, u"Button", &wc) || !GetClassInfoW(nullptr, u"Edit", &wc))
-    GTEST_SKIP() << "standard controls not registered";
+  ASSERT_TRUE(GetClassInfoW(nullptr, u"Button", &wc) && GetClassInfoW(nullptr, u"Edit", &wc));
   CDialogTemplate t(DS_SETFONT | WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 135, 75, u"Rename");
   t.Control(0x0081, u"", 10040, WS_BORDER | WS_TABSTOP, 14, 28, 106, 14)
       .Control(0x0080, u"OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 14, 52, 50, 14)
