@@ -1,11 +1,7 @@
 // The "Button" class: push buttons, check boxes, radio buttons, group boxes and owner-drawn
 // buttons, with the message protocol and notifications of the system control. Drawn plainly
 // with GDI in the classic look.
-#include <algorithm>
-#include <vector>
-
-#include "UserPrivate.h"
-#include "WinGdi.h"
+#include "ControlPrivate.h"
 
 namespace {
 
@@ -20,7 +16,7 @@ struct CButtonData {
   bool pressing = false;  // inside a press: the focus it brings is the mouse's
 };
 
-CButtonData* Data(HWND hwnd) { return reinterpret_cast<CButtonData*>(GetWindowLongPtrW(hwnd, 0)); }
+CButtonData* Data(HWND hwnd) { return CtlData<CButtonData>(hwnd); }
 
 UINT Type(DWORD style) { return style & BS_TYPEMASK; }
 
@@ -31,21 +27,13 @@ bool IsCheckType(UINT t) {
 bool IsRadioType(UINT t) { return t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON; }
 bool IsPushType(UINT t) { return t == BS_PUSHBUTTON || t == BS_DEFPUSHBUTTON || t == BS_USERBUTTON || t == BS_PUSHBOX; }
 
-void Notify(HWND hwnd, WORD code) {
-  HWND parent = GetParent(hwnd);
-  if (parent != nullptr)
-    SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code), reinterpret_cast<LPARAM>(hwnd));
-}
-
-void FillSys(HDC dc, const RECT& r, int index) { FillRect(dc, &r, reinterpret_cast<HBRUSH>((INT_PTR)index + 1)); }
-
 // A one-pixel frame: top and left in one colour, bottom and right in another.
 void Edge(HDC dc, const RECT& r, int topLeft, int bottomRight) {
   if (r.right <= r.left || r.bottom <= r.top) return;
-  FillSys(dc, RECT{r.left, r.top, r.right - 1, r.top + 1}, topLeft);
-  FillSys(dc, RECT{r.left, r.top, r.left + 1, r.bottom - 1}, topLeft);
-  FillSys(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, bottomRight);
-  FillSys(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, bottomRight);
+  CtlFillSys(dc, RECT{r.left, r.top, r.right - 1, r.top + 1}, topLeft);
+  CtlFillSys(dc, RECT{r.left, r.top, r.left + 1, r.bottom - 1}, topLeft);
+  CtlFillSys(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, bottomRight);
+  CtlFillSys(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, bottomRight);
 }
 
 void Deflate(RECT& r, int d) {
@@ -53,14 +41,6 @@ void Deflate(RECT& r, int d) {
   r.top += d;
   r.right -= d;
   r.bottom -= d;
-}
-
-UString Text(HWND hwnd) {
-  int n = GetWindowTextLengthW(hwnd);
-  UString s(n + 1, u'\0');
-  n = GetWindowTextW(hwnd, s.data(), n + 1);
-  s.resize(std::max(0, n));
-  return s;
 }
 
 // DrawText flags of the text alignment styles; the defaults depend on the kind of button.
@@ -97,17 +77,6 @@ RECT DrawLabel(HDC dc, const UString& text, RECT r, UINT flags) {
   return out;
 }
 
-// Whether a 32-bit picture carries alpha; pictures drawn with plain GDI have none and are copied.
-bool HasAlpha(HBITMAP bmp, const BITMAP& bm) {
-  if (bm.bmBitsPixel != 32 || bm.bmWidth <= 0 || bm.bmHeight <= 0) return false;
-  size_t n = (size_t)bm.bmWidth * (size_t)bm.bmHeight;
-  std::vector<DWORD> px(n);
-  if (GetBitmapBits(bmp, (LONG)(n * 4), px.data()) <= 0) return false;
-  for (DWORD p : px)
-    if (p >> 24) return true;
-  return false;
-}
-
 bool DrawImage(HDC dc, const CButtonData& d, const RECT& r, bool pushed) {
   if (d.image == nullptr) return false;
   int off = pushed ? 1 : 0;
@@ -129,35 +98,20 @@ bool DrawImage(HDC dc, const CButtonData& d, const RECT& r, bool pushed) {
   }
   BITMAP bm{};
   if (!GetObjectW(d.image, sizeof(bm), &bm)) return false;
-  HDC mem = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(mem, d.image);
   int x = r.left + (r.right - r.left - bm.bmWidth) / 2 + off, y = r.top + (r.bottom - r.top - bm.bmHeight) / 2 + off;
-  if (HasAlpha((HBITMAP)d.image, bm)) {
-    BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    AlphaBlend(dc, x, y, bm.bmWidth, bm.bmHeight, mem, 0, 0, bm.bmWidth, bm.bmHeight, bf);
-  } else {
-    BitBlt(dc, x, y, bm.bmWidth, bm.bmHeight, mem, 0, 0, SRCCOPY);
-  }
-  SelectObject(mem, old);
-  DeleteDC(mem);
+  CtlDrawBitmap(dc, (HBITMAP)d.image, bm, x, y, bm.bmWidth, bm.bmHeight);
   return true;
 }
 
 void DrawCheckMark(HDC dc, int x, int y, int colorIndex) {
   // A tick three pixels thick in a 7 x 7 cell.
   static const int kTop[7] = {2, 3, 4, 3, 2, 1, 0};
-  for (int i = 0; i < 7; ++i) FillSys(dc, RECT{x + i, y + kTop[i], x + i + 1, y + kTop[i] + 3}, colorIndex);
+  for (int i = 0; i < 7; ++i) CtlFillSys(dc, RECT{x + i, y + kTop[i], x + i + 1, y + kTop[i] + 3}, colorIndex);
 }
 
 HBRUSH ControlBrush(HWND hwnd, HDC dc, UINT type) {
-  HWND parent = GetParent(hwnd);
   UINT msg = (IsPushType(type) || type == BS_OWNERDRAW) ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC;
-  HBRUSH br = nullptr;
-  if (parent != nullptr)
-    br = reinterpret_cast<HBRUSH>(SendMessageW(parent, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
-  else
-    br = reinterpret_cast<HBRUSH>(DefWindowProcW(hwnd, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
-  return br != nullptr ? br : GetSysColorBrush(COLOR_BTNFACE);
+  return CtlColorBrush(hwnd, dc, msg, COLOR_BTNFACE);
 }
 
 void Paint(HWND hwnd, HDC dc, UINT action) {
@@ -192,7 +146,7 @@ void Paint(HWND hwnd, HDC dc, UINT action) {
   int oldMode = SetBkMode(dc, TRANSPARENT);
   COLORREF oldColor = CLR_INVALID;
   if (!enabled) oldColor = SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-  UString text = Text(hwnd);
+  UString text = CtlWindowText(hwnd);
   UINT flags = TextFlags(style, type);
   bool imageOnly = (style & (BS_BITMAP | BS_ICON)) != 0 && d->image != nullptr;
 
@@ -206,7 +160,7 @@ void Paint(HWND hwnd, HDC dc, UINT action) {
     // Etched frame: shadow line with a highlight line inside it.
     Edge(dc, RECT{frame.left, frame.top, frame.right - 1, frame.bottom - 1}, COLOR_3DSHADOW, COLOR_3DSHADOW);
     Edge(dc, RECT{frame.left + 1, frame.top + 1, frame.right, frame.bottom}, COLOR_3DHILIGHT, COLOR_3DHILIGHT);
-    FillSys(dc, RECT{frame.left + 1, frame.top + 1, frame.right - 2, frame.top + 2}, COLOR_3DHILIGHT);
+    CtlFillSys(dc, RECT{frame.left + 1, frame.top + 1, frame.right - 2, frame.top + 2}, COLOR_3DHILIGHT);
     if (!text.empty()) {
       int x;
       DWORD h = style & BS_CENTER;
@@ -227,7 +181,7 @@ void Paint(HWND hwnd, HDC dc, UINT action) {
       Edge(dc, r, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME);
       Deflate(r, 1);
     }
-    FillSys(dc, r, COLOR_BTNFACE);
+    CtlFillSys(dc, r, COLOR_BTNFACE);
     if (down) {
       Edge(dc, r, COLOR_3DDKSHADOW, COLOR_3DHILIGHT);
       RECT in = r;
@@ -283,7 +237,7 @@ void Paint(HWND hwnd, HDC dc, UINT action) {
       Edge(dc, in, COLOR_3DDKSHADOW, COLOR_3DLIGHT);
       Deflate(in, 1);
       bool grey = check == BST_INDETERMINATE;
-      FillSys(dc, in, (pushed || !enabled) ? COLOR_BTNFACE : COLOR_WINDOW);
+      CtlFillSys(dc, in, (pushed || !enabled) ? COLOR_BTNFACE : COLOR_WINDOW);
       if (check) DrawCheckMark(dc, in.left + 1, in.top + 1, (grey || !enabled) ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT);
     }
     RECT tr = rc;
@@ -372,7 +326,7 @@ void Click(HWND hwnd, CButtonData* d) {
       UncheckGroup(hwnd);
       break;
   }
-  Notify(hwnd, BN_CLICKED);
+  CtlNotifyParent(hwnd, BN_CLICKED);
 }
 
 void ReleaseMouse(HWND hwnd, CButtonData* d) {
@@ -388,13 +342,11 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   UINT type = Type(style);
   switch (msg) {
     case WM_NCCREATE:
-      SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(new CButtonData));
+      CtlCreateData<CButtonData>(hwnd);
       return DefWindowProcW(hwnd, msg, wParam, lParam);
-    case WM_NCDESTROY: {
-      SetWindowLongPtrW(hwnd, 0, 0);
-      delete d;
+    case WM_NCDESTROY:
+      CtlDeleteData(hwnd, d);
       return DefWindowProcW(hwnd, msg, wParam, lParam);
-    }
     case WM_GETDLGCODE:
       switch (type) {
         case BS_PUSHBUTTON:
@@ -416,16 +368,9 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      if (dc != nullptr) Paint(hwnd, dc, ODA_DRAWENTIRE);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
     case WM_PRINTCLIENT:
-      Paint(hwnd, reinterpret_cast<HDC>(wParam), ODA_DRAWENTIRE);
-      return 0;
+      return CtlPaintMessage(hwnd, msg, wParam, [hwnd](HDC dc) { Paint(hwnd, dc, ODA_DRAWENTIRE); });
     case WM_ENABLE:
       if (!wParam) {
         ReleaseMouse(hwnd, d);
@@ -455,7 +400,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       // Radio and owner-drawn buttons (and any with BS_NOTIFY) report double clicks; the others
       // take the second click as a press.
       if (IsRadioType(type) || type == BS_OWNERDRAW || (style & BS_NOTIFY)) {
-        Notify(hwnd, BN_DOUBLECLICKED);
+        CtlNotifyParent(hwnd, BN_DOUBLECLICKED);
         return 0;
       }
       [[fallthrough]];
@@ -514,7 +459,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETFOCUS:
       d->state |= BST_FOCUS;
       Redraw(hwnd, ODA_FOCUS);
-      if (style & BS_NOTIFY) Notify(hwnd, BN_SETFOCUS);
+      if (style & BS_NOTIFY) CtlNotifyParent(hwnd, BN_SETFOCUS);
       // A radio button reached by the keyboard becomes the checked one, unless told not to.
       if (IsRadioType(type) && !d->dontClick && !d->pressing && !d->captured && (d->state & 3) == 0 &&
           GetKeyState(VK_LBUTTON) >= 0 && GetCapture() != hwnd)
@@ -529,7 +474,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       ReleaseMouse(hwnd, d);
       SetState(hwnd, d, false);
       Redraw(hwnd, ODA_FOCUS);
-      if (style & BS_NOTIFY) Notify(hwnd, BN_KILLFOCUS);
+      if (style & BS_NOTIFY) CtlNotifyParent(hwnd, BN_KILLFOCUS);
       return 0;
     case BM_GETCHECK:
       return IsCheckType(type) ? (d->state & 3) : 0;

@@ -3,6 +3,7 @@
 // as an owned, topmost, non-activating popup that holds the capture while it is open.
 #include <algorithm>
 
+#include "ControlPrivate.h"
 #include "CtlListBox.h"
 #include "windows.h"
 
@@ -34,7 +35,7 @@ struct CComboData {
   DWORD prefixTime = 0;
 };
 
-CComboData* Data(HWND hwnd) { return reinterpret_cast<CComboData*>(GetWindowLongPtrW(hwnd, 0)); }
+CComboData* Data(HWND hwnd) { return CtlData<CComboData>(hwnd); }
 
 DWORD Type(const CComboData* d) { return d->style & 3; }
 bool Simple(const CComboData* d) { return Type(d) == CBS_SIMPLE; }
@@ -380,10 +381,8 @@ LRESULT CALLBACK EditHookProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   WNDPROC next = d->editProc;
   switch (msg) {
     case WM_KEYDOWN:
-      if (OnKey(d, static_cast<UINT>(wParam), false)) return 0;
-      break;
     case WM_SYSKEYDOWN:
-      if (OnKey(d, static_cast<UINT>(wParam), true)) return 0;
+      if (OnKey(d, static_cast<UINT>(wParam), msg == WM_SYSKEYDOWN)) return 0;
       break;
     case WM_CHAR:
       if (wParam == '\r' || wParam == 27) {
@@ -470,21 +469,19 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   if (!d) {
     if (msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
     auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-    d = new CComboData;
+    d = CtlCreateData<CComboData>(hwnd);
     d->hwnd = hwnd;
     d->style = static_cast<DWORD>(cs->style);
     if ((d->style & 3) == 0) d->style |= CBS_SIMPLE;
     d->parent = cs->hwndParent;
     d->id = static_cast<UINT>(reinterpret_cast<UINT_PTR>(cs->hMenu));
-    SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(d));
     return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 
   switch (msg) {
     case WM_CREATE: return OnCreate(d, reinterpret_cast<CREATESTRUCTW*>(lParam));
     case WM_NCDESTROY:
-      SetWindowLongPtrW(hwnd, 0, 0);
-      delete d;
+      CtlDeleteData(hwnd, d);
       return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_DESTROY:
       if (d->list && IsWindow(d->list)) DestroyWindow(d->list);
@@ -498,16 +495,9 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SIZE:
       Layout(d);
       return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      Paint(d, hdc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
     case WM_PRINTCLIENT:
-      Paint(d, reinterpret_cast<HDC>(wParam));
-      return 0;
+      return CtlPaintMessage(hwnd, msg, wParam, [d](HDC hdc) { Paint(d, hdc); });
     case WM_ERASEBKGND: return 1;
     case WM_SETFONT:
       d->font = reinterpret_cast<HFONT>(wParam);
@@ -563,10 +553,8 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       }
       return 0;
     case WM_KEYDOWN:
-      if (OnKey(d, static_cast<UINT>(wParam), false)) return 0;
-      break;
     case WM_SYSKEYDOWN:
-      if (OnKey(d, static_cast<UINT>(wParam), true)) return 0;
+      if (OnKey(d, static_cast<UINT>(wParam), msg == WM_SYSKEYDOWN)) return 0;
       break;
     case WM_CHAR:
       if (d->edit) return SendMessageW(d->edit, msg, wParam, lParam);

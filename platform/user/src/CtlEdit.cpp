@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "UserPrivate.h"
-#include "WinGdi.h"
+#include "ControlPrivate.h"
 #include "WinGlobal.h"
 #include "WinText.h"
 
@@ -43,15 +42,9 @@ struct CEditData {
   std::vector<CEditLine> lines;
 };
 
-CEditData* Data(HWND hwnd) { return reinterpret_cast<CEditData*>(GetWindowLongPtrW(hwnd, 0)); }
+CEditData* Data(HWND hwnd) { return CtlData<CEditData>(hwnd); }
 DWORD Style(HWND hwnd) { return (DWORD)GetWindowLongW(hwnd, GWL_STYLE); }
 bool IsMulti(HWND hwnd) { return (Style(hwnd) & ES_MULTILINE) != 0; }
-
-void Notify(HWND hwnd, WORD code) {
-  HWND parent = GetParent(hwnd);
-  if (parent != nullptr)
-    SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code), reinterpret_cast<LPARAM>(hwnd));
-}
 
 // A memory DC with the control's font, for measuring.
 class CMeasureDC {
@@ -329,14 +322,14 @@ bool Replace(HWND hwnd, CEditData& d, int from, int to, UString ins, bool undoab
     maxed = true;
   }
   if (from == to && ins.empty()) {
-    if (maxed) Notify(hwnd, EN_MAXTEXT);
+    if (maxed) CtlNotifyParent(hwnd, EN_MAXTEXT);
     return false;
   }
   if (user) {
     UString candidate = d.text;
     candidate.replace((size_t)from, (size_t)(to - from), ins);
     if (!FitsWithoutScrolling(hwnd, d, candidate)) {
-      Notify(hwnd, EN_MAXTEXT);
+      CtlNotifyParent(hwnd, EN_MAXTEXT);
       return false;
     }
   }
@@ -357,13 +350,13 @@ bool Replace(HWND hwnd, CEditData& d, int from, int to, UString ins, bool undoab
   d.modified = true;
   Layout(hwnd, d);
   if (!IsWindow(hwnd)) return true;
-  Notify(hwnd, EN_UPDATE);
+  CtlNotifyParent(hwnd, EN_UPDATE);
   if (!IsWindow(hwnd)) return true;
   InvalidateRect(hwnd, nullptr, TRUE);
   ScrollToCaret(hwnd, d);
   UpdateScrollBars(hwnd, d);
-  Notify(hwnd, EN_CHANGE);
-  if (maxed && IsWindow(hwnd)) Notify(hwnd, EN_MAXTEXT);
+  CtlNotifyParent(hwnd, EN_CHANGE);
+  if (maxed && IsWindow(hwnd)) CtlNotifyParent(hwnd, EN_MAXTEXT);
   return true;
 }
 
@@ -420,12 +413,12 @@ void Undo(HWND hwnd, CEditData& d) {
   d.run = kRunNone;
   d.modified = true;
   Layout(hwnd, d);
-  Notify(hwnd, EN_UPDATE);
+  CtlNotifyParent(hwnd, EN_UPDATE);
   if (!IsWindow(hwnd)) return;
   InvalidateRect(hwnd, nullptr, TRUE);
   ScrollToCaret(hwnd, d);
   UpdateScrollBars(hwnd, d);
-  Notify(hwnd, EN_CHANGE);
+  CtlNotifyParent(hwnd, EN_CHANGE);
 }
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
@@ -595,13 +588,7 @@ void OnChar(HWND hwnd, CEditData& d, char16_t c) {
 HBRUSH ControlBrush(HWND hwnd, HDC dc) {
   DWORD style = Style(hwnd);
   UINT msg = (style & (ES_READONLY | WS_DISABLED)) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
-  HWND parent = GetParent(hwnd);
-  HBRUSH br = nullptr;
-  if (parent != nullptr)
-    br = reinterpret_cast<HBRUSH>(SendMessageW(parent, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
-  else
-    br = reinterpret_cast<HBRUSH>(DefWindowProcW(hwnd, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
-  return br != nullptr ? br : GetSysColorBrush(msg == WM_CTLCOLOREDIT ? COLOR_WINDOW : COLOR_BTNFACE);
+  return CtlColorBrush(hwnd, dc, msg, msg == WM_CTLCOLOREDIT ? COLOR_WINDOW : COLOR_BTNFACE);
 }
 
 void Paint(HWND hwnd, HDC dc, CEditData& d) {
@@ -656,8 +643,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   bool multi = (style & ES_MULTILINE) != 0;
   switch (msg) {
     case WM_NCCREATE: {
-      auto* d = new CEditData;
-      SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(d));
+      CEditData* d = CtlCreateData<CEditData>(hwnd);
       const CREATESTRUCTW* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
       if (cs != nullptr && cs->lpszName != nullptr && !IS_INTRESOURCE(cs->lpszName)) d->text = UserString(cs->lpszName);
       if ((style & ES_PASSWORD) && !multi) d->password = u'*';
@@ -666,8 +652,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
     case WM_NCDESTROY:
-      SetWindowLongPtrW(hwnd, 0, 0);
-      delete pd;
+      CtlDeleteData(hwnd, pd);
       return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
   CEditData& d = *pd;
@@ -706,13 +691,13 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       d.modified = false;
       Layout(hwnd, d);
       DefWindowProcW(hwnd, msg, wParam, lParam);
-      Notify(hwnd, EN_UPDATE);
+      CtlNotifyParent(hwnd, EN_UPDATE);
       if (!IsWindow(hwnd)) return TRUE;
       InvalidateRect(hwnd, nullptr, TRUE);
       UpdateScrollBars(hwnd, d);
       UpdateCaret(hwnd, d);
       // A multi-line control does not report WM_SETTEXT as a change.
-      if (!multi) Notify(hwnd, EN_CHANGE);
+      if (!multi) CtlNotifyParent(hwnd, EN_CHANGE);
       return TRUE;
     }
     case WM_SETFONT:
@@ -742,23 +727,16 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      if (dc != nullptr) Paint(hwnd, dc, d);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
     case WM_PRINTCLIENT:
-      Paint(hwnd, reinterpret_cast<HDC>(wParam), d);
-      return 0;
+      return CtlPaintMessage(hwnd, msg, wParam, [hwnd, &d](HDC dc) { Paint(hwnd, dc, d); });
     case WM_SETFOCUS:
       d.focus = true;
       CreateCaret(hwnd, nullptr, 1, d.lineHeight);
       UpdateCaret(hwnd, d);
       ShowCaret(hwnd);
       InvalidateRect(hwnd, nullptr, TRUE);
-      Notify(hwnd, EN_SETFOCUS);
+      CtlNotifyParent(hwnd, EN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
       d.focus = false;
@@ -769,7 +747,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       HideCaret(hwnd);
       DestroyCaret();
       InvalidateRect(hwnd, nullptr, TRUE);
-      Notify(hwnd, EN_KILLFOCUS);
+      CtlNotifyParent(hwnd, EN_KILLFOCUS);
       return 0;
     case WM_KEYDOWN:
       OnKeyDown(hwnd, d, (UINT)wParam);
@@ -822,7 +800,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         int delta = GET_WHEEL_DELTA_WPARAM(wParam);
         int lines = -delta * 3 / WHEEL_DELTA;
         if (lines != 0) {
-          Notify(hwnd, EN_VSCROLL);
+          CtlNotifyParent(hwnd, EN_VSCROLL);
           VScrollBy(hwnd, d, lines);
         }
       }
@@ -857,7 +835,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           break;
       }
       if (msg == WM_VSCROLL) {
-        Notify(hwnd, EN_VSCROLL);
+        CtlNotifyParent(hwnd, EN_VSCROLL);
         return 0;
       }
       return MAKELRESULT((WORD)(d.firstLine - before), TRUE);
@@ -887,7 +865,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           break;
       }
       x = std::max(0, x);
-      Notify(hwnd, EN_HSCROLL);
+      CtlNotifyParent(hwnd, EN_HSCROLL);
       if (x != d.xOffset) {
         d.xOffset = x;
         InvalidateRect(hwnd, nullptr, TRUE);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "ControlPrivate.h"
 #include "CtlListBox.h"
 #include "windows.h"
 
@@ -48,7 +49,7 @@ struct CListBoxData {
   bool sizing = false;
 };
 
-CListBoxData* Data(HWND hwnd) { return reinterpret_cast<CListBoxData*>(GetWindowLongPtrW(hwnd, 0)); }
+CListBoxData* Data(HWND hwnd) { return CtlData<CListBoxData>(hwnd); }
 
 bool OwnerDraw(const CListBoxData* d) { return (d->style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
 bool Variable(const CListBoxData* d) { return (d->style & LBS_OWNERDRAWVARIABLE) != 0; }
@@ -675,7 +676,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
   if (!d) {
     if (msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
     auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
-    d = new CListBoxData;
+    d = CtlCreateData<CListBoxData>(hwnd);
     d->hwnd = hwnd;
     d->style = static_cast<DWORD>(cs->style);
     d->parent = cs->hwndParent;
@@ -700,7 +701,6 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       d->drawId = d->id;
       d->drawItem = hwnd;
     }
-    SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(d));
     return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
 
@@ -721,8 +721,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       return 0;
     }
     case WM_NCDESTROY:
-      SetWindowLongPtrW(hwnd, 0, 0);
-      delete d;
+      CtlDeleteData(hwnd, d);
       return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_DESTROY:
       for (int i = 0; i < Count(d); ++i) SendDeleteItem(d, i);
@@ -733,16 +732,9 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       d->top = std::clamp(d->top, 0, MaxTop(d));
       UpdateScroll(d);
       return 0;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC hdc = BeginPaint(hwnd, &ps);
-      Paint(d, hdc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
     case WM_PRINTCLIENT:
-      Paint(d, reinterpret_cast<HDC>(wParam));
-      return 0;
+      return CtlPaintMessage(hwnd, msg, wParam, [d](HDC hdc) { Paint(d, hdc); });
     case WM_ERASEBKGND: return 1;  // WM_PAINT fills everything
     case WM_SETFONT:
       d->font = reinterpret_cast<HFONT>(wParam);

@@ -3,8 +3,7 @@
 #include <algorithm>
 
 #include "CommCtrl.h"
-#include "UserPrivate.h"
-#include "WinGdi.h"
+#include "ControlPrivate.h"
 
 namespace {
 
@@ -22,7 +21,7 @@ struct CProgress {
   int marqueeAt = 0;  // pixel offset of the marquee block
 };
 
-CProgress* Data(HWND hwnd) { return reinterpret_cast<CProgress*>(GetWindowLongPtrW(hwnd, 0)); }
+CProgress* Data(HWND hwnd) { return CtlData<CProgress>(hwnd); }
 DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
 
 void Changed(HWND hwnd) { InvalidateRect(hwnd, nullptr, FALSE); }
@@ -44,20 +43,14 @@ LRESULT SetRange(HWND hwnd, CProgress& p, int lo, int hi) {
   return old;
 }
 
-void Fill(HDC dc, const RECT& r, COLORREF c) {
-  HBRUSH b = CreateSolidBrush(c);
-  FillRect(dc, &r, b);
-  DeleteObject(b);
-}
-
 void Paint(HWND hwnd, HDC dc) {
   CProgress* p = Data(hwnd);
   RECT rc;
   GetClientRect(hwnd, &rc);
-  Fill(dc, rc, RGB(188, 188, 188));
+  CtlFillColor(dc, rc, RGB(188, 188, 188));
   RECT in = rc;
   InflateRect(&in, -1, -1);
-  Fill(dc, in, p->bk == CLR_DEFAULT ? RGB(230, 230, 230) : p->bk);
+  CtlFillColor(dc, in, p->bk == CLR_DEFAULT ? RGB(230, 230, 230) : p->bk);
   COLORREF bar = p->bar != CLR_DEFAULT ? p->bar
                  : p->state == PBST_ERROR ? RGB(218, 38, 38)
                  : p->state == PBST_PAUSED ? RGB(218, 203, 38)
@@ -70,7 +63,7 @@ void Paint(HWND hwnd, HDC dc) {
     int block = std::max(1, len / 4), a = p->marqueeAt - block;
     if (vert) r.top = in.bottom - std::min(len, p->marqueeAt), r.bottom = in.bottom - std::max(0, a);
     else r.left = in.left + std::max(0, a), r.right = in.left + std::min(len, p->marqueeAt);
-    Fill(dc, r, bar);
+    CtlFillColor(dc, r, bar);
     return;
   }
   if (p->nMax <= p->nMin) return;
@@ -78,7 +71,7 @@ void Paint(HWND hwnd, HDC dc) {
   if (filled <= 0) return;
   if (vert) r.top = in.bottom - filled;
   else r.right = in.left + filled;
-  Fill(dc, r, bar);
+  CtlFillColor(dc, r, bar);
 }
 
 LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -86,21 +79,15 @@ LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   if (!p && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
   switch (msg) {
     case WM_NCCREATE:
-      SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(new CProgress));
+      CtlCreateData<CProgress>(hwnd);
       return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_NCDESTROY:
-      SetWindowLongPtrW(hwnd, 0, 0);
-      delete p;
+      CtlDeleteData(hwnd, p);
       return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      PAINTSTRUCT ps{};
-      HDC dc = msg == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      Paint(hwnd, dc);
-      if (msg == WM_PAINT) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+      return CtlPaintMessage(hwnd, msg, wParam, [hwnd](HDC dc) { Paint(hwnd, dc); });
     case WM_TIMER:
       if (wParam == kMarqueeTimer) {
         RECT rc;

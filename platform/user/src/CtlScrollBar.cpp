@@ -1,7 +1,7 @@
 // The "ScrollBar" control: SBM_* messages, painting, mouse tracking and keyboard; notifies its
 // parent with WM_HSCROLL/WM_VSCROLL and itself as lParam.
+#include "ControlPrivate.h"
 #include "ScrollBars.h"
-#include "WinGdi.h"
 
 namespace {
 
@@ -47,14 +47,11 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_NCDESTROY: UserScrollBarsGone(hwnd); break;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      PAINTSTRUCT ps{};
-      HDC dc = msg == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      if (IsSizeBox(hwnd)) PaintSizeGrip(hwnd, dc);
-      else UserScrollPaint(hwnd, SB_CTL, dc);
-      if (msg == WM_PAINT) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+      return CtlPaintMessage(hwnd, msg, wParam, [hwnd](HDC dc) {
+        if (IsSizeBox(hwnd)) PaintSizeGrip(hwnd, dc);
+        else UserScrollPaint(hwnd, SB_CTL, dc);
+      });
     case WM_ENABLE:
     case WM_SIZE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
     case WM_SETFOCUS:

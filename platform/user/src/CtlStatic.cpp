@@ -1,9 +1,5 @@
 // The "Static" class: text, images, rectangles, frames, etched lines and owner-drawn statics.
-#include <algorithm>
-#include <vector>
-
-#include "UserPrivate.h"
-#include "WinGdi.h"
+#include "ControlPrivate.h"
 
 namespace {
 
@@ -13,45 +9,19 @@ struct CStaticData {
   UINT imageType = IMAGE_BITMAP;
 };
 
-CStaticData* Data(HWND hwnd) { return reinterpret_cast<CStaticData*>(GetWindowLongPtrW(hwnd, 0)); }
+CStaticData* Data(HWND hwnd) { return CtlData<CStaticData>(hwnd); }
 
 UINT Type(DWORD style) { return style & SS_TYPEMASK; }
 
-void Notify(HWND hwnd, WORD code) {
-  HWND parent = GetParent(hwnd);
-  if (parent != nullptr)
-    SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code), reinterpret_cast<LPARAM>(hwnd));
-}
-
-void FillSys(HDC dc, const RECT& r, int index) { FillRect(dc, &r, reinterpret_cast<HBRUSH>((INT_PTR)index + 1)); }
-
 void FrameSys(HDC dc, const RECT& r, int index) {
   if (r.right <= r.left || r.bottom <= r.top) return;
-  FillSys(dc, RECT{r.left, r.top, r.right, r.top + 1}, index);
-  FillSys(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, index);
-  FillSys(dc, RECT{r.left, r.top, r.left + 1, r.bottom}, index);
-  FillSys(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, index);
+  CtlFillSys(dc, RECT{r.left, r.top, r.right, r.top + 1}, index);
+  CtlFillSys(dc, RECT{r.left, r.bottom - 1, r.right, r.bottom}, index);
+  CtlFillSys(dc, RECT{r.left, r.top, r.left + 1, r.bottom}, index);
+  CtlFillSys(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, index);
 }
 
-UString Text(HWND hwnd) {
-  int n = GetWindowTextLengthW(hwnd);
-  UString s(n + 1, u'\0');
-  n = GetWindowTextW(hwnd, s.data(), n + 1);
-  s.resize(std::max(0, n));
-  return s;
-}
-
-HBRUSH ControlBrush(HWND hwnd, HDC dc) {
-  HWND parent = GetParent(hwnd);
-  HBRUSH br = nullptr;
-  if (parent != nullptr)
-    br = reinterpret_cast<HBRUSH>(
-        SendMessageW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
-  else
-    br = reinterpret_cast<HBRUSH>(
-        DefWindowProcW(hwnd, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
-  return br != nullptr ? br : GetSysColorBrush(COLOR_BTNFACE);
-}
+HBRUSH ControlBrush(HWND hwnd, HDC dc) { return CtlColorBrush(hwnd, dc, WM_CTLCOLORSTATIC, COLOR_BTNFACE); }
 
 bool ImageSize(const CStaticData& d, SIZE& size) {
   if (d.image == nullptr) return false;
@@ -77,17 +47,6 @@ bool ImageSize(const CStaticData& d, SIZE& size) {
   return true;
 }
 
-// Whether a 32-bit picture carries alpha; pictures drawn with plain GDI have none and are copied.
-bool HasAlpha(HBITMAP bmp, const BITMAP& bm) {
-  if (bm.bmBitsPixel != 32 || bm.bmWidth <= 0 || bm.bmHeight <= 0) return false;
-  size_t n = (size_t)bm.bmWidth * (size_t)bm.bmHeight;
-  std::vector<DWORD> px(n);
-  if (GetBitmapBits(bmp, (LONG)(n * 4), px.data()) <= 0) return false;
-  for (DWORD p : px)
-    if (p >> 24) return true;
-  return false;
-}
-
 void PaintImage(HWND hwnd, HDC dc, const CStaticData& d, DWORD style, const RECT& rc) {
   FillRect(dc, &rc, ControlBrush(hwnd, dc));
   SIZE size;
@@ -103,16 +62,7 @@ void PaintImage(HWND hwnd, HDC dc, const CStaticData& d, DWORD style, const RECT
   }
   BITMAP bm{};
   GetObjectW(d.image, sizeof(bm), &bm);
-  HDC mem = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(mem, d.image);
-  if (HasAlpha((HBITMAP)d.image, bm)) {
-    BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    AlphaBlend(dc, x, y, size.cx, size.cy, mem, 0, 0, size.cx, size.cy, bf);
-  } else {
-    BitBlt(dc, x, y, size.cx, size.cy, mem, 0, 0, SRCCOPY);
-  }
-  SelectObject(mem, old);
-  DeleteDC(mem);
+  CtlDrawBitmap(dc, (HBITMAP)d.image, bm, x, y, size.cx, size.cy);
 }
 
 void Paint(HWND hwnd, HDC dc) {
@@ -138,13 +88,13 @@ void Paint(HWND hwnd, HDC dc) {
       return;
     }
     case SS_BLACKRECT:
-      FillSys(dc, rc, COLOR_WINDOWFRAME);
+      CtlFillSys(dc, rc, COLOR_WINDOWFRAME);
       return;
     case SS_GRAYRECT:
-      FillSys(dc, rc, COLOR_BTNSHADOW);
+      CtlFillSys(dc, rc, COLOR_BTNSHADOW);
       return;
     case SS_WHITERECT:
-      FillSys(dc, rc, COLOR_WINDOW);
+      CtlFillSys(dc, rc, COLOR_WINDOW);
       return;
     case SS_BLACKFRAME:
       FrameSys(dc, rc, COLOR_WINDOWFRAME);
@@ -156,12 +106,12 @@ void Paint(HWND hwnd, HDC dc) {
       FrameSys(dc, rc, COLOR_WINDOW);
       return;
     case SS_ETCHEDHORZ:
-      FillSys(dc, RECT{rc.left, rc.top, rc.right, rc.top + 1}, COLOR_3DSHADOW);
-      FillSys(dc, RECT{rc.left, rc.top + 1, rc.right, rc.top + 2}, COLOR_3DHILIGHT);
+      CtlFillSys(dc, RECT{rc.left, rc.top, rc.right, rc.top + 1}, COLOR_3DSHADOW);
+      CtlFillSys(dc, RECT{rc.left, rc.top + 1, rc.right, rc.top + 2}, COLOR_3DHILIGHT);
       return;
     case SS_ETCHEDVERT:
-      FillSys(dc, RECT{rc.left, rc.top, rc.left + 1, rc.bottom}, COLOR_3DSHADOW);
-      FillSys(dc, RECT{rc.left + 1, rc.top, rc.left + 2, rc.bottom}, COLOR_3DHILIGHT);
+      CtlFillSys(dc, RECT{rc.left, rc.top, rc.left + 1, rc.bottom}, COLOR_3DSHADOW);
+      CtlFillSys(dc, RECT{rc.left + 1, rc.top, rc.left + 2, rc.bottom}, COLOR_3DHILIGHT);
       return;
     case SS_ETCHEDFRAME:
       FrameSys(dc, RECT{rc.left, rc.top, rc.right - 1, rc.bottom - 1}, COLOR_3DSHADOW);
@@ -179,7 +129,7 @@ void Paint(HWND hwnd, HDC dc) {
   // Text kinds: SS_LEFT, SS_CENTER, SS_RIGHT, SS_SIMPLE, SS_LEFTNOWORDWRAP.
   HBRUSH br = ControlBrush(hwnd, dc);
   FillRect(dc, &rc, br);
-  UString text = Text(hwnd);
+  UString text = CtlWindowText(hwnd);
   if (text.empty()) return;
   UINT flags = DT_EXPANDTABS;
   switch (type) {
@@ -251,13 +201,12 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   UINT type = Type(style);
   switch (msg) {
     case WM_NCCREATE:
-      SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(new CStaticData));
+      CtlCreateData<CStaticData>(hwnd);
       if (style & SS_SUNKEN)
         SetWindowLongW(hwnd, GWL_EXSTYLE, GetWindowLongW(hwnd, GWL_EXSTYLE) | WS_EX_STATICEDGE);
       return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_NCDESTROY:
-      SetWindowLongPtrW(hwnd, 0, 0);
-      delete d;
+      CtlDeleteData(hwnd, d);
       return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_NCHITTEST:
       return (style & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
@@ -265,26 +214,19 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return DLGC_STATIC;
     case WM_ERASEBKGND:
       return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      if (dc != nullptr) Paint(hwnd, dc);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
     case WM_PRINTCLIENT:
-      Paint(hwnd, reinterpret_cast<HDC>(wParam));
-      return 0;
+      return CtlPaintMessage(hwnd, msg, wParam, [hwnd](HDC dc) { Paint(hwnd, dc); });
     case WM_LBUTTONDOWN:
     case WM_NCLBUTTONDOWN:
-      if (style & SS_NOTIFY) Notify(hwnd, STN_CLICKED);
+      if (style & SS_NOTIFY) CtlNotifyParent(hwnd, STN_CLICKED);
       return 0;
     case WM_LBUTTONDBLCLK:
     case WM_NCLBUTTONDBLCLK:
-      if (style & SS_NOTIFY) Notify(hwnd, STN_DBLCLK);
+      if (style & SS_NOTIFY) CtlNotifyParent(hwnd, STN_DBLCLK);
       return 0;
     case WM_ENABLE:
-      if (style & SS_NOTIFY) Notify(hwnd, wParam ? STN_ENABLE : STN_DISABLE);
+      if (style & SS_NOTIFY) CtlNotifyParent(hwnd, wParam ? STN_ENABLE : STN_DISABLE);
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_SETTEXT: {

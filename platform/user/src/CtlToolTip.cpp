@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "CommCtrl.h"
-#include "UserPrivate.h"
-#include "WinGdi.h"
+#include "ControlPrivate.h"
 #include "WinResource.h"
 
 namespace {
@@ -51,7 +50,7 @@ struct CToolTip {
   ULONGLONG lastPop = 0;
 };
 
-CToolTip* Data(HWND hwnd) { return reinterpret_cast<CToolTip*>(GetWindowLongPtrW(hwnd, 0)); }
+CToolTip* Data(HWND hwnd) { return CtlData<CToolTip>(hwnd); }
 DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
 
 int Delay(const CToolTip& t, int which) {
@@ -403,7 +402,7 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
   auto* ti = reinterpret_cast<TTTOOLINFOW*>(lParam);
   switch (msg) {
     case WM_NCCREATE: {
-      SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(new CToolTip));
+      CtlCreateData<CToolTip>(hwnd);
       // Always a top-most tool popup, whatever the creator asked.
       DWORD style = (static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)) & ~(WS_CHILD | WS_VISIBLE | WS_BORDER)) | WS_POPUP;
       SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(style));
@@ -416,18 +415,12 @@ LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         if (tool.flags & TTF_SUBCLASS) Unsubclass(hwnd, ToolWindow(tool));
       return 0;
     case WM_NCDESTROY:
-      SetWindowLongPtrW(hwnd, 0, 0);
-      delete t;
+      CtlDeleteData(hwnd, t);
       return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      PAINTSTRUCT ps{};
-      HDC dc = msg == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      PaintTip(hwnd, *t, dc);
-      if (msg == WM_PAINT) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+      return CtlPaintMessage(hwnd, msg, wParam, [hwnd, t](HDC dc) { PaintTip(hwnd, *t, dc); });
     case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:

@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "CommCtrl.h"
-#include "UserPrivate.h"
-#include "WinGdi.h"
+#include "ControlPrivate.h"
 
 namespace {
 
@@ -34,7 +33,7 @@ struct CTrackbar {
   bool notifyEnd = false;
 };
 
-CTrackbar* Data(HWND hwnd) { return reinterpret_cast<CTrackbar*>(GetWindowLongPtrW(hwnd, 0)); }
+CTrackbar* Data(HWND hwnd) { return CtlData<CTrackbar>(hwnd); }
 DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
 bool Vertical(HWND hwnd) { return (Style(hwnd) & TBS_VERT) != 0; }
 
@@ -120,12 +119,6 @@ void FixRange(CTrackbar& t) {
   t.nPos = std::clamp(t.nPos, t.nMin, t.nMax);
 }
 
-void Fill(HDC dc, const RECT& r, COLORREF c) {
-  HBRUSH b = CreateSolidBrush(c);
-  FillRect(dc, &r, b);
-  DeleteObject(b);
-}
-
 void Paint(HWND hwnd, HDC dc) {
   CTrackbar* t = Data(hwnd);
   if (!t) return;
@@ -139,14 +132,14 @@ void Paint(HWND hwnd, HDC dc) {
   DWORD s = Style(hwnd);
   bool v = Vertical(hwnd), enabled = IsWindowEnabled(hwnd);
   RECT ch = ChannelRect(hwnd, *t);
-  Fill(dc, ch, RGB(214, 214, 214));
+  CtlFillColor(dc, ch, RGB(214, 214, 214));
   RECT inner = ch;
   InflateRect(&inner, -1, -1);
-  Fill(dc, inner, RGB(231, 234, 234));
+  CtlFillColor(dc, inner, RGB(231, 234, 234));
   if ((s & TBS_ENABLESELRANGE) && t->selEnd > t->selStart) {
     int a = PixelOf(hwnd, *t, t->selStart), b = PixelOf(hwnd, *t, t->selEnd);
     RECT sel = v ? RECT{inner.left, a, inner.right, b} : RECT{a, inner.top, b, inner.bottom};
-    Fill(dc, sel, GetSysColor(COLOR_HIGHLIGHT));
+    CtlFillColor(dc, sel, GetSysColor(COLOR_HIGHLIGHT));
   }
   if (!(s & TBS_NOTICKS)) {
     std::vector<int> at{t->nMin, t->nMax};
@@ -162,18 +155,18 @@ void Paint(HWND hwnd, HDC dc) {
       int len = (p == t->nMin || p == t->nMax) ? 4 : 3;
       if (after) {
         int b0 = across + t->thumbLength + 2;
-        Fill(dc, v ? RECT{b0, c, b0 + len, c + 1} : RECT{c, b0, c + 1, b0 + len}, tic);
+        CtlFillColor(dc, v ? RECT{b0, c, b0 + len, c + 1} : RECT{c, b0, c + 1, b0 + len}, tic);
       }
       if (before) {
         int b0 = across - 2 - len;
-        Fill(dc, v ? RECT{b0, c, b0 + len, c + 1} : RECT{c, b0, c + 1, b0 + len}, tic);
+        CtlFillColor(dc, v ? RECT{b0, c, b0 + len, c + 1} : RECT{c, b0, c + 1, b0 + len}, tic);
       }
     }
   }
   if (!(s & TBS_NOTHUMB)) {
     RECT th = ThumbRect(hwnd, *t);
     COLORREF c = !enabled ? RGB(204, 204, 204) : t->dragging ? RGB(23, 23, 23) : RGB(0, 122, 217);
-    Fill(dc, th, c);
+    CtlFillColor(dc, th, c);
   }
 }
 
@@ -213,21 +206,15 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   if (!t && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
   switch (msg) {
     case WM_NCCREATE:
-      SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(new CTrackbar));
+      CtlCreateData<CTrackbar>(hwnd);
       return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_NCDESTROY:
-      SetWindowLongPtrW(hwnd, 0, 0);
-      delete t;
+      CtlDeleteData(hwnd, t);
       return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      PAINTSTRUCT ps{};
-      HDC dc = msg == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      Paint(hwnd, dc);
-      if (msg == WM_PAINT) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+      return CtlPaintMessage(hwnd, msg, wParam, [hwnd](HDC dc) { Paint(hwnd, dc); });
     case WM_SIZE:
     case WM_ENABLE:
     case WM_SETFOCUS:

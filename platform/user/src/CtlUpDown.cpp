@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "CommCtrl.h"
-#include "UserPrivate.h"
-#include "WinGdi.h"
+#include "ControlPrivate.h"
 
 namespace {
 
@@ -32,7 +31,7 @@ struct CUpDown {
   bool hot = false;
 };
 
-CUpDown* Data(HWND hwnd) { return reinterpret_cast<CUpDown*>(GetWindowLongPtrW(hwnd, 0)); }
+CUpDown* Data(HWND hwnd) { return CtlData<CUpDown>(hwnd); }
 DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
 bool Horizontal(HWND hwnd) { return (Style(hwnd) & UDS_HORZ) != 0; }
 
@@ -164,39 +163,20 @@ int HitButton(HWND hwnd, POINT pt) {
   return pt.y < rc.bottom / 2 ? 1 : -1;
 }
 
-void Fill(HDC dc, const RECT& r, COLORREF c) {
-  HBRUSH b = CreateSolidBrush(c);
-  FillRect(dc, &r, b);
-  DeleteObject(b);
-}
-
 void PaintButton(HDC dc, RECT r, int dir, bool horz, bool pressed, bool hot, bool enabled) {
-  Fill(dc, r, pressed ? RGB(0, 84, 153) : hot ? RGB(0, 120, 215) : RGB(173, 173, 173));
+  CtlFillColor(dc, r, pressed ? RGB(0, 84, 153) : hot ? RGB(0, 120, 215) : RGB(173, 173, 173));
   InflateRect(&r, -1, -1);
-  Fill(dc, r, pressed ? RGB(204, 228, 247) : hot ? RGB(229, 241, 251) : RGB(225, 225, 225));
+  CtlFillColor(dc, r, pressed ? RGB(204, 228, 247) : hot ? RGB(229, 241, 251) : RGB(225, 225, 225));
   COLORREF glyph = enabled ? RGB(0, 0, 0) : RGB(160, 160, 160);
   int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
   int h = std::max(1, std::min(r.right - r.left, r.bottom - r.top) / 3);
-  POINT pts[3];
   if (!horz) {
     int tip = dir > 0 ? cy - h / 2 : cy + h / 2, base = dir > 0 ? tip + h : tip - h;
-    pts[0] = POINT{cx, tip};
-    pts[1] = POINT{cx - h, base};
-    pts[2] = POINT{cx + h, base};
+    CtlFillTriangle(dc, true, cx, tip, base, h, glyph);
   } else {
     int tip = dir > 0 ? cx + h / 2 : cx - h / 2, base = dir > 0 ? tip - h : tip + h;
-    pts[0] = POINT{tip, cy};
-    pts[1] = POINT{base, cy - h};
-    pts[2] = POINT{base, cy + h};
+    CtlFillTriangle(dc, false, cy, tip, base, h, glyph);
   }
-  HBRUSH b = CreateSolidBrush(glyph);
-  HPEN p = CreatePen(PS_SOLID, 1, glyph);
-  HGDIOBJ ob = SelectObject(dc, b), op = SelectObject(dc, p);
-  Polygon(dc, pts, 3);
-  SelectObject(dc, ob);
-  SelectObject(dc, op);
-  DeleteObject(b);
-  DeleteObject(p);
 }
 
 void Paint(HWND hwnd, HDC dc) {
@@ -313,25 +293,19 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!u && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
   switch (msg) {
     case WM_NCCREATE:
-      SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(new CUpDown));
+      CtlCreateData<CUpDown>(hwnd);
       return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_CREATE:
       if (Style(hwnd) & UDS_AUTOBUDDY) SetBuddy(hwnd, *u, GetWindow(hwnd, GW_HWNDPREV));
       return 0;
     case WM_DESTROY: Unhook(u->buddy, hwnd); return 0;
     case WM_NCDESTROY:
-      SetWindowLongPtrW(hwnd, 0, 0);
-      delete u;
+      CtlDeleteData(hwnd, u);
       return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT:
-    case WM_PRINTCLIENT: {
-      PAINTSTRUCT ps{};
-      HDC dc = msg == WM_PRINTCLIENT ? reinterpret_cast<HDC>(wParam) : BeginPaint(hwnd, &ps);
-      Paint(hwnd, dc);
-      if (msg == WM_PAINT) EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PRINTCLIENT:
+      return CtlPaintMessage(hwnd, msg, wParam, [hwnd](HDC dc) { Paint(hwnd, dc); });
     case WM_ENABLE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {

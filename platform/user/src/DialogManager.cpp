@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "ControlPrivate.h"
 #include "DialogPrivate.h"
 #include "WinGdi.h"
 
@@ -394,14 +395,6 @@ char16_t Mnemonic(const UString& text) {
   return 0;
 }
 
-UString WindowText(HWND h) {
-  int n = GetWindowTextLengthW(h);
-  UString s(static_cast<size_t>(std::max(n, 0)) + 1, 0);
-  int got = GetWindowTextW(h, s.data(), n + 1);
-  s.resize(static_cast<size_t>(std::max(got, 0)));
-  return s;
-}
-
 // A mnemonic key: statics pass to the next control, push buttons are clicked, other buttons get
 // the focus and are clicked, anything else gets the focus.
 bool HandleMnemonic(HWND hDlg, char16_t key) {
@@ -416,7 +409,7 @@ bool HandleMnemonic(HWND hDlg, char16_t key) {
     if (!Usable(h)) continue;
     UINT code = DlgCode(h);
     if ((code & DLGC_STATIC) && (Style(h) & SS_NOPREFIX)) continue;
-    if (Mnemonic(WindowText(h)) != key) continue;
+    if (Mnemonic(CtlWindowText(h)) != key) continue;
     if (code & DLGC_STATIC) {
       HWND next = GetNextDlgTabItem(hDlg, h, FALSE);
       if (next) DialogSetFocus(hDlg, next, true);
@@ -882,7 +875,7 @@ UINT WINAPI GetDlgItemInt(HWND hDlg, int id, BOOL* translated, BOOL bSigned) {
   if (translated) *translated = FALSE;
   HWND h = GetDlgItem(hDlg, id);
   if (!h) return 0;
-  UString s = WindowText(h);
+  UString s = CtlWindowText(h);
   size_t i = 0, end = s.size();
   while (i < end && s[i] == u' ') ++i;
   while (end > i && s[end - 1] == u' ') --end;

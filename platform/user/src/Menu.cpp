@@ -60,6 +60,13 @@ bool LocateLocked(HMENU h, UINT item, bool byPosition, CMenuObject** menu, int* 
   return false;
 }
 
+// LocateLocked for the calls that report a missing item as ERROR_MENU_ITEM_NOT_FOUND.
+bool FindItemLocked(HMENU h, UINT item, bool byPosition, CMenuObject** menu, int* index) {
+  if (LocateLocked(h, item, byPosition, menu, index)) return true;
+  SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
+  return false;
+}
+
 // An item from the classic flags of AppendMenu/InsertMenu/ModifyMenu.
 bool ItemFromFlags(UINT flags, UINT_PTR id, LPCWSTR data, CMenuItem* out) {
   CMenuItem it;
@@ -159,9 +166,12 @@ bool ApplyInfoLocked(CMenuItem& it, LPCMENUITEMINFOW mii) {
   return true;
 }
 
-bool ValidInfo(const void* mii, UINT cbSize) {
+// Sets ERROR_INVALID_PARAMETER when the record is missing or of an unknown size.
+bool ValidInfo(LPCMENUITEMINFOW mii) {
   // The older, shorter record (without hbmpItem) is accepted too.
-  return mii && (cbSize == sizeof(MENUITEMINFOW) || cbSize == offsetof(MENUITEMINFOW, hbmpItem));
+  if (mii && (mii->cbSize == sizeof(MENUITEMINFOW) || mii->cbSize == offsetof(MENUITEMINFOW, hbmpItem))) return true;
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return false;
 }
 
 bool BuildFromTemplate(HMENU h, const std::vector<MenuItemInfo>& items, int depth) {
@@ -302,10 +312,7 @@ BOOL WINAPI ModifyMenuW(HMENU h, UINT position, UINT flags, UINT_PTR id, LPCWSTR
     std::lock_guard<std::recursive_mutex> g(MenuLock());
     CMenuObject* m;
     int index;
-    if (!LocateLocked(h, position, (flags & MF_BYPOSITION) != 0, &m, &index)) {
-      SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
-      return FALSE;
-    }
+    if (!FindItemLocked(h, position, (flags & MF_BYPOSITION) != 0, &m, &index)) return FALSE;
     CMenuItem it;
     if (!ItemFromFlags(flags, id, text, &it)) return FALSE;
     CMenuItem& cur = m->items[static_cast<size_t>(index)];
@@ -322,10 +329,7 @@ BOOL WINAPI RemoveMenu(HMENU h, UINT position, UINT flags) {
   std::lock_guard<std::recursive_mutex> g(MenuLock());
   CMenuObject* m;
   int index;
-  if (!LocateLocked(h, position, (flags & MF_BYPOSITION) != 0, &m, &index)) {
-    SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
-    return FALSE;
-  }
+  if (!FindItemLocked(h, position, (flags & MF_BYPOSITION) != 0, &m, &index)) return FALSE;
   m->items.erase(m->items.begin() + index);
   return TRUE;
 }
@@ -336,10 +340,7 @@ BOOL WINAPI DeleteMenu(HMENU h, UINT position, UINT flags) {
     std::lock_guard<std::recursive_mutex> g(MenuLock());
     CMenuObject* m;
     int index;
-    if (!LocateLocked(h, position, (flags & MF_BYPOSITION) != 0, &m, &index)) {
-      SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
-      return FALSE;
-    }
+    if (!FindItemLocked(h, position, (flags & MF_BYPOSITION) != 0, &m, &index)) return FALSE;
     sub = m->items[static_cast<size_t>(index)].hSubMenu;
     m->items.erase(m->items.begin() + index);
   }
@@ -348,10 +349,7 @@ BOOL WINAPI DeleteMenu(HMENU h, UINT position, UINT flags) {
 }
 
 BOOL WINAPI InsertMenuItemW(HMENU h, UINT item, BOOL byPosition, LPCMENUITEMINFOW mii) {
-  if (!ValidInfo(mii, mii ? mii->cbSize : 0)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!ValidInfo(mii)) return FALSE;
   std::lock_guard<std::recursive_mutex> g(MenuLock());
   if (!MenuObjectLocked(h)) return FALSE;
   CMenuItem it;
@@ -362,18 +360,12 @@ BOOL WINAPI InsertMenuItemW(HMENU h, UINT item, BOOL byPosition, LPCMENUITEMINFO
 }
 
 BOOL WINAPI SetMenuItemInfoW(HMENU h, UINT item, BOOL byPosition, LPCMENUITEMINFOW mii) {
-  if (!ValidInfo(mii, mii ? mii->cbSize : 0)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!ValidInfo(mii)) return FALSE;
   {
     std::lock_guard<std::recursive_mutex> g(MenuLock());
     CMenuObject* m;
     int index;
-    if (!LocateLocked(h, item, byPosition != FALSE, &m, &index)) {
-      SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
-      return FALSE;
-    }
+    if (!FindItemLocked(h, item, byPosition != FALSE, &m, &index)) return FALSE;
     MENUITEMINFOW copy{};
     std::memcpy(&copy, mii, mii->cbSize);
     CMenuItem& cur = m->items[static_cast<size_t>(index)];
@@ -387,17 +379,11 @@ BOOL WINAPI SetMenuItemInfoW(HMENU h, UINT item, BOOL byPosition, LPCMENUITEMINF
 }
 
 BOOL WINAPI GetMenuItemInfoW(HMENU h, UINT item, BOOL byPosition, LPMENUITEMINFOW mii) {
-  if (!ValidInfo(mii, mii ? mii->cbSize : 0)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!ValidInfo(mii)) return FALSE;
   std::lock_guard<std::recursive_mutex> g(MenuLock());
   CMenuObject* m;
   int index;
-  if (!LocateLocked(h, item, byPosition != FALSE, &m, &index)) {
-    SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
-    return FALSE;
-  }
+  if (!FindItemLocked(h, item, byPosition != FALSE, &m, &index)) return FALSE;
   const CMenuItem& it = m->items[static_cast<size_t>(index)];
   UINT mask = mii->fMask;
   if (mask & (MIIM_TYPE | MIIM_FTYPE)) mii->fType = it.fType;

@@ -477,6 +477,25 @@ void OnMouse(CTracker& t, UINT msg, POINT pt) {
   }
 }
 
+// Left or right from a menu bar's popup: ends this loop to open the next bar item (dir +1) or the
+// one before (-1) that has a popup and can be selected, going round the bar.
+void SwitchBarMenu(CTracker& t, int dir) {
+  std::vector<CBarItem> bar;
+  RECT r;
+  BarLayout(t.barWindow, &bar, &r, nullptr);
+  for (size_t k = 1; k <= bar.size(); ++k) {
+    size_t i = (static_cast<size_t>(t.barIndex) + (dir > 0 ? k : bar.size() - k)) % bar.size();
+    if (bar[i].item.hSubMenu && Selectable(bar[i].item)) {
+      if (static_cast<int>(i) != t.barIndex) {
+        t.switchTo = static_cast<int>(i);
+        t.switchByKey = true;
+        t.done = true;
+      }
+      break;
+    }
+  }
+}
+
 void OnKey(CTracker& t, UINT vk) {
   if (t.levels.empty()) return;
   size_t level = t.levels.size() - 1;
@@ -501,40 +520,14 @@ void OnKey(CTracker& t, UINT vk) {
       if (lv.selected >= 0 && lv.items[static_cast<size_t>(lv.selected)].item.hSubMenu) {
         OpenSubmenu(t, level, true);
       } else if (t.barWindow) {
-        std::vector<CBarItem> bar;
-        RECT r;
-        BarLayout(t.barWindow, &bar, &r, nullptr);
-        for (size_t k = 1; k <= bar.size(); ++k) {
-          size_t i = (static_cast<size_t>(t.barIndex) + k) % bar.size();
-          if (bar[i].item.hSubMenu && Selectable(bar[i].item)) {
-            if (static_cast<int>(i) != t.barIndex) {
-              t.switchTo = static_cast<int>(i);
-              t.switchByKey = true;
-              t.done = true;
-            }
-            break;
-          }
-        }
+        SwitchBarMenu(t, 1);
       }
       return;
     case VK_LEFT:
       if (level > 0) {
         CloseLevelsAbove(t, level);
       } else if (t.barWindow) {
-        std::vector<CBarItem> bar;
-        RECT r;
-        BarLayout(t.barWindow, &bar, &r, nullptr);
-        for (size_t k = 1; k <= bar.size(); ++k) {
-          size_t i = (static_cast<size_t>(t.barIndex) + bar.size() - k) % bar.size();
-          if (bar[i].item.hSubMenu && Selectable(bar[i].item)) {
-            if (static_cast<int>(i) != t.barIndex) {
-              t.switchTo = static_cast<int>(i);
-              t.switchByKey = true;
-              t.done = true;
-            }
-            break;
-          }
-        }
+        SwitchBarMenu(t, -1);
       }
       return;
     case VK_ESCAPE:

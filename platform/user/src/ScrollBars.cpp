@@ -6,7 +6,7 @@
 #include <map>
 #include <mutex>
 
-#include "WinGdi.h"
+#include "ControlPrivate.h"
 
 #ifndef ERROR_NO_SCROLLBARS
 #define ERROR_NO_SCROLLBARS 1447L
@@ -158,37 +158,18 @@ bool ArrowDisabled(const CBarState& s, int part) {
          (part == SBP_ARROW2 && (s.disabled & ESB_DISABLE_RTDN));
 }
 
-void Fill(HDC dc, const RECT& r, COLORREF c) {
-  HBRUSH b = CreateSolidBrush(c);
-  FillRect(dc, &r, b);
-  DeleteObject(b);
-}
-
 void DrawArrow(HDC dc, const RECT& r, bool vert, bool first, bool pressed, bool disabled) {
-  Fill(dc, r, pressed ? RGB(96, 96, 96) : RGB(240, 240, 240));
+  CtlFillColor(dc, r, pressed ? RGB(96, 96, 96) : RGB(240, 240, 240));
   COLORREF glyph = disabled ? RGB(191, 191, 191) : pressed ? RGB(255, 255, 255) : RGB(96, 96, 96);
   int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
   int h = std::max(1, std::min(r.right - r.left, r.bottom - r.top) / 4);
-  POINT pts[3];
   if (vert) {
     int tip = first ? cy - h / 2 - 1 : cy + h / 2 + 1, base = first ? tip + h : tip - h;
-    pts[0] = POINT{cx, tip};
-    pts[1] = POINT{cx - h, base};
-    pts[2] = POINT{cx + h, base};
+    CtlFillTriangle(dc, true, cx, tip, base, h, glyph);
   } else {
     int tip = first ? cx - h / 2 - 1 : cx + h / 2 + 1, base = first ? tip + h : tip - h;
-    pts[0] = POINT{tip, cy};
-    pts[1] = POINT{base, cy - h};
-    pts[2] = POINT{base, cy + h};
+    CtlFillTriangle(dc, false, cy, tip, base, h, glyph);
   }
-  HBRUSH b = CreateSolidBrush(glyph);
-  HPEN p = CreatePen(PS_SOLID, 1, glyph);
-  HGDIOBJ ob = SelectObject(dc, b), op = SelectObject(dc, p);
-  Polygon(dc, pts, 3);
-  SelectObject(dc, ob);
-  SelectObject(dc, op);
-  DeleteObject(b);
-  DeleteObject(p);
 }
 
 }  // namespace
@@ -354,7 +335,7 @@ void UserScrollPaint(HWND hwnd, int bar, HDC dc) {
   for (const RECT* pr : {&page1, &page2}) {
     if (IsRectEmpty(pr)) continue;
     if (track) FillRect(dc, pr, track);
-    else Fill(dc, *pr, RGB(240, 240, 240));
+    else CtlFillColor(dc, *pr, RGB(240, 240, 240));
   }
   bool p1 = s.pressed == SBP_ARROW1 && s.pressedIn, p2 = s.pressed == SBP_ARROW2 && s.pressedIn;
   DrawArrow(dc, l.PartRect(SBP_ARROW1), vert, true, p1, !enabled || ArrowDisabled(s, SBP_ARROW1));
@@ -363,8 +344,8 @@ void UserScrollPaint(HWND hwnd, int bar, HDC dc) {
     RECT t = l.PartRect(SBP_THUMB);
     if (vert) InflateRect(&t, -1, 0);
     else InflateRect(&t, 0, -1);
-    Fill(dc, l.PartRect(SBP_THUMB), RGB(240, 240, 240));
-    Fill(dc, t, s.pressed == SBP_THUMB ? RGB(96, 96, 96) : RGB(205, 205, 205));
+    CtlFillColor(dc, l.PartRect(SBP_THUMB), RGB(240, 240, 240));
+    CtlFillColor(dc, t, s.pressed == SBP_THUMB ? RGB(96, 96, 96) : RGB(205, 205, 205));
   }
 }
 
