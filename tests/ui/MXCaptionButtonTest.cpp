@@ -4,22 +4,15 @@
 
 #include "DpiScale.h"
 #include "MXCaptionButton.h"
+#include "support/TestBitmap.h"
 
 namespace {
 
 // A 32-bit top-down DIB section of w x h, every pixel the given premultiplied BGRA.
 HBITMAP MakeDib(int w, int h, BYTE** bits) {
-  BITMAPINFO bi;
-  std::memset(&bi, 0, sizeof(bi));
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  void* p = nullptr;
-  HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-  *bits = (BYTE*)p;
+  DWORD* p = nullptr;
+  HBITMAP bmp = CreateTestDib(w, h, &p);
+  *bits = reinterpret_cast<BYTE*>(p);
   return bmp;
 }
 

@@ -9,6 +9,7 @@
 #include "DpiScale.h"
 #include "UserTestDriver.h"
 #include "afxwin.h"
+#include "../support/TestBitmap.h"
 
 struct CUiLogged {
   UINT msg;
@@ -73,20 +74,10 @@ class UiControlTest : public ::testing::Test {
   HBITMAP Strip(const std::vector<COLORREF>& colours, int w, int h, bool horizontal = true) {
     int n = (int)colours.size();
     int W = horizontal ? w * n : w, H = horizontal ? h : h * n;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = W;
-    bi.bmiHeader.biHeight = -H;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    DWORD* p = (DWORD*)bits;
+    DWORD* p = nullptr;
+    HBITMAP bmp = CreateTestDib(W, H, &p);
     for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) {
-        COLORREF c = colours[horizontal ? x / w : y / h];
-        p[y * W + x] = 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-      }
+      for (int x = 0; x < W; ++x) p[y * W + x] = OpaquePixel(colours[horizontal ? x / w : y / h]);
     m_bitmaps.push_back(bmp);
     return bmp;
   }

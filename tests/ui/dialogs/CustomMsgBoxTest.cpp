@@ -5,6 +5,7 @@
 
 #include "DialogTestUtil.h"
 #include "SkinTables.h"
+#include "../support/TestBitmap.h"
 
 namespace {
 
@@ -191,17 +192,11 @@ TEST_F(CustomMsgBoxTest, HeightLevelAndDpiGiveTheWindowSize) {
 TEST_F(CustomMsgBoxTest, FrameTitleBandAndIconArePainted) {
   // A 64 x 64 red icon in the skin's error image.
   SKINIMAGE* image = GetSkinImageMsgError();
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = 64;
-  bi.bmiHeader.biHeight = -64;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
+  DWORD* bits = nullptr;
   image->Clear();
-  image->bitmap = ::CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  image->bitmap = CreateTestDib(64, 64, &bits);
   ASSERT_NE(image->bitmap, nullptr);
-  for (int i = 0; i < 64 * 64; ++i) static_cast<DWORD*>(bits)[i] = 0xFFC80000;
+  for (int i = 0; i < 64 * 64; ++i) bits[i] = 0xFFC80000;
   image->SetSize(64, 64);
 
   CCustomMsgBox box(&m_owner);

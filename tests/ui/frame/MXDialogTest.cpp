@@ -11,6 +11,7 @@
 #include "MXDialog.h"
 #include "SkinLoader.h"
 #include "UserTestDriver.h"
+#include "../support/TestBitmap.h"
 
 namespace {
 
@@ -19,15 +20,8 @@ void EnsureButtonImages() {
   for (SKINIMAGE* image : {GetSkinImagePreviewClose(), GetSkinImagePreviewMax(), GetSkinImagePreviewRestore(),
                            GetSkinImagePreviewMin()}) {
     if (image->bitmap) continue;
-    BITMAPINFO bi;
-    std::memset(&bi, 0, sizeof(bi));
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = 32;
-    bi.bmiHeader.biHeight = -16;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    image->bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    DWORD* bits = nullptr;
+    image->bitmap = CreateTestDib(32, 16, &bits);
     std::memset(bits, 0xFF, 32 * 16 * 4);  // opaque white
     image->SetSize(32, 16);
     image->stateCount = 2;

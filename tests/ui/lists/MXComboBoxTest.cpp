@@ -9,6 +9,7 @@
 #include "SkinLoader.h"
 #include "UserTestDriver.h"
 #include "afxwin.h"
+#include "../support/TestBitmap.h"
 
 namespace {
 
@@ -16,15 +17,8 @@ DWORD Argb(COLORREF c) { return 0xFF000000 | (GetRValue(c) << 16) | (GetGValue(c
 
 // A 16 x 16 icon of one colour.
 HICON MakeIcon(COLORREF c) {
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = 16;
-  bi.bmiHeader.biHeight = -16;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP colour = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  auto* px = static_cast<DWORD*>(bits);
+  DWORD* px = nullptr;
+  HBITMAP colour = CreateTestDib(16, 16, &px);
   for (int i = 0; i < 256; ++i) px[i] = Argb(c);
   HBITMAP mask = CreateBitmap(16, 16, 1, 1, nullptr);
   ICONINFO ii{};
@@ -47,15 +41,8 @@ bool IconAlive(HICON icon) {
 
 // A horizontal three-state arrow strip, 48 x 16: state 0 red, 1 green, 2 blue, opaque.
 HBITMAP MakeArrowStrip() {
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = 48;
-  bi.bmiHeader.biHeight = -16;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP strip = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  auto* px = static_cast<DWORD*>(bits);
+  DWORD* px = nullptr;
+  HBITMAP strip = CreateTestDib(48, 16, &px);
   const DWORD colours[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 48; ++x) px[y * 48 + x] = colours[x / 16];

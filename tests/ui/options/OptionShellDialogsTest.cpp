@@ -2,6 +2,7 @@
 // shell's dialog answerer: caption, instruction and start folder of the browser, the chosen
 // folder or picture in the page's edit, and a shortcut that changes nothing.
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "OptionsDlgTestUtil.h"
@@ -21,6 +22,37 @@ class OptionShellDialogsTest : public OptionsDlgTest {
     ::GetDlgItemTextW(h, id, text, 512);
     return text;
   }
+  // Runs the options dialog on `page`, lets `before` set the edit up, clicks the page's browse
+  // button, waits until the shell dialog was answered and closed, and hands back the edit's text;
+  // the options dialog ends with Cancel.
+  CString BrowseOnPage(int page, CWnd& (*button)(COptionDlg&), CWnd& (*edit)(COptionDlg&), const bool& answered,
+                       const std::function<void(COptionDlg&)>& before) {
+    COptionDlg dlg(&m_owner);
+    CString after;
+    int waited = 0;
+    EXPECT_EQ(Run(dlg, {[&] {
+                          dlg.ShowPage(page);
+                          before(dlg);
+                          POINT pt = CentreOf(button(dlg).m_hWnd);
+                          CUserTestDriver::Click(pt.x, pt.y);
+                          return true;
+                        },
+                        [&] {
+                          ++waited;
+                          return (answered && CUserTestDriver::FindDialog() == dlg.m_hWnd) || waited > 40;
+                        },
+                        [&] {
+                          after = Text(edit(dlg));
+                          dlg.EndDialog(IDCANCEL);
+                          return true;
+                        }}),
+              IDCANCEL);
+    return after;
+  }
+  static CWnd& AdvancedBrowse(COptionDlg& dlg) { return dlg.GetAdvancedPage().GetBrowseButton(); }
+  static CWnd& AdvancedFolder(COptionDlg& dlg) { return dlg.GetAdvancedPage().GetFolderEdit(); }
+  static CWnd& WatermarkBrowse(COptionDlg& dlg) { return dlg.GetWatermarkPage().GetBrowseButton(); }
+  static CWnd& WatermarkPath(COptionDlg& dlg) { return dlg.GetWatermarkPage().GetPathEdit(); }
 };
 
 TEST_F(OptionShellDialogsTest, TheFolderBrowserStartsAtTheTypedFolderAndFillsTheEdit) {
@@ -29,8 +61,8 @@ TEST_F(OptionShellDialogsTest, TheFolderBrowserStartsAtTheTypedFolderAndFillsThe
   std::filesystem::create_directories(chosen);
   // A missing sub-folder of the typed path: the browser starts at its parent.
   CString typed = CString(CA2W(start.c_str())) + u"/not-there";
-  CString caption, instruction, shown, after;
-  int kind = 0, waited = 0;
+  CString caption, instruction, shown;
+  int kind = 0;
   bool answered = false;
   ShellSetDialogAnswerer([&](HWND h, int k) {
     answered = true;
@@ -42,25 +74,9 @@ TEST_F(OptionShellDialogsTest, TheFolderBrowserStartsAtTheTypedFolderAndFillsThe
     shown = DialogText(h, SHELL_IDC_PATH);
     ShellDialogAnswer(h, CString(CA2W(chosen.c_str())), TRUE);
   });
-  COptionDlg dlg(&m_owner);
-  EXPECT_EQ(Run(dlg, {[&] {
-                        dlg.ShowPage(COptionDlg::PageAdvanced);
-                        dlg.GetAdvancedPage().GetFolderEdit().SetWindowText(typed);
-                        POINT pt = CentreOf(dlg.GetAdvancedPage().GetBrowseButton().m_hWnd);
-                        CUserTestDriver::Click(pt.x, pt.y);
-                        return true;
-                      },
-                      [&] {
-                        ++waited;
-                        return (answered && CUserTestDriver::FindDialog() == dlg.m_hWnd) || waited > 40;
-                      },
-                      [&] {
-                        after = Text(dlg.GetAdvancedPage().GetFolderEdit());
-                        dlg.EndDialog(IDCANCEL);
-                        return true;
-                      }}),
-            IDCANCEL);
-  if (!answered) GTEST_SKIP() << "the shell's folder browser is not there yet";
+  CString after = BrowseOnPage(COptionDlg::PageAdvanced, AdvancedBrowse, AdvancedFolder, answered,
+                               [&](COptionDlg& dlg) { AdvancedFolder(dlg).SetWindowText(typed); });
+  ASSERT_TRUE(answered) << "the folder browser did not open";
   EXPECT_EQ(kind, SHELL_DIALOG_BROWSE_FOLDER);
   EXPECT_EQ(caption, CString(u"Browse For Folder"));
   EXPECT_EQ(instruction, CString(u"Select Folder"));
@@ -80,11 +96,9 @@ TEST_F(OptionShellDialogsTest, AChosenPictureFillsThePathAndAShortcutChangesNoth
   } cases[] = {{png, true}, {lnk, false}};
   for (auto& c : cases) {
     SCOPED_TRACE(c.file);
-    COptionDlg dlg(&m_owner);
-    CString before, after, title;
+    CString before, title;
     int kind = 0;
     bool answered = false;
-    int waited = 0;
     ShellSetDialogAnswerer([&](HWND h, int k) {
       answered = true;
       kind = k;
@@ -93,25 +107,10 @@ TEST_F(OptionShellDialogsTest, AChosenPictureFillsThePathAndAShortcutChangesNoth
       title = text;
       ShellDialogAnswer(h, CString(CA2W(c.file.c_str())), TRUE);
     });
-    EXPECT_EQ(Run(dlg, {[&] {
-                          dlg.ShowPage(COptionDlg::PageWatermark);
-                          before = Text(dlg.GetWatermarkPage().GetPathEdit());
-                          POINT pt = CentreOf(dlg.GetWatermarkPage().GetBrowseButton().m_hWnd);
-                          CUserTestDriver::Click(pt.x, pt.y);
-                          return true;
-                        },
-                        [&] {
-                          ++waited;
-                          return (answered && CUserTestDriver::FindDialog() == dlg.m_hWnd) || waited > 40;
-                        },
-                        [&] {
-                          after = Text(dlg.GetWatermarkPage().GetPathEdit());
-                          dlg.EndDialog(IDCANCEL);
-                          return true;
-                        }}),
-              IDCANCEL);
+    CString after = BrowseOnPage(COptionDlg::PageWatermark, WatermarkBrowse, WatermarkPath, answered,
+                                 [&](COptionDlg& dlg) { before = Text(WatermarkPath(dlg)); });
     ShellSetDialogAnswerer(nullptr);
-    if (!answered) GTEST_SKIP() << "the shell's file dialogs are not there yet";
+    ASSERT_TRUE(answered) << "the Open dialog did not open";
     EXPECT_EQ(kind, SHELL_DIALOG_OPEN_FILE);
     EXPECT_EQ(title, CString(u"Choose Watermark File"));
     EXPECT_EQ(after, c.taken ? CString(CA2W(c.file.c_str())) : before);

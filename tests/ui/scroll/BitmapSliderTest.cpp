@@ -7,6 +7,7 @@
 #include "LightenColor.h"
 #include "MemDC2.h"
 #include "ScrollTestUtil.h"
+#include "../support/TestBitmap.h"
 
 namespace {
 
@@ -263,15 +264,8 @@ TEST(LightenColorTest, AddsAndClampsEachChannel) {
 class CTargetDC {
  public:
   explicit CTargetDC(COLORREF fill) {
-    BITMAPINFO bi;
-    std::memset(&bi, 0, sizeof(bi));
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = 64;
-    bi.bmiHeader.biHeight = -64;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* p = nullptr;
-    m_bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+    DWORD* p = nullptr;
+    m_bmp = CreateTestDib(64, 64, &p);
     m_dc.CreateCompatibleDC(nullptr);
     m_old = m_dc.SelectObject((HGDIOBJ)m_bmp);
     m_dc.FillSolidRect(0, 0, 64, 64, fill);

@@ -6,6 +6,7 @@
 #include "MXScrollControl.h"
 #include "ScrollTestUtil.h"
 #include "SkinTables.h"
+#include "../support/TestBitmap.h"
 
 namespace {
 
@@ -17,17 +18,9 @@ COLORREF Code(int state, int along, int across) { return RGB(40 + 50 * state, 3 
 class CSourceDC {
  public:
   CSourceDC(int w, int h) : m_w(w) {
-    BITMAPINFO bi;
-    std::memset(&bi, 0, sizeof(bi));
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* p = nullptr;
-    m_bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-    m_bits = (BYTE*)p;
+    DWORD* p = nullptr;
+    m_bmp = CreateTestDib(w, h, &p);
+    m_bits = reinterpret_cast<BYTE*>(p);
     m_dc.CreateCompatibleDC(nullptr);
     m_old = m_dc.SelectObject((HGDIOBJ)m_bmp);
   }

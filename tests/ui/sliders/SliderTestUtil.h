@@ -10,6 +10,7 @@
 #include "UserTestDriver.h"
 #include "afxcmn.h"
 #include "afxwin.h"
+#include "../support/TestBitmap.h"
 
 struct CReceived {
   UINT msg;
@@ -41,18 +42,9 @@ class CRecordingParent : public CWnd {
 
 // A 32-bpp top-down DIB section filled with one opaque colour.
 inline HBITMAP SolidBitmap(int w, int h, COLORREF c) {
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP hbm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  auto* p = static_cast<DWORD*>(bits);
-  DWORD px = 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-  for (int i = 0; i < w * h; ++i) p[i] = px;
+  DWORD* p = nullptr;
+  HBITMAP hbm = CreateTestDib(w, h, &p);
+  for (int i = 0; i < w * h; ++i) p[i] = OpaquePixel(c);
   return hbm;
 }
 
