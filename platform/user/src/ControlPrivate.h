@@ -72,6 +72,17 @@ inline UString CtlWindowText(HWND hwnd) {
   return s;
 }
 
+// Line height of a font (NULL: the system font) on the window's DC; 16 when it cannot be read.
+inline int CtlFontHeight(HWND hwnd, HFONT font) {
+  HDC dc = GetDC(hwnd);
+  HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  return tm.tmHeight > 0 ? tm.tmHeight : 16;
+}
+
 // Fills with a system colour (COLOR_* index).
 inline void CtlFillSys(HDC dc, const RECT& r, int index) {
   FillRect(dc, &r, reinterpret_cast<HBRUSH>((INT_PTR)index + 1));

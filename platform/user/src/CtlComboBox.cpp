@@ -48,16 +48,6 @@ LRESULT ToList(const CComboData* d, UINT msg, WPARAM wParam = 0, LPARAM lParam =
 }
 int Count(const CComboData* d) { return static_cast<int>(ToList(d, LB_GETCOUNT)); }
 
-int FontHeight(HWND hwnd, HFONT font) {
-  HDC dc = GetDC(hwnd);
-  HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
-  TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(hwnd, dc);
-  return tm.tmHeight > 0 ? tm.tmHeight : 16;
-}
-
 void Notify(CComboData* d, int code) {
   if (d->parent)
     SendMessageW(d->parent, WM_COMMAND, MAKEWPARAM(d->id, code), reinterpret_cast<LPARAM>(d->hwnd));
@@ -413,7 +403,7 @@ LRESULT CALLBACK EditHookProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 LRESULT OnCreate(CComboData* d, CREATESTRUCTW* cs) {
   HWND hwnd = d->hwnd;
-  d->fieldHeight = FontHeight(hwnd, d->font) + 2;
+  d->fieldHeight = CtlFontHeight(hwnd, d->font) + 2;
   if (OwnerDraw(d) && d->parent) {
     MEASUREITEMSTRUCT mi{};
     mi.CtlType = ODT_COMBOBOX;
@@ -503,7 +493,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       d->font = reinterpret_cast<HFONT>(wParam);
       if (d->edit) SendMessageW(d->edit, WM_SETFONT, wParam, FALSE);
       if (d->list) ToList(d, WM_SETFONT, wParam, FALSE);
-      if (!OwnerDraw(d)) d->fieldHeight = FontHeight(hwnd, d->font) + 2;
+      if (!OwnerDraw(d)) d->fieldHeight = CtlFontHeight(hwnd, d->font) + 2;
       FixHeight(d);
       Layout(d);
       return 0;

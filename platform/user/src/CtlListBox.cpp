@@ -70,16 +70,6 @@ RECT Client(const CListBoxData* d) {
   return rc;
 }
 
-int FontHeight(HWND hwnd, HFONT font) {
-  HDC dc = GetDC(hwnd);
-  HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
-  TEXTMETRICW tm{};
-  GetTextMetricsW(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(hwnd, dc);
-  return tm.tmHeight > 0 ? tm.tmHeight : 16;
-}
-
 // Items that fit wholly from the top index down (at least one).
 int PageSize(const CListBoxData* d) {
   int h = Client(d).bottom;
@@ -706,7 +696,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 
   switch (msg) {
     case WM_CREATE: {
-      d->itemHeight = FontHeight(hwnd, d->font);
+      d->itemHeight = CtlFontHeight(hwnd, d->font);
       if (OwnerDraw(d) && !Variable(d) && d->drawTarget) {
         MEASUREITEMSTRUCT mi{};
         mi.CtlType = d->drawType;
@@ -738,7 +728,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_ERASEBKGND: return 1;  // WM_PAINT fills everything
     case WM_SETFONT:
       d->font = reinterpret_cast<HFONT>(wParam);
-      if (!OwnerDraw(d)) d->itemHeight = FontHeight(hwnd, d->font);
+      if (!OwnerDraw(d)) d->itemHeight = CtlFontHeight(hwnd, d->font);
       d->top = std::clamp(d->top, 0, MaxTop(d));
       UpdateScroll(d);
       if (LOWORD(lParam)) Redraw(d);
