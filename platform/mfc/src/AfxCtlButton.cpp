@@ -1,25 +1,36 @@
 // CButton, CStatic, CEdit.
-#include "afxwin.h"
+#include "AfxCtlPrivate.h"
 
 IMPLEMENT_DYNAMIC(CButton, CWnd)
 IMPLEMENT_DYNAMIC(CStatic, CWnd)
 IMPLEMENT_DYNAMIC(CEdit, CWnd)
+
+namespace {
+
+// Owner-drawn buttons and statics draw themselves for the WM_DRAWITEM their parent reflects.
+template <class TCtl>
+bool ReflectDrawItem(TCtl& ctl, UINT message, LPARAM lParam, LRESULT* pResult) {
+  if (message != WM_DRAWITEM) return false;
+  ctl.DrawItem((LPDRAWITEMSTRUCT)lParam);
+  AfxAnswerReflected(pResult, TRUE);
+  return true;
+}
+
+}  // namespace
 
 // CButton
 
 CButton::~CButton() { DestroyWindow(); }
 
 BOOL CButton::Create(LPCTSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
-  return CWnd::Create(u"BUTTON", lpszCaption, dwStyle, rect, pParentWnd, nID);
+  return AfxCreateControl(*this, 0, u"BUTTON", lpszCaption, dwStyle, rect, pParentWnd, nID);
 }
 
 void CButton::DrawItem(LPDRAWITEMSTRUCT) {}
 
 BOOL CButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  if (message != WM_DRAWITEM) return CWnd::OnChildNotify(message, wParam, lParam, pResult);
-  DrawItem((LPDRAWITEMSTRUCT)lParam);
-  if (pResult != nullptr) *pResult = TRUE;
-  return TRUE;
+  if (ReflectDrawItem(*this, message, lParam, pResult)) return TRUE;
+  return CWnd::OnChildNotify(message, wParam, lParam, pResult);
 }
 
 // CStatic
@@ -27,16 +38,14 @@ BOOL CButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
 CStatic::~CStatic() { DestroyWindow(); }
 
 BOOL CStatic::Create(LPCTSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
-  return CWnd::Create(u"STATIC", lpszText, dwStyle, rect, pParentWnd, nID);
+  return AfxCreateControl(*this, 0, u"STATIC", lpszText, dwStyle, rect, pParentWnd, nID);
 }
 
 void CStatic::DrawItem(LPDRAWITEMSTRUCT) {}
 
 BOOL CStatic::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-  if (message != WM_DRAWITEM) return CWnd::OnChildNotify(message, wParam, lParam, pResult);
-  DrawItem((LPDRAWITEMSTRUCT)lParam);
-  if (pResult != nullptr) *pResult = TRUE;
-  return TRUE;
+  if (ReflectDrawItem(*this, message, lParam, pResult)) return TRUE;
+  return CWnd::OnChildNotify(message, wParam, lParam, pResult);
 }
 
 // CEdit
@@ -44,7 +53,7 @@ BOOL CStatic::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT*
 CEdit::~CEdit() { DestroyWindow(); }
 
 BOOL CEdit::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
-  return CWnd::Create(u"EDIT", nullptr, dwStyle, rect, pParentWnd, nID);
+  return AfxCreateControl(*this, 0, u"EDIT", nullptr, dwStyle, rect, pParentWnd, nID);
 }
 
 int CEdit::GetLine(int nIndex, LPTSTR lpszBuffer) const {

@@ -1,11 +1,40 @@
 // CListBox and CComboBox: creation, the string helpers and owner-draw reflection.
-#include "afxwin.h"
+#include "AfxCtlPrivate.h"
 
 IMPLEMENT_DYNAMIC(CListBox, CWnd)
 IMPLEMENT_DYNAMIC(CComboBox, CWnd)
 
+namespace {
+
+// An item's text through the box's length and text messages; empty when there is no such item
+// (LB_ERR and CB_ERR are the same value).
+void ItemText(const CWnd& box, UINT nLenMsg, UINT nTextMsg, int nIndex, CString& rString) {
+  int n = (int)box.SendMessage(nLenMsg, (WPARAM)nIndex);
+  if (n == LB_ERR) {
+    rString.Empty();
+    return;
+  }
+  box.SendMessage(nTextMsg, (WPARAM)nIndex, (LPARAM)rString.GetBuffer(n));
+  rString.ReleaseBuffer();
+}
+
+// The owner-draw overridables list and combo boxes share: true, with r set, when the reflected
+// message is one of theirs.
+template <class TBox>
+bool ReflectOwnerDraw(TBox& box, UINT message, LPARAM lParam, LRESULT& r) {
+  switch (message) {
+    case WM_DRAWITEM: box.DrawItem((LPDRAWITEMSTRUCT)lParam); return true;
+    case WM_MEASUREITEM: box.MeasureItem((LPMEASUREITEMSTRUCT)lParam); return true;
+    case WM_COMPAREITEM: r = box.CompareItem((LPCOMPAREITEMSTRUCT)lParam); return true;
+    case WM_DELETEITEM: box.DeleteItem((LPDELETEITEMSTRUCT)lParam); return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
 BOOL CListBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
-  return CWnd::Create(u"ListBox", nullptr, dwStyle, rect, pParentWnd, nID);
+  return AfxCreateControl(*this, 0, u"ListBox", nullptr, dwStyle, rect, pParentWnd, nID);
 }
 
 UINT CListBox::ItemFromPoint(CPoint pt, BOOL& bOutside) const {
@@ -15,13 +44,7 @@ UINT CListBox::ItemFromPoint(CPoint pt, BOOL& bOutside) const {
 }
 
 void CListBox::GetText(int nIndex, CString& rString) const {
-  int n = GetTextLen(nIndex);
-  if (n == LB_ERR) {
-    rString.Empty();
-    return;
-  }
-  GetText(nIndex, rString.GetBuffer(n));
-  rString.ReleaseBuffer();
+  ItemText(*this, LB_GETTEXTLEN, LB_GETTEXT, nIndex, rString);
 }
 
 int CListBox::SelItemRange(BOOL bSelect, int nFirstItem, int nLastItem) {
@@ -38,31 +61,21 @@ int CListBox::CharToItem(UINT, UINT) { return -1; }
 
 BOOL CListBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   LRESULT r = 0;
-  switch (message) {
-    case WM_DRAWITEM: DrawItem((LPDRAWITEMSTRUCT)lParam); break;
-    case WM_MEASUREITEM: MeasureItem((LPMEASUREITEMSTRUCT)lParam); break;
-    case WM_COMPAREITEM: r = CompareItem((LPCOMPAREITEMSTRUCT)lParam); break;
-    case WM_DELETEITEM: DeleteItem((LPDELETEITEMSTRUCT)lParam); break;
-    case WM_VKEYTOITEM: r = VKeyToItem(LOWORD(wParam), HIWORD(wParam)); break;
-    case WM_CHARTOITEM: r = CharToItem(LOWORD(wParam), HIWORD(wParam)); break;
-    default: return CWnd::OnChildNotify(message, wParam, lParam, pResult);
-  }
-  if (pResult != nullptr) *pResult = r;
-  return TRUE;
+  if (message == WM_VKEYTOITEM)
+    r = VKeyToItem(LOWORD(wParam), HIWORD(wParam));
+  else if (message == WM_CHARTOITEM)
+    r = CharToItem(LOWORD(wParam), HIWORD(wParam));
+  else if (!ReflectOwnerDraw(*this, message, lParam, r))
+    return CWnd::OnChildNotify(message, wParam, lParam, pResult);
+  return AfxAnswerReflected(pResult, r);
 }
 
 BOOL CComboBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
-  return CWnd::Create(u"ComboBox", nullptr, dwStyle, rect, pParentWnd, nID);
+  return AfxCreateControl(*this, 0, u"ComboBox", nullptr, dwStyle, rect, pParentWnd, nID);
 }
 
 void CComboBox::GetLBText(int nIndex, CString& rString) const {
-  int n = GetLBTextLen(nIndex);
-  if (n == CB_ERR) {
-    rString.Empty();
-    return;
-  }
-  GetLBText(nIndex, rString.GetBuffer(n));
-  rString.ReleaseBuffer();
+  ItemText(*this, CB_GETLBTEXTLEN, CB_GETLBTEXT, nIndex, rString);
 }
 
 void CComboBox::DrawItem(LPDRAWITEMSTRUCT) {}
@@ -72,13 +85,6 @@ void CComboBox::DeleteItem(LPDELETEITEMSTRUCT) {}
 
 BOOL CComboBox::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   LRESULT r = 0;
-  switch (message) {
-    case WM_DRAWITEM: DrawItem((LPDRAWITEMSTRUCT)lParam); break;
-    case WM_MEASUREITEM: MeasureItem((LPMEASUREITEMSTRUCT)lParam); break;
-    case WM_COMPAREITEM: r = CompareItem((LPCOMPAREITEMSTRUCT)lParam); break;
-    case WM_DELETEITEM: DeleteItem((LPDELETEITEMSTRUCT)lParam); break;
-    default: return CWnd::OnChildNotify(message, wParam, lParam, pResult);
-  }
-  if (pResult != nullptr) *pResult = r;
-  return TRUE;
+  if (!ReflectOwnerDraw(*this, message, lParam, r)) return CWnd::OnChildNotify(message, wParam, lParam, pResult);
+  return AfxAnswerReflected(pResult, r);
 }

@@ -1,8 +1,8 @@
 // CScrollBar.
-#include "afxwin.h"
+#include "AfxCtlPrivate.h"
 
 IMPLEMENT_DYNAMIC(CScrollBar, CWnd)
 
 BOOL CScrollBar::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
-  return CWnd::Create(u"ScrollBar", nullptr, dwStyle, rect, pParentWnd, nID);
+  return AfxCreateControl(*this, 0, u"ScrollBar", nullptr, dwStyle, rect, pParentWnd, nID);
 }
