@@ -10,6 +10,7 @@
 
 #include "CommDlg.h"
 #include "ShellDialogPrivate.h"
+#include "ShellDialogWindow.h"
 #include "Utf.h"
 #include "WinBase.h"
 #include "WinButton.h"
@@ -110,16 +111,15 @@ std::u16string ExtensionOf(const std::u16string& name) {
   return name.substr(dot + 1);
 }
 
-class CFileNameDialog {
+class CFileNameDialog final : public CDialogWindow {
  public:
   CFileNameDialog(LPOPENFILENAMEW ofn, bool save) : m_ofn(ofn), m_save(save) {}
   BOOL Run();
-  static INT_PTR CALLBACK DlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
  private:
-  INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
-  void OnInit();
-  void OnCommand(int id, int code);
+  INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void OnInit() override;
+  void OnCommand(int id, int code) override;
   void OnOK();
   void ShowFolder(const std::u16string& folder);
   void Refill();
@@ -132,7 +132,6 @@ class CFileNameDialog {
 
   LPOPENFILENAMEW m_ofn;
   bool m_save;
-  HWND m_hwnd = nullptr;
   std::vector<SFilter> m_filters;
   size_t m_filter = 0;
   std::vector<std::u16string> m_typedPatterns;  // a wildcard name typed into the edit
@@ -192,30 +191,13 @@ BOOL CFileNameDialog::Run() {
   t.Add(0x80, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 188, 200, 50, 15, m_save ? u"&Save" : u"&Open");
   t.Add(0x80, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 243, 200, 50, 15, u"Cancel");
   Trace("%s flags %#x", m_save ? "GetSaveFileNameW" : "GetOpenFileNameW", m_ofn->Flags);
-  INT_PTR r = DialogBoxIndirectParamW(nullptr, t.Get(), m_ofn->hwndOwner, DlgProc, reinterpret_cast<LPARAM>(this));
+  INT_PTR r = RunModal(t, m_ofn->hwndOwner);
   if (r == -1 || r == 0) {
     t_lastError = m_error != 0 ? m_error : CDERR_DIALOGFAILURE;
     return FALSE;
   }
   t_lastError = m_error;
   return r == IDOK && m_error == 0;
-}
-
-INT_PTR CALLBACK CFileNameDialog::DlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_INITDIALOG) {
-    auto* self = reinterpret_cast<CFileNameDialog*>(lParam);
-    self->m_hwnd = hwnd;
-    SetPropW(hwnd, kDialogProp, reinterpret_cast<HANDLE>(self));
-    self->OnInit();
-    return TRUE;
-  }
-  auto* self = reinterpret_cast<CFileNameDialog*>(GetPropW(hwnd, kDialogProp));
-  if (self == nullptr) return FALSE;
-  if (msg == WM_NCDESTROY) {
-    RemovePropW(hwnd, kDialogProp);
-    return FALSE;
-  }
-  return self->OnMessage(msg, wParam, lParam);
 }
 
 void CFileNameDialog::OnInit() {
@@ -289,14 +271,8 @@ void CFileNameDialog::Refuse(const std::u16string& text) {
 }
 
 INT_PTR CFileNameDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_COMMAND) {
-    OnCommand(LOWORD(wParam), HIWORD(wParam));
-    return TRUE;
-  }
   if (msg == WM_SHELL_ANSWER) {
-    // Shown first, as for a user, so that input and FindDialog reach it.
-    ShowWindow(m_hwnd, SW_SHOW);
-    CallAnswerer(m_hwnd, m_save ? SHELL_DIALOG_SAVE_FILE : SHELL_DIALOG_OPEN_FILE);
+    ShowAndAnswer(m_save ? SHELL_DIALOG_SAVE_FILE : SHELL_DIALOG_OPEN_FILE);
     return TRUE;
   }
   if (msg == WM_SHELL_ANSWER_TEXT) {
@@ -367,9 +343,7 @@ std::vector<std::u16string> CFileNameDialog::ParseNames(const std::u16string& te
 }
 
 void CFileNameDialog::OnOK() {
-  std::vector<WCHAR> buffer(32768, 0);
-  GetDlgItemTextW(m_hwnd, SHELL_IDC_PATH, buffer.data(), static_cast<int>(buffer.size()));
-  std::vector<std::u16string> names = ParseNames(buffer.data());
+  std::vector<std::u16string> names = ParseNames(ItemText(SHELL_IDC_PATH));
   if (names.empty()) {
     // A folder chosen in the list is opened.
     int row = static_cast<int>(SendDlgItemMessageW(m_hwnd, SHELL_IDC_LIST, LB_GETCARETINDEX, 0, 0));
@@ -483,11 +457,8 @@ bool CFileNameDialog::Finish(const std::vector<std::u16string>& paths) {
   if (paths.size() == 1 && result.size() < m_ofn->nMaxFile) m_ofn->lpstrFile[result.size()] = 0;
   m_ofn->nFileOffset = offset;
   m_ofn->nFileExtension = extension;
-  if (m_ofn->lpstrFileTitle != nullptr && m_ofn->nMaxFileTitle > 0) {
-    std::u16string name = NameOf(paths[0]).substr(0, m_ofn->nMaxFileTitle - 1);
-    std::copy(name.begin(), name.end(), m_ofn->lpstrFileTitle);
-    m_ofn->lpstrFileTitle[name.size()] = 0;
-  }
+  if (m_ofn->lpstrFileTitle != nullptr && m_ofn->nMaxFileTitle > 0)
+    CopyTerminated(NameOf(paths[0]), m_ofn->lpstrFileTitle, m_ofn->nMaxFileTitle);
   if (!m_filters.empty()) m_ofn->nFilterIndex = static_cast<DWORD>(m_filter + 1);
   m_ofn->Flags &= ~(OFN_READONLY | OFN_EXTENSIONDIFFERENT);
   if (m_ofn->lpstrDefExt != nullptr && paths.size() == 1) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ShellDialogPrivate.h"
+#include "ShellDialogWindow.h"
 #include "ShlObj.h"
 #include "Utf.h"
 #include "WinBase.h"
@@ -24,17 +25,16 @@ struct SNode {
   bool operator==(const SNode& other) const { return computer == other.computer && path == other.path; }
 };
 
-class CFolderBrowser {
+class CFolderBrowser final : public CDialogWindow {
  public:
   explicit CFolderBrowser(LPBROWSEINFOW bi) : m_bi(bi) {}
 
   PIDLIST_ABSOLUTE Run();
-  static INT_PTR CALLBACK DlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
  private:
-  INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
-  void OnInit();
-  void OnCommand(int id, int code);
+  INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void OnInit() override;
+  void OnCommand(int id, int code) override;
   void OnOK();
   void OnNewFolder();
   // Shows the node's subfolders and selects it.
@@ -50,7 +50,6 @@ class CFolderBrowser {
   std::u16string DisplayName(const SNode& node) const { return node.computer ? u"Computer" : NameOf(node.path); }
 
   LPBROWSEINFOW m_bi;
-  HWND m_hwnd = nullptr;
   SNode m_top;
   SNode m_shown;
   SNode m_selection;
@@ -89,29 +88,12 @@ PIDLIST_ABSOLUTE CFolderBrowser::Run() {
   t.Add(0x80, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 124, 190, 50, 15, u"OK");
   t.Add(0x80, IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 179, 190, 50, 15, u"Cancel");
   Trace("SHBrowseForFolderW flags %#x", m_bi->ulFlags);
-  INT_PTR r = DialogBoxIndirectParamW(nullptr, t.Get(), m_bi->hwndOwner, DlgProc, reinterpret_cast<LPARAM>(this));
+  INT_PTR r = RunModal(t, m_bi->hwndOwner);
   if (r != IDOK) {
     ILFree(m_result);
     return nullptr;
   }
   return m_result;
-}
-
-INT_PTR CALLBACK CFolderBrowser::DlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_INITDIALOG) {
-    auto* self = reinterpret_cast<CFolderBrowser*>(lParam);
-    self->m_hwnd = hwnd;
-    SetPropW(hwnd, kDialogProp, reinterpret_cast<HANDLE>(self));
-    self->OnInit();
-    return TRUE;
-  }
-  auto* self = reinterpret_cast<CFolderBrowser*>(GetPropW(hwnd, kDialogProp));
-  if (self == nullptr) return FALSE;
-  if (msg == WM_NCDESTROY) {
-    RemovePropW(hwnd, kDialogProp);
-    return FALSE;
-  }
-  return self->OnMessage(msg, wParam, lParam);
 }
 
 int CFolderBrowser::Callback(UINT msg, LPARAM lParam) {
@@ -183,9 +165,6 @@ void CFolderBrowser::Browse(const SNode& node) {
 
 INT_PTR CFolderBrowser::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_COMMAND:
-      OnCommand(LOWORD(wParam), HIWORD(wParam));
-      return TRUE;
     case BFFM_SETSELECTIONW: {
       SNode node;
       if (wParam) {
@@ -223,9 +202,7 @@ INT_PTR CFolderBrowser::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
   }
   if (msg == WM_SHELL_ANSWER) {
-    // Shown first, as for a user, so that input and FindDialog reach it.
-    ShowWindow(m_hwnd, SW_SHOW);
-    CallAnswerer(m_hwnd, SHELL_DIALOG_BROWSE_FOLDER);
+    ShowAndAnswer(SHELL_DIALOG_BROWSE_FOLDER);
     return TRUE;
   }
   if (msg == WM_SHELL_ANSWER_TEXT) {
@@ -273,9 +250,7 @@ void CFolderBrowser::OnOK() {
   if (!IsWindowEnabled(GetDlgItem(m_hwnd, IDOK))) return;
   SNode chosen = m_selection;
   if (m_bi->ulFlags & BIF_EDITBOX) {
-    std::vector<WCHAR> buffer(32768, 0);
-    GetDlgItemTextW(m_hwnd, SHELL_IDC_PATH, buffer.data(), static_cast<int>(buffer.size()));
-    std::u16string text = buffer.data();
+    std::u16string text = ItemText(SHELL_IDC_PATH);
     std::u16string shown = m_selection.computer ? u"" : m_selection.path;
     if (text != shown) {
       std::u16string base = m_selection.computer ? HomeFolder() : m_selection.path;
@@ -300,11 +275,7 @@ void CFolderBrowser::OnOK() {
   }
   m_result = MakeList(chosen);
   if (m_result == nullptr) return;
-  if (m_bi->pszDisplayName != nullptr) {
-    std::u16string name = DisplayName(chosen).substr(0, MAX_PATH - 1);
-    std::copy(name.begin(), name.end(), m_bi->pszDisplayName);
-    m_bi->pszDisplayName[name.size()] = 0;
-  }
+  if (m_bi->pszDisplayName != nullptr) CopyTerminated(DisplayName(chosen), m_bi->pszDisplayName, MAX_PATH);
   EndDialog(m_hwnd, IDOK);
 }
 
