@@ -120,7 +120,7 @@ class CFileNameDialog final : public CDialogWindow {
   INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void OnInit() override;
   void OnCommand(int id, int code) override;
-  void OnOK();
+  void OnOK() override;
   void ShowFolder(const std::u16string& folder);
   void Refill();
   void NamesFromList();
@@ -295,11 +295,7 @@ INT_PTR CFileNameDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CFileNameDialog::OnCommand(int id, int code) {
-  if (id == IDOK && code == BN_CLICKED) {
-    OnOK();
-  } else if (id == IDCANCEL && code == BN_CLICKED) {
-    EndDialog(m_hwnd, IDCANCEL);
-  } else if (id == SHELL_IDC_FILTER && code == CBN_SELCHANGE) {
+  if (id == SHELL_IDC_FILTER && code == CBN_SELCHANGE) {
     int sel = static_cast<int>(SendDlgItemMessageW(m_hwnd, SHELL_IDC_FILTER, CB_GETCURSEL, 0, 0));
     if (sel >= 0 && static_cast<size_t>(sel) < m_filters.size()) m_filter = static_cast<size_t>(sel);
     m_typedPatterns.clear();

@@ -35,7 +35,7 @@ class CFolderBrowser final : public CDialogWindow {
   INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   void OnInit() override;
   void OnCommand(int id, int code) override;
-  void OnOK();
+  void OnOK() override;
   void OnNewFolder();
   // Shows the node's subfolders and selects it.
   void Browse(const SNode& node);
@@ -229,11 +229,7 @@ INT_PTR CFolderBrowser::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CFolderBrowser::OnCommand(int id, int code) {
-  if (id == IDOK && code == BN_CLICKED) {
-    OnOK();
-  } else if (id == IDCANCEL && code == BN_CLICKED) {
-    EndDialog(m_hwnd, IDCANCEL);
-  } else if (id == SHELL_IDC_NEWFOLDER && code == BN_CLICKED) {
+  if (id == SHELL_IDC_NEWFOLDER && code == BN_CLICKED) {
     OnNewFolder();
   } else if (id == SHELL_IDC_LIST && (code == LBN_SELCHANGE || code == LBN_DBLCLK)) {
     int row = static_cast<int>(SendDlgItemMessageW(m_hwnd, SHELL_IDC_LIST, LB_GETCURSEL, 0, 0));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ShellDialogPrivate.h"
+#include "WinButton.h"
 #include "WinDialog.h"
 #include "WinUser.h"
 
@@ -29,7 +30,9 @@ class CDialogWindow {
 
   // WM_INITDIALOG, with m_hwnd set.
   virtual void OnInit() = 0;
-  // WM_COMMAND, unpacked.
+  // The OK button; Cancel ends the dialog with IDCANCEL.
+  virtual void OnOK() = 0;
+  // Any other WM_COMMAND, unpacked.
   virtual void OnCommand(int id, int code) = 0;
   // Any other message until WM_NCDESTROY; the dialog procedure returns the answer.
   virtual INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) = 0;
@@ -66,7 +69,13 @@ class CDialogWindow {
       return FALSE;
     }
     if (msg == WM_COMMAND) {
-      self->OnCommand(LOWORD(wParam), HIWORD(wParam));
+      int id = LOWORD(wParam), code = HIWORD(wParam);
+      if (id == IDOK && code == BN_CLICKED)
+        self->OnOK();
+      else if (id == IDCANCEL && code == BN_CLICKED)
+        EndDialog(hwnd, IDCANCEL);
+      else
+        self->OnCommand(id, code);
       return TRUE;
     }
     return self->OnMessage(msg, wParam, lParam);
