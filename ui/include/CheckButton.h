@@ -2,9 +2,9 @@
 // settings). A press flips the check state; the owner reads and sets it too.
 #pragma once
 
-#include "MXButton.h"
+#include "MXSkinButton.h"
 
-class CCheckButton : public CButton {
+class CCheckButton : public CMXSkinButton {
   DECLARE_DYNAMIC(CCheckButton)
  public:
   CCheckButton();
@@ -18,7 +18,6 @@ class CCheckButton : public CButton {
   void SetChecked(BOOL bChecked);
   BOOL GetChecked() const { return m_bChecked; }
 
-  BOOL PreTranslateMessage(MSG* pMsg) override;
   void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
   virtual void DrawButtonText(CDC* pDC, CRect rcText);
 
@@ -27,24 +26,16 @@ class CCheckButton : public CButton {
   int m_nTextGap;
 
  protected:
-  void PreSubclassWindow() override;
-  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
-  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
-  afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
-  afx_msg void OnMouseMove(UINT nFlags, CPoint point);
-  afx_msg void OnMouseHover(UINT nFlags, CPoint point);
-  afx_msg void OnMouseLeave();
-  DECLARE_MESSAGE_MAP()
+  // A press flips the check state; a release away from the button flips it back, as a system
+  // check box does.
+  void OnPressBegin() override;
+  void OnPressEnd(CMXButtonTracker::Release release) override;
 
   bool IsDisabled() const;
 
   COLORREF m_clrFrame;
   COLORREF m_clrNormalBk, m_clrDisabledBk, m_clrHoverBk, m_clrPressedBk, m_clrCheckedBk;
   COLORREF m_clrNormalText, m_clrDisabledText, m_clrHoverText, m_clrPressedText, m_clrCheckedText;
-  CMXButtonStrip m_strip;
-  CString m_strText;
   int m_nTextPlacement;
-  BOOL m_bChecked;
   BOOL m_bEnabled;
-  CMXButtonTracker m_tracker;
 };

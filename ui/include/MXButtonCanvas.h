@@ -1,5 +1,5 @@
-// CMXButtonCanvas: the off-screen picture a skin button paints its item into, at the item's size
-// with its origin at 0,0; the destructor copies it onto the item's rectangle.
+// CMXButtonCanvas: the off-screen picture a skin button (or the skin static) paints its item into,
+// at the item's size with its origin at 0,0; the destructor copies it onto the item's rectangle.
 #pragma once
 
 #include "afxwin.h"

@@ -22,10 +22,6 @@ class CMXButtonTracker {
   void Hover(CWnd* pButton, BOOL bUpdateNow, UINT nNotify = 0);
   void Leave(CWnd* pButton, BOOL bUpdateNow, UINT nNotify = 0);
 
-  // Shared by the buttons' overrides: owner drawing, and a double click read as a press.
-  static void MakeOwnerDraw(CWnd* pButton);
-  static void FoldDoubleClick(MSG* pMsg);
-
   BOOL m_bTracking;
   BOOL m_bCaptured;
   BOOL m_bPressed;

@@ -2,9 +2,9 @@
 // checks it; only the owner clears it.
 #pragma once
 
-#include "MXButton.h"
+#include "MXSkinButton.h"
 
-class CMXCheckButton : public CButton {
+class CMXCheckButton : public CMXSkinButton {
   DECLARE_DYNAMIC(CMXCheckButton)
  public:
   CMXCheckButton();
@@ -16,22 +16,10 @@ class CMXCheckButton : public CButton {
   BOOL GetCheck() const { return m_bChecked; }
   int GetStateImageHeight() const { return m_strip.StateSize().cy; }
 
-  BOOL PreTranslateMessage(MSG* pMsg) override;
   void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
 
  protected:
-  void PreSubclassWindow() override;
-  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
-  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
-  afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
-  afx_msg void OnMouseMove(UINT nFlags, CPoint point);
-  afx_msg void OnMouseHover(UINT nFlags, CPoint point);
-  afx_msg void OnMouseLeave();
-  DECLARE_MESSAGE_MAP()
+  void OnPressEnd(CMXButtonTracker::Release release) override;
 
   COLORREF m_clrBk;
-  CString m_strText;
-  CMXButtonStrip m_strip;
-  BOOL m_bChecked;
-  CMXButtonTracker m_tracker;
 };

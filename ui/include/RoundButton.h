@@ -2,12 +2,12 @@
 // preview toolbars, media bin view switches, the "Add Track" strip, the watermark position grid).
 #pragma once
 
-#include "MXButton.h"
+#include "MXSkinButton.h"
 
 #define WM_MX_ROUNDBUTTON_HOVER 0x0FB8
 #define WM_MX_ROUNDBUTTON_LEAVE 0x0FB9
 
-class CRoundButton : public CButton {
+class CRoundButton : public CMXSkinButton {
   DECLARE_DYNAMIC(CRoundButton)
  public:
   CRoundButton();
@@ -25,30 +25,20 @@ class CRoundButton : public CButton {
   int GetStateImageWidth() const { return m_strip.StateSize().cx; }
   int GetStateImageHeight() const { return m_strip.StateSize().cy; }
 
-  BOOL PreTranslateMessage(MSG* pMsg) override;
   void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
   virtual void DrawButtonText(CDC* pDC, int nImageWidth, int nImageHeight);
 
  protected:
-  void PreSubclassWindow() override;
-  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
-  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
-  afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
-  afx_msg void OnMouseMove(UINT nFlags, CPoint point);
-  afx_msg void OnMouseHover(UINT nFlags, CPoint point);
-  afx_msg void OnMouseLeave();
-  DECLARE_MESSAGE_MAP()
+  // A toggle button flips on the press; a release away from it flips it back.
+  void OnPressBegin() override;
+  void OnPressEnd(CMXButtonTracker::Release release) override;
 
   COLORREF m_clrBk;
   COLORREF m_clrText;
   COLORREF m_clrDisabledText;
-  CMXButtonStrip m_strip;
-  CString m_strText;
   int m_nTextPlacement;
   CFont* m_pFont;  // owned
   BOOL m_bToggle;
-  BOOL m_bChecked;
   BOOL m_bEnabled;
-  CMXButtonTracker m_tracker;
   BOOL m_bToggledOnPress;
 };

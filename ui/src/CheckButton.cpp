@@ -3,19 +3,11 @@
 #include "DpiScale.h"
 #include "MXButtonCanvas.h"
 
-IMPLEMENT_DYNAMIC(CCheckButton, CButton)
-
-BEGIN_MESSAGE_MAP(CCheckButton, CButton)
-  ON_WM_ERASEBKGND()
-  ON_WM_LBUTTONDOWN()
-  ON_WM_LBUTTONUP()
-  ON_WM_MOUSEMOVE()
-  ON_WM_MOUSEHOVER()
-  ON_WM_MOUSELEAVE()
-END_MESSAGE_MAP()
+IMPLEMENT_DYNAMIC(CCheckButton, CMXSkinButton)
 
 CCheckButton::CCheckButton()
-    : m_pFont(nullptr),
+    : CMXSkinButton({.bFocusOnPress = TRUE, .bRepaintNow = TRUE}),
+      m_pFont(nullptr),
       m_nTextGap(0),
       m_clrFrame(0),
       m_clrNormalBk(0),
@@ -29,7 +21,6 @@ CCheckButton::CCheckButton()
       m_clrPressedText(RGB(0xFF, 0xFF, 0xFF)),
       m_clrCheckedText(RGB(0xFF, 0xFF, 0xFF)),
       m_nTextPlacement(0),
-      m_bChecked(FALSE),
       m_bEnabled(TRUE) {}
 
 CCheckButton::~CCheckButton() { delete m_pFont; }
@@ -56,18 +47,6 @@ void CCheckButton::SetChecked(BOOL bChecked) {
   m_bChecked = bChecked;
   if (m_hWnd != nullptr) Invalidate(TRUE);
 }
-
-void CCheckButton::PreSubclassWindow() {
-  CMXButtonTracker::MakeOwnerDraw(this);
-  CButton::PreSubclassWindow();
-}
-
-BOOL CCheckButton::PreTranslateMessage(MSG* pMsg) {
-  CMXButtonTracker::FoldDoubleClick(pMsg);
-  return CButton::PreTranslateMessage(pMsg);
-}
-
-BOOL CCheckButton::OnEraseBkgnd(CDC*) { return TRUE; }
 
 bool CCheckButton::IsDisabled() const { return !m_bEnabled || (m_hWnd != nullptr && !IsWindowEnabled()); }
 
@@ -160,32 +139,8 @@ void CCheckButton::DrawButtonText(CDC* pDC, CRect rcText) {
   if (oldFont != nullptr) ::SelectObject(hDC, oldFont);
 }
 
-void CCheckButton::OnLButtonDown(UINT, CPoint) {
-  SetFocus();
-  if (m_tracker.BeginPress(this)) m_bChecked = !m_bChecked;
-  Invalidate(TRUE);
-}
+void CCheckButton::OnPressBegin() { m_bChecked = !m_bChecked; }
 
-void CCheckButton::OnLButtonUp(UINT, CPoint point) {
-  // A release away from the button cancels the press and its flip, as a system check box does.
-  CMXButtonTracker::Release release = m_tracker.EndPress(this, point);
-  if (release == CMXButtonTracker::Click)
-    MXPostButtonClick(this);
-  else if (release == CMXButtonTracker::Cancel)
-    m_bChecked = !m_bChecked;
-  Invalidate(TRUE);
-  Default();
-}
-
-void CCheckButton::OnMouseMove(UINT, CPoint) {
-  m_tracker.TrackMouse(this);
-  Default();
-}
-
-void CCheckButton::OnMouseHover(UINT, CPoint) {
-  m_tracker.Hover(this, TRUE);
-}
-
-void CCheckButton::OnMouseLeave() {
-  m_tracker.Leave(this, TRUE);
+void CCheckButton::OnPressEnd(CMXButtonTracker::Release release) {
+  if (release == CMXButtonTracker::Cancel) m_bChecked = !m_bChecked;
 }

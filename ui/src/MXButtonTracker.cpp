@@ -44,12 +44,6 @@ void CMXButtonTracker::Leave(CWnd* pButton, BOOL bUpdateNow, UINT nNotify) {
   if (hParent != nullptr) ::PostMessageW(hParent, nNotify, 0, 0);
 }
 
-void CMXButtonTracker::MakeOwnerDraw(CWnd* pButton) { pButton->ModifyStyle(0, BS_OWNERDRAW, SWP_FRAMECHANGED); }
-
-void CMXButtonTracker::FoldDoubleClick(MSG* pMsg) {
-  if (pMsg->message == WM_LBUTTONDBLCLK) pMsg->message = WM_LBUTTONDOWN;
-}
-
 void CMXButtonTracker::Repaint(CWnd* pButton, BOOL bUpdateNow) {
   if (bUpdateNow) {
     pButton->Invalidate(TRUE);

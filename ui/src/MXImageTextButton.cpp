@@ -5,21 +5,16 @@
 #include "DpiScale.h"
 #include "MXButtonCanvas.h"
 
-IMPLEMENT_DYNAMIC(CMXImageTextButton, CButton)
+IMPLEMENT_DYNAMIC(CMXImageTextButton, CMXSkinButton)
 
-BEGIN_MESSAGE_MAP(CMXImageTextButton, CButton)
+BEGIN_MESSAGE_MAP(CMXImageTextButton, CMXSkinButton)
   ON_WM_CREATE()
   ON_WM_SIZE()
-  ON_WM_ERASEBKGND()
-  ON_WM_LBUTTONDOWN()
-  ON_WM_LBUTTONUP()
-  ON_WM_MOUSEMOVE()
-  ON_WM_MOUSEHOVER()
-  ON_WM_MOUSELEAVE()
 END_MESSAGE_MAP()
 
 CMXImageTextButton::CMXImageTextButton()
-    : m_nContentMode(0),
+    : CMXSkinButton({.bTrackWhileCaptured = FALSE}),
+      m_nContentMode(0),
       m_nArrangement(0),
       m_clrNormal(0),
       m_clrHover(0),
@@ -31,7 +26,6 @@ CMXImageTextButton::CMXImageTextButton()
       m_clrTextPressed(0),
       m_clrTextChecked(0),
       m_szText(0, 0),
-      m_bChecked(FALSE),
       m_bInactive(TRUE),
       m_rcImage(0, 0, 0, 0),
       m_rcText(0, 0, 0, 0) {
@@ -40,16 +34,6 @@ CMXImageTextButton::CMXImageTextButton()
 }
 
 CMXImageTextButton::~CMXImageTextButton() = default;
-
-void CMXImageTextButton::PreSubclassWindow() {
-  CMXButtonTracker::MakeOwnerDraw(this);
-  CButton::PreSubclassWindow();
-}
-
-BOOL CMXImageTextButton::PreTranslateMessage(MSG* pMsg) {
-  CMXButtonTracker::FoldDoubleClick(pMsg);
-  return CButton::PreTranslateMessage(pMsg);
-}
 
 int CMXImageTextButton::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (!m_strText.IsEmpty()) {
@@ -61,11 +45,11 @@ int CMXImageTextButton::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     ::SelectObject(hDC, old);
     ::ReleaseDC(m_hWnd, hDC);
   }
-  return CButton::OnCreate(lpCreateStruct);
+  return CMXSkinButton::OnCreate(lpCreateStruct);
 }
 
 void CMXImageTextButton::OnSize(UINT nType, int cx, int cy) {
-  CButton::OnSize(nType, cx, cy);
+  CMXSkinButton::OnSize(nType, cx, cy);
   CRect rc;
   GetClientRect(&rc);
   HRGN rgn = ::CreateRoundRectRgn(rc.left, rc.top, rc.right + 1, rc.bottom + 1, CDpiScale::ScaleXStep(3),
@@ -127,19 +111,14 @@ void CMXImageTextButton::Layout() {
   }
 }
 
-BOOL CMXImageTextButton::OnEraseBkgnd(CDC*) { return TRUE; }
-
 void CMXImageTextButton::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
   CMXButtonCanvas canvas(lpDIS, TRUE);
   if (canvas.IsEmpty()) return;
   HDC mem = canvas.m_hDC;
   int W = canvas.m_cx, H = canvas.m_cy;
 
-  // Pressed wins over checked, checked over hover.
-  COLORREF clr = m_clrNormal, text = m_clrTextNormal;
-  if (m_tracker.m_bHover) clr = m_clrHover, text = m_clrTextHover;
-  if (m_bChecked) clr = m_clrChecked, text = m_clrTextChecked;
-  if (m_tracker.m_bPressed) clr = m_clrPressed, text = m_clrTextPressed;
+  COLORREF clr = StateColor(m_clrNormal, m_clrHover, m_clrChecked, m_clrPressed);
+  COLORREF text = StateColor(m_clrTextNormal, m_clrTextHover, m_clrTextChecked, m_clrTextPressed);
   RECT local{0, 0, W, H};
   HBRUSH brush = ::CreateSolidBrush(clr);
   ::FillRect(mem, &local, brush);
@@ -165,28 +144,4 @@ void CMXImageTextButton::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
                 DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     ::SelectObject(mem, oldFont);
   }
-}
-
-void CMXImageTextButton::OnLButtonDown(UINT, CPoint) {
-  m_tracker.BeginPress(this);
-  Invalidate(TRUE);
-}
-
-void CMXImageTextButton::OnLButtonUp(UINT, CPoint point) {
-  if (m_tracker.EndPress(this, point) == CMXButtonTracker::Click) MXPostButtonClick(this);
-  Invalidate(TRUE);
-  Default();
-}
-
-void CMXImageTextButton::OnMouseMove(UINT, CPoint) {
-  m_tracker.TrackMouse(this, FALSE);
-  Default();
-}
-
-void CMXImageTextButton::OnMouseHover(UINT, CPoint) {
-  m_tracker.Hover(this, FALSE);
-}
-
-void CMXImageTextButton::OnMouseLeave() {
-  m_tracker.Leave(this, FALSE);
 }

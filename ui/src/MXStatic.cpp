@@ -1,6 +1,7 @@
 #include "MXStatic.h"
 
 #include "DpiScale.h"
+#include "MXButtonCanvas.h"
 
 IMPLEMENT_DYNAMIC(CMXStatic, CStatic)
 
@@ -63,47 +64,40 @@ void CMXStatic::SetRedrawFlag(BOOL bRedraw) {
 }
 
 void CMXStatic::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
-  CRect rc(lpDIS->rcItem);
-  int w = rc.Width(), h = rc.Height();
-  if (w <= 0 || h <= 0) return;
-  HDC hDC = lpDIS->hDC;
-  HDC mem = ::CreateCompatibleDC(hDC);
-  HBITMAP bmp = ::CreateCompatibleBitmap(hDC, w, h);
-  HGDIOBJ oldBmp = ::SelectObject(mem, bmp);
+  {
+    CMXButtonCanvas canvas(lpDIS, FALSE);
+    if (canvas.IsEmpty()) return;
+    HDC mem = canvas.m_hDC;
+    int w = canvas.m_cx, h = canvas.m_cy;
 
-  // 1. Background.
-  HDC src = m_pBackgroundDC != nullptr ? m_pBackgroundDC->GetSafeHdc() : nullptr;
-  const CRect& s = m_rcBackgroundSource;
-  if (src != nullptr) {
-    if (m_nStretchMode == 0) {
-      if (s.Width() == w && s.Height() == h)
-        ::BitBlt(mem, 0, 0, w, h, src, s.left, s.top, SRCCOPY);
-      else
-        ::StretchBlt(mem, 0, 0, w, h, src, s.left, s.top, s.Width(), s.Height(), SRCCOPY);
+    // 1. Background.
+    HDC src = m_pBackgroundDC != nullptr ? m_pBackgroundDC->GetSafeHdc() : nullptr;
+    const CRect& s = m_rcBackgroundSource;
+    if (src != nullptr) {
+      if (m_nStretchMode == 0) {
+        if (s.Width() == w && s.Height() == h)
+          ::BitBlt(mem, 0, 0, w, h, src, s.left, s.top, SRCCOPY);
+        else
+          ::StretchBlt(mem, 0, 0, w, h, src, s.left, s.top, s.Width(), s.Height(), SRCCOPY);
+      } else {
+        if (s.Width() < w)
+          ::StretchBlt(mem, 0, 0, w, h, src, s.left, s.top, s.Width(), s.Height(), SRCCOPY);
+        else
+          ::BitBlt(mem, 0, 0, w, h, src, s.left, s.top, SRCCOPY);
+      }
     } else {
-      if (s.Width() < w)
-        ::StretchBlt(mem, 0, 0, w, h, src, s.left, s.top, s.Width(), s.Height(), SRCCOPY);
-      else
-        ::BitBlt(mem, 0, 0, w, h, src, s.left, s.top, SRCCOPY);
+      canvas.Fill(m_clrBk);
     }
-  } else {
-    RECT local{0, 0, w, h};
-    HBRUSH bk = ::CreateSolidBrush(m_clrBk);
-    ::FillRect(mem, &local, bk);
-    ::DeleteObject(bk);
-  }
 
-  // 2. Text.
-  if (!m_strText.IsEmpty()) DrawStaticText(CDC::FromHandle(mem), m_strText, CRect(0, 0, w, h), m_bHover);
+    // 2. Text.
+    if (!m_strText.IsEmpty()) DrawStaticText(CDC::FromHandle(mem), m_strText, CRect(0, 0, w, h), m_bHover);
+  }  // 3. The canvas copies itself onto the item here.
 
-  // 3. Copy; 4. the focus rectangle of a focused link.
-  ::BitBlt(hDC, rc.left, rc.top, w, h, mem, 0, 0, SRCCOPY);
-  ::SelectObject(mem, oldBmp);
-  ::DeleteObject(bmp);
-  ::DeleteDC(mem);
+  // 4. The focus rectangle of a focused link, over the copy.
   if (m_bLinkMode && m_bFocused) {
+    const RECT& rc = lpDIS->rcItem;
     RECT focus{rc.left + 2, rc.top + 2, rc.right - 2, rc.bottom - 2};
-    ::DrawFocusRect(hDC, &focus);
+    ::DrawFocusRect(lpDIS->hDC, &focus);
   }
 }
 

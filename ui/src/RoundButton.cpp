@@ -3,25 +3,19 @@
 #include "DpiScale.h"
 #include "MXButtonCanvas.h"
 
-IMPLEMENT_DYNAMIC(CRoundButton, CButton)
-
-BEGIN_MESSAGE_MAP(CRoundButton, CButton)
-  ON_WM_ERASEBKGND()
-  ON_WM_LBUTTONDOWN()
-  ON_WM_LBUTTONUP()
-  ON_WM_MOUSEMOVE()
-  ON_WM_MOUSEHOVER()
-  ON_WM_MOUSELEAVE()
-END_MESSAGE_MAP()
+IMPLEMENT_DYNAMIC(CRoundButton, CMXSkinButton)
 
 CRoundButton::CRoundButton()
-    : m_clrBk(0),
+    : CMXSkinButton({.bFocusOnPress = TRUE,
+                     .bRepaintNow = TRUE,
+                     .nHoverNotify = WM_MX_ROUNDBUTTON_HOVER,
+                     .nLeaveNotify = WM_MX_ROUNDBUTTON_LEAVE}),
+      m_clrBk(0),
       m_clrText(RGB(0xFF, 0xFF, 0xFF)),
       m_clrDisabledText(RGB(0xBA, 0xC4, 0xCB)),
       m_nTextPlacement(0),
       m_pFont(nullptr),
       m_bToggle(FALSE),
-      m_bChecked(FALSE),
       m_bEnabled(TRUE),
       m_bToggledOnPress(FALSE) {}
 
@@ -61,18 +55,6 @@ void CRoundButton::EnableButton(BOOL bEnable) {
   EnableWindow(bEnable);
   Invalidate();
 }
-
-void CRoundButton::PreSubclassWindow() {
-  CMXButtonTracker::MakeOwnerDraw(this);
-  CButton::PreSubclassWindow();
-}
-
-BOOL CRoundButton::PreTranslateMessage(MSG* pMsg) {
-  CMXButtonTracker::FoldDoubleClick(pMsg);
-  return CButton::PreTranslateMessage(pMsg);
-}
-
-BOOL CRoundButton::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CRoundButton::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
   CMXButtonCanvas canvas(lpDIS, FALSE);
@@ -120,36 +102,12 @@ void CRoundButton::DrawButtonText(CDC* pDC, int nImageWidth, int nImageHeight) {
   ::SelectObject(hDC, oldFont);
 }
 
-void CRoundButton::OnLButtonDown(UINT, CPoint) {
-  SetFocus();
-  if (m_tracker.BeginPress(this)) {
-    m_bToggledOnPress = m_bToggle;
-    if (m_bToggle) m_bChecked = !m_bChecked;
-  }
-  Invalidate(TRUE);
+void CRoundButton::OnPressBegin() {
+  m_bToggledOnPress = m_bToggle;
+  if (m_bToggle) m_bChecked = !m_bChecked;
 }
 
-void CRoundButton::OnLButtonUp(UINT, CPoint point) {
-  // A release away from the button cancels the press and its toggle.
-  CMXButtonTracker::Release release = m_tracker.EndPress(this, point);
-  if (release == CMXButtonTracker::Click)
-    MXPostButtonClick(this);
-  else if (release == CMXButtonTracker::Cancel && m_bToggledOnPress)
-    m_bChecked = !m_bChecked;
+void CRoundButton::OnPressEnd(CMXButtonTracker::Release release) {
+  if (release == CMXButtonTracker::Cancel && m_bToggledOnPress) m_bChecked = !m_bChecked;
   if (release != CMXButtonTracker::NoPress) m_bToggledOnPress = FALSE;
-  Invalidate(TRUE);
-  Default();
-}
-
-void CRoundButton::OnMouseMove(UINT, CPoint) {
-  m_tracker.TrackMouse(this);
-  Default();
-}
-
-void CRoundButton::OnMouseHover(UINT, CPoint) {
-  m_tracker.Hover(this, TRUE, WM_MX_ROUNDBUTTON_HOVER);
-}
-
-void CRoundButton::OnMouseLeave() {
-  m_tracker.Leave(this, TRUE, WM_MX_ROUNDBUTTON_LEAVE);
 }
