@@ -1,5 +1,6 @@
-// Small pieces the system control procedures share: the per-window data a control keeps in its
-// window extra bytes, the paint messages, and a few drawing helpers of the classic look.
+// Small pieces the system control procedures share (some also the dialog manager and menus): the
+// per-window data a control keeps in its window extra bytes, the paint messages, mnemonics and a
+// few drawing helpers of the classic look.
 #pragma once
 
 #include <vector>
@@ -70,6 +71,21 @@ inline UString CtlWindowText(HWND hwnd) {
   n = GetWindowTextW(hwnd, s.data(), n + 1);
   s.resize(n > 0 ? n : 0);
   return s;
+}
+
+// The '&' mnemonic of a control's or menu item's text (the character after a single '&'),
+// upper-cased; 0 when there is none. "&&" is a plain '&'.
+inline char16_t CtlMnemonic(const UString& text) {
+  for (size_t i = 0; i + 1 < text.size(); ++i) {
+    if (text[i] != u'&') continue;
+    if (text[i + 1] == u'&') {
+      ++i;
+      continue;
+    }
+    char16_t c = text[i + 1];
+    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
+  }
+  return 0;
 }
 
 // Line height of a font (NULL: the system font) on the window's DC; 16 when it cannot be read.

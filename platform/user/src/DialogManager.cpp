@@ -381,20 +381,6 @@ HWND ModalOwner(HWND hWndParent) {
   return owner;
 }
 
-// An '&' mnemonic of a text, upper-cased; 0 when there is none.
-char16_t Mnemonic(const UString& text) {
-  for (size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != u'&') continue;
-    if (text[i + 1] == u'&') {
-      ++i;
-      continue;
-    }
-    char16_t c = text[i + 1];
-    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
-  }
-  return 0;
-}
-
 // A mnemonic key: statics pass to the next control, push buttons are clicked, other buttons get
 // the focus and are clicked, anything else gets the focus.
 bool HandleMnemonic(HWND hDlg, char16_t key) {
@@ -409,7 +395,7 @@ bool HandleMnemonic(HWND hDlg, char16_t key) {
     if (!Usable(h)) continue;
     UINT code = DlgCode(h);
     if ((code & DLGC_STATIC) && (Style(h) & SS_NOPREFIX)) continue;
-    if (Mnemonic(CtlWindowText(h)) != key) continue;
+    if (CtlMnemonic(CtlWindowText(h)) != key) continue;
     if (code & DLGC_STATIC) {
       HWND next = GetNextDlgTabItem(hDlg, h, FALSE);
       if (next) DialogSetFocus(hDlg, next, true);

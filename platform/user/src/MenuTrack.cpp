@@ -4,6 +4,7 @@
 // the menu and is not passed on.
 #include <algorithm>
 
+#include "ControlPrivate.h"
 #include "MenuPrivate.h"
 #include "WinGdi.h"
 
@@ -64,20 +65,6 @@ UString TextPart(const UString& s, bool accel) {
   size_t tab = s.find(u'\t');
   if (tab == UString::npos) return accel ? UString() : s;
   return accel ? s.substr(tab + 1) : s.substr(0, tab);
-}
-
-// The mnemonic: the character after a single '&'.
-WCHAR Mnemonic(const UString& s) {
-  for (size_t i = 0; i + 1 < s.size(); ++i) {
-    if (s[i] != u'&') continue;
-    if (s[i + 1] == u'&') {
-      ++i;
-      continue;
-    }
-    WCHAR c = s[i + 1];
-    return (c >= u'a' && c <= u'z') ? static_cast<WCHAR>(c - 32) : c;
-  }
-  return 0;
 }
 
 SIZE BitmapSize(HBITMAP bmp) {
@@ -554,7 +541,7 @@ void OnKey(CTracker& t, UINT vk) {
   if (!ch) return;
   std::vector<int> matches;
   for (int i = 0; i < n; ++i)
-    if (Selectable(lv.items[static_cast<size_t>(i)].item) && Mnemonic(lv.items[static_cast<size_t>(i)].item.text) == ch)
+    if (Selectable(lv.items[static_cast<size_t>(i)].item) && CtlMnemonic(lv.items[static_cast<size_t>(i)].item.text) == ch)
       matches.push_back(i);
   if (matches.empty()) {
     if (!Notifies(t) || !IsWindow(t.owner)) return;
