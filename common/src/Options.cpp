@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include "AdvancedOptions.h"
+#include "CanvasOptions.h"
 #include "GenericOptions.h"
 #include "TimingOptions.h"
 #include "TrackOptions.h"
@@ -14,7 +15,7 @@ COptionsTemplate* Make(const CString& keyName) {
 }
 
 COptions::GroupFactory g_factories[COptions::SlotCount] = {
-    Make<CGenericOptions>, Make<CTrackOptions>, nullptr, nullptr, nullptr,
+    Make<CGenericOptions>, Make<CTrackOptions>, nullptr, Make<CCanvasOptions>, nullptr,
     Make<CTimingOptions>, Make<CAdvancedOptions>, Make<CWatermarkOptions>, nullptr};
 
 }  // namespace

@@ -73,9 +73,9 @@ TEST_F(OptionsTest, GroupsAreMadeOnceAndReadOnce) {
 
 TEST_F(OptionsTest, SlotsWithoutAFactoryStayEmpty) {
   COptions options(kKey);
-  CLockedOptionsRef canvas = options.GetCanvasOptions();
-  EXPECT_TRUE(canvas.IsEmpty());
-  COptionsLock lock(canvas);
+  CLockedOptionsRef caption = options.GetCaptionOptions();
+  EXPECT_TRUE(caption.IsEmpty());
+  COptionsLock lock(caption);
   EXPECT_EQ(lock.Get(), nullptr);
 
   COptions::SetGroupFactory(COptions::SlotProduce,
