@@ -91,8 +91,8 @@ void CCheckButton::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
     imageW = (W - text.cx - m_nTextGap) - (W - s.cx);
   } else {
     imageX = m_nTextPlacement == 1 ? 0 : (W - s.cx) / 2;
-    // The text's right edge stays at 0 in these placements, so no text shows.
-    rcText.SetRect(imageX + s.cx + m_nTextGap, (H - text.cy) / 2, 0, (H - text.cy) / 2 + text.cy);
+    // The text runs from beside the picture to the button's right edge.
+    rcText.SetRect(imageX + s.cx + m_nTextGap, (H - text.cy) / 2, W, (H - text.cy) / 2 + text.cy);
   }
 
   // 3. The picture.

@@ -227,6 +227,23 @@ TEST_F(SkinButtonTest, CheckButtonFlipsOnPressAndDrawsItsFrame) {
   EXPECT_EQ(Px(b, 5, 5), Argb(RGB(1, 2, 3)));
 }
 
+// Beside the picture (placements 0 to 2) or at the right edge (3), the text shows in white.
+TEST_F(SkinButtonTest, CheckButtonTextShowsInEveryPlacement) {
+  for (int placement : {0, 1, 2, 3}) {
+    SCOPED_TRACE(placement);
+    CCheckButton b;
+    ASSERT_TRUE(b.Create(u"", WS_CHILD | WS_VISIBLE, CRect(20, 20, 180, 60), &m_parent, 32791));
+    b.m_pFont = new CFont;
+    b.m_pFont->CreatePointFont(90, u"Tahoma");
+    b.m_nTextGap = 4;
+    b.SetColors(kBk, kBk, kHover, kPressed, RGB(255, 255, 255));
+    b.SetImage(Strip({kState0}, 20, 20), CSize(20, 20), 1, TRUE, kBorder, u"Lock ratio", placement);
+    Pump();
+    EXPECT_GT(CountColour(b, RECT{0, 0, 160, 40}, RGB(255, 255, 255)), 20);
+    b.DestroyWindow();
+  }
+}
+
 TEST_F(SkinButtonTest, MXCheckButtonStaysCheckedUntilTheOwnerClearsIt) {
   CMXCheckButton b;
   ASSERT_TRUE(b.Create(u"", WS_CHILD | WS_VISIBLE, kRect, &m_parent, 2056));
