@@ -1,7 +1,9 @@
 #include "CanvasSettingOptionDlg.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "CanvasOptions.h"
 #include "DpiScale.h"
 #include "MemDC2.h"
 #include "Options.h"
@@ -14,7 +16,8 @@ namespace {
 int SX(int v) { return CDpiScale::ScaleX(v); }
 int SY(int v) { return CDpiScale::ScaleY(v); }
 
-const int kSizeIds[2] = {32787, 32788};
+const int kWidthEditId = 32787, kHeightEditId = 32788, kHeightSpinId = 32790;
+const int kSizeIds[2] = {kWidthEditId, kHeightEditId};
 
 CString DimensionText(LPCWSTR key, LPCWSTR def) { return COptionPageHelper::LoadText(u"DimensionDlg", key, def); }
 
@@ -22,18 +25,33 @@ int ClampSize(int v) {
   return std::clamp(v, (int)CCanvasSettingOptionDlg::kMinSize, (int)CCanvasSettingOptionDlg::kMaxSize);
 }
 
-// Runs f on the canvas group's values under its lock; false without the group.
+bool InBounds(double v) { return v >= CCanvasSettingOptionDlg::kMinSize && v <= CCanvasSettingOptionDlg::kMaxSize; }
+
+// The translated text only supplies the wording: the bounds are filled in without using it as a
+// format.
+CString BoundsTip() {
+  LPCWSTR def = u"Please enter a number between %d and %d";
+  CString lower, upper;
+  lower.Format(u"%d", (int)CCanvasSettingOptionDlg::kMinSize);
+  upper.Format(u"%d", (int)CCanvasSettingOptionDlg::kMaxSize);
+  return COptionPageHelper::FillNumbers(DimensionText(u"IDS_DIMENSION_TOOLTIP", def), def, lower, upper);
+}
+
+// Runs f on the canvas group under its lock; nothing without the store.
 template <class F>
-bool WithCanvasValues(F f) {
+void WithCanvasOptions(F f) {
   COptions* options = GetAppOptions();
-  if (options == nullptr) return false;
+  if (options == nullptr) return;
   CLockedOptionsRef ref = options->GetCanvasOptions();
   COptionsLock lock(ref);
-  auto* values = dynamic_cast<ICanvasOptionValues*>(lock.Get());
-  if (values == nullptr) return false;
-  f(*values, *lock.Get());
-  return true;
+  auto* canvas = static_cast<CCanvasOptions*>(lock.Get());
+  if (canvas != nullptr) f(*canvas);
 }
+
+struct StoredValues {
+  // The group's defaults, shown when there is no store.
+  int preset = 1, width = 1920, height = 1080, lock = 0;
+};
 
 }  // namespace
 
@@ -44,8 +62,9 @@ BEGIN_MESSAGE_MAP(CCanvasSettingOptionDlg, CDialogEx)
   ON_WM_ERASEBKGND()
   ON_WM_SIZE()
   ON_CBN_SELCHANGE(32786, OnPresetChanged)
-  ON_CONTROL_RANGE(EN_KILLFOCUS, 32787, 32788, OnSizeLeft)
-  ON_CONTROL_RANGE(EN_CHANGE, 32787, 32788, OnSizeChanged)
+  ON_BN_CLICKED(32791, OnLockClicked)
+  ON_CONTROL_RANGE(EN_KILLFOCUS, 32787, 32788, OnEditLeft)
+  ON_CONTROL_RANGE(EN_CHANGE, 32787, 32788, OnEditChanged)
   ON_NOTIFY_RANGE(UDN_DELTAPOS, 32789, 32790, OnSpinDelta)
 END_MESSAGE_MAP()
 
@@ -69,6 +88,13 @@ void CCanvasSettingOptionDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CCanvasSettingOptionDlg::OnInitDialog() {
   CDialogEx::OnInitDialog();
+  InitControls();
+  LoadValues();
+  Layout();
+  return TRUE;
+}
+
+void CCanvasSettingOptionDlg::InitControls() {
   m_groupArea.SetTitle(DimensionText(u"IDS_DIMENSION_DEFAULT_AREA", u"Default Display Area Settings"),
                        GetSkinColorGroupBoxBk(), GetSkinColorGroupBoxText());
   m_groupArea.SetFont(SkinFontArial14);
@@ -88,7 +114,7 @@ BOOL CCanvasSettingOptionDlg::OnInitDialog() {
   m_spinHeight.SetBuddy(&m_editHeight);
   for (CXTPSpinButtonCtrl* spin : {&m_spinWidth, &m_spinHeight}) {
     spin->SetTheme(xtpControlThemeVisualStudio2015);
-    spin->SetRange32(kMinSize, kMaxSize);
+    spin->SetRange((short)kMinSize, (short)kMaxSize);
   }
   SKINIMAGE* arrow = GetSkinImageComboBoxArrow();
   m_comboPreset.SetArrowImage(arrow->bitmap, arrow->GetSize(), arrow->stateCount, arrow->horizontal);
@@ -96,150 +122,206 @@ BOOL CCanvasSettingOptionDlg::OnInitDialog() {
   m_comboPreset.SetTextFont(SkinFontArial14);
   m_comboPreset.SetItemHeight(SY(22));
   m_comboPreset.SendMessage(CB_SETITEMHEIGHT, (WPARAM)-1, SY(22) - 6);
-  m_comboPreset.SendMessage(CB_SETITEMHEIGHT, 0, SY(22));
   m_comboPreset.SetReadOnly();
   SKINIMAGE* lockImage = GetSkinImageCanvasOptionLock();
   m_btnLock.SetImage(lockImage->bitmap, lockImage->GetSize(), lockImage->stateCount, lockImage->horizontal,
                      GetSkinColorGroupBoxBk(), u"", 0);
   m_btnLock.ShowWindow(SW_HIDE);
-
-  m_presets = {{1, u"1080p HD (1920x1080)", 1920, 1080},
-               {2, u"720p HD (1280x720)", 1280, 720},
-               {3, u"480p HD (854x480)", 854, 480},
-               {kPresetCustom, DimensionText(u"IDS_DIMENSION_CUSTOM", u"Custom"), 0, 0}};
-  for (const Preset& preset : m_presets) m_comboPreset.AddString(preset.name);
-  m_comboPreset.SetCurSel(0);
-  LoadFromOptions();
-  Layout();
-  return TRUE;
 }
 
-void CCanvasSettingOptionDlg::ShowValues(bool) {
-  // Without the canvas group the page shows the defaults.
-  int preset = 1, width = 1920, height = 1080, lock = 0;
-  WithCanvasValues([&](ICanvasOptionValues& values, COptionsTemplate&) {
-    preset = values.GetDimPreset();
-    width = values.GetWidth();
-    height = values.GetHeight();
-    lock = values.GetLockRatio();
+void CCanvasSettingOptionDlg::LoadValues() {
+  m_presets = {GetDimensionPreset(1), GetDimensionPreset(2), GetDimensionPreset(3),
+               {kPresetCustom, DimensionText(u"IDS_DIMENSION_CUSTOM", u"Custom"), 0, 0}};
+  for (int i = 0; i < (int)m_presets.size(); ++i) {
+    m_comboPreset.InsertString(i, m_presets[i].name);
+    m_comboPreset.CComboBox::SetItemHeight(i, SY(22));
+  }
+  StoredValues stored;
+  WithCanvasOptions([&](CCanvasOptions& canvas) {
+    stored = {canvas.GetDimensionPreset(), canvas.GetWidth(), canvas.GetHeight(), canvas.GetLockRatio()};
   });
+  ShowStoredValues(stored.preset, stored.width, stored.height, stored.lock);
+  m_prevWidth = m_width;
+  m_prevHeight = m_height;
+}
+
+void CCanvasSettingOptionDlg::RestoreDefaults() {
+  StoredValues stored;
+  WithCanvasOptions([&](CCanvasOptions& canvas) {
+    canvas.ResetToDefaults();
+    stored = {canvas.GetDimensionPreset(), canvas.GetWidth(), canvas.GetHeight(), canvas.GetLockRatio()};
+  });
+  // The list is not rebuilt, and the last accepted values stay.
+  if (m_hWnd != nullptr) ShowStoredValues(stored.preset, stored.width, stored.height, stored.lock);
+}
+
+void CCanvasSettingOptionDlg::ShowStoredValues(int preset, int width, int height, int lock) {
+  SelectPreset(preset);
+  m_width = width;
+  m_height = height;
+  ShowSize(width, height);
+  bool custom = SelectedPreset()->id == kPresetCustom;
+  ShowCustomState(custom);
+  if (!custom) return;
+  m_lockRatio = lock;
+  if (m_lockRatio != 0) {
+    m_ratio = (double)m_width / m_height;
+    m_btnLock.SetChecked(TRUE);
+  }
+}
+
+void CCanvasSettingOptionDlg::Apply() {
+  if (m_hWnd == nullptr) return;
+  const DimensionPreset entry = *SelectedPreset();
+  WithCanvasOptions([&](CCanvasOptions& canvas) {
+    canvas.SetDimensionPreset(entry.id);
+    if (entry.id == kPresetCustom) {
+      canvas.SetWidth(m_width);
+      canvas.SetHeight(m_height);
+      canvas.SetLockRatio(m_lockRatio);
+    } else {
+      canvas.SetWidth(entry.width);
+      canvas.SetHeight(entry.height);
+    }
+  });
+}
+
+const DimensionPreset* CCanvasSettingOptionDlg::SelectedPreset() const {
+  int index = m_comboPreset.GetCurSel();
+  if (index < 0 || index >= (int)m_presets.size()) index = 0;
+  return &m_presets[index];
+}
+
+void CCanvasSettingOptionDlg::SelectPreset(int id) {
   int index = 0;
-  for (size_t i = 0; i < m_presets.size(); ++i)
-    if (m_presets[i].id == preset) index = (int)i;
+  for (int i = 0; i < (int)m_presets.size(); ++i)
+    if (m_presets[i].id == id) {
+      index = i;
+      break;
+    }
   m_comboPreset.SetCurSel(index);
+}
+
+void CCanvasSettingOptionDlg::ShowCustomState(bool bCustom) {
+  for (CWnd* wnd : std::initializer_list<CWnd*>{&m_editWidth, &m_editHeight, &m_spinWidth, &m_spinHeight})
+    wnd->EnableWindow(bCustom);
+  m_btnLock.ShowWindow(bCustom ? SW_SHOW : SW_HIDE);
+}
+
+void CCanvasSettingOptionDlg::ShowSize(int width, int height) {
   CString text;
   text.Format(u"%d", width);
   m_editWidth.SetWindowText(text);
   text.Format(u"%d", height);
   m_editHeight.SetWindowText(text);
-  m_btnLock.SetChecked(lock != 0);
-  UpdateCustomState();
+  // Text set here is not the user's typing.
+  m_widthTyped = m_heightTyped = 0;
 }
 
-void CCanvasSettingOptionDlg::LoadFromOptions() {
-  if (m_hWnd != nullptr) ShowValues(true);
-}
-
-void CCanvasSettingOptionDlg::OnResetToDefault() {
-  WithCanvasValues([](ICanvasOptionValues&, COptionsTemplate& group) { group.ResetToDefaults(); });
-  if (m_hWnd != nullptr) ShowValues(false);
-}
-
-void CCanvasSettingOptionDlg::SaveToOptions() {
-  if (m_hWnd == nullptr) return;
-  int index = m_comboPreset.GetCurSel();
-  if (index < 0 || index >= (int)m_presets.size()) index = 0;
-  const Preset preset = m_presets[index];
-  int width = ReadSize(m_editWidth), height = ReadSize(m_editHeight);
-  BOOL lock = m_btnLock.GetChecked();
-  WithCanvasValues([&](ICanvasOptionValues& values, COptionsTemplate&) {
-    values.SetDimPreset(preset.id);
-    if (preset.id == kPresetCustom) {
-      values.SetWidth(width);
-      values.SetHeight(height);
-      values.SetLockRatio(lock ? 1 : 0);
+void CCanvasSettingOptionDlg::AcceptSize(bool bHeightChanged, bool bRecompute) {
+  if (bRecompute) {
+    // In double, so that a ratio from a zero side cannot overflow the conversion.
+    double other = bHeightChanged ? std::trunc(m_height * m_ratio) : std::trunc(m_width / m_ratio);
+    if (!InBounds(other)) {
+      m_width = m_prevWidth;
+      m_height = m_prevHeight;
+    } else if (bHeightChanged) {
+      m_width = (int)other;
     } else {
-      values.SetWidth(preset.width);
-      values.SetHeight(preset.height);
+      m_height = (int)other;
     }
-  });
-}
-
-int CCanvasSettingOptionDlg::SelectedPreset() const {
-  int index = m_comboPreset.GetCurSel();
-  return index >= 0 && index < (int)m_presets.size() ? m_presets[index].id : 0;
-}
-
-int CCanvasSettingOptionDlg::ReadSize(CXTPEdit& edit) const {
-  CString text;
-  edit.GetWindowText(text);
-  return ClampSize(_wtoi(text));
-}
-
-void CCanvasSettingOptionDlg::UpdateCustomState() {
-  bool custom = SelectedPreset() == kPresetCustom;
-  for (CWnd* wnd : std::initializer_list<CWnd*>{&m_editWidth, &m_editHeight, &m_spinWidth, &m_spinHeight})
-    wnd->EnableWindow(custom);
-  m_btnLock.ShowWindow(custom ? SW_SHOW : SW_HIDE);
+  }
+  m_prevWidth = m_width;
+  m_prevHeight = m_height;
+  ShowSize(m_width, m_height);
 }
 
 void CCanvasSettingOptionDlg::OnPresetChanged() {
-  int index = m_comboPreset.GetCurSel();
-  if (index >= 0 && index < (int)m_presets.size() && m_presets[index].id != kPresetCustom) {
-    CString text;
-    text.Format(u"%d", m_presets[index].width);
-    m_editWidth.SetWindowText(text);
-    text.Format(u"%d", m_presets[index].height);
-    m_editHeight.SetWindowText(text);
+  const DimensionPreset entry = *SelectedPreset();
+  if (entry.id == kPresetCustom) {
+    ShowCustomState(true);
+    if (m_lockRatio != 0) {
+      m_btnLock.SetChecked(TRUE);
+      m_ratio = (double)m_width / m_height;
+    }
+  } else {
+    ShowSize(entry.width, entry.height);
+    ShowCustomState(false);
   }
-  UpdateCustomState();
   Invalidate(FALSE);
 }
 
-void CCanvasSettingOptionDlg::OnSizeChanged(UINT nID) {
-  CXTPEdit& edit = nID == 32787 ? m_editWidth : m_editHeight;
-  if (edit.m_hWnd == nullptr) return;
-  CString text;
-  edit.GetWindowText(text);
-  int v = _wtoi(text);
-  if (!text.IsEmpty() && (v < kMinSize || v > kMaxSize)) {
-    CString first, second;
-    first.Format(u"%d", (int)kMinSize);
-    second.Format(u"%d", (int)kMaxSize);
-    LPCWSTR def = u"Please enter a number between %d and %d";
-    COptionPageHelper::ShowEditTip(
-        &edit, COptionPageHelper::FillNumbers(DimensionText(u"IDS_DIMENSION_TOOLTIP", def), def, first, second));
+void CCanvasSettingOptionDlg::OnLockClicked() {
+  if (!m_btnLock.IsWindowVisible()) return;
+  if (m_lockRatio != 0) {
+    m_lockRatio = 0;
+    m_ratio = 1.0;
   } else {
-    COptionPageHelper::HideEditTip();
+    m_lockRatio = 1;
+    m_ratio = (double)m_width / m_height;
   }
 }
 
-void CCanvasSettingOptionDlg::OnSizeLeft(UINT nID) {
-  CXTPEdit& edit = nID == 32787 ? m_editWidth : m_editHeight;
+void CCanvasSettingOptionDlg::OnSpinDelta(UINT nID, NMHDR* pNMHDR, LRESULT* pResult) {
+  *pResult = 1;  // the page sets the edit itself; the spin's own position plays no part
+  bool heightStep = nID == (UINT)kHeightSpinId;
+  int delta = reinterpret_cast<NMUPDOWN*>(pNMHDR)->iDelta;
+  int& value = heightStep ? m_height : m_width;
+  if ((delta > 0 && value >= kMaxSize) || (delta < 0 && value <= kMinSize)) return;
+  value = ClampSize(value + delta);
+  AcceptSize(heightStep, m_lockRatio != 0);
+}
+
+void CCanvasSettingOptionDlg::OnEditChanged(UINT nID) {
+  CXTPEdit& edit = nID == (UINT)kWidthEditId ? m_editWidth : m_editHeight;
   if (edit.m_hWnd == nullptr) return;
   CString text;
-  text.Format(u"%d", ReadSize(edit));
-  edit.SetWindowText(text);
+  edit.GetWindowText(text);
+  if (!text.IsEmpty()) {
+    CString other;
+    (nID == (UINT)kWidthEditId ? m_editHeight : m_editWidth).GetWindowText(other);
+    int value = _wtoi(text);
+    if (nID == (UINT)kWidthEditId) {
+      m_width = value;
+      m_height = _wtoi(other);
+      m_widthTyped = 1;
+    } else {
+      m_height = value;
+      m_width = _wtoi(other);
+      m_heightTyped = 1;
+    }
+    m_invalid = value < kMinSize || value > kMaxSize;
+  }
+  RefreshTip(edit);
+}
+
+void CCanvasSettingOptionDlg::OnEditLeft(UINT nID) { LeaveEdit(nID); }
+
+void CCanvasSettingOptionDlg::LeaveEdit(UINT nID) {
+  bool heightEdit = nID == (UINT)kHeightEditId;
+  CXTPEdit& edit = heightEdit ? m_editHeight : m_editWidth;
+  if (edit.m_hWnd == nullptr) return;
+  CString text;
+  edit.GetWindowText(text);
+  (heightEdit ? m_height : m_width) = ClampSize(_wtoi(text));
+  AcceptSize(heightEdit, m_lockRatio != 0 && (heightEdit ? m_heightTyped : m_widthTyped) != 0);
+  m_invalid = 0;
   COptionPageHelper::HideEditTip();
 }
 
-void CCanvasSettingOptionDlg::OnSpinDelta(UINT nID, NMHDR* pNMHDR, LRESULT* pResult) {
-  *pResult = 1;
-  CXTPEdit& edit = nID == 32789 ? m_editWidth : m_editHeight;
-  int delta = reinterpret_cast<NMUPDOWN*>(pNMHDR)->iDelta;
-  CString text;
-  edit.GetWindowText(text);
-  int v = _wtoi(text);
-  if ((delta > 0 && v >= kMaxSize) || (delta < 0 && v <= kMinSize)) return;
-  text.Format(u"%d", ClampSize(v + delta));
-  edit.SetWindowText(text);
+void CCanvasSettingOptionDlg::RefreshTip(CXTPEdit& edit) {
+  if (edit.m_hWnd == nullptr) return;
+  if (m_invalid != 0)
+    COptionPageHelper::ShowEditTip(&edit, BoundsTip());
+  else
+    COptionPageHelper::HideEditTip();
 }
 
 BOOL CCanvasSettingOptionDlg::PreTranslateMessage(MSG* pMsg) {
   if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE) return FALSE;
   bool inSize = COptionPageHelper::FocusIsOneOf(this, kSizeIds, 2);
   if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN) {
-    if (inSize) OnSizeLeft((UINT)::GetDlgCtrlID(::GetFocus()));
+    if (inSize) LeaveEdit((UINT)::GetDlgCtrlID(::GetFocus()));
     return TRUE;
   }
   if (pMsg->message == WM_CHAR && inSize && !COptionPageHelper::IsCtrlDown()) {
@@ -253,24 +335,38 @@ void CCanvasSettingOptionDlg::Layout() {
   if (m_groupArea.m_hWnd == nullptr || m_btnLock.m_hWnd == nullptr) return;
   CRect rc;
   GetClientRect(&rc);
-  m_groupArea.MoveWindow(rc.left + SX(1), SY(13), rc.Width() - SX(1) - SX(2), SY(143));
-  int labelX = SX(18), labelWidth = SX(190);
-  int y = SY(43);
+  m_groupArea.MoveWindow(rc.left + SX(1), SY(13), rc.right - SX(2) - (rc.left + SX(1)), SY(143));
+
+  int textWidth = 0;
+  {
+    CClientDC dc(this);
+    HGDIOBJ old = SkinFontArial14 != nullptr ? ::SelectObject(dc.m_hDC, SkinFontArial14->m_hObject) : nullptr;
+    for (CMXStatic* label : {&m_labelDimension, &m_labelWidth, &m_labelHeight})
+      textWidth = std::max(textWidth, (int)dc.GetTextExtent(label->GetText()).cx);
+    if (old != nullptr) ::SelectObject(dc.m_hDC, old);
+  }
+  int labelX = SX(18), labelWidth = std::max(textWidth + SX(5), SX(190));
+  int rowHeight = SY(24), rowGap = SY(12);
+  int presetTop = SY(43), widthTop = presetTop + rowHeight + rowGap, heightTop = widthTop + rowHeight + rowGap;
   int fieldX = labelX + labelWidth + SX(9);
-  m_labelDimension.MoveWindow(labelX, y, labelWidth, SY(24));
-  m_comboPreset.MoveWindow(fieldX, y, std::min(SX(117), rc.right - SX(25) - fieldX), SY(22) + SY(150));
-  int editWidth = std::min(SX(70), rc.right - SX(50) - fieldX);
-  int rows[2] = {y + SY(24) + SY(12), y + 2 * (SY(24) + SY(12))};
+
+  m_labelDimension.MoveWindow(labelX, presetTop, labelWidth, rowHeight);
+  int comboRight = std::min(fieldX + SX(117), rc.right - SX(25));
+  m_comboPreset.MoveWindow(fieldX, presetTop, comboRight - fieldX, SY(22) + SY(150));
+  int editRight = std::min(fieldX + SX(70), rc.right - SX(50));
+  const int tops[2] = {widthTop, heightTop};
   CMXStatic* labels[2] = {&m_labelWidth, &m_labelHeight};
   CXTPEdit* edits[2] = {&m_editWidth, &m_editHeight};
   CXTPSpinButtonCtrl* spins[2] = {&m_spinWidth, &m_spinHeight};
   for (int i = 0; i < 2; ++i) {
-    labels[i]->MoveWindow(labelX, rows[i], labelWidth, SY(24));
-    edits[i]->MoveWindow(fieldX, rows[i], editWidth, SY(24));
-    spins[i]->MoveWindow(fieldX + editWidth, rows[i], SX(20), SY(24));
+    labels[i]->MoveWindow(labelX, tops[i], labelWidth, rowHeight);
+    edits[i]->MoveWindow(fieldX, tops[i], editRight - fieldX, rowHeight);
+    spins[i]->MoveWindow(editRight, tops[i], SX(20), rowHeight);
   }
-  int spinRight = fieldX + editWidth + SX(20);
-  m_btnLock.MoveWindow(spinRight + SX(2), rows[0] + SY(24) - SY(3), SX(18), SY(18));
+  m_spinRight = editRight + SX(20);
+  m_widthRowTop = widthTop;
+  m_heightRowBottom = heightTop + rowHeight;
+  m_btnLock.MoveWindow(m_spinRight + SX(2), widthTop + rowHeight - SY(3), SX(18), SY(18));
 }
 
 void CCanvasSettingOptionDlg::OnSize(UINT nType, int cx, int cy) {
@@ -286,4 +382,12 @@ void CCanvasSettingOptionDlg::OnPaint() {
   GetClientRect(&rc);
   CMemDC2 mem(&dc, &rc);
   mem.FillSolidRect(&rc, GetSkinColorPanelBk());
+  if (m_btnLock.m_hWnd == nullptr || !m_btnLock.IsWindowVisible()) return;
+  // The bracket that joins the width and height rows beside the lock.
+  COLORREF colour = GetSkinColorGroupBoxBk();
+  int strokeX = m_spinRight + SX(5), barX = m_spinRight + SX(10);
+  int top = m_widthRowTop + SY(6), bottom = m_heightRowBottom - SY(7);
+  mem.FillSolidRect(strokeX, top, SX(6), SY(1), colour);
+  mem.FillSolidRect(barX, m_widthRowTop + SY(7), SX(1), bottom - (m_widthRowTop + SY(7)), colour);
+  mem.FillSolidRect(strokeX, bottom, SX(6), SY(1), colour);
 }

@@ -22,13 +22,7 @@ COptions* GetAppOptions() { return g_testOptions.get(); }
 CXTPTipWindow* GetAppTipWindow() { return &g_testTip; }
 std::shared_ptr<CMultiLanguage> GetAppLanguage() { return g_testLanguage; }
 
-namespace {
-
-COptionsTemplate* MakeCanvas(const CString& key) { return new CTestCanvasOptions(key); }
-
-}  // namespace
-
-// ---- CTestEncoders / CTestCanvasOptions ----------------------------------------------------
+// ---- CTestEncoders ------------------------------------------------------------------------
 
 bool CTestEncoders::EnumHardwareEncoders(std::vector<HardwareEncoderRecord>* list) {
   for (auto& [kind, name] : m_devices) {
@@ -38,43 +32,6 @@ bool CTestEncoders::EnumHardwareEncoders(std::vector<HardwareEncoderRecord>* lis
     list->push_back(record);
   }
   return m_available;
-}
-
-CTestCanvasOptions::CTestCanvasOptions(const CString& key) : COptionsTemplate(HKEY_CURRENT_USER, key) { Load(); }
-
-void CTestCanvasOptions::Load() {
-  CDualRegKey key;
-  key.Open(GetRootKey(), GetKeyName());
-  m_preset = (int)key.GetDWORD(u"CanvasDimPreset", 1);
-  m_width = (int)key.GetDWORD(u"Width", 1920);
-  m_height = (int)key.GetDWORD(u"Height", 1080);
-  m_lock = (int)key.GetDWORD(u"LockRatio", 0);
-}
-
-void CTestCanvasOptions::Save() {
-  CDualRegKey key;
-  key.Open(GetRootKey(), GetKeyName());
-  key.SetDWORD(u"CanvasDimPreset", (DWORD)m_preset);
-  key.SetDWORD(u"Width", (DWORD)m_width);
-  key.SetDWORD(u"Height", (DWORD)m_height);
-  key.SetDWORD(u"LockRatio", (DWORD)m_lock);
-}
-
-void CTestCanvasOptions::ResetToDefaults() {
-  m_preset = 1;
-  m_width = 1920;
-  m_height = 1080;
-  m_lock = 0;
-}
-
-COptionsTemplate* CTestCanvasOptions::Snapshot() const { return new CTestCanvasOptions(*this); }
-
-void CTestCanvasOptions::RestoreSnapshot(const COptionsTemplate& other) {
-  auto& o = static_cast<const CTestCanvasOptions&>(other);
-  m_preset = o.m_preset;
-  m_width = o.m_width;
-  m_height = o.m_height;
-  m_lock = o.m_lock;
 }
 
 // ---- OptionsDlgTest ------------------------------------------------------------------------
@@ -87,7 +44,6 @@ void OptionsDlgTest::SetUp() {
   unsetenv("XDG_DATA_HOME");
   unsetenv("XDG_DOCUMENTS_DIR");
   SetHardwareEncoderSource(&m_encoders);
-  COptions::SetGroupFactory(COptions::SlotCanvas, &MakeCanvas);
   CUserTestDriver::ResetInput();
   CDpiScale::OverrideDpi(96, 96);
   InitSkinColors();
@@ -107,7 +63,6 @@ void OptionsDlgTest::TearDown() {
   CWnd::DeleteTempMap();
   DeleteSkinFonts();
   SetHardwareEncoderSource(nullptr);
-  COptions::SetGroupFactory(COptions::SlotCanvas, nullptr);
   CUserTestDriver::ResetInput();
   std::error_code ignored;
   std::filesystem::remove_all(m_folder, ignored);

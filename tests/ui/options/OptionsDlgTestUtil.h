@@ -1,5 +1,5 @@
 // Shared pieces of the options dialog tests: a store on a registry file in a temporary folder,
-// the tip window, hardware encoders and a canvas group that the application would supply, and
+// the tip window and hardware encoders that the application would supply, and
 // steps run from a thread timer while the dialog's modal loop runs.
 #pragma once
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AdvancedOptions.h"
+#include "CanvasOptions.h"
 #include "CanvasSettingOptionDlg.h"
 #include "OptionDlg.h"
 #include "Options.h"
@@ -26,26 +27,6 @@ class CTestEncoders : public IHardwareEncoderSource {
   bool EnumHardwareEncoders(std::vector<HardwareEncoderRecord>* list) override;
   bool m_available = false;
   std::vector<std::pair<int, std::u16string>> m_devices;
-};
-
-// A canvas group with the four values of the display-area page, kept in the store's key.
-class CTestCanvasOptions : public COptionsTemplate, public ICanvasOptionValues {
- public:
-  explicit CTestCanvasOptions(const CString& key);
-  void Load() override;
-  void Save() override;
-  void ResetToDefaults() override;
-  COptionsTemplate* Snapshot() const override;
-  void RestoreSnapshot(const COptionsTemplate& other) override;
-  int GetDimPreset() const override { return m_preset; }
-  void SetDimPreset(int v) override { m_preset = v; }
-  int GetWidth() const override { return m_width; }
-  void SetWidth(int v) override { m_width = v; }
-  int GetHeight() const override { return m_height; }
-  void SetHeight(int v) override { m_height = v; }
-  int GetLockRatio() const override { return m_lock; }
-  void SetLockRatio(int v) override { m_lock = v; }
-  int m_preset = 1, m_width = 1920, m_height = 1080, m_lock = 0;
 };
 
 // The fallback ends the dialog with 99.
