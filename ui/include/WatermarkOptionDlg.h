@@ -4,13 +4,14 @@
 //
 // Reads and writes (CWatermarkOptions, under its lock): EnableWatermark, WatermarkPath,
 // WatermarkPosition (0..8), WatermarkOpacity (0..100). Texts: section "OptionWatermark".
-// The two preview areas (32909, 32912) are plain statics until the position-preview control
-// exists; the page keeps the cell and the image path they would show. UI thread only.
+// Two previews show the image: 32909 as a marker in the chosen cell, 32912 whole at the chosen
+// opacity. UI thread only.
 #pragma once
 
 #include "MXGroupBox.h"
 #include "MXSlider.h"
 #include "MXStatic.h"
+#include "MXTextPosWnd.h"
 #include "RoundButton.h"
 #include "XTPButton.h"
 #include "XTPEdit.h"
@@ -28,10 +29,11 @@ class CWatermarkOptionDlg : public CDialogEx {
   void SaveToOptions();
   void OnResetToDefault();
 
-  // The cell the position preview shows (-1: none).
-  int GetPosition() const { return m_nPosition; }
+  // The cell the position preview shows.
+  int GetPosition() const { return m_wndPositionPreview.GetPosition(); }
   int GetOpacity() const;
-  const CString& GetPreviewImagePath() const { return m_strPreviewImage; }
+  CMXTextPosWnd& GetPositionPreview() { return m_wndPositionPreview; }
+  CMXTextPosWnd& GetOpacityPreview() { return m_wndOpacityPreview; }
   CXTPButton& GetEnableCheck() { return m_checkEnable; }
   CXTPEdit& GetPathEdit() { return m_editPath; }
   CXTPButton& GetBrowseButton() { return m_btnBrowse; }
@@ -77,13 +79,10 @@ class CWatermarkOptionDlg : public CDialogEx {
   CXTPButton m_btnBrowse;
   CMXGroupBox m_groupPosition;
   CRoundButton m_btnCells[kCellCount];
-  CStatic m_wndPositionPreview;
+  CMXTextPosWnd m_wndPositionPreview;
   CMXGroupBox m_groupOpacity;
   CMXStatic m_labelPercent;
-  CStatic m_wndOpacityPreview;
+  CMXTextPosWnd m_wndOpacityPreview;
   CMXSlider m_slider;
   CBrush m_brDialogBk;
-
-  int m_nPosition = -1;
-  CString m_strPreviewImage;
 };

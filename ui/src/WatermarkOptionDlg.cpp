@@ -127,6 +127,7 @@ BOOL CWatermarkOptionDlg::OnInitDialog() {
         opacity = watermark->GetWatermarkOpacity();
       }
     }
+    m_wndOpacityPreview.SetMode(1);
     SetPreviewImage(path);
     ShowOpacity(opacity);
   }
@@ -180,7 +181,7 @@ void CWatermarkOptionDlg::SaveToOptions() {
   watermark->SetEnableWatermark(enabled);
   // The box only switches the watermark on and off: the other settings are kept either way.
   watermark->SetWatermarkPath(path);
-  if (m_nPosition >= 0 && m_nPosition < kCellCount) watermark->SetWatermarkPosition(m_nPosition);
+  watermark->SetWatermarkPosition(m_wndPositionPreview.GetPosition());
   watermark->SetWatermarkOpacity(opacity);
 }
 
@@ -189,22 +190,19 @@ int CWatermarkOptionDlg::GetOpacity() const { return m_slider.m_hWnd != nullptr 
 void CWatermarkOptionDlg::SelectPosition(int cell) {
   bool valid = cell >= 0 && cell < kCellCount;
   for (int k = 0; k < kCellCount; ++k) m_btnCells[k].SetChecked(valid && k == cell);
-  if (!valid) return;
-  m_nPosition = cell;
-  if (m_wndPositionPreview.m_hWnd != nullptr) m_wndPositionPreview.Invalidate(FALSE);
+  if (valid) m_wndPositionPreview.SetPosition(cell);
 }
 
 void CWatermarkOptionDlg::ShowOpacity(int percent) {
   CString text;
   text.Format(u"%d%%", percent);
   m_labelPercent.SetText(text);
-  if (m_wndOpacityPreview.m_hWnd != nullptr) m_wndOpacityPreview.Invalidate(FALSE);
+  m_wndOpacityPreview.SetOpacity(percent);
 }
 
 void CWatermarkOptionDlg::SetPreviewImage(const CString& path) {
-  m_strPreviewImage = path;
-  if (m_wndPositionPreview.m_hWnd != nullptr) m_wndPositionPreview.Invalidate(FALSE);
-  if (m_wndOpacityPreview.m_hWnd != nullptr) m_wndOpacityPreview.Invalidate(FALSE);
+  m_wndPositionPreview.SetImageFile(path);
+  m_wndOpacityPreview.SetImageFile(path);
 }
 
 void CWatermarkOptionDlg::UpdateEnableState() {
