@@ -134,7 +134,7 @@ void CCanvasSettingOptionDlg::LoadValues() {
                {kPresetCustom, DimensionText(u"IDS_DIMENSION_CUSTOM", u"Custom"), 0, 0}};
   for (int i = 0; i < (int)m_presets.size(); ++i) {
     m_comboPreset.InsertString(i, m_presets[i].name);
-    m_comboPreset.CComboBox::SetItemHeight(i, SY(22));
+    m_comboPreset.SetItemHeight(i, SY(22));
   }
   StoredValues stored;
   WithCanvasOptions([&](CCanvasOptions& canvas) {
