@@ -21,7 +21,7 @@ class COptions {
     SlotCount
   };
   // Makes the group of a slot from the store's key (the group loads itself). The groups of other
-  // subsystems (audio recorder, canvas, caption, produce) are registered by their libraries;
+  // subsystems (audio recorder, caption, produce) are registered by their libraries;
   // a slot without a factory stays empty and its getter returns an empty reference.
   typedef COptionsTemplate* (*GroupFactory)(const CString& keyName);
   static void SetGroupFactory(Slot slot, GroupFactory factory);

@@ -66,7 +66,7 @@ void COptions::RevertReset() {
     // Without a copy, a group whose reset changed it goes back to what was last saved.
     if (m_snapshots[i])
       group->RestoreSnapshot(*m_snapshots[i]);
-    else if (i == SlotCanvas || i == SlotCaption)
+    else if (i == SlotCaption)
       group->Load();
   }
   DropSnapshots();
