@@ -21,22 +21,8 @@ class CanvasSettingPageTest : public OptionsDlgTest {
   // Runs the options dialog on the display-area page with the steps, then ends it with OK or
   // Cancel; OK is followed by the store's save.
   void OnPage(std::vector<std::function<bool()>> steps, INT_PTR end = IDCANCEL) {
-    COptionDlg dlg(&m_owner);
-    m_dlg = &dlg;
-    steps.insert(steps.begin(), [this] {
-      m_dlg->ShowPage(COptionDlg::PageDisplayArea);
-      return true;
-    });
-    steps.push_back([this, end] {
-      if (end == IDOK)
-        m_dlg->GetOKButton().SendMessage(BM_CLICK);
-      else
-        m_dlg->EndDialog((int)end);
-      return true;
-    });
-    EXPECT_EQ(Run(dlg, steps), end);
+    OptionsDlgTest::OnPage(COptionDlg::PageDisplayArea, std::move(steps), end);
     if (end == IDOK) g_testOptions->SaveAll();
-    m_dlg = nullptr;
   }
   CCanvasSettingOptionDlg& Page() { return m_dlg->GetCanvasPage(); }
   void ChoosePreset(int index) {
@@ -74,7 +60,6 @@ class CanvasSettingPageTest : public OptionsDlgTest {
   }
   static bool TipShown() { return g_testTip.IsWindowVisible() != FALSE; }
 
-  COptionDlg* m_dlg = nullptr;
 };
 
 }  // namespace

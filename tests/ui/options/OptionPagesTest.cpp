@@ -12,28 +12,9 @@ namespace {
 
 class OptionPagesTest : public OptionsDlgTest {
  protected:
-  // Runs the options dialog on a page with the steps, then cancels it.
-  void OnPage(int page, std::vector<std::function<bool()>> steps, INT_PTR end = IDCANCEL) {
-    COptionDlg dlg(&m_owner);
-    m_dlg = &dlg;
-    steps.insert(steps.begin(), [this, page] {
-      m_dlg->ShowPage(page);
-      return true;
-    });
-    steps.push_back([this, end] {
-      if (end == IDOK)
-        m_dlg->GetOKButton().SendMessage(BM_CLICK);
-      else
-        m_dlg->EndDialog((int)end);
-      return true;
-    });
-    EXPECT_EQ(Run(dlg, steps), end);
-    m_dlg = nullptr;
-  }
   static bool TipShown() { return g_testTip.IsWindowVisible() != FALSE; }
   static CString TipText() { return g_testTip.GetText(); }
 
-  COptionDlg* m_dlg = nullptr;
 };
 
 // ---- durations -----------------------------------------------------------------------------

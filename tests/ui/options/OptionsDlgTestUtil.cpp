@@ -102,6 +102,24 @@ INT_PTR OptionsDlgTest::Run(COptionDlg& dlg, std::vector<std::function<bool()>> 
   return result;
 }
 
+void OptionsDlgTest::OnPage(int page, std::vector<std::function<bool()>> steps, INT_PTR end) {
+  COptionDlg dlg(&m_owner);
+  m_dlg = &dlg;
+  steps.insert(steps.begin(), [&dlg, page] {
+    dlg.ShowPage(page);
+    return true;
+  });
+  steps.push_back([&dlg, end] {
+    if (end == IDOK)
+      dlg.GetOKButton().SendMessage(BM_CLICK);
+    else
+      dlg.EndDialog((int)end);
+    return true;
+  });
+  EXPECT_EQ(Run(dlg, steps), end);
+  m_dlg = nullptr;
+}
+
 CString OptionsDlgTest::Text(CWnd& wnd) {
   CString s;
   wnd.GetWindowText(s);

@@ -45,6 +45,9 @@ class OptionsDlgTest : public ::testing::Test {
 
   // Runs the dialog modally with the steps (the first waits until it is shown); returns its result.
   INT_PTR Run(COptionDlg& dlg, std::vector<std::function<bool()>> steps);
+  // Runs the options dialog on a page with the steps (m_dlg is the dialog meanwhile), then ends it
+  // with a click on OK when `end` is IDOK, else with `end`.
+  void OnPage(int page, std::vector<std::function<bool()>> steps, INT_PTR end = IDCANCEL);
   // A fresh store that reads what is saved.
   void ReopenStore();
   DWORD Stored(LPCWSTR name, DWORD fallback = 0xFFFFFFFF);
@@ -70,6 +73,8 @@ class OptionsDlgTest : public ::testing::Test {
   std::string m_folder;
   CTestEncoders m_encoders;
   CWnd m_owner;
+
+  COptionDlg* m_dlg = nullptr;
 };
 
 extern std::unique_ptr<COptions> g_testOptions;

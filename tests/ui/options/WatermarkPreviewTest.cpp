@@ -32,18 +32,11 @@ class WatermarkPreviewTest : public OptionsDlgTest {
     Group<CWatermarkOptions>(g_testOptions->GetWatermarkOptions(), lock)->SetWatermarkPath(path);
   }
   void OnWatermarkPage(std::vector<std::function<bool()>> steps) {
-    COptionDlg dlg(&m_owner);
-    m_page = nullptr;
-    steps.insert(steps.begin(), [this, &dlg] {
-      dlg.ShowPage(COptionDlg::PageWatermark);
-      m_page = &dlg.GetWatermarkPage();
+    steps.insert(steps.begin(), [this] {
+      m_page = &m_dlg->GetWatermarkPage();
       return true;
     });
-    steps.push_back([&dlg] {
-      dlg.EndDialog(IDCANCEL);
-      return true;
-    });
-    EXPECT_EQ(Run(dlg, steps), IDCANCEL);
+    OnPage(COptionDlg::PageWatermark, std::move(steps));
     m_page = nullptr;
   }
 
