@@ -1,10 +1,11 @@
 // CImage: the ATL image class, a DIB section with file decoding and encoding.
-// Load reads PNG and JPEG files: a PNG with an alpha channel or a transparency chunk
-// becomes 32 bits per pixel with straight (not premultiplied) alpha, every other picture 24 bits.
+// Load reads what GDI+ reads (PNG, JPEG, uncompressed BMP): a PNG with an alpha channel or a
+// transparency chunk becomes 32 bits per pixel with straight (not premultiplied) alpha, a 32-bit
+// BMP 32 bits without alpha, every other picture (palette BMPs too) 24 bits.
 // Loaded and created images are bottom-up DIBs, so GetPitch is negative and GetBits points at
 // the first byte of the top row, as in ATL. Save writes PNG.
-// Differences: no GDI+ behind it (and none needed), no IStream loading, Save ignores the type
-// GUID and always writes PNG; BMP, GIF and TIFF files are not read.
+// Differences: no IStream loading, Save ignores the type GUID and always writes PNG; palette
+// files load as 24 bits rather than with their palette.
 #pragma once
 
 #include "windows.h"

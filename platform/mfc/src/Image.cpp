@@ -1,10 +1,10 @@
 #include "atlimage.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "ImageCodec.h"
 #include "Utf.h"
+#include "gdiplus.h"
 
 namespace {
 
@@ -13,6 +13,39 @@ std::string NativePath(LPCWSTR name) {
   for (char16_t& c : p)
     if (c == u'\\') c = u'/';
   return Utf16ToUtf8(p);
+}
+
+// Decodes the file through GDI+ into a bottom-up DIB: 24 bits, or 32 where GDI+ reads 32 bits
+// (with the alpha flag only for formats with alpha). An opaque PNG stays 24 bits even where
+// GDI+ reports a palette PNG as ARGB.
+bool DecodeWithGdiplus(LPCWSTR name, bool opaquePng, CImage& image) {
+  Gdiplus::Bitmap bitmap(name);
+  if (bitmap.GetLastStatus() != Gdiplus::Ok) return false;
+  Gdiplus::PixelFormat format = bitmap.GetPixelFormat();
+  int width = (int)bitmap.GetWidth(), height = (int)bitmap.GetHeight();
+  int bpp = 24;
+  DWORD flags = 0;
+  Gdiplus::PixelFormat lockFormat = PixelFormat24bppRGB;
+  if (Gdiplus::IsAlphaPixelFormat(format) && !opaquePng) {
+    bpp = 32, flags = CImage::createAlphaChannel, lockFormat = PixelFormat32bppARGB;
+  } else if (format == PixelFormat32bppRGB) {
+    bpp = 32, lockFormat = PixelFormat32bppRGB;
+  }
+  if (!image.Create(width, height, bpp, flags)) return false;
+  // GDI+ writes the rows straight into the DIB; the negative pitch walks it from the top row.
+  Gdiplus::BitmapData data;
+  data.Width = (UINT)width;
+  data.Height = (UINT)height;
+  data.Stride = image.GetPitch();
+  data.PixelFormat = lockFormat;
+  data.Scan0 = image.GetBits();
+  data.Reserved = 0;
+  Gdiplus::Rect all(0, 0, width, height);
+  if (bitmap.LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, lockFormat, &data) !=
+      Gdiplus::Ok)
+    return false;
+  bitmap.UnlockBits(&data);
+  return true;
 }
 
 }  // namespace
@@ -53,18 +86,11 @@ BOOL CImage::Create(int nWidth, int nHeight, int nBPP, DWORD dwFlags) {
 
 HRESULT CImage::Load(LPCWSTR pszFileName) {
   Destroy();
+  if (!pszFileName) return E_FAIL;
   std::string path = NativePath(pszFileName);
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return E_FAIL;
-  unsigned char magic[8] = {};
-  size_t n = std::fread(magic, 1, sizeof(magic), f);
-  std::fclose(f);
-  static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  bool ok = false;
-  if (n == 8 && std::memcmp(magic, kPng, 8) == 0)
-    ok = ImageDecodePng(path, *this);
-  else if (n >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF)
-    ok = ImageDecodeJpeg(path, *this);
+  PngAlpha png = ImageProbePng(path);
+  bool ok = png == PngAlpha::WithAlpha ? ImageDecodePngAlpha(path, *this)
+                                       : DecodeWithGdiplus(pszFileName, png == PngAlpha::Opaque, *this);
   if (!ok) {
     Destroy();
     return E_FAIL;
