@@ -1,5 +1,6 @@
 #include "atlimage.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "ImageCodec.h"
@@ -16,9 +17,8 @@ std::string NativePath(LPCWSTR name) {
 }
 
 // Decodes the file through GDI+ into a bottom-up DIB: 24 bits, or 32 where GDI+ reads 32 bits
-// (with the alpha flag only for formats with alpha). An opaque PNG stays 24 bits even where
-// GDI+ reports a palette PNG as ARGB.
-bool DecodeWithGdiplus(LPCWSTR name, bool opaquePng, CImage& image) {
+// (with the alpha flag only for formats with alpha).
+bool DecodeWithGdiplus(LPCWSTR name, CImage& image) {
   Gdiplus::Bitmap bitmap(name);
   if (bitmap.GetLastStatus() != Gdiplus::Ok) return false;
   Gdiplus::PixelFormat format = bitmap.GetPixelFormat();
@@ -26,7 +26,7 @@ bool DecodeWithGdiplus(LPCWSTR name, bool opaquePng, CImage& image) {
   int bpp = 24;
   DWORD flags = 0;
   Gdiplus::PixelFormat lockFormat = PixelFormat24bppRGB;
-  if (Gdiplus::IsAlphaPixelFormat(format) && !opaquePng) {
+  if (Gdiplus::IsAlphaPixelFormat(format)) {
     bpp = 32, flags = CImage::createAlphaChannel, lockFormat = PixelFormat32bppARGB;
   } else if (format == PixelFormat32bppRGB) {
     bpp = 32, lockFormat = PixelFormat32bppRGB;
@@ -88,9 +88,15 @@ HRESULT CImage::Load(LPCWSTR pszFileName) {
   Destroy();
   if (!pszFileName) return E_FAIL;
   std::string path = NativePath(pszFileName);
-  PngAlpha png = ImageProbePng(path);
-  bool ok = png == PngAlpha::WithAlpha ? ImageDecodePngAlpha(path, *this)
-                                       : DecodeWithGdiplus(pszFileName, png == PngAlpha::Opaque, *this);
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return E_FAIL;
+  unsigned char magic[8] = {};
+  size_t n = std::fread(magic, 1, sizeof(magic), f);
+  std::fclose(f);
+  static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  bool png = n == 8 && std::memcmp(magic, kPng, 8) == 0;
+  // PNGs keep their own decoder for exact straight alpha; GDI+ reads JPEG and BMP.
+  bool ok = png ? ImageDecodePng(path, *this) : DecodeWithGdiplus(pszFileName, *this);
   if (!ok) {
     Destroy();
     return E_FAIL;

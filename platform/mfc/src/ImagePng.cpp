@@ -1,6 +1,6 @@
-// PNG through libpng's simplified interface (no setjmp needed here): the encoder of CImage::Save,
-// and the decoder of PNGs with alpha, whose straight values the GDI+ stand-in,
-// holding its pixels premultiplied, cannot hand back unchanged.
+// PNG through libpng's simplified interface (no setjmp needed here): the encoder of CImage::Save
+// and the PNG decoder, which keeps straight alpha values exact (the GDI+ stand-in holds its
+// pixels premultiplied and cannot hand them back unchanged).
 #include <cstring>
 
 #include "ImageCodec.h"
@@ -14,30 +14,18 @@ namespace {
 const png_uint_32 kMaxSide = 32768;
 }  // namespace
 
-PngAlpha ImageProbePng(const std::string& path) {
-  png_image png;
-  std::memset(&png, 0, sizeof(png));
-  png.version = PNG_IMAGE_VERSION;
-  // Reads the chunks before the pixels only; a file that is no PNG (or a broken one) is left to GDI+.
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return PngAlpha::NotPng;
-  // An alpha channel or a transparency chunk, as libpng's own reading counts them.
-  bool alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-  png_image_free(&png);
-  return alpha ? PngAlpha::WithAlpha : PngAlpha::Opaque;
-}
-
-bool ImageDecodePngAlpha(const std::string& path, CImage& image) {
+bool ImageDecodePng(const std::string& path, CImage& image) {
   png_image png;
   std::memset(&png, 0, sizeof(png));
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
-  if (png.width == 0 || png.height == 0 || png.width > kMaxSide || png.height > kMaxSide ||
-      !(png.format & PNG_FORMAT_FLAG_ALPHA)) {
+  if (png.width == 0 || png.height == 0 || png.width > kMaxSide || png.height > kMaxSide) {
     png_image_free(&png);
     return false;
   }
-  png.format = PNG_FORMAT_BGRA;
-  if (!image.Create((int)png.width, (int)png.height, 32, CImage::createAlphaChannel)) {
+  bool alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+  png.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
+  if (!image.Create((int)png.width, (int)png.height, alpha ? 32 : 24, alpha ? CImage::createAlphaChannel : 0)) {
     png_image_free(&png);
     return false;
   }
@@ -78,8 +66,7 @@ bool ImageEncodePng(const std::string& path, const CImage& image) {
 
 #else
 
-PngAlpha ImageProbePng(const std::string&) { return PngAlpha::NotPng; }
-bool ImageDecodePngAlpha(const std::string&, CImage&) { return false; }
+bool ImageDecodePng(const std::string&, CImage&) { return false; }
 bool ImageEncodePng(const std::string&, const CImage&) { return false; }
 
 #endif
