@@ -47,7 +47,7 @@ class TipHelpers : public ::testing::Test {
   void TearDown() override {
     if (m_tip.m_hWnd != nullptr) m_tip.DestroyWindow();
     m_parent.DestroyWindow();
-    CUserTestDriver::PumpUntilIdle(200);
+    CUserTestDriver::PumpUntilIdle();
     CWnd::DeleteTempMap();
   }
   CWnd m_parent;

@@ -135,7 +135,7 @@ TEST(GdiWrapTest, PaintDcPaintsTheWindow) {
   CPaintWnd wnd;
   ASSERT_TRUE(wnd.CreateEx(0, nullptr, u"paint", WS_POPUP | WS_VISIBLE, 0, 0, 40, 30, nullptr, nullptr));
   wnd.UpdateWindow();
-  CUserTestDriver::PumpUntilIdle(500);
+  CUserTestDriver::PumpUntilIdle();
   EXPECT_GE(wnd.m_nPaints, 1);
   EXPECT_EQ(CUserTestDriver::Pixel(wnd.m_hWnd, 10, 10) & 0x00FFFFFFu, 0x0000FF00u);
   {

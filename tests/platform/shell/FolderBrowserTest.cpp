@@ -110,10 +110,10 @@ TEST_F(FolderBrowser, ListClicksSelectAndDoubleClicksEnter) {
     POINT pt = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     ClientToScreen(list, &pt);
     CUserTestDriver::Click(pt.x, pt.y);
-    CUserTestDriver::PumpUntilIdle(500);
+    CUserTestDriver::PumpUntilIdle();
     EXPECT_EQ(Text(dialog, SHELL_IDC_PATH), Path("b"));
     CUserTestDriver::DoubleClick(pt.x, pt.y);
-    CUserTestDriver::PumpUntilIdle(500);
+    CUserTestDriver::PumpUntilIdle();
     EXPECT_EQ(FindRow(dialog, u"inner"), 1);
     // "Make New Folder" makes one in the selection and selects it.
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(SHELL_IDC_NEWFOLDER, BN_CLICKED), 0);

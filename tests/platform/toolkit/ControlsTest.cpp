@@ -32,18 +32,18 @@ TEST_F(ControlsTest, PushButtonLooksFollowHoverPressAndChecked) {
 
   CPoint centre = ScreenCentre(button, CRect(0, 0, 100, 23));
   CUserTestDriver::MouseMove(centre.x, centre.y);
-  CUserTestDriver::PumpUntilIdle(200);
+  CUserTestDriver::PumpUntilIdle();
   EXPECT_TRUE(button.IsHot());
   EXPECT_EQ(PixelAt(button, inside), c.clrFaceHot);
   CUserTestDriver::MouseDown(centre.x, centre.y);
-  CUserTestDriver::PumpUntilIdle(200);
+  CUserTestDriver::PumpUntilIdle();
   EXPECT_TRUE(button.IsPushed());
   EXPECT_EQ(PixelAt(button, inside), c.clrFacePressed);
   CUserTestDriver::MouseUp(centre.x, centre.y);
-  CUserTestDriver::PumpUntilIdle(200);
+  CUserTestDriver::PumpUntilIdle();
   EXPECT_EQ(CountCommands(IDC_BUTTON, BN_CLICKED), 1);
   CUserTestDriver::MouseMove(5, 5);  // outside the parent
-  CUserTestDriver::PumpUntilIdle(200);
+  CUserTestDriver::PumpUntilIdle();
   EXPECT_FALSE(button.IsHot());
 
   button.SetChecked(TRUE);  // the pressed look without a press
@@ -63,7 +63,7 @@ TEST_F(ControlsTest, AutoCheckBoxTogglesAndReportsThroughSetChecked) {
   EXPECT_FALSE(check.GetChecked());
   CPoint box = ScreenCentre(check, CRect(0, 4, 13, 17));
   CUserTestDriver::Click(box.x, box.y);
-  CUserTestDriver::PumpUntilIdle(200);
+  CUserTestDriver::PumpUntilIdle();
   EXPECT_EQ(check.GetCheck(), BST_CHECKED);
   EXPECT_TRUE(check.GetChecked());
   EXPECT_EQ(CountCommands(IDC_CHECK, BN_CLICKED), 1);
@@ -73,7 +73,7 @@ TEST_F(ControlsTest, AutoCheckBoxTogglesAndReportsThroughSetChecked) {
   check.SetCheck(BST_CHECKED);
   std::vector<DWORD> pixels;
   int w = 0, h = 0;
-  CUserTestDriver::PumpUntilIdle(200);
+  CUserTestDriver::PumpUntilIdle();
   ASSERT_TRUE(CUserTestDriver::ReadPixels(check.m_hWnd, true, pixels, w, h));
   int accent = 0;
   for (int y = 0; y < h; ++y)
@@ -126,7 +126,7 @@ TEST_F(ControlsTest, SpinButtonStepsItsBuddyEdit) {
   CPoint up = ScreenCentre(spin, CRect(0, 0, 20, 11));
   for (int i = 0; i < 3; ++i) {
     CUserTestDriver::Click(up.x, up.y);
-    CUserTestDriver::PumpUntilIdle(200);
+    CUserTestDriver::PumpUntilIdle();
   }
   EXPECT_EQ(spin.GetPos32(), 5);  // stops at the upper bound
   edit.GetWindowText(text);
@@ -134,11 +134,11 @@ TEST_F(ControlsTest, SpinButtonStepsItsBuddyEdit) {
   EXPECT_EQ(spin.GetPressedButton(), 0);
   CPoint down = ScreenCentre(spin, CRect(0, 11, 20, 22));
   CUserTestDriver::Click(down.x, down.y);
-  CUserTestDriver::PumpUntilIdle(200);
+  CUserTestDriver::PumpUntilIdle();
   EXPECT_EQ(spin.GetPos32(), 4);
   // Hover marks the half under the mouse.
   CUserTestDriver::MouseMove(up.x, up.y);
-  CUserTestDriver::PumpUntilIdle(200);
+  CUserTestDriver::PumpUntilIdle();
   EXPECT_EQ(spin.GetHotButton(), 1);
   EXPECT_EQ(PixelAt(spin, CPoint(3, 3)), XTPGetThemeColors().clrFaceHot);
 }
@@ -162,7 +162,7 @@ TEST_F(ControlsTest, EditAnswersItsColoursAndDrawsItsBorder) {
   ::ReleaseDC(edit.m_hWnd, hdc);
   edit.EnableWindow(TRUE);
 
-  CUserTestDriver::PumpUntilIdle(200);
+  CUserTestDriver::PumpUntilIdle();
   std::vector<DWORD> pixels;
   int w = 0, h = 0;
   ASSERT_TRUE(CUserTestDriver::ReadPixels(edit.m_hWnd, false, pixels, w, h));
@@ -170,7 +170,7 @@ TEST_F(ControlsTest, EditAnswersItsColoursAndDrawsItsBorder) {
   // The system edit paints with the brush the reflection answers.
   EXPECT_EQ(ToColorRef(pixels[(size_t)(h / 2 * w + w - 4)]), c.clrEditBack);
   edit.SetFocus();
-  CUserTestDriver::PumpUntilIdle(200);
+  CUserTestDriver::PumpUntilIdle();
   ASSERT_TRUE(CUserTestDriver::ReadPixels(edit.m_hWnd, false, pixels, w, h));
   EXPECT_EQ(ToColorRef(pixels[0]), c.clrBorderHot);
 }

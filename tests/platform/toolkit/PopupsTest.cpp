@@ -69,7 +69,7 @@ TEST_F(PopupsTest, PopupBarSendsTheChosenCommandToItsTarget) {
     EXPECT_EQ(CXTPCommandBars::TrackPopupMenu(bar, 0, 200, 200, &m_parent), (UINT)TRUE);
     EXPECT_FALSE(steps.FellBack());
   }
-  CUserTestDriver::PumpUntilIdle(200);
+  CUserTestDriver::PumpUntilIdle();
   EXPECT_EQ(Commands(3002, 0), 1);
   {
     // Returning the command sends nothing; dismissing returns 0.
@@ -81,7 +81,7 @@ TEST_F(PopupsTest, PopupBarSendsTheChosenCommandToItsTarget) {
     CTimedSteps steps({[] { CUserTestDriver::KeyPress(VK_ESCAPE); }}, [] { ::EndMenu(); });
     EXPECT_EQ(CXTPCommandBars::TrackPopupMenu(&menu, 0, 200, 200, &m_parent), 0u);
   }
-  CUserTestDriver::PumpUntilIdle(200);
+  CUserTestDriver::PumpUntilIdle();
   EXPECT_EQ(Commands(3001, 0), 0);
   EXPECT_EQ(CXTPCommandBars::TrackPopupMenu((CMenu*)nullptr, 0, 0, 0, &m_parent), 0u);
   bar->InternalRelease();
@@ -166,10 +166,10 @@ TEST_F(PopupsTest, HyperLinkNotifiesAndOpensOnlyWebAddresses) {
   link.SetTipText(u"Show file in its folder");
   CPoint pt = ScreenCentre(link, CRect(0, 0, 190, 16));
   CUserTestDriver::MouseMove(pt.x, pt.y);
-  CUserTestDriver::PumpUntilIdle(200);
+  CUserTestDriver::PumpUntilIdle();
   EXPECT_TRUE(link.IsHot());
   CUserTestDriver::Click(pt.x, pt.y);
-  CUserTestDriver::PumpUntilIdle(200);
+  CUserTestDriver::PumpUntilIdle();
   EXPECT_EQ(Commands(32851, STN_CLICKED), 1);  // no address: the click only notifies
   EXPECT_FALSE(link.IsVisited());
   link.SetURL(u"javascript:alert(1)");

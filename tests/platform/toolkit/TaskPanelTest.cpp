@@ -31,7 +31,7 @@ class TaskPanelTest : public ToolkitTest {
     ASSERT_NE(item, nullptr);
     CPoint pt = ScreenCentre(m_panel, item->GetItemRect());
     CUserTestDriver::Click(pt.x, pt.y);
-    CUserTestDriver::PumpUntilIdle(200);
+    CUserTestDriver::PumpUntilIdle();
   }
   std::vector<UINT> ClickedIds() const {
     std::vector<UINT> ids;
@@ -81,7 +81,7 @@ TEST_F(TaskPanelTest, PressReleasedElsewhereOrOnHeadingSendsNothing) {
   CUserTestDriver::MouseUp(b.x, b.y);
   CPoint heading = ScreenCentre(m_panel, m_panel.GetAt(1)->GetItemRect());
   CUserTestDriver::Click(heading.x, heading.y);
-  CUserTestDriver::PumpUntilIdle(200);
+  CUserTestDriver::PumpUntilIdle();
   EXPECT_TRUE(ClickedIds().empty());
   EXPECT_EQ(m_panel.GetSelectedItem()->GetID(), 0u);
   EXPECT_EQ(::GetCapture(), nullptr);
@@ -109,22 +109,22 @@ TEST_F(TaskPanelTest, DisabledItemTakesNoClick) {
 TEST_F(TaskPanelTest, KeysMoveTheSelectionWhenSelectOnFocusIsSet) {
   m_panel.SetSelectItemOnFocus(TRUE);
   m_panel.SetFocus();
-  CUserTestDriver::PumpUntilIdle(100);
+  CUserTestDriver::PumpUntilIdle();
   CUserTestDriver::KeyPress(VK_DOWN);  // from Duration to Advanced
   CUserTestDriver::KeyPress(VK_END);   // the last item, in the second group
   CUserTestDriver::KeyPress(VK_DOWN);  // stays there
-  CUserTestDriver::PumpUntilIdle(200);
+  CUserTestDriver::PumpUntilIdle();
   EXPECT_EQ(ClickedIds(), (std::vector<UINT>{1, 2}));
   EXPECT_EQ(m_panel.GetSelectedItem()->GetID(), 2u);
 
   m_parent.m_notify.clear();
   m_panel.SetSelectItemOnFocus(FALSE);
   CUserTestDriver::KeyPress(VK_HOME);  // focus only
-  CUserTestDriver::PumpUntilIdle(200);
+  CUserTestDriver::PumpUntilIdle();
   EXPECT_TRUE(ClickedIds().empty());
   EXPECT_EQ(m_panel.GetFocusedItem(), m_panel.FindItem(0));
   CUserTestDriver::KeyPress(VK_RETURN);
-  CUserTestDriver::PumpUntilIdle(200);
+  CUserTestDriver::PumpUntilIdle();
   EXPECT_EQ(ClickedIds(), std::vector<UINT>{0});
 }
 
@@ -136,7 +136,7 @@ TEST_F(TaskPanelTest, SelectionAndHotItemArePainted) {
   EXPECT_EQ(PixelAt(m_panel, CPoint(other.right - 3, other.CenterPoint().y)), c.clrWindow);
   CPoint pt = ScreenCentre(m_panel, other);
   CUserTestDriver::MouseMove(pt.x, pt.y);
-  CUserTestDriver::PumpUntilIdle(200);
+  CUserTestDriver::PumpUntilIdle();
   EXPECT_EQ(m_panel.GetHotItem(), m_panel.FindItem(1));
   EXPECT_EQ(PixelAt(m_panel, CPoint(other.right - 3, other.CenterPoint().y)), c.clrItemHotBack);
 }
@@ -151,7 +151,7 @@ TEST_F(TaskPanelTest, ScrollOffsetStaysInsideTheContent) {
   EXPECT_EQ(m_panel.GetScrollOffset(), 0);
   CPoint centre = ScreenCentre(m_panel, CRect(0, 0, 180, 40));
   CUserTestDriver::Wheel(centre.x, centre.y, -WHEEL_DELTA);
-  CUserTestDriver::PumpUntilIdle(200);
+  CUserTestDriver::PumpUntilIdle();
   EXPECT_GT(m_panel.GetScrollOffset(), 0);
   // Item rectangles follow the offset; hit testing uses them.
   CXTPTaskPanelGroupItem* last = m_panel.FindItem(2);

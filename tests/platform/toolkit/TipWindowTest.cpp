@@ -73,7 +73,7 @@ TEST_F(TipWindowTest, ClickOnTheTipHidesIt) {
   CRect rc;
   m_tip.GetWindowRect(&rc);
   CUserTestDriver::Click(rc.CenterPoint().x, rc.CenterPoint().y);
-  CUserTestDriver::PumpUntilIdle(200);
+  CUserTestDriver::PumpUntilIdle();
   EXPECT_FALSE(m_tip.IsWindowVisible());
 }
 

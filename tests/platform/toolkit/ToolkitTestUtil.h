@@ -38,7 +38,7 @@ class ToolkitTest : public ::testing::Test {
   }
   void TearDown() override {
     if (m_parent.m_hWnd != nullptr) m_parent.DestroyWindow();
-    CUserTestDriver::PumpUntilIdle(200);
+    CUserTestDriver::PumpUntilIdle();
     CWnd::DeleteTempMap();
     CUserTestDriver::ResetInput();
   }
@@ -52,7 +52,7 @@ class ToolkitTest : public ::testing::Test {
     return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
   }
   static COLORREF PixelAt(CWnd& wnd, CPoint client) {
-    CUserTestDriver::PumpUntilIdle(200);
+    CUserTestDriver::PumpUntilIdle();
     return ToColorRef(CUserTestDriver::Pixel(wnd.m_hWnd, client.x, client.y));
   }
 

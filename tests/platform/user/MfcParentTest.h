@@ -16,7 +16,7 @@ class CMfcParentTest : public ::testing::Test {
   }
   void TearDown() override {
     m_parent.DestroyWindow();
-    CUserTestDriver::PumpUntilIdle(200);
+    CUserTestDriver::PumpUntilIdle();
     CUserTestDriver::ResetInput();
   }
   TParent m_parent;

@@ -107,7 +107,7 @@ class UserTest : public ::testing::Test {
     CurrentHandler() = nullptr;
     for (HWND h : m_windows)
       if (IsWindow(h)) DestroyWindow(h);
-    CUserTestDriver::PumpUntilIdle(200);
+    CUserTestDriver::PumpUntilIdle();
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     }

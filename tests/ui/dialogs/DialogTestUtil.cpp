@@ -21,7 +21,7 @@ void DialogTest::SetUp() {
 void DialogTest::TearDown() {
   g_testLanguage.reset();
   m_owner.DestroyWindow();
-  CUserTestDriver::PumpUntilIdle(100);
+  CUserTestDriver::PumpUntilIdle();
   CWnd::DeleteTempMap();
   DeleteSkinFonts();
   CDpiScale::OverrideDpi(96, 96);

@@ -27,7 +27,7 @@ class DialogTest : public ::testing::Test {
   void TearDown() override;
   static COLORREF ToColorRef(DWORD argb) { return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF); }
   static COLORREF PixelAt(HWND hWnd, int x, int y) {
-    CUserTestDriver::PumpUntilIdle(100);
+    CUserTestDriver::PumpUntilIdle();
     return ToColorRef(CUserTestDriver::Pixel(hWnd, x, y));
   }
   // A language file with the given "[section] key=value" lines; g_testLanguage reads it.

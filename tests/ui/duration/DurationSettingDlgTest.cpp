@@ -72,7 +72,7 @@ class DurationSettingDlgTest : public ::testing::Test {
     g_tip = nullptr;
     m_tip.DestroyWindow();
     m_owner.DestroyWindow();
-    CUserTestDriver::PumpUntilIdle(100);
+    CUserTestDriver::PumpUntilIdle();
     CWnd::DeleteTempMap();
     DeleteSkinFonts();
     CUserTestDriver::ResetInput();
@@ -94,7 +94,7 @@ class DurationSettingDlgTest : public ::testing::Test {
     dlg.GetSpin().GetWindowRect(&rc);
     int y = up ? rc.top + rc.Height() / 4 : rc.bottom - rc.Height() / 4;
     CUserTestDriver::Click(rc.CenterPoint().x, y);
-    CUserTestDriver::PumpUntilIdle(200);
+    CUserTestDriver::PumpUntilIdle();
   }
   bool OkEnabled(CDurationSettingDlg& dlg) { return ::IsWindowEnabled(dlg.GetDlgItem(IDOK)->m_hWnd) != FALSE; }
 

@@ -63,7 +63,7 @@ class MXDialogTest : public ::testing::Test {
   void TearDown() override {
     if (m_pDlg && m_pDlg->m_hWnd) m_pDlg->DestroyWindow();
     m_pDlg.reset();
-    CUserTestDriver::PumpUntilIdle(100);
+    CUserTestDriver::PumpUntilIdle();
     CDpiScale::OverrideDpi(96, 96);
     CWnd::DeleteTempMap();
   }

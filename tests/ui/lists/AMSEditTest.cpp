@@ -70,7 +70,7 @@ class AMSEditTest : public ::testing::Test {
   void TearDown() override {
     g_language.reset();
     m_parent.DestroyWindow();
-    CUserTestDriver::PumpUntilIdle(200);
+    CUserTestDriver::PumpUntilIdle();
     CUserTestDriver::ResetInput();
   }
   // As the value slider makes its buddy edit.
@@ -97,7 +97,7 @@ class AMSEditTest : public ::testing::Test {
     UINT_PTR timer = SetTimer(nullptr, 0, 10, AnswerBox);
     edit.SetFocus();
     m_other.SetFocus();
-    CUserTestDriver::PumpUntilIdle(300);
+    CUserTestDriver::PumpUntilIdle();
     KillTimer(nullptr, timer);
     s_box = nullptr;
     return box;

@@ -82,7 +82,7 @@ class MXComboBoxTest : public ::testing::Test {
   }
   void TearDown() override {
     m_parent.DestroyWindow();
-    CUserTestDriver::PumpUntilIdle(200);
+    CUserTestDriver::PumpUntilIdle();
     CUserTestDriver::ResetInput();
     DeleteObject(m_strip);
   }

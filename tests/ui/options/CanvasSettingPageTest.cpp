@@ -276,7 +276,7 @@ TEST_F(CanvasSettingPageTest, ABracketJoinsTheRowsBesideTheLockOnlyForCustom) {
             EXPECT_EQ(lock.top, spin.bottom - 3);
             EXPECT_EQ(lock.Size(), CSize(18, 18));
             page.UpdateWindow();
-            CUserTestDriver::PumpUntilIdle(200);
+            CUserTestDriver::PumpUntilIdle();
             DWORD bracket = OpaquePixel(GetSkinColorGroupBoxBk()), panel = OpaquePixel(GetSkinColorPanelBk());
             EXPECT_EQ(CUserTestDriver::Pixel(page.m_hWnd, spin.right + 8, spin.top + 6), bracket);
             EXPECT_EQ(CUserTestDriver::Pixel(page.m_hWnd, spin.right + 10, spin.top + 10), bracket);
@@ -288,7 +288,7 @@ TEST_F(CanvasSettingPageTest, ABracketJoinsTheRowsBesideTheLockOnlyForCustom) {
           [this] {
             CCanvasSettingOptionDlg& page = Page();
             page.UpdateWindow();
-            CUserTestDriver::PumpUntilIdle(200);
+            CUserTestDriver::PumpUntilIdle();
             CRect spin = RectIn(page, page.GetWidthSpin());
             EXPECT_EQ(CUserTestDriver::Pixel(page.m_hWnd, spin.right + 10, spin.top + 10),
                       OpaquePixel(GetSkinColorPanelBk()));

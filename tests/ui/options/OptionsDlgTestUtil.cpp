@@ -59,7 +59,7 @@ void OptionsDlgTest::TearDown() {
   g_testLanguage.reset();
   if (g_testTip.m_hWnd != nullptr) g_testTip.DestroyWindow();
   m_owner.DestroyWindow();
-  CUserTestDriver::PumpUntilIdle(100);
+  CUserTestDriver::PumpUntilIdle();
   CWnd::DeleteTempMap();
   DeleteSkinFonts();
   SetHardwareEncoderSource(nullptr);

@@ -87,7 +87,7 @@ class ScrollTest : public ::testing::Test {
     COwnerLog::Get().notes.clear();
   }
   // Dispatches what is queued now (posted notifications, input, paints).
-  static void Drain() { CUserTestDriver::PumpUntilIdle(300); }
+  static void Drain() { CUserTestDriver::PumpUntilIdle(); }
   // Screen point of a client point of a window.
   static POINT Screen(HWND h, int x, int y) {
     POINT p{x, y};

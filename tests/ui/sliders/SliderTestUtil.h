@@ -61,7 +61,7 @@ class SliderTest : public ::testing::Test {
   }
   void TearDown() override {
     m_parent.DestroyWindow();
-    CUserTestDriver::PumpUntilIdle(200);
+    CUserTestDriver::PumpUntilIdle();
     CUserTestDriver::ResetInput();
   }
   // Screen point of a client point of a window.

@@ -31,7 +31,7 @@ class ToolTipDlgTest : public ::testing::Test {
   void TearDown() override {
     if (m_pTip->GetSafeHwnd() != nullptr) m_pTip->DestroyWindow();
     m_pTip.reset();
-    CUserTestDriver::PumpUntilIdle(100);
+    CUserTestDriver::PumpUntilIdle();
     CWnd::DeleteTempMap();
     DeleteSkinFonts();
     CUserTestDriver::ResetInput();
@@ -91,7 +91,7 @@ TEST_F(ToolTipDlgTest, ValuesStartInOneColumnAfterTheWiderLabel) {
   EXPECT_EQ(m_pTip->GetWidth(), labelWidth + valueWidth + 2 * 5);
 
   m_pTip->ShowAt(CPoint(100, 100));
-  CUserTestDriver::PumpUntilIdle(100);
+  CUserTestDriver::PumpUntilIdle();
   EXPECT_EQ(WindowRect(), CRect(100, 100, 100 + m_pTip->GetWidth(), 100 + 2 * lineHeight + 2 * 5));
   // First line: the short label, a gap up to the value column, then the long value.
   const int top = 5, valueX = 5 + labelWidth;
@@ -131,7 +131,7 @@ TEST_F(ToolTipDlgTest, LinesAndSizeOfTextsWithoutColumns) {
 TEST_F(ToolTipDlgTest, AnEmptyLineKeepsItsPlace) {
   m_pTip->SetText(u"one\n\ntwo");
   m_pTip->ShowAt(CPoint(50, 50));
-  CUserTestDriver::PumpUntilIdle(100);
+  CUserTestDriver::PumpUntilIdle();
   const int h = Extent(u"one").cy, w = m_pTip->GetWidth();
   EXPECT_TRUE(InkIn(5, w - 5, 5, 5 + h));
   EXPECT_FALSE(InkIn(5, w - 5, 5 + h, 5 + 2 * h));
@@ -187,7 +187,7 @@ TEST_F(ToolTipDlgTest, ShownTopMostWithoutActivationAndMovedWithoutResizing) {
 TEST_F(ToolTipDlgTest, BorderBackgroundAndImmediateRedraw) {
   m_pTip->SetText(u"Volume:  75%");
   m_pTip->ShowAt(CPoint(200, 200));
-  CUserTestDriver::PumpUntilIdle(100);
+  CUserTestDriver::PumpUntilIdle();
   int w = 0, h = 0;
   std::vector<DWORD> px = Pixels(w, h);
   ASSERT_EQ(w, m_pTip->GetWidth());

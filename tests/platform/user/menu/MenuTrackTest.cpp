@@ -52,7 +52,7 @@ TEST_F(MenuTrackTest, ClickPostsCommandAfterTheNotifications) {
   BOOL r = Track({ClickItem(m_menu, 0)}, TPM_LEFTALIGN);
   EXPECT_EQ(r, TRUE);
   EXPECT_EQ(Commands(101), 0) << "posted, not sent";
-  D::PumpUntilIdle(200);
+  D::PumpUntilIdle();
   EXPECT_EQ(Commands(101), 1);
   std::vector<UINT> seen = CMessageLog::Get().Messages(
       m_owner, {WM_ENTERMENULOOP, WM_INITMENU, WM_INITMENUPOPUP, WM_UNINITMENUPOPUP, WM_EXITMENULOOP, WM_COMMAND});
@@ -76,7 +76,7 @@ TEST_F(MenuTrackTest, ClickPostsCommandAfterTheNotifications) {
 TEST_F(MenuTrackTest, ReturnCmdAndNoNotifyPostNothing) {
   EXPECT_EQ(Track({ClickItem(m_menu, 3)}, TPM_RETURNCMD), 103u);
   EXPECT_EQ(Track({ClickItem(m_menu, 0)}, TPM_NONOTIFY), static_cast<UINT>(TRUE));
-  D::PumpUntilIdle(200);
+  D::PumpUntilIdle();
   EXPECT_EQ(Commands(103) + Commands(101), 0);
   EXPECT_EQ(CMessageLog::Get().Count(m_owner, WM_INITMENUPOPUP), 1);  // only the first, notified run
 }
@@ -85,13 +85,13 @@ TEST_F(MenuTrackTest, OutsideClickCancelsAndIsNotPassedOn) {
   HWND below = Top(700, 500, 200, 200);
   CMessageLog::Get().Clear();
   EXPECT_EQ(Track({[] { D::Click(800, 600); }}), 0u);
-  D::PumpUntilIdle(200);
+  D::PumpUntilIdle();
   EXPECT_EQ(CMessageLog::Get().Count(below, WM_LBUTTONDOWN), 0);
   EXPECT_EQ(CMessageLog::Get().Count(below, WM_LBUTTONUP), 0);
   EXPECT_EQ(CMessageLog::Get().Count(m_owner, WM_EXITMENULOOP), 1);
   // The next click reaches the window again.
   D::Click(800, 600);
-  D::PumpUntilIdle(200);
+  D::PumpUntilIdle();
   EXPECT_EQ(CMessageLog::Get().Count(below, WM_LBUTTONDOWN), 1);
 }
 
@@ -336,7 +336,7 @@ TEST_F(MenuTrackTest, MenuBarClickOpensItsPopupAndPostsTheChoice) {
   AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), u"&File");
   AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), u"&Edit");
   ASSERT_TRUE(SetMenu(m_owner, bar));
-  D::PumpUntilIdle(200);
+  D::PumpUntilIdle();
   RECT fileTitle{}, editTitle{};
   ASSERT_TRUE(GetMenuItemRect(m_owner, bar, 0, &fileTitle));
   ASSERT_TRUE(GetMenuItemRect(m_owner, bar, 1, &editTitle));
@@ -353,7 +353,7 @@ TEST_F(MenuTrackTest, MenuBarClickOpensItsPopupAndPostsTheChoice) {
   D::MouseDown((fileTitle.left + fileTitle.right) / 2, fileTitle.top + 5);
   D::PumpUntilIdle(3000);  // the press runs the menu loop inside the default window procedure
   D::MouseUp(10, 10);
-  D::PumpUntilIdle(200);
+  D::PumpUntilIdle();
   EXPECT_FALSE(CMenuScript::FellBack());
   EXPECT_EQ(Commands(801), 1);
   EXPECT_EQ(Commands(701), 0);
@@ -376,7 +376,7 @@ TEST_F(MenuTrackTest, MenuBarClickOpensItsPopupAndPostsTheChoice) {
     D::MouseDown((fileTitle.left + fileTitle.right) / 2, fileTitle.top + 5);
     D::PumpUntilIdle(3000);
     D::MouseUp(10, 10);
-    D::PumpUntilIdle(200);
+    D::PumpUntilIdle();
     EXPECT_FALSE(CMenuScript::FellBack());
   }
   EXPECT_EQ(Commands(801), 1);

@@ -75,7 +75,7 @@ TEST_F(ResourceLoadTest, ProgramMenuAndAcceleratorsLoad) {
   SetFocus(w);
   MSG msg{w, WM_KEYDOWN, 'O', 0, 0, {}, 0};
   D::KeyDown(VK_CONTROL);
-  D::PumpUntilIdle(100);
+  D::PumpUntilIdle();
   EXPECT_EQ(TranslateAcceleratorW(w, accel, &msg), 1);
   D::KeyUp(VK_CONTROL);
   CLogged cmd{};
