@@ -169,7 +169,7 @@ inline int64_t LumaInt(const int64_t* p, const Depth& d) {
 void ColourModeBlend(int64_t* b, const int64_t* s, int n, int64_t a, int mode, const int32_t* weight, const Depth& d) {
   const int64_t M = d.M;
   if (mode == BlendDissolve) {
-    if ((std::rand() % 100) <= (a * 100) / M - 1)
+    if ((crt_rand() % 100) <= (a * 100) / M - 1)
       for (int k = 0; k < n; ++k) b[k] = s[k];
     return;
   }
@@ -212,7 +212,7 @@ int64_t GreyModeBlend(int64_t B, int64_t S, int64_t a, int mode, const Depth& d)
   const int64_t M = d.M;
   int64_t r;
   switch (mode) {
-    case BlendDissolve: return (std::rand() % 100) <= (a * 100) / M - 1 ? S : B;
+    case BlendDissolve: return (crt_rand() % 100) <= (a * 100) / M - 1 ? S : B;
     case BlendHue:
     case BlendSaturation:
     case BlendColor: r = B; break;
@@ -394,7 +394,7 @@ bool BlendWithMasks(const CDIBHandle& dst, const CDIBHandle& dstMask, const CDIB
   const double opacityF = double(opacityM) / double(M);
   const int mode = settings->blendMode;
   const int alphaMode = settings->alphaMode;
-  if (mode == BlendDissolve) std::srand(1);
+  if (mode == BlendDissolve) crt_srand(1);
 
   const int H = dst->GetHeight(), W = dst->GetWidth();
   const int w = ovl->GetWidth(), h = ovl->GetHeight();

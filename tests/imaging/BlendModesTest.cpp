@@ -1,5 +1,8 @@
 // Blend modes on tables of pixel pairs, placement, masks, alpha modes, cancel and HSL.
+#include <omp.h>
+
 #include <cmath>
+#include <vector>
 
 #include "BlendModes.h"
 #include "DibTestBase.h"
@@ -187,6 +190,29 @@ TEST_F(BlendTest, DissolveThresholds) {
   BYTE c[3] = {1, 1, 1};
   for (int i = 0; i < 50; ++i) BlendPixel24(c, s, 2, BlendDissolve);
   EXPECT_EQ(c[0], 1);
+}
+
+// The generator is seeded at every blend, so one thread draws the same pattern each time, and
+// half strength takes about half of the overlay's pixels.
+TEST_F(BlendTest, DissolvePatternRepeatsOnOneThread) {
+  int threads = omp_get_max_threads();
+  omp_set_num_threads(1);
+  BlendSettings s;
+  s.blendMode = BlendDissolve;
+  s.opacity = 50;
+  auto run = [&] {
+    CDIBHandle r = BlendDIBsWithMask(Solid(32, 32, 24, 10), CDIBHandle(), Solid(32, 32, 24, 200), CDIBHandle(), &s);
+    std::vector<BYTE> out;
+    for (int y = 0; y < 32; ++y) out.insert(out.end(), r->GetScanLine(y), r->GetScanLine(y) + 32 * 3);
+    return out;
+  };
+  std::vector<BYTE> first = run(), second = run();
+  omp_set_num_threads(threads);
+  EXPECT_EQ(first, second);
+  int taken = 0;
+  for (size_t i = 0; i < first.size(); i += 3) taken += first[i] == 200;
+  EXPECT_GT(taken, 1024 * 35 / 100);
+  EXPECT_LT(taken, 1024 * 65 / 100);
 }
 
 TEST(BlendHslTest, Conversions) {
