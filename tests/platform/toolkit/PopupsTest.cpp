@@ -3,48 +3,19 @@
 // rules. Each modal loop is driven from a thread timer and has a fallback that ends it.
 #include <functional>
 
+#include "../../support/TimerSteps.h"
 #include "ToolkitTestUtil.h"
 
 namespace {
 
-// Runs the steps one per timer tick while a modal loop runs; after the steps, and at the latest
-// after about three seconds, `fallback` ends the loop.
-class CTimedSteps {
- public:
-  CTimedSteps(std::vector<std::function<void()>> steps, std::function<void()> fallback)
-      : m_steps(std::move(steps)), m_fallback(std::move(fallback)) {
-    s_current = this;
-    m_timer = ::SetTimer(nullptr, 0, 20, &CTimedSteps::Tick);
-  }
-  ~CTimedSteps() {
-    ::KillTimer(nullptr, m_timer);
-    s_current = nullptr;
-  }
-  bool FellBack() const { return m_fellBack; }
-
- private:
-  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    CTimedSteps* self = s_current;
-    if (self == nullptr) return;
-    ++self->m_ticks;
-    if (self->m_next < self->m_steps.size()) {
-      self->m_steps[self->m_next++]();
-    } else if (self->m_ticks > 150 && !self->m_fellBack) {
-      self->m_fellBack = true;
-      self->m_fallback();
-    }
-  }
-  static inline CTimedSteps* s_current = nullptr;
-  std::vector<std::function<void()>> m_steps;
-  std::function<void()> m_fallback;
-  size_t m_next = 0;
-  int m_ticks = 0;
-  bool m_fellBack = false;
-  UINT_PTR m_timer = 0;
-};
-
 class PopupsTest : public ToolkitTest {
  protected:
+  static std::function<bool()> Key(UINT vk) {
+    return [vk] {
+      CUserTestDriver::KeyPress(vk);
+      return true;
+    };
+  }
   int Commands(UINT id, UINT code) const {
     int n = 0;
     for (const auto& r : m_parent.m_notify)
@@ -63,9 +34,7 @@ TEST_F(PopupsTest, PopupBarSendsTheChosenCommandToItsTarget) {
   EXPECT_EQ(bar->GetControlCount(), 2);
   EXPECT_FALSE(bar->LoadMenu(nullptr));
   {
-    CTimedSteps steps({[] { CUserTestDriver::KeyPress(VK_DOWN); }, [] { CUserTestDriver::KeyPress(VK_DOWN); },
-                       [] { CUserTestDriver::KeyPress(VK_RETURN); }},
-                      [] { ::EndMenu(); });
+    CTimerSteps steps({Key(VK_DOWN), Key(VK_DOWN), Key(VK_RETURN)}, [] { ::EndMenu(); });
     EXPECT_EQ(CXTPCommandBars::TrackPopupMenu(bar, 0, 200, 200, &m_parent), (UINT)TRUE);
     EXPECT_FALSE(steps.FellBack());
   }
@@ -73,12 +42,11 @@ TEST_F(PopupsTest, PopupBarSendsTheChosenCommandToItsTarget) {
   EXPECT_EQ(Commands(3002, 0), 1);
   {
     // Returning the command sends nothing; dismissing returns 0.
-    CTimedSteps steps({[] { CUserTestDriver::KeyPress(VK_DOWN); }, [] { CUserTestDriver::KeyPress(VK_RETURN); }},
-                      [] { ::EndMenu(); });
+    CTimerSteps steps({Key(VK_DOWN), Key(VK_RETURN)}, [] { ::EndMenu(); });
     EXPECT_EQ(CXTPCommandBars::TrackPopupMenu(&menu, TPM_RETURNCMD, 200, 200, &m_parent), 3001u);
   }
   {
-    CTimedSteps steps({[] { CUserTestDriver::KeyPress(VK_ESCAPE); }}, [] { ::EndMenu(); });
+    CTimerSteps steps({Key(VK_ESCAPE)}, [] { ::EndMenu(); });
     EXPECT_EQ(CXTPCommandBars::TrackPopupMenu(&menu, 0, 200, 200, &m_parent), 0u);
   }
   CUserTestDriver::PumpUntilIdle();
@@ -100,17 +68,27 @@ class ColorPickerTest : public PopupsTest {
     m_picker.DestroyWindow();
     PopupsTest::TearDown();
   }
-  // Clicks the picker, then runs the palette steps.
+  // Clicks the picker, then runs each palette step once the palette is open, and pumps until the
+  // palette has closed again.
   UINT Run(std::vector<std::function<void()>> steps) {
     CPoint pt = ScreenCentre(m_picker, CRect(0, 0, 60, 22));
-    std::vector<std::function<void()>> all = {[pt] { CUserTestDriver::Click(pt.x, pt.y); }};
-    for (auto& s : steps) all.push_back(s);
+    std::vector<std::function<bool()>> all = {[pt] {
+      CUserTestDriver::Click(pt.x, pt.y);
+      return true;
+    }};
+    for (auto& s : steps)
+      all.push_back([this, s] {
+        if (!m_picker.IsPaletteOpen()) return false;
+        s();
+        return true;
+      });
     m_parent.m_notify.clear();
-    CTimedSteps timed(all, [this] {
+    CTimerSteps timed(all, [this] {
       if (m_picker.IsPaletteOpen()) ::PostMessageW(m_picker.GetPaletteWindow(), WM_KEYDOWN, VK_ESCAPE, 0);
     });
     // The click is posted by the button; the palette loop runs inside its dispatch.
-    CUserTestDriver::PumpFor(400);
+    while (!timed.FellBack() && !(timed.Done() && !m_picker.IsPaletteOpen())) CUserTestDriver::PumpFor(20);
+    CUserTestDriver::PumpUntilIdle();
     EXPECT_FALSE(timed.FellBack());
     for (const auto& r : m_parent.m_notify)
       if (r.message == WM_COMMAND && LOWORD(r.wParam) == 2123 && HIWORD(r.wParam) != BN_CLICKED) return HIWORD(r.wParam);
@@ -118,7 +96,6 @@ class ColorPickerTest : public PopupsTest {
   }
   std::function<void()> ClickCell(int index) {
     return [this, index] {
-      ASSERT_TRUE(m_picker.IsPaletteOpen());
       CRect rc = CXTPColorPicker::GetCellRect(index);
       CPoint pt = rc.CenterPoint();
       ::ClientToScreen(m_picker.GetPaletteWindow(), &pt);

@@ -14,7 +14,7 @@
 #include "DpiScale.h"
 #include "SkinLoader.h"
 #include "UserTestDriver.h"
-#include "../support/TimerSteps.h"
+#include "../../support/TimerSteps.h"
 
 // The language object GetAppLanguage hands out; null shows the English defaults.
 extern std::shared_ptr<CMultiLanguage> g_testLanguage;

@@ -13,7 +13,7 @@
 #include "SkinLoader.h"
 #include "UserTestDriver.h"
 #include "XTPTipWindow.h"
-#include "../support/TimerSteps.h"
+#include "../../support/TimerSteps.h"
 
 namespace {
 

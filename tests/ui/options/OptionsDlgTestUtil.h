@@ -17,7 +17,7 @@
 #include "Options.h"
 #include "UserTestDriver.h"
 #include "XTPTipWindow.h"
-#include "../support/TimerSteps.h"
+#include "../../support/TimerSteps.h"
 
 extern const char16_t kOptionsKey[];
 
