@@ -67,36 +67,6 @@ std::vector<WORD> EmptyTemplate(DWORD style, const char16_t* title) {
   return t;
 }
 
-// A channel picture of the given length made from the centre line of a theme piece: the slider
-// blends its channel 1:1, and the theme's channel pieces are only a few pixels long.
-HBITMAP StretchedChannel(const SKINIMAGE* piece, int length, bool horizontal) {
-  DIBSECTION ds{};
-  if (!piece->bitmap || GetObjectW(piece->bitmap, sizeof(ds), &ds) != sizeof(ds) || !ds.dsBm.bmBits ||
-      ds.dsBm.bmBitsPixel != 32)
-    return nullptr;
-  const int sw = ds.dsBm.bmWidth, sh = ds.dsBm.bmHeight;
-  const bool topDown = ds.dsBmih.biHeight < 0;
-  auto src = [&](int x, int y) {
-    int row = topDown ? y : sh - 1 - y;
-    return static_cast<const DWORD*>(ds.dsBm.bmBits)[static_cast<size_t>(row) * sw + x];
-  };
-  const int w = horizontal ? length : sw, h = horizontal ? sh : length;
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP out = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!out) return nullptr;
-  DWORD* px = static_cast<DWORD*>(bits);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) px[static_cast<size_t>(y) * w + x] = horizontal ? src(sw / 2, y) : src(x, sh / 2);
-  return out;
-}
-
 // Child ids.
 enum : UINT {
   IdGroupClip = 100, IdGroupPlayback, IdResolutionLabel, IdResolution, IdClipNameLabel, IdClipName,
@@ -107,9 +77,6 @@ enum : UINT {
 class CSkinControlsDlg : public CMXDialog {
  public:
   CSkinControlsDlg() : CMXDialog(0) {}
-  ~CSkinControlsDlg() override {
-    for (HBITMAP b : m_channels) DeleteObject(b);
-  }
 
   BOOL OnInitDialog() override;
 
@@ -155,7 +122,6 @@ class CSkinControlsDlg : public CMXDialog {
   // The whole scroll bar images, selected into DCs the bars cut their state images from.
   CDC m_horizontalSource, m_verticalSource;
   HGDIOBJ m_oldHorizontal = nullptr, m_oldVertical = nullptr;
-  std::vector<HBITMAP> m_channels;
 };
 
 BEGIN_MESSAGE_MAP(CSkinControlsDlg, CMXDialog)
@@ -178,11 +144,8 @@ void CSkinControlsDlg::MakeSlider(CMXSlider& slider, SKINIMAGE* filled, SKINIMAG
                                   const CRect& rc, UINT id, int pos, BOOL horizontal) {
   // As the option pages do: the channel runs the slider's length less the thumb, as thick as its picture.
   int length = std::max(1, horizontal ? rc.Width() - head->width : rc.Height() - head->height);
-  HBITMAP f = StretchedChannel(filled, length, horizontal), e = StretchedChannel(empty, length, horizontal);
-  m_channels.push_back(f);
-  m_channels.push_back(e);
   SIZE channel = horizontal ? SIZE{length, std::max(1, filled->height)} : SIZE{std::max(1, filled->width), length};
-  slider.SetSkin(GetSkinColorDialogBk(), f, e, head->bitmap, head->GetSize(), channel, horizontal);
+  slider.SetSkin(GetSkinColorDialogBk(), filled->bitmap, empty->bitmap, head->bitmap, head->GetSize(), channel, horizontal);
   slider.Create(WS_CHILD | WS_VISIBLE | (horizontal ? TBS_HORZ : TBS_VERT), rc, this, id);
   slider.SetRange(0, 100);
   slider.SetPos(pos);

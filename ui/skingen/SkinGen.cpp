@@ -1,6 +1,7 @@
 // orvane-skingen <theme folder>: writes the dark theme's skin pictures into
 // <theme folder>/Dark/{100,125,150,200}/ (with Transitions/ and Filters/). The pictures are plain:
-// a dark plate per state, a light edge whose tone tells the state, and a simple glyph.
+// a dark plate per state, a light edge whose tone tells the state, and a simple glyph. Slider
+// channels are long flat bars, and the scroll-bar pictures hold the slices the scroll bar cuts.
 #include <sys/stat.h>
 
 #include <cmath>
@@ -44,19 +45,29 @@ struct StateSize {
   int w, h;
 };
 
+const int kChannelLength = 640;
+const int kScrollLength = 80, kScrollThickness = 17;
+
+// The slider channel pieces: the part up to the position (left, top) and the rest (right, bottom).
+bool IsChannel(int k) {
+  return k == 29 || k == 30 || k == 31 || k == 32 || k == 49 || k == 50 || k == 53 || k == 54 || k == 116 ||
+         k == 117 || k == 128 || k == 129 || k == 145 || k == 146;
+}
+bool ChannelHorizontal(int k) { return !(k == 31 || k == 32 || k == 53 || k == 54); }
+bool ChannelFilled(int k) { return k == 29 || k == 31 || k == 49 || k == 54 || k == 116 || k == 128 || k == 145; }
+
 StateSize SizeOf(int k, const std::u16string& name) {
   auto has = [&](const char16_t* s) { return name.find(s) != std::u16string::npos; };
   if (k == 10 || k == 11) return {120, 24};
   if (k >= 12 && k <= 17) return {24, 24};
-  if (k == 29 || k == 30 || k == 49 || k == 50 || k == 116 || k == 117 || k == 128 || k == 129 ||
-      k == 145 || k == 146)
-    return {4, 6};
-  if (k == 31 || k == 32 || k == 53 || k == 54) return {6, 4};
+  // Slider channels are drawn at their own size, so each is longer than any channel it fills.
+  if (IsChannel(k)) return ChannelHorizontal(k) ? StateSize{kChannelLength, 6} : StateSize{6, kChannelLength};
   if (k == 33 || k == 48 || k == 115 || k == 127 || k == 147) return {12, 12};
   if (k == 34 || k == 52 || k == 148 || k == 149) return {10, 10};
   if (k == 35) return {10, 14};
-  if (k == 56) return {24, 8};
-  if (k == 57) return {8, 24};
+  // One scroll-bar state: arrow, page, thumb, page, arrow along the bar, as thick as a bar.
+  if (k == 56) return {kScrollLength, kScrollThickness};
+  if (k == 57) return {kScrollThickness, kScrollLength};
   if (k >= 64 && k <= 69) return {64, 48};
   if (k >= 72 && k <= 74) return {12, 16};
   if (has(u"Transitions/") || has(u"Filters/") || k == 138 || k == 139) return {80, 60};
@@ -155,6 +166,53 @@ void DrawGlyph(Canvas& c, Box b, Glyph g, Tone t, int pen) {
   }
 }
 
+// A flat bar: the accent for the part up to the position, a grey for the rest.
+void DrawChannel(Canvas& c, int w, int h, bool filled) {
+  Tone t = filled ? kEdge[2] : kEdge[3];
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) c.Put(x, y, t.r, t.g, t.b, 255);
+}
+
+// One scroll-bar state of length `len` along the bar and `thick` across it, at (x0, y0): the
+// arrows, the page areas and the thumb with its caps and grip in the slices the bar cuts
+// (arrow 0-17, page 17-26, thumb 26-54, page 54-63, arrow 63-80 at 100 %). States: 0 disabled,
+// 1 pressed, 2 hot, 3 normal.
+void DrawScrollState(Canvas& c, int x0, int y0, int len, int thick, bool alongX, int state, double scale) {
+  const int tone = state == 0 ? 3 : state == 1 ? 2 : state == 2 ? 1 : 0;
+  auto put = [&](int a, int b, Tone t) {
+    if (alongX)
+      c.Put(x0 + a, y0 + b, t.r, t.g, t.b, 255);
+    else
+      c.Put(x0 + b, y0 + a, t.r, t.g, t.b, 255);
+  };
+  auto at = [&](int v) { return (int)std::lround(v * scale); };
+  const Tone page = {0x2C, 0x37, 0x3F};
+  const Tone thumb[4] = {{0x6A, 0x76, 0x7E}, {0x8A, 0x96, 0x9E}, kEdge[2], {0x3A, 0x44, 0x4B}};
+  for (int a = 0; a < len; ++a)
+    for (int b = 0; b < thick; ++b) put(a, b, page);
+  // Arrows: a triangle pointing out of the bar at each end.
+  const int arrow = at(17), inset = std::max(1, at(5));
+  for (int end = 0; end < 2; ++end) {
+    int start = end == 0 ? 0 : len - arrow;
+    for (int a = inset; a < arrow - inset; ++a) {
+      double u = (a - inset + 0.5) / std::max(1, arrow - 2 * inset);  // 0..1 along the arrow
+      double reach = end == 0 ? u : 1 - u;                            // the tip is at the bar's end
+      for (int b = inset; b < thick - inset; ++b) {
+        double v = (b + 0.5) / thick - 0.5;
+        if (std::fabs(v) <= reach * 0.35) put(start + a, b, kGlyph[tone]);
+      }
+    }
+  }
+  // Thumb: a bar a little thinner than the track, with three grip lines in its middle.
+  const int t0 = at(26), t1 = at(54), across = std::max(1, at(3));
+  for (int a = t0; a < t1; ++a)
+    for (int b = across; b < thick - across; ++b) put(a, b, thumb[tone]);
+  for (int line = 0; line < 3; ++line) {
+    int a = t0 + at(10) + line * std::max(2, at(4));
+    for (int b = across + std::max(1, at(2)); b < thick - across - std::max(1, at(2)); ++b) put(a, b, kGlyph[tone]);
+  }
+}
+
 bool MakeFolder(const std::string& p) { return mkdir(p.c_str(), 0755) == 0 || errno == EEXIST; }
 
 bool WriteImage(const std::string& path, int k, const std::u16string& name, int states, int horizontal,
@@ -166,6 +224,17 @@ bool WriteImage(const std::string& path, int k, const std::u16string& name, int 
   if (!img.Create(total_w, total_h, 32, CImage::createAlphaChannel)) return false;
   std::memset(img.GetPixelAddress(0, total_h - 1), 0, (size_t)total_h * (size_t)(-img.GetPitch()));
   Canvas c{img};
+  if (IsChannel(k)) {
+    DrawChannel(c, total_w, total_h, ChannelFilled(k));
+    return SUCCEEDED(img.Save((LPCWSTR)Utf8ToUtf16(path).c_str()));
+  }
+  if (k == 56 || k == 57) {
+    // The horizontal bar's states are stacked, the vertical bar's side by side.
+    for (int st = 0; st < states; ++st)
+      DrawScrollState(c, horizontal ? st * w : 0, horizontal ? 0 : st * h, k == 56 ? w : h, k == 56 ? h : w, k == 56,
+                      st, scale);
+    return SUCCEEDED(img.Save((LPCWSTR)Utf8ToUtf16(path).c_str()));
+  }
   Glyph g = GlyphOf(name);
   bool pattern = name.find(u"Effect") != std::u16string::npos;
   for (int st = 0; st < states; ++st) {
