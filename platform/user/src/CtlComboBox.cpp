@@ -463,6 +463,11 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     d->hwnd = hwnd;
     d->style = static_cast<DWORD>(cs->style);
     if ((d->style & 3) == 0) d->style |= CBS_SIMPLE;
+    // Scroll-bar styles are meant for the list; the box itself never shows a scroll bar.
+    if (cs->style & (WS_VSCROLL | WS_HSCROLL)) {
+      cs->style &= ~static_cast<LONG>(WS_VSCROLL | WS_HSCROLL);
+      SetWindowLongW(hwnd, GWL_STYLE, cs->style);
+    }
     d->parent = cs->hwndParent;
     d->id = static_cast<UINT>(reinterpret_cast<UINT_PTR>(cs->hMenu));
     return DefWindowProcW(hwnd, msg, wParam, lParam);

@@ -123,6 +123,13 @@ TEST_F(ComboTest, ComboGeometryHeightsAndWidths) {
   GetClassNameW(ci.hwndList, cls, 32);
   EXPECT_EQ(std::u16string(cls), u"ComboLBox");
   EXPECT_FALSE(IsWindowVisible(ci.hwndList));
+  // A scroll-bar style belongs to the list: the box keeps its whole width for the field and button.
+  HWND scrolled = Combo(CBS_DROPDOWNLIST | WS_VSCROLL | WS_HSCROLL, {u"a"}, 10, 60, 150, 300);
+  EXPECT_FALSE(GetWindowLongW(scrolled, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL));
+  RECT client{};
+  GetClientRect(scrolled, &client);
+  EXPECT_EQ(client.right, 150);
+  EXPECT_EQ(Info(scrolled).rcButton.right, 150 - 2);
   COMBOBOXINFO bad{};
   bad.cbSize = 12;
   EXPECT_FALSE(GetComboBoxInfo(cb, &bad));
