@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/DemoSupport.h"
 #include "CommCtrl.h"
 #include "UserTestDriver.h"
 #include "Utf.h"
@@ -102,17 +103,6 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-// Pixel as 0xRRGGBB at a point of a child, in the top-level window's picture.
-DWORD ChildPixel(HWND top, HWND child, int x, int y, const std::vector<DWORD>& px, int w, int h) {
-  POINT p{x, y};
-  MapWindowPoints(child, nullptr, &p, 1);
-  RECT wr;
-  GetWindowRect(top, &wr);
-  int ix = p.x - wr.left, iy = p.y - wr.top;
-  if (ix < 0 || iy < 0 || ix >= w || iy >= h) return 0xFFFFFFFF;
-  return px[static_cast<size_t>(iy) * static_cast<size_t>(w) + static_cast<size_t>(ix)] & 0xFFFFFF;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,12 +134,12 @@ int main(int argc, char** argv) {
     // The progress bar's fill, the trackbar's thumb and the scroll bar's thumb.
     RECT th{};
     SendMessageW(g_demo.trackbar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&th));
-    DWORD fill = ChildPixel(hwnd, g_demo.progress, 100, 10, px, w, h);
-    DWORD thumb = ChildPixel(hwnd, g_demo.trackbar, (th.left + th.right) / 2, (th.top + th.bottom) / 2, px, w, h);
+    DWORD fill = DemoChildPixel(hwnd, g_demo.progress, 100, 10, px, w, h);
+    DWORD thumb = DemoChildPixel(hwnd, g_demo.trackbar, (th.left + th.right) / 2, (th.top + th.bottom) / 2, px, w, h);
     SCROLLBARINFO sbi{};
     sbi.cbSize = sizeof(sbi);
     GetScrollBarInfo(g_demo.scroll, OBJID_CLIENT, &sbi);
-    DWORD sb = ChildPixel(hwnd, g_demo.scroll, 8, (sbi.xyThumbTop + sbi.xyThumbBottom) / 2, px, w, h);
+    DWORD sb = DemoChildPixel(hwnd, g_demo.scroll, 8, (sbi.xyThumbTop + sbi.xyThumbBottom) / 2, px, w, h);
     if (fill != 0x06B025 || thumb != 0x007AD9 || sb != 0xCDCDCD) {
       fprintf(stderr, "controls not painted: progress %06X trackbar %06X scroll bar %06X\n", fill, thumb, sb);
       return 5;

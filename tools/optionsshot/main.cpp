@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "../support/DemoSupport.h"
 #include "OptionDlg.h"
 #include "Options.h"
 #include "SkinLoader.h"
@@ -34,14 +35,6 @@ COptionDlg* g_dialog = nullptr;
 std::string g_folder;
 int g_step = 0;
 int g_result = 0;
-
-std::u16string ProgramFolder() {
-  WCHAR path[4096] = {};
-  DWORD n = GetModuleFileNameW(nullptr, path, 4096);
-  std::u16string p(path, n);
-  size_t slash = p.find_last_of(u"/\\");
-  return slash == std::u16string::npos ? std::u16string(u".") : p.substr(0, slash);
-}
 
 void ClickItem(UINT id) {
   CTreeViewerExplorer& panel = g_dialog->GetTreeViewer();
@@ -95,7 +88,7 @@ int main(int argc, char** argv) {
   std::string registry = mkdtemp(pattern) ? pattern : "/tmp";
   setenv("ORVANE_REGISTRY", (registry + "/registry.sqlite").c_str(), 1);
 
-  SetSkinRootFolder(CString((LPCWSTR)(ProgramFolder() + u"/theme").c_str()));
+  SetSkinRootFolder(CString((LPCWSTR)(DemoProgramFolder() + u"/theme").c_str()));
   InitSkin(0);
   g_options = std::make_unique<COptions>(u"Software\\Qel Systems\\Orvane Montrix\\30");
 

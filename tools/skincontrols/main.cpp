@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/DemoSupport.h"
 #include "AMSNumericEdit.h"
 #include "BitmapSlider.h"
 #include "CheckButton.h"
@@ -42,14 +43,6 @@
 namespace {
 
 const int kWidth = 640, kHeight = 480;
-
-std::u16string ProgramFolder() {
-  WCHAR path[4096] = {};
-  DWORD n = GetModuleFileNameW(nullptr, path, 4096);
-  std::u16string p(path, n);
-  size_t slash = p.find_last_of(u"/\\");
-  return slash == std::u16string::npos ? std::u16string(u".") : p.substr(0, slash);
-}
 
 // An in-memory DLGTEMPLATEEX without items: the dialog's controls are made in OnInitDialog.
 std::vector<WORD> EmptyTemplate(DWORD style, const char16_t* title) {
@@ -355,17 +348,6 @@ void CSkinControlsDlg::FollowScroll(UINT nSBCode, CScrollBar* pScrollBar) {
 void CSkinControlsDlg::OnHScroll(UINT nSBCode, UINT, CScrollBar* pScrollBar) { FollowScroll(nSBCode, pScrollBar); }
 void CSkinControlsDlg::OnVScroll(UINT nSBCode, UINT, CScrollBar* pScrollBar) { FollowScroll(nSBCode, pScrollBar); }
 
-// Pixel as 0xRRGGBB at a client point of a child, in the dialog's whole-window picture.
-DWORD ChildPixel(HWND top, HWND child, int x, int y, const std::vector<DWORD>& px, int w, int h) {
-  POINT p{x, y};
-  MapWindowPoints(child, nullptr, &p, 1);
-  RECT wr;
-  GetWindowRect(top, &wr);
-  int ix = p.x - wr.left, iy = p.y - wr.top;
-  if (ix < 0 || iy < 0 || ix >= w || iy >= h) return 0xFFFFFFFF;
-  return px[static_cast<size_t>(iy) * static_cast<size_t>(w) + static_cast<size_t>(ix)] & 0xFFFFFF;
-}
-
 DWORD Rgb(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 
 // A few colours each control is known to draw; false (and the findings on stderr) when one is off.
@@ -375,15 +357,15 @@ bool ControlsPainted(CSkinControlsDlg& dlg, const std::vector<DWORD>& px, int w,
   DWORD caption = px[static_cast<size_t>(18) * w + 200] & 0xFFFFFF;
   // The flat track: light up to the value, dark after it.
   int at = dlg.m_brightness.ValueToPixel(20);
-  DWORD light = ChildPixel(top, dlg.m_brightness.m_hWnd, at - 20, 15, px, w, h);
-  DWORD dark = ChildPixel(top, dlg.m_brightness.m_hWnd, at + 20, 15, px, w, h);
+  DWORD light = DemoChildPixel(top, dlg.m_brightness.m_hWnd, at - 20, 15, px, w, h);
+  DWORD dark = DemoChildPixel(top, dlg.m_brightness.m_hWnd, at + 20, 15, px, w, h);
   // The value slider's buddy edit keeps its own light background.
-  DWORD edit = ChildPixel(top, dlg.m_opacity.GetEdit()->m_hWnd, 3, 3, px, w, h);
+  DWORD edit = DemoChildPixel(top, dlg.m_opacity.GetEdit()->m_hWnd, 3, 3, px, w, h);
   // The seek bar: the thumb is drawn over the background, the channel is not the background.
   CPoint thumb = dlg.m_position.GetSkinThumbRect().CenterPoint();
   const CRect& ch = dlg.m_position.GetSkinChannelRect();
-  DWORD thumbPx = ChildPixel(top, dlg.m_position.m_hWnd, thumb.x, thumb.y, px, w, h);
-  DWORD filledPx = ChildPixel(top, dlg.m_position.m_hWnd, ch.left + 4, ch.CenterPoint().y, px, w, h);
+  DWORD thumbPx = DemoChildPixel(top, dlg.m_position.m_hWnd, thumb.x, thumb.y, px, w, h);
+  DWORD filledPx = DemoChildPixel(top, dlg.m_position.m_hWnd, ch.left + 4, ch.CenterPoint().y, px, w, h);
   const DWORD bk = Rgb(GetSkinColorDialogBk());
   bool ok = caption == Rgb(GetSkinColorCaptionButtonBk()) && light == 0xC7C7C7 && dark == 0x939393 &&
             edit == 0xF6F6F6 && thumbPx != bk && filledPx != bk;
@@ -399,15 +381,8 @@ bool ControlsPainted(CSkinControlsDlg& dlg, const std::vector<DWORD>& px, int w,
 
 int main(int argc, char** argv) {
   const char* screenshot = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
-      screenshot = argv[++i];
-    } else {
-      std::fprintf(stderr, "usage: orvane-skincontrols [--screenshot <file.png>]\n");
-      return 1;
-    }
-  }
-  SetSkinRootFolder(CString((LPCWSTR)(ProgramFolder() + u"/theme").c_str()));
+  if (!DemoParseScreenshot(argc, argv, "orvane-skincontrols", screenshot)) return 1;
+  SetSkinRootFolder(CString((LPCWSTR)(DemoProgramFolder() + u"/theme").c_str()));
   InitSkin(0);
   if (!GetSkinImageComboBoxArrow()->bitmap || !GetSkinImagePlayerSliderHead()->bitmap ||
       !GetSkinImageVerticalScroll()->bitmap) {

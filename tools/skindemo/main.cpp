@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "../support/DemoSupport.h"
 #include "MXCaptionButton.h"
 #include "SkinLoader.h"
 #include "SkinTables.h"
@@ -83,14 +84,6 @@ LRESULT CALLBACK DemoProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-std::u16string ProgramFolder() {
-  WCHAR path[4096] = {};
-  DWORD n = GetModuleFileNameW(nullptr, path, 4096);
-  std::u16string p(path, n);
-  size_t slash = p.find_last_of(u"/\\");
-  return slash == std::u16string::npos ? std::u16string(u".") : p.substr(0, slash);
-}
-
 // True when the window shows more than one colour.
 bool Drawn(HWND hwnd) {
   std::vector<DWORD> px;
@@ -105,15 +98,8 @@ bool Drawn(HWND hwnd) {
 
 int main(int argc, char** argv) {
   const char* screenshot = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
-      screenshot = argv[++i];
-    } else {
-      std::fprintf(stderr, "usage: orvane-skindemo [--screenshot <file.png>]\n");
-      return 1;
-    }
-  }
-  SetSkinRootFolder(CString((LPCWSTR)(ProgramFolder() + u"/theme").c_str()));
+  if (!DemoParseScreenshot(argc, argv, "orvane-skindemo", screenshot)) return 1;
+  SetSkinRootFolder(CString((LPCWSTR)(DemoProgramFolder() + u"/theme").c_str()));
   InitSkin(0);
   const SKINIMAGE* play = GetSkinImagePlayerPlay();
   const SKINIMAGE* close = GetSkinImageCaptionClose();
