@@ -166,13 +166,6 @@ void DrawGlyph(Canvas& c, Box b, Glyph g, Tone t, int pen) {
   }
 }
 
-// A flat bar: the accent for the part up to the position, a grey for the rest.
-void DrawChannel(Canvas& c, int w, int h, bool filled) {
-  Tone t = filled ? kEdge[2] : kEdge[3];
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) c.Put(x, y, t.r, t.g, t.b, 255);
-}
-
 // One scroll-bar state of length `len` along the bar and `thick` across it, at (x0, y0): the
 // arrows, the page areas and the thumb with its caps and grip in the slices the bar cuts
 // (arrow 0-17, page 17-26, thumb 26-54, page 54-63, arrow 63-80 at 100 %). States: 0 disabled,
@@ -225,7 +218,8 @@ bool WriteImage(const std::string& path, int k, const std::u16string& name, int 
   std::memset(img.GetPixelAddress(0, total_h - 1), 0, (size_t)total_h * (size_t)(-img.GetPitch()));
   Canvas c{img};
   if (IsChannel(k)) {
-    DrawChannel(c, total_w, total_h, ChannelFilled(k));
+    // A flat bar: the accent for the part up to the position, a grey for the rest.
+    FillBox(c, Box{0, 0, total_w, total_h}, ChannelFilled(k) ? kEdge[2] : kEdge[3], 255);
     return SUCCEEDED(img.Save((LPCWSTR)Utf8ToUtf16(path).c_str()));
   }
   if (k == 56 || k == 57) {
