@@ -1,32 +1,87 @@
+# Helpers every folder's CMakeLists.txt uses; the build-wide switches they read are set in the top
+# CMakeLists.txt (ORVANE_SHARED, ORVANE_UNITY, ORVANE_WERROR, ORVANE_SANITIZE).
+
+# Warnings for the project's own targets; errors where CI asks for them.
+function(orvane_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(ORVANE_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # In a combined unit every source is an included file, where GCC takes a class with a member
+    # or base from the anonymous namespace (a test fixture, say) for a header's mistake.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  if(ORVANE_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
 # orvane_library(<target> [DEPS <libs...>])
-# A static library from the folder's src/*.cpp with include/ as its public headers.
+# A library from the folder's src/**/*.cpp with include/ as its public headers. Platform and
+# subsystem libraries are shared objects in bin/, so that a program, Grabcore.so and the plug-ins
+# share one kernel and one window system per process.
 function(orvane_library target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  file(GLOB_RECURSE _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   if(NOT _sources)
     # A folder whose sources are still to come builds as an empty library.
     set(_sources ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
     file(WRITE ${_sources} "")
   endif()
-  add_library(${target} STATIC ${_sources})
+  if(ORVANE_SHARED)
+    add_library(${target} SHARED ${_sources})
+  else()
+    add_library(${target} STATIC ${_sources})
+  endif()
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  orvane_warnings(${target})
   if(ARG_DEPS)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   endif()
 endfunction()
 
-# orvane_test(<target> [DEPS <libs...>])
-# One GoogleTest executable from the folder's *.cpp, registered with CTest.
+# Test sources are built for speed of building, not of running.
+function(orvane_test_options target)
+  orvane_warnings(${target})
+  target_compile_options(${target} PRIVATE -O1 -g1)
+endfunction()
+
+# orvane_test(<target> [DEPS <libs...>] [SHARDS <n>] [EXCLUDE <subfolders...>])
+# One GoogleTest program from every *.cpp of the folder and its subfolders (but the EXCLUDE ones,
+# which hold sources of other targets). CTest runs it as a few shards (processes that each run a
+# share of its tests) rather than one process per test; a failing or hanging test is named in the
+# shard's output.
 function(orvane_test target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "SHARDS" "DEPS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(_folder IN LISTS ARG_EXCLUDE)
+    list(FILTER _sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${_folder}/")
+  endforeach()
   if(NOT _sources)
     return()  # the folder's tests are still to come
   endif()
   add_executable(${target} ${_sources})
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ORVANE_HEADLESS=1")
+  orvane_test_options(${target})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} orvane_testmain GTest::gtest Threads::Threads)
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS ${ORVANE_TEST_SHARDS})
+  endif()
+  math(EXPR _last "${ARG_SHARDS} - 1")
+  foreach(_shard RANGE ${_last})
+    math(EXPR _number "${_shard} + 1")
+    set(_name ${target}.${_number}of${ARG_SHARDS})
+    add_test(NAME ${_name} COMMAND ${target})
+    set_tests_properties(${_name} PROPERTIES
+      ENVIRONMENT "ORVANE_HEADLESS=1;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${_shard}"
+      TIMEOUT ${ORVANE_SHARD_TIMEOUT} LABELS "${target}")
+  endforeach()
+endfunction()
+
+# orvane_program(<target> <sources...>): a demo or tool program built from the project's libraries.
+# Programs may show windows, so the display presenter is built with them.
+function(orvane_program target)
+  add_executable(${target} ${ARGN})
+  orvane_warnings(${target})
+  if(TARGET orvane_user_sdl)
+    add_dependencies(${target} orvane_user_sdl)
+  endif()
 endfunction()

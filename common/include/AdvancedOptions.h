@@ -24,13 +24,9 @@ struct HardwareEncoderRecord {
 };
 static_assert(sizeof(HardwareEncoderRecord) == 524, "hardware encoder record layout");
 
-namespace QELVE {
-class IQELVideoEngine;
-}
-
-// Where the group asks for hardware encoders: the video engine's EnumHardwareEncoders. By default
-// the editor's engine (QELVE::GetQELVedioEngine, model 2); the application may hand in its own
-// engine interface, and tests a source of their own. A null source restores the default.
+// Where the group asks for hardware encoders: the video engine's EnumHardwareEncoders, handed in
+// by the program at start-up (CEngineHardwareEncoderSource), or a test's own source. Without one
+// (or after a null source) no hardware encoder is available.
 class IHardwareEncoderSource {
  public:
   virtual bool EnumHardwareEncoders(std::vector<HardwareEncoderRecord>* list) = 0;
@@ -39,7 +35,6 @@ class IHardwareEncoderSource {
   ~IHardwareEncoderSource() = default;
 };
 void SetHardwareEncoderSource(IHardwareEncoderSource* source);
-void SetHardwareEncoderEngine(QELVE::IQELVideoEngine* engine);
 IHardwareEncoderSource* GetHardwareEncoderSource();
 
 class CAdvancedOptions : public COptionsTemplate {

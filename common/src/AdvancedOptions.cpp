@@ -2,41 +2,14 @@
 
 #include <cstring>
 
-#include "QelVideoEngine.h"
-
 #include "DefaultFolders.h"
 #include "DualRegKey.h"
 
 namespace {
 
-static_assert(sizeof(HardwareEncoderRecord) == sizeof(QELVE::QELVEHardwareEncoderInfo));
+IHardwareEncoderSource* g_source = nullptr;
 
-// The engine's answer, record by record.
-class CEngineHardwareEncoders : public IHardwareEncoderSource {
- public:
-  bool EnumHardwareEncoders(std::vector<HardwareEncoderRecord>* list) override {
-    QELVE::IQELVideoEngine* engine = m_engine ? m_engine : QELVE::GetQELVedioEngine(QELVE::EngineModel::Editor);
-    if (list) list->clear();
-    if (!engine) return false;
-    std::vector<QELVE::QELVEHardwareEncoderInfo> infos;
-    bool available = engine->EnumHardwareEncoders(&infos);
-    if (list) {
-      for (const auto& info : infos) {
-        HardwareEncoderRecord record;
-        record.kind = info.kind;
-        memcpy(record.name, info.name, sizeof record.name);
-        list->push_back(record);
-      }
-    }
-    return available;
-  }
-  QELVE::IQELVideoEngine* m_engine = nullptr;
-};
-
-CEngineHardwareEncoders g_engineEncoders;
-IHardwareEncoderSource* g_source = &g_engineEncoders;
-
-CString ReadString(CDualRegKey& key, LPCWSTR name, const CString& fallback) {
+CString ReadAdvancedString(CDualRegKey& key, LPCWSTR name, const CString& fallback) {
   BYTE* data = key.QueryString(name);
   if (!data) return fallback;
   CString text(reinterpret_cast<const WCHAR*>(data));
@@ -52,18 +25,12 @@ CString RecordName(const HardwareEncoderRecord& record) {
 
 bool AskEngine(std::vector<HardwareEncoderRecord>& list) {
   list.clear();
-  bool available = g_source->EnumHardwareEncoders(&list);
-  return available;
+  return g_source != nullptr && g_source->EnumHardwareEncoders(&list);
 }
 
 }  // namespace
 
-void SetHardwareEncoderSource(IHardwareEncoderSource* source) { g_source = source ? source : &g_engineEncoders; }
-
-void SetHardwareEncoderEngine(QELVE::IQELVideoEngine* engine) {
-  g_engineEncoders.m_engine = engine;
-  g_source = &g_engineEncoders;
-}
+void SetHardwareEncoderSource(IHardwareEncoderSource* source) { g_source = source; }
 
 IHardwareEncoderSource* GetHardwareEncoderSource() { return g_source; }
 
@@ -81,9 +48,9 @@ void CAdvancedOptions::Load() {
   m_bAutoSaveEnable = key.GetDWORD(u"AutoSaveEnable", 1) ? TRUE : FALSE;
   m_nExitUnexpected = (int)key.GetDWORD(u"ExitUnexpected", 0);
   CString autoSave = GetDefaultAutoSaveFolder();
-  m_strAutoSaveFolder = ReadString(key, u"AutoSaveFolder", autoSave);
+  m_strAutoSaveFolder = ReadAdvancedString(key, u"AutoSaveFolder", autoSave);
   ApplyFolderRule(m_strAutoSaveFolder, autoSave);
-  m_strAutoSaveFile = ReadString(key, u"AutoSaveFile", CString());
+  m_strAutoSaveFile = ReadAdvancedString(key, u"AutoSaveFile", CString());
   CString temp = GetDefaultTempFolder();
   struct {
     LPCWSTR name;
@@ -95,7 +62,7 @@ void CAdvancedOptions::Load() {
                  {u"ExportFolder", &m_strExportFolder, temp},
                  {u"ImportMediaFolder", &m_strImportMediaFolder, GetDefaultImportFolder()}};
   for (auto& folder : folders) {
-    *folder.value = ReadString(key, folder.name, folder.fallback);
+    *folder.value = ReadAdvancedString(key, folder.name, folder.fallback);
     ApplyFolderRule(*folder.value, folder.fallback);
   }
   m_bShowAllElements = key.GetDWORD(u"ShowAllElements", 0) ? TRUE : FALSE;

@@ -5,7 +5,7 @@
 
 namespace {
 
-CString ReadString(CDualRegKey& key, LPCWSTR name, const CString& fallback) {
+CString ReadGenericString(CDualRegKey& key, LPCWSTR name, const CString& fallback) {
   DWORD size = 0;
   BYTE* data = key.QueryString(name, &size);
   if (!data) return fallback;
@@ -38,11 +38,11 @@ void CGenericOptions::Load() {
   m_dwApplicationVolume = key.GetDWORD(u"ApplicationVolume", 100);
   if (m_dwApplicationVolume > 100) m_dwApplicationVolume = 100;
   CString defaultOutput = GetDefaultOutputFolder();
-  m_strOutputFolder = ReadString(key, u"OutputFolder", defaultOutput);
+  m_strOutputFolder = ReadGenericString(key, u"OutputFolder", defaultOutput);
   ApplyFolderRule(m_strOutputFolder, defaultOutput);
 
   m_recentProjects.RemoveAll();
-  CString history = ReadString(key, u"HistoryOpenedFiles", CString());
+  CString history = ReadGenericString(key, u"HistoryOpenedFiles", CString());
   int start = 0;
   while (start < history.GetLength()) {
     CString part = history.Tokenize(u";", start);

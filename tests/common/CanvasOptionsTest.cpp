@@ -7,11 +7,11 @@
 
 namespace {
 
-const char16_t kKey[] = u"Software\\Qel Systems\\Orvane Montrix\\30";
+const char16_t kCanvasTestKey[] = u"Software\\Qel Systems\\Orvane Montrix\\30";
 
 class CanvasOptionsTest : public ::testing::Test {
  protected:
-  void SetUp() override { m_key.Open(HKEY_CURRENT_USER, kKey); }
+  void SetUp() override { m_key.Open(HKEY_CURRENT_USER, kCanvasTestKey); }
   DWORD Stored(LPCWSTR name) { return m_key.GetDWORD(name, 0xFFFFFFFF); }
 
   RegistryTestFolder m_registry;
@@ -36,15 +36,15 @@ void ExpectValues(const Values& actual, const Values& expected) {
 }  // namespace
 
 TEST_F(CanvasOptionsTest, AbsentValuesKeepTheDefaultsAndStoredOnesAreRead) {
-  ExpectValues(Of(CCanvasOptions(kKey)), {1, 1920, 1080, 0});
+  ExpectValues(Of(CCanvasOptions(kCanvasTestKey)), {1, 1920, 1080, 0});
   m_key.SetDWORD(u"CanvasDimPreset", 4);
   m_key.SetDWORD(u"Height", 600);
   m_key.SetDWORD(u"LockRatio", 1);
-  ExpectValues(Of(CCanvasOptions(kKey)), {4, 1920, 600, 1});
+  ExpectValues(Of(CCanvasOptions(kCanvasTestKey)), {4, 1920, 600, 1});
 }
 
 TEST_F(CanvasOptionsTest, SaveWritesAllFourAndResetRestoresTheDefaultsInMemoryOnly) {
-  CCanvasOptions canvas(kKey);
+  CCanvasOptions canvas(kCanvasTestKey);
   canvas.SetDimensionPreset(4);
   canvas.SetWidth(800);
   canvas.SetHeight(300);
@@ -63,7 +63,7 @@ TEST_F(CanvasOptionsTest, SaveWritesAllFourAndResetRestoresTheDefaultsInMemoryOn
 
 TEST_F(CanvasOptionsTest, TheStoreAlwaysHasTheGroupAndCanTakeAResetBack) {
   m_key.SetDWORD(u"Width", 1000);
-  COptions options(kKey);
+  COptions options(kCanvasTestKey);
   CLockedOptionsRef ref = options.GetCanvasOptions();
   ASSERT_FALSE(ref.IsEmpty());
   {

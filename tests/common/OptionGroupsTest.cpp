@@ -19,7 +19,7 @@
 
 namespace {
 
-const char16_t kKey[] = u"Software\\Qel Systems\\Orvane Montrix\\30";
+const char16_t kGroupsTestKey[] = u"Software\\Qel Systems\\Orvane Montrix\\30";
 
 class OptionGroups : public ::testing::Test {
  protected:
@@ -28,7 +28,7 @@ class OptionGroups : public ::testing::Test {
     setenv("HOME", m_home.c_str(), 1);
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR"})
       unsetenv(name);
-    m_key.Open(HKEY_CURRENT_USER, kKey);
+    m_key.Open(HKEY_CURRENT_USER, kGroupsTestKey);
   }
   void TearDown() override { SetHardwareEncoderSource(nullptr); }
 
@@ -81,7 +81,7 @@ std::vector<std::u16string> Recent(CGenericOptions& generic) {
 }  // namespace
 
 TEST_F(OptionGroups, RecentProjectsAcceptOnlyProjectFiles) {
-  CGenericOptions generic(kKey);
+  CGenericOptions generic(kGroupsTestKey);
   generic.AddRecentProject(u"C:\\a\\b.MTXPX");
   generic.AddRecentProject(u"/home/u/old.mtxp");
   for (const char16_t* ignored : {u"", u"b.mtxpx", u"C:\\a\\", u"C:\\a\\b.txt", u"/home/u/noext"})
@@ -111,10 +111,10 @@ TEST_F(OptionGroups, RecentProjectsLoadUntilTheFirstBlankPart) {
                         {u"", {}}};
   for (const Case& c : cases) {
     m_key.SetString(u"HistoryOpenedFiles", c.stored);
-    CGenericOptions generic(kKey);
+    CGenericOptions generic(kGroupsTestKey);
     EXPECT_EQ(Recent(generic), c.expected);
   }
-  CGenericOptions empty(kKey);
+  CGenericOptions empty(kGroupsTestKey);
   empty.GetRecentProjects().RemoveAll();
   empty.Save();
   EXPECT_EQ(std::u16string(StoredString(u"HistoryOpenedFiles").GetString()), u"");
@@ -123,16 +123,16 @@ TEST_F(OptionGroups, RecentProjectsLoadUntilTheFirstBlankPart) {
 TEST_F(OptionGroups, FolderValuesAreCreatedOrFallBack) {
   std::ofstream(m_home + "/file") << "x";
   m_key.SetString(u"OutputFolder", Folder("/file/below"));  // cannot be created
-  CGenericOptions generic(kKey);
+  CGenericOptions generic(kGroupsTestKey);
   EXPECT_EQ(std::u16string(generic.GetOutputFolder().GetString()),
             std::u16string(Folder("/Documents/Qel Systems/Orvane Montrix/30").GetString()));
   EXPECT_EQ(generic.GetApplicationVolume(), 100u);
 
   m_key.SetString(u"OutputFolder", Folder("/videos/out"));
   m_key.SetString(u"TempFolder", Folder("/tmpdir/deep"));
-  CGenericOptions again(kKey);
+  CGenericOptions again(kGroupsTestKey);
   EXPECT_TRUE(std::filesystem::is_directory(m_home + "/videos/out"));
-  CAdvancedOptions advanced(kKey);
+  CAdvancedOptions advanced(kGroupsTestKey);
   EXPECT_TRUE(std::filesystem::is_directory(m_home + "/tmpdir/deep"));
   EXPECT_TRUE(std::filesystem::is_directory(m_home + "/.local/share/Qel Systems/Orvane Montrix/30/Auto-Save"));
   EXPECT_EQ(std::u16string(advanced.GetOpenFolder().GetString()),
@@ -159,11 +159,11 @@ TEST_F(OptionGroups, DurationsInMillisecondsWithOlderSecondsAndBounds) {
     RegDeleteValueW(m_key.GetWriteKey(), u"TransitionTiming");
     if (c.current) m_key.SetDWORD(c.current, c.currentValue);
     if (c.older) m_key.SetDWORD(c.older, c.olderValue);
-    CTimingOptions timing(kKey);
+    CTimingOptions timing(kGroupsTestKey);
     EXPECT_DOUBLE_EQ(timing.GetTransitionDuration(), c.transition);
   }
   m_key.SetDWORD(u"ImageTiming", 100000);
-  CTimingOptions timing(kKey);
+  CTimingOptions timing(kGroupsTestKey);
   EXPECT_DOUBLE_EQ(timing.GetImageDuration(), 60.0);
   timing.SetTransitionDuration(0.1234);
   timing.SetCaptionDuration(1e12);
@@ -176,7 +176,7 @@ TEST_F(OptionGroups, DurationsInMillisecondsWithOlderSecondsAndBounds) {
 TEST_F(OptionGroups, TrackHeightFactorIsBounded) {
   for (auto [stored, expected] : {std::pair<DWORD, DWORD>{30, 30}, {0, 0}, {41, 40}, {0xFFFFFFFF, 40}}) {
     m_key.SetDWORD(u"TrackHeightFactor", stored);
-    EXPECT_EQ(CTrackOptions(kKey).GetTrackHeightFactor(), expected);
+    EXPECT_EQ(CTrackOptions(kGroupsTestKey).GetTrackHeightFactor(), expected);
   }
 }
 
@@ -190,7 +190,7 @@ TEST_F(OptionGroups, DeviceListFromTheEngine) {
   SetHardwareEncoderSource(&engine);
   m_key.SetDWORD(u"GPUType", 3);
   {
-    CAdvancedOptions advanced(kKey);
+    CAdvancedOptions advanced(kGroupsTestKey);
     EXPECT_TRUE(advanced.IsHardwareAvailable());
     CArray<HardwareDevice, const HardwareDevice&> devices;
     advanced.GetHardwareDevices(devices);
@@ -206,12 +206,12 @@ TEST_F(OptionGroups, DeviceListFromTheEngine) {
   }
   engine.m_records.erase(engine.m_records.begin() + 4);  // no kind 3 any more
   {
-    CAdvancedOptions advanced(kKey);
+    CAdvancedOptions advanced(kGroupsTestKey);
     EXPECT_EQ(advanced.GetGPUType(), 2);  // the first device
     EXPECT_TRUE(advanced.GetUseGPU());
   }
   engine.m_available = false;
-  CAdvancedOptions none(kKey);
+  CAdvancedOptions none(kGroupsTestKey);
   EXPECT_FALSE(none.IsHardwareAvailable());
   EXPECT_FALSE(none.GetUseGPU());
   none.Save();
@@ -224,7 +224,7 @@ TEST_F(OptionGroups, DeviceListFromTheEngine) {
 
 TEST_F(OptionGroups, AdvancedWritesTheShellValuesAtOnce) {
   m_key.SetDWORD(u"AutoSaveInterval", 0);
-  CAdvancedOptions advanced(kKey);
+  CAdvancedOptions advanced(kGroupsTestKey);
   EXPECT_EQ(advanced.GetAutoSaveInterval(), 1u);  // a zero interval would re-arm without pause
   advanced.SetExitUnexpected(1);
   advanced.SetAutoSaveFile(Folder("/auto/Untitled.autosave.mtxpx"));
@@ -244,13 +244,13 @@ TEST_F(OptionGroups, WatermarkPathPositionAndCache) {
   m_key.SetString(u"WatermarkPath", Folder("/mark.png"));
   m_key.SetDWORD(u"WatermarkPosition", 9);
   m_key.SetDWORD(u"WatermarkOpacity", 250);
-  CWatermarkOptions watermark(kKey);
+  CWatermarkOptions watermark(kGroupsTestKey);
   EXPECT_EQ(std::u16string(watermark.GetWatermarkPath().GetString()), std::u16string(Folder("/mark.png").GetString()));
   EXPECT_EQ(watermark.GetWatermarkPosition(), 4);
   EXPECT_EQ(watermark.GetWatermarkOpacity(), 100);
 
   std::filesystem::remove(image);
-  CWatermarkOptions missing(kKey);
+  CWatermarkOptions missing(kGroupsTestKey);
   CString expected = GetThemeFolder() + u"/Dark/150/Watermark_Opacity_Demo.png";
   EXPECT_EQ(std::u16string(missing.GetWatermarkPath().GetString()), std::u16string(expected.GetString()));
   CDpiScale::OverrideDpi(96, 96);
@@ -276,11 +276,10 @@ TEST_F(OptionGroups, WatermarkPathPositionAndCache) {
   EXPECT_EQ(watermark.GetCachedImage(&context), nullptr);
 }
 
-TEST_F(OptionGroups, TheVideoEngineAnswersByDefault) {
+TEST_F(OptionGroups, WithoutASourceNoHardwareIsAvailable) {
   SetHardwareEncoderSource(nullptr);
   m_key.SetDWORD(u"UseGPU", 1);
-  CAdvancedOptions advanced(kKey);
-  // The engine here encodes on the CPU only.
+  CAdvancedOptions advanced(kGroupsTestKey);
   EXPECT_FALSE(advanced.IsHardwareAvailable());
   EXPECT_FALSE(advanced.GetUseGPU());
   CArray<HardwareDevice, const HardwareDevice&> devices;

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char16_t kKey[] = u"Software\\Qel Systems\\Orvane Montrix\\30";
+const char16_t kStoreTestKey[] = u"Software\\Qel Systems\\Orvane Montrix\\30";
 
 class OptionsTest : public ::testing::Test {
  protected:
@@ -26,12 +26,12 @@ class OptionsTest : public ::testing::Test {
   }
   DWORD Stored(LPCWSTR name, DWORD fallback = 0xFFFFFFFF) {
     CDualRegKey key;
-    key.Open(HKEY_CURRENT_USER, kKey);
+    key.Open(HKEY_CURRENT_USER, kStoreTestKey);
     return key.GetDWORD(name, fallback);
   }
   void Store(LPCWSTR name, DWORD value) {
     CDualRegKey key;
-    key.Open(HKEY_CURRENT_USER, kKey);
+    key.Open(HKEY_CURRENT_USER, kStoreTestKey);
     key.SetDWORD(name, value);
   }
 
@@ -51,7 +51,7 @@ class CTestProduceOptions : public COptionsTemplate {
 
 TEST_F(OptionsTest, GroupsAreMadeOnceAndReadOnce) {
   Store(u"TimeLineZoomFactor", 40);
-  COptions options(kKey);
+  COptions options(kStoreTestKey);
   CLockedOptionsRef first = options.GetGenericOptions();
   EXPECT_EQ(first.GetCount(), 2);  // the slot's own reference and ours
   Store(u"TimeLineZoomFactor", 41);
@@ -72,7 +72,7 @@ TEST_F(OptionsTest, GroupsAreMadeOnceAndReadOnce) {
 }
 
 TEST_F(OptionsTest, SlotsWithoutAFactoryStayEmpty) {
-  COptions options(kKey);
+  COptions options(kStoreTestKey);
   CLockedOptionsRef caption = options.GetCaptionOptions();
   EXPECT_TRUE(caption.IsEmpty());
   COptionsLock lock(caption);
@@ -82,7 +82,7 @@ TEST_F(OptionsTest, SlotsWithoutAFactoryStayEmpty) {
                             [](const CString& key) -> COptionsTemplate* { return new CTestProduceOptions(key); });
   CTestProduceOptions::s_made = 0;
   {
-    COptions withProduce(kKey);
+    COptions withProduce(kStoreTestKey);
     CLockedOptionsRef produce = withProduce.GetProduceOptions();
     ASSERT_FALSE(produce.IsEmpty());
     COptionsLock produceLock(produce);
@@ -95,7 +95,7 @@ TEST_F(OptionsTest, SlotsWithoutAFactoryStayEmpty) {
 TEST_F(OptionsTest, ResetAllCreatesMissingGroupsAndKeepsNonResettingOnes) {
   Store(u"MediaSortType", 7);
   Store(u"ImageDuration", 9000);
-  COptions options(kKey);
+  COptions options(kStoreTestKey);
   {
     CLockedOptionsRef ref = options.GetGenericOptions();
     COptionsLock lock(ref);
@@ -117,7 +117,7 @@ TEST_F(OptionsTest, ResetAllCreatesMissingGroupsAndKeepsNonResettingOnes) {
 TEST_F(OptionsTest, ResetThenCancelTakesTheResetBack) {
   Store(u"ImageDuration", 9000);
   Store(u"WatermarkOpacity", 40);
-  COptions options(kKey);
+  COptions options(kStoreTestKey);
   {
     CLockedOptionsRef ref = options.GetAdvancedOptions();
     COptionsLock lock(ref);
@@ -165,11 +165,11 @@ TEST_F(OptionsTest, ResetThenCancelTakesTheResetBack) {
 
 TEST_F(OptionsTest, SaveAllWritesOnlyRequestedGroups) {
   {
-    COptions options(kKey);
+    COptions options(kStoreTestKey);
     options.SaveAll();
   }
   EXPECT_EQ(Stored(u"ThemeID"), 0xFFFFFFFFu);
-  COptions options(kKey);
+  COptions options(kStoreTestKey);
   {
     CLockedOptionsRef ref = options.GetTimingOptions();
     COptionsLock lock(ref);
@@ -181,7 +181,7 @@ TEST_F(OptionsTest, SaveAllWritesOnlyRequestedGroups) {
 }
 
 TEST_F(OptionsTest, LocksSerialiseThreadsAndAnUnusedLockHoldsNothing) {
-  COptions options(kKey);
+  COptions options(kStoreTestKey);
   CLockedOptionsRef ref = options.GetGenericOptions();
   {
     COptionsLock unused(ref);

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string Text(const CString& s) {
+std::string HelperText(const CString& s) {
   std::u16string w = s.GetStdString();
   return std::string(w.begin(), w.end());
 }
@@ -30,7 +30,7 @@ TEST(TextHelpers, Utf8RoundTripAndFailure) {
   // Null input converts nothing and leaves the target as it was.
   wide = u"keep";
   EXPECT_EQ(Utf8ToWide(nullptr, wide), 0);
-  EXPECT_EQ(Text(wide), "keep");
+  EXPECT_EQ(HelperText(wide), "keep");
   EXPECT_EQ(WideToUtf8(nullptr, narrow), 0);
   EXPECT_EQ(narrow, "caf\xC3\xA9 \xF0\x9F\x8E\xAC");
 }
@@ -56,13 +56,13 @@ TEST(TextHelpers, FileSizeText) {
       {18446744073709551615ULL, true, "17179869184.00 GB (18446744073709551615 bytes)"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Text(FormatFileSize(c.size, c.withBytes)), c.text) << c.size;
+    EXPECT_EQ(HelperText(FormatFileSize(c.size, c.withBytes)), c.text) << c.size;
 }
 
 TEST(TextHelpers, PaddingAndPaths) {
-  EXPECT_EQ(Text(PadRight(u"ab", 5)), "ab   ");
-  EXPECT_EQ(Text(PadRight(u"abcdef", 3)), "abcdef");
-  EXPECT_EQ(Text(PadRight(u"", 0)), "");
+  EXPECT_EQ(HelperText(PadRight(u"ab", 5)), "ab   ");
+  EXPECT_EQ(HelperText(PadRight(u"abcdef", 3)), "abcdef");
+  EXPECT_EQ(HelperText(PadRight(u"", 0)), "");
 
   struct Case {
     const char16_t* path;
@@ -78,8 +78,8 @@ TEST(TextHelpers, PaddingAndPaths) {
       {u"", "", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Text(GetFolderOfPath(c.path)), c.folder);
-    EXPECT_EQ(Text(GetFileNameOfPath(c.path)), c.name);
+    EXPECT_EQ(HelperText(GetFolderOfPath(c.path)), c.folder);
+    EXPECT_EQ(HelperText(GetFileNameOfPath(c.path)), c.name);
   }
 }
 

@@ -13,7 +13,7 @@ void ExpectTime(const CTimeStamp& t, int seconds, int frame, int rate) {
   EXPECT_EQ(t.rate, rate);
 }
 
-std::string Text(const CString& s) {
+std::string StampText(const CString& s) {
   std::u16string w = s.GetStdString();
   return std::string(w.begin(), w.end());
 }
@@ -106,11 +106,11 @@ TEST(TimeStamp, OrderedByValue) {
 }
 
 TEST(TimeStamp, DisplayText) {
-  EXPECT_EQ(Text(CTimeStamp(3725, 7, 30).Format()), "1:02:05;07");
-  EXPECT_EQ(Text(CTimeStamp().Format()), "0:00:00;00");
-  EXPECT_EQ(Text(CTimeStamp::Format(CTimeStamp(59, 29, 30))), "0:00:59;29");
-  EXPECT_EQ(Text(CTimeStamp(36000, 0, 30).Format()), "10:00:00;00");
-  EXPECT_EQ(Text(CTimeStamp(3600 * 123, 5, 25).Format()), "123:00:00;05");
+  EXPECT_EQ(StampText(CTimeStamp(3725, 7, 30).Format()), "1:02:05;07");
+  EXPECT_EQ(StampText(CTimeStamp().Format()), "0:00:00;00");
+  EXPECT_EQ(StampText(CTimeStamp::Format(CTimeStamp(59, 29, 30))), "0:00:59;29");
+  EXPECT_EQ(StampText(CTimeStamp(36000, 0, 30).Format()), "10:00:00;00");
+  EXPECT_EQ(StampText(CTimeStamp(3600 * 123, 5, 25).Format()), "123:00:00;05");
 }
 
 TEST(TimeStamp, FrameCacheKey) {

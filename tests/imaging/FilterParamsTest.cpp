@@ -12,7 +12,7 @@
 
 namespace {
 
-int32_t Never(void*, int32_t, int32_t) { return 0; }
+int32_t NeverCancelParams(void*, int32_t, int32_t) { return 0; }
 
 // Every edit changes one setting: each must make the objects unequal, both ways, and a clone of
 // the edited object must equal it. Edits of the base fields must not matter.
@@ -24,7 +24,7 @@ void ExpectEveryFieldCompared(const std::vector<std::function<void(P&)>>& edits)
     b.AllowBands = 0;
     b.FirstRow = 3;
     b.EndRow = 9;
-    b.Progress = &Never;
+    b.Progress = &NeverCancelParams;
     b.ProgressStart = 0.5;
     b.InPlace = 1;
     b.PixelScale = 2.0f;
@@ -242,7 +242,7 @@ TEST(FilterParams2Test, ComparisonRulesOfSingleClasses) {
   // Reset touches only the base fields.
   CRippleParams ripple;
   ripple.Count = 3;
-  ripple.Progress = &Never;
+  ripple.Progress = &NeverCancelParams;
   ripple.Reset();
   EXPECT_EQ(ripple.Count, 3);
   EXPECT_EQ(ripple.Progress, nullptr);
@@ -314,7 +314,7 @@ TEST_F(FilterParamsHandleTest, CachedResultsStartEmptyAndClearToDefaults) {
     filter.Ripple().Params.Count = 12;
     CRippleParams request;
     request.Count = 12;
-    request.Progress = &Never;
+    request.Progress = &NeverCancelParams;
     request.FirstRow = 40;
     EXPECT_TRUE(filter.Ripple().Params.IsEqual(request));
     request.CenterX = 499;

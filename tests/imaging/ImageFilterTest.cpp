@@ -213,7 +213,7 @@ TEST_F(ImageFilterTest, BandOfUnregisteredTypeFailsTheRun) {
 }
 
 int CancelAtHalf(void*, int done, int) { return done < 50; }
-int Never(void*, int, int) { return 1; }
+int AlwaysCancel(void*, int, int) { return 1; }
 
 TEST_F(ImageFilterTest, CancelStopsEveryBandWithoutLeaks) {
   CSlowTestFilter filter;
@@ -232,7 +232,7 @@ TEST_F(ImageFilterTest, ConcurrentRunsDoNotCancelEachOther) {
   std::thread other([&] {
     CSlowTestFilter filter;
     CTestParams params;
-    params.Progress = &Never;
+    params.Progress = &AlwaysCancel;
     filter.Apply(good, src, &params);
   });
   {
@@ -325,7 +325,7 @@ TEST(FilterTypesTest, TableAndRegistry) {
 
 TEST(FilterParamsTest, ComparisonIgnoresTheBaseFields) {
   CGaussianBlurParams a, b;
-  b.Progress = &Never;
+  b.Progress = &AlwaysCancel;
   b.FirstRow = 7;
   EXPECT_TRUE(a.IsEqual(b));
   b.Radius = 3.0f;
@@ -357,7 +357,7 @@ TEST(FilterParamsTest, ResetAndDefaults) {
   g.Radius = 5.0f;
   g.AllowBands = 0;
   g.FirstRow = 3;
-  g.Progress = &Never;
+  g.Progress = &AlwaysCancel;
   g.ProgressStart = 0.4;
   g.Reset();
   EXPECT_EQ(g.Radius, 5.0f);

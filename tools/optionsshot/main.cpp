@@ -71,9 +71,6 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
 
 }  // namespace
 
-COptions* GetAppOptions() { return g_options.get(); }
-CXTPTipWindow* GetAppTipWindow() { return &g_tip; }
-
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: orvane-optionsshot <folder>\n");
@@ -96,6 +93,8 @@ int main(int argc, char** argv) {
   owner.CreateEx(0, AfxRegisterWndClass(0), u"Orvane Montrix", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr,
                  nullptr);
   g_tip.Create(&owner);
+  SetAppOptions(g_options.get());
+  SetAppTipWindow(&g_tip);
   int result;
   {
     COptionDlg dialog(&owner);
@@ -106,6 +105,8 @@ int main(int argc, char** argv) {
     g_dialog = nullptr;
     result = ended == IDCANCEL && g_step > 0 ? g_result : 2;
   }
+  SetAppTipWindow(nullptr);
+  SetAppOptions(nullptr);
   g_tip.DestroyWindow();
   owner.DestroyWindow();
   g_options.reset();

@@ -12,13 +12,11 @@
 
 #include <memory>
 
+#include "AppServices.h"
 #include "MXButton.h"
 #include "MultiLanguage.h"
 #include "afxdialogex.h"
 
-// The application's language object (defined by the application; a program without one shows
-// the English defaults).
-std::shared_ptr<CMultiLanguage> GetAppLanguage();
 
 #define IDC_CUSTOMBASEDLG_CLOSE 315
 

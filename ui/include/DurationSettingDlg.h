@@ -8,7 +8,7 @@
 // CTElement::HasEditableDuration, its begin and duration, and the begin of
 // CTContainer::GetNextElement of its track), opens the dialog modally and, on IDOK, reads
 // GetDuration. Invalid text shows the range tip on the application's tip window
-// (GetAppTipWindow, defined by the application; none: no tips) and disables OK.
+// (GetAppTipWindow of AppServices.h; none: no tips) and disables OK.
 //
 // Reads: texts of section "DurationSettingDlg" (IDS_DURATION_SETTING_TITLE,
 // IDS_DURATION_SETTING_DURATION_SECOND, IDS_DURATION_SETTING_TOOLTIP1-4) and "Common"

@@ -4,7 +4,7 @@
 // saves the store); Cancel, Escape and the close button write nothing and take back a
 // "Reset to Default" made in this run, so the groups are as they were before the dialog.
 //
-// Uses the application's option store (GetAppOptions). Texts: sections "OptionDlg", "Common",
+// Uses the application's option store (AppServices.h). Texts: sections "OptionDlg", "Common",
 // "OptionTreeViewer". UI thread only.
 #pragma once
 

@@ -11,19 +11,15 @@
 // window, the number rules and the range tips.
 #pragma once
 
+#include "AppServices.h"
 #include "MXGroupBox.h"
 #include "MXStatic.h"
 #include "XTPEdit.h"
 #include "XTPSpinButtonCtrl.h"
 #include "afxdialogex.h"
 
-class COptions;
-class CXTPTipWindow;
-
-// The application's option store and the main frame's balloon tip window, defined by the
-// application (null without one: the pages then load and store nothing and show no tips).
-COptions* GetAppOptions();
-CXTPTipWindow* GetAppTipWindow();
+// The application's option store and the main frame's balloon tip window (AppServices.h; null
+// without one: the pages then load and store nothing and show no tips).
 
 // Rules shared by the option pages.
 class COptionPageHelper {

@@ -6,12 +6,10 @@
 #include <memory>
 #include <string>
 
+#include "AppServices.h"
 #include "LightenColor.h"
 #include "MultiLanguage.h"
 
-// The application's language object; a program without one shows the default texts.
-std::shared_ptr<CMultiLanguage> GetAppLanguage();
-__attribute__((weak)) std::shared_ptr<CMultiLanguage> GetAppLanguage() { return nullptr; }
 
 namespace {
 

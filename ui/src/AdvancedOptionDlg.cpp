@@ -1,5 +1,6 @@
 #include "AdvancedOptionDlg.h"
 
+#include "DialogScale.h"
 #include "DpiScale.h"
 #include "MemDC2.h"
 #include "Options.h"
@@ -12,9 +13,6 @@
 #endif
 
 namespace {
-
-int SX(int v) { return CDpiScale::ScaleX(v); }
-int SY(int v) { return CDpiScale::ScaleY(v); }
 
 const int kIntervalEdit = 32821;
 const int kIntervalMin = 1, kIntervalMax = 60;

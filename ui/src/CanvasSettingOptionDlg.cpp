@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "CanvasOptions.h"
+#include "DialogScale.h"
 #include "DpiScale.h"
 #include "MemDC2.h"
 #include "Options.h"
@@ -12,9 +13,6 @@
 #include "TimingOptionDlg.h"
 
 namespace {
-
-int SX(int v) { return CDpiScale::ScaleX(v); }
-int SY(int v) { return CDpiScale::ScaleY(v); }
 
 const int kWidthEditId = 32787, kHeightEditId = 32788, kHeightSpinId = 32790;
 const int kSizeIds[2] = {kWidthEditId, kHeightEditId};
@@ -25,7 +23,10 @@ int ClampSize(int v) {
   return std::clamp(v, (int)CCanvasSettingOptionDlg::kMinSize, (int)CCanvasSettingOptionDlg::kMaxSize);
 }
 
-bool InBounds(double v) { return v >= CCanvasSettingOptionDlg::kMinSize && v <= CCanvasSettingOptionDlg::kMaxSize; }
+bool InBounds(double v) {
+  return v >= static_cast<double>(CCanvasSettingOptionDlg::kMinSize) &&
+         v <= static_cast<double>(CCanvasSettingOptionDlg::kMaxSize);
+}
 
 // The translated text only supplies the wording: the bounds are filled in without using it as a
 // format.

@@ -4,9 +4,6 @@
 #include "SkinLoader.h"
 #include "SkinTables.h"
 
-// Without an application object the texts are the English defaults.
-__attribute__((weak)) std::shared_ptr<CMultiLanguage> GetAppLanguage() { return nullptr; }
-
 IMPLEMENT_DYNAMIC(CCustomBaseDlg, CDialogEx)
 
 BEGIN_MESSAGE_MAP(CCustomBaseDlg, CDialogEx)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DialogScale.h"
 #include "DpiScale.h"
 #include "SkinLoader.h"
 #include "SkinTables.h"
@@ -10,9 +11,6 @@
 #include "TipHelpers.h"
 
 namespace {
-
-int SX(int v) { return CDpiScale::ScaleX(v); }
-int SY(int v) { return CDpiScale::ScaleY(v); }
 
 LPCWSTR kSection = u"DurationSettingDlg";
 

@@ -2,16 +2,10 @@
 
 #include <algorithm>
 
+#include "DialogScale.h"
 #include "DpiScale.h"
 #include "Options.h"
 #include "SkinLoader.h"
-
-namespace {
-
-int SX(int v) { return CDpiScale::ScaleX(v); }
-int SY(int v) { return CDpiScale::ScaleY(v); }
-
-}  // namespace
 
 IMPLEMENT_DYNAMIC(COptionDlg, CCustomBaseDlg)
 

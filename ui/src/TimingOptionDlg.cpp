@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CustomBaseDlg.h"
+#include "DialogScale.h"
 #include "DpiScale.h"
 #include "MemDC2.h"
 #include "Options.h"
@@ -13,10 +14,6 @@
 #include "TipHelpers.h"
 #include "XTPTipWindow.h"
 
-// Without an application object there is no store and no tip window.
-__attribute__((weak)) COptions* GetAppOptions() { return nullptr; }
-__attribute__((weak)) CXTPTipWindow* GetAppTipWindow() { return nullptr; }
-
 namespace {
 
 const int kEditIds[3] = {32802, 32807, 32809};
@@ -24,8 +21,6 @@ const int kSpinIds[3] = {32803, 32808, 32810};
 const int kLabelIds[3] = {32799, 32800, 32801};
 const int kUnitIds[3] = {32804, 32805, 32806};
 
-int SX(int v) { return CDpiScale::ScaleX(v); }
-int SY(int v) { return CDpiScale::ScaleY(v); }
 
 // The conversions ("%d", "%.2f", ...) of a text in order; "%%" is no conversion.
 bool Conversions(const CString& text, std::vector<CString>* specs) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "DialogScale.h"
 #include "DpiScale.h"
 #include "MemDC2.h"
 #include "Options.h"
@@ -33,9 +34,6 @@
 #endif
 
 namespace {
-
-int SX(int v) { return CDpiScale::ScaleX(v); }
-int SY(int v) { return CDpiScale::ScaleY(v); }
 
 const int kNameBufferLength = 5200;
 

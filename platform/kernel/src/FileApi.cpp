@@ -63,8 +63,6 @@ bool ShareAllows(const FileIdentity& id, unsigned access, DWORD share) {
   return true;
 }
 
-}  // namespace
-
 class CFileObject : public CKernelObject {
  public:
   CFileObject() : CKernelObject(KernelKind::File) {}
@@ -85,6 +83,8 @@ class CFileObject : public CKernelObject {
   bool m_deleteOnClose = false;
   FileIdentity m_id{};
 };
+
+}  // namespace
 
 int KernelFileDescriptor(HANDLE handle) {
   KernelObjectPtr object = KernelLookup(handle);

@@ -205,3 +205,7 @@ LPVOID WINAPI LocalLock(HLOCAL hMem) { return GlobalLock(hMem); }
 BOOL WINAPI LocalUnlock(HLOCAL hMem) { return GlobalUnlock(hMem); }
 SIZE_T WINAPI LocalSize(HLOCAL hMem) { return GlobalSize(hMem); }
 UINT WINAPI LocalFlags(HLOCAL hMem) { return GlobalFlags(hMem); }
+
+LPVOID WINAPI CoTaskMemAlloc(SIZE_T cb) { return malloc(cb ? cb : 1); }
+LPVOID WINAPI CoTaskMemRealloc(LPVOID pv, SIZE_T cb) { return realloc(pv, cb ? cb : 1); }
+void WINAPI CoTaskMemFree(LPVOID pv) { free(pv); }

@@ -43,7 +43,7 @@ CRegistry& Registry() {
   return *registry;
 }
 
-std::string ModuleKey(std::string path) {
+std::string ResourceModuleKey(std::string path) {
   size_t slash = path.find_last_of("/\\");
   if (slash != std::string::npos) path = path.substr(slash + 1);
   for (char& c : path)
@@ -55,15 +55,15 @@ std::string ModuleKey(std::string path) {
   return path;
 }
 
-struct CFindObject {
+struct CLoadedObjectSearch {
   const void* address;
   int index = 0;
   int found = -1;
   std::string name;
 };
 
-int FindObjectOf(dl_phdr_info* info, size_t, void* data) {
-  auto* find = static_cast<CFindObject*>(data);
+int FindLoadedObjectOf(dl_phdr_info* info, size_t, void* data) {
+  auto* find = static_cast<CLoadedObjectSearch*>(data);
   uintptr_t address = (uintptr_t)find->address;
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     const ElfW(Phdr)& header = info->dlpi_phdr[i];
@@ -95,7 +95,7 @@ CModuleRef ResolveModule(HMODULE hModule) {
   WCHAR path[4096];
   DWORD length = GetModuleFileNameW(hModule, path, 4096);
   SetLastError(error);
-  if (length > 0 && length < 4096) ref.key = ModuleKey(Utf16ToUtf8(std::u16string_view(path, length)));
+  if (length > 0 && length < 4096) ref.key = ResourceModuleKey(Utf16ToUtf8(std::u16string_view(path, length)));
   return ref;
 }
 
@@ -224,15 +224,15 @@ BOOL KernelRegisterResources(const KERNEL_RESOURCE_TABLE* pTable, LPCWSTR lpModu
   if (!pTable) return FALSE;
   CTableRecord record{pTable, false, {}};
   if (lpModuleName) {
-    record.key = ModuleKey(Utf16ToUtf8(lpModuleName));
+    record.key = ResourceModuleKey(Utf16ToUtf8(lpModuleName));
   } else {
-    CFindObject find;
+    CLoadedObjectSearch find;
     find.address = pTable;
-    dl_iterate_phdr(FindObjectOf, &find);
+    dl_iterate_phdr(FindLoadedObjectOf, &find);
     if (find.found < 0) return FALSE;
     // The first object listed is the executable itself.
     record.executable = find.found == 0;
-    record.key = ModuleKey(find.name);
+    record.key = ResourceModuleKey(find.name);
   }
   std::lock_guard<std::mutex> lock(Registry().lock);
   Registry().tables.insert(Registry().tables.begin(), record);

@@ -9,7 +9,7 @@ namespace {
 
 bool IsSeparator(WCHAR c) { return c == u'/' || c == u'\\'; }
 
-int LastSeparator(const CString& path) {
+int LastPathSeparator(const CString& path) {
   for (int i = path.GetLength() - 1; i >= 0; --i)
     if (IsSeparator(path[i])) return i;
   return -1;
@@ -68,7 +68,7 @@ CString CFileDialog::GetPathName() const { return m_ofn.lpstrFile != nullptr ? C
 
 CString CFileDialog::GetFileName() const {
   CString path = GetPathName();
-  return path.Mid(LastSeparator(path) + 1);
+  return path.Mid(LastPathSeparator(path) + 1);
 }
 
 CString CFileDialog::GetFileExt() const {
@@ -88,7 +88,7 @@ CString CFileDialog::GetFolderPath() const {
   CString first = m_ofn.lpstrFile;
   // Several files: the first text is the folder itself.
   if (m_ofn.lpstrFile[first.GetLength() + 1] != 0 && (m_ofn.Flags & OFN_ALLOWMULTISELECT)) return first;
-  int cut = LastSeparator(first);
+  int cut = LastPathSeparator(first);
   if (cut < 0) return CString();
   return cut == 0 ? first.Left(1) : first.Left(cut);
 }

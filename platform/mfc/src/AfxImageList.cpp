@@ -16,7 +16,7 @@ struct ImageListMaps {
   }
 };
 
-ImageListMaps& Maps() {
+ImageListMaps& ImageListMapsOf() {
   thread_local ImageListMaps maps;
   return maps;
 }
@@ -29,7 +29,7 @@ CImageList::~CImageList() { DeleteImageList(); }
 
 CImageList* PASCAL CImageList::FromHandle(HIMAGELIST h) {
   if (h == nullptr) return nullptr;
-  auto& m = Maps();
+  auto& m = ImageListMapsOf();
   auto p = m.permanent.find(h);
   if (p != m.permanent.end()) return p->second;
   auto t = m.temporary.find(h);
@@ -42,7 +42,7 @@ CImageList* PASCAL CImageList::FromHandle(HIMAGELIST h) {
 }
 
 void PASCAL CImageList::DeleteTempMap() {
-  auto& t = Maps().temporary;
+  auto& t = ImageListMapsOf().temporary;
   for (auto& e : t) e.second->m_hImageList = nullptr;
   t.clear();
 }
@@ -50,14 +50,14 @@ void PASCAL CImageList::DeleteTempMap() {
 BOOL CImageList::Attach(HIMAGELIST h) {
   if (h == nullptr || m_hImageList != nullptr) return FALSE;
   m_hImageList = h;
-  Maps().permanent[h] = this;
+  ImageListMapsOf().permanent[h] = this;
   return TRUE;
 }
 
 HIMAGELIST CImageList::Detach() {
   HIMAGELIST h = m_hImageList;
   if (h != nullptr) {
-    auto& p = Maps().permanent;
+    auto& p = ImageListMapsOf().permanent;
     auto it = p.find(h);
     if (it != p.end() && it->second == this) p.erase(it);
   }

@@ -18,7 +18,7 @@ struct MenuMaps {
   }
 };
 
-MenuMaps& Maps() {
+MenuMaps& MenuMapsOf() {
   thread_local MenuMaps maps;
   return maps;
 }
@@ -56,7 +56,7 @@ CMenu::CMenu() : m_hMenu(nullptr) {}
 CMenu::~CMenu() { DestroyMenu(); }
 
 CMenu* PASCAL CMenu::FromHandlePermanent(HMENU hMenu) {
-  auto& p = Maps().permanent;
+  auto& p = MenuMapsOf().permanent;
   auto it = p.find(hMenu);
   return it == p.end() ? nullptr : it->second;
 }
@@ -64,7 +64,7 @@ CMenu* PASCAL CMenu::FromHandlePermanent(HMENU hMenu) {
 CMenu* PASCAL CMenu::FromHandle(HMENU hMenu) {
   if (hMenu == nullptr) return nullptr;
   if (CMenu* p = FromHandlePermanent(hMenu)) return p;
-  auto& t = Maps().temporary;
+  auto& t = MenuMapsOf().temporary;
   auto it = t.find(hMenu);
   if (it != t.end()) return it->second.get();
   auto temp = std::make_unique<CMenu>();
@@ -75,7 +75,7 @@ CMenu* PASCAL CMenu::FromHandle(HMENU hMenu) {
 }
 
 void PASCAL CMenu::DeleteTempMap() {
-  auto& t = Maps().temporary;
+  auto& t = MenuMapsOf().temporary;
   for (auto& e : t) e.second->m_hMenu = nullptr;
   t.clear();
 }
@@ -83,14 +83,14 @@ void PASCAL CMenu::DeleteTempMap() {
 BOOL CMenu::Attach(HMENU hNewMenu) {
   if (hNewMenu == nullptr || m_hMenu != nullptr) return FALSE;
   m_hMenu = hNewMenu;
-  Maps().permanent[hNewMenu] = this;
+  MenuMapsOf().permanent[hNewMenu] = this;
   return TRUE;
 }
 
 HMENU CMenu::Detach() {
   HMENU h = m_hMenu;
   if (h != nullptr) {
-    auto& p = Maps().permanent;
+    auto& p = MenuMapsOf().permanent;
     auto it = p.find(h);
     if (it != p.end() && it->second == this) p.erase(it);
   }
@@ -151,7 +151,7 @@ BOOL AfxMenuDrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
 
 BOOL AfxMenuMeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct) {
   // The record names no menu: the attached menu that holds the item directly takes it.
-  for (auto& e : Maps().permanent) {
+  for (auto& e : MenuMapsOf().permanent) {
     int n = ::GetMenuItemCount(e.first);
     for (int i = 0; i < n; ++i) {
       if (::GetSubMenu(e.first, i) != nullptr) continue;
@@ -174,7 +174,7 @@ CMenu* CWnd::GetSystemMenu(BOOL bRevert) const { return CMenu::FromHandle(::GetS
 
 void CWnd::OnInitMenuPopup(CMenu* pMenu, UINT, BOOL bSysMenu) {
   Default();
-  CFrameWnd* pFrame = DYNAMIC_DOWNCAST(CFrameWnd, this);
+  CFrameWnd* pFrame = IsKindOf(RUNTIME_CLASS(CFrameWnd)) ? static_cast<CFrameWnd*>(this) : nullptr;
   if (pFrame == nullptr || bSysMenu || pMenu == nullptr) return;
   // Each item asks its update handler; a popup item asks for its first command (without
   // disabling), and items added or removed by a handler move the index along.

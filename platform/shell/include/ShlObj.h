@@ -9,6 +9,7 @@
 
 #include "WinDef.h"
 #include "WinError.h"
+#include "WinGlobal.h"
 
 #ifndef WM_USER
 #define WM_USER 0x0400
@@ -60,8 +61,7 @@ BOOL WINAPI SHGetSpecialFolderPathW(HWND hwnd, LPWSTR pszPath, int csidl, BOOL f
 int WINAPI SHCreateDirectoryExW(HWND hwnd, LPCWSTR pszPath, const struct _SECURITY_ATTRIBUTES* psa);
 int WINAPI SHCreateDirectory(HWND hwnd, LPCWSTR pszPath);
 
-// The memory of SHGetKnownFolderPath; the COM stand-in may provide the same function.
-void WINAPI CoTaskMemFree(LPVOID pv);
+// The memory of SHGetKnownFolderPath is freed with the kernel's CoTaskMemFree (WinGlobal.h).
 
 #define SHGetFolderPath SHGetFolderPathW
 #define SHGetSpecialFolderPath SHGetSpecialFolderPathW

@@ -33,7 +33,7 @@ struct SFilter {
   std::vector<std::u16string> patterns;
 };
 
-char16_t Fold(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
 
 bool Match(const char16_t* pattern, const char16_t* name) {
   // Iterative wildcard match with one back-track point.
@@ -43,7 +43,7 @@ bool Match(const char16_t* pattern, const char16_t* name) {
     if (*pattern == u'*') {
       star = pattern++;
       resume = name;
-    } else if (*pattern == u'?' || (*pattern && Fold(*pattern) == Fold(*name))) {
+    } else if (*pattern == u'?' || (*pattern && FoldAscii(*pattern) == FoldAscii(*name))) {
       ++pattern;
       ++name;
     } else if (star) {
@@ -462,7 +462,7 @@ bool CFileNameDialog::Finish(const std::vector<std::u16string>& paths) {
     defExt.erase(0, defExt.find_first_not_of(u'.'));
     std::u16string ext = ExtensionOf(NameOf(paths[0]));
     bool same = ext.size() == defExt.size() &&
-                std::equal(ext.begin(), ext.end(), defExt.begin(), [](char16_t a, char16_t b) { return Fold(a) == Fold(b); });
+                std::equal(ext.begin(), ext.end(), defExt.begin(), [](char16_t a, char16_t b) { return FoldAscii(a) == FoldAscii(b); });
     if (!same) m_ofn->Flags |= OFN_EXTENSIONDIFFERENT;
   }
   return true;

@@ -141,8 +141,6 @@ HRESULT Lookup(Folder folder, bool create, std::u16string& out) {
 
 }  // namespace
 
-__attribute__((weak)) void WINAPI CoTaskMemFree(LPVOID pv) { free(pv); }
-
 HRESULT WINAPI SHGetKnownFolderPath(REFKNOWNFOLDERID rfid, DWORD dwFlags, HANDLE, PWSTR* ppszPath) {
   if (!ppszPath) return E_INVALIDARG;
   *ppszPath = nullptr;

@@ -3,7 +3,7 @@
 
 namespace {
 
-WCHAR Fold(WCHAR c) { return (c >= u'A' && c <= u'Z') ? static_cast<WCHAR>(c + 32) : c; }
+WCHAR FoldAsciiChar(WCHAR c) { return (c >= u'A' && c <= u'Z') ? static_cast<WCHAR>(c + 32) : c; }
 bool Digit(WCHAR c) { return c >= u'0' && c <= u'9'; }
 
 }  // namespace
@@ -12,7 +12,7 @@ LPWSTR WINAPI StrStrIW(LPCWSTR first, LPCWSTR search) {
   if (!first || !search || !*search) return nullptr;
   for (LPCWSTR p = first; *p; ++p) {
     LPCWSTR a = p, b = search;
-    while (*a && *b && Fold(*a) == Fold(*b)) ++a, ++b;
+    while (*a && *b && FoldAsciiChar(*a) == FoldAsciiChar(*b)) ++a, ++b;
     if (!*b) return const_cast<LPWSTR>(p);
   }
   return nullptr;
@@ -33,7 +33,7 @@ int WINAPI StrCmpLogicalW(LPCWSTR a, LPCWSTR b) {
         if (*a != *b) return *a < *b ? -1 : 1;
       continue;
     }
-    WCHAR ca = Fold(*a), cb = Fold(*b);
+    WCHAR ca = FoldAsciiChar(*a), cb = FoldAsciiChar(*b);
     if (ca != cb) return ca < cb ? -1 : 1;
     ++a;
     ++b;

@@ -47,6 +47,8 @@ LRESULT CtlPaintMessage(HWND hwnd, UINT msg, WPARAM wParam, F&& paint) {
 }
 
 // WM_COMMAND with a notification code to the control's parent.
+inline DWORD CtlStyle(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
+
 inline void CtlNotifyParent(HWND hwnd, WORD code) {
   HWND parent = GetParent(hwnd);
   if (parent != nullptr)

@@ -16,9 +16,9 @@ struct CButtonData {
   bool pressing = false;  // inside a press: the focus it brings is the mouse's
 };
 
-CButtonData* Data(HWND hwnd) { return CtlData<CButtonData>(hwnd); }
+CButtonData* ButtonData(HWND hwnd) { return CtlData<CButtonData>(hwnd); }
 
-UINT Type(DWORD style) { return style & BS_TYPEMASK; }
+UINT ButtonType(DWORD style) { return style & BS_TYPEMASK; }
 
 bool IsCheckType(UINT t) {
   return t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_3STATE || t == BS_AUTO3STATE ||
@@ -109,16 +109,16 @@ void DrawCheckMark(HDC dc, int x, int y, int colorIndex) {
   for (int i = 0; i < 7; ++i) CtlFillSys(dc, RECT{x + i, y + kTop[i], x + i + 1, y + kTop[i] + 3}, colorIndex);
 }
 
-HBRUSH ControlBrush(HWND hwnd, HDC dc, UINT type) {
+HBRUSH ButtonBrush(HWND hwnd, HDC dc, UINT type) {
   UINT msg = (IsPushType(type) || type == BS_OWNERDRAW) ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC;
   return CtlColorBrush(hwnd, dc, msg, COLOR_BTNFACE);
 }
 
-void Paint(HWND hwnd, HDC dc, UINT action) {
-  CButtonData* d = Data(hwnd);
+void PaintButton(HWND hwnd, HDC dc, UINT action) {
+  CButtonData* d = ButtonData(hwnd);
   if (d == nullptr) return;
   DWORD style = (DWORD)GetWindowLongW(hwnd, GWL_STYLE);
-  UINT type = Type(style);
+  UINT type = ButtonType(style);
   RECT rc;
   GetClientRect(hwnd, &rc);
   bool enabled = (style & WS_DISABLED) == 0;
@@ -126,7 +126,7 @@ void Paint(HWND hwnd, HDC dc, UINT action) {
   UINT check = d->state & 3;
 
   if (type == BS_OWNERDRAW) {
-    HBRUSH br = ControlBrush(hwnd, dc, type);
+    HBRUSH br = ButtonBrush(hwnd, dc, type);
     if (action == ODA_DRAWENTIRE) FillRect(dc, &rc, br);
     DRAWITEMSTRUCT dis{};
     dis.CtlType = ODT_BUTTON;
@@ -141,7 +141,7 @@ void Paint(HWND hwnd, HDC dc, UINT action) {
     return;
   }
 
-  HBRUSH br = ControlBrush(hwnd, dc, type);
+  HBRUSH br = ButtonBrush(hwnd, dc, type);
   HGDIOBJ oldFont = SelectObject(dc, d->font ? (HGDIOBJ)d->font : GetStockObject(SYSTEM_FONT));
   int oldMode = SetBkMode(dc, TRANSPARENT);
   COLORREF oldColor = CLR_INVALID;
@@ -267,7 +267,7 @@ void Redraw(HWND hwnd, UINT action) {
   if (!IsWindowVisible(hwnd)) return;
   HDC dc = GetDC(hwnd);
   if (dc == nullptr) return;
-  Paint(hwnd, dc, action);
+  PaintButton(hwnd, dc, action);
   ReleaseDC(hwnd, dc);
 }
 
@@ -281,7 +281,7 @@ void SetState(HWND hwnd, CButtonData* d, bool pushed) {
 
 void SetCheck(HWND hwnd, CButtonData* d, WPARAM value) {
   DWORD style = (DWORD)GetWindowLongW(hwnd, GWL_STYLE);
-  UINT type = Type(style);
+  UINT type = ButtonType(style);
   if (!IsCheckType(type)) return;
   UINT v = (UINT)value;
   UINT max = (type == BS_3STATE || type == BS_AUTO3STATE) ? BST_INDETERMINATE : BST_CHECKED;
@@ -313,7 +313,7 @@ void UncheckGroup(HWND hwnd) {
 }
 
 void Click(HWND hwnd, CButtonData* d) {
-  UINT type = Type((DWORD)GetWindowLongW(hwnd, GWL_STYLE));
+  UINT type = ButtonType((DWORD)GetWindowLongW(hwnd, GWL_STYLE));
   switch (type) {
     case BS_AUTOCHECKBOX:
       SetCheck(hwnd, d, (d->state & BST_CHECKED) ? BST_UNCHECKED : BST_CHECKED);
@@ -336,10 +336,10 @@ void ReleaseMouse(HWND hwnd, CButtonData* d) {
 }
 
 LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  CButtonData* d = Data(hwnd);
+  CButtonData* d = ButtonData(hwnd);
   if (d == nullptr && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
   DWORD style = (DWORD)GetWindowLongW(hwnd, GWL_STYLE);
-  UINT type = Type(style);
+  UINT type = ButtonType(style);
   switch (msg) {
     case WM_NCCREATE:
       CtlCreateData<CButtonData>(hwnd);
@@ -370,7 +370,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT:
-      return CtlPaintMessage(hwnd, msg, wParam, [hwnd](HDC dc) { Paint(hwnd, dc, ODA_DRAWENTIRE); });
+      return CtlPaintMessage(hwnd, msg, wParam, [hwnd](HDC dc) { PaintButton(hwnd, dc, ODA_DRAWENTIRE); });
     case WM_ENABLE:
       if (!wParam) {
         ReleaseMouse(hwnd, d);
@@ -408,7 +408,7 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (type == BS_GROUPBOX) return 0;
       d->pressing = true;
       SetFocus(hwnd);
-      if (!IsWindow(hwnd) || Data(hwnd) != d) return 0;
+      if (!IsWindow(hwnd) || ButtonData(hwnd) != d) return 0;
       d->pressing = false;
       SetCapture(hwnd);
       d->captured = true;

@@ -35,7 +35,7 @@ struct CComboData {
   DWORD prefixTime = 0;
 };
 
-CComboData* Data(HWND hwnd) { return CtlData<CComboData>(hwnd); }
+CComboData* ComboData(HWND hwnd) { return CtlData<CComboData>(hwnd); }
 
 DWORD Type(const CComboData* d) { return d->style & 3; }
 bool Simple(const CComboData* d) { return Type(d) == CBS_SIMPLE; }
@@ -366,7 +366,7 @@ void Paint(CComboData* d, HDC hdc) {
 
 LRESULT CALLBACK EditHookProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   HWND combo = GetParent(hwnd);
-  CComboData* d = combo ? Data(combo) : nullptr;
+  CComboData* d = combo ? ComboData(combo) : nullptr;
   if (!d || d->edit != hwnd) return DefWindowProcW(hwnd, msg, wParam, lParam);
   WNDPROC next = d->editProc;
   switch (msg) {
@@ -455,7 +455,7 @@ LRESULT OnCreate(CComboData* d, CREATESTRUCTW* cs) {
 }
 
 LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  CComboData* d = Data(hwnd);
+  CComboData* d = ComboData(hwnd);
   if (!d) {
     if (msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
     auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
@@ -799,7 +799,7 @@ BOOL WINAPI GetComboBoxInfo(HWND hwndCombo, PCOMBOBOXINFO pcbi) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  CComboData* d = Data(hwndCombo);
+  CComboData* d = ComboData(hwndCombo);
   if (!d) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;

@@ -42,9 +42,8 @@ struct CEditData {
   std::vector<CEditLine> lines;
 };
 
-CEditData* Data(HWND hwnd) { return CtlData<CEditData>(hwnd); }
-DWORD Style(HWND hwnd) { return (DWORD)GetWindowLongW(hwnd, GWL_STYLE); }
-bool IsMulti(HWND hwnd) { return (Style(hwnd) & ES_MULTILINE) != 0; }
+CEditData* EditData(HWND hwnd) { return CtlData<CEditData>(hwnd); }
+bool IsMulti(HWND hwnd) { return (CtlStyle(hwnd) & ES_MULTILINE) != 0; }
 
 // A memory DC with the control's font, for measuring.
 class CMeasureDC {
@@ -96,7 +95,7 @@ void DefaultRect(HWND hwnd, CEditData& d) {
 }
 
 void Layout(HWND hwnd, CEditData& d) {
-  DWORD style = Style(hwnd);
+  DWORD style = CtlStyle(hwnd);
   CMeasureDC dc(d);
   TEXTMETRICW tm{};
   GetTextMetricsW(dc, &tm);
@@ -173,7 +172,7 @@ int LineFromChar(const CEditData& d, int index) {
 int VisibleLines(const CEditData& d) { return std::max(1, (int)(d.rect.bottom - d.rect.top) / d.lineHeight); }
 
 int AlignOffset(HWND hwnd, HDC dc, const CEditData& d, const CEditLine& line) {
-  DWORD style = Style(hwnd);
+  DWORD style = CtlStyle(hwnd);
   UINT align = style & (ES_CENTER | ES_RIGHT);
   if (align == 0) return 0;
   int w = TextWidth(dc, Display(d, line.start, line.length));
@@ -216,7 +215,7 @@ int CharFromPoint(HWND hwnd, const CEditData& d, POINT pt, int* lineOut) {
 }
 
 void UpdateScrollBars(HWND hwnd, CEditData& d) {
-  DWORD style = Style(hwnd);
+  DWORD style = CtlStyle(hwnd);
   if (style & WS_VSCROLL) {
     SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS, 0, (int)d.lines.size() - 1, (UINT)VisibleLines(d),
                   d.firstLine, 0};
@@ -295,7 +294,7 @@ UString ApplyCase(DWORD style, UString s) {
 
 // Whether text typed by the user still fits a control that does not scroll.
 bool FitsWithoutScrolling(HWND hwnd, CEditData& d, const UString& candidate) {
-  DWORD style = Style(hwnd);
+  DWORD style = CtlStyle(hwnd);
   if (!(style & ES_MULTILINE)) {
     if (style & ES_AUTOHSCROLL) return true;
     CMeasureDC dc(d);
@@ -360,7 +359,7 @@ bool Replace(HWND hwnd, CEditData& d, int from, int to, UString ins, bool undoab
   return true;
 }
 
-bool ReadOnly(HWND hwnd) { return (Style(hwnd) & ES_READONLY) != 0; }
+bool ReadOnly(HWND hwnd) { return (CtlStyle(hwnd) & ES_READONLY) != 0; }
 
 void CopySelection(HWND hwnd, CEditData& d) {
   if (d.password || SelMin(d) == SelMax(d)) return;
@@ -399,7 +398,7 @@ void Paste(HWND hwnd, CEditData& d) {
     if (brk != UString::npos) s.resize(brk);
   }
   if (s.empty()) return;
-  Replace(hwnd, d, SelMin(d), SelMax(d), ApplyCase(Style(hwnd), s), true, kRunNone, true);
+  Replace(hwnd, d, SelMin(d), SelMax(d), ApplyCase(CtlStyle(hwnd), s), true, kRunNone, true);
 }
 
 void Undo(HWND hwnd, CEditData& d) {
@@ -534,7 +533,7 @@ void OnKeyDown(HWND hwnd, CEditData& d, UINT vk) {
 }
 
 void OnChar(HWND hwnd, CEditData& d, char16_t c) {
-  DWORD style = Style(hwnd);
+  DWORD style = CtlStyle(hwnd);
   bool multi = (style & ES_MULTILINE) != 0;
   bool readOnly = (style & ES_READONLY) != 0;
   switch (c) {
@@ -585,17 +584,17 @@ void OnChar(HWND hwnd, CEditData& d, char16_t c) {
   Replace(hwnd, d, SelMin(d), SelMax(d), ins, true, kRunTyping, true);
 }
 
-HBRUSH ControlBrush(HWND hwnd, HDC dc) {
-  DWORD style = Style(hwnd);
+HBRUSH EditBrush(HWND hwnd, HDC dc) {
+  DWORD style = CtlStyle(hwnd);
   UINT msg = (style & (ES_READONLY | WS_DISABLED)) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
   return CtlColorBrush(hwnd, dc, msg, msg == WM_CTLCOLOREDIT ? COLOR_WINDOW : COLOR_BTNFACE);
 }
 
-void Paint(HWND hwnd, HDC dc, CEditData& d) {
-  DWORD style = Style(hwnd);
+void PaintEdit(HWND hwnd, HDC dc, CEditData& d) {
+  DWORD style = CtlStyle(hwnd);
   RECT rc;
   GetClientRect(hwnd, &rc);
-  HBRUSH br = ControlBrush(hwnd, dc);
+  HBRUSH br = EditBrush(hwnd, dc);
   FillRect(dc, &rc, br);
   int saved = SaveDC(dc);
   HGDIOBJ oldFont = SelectObject(dc, d.font ? (HGDIOBJ)d.font : GetStockObject(SYSTEM_FONT));
@@ -637,7 +636,7 @@ void Paint(HWND hwnd, HDC dc, CEditData& d) {
 }
 
 LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  CEditData* pd = Data(hwnd);
+  CEditData* pd = EditData(hwnd);
   if (pd == nullptr && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
   DWORD style = (DWORD)GetWindowLongW(hwnd, GWL_STYLE);
   bool multi = (style & ES_MULTILINE) != 0;
@@ -729,7 +728,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT:
-      return CtlPaintMessage(hwnd, msg, wParam, [hwnd, &d](HDC dc) { Paint(hwnd, dc, d); });
+      return CtlPaintMessage(hwnd, msg, wParam, [hwnd, &d](HDC dc) { PaintEdit(hwnd, dc, d); });
     case WM_SETFOCUS:
       d.focus = true;
       CreateCaret(hwnd, nullptr, 1, d.lineHeight);
@@ -757,7 +756,7 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_LBUTTONDOWN: {
       if (GetFocus() != hwnd) SetFocus(hwnd);
-      if (!IsWindow(hwnd) || Data(hwnd) != pd) return 0;
+      if (!IsWindow(hwnd) || EditData(hwnd) != pd) return 0;
       POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       int pos = CharFromPoint(hwnd, d, pt, nullptr);
       SetSelection(hwnd, d, (wParam & MK_SHIFT) ? d.anchor : pos, pos);

@@ -49,7 +49,7 @@ struct CListBoxData {
   bool sizing = false;
 };
 
-CListBoxData* Data(HWND hwnd) { return CtlData<CListBoxData>(hwnd); }
+CListBoxData* ListData(HWND hwnd) { return CtlData<CListBoxData>(hwnd); }
 
 bool OwnerDraw(const CListBoxData* d) { return (d->style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
 bool Variable(const CListBoxData* d) { return (d->style & LBS_OWNERDRAWVARIABLE) != 0; }
@@ -662,7 +662,7 @@ LRESULT DropListMouse(CListBoxData* d, UINT msg, WPARAM, LPARAM lParam) {
 }
 
 LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  CListBoxData* d = Data(hwnd);
+  CListBoxData* d = ListData(hwnd);
   if (!d) {
     if (msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
     auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);

@@ -21,8 +21,7 @@ struct CProgress {
   int marqueeAt = 0;  // pixel offset of the marquee block
 };
 
-CProgress* Data(HWND hwnd) { return CtlData<CProgress>(hwnd); }
-DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
+CProgress* ProgressData(HWND hwnd) { return CtlData<CProgress>(hwnd); }
 
 void Changed(HWND hwnd) { InvalidateRect(hwnd, nullptr, FALSE); }
 
@@ -43,8 +42,8 @@ LRESULT SetRange(HWND hwnd, CProgress& p, int lo, int hi) {
   return old;
 }
 
-void Paint(HWND hwnd, HDC dc) {
-  CProgress* p = Data(hwnd);
+void PaintProgress(HWND hwnd, HDC dc) {
+  CProgress* p = ProgressData(hwnd);
   RECT rc;
   GetClientRect(hwnd, &rc);
   CtlFillColor(dc, rc, RGB(188, 188, 188));
@@ -55,11 +54,11 @@ void Paint(HWND hwnd, HDC dc) {
                  : p->state == PBST_ERROR ? RGB(218, 38, 38)
                  : p->state == PBST_PAUSED ? RGB(218, 203, 38)
                                            : RGB(6, 176, 37);
-  bool vert = (Style(hwnd) & PBS_VERTICAL) != 0;
+  bool vert = (CtlStyle(hwnd) & PBS_VERTICAL) != 0;
   int len = vert ? in.bottom - in.top : in.right - in.left;
   if (len <= 0) return;
   RECT r = in;
-  if ((Style(hwnd) & PBS_MARQUEE) && p->marquee) {
+  if ((CtlStyle(hwnd) & PBS_MARQUEE) && p->marquee) {
     int block = std::max(1, len / 4), a = p->marqueeAt - block;
     if (vert) r.top = in.bottom - std::min(len, p->marqueeAt), r.bottom = in.bottom - std::max(0, a);
     else r.left = in.left + std::max(0, a), r.right = in.left + std::min(len, p->marqueeAt);
@@ -75,7 +74,7 @@ void Paint(HWND hwnd, HDC dc) {
 }
 
 LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  CProgress* p = Data(hwnd);
+  CProgress* p = ProgressData(hwnd);
   if (!p && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
   switch (msg) {
     case WM_NCCREATE:
@@ -87,12 +86,12 @@ LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND: return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT:
-      return CtlPaintMessage(hwnd, msg, wParam, [hwnd](HDC dc) { Paint(hwnd, dc); });
+      return CtlPaintMessage(hwnd, msg, wParam, [hwnd](HDC dc) { PaintProgress(hwnd, dc); });
     case WM_TIMER:
       if (wParam == kMarqueeTimer) {
         RECT rc;
         GetClientRect(hwnd, &rc);
-        int len = (Style(hwnd) & PBS_VERTICAL) ? rc.bottom : rc.right;
+        int len = (CtlStyle(hwnd) & PBS_VERTICAL) ? rc.bottom : rc.right;
         p->marqueeAt = (p->marqueeAt + 5) % std::max(1, len + len / 4);
         Changed(hwnd);
         return 0;

@@ -23,7 +23,7 @@ void PaintSizeGrip(HWND hwnd, HDC dc) {
   DeleteObject(dot);
 }
 
-int KeyCode(WPARAM vk) {
+int ScrollKeyCode(WPARAM vk) {
   switch (vk) {
     case VK_PRIOR: return SB_PAGEUP;
     case VK_NEXT: return SB_PAGEDOWN;
@@ -72,12 +72,12 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
       return 0;
     }
     case WM_KEYDOWN: {
-      int code = KeyCode(wParam);
+      int code = ScrollKeyCode(wParam);
       if (code >= 0 && !IsSizeBox(hwnd)) UserScrollNotify(hwnd, SB_CTL, code, 0);
       return 0;
     }
     case WM_KEYUP:
-      if (KeyCode(wParam) >= 0 && !IsSizeBox(hwnd)) UserScrollNotify(hwnd, SB_CTL, SB_ENDSCROLL, 0);
+      if (ScrollKeyCode(wParam) >= 0 && !IsSizeBox(hwnd)) UserScrollNotify(hwnd, SB_CTL, SB_ENDSCROLL, 0);
       return 0;
 
     case SBM_SETPOS: {

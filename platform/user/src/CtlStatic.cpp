@@ -9,9 +9,9 @@ struct CStaticData {
   UINT imageType = IMAGE_BITMAP;
 };
 
-CStaticData* Data(HWND hwnd) { return CtlData<CStaticData>(hwnd); }
+CStaticData* StaticData(HWND hwnd) { return CtlData<CStaticData>(hwnd); }
 
-UINT Type(DWORD style) { return style & SS_TYPEMASK; }
+UINT StaticType(DWORD style) { return style & SS_TYPEMASK; }
 
 void FrameSys(HDC dc, const RECT& r, int index) {
   if (r.right <= r.left || r.bottom <= r.top) return;
@@ -21,7 +21,7 @@ void FrameSys(HDC dc, const RECT& r, int index) {
   CtlFillSys(dc, RECT{r.right - 1, r.top, r.right, r.bottom}, index);
 }
 
-HBRUSH ControlBrush(HWND hwnd, HDC dc) { return CtlColorBrush(hwnd, dc, WM_CTLCOLORSTATIC, COLOR_BTNFACE); }
+HBRUSH StaticBrush(HWND hwnd, HDC dc) { return CtlColorBrush(hwnd, dc, WM_CTLCOLORSTATIC, COLOR_BTNFACE); }
 
 bool ImageSize(const CStaticData& d, SIZE& size) {
   if (d.image == nullptr) return false;
@@ -48,7 +48,7 @@ bool ImageSize(const CStaticData& d, SIZE& size) {
 }
 
 void PaintImage(HWND hwnd, HDC dc, const CStaticData& d, DWORD style, const RECT& rc) {
-  FillRect(dc, &rc, ControlBrush(hwnd, dc));
+  FillRect(dc, &rc, StaticBrush(hwnd, dc));
   SIZE size;
   if (!ImageSize(d, size)) return;
   int x = rc.left, y = rc.top;
@@ -65,11 +65,11 @@ void PaintImage(HWND hwnd, HDC dc, const CStaticData& d, DWORD style, const RECT
   CtlDrawBitmap(dc, (HBITMAP)d.image, bm, x, y, size.cx, size.cy);
 }
 
-void Paint(HWND hwnd, HDC dc) {
-  CStaticData* d = Data(hwnd);
+void PaintStatic(HWND hwnd, HDC dc) {
+  CStaticData* d = StaticData(hwnd);
   if (d == nullptr) return;
   DWORD style = (DWORD)GetWindowLongW(hwnd, GWL_STYLE);
-  UINT type = Type(style);
+  UINT type = StaticType(style);
   RECT rc;
   GetClientRect(hwnd, &rc);
   bool enabled = (style & WS_DISABLED) == 0;
@@ -127,7 +127,7 @@ void Paint(HWND hwnd, HDC dc) {
   }
 
   // Text kinds: SS_LEFT, SS_CENTER, SS_RIGHT, SS_SIMPLE, SS_LEFTNOWORDWRAP.
-  HBRUSH br = ControlBrush(hwnd, dc);
+  HBRUSH br = StaticBrush(hwnd, dc);
   FillRect(dc, &rc, br);
   UString text = CtlWindowText(hwnd);
   if (text.empty()) return;
@@ -182,7 +182,7 @@ void FitToImage(HWND hwnd, const CStaticData& d, DWORD style) {
 
 HANDLE SetImage(HWND hwnd, CStaticData* d, UINT imageType, HANDLE image) {
   DWORD style = (DWORD)GetWindowLongW(hwnd, GWL_STYLE);
-  UINT type = Type(style);
+  UINT type = StaticType(style);
   bool wantIcon = type == SS_ICON;
   bool isIcon = imageType == IMAGE_ICON || imageType == IMAGE_CURSOR;
   if ((type != SS_ICON && type != SS_BITMAP && type != SS_ENHMETAFILE) || wantIcon != isIcon) return nullptr;
@@ -195,10 +195,10 @@ HANDLE SetImage(HWND hwnd, CStaticData* d, UINT imageType, HANDLE image) {
 }
 
 LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  CStaticData* d = Data(hwnd);
+  CStaticData* d = StaticData(hwnd);
   if (d == nullptr && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
   DWORD style = (DWORD)GetWindowLongW(hwnd, GWL_STYLE);
-  UINT type = Type(style);
+  UINT type = StaticType(style);
   switch (msg) {
     case WM_NCCREATE:
       CtlCreateData<CStaticData>(hwnd);
@@ -216,7 +216,7 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT:
-      return CtlPaintMessage(hwnd, msg, wParam, [hwnd](HDC dc) { Paint(hwnd, dc); });
+      return CtlPaintMessage(hwnd, msg, wParam, [hwnd](HDC dc) { PaintStatic(hwnd, dc); });
     case WM_LBUTTONDOWN:
     case WM_NCLBUTTONDOWN:
       if (style & SS_NOTIFY) CtlNotifyParent(hwnd, STN_CLICKED);

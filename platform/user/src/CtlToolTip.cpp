@@ -17,7 +17,7 @@ const UINT_PTR kPopTimer = 2;
 const UINT_PTR kLeaveTimer = 3;
 const UINT kLeavePoll = 100;
 const char16_t kProcProp[] = u"OrvaneToolTipProc";
-const char16_t kOwnerProp[] = u"OrvaneToolTipOwner";
+const char16_t kToolTipOwnerProp[] = u"OrvaneToolTipOwner";
 
 struct CTool {
   UINT flags = 0;
@@ -50,8 +50,7 @@ struct CToolTip {
   ULONGLONG lastPop = 0;
 };
 
-CToolTip* Data(HWND hwnd) { return CtlData<CToolTip>(hwnd); }
-DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
+CToolTip* TipData(HWND hwnd) { return CtlData<CToolTip>(hwnd); }
 
 int Delay(const CToolTip& t, int which) {
   int base = static_cast<int>(GetDoubleClickTime());
@@ -135,7 +134,7 @@ std::u16string ToolText(HWND tip, CToolTip& t, int index) {
   di.uFlags = tool.flags;
   di.lParam = tool.lParam;
   NotifyTool(tip, tool, TTN_GETDISPINFOW, &di.hdr);
-  CToolTip* live = Data(tip);
+  CToolTip* live = TipData(tip);
   if (!live || index >= static_cast<int>(live->tools.size())) return std::u16string();
   std::u16string text;
   if (di.hinst && di.lpszText && IS_INTRESOURCE(di.lpszText)) {
@@ -159,7 +158,7 @@ std::u16string ToolText(HWND tip, CToolTip& t, int index) {
 
 UINT TextFormat(HWND hwnd, const CToolTip& t) {
   UINT f = DT_LEFT | DT_NOCLIP;
-  if (Style(hwnd) & TTS_NOPREFIX) f |= DT_NOPREFIX;
+  if (CtlStyle(hwnd) & TTS_NOPREFIX) f |= DT_NOPREFIX;
   f |= t.maxWidth >= 0 ? DT_WORDBREAK : DT_SINGLELINE;
   return f;
 }
@@ -180,7 +179,7 @@ SIZE TipSize(HWND hwnd, const CToolTip& t, const std::u16string& text) {
   }
   SelectObject(dc, of);
   ReleaseDC(hwnd, dc);
-  bool balloon = (Style(hwnd) & TTS_BALLOON) != 0;
+  bool balloon = (CtlStyle(hwnd) & TTS_BALLOON) != 0;
   int padX = balloon ? 8 : 4, padY = balloon ? 6 : 2;
   return SIZE{w + 2 * padX + 2 + t.margin.left + t.margin.right, h + 2 * padY + 2 + t.margin.top + t.margin.bottom};
 }
@@ -206,7 +205,7 @@ void Show(HWND hwnd, CToolTip& t, int index) {
   t.pending = -1;
   if (index < 0 || index >= static_cast<int>(t.tools.size())) return;
   std::u16string text = ToolText(hwnd, t, index);
-  if (!Data(hwnd) || index >= static_cast<int>(t.tools.size())) return;
+  if (!TipData(hwnd) || index >= static_cast<int>(t.tools.size())) return;
   if (text.empty()) return;  // nothing to say: no tip
   const CTool tool = t.tools[static_cast<size_t>(index)];  // a copy: the owner may change the tools
   t.current = index;
@@ -234,7 +233,7 @@ void Show(HWND hwnd, CToolTip& t, int index) {
   SetWindowPos(hwnd, HWND_TOPMOST, at.x, at.y, sz.cx, sz.cy, SWP_NOACTIVATE);
   // TTN_SHOW returning non-zero means the owner placed the tip itself.
   NotifyTool(hwnd, tool, TTN_SHOW, &nm);
-  if (!Data(hwnd)) return;
+  if (!TipData(hwnd)) return;
   SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);  // shown painted
   if (!(tool.flags & TTF_TRACK)) {
@@ -255,7 +254,7 @@ void MouseAt(HWND hwnd, CToolTip& t, int hit) {
   bool reshow = t.current >= 0 || UserTicks() - t.lastPop < static_cast<ULONGLONG>(Delay(t, TTDT_RESHOW));
   Pop(hwnd, t);
   if (!t.active) return;
-  if (!(Style(hwnd) & TTS_ALWAYSTIP) && !GetActiveWindow()) return;
+  if (!(CtlStyle(hwnd) & TTS_ALWAYSTIP) && !GetActiveWindow()) return;
   t.pending = hit;
   SetTimer(hwnd, kShowTimer, static_cast<UINT>(std::max(Delay(t, reshow ? TTDT_RESHOW : TTDT_INITIAL), 10)), nullptr);
   SetTimer(hwnd, kLeaveTimer, kLeavePoll, nullptr);
@@ -317,24 +316,24 @@ void Subclass(HWND tip, HWND w) {
   if (!w || !IsWindow(w) || GetPropW(w, kProcProp)) return;
   LONG_PTR prev = SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SubclassProc));
   SetPropW(w, kProcProp, reinterpret_cast<HANDLE>(prev));
-  SetPropW(w, kOwnerProp, reinterpret_cast<HANDLE>(tip));
+  SetPropW(w, kToolTipOwnerProp, reinterpret_cast<HANDLE>(tip));
 }
 
 void Unsubclass(HWND tip, HWND w) {
-  if (!w || !IsWindow(w) || reinterpret_cast<HWND>(GetPropW(w, kOwnerProp)) != tip) return;
+  if (!w || !IsWindow(w) || reinterpret_cast<HWND>(GetPropW(w, kToolTipOwnerProp)) != tip) return;
   auto old = reinterpret_cast<WNDPROC>(GetPropW(w, kProcProp));
   if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(w, GWLP_WNDPROC)) != SubclassProc) {
-    RemovePropW(w, kOwnerProp);  // someone subclassed after us: stay in the chain, relay nothing
+    RemovePropW(w, kToolTipOwnerProp);  // someone subclassed after us: stay in the chain, relay nothing
     return;
   }
   SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
   RemovePropW(w, kProcProp);
-  RemovePropW(w, kOwnerProp);
+  RemovePropW(w, kToolTipOwnerProp);
 }
 
 LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto old = reinterpret_cast<WNDPROC>(GetPropW(hwnd, kProcProp));
-  HWND tip = reinterpret_cast<HWND>(GetPropW(hwnd, kOwnerProp));
+  HWND tip = reinterpret_cast<HWND>(GetPropW(hwnd, kToolTipOwnerProp));
   if (tip && IsWindow(tip) &&
       ((msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || msg == WM_NCLBUTTONDOWN || msg == WM_NCRBUTTONDOWN)) {
     DWORD pos = GetMessagePos();
@@ -348,7 +347,7 @@ LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     SendMessageW(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
   }
   if (msg == WM_NCDESTROY) {
-    RemovePropW(hwnd, kOwnerProp);
+    RemovePropW(hwnd, kToolTipOwnerProp);
     RemovePropW(hwnd, kProcProp);
     if (old) SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
   }
@@ -361,7 +360,7 @@ void PaintTip(HWND hwnd, CToolTip& t, HDC dc) {
   COLORREF bk = t.bk != CLR_DEFAULT ? t.bk : GetSysColor(COLOR_INFOBK);
   COLORREF fg = t.fg != CLR_DEFAULT ? t.fg : GetSysColor(COLOR_INFOTEXT);
   HBRUSH b = CreateSolidBrush(bk);
-  bool balloon = (Style(hwnd) & TTS_BALLOON) != 0;
+  bool balloon = (CtlStyle(hwnd) & TTS_BALLOON) != 0;
   if (balloon) {
     // The balloon is a rounded box; the corners outside it keep the dialog colour.
     FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
@@ -397,7 +396,7 @@ void PaintTip(HWND hwnd, CToolTip& t, HDC dc) {
 }
 
 LRESULT CALLBACK ToolTipProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  CToolTip* t = Data(hwnd);
+  CToolTip* t = TipData(hwnd);
   if (!t && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
   auto* ti = reinterpret_cast<TTTOOLINFOW*>(lParam);
   switch (msg) {

@@ -8,9 +8,9 @@
 
 namespace {
 
-const UINT_PTR kRepeatTimer = 1;
-const UINT kFirstDelay = 500;
-const UINT kRepeatDelay = 100;
+const UINT_PTR kTrackRepeatTimer = 1;
+const UINT kTrackFirstDelay = 500;
+const UINT kTrackRepeatDelay = 100;
 const int kMargin = 8;  // between the client edge and the channel's ends
 const int kChannel = 4; // channel thickness
 
@@ -33,9 +33,8 @@ struct CTrackbar {
   bool notifyEnd = false;
 };
 
-CTrackbar* Data(HWND hwnd) { return CtlData<CTrackbar>(hwnd); }
-DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
-bool Vertical(HWND hwnd) { return (Style(hwnd) & TBS_VERT) != 0; }
+CTrackbar* TrackData(HWND hwnd) { return CtlData<CTrackbar>(hwnd); }
+bool Vertical(HWND hwnd) { return (CtlStyle(hwnd) & TBS_VERT) != 0; }
 
 int ThumbAlong(const CTrackbar& t) { return t.thumbLength / 2 + 1; }
 
@@ -44,7 +43,7 @@ int ThumbAcross(HWND hwnd, const CTrackbar& t) {
   RECT rc;
   GetClientRect(hwnd, &rc);
   int size = Vertical(hwnd) ? rc.right : rc.bottom;
-  DWORD s = Style(hwnd);
+  DWORD s = CtlStyle(hwnd);
   int first;
   if (s & (TBS_BOTH | TBS_NOTICKS)) first = (size - t.thumbLength) / 2;
   else if (s & TBS_TOP) first = size - t.thumbLength - 4;  // tics above / left
@@ -86,7 +85,7 @@ RECT ThumbRect(HWND hwnd, const CTrackbar& t) {
   return RECT{c - along / 2, across, c - along / 2 + along, across + t.thumbLength};
 }
 
-void Notify(HWND hwnd, int code, int pos) {
+void NotifyTrack(HWND hwnd, int code, int pos) {
   HWND parent = GetParent(hwnd);
   if (!parent) return;
   WPARAM wp = MAKEWPARAM(code, (code == TB_THUMBTRACK || code == TB_THUMBPOSITION) ? static_cast<WORD>(pos) : 0);
@@ -119,8 +118,8 @@ void FixRange(CTrackbar& t) {
   t.nPos = std::clamp(t.nPos, t.nMin, t.nMax);
 }
 
-void Paint(HWND hwnd, HDC dc) {
-  CTrackbar* t = Data(hwnd);
+void PaintTrack(HWND hwnd, HDC dc) {
+  CTrackbar* t = TrackData(hwnd);
   if (!t) return;
   RECT rc;
   GetClientRect(hwnd, &rc);
@@ -129,7 +128,7 @@ void Paint(HWND hwnd, HDC dc) {
     bk = reinterpret_cast<HBRUSH>(
         SendMessageW(parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
   FillRect(dc, &rc, bk ? bk : GetSysColorBrush(COLOR_BTNFACE));
-  DWORD s = Style(hwnd);
+  DWORD s = CtlStyle(hwnd);
   bool v = Vertical(hwnd), enabled = IsWindowEnabled(hwnd);
   RECT ch = ChannelRect(hwnd, *t);
   CtlFillColor(dc, ch, RGB(214, 214, 214));
@@ -183,11 +182,11 @@ void StartRepeat(HWND hwnd, CTrackbar& t) {
   t.pageCode = code;
   if (MoveTo(hwnd, t, t.nPos + (code == TB_PAGEUP ? -t.nPage : t.nPage))) {
     t.notifyEnd = true;
-    Notify(hwnd, code, 0);
+    NotifyTrack(hwnd, code, 0);
   }
 }
 
-int KeyCode(WPARAM vk) {
+int TrackKeyCode(WPARAM vk) {
   switch (vk) {
     case VK_LEFT:
     case VK_UP: return TB_LINEUP;
@@ -202,7 +201,7 @@ int KeyCode(WPARAM vk) {
 }
 
 LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  CTrackbar* t = Data(hwnd);
+  CTrackbar* t = TrackData(hwnd);
   if (!t && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
   switch (msg) {
     case WM_NCCREATE:
@@ -214,7 +213,7 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND: return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT:
-      return CtlPaintMessage(hwnd, msg, wParam, [hwnd](HDC dc) { Paint(hwnd, dc); });
+      return CtlPaintMessage(hwnd, msg, wParam, [hwnd](HDC dc) { PaintTrack(hwnd, dc); });
     case WM_SIZE:
     case WM_ENABLE:
     case WM_SETFOCUS:
@@ -227,7 +226,7 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       t->mouse = pt;
       SetCapture(hwnd);
       RECT th = ThumbRect(hwnd, *t);
-      if (PtInRect(&th, pt) && !(Style(hwnd) & TBS_NOTHUMB)) {
+      if (PtInRect(&th, pt) && !(CtlStyle(hwnd) & TBS_NOTHUMB)) {
         t->dragging = true;
         int c = Vertical(hwnd) ? (th.top + th.bottom) / 2 : (th.left + th.right) / 2;
         t->dragOffset = (Vertical(hwnd) ? pt.y : pt.x) - c;
@@ -236,12 +235,12 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       }
       t->pageCode = -1;
       StartRepeat(hwnd, *t);
-      SetTimer(hwnd, kRepeatTimer, kFirstDelay, nullptr);
+      SetTimer(hwnd, kTrackRepeatTimer, kTrackFirstDelay, nullptr);
       return 0;
     }
     case WM_TIMER:
-      if (wParam == kRepeatTimer) {
-        SetTimer(hwnd, kRepeatTimer, kRepeatDelay, nullptr);
+      if (wParam == kTrackRepeatTimer) {
+        SetTimer(hwnd, kTrackRepeatTimer, kTrackRepeatDelay, nullptr);
         if (t->pageCode != -1 && GetCapture() == hwnd) StartRepeat(hwnd, *t);
         return 0;
       }
@@ -252,7 +251,7 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       t->mouse = pt;
       if (t->dragging) {
         int pos = PosOf(hwnd, *t, (Vertical(hwnd) ? pt.y : pt.x) - t->dragOffset);
-        if (MoveTo(hwnd, *t, pos)) Notify(hwnd, TB_THUMBTRACK, t->nPos);
+        if (MoveTo(hwnd, *t, pos)) NotifyTrack(hwnd, TB_THUMBTRACK, t->nPos);
       }
       return 0;
     }
@@ -260,20 +259,20 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CAPTURECHANGED: {
       bool held = t->dragging || t->pageCode != -1 || GetCapture() == hwnd;
       if (!held) return 0;
-      KillTimer(hwnd, kRepeatTimer);
+      KillTimer(hwnd, kTrackRepeatTimer);
       bool dragged = t->dragging;
       t->dragging = false;
       t->pageCode = -1;
       if (msg == WM_LBUTTONUP && GetCapture() == hwnd) ReleaseCapture();
-      if (dragged) Notify(hwnd, TB_THUMBPOSITION, t->nPos);
-      Notify(hwnd, TB_ENDTRACK, 0);
+      if (dragged) NotifyTrack(hwnd, TB_THUMBPOSITION, t->nPos);
+      NotifyTrack(hwnd, TB_ENDTRACK, 0);
       t->notifyEnd = false;
       NotifyCode(hwnd, NM_RELEASEDCAPTURE);
       Redraw(hwnd);
       return 0;
     }
     case WM_KEYDOWN: {
-      int code = KeyCode(wParam);
+      int code = TrackKeyCode(wParam);
       if (code < 0) return 0;
       int pos = t->nPos;
       // Up and left lower the value of a horizontal bar and of a vertical one alike.
@@ -287,13 +286,13 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       }
       MoveTo(hwnd, *t, pos);
       t->notifyEnd = true;
-      Notify(hwnd, code, 0);
+      NotifyTrack(hwnd, code, 0);
       return 0;
     }
     case WM_KEYUP:
-      if (KeyCode(wParam) >= 0 && t->notifyEnd) {
+      if (TrackKeyCode(wParam) >= 0 && t->notifyEnd) {
         t->notifyEnd = false;
-        Notify(hwnd, TB_ENDTRACK, 0);
+        NotifyTrack(hwnd, TB_ENDTRACK, 0);
       }
       return 0;
 
@@ -304,7 +303,7 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       t->nPos = std::clamp(static_cast<int>(lParam), t->nMin, t->nMax);
       if (t->nPos != old) {
         Redraw(hwnd, msg == TBM_SETPOSNOTIFY || wParam);
-        if (msg == TBM_SETPOSNOTIFY) Notify(hwnd, TB_THUMBPOSITION, t->nPos);
+        if (msg == TBM_SETPOSNOTIFY) NotifyTrack(hwnd, TB_THUMBPOSITION, t->nPos);
       }
       return 0;
     }
@@ -357,9 +356,9 @@ LRESULT CALLBACK TrackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       Redraw(hwnd, static_cast<BOOL>(wParam));
       return 0;
     case TBM_GETNUMTICS: {
-      if (Style(hwnd) & TBS_NOTICKS) return 0;
+      if (CtlStyle(hwnd) & TBS_NOTICKS) return 0;
       int n = 2 + static_cast<int>(t->tics.size());
-      if ((Style(hwnd) & TBS_AUTOTICKS) && t->ticFreq > 0 && t->nMax > t->nMin)
+      if ((CtlStyle(hwnd) & TBS_AUTOTICKS) && t->ticFreq > 0 && t->nMax > t->nMin)
         n += (t->nMax - t->nMin - 1) / t->ticFreq;
       return n;
     }

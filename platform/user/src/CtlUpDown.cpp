@@ -12,11 +12,11 @@
 
 namespace {
 
-const UINT_PTR kRepeatTimer = 1;
-const UINT kFirstDelay = 500;
-const UINT kRepeatDelay = 50;
+const UINT_PTR kUpDownRepeatTimer = 1;
+const UINT kUpDownFirstDelay = 500;
+const UINT kUpDownRepeatDelay = 50;
 const char16_t kBuddyProp[] = u"OrvaneUpDownBuddyProc";
-const char16_t kOwnerProp[] = u"OrvaneUpDownOwner";
+const char16_t kUpDownOwnerProp[] = u"OrvaneUpDownOwner";
 
 struct CUpDown {
   int nMin = 100;  // the control's own default: 100 down to 0
@@ -31,9 +31,8 @@ struct CUpDown {
   bool hot = false;
 };
 
-CUpDown* Data(HWND hwnd) { return CtlData<CUpDown>(hwnd); }
-DWORD Style(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
-bool Horizontal(HWND hwnd) { return (Style(hwnd) & UDS_HORZ) != 0; }
+CUpDown* UpDownData(HWND hwnd) { return CtlData<CUpDown>(hwnd); }
+bool Horizontal(HWND hwnd) { return (CtlStyle(hwnd) & UDS_HORZ) != 0; }
 
 int Lower(const CUpDown& u) { return std::min(u.nMin, u.nMax); }
 int Upper(const CUpDown& u) { return std::max(u.nMin, u.nMax); }
@@ -47,7 +46,7 @@ std::u16string FormatValue(HWND hwnd, const CUpDown& u, int v) {
     return out;
   }
   std::string digits = std::to_string(v < 0 ? -static_cast<long long>(v) : static_cast<long long>(v));
-  bool group = !(Style(hwnd) & UDS_NOTHOUSANDS);
+  bool group = !(CtlStyle(hwnd) & UDS_NOTHOUSANDS);
   for (size_t i = 0; i < digits.size(); ++i) {
     if (group && i > 0 && (digits.size() - i) % 3 == 0) out += u',';
     out += static_cast<char16_t>(digits[i]);
@@ -86,7 +85,7 @@ bool ParseValue(const std::u16string& text, int base, int* out) {
 }
 
 void UpdateBuddy(HWND hwnd, const CUpDown& u) {
-  if (!u.buddy || !IsWindow(u.buddy) || !(Style(hwnd) & UDS_SETBUDDYINT)) return;
+  if (!u.buddy || !IsWindow(u.buddy) || !(CtlStyle(hwnd) & UDS_SETBUDDYINT)) return;
   std::u16string text = FormatValue(hwnd, u, u.nPos);
   SetWindowTextW(u.buddy, text.c_str());
 }
@@ -94,7 +93,7 @@ void UpdateBuddy(HWND hwnd, const CUpDown& u) {
 // The position as the buddy shows it (when it shows the value); *error when its text is no number in range.
 int CurrentPos(HWND hwnd, CUpDown& u, bool* error) {
   if (error) *error = false;
-  if (u.buddy && IsWindow(u.buddy) && (Style(hwnd) & UDS_SETBUDDYINT)) {
+  if (u.buddy && IsWindow(u.buddy) && (CtlStyle(hwnd) & UDS_SETBUDDYINT)) {
     int len = GetWindowTextLengthW(u.buddy);
     std::u16string text(static_cast<size_t>(len) + 1, u'\0');
     GetWindowTextW(u.buddy, text.data(), len + 1);
@@ -113,7 +112,7 @@ int SetPosition(HWND hwnd, CUpDown& u, int pos) {
   return old;
 }
 
-void Notify(HWND hwnd, int code, int pos) {
+void NotifyUpDown(HWND hwnd, int code, int pos) {
   HWND parent = GetParent(hwnd);
   if (!parent) return;
   UINT msg = Horizontal(hwnd) ? WM_HSCROLL : WM_VSCROLL;
@@ -141,17 +140,17 @@ void Step(HWND hwnd, CUpDown& u, int dir) {
   nm.iDelta = delta;
   HWND parent = GetParent(hwnd);
   LRESULT cancel = parent ? SendMessageW(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm)) : 0;
-  CUpDown* live = Data(hwnd);
+  CUpDown* live = UpDownData(hwnd);
   if (!live) return;  // destroyed by the parent
   if (!cancel) {
     long long next = static_cast<long long>(u.nPos) + nm.iDelta;
     int lo = Lower(u), hi = Upper(u);
-    if (next > hi) next = (Style(hwnd) & UDS_WRAP) ? lo : hi;
-    else if (next < lo) next = (Style(hwnd) & UDS_WRAP) ? hi : lo;
+    if (next > hi) next = (CtlStyle(hwnd) & UDS_WRAP) ? lo : hi;
+    else if (next < lo) next = (CtlStyle(hwnd) & UDS_WRAP) ? hi : lo;
     u.nPos = static_cast<int>(next);
     UpdateBuddy(hwnd, u);
   }
-  Notify(hwnd, SB_THUMBPOSITION, u.nPos);
+  NotifyUpDown(hwnd, SB_THUMBPOSITION, u.nPos);
 }
 
 // +1 for the up (right) button, -1 for the down (left) one.
@@ -179,8 +178,8 @@ void PaintButton(HDC dc, RECT r, int dir, bool horz, bool pressed, bool hot, boo
   }
 }
 
-void Paint(HWND hwnd, HDC dc) {
-  CUpDown* u = Data(hwnd);
+void PaintUpDown(HWND hwnd, HDC dc) {
+  CUpDown* u = UpDownData(hwnd);
   RECT rc;
   GetClientRect(hwnd, &rc);
   bool horz = Horizontal(hwnd), enabled = IsWindowEnabled(hwnd);
@@ -190,7 +189,7 @@ void Paint(HWND hwnd, HDC dc) {
   } else {
     up.bottom = down.top = rc.bottom / 2;
   }
-  bool hot = u->hot && (Style(hwnd) & UDS_HOTTRACK);
+  bool hot = u->hot && (CtlStyle(hwnd) & UDS_HOTTRACK);
   PaintButton(dc, up, 1, horz, u->pressed == 1 && u->pressedIn, hot, enabled);
   PaintButton(dc, down, -1, horz, u->pressed == -1 && u->pressedIn, hot, enabled);
 }
@@ -199,39 +198,39 @@ LRESULT CALLBACK BuddyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 void Unhook(HWND buddy, HWND updown) {
   if (!buddy || !IsWindow(buddy)) return;
-  if (reinterpret_cast<HWND>(GetPropW(buddy, kOwnerProp)) != updown) return;
+  if (reinterpret_cast<HWND>(GetPropW(buddy, kUpDownOwnerProp)) != updown) return;
   auto old = reinterpret_cast<WNDPROC>(GetPropW(buddy, kBuddyProp));
   // Only put the old procedure back when nobody subclassed the buddy after us.
   if (old && reinterpret_cast<WNDPROC>(GetWindowLongPtrW(buddy, GWLP_WNDPROC)) == BuddyProc)
     SetWindowLongPtrW(buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
-  RemovePropW(buddy, kOwnerProp);
+  RemovePropW(buddy, kUpDownOwnerProp);
   if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(buddy, GWLP_WNDPROC)) != BuddyProc) RemovePropW(buddy, kBuddyProp);
 }
 
 LRESULT CALLBACK BuddyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto old = reinterpret_cast<WNDPROC>(GetPropW(hwnd, kBuddyProp));
-  HWND updown = reinterpret_cast<HWND>(GetPropW(hwnd, kOwnerProp));
+  HWND updown = reinterpret_cast<HWND>(GetPropW(hwnd, kUpDownOwnerProp));
   if (msg == WM_KEYDOWN && updown && IsWindow(updown) && IsWindowEnabled(updown) &&
-      (Style(updown) & UDS_ARROWKEYS)) {
+      (CtlStyle(updown) & UDS_ARROWKEYS)) {
     bool horz = Horizontal(updown);
     int dir = 0;
     if (wParam == static_cast<WPARAM>(horz ? VK_RIGHT : VK_UP)) dir = 1;
     if (wParam == static_cast<WPARAM>(horz ? VK_LEFT : VK_DOWN)) dir = -1;
-    if (dir && Data(updown)) {
-      CUpDown& u = *Data(updown);
+    if (dir && UpDownData(updown)) {
+      CUpDown& u = *UpDownData(updown);
       if (!(lParam & 0x40000000)) u.pressStart = UserTicks();  // first press, not a repeat
       Step(updown, u, dir);
       return 0;
     }
   }
-  if (msg == WM_KEYUP && updown && IsWindow(updown) && (Style(updown) & UDS_ARROWKEYS) &&
+  if (msg == WM_KEYUP && updown && IsWindow(updown) && (CtlStyle(updown) & UDS_ARROWKEYS) &&
       (wParam == VK_UP || wParam == VK_DOWN || wParam == VK_LEFT || wParam == VK_RIGHT)) {
     LRESULT r = old ? CallWindowProcW(old, hwnd, msg, wParam, lParam) : 0;
-    Notify(updown, SB_ENDSCROLL, Data(updown) ? Data(updown)->nPos : 0);
+    NotifyUpDown(updown, SB_ENDSCROLL, UpDownData(updown) ? UpDownData(updown)->nPos : 0);
     return r;
   }
   if (msg == WM_NCDESTROY) {
-    RemovePropW(hwnd, kOwnerProp);
+    RemovePropW(hwnd, kUpDownOwnerProp);
     RemovePropW(hwnd, kBuddyProp);
     if (old) SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
   }
@@ -240,7 +239,7 @@ LRESULT CALLBACK BuddyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // Places the control at the buddy's left or right edge, narrowing the buddy by its width.
 void AlignToBuddy(HWND hwnd, const CUpDown& u) {
-  DWORD s = Style(hwnd);
+  DWORD s = CtlStyle(hwnd);
   if (!u.buddy || !(s & (UDS_ALIGNLEFT | UDS_ALIGNRIGHT))) return;
   HWND parent = GetParent(hwnd);
   RECT br, mine;
@@ -266,12 +265,12 @@ HWND SetBuddy(HWND hwnd, CUpDown& u, HWND buddy) {
   Unhook(old, hwnd);
   u.buddy = buddy && IsWindow(buddy) ? buddy : nullptr;
   if (!u.buddy) return old;
-  if (Style(hwnd) & UDS_ARROWKEYS) {
+  if (CtlStyle(hwnd) & UDS_ARROWKEYS) {
     if (!GetPropW(u.buddy, kBuddyProp)) {
       LONG_PTR prev = SetWindowLongPtrW(u.buddy, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(BuddyProc));
       SetPropW(u.buddy, kBuddyProp, reinterpret_cast<HANDLE>(prev));
     }
-    SetPropW(u.buddy, kOwnerProp, reinterpret_cast<HANDLE>(hwnd));
+    SetPropW(u.buddy, kUpDownOwnerProp, reinterpret_cast<HANDLE>(hwnd));
   }
   AlignToBuddy(hwnd, u);
   UpdateBuddy(hwnd, u);
@@ -280,23 +279,23 @@ HWND SetBuddy(HWND hwnd, CUpDown& u, HWND buddy) {
 
 void EndPress(HWND hwnd, CUpDown& u) {
   if (!u.pressed) return;
-  KillTimer(hwnd, kRepeatTimer);
+  KillTimer(hwnd, kUpDownRepeatTimer);
   u.pressed = 0;
   u.pressedIn = false;
   if (GetCapture() == hwnd) ReleaseCapture();
   InvalidateRect(hwnd, nullptr, FALSE);
-  Notify(hwnd, SB_ENDSCROLL, u.nPos);
+  NotifyUpDown(hwnd, SB_ENDSCROLL, u.nPos);
 }
 
 LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  CUpDown* u = Data(hwnd);
+  CUpDown* u = UpDownData(hwnd);
   if (!u && msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wParam, lParam);
   switch (msg) {
     case WM_NCCREATE:
       CtlCreateData<CUpDown>(hwnd);
       return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_CREATE:
-      if (Style(hwnd) & UDS_AUTOBUDDY) SetBuddy(hwnd, *u, GetWindow(hwnd, GW_HWNDPREV));
+      if (CtlStyle(hwnd) & UDS_AUTOBUDDY) SetBuddy(hwnd, *u, GetWindow(hwnd, GW_HWNDPREV));
       return 0;
     case WM_DESTROY: Unhook(u->buddy, hwnd); return 0;
     case WM_NCDESTROY:
@@ -305,7 +304,7 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND: return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT:
-      return CtlPaintMessage(hwnd, msg, wParam, [hwnd](HDC dc) { Paint(hwnd, dc); });
+      return CtlPaintMessage(hwnd, msg, wParam, [hwnd](HDC dc) { PaintUpDown(hwnd, dc); });
     case WM_ENABLE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
@@ -319,7 +318,7 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       SetCapture(hwnd);
       InvalidateRect(hwnd, nullptr, FALSE);
       Step(hwnd, *u, dir);
-      if (Data(hwnd) && u->pressed) SetTimer(hwnd, kRepeatTimer, kFirstDelay, nullptr);
+      if (UpDownData(hwnd) && u->pressed) SetTimer(hwnd, kUpDownRepeatTimer, kUpDownFirstDelay, nullptr);
       return 0;
     }
     case WM_MOUSEMOVE: {
@@ -327,7 +326,7 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       RECT rc;
       GetClientRect(hwnd, &rc);
       bool over = PtInRect(&rc, pt) != FALSE;
-      if (over != u->hot && (Style(hwnd) & UDS_HOTTRACK)) InvalidateRect(hwnd, nullptr, FALSE);
+      if (over != u->hot && (CtlStyle(hwnd) & UDS_HOTTRACK)) InvalidateRect(hwnd, nullptr, FALSE);
       u->hot = over;
       if (over && GetCapture() != hwnd) {
         TRACKMOUSEEVENT tme{sizeof(tme), TME_LEAVE, hwnd, 0};
@@ -341,12 +340,12 @@ LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_MOUSELEAVE:
-      if (u->hot && (Style(hwnd) & UDS_HOTTRACK)) InvalidateRect(hwnd, nullptr, FALSE);
+      if (u->hot && (CtlStyle(hwnd) & UDS_HOTTRACK)) InvalidateRect(hwnd, nullptr, FALSE);
       u->hot = false;
       return 0;
     case WM_TIMER:
-      if (wParam == kRepeatTimer && u->pressed) {
-        SetTimer(hwnd, kRepeatTimer, kRepeatDelay, nullptr);
+      if (wParam == kUpDownRepeatTimer && u->pressed) {
+        SetTimer(hwnd, kUpDownRepeatTimer, kUpDownRepeatDelay, nullptr);
         if (u->pressedIn) Step(hwnd, *u, u->pressed);
         return 0;
       }

@@ -83,14 +83,14 @@ void ForgetDialog(HWND hDlg) {
   if (info->ownFont && info->font) DeleteObject(info->font);
 }
 
-DWORD Style(HWND h) { return static_cast<DWORD>(GetWindowLongW(h, GWL_STYLE)); }
-DWORD ExStyle(HWND h) { return static_cast<DWORD>(GetWindowLongW(h, GWL_EXSTYLE)); }
+DWORD DlgStyle(HWND h) { return static_cast<DWORD>(GetWindowLongW(h, GWL_STYLE)); }
+DWORD DlgExStyle(HWND h) { return static_cast<DWORD>(GetWindowLongW(h, GWL_EXSTYLE)); }
 UINT DlgCode(HWND h, WPARAM wParam = 0, LPARAM lParam = 0) {
   return h ? static_cast<UINT>(SendMessageW(h, WM_GETDLGCODE, wParam, lParam)) : 0;
 }
 bool IsPushButton(UINT code) { return (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0; }
-bool Usable(HWND h) { return (Style(h) & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE; }
-bool IsContainer(HWND h) { return (ExStyle(h) & WS_EX_CONTROLPARENT) != 0; }
+bool Usable(HWND h) { return (DlgStyle(h) & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE; }
+bool IsContainer(HWND h) { return (DlgExStyle(h) & WS_EX_CONTROLPARENT) != 0; }
 
 // The controls of a dialog in tab order: children in z-order, the children of a visible and
 // enabled WS_EX_CONTROLPARENT child in its place (the container itself is not a stop).
@@ -109,7 +109,7 @@ int IndexOf(const std::vector<HWND>& list, HWND hCtl) {
   for (HWND h = hCtl; h; h = GetParent(h)) {
     auto it = std::find(list.begin(), list.end(), h);
     if (it != list.end()) return static_cast<int>(it - list.begin());
-    if (!(Style(h) & WS_CHILD)) break;
+    if (!(DlgStyle(h) & WS_CHILD)) break;
   }
   return -1;
 }
@@ -269,7 +269,7 @@ LRESULT DefaultDialogMessage(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) 
       return TRUE;
     }
     case DM_REPOSITION: {
-      if (Style(hDlg) & WS_CHILD) return 0;
+      if (DlgStyle(hDlg) & WS_CHILD) return 0;
       RECT rc;
       GetWindowRect(hDlg, &rc);
       MONITORINFO mi{};
@@ -377,7 +377,7 @@ bool ReadTemplate(HINSTANCE hInstance, LPCWSTR name, DialogTemplateInfo* info) {
 
 HWND ModalOwner(HWND hWndParent) {
   HWND owner = hWndParent;
-  while (owner && (Style(owner) & WS_CHILD)) owner = GetParent(owner);
+  while (owner && (DlgStyle(owner) & WS_CHILD)) owner = GetParent(owner);
   return owner;
 }
 
@@ -394,7 +394,7 @@ bool HandleMnemonic(HWND hDlg, char16_t key) {
     HWND h = controls[(start + k + n) % n];
     if (!Usable(h)) continue;
     UINT code = DlgCode(h);
-    if ((code & DLGC_STATIC) && (Style(h) & SS_NOPREFIX)) continue;
+    if ((code & DLGC_STATIC) && (DlgStyle(h) & SS_NOPREFIX)) continue;
     if (CtlMnemonic(CtlWindowText(h)) != key) continue;
     if (code & DLGC_STATIC) {
       HWND next = GetNextDlgTabItem(hDlg, h, FALSE);
@@ -802,7 +802,7 @@ HWND WINAPI GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious) {
   for (int k = 1; k <= n; ++k) {
     int i = bPrevious ? (start - k + n * 2) % n : (start + k) % n;
     HWND h = controls[static_cast<size_t>(i)];
-    if ((Style(h) & WS_TABSTOP) && Usable(h)) return h;
+    if ((DlgStyle(h) & WS_TABSTOP) && Usable(h)) return h;
   }
   return hCtl && IndexOf(controls, hCtl) >= 0 ? controls[static_cast<size_t>(IndexOf(controls, hCtl))] : nullptr;
 }
@@ -820,9 +820,9 @@ HWND WINAPI GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious) {
   size_t pos = static_cast<size_t>(it - siblings.begin());
   // The group runs from the nearest WS_GROUP at or before hCtl up to the next WS_GROUP.
   size_t first = pos;
-  while (first > 0 && !(Style(siblings[first]) & WS_GROUP)) --first;
+  while (first > 0 && !(DlgStyle(siblings[first]) & WS_GROUP)) --first;
   size_t last = pos + 1;
-  while (last < siblings.size() && !(Style(siblings[last]) & WS_GROUP)) ++last;
+  while (last < siblings.size() && !(DlgStyle(siblings[last]) & WS_GROUP)) ++last;
   size_t count = last - first;
   for (size_t k = 1; k < count; ++k) {
     size_t i = bPrevious ? first + (pos - first + count - k) % count : first + (pos - first + k) % count;

@@ -1,8 +1,59 @@
-// Presentation when headless: nothing to show, surfaces are the only output.
+// Presentation: headless, surfaces are the only output; on a display, the SDL presenter module
+// (orvane_user_sdl.so beside this library) shows top-level windows and feeds their input. It is
+// loaded on the first window presented, so headless programs never load SDL.
+#include <dlfcn.h>
+
+#include <mutex>
+#include <string>
+
 #include "UserPrivate.h"
 
-#if !ORVANE_USER_SDL
-void UserPresentWindow(HWND) {}
-void UserPresentDestroy(CUserWindow*) {}
-bool UserPresentPump() { return false; }
-#endif
+namespace {
+
+struct CPresenter {
+  void (*present)(HWND) = nullptr;
+  void (*destroy)(CUserWindow*) = nullptr;
+  bool (*pump)() = nullptr;
+};
+
+// The presenter's entry points, or none when headless or when the module cannot be loaded.
+const CPresenter* Presenter() {
+  static CPresenter presenter;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (UserState().headless) return;
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&UserPresentWindow), &info) || !info.dli_fname) return;
+    std::string path = info.dli_fname;
+    size_t slash = path.rfind('/');
+    path = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/orvane_user_sdl.so";
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module) {
+      UserTrace("no display presenter: %s", dlerror());
+      return;
+    }
+    CPresenter found;
+    found.present = reinterpret_cast<void (*)(HWND)>(dlsym(module, "UserSdlPresentWindow"));
+    found.destroy = reinterpret_cast<void (*)(CUserWindow*)>(dlsym(module, "UserSdlPresentDestroy"));
+    found.pump = reinterpret_cast<bool (*)()>(dlsym(module, "UserSdlPresentPump"));
+    if (found.present && found.destroy && found.pump) presenter = found;
+  });
+  return presenter.present ? &presenter : nullptr;
+}
+
+}  // namespace
+
+void UserPresentWindow(HWND hwnd) {
+  if (const CPresenter* p = Presenter()) p->present(hwnd);
+}
+
+void UserPresentDestroy(CUserWindow* w) {
+  if (UserState().headless) return;
+  if (const CPresenter* p = Presenter()) p->destroy(w);
+}
+
+bool UserPresentPump() {
+  if (UserState().headless) return false;
+  const CPresenter* p = Presenter();
+  return p && p->pump();
+}

@@ -4,11 +4,9 @@
 #include <vector>
 
 #include "Canvas.h"
+#include "GdiTestColors.h"
 
 namespace {
-const COLORREF kRed = RGB(255, 0, 0);
-const COLORREF kWhite = RGB(255, 255, 255);
-const COLORREF kBlack = RGB(0, 0, 0);
 
 // Exact x*y/255 rounded to nearest, the reference for AlphaBlend.
 int Mul(int x, int y) { return (x * y + 127) / 255; }

@@ -2,12 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Canvas.h"
-
-namespace {
-const COLORREF kRed = RGB(255, 0, 0);
-const COLORREF kBlue = RGB(0, 0, 255);
-const COLORREF kWhite = RGB(255, 255, 255);
-}  // namespace
+#include "GdiTestColors.h"
 
 TEST(Fill, FillRectExcludesRightAndBottomAndClearsAlpha) {
   CCanvas c(6, 5);

@@ -2,10 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "Canvas.h"
+#include "GdiTestColors.h"
 
 namespace {
-const COLORREF kRed = RGB(255, 0, 0);
-const COLORREF kWhite = RGB(255, 255, 255);
 
 int Area(HRGN r) {
   DWORD size = GetRegionData(r, 0, nullptr);

@@ -6,11 +6,9 @@
 #include <thread>
 
 #include "Canvas.h"
+#include "GdiTestColors.h"
 
 namespace {
-
-const COLORREF kBlack = RGB(0, 0, 0);
-const COLORREF kWhite = RGB(255, 255, 255);
 
 HFONT Font(LONG height, const char16_t* face, LONG weight = FW_NORMAL, BYTE quality = DEFAULT_QUALITY) {
   LOGFONTW lf = {};

@@ -11,13 +11,13 @@ using namespace Gdiplus;
 namespace {
 
 // ARGB of a pixel, non-premultiplied.
-ARGB Px(Bitmap& b, int x, int y) {
+ARGB DrawnPixel(Bitmap& b, int x, int y) {
   Color c;
   EXPECT_EQ(b.GetPixel(x, y, &c), Ok);
   return c.GetValue();
 }
 
-BYTE Alpha(Bitmap& b, int x, int y) { return (BYTE)(Px(b, x, y) >> 24); }
+BYTE Alpha(Bitmap& b, int x, int y) { return (BYTE)(DrawnPixel(b, x, y) >> 24); }
 
 int CountAlpha(Bitmap& b, BYTE min) {
   int n = 0;
@@ -48,7 +48,7 @@ TEST(GdiplusFillTest, AliasedRectangleCoversExactPixels) {
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) {
       bool in = x >= 2 && x < 6 && y >= 3 && y < 5;
-      EXPECT_EQ(Px(b, x, y), in ? 0xFFFF0000u : 0u) << x << "," << y;
+      EXPECT_EQ(DrawnPixel(b, x, y), in ? 0xFFFF0000u : 0u) << x << "," << y;
     }
 }
 
@@ -93,7 +93,7 @@ TEST(GdiplusFillTest, AntialiasedEllipseCoverage) {
   g.SetSmoothingMode(SmoothingModeAntiAlias);
   SolidBrush brush(Color(255, 0, 0, 255));
   g.FillEllipse(&brush, 0, 0, 40, 40);
-  EXPECT_EQ(Px(b, 20, 20), 0xFF0000FFu);
+  EXPECT_EQ(DrawnPixel(b, 20, 20), 0xFF0000FFu);
   EXPECT_EQ(Alpha(b, 0, 0), 0);
   EXPECT_EQ(Alpha(b, 39, 39), 0);
   // Some edge pixels are partly covered.
@@ -179,13 +179,13 @@ TEST(GdiplusFillTest, RoundedRectanglePathFromArcs) {
   g.SetSmoothingMode(SmoothingModeAntiAlias);
   SolidBrush brush(Color(255, 10, 20, 30));
   ASSERT_EQ(g.FillPath(&brush, &path), Ok);
-  EXPECT_EQ(Px(b, 15, 10), 0xFF0A141Eu);
+  EXPECT_EQ(DrawnPixel(b, 15, 10), 0xFF0A141Eu);
   EXPECT_EQ(Alpha(b, 0, 0), 0);       // cut corner
   EXPECT_EQ(Alpha(b, 15, 1), 255);    // straight top edge
   EXPECT_EQ(Alpha(b, 31, 21), 0);
   Pen pen(Color(255, 255, 255, 255), 1);
   EXPECT_EQ(g.DrawPath(&pen, &path), Ok);
-  EXPECT_EQ(Px(b, 15, 10), 0xFF0A141Eu);
+  EXPECT_EQ(DrawnPixel(b, 15, 10), 0xFF0A141Eu);
 }
 
 TEST(GdiplusFillTest, CompositingModes) {
@@ -195,23 +195,23 @@ TEST(GdiplusFillTest, CompositingModes) {
   g.FillRectangle(&red, 0, 0, 4, 4);
   SolidBrush half(Color(128, 0, 0, 255));
   g.FillRectangle(&half, 0, 0, 2, 4);
-  ARGB over = Px(b, 0, 0);
+  ARGB over = DrawnPixel(b, 0, 0);
   EXPECT_EQ(over >> 24, 255u);
   EXPECT_NEAR((int)((over >> 16) & 0xff), 127, 2);
   EXPECT_NEAR((int)(over & 0xff), 128, 2);
   g.SetCompositingMode(CompositingModeSourceCopy);
   g.FillRectangle(&half, 2, 0, 2, 4);
-  ARGB copy = Px(b, 3, 0);
+  ARGB copy = DrawnPixel(b, 3, 0);
   EXPECT_NEAR((int)(copy >> 24), 128, 1);
   EXPECT_EQ((copy >> 16) & 0xff, 0u);
   EXPECT_EQ(copy & 0xff, 255u);
   g.Clear(Color(0, 0, 0, 0));
-  EXPECT_EQ(Px(b, 1, 1), 0u);
+  EXPECT_EQ(DrawnPixel(b, 1, 1), 0u);
 }
 
 TEST(GdiplusFillTest, OpaqueFormatsStayOpaque) {
   Bitmap b(4, 4, PixelFormat24bppRGB);
-  EXPECT_EQ(Px(b, 0, 0), 0xFF000000u);
+  EXPECT_EQ(DrawnPixel(b, 0, 0), 0xFF000000u);
   Graphics g(&b);
   g.SetCompositingMode(CompositingModeSourceCopy);
   SolidBrush half(Color(128, 255, 255, 255));
@@ -225,7 +225,7 @@ TEST(GdiplusBrushTest, LinearGradient) {
   LinearGradientBrush brush(Rect(0, 0, 101, 3), Color(255, 0, 0, 0), Color(255, 255, 255, 255),
                             LinearGradientModeHorizontal);
   g.FillRectangle(&brush, 0, 0, 101, 3);
-  auto red = [&](int x) { return (int)((Px(b, x, 1) >> 16) & 0xff); };
+  auto red = [&](int x) { return (int)((DrawnPixel(b, x, 1) >> 16) & 0xff); };
   EXPECT_LT(red(0), 6);
   EXPECT_GT(red(100), 249);
   EXPECT_NEAR(red(50), 128, 4);
@@ -235,8 +235,8 @@ TEST(GdiplusBrushTest, LinearGradient) {
   Graphics gv(&v);
   LinearGradientBrush down(PointF(0, 0), PointF(0, 50), Color(255, 255, 0, 0), Color(255, 0, 0, 255));
   gv.FillRectangle(&down, 0, 0, 3, 50);
-  EXPECT_GT((Px(v, 1, 0) >> 16) & 0xff, 240u);
-  EXPECT_GT(Px(v, 1, 49) & 0xff, 240u);
+  EXPECT_GT((DrawnPixel(v, 1, 0) >> 16) & 0xff, 240u);
+  EXPECT_GT(DrawnPixel(v, 1, 49) & 0xff, 240u);
 }
 
 TEST(GdiplusBrushTest, TextureTilesFromWorldOrigin) {
@@ -250,11 +250,11 @@ TEST(GdiplusBrushTest, TextureTilesFromWorldOrigin) {
   Bitmap b(6, 6, PixelFormat32bppARGB);
   Graphics g(&b);
   g.FillRectangle(&brush, 1, 1, 5, 5);
-  EXPECT_EQ(Px(b, 2, 2), 0xFFFF0000u);
-  EXPECT_EQ(Px(b, 3, 2), 0xFF00FF00u);
-  EXPECT_EQ(Px(b, 2, 3), 0xFF0000FFu);
-  EXPECT_EQ(Px(b, 5, 5), 0xFFFFFFFFu);
-  EXPECT_EQ(Px(b, 0, 0), 0u);
+  EXPECT_EQ(DrawnPixel(b, 2, 2), 0xFFFF0000u);
+  EXPECT_EQ(DrawnPixel(b, 3, 2), 0xFF00FF00u);
+  EXPECT_EQ(DrawnPixel(b, 2, 3), 0xFF0000FFu);
+  EXPECT_EQ(DrawnPixel(b, 5, 5), 0xFFFFFFFFu);
+  EXPECT_EQ(DrawnPixel(b, 0, 0), 0u);
 }
 
 TEST(GdiplusPenTest, LinesAndOutlines) {
@@ -389,7 +389,7 @@ TEST(GdiplusClipTest, CombineModes) {
     SolidBrush brush(Color(255, 0, 0, 0));
     g.FillRectangle(&brush, 0, 0, 10, 3);
     for (int x = 0; x < 10; ++x) {
-      bool drawn = (Px(b, x, 1) >> 24) == 255;
+      bool drawn = (DrawnPixel(b, x, 1) >> 24) == 255;
       EXPECT_EQ(drawn, c.columns[x] == '#') << "mode " << c.mode << " column " << x;
     }
   }

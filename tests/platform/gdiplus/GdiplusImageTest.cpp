@@ -22,7 +22,7 @@ using namespace Gdiplus;
 
 namespace {
 
-ARGB Px(Bitmap& b, int x, int y) {
+ARGB ImagePixel(Bitmap& b, int x, int y) {
   Color c;
   EXPECT_EQ(b.GetPixel(x, y, &c), Ok);
   return c.GetValue();
@@ -105,8 +105,8 @@ TEST(GdiplusBitmapTest, LockBitsFormatsAndStrides) {
       std::memcpy(static_cast<BYTE*>(data.Scan0) + y * data.Stride + 4 * x, px, 4);
     }
   ASSERT_EQ(b.UnlockBits(&data), Ok);
-  EXPECT_EQ(Px(b, 3, 2), 0xFF0000FFu);
-  EXPECT_EQ(Px(b, 4, 2), 0u);
+  EXPECT_EQ(ImagePixel(b, 3, 2), 0xFF0000FFu);
+  EXPECT_EQ(ImagePixel(b, 4, 2), 0u);
   Rect outside(4, 0, 2, 1);
   EXPECT_EQ(b.LockBits(&outside, ImageLockModeRead, PixelFormat32bppARGB, &data), InvalidParameter);
 }
@@ -142,9 +142,9 @@ TEST(GdiplusBitmapTest, FromBitmapInfoReadsBothRowOrders) {
     ASSERT_EQ(b.GetLastStatus(), Ok);
     EXPECT_EQ(b.GetPixelFormat(), PixelFormat24bppRGB);
     int blueRow = topDown ? 0 : 1, redRow = 1 - blueRow;
-    EXPECT_EQ(Px(b, 0, blueRow), 0xFF0000FFu);
-    EXPECT_EQ(Px(b, 1, redRow), 0xFFFF0000u);
-    EXPECT_EQ(Px(b, 1, blueRow), 0xFF000000u);
+    EXPECT_EQ(ImagePixel(b, 0, blueRow), 0xFF0000FFu);
+    EXPECT_EQ(ImagePixel(b, 1, redRow), 0xFFFF0000u);
+    EXPECT_EQ(ImagePixel(b, 1, blueRow), 0xFF000000u);
   }
 }
 
@@ -160,8 +160,8 @@ TEST(GdiplusBitmapTest, FromHBITMAPCopiesPixels) {
   ASSERT_EQ(b->GetLastStatus(), Ok);
   EXPECT_EQ(b->GetWidth(), 3u);
   EXPECT_EQ(b->GetHeight(), 2u);
-  EXPECT_EQ(Px(*b, 1, 0), 0xFF00C800u);
-  EXPECT_EQ(Px(*b, 0, 1), 0xFF000000u);
+  EXPECT_EQ(ImagePixel(*b, 1, 0), 0xFF00C800u);
+  EXPECT_EQ(ImagePixel(*b, 0, 1), 0xFF000000u);
   delete b;
 }
 
@@ -184,11 +184,11 @@ TEST(GdiplusBitmapTest, DecodesPngJpegAndBmpFiles) {
   ASSERT_EQ(a.GetLastStatus(), Ok);
   EXPECT_EQ(a.GetWidth(), 3u);
   EXPECT_EQ(a.GetPixelFormat(), PixelFormat32bppARGB);
-  EXPECT_EQ(Px(a, 0, 0), 0xFFFF0000u);
-  ARGB half = Px(a, 2, 1);
+  EXPECT_EQ(ImagePixel(a, 0, 0), 0xFFFF0000u);
+  ARGB half = ImagePixel(a, 2, 1);
   EXPECT_EQ(half >> 24, 128u);
   EXPECT_NEAR((int)(half & 0xff), 255, 2);
-  EXPECT_EQ(Px(a, 1, 0), 0u);
+  EXPECT_EQ(ImagePixel(a, 1, 0), 0u);
   std::remove(png.c_str());
 
   // JPEG, a flat grey.
@@ -221,7 +221,7 @@ TEST(GdiplusBitmapTest, DecodesPngJpegAndBmpFiles) {
   ASSERT_EQ(j->GetLastStatus(), Ok);
   EXPECT_EQ(j->GetWidth(), 8u);
   EXPECT_EQ(j->GetPixelFormat(), PixelFormat24bppRGB);
-  ARGB grey = Px(*static_cast<Bitmap*>(j), 4, 4);
+  ARGB grey = ImagePixel(*static_cast<Bitmap*>(j), 4, 4);
   EXPECT_EQ(grey >> 24, 255u);
   EXPECT_NEAR((int)(grey & 0xff), 100, 3);
   delete j;
@@ -245,8 +245,8 @@ TEST(GdiplusBitmapTest, DecodesPngJpegAndBmpFiles) {
   }
   Bitmap c(Utf8ToUtf16(bmp).c_str());
   ASSERT_EQ(c.GetLastStatus(), Ok);
-  EXPECT_EQ(Px(c, 0, 0), 0xFF00FF00u);
-  EXPECT_EQ(Px(c, 0, 1), 0xFF000000u);
+  EXPECT_EQ(ImagePixel(c, 0, 0), 0xFF00FF00u);
+  EXPECT_EQ(ImagePixel(c, 0, 1), 0xFF000000u);
   std::remove(bmp.c_str());
 
   Bitmap missing(u"/nonexistent/none.png");
@@ -265,18 +265,18 @@ TEST(GdiplusImageDrawTest, StretchSourceRectAndAttributes) {
   Graphics g(&dst);
   g.SetInterpolationMode(InterpolationModeNearestNeighbor);
   ASSERT_EQ(g.DrawImage(&src, 0, 0, 8, 8), Ok);
-  EXPECT_EQ(Px(dst, 1, 1), 0xFFFF0000u);
-  EXPECT_EQ(Px(dst, 6, 1), 0xFF00FF00u);
-  EXPECT_EQ(Px(dst, 1, 6), 0xFF0000FFu);
-  EXPECT_EQ(Px(dst, 6, 6), 0xFFFFFFFFu);
+  EXPECT_EQ(ImagePixel(dst, 1, 1), 0xFFFF0000u);
+  EXPECT_EQ(ImagePixel(dst, 6, 1), 0xFF00FF00u);
+  EXPECT_EQ(ImagePixel(dst, 1, 6), 0xFF0000FFu);
+  EXPECT_EQ(ImagePixel(dst, 6, 6), 0xFFFFFFFFu);
 
   // Unscaled copy of the source's lower-right pixel.
   Bitmap one(3, 3, PixelFormat32bppARGB);
   Graphics g1(&one);
   ASSERT_EQ(g1.DrawImage(&src, 1, 1, 1, 1, 1, 1, UnitPixel), Ok);
-  EXPECT_EQ(Px(one, 1, 1), 0xFFFFFFFFu);
-  EXPECT_EQ(Px(one, 0, 0), 0u);
-  EXPECT_EQ(Px(one, 2, 2), 0u);
+  EXPECT_EQ(ImagePixel(one, 1, 1), 0xFFFFFFFFu);
+  EXPECT_EQ(ImagePixel(one, 0, 0), 0u);
+  EXPECT_EQ(ImagePixel(one, 2, 2), 0u);
 
   // A colour matrix that halves alpha, and a colour key that drops red.
   ColorMatrix cm = {{{1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0, 0, 0.5f, 0}, {0, 0, 0, 0, 1}}};
@@ -286,8 +286,8 @@ TEST(GdiplusImageDrawTest, StretchSourceRectAndAttributes) {
   Bitmap out(2, 2, PixelFormat32bppARGB);
   Graphics g2(&out);
   ASSERT_EQ(g2.DrawImage(&src, Rect(0, 0, 2, 2), 0, 0, 2, 2, UnitPixel, &attr), Ok);
-  EXPECT_EQ(Px(out, 0, 0), 0u);
-  ARGB green = Px(out, 1, 0);
+  EXPECT_EQ(ImagePixel(out, 0, 0), 0u);
+  ARGB green = ImagePixel(out, 1, 0);
   EXPECT_NEAR((int)(green >> 24), 128, 1);
   EXPECT_EQ((green >> 8) & 0xff, 255u);
 }
@@ -378,10 +378,10 @@ TEST(GdiplusClipTest, GdiRegionClip) {
   g.FillRectangle(&brush, 0, 0, 10, 10);
   int n = 0;
   for (int y = 0; y < 10; ++y)
-    for (int x = 0; x < 10; ++x) n += (Px(b, x, y) >> 24) != 0;
+    for (int x = 0; x < 10; ++x) n += (ImagePixel(b, x, y) >> 24) != 0;
   EXPECT_EQ(n, 6 + 4);
-  EXPECT_EQ(Px(b, 7, 7) >> 24, 255u);
-  EXPECT_EQ(Px(b, 4, 4) >> 24, 0u);
+  EXPECT_EQ(ImagePixel(b, 7, 7) >> 24, 255u);
+  EXPECT_EQ(ImagePixel(b, 4, 4) >> 24, 0u);
 }
 
 TEST(GdiplusBitmapTest, CorruptAndUnknownFiles) {
@@ -422,7 +422,7 @@ TEST(GdiplusDCTest, ImageDrawnOnCompatibleBitmapKeepsItsAlpha) {
   DeleteDC(dc);
   Bitmap* copy = Bitmap::FromHBITMAP(bm, nullptr);
   // FromHBITMAP reads opaque RGB: the premultiplied red shows as half red.
-  EXPECT_NEAR((int)((Px(*copy, 1, 1) >> 16) & 0xff), 128, 2);
+  EXPECT_NEAR((int)((ImagePixel(*copy, 1, 1) >> 16) & 0xff), 128, 2);
   delete copy;
   DeleteObject(bm);
 }
@@ -434,7 +434,7 @@ TEST(GdiplusRegionTest, FillRegionOfCombinedShapes) {
   r.Exclude(Rect(2, 2, 6, 6));
   SolidBrush brush(Color(255, 0, 0, 0));
   ASSERT_EQ(g.FillRegion(&brush, &r), Ok);
-  EXPECT_EQ(Px(b, 1, 1) >> 24, 255u);
-  EXPECT_EQ(Px(b, 5, 5) >> 24, 0u);
-  EXPECT_EQ(Px(b, 9, 5) >> 24, 255u);
+  EXPECT_EQ(ImagePixel(b, 1, 1) >> 24, 255u);
+  EXPECT_EQ(ImagePixel(b, 5, 5) >> 24, 0u);
+  EXPECT_EQ(ImagePixel(b, 9, 5) >> 24, 255u);
 }

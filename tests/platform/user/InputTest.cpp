@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "support/TestPixels.h"
 #include "UserTestUtil.h"
 #include "WinGdi.h"
 
@@ -15,8 +16,6 @@ void Fill(HDC dc, RECT r, COLORREF c) {
   DeleteObject(rgn);
   DeleteObject(b);
 }
-
-DWORD Argb(COLORREF c) { return 0xFF000000 | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 
 }  // namespace
 

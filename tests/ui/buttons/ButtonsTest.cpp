@@ -94,8 +94,11 @@ TEST_F(SkinButtonTest, MXButtonHoverAndLeaveReachTheOwner) {
   Driver::MouseMove(kInside.x, kInside.y);
   Pump(60);
   ASSERT_EQ(m_parent.Count(WM_MX_BUTTON_HOVER), 1);
-  for (auto& l : m_parent.m_log)
-    if (l.msg == WM_MX_BUTTON_HOVER) EXPECT_EQ(l.wParam, (WPARAM)&b);
+  for (auto& l : m_parent.m_log) {
+    if (l.msg == WM_MX_BUTTON_HOVER) {
+      EXPECT_EQ(l.wParam, (WPARAM)&b);
+    }
+  }
   // The hover look: a border around the hover colour.
   EXPECT_EQ(Px(b, 0, 0), Argb(kBorder));
   EXPECT_EQ(Px(b, 2, 2), Argb(kHover));

@@ -3,9 +3,6 @@
 #include <cstdlib>
 #include <fstream>
 
-std::shared_ptr<CMultiLanguage> g_testLanguage;
-
-std::shared_ptr<CMultiLanguage> GetAppLanguage() { return g_testLanguage; }
 
 void DialogTest::SetUp() {
   CUserTestDriver::ResetInput();
@@ -19,7 +16,7 @@ void DialogTest::SetUp() {
 }
 
 void DialogTest::TearDown() {
-  g_testLanguage.reset();
+  SetAppLanguage(nullptr);
   m_owner.DestroyWindow();
   CUserTestDriver::PumpUntilIdle();
   CWnd::DeleteTempMap();
@@ -34,7 +31,7 @@ void DialogTest::UseLanguageFile(const std::string& contents) {
   auto language = std::make_shared<CMultiLanguage>();
   language->SetFolder(CString(CA2W(m_folder.c_str())));
   language->SetLanguage(u"en", u"montrix.ini");
-  g_testLanguage = language;
+  SetAppLanguage(language);
 }
 
 POINT DialogTest::CentreOf(HWND hWnd) {

@@ -1,6 +1,6 @@
 // Shared pieces of the dialog tests: steps run from a thread timer while a dialog's modal loop
 // runs (with a fallback that ends the loop), the skin colours and fonts, and the language file
-// the application's GetAppLanguage (defined by this program) reads.
+// the language object the test hands the dialogs (SetAppLanguage).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,9 +16,6 @@
 #include "UserTestDriver.h"
 #include "../../support/TimerSteps.h"
 
-// The language object GetAppLanguage hands out; null shows the English defaults.
-extern std::shared_ptr<CMultiLanguage> g_testLanguage;
-
 using CDialogSteps = CTimerSteps;
 
 class DialogTest : public ::testing::Test {
@@ -30,7 +27,7 @@ class DialogTest : public ::testing::Test {
     CUserTestDriver::PumpUntilIdle();
     return ToColorRef(CUserTestDriver::Pixel(hWnd, x, y));
   }
-  // A language file with the given "[section] key=value" lines; g_testLanguage reads it.
+  // A language file with the given "[section] key=value" lines, read by the dialogs' language object.
   void UseLanguageFile(const std::string& contents);
   // Screen centre of a child control.
   static POINT CentreOf(HWND hWnd);

@@ -17,16 +17,6 @@
 
 namespace {
 
-CXTPTipWindow* g_tip = nullptr;
-
-}  // namespace
-
-// The application's seams: no language file (English defaults) and the test's tip window.
-std::shared_ptr<CMultiLanguage> GetAppLanguage() { return nullptr; }
-CXTPTipWindow* GetAppTipWindow() { return g_tip; }
-
-namespace {
-
 // The fallback fails the test and ends the dialog.
 class CSteps : public CTimerSteps {
  public:
@@ -66,10 +56,10 @@ class DurationSettingDlgTest : public ::testing::Test {
     ASSERT_TRUE(m_owner.CreateEx(0, AfxRegisterWndClass(0), u"owner", WS_POPUP | WS_VISIBLE, 100, 100, 800, 600,
                                  nullptr, nullptr));
     ASSERT_TRUE(m_tip.Create(&m_owner));
-    g_tip = &m_tip;
+    SetAppTipWindow(&m_tip);
   }
   void TearDown() override {
-    g_tip = nullptr;
+    SetAppTipWindow(nullptr);
     m_tip.DestroyWindow();
     m_owner.DestroyWindow();
     CUserTestDriver::PumpUntilIdle();

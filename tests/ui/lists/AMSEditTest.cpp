@@ -8,20 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "support/TestPixels.h"
 #include "AMSIntegerEdit.h"
+#include "AppServices.h"
 #include "MultiLanguage.h"
 #include "QelEdit.h"
 #include "UserTestDriver.h"
 #include "afxwin.h"
 #include "atlconv.h"
 
-// The application's language object for this program; null shows the default texts.
-static std::shared_ptr<CMultiLanguage> g_language;
-std::shared_ptr<CMultiLanguage> GetAppLanguage() { return g_language; }
 
 namespace {
-
-DWORD Argb(COLORREF c) { return 0xFF000000 | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 
 // Exposes the locale characters so that other locales can be tried.
 class CLocaleIntegerEdit : public CAMSIntegerEdit {
@@ -68,7 +65,7 @@ class AMSEditTest : public ::testing::Test {
     m_other.Create(WS_CHILD | WS_VISIBLE, CRect(10, 100, 150, 125), &m_parent, 3456);
   }
   void TearDown() override {
-    g_language.reset();
+    SetAppLanguage(nullptr);
     m_parent.DestroyWindow();
     CUserTestDriver::PumpUntilIdle();
     CUserTestDriver::ResetInput();
@@ -253,9 +250,10 @@ TEST_F(AMSEditTest, RangeMessageComesFromTheLanguageFileAndIsNoFormat) {
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::ofstream(folder + "/montrix.ini") << "[AMSEdit]\nIDS_NUMERIC_RANGE=Enter 100% of %s to %s %d\n"
                                          << "IDS_NUMERIC_MINIMUM=At least %s\n";
-  g_language = std::make_shared<CMultiLanguage>();
-  g_language->SetFolder(CString(CA2W(folder.c_str())));
-  g_language->SetLanguage(u"en", u"montrix.ini");
+  auto language = std::make_shared<CMultiLanguage>();
+  language->SetFolder(CString(CA2W(folder.c_str())));
+  language->SetLanguage(u"en", u"montrix.ini");
+  SetAppLanguage(language);
 
   CAMSIntegerEdit edit;
   Make(edit, 5, 50);

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "support/TestPixels.h"
 #include "ComboboxDataManager.h"
 #include "MXComboBox.h"
 #include "SkinLoader.h"
@@ -12,8 +13,6 @@
 #include "../support/TestBitmap.h"
 
 namespace {
-
-DWORD Argb(COLORREF c) { return 0xFF000000 | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 
 // A 16 x 16 icon of one colour.
 HICON MakeIcon(COLORREF c) {

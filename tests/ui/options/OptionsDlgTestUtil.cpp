@@ -15,12 +15,7 @@ const char16_t kOptionsKey[] = u"Software\\Qel Systems\\Orvane Montrix\\30";
 
 std::unique_ptr<COptions> g_testOptions;
 CXTPTipWindow g_testTip;
-static std::shared_ptr<CMultiLanguage> g_testLanguage;
 
-// What the application supplies.
-COptions* GetAppOptions() { return g_testOptions.get(); }
-CXTPTipWindow* GetAppTipWindow() { return &g_testTip; }
-std::shared_ptr<CMultiLanguage> GetAppLanguage() { return g_testLanguage; }
 
 // ---- CTestEncoders ------------------------------------------------------------------------
 
@@ -51,12 +46,15 @@ void OptionsDlgTest::SetUp() {
   ASSERT_TRUE(m_owner.CreateEx(0, AfxRegisterWndClass(0), u"owner", WS_POPUP | WS_VISIBLE, 50, 50, 900, 700, nullptr,
                                nullptr));
   ASSERT_TRUE(g_testTip.Create(&m_owner));
+  SetAppTipWindow(&g_testTip);
   ReopenStore();
 }
 
 void OptionsDlgTest::TearDown() {
+  SetAppOptions(nullptr);
+  SetAppLanguage(nullptr);
+  SetAppTipWindow(nullptr);
   g_testOptions.reset();
-  g_testLanguage.reset();
   if (g_testTip.m_hWnd != nullptr) g_testTip.DestroyWindow();
   m_owner.DestroyWindow();
   CUserTestDriver::PumpUntilIdle();
@@ -69,8 +67,10 @@ void OptionsDlgTest::TearDown() {
 }
 
 void OptionsDlgTest::ReopenStore() {
+  SetAppOptions(nullptr);
   g_testOptions.reset();
   g_testOptions = std::make_unique<COptions>(kOptionsKey);
+  SetAppOptions(g_testOptions.get());
 }
 
 DWORD OptionsDlgTest::Stored(LPCWSTR name, DWORD fallback) {
@@ -90,7 +90,7 @@ void OptionsDlgTest::UseLanguageFile(const std::string& contents) {
   auto language = std::make_shared<CMultiLanguage>();
   language->SetFolder(CString(CA2W(m_folder.c_str())));
   language->SetLanguage(u"en", u"montrix.ini");
-  g_testLanguage = language;
+  SetAppLanguage(language);
 }
 
 INT_PTR OptionsDlgTest::Run(COptionDlg& dlg, std::vector<std::function<bool()>> steps) {

@@ -274,7 +274,9 @@ TEST_F(EditTest, WordWrapWithoutAutoHScroll) {
   for (int i = 0; i < lines; ++i) {
     int start = (int)SendMessageW(wrap, EM_LINEINDEX, i, 0);
     EXPECT_EQ(start, total);
-    if (i > 0) EXPECT_EQ(text[start - 1], u' ');
+    if (i > 0) {
+      EXPECT_EQ(text[start - 1], u' ');
+    }
     total = start + (int)SendMessageW(wrap, EM_LINELENGTH, start, 0);
   }
   EXPECT_EQ(total, 30);
@@ -487,7 +489,10 @@ TEST_F(EditScrollTest, InADialogEnterEscapeAndTabBelongToTheDialog) {
   HWND wants = CreateWindowExW(0, u"Edit", u"", WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_WANTRETURN, 10, 80, 200, 60,
                                dlg, (HMENU)2, nullptr, nullptr);
   auto code = [](HWND h, UINT vk) {
-    MSG m{h, WM_KEYDOWN, vk, 0, 0, {0, 0}};
+    MSG m{};
+    m.hwnd = h;
+    m.message = WM_KEYDOWN;
+    m.wParam = vk;
     return SendMessageW(h, WM_GETDLGCODE, vk, reinterpret_cast<LPARAM>(&m)) & DLGC_WANTALLKEYS;
   };
   EXPECT_EQ(code(plain, VK_RETURN), 0);

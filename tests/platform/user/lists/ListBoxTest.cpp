@@ -1,12 +1,8 @@
 // The "ListBox" control: items, selection by messages, mouse and keys, notifications, owner draw,
 // scrolling and its look.
+#include "support/TestPixels.h"
 #include "ListTestUtil.h"
 
-namespace {
-
-DWORD Argb(COLORREF c) { return 0xFF000000 | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
-
-}  // namespace
 
 TEST_F(ListTest, ListBoxStringsSortAndErrors) {
   HWND lb = List(LBS_SORT, {u"pear", u"Apple", u"banana", u"apple"});

@@ -38,7 +38,7 @@ class MenuTrackTest : public UserTest {
     return n;
   }
   std::function<void()> ClickItem(HMENU menu, UINT pos) {
-    return [=] {
+    return [this, menu, pos] {
       POINT p = ItemCentre(m_owner, menu, pos);
       D::Click(p.x, p.y);
     };
@@ -128,7 +128,7 @@ TEST_F(MenuTrackTest, KeyboardMovesSkipsSeparatorsAndChooses) {
 
 TEST_F(MenuTrackTest, RightButtonChoosesOnlyWithTpmRightButtonAndMenuCharAsksTheOwner) {
   auto rightClick = [&](UINT pos) {
-    return [=] {
+    return [this, pos] {
       POINT p = ItemCentre(m_owner, m_menu, pos);
       D::Click(p.x, p.y, 1);
     };
@@ -200,8 +200,12 @@ TEST_F(MenuTrackTest, PlacementFollowsAlignmentAndStaysOnTheMonitor) {
       EXPECT_EQ(r.right, 600);
       EXPECT_EQ(r.bottom, 600);
     }
-    if (c.flags == (TPM_CENTERALIGN | TPM_VCENTERALIGN)) EXPECT_NEAR((r.left + r.right) / 2, 600, 1);
-    if (c.x == sw - 5) EXPECT_EQ(r.right, sw - 5) << "flipped to the left of the point";
+    if (c.flags == (TPM_CENTERALIGN | TPM_VCENTERALIGN)) {
+      EXPECT_NEAR((r.left + r.right) / 2, 600, 1);
+    }
+    if (c.x == sw - 5) {
+      EXPECT_EQ(r.right, sw - 5) << "flipped to the left of the point";
+    }
   }
 }
 

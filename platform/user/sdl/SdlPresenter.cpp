@@ -1,7 +1,8 @@
 // Presentation on a display: one borderless SDL window per visible top-level window, showing its
 // surface (frame included, painted by WM_NCPAINT), and SDL input turned into injected input.
 // All SDL calls happen on one thread, the first that presents; others only mark windows dirty.
-#if ORVANE_USER_SDL
+// Built as a module of its own that the window system loads on the first window it presents, so
+// that headless programs never load SDL and its display libraries.
 
 #include <SDL.h>
 
@@ -154,8 +155,7 @@ UINT ButtonMessage(Uint8 button, bool down) {
 
 }  // namespace
 
-void UserPresentWindow(HWND hwnd) {
-  if (UserState().headless) return;
+extern "C" void UserSdlPresentWindow(HWND hwnd) {
   HWND top = GetAncestor(hwnd, GA_ROOT);
   if (!top) return;
   std::lock_guard<std::mutex> g(g_sdlLock);
@@ -165,8 +165,7 @@ void UserPresentWindow(HWND hwnd) {
   g_dirty.clear();
 }
 
-void UserPresentDestroy(CUserWindow* w) {
-  if (UserState().headless) return;
+extern "C" void UserSdlPresentDestroy(CUserWindow* w) {
   std::lock_guard<std::mutex> g(g_sdlLock);
   auto it = g_windows.find(w->hwnd);
   if (it == g_windows.end()) return;
@@ -177,7 +176,7 @@ void UserPresentDestroy(CUserWindow* w) {
   g_dirty.erase(w->hwnd);
 }
 
-bool UserPresentPump() {
+extern "C" bool UserSdlPresentPump() {
   std::vector<SDL_Event> events;
   {
     std::lock_guard<std::mutex> g(g_sdlLock);
@@ -229,5 +228,3 @@ bool UserPresentPump() {
   }
   return !events.empty();
 }
-
-#endif

@@ -1,0 +1,9 @@
+// Colours the drawing tests paint and read back.
+#pragma once
+
+#include <windows.h>
+
+inline constexpr COLORREF kRed = RGB(255, 0, 0);
+inline constexpr COLORREF kBlue = RGB(0, 0, 255);
+inline constexpr COLORREF kWhite = RGB(255, 255, 255);
+inline constexpr COLORREF kBlack = RGB(0, 0, 0);

@@ -1,0 +1,29 @@
+// A shared object loaded by the shared-library tests: it makes a kernel event and a window with
+// the process's one kernel and window system, and sets the event from a thread of its own.
+#include <windows.h>
+
+#include <thread>
+
+namespace {
+
+LRESULT CALLBACK ModuleWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_USER + 7) return static_cast<LRESULT>(wParam * 2 + 1);
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+extern "C" HANDLE SharedModuleCreateEvent() { return CreateEventW(nullptr, TRUE, FALSE, nullptr); }
+
+extern "C" void SharedModuleSetLater(HANDLE event) {
+  std::thread([event] { SetEvent(event); }).detach();
+}
+
+extern "C" HWND SharedModuleCreateWindow() {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = ModuleWindowProc;
+  wc.lpszClassName = u"SharedModuleWindow";
+  RegisterClassW(&wc);
+  return CreateWindowExW(0, u"SharedModuleWindow", u"module", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                         nullptr);
+}
