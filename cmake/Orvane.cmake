@@ -9,6 +9,10 @@ function(orvane_warnings target)
     # or base from the anonymous namespace (a test fixture, say) for a header's mistake.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # The class library's controls add Create overloads beside the window's, as it is meant to.
+    target_compile_options(${target} PRIVATE -Wno-overloaded-virtual)
+  endif()
   if(ORVANE_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
@@ -84,4 +88,15 @@ function(orvane_program target)
   if(TARGET orvane_user_sdl)
     add_dependencies(${target} orvane_user_sdl)
   endif()
+endfunction()
+
+# orvane_fuzz(<name> <source> [DEPS <libs...>]): a libFuzzer target fuzz_<name> (ORVANE_FUZZ builds).
+# Run it as: build/bin/fuzz_<name> -max_total_time=300 [corpus folder]
+function(orvane_fuzz name source)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(fuzz_${name} ${source})
+  orvane_warnings(fuzz_${name})
+  target_include_directories(fuzz_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
 endfunction()

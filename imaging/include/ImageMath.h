@@ -53,10 +53,11 @@ class CScreenFontDC {
 
  private:
   HDC m_dc = nullptr;
-  int m_first;
-  int m_second;
-  int m_third = 30;
-  int m_fourth = 10;
+  // Kept as the font's construction parameters; nothing reads them back yet.
+  [[maybe_unused]] int m_first;
+  [[maybe_unused]] int m_second;
+  [[maybe_unused]] int m_third = 30;
+  [[maybe_unused]] int m_fourth = 10;
   int m_counter = 0;
   HFONT m_font = nullptr;
 };

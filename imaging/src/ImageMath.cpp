@@ -93,7 +93,7 @@ bool HasCPUFeature(int feature) {
   if (feature < 0 || feature > 12) return false;
   unsigned a = 0, b = 0, c1 = 0, d1 = 0, c8 = 0, d8 = 0;
   if (!__get_cpuid(1, &a, &b, &c1, &d1)) c1 = d1 = 0;
-  if (__get_cpuid_max(0x80000000, nullptr) >= 0x80000001u) {
+  if (static_cast<unsigned>(__get_cpuid_max(0x80000000, &a)) >= 0x80000001u) {
     if (!__get_cpuid(0x80000001, &a, &b, &c8, &d8)) c8 = d8 = 0;
   }
   static const struct {

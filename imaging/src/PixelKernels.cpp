@@ -2,24 +2,23 @@
 // destination, fixed strides, no branches in the body).
 #include "PixelKernels.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-typedef uint8_t V16 __attribute__((vector_size(16)));
-
 // Four pixels per byte shuffle; the 16-byte loads stay inside the row (12 bytes used).
 __attribute__((target("ssse3"))) void RowBGR24ToBGRA32Ssse3(const uint8_t* __restrict s, uint8_t* __restrict d,
                                                              int n) {
-  const V16 order = {0, 1, 2, 12, 3, 4, 5, 13, 6, 7, 8, 14, 9, 10, 11, 15};
-  const V16 alpha = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+  const __m128i order = _mm_setr_epi8(0, 1, 2, 12, 3, 4, 5, 13, 6, 7, 8, 14, 9, 10, 11, 15);
+  const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
   int i = 0;
   for (; i + 6 <= n; i += 4) {
-    V16 v;
-    std::memcpy(&v, s + 3 * i, 16);
-    V16 out = __builtin_shuffle(v, order) | alpha;
-    std::memcpy(d + 4 * i, &out, 16);
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * i));
+    __m128i out = _mm_or_si128(_mm_shuffle_epi8(v, order), alpha);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), out);
   }
   for (; i < n; ++i) {
     d[4 * i] = s[3 * i];
@@ -98,15 +97,16 @@ namespace {
 // Four pixels: the high bytes of red, green, blue and alpha of two 16-byte loads.
 __attribute__((target("ssse3"))) void RowRGBA64ToBGRA32Ssse3(const uint16_t* __restrict s, uint8_t* __restrict d,
                                                               int n) {
-  const V16 order = {5, 3, 1, 7, 13, 11, 9, 15, 21, 19, 17, 23, 29, 27, 25, 31};
+  // Bytes with the high bit set in the order come out as zero, so each half picks from one load.
+  const __m128i fromLo = _mm_setr_epi8(5, 3, 1, 7, 13, 11, 9, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i fromHi = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 5, 3, 1, 7, 13, 11, 9, 15);
   const uint8_t* b = reinterpret_cast<const uint8_t*>(s);
   int i = 0;
   for (; i + 4 <= n; i += 4) {
-    V16 lo, hi;
-    std::memcpy(&lo, b + 8 * i, 16);
-    std::memcpy(&hi, b + 8 * i + 16, 16);
-    V16 out = __builtin_shuffle(lo, hi, order);
-    std::memcpy(d + 4 * i, &out, 16);
+    __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8 * i));
+    __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 8 * i + 16));
+    __m128i out = _mm_or_si128(_mm_shuffle_epi8(lo, fromLo), _mm_shuffle_epi8(hi, fromHi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), out);
   }
   for (; i < n; ++i) {
     d[4 * i] = uint8_t(s[4 * i + 2] >> 8);
@@ -119,17 +119,15 @@ __attribute__((target("ssse3"))) void RowRGBA64ToBGRA32Ssse3(const uint16_t* __r
 // Four pixels: each byte becomes the high byte of a word, in red, green, blue, alpha order.
 __attribute__((target("ssse3"))) void RowBGRA32ToRGBA64Ssse3(const uint8_t* __restrict s, uint16_t* __restrict d,
                                                               int n) {
-  const V16 zero = {};
-  const V16 first = {16, 2, 16, 1, 16, 0, 16, 3, 16, 6, 16, 5, 16, 4, 16, 7};
-  const V16 second = {16, 10, 16, 9, 16, 8, 16, 11, 16, 14, 16, 13, 16, 12, 16, 15};
+  // -1 in the order gives a zero byte: the low byte of each word.
+  const __m128i first = _mm_setr_epi8(-1, 2, -1, 1, -1, 0, -1, 3, -1, 6, -1, 5, -1, 4, -1, 7);
+  const __m128i second = _mm_setr_epi8(-1, 10, -1, 9, -1, 8, -1, 11, -1, 14, -1, 13, -1, 12, -1, 15);
   uint8_t* o = reinterpret_cast<uint8_t*>(d);
   int i = 0;
   for (; i + 4 <= n; i += 4) {
-    V16 v;
-    std::memcpy(&v, s + 4 * i, 16);
-    V16 lo = __builtin_shuffle(v, zero, first), hi = __builtin_shuffle(v, zero, second);
-    std::memcpy(o + 8 * i, &lo, 16);
-    std::memcpy(o + 8 * i + 16, &hi, 16);
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8 * i), _mm_shuffle_epi8(v, first));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8 * i + 16), _mm_shuffle_epi8(v, second));
   }
   for (; i < n; ++i) {
     d[4 * i] = uint16_t(s[4 * i + 2] << 8);

@@ -78,7 +78,7 @@ TEST(Observable, ThrowingObserverEndsOnlyThatNotification) {
 }
 
 TEST(Observable, AttachAndNotifyFromSeveralThreads) {
-  struct CCounter : CObserver {
+  struct CCounter final : CObserver {
     void Update(CObservable*, CUpdateNotificationData*) override { ++calls; }
     int calls = 0;  // only touched under the subject's lock
   };

@@ -28,7 +28,8 @@ TEST_F(DibTest, HandleAssignmentMoveAndSelf) {
   CDIBHandle b = Make(2, 2, 8);
   b = a;  // b's old image goes
   EXPECT_EQ(CDIB::GetLiveCount(), 1);
-  b = b;
+  CDIBHandle& same = b;
+  b = same;  // assignment to itself
   EXPECT_EQ(a.GetRefCount(), 3);
   CDIBHandle c = std::move(b);
   EXPECT_TRUE(b.IsNull());

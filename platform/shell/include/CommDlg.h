@@ -2,6 +2,8 @@
 // library (see README.md, "Folder and file dialogs"); CommDlgExtendedError tells why one failed.
 #pragma once
 
+#include <cstddef>
+
 #include "WinDef.h"
 
 typedef UINT_PTR(CALLBACK* LPOFNHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
@@ -34,8 +36,7 @@ typedef struct tagOFNW {
 typedef OPENFILENAMEW OPENFILENAME;
 typedef LPOPENFILENAMEW LPOPENFILENAME;
 
-#define CDSIZEOF_STRUCT(structname, member) \
-  (((int)((LPBYTE)(&((structname*)0)->member) - ((LPBYTE)((structname*)0)))) + sizeof(((structname*)0)->member))
+#define CDSIZEOF_STRUCT(structname, member) (offsetof(structname, member) + sizeof(((structname*)0)->member))
 // The older, shorter structure is accepted as well.
 #define OPENFILENAME_SIZE_VERSION_400W CDSIZEOF_STRUCT(OPENFILENAMEW, lpTemplateName)
 #define OPENFILENAME_SIZE_VERSION_400 OPENFILENAME_SIZE_VERSION_400W

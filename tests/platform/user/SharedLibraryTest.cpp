@@ -9,14 +9,16 @@ TEST(SharedLibraries, HandlesAndWindowsOfALoadedModuleWorkInTheProgram) {
   ASSERT_NE(module, nullptr) << GetLastError();
   auto createEvent = (HANDLE (*)())(void (*)())GetProcAddress(module, "SharedModuleCreateEvent");
   auto setLater = (void (*)(HANDLE))(void (*)())GetProcAddress(module, "SharedModuleSetLater");
+  auto join = (void (*)())GetProcAddress(module, "SharedModuleJoin");
   auto createWindow = (HWND (*)())(void (*)())GetProcAddress(module, "SharedModuleCreateWindow");
-  ASSERT_TRUE(createEvent && setLater && createWindow);
+  ASSERT_TRUE(createEvent && setLater && join && createWindow);
 
   HANDLE event = createEvent();
   ASSERT_NE(event, nullptr);
   EXPECT_EQ(WaitForSingleObject(event, 0), (DWORD)WAIT_TIMEOUT);
   setLater(event);
   EXPECT_EQ(WaitForSingleObject(event, INFINITE), (DWORD)WAIT_OBJECT_0);
+  join();
   EXPECT_TRUE(CloseHandle(event));
 
   HWND window = createWindow();
@@ -28,5 +30,7 @@ TEST(SharedLibraries, HandlesAndWindowsOfALoadedModuleWorkInTheProgram) {
   EXPECT_EQ(std::u16string(text), u"module");
   EXPECT_TRUE(DestroyWindow(window));
   EXPECT_FALSE(IsWindow(window));
+  // The class's window procedure lives in the module.
+  EXPECT_TRUE(UnregisterClassW(u"SharedModuleWindow", nullptr));
   EXPECT_TRUE(FreeLibrary(module));
 }

@@ -15,8 +15,15 @@ LRESULT CALLBACK ModuleWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
 
 extern "C" HANDLE SharedModuleCreateEvent() { return CreateEventW(nullptr, TRUE, FALSE, nullptr); }
 
+// The thread's code lives in this object, so it is joined before the program unloads it.
+std::thread g_setter;
+
 extern "C" void SharedModuleSetLater(HANDLE event) {
-  std::thread([event] { SetEvent(event); }).detach();
+  g_setter = std::thread([event] { SetEvent(event); });
+}
+
+extern "C" void SharedModuleJoin() {
+  if (g_setter.joinable()) g_setter.join();
 }
 
 extern "C" HWND SharedModuleCreateWindow() {
