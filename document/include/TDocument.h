@@ -41,20 +41,20 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   struct DetachedTag {};
   // Notification kinds sent here.
   enum {
-    NotifyDragState = 3,
-    NotifyVirtualTrackName = 12,
-    NotifyStepForwardFrame = 14,
-    NotifyStepBackFrame = 15,
-    NotifyStepNextSnap = 16,
-    NotifyStepPreviousSnap = 17,
-    NotifyPlayhead = 20,
-    NotifySelection = 21,
-    NotifyElementActivated = 22,
-    NotifyLayers = 23,
-    NotifyTransitions = 25,
-    NotifyImageProperties = 26,
-    NotifyAudioLine = 28,
-    NotifyPlayheadTimeKind = 31,
+    KindDragState = 3,
+    KindVirtualTrackName = 12,
+    KindStepForwardFrame = 14,
+    KindStepBackFrame = 15,
+    KindStepNextSnap = 16,
+    KindStepPreviousSnap = 17,
+    KindPlayhead = 20,
+    KindSelection = 21,
+    KindElementActivated = 22,
+    KindLayers = 23,
+    KindTransitions = 25,
+    KindImageProperties = 26,
+    KindAudioLine = 28,
+    KindPlayheadTime = 31,
   };
   enum { HandleStart = 1, HandleEnd = 2, HandlePlayhead = 4 };
 
@@ -134,9 +134,17 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   CString GetMediaFileName(int32_t mediaId) const;
   int32_t GetMediaKind(int32_t mediaId) const;
 
+  void ClearTrackTitleHover();
+  CTElement* HitTestExpanded(POINT pt);
+
   // Captions.
   void CollectCaptions(CTElementList& list, int32_t onlySelected) { CollectByType(list, u"CAPTION", onlySelected); }
   CTCaption* FindCaptionAt(const CTimeStamp& time, int32_t flag) const;
+  CTCaption* FindCurrentCaption(int32_t flag);
+  void ClearActiveCaptions();
+  void DeselectCaptions();
+  // The area to repaint: the old and the new active caption.
+  RECT UpdateCaptionAtPlayhead();
   bool IsCaptionShownAt(int32_t id, const CTimeStamp& time);
   void UpdateCaptionVisibility(int32_t firstTrack);
   void UpdateCaptionVisibilityOf(CTCaption* caption);
@@ -156,6 +164,12 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   void NotifyPlayheadMoved();
   void NotifySelectionChanged(int32_t value);
   void NotifyTransitionsChanged(const CTElementList& clips);
+  void NotifyDragStateChanged() { NotifyKind(KindDragState); }
+  void NotifyElementActivated(CTElement* element);
+  void NotifyLayersChanged(CTElement* element, const CTElementList& clips);
+  void NotifyImagePropertiesChanged(const CTElementList& clips);
+  void NotifyAudioLineChanged(CTElement* clip);
+  void NotifyPlayheadTime();
 
   // Ruler handles.
   CTimelineSelectionLeftItem* GetSelectionStartItem() const { return m_pSelectionStart.get(); }

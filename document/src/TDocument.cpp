@@ -190,7 +190,7 @@ void CTDocument::UpdateVirtualTrackName(int32_t clear) {
   } else if (track->GetName().IsEmpty()) {
     track->SetName(MakeDefaultTrackName(0));
   }
-  CUpdateNotificationData data(NotifyVirtualTrackName);
+  CUpdateNotificationData data(KindVirtualTrackName);
   data.m_rcArea = track->GetScrolledRect();
   Notify(&data);
 }
@@ -295,6 +295,16 @@ int32_t CTDocument::GetMediaKind(int32_t mediaId) const {
   return item ? item->GetType() : 0;
 }
 
+void CTDocument::ClearTrackTitleHover() {
+  for (const CTElementHandle& child : m_children)
+    if (auto* track = dynamic_cast<CTTrack*>(child.Get())) track->ClearTitleHover();
+}
+
+CTElement* CTDocument::HitTestExpanded(POINT pt) {
+  CTElement* expanded = CTContainer::FindExpandedElement();
+  return expanded && expanded != this ? expanded->HitTest(pt) : nullptr;
+}
+
 // --- captions ---------------------------------------------------------------------------------
 
 CTCaption* CTDocument::FindCaptionAt(const CTimeStamp& time, int32_t flag) const {
@@ -368,6 +378,45 @@ void CTDocument::UpdateCaptionVisibilityOf(CTCaption* caption) {
   } else {
     caption->SetVisible(false);
   }
+}
+
+CTCaption* CTDocument::FindCurrentCaption(int32_t flag) {
+  CTElementList captions;
+  CollectCaptions(captions, 0);
+  for (const CTElementHandle& clip : captions) {
+    auto* caption = static_cast<CTCaption*>(clip.Get());
+    if (flag ? caption->IsSelected() != 0 : caption->IsActive()) return caption;
+  }
+  return nullptr;
+}
+
+void CTDocument::ClearActiveCaptions() {
+  CTElementList captions;
+  CollectCaptions(captions, 0);
+  for (const CTElementHandle& clip : captions) static_cast<CTCaption*>(clip.Get())->ClearActive();
+}
+
+void CTDocument::DeselectCaptions() {
+  CTElementList captions;
+  CollectCaptions(captions, 0);
+  for (const CTElementHandle& clip : captions) clip->SetSelected(0);
+}
+
+RECT CTDocument::UpdateCaptionAtPlayhead() {
+  RECT area{0, 0, 0, 0};
+  if (CTCaption* old = FindCurrentCaption(0)) area = old->GetScrolledRect();
+  ClearActiveCaptions();
+  CTimeStamp p;
+  GetPlayheadTime(p);
+  if (CTCaption* now = FindCaptionAt(p, 0)) {
+    now->SetActive(true);
+    const RECT r = now->GetScrolledRect();
+    if (IsRectEmpty(&area))
+      area = r;
+    else
+      UnionRect(&area, &area, &r);
+  }
+  return area;
 }
 
 // --- selection --------------------------------------------------------------------------------
@@ -470,11 +519,7 @@ void CTDocument::ClearLayerFocus(int32_t notify) {
   CTContainer::ClearLayerFocus(notify);
   CTElementList selected;
   CollectSelected(selected);
-  if (selected.size() != 1) return;
-  CUpdateNotificationData data(NotifyLayers);
-  data.m_pSubject = selected.front().Get();
-  data.m_elements.push_back(selected.front().Get());
-  Notify(&data);
+  if (selected.size() == 1) NotifyLayersChanged(selected.front().Get(), selected);
 }
 
 // --- notifications ----------------------------------------------------------------------------
@@ -485,19 +530,53 @@ void CTDocument::NotifyKind(int32_t kind) {
 }
 
 void CTDocument::NotifyPlayheadMoved() {
-  CUpdateNotificationData data(NotifyPlayhead);
+  CUpdateNotificationData data(KindPlayhead);
   GetPlayheadTime(data.m_time);
   Notify(&data);
 }
 
 void CTDocument::NotifySelectionChanged(int32_t value) {
-  CUpdateNotificationData data(NotifySelection);
+  CUpdateNotificationData data(KindSelection);
   data.m_nValue = value;
   Notify(&data);
 }
 
+void CTDocument::NotifyElementActivated(CTElement* element) {
+  CUpdateNotificationData data(KindElementActivated);
+  data.m_pSubject = element;
+  Notify(&data);
+}
+
+void CTDocument::NotifyLayersChanged(CTElement* element, const CTElementList& clips) {
+  CUpdateNotificationData data(KindLayers);
+  data.m_pSubject = element;
+  for (const CTElementHandle& clip : clips) data.m_elements.push_back(clip.Get());
+  Notify(&data);
+}
+
+void CTDocument::NotifyImagePropertiesChanged(const CTElementList& clips) {
+  CUpdateNotificationData data(KindImageProperties);
+  for (const CTElementHandle& clip : clips) data.m_elements.push_back(clip.Get());
+  Notify(&data);
+}
+
+void CTDocument::NotifyAudioLineChanged(CTElement* clip) {
+  if (!clip) return;
+  CUpdateNotificationData data(KindAudioLine);
+  data.m_rcArea = clip->GetScrolledRect();
+  OffsetRect(&data.m_rcArea, 0, CDpiScale::ScaleYStep(46));
+  data.m_pSubject = clip;
+  Notify(&data);
+}
+
+void CTDocument::NotifyPlayheadTime() {
+  CUpdateNotificationData data(KindPlayheadTime);
+  GetPlayheadTime(data.m_time);
+  Notify(&data);
+}
+
 void CTDocument::NotifyTransitionsChanged(const CTElementList& clips) {
-  CUpdateNotificationData data(NotifyTransitions);
+  CUpdateNotificationData data(KindTransitions);
   for (const CTElementHandle& clip : clips) data.m_elements.push_back(clip.Get());
   Notify(&data);
 }

@@ -167,7 +167,7 @@ void CTDocument::StepPlayheadTo(const CTimeStamp& time, int32_t kind) {
 void CTDocument::StepForwardFrame() {
   CTimeStamp p;
   GetPlayheadTime(p);
-  StepPlayheadTo(CTimeStamp::Add(p, CTimeStamp(0, 1, std::min(p.rate, 30))), NotifyStepForwardFrame);
+  StepPlayheadTo(CTimeStamp::Add(p, CTimeStamp(0, 1, std::min(p.rate, 30))), KindStepForwardFrame);
 }
 
 void CTDocument::StepBackFrame() {
@@ -175,7 +175,7 @@ void CTDocument::StepBackFrame() {
   GetPlayheadTime(p);
   CTimeStamp t = CTimeStamp::Subtract(p, CTimeStamp(0, 1, std::min(p.rate, 30)));
   if (t < CTimeStamp()) t = CTimeStamp();
-  StepPlayheadTo(t, NotifyStepBackFrame);
+  StepPlayheadTo(t, KindStepBackFrame);
 }
 
 void CTDocument::StepToNextSnapPoint() {
@@ -183,7 +183,7 @@ void CTDocument::StepToNextSnapPoint() {
   CTimeStamp p, out;
   GetPlayheadTime(p);
   m_pSnapManager->FindNextElementStart(p, out, m_end);
-  StepPlayheadTo(out, NotifyStepNextSnap);
+  StepPlayheadTo(out, KindStepNextSnap);
 }
 
 void CTDocument::StepToPreviousSnapPoint() {
@@ -191,7 +191,7 @@ void CTDocument::StepToPreviousSnapPoint() {
   CTimeStamp p, out;
   GetPlayheadTime(p);
   m_pSnapManager->FindPreviousElementStart(p, out);
-  StepPlayheadTo(out, NotifyStepPreviousSnap);
+  StepPlayheadTo(out, KindStepPreviousSnap);
 }
 
 void CTDocument::RebuildSnapPoints() {

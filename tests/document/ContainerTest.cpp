@@ -18,7 +18,8 @@ TEST(RefHandle, CountsSharesAndDestroysWithTheLastHandle) {
     CRefHandle<CContainerTestProbe> b = a;
     EXPECT_EQ(a.GetCount(), 2);
     EXPECT_TRUE(b == a);
-    b = b;  // assigning the same cell changes nothing
+    CRefHandle<CContainerTestProbe>& alias = b;
+    b = alias;  // assigning the same cell changes nothing
     EXPECT_EQ(a.GetCount(), 2);
   }
   EXPECT_EQ(a.GetCount(), 1);

@@ -36,7 +36,7 @@ class CTimelineTestHost : public ITimelineHost {
 // A w x h 32-bit surface selected into a memory DC, filled with one colour.
 class CTimelineCanvas {
  public:
-  CTimelineCanvas(int w, int h, COLORREF fill) : m_w(w), m_h(h) {
+  CTimelineCanvas(int w, int h, COLORREF fill) {
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     bi.bmiHeader.biWidth = w;
@@ -60,13 +60,12 @@ class CTimelineCanvas {
   CDC dc;
 
  private:
-  int m_w, m_h;
   HBITMAP m_bitmap;
   HGDIOBJ m_old;
 };
 
 // A timeline element of given times and rectangle.
-class CTimelineTestElement : public ITimelineElement {
+class CTimelineTestElement final : public ITimelineElement {
  public:
   CTimelineTestElement(int id, CTimeStamp b, CTimeStamp e, int x, int right) : id(id), begin(b), end(e), rect{x, 0, right, 10} {}
   int GetId() const override { return id; }
