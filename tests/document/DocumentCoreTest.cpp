@@ -236,3 +236,49 @@ TEST_F(DocumentTest, SelectionById) {
 }
 
 }  // namespace
+
+namespace {
+
+class CDocumentAreaObserver : public CObserver {
+ public:
+  void Update(CObservable*, CUpdateNotificationData* data) override {
+    kinds.push_back(data->m_nKind);
+    areas.push_back(data->m_rcArea);
+  }
+  std::vector<int> kinds;
+  std::vector<RECT> areas;
+};
+
+TEST_F(DocumentTest, NotificationsCarryTheirValues) {
+  NewProject();
+  CTElement* clip = AddClip(doc->GetTrack(1), kTestAudioId, Sec(1), Sec(2));
+  LayoutAll();
+  CDocumentAreaObserver areas;
+  doc->Attach(&areas);
+  doc->NotifyAudioLineChanged(nullptr);  // nothing for no clip
+  doc->NotifyAudioLineChanged(clip);
+  doc->NotifyDragStateChanged();
+  doc->NotifyPlayheadTime();
+  ASSERT_EQ(areas.kinds, (std::vector<int>{28, 3, 31}));
+  EXPECT_EQ(areas.areas[0].top, clip->GetRect().top + 46);
+}
+
+TEST_F(DocumentTest, ActiveCaptionFollowsThePlayhead) {
+  NewProject();
+  auto* a = static_cast<CTCaption*>(AddClip(doc->GetTrack(1), -1, Sec(0), Sec(2)));
+  auto* b = static_cast<CTCaption*>(AddClip(doc->GetTrack(1), -1, Sec(2), Sec(4)));
+  LayoutAll();
+  doc->MovePlayhead(1, Sec(1));
+  RECT area = doc->UpdateCaptionAtPlayhead();
+  EXPECT_TRUE(a->IsActive());
+  EXPECT_EQ(area.right, 24);
+  doc->MovePlayhead(1, Sec(3));
+  area = doc->UpdateCaptionAtPlayhead();
+  EXPECT_FALSE(a->IsActive());
+  EXPECT_TRUE(b->IsActive());
+  EXPECT_EQ(area.left, 0);  // both captions are repainted
+  EXPECT_EQ(area.right, 48);
+  EXPECT_EQ(doc->FindCurrentCaption(0), b);
+}
+
+}  // namespace
