@@ -110,7 +110,11 @@ CString CFilterProperty::GetName() const {
 }
 
 bool CFilterProperty::SetSettings(const std::shared_ptr<CAdjustmentLayerSettings>& settings) {
-  if (!settings || !m_pSettings || typeid(*settings) != typeid(*m_pSettings))
+  if (!settings || !m_pSettings)
+    return false;
+  const CAdjustmentLayerSettings& offered = *settings;
+  const CAdjustmentLayerSettings& own = *m_pSettings;
+  if (typeid(offered) != typeid(own))
     return false;
   m_pSettings = settings->Clone();
   return true;
