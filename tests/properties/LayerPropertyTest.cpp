@@ -24,7 +24,7 @@
 
 namespace {
 
-std::vector<LONG> Sides(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+std::vector<LONG> LayerRectSides(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 class LayerPropertyTest : public ::testing::Test {
 protected:
@@ -65,11 +65,11 @@ protected:
 
 TEST_F(LayerPropertyTest, LayoutRectangles) {
   CRefHandle<CFilterProperty> bar = Bar(30, 90);
-  EXPECT_EQ((std::vector<LONG>{30, 0, 90, 17}), Sides(bar->GetSpanRect()));
-  EXPECT_EQ((std::vector<LONG>{30, 0, 90, 16}), Sides(bar->GetBarRect()));
-  EXPECT_EQ((std::vector<LONG>{54, 1, 66, 15}), Sides(bar->GetLabelRect()));
-  EXPECT_EQ((std::vector<LONG>{30, 1, 46, 15}), Sides(bar->GetLeftGripRect()));
-  EXPECT_EQ((std::vector<LONG>{74, 1, 90, 15}), Sides(bar->GetRightGripRect()));
+  EXPECT_EQ((std::vector<LONG>{30, 0, 90, 17}), LayerRectSides(bar->GetSpanRect()));
+  EXPECT_EQ((std::vector<LONG>{30, 0, 90, 16}), LayerRectSides(bar->GetBarRect()));
+  EXPECT_EQ((std::vector<LONG>{54, 1, 66, 15}), LayerRectSides(bar->GetLabelRect()));
+  EXPECT_EQ((std::vector<LONG>{30, 1, 46, 15}), LayerRectSides(bar->GetLeftGripRect()));
+  EXPECT_EQ((std::vector<LONG>{74, 1, 90, 15}), LayerRectSides(bar->GetRightGripRect()));
   CRefHandle<CFilterProperty> empty = Bar(120, 120);
   EXPECT_EQ(121, empty->GetSpanRect().right);  // begin = end: one pixel wide
 }
@@ -214,32 +214,32 @@ int BarFrames(const CLayerProperty& p, bool begin) {
 }
 
 template <class T>
-T& Kind(CAdjustmentLayerSettings& s) {
+T& PropertyKindAs(CAdjustmentLayerSettings& s) {
   return static_cast<T&>(s);
 }
 
 std::vector<PropertyKindCase> PropertyKindCases() {
   return {
       {1, 105, "Black & White", {"red", "green", "blue", "brightness"},
-       [](auto& s) { Kind<CAdjustmentLayerBlackAndWhiteSettings>(s).m_nBlue = 77; }, "red"},
+       [](auto& s) { PropertyKindAs<CAdjustmentLayerBlackAndWhiteSettings>(s).m_nBlue = 77; }, "red"},
       {2, 106, "Exposure", {"brightness", "contrast"},
-       [](auto& s) { Kind<CAdjustmentLayerExposureSettings>(s).m_nContrast = -40; }, "brightness"},
-      {3, 107, "RGB", {"red", "green", "blue"}, [](auto& s) { Kind<CAdjustmentLayerRGBSettings>(s).m_nRed = 12; },
+       [](auto& s) { PropertyKindAs<CAdjustmentLayerExposureSettings>(s).m_nContrast = -40; }, "brightness"},
+      {3, 107, "RGB", {"red", "green", "blue"}, [](auto& s) { PropertyKindAs<CAdjustmentLayerRGBSettings>(s).m_nRed = 12; },
        "green"},
       {4, 108, "Photo Effect", {"filterindex"},
-       [](auto& s) { Kind<CAdjustmentLayerPhotoEffectSettings>(s).m_nLookIndex = 20; }, "filterindex"},
+       [](auto& s) { PropertyKindAs<CAdjustmentLayerPhotoEffectSettings>(s).m_nLookIndex = 20; }, "filterindex"},
       {6, 110, "Blur", {"radius", "angle", "blurtype"},
-       [](auto& s) { Kind<CAdjustmentLayerBlurSettings>(s).m_nAngle = 270; }, "angle"},
+       [](auto& s) { PropertyKindAs<CAdjustmentLayerBlurSettings>(s).m_nAngle = 270; }, "angle"},
       {8, 112, "Tonal Lift", {"brightening", "darkening"},
-       [](auto& s) { Kind<CAdjustmentLayerLCESettings>(s).m_fDarkening = 0.5f; }, "brightening"},
+       [](auto& s) { PropertyKindAs<CAdjustmentLayerLCESettings>(s).m_fDarkening = 0.5f; }, "brightening"},
       {9, 113, "Sharpen", {"strength", "radius", "threshold", "detail"},
-       [](auto& s) { Kind<CAdjustmentLayerSharpenSettings>(s).m_nThreshold = 9; }, "radius"},
+       [](auto& s) { PropertyKindAs<CAdjustmentLayerSharpenSettings>(s).m_nThreshold = 9; }, "radius"},
       {10, 114, "Vibrance", {"hue", "saturation", "lightness", "vibrance"},
-       [](auto& s) { Kind<CAdjustmentLayerVibranceSettings>(s).m_nVibrance = -3; }, "hue"},
+       [](auto& s) { PropertyKindAs<CAdjustmentLayerVibranceSettings>(s).m_nVibrance = -3; }, "hue"},
       {11, 115, "Vignette", {"strength", "distance", "shape"},
-       [](auto& s) { Kind<CAdjustmentLayerVignetteSettings>(s).m_nShape = 99; }, "distance"},
+       [](auto& s) { PropertyKindAs<CAdjustmentLayerVignetteSettings>(s).m_nShape = 99; }, "distance"},
       {12, 116, "White Balance", {"temperatureoffset", "tintoffset"},
-       [](auto& s) { Kind<CAdjustmentLayerWhiteBalanceSettings>(s).m_fTintOffset = -0.25f; },
+       [](auto& s) { PropertyKindAs<CAdjustmentLayerWhiteBalanceSettings>(s).m_fTintOffset = -0.25f; },
        "temperatureoffset"},
   };
 }

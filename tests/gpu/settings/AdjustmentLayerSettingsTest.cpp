@@ -37,7 +37,7 @@ struct SettingsKindCase {
 };
 
 template <class T>
-T& As(CAdjustmentLayerSettings& s) {
+T& SettingsAs(CAdjustmentLayerSettings& s) {
   return static_cast<T&>(s);
 }
 
@@ -46,46 +46,46 @@ std::vector<SettingsKindCase> SettingsKindCases() {
   return {
       {"RGB", [] { return std::make_shared<CAdjustmentLayerRGBSettings>(); }, 12, u"AdjustmentLayerRGB",
        {{u"Red", u"0"}, {u"Green", u"0"}, {u"Blue", u"0"}},
-       [](CAdjustmentLayerSettings& s) { As<CAdjustmentLayerRGBSettings>(s).m_nGreen += 1; }, u"Blue", u"101", u"0"},
+       [](CAdjustmentLayerSettings& s) { SettingsAs<CAdjustmentLayerRGBSettings>(s).m_nGreen += 1; }, u"Blue", u"101", u"0"},
       {"BlackAndWhite", [] { return std::make_shared<CAdjustmentLayerBlackAndWhiteSettings>(); }, 9,
        u"AdjustmentLayerBlackAndWhite",
        {{u"Red", u"30"}, {u"Green", u"59"}, {u"Blue", u"11"}, {u"Brightness", u"0"}},
-       [](CAdjustmentLayerSettings& s) { As<CAdjustmentLayerBlackAndWhiteSettings>(s).m_nBrightness -= 1; }, u"Red",
+       [](CAdjustmentLayerSettings& s) { SettingsAs<CAdjustmentLayerBlackAndWhiteSettings>(s).m_nBrightness -= 1; }, u"Red",
        u"0", u"30"},
       {"Exposure", [] { return std::make_shared<CAdjustmentLayerExposureSettings>(); }, 1,
        u"AdjustmentLayerExposure", {{u"Brightness", u"0"}, {u"Contrast", u"0"}},
-       [](CAdjustmentLayerSettings& s) { As<CAdjustmentLayerExposureSettings>(s).m_nContrast += 1; }, u"Contrast",
+       [](CAdjustmentLayerSettings& s) { SettingsAs<CAdjustmentLayerExposureSettings>(s).m_nContrast += 1; }, u"Contrast",
        u"-4000000000", u"0"},
       {"PhotoEffect", [] { return std::make_shared<CAdjustmentLayerPhotoEffectSettings>(); }, 23,
        u"AdjustmentLayerPhotoEffect", {{u"PhotoEffectName", u"110"}},
-       [](CAdjustmentLayerSettings& s) { As<CAdjustmentLayerPhotoEffectSettings>(s).m_nLookIndex += 1; },
+       [](CAdjustmentLayerSettings& s) { SettingsAs<CAdjustmentLayerPhotoEffectSettings>(s).m_nLookIndex += 1; },
        u"PhotoEffectName", u"108", u"110"},
       {"Blur", [] { return std::make_shared<CAdjustmentLayerBlurSettings>(); }, 2, u"AdjustmentLayerBlur",
        {{u"Radius", u"20"}, {u"Angle", u"0"}, {u"blurType", u"0"}},
-       [](CAdjustmentLayerSettings& s) { As<CAdjustmentLayerBlurSettings>(s).m_nAngle += 1; }, u"blurType", u"2",
+       [](CAdjustmentLayerSettings& s) { SettingsAs<CAdjustmentLayerBlurSettings>(s).m_nAngle += 1; }, u"blurType", u"2",
        u"0"},
       {"Sharpen", [] { return std::make_shared<CAdjustmentLayerSharpenSettings>(); }, 16, u"AdjustmentLayerSharpen",
        {{u"Strength", u"70"}, {u"Radius", u"3"}, {u"Threshold", u"1"}, {u"Detail", u"50"}},
-       [](CAdjustmentLayerSettings& s) { As<CAdjustmentLayerSharpenSettings>(s).m_nDetail += 1; }, u"Radius", u"21",
+       [](CAdjustmentLayerSettings& s) { SettingsAs<CAdjustmentLayerSharpenSettings>(s).m_nDetail += 1; }, u"Radius", u"21",
        u"3"},
       {"Vignette", [] { return std::make_shared<CAdjustmentLayerVignetteSettings>(); }, 15,
        u"AdjustmentLayerVignette", {{u"Strength", u"50"}, {u"Distance", u"50"}, {u"Shape", u"50"}},
-       [](CAdjustmentLayerSettings& s) { As<CAdjustmentLayerVignetteSettings>(s).m_nShape += 1; }, u"Distance",
+       [](CAdjustmentLayerSettings& s) { SettingsAs<CAdjustmentLayerVignetteSettings>(s).m_nShape += 1; }, u"Distance",
        u"-5", u"50"},
       {"Vibrance", [] { return std::make_shared<CAdjustmentLayerVibranceSettings>(); }, 18,
        u"AdjustmentLayerVibrance",
        {{u"Hue", u"0"}, {u"Saturation", u"0"}, {u"Lightness", u"0"}, {u"Vibrance", u"0"}},
-       [](CAdjustmentLayerSettings& s) { As<CAdjustmentLayerVibranceSettings>(s).m_nHue += 1; }, u"Vibrance",
+       [](CAdjustmentLayerSettings& s) { SettingsAs<CAdjustmentLayerVibranceSettings>(s).m_nHue += 1; }, u"Vibrance",
        u"-101", u"0"},
       {"WhiteBalance", [] { return std::make_shared<CAdjustmentLayerWhiteBalanceSettings>(); }, 24,
        u"AdjustmentLayerWhiteBalance", {{u"TemperatureOffset", f0}, {u"TintOffset", f0}},
        [](CAdjustmentLayerSettings& s) {
-         As<CAdjustmentLayerWhiteBalanceSettings>(s).m_fTemperatureOffset += 0.0000001f;
+         SettingsAs<CAdjustmentLayerWhiteBalanceSettings>(s).m_fTemperatureOffset += 0.0000001f;
        },
        u"TintOffset", u"nan", f0},
       {"LCE", [] { return std::make_shared<CAdjustmentLayerLCESettings>(); }, 20, u"AdjustmentLayerLCE",
        {{u"Brightening", u"0.250000000000"}, {u"Darkening", f0}, {u"TonalLiftValues", u""}},
-       [](CAdjustmentLayerSettings& s) { As<CAdjustmentLayerLCESettings>(s).m_vecTonalLiftValues[4] = 0.5f; },
+       [](CAdjustmentLayerSettings& s) { SettingsAs<CAdjustmentLayerLCESettings>(s).m_vecTonalLiftValues[4] = 0.5f; },
        u"Brightening", u"1.5", u"0.250000000000"},
   };
 }
