@@ -10,7 +10,7 @@ struct CContainerTestProbe {
   int* deaths;
 };
 
-TEST(RefHandle, CountsSharesAndDestroysWithTheLastHandle) {
+TEST(RefHandleInContainer, CountsSharesAndDestroysWithTheLastHandle) {
   int deaths = 0;
   CRefHandle<CContainerTestProbe> a(new CContainerTestProbe(&deaths));
   EXPECT_EQ(a.GetCount(), 1);
