@@ -8,7 +8,8 @@
 // lock shared and hands back a counted handle that keeps the element alive after the lock is
 // gone, or it holds LockTreeForRead() for a longer walk and copies the handles it needs. The UI
 // thread reads without the lock, since nobody else writes. A worker reads an element's own values
-// (times, flags) only through such a handle and must not change them.
+// (times, flags) only through such a handle and must not change them. Its handle may be the last
+// one, so an element may be destroyed on a worker: element destructors touch no window.
 //
 // Element ids come from this document's counter and are unique within it for its life; a lookup
 // walks this document's tree only.

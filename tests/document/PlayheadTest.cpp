@@ -165,6 +165,42 @@ TEST_F(PlayheadTest, MovingAHandleTakesThePlayheadWhenTheyShareAnX) {
   EXPECT_EQ(area.right, 500);
 }
 
+TEST_F(PlayheadTest, ScrollingToAHandle) {
+  doc->ScrollToToolItem(3);  // no such handle
+  doc->ScrollToToolItem(4);  // visible: stays
+  EXPECT_EQ(doc->GetScrollX(), 0);
+  EXPECT_EQ(viewer.redraws, 0);
+  struct Row {
+    int32_t which;
+    int scrollX;
+  };
+  // Handles at 100 s (x 1200) in a view 500 wide.
+  for (const Row& r : {Row{1, 1200 - 20}, Row{2, 1200 - 500 + 20}, Row{4, 1200 - 250}}) {
+    doc->SetScrollX(0);
+    doc->MovePlayhead(1, Sec(100));
+    doc->ScrollToToolItem(r.which);
+    EXPECT_EQ(doc->GetScrollX(), r.scrollX) << r.which;
+    EXPECT_EQ(doc->GetPlayhead()->GetX(), 1200 - r.scrollX);
+  }
+}
+
+TEST_F(PlayheadTest, PressOnAnIconGrabsThatHandle) {
+  CDpiScale::OverrideDpi(96, 96);
+  SKINIMAGE* icon = GetSkinImageTimelineLeft();
+  const SIZE old = icon->GetSize();
+  icon->SetSize(11, 8);
+  doc->GetSelectionStartItem()->SetTime(Sec(2));  // x 24, icon 14..24
+  doc->HitTestToolItems(POINT{20, 3});
+  EXPECT_TRUE(doc->GetSelectionStartItem()->GetShowToolTip());
+  EXPECT_FALSE(doc->GetPlayhead()->GetShowToolTip());
+  RECT area;
+  EXPECT_EQ(doc->DragToolItem(POINT{60, 3}, area, 0), 1);  // the line follows, 4 pixels right of the press
+  EXPECT_EQ(doc->GetSelectionStartItem()->GetAbsoluteX(), 64);
+  doc->HitTestToolItems(POINT{300, 3});  // a miss releases it
+  EXPECT_FALSE(doc->GetSelectionStartItem()->GetShowToolTip());
+  icon->SetSize(old.cx, old.cy);
+}
+
 TEST_F(PlayheadTest, PlayheadLineIsPaintedAtItsX) {
   doc->GetPlayhead()->SetTime(Sec(2));  // x 24
   doc->SetScrollX(4);
