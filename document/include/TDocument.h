@@ -105,6 +105,9 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   int32_t NextElementId() { return ++m_nElementIdCounter; }
   void GetViewRect(RECT& rect) const;
   const CString& GetVersion() const { return m_strVersion; }
+  // Set by every edit, cleared when the project is saved.
+  void SetModified(int32_t modified) { m_bModified = modified; }
+  int32_t IsModified() const { return m_bModified; }
 
   // Tracks.
   void CreateTrack(CTElementHandle& out, int32_t isVirtual);
@@ -221,6 +224,7 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   COptions* m_pOptions = nullptr;
   std::unique_ptr<CMediaInfoManager> m_pMediaManager;
   int32_t m_nElementIdCounter = 0;
+  int32_t m_bModified = 0;
   uint32_t m_nCreationTick = 0;
   CString m_strVersion{u"3.0"};
   CString m_strProjectFolder;

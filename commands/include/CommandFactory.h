@@ -1,0 +1,59 @@
+// CCommandFactory: the one place where edits are made, executed and recorded. Every method builds
+// its command, clears the redo list, executes the command, pushes it on the undo list and tells
+// the main window that undo and redo may have changed (WM_MX_UNDO_CHANGED). The two track-height
+// methods execute without recording. The whole sequence runs under the undo manager's lock, so a
+// call from another thread cannot interleave with the UI thread's edits.
+#pragma once
+
+#include <vector>
+
+#include "Command.h"
+#include "TElement.h"
+
+class CCaptionInfo;
+class CTCaption;
+class CTTrack;
+
+class CCommandFactory {
+ public:
+  static CCommandFactory* GetInstance();
+  static void DestroyInstance();
+  // Replaces the undo-changed signal (the default posts to the application's main window).
+  static void SetUndoChangedSignal(void (*signal)());
+
+  // Tracks.
+  void TrackAdd(CTElementHandle track, int32_t position);
+  void TrackInsert(CTElementHandle track, int32_t position, int32_t above);
+  void TrackRemove(CTElementHandle track, int32_t position);
+  void TracksRemove(const CTElementList& tracks, const std::vector<int32_t>& positions);
+  void AdjustTrackHeight(CTElement* track, int32_t height);
+  void AdjustAllTrackHeights(int32_t height);
+  void SetTrackEnable(CTElement* track, int32_t enabled);
+  void SetTrackLock(CTElement* track, int32_t locked);
+
+  // Clips.
+  void AddMediaElement(CTTrack* track, const CTElementList& elements);
+  void AddMediaElementWithAddTrack(CTElementHandle track, const CTElementList& elements);
+  void RemoveMediaElement(const CTElementList& removed, const CTElementList& added);
+  void RippleRemoveMediaElementWithSelection(const CTElementList& removed, const CTElementList& added,
+                                             const CTElementList& shifted);
+  void RippleRemoveMediaElementWithoutSelection(const CTElementList& removed, const CTElementList& shifted,
+                                                const std::vector<CTimeStamp>& amounts);
+  void MoveElement(const CTElementList& elements, int32_t addedTrackCount, const std::vector<CTimeStamp>& oldBegins,
+                   const std::vector<int32_t>& oldTrackIndices);
+  void SplitElement(const CTElementList& originals, const CTElementList& pieces);
+  void ResizeElement(CTElement* element, int32_t beginEdge, const CTimeStamp& time, const CTimeStamp& internalTime);
+  void AdjustDuration(CTElement* anchor, const CTElementList& elements, const CTimeStamp& duration);
+  void InsertTime(const CTElementList& removed, const CTElementList& added, const CTElementList& shifted,
+                  const CTimeStamp& amount);
+
+  // Captions.
+  void EditCaptionInfo(CTCaption* caption, const CCaptionInfo& before, const CCaptionInfo& after, int32_t kind);
+
+  // Runs and records a command made elsewhere (the same protocol as the methods above).
+  void Record(CCommand* command);
+
+ private:
+  CCommandFactory() = default;
+  void RunOnly(CCommand* command);
+};

@@ -1,0 +1,125 @@
+#include "CommandFactory.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "CaptionCommands.h"
+#include "ElementCommands.h"
+#include "TimingCommands.h"
+#include "TrackCommands.h"
+#include "UndoManager.h"
+#include "afxwin.h"
+
+namespace {
+std::mutex g_factoryInstanceLock;
+CCommandFactory* g_pCommandFactory = nullptr;
+
+void PostUndoChangedToMainWindow() {
+  CWnd* main = AfxGetMainWnd();
+  HWND hwnd = main != nullptr ? main->GetSafeHwnd() : nullptr;
+  if (hwnd != nullptr) ::PostMessageW(hwnd, WM_MX_UNDO_CHANGED, 0, 0);
+}
+std::atomic<void (*)()> g_undoChangedSignal{&PostUndoChangedToMainWindow};
+}  // namespace
+
+CCommandFactory* CCommandFactory::GetInstance() {
+  std::lock_guard<std::mutex> guard(g_factoryInstanceLock);
+  if (g_pCommandFactory == nullptr) g_pCommandFactory = new CCommandFactory();
+  return g_pCommandFactory;
+}
+
+void CCommandFactory::DestroyInstance() {
+  std::lock_guard<std::mutex> guard(g_factoryInstanceLock);
+  delete g_pCommandFactory;
+  g_pCommandFactory = nullptr;
+}
+
+void CCommandFactory::SetUndoChangedSignal(void (*signal)()) {
+  g_undoChangedSignal.store(signal != nullptr ? signal : &PostUndoChangedToMainWindow);
+}
+
+void CCommandFactory::Record(CCommand* command) {
+  CCommandHandle handle(command);
+  CUndoManager* manager = CUndoManager::GetInstance();
+  {
+    std::lock_guard<std::recursive_mutex> guard(manager->GetLock());
+    manager->ClearRedo();
+    handle->Execute();
+    manager->Push(handle);
+  }
+  g_undoChangedSignal.load()();
+  handle.Release();
+}
+
+void CCommandFactory::RunOnly(CCommand* command) {
+  CCommandHandle handle(command);
+  {
+    std::lock_guard<std::recursive_mutex> guard(CUndoManager::GetInstance()->GetLock());
+    handle->Execute();
+  }
+  g_undoChangedSignal.load()();
+  handle.Release();
+}
+
+void CCommandFactory::TrackAdd(CTElementHandle track, int32_t position) {
+  Record(new CCommandTrackAdd(std::move(track), position));
+}
+void CCommandFactory::TrackInsert(CTElementHandle track, int32_t position, int32_t above) {
+  Record(new CCommandTrackInsert(std::move(track), position, above));
+}
+void CCommandFactory::TrackRemove(CTElementHandle track, int32_t position) {
+  Record(new CCommandTrackRemove(std::move(track), position));
+}
+void CCommandFactory::TracksRemove(const CTElementList& tracks, const std::vector<int32_t>& positions) {
+  Record(new CCommandTracksRemove(tracks, positions));
+}
+void CCommandFactory::AdjustTrackHeight(CTElement* track, int32_t height) {
+  RunOnly(new CCommandAdjustTrackHeight(track, height));
+}
+void CCommandFactory::AdjustAllTrackHeights(int32_t height) { RunOnly(new CCommandAdjustAllTrackHeights(height)); }
+void CCommandFactory::SetTrackEnable(CTElement* track, int32_t enabled) {
+  Record(new CCommandSetTrackEnable(track, enabled));
+}
+void CCommandFactory::SetTrackLock(CTElement* track, int32_t locked) { Record(new CCommandSetTrackLock(track, locked)); }
+
+void CCommandFactory::AddMediaElement(CTTrack* track, const CTElementList& elements) {
+  Record(new CCommandAddMediaElement(track, elements));
+}
+void CCommandFactory::AddMediaElementWithAddTrack(CTElementHandle track, const CTElementList& elements) {
+  Record(new CCommandAddMediaElementWithAddTrack(std::move(track), elements));
+}
+void CCommandFactory::RemoveMediaElement(const CTElementList& removed, const CTElementList& added) {
+  Record(new CCommandRemoveMediaElement(removed, added));
+}
+void CCommandFactory::RippleRemoveMediaElementWithSelection(const CTElementList& removed, const CTElementList& added,
+                                                            const CTElementList& shifted) {
+  Record(new CCommandRippleRemoveMediaElementWithSelection(removed, added, shifted));
+}
+void CCommandFactory::RippleRemoveMediaElementWithoutSelection(const CTElementList& removed,
+                                                               const CTElementList& shifted,
+                                                               const std::vector<CTimeStamp>& amounts) {
+  Record(new CCommandRippleRemoveMediaElementWithoutSelection(removed, shifted, amounts));
+}
+void CCommandFactory::MoveElement(const CTElementList& elements, int32_t addedTrackCount,
+                                  const std::vector<CTimeStamp>& oldBegins,
+                                  const std::vector<int32_t>& oldTrackIndices) {
+  Record(new CCommandMoveElement(elements, addedTrackCount, oldBegins, oldTrackIndices));
+}
+void CCommandFactory::SplitElement(const CTElementList& originals, const CTElementList& pieces) {
+  Record(new CCommandSplitElement(originals, pieces));
+}
+void CCommandFactory::ResizeElement(CTElement* element, int32_t beginEdge, const CTimeStamp& time,
+                                    const CTimeStamp& internalTime) {
+  Record(new CCommandResizeElement(element, beginEdge, time, internalTime));
+}
+void CCommandFactory::AdjustDuration(CTElement* anchor, const CTElementList& elements, const CTimeStamp& duration) {
+  Record(new CCommandAdjustDuration(anchor, elements, duration));
+}
+void CCommandFactory::InsertTime(const CTElementList& removed, const CTElementList& added,
+                                 const CTElementList& shifted, const CTimeStamp& amount) {
+  Record(new CCommandInsertTime(removed, added, shifted, amount));
+}
+void CCommandFactory::EditCaptionInfo(CTCaption* caption, const CCaptionInfo& before, const CCaptionInfo& after,
+                                      int32_t kind) {
+  Record(new CCommandEditCaptionInfo(caption, before, after, kind));
+}

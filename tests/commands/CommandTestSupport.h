@@ -1,0 +1,75 @@
+// Small projects for the command tests: the model's test document registered as the open
+// document, a fresh undo manager, and a counter of undo-changed signals.
+#pragma once
+
+#include <sstream>
+#include <string>
+
+#include "CommandFactory.h"
+#include "CommandSteps.h"
+#include "TextHelpers.h"
+#include "UndoManager.h"
+#include "document/DocumentTestSupport.h"
+
+inline int g_commandTestSignals = 0;
+inline void CountCommandTestSignal() { ++g_commandTestSignals; }
+
+inline std::string CommandTestTime(const CTimeStamp& t) {
+  return std::to_string(t.seconds) + ":" + std::to_string(t.frame) + "/" + std::to_string(t.rate);
+}
+
+inline std::string CommandTestText(const CString& text) {
+  std::string narrow;
+  WideToUtf8(text.GetString(), narrow);
+  return narrow;
+}
+
+// The whole model state that commands change, one line per track and clip.
+inline std::string DumpDocument(CTDocument& doc) {
+  std::ostringstream out;
+  out << "doc " << CommandTestTime(doc.GetBegin()) << "-" << CommandTestTime(doc.GetEnd()) << "\n";
+  for (const CTElementHandle& child : doc.GetChildren()) {
+    auto* track = static_cast<CTTrack*>(child.Get());
+    out << "track " << track->GetId() << " v" << track->IsVirtual() << " t" << track->IsTemporary() << " h"
+        << track->GetHeight() << " e" << track->IsEnabled() << " l" << track->IsLocked() << " "
+        << CommandTestText(track->GetName()) << "\n";
+    for (const CTElementHandle& clip : track->GetChildren()) {
+      out << "  " << CommandTestText(clip->GetTypeName()) << " " << clip->GetId() << " "
+          << CommandTestTime(clip->GetBegin()) << "-" << CommandTestTime(clip->GetEnd()) << " in "
+          << CommandTestTime(clip->GetInternalBegin()) << "-" << CommandTestTime(clip->GetInternalEnd()) << " e"
+          << clip->IsEnabled() << " l" << clip->IsLocked() << " p" << (clip->GetParent() == track) << "\n";
+    }
+  }
+  return out.str();
+}
+
+class CommandTest : public DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    CUndoManager::DestroyInstance();
+    CommandSteps::SetOpenDocument(doc.get());
+    g_commandTestSignals = 0;
+    CCommandFactory::SetUndoChangedSignal(&CountCommandTestSignal);
+  }
+  void TearDown() override {
+    CUndoManager::DestroyInstance();
+    CCommandFactory::SetUndoChangedSignal(nullptr);
+    CommandSteps::SetOpenDocument(nullptr);
+    DocumentTest::TearDown();
+  }
+  CCommandFactory* Factory() { return CCommandFactory::GetInstance(); }
+  CUndoManager* Undo() { return CUndoManager::GetInstance(); }
+  std::string Dump() { return DumpDocument(*doc); }
+  CTElementHandle HandleOf(CTElement* element) {
+    return element != nullptr ? doc->FindElementById(element->GetId()) : CTElementHandle();
+  }
+  CTElementHandle TrackHandle(int index) { return doc->GetChild(index); }
+  // Ids of the clips of track index, in order.
+  std::vector<int> ClipIds(int index) {
+    std::vector<int> ids;
+    auto* track = doc->GetTrack(index);
+    for (const CTElementHandle& clip : track->GetChildren()) ids.push_back(clip->GetId());
+    return ids;
+  }
+};
