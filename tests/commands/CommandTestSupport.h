@@ -27,7 +27,12 @@ inline std::string CommandTestText(const CString& text) {
 // The whole model state that commands change, one line per track and clip.
 inline std::string DumpDocument(CTDocument& doc) {
   std::ostringstream out;
-  out << "doc " << CommandTestTime(doc.GetBegin()) << "-" << CommandTestTime(doc.GetEnd()) << "\n";
+  out << "doc " << CommandTestTime(doc.GetBegin()) << "-" << CommandTestTime(doc.GetEnd());
+  if (doc.GetSelectionStartItem() && doc.GetSelectionEndItem() && doc.GetPlayhead())
+    out << " sel " << CommandTestTime(doc.GetSelectionStartItem()->GetTime()) << "-"
+        << CommandTestTime(doc.GetSelectionEndItem()->GetTime()) << " play "
+        << CommandTestTime(doc.GetPlayhead()->GetTime());
+  out << "\n";
   for (const CTElementHandle& child : doc.GetChildren()) {
     auto* track = static_cast<CTTrack*>(child.Get());
     out << "track " << track->GetId() << " v" << track->IsVirtual() << " t" << track->IsTemporary() << " h"
@@ -73,3 +78,20 @@ class CommandTest : public DocumentTest {
     return ids;
   }
 };
+
+// Runs an edit through the factory, then checks that undo gives back exactly the state before
+// and redo exactly the state after, twice over. Returns the state after the edit.
+#define EXPECT_ROUND_TRIP(edit)                     \
+  [&]() {                                                    \
+    doc->MoveTo(CTimeStamp());                     \
+    const std::string before_ = Dump();            \
+    edit;                                                    \
+    const std::string after_ = Dump();             \
+    for (int round_ = 0; round_ < 2; ++round_) {             \
+      Undo()->Undo();                              \
+      EXPECT_EQ(Dump(), before_) << "after undo";  \
+      Undo()->Redo();                              \
+      EXPECT_EQ(Dump(), after_) << "after redo";   \
+    }                                                        \
+    return after_;                                           \
+  }()
