@@ -7,6 +7,8 @@
 #include "TDocument.h"
 #include "TTrack.h"
 
+// The track-list commands also recompute the project's length: a track taken away or put back with
+// its clips changes where the project ends.
 namespace {
 CTDocument* TrackCommandDocument(const CTElement* track) {
   CTDocument* doc = track != nullptr ? track->GetDocument() : nullptr;
@@ -28,6 +30,7 @@ CCommandTrackAdd::CCommandTrackAdd(CTElementHandle track, int32_t position)
 void CCommandTrackAdd::Execute() {
   if (!InsertTrackAt(m_track, m_nPosition)) return;
   CTDocument* doc = TrackCommandDocument(m_track.Get());
+  CommandSteps::Reextent(doc);
   CommandSteps::Notify(doc, 4);
   CommandSteps::Modified(doc);
 }
@@ -35,6 +38,7 @@ void CCommandTrackAdd::Execute() {
 void CCommandTrackAdd::Undo() {
   if (!RemoveTrackFromDocument(m_track)) return;
   CTDocument* doc = TrackCommandDocument(m_track.Get());
+  CommandSteps::Reextent(doc);
   CommandSteps::Notify(doc, 9, m_track->GetHeight());
   CommandSteps::Modified(doc);
 }
@@ -51,6 +55,7 @@ int32_t CCommandTrackInsert::NewTrackHeight(const CTDocument* document) {
 void CCommandTrackInsert::Execute() {
   if (!InsertTrackAt(m_track, m_nPosition)) return;
   CTDocument* doc = TrackCommandDocument(m_track.Get());
+  CommandSteps::Reextent(doc);
   CommandSteps::Notify(doc, m_bAbove ? 5 : 6, NewTrackHeight(doc));
   CommandSteps::Modified(doc);
 }
@@ -58,6 +63,7 @@ void CCommandTrackInsert::Execute() {
 void CCommandTrackInsert::Undo() {
   if (!RemoveTrackFromDocument(m_track)) return;
   CTDocument* doc = TrackCommandDocument(m_track.Get());
+  CommandSteps::Reextent(doc);
   CommandSteps::Notify(doc, 9, m_track->GetHeight());
   CommandSteps::Modified(doc);
 }
@@ -68,6 +74,7 @@ CCommandTrackRemove::CCommandTrackRemove(CTElementHandle track, int32_t position
 void CCommandTrackRemove::Execute() {
   if (!RemoveTrackFromDocument(m_track)) return;
   CTDocument* doc = TrackCommandDocument(m_track.Get());
+  CommandSteps::Reextent(doc);
   CommandSteps::Notify(doc, 9, m_track->GetHeight());
   CommandSteps::Modified(doc);
 }
@@ -75,6 +82,7 @@ void CCommandTrackRemove::Execute() {
 void CCommandTrackRemove::Undo() {
   if (!InsertTrackAt(m_track, m_nPosition)) return;
   CTDocument* doc = TrackCommandDocument(m_track.Get());
+  CommandSteps::Reextent(doc);
   CommandSteps::Notify(doc, 4);
   CommandSteps::Modified(doc);
 }
@@ -91,6 +99,7 @@ void CCommandTracksRemove::Execute() {
     sum += track->GetHeight();
     CommandSteps::Detach(track);
   }
+  CommandSteps::Reextent(doc);
   CommandSteps::Notify(doc, 9, sum);
   CommandSteps::Modified(doc);
 }
@@ -105,6 +114,7 @@ void CCommandTracksRemove::Undo() {
     if (doc == nullptr) doc = own;
     if (own != nullptr) own->InsertChild(m_tracks[i], m_positions[i]);
   }
+  CommandSteps::Reextent(doc);
   CommandSteps::Notify(doc, 4);
   CommandSteps::Modified(doc);
 }

@@ -2,6 +2,7 @@
 // document, a fresh undo manager, and a counter of undo-changed signals.
 #pragma once
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
@@ -38,7 +39,13 @@ inline std::string DumpDocument(CTDocument& doc) {
     out << "track " << track->GetId() << " v" << track->IsVirtual() << " t" << track->IsTemporary() << " h"
         << track->GetHeight() << " e" << track->IsEnabled() << " l" << track->IsLocked() << " "
         << CommandTestText(track->GetName()) << "\n";
-    for (const CTElementHandle& clip : track->GetChildren()) {
+    // Clips that begin together keep the order they were put back in; that order is not state.
+    CTElementList clips = track->GetChildren();
+    std::stable_sort(clips.begin(), clips.end(), [](const CTElementHandle& a, const CTElementHandle& b) {
+      if (a->GetBegin().ToSeconds() != b->GetBegin().ToSeconds()) return a->GetBegin().ToSeconds() < b->GetBegin().ToSeconds();
+      return a->GetId() < b->GetId();
+    });
+    for (const CTElementHandle& clip : clips) {
       out << "  " << CommandTestText(clip->GetTypeName()) << " " << clip->GetId() << " "
           << CommandTestTime(clip->GetBegin()) << "-" << CommandTestTime(clip->GetEnd()) << " in "
           << CommandTestTime(clip->GetInternalBegin()) << "-" << CommandTestTime(clip->GetInternalEnd()) << " e"
