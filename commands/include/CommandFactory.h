@@ -47,6 +47,12 @@ class CCommandFactory {
   void InsertTime(const CTElementList& removed, const CTElementList& added, const CTElementList& shifted,
                   const CTimeStamp& amount);
 
+  // Clipboard.
+  void PasteElement(int32_t newTrackCount, int32_t bottomTrackIndex, const CTElementList& elements,
+                    const std::vector<int32_t>& trackOffsets);
+  void CutElement(const CTElementList& removed, const CTElementList& added, const CTElementList& shifted,
+                  const CTimeStamp& rangeStart, const CTimeStamp& rangeEnd);
+
   // Captions.
   void EditCaptionInfo(CTCaption* caption, const CCaptionInfo& before, const CCaptionInfo& after, int32_t kind);
 

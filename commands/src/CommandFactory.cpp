@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "CaptionCommands.h"
+#include "ClipboardCommands.h"
 #include "ElementCommands.h"
 #include "TimingCommands.h"
 #include "TrackCommands.h"
@@ -122,4 +123,13 @@ void CCommandFactory::InsertTime(const CTElementList& removed, const CTElementLi
 void CCommandFactory::EditCaptionInfo(CTCaption* caption, const CCaptionInfo& before, const CCaptionInfo& after,
                                       int32_t kind) {
   Record(new CCommandEditCaptionInfo(caption, before, after, kind));
+}
+void CCommandFactory::PasteElement(int32_t newTrackCount, int32_t bottomTrackIndex, const CTElementList& elements,
+                                   const std::vector<int32_t>& trackOffsets) {
+  Record(new CCommandPasteElement(newTrackCount, bottomTrackIndex, elements, trackOffsets));
+}
+void CCommandFactory::CutElement(const CTElementList& removed, const CTElementList& added,
+                                 const CTElementList& shifted, const CTimeStamp& rangeStart,
+                                 const CTimeStamp& rangeEnd) {
+  Record(new CCommandCutElement(removed, added, shifted, rangeStart, rangeEnd));
 }
