@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "CommandFactory.h"
+#include "ElementRange.h"
 #include "TDocument.h"
 #include "TTrack.h"
 
@@ -34,42 +35,12 @@ void CCopyPasteController::CollectModeClips(CTElementList& clips) const {
 
 CTElementHandle CCopyPasteController::CloneRange(CTElement* clip, int32_t whole, const CTimeStamp& from,
                                                  const CTimeStamp& to) {
-  if (clip == nullptr) return {};
-  CTElementHandle copy = clip->Clone();
-  if (!copy || whole) return copy;
-  if (copy->GetBegin() < from) {
-    copy->SetInternalBegin(CTimeStamp::Add(copy->GetInternalBegin(), CTimeStamp::Subtract(from, copy->GetBegin())));
-    copy->SetBegin(from);
-  }
-  if (copy->GetEnd() > to) {
-    copy->SetInternalEnd(CTimeStamp::Subtract(copy->GetInternalEnd(), CTimeStamp::Subtract(copy->GetEnd(), to)));
-    copy->SetEnd(to);
-  }
-  return copy;
+  return ElementRange::CloneRange(clip, whole, from, to);
 }
 
 void CCopyPasteController::CutRangeRipple(CTElement* clip, const CTimeStamp& from, const CTimeStamp& to,
                                           CTElementList& pieces) {
-  if (clip == nullptr) return;
-  if (clip->GetBegin() < from) {
-    CTElementHandle before = clip->Clone();
-    if (before) {
-      const CTimeStamp end = std::min(clip->GetEnd(), from);
-      before->SetInternalEnd(CTimeStamp::Subtract(before->GetInternalEnd(), CTimeStamp::Subtract(clip->GetEnd(), end)));
-      before->SetEnd(end);
-      pieces.push_back(before);
-    }
-  }
-  if (clip->GetEnd() > to) {
-    CTElementHandle after = clip->Clone();
-    if (after) {
-      const CTimeStamp begin = std::max(clip->GetBegin(), to);
-      after->SetInternalBegin(CTimeStamp::Add(after->GetInternalBegin(), CTimeStamp::Subtract(begin, clip->GetBegin())));
-      after->SetBegin(begin);
-      after->MoveTo(CTimeStamp::Subtract(begin, CTimeStamp::Subtract(to, from)));
-      pieces.push_back(after);
-    }
-  }
+  ElementRange::CutRange(clip, from, to, 1, pieces);
 }
 
 void CCopyPasteController::ResetClipboard() {

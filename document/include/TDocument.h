@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <shared_mutex>
+#include <vector>
 
 #include "AlignmentManager.h"
 #include "Observable.h"
@@ -28,6 +29,7 @@
 #include "UpdateNotificationData.h"
 #include "Viewer.h"
 
+class IEditCommandSink;
 class CMediaInfoManager;
 class COptions;
 class CTCaption;
@@ -174,6 +176,39 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   void NotifyImagePropertiesChanged(const CTElementList& clips);
   void NotifyAudioLineChanged(CTElement* clip);
   void NotifyPlayheadTime();
+
+  // Edit operations (TDocumentEdit.cpp): each gathers what a change concerns and hands it to the
+  // command sink registered at start-up, which makes the change undoable.
+  static void SetCommandSink(IEditCommandSink* sink);
+  static IEditCommandSink* GetCommandSink();
+  void AddTrack(int32_t flag);
+  void InsertTrack(int32_t index, int32_t above);
+  void RemoveTrack(const CTElementHandle& track);
+  void RemoveEmptyTracks();
+  void SetTrackEnabled(CTElement* track, int32_t flag);
+  void SetTrackLocked(CTElement* track, int32_t flag);
+  void AdjustTrackHeight(CTElement* track, int32_t height);
+  void AdjustAllTrackHeights();
+  void Delete();
+  void ForwardDelete();
+  void InsertTime();
+  void Split();
+  void RemoveAllFromTimeline();
+  void RemoveAllCaptions(int32_t onlySelected);
+  void AdjustDuration(CTElement* clip, const CTElementList& clips, const CTimeStamp& duration);
+  void MoveElements(const CTElementList& clips, int32_t addedTrackCount, const std::vector<CTimeStamp>& oldBegins,
+                    const std::vector<int32_t>& oldTrackIndices);
+  void ResizeElement(CTElement* clip, int32_t beginEdge, const CTimeStamp& oldTime, const CTimeStamp& oldInternalTime);
+  void CollectInTimeSelection(CTElementList& list, int32_t onlyUsable);
+  // Enable rules of the edit operations.
+  bool CanDelete();
+  bool HasSelection();
+  bool CanSplit();
+  bool CanSelectAll();
+  bool CanDeselectAll();
+  bool CanRemoveAllFromTimeline() const { return CountClips() > 0; }
+  bool CanRemoveAllCaptions();
+  bool CanRemoveEmptyTracks() const;
 
   // Ruler handles.
   CTimelineSelectionLeftItem* GetSelectionStartItem() const { return m_pSelectionStart.get(); }
