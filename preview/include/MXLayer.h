@@ -16,6 +16,7 @@
 #include "afx.h"
 
 class CImageProperty;
+struct CImageMatrix;
 class CPropertyLayer;
 class CTransitionProperty;
 
@@ -94,3 +95,7 @@ class CMXLayer {
   bool m_selected = false;
   std::vector<MXLayerPoint> m_alignPoints;
 };
+
+// The clip's stored matrix and the layer's matrix have the same six values.
+MXLayerMatrix ToLayerMatrix(const CImageMatrix& matrix);
+CImageMatrix ToImageMatrix(const MXLayerMatrix& matrix);

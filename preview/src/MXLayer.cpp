@@ -96,25 +96,27 @@ void CMXLayer::GetOffset(int32_t& x, int32_t& y) const {
 
 MXLayerMatrix CMXLayer::GetMatrix() const {
   CImageProperty* property = GetImageProperty();
-  MXLayerMatrix matrix;
-  if (property) property->GetMatrixForCanvas(matrix, nullptr);
-  return matrix;
+  return property ? ToLayerMatrix(property->GetMatrixForCanvas(0, 0)) : MXLayerMatrix::Identity();
 }
 
 void CMXLayer::SetMatrix(const MXLayerMatrix& matrix) {
   CImageProperty* property = GetImageProperty();
-  if (property) property->SetMatrix(matrix, MXLayerSize{});
+  if (property) property->SetMatrix(ToImageMatrix(matrix), 0, 0);
 }
 
 float CMXLayer::GetRotation() const {
   CImageProperty* property = GetImageProperty();
-  return property ? property->GetRotation() : 0.0f;
+  return property ? property->GetRotationData().GetAngle() : 0.0f;
 }
 
 void CMXLayer::SetRotation(float degrees) {
   CImageProperty* property = GetImageProperty();
-  if (property) property->SetRotation(degrees);
+  if (property) property->GetRotationData().SetAngle(degrees);
 }
+
+MXLayerMatrix ToLayerMatrix(const CImageMatrix& m) { return MXLayerMatrix{m.m11, m.m12, m.m21, m.m22, m.m31, m.m32}; }
+
+CImageMatrix ToImageMatrix(const MXLayerMatrix& m) { return CImageMatrix{m._11, m._12, m._21, m._22, m._31, m._32}; }
 
 void CMXLayer::SetAlignPoints(const std::vector<MXLayerPoint>& points) {
   std::lock_guard<std::mutex> g(m_lock);

@@ -78,14 +78,12 @@ int32_t CMXMultiLayerManager::AddLayer(const CMXLayerDesc& desc, int groupIndex,
   layer->SetName(MakeLayerName());
 
   if (CImageProperty* property = desc.imageProperty) {
-    MXLayerMatrix stored;
-    property->GetMatrixForCanvas(stored, nullptr);
+    MXLayerMatrix stored = ToLayerMatrix(property->GetMatrix());
     if (!stored.IsIdentity()) {
       // Placed before: keep the stored placement.
       layer->SetZoom(desc.zoomNum, desc.zoomDen);
-      int32_t x = 0, y = 0;
-      property->GetInternalOffset(x, y);
-      layer->SetOffset(x, y);
+      POINT offset = property->GetInternalOffset();
+      layer->SetOffset(offset.x, offset.y);
     } else {
       MXLayerMatrix m;
       if (desc.zoomNum != desc.zoomDen) {
@@ -102,7 +100,7 @@ int32_t CMXMultiLayerManager::AddLayer(const CMXLayerDesc& desc, int groupIndex,
         property->SetInternalOffset(desc.offsetX, desc.offsetY);
       }
       if (!desc.image.IsNull()) {
-        property->SetMatrix(m, MXLayerSize{desc.image->GetWidth(), desc.image->GetHeight()});
+        property->SetMatrix(ToImageMatrix(m), desc.image->GetWidth(), desc.image->GetHeight());
       }
     }
   }
@@ -316,7 +314,7 @@ bool CMXMultiLayerManager::FindTransitionAt(LayerId id, const CTimeStamp& t, CTr
   CRefHandle<CMXLayer> layer = LayerAt(id);
   if (!layer) return false;
   for (CTransitionProperty* transition : {layer->GetBeginTransition(), layer->GetEndTransition()}) {
-    if (transition && LayerStackInRange(transition->begin, transition->end, t)) {
+    if (transition && LayerStackInRange(transition->GetBegin(), transition->GetEnd(), t)) {
       out = transition;
       return true;
     }

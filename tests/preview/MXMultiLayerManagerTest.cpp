@@ -9,6 +9,8 @@
 #include "PreviewTestDocument.h"
 #include "TransitionProperty.h"
 
+#include <json/json.h>
+
 namespace {
 
 CDIBHandle LayerStackTestPicture(int w, int h) {
@@ -16,6 +18,14 @@ CDIBHandle LayerStackTestPicture(int w, int h) {
   CDIBHandle out;
   CDIBFactory::GetInstance()->GetDIB(out, w, h, 32);
   return out;
+}
+
+// A transition of a clip without an owner, over [begin, end) in frames at 30 per second.
+void LayerStackSetTransition(CTransitionProperty& transition, int beginFrames, int endFrames) {
+  Json::Value times;
+  times["begintimestamp"] = beginFrames;
+  times["endtimestamp"] = endFrames;
+  transition.ReadJson(times);
 }
 
 CMXLayerDesc LayerStackDesc(int elementId, CTimeStamp begin, CTimeStamp duration) {
@@ -46,7 +56,7 @@ TEST(MXMultiLayerManager, GroupsFollowTheCallersCountingWhenATrackIsSkipped) {
 
 TEST(MXMultiLayerManager, InvalidIdsGiveNeutralResults) {
   CImageProperty property;
-  property.SetRotation(30.0f);
+  property.GetRotationData().SetAngle(30.0f);
   CMXMultiLayerManager stack;
   CMXLayerDesc desc = LayerStackDesc(5, {0, 0}, {2, 0});
   desc.image = LayerStackTestPicture(8, 6);
@@ -70,7 +80,7 @@ TEST(MXMultiLayerManager, InvalidIdsGiveNeutralResults) {
     EXPECT_FALSE(stack.FindTransitionAt(id, {0, 0}, found));
     stack.SetLayerRotation(id, 90.0f);
   }
-  EXPECT_FLOAT_EQ(property.GetRotation(), 30.0f) << "writes through invalid ids change nothing";
+  EXPECT_FLOAT_EQ(property.GetRotationData().GetAngle(), 30.0f) << "writes through invalid ids change nothing";
   EXPECT_EQ(stack.FindActiveLayerAt(-1, {0, 0}), -1);
   EXPECT_EQ(stack.FindActiveLayerAt(1, {0, 0}), -1);
   EXPECT_FALSE(stack.IsGroupEnabled(1));
@@ -155,10 +165,11 @@ TEST(MXMultiLayerManager, DefaultPlacementOnlyForClipsNotPlacedBefore) {
   EXPECT_FLOAT_EQ(m._22, 0.5f);
   EXPECT_FLOAT_EQ(m._31, 10.0f);
   EXPECT_FLOAT_EQ(m._32, 20.0f);
-  EXPECT_EQ(fresh.GetMatrixCanvasSize().width, 16);
+  EXPECT_EQ(fresh.GetMatrixSize().cx, 16);
   int32_t num = 0, den = 0, x = 0, y = 0;
   fresh.GetInternalZoom(num, den);
-  fresh.GetInternalOffset(x, y);
+  x = fresh.GetInternalOffset().x;
+  y = fresh.GetInternalOffset().y;
   EXPECT_EQ(num, 1);
   EXPECT_EQ(den, 2);
   EXPECT_EQ(x, 10);
@@ -168,7 +179,7 @@ TEST(MXMultiLayerManager, DefaultPlacementOnlyForClipsNotPlacedBefore) {
   MXLayerMatrix kept;
   kept._11 = 2.0f;
   kept._31 = 5.0f;
-  placed.SetMatrix(kept, MXLayerSize{100, 100});
+  placed.SetMatrix(ToImageMatrix(kept), 100, 100);
   placed.SetInternalOffset(3, 4);
   desc.imageProperty = &placed;
   stack.AddLayer(desc, 0, 0);
@@ -186,11 +197,9 @@ TEST(MXMultiLayerManager, SelectionCaptionsTransitionsAndCommits) {
   CPreviewTestDocument document;
   CMXMultiLayerManager stack(&document);
   CImageProperty property;
-  CTransitionProperty in, out;
-  in.begin = {0, 0};
-  in.end = {1, 0};
-  out.begin = {4, 0};
-  out.end = {5, 0};
+  CTransitionProperty in(nullptr, 0, 0), out(nullptr, 0, 1);
+  LayerStackSetTransition(in, 0, 30);
+  LayerStackSetTransition(out, 120, 150);
   CMXLayerDesc desc = LayerStackDesc(11, {0, 0}, {5, 0});
   desc.imageProperty = &property;
   desc.beginTransition = &in;
