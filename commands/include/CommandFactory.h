@@ -53,6 +53,12 @@ class CCommandFactory {
   void CutElement(const CTElementList& removed, const CTElementList& added, const CTElementList& shifted,
                   const CTimeStamp& rangeStart, const CTimeStamp& rangeEnd);
 
+  // Transitions.
+  void TransitionAdd(const CTransitionList& oldTransitions, const CTransitionList& newTransitions,
+                     const CTElementList& elements);
+  void TransitionRemove(const CTransitionList& transitions);
+  void TransitionUpdateTimestamp(CTransitionProperty* transition, const CTimeStamp& duration);
+
   // Captions.
   void EditCaptionInfo(CTCaption* caption, const CCaptionInfo& before, const CCaptionInfo& after, int32_t kind);
 

@@ -8,6 +8,7 @@
 #include "ElementCommands.h"
 #include "TimingCommands.h"
 #include "TrackCommands.h"
+#include "TransitionCommands.h"
 #include "UndoManager.h"
 #include "afxwin.h"
 
@@ -132,4 +133,14 @@ void CCommandFactory::CutElement(const CTElementList& removed, const CTElementLi
                                  const CTElementList& shifted, const CTimeStamp& rangeStart,
                                  const CTimeStamp& rangeEnd) {
   Record(new CCommandCutElement(removed, added, shifted, rangeStart, rangeEnd));
+}
+void CCommandFactory::TransitionAdd(const CTransitionList& oldTransitions, const CTransitionList& newTransitions,
+                                    const CTElementList& elements) {
+  Record(new CCommandTransitionAdd(oldTransitions, newTransitions, elements));
+}
+void CCommandFactory::TransitionRemove(const CTransitionList& transitions) {
+  Record(new CCommandTransitionRemove(transitions));
+}
+void CCommandFactory::TransitionUpdateTimestamp(CTransitionProperty* transition, const CTimeStamp& duration) {
+  Record(new CCommandTransitionUpdateTimestamp(transition, duration));
 }
