@@ -11,6 +11,8 @@
 #include "TElement.h"
 
 class CCaptionInfo;
+class CImageProperty;
+struct CImageMatrix;
 class CTCaption;
 class CTTrack;
 
@@ -58,6 +60,13 @@ class CCommandFactory {
                      const CTElementList& elements);
   void TransitionRemove(const CTransitionList& transitions);
   void TransitionUpdateTimestamp(CTransitionProperty* transition, const CTimeStamp& duration);
+
+  // Image properties.
+  void UpdateImageBlendMode(CTElement* element, int32_t oldValue, int32_t newValue);
+  void UpdateImageOpacity(CTElement* element, int32_t oldValue, int32_t newValue);
+  void UpdateImageRotation(CTElement* element, float oldValue, float newValue);
+  void UpdateImageTransform(CTElement* element, const CImageMatrix& oldValue, const CImageMatrix& newValue);
+  void PasteProperties(const CTElementList& elements, const CImageProperty* source);
 
   // Captions.
   void EditCaptionInfo(CTCaption* caption, const CCaptionInfo& before, const CCaptionInfo& after, int32_t kind);

@@ -7,6 +7,7 @@
 #include "ClipboardCommands.h"
 #include "ElementCommands.h"
 #include "TimingCommands.h"
+#include "ImagePropertyCommands.h"
 #include "TrackCommands.h"
 #include "TransitionCommands.h"
 #include "UndoManager.h"
@@ -143,4 +144,20 @@ void CCommandFactory::TransitionRemove(const CTransitionList& transitions) {
 }
 void CCommandFactory::TransitionUpdateTimestamp(CTransitionProperty* transition, const CTimeStamp& duration) {
   Record(new CCommandTransitionUpdateTimestamp(transition, duration));
+}
+void CCommandFactory::UpdateImageBlendMode(CTElement* element, int32_t oldValue, int32_t newValue) {
+  Record(new CCommandUpdateImageBlendMode(element, oldValue, newValue));
+}
+void CCommandFactory::UpdateImageOpacity(CTElement* element, int32_t oldValue, int32_t newValue) {
+  Record(new CCommandUpdateImageOpacity(element, oldValue, newValue));
+}
+void CCommandFactory::UpdateImageRotation(CTElement* element, float oldValue, float newValue) {
+  Record(new CCommandUpdateImageRotation(element, oldValue, newValue));
+}
+void CCommandFactory::UpdateImageTransform(CTElement* element, const CImageMatrix& oldValue,
+                                           const CImageMatrix& newValue) {
+  Record(new CCommandUpdateImageTransform(element, oldValue, newValue));
+}
+void CCommandFactory::PasteProperties(const CTElementList& elements, const CImageProperty* source) {
+  Record(new CCommandPasteProperties(elements, source));
 }
