@@ -5,11 +5,13 @@
 // call from another thread cannot interleave with the UI thread's edits.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "Command.h"
 #include "TElement.h"
 
+class CAdjustmentLayerSettings;
 class CCaptionInfo;
 class CImageProperty;
 struct CImageMatrix;
@@ -67,6 +69,16 @@ class CCommandFactory {
   void UpdateImageRotation(CTElement* element, float oldValue, float newValue);
   void UpdateImageTransform(CTElement* element, const CImageMatrix& oldValue, const CImageMatrix& newValue);
   void PasteProperties(const CTElementList& elements, const CImageProperty* source);
+
+  // Adjustment layers.
+  void AddFilterLayerProperty(CTElement* subject, const CTElementList& clips, const CLayerPropertyList& properties);
+  void RemoveFilterLayerProperties(CTElement* subject, const CLayerPropertyList& properties);
+  void RemoveAllFilterLayerProperties(const CTElementList& clips);
+  void ResizeFilterLayerProperty(CLayerProperty* property, int32_t beginEdge, const CTimeStamp& time);
+  void MoveFilterLayerProperty(CLayerProperty* property, const CTimeStamp& begin);
+  void UpdateFilterLayerPropertySetting(const CLayerPropertyList& properties,
+                                        std::shared_ptr<CAdjustmentLayerSettings> before,
+                                        std::shared_ptr<CAdjustmentLayerSettings> after);
 
   // Captions.
   void EditCaptionInfo(CTCaption* caption, const CCaptionInfo& before, const CCaptionInfo& after, int32_t kind);

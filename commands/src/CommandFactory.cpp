@@ -8,6 +8,7 @@
 #include "ElementCommands.h"
 #include "TimingCommands.h"
 #include "ImagePropertyCommands.h"
+#include "LayerCommands.h"
 #include "TrackCommands.h"
 #include "TransitionCommands.h"
 #include "UndoManager.h"
@@ -160,4 +161,25 @@ void CCommandFactory::UpdateImageTransform(CTElement* element, const CImageMatri
 }
 void CCommandFactory::PasteProperties(const CTElementList& elements, const CImageProperty* source) {
   Record(new CCommandPasteProperties(elements, source));
+}
+void CCommandFactory::AddFilterLayerProperty(CTElement* subject, const CTElementList& clips,
+                                             const CLayerPropertyList& properties) {
+  Record(new CCommandAddFilterLayerProperty(subject, clips, properties));
+}
+void CCommandFactory::RemoveFilterLayerProperties(CTElement* subject, const CLayerPropertyList& properties) {
+  Record(new CCommandRemoveFilterLayerProperties(subject, properties));
+}
+void CCommandFactory::RemoveAllFilterLayerProperties(const CTElementList& clips) {
+  Record(new CCommandRemoveAllFilterLayerProperties(clips));
+}
+void CCommandFactory::ResizeFilterLayerProperty(CLayerProperty* property, int32_t beginEdge, const CTimeStamp& time) {
+  Record(new CCommandResizeFilterLayerProperty(property, beginEdge, time));
+}
+void CCommandFactory::MoveFilterLayerProperty(CLayerProperty* property, const CTimeStamp& begin) {
+  Record(new CCommandMoveFilterLayerProperty(property, begin));
+}
+void CCommandFactory::UpdateFilterLayerPropertySetting(const CLayerPropertyList& properties,
+                                                       std::shared_ptr<CAdjustmentLayerSettings> before,
+                                                       std::shared_ptr<CAdjustmentLayerSettings> after) {
+  Record(new CCommandUpdateFilterLayerPropertySetting(properties, std::move(before), std::move(after)));
 }
