@@ -17,6 +17,8 @@ class CDocumentCommandSink : public IEditCommandSink {
   void AdjustAllTrackHeights(int32_t height) override;
   void SetTrackEnable(CTElement* track, int32_t enabled) override;
   void SetTrackLock(CTElement* track, int32_t locked) override;
+  void AddMediaElement(CTTrack* track, const CTElementList& elements) override;
+  void AddMediaElementWithAddTrack(CTElementHandle track, const CTElementList& elements) override;
   void RemoveMediaElement(const CTElementList& removed, const CTElementList& added) override;
   void RippleRemoveMediaElementWithSelection(const CTElementList& removed, const CTElementList& added,
                                              const CTElementList& shifted) override;

@@ -64,3 +64,9 @@ void CDocumentCommandSink::ResizeElement(CTElement* element, int32_t beginEdge, 
                                          const CTimeStamp& internalTime) {
   SinkFactory()->ResizeElement(element, beginEdge, time, internalTime);
 }
+void CDocumentCommandSink::AddMediaElement(CTTrack* track, const CTElementList& elements) {
+  SinkFactory()->AddMediaElement(track, elements);
+}
+void CDocumentCommandSink::AddMediaElementWithAddTrack(CTElementHandle track, const CTElementList& elements) {
+  SinkFactory()->AddMediaElementWithAddTrack(std::move(track), elements);
+}

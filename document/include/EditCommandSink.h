@@ -20,6 +20,8 @@ class IEditCommandSink {
   virtual void AdjustAllTrackHeights(int32_t height) = 0;
   virtual void SetTrackEnable(CTElement* track, int32_t enabled) = 0;
   virtual void SetTrackLock(CTElement* track, int32_t locked) = 0;
+  virtual void AddMediaElement(CTTrack* track, const CTElementList& elements) = 0;
+  virtual void AddMediaElementWithAddTrack(CTElementHandle track, const CTElementList& elements) = 0;
   virtual void RemoveMediaElement(const CTElementList& removed, const CTElementList& added) = 0;
   virtual void RippleRemoveMediaElementWithSelection(const CTElementList& removed, const CTElementList& added,
                                                      const CTElementList& shifted) = 0;

@@ -200,6 +200,18 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
                     const std::vector<int32_t>& oldTrackIndices);
   void ResizeElement(CTElement* clip, int32_t beginEdge, const CTimeStamp& oldTime, const CTimeStamp& oldInternalTime);
   void CollectInTimeSelection(CTElementList& list, int32_t onlyUsable);
+  // Drops of media (TDocumentDrop.cpp): preview clips that follow a drag, the target track, the drop.
+  void CreateDropPreview(int32_t count, const int32_t* mediaIds);
+  const CTElementList& GetDropPreviewClips() const { return m_dropPreviewClips; }
+  void HandleDropState(int32_t flags, int32_t kind, POINT position);
+  CTTrack* GetDropTargetTrack() const;
+  void ClearDropTargetTracks();
+  CTTrack* PickDropTargetTrack(POINT position);
+  void ArrangeDropPreview(int32_t flags, CTTrack* target, POINT position);
+  void AddDroppedMedia();
+  void ClearDropPreview();
+  void AddMediaElementsWithNewTrack(const CTElementList& clips);
+  CTTrack* GetFirstTrackIfUsable() const;
   // Enable rules of the edit operations.
   bool CanDelete();
   bool HasSelection();

@@ -1,0 +1,147 @@
+#include "AlignmentManager.h"
+#include "DpiScale.h"
+#include "EditCommandSink.h"
+#include "TDocument.h"
+#include "TTrack.h"
+#include "Timeline.h"
+#include "TimelineUnit.h"
+
+namespace {
+CTimeStamp DropTimeAtX(int x) {
+  CTimeStamp t;
+  if (const CTimelineUnit* unit = CTimeline::GetInstance()->GetCurrentUnit()) unit->PixelsToTime(t, x, 0);
+  return t;
+}
+
+// Lays the clips end to end from begin.
+void DropLayEndToEnd(const CTElementList& clips, const CTimeStamp& begin) {
+  CTimeStamp t = begin;
+  for (const CTElementHandle& clip : clips) {
+    clip->MoveTo(t);
+    t = clip->GetEnd();
+  }
+}
+
+bool DropRangeOverlaps(CTTrack* track, const CTElementList& clips) {
+  if (clips.empty()) return false;
+  return track->OverlapsRange(clips.front()->GetBegin(), clips.back()->GetEnd(), 0) != 0;
+}
+}  // namespace
+
+void CTDocument::CreateDropPreview(int32_t count, const int32_t* mediaIds) {
+  if (!m_dropPreviewClips.empty() || mediaIds == nullptr) return;
+  for (int32_t i = 0; i < count; ++i) {
+    CTElementHandle clip;
+    CreateElement(clip, nullptr, mediaIds[i]);
+    if (!clip) continue;
+    clip->SetSelected(1);
+    m_dropPreviewClips.push_back(clip);
+  }
+}
+
+void CTDocument::HandleDropState(int32_t flags, int32_t kind, POINT position) {
+  if (kind == 1 || kind == 2) ArrangeDropPreview(flags, PickDropTargetTrack(position), position);
+}
+
+CTTrack* CTDocument::GetDropTargetTrack() const {
+  for (const CTElementHandle& child : m_children)
+    if (auto* track = dynamic_cast<CTTrack*>(child.Get()); track != nullptr && track->IsDropTarget()) return track;
+  return nullptr;
+}
+
+void CTDocument::ClearDropTargetTracks() {
+  for (const CTElementHandle& child : m_children)
+    if (auto* track = dynamic_cast<CTTrack*>(child.Get())) track->SetDropTarget(0);
+}
+
+CTTrack* CTDocument::PickDropTargetTrack(POINT position) {
+  CTTrack* current = GetDropTargetTrack();
+  if (current == nullptr) {
+    UpdateVirtualTrackName(0);
+    return GetVirtualTrack();
+  }
+  auto* under = dynamic_cast<CTTrack*>(FindTrackOf(position).Get());
+  if (under == nullptr) return current;
+  if (under->IsVirtual()) {
+    UpdateVirtualTrackName(0);
+    return under;
+  }
+  if (under != current && under->IsEnabled() && !under->IsLocked() && !DropRangeOverlaps(under, m_dropPreviewClips)) {
+    UpdateVirtualTrackName(1);
+    return under;
+  }
+  return current;
+}
+
+void CTDocument::ArrangeDropPreview(int32_t flags, CTTrack* target, POINT position) {
+  if (target == nullptr || m_dropPreviewClips.empty()) return;
+  const bool sameTarget = target->IsDropTarget() != 0;
+  if (!sameTarget) {
+    ClearDropTargetTracks();
+    target->SetDropTarget(1);
+  }
+  const CTimeStamp remembered = m_dropPreviewClips.front()->GetBegin();
+  for (const CTElementHandle& clip : m_dropPreviewClips) clip->SetParent(target);
+  DropLayEndToEnd(m_dropPreviewClips, DropTimeAtX(position.x));
+  if (sameTarget && DropRangeOverlaps(target, m_dropPreviewClips)) DropLayEndToEnd(m_dropPreviewClips, remembered);
+  // The Ctrl key turns snapping off.
+  if (!(flags & 8) && m_pSnapManager) {
+    const CTimeStamp begin = m_dropPreviewClips.front()->GetBegin();
+    const CTimeStamp end = m_dropPreviewClips.back()->GetEnd();
+    CTimeStamp snappedBegin = begin, snappedEnd = end;
+    int32_t stuck = 0;
+    m_pSnapManager->FindRangeSnapPoints(begin, end);
+    m_pSnapManager->SnapRange(snappedBegin, snappedEnd, stuck);
+    if (stuck)
+      DropLayEndToEnd(m_dropPreviewClips, begin);
+    else if (!IsSameTimeStamp(snappedBegin, begin))
+      DropLayEndToEnd(m_dropPreviewClips, snappedBegin);
+    else if (!IsSameTimeStamp(snappedEnd, end))
+      DropLayEndToEnd(m_dropPreviewClips, CTimeStamp::Subtract(snappedEnd, CTimeStamp::Subtract(end, begin)));
+  }
+  MoveTo(CTimeStamp());
+  NotifyKind(KindDragState);
+}
+
+void CTDocument::AddDroppedMedia() {
+  CTTrack* target = GetDropTargetTrack();
+  if (!m_bDropPreviewActive || m_dropPreviewClips.empty() || target == nullptr) return;
+  CTElementList clips;
+  clips.swap(m_dropPreviewClips);
+  ClearDropTargetTracks();
+  for (const CTElementHandle& clip : clips) {
+    clip->SetInternalBegin(CTimeStamp());
+    clip->SetInternalEnd(clip->GetDuration());
+  }
+  IEditCommandSink* sink = GetCommandSink();
+  if (sink == nullptr) return;
+  if (target->IsVirtual()) {
+    target->SetName(CString());
+    target->SetDefaultName(CString());
+    AddMediaElementsWithNewTrack(clips);
+    return;
+  }
+  SetLayersExpanded(0);
+  sink->AddMediaElement(target, clips);
+}
+
+void CTDocument::ClearDropPreview() {
+  m_dropPreviewClips.clear();
+  ClearDropTargetTracks();
+}
+
+void CTDocument::AddMediaElementsWithNewTrack(const CTElementList& clips) {
+  IEditCommandSink* sink = GetCommandSink();
+  if (sink == nullptr) return;
+  for (const CTElementHandle& clip : clips) clip->SetLayersExpanded(0);
+  CTElementHandle track;
+  CreateTrack(track, 0);
+  // The clips belong to the new track before the command attaches them.
+  for (const CTElementHandle& clip : clips) clip->SetParent(track.Get());
+  sink->AddMediaElementWithAddTrack(track, clips);
+}
+
+CTTrack* CTDocument::GetFirstTrackIfUsable() const {
+  CTTrack* track = GetTrack(1);
+  return track != nullptr && track->IsEnabled() && !track->IsLocked() ? track : nullptr;
+}

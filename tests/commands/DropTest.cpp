@@ -1,0 +1,91 @@
+#include "CommandTestSupport.h"
+#include "DocumentCommandSink.h"
+
+namespace {
+class DropTest : public CommandTest {
+ protected:
+  void SetUp() override {
+    CommandTest::SetUp();
+    CDocumentCommandSink::Register();
+  }
+  void TearDown() override {
+    CDocumentCommandSink::Unregister();
+    CommandTest::TearDown();
+  }
+  // A point in the middle of track index's row, at timeline x.
+  POINT At(int index, int x) {
+    LayoutAll();
+    const RECT r = doc->GetChild(index)->GetRect();
+    return POINT{x, (r.top + r.bottom) / 2};
+  }
+  void Enter(std::vector<int32_t> ids) {
+    doc->SetDropPreviewActive(1);
+    doc->CreateDropPreview(static_cast<int32_t>(ids.size()), ids.data());
+  }
+  static constexpr int kNoSnap = 8;
+};
+}  // namespace
+
+TEST_F(DropTest, MediaDroppedOnATrackLieEndToEndAndAreOneUndoableAddition) {
+  NewProject(1);
+  doc->MoveTo(CTimeStamp());
+  const std::string before = Dump();
+  Enter({kTestVideoId, kTestImageId, kTestAudioId});
+  ASSERT_EQ(doc->GetDropPreviewClips().size(), 3u);
+  for (const CTElementHandle& clip : doc->GetDropPreviewClips()) clip->SetEnd(CTimeStamp::Add(clip->GetBegin(), Sec(2)));
+  doc->HandleDropState(kNoSnap, 1, At(1, 24));  // first move: the virtual track
+  EXPECT_TRUE(doc->GetDropTargetTrack()->IsVirtual());
+  doc->HandleDropState(kNoSnap, 1, At(1, 24));
+  ASSERT_EQ(doc->GetDropTargetTrack(), doc->GetTrack(1));
+  const CTElementList& preview = doc->GetDropPreviewClips();
+  EXPECT_TRUE(SameTime(preview[0]->GetBegin(), Sec(2)));
+  for (size_t i = 1; i < preview.size(); ++i) EXPECT_TRUE(SameTime(preview[i]->GetBegin(), preview[i - 1]->GetEnd()));
+  EXPECT_TRUE(SameTime(preview[2]->GetEnd(), Sec(8)));
+  EXPECT_TRUE(preview[1]->IsSelected());
+  doc->AddDroppedMedia();
+  doc->ClearDropPreview();
+  doc->SetDropPreviewActive(0);
+  EXPECT_EQ(doc->GetTrack(1)->GetChildCount(), 3);
+  EXPECT_EQ(doc->GetDropTargetTrack(), nullptr);
+  EXPECT_EQ(Undo()->GetUndoCount(), 1);
+  Undo()->Undo();
+  doc->MoveTo(CTimeStamp());
+  EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(DropTest, DropOnTheVirtualTrackMakesANewTrackAndUnnamesTheVirtualOne) {
+  NewProject(1);
+  Enter({kTestImageId});
+  doc->HandleDropState(kNoSnap, 1, At(0, 12));
+  EXPECT_FALSE(doc->GetVirtualTrack()->GetName().IsEmpty());  // it shows the next track's name
+  doc->AddDroppedMedia();
+  EXPECT_EQ(doc->GetChildCount(), 3);
+  EXPECT_EQ(doc->GetTrack(1)->GetChildCount(), 1);
+  EXPECT_TRUE(doc->GetVirtualTrack()->GetName().IsEmpty());
+  Undo()->Undo();
+  EXPECT_EQ(doc->GetChildCount(), 2);
+}
+
+TEST_F(DropTest, LockedDisabledOrOccupiedTracksKeepThePreviousTarget) {
+  const struct {
+    const char* state;
+    int lock, disable, occupy;
+  } cases[] = {{"locked", 1, 0, 0}, {"disabled", 0, 1, 0}, {"occupied", 0, 0, 1}, {"free", 0, 0, 0}};
+  for (const auto& c : cases) {
+    doc = MakeDocument();
+    doc->SetViewer(&viewer);
+    CommandSteps::SetOpenDocument(doc.get());
+    NewProject(2);
+    CTTrack* other = doc->GetTrack(2);
+    if (c.lock) other->SetLocked(1);
+    if (c.disable) other->SetEnabled(0);
+    if (c.occupy) AddClip(other, kTestVideoId, Sec(0), Sec(30));
+    Enter({kTestImageId});
+    doc->HandleDropState(kNoSnap, 1, At(1, 24));
+    doc->HandleDropState(kNoSnap, 1, At(1, 24));
+    ASSERT_EQ(doc->GetDropTargetTrack(), doc->GetTrack(1)) << c.state;
+    doc->HandleDropState(kNoSnap, 1, At(2, 24));
+    EXPECT_EQ(doc->GetDropTargetTrack(), c.lock || c.disable || c.occupy ? doc->GetTrack(1) : other) << c.state;
+    doc->ClearDropPreview();
+  }
+}
