@@ -49,7 +49,12 @@ inline std::string DumpDocument(CTDocument& doc) {
       out << "  " << CommandTestText(clip->GetTypeName()) << " " << clip->GetId() << " "
           << CommandTestTime(clip->GetBegin()) << "-" << CommandTestTime(clip->GetEnd()) << " in "
           << CommandTestTime(clip->GetInternalBegin()) << "-" << CommandTestTime(clip->GetInternalEnd()) << " e"
-          << clip->IsEnabled() << " l" << clip->IsLocked() << " p" << (clip->GetParent() == track) << "\n";
+          << clip->IsEnabled() << " l" << clip->IsLocked() << " p" << (clip->GetParent() == track);
+      for (int side = 0; side < 2; ++side)
+        if (const CTransitionProperty* t = clip->GetTransition(side))
+          out << " t" << side << ":" << t->GetType() << "/" << t->GetDirection() << "/"
+              << CommandTestTime(t->GetDuration()) << "@" << static_cast<const void*>(t);
+      out << "\n";
     }
   }
   return out.str();

@@ -55,7 +55,7 @@ class CRandomEdits {
     CCommandFactory* factory = CCommandFactory::GetInstance();
     CTTrack* track = AnyTrack();
     CTElementHandle clip = AnyClip();
-    switch (Pick(13)) {
+    switch (Pick(16)) {
       case 0: {
         CTElementHandle added;
         m_pDoc->CreateTrack(added, 0);
@@ -153,10 +153,38 @@ class CRandomEdits {
           factory->MoveElement({clip}, 0, {oldBegin}, {oldTrack});
         }
         break;
+      case 13:
+        if (clip && clip->CanAcceptTransition()) {
+          const int side = Pick(2);
+          CTransitionHandle added(new CTransitionProperty(clip.Get(), Pick(12), side));
+          added->SetDuration(CTimeStamp(0, 10, 30));
+          CTransitionHandle old;
+          CTransitionList held;
+          clip->CollectTransitions(held, 0);
+          for (const CTransitionHandle& t : held)
+            if (t.Get() == clip->GetTransition(side)) old = t;
+          factory->TransitionAdd({old}, {added}, {clip});
+        }
+        break;
+      case 14:
+        if (clip) {
+          CTransitionList all;
+          clip->CollectTransitions(all, 0);
+          if (!all.empty()) factory->TransitionRemove(all);
+        }
+        break;
+      case 15:
+        if (clip && track != nullptr) {
+          CTElementHandle copy = clip->Clone();
+          copy->MoveTo(CTimeStamp(Pick(40), Pick(30), 30));
+          factory->PasteElement(0, m_pDoc->IndexOfChild(track), {copy}, {0});
+        }
+        break;
     }
   }
 
  private:
+
   CTDocument* m_pDoc = nullptr;
   std::mt19937 m_random;
 };

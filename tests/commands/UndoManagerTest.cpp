@@ -1,4 +1,6 @@
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CaptionCommands.h"
@@ -160,4 +162,39 @@ TEST_F(CommandTest, MergedKeystrokeKeepsEveryEntryOfAFullListAndTakesTheLaterTex
   Factory()->EditCaptionInfo(caption, UndoTestText(u"q"), UndoTestText(u"qr"), 0);
   // The newest entry holds the latest text; its before-state is the first keystroke's.
   EXPECT_EQ(Undo()->GetUndoCount(), 200);
+}
+
+namespace {
+std::atomic<int> g_undoThreadLive{0};
+std::atomic<int> g_undoThreadExecuted{0};
+
+class CUndoThreadCommand : public CCommand {
+ public:
+  CUndoThreadCommand() { ++g_undoThreadLive; }
+  ~CUndoThreadCommand() override { --g_undoThreadLive; }
+  void Execute() override { ++g_undoThreadExecuted; }
+  void Undo() override {}
+  void Redo() override {}
+  CString GetName() const override { return u"thread"; }
+};
+}  // namespace
+
+TEST_F(CommandTest, CommandsFromAnotherThreadInterleaveSafelyWithUndoAndRedo) {
+  g_undoThreadLive = 0;
+  g_undoThreadExecuted = 0;
+  const int kEach = 2000;
+  std::thread importer([&] {
+    for (int i = 0; i < kEach; ++i) Factory()->Record(new CUndoThreadCommand());
+  });
+  for (int i = 0; i < kEach; ++i) {
+    Factory()->Record(new CUndoThreadCommand());
+    if (i % 3 == 0) Undo()->Undo();
+    if (i % 5 == 0) Undo()->Redo();
+  }
+  importer.join();
+  EXPECT_EQ(g_undoThreadExecuted.load(), 2 * kEach);
+  EXPECT_LE(Undo()->GetUndoCount(), 200);
+  EXPECT_EQ(g_undoThreadLive.load(), Undo()->GetUndoCount() + Undo()->GetRedoCount());
+  CUndoManager::DestroyInstance();
+  EXPECT_EQ(g_undoThreadLive.load(), 0);
 }
