@@ -32,4 +32,14 @@ class CDocumentCommandSink : public IEditCommandSink {
                    const std::vector<int32_t>& oldTrackIndices) override;
   void ResizeElement(CTElement* element, int32_t beginEdge, const CTimeStamp& time,
                      const CTimeStamp& internalTime) override;
+  void TransitionAdd(const CTransitionList& oldTransitions, const CTransitionList& newTransitions,
+                     const CTElementList& elements) override;
+  void TransitionRemove(const CTransitionList& transitions) override;
+  void TransitionUpdateTimestamp(CTransitionProperty* transition, const CTimeStamp& duration) override;
+  void AddFilterLayerProperty(CTElement* subject, const CTElementList& clips,
+                              const CLayerPropertyList& properties) override;
+  void RemoveFilterLayerProperties(CTElement* subject, const CLayerPropertyList& properties) override;
+  void RemoveAllFilterLayerProperties(const CTElementList& clips) override;
+  void MoveFilterLayerProperty(CLayerProperty* property, const CTimeStamp& begin) override;
+  void ResizeFilterLayerProperty(CLayerProperty* property, int32_t beginEdge, const CTimeStamp& time) override;
 };

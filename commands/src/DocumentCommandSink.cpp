@@ -70,3 +70,30 @@ void CDocumentCommandSink::AddMediaElement(CTTrack* track, const CTElementList& 
 void CDocumentCommandSink::AddMediaElementWithAddTrack(CTElementHandle track, const CTElementList& elements) {
   SinkFactory()->AddMediaElementWithAddTrack(std::move(track), elements);
 }
+void CDocumentCommandSink::TransitionAdd(const CTransitionList& oldTransitions, const CTransitionList& newTransitions,
+                                         const CTElementList& elements) {
+  SinkFactory()->TransitionAdd(oldTransitions, newTransitions, elements);
+}
+void CDocumentCommandSink::TransitionRemove(const CTransitionList& transitions) {
+  SinkFactory()->TransitionRemove(transitions);
+}
+void CDocumentCommandSink::TransitionUpdateTimestamp(CTransitionProperty* transition, const CTimeStamp& duration) {
+  SinkFactory()->TransitionUpdateTimestamp(transition, duration);
+}
+void CDocumentCommandSink::AddFilterLayerProperty(CTElement* subject, const CTElementList& clips,
+                                                  const CLayerPropertyList& properties) {
+  SinkFactory()->AddFilterLayerProperty(subject, clips, properties);
+}
+void CDocumentCommandSink::RemoveFilterLayerProperties(CTElement* subject, const CLayerPropertyList& properties) {
+  SinkFactory()->RemoveFilterLayerProperties(subject, properties);
+}
+void CDocumentCommandSink::RemoveAllFilterLayerProperties(const CTElementList& clips) {
+  SinkFactory()->RemoveAllFilterLayerProperties(clips);
+}
+void CDocumentCommandSink::MoveFilterLayerProperty(CLayerProperty* property, const CTimeStamp& begin) {
+  SinkFactory()->MoveFilterLayerProperty(property, begin);
+}
+void CDocumentCommandSink::ResizeFilterLayerProperty(CLayerProperty* property, int32_t beginEdge,
+                                                     const CTimeStamp& time) {
+  SinkFactory()->ResizeFilterLayerProperty(property, beginEdge, time);
+}

@@ -8,6 +8,7 @@
 
 #include "TElement.h"
 
+class CLayerProperty;
 class CTTrack;
 
 class IEditCommandSink {
@@ -35,6 +36,16 @@ class IEditCommandSink {
                            const std::vector<CTimeStamp>& oldBegins, const std::vector<int32_t>& oldTrackIndices) = 0;
   virtual void ResizeElement(CTElement* element, int32_t beginEdge, const CTimeStamp& time,
                              const CTimeStamp& internalTime) = 0;
+  virtual void TransitionAdd(const CTransitionList& oldTransitions, const CTransitionList& newTransitions,
+                             const CTElementList& elements) = 0;
+  virtual void TransitionRemove(const CTransitionList& transitions) = 0;
+  virtual void TransitionUpdateTimestamp(CTransitionProperty* transition, const CTimeStamp& duration) = 0;
+  virtual void AddFilterLayerProperty(CTElement* subject, const CTElementList& clips,
+                                      const CLayerPropertyList& properties) = 0;
+  virtual void RemoveFilterLayerProperties(CTElement* subject, const CLayerPropertyList& properties) = 0;
+  virtual void RemoveAllFilterLayerProperties(const CTElementList& clips) = 0;
+  virtual void MoveFilterLayerProperty(CLayerProperty* property, const CTimeStamp& begin) = 0;
+  virtual void ResizeFilterLayerProperty(CLayerProperty* property, int32_t beginEdge, const CTimeStamp& time) = 0;
 
  protected:
   ~IEditCommandSink() = default;

@@ -30,6 +30,7 @@
 #include "Viewer.h"
 
 class IEditCommandSink;
+class CLayerProperty;
 class CMediaInfoManager;
 class COptions;
 class CTCaption;
@@ -200,6 +201,17 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
                     const std::vector<int32_t>& oldTrackIndices);
   void ResizeElement(CTElement* clip, int32_t beginEdge, const CTimeStamp& oldTime, const CTimeStamp& oldInternalTime);
   void CollectInTimeSelection(CTElementList& list, int32_t onlyUsable);
+  void RemoveAllTransitions();
+  void RemoveTransitions(const CTransitionList& transitions);
+  void UpdateTransitionTime(CTransitionProperty* transition, const CTimeStamp& duration);
+  void DropTransition();
+  void RemoveAllFilters();
+  void RemoveFilterLayers(CTElement* clip, const CLayerPropertyList& layers);
+  void MoveFilterLayer(CLayerProperty* layer, const CTimeStamp& begin);
+  void ResizeFilterLayer(CLayerProperty* layer, int32_t beginEdge, const CTimeStamp& time);
+  void CollectAllLayerProperties(const CTElementList& clips, CLayerPropertyList& layers) const;
+  bool CanRemoveAllFilters();
+  bool CanRemoveAllTransitions();
   // Drops of media (TDocumentDrop.cpp): preview clips that follow a drag, the target track, the drop.
   void CreateDropPreview(int32_t count, const int32_t* mediaIds);
   const CTElementList& GetDropPreviewClips() const { return m_dropPreviewClips; }

@@ -269,3 +269,78 @@ bool CTDocument::CanRemoveEmptyTracks() const {
   }
   return false;
 }
+
+namespace {
+CTElementList EditSelectedClips(CTDocument& doc) {
+  CTElementList selected;
+  doc.CollectSelected(selected);
+  return selected;
+}
+}  // namespace
+
+void CTDocument::RemoveAllTransitions() {
+  CTransitionList transitions;
+  for (const CTElementHandle& clip : EditSelectedClips(*this)) clip->CollectTransitions(transitions, 0);
+  RemoveTransitions(transitions);
+}
+
+void CTDocument::RemoveTransitions(const CTransitionList& transitions) {
+  IEditCommandSink* sink = GetCommandSink();
+  if (sink != nullptr && !transitions.empty()) sink->TransitionRemove(transitions);
+}
+
+void CTDocument::UpdateTransitionTime(CTransitionProperty* transition, const CTimeStamp& duration) {
+  IEditCommandSink* sink = GetCommandSink();
+  if (sink != nullptr && transition != nullptr) sink->TransitionUpdateTimestamp(transition, duration);
+}
+
+void CTDocument::DropTransition() {
+  IEditCommandSink* sink = GetCommandSink();
+  if (sink == nullptr) return;
+  CTElementList clips;
+  CollectLinkedTransitionElements(clips);
+  CTransitionList previous, added;
+  for (const CTElementHandle& clip : clips) clip->PrepareLinkedTransitions(previous, added);
+  if (added.empty()) return;
+  sink->TransitionAdd(previous, added, clips);
+}
+
+void CTDocument::RemoveAllFilters() {
+  IEditCommandSink* sink = GetCommandSink();
+  CTElementList clips;
+  for (const CTElementHandle& clip : EditSelectedClips(*this))
+    if (clip->GetLayerController() != nullptr) clips.push_back(clip);
+  // Clips without layers have nothing to remove, and the command announces its first clip.
+  if (sink != nullptr && !clips.empty()) sink->RemoveAllFilterLayerProperties(clips);
+}
+
+void CTDocument::RemoveFilterLayers(CTElement* clip, const CLayerPropertyList& layers) {
+  IEditCommandSink* sink = GetCommandSink();
+  if (sink != nullptr && clip != nullptr && !layers.empty()) sink->RemoveFilterLayerProperties(clip, layers);
+}
+
+void CTDocument::MoveFilterLayer(CLayerProperty* layer, const CTimeStamp& begin) {
+  IEditCommandSink* sink = GetCommandSink();
+  if (sink != nullptr && layer != nullptr) sink->MoveFilterLayerProperty(layer, begin);
+}
+
+void CTDocument::ResizeFilterLayer(CLayerProperty* layer, int32_t beginEdge, const CTimeStamp& time) {
+  IEditCommandSink* sink = GetCommandSink();
+  if (sink != nullptr && layer != nullptr) sink->ResizeFilterLayerProperty(layer, beginEdge, time);
+}
+
+void CTDocument::CollectAllLayerProperties(const CTElementList& clips, CLayerPropertyList& layers) const {
+  for (const CTElementHandle& clip : clips) clip->GetLayerProperties(layers);
+}
+
+bool CTDocument::CanRemoveAllFilters() {
+  CLayerPropertyList layers;
+  CollectAllLayerProperties(EditSelectedClips(*this), layers);
+  return !layers.empty();
+}
+
+bool CTDocument::CanRemoveAllTransitions() {
+  CTransitionList transitions;
+  for (const CTElementHandle& clip : EditSelectedClips(*this)) clip->CollectTransitions(transitions, 0);
+  return !transitions.empty();
+}

@@ -165,3 +165,31 @@ TEST_F(DocumentEditTest, RemoveAllSkipsLockedClipsAndRemoveAllCaptionsDoesNot) {
   EXPECT_ROUND_TRIP(doc->RemoveAllCaptions(0));
   EXPECT_EQ(doc->CountClips(), 2);
 }
+
+TEST_F(DocumentEditTest, TransitionDropOnAJointAndRemovingAllTransitionsOfTheSelection) {
+  NewProject(1);
+  CTElement* a = AddClip(doc->GetTrack(1), kTestImageId, Sec(0), Sec(10));
+  CTElement* b = AddClip(doc->GetTrack(1), kTestVideoId, Sec(10), Sec(14));
+  const std::string before = Dump();
+  a->AddTransition(10, 1, Sec(2));
+  a->MirrorLinkedTransition(10, 1);
+  doc->DropTransition();
+  doc->ReleaseLinkedTransitions();
+  ASSERT_NE(a->GetTransition(1), nullptr);
+  ASSERT_NE(b->GetTransition(0), nullptr);
+  EXPECT_EQ(a->GetTransition(1)->GetConnectedTransition(), b->GetTransition(0));
+  const std::string dropped = Dump();
+  Undo()->Undo();
+  EXPECT_EQ(Dump(), before);
+  Undo()->Redo();
+  EXPECT_EQ(Dump(), dropped);
+
+  EXPECT_FALSE(doc->CanRemoveAllTransitions());
+  a->SetSelected(1);
+  b->SetSelected(1);
+  EXPECT_TRUE(doc->CanRemoveAllTransitions());
+  EXPECT_FALSE(doc->CanRemoveAllFilters());
+  EXPECT_ROUND_TRIP(doc->RemoveAllTransitions());
+  EXPECT_EQ(a->GetTransition(1), nullptr);
+  EXPECT_EQ(b->GetTransition(0), nullptr);
+}
