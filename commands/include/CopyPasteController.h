@@ -6,20 +6,21 @@
 #include <memory>
 
 #include "TElement.h"
+#include "TimelineClipboard.h"
 
 class CTDocument;
 
-class CCopyPasteController {
+class CCopyPasteController : public ITimelineClipboard {
  public:
   explicit CCopyPasteController(CTDocument* project);
-  virtual ~CCopyPasteController();
+  ~CCopyPasteController() override;
 
-  int32_t Copy();
-  int32_t Cut();
-  int32_t Paste(const CTimeStamp& time, int32_t trackIndex);
-  bool HasContent() const;
-  bool CanCopy() const;
-  bool HasSelection() const;
+  int32_t Copy() override;
+  int32_t Cut() override;
+  int32_t Paste(const CTimeStamp& time, int32_t trackIndex) override;
+  bool HasContent() const override;
+  bool CanCopy() const override;
+  bool HasSelection() const override;
   void ResetClipboard();
 
   CTDocument* GetClipboardDocument() const { return m_pClipboard.get(); }

@@ -42,4 +42,6 @@ class CDocumentCommandSink : public IEditCommandSink {
   void RemoveAllFilterLayerProperties(const CTElementList& clips) override;
   void MoveFilterLayerProperty(CLayerProperty* property, const CTimeStamp& begin) override;
   void ResizeFilterLayerProperty(CLayerProperty* property, int32_t beginEdge, const CTimeStamp& time) override;
+  void PasteProperties(const CTElementList& elements, const CImageProperty* source) override;
+  ITimelineClipboard* CreateClipboard(CTDocument* document) override;
 };

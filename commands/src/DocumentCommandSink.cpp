@@ -1,6 +1,7 @@
 #include "DocumentCommandSink.h"
 
 #include "CommandFactory.h"
+#include "CopyPasteController.h"
 #include "TDocument.h"
 
 namespace {
@@ -96,4 +97,10 @@ void CDocumentCommandSink::MoveFilterLayerProperty(CLayerProperty* property, con
 void CDocumentCommandSink::ResizeFilterLayerProperty(CLayerProperty* property, int32_t beginEdge,
                                                      const CTimeStamp& time) {
   SinkFactory()->ResizeFilterLayerProperty(property, beginEdge, time);
+}
+void CDocumentCommandSink::PasteProperties(const CTElementList& elements, const CImageProperty* source) {
+  SinkFactory()->PasteProperties(elements, source);
+}
+ITimelineClipboard* CDocumentCommandSink::CreateClipboard(CTDocument* document) {
+  return new CCopyPasteController(document);
 }

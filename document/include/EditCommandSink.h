@@ -8,8 +8,11 @@
 
 #include "TElement.h"
 
+class CImageProperty;
 class CLayerProperty;
+class CTDocument;
 class CTTrack;
+class ITimelineClipboard;
 
 class IEditCommandSink {
  public:
@@ -46,6 +49,9 @@ class IEditCommandSink {
   virtual void RemoveAllFilterLayerProperties(const CTElementList& clips) = 0;
   virtual void MoveFilterLayerProperty(CLayerProperty* property, const CTimeStamp& begin) = 0;
   virtual void ResizeFilterLayerProperty(CLayerProperty* property, int32_t beginEdge, const CTimeStamp& time) = 0;
+  virtual void PasteProperties(const CTElementList& elements, const CImageProperty* source) = 0;
+  // A new clipboard for the document; the document owns it.
+  virtual ITimelineClipboard* CreateClipboard(CTDocument* document) = 0;
 
  protected:
   ~IEditCommandSink() = default;

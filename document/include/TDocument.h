@@ -30,6 +30,8 @@
 #include "Viewer.h"
 
 class IEditCommandSink;
+class ITimelineClipboard;
+class CImageProperty;
 class CLayerProperty;
 class CMediaInfoManager;
 class COptions;
@@ -212,6 +214,21 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   void CollectAllLayerProperties(const CTElementList& clips, CLayerPropertyList& layers) const;
   bool CanRemoveAllFilters();
   bool CanRemoveAllTransitions();
+  // Clipboard and property copy (TDocumentClipboard.cpp).
+  void Copy();
+  void Cut();
+  void Paste(int32_t atPoint, CTElement* track, int x);
+  bool CanCopy();
+  bool CanCut();
+  bool CanPaste();
+  bool AnyTrackOverlaps(const CTimeStamp& from, const CTimeStamp& to, int32_t count, int32_t startIndex) const;
+  bool CanCopyProperties();
+  void CopyProperties();
+  bool CanPasteProperties();
+  void PasteProperties();
+  void CopyFilters(int32_t selectedOnly);
+  const CLayerPropertyList& GetCopiedFilters() const { return m_copiedFilters; }
+
   // Drops of media (TDocumentDrop.cpp): preview clips that follow a drag, the target track, the drop.
   void CreateDropPreview(int32_t count, const int32_t* mediaIds);
   const CTElementList& GetDropPreviewClips() const { return m_dropPreviewClips; }
@@ -269,6 +286,7 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
 
  private:
   enum class Mover { Start, End, Playhead };
+  ITimelineClipboard* Clipboard();
   void AfterChildrenChanged(bool changed);
   void StepPlayheadTo(const CTimeStamp& time, int32_t kind);
   RECT HandlesArea() const;
@@ -298,6 +316,10 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   CTElementList m_dropPreviewClips;
   int32_t m_bDropPreviewActive = 0;
   std::unique_ptr<CAlignmentManager> m_pSnapManager;
+  // Made on first use through the command sink.
+  std::shared_ptr<ITimelineClipboard> m_pClipboard;
+  std::shared_ptr<CImageProperty> m_pCopiedProperty;
+  CLayerPropertyList m_copiedFilters;
   int m_nScrollWidth = 0;
   int m_nTimelineWidth = 0;
 };

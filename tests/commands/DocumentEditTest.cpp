@@ -1,5 +1,6 @@
 #include "CommandTestSupport.h"
 #include "DocumentCommandSink.h"
+#include "ImageProperty.h"
 
 namespace {
 class DocumentEditTest : public CommandTest {
@@ -192,4 +193,72 @@ TEST_F(DocumentEditTest, TransitionDropOnAJointAndRemovingAllTransitionsOfTheSel
   EXPECT_ROUND_TRIP(doc->RemoveAllTransitions());
   EXPECT_EQ(a->GetTransition(1), nullptr);
   EXPECT_EQ(b->GetTransition(0), nullptr);
+}
+
+namespace {
+class CEditTestImageClip : public CTElement {
+ public:
+  explicit CEditTestImageClip(CTElement* parent) : CTElement(parent) {
+    SetTypeName(u"IMAGE");
+    m_pImageProperty = std::make_unique<CImageProperty>(this);
+  }
+  void Draw(CDC*, const RECT&) override {}
+  CTElementHandle Clone() override { return {}; }
+};
+}  // namespace
+
+TEST_F(DocumentEditTest, ClipboardEntryPointsCopyRangesAndPasteUpwardsFromTheLastTrack) {
+  NewProject(2);
+  AddClip(doc->GetTrack(1), kTestVideoId, Sec(0), Sec(10));
+  CTElement* blocker = AddClip(doc->GetTrack(2), kTestVideoId, Sec(20), Sec(30));
+  EXPECT_FALSE(doc->CanCopy());
+  EXPECT_FALSE(doc->CanPaste());
+  Select(Sec(2), Sec(4));
+  EXPECT_TRUE(doc->CanCopy());
+  EXPECT_TRUE(doc->CanCut());
+  doc->Copy();
+  EXPECT_TRUE(doc->CanPaste());
+  doc->GetPlayhead()->SetTime(Sec(21));
+  doc->Paste(0, nullptr, 0);  // last track is occupied at 21 s: the copy goes one track up
+  ASSERT_EQ(doc->GetTrack(1)->GetChildCount(), 2);
+  EXPECT_TRUE(SameTime(doc->GetTrack(1)->GetChild(1)->GetBegin(), Sec(21)));
+  EXPECT_TRUE(SameTime(doc->GetTrack(1)->GetChild(1)->GetEnd(), Sec(23)));
+  doc->Paste(1, doc->GetTrack(2), 12 * 40);  // at 40 s on the clicked track
+  EXPECT_EQ(doc->GetTrack(2)->GetChildCount(), 2);
+  EXPECT_TRUE(SameTime(doc->GetTrack(2)->GetChild(1)->GetBegin(), Sec(40)));
+  EXPECT_TRUE(doc->AnyTrackOverlaps(Sec(25), Sec(26), 1, 2));
+  EXPECT_FALSE(doc->AnyTrackOverlaps(Sec(25), Sec(26), 5, 0));
+  EXPECT_EQ(doc->IndexOfChild(blocker->GetParent()), 2);
+}
+
+TEST_F(DocumentEditTest, PropertyCopyNeedsOneClipAndPastesOnlyOntoClipsWithAnImageProperty) {
+  NewProject(1);
+  CTTrack* track = doc->GetTrack(1);
+  std::vector<CTElement*> images;
+  for (int i = 0; i < 2; ++i) {
+    CTElementHandle clip(new CEditTestImageClip(track));
+    clip->SetId(doc->NextElementId());
+    clip->SetBegin(Sec(3 * i));
+    clip->SetEnd(Sec(3 * i + 2));
+    track->AddChild(clip);
+    images.push_back(clip.Get());
+  }
+  CTElement* audio = AddClip(track, kTestAudioId, Sec(10), Sec(12));
+  images[0]->GetImageProperty()->SetOpacity(33);
+  images[0]->SetSelected(1);
+  images[1]->SetSelected(1);
+  EXPECT_FALSE(doc->CanCopyProperties());
+  images[1]->SetSelected(0);
+  EXPECT_FALSE(doc->CanPasteProperties());
+  doc->CopyProperties();
+  images[0]->GetImageProperty()->SetOpacity(90);  // later changes of the source do not count
+  images[0]->SetSelected(0);
+  images[1]->SetSelected(1);
+  audio->SetSelected(1);
+  EXPECT_TRUE(doc->CanPasteProperties());
+  doc->PasteProperties();
+  EXPECT_EQ(images[1]->GetImageProperty()->GetOpacity(), 33);
+  EXPECT_EQ(Undo()->GetUndoCount(), 1);
+  Undo()->Undo();
+  EXPECT_EQ(images[1]->GetImageProperty()->GetOpacity(), CImageProperty().GetOpacity());
 }
