@@ -30,6 +30,7 @@
 #include "Viewer.h"
 
 class IEditCommandSink;
+class CDragMoveData;
 class ITimelineClipboard;
 class CImageProperty;
 class CLayerProperty;
@@ -214,6 +215,12 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   void CollectAllLayerProperties(const CTElementList& clips, CLayerPropertyList& layers) const;
   bool CanRemoveAllFilters();
   bool CanRemoveAllTransitions();
+  // Drag-moving of the selected clips (TDocumentDrop.cpp, DragMoveData.h).
+  void BeginMoveElements(CTElement* grabbed, POINT point);
+  int32_t DragMoveElements(int32_t flags, POINT point);
+  void EndMoveElements();
+  void RelayoutMovedVolumeLines();
+
   // Clipboard and property copy (TDocumentClipboard.cpp).
   void Copy();
   void Cut();
@@ -319,6 +326,7 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   // Made on first use through the command sink.
   std::shared_ptr<ITimelineClipboard> m_pClipboard;
   std::shared_ptr<CImageProperty> m_pCopiedProperty;
+  std::shared_ptr<CDragMoveData> m_pDragMove;
   CLayerPropertyList m_copiedFilters;
   int m_nScrollWidth = 0;
   int m_nTimelineWidth = 0;

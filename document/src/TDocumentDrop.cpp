@@ -1,4 +1,5 @@
 #include "AlignmentManager.h"
+#include "DragMoveData.h"
 #include "DpiScale.h"
 #include "EditCommandSink.h"
 #include "TDocument.h"
@@ -144,4 +145,23 @@ void CTDocument::AddMediaElementsWithNewTrack(const CTElementList& clips) {
 CTTrack* CTDocument::GetFirstTrackIfUsable() const {
   CTTrack* track = GetTrack(1);
   return track != nullptr && track->IsEnabled() && !track->IsLocked() ? track : nullptr;
+}
+
+void CTDocument::BeginMoveElements(CTElement* grabbed, POINT point) {
+  if (!m_pDragMove) m_pDragMove = std::make_shared<CDragMoveData>(this);
+  m_pDragMove->BeginMove(grabbed, point);
+}
+
+int32_t CTDocument::DragMoveElements(int32_t flags, POINT point) {
+  if (!m_pDragMove || !m_pDragMove->DragTo(flags, point)) return 0;
+  MoveTo(CTimeStamp());
+  return 1;
+}
+
+void CTDocument::EndMoveElements() {
+  if (m_pDragMove) m_pDragMove->EndMove();
+}
+
+void CTDocument::RelayoutMovedVolumeLines() {
+  if (m_pDragMove) m_pDragMove->RelayoutVolumeLines();
 }
