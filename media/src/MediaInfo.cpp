@@ -1,0 +1,270 @@
+#include "MediaInfo.h"
+
+#include <cmath>
+#include <ctime>
+
+#include "DpiScale.h"
+#include "MediaEngine.h"
+#include "Shlwapi.h"
+#include "TextHelpers.h"
+
+namespace {
+// The theme's media-item colours.
+constexpr COLORREF kMediaItemFrame = RGB(0x2A, 0x38, 0x40);
+constexpr COLORREF kMediaItemBk = RGB(0x33, 0x3C, 0x43);
+constexpr COLORREF kMediaItemHoverBk = RGB(0x4F, 0x5C, 0x65);
+constexpr COLORREF kMediaSelection = RGB(0x24, 0x86, 0xEC);
+constexpr COLORREF kMediaSelectionLight = RGB(121, 187, 250);
+constexpr COLORREF kMediaItemText = RGB(0xDE, 0xE0, 0xE2);
+constexpr COLORREF kMediaPaneBk = RGB(23, 32, 39);
+constexpr COLORREF kMediaSeparator = RGB(0x0C, 0x13, 0x1B);
+// 100-ns steps between 1601 and 1970.
+constexpr int64_t kMediaFileTimeEpoch = 116444736000000000LL;
+
+void MediaFillRect(HDC dc, const RECT& r, COLORREF color) {
+  HBRUSH brush = CreateSolidBrush(color);
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+}
+
+void MediaFrameRect(HDC dc, const RECT& r, COLORREF color, int width) {
+  HPEN pen = CreatePen(PS_SOLID, width, color);
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(HOLLOW_BRUSH));
+  Rectangle(dc, r.left, r.top, r.right, r.bottom);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+  DeleteObject(pen);
+}
+
+void MediaDrawText(HDC dc, const CString& text, RECT r, COLORREF color, UINT format) {
+  int oldMode = SetBkMode(dc, TRANSPARENT);
+  COLORREF oldColor = SetTextColor(dc, color);
+  DrawTextW(dc, text.GetString(), text.GetLength(), &r, format);
+  SetTextColor(dc, oldColor);
+  SetBkMode(dc, oldMode);
+}
+
+RECT MediaShifted(RECT r, int dy) {
+  OffsetRect(&r, 0, -dy);
+  return r;
+}
+
+constexpr UINT kMediaNameFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX;
+}  // namespace
+
+CMediaInfo::CMediaInfo(const CString& fullPath) : m_strFullPath(fullPath) {
+  int slash = std::max(fullPath.ReverseFind(u'\\'), fullPath.ReverseFind(u'/'));
+  m_strFileName = slash >= 0 ? fullPath.Mid(slash + 1) : fullPath;
+  int dot = m_strFileName.ReverseFind(u'.');
+  m_strExtension = dot >= 0 ? m_strFileName.Mid(dot + 1) : m_strFileName;
+  m_strExtension.MakeUpper();
+}
+
+CMediaInfo::~CMediaInfo() {
+  CloseFile();
+  if (m_hThumbnail != nullptr && m_bThumbnailOwned)
+    DeleteObject(m_hThumbnail);
+}
+
+void CMediaInfo::CloseFile() {
+  if (IsFileOpen())
+    m_file.Close();
+}
+
+bool CMediaInfo::FileExists() const { return PathFileExistsW(m_strFullPath.GetString()) != FALSE; }
+
+bool CMediaInfo::Probe() {
+  if (m_nChecked)
+    return false;
+  if (!FileExists()) {
+    m_nState = StateMissing;
+    return false;
+  }
+  DWORD attributes = GetFileAttributesW(m_strFullPath.GetString());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    m_nState = StateUnreadable;
+    return false;
+  }
+  // A probe of an item whose file is still open (a refresh) reopens it.
+  CloseFile();
+  if (!m_file.Open(m_strFullPath.GetString(), CFile::modeRead | CFile::shareDenyWrite)) {
+    m_nState = StateUnreadable;
+    return false;
+  }
+  m_strFileName = m_file.GetFileName();
+  LARGE_INTEGER size{};
+  FILETIME written{};
+  if (GetFileSizeEx(m_file.m_hFile, &size) && GetFileTime(m_file.m_hFile, nullptr, nullptr, &written)) {
+    int64_t ticks = (int64_t(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+    m_nModificationTime = (ticks - kMediaFileTimeEpoch) / 10000000LL;
+    m_nFileSize = uint64_t(size.QuadPart);
+  }
+  return true;
+}
+
+bool CMediaInfo::Validate(int refresh) {
+  if (refresh) {
+    Probe();
+    return !m_nChecked && m_nState == StateNew;
+  }
+  if (m_nChecked)
+    return false;
+  m_nState = StateValidating;
+  return true;
+}
+
+int32_t CMediaInfo::DurationToFrames(double seconds) {
+  double whole = std::trunc(seconds);
+  return int32_t(whole) * 30 + int32_t(std::trunc((seconds - whole) * 30.0));
+}
+
+CString CMediaInfo::FormatLocalTime(int64_t seconds) {
+  time_t t = time_t(seconds);
+  struct tm local {};
+  char text[64] = {};
+  if (localtime_r(&t, &local) != nullptr)
+    strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
+  CString wide;
+  Utf8ToWide(text, wide);
+  return wide;
+}
+
+CString CMediaInfo::GetModificationTimeText() const { return FormatLocalTime(m_nModificationTime); }
+
+void CMediaInfo::SaveJson(Json::Value& object, int exportFlag) {
+  std::string src, modified;
+  WideToUtf8((exportFlag ? m_strFileName : m_strFullPath).GetString(), src);
+  WideToUtf8(GetModificationTimeText().GetString(), modified);
+  object["type"] = m_nMediaType;
+  object["src"] = src;
+  object["width"] = m_nWidth;
+  object["height"] = m_nHeight;
+  object["size"] = Json::UInt64(m_nFileSize);
+  object["lastmodification"] = modified;
+  object["duration"] = DurationToFrames(m_dDuration);
+}
+
+void CMediaInfo::LoadJson(const Json::Value& object, MediaLoadProgressCallback progress, void* context,
+                          const CString& projectPath, int position) {
+  (void)projectPath;
+  // Read only to check the members' types: everything is taken from the file again below.
+  (void)object["type"].asInt();
+  (void)object["width"].asInt();
+  (void)object["height"].asInt();
+  (void)object["size"].asUInt64();
+  (void)object["lastmodification"].asString();
+  (void)object["duration"].asInt();
+  CString text;
+  text.Format(GetMediaText(u"MediaInfo", u"IDS_MEDIA_INFO_DECODING_MEDIA", u"Decoding media file %s...").GetString(),
+              m_strFullPath.GetString());
+  if (progress != nullptr)
+    progress(context, text.GetString(), position);
+  Validate(1);
+}
+
+void CMediaInfo::DrawThumbnailBackground(HDC dc, int scrollPos) {
+  RECT r = MediaShifted(m_rcThumbItem, scrollPos);
+  int g = CDpiScale::ScaleX(1);
+  InflateRect(&r, g, g);
+  MediaFillRect(dc, r, kMediaItemFrame);
+}
+
+void CMediaInfo::DrawThumbnailName(HDC dc, int scrollPos) {
+  MediaDrawText(dc, m_strFileName, MediaShifted(m_rcThumbName, scrollPos), kMediaItemText, kMediaNameFormat);
+}
+
+void CMediaInfo::DrawThumbnailFrame(HDC dc, int scrollPos) {
+  RECT r = MediaShifted(m_rcThumbItem, scrollPos);
+  int width = CDpiScale::ScaleX(2);
+  if (m_nSelected && m_nHovered)
+    MediaFrameRect(dc, r, kMediaSelectionLight, width);
+  else if (m_nSelected)
+    MediaFrameRect(dc, r, kMediaSelection, width);
+  else if (m_nHovered)
+    // Translucent outline, blended by hand: selection colour at alpha 100 over the frame colour.
+    MediaFrameRect(dc, r,
+                   RGB((GetRValue(kMediaSelection) * 100 + GetRValue(kMediaItemFrame) * 155) / 255,
+                       (GetGValue(kMediaSelection) * 100 + GetGValue(kMediaItemFrame) * 155) / 255,
+                       (GetBValue(kMediaSelection) * 100 + GetBValue(kMediaItemFrame) * 155) / 255),
+                   width);
+}
+
+void CMediaInfo::DrawListBackground(HDC dc, int scrollPos) {
+  RECT r = MediaShifted(m_rcListRowBk, scrollPos);
+  MediaFillRect(dc, r, kMediaPaneBk);
+  RECT line = r;
+  line.top = r.bottom - CDpiScale::ScaleY(1);
+  MediaFillRect(dc, line, kMediaSeparator);
+}
+
+void CMediaInfo::DrawListHighlight(HDC dc, int scrollPos) {
+  RECT r = MediaShifted(m_rcListRowBk, scrollPos);
+  InflateRect(&r, -1, -1);
+  if (m_nSelected)
+    MediaFillRect(dc, r, kMediaItemBk);
+  else if (m_nHovered)
+    MediaFillRect(dc, r, kMediaItemHoverBk);
+}
+
+void CMediaInfo::DrawListName(HDC dc, int scrollPos) {
+  MediaDrawText(dc, m_strFileName, MediaShifted(m_rcListName, scrollPos), kMediaItemText, kMediaNameFormat);
+}
+
+int CMediaInfo::GetCountBadgeWidth(int count) {
+  if (count < 2)
+    return 0;
+  return CDpiScale::ScaleX(count > 999 ? 27 : 20);
+}
+
+void CMediaInfo::DrawCountBadge(HDC dc, const RECT& rect, int count) {
+  int width = GetCountBadgeWidth(count);
+  if (width == 0)
+    return;
+  RECT origin = rect;
+  OffsetRect(&origin, -rect.left, -rect.top);
+  RECT badge{origin.right - width, origin.bottom - CDpiScale::ScaleY(20), origin.right, origin.bottom};
+  MediaFillRect(dc, badge, kMediaSelection);
+  CString text;
+  text.Format(u"%d", count);
+  MediaDrawText(dc, text, badge, kMediaItemText, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+void CMediaInfo::ComposeThumbnailItem(HDC dc, int scrollPos, void (*drawPicture)(CMediaInfo*, HDC, int)) {
+  DrawThumbnailBackground(dc, scrollPos);
+  if (m_nChecked && m_nState == StateReady && drawPicture != nullptr)
+    drawPicture(this, dc, scrollPos);
+  DrawThumbnailName(dc, scrollPos);
+  if (m_nSelected || m_nHovered)
+    DrawThumbnailFrame(dc, scrollPos);
+}
+
+void CMediaInfo::ComposeListItem(HDC dc, int scrollPos) {
+  DrawListBackground(dc, scrollPos);
+  DrawListHighlight(dc, scrollPos);
+  DrawListName(dc, scrollPos);
+}
+
+void CMediaInfo::ComposeDragImage(HDC dc, int viewFlag, int itemCount, int framePen) {
+  if (viewFlag) {
+    RECT r = m_rcScrolledItemFrame;
+    OffsetRect(&r, -r.left, -r.top);
+    MediaFillRect(dc, r, kMediaItemFrame);
+    RECT name = m_rcThumbName;
+    OffsetRect(&name, -m_rcThumbItem.left, -m_rcThumbItem.top);
+    MediaDrawText(dc, m_strFileName, name, kMediaItemText, kMediaNameFormat);
+    MediaFrameRect(dc, r, kMediaSelection, CDpiScale::ScaleX(framePen));
+    DrawCountBadge(dc, m_rcScrolledItemFrame, itemCount);
+  } else {
+    RECT r = m_rcScrolledListRow;
+    OffsetRect(&r, -r.left, -r.top);
+    MediaFillRect(dc, r, kMediaPaneBk);
+    RECT inner = r;
+    InflateRect(&inner, -1, -1);
+    MediaFillRect(dc, inner, kMediaItemBk);
+    RECT name = m_rcListName;
+    OffsetRect(&name, -m_rcListRow.left, -m_rcListRow.top);
+    MediaDrawText(dc, m_strFileName, name, kMediaItemText, kMediaNameFormat);
+    DrawCountBadge(dc, m_rcScrolledListRow, itemCount);
+  }
+}
