@@ -6,18 +6,11 @@
 #include "DpiScale.h"
 #include "MediaEngine.h"
 #include "Shlwapi.h"
+#include "SkinTables.h"
 #include "TextHelpers.h"
 
 namespace {
-// The theme's media-item colours.
-constexpr COLORREF kMediaItemFrame = RGB(0x2A, 0x38, 0x40);
-constexpr COLORREF kMediaItemBk = RGB(0x33, 0x3C, 0x43);
-constexpr COLORREF kMediaItemHoverBk = RGB(0x4F, 0x5C, 0x65);
-constexpr COLORREF kMediaSelection = RGB(0x24, 0x86, 0xEC);
 constexpr COLORREF kMediaSelectionLight = RGB(121, 187, 250);
-constexpr COLORREF kMediaItemText = RGB(0xDE, 0xE0, 0xE2);
-constexpr COLORREF kMediaPaneBk = RGB(23, 32, 39);
-constexpr COLORREF kMediaSeparator = RGB(0x0C, 0x13, 0x1B);
 // 100-ns steps between 1601 and 1970.
 constexpr int64_t kMediaFileTimeEpoch = 116444736000000000LL;
 
@@ -167,11 +160,11 @@ void CMediaInfo::DrawThumbnailBackground(HDC dc, int scrollPos) {
   RECT r = MediaShifted(m_rcThumbItem, scrollPos);
   int g = CDpiScale::ScaleX(1);
   InflateRect(&r, g, g);
-  MediaFillRect(dc, r, kMediaItemFrame);
+  MediaFillRect(dc, r, GetSkinColorMediaItemFrame());
 }
 
 void CMediaInfo::DrawThumbnailName(HDC dc, int scrollPos) {
-  MediaDrawText(dc, m_strFileName, MediaShifted(m_rcThumbName, scrollPos), kMediaItemText, kMediaNameFormat);
+  MediaDrawText(dc, m_strFileName, MediaShifted(m_rcThumbName, scrollPos), GetSkinColorMediaItemText(), kMediaNameFormat);
 }
 
 void CMediaInfo::DrawThumbnailFrame(HDC dc, int scrollPos) {
@@ -180,35 +173,35 @@ void CMediaInfo::DrawThumbnailFrame(HDC dc, int scrollPos) {
   if (m_nSelected && m_nHovered)
     MediaFrameRect(dc, r, kMediaSelectionLight, width);
   else if (m_nSelected)
-    MediaFrameRect(dc, r, kMediaSelection, width);
+    MediaFrameRect(dc, r, GetSkinColorSelection(), width);
   else if (m_nHovered)
     // Translucent outline, blended by hand: selection colour at alpha 100 over the frame colour.
     MediaFrameRect(dc, r,
-                   RGB((GetRValue(kMediaSelection) * 100 + GetRValue(kMediaItemFrame) * 155) / 255,
-                       (GetGValue(kMediaSelection) * 100 + GetGValue(kMediaItemFrame) * 155) / 255,
-                       (GetBValue(kMediaSelection) * 100 + GetBValue(kMediaItemFrame) * 155) / 255),
+                   RGB((GetRValue(GetSkinColorSelection()) * 100 + GetRValue(GetSkinColorMediaItemFrame()) * 155) / 255,
+                       (GetGValue(GetSkinColorSelection()) * 100 + GetGValue(GetSkinColorMediaItemFrame()) * 155) / 255,
+                       (GetBValue(GetSkinColorSelection()) * 100 + GetBValue(GetSkinColorMediaItemFrame()) * 155) / 255),
                    width);
 }
 
 void CMediaInfo::DrawListBackground(HDC dc, int scrollPos) {
   RECT r = MediaShifted(m_rcListRowBk, scrollPos);
-  MediaFillRect(dc, r, kMediaPaneBk);
+  MediaFillRect(dc, r, GetSkinColorLibraryPaneBk());
   RECT line = r;
   line.top = r.bottom - CDpiScale::ScaleY(1);
-  MediaFillRect(dc, line, kMediaSeparator);
+  MediaFillRect(dc, line, GetSkinColorSeparator());
 }
 
 void CMediaInfo::DrawListHighlight(HDC dc, int scrollPos) {
   RECT r = MediaShifted(m_rcListRowBk, scrollPos);
   InflateRect(&r, -1, -1);
   if (m_nSelected)
-    MediaFillRect(dc, r, kMediaItemBk);
+    MediaFillRect(dc, r, GetSkinColorMediaItemBk());
   else if (m_nHovered)
-    MediaFillRect(dc, r, kMediaItemHoverBk);
+    MediaFillRect(dc, r, GetSkinColor43());
 }
 
 void CMediaInfo::DrawListName(HDC dc, int scrollPos) {
-  MediaDrawText(dc, m_strFileName, MediaShifted(m_rcListName, scrollPos), kMediaItemText, kMediaNameFormat);
+  MediaDrawText(dc, m_strFileName, MediaShifted(m_rcListName, scrollPos), GetSkinColorMediaItemText(), kMediaNameFormat);
 }
 
 int CMediaInfo::GetCountBadgeWidth(int count) {
@@ -224,10 +217,10 @@ void CMediaInfo::DrawCountBadge(HDC dc, const RECT& rect, int count) {
   RECT origin = rect;
   OffsetRect(&origin, -rect.left, -rect.top);
   RECT badge{origin.right - width, origin.bottom - CDpiScale::ScaleY(20), origin.right, origin.bottom};
-  MediaFillRect(dc, badge, kMediaSelection);
+  MediaFillRect(dc, badge, GetSkinColorSelection());
   CString text;
   text.Format(u"%d", count);
-  MediaDrawText(dc, text, badge, kMediaItemText, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  MediaDrawText(dc, text, badge, GetSkinColorMediaItemText(), DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
 void CMediaInfo::ComposeThumbnailItem(HDC dc, int scrollPos, void (*drawPicture)(CMediaInfo*, HDC, int)) {
@@ -249,22 +242,22 @@ void CMediaInfo::ComposeDragImage(HDC dc, int viewFlag, int itemCount, int frame
   if (viewFlag) {
     RECT r = m_rcScrolledItemFrame;
     OffsetRect(&r, -r.left, -r.top);
-    MediaFillRect(dc, r, kMediaItemFrame);
+    MediaFillRect(dc, r, GetSkinColorMediaItemFrame());
     RECT name = m_rcThumbName;
     OffsetRect(&name, -m_rcThumbItem.left, -m_rcThumbItem.top);
-    MediaDrawText(dc, m_strFileName, name, kMediaItemText, kMediaNameFormat);
-    MediaFrameRect(dc, r, kMediaSelection, CDpiScale::ScaleX(framePen));
+    MediaDrawText(dc, m_strFileName, name, GetSkinColorMediaItemText(), kMediaNameFormat);
+    MediaFrameRect(dc, r, GetSkinColorSelection(), CDpiScale::ScaleX(framePen));
     DrawCountBadge(dc, m_rcScrolledItemFrame, itemCount);
   } else {
     RECT r = m_rcScrolledListRow;
     OffsetRect(&r, -r.left, -r.top);
-    MediaFillRect(dc, r, kMediaPaneBk);
+    MediaFillRect(dc, r, GetSkinColorLibraryPaneBk());
     RECT inner = r;
     InflateRect(&inner, -1, -1);
-    MediaFillRect(dc, inner, kMediaItemBk);
+    MediaFillRect(dc, inner, GetSkinColorMediaItemBk());
     RECT name = m_rcListName;
     OffsetRect(&name, -m_rcListRow.left, -m_rcListRow.top);
-    MediaDrawText(dc, m_strFileName, name, kMediaItemText, kMediaNameFormat);
+    MediaDrawText(dc, m_strFileName, name, GetSkinColorMediaItemText(), kMediaNameFormat);
     DrawCountBadge(dc, m_rcScrolledListRow, itemCount);
   }
 }
