@@ -75,7 +75,8 @@ CDIBHandle TransitionCopy(const CDIBHandle& source) {
   CDIBHandle out;
   if (source.IsNull() || source->GetBitCount() != 32)
     return out;
-  CDIBFactory::GetInstance()->CopyDIB(out, source);
+  if (CDIBFactoryRef factory = CDIBFactory::GetInstance())
+    factory->CopyDIB(out, source);
   return out;
 }
 }  // namespace

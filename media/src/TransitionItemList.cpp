@@ -10,8 +10,9 @@ CTransitionItemList* g_transitionList = nullptr;
 
 CDIBHandle TransitionListFromSkin(SKINIMAGE* image) {
   CDIBHandle out;
-  if (image != nullptr && image->bitmap != nullptr)
-    CDIBFactory::GetInstance()->CreateFromHBITMAP(out, image->bitmap);
+  CDIBFactoryRef factory = CDIBFactory::GetInstance();
+  if (factory && image != nullptr && image->bitmap != nullptr)
+    factory->CreateFromHBITMAP(out, image->bitmap);
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include "VideoInfo.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -27,6 +28,57 @@ SIZE VideoFitSize(int w, int h, SIZE box) {
   double scale = std::min(double(box.cx) / w, double(box.cy) / h);
   return SIZE{std::max(1, int(std::lround(w * scale))), std::max(1, int(std::lround(h * scale)))};
 }
+// A plain bottom-up 32-bit DIB section holding a copy of the picture.
+HBITMAP VideoMakeBitmap(const CDIBHandle& dib) {
+  if (dib.IsNull() || dib->GetBitCount() != 32)
+    return nullptr;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = dib->GetWidth();
+  info.bmiHeader.biHeight = dib->GetHeight();
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap == nullptr || bits == nullptr)
+    return bitmap;
+  size_t row = size_t(dib->GetWidth()) * 4;
+  for (int r = 0; r < dib->GetHeight(); ++r)
+    std::memcpy(static_cast<BYTE*>(bits) + size_t(r) * row, dib->GetScanLine(r), row);
+  return bitmap;
+}
+
+// Bilinear enlargement of a 32-bit picture, for fits that must grow it.
+CDIBHandle VideoEnlarge(const CDIBHandle& image, SIZE size) {
+  CDIBHandle out;
+  CDIBFactoryRef factory = CDIBFactory::GetInstance();
+  if (!factory || image->GetBitCount() != 32)
+    return out;
+  factory->GetDIB(out, size.cx, size.cy, 32);
+  if (out.IsNull())
+    return out;
+  int sw = image->GetWidth(), sh = image->GetHeight();
+  for (int r = 0; r < size.cy; ++r) {
+    double sy = std::clamp((r + 0.5) * sh / size.cy - 0.5, 0.0, sh - 1.0);
+    int y0 = int(sy), y1 = std::min(y0 + 1, sh - 1);
+    double fy = sy - y0;
+    const BYTE* a = image->GetScanLine(y0);
+    const BYTE* b = image->GetScanLine(y1);
+    BYTE* d = out->GetScanLine(r);
+    for (int x = 0; x < size.cx; ++x) {
+      double sx = std::clamp((x + 0.5) * sw / size.cx - 0.5, 0.0, sw - 1.0);
+      int x0 = int(sx), x1 = std::min(x0 + 1, sw - 1);
+      double fx = sx - x0;
+      for (int c = 0; c < 4; ++c) {
+        double top = a[x0 * 4 + c] * (1 - fx) + a[x1 * 4 + c] * fx;
+        double bottom = b[x0 * 4 + c] * (1 - fx) + b[x1 * 4 + c] * fx;
+        d[x * 4 + c] = BYTE(std::lround(top * (1 - fy) + bottom * fy));
+      }
+    }
+  }
+  return out;
+}
 }  // namespace
 
 CDIBHandle FitDIBInto(const CDIBHandle& image, SIZE box, bool allowUpscale) {
@@ -39,7 +91,10 @@ CDIBHandle FitDIBInto(const CDIBHandle& image, SIZE box, bool allowUpscale) {
     return image;
   if (!allowUpscale && w <= box.cx && h <= box.cy)
     return image;
-  return ResizeDIB(image, VideoFitSize(w, h, box), 0);
+  SIZE size = VideoFitSize(w, h, box);
+  if (size.cx > w || size.cy > h)
+    return VideoEnlarge(image, size);
+  return ResizeDIB(image, size, 0);
 }
 
 CDIBHandle DecodeEngineFrameToDIB(QELVE::QELVEPicture* picture, SIZE box) {
@@ -51,7 +106,11 @@ CDIBHandle DecodeEngineFrameToDIB(QELVE::QELVEPicture* picture, SIZE box) {
   if (w <= 0 || h <= 0 || bits == nullptr || (bpp != 24 && bpp != 32) || stride < (w * bpp + 7) / 8)
     return CDIBHandle();
   CDIBHandle dib;
-  CDIBFactory::GetInstance()->GetDIB(dib, w, h, bpp);
+  // The application makes the image factory at start-up; without one there is no picture.
+  CDIBFactoryRef factory = CDIBFactory::GetInstance();
+  if (!factory)
+    return dib;
+  factory->GetDIB(dib, w, h, bpp);
   if (dib.IsNull())
     return dib;
   size_t rowBytes = size_t(w) * (bpp / 8);
@@ -146,8 +205,7 @@ bool CVideoInfo::Validate(int refresh) {
         CDIBHandle turned = RotateDIB90(thumbnail, int(angle));
         if (!turned.IsNull()) {
           CDIBHandle fitted = FitDIBInto(turned, box, true);
-          if (!fitted.IsNull())
-            thumbnail = fitted;
+          thumbnail = fitted.IsNull() ? turned : fitted;
         }
       }
     }
@@ -155,7 +213,7 @@ bool CVideoInfo::Validate(int refresh) {
   m_thumbnail = thumbnail;
   if (m_hThumbnail != nullptr)
     DeleteObject(m_hThumbnail);
-  m_hThumbnail = m_thumbnail->CreateHBITMAP();
+  m_hThumbnail = VideoMakeBitmap(m_thumbnail);
   if (m_idSource) {
     if (std::shared_ptr<IMediaFrameCache> cache = m_idSource->frameCache.lock())
       cache->PutFrame(MakeFrameCacheKey(m_nMediaId, CTimeStamp(0, 0, 30)), m_thumbnail);
