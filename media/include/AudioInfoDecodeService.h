@@ -43,4 +43,5 @@ class CAudioInfoDecodeService : public QELVE::QELVETranscoderCallback {
   std::thread m_worker;
   std::atomic<int32_t> m_nStop{1};
   CCountingSemaphore m_lock;
+  std::atomic<bool> m_bStarted{false};
 };

@@ -53,4 +53,5 @@ class CMediaDecodeQueue {
   std::atomic<int32_t> m_nStop{1};
   CCountingSemaphore m_lock;
   CMediaInfoManager* m_pOwner = nullptr;
+  std::atomic<bool> m_bStarted{false};
 };

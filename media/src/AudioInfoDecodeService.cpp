@@ -11,13 +11,14 @@ CAudioInfoDecodeService::~CAudioInfoDecodeService() {
 void CAudioInfoDecodeService::Start() {
   if (m_worker.joinable())
     return;
+  m_bStarted = true;
   m_nStop = 0;
   m_worker = std::thread([this] { Run(); });
   m_lock.Release();
 }
 
 void CAudioInfoDecodeService::Enqueue(const CRefHandle<CAudioInfo>& item) {
-  if (!item || m_nStop)
+  if (!item || m_nStop || !m_bStarted)
     return;
   if (!m_lock.Wait())
     return;
@@ -31,7 +32,8 @@ void CAudioInfoDecodeService::Enqueue(const CRefHandle<CAudioInfo>& item) {
 }
 
 size_t CAudioInfoDecodeService::GetQueuedCount() {
-  if (!m_lock.Wait())
+  // The lock is created taken: before the start nothing may wait for it.
+  if (!m_bStarted || !m_lock.Wait())
     return 0;
   size_t count = m_queue.size();
   m_lock.Release();

@@ -20,6 +20,7 @@ void CMediaDecodeQueue::Start(CMediaInfoManager* owner) {
   if (m_worker.joinable())
     return;
   m_pOwner = owner;
+  m_bStarted = true;
   m_nStop = 0;
   m_worker = std::thread([this] { Run(); });
   m_nEnabled = 1;
@@ -37,7 +38,8 @@ void CMediaDecodeQueue::Enqueue(CMediaInfo* item, int32_t priority) {
 }
 
 void CMediaDecodeQueue::EnqueueItems(const std::vector<CRefHandle<CMediaInfo>>& items) {
-  if (!m_lock.Wait())
+  // The lock is created taken: before the start nothing may wait for it.
+  if (!m_bStarted || !m_lock.Wait())
     return;
   for (const CRefHandle<CMediaInfo>& item : items)
     if (item && !item->GetCheckedFlag() && item->GetState() == CMediaInfo::StateNew)
@@ -48,7 +50,7 @@ void CMediaDecodeQueue::EnqueueItems(const std::vector<CRefHandle<CMediaInfo>>& 
 void CMediaDecodeQueue::Reprioritize(const std::vector<CRefHandle<CMediaInfo>>& items, int32_t from, int32_t to) {
   if (from < 0 || from > 1 || to < 0 || to > 1)
     return;
-  if (!m_lock.Wait())
+  if (!m_bStarted || !m_lock.Wait())
     return;
   if (m_nEnabled) {
     for (const CRefHandle<CMediaInfo>& item : items) {
@@ -69,7 +71,7 @@ void CMediaDecodeQueue::Reprioritize(const std::vector<CRefHandle<CMediaInfo>>& 
 }
 
 void CMediaDecodeQueue::RemoveItems(const std::vector<CRefHandle<CMediaInfo>>& items) {
-  if (!m_lock.Wait())
+  if (!m_bStarted || !m_lock.Wait())
     return;
   if (m_nEnabled) {
     for (const CRefHandle<CMediaInfo>& item : items) {
@@ -97,7 +99,7 @@ void CMediaDecodeQueue::RemoveItems(const std::vector<CRefHandle<CMediaInfo>>& i
 
 std::vector<int32_t> CMediaDecodeQueue::GetQueuedIds(int32_t list) {
   std::vector<int32_t> ids;
-  if (list < 0 || list > 1 || !m_lock.Wait())
+  if (list < 0 || list > 1 || !m_bStarted || !m_lock.Wait())
     return ids;
   for (CItemList::Node* node = m_lists[list].GetOldest(); node != nullptr; node = node->newer)
     ids.push_back(EntryOf(node)->mediaId);
