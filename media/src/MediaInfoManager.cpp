@@ -320,7 +320,7 @@ bool CMediaInfoManager::UpdateMissingFiles(int32_t removal) {
   bool changed = false;
   for (const CRefHandle<CMediaInfo>& item : m_items) {
     if (removal) {
-      if (item->GetCheckedFlag() && !item->FileExists()) {
+      if (item->GetCheckedFlag() && item->GetState() != CMediaInfo::StateMissing && !item->FileExists()) {
         item->SetState(CMediaInfo::StateMissing);
         changed = true;
       }
