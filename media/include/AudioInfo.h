@@ -25,7 +25,8 @@ class CAudioInfo : public CMediaInfo {
   void RenderDragImage(HDC dc, int viewFlag, int itemCount) override;
   bool Probe() override;
   bool Validate(int refresh) override;
-  HBITMAP GetThumbnail() override { return nullptr; }
+  // The theme's default audio picture (owned by the theme).
+  HBITMAP GetThumbnail() override;
   CString GetInfoText() override;
   void DrawThumbnailItem(HDC dc, int scrollPos) override;
   void DrawListItem(HDC dc, int scrollPos) override;
@@ -49,6 +50,8 @@ class CAudioInfo : public CMediaInfo {
   static CString GetFailedInfoText(int32_t state, const CString& fileName);
 
  private:
+  static void DrawAudioPicture(CMediaInfo* item, HDC dc, int scrollPos);
+
   std::vector<uint32_t> m_levels;
   int32_t m_nSampleRate = 0;
   int32_t m_nBitRate = 0;

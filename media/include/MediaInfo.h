@@ -14,6 +14,8 @@
 #include "afx.h"
 #include "windows.h"
 
+struct SKINIMAGE;
+
 // (context, text, integer percentage); supplied by the project loader.
 typedef void (*MediaLoadProgressCallback)(void* context, LPCWSTR text, int percent);
 
@@ -104,6 +106,13 @@ class CMediaInfo : public IDragDropRender {
 
   // Drawing helpers; each shifts its rectangle up by the scroll position.
   void DrawThumbnailBackground(HDC dc, int scrollPos);
+  void DrawMissingOverlay(HDC dc, int scrollPos);
+  // For a drag image the picture area is moved to the origin and shifted by offset both ways.
+  void DrawUnreadablePicture(HDC dc, int dragImage, int offset);
+  void DrawThumbnailIcon(HDC dc, int scrollPos, const SKINIMAGE* icon);
+  void DrawListIcon(HDC dc, int scrollPos, const SKINIMAGE* icon);
+  // The first state of a skin image (a strip of states) with its per-pixel alpha.
+  static void DrawSkinImage(HDC dc, const SKINIMAGE* image, int x, int y);
   void DrawThumbnailName(HDC dc, int scrollPos);
   void DrawThumbnailFrame(HDC dc, int scrollPos);
   void DrawListBackground(HDC dc, int scrollPos);
@@ -116,10 +125,11 @@ class CMediaInfo : public IDragDropRender {
  protected:
   // The kinds' common drawing order of the thumbnail and list cells; drawPicture paints the
   // kind's own picture (state 5).
-  void ComposeThumbnailItem(HDC dc, int scrollPos, void (*drawPicture)(CMediaInfo*, HDC, int));
-  void ComposeListItem(HDC dc, int scrollPos);
+  void ComposeThumbnailItem(HDC dc, int scrollPos, void (*drawPicture)(CMediaInfo*, HDC, int),
+                            const SKINIMAGE* icon);
+  void ComposeListItem(HDC dc, int scrollPos, const SKINIMAGE* icon);
   // Shared drag image: the cell or row moved to the origin with the name and the count badge.
-  void ComposeDragImage(HDC dc, int viewFlag, int itemCount, int framePen);
+  void ComposeDragImage(HDC dc, int viewFlag, int itemCount, int framePen, const SKINIMAGE* icon);
 
   int32_t m_nMediaId = -1;
   CString m_strFullPath;

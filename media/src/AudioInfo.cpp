@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "MediaEngine.h"
+#include "SkinImage.h"
+#include "SkinTables.h"
 #include "TextHelpers.h"
 
 namespace {
@@ -143,8 +145,26 @@ CString CAudioInfo::GetInfoText() {
   return text;
 }
 
-void CAudioInfo::DrawThumbnailItem(HDC dc, int scrollPos) { ComposeThumbnailItem(dc, scrollPos, nullptr); }
+HBITMAP CAudioInfo::GetThumbnail() {
+  const SKINIMAGE* image = GetSkinImageAudioThumnailDefault();
+  return image != nullptr ? image->bitmap : nullptr;
+}
 
-void CAudioInfo::DrawListItem(HDC dc, int scrollPos) { ComposeListItem(dc, scrollPos); }
+void CAudioInfo::DrawAudioPicture(CMediaInfo* item, HDC dc, int scrollPos) {
+  const SKINIMAGE* image = GetSkinImageAudioThumnailDefault();
+  if (image == nullptr)
+    return;
+  RECT area = item->GetPictureArea();
+  OffsetRect(&area, 0, -scrollPos);
+  DrawSkinImage(dc, image, (area.left + area.right - image->width) / 2, (area.top + area.bottom - image->height) / 2);
+}
 
-void CAudioInfo::RenderDragImage(HDC dc, int viewFlag, int itemCount) { ComposeDragImage(dc, viewFlag, itemCount, 1); }
+void CAudioInfo::DrawThumbnailItem(HDC dc, int scrollPos) {
+  ComposeThumbnailItem(dc, scrollPos, DrawAudioPicture, GetSkinImageThumbnailAudio());
+}
+
+void CAudioInfo::DrawListItem(HDC dc, int scrollPos) { ComposeListItem(dc, scrollPos, GetSkinImageThumbnailAudio()); }
+
+void CAudioInfo::RenderDragImage(HDC dc, int viewFlag, int itemCount) {
+  ComposeDragImage(dc, viewFlag, itemCount, 1, GetSkinImageThumbnailAudio());
+}

@@ -6,6 +6,7 @@
 #include "DpiScale.h"
 #include "MediaEngine.h"
 #include "Shlwapi.h"
+#include "SkinImage.h"
 #include "SkinTables.h"
 #include "TextHelpers.h"
 
@@ -163,6 +164,50 @@ void CMediaInfo::DrawThumbnailBackground(HDC dc, int scrollPos) {
   MediaFillRect(dc, r, GetSkinColorMediaItemFrame());
 }
 
+void CMediaInfo::DrawSkinImage(HDC dc, const SKINIMAGE* image, int x, int y) {
+  if (image == nullptr || image->bitmap == nullptr)
+    return;
+  int states = std::max(1, image->stateCount);
+  int w = image->horizontal ? image->width / states : image->width;
+  int h = image->horizontal ? image->height : image->height / states;
+  HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(memory, image->bitmap);
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  AlphaBlend(dc, x, y, w, h, memory, 0, 0, w, h, blend);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+}
+
+void CMediaInfo::DrawMissingOverlay(HDC dc, int scrollPos) {
+  RECT area = MediaShifted(m_rcPicture, scrollPos);
+  if (const SKINIMAGE* image = GetSkinImageMissingMedia())
+    DrawSkinImage(dc, image, (area.left + area.right - image->width) / 2, (area.top + area.bottom - image->height) / 2);
+  CString text = m_nState == StateMissing ? GetMediaText(u"MediaInfo", u"IDS_MEDIA_INFO_MISSING", u"Missing")
+                                          : GetMediaText(u"MediaInfo", u"IDS_MEDIA_INFO_INVALID", u"Invalid");
+  MediaDrawText(dc, text, area, GetSkinColorMediaItemText(),
+                DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+}
+
+void CMediaInfo::DrawUnreadablePicture(HDC dc, int dragImage, int offset) {
+  RECT area = m_rcPicture;
+  if (dragImage)
+    OffsetRect(&area, offset - m_rcThumbItem.left, offset - m_rcThumbItem.top);
+  else
+    OffsetRect(&area, 0, -offset);
+  if (const SKINIMAGE* image = GetSkinImageInvalidMedia())
+    DrawSkinImage(dc, image, (area.left + area.right - image->width) / 2, (area.top + area.bottom - image->height) / 2);
+}
+
+void CMediaInfo::DrawThumbnailIcon(HDC dc, int scrollPos, const SKINIMAGE* icon) {
+  RECT r = MediaShifted(m_rcThumbIcon, scrollPos);
+  DrawSkinImage(dc, icon, r.left, r.top);
+}
+
+void CMediaInfo::DrawListIcon(HDC dc, int scrollPos, const SKINIMAGE* icon) {
+  RECT r = MediaShifted(m_rcListIcon, scrollPos);
+  DrawSkinImage(dc, icon, r.left, r.top);
+}
+
 void CMediaInfo::DrawThumbnailName(HDC dc, int scrollPos) {
   MediaDrawText(dc, m_strFileName, MediaShifted(m_rcThumbName, scrollPos), GetSkinColorMediaItemText(), kMediaNameFormat);
 }
@@ -223,26 +268,41 @@ void CMediaInfo::DrawCountBadge(HDC dc, const RECT& rect, int count) {
   MediaDrawText(dc, text, badge, GetSkinColorMediaItemText(), DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
-void CMediaInfo::ComposeThumbnailItem(HDC dc, int scrollPos, void (*drawPicture)(CMediaInfo*, HDC, int)) {
+void CMediaInfo::ComposeThumbnailItem(HDC dc, int scrollPos, void (*drawPicture)(CMediaInfo*, HDC, int),
+                                      const SKINIMAGE* icon) {
   DrawThumbnailBackground(dc, scrollPos);
-  if (m_nChecked && m_nState == StateReady && drawPicture != nullptr)
-    drawPicture(this, dc, scrollPos);
+  if (m_nChecked) {
+    if (m_nState == StateMissing || m_nState == StateUnsupported)
+      DrawMissingOverlay(dc, scrollPos);
+    else if (m_nState == StateUnreadable)
+      DrawUnreadablePicture(dc, 0, scrollPos);
+    else if (m_nState == StateReady && drawPicture != nullptr)
+      drawPicture(this, dc, scrollPos);
+  }
+  DrawThumbnailIcon(dc, scrollPos, icon);
   DrawThumbnailName(dc, scrollPos);
   if (m_nSelected || m_nHovered)
     DrawThumbnailFrame(dc, scrollPos);
 }
 
-void CMediaInfo::ComposeListItem(HDC dc, int scrollPos) {
+void CMediaInfo::ComposeListItem(HDC dc, int scrollPos, const SKINIMAGE* icon) {
   DrawListBackground(dc, scrollPos);
   DrawListHighlight(dc, scrollPos);
+  DrawListIcon(dc, scrollPos, icon);
   DrawListName(dc, scrollPos);
 }
 
-void CMediaInfo::ComposeDragImage(HDC dc, int viewFlag, int itemCount, int framePen) {
+void CMediaInfo::ComposeDragImage(HDC dc, int viewFlag, int itemCount, int framePen, const SKINIMAGE* icon) {
   if (viewFlag) {
     RECT r = m_rcScrolledItemFrame;
     OffsetRect(&r, -r.left, -r.top);
     MediaFillRect(dc, r, GetSkinColorMediaItemFrame());
+    int one = CDpiScale::ScaleX(1);
+    if (m_nChecked && (m_nState == StateUnreadable || m_nState == StateUnsupported))
+      DrawUnreadablePicture(dc, 1, one);
+    RECT iconRect = m_rcThumbIcon;
+    OffsetRect(&iconRect, one - m_rcThumbItem.left, one - m_rcThumbItem.top);
+    DrawSkinImage(dc, icon, iconRect.left, iconRect.top);
     RECT name = m_rcThumbName;
     OffsetRect(&name, -m_rcThumbItem.left, -m_rcThumbItem.top);
     MediaDrawText(dc, m_strFileName, name, GetSkinColorMediaItemText(), kMediaNameFormat);
@@ -255,6 +315,11 @@ void CMediaInfo::ComposeDragImage(HDC dc, int viewFlag, int itemCount, int frame
     RECT inner = r;
     InflateRect(&inner, -1, -1);
     MediaFillRect(dc, inner, GetSkinColorMediaItemBk());
+    if (icon != nullptr) {
+      int states = std::max(1, icon->stateCount);
+      int h = icon->horizontal ? icon->height : icon->height / states;
+      DrawSkinImage(dc, icon, CDpiScale::ScaleX(12), (r.bottom - h) / 2);
+    }
     RECT name = m_rcListName;
     OffsetRect(&name, -m_rcListRow.left, -m_rcListRow.top);
     MediaDrawText(dc, m_strFileName, name, GetSkinColorMediaItemText(), kMediaNameFormat);

@@ -10,6 +10,8 @@
 #include "DibResize.h"
 #include "DpiScale.h"
 #include "MediaEngine.h"
+#include "SkinImage.h"
+#include "SkinTables.h"
 #include "TextHelpers.h"
 
 namespace {
@@ -259,8 +261,12 @@ void CVideoInfo::DrawVideoPicture(CMediaInfo* item, HDC dc, int scrollPos) {
   DeleteDC(memory);
 }
 
-void CVideoInfo::DrawThumbnailItem(HDC dc, int scrollPos) { ComposeThumbnailItem(dc, scrollPos, DrawVideoPicture); }
+void CVideoInfo::DrawThumbnailItem(HDC dc, int scrollPos) {
+  ComposeThumbnailItem(dc, scrollPos, DrawVideoPicture, GetSkinImageThumbnailVideo());
+}
 
-void CVideoInfo::DrawListItem(HDC dc, int scrollPos) { ComposeListItem(dc, scrollPos); }
+void CVideoInfo::DrawListItem(HDC dc, int scrollPos) { ComposeListItem(dc, scrollPos, GetSkinImageThumbnailVideo()); }
 
-void CVideoInfo::RenderDragImage(HDC dc, int viewFlag, int itemCount) { ComposeDragImage(dc, viewFlag, itemCount, 2); }
+void CVideoInfo::RenderDragImage(HDC dc, int viewFlag, int itemCount) {
+  ComposeDragImage(dc, viewFlag, itemCount, 2, GetSkinImageThumbnailVideo());
+}

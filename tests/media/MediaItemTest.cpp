@@ -11,6 +11,7 @@
 #include "MediaFrameCache.h"
 #include "MediaInfoManager.h"
 #include "MediaTestFiles.h"
+#include "SkinTables.h"
 #include "TextHelpers.h"
 #include "TimeStamp.h"
 #include "VideoInfo.h"
@@ -328,4 +329,66 @@ TEST(MediaItemTest, CountBadgeOnlyForSeveralItems) {
   EXPECT_EQ(CMediaInfo::GetCountBadgeWidth(2), 20);
   EXPECT_EQ(CMediaInfo::GetCountBadgeWidth(999), 20);
   EXPECT_EQ(CMediaInfo::GetCountBadgeWidth(1000), 27);
+}
+
+namespace {
+// A 100 x 100 32-bit memory surface.
+struct ItemCanvas {
+  ItemCanvas() {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 100;
+    info.bmiHeader.biHeight = 100;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    dc = CreateCompatibleDC(nullptr);
+    old = SelectObject(dc, bitmap);
+  }
+  ~ItemCanvas() {
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+  HBITMAP bitmap;
+  HDC dc;
+  HGDIOBJ old;
+};
+}  // namespace
+
+TEST(MediaItemTest, ThumbnailFrameAndBadgeColours) {
+  CAudioInfo item(u"/x/a.wav");
+  item.SetThumbnailItemRect(RECT{10, 10, 90, 90});
+  item.SetScrolledItemFrame(RECT{0, 0, 60, 50});
+  struct FrameCase {
+    int selected, hovered;
+    COLORREF edge;
+  } cases[] = {
+      {1, 1, RGB(121, 187, 250)},
+      {1, 0, GetSkinColorSelection()},
+  };
+  for (const FrameCase& c : cases) {
+    ItemCanvas canvas;
+    item.SetSelected(c.selected);
+    item.SetHovered(c.hovered);
+    item.DrawThumbnailItem(canvas.dc, 0);
+    EXPECT_EQ(GetPixel(canvas.dc, 10, 50), c.edge);
+    EXPECT_NE(GetPixel(canvas.dc, 50, 50), c.edge);  // an outline, no fill
+  }
+  ItemCanvas hovered;
+  item.SetSelected(0);
+  item.SetHovered(1);
+  item.DrawThumbnailItem(hovered.dc, 0);
+  COLORREF translucent = GetPixel(hovered.dc, 10, 50);
+  EXPECT_NE(translucent, GetSkinColorSelection());
+  EXPECT_NE(translucent, GetSkinColorMediaItemFrame());
+
+  ItemCanvas one, two;
+  item.RenderDragImage(one.dc, 1, 1);
+  item.RenderDragImage(two.dc, 1, 2);
+  // The badge: 20 x 20 at the bottom-right corner of the 60 x 50 drag image.
+  EXPECT_NE(GetPixel(one.dc, 42, 33), GetSkinColorSelection());
+  EXPECT_EQ(GetPixel(two.dc, 42, 33), GetSkinColorSelection());
+  EXPECT_NE(GetPixel(two.dc, 38, 33), GetSkinColorSelection());
 }

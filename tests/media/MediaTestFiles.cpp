@@ -14,6 +14,7 @@
 #include "DibFactory.h"
 #include "MediaInfoManager.h"
 #include "QelVideoEngine.h"
+#include "SkinLoader.h"
 #include "TimeStamp.h"
 
 namespace mediatest {
@@ -139,10 +140,13 @@ const std::string& MediaTestMake(std::string& cache, const char* name, bool (*ma
   return cache;
 }
 
-// The image factory that the application makes at start-up.
+// The image factory and theme colours that the application makes at start-up.
 class MediaTestEnvironment : public testing::Environment {
  public:
-  void SetUp() override { CDIBFactory::CreateInstance(); }
+  void SetUp() override {
+    CDIBFactory::CreateInstance();
+    InitSkinColors();  // the dark theme's colours
+  }
 };
 const testing::Environment* const g_mediaTestEnvironment = testing::AddGlobalTestEnvironment(new MediaTestEnvironment);
 
