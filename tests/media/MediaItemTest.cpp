@@ -287,6 +287,17 @@ TEST(MediaItemTest, RotatedVideoThumbnailStandsUpright) {
   EXPECT_NEAR(std::max(top, bottom), kLightLevel, 10);
 }
 
+TEST(MediaItemTest, RotationOffTheRightAnglesKeepsTheThumbnail) {
+  ASSERT_FALSE(SkewedVideo().empty());
+  CVideoInfo item(Wide(SkewedVideo()));
+  ASSERT_TRUE(item.Probe());
+  ASSERT_TRUE(item.Validate(0));
+  EXPECT_TRUE(item.GetRotation() == 45 || item.GetRotation() == 315) << item.GetRotation();
+  EXPECT_EQ(item.GetThumbnailWidth(), kVideoWidth);
+  EXPECT_EQ(item.GetThumbnailHeight(), kVideoHeight);
+  EXPECT_NEAR(ItemGrey(item.GetThumbnailDIB(), kVideoWidth / 4, kVideoHeight / 2), kDarkLevel, 8);
+}
+
 TEST(MediaItemTest, JsonFormAndItsConversionErrors) {
   CAudioInfo item(Wide(ToneWav()));
   ASSERT_TRUE(item.Probe());

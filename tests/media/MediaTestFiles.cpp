@@ -110,8 +110,8 @@ std::string MediaTestRead(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Writes a quarter-turn display matrix into the first track header of an MP4 file.
-bool MediaTestRotate(const std::string& path) {
+// Writes a display matrix turning by the angle into the first track header of an MP4 file.
+bool MediaTestRotate(const std::string& path, double degrees) {
   std::string bytes = MediaTestRead(path);
   size_t at = bytes.find("tkhd");
   if (at == std::string::npos)
@@ -120,7 +120,9 @@ bool MediaTestRotate(const std::string& path) {
   size_t matrix = box + (bytes[box] == 1 ? 4 + 8 + 8 + 4 + 4 + 8 : 4 + 4 + 4 + 4 + 4 + 4) + 8 + 8;
   if (matrix + 36 > bytes.size())
     return false;
-  const uint32_t values[9] = {0, 0x10000, 0, 0xFFFF0000u, 0, 0, 0, 0, 0x40000000};
+  double c = std::cos(degrees * M_PI / 180), s = std::sin(degrees * M_PI / 180);
+  auto fixed = [](double v) { return uint32_t(int32_t(std::lround(v * 65536))); };
+  const uint32_t values[9] = {fixed(c), fixed(s), 0, fixed(-s), fixed(c), 0, 0, 0, 0x40000000};
   for (int i = 0; i < 9; ++i)
     for (int b = 0; b < 4; ++b)
       bytes[matrix + size_t(i) * 4 + size_t(b)] = char((values[i] >> (24 - 8 * b)) & 0xFF);
@@ -150,7 +152,7 @@ class MediaTestEnvironment : public testing::Environment {
 };
 const testing::Environment* const g_mediaTestEnvironment = testing::AddGlobalTestEnvironment(new MediaTestEnvironment);
 
-std::string g_videoOnly, g_videoAudio, g_tone, g_rotated, g_truncated;
+std::string g_videoOnly, g_videoAudio, g_tone, g_rotated, g_skewed, g_truncated;
 }  // namespace
 
 std::string Folder() {
@@ -204,7 +206,12 @@ const std::string& VideoWithAudio() {
 
 const std::string& RotatedVideo() {
   return MediaTestMake(g_rotated, "rotated.mp4",
-                       [](const std::string& p) { return MediaTestWriteVideo(p) && MediaTestRotate(p); });
+                       [](const std::string& p) { return MediaTestWriteVideo(p) && MediaTestRotate(p, 90); });
+}
+
+const std::string& SkewedVideo() {
+  return MediaTestMake(g_skewed, "skewed.mp4",
+                       [](const std::string& p) { return MediaTestWriteVideo(p) && MediaTestRotate(p, 45); });
 }
 
 const std::string& TruncatedVideo() {

@@ -23,6 +23,8 @@ const std::string& VideoOnly();
 const std::string& VideoWithAudio();
 const std::string& ToneWav();
 const std::string& RotatedVideo();
+// A video whose track says it is turned by 45 degrees.
+const std::string& SkewedVideo();
 const std::string& TruncatedVideo();
 // A file of the given bytes.
 std::string WriteFile(const std::string& name, const std::string& bytes);
