@@ -11,7 +11,7 @@
 #include "QelVideoEngine.h"
 #include "RefHandle.h"
 
-class CAudioInfoDecodeService : public QELVE::QELVETranscoderCallback {
+class CAudioInfoDecodeService final : public QELVE::QELVETranscoderCallback {
  public:
   struct Request {
     CRefHandle<CAudioInfo> item;

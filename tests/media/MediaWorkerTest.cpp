@@ -17,7 +17,7 @@ namespace {
 
 // Passes everything to the real engine but the waveform decode, which appends one level per
 // round until the callback says stop or the test lets it finish.
-class WorkerBlockingEngine : public QELVE::IQELVideoEngine {
+class WorkerBlockingEngine final : public QELVE::IQELVideoEngine {
  public:
   explicit WorkerBlockingEngine(QELVE::IQELVideoEngine* real) : m_real(real) {}
   QELVE::QELVETranscoder* GetTranscoder() override { return m_real->GetTranscoder(); }
