@@ -68,8 +68,9 @@ class CMediaInfoManager {
   int32_t GetCount(int32_t selectedOnly);
   CRefHandle<CMediaInfo> GetItemAt(int32_t index);
   void GetSelectedItems(CMediaInfoVector& out);
-  // Callers that are not the UI thread use FindByIdLocked.
+  // The look-ups take the list lock: never call them while holding it.
   CRefHandle<CMediaInfo> FindById(int32_t mediaId);
+  // The decode worker's look-up (the same, under the list lock).
   CRefHandle<CMediaInfo> FindByIdLocked(int32_t mediaId);
   CMediaInfo* FindByPath(const CString& path);
   bool ContainsPath(const CString& path);

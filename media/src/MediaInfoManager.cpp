@@ -288,30 +288,36 @@ CRefHandle<CMediaInfo> CMediaInfoManager::FindByIdUnlocked(int32_t mediaId) {
   return CRefHandle<CMediaInfo>();
 }
 
-CRefHandle<CMediaInfo> CMediaInfoManager::FindById(int32_t mediaId) { return FindByIdUnlocked(mediaId); }
-
-CRefHandle<CMediaInfo> CMediaInfoManager::FindByIdLocked(int32_t mediaId) {
+// Every look-up takes the list lock: an import may add items on another thread meanwhile.
+CRefHandle<CMediaInfo> CMediaInfoManager::FindById(int32_t mediaId) {
   LockList();
   CRefHandle<CMediaInfo> item = FindByIdUnlocked(mediaId);
   UnlockList();
   return item;
 }
 
+CRefHandle<CMediaInfo> CMediaInfoManager::FindByIdLocked(int32_t mediaId) { return FindById(mediaId); }
+
 CMediaInfo* CMediaInfoManager::FindByPath(const CString& path) {
   CString lower = MediaLowerPath(path);
+  CMediaInfo* found = nullptr;
+  LockList();
   for (const CRefHandle<CMediaInfo>& item : m_items)
-    if (MediaLowerPath(item->GetFilePath()) == lower)
-      return item.Get();
-  return nullptr;
+    if (found == nullptr && MediaLowerPath(item->GetFilePath()) == lower)
+      found = item.Get();
+  UnlockList();
+  return found;
 }
 
 bool CMediaInfoManager::ContainsPath(const CString& path) { return FindByPath(path) != nullptr; }
 
 bool CMediaInfoManager::HasMissingItems() {
-  for (const CRefHandle<CMediaInfo>& item : m_items)
-    if (item->GetState() == CMediaInfo::StateMissing)
-      return true;
-  return false;
+  LockList();
+  bool missing = std::any_of(m_items.begin(), m_items.end(), [](const CRefHandle<CMediaInfo>& item) {
+    return item->GetState() == CMediaInfo::StateMissing;
+  });
+  UnlockList();
+  return missing;
 }
 
 bool CMediaInfoManager::UpdateMissingFiles(int32_t removal) {
