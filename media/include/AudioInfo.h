@@ -50,7 +50,7 @@ class CAudioInfo : public CMediaInfo {
   static CString GetFailedInfoText(int32_t state, const CString& fileName);
 
  private:
-  static void DrawAudioPicture(CMediaInfo* item, HDC dc, int scrollPos);
+  static void DrawAudioPicture(CMediaInfo* item, HDC dc, POINT offset);
 
   std::vector<uint32_t> m_levels;
   int32_t m_nSampleRate = 0;

@@ -123,13 +123,14 @@ class CMediaInfo : public IDragDropRender {
   void DrawCountBadge(HDC dc, const RECT& rect, int count);
 
  protected:
-  // The kinds' common drawing order of the thumbnail and list cells; drawPicture paints the
-  // kind's own picture (state 5).
-  void ComposeThumbnailItem(HDC dc, int scrollPos, void (*drawPicture)(CMediaInfo*, HDC, int),
-                            const SKINIMAGE* icon);
+  // Paints the kind's own picture (state 5) in the picture area moved by the offset.
+  typedef void (*PictureFunction)(CMediaInfo* item, HDC dc, POINT offset);
+  // The kinds' common drawing order of the thumbnail and list cells.
+  void ComposeThumbnailItem(HDC dc, int scrollPos, PictureFunction drawPicture, const SKINIMAGE* icon);
   void ComposeListItem(HDC dc, int scrollPos, const SKINIMAGE* icon);
   // Shared drag image: the cell or row moved to the origin with the name and the count badge.
-  void ComposeDragImage(HDC dc, int viewFlag, int itemCount, int framePen, const SKINIMAGE* icon);
+  void ComposeDragImage(HDC dc, int viewFlag, int itemCount, int framePen, PictureFunction drawPicture,
+                        const SKINIMAGE* icon);
 
   int32_t m_nMediaId = -1;
   CString m_strFullPath;

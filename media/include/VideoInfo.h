@@ -53,7 +53,7 @@ class CVideoInfo : public CMediaInfo {
   static SIZE GetThumbnailBox();
 
  private:
-  static void DrawVideoPicture(CMediaInfo* item, HDC dc, int scrollPos);
+  static void DrawVideoPicture(CMediaInfo* item, HDC dc, POINT offset);
 
   CRefHandle<CAudioInfo> m_audio;
   CDIBHandle m_thumbnail;

@@ -150,12 +150,12 @@ HBITMAP CAudioInfo::GetThumbnail() {
   return image != nullptr ? image->bitmap : nullptr;
 }
 
-void CAudioInfo::DrawAudioPicture(CMediaInfo* item, HDC dc, int scrollPos) {
+void CAudioInfo::DrawAudioPicture(CMediaInfo* item, HDC dc, POINT offset) {
   const SKINIMAGE* image = GetSkinImageAudioThumnailDefault();
   if (image == nullptr)
     return;
   RECT area = item->GetPictureArea();
-  OffsetRect(&area, 0, -scrollPos);
+  OffsetRect(&area, offset.x, offset.y);
   DrawSkinImage(dc, image, (area.left + area.right - image->width) / 2, (area.top + area.bottom - image->height) / 2);
 }
 
@@ -166,5 +166,5 @@ void CAudioInfo::DrawThumbnailItem(HDC dc, int scrollPos) {
 void CAudioInfo::DrawListItem(HDC dc, int scrollPos) { ComposeListItem(dc, scrollPos, GetSkinImageThumbnailAudio()); }
 
 void CAudioInfo::RenderDragImage(HDC dc, int viewFlag, int itemCount) {
-  ComposeDragImage(dc, viewFlag, itemCount, 1, GetSkinImageThumbnailAudio());
+  ComposeDragImage(dc, viewFlag, itemCount, 1, DrawAudioPicture, GetSkinImageThumbnailAudio());
 }

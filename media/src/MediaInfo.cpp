@@ -268,8 +268,7 @@ void CMediaInfo::DrawCountBadge(HDC dc, const RECT& rect, int count) {
   MediaDrawText(dc, text, badge, GetSkinColorMediaItemText(), DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
-void CMediaInfo::ComposeThumbnailItem(HDC dc, int scrollPos, void (*drawPicture)(CMediaInfo*, HDC, int),
-                                      const SKINIMAGE* icon) {
+void CMediaInfo::ComposeThumbnailItem(HDC dc, int scrollPos, PictureFunction drawPicture, const SKINIMAGE* icon) {
   DrawThumbnailBackground(dc, scrollPos);
   if (m_nChecked) {
     if (m_nState == StateMissing || m_nState == StateUnsupported)
@@ -277,7 +276,7 @@ void CMediaInfo::ComposeThumbnailItem(HDC dc, int scrollPos, void (*drawPicture)
     else if (m_nState == StateUnreadable)
       DrawUnreadablePicture(dc, 0, scrollPos);
     else if (m_nState == StateReady && drawPicture != nullptr)
-      drawPicture(this, dc, scrollPos);
+      drawPicture(this, dc, POINT{0, -scrollPos});
   }
   DrawThumbnailIcon(dc, scrollPos, icon);
   DrawThumbnailName(dc, scrollPos);
@@ -292,7 +291,8 @@ void CMediaInfo::ComposeListItem(HDC dc, int scrollPos, const SKINIMAGE* icon) {
   DrawListName(dc, scrollPos);
 }
 
-void CMediaInfo::ComposeDragImage(HDC dc, int viewFlag, int itemCount, int framePen, const SKINIMAGE* icon) {
+void CMediaInfo::ComposeDragImage(HDC dc, int viewFlag, int itemCount, int framePen, PictureFunction drawPicture,
+                                  const SKINIMAGE* icon) {
   if (viewFlag) {
     RECT r = m_rcScrolledItemFrame;
     OffsetRect(&r, -r.left, -r.top);
@@ -300,6 +300,8 @@ void CMediaInfo::ComposeDragImage(HDC dc, int viewFlag, int itemCount, int frame
     int one = CDpiScale::ScaleX(1);
     if (m_nChecked && (m_nState == StateUnreadable || m_nState == StateUnsupported))
       DrawUnreadablePicture(dc, 1, one);
+    else if (m_nChecked && m_nState == StateReady && drawPicture != nullptr)
+      drawPicture(this, dc, POINT{one - m_rcThumbItem.left, one - m_rcThumbItem.top});
     RECT iconRect = m_rcThumbIcon;
     OffsetRect(&iconRect, one - m_rcThumbItem.left, one - m_rcThumbItem.top);
     DrawSkinImage(dc, icon, iconRect.left, iconRect.top);

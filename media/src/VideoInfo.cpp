@@ -244,12 +244,12 @@ CString CVideoInfo::GetInfoText() {
   return text;
 }
 
-void CVideoInfo::DrawVideoPicture(CMediaInfo* item, HDC dc, int scrollPos) {
+void CVideoInfo::DrawVideoPicture(CMediaInfo* item, HDC dc, POINT offset) {
   auto* video = static_cast<CVideoInfo*>(item);
   if (video->m_hThumbnail == nullptr)
     return;
   RECT area = video->m_rcPicture;
-  OffsetRect(&area, 0, -scrollPos);
+  OffsetRect(&area, offset.x, offset.y);
   int w = video->GetThumbnailWidth(), h = video->GetThumbnailHeight();
   int aw = area.right - area.left, ah = area.bottom - area.top;
   int x = w < aw ? area.left + (aw - w) / 2 : area.left;
@@ -268,5 +268,5 @@ void CVideoInfo::DrawThumbnailItem(HDC dc, int scrollPos) {
 void CVideoInfo::DrawListItem(HDC dc, int scrollPos) { ComposeListItem(dc, scrollPos, GetSkinImageThumbnailVideo()); }
 
 void CVideoInfo::RenderDragImage(HDC dc, int viewFlag, int itemCount) {
-  ComposeDragImage(dc, viewFlag, itemCount, 2, GetSkinImageThumbnailVideo());
+  ComposeDragImage(dc, viewFlag, itemCount, 2, DrawVideoPicture, GetSkinImageThumbnailVideo());
 }

@@ -403,3 +403,21 @@ TEST(MediaItemTest, ThumbnailFrameAndBadgeColours) {
   EXPECT_EQ(GetPixel(two.dc, 42, 33), GetSkinColorSelection());
   EXPECT_NE(GetPixel(two.dc, 38, 33), GetSkinColorSelection());
 }
+
+TEST(MediaItemTest, ReadyVideoDrawsItsThumbnailCentred) {
+  CVideoInfo item(Wide(VideoOnly()));
+  ASSERT_TRUE(item.Probe());
+  ASSERT_TRUE(item.Validate(0));
+  item.SetThumbnailItemRect(RECT{10, 10, 90, 90});
+  item.SetPictureArea(RECT{10, 10, 90, 70});
+  ItemCanvas canvas;
+  item.DrawThumbnailItem(canvas.dc, 5);  // scrolled up by 5
+  // 64 x 48 centred in 80 x 60: columns 18..81, rows 11..58 after the scroll.
+  auto grey = [&](int x, int y) {
+    COLORREF c = GetPixel(canvas.dc, x, y);
+    return (GetRValue(c) + GetGValue(c) + GetBValue(c)) / 3;
+  };
+  EXPECT_NEAR(grey(34, 35), kDarkLevel, 8);
+  EXPECT_NEAR(grey(66, 35), kLightLevel, 8);
+  EXPECT_EQ(GetPixel(canvas.dc, 15, 35), GetSkinColorMediaItemFrame());  // the cell's background
+}
