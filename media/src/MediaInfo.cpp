@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <ctime>
+#include <string>
+
+#include <sys/stat.h>
 
 #include "DpiScale.h"
 #include "MediaEngine.h"
@@ -77,6 +80,14 @@ bool CMediaInfo::Probe() {
   }
   DWORD attributes = GetFileAttributesW(m_strFullPath.GetString());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    m_nState = StateUnreadable;
+    return false;
+  }
+  // Only regular files: opening a pipe or a device named in a project file could block forever.
+  std::string narrow;
+  struct stat status {};
+  if (WideToUtf8(m_strFullPath.GetString(), narrow) == 0 || stat(narrow.c_str(), &status) != 0 ||
+      !S_ISREG(status.st_mode)) {
     m_nState = StateUnreadable;
     return false;
   }

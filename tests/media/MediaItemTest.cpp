@@ -91,8 +91,9 @@ TEST(MediaItemTest, ValidateWithoutRefreshRunsOnce) {
 }
 
 TEST(MediaItemTest, ProbeFailuresEndInAFailedState) {
-  std::string folder = Folder() + "/a-folder.mp4";
+  std::string folder = Folder() + "/a-folder.mp4", pipe = Folder() + "/a-pipe.wav";
   mkdir(folder.c_str(), 0700);
+  mkfifo(pipe.c_str(), 0600);  // opening it for reading would wait for a writer
   struct FailCase {
     std::string path;
     bool video;
@@ -100,6 +101,7 @@ TEST(MediaItemTest, ProbeFailuresEndInAFailedState) {
   } cases[] = {
       {Folder() + "/absent.mp4", true, CMediaInfo::StateMissing},
       {folder, true, CMediaInfo::StateUnreadable},
+      {pipe, false, CMediaInfo::StateUnreadable},
       {WriteFile("empty.mp4", ""), true, CMediaInfo::StateUnsupported},
       {WriteFile("empty.wav", ""), false, CMediaInfo::StateUnsupported},
       {WriteFile("letter.mp4", std::string(5000, 'x')), true, CMediaInfo::StateUnsupported},
