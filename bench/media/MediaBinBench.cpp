@@ -166,7 +166,7 @@ void BM_ImportUntilReady(benchmark::State& state) {
     bin.ImportFiles(paths, failed, 0);
     std::vector<CRefHandle<CAudioInfo>> sound;
     for (int i = 0; i < bin.GetCount(0); ++i) {
-      CRefHandle<CVideoInfo> video = bin.GetItemAt(i).Cast<CVideoInfo>();
+      auto* video = dynamic_cast<CVideoInfo*>(bin.GetItemAt(i).Get());
       if (video && video->GetAudioInfo()) {
         sound.push_back(video->GetAudioInfo());
         bin.GetAudioDecodeService()->Enqueue(sound.back());

@@ -14,11 +14,6 @@
 class CAudioInfo : public CMediaInfo {
  public:
   enum WaveformState { WaveformIdle = 0, WaveformDecoding = 1, WaveformDone = 2 };
-  // Pixels that a time covers at the timeline's last zoom step; the timeline registers it at
-  // start-up. Without one, one point per frame at 30 per second.
-  typedef int (*TimeToPixelsFunction)(const CTimeStamp& time);
-  static void SetTimeToPixelsFunction(TimeToPixelsFunction function);
-
   explicit CAudioInfo(const CString& fullPath);
   ~CAudioInfo() override;
 

@@ -40,15 +40,17 @@ class CMediaInfo : public IDragDropRender {
   virtual bool Probe();
   // Base part: the kinds call it first and go on only when it returns true.
   virtual bool Validate(int refresh);
-  virtual HBITMAP GetThumbnail() = 0;
-  virtual CString GetInfoText() = 0;
+  // The kinds draw and describe themselves; the base gives no picture and the failure texts.
+  void RenderDragImage(HDC dc, int viewFlag, int itemCount) override;
+  virtual HBITMAP GetThumbnail() { return nullptr; }
+  virtual CString GetInfoText();
   virtual double GetDuration() { return m_dDuration; }
   virtual int32_t GetWidth() { return m_nWidth; }
   virtual int32_t GetHeight() { return m_nHeight; }
   virtual int32_t GetThumbnailWidth() { return 0; }
   virtual int32_t GetThumbnailHeight() { return 0; }
-  virtual void DrawThumbnailItem(HDC dc, int scrollPos) = 0;
-  virtual void DrawListItem(HDC dc, int scrollPos) = 0;
+  virtual void DrawThumbnailItem(HDC dc, int scrollPos);
+  virtual void DrawListItem(HDC dc, int scrollPos);
   virtual void SaveJson(Json::Value& object, int exportFlag);
   // Reads the stored values (conversion errors propagate) and validates the file again.
   virtual void LoadJson(const Json::Value& object, MediaLoadProgressCallback progress, void* context,

@@ -1,16 +1,21 @@
 #include "AudioInfo.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
 
 #include "MediaEngine.h"
+#include "Timeline.h"
+#include "TimelineUnit.h"
 #include "SkinImage.h"
 #include "SkinTables.h"
 #include "TextHelpers.h"
 
 namespace {
-std::atomic<CAudioInfo::TimeToPixelsFunction> g_audioTimeToPixels{nullptr};
+// A day of sound at the last zoom step is far more than a waveform needs; a file that declares
+// more is bounded here rather than asking the engine for millions of points.
+constexpr int64_t kAudioMaxPoints = 1 << 22;
 
 // Releases an engine object on every path.
 struct AudioMediaInfoRef {
@@ -23,8 +28,6 @@ struct AudioMediaInfoRef {
 
 int32_t AudioClampInt(int64_t v) { return int32_t(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, v))); }
 }  // namespace
-
-void CAudioInfo::SetTimeToPixelsFunction(TimeToPixelsFunction function) { g_audioTimeToPixels = function; }
 
 CAudioInfo::CAudioInfo(const CString& fullPath) : CMediaInfo(fullPath) {
   m_nMediaType = TypeAudio;
@@ -42,8 +45,11 @@ void CAudioInfo::UpdatePointCount(double duration) {
   duration = std::min(duration, 86400.0);
   double whole = std::trunc(duration);
   CTimeStamp time(int32_t(whole), int32_t(std::trunc((duration - whole) * 30.0)), 30);
-  TimeToPixelsFunction function = g_audioTimeToPixels.load();
-  m_nPointCount = function != nullptr ? function(time) : time.seconds * 30 + time.frame;
+  // Pixels the duration covers at the timeline's last zoom step; one point a frame before the
+  // timeline has its steps.
+  CTimelineUnit* unit = CTimeline::GetInstance()->GetZoomLimitUnit(FALSE);
+  int64_t points = unit != nullptr ? unit->TimeToPixels(time) : int64_t(time.seconds) * 30 + time.frame;
+  m_nPointCount = int32_t(std::clamp<int64_t>(points, 0, kAudioMaxPoints));
 }
 
 void CAudioInfo::CopyStreamInfo(QELVE::QELVEAudioInfo* info) {

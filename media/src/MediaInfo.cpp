@@ -339,3 +339,18 @@ void CMediaInfo::ComposeDragImage(HDC dc, int viewFlag, int itemCount, int frame
     DrawCountBadge(dc, m_rcScrolledListRow, itemCount);
   }
 }
+
+// A kind without its own look (an image item still to come) draws the common parts.
+void CMediaInfo::DrawThumbnailItem(HDC dc, int scrollPos) { ComposeThumbnailItem(dc, scrollPos, nullptr, nullptr); }
+
+void CMediaInfo::DrawListItem(HDC dc, int scrollPos) { ComposeListItem(dc, scrollPos, nullptr); }
+
+void CMediaInfo::RenderDragImage(HDC dc, int viewFlag, int itemCount) {
+  ComposeDragImage(dc, viewFlag, itemCount, 1, nullptr, nullptr);
+}
+
+CString CMediaInfo::GetInfoText() {
+  CString text = GetMediaText(u"MediaInfo", u"IDS_MEDIA_INFO_NAME", u"Name:");
+  text.AppendFormat(u"  %s", m_strFileName.GetString());
+  return text;
+}

@@ -169,7 +169,7 @@ TEST_F(MediaBinTest, ItemsUsedByClipsOutliveTheirRemoval) {
   // The removed item lives on for the clip (and the undo entry), its file closed.
   EXPECT_EQ(clipItem->GetFileName(), CString(u"tone.wav"));
   EXPECT_FALSE(clipItem->IsFileOpen());
-  EXPECT_GE(clipItem.GetRefCount(), 2);
+  EXPECT_GE(clipItem.GetCount(), 2);
   // Undo of the import while the clip holds the item: the same object comes back on redo.
   CMediaInfoVector removed = document.undo.back();
   document.undo.clear();

@@ -14,6 +14,9 @@
 #include "SkinTables.h"
 #include "TextHelpers.h"
 #include "TimeStamp.h"
+#include "DpiScale.h"
+#include "Timeline.h"
+#include "TimelineUnit.h"
 #include "VideoInfo.h"
 
 using namespace mediatest;
@@ -175,20 +178,22 @@ TEST(MediaItemTest, AudioItemProbesValidatesAndDecodesTheTone) {
 }
 
 TEST(MediaItemTest, PointCountUsesTheTimelineScale) {
-  static CTimeStamp seen;
-  CAudioInfo::SetTimeToPixelsFunction([](const CTimeStamp& time) {
-    seen = time;
-    return 4 * (time.seconds * 30 + time.frame);
-  });
+  CDpiScale::OverrideDpi(96, 96);
+  CTimeline::ReleaseInstance();
+  CTimeline::GetInstance()->BuildZoomTable();
   CAudioInfo item(u"/x/long.wav");
   item.UpdatePointCount(90.5);
-  CAudioInfo::SetTimeToPixelsFunction(nullptr);
-  EXPECT_EQ(seen.seconds, 90);
-  EXPECT_EQ(seen.frame, 15);
-  EXPECT_EQ(seen.rate, 30);
-  EXPECT_EQ(item.GetPointCount(), 4 * (90 * 30 + 15));
+  // 90.5 s enters as 90 seconds and 15 frames at the last zoom step.
+  CTimelineUnit* last = CTimeline::GetInstance()->GetZoomLimitUnit(FALSE);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(item.GetPointCount(), int32_t(last->TimeToPixels(CTimeStamp(90, 15, 30))));
+  EXPECT_NE(last->TimeToPixels(CTimeStamp(90, 15, 30)), last->TimeToPixels(CTimeStamp(90, 0, 30)));
   item.UpdatePointCount(-1);
   EXPECT_EQ(item.GetPointCount(), 0);
+  item.UpdatePointCount(1e12);  // a declared length far beyond any file: bounded
+  EXPECT_GT(item.GetPointCount(), 0);
+  EXPECT_LE(item.GetPointCount(), 1 << 22);
+  CTimeline::ReleaseInstance();
 }
 
 TEST(MediaItemTest, VanishedFileIsMissingWithItsText) {

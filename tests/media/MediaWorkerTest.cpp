@@ -197,5 +197,5 @@ TEST_F(MediaWorkerTest, StoppedDecodeKeepsItsLevelsAndCountsAsDone) {
   std::vector<uint32_t> levels;
   item->GetPeaks(levels, 0);
   EXPECT_FALSE(levels.empty());
-  EXPECT_EQ(item.GetRefCount(), 1);  // the service let its request go
+  EXPECT_EQ(item.GetCount(), 1);  // the service let its request go
 }
