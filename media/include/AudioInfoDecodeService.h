@@ -13,8 +13,10 @@
 
 class CAudioInfoDecodeService final : public QELVE::QELVETranscoderCallback {
  public:
+  // The handle keeps the item alive while the request waits and decodes.
   struct Request {
-    CRefHandle<CAudioInfo> item;
+    CRefHandle<CMediaInfo> holder;
+    CAudioInfo* item;
     int32_t mediaId;
   };
 
@@ -24,8 +26,9 @@ class CAudioInfoDecodeService final : public QELVE::QELVETranscoderCallback {
   CAudioInfoDecodeService& operator=(const CAudioInfoDecodeService&) = delete;
 
   void Start();
-  // Refused when null, when the service is stopped, or when a request of its media id waits.
-  void Enqueue(const CRefHandle<CAudioInfo>& item);
+  // Refused when null or not an audio item, when the service is stopped, or when a request of its
+  // media id waits. Takes the bin's handles and the video items' sound tracks alike.
+  void Enqueue(const CRefHandle<CMediaInfo>& item);
   // Stops the worker (a running decode ends at its next callback) and waits; safe to repeat.
   void Stop();
 

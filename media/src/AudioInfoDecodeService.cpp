@@ -17,8 +17,9 @@ void CAudioInfoDecodeService::Start() {
   m_lock.Release();
 }
 
-void CAudioInfoDecodeService::Enqueue(const CRefHandle<CAudioInfo>& item) {
-  if (!item || m_nStop || !m_bStarted)
+void CAudioInfoDecodeService::Enqueue(const CRefHandle<CMediaInfo>& item) {
+  auto* audio = dynamic_cast<CAudioInfo*>(item.Get());
+  if (audio == nullptr || m_nStop || !m_bStarted)
     return;
   if (!m_lock.Wait())
     return;
@@ -27,7 +28,7 @@ void CAudioInfoDecodeService::Enqueue(const CRefHandle<CAudioInfo>& item) {
     if (request.mediaId == item->GetMediaId())
       queued = true;
   if (!queued && !m_nStop)
-    m_queue.push_back(Request{item, item->GetMediaId()});
+    m_queue.push_back(Request{item, audio, item->GetMediaId()});
   m_lock.Release();
 }
 

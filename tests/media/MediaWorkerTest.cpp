@@ -10,6 +10,7 @@
 #include "MediaEngine.h"
 #include "MediaInfoManager.h"
 #include "MediaTestFiles.h"
+#include "VideoInfo.h"
 
 using namespace mediatest;
 
@@ -174,6 +175,9 @@ TEST_F(MediaWorkerTest, ServiceRefusesDuplicatesAndStopsADecode) {
   service.Enqueue(second);
   service.Enqueue(sameId);
   service.Enqueue(CRefHandle<CAudioInfo>());
+  CRefHandle<CMediaInfo> video(new CVideoInfo(Wide(VideoOnly())));
+  video->SetMediaId(3);
+  service.Enqueue(video);  // not a sound
   EXPECT_EQ(service.GetQueuedCount(), 1u);
 
   // Everyone else may drop the first item while it decodes: the request keeps it alive (the
