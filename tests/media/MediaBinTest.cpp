@@ -2,11 +2,15 @@
 // the "mediabin" array and missing files.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <set>
 
+#include "AppServices.h"
+#include "GenericOptions.h"
 #include "MediaInfoManager.h"
+#include "Options.h"
 #include "MediaTestFiles.h"
 
 using namespace mediatest;
@@ -333,4 +337,53 @@ TEST(MediaBinLifetimeTest, WorkersStopWhenTheBinOrItsWindowGoes) {
     window.reset();
   }
   EXPECT_TRUE(failed.empty());
+}
+
+TEST(MediaBinOptionsTest, SortCapacityAndExportFollowTheOptions) {
+  setenv("ORVANE_REGISTRY", (Folder() + "/registry.sqlite").c_str(), 1);
+  COptions options(CString(u"Software\\OrvaneTest\\MediaBin"));
+  {
+    CLockedOptionsRef ref = options.GetGenericOptions();
+    COptionsLock lock(ref);
+    auto* generic = static_cast<CGenericOptions*>(lock.Get());
+    generic->SetMediaBinCapacity(2);
+    generic->SetExportIncludeMediaBin(0);
+    generic->SetMediaSortType(1);
+    generic->SetMediaSortDirection(0);  // descending
+  }
+  SetAppOptions(&options);
+  {
+    CMediaInfoManager bin;
+    BinDocument document(bin);
+    bin.SetDocument(&document);
+    EXPECT_EQ(CMediaInfoManager::GetSortKey(), CMediaInfoManager::SortBySize);
+    EXPECT_EQ(CMediaInfoManager::GetSortDescending(), 1);
+    std::vector<CString> paths = {Wide(ToneWav()), Wide(VideoOnly())}, failed;
+    bin.ImportFiles(paths, failed, 0);
+    EXPECT_FALSE(bin.WouldExceedCapacity(0));
+    EXPECT_TRUE(bin.WouldExceedCapacity(1));
+    // Descending by size: the tone (88 kB) before the small video.
+    EXPECT_EQ(BinNames(bin), (std::vector<std::u16string>{u"tone.wav", u"video.mp4"}));
+
+    // An export without the unused media: only what a clip shows.
+    Json::Value none(Json::objectValue), used(Json::objectValue), all(Json::objectValue);
+    bin.SaveMediaBin(none, 1);
+    EXPECT_TRUE(none["mediabin"].isArray());
+    EXPECT_EQ(none["mediabin"].size(), 0u);
+    document.used.insert(std::u16string(Wide(VideoOnly()).GetString()));
+    bin.SaveMediaBin(used, 1);
+    ASSERT_EQ(used["mediabin"].size(), 1u);
+    EXPECT_EQ(used["mediabin"][0]["src"].asString(), "video.mp4");
+    bin.SaveMediaBin(all, 0);
+    EXPECT_EQ(all["mediabin"].size(), 2u);
+
+    bin.SetSortKey(CMediaInfoManager::SortByTime, 0, 0);
+    CLockedOptionsRef ref = options.GetGenericOptions();
+    COptionsLock lock(ref);
+    auto* generic = static_cast<CGenericOptions*>(lock.Get());
+    EXPECT_EQ(generic->GetMediaSortType(), 3u);
+    EXPECT_EQ(generic->GetMediaSortDirection(), 1u);  // ascending
+    bin.SetDocument(nullptr);
+  }
+  SetAppOptions(nullptr);
 }
