@@ -106,8 +106,8 @@ class CMediaInfoManager {
   void SetCurrentIndex(int32_t index) { m_nCurrentIndex = index; }
 
  private:
-  static int Compare(CMediaInfo* a, CMediaInfo* b);
-  void QuickSort(int lo, int hi);
+  static int Compare(CMediaInfo* a, CMediaInfo* b, int32_t key, int32_t descending);
+  void QuickSort(int lo, int hi, int32_t key, int32_t descending);
   CRefHandle<CMediaInfo> FindByIdUnlocked(int32_t mediaId);
   void Send(UINT message);
   static int32_t ReadOption(int which);

@@ -346,11 +346,10 @@ int32_t CMediaInfoManager::GetSortKey() { return g_mediaSortKey; }
 
 int32_t CMediaInfoManager::GetSortDescending() { return g_mediaSortDescending; }
 
-int CMediaInfoManager::Compare(CMediaInfo* a, CMediaInfo* b) {
+int CMediaInfoManager::Compare(CMediaInfo* a, CMediaInfo* b, int32_t key, int32_t descending) {
   if (a == nullptr || b == nullptr)
     return 1;
   int result = 0;
-  int32_t key = g_mediaSortKey;
   if (key == SortByType)
     result = MediaCompareValues(MediaTypeRank(a->GetType()), MediaTypeRank(b->GetType()));
   else if (key == SortBySize)
@@ -359,16 +358,16 @@ int CMediaInfoManager::Compare(CMediaInfo* a, CMediaInfo* b) {
     result = MediaCompareValues(a->GetModificationTime(), b->GetModificationTime());
   if (result == 0)
     result = StrCmpLogicalW(a->GetFileName().GetString(), b->GetFileName().GetString());
-  return g_mediaSortDescending ? -result : result;
+  return descending ? -result : result;
 }
 
-void CMediaInfoManager::QuickSort(int lo, int hi) {
+void CMediaInfoManager::QuickSort(int lo, int hi, int32_t key, int32_t descending) {
   CRefHandle<CMediaInfo> pivot = m_items[size_t((lo + hi) / 2)];
   int i = lo, j = hi;
   while (i <= j) {
-    while (Compare(m_items[size_t(i)].Get(), pivot.Get()) < 0)
+    while (Compare(m_items[size_t(i)].Get(), pivot.Get(), key, descending) < 0)
       ++i;
-    while (Compare(m_items[size_t(j)].Get(), pivot.Get()) > 0)
+    while (Compare(m_items[size_t(j)].Get(), pivot.Get(), key, descending) > 0)
       --j;
     if (i <= j) {
       std::swap(m_items[size_t(i)], m_items[size_t(j)]);
@@ -377,9 +376,9 @@ void CMediaInfoManager::QuickSort(int lo, int hi) {
     }
   }
   if (lo < j)
-    QuickSort(lo, j);
+    QuickSort(lo, j, key, descending);
   if (i < hi)
-    QuickSort(i, hi);
+    QuickSort(i, hi, key, descending);
 }
 
 bool CMediaInfoManager::Sort(int32_t key, int32_t descending, int32_t force) {
@@ -389,8 +388,9 @@ bool CMediaInfoManager::Sort(int32_t key, int32_t descending, int32_t force) {
   g_mediaSortKey = key;
   g_mediaSortDescending = descending;
   WriteSortOptions();
+  // The order is fixed for the whole sort: another bin may change the shared state meanwhile.
   if (m_items.size() > 1)
-    QuickSort(0, int(m_items.size()) - 1);
+    QuickSort(0, int(m_items.size()) - 1, key, descending);
   return true;
 }
 
