@@ -15,6 +15,7 @@
 #include "windows.h"
 
 struct SKINIMAGE;
+class CFont;
 
 // (context, text, integer percentage); supplied by the project loader.
 typedef void (*MediaLoadProgressCallback)(void* context, LPCWSTR text, int percent);
@@ -148,6 +149,7 @@ class CMediaInfo : public IDragDropRender {
   int32_t m_nMediaType = TypeNone;
   uint64_t m_nFileSize = 0;
   int64_t m_nModificationTime = 0;
+  CFont* m_pFont = nullptr;  // the theme's item text font, not owned
   // State and checked flag are written by the validating thread and read by the UI thread.
   std::atomic<int32_t> m_nState{StateNew};
   std::atomic<int32_t> m_nChecked{0};

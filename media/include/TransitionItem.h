@@ -9,6 +9,8 @@
 #include "afx.h"
 #include "windows.h"
 
+class CFont;
+
 class CTransitionItem : public IDragDropRender {
  public:
   enum Type {
@@ -67,6 +69,7 @@ class CTransitionItem : public IDragDropRender {
   RECT m_rcThumbnail{};
   RECT m_rcText{};
   int32_t m_nSelected = 0;
+  CFont* m_pFont = nullptr;  // the theme's 15-pixel font, not owned
   double m_dDuration = 1500.0;
   int32_t m_nType = 0;
   CCountingSemaphore m_lock;

@@ -10,6 +10,8 @@
 #include "MediaEngine.h"
 #include "Shlwapi.h"
 #include "SkinImage.h"
+#include "SkinLoader.h"
+#include "afxwin.h"
 #include "SkinTables.h"
 #include "TextHelpers.h"
 
@@ -34,12 +36,15 @@ void MediaFrameRect(HDC dc, const RECT& r, COLORREF color, int width) {
   DeleteObject(pen);
 }
 
-void MediaDrawText(HDC dc, const CString& text, RECT r, COLORREF color, UINT format) {
+void MediaDrawText(HDC dc, const CString& text, RECT r, COLORREF color, UINT format, CFont* font) {
+  HGDIOBJ oldFont = font != nullptr && font->GetSafeHandle() != nullptr ? SelectObject(dc, font->GetSafeHandle()) : nullptr;
   int oldMode = SetBkMode(dc, TRANSPARENT);
   COLORREF oldColor = SetTextColor(dc, color);
   DrawTextW(dc, text.GetString(), text.GetLength(), &r, format);
   SetTextColor(dc, oldColor);
   SetBkMode(dc, oldMode);
+  if (oldFont != nullptr)
+    SelectObject(dc, oldFont);
 }
 
 RECT MediaShifted(RECT r, int dy) {
@@ -50,7 +55,7 @@ RECT MediaShifted(RECT r, int dy) {
 constexpr UINT kMediaNameFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX;
 }  // namespace
 
-CMediaInfo::CMediaInfo(const CString& fullPath) : m_strFullPath(fullPath) {
+CMediaInfo::CMediaInfo(const CString& fullPath) : m_strFullPath(fullPath), m_pFont(SkinFontTahoma14) {
   int slash = std::max(fullPath.ReverseFind(u'\\'), fullPath.ReverseFind(u'/'));
   m_strFileName = slash >= 0 ? fullPath.Mid(slash + 1) : fullPath;
   int dot = m_strFileName.ReverseFind(u'.');
@@ -196,7 +201,7 @@ void CMediaInfo::DrawMissingOverlay(HDC dc, int scrollPos) {
   CString text = m_nState == StateMissing ? GetMediaText(u"MediaInfo", u"IDS_MEDIA_INFO_MISSING", u"Missing")
                                           : GetMediaText(u"MediaInfo", u"IDS_MEDIA_INFO_INVALID", u"Invalid");
   MediaDrawText(dc, text, area, GetSkinColorMediaItemText(),
-                DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+                DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX, m_pFont);
 }
 
 void CMediaInfo::DrawUnreadablePicture(HDC dc, int dragImage, int offset) {
@@ -220,7 +225,7 @@ void CMediaInfo::DrawListIcon(HDC dc, int scrollPos, const SKINIMAGE* icon) {
 }
 
 void CMediaInfo::DrawThumbnailName(HDC dc, int scrollPos) {
-  MediaDrawText(dc, m_strFileName, MediaShifted(m_rcThumbName, scrollPos), GetSkinColorMediaItemText(), kMediaNameFormat);
+  MediaDrawText(dc, m_strFileName, MediaShifted(m_rcThumbName, scrollPos), GetSkinColorMediaItemText(), kMediaNameFormat, m_pFont);
 }
 
 void CMediaInfo::DrawThumbnailFrame(HDC dc, int scrollPos) {
@@ -257,7 +262,7 @@ void CMediaInfo::DrawListHighlight(HDC dc, int scrollPos) {
 }
 
 void CMediaInfo::DrawListName(HDC dc, int scrollPos) {
-  MediaDrawText(dc, m_strFileName, MediaShifted(m_rcListName, scrollPos), GetSkinColorMediaItemText(), kMediaNameFormat);
+  MediaDrawText(dc, m_strFileName, MediaShifted(m_rcListName, scrollPos), GetSkinColorMediaItemText(), kMediaNameFormat, m_pFont);
 }
 
 int CMediaInfo::GetCountBadgeWidth(int count) {
@@ -276,7 +281,7 @@ void CMediaInfo::DrawCountBadge(HDC dc, const RECT& rect, int count) {
   MediaFillRect(dc, badge, GetSkinColorSelection());
   CString text;
   text.Format(u"%d", count);
-  MediaDrawText(dc, text, badge, GetSkinColorMediaItemText(), DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  MediaDrawText(dc, text, badge, GetSkinColorMediaItemText(), DT_CENTER | DT_VCENTER | DT_SINGLELINE, m_pFont);
 }
 
 void CMediaInfo::ComposeThumbnailItem(HDC dc, int scrollPos, PictureFunction drawPicture, const SKINIMAGE* icon) {
@@ -318,7 +323,7 @@ void CMediaInfo::ComposeDragImage(HDC dc, int viewFlag, int itemCount, int frame
     DrawSkinImage(dc, icon, iconRect.left, iconRect.top);
     RECT name = m_rcThumbName;
     OffsetRect(&name, -m_rcThumbItem.left, -m_rcThumbItem.top);
-    MediaDrawText(dc, m_strFileName, name, GetSkinColorMediaItemText(), kMediaNameFormat);
+    MediaDrawText(dc, m_strFileName, name, GetSkinColorMediaItemText(), kMediaNameFormat, m_pFont);
     MediaFrameRect(dc, r, GetSkinColorSelection(), CDpiScale::ScaleX(framePen));
     DrawCountBadge(dc, m_rcScrolledItemFrame, itemCount);
   } else {
@@ -335,7 +340,7 @@ void CMediaInfo::ComposeDragImage(HDC dc, int viewFlag, int itemCount, int frame
     }
     RECT name = m_rcListName;
     OffsetRect(&name, -m_rcListRow.left, -m_rcListRow.top);
-    MediaDrawText(dc, m_strFileName, name, GetSkinColorMediaItemText(), kMediaNameFormat);
+    MediaDrawText(dc, m_strFileName, name, GetSkinColorMediaItemText(), kMediaNameFormat, m_pFont);
     DrawCountBadge(dc, m_rcScrolledListRow, itemCount);
   }
 }

@@ -7,7 +7,9 @@
 #include "DibFactory.h"
 #include "DibResize.h"
 #include "MediaEngine.h"
+#include "SkinLoader.h"
 #include "SkinTables.h"
+#include "afxwin.h"
 
 namespace {
 constexpr double kTransitionPi = 3.141592654;
@@ -81,7 +83,7 @@ CDIBHandle TransitionCopy(const CDIBHandle& source) {
 }
 }  // namespace
 
-CTransitionItem::CTransitionItem() { m_lock.Release(); }
+CTransitionItem::CTransitionItem() : m_pFont(SkinFontTahoma15) { m_lock.Release(); }
 
 CTransitionItem::~CTransitionItem() { m_lock.Close(); }
 
@@ -137,6 +139,8 @@ void CTransitionItem::Draw(HDC dc) {
   if (!m_current.IsNull())
     DrawDIB(m_current, dc, m_rcThumbnail, 0, RGB(255, 255, 255));
   m_lock.Release();
+  HGDIOBJ oldFont = m_pFont != nullptr && m_pFont->GetSafeHandle() != nullptr ? SelectObject(dc, m_pFont->GetSafeHandle())
+                                                                              : nullptr;
   int oldMode = SetBkMode(dc, TRANSPARENT);
   COLORREF oldColor = SetTextColor(dc, GetSkinColorLibraryItemText());
   RECT text = m_rcText;
@@ -144,6 +148,8 @@ void CTransitionItem::Draw(HDC dc) {
             DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
   SetTextColor(dc, oldColor);
   SetBkMode(dc, oldMode);
+  if (oldFont != nullptr)
+    SelectObject(dc, oldFont);
   if (m_nSelected) {
     HPEN pen = CreatePen(PS_SOLID, 2, GetSkinColorSelection());
     HGDIOBJ oldPen = SelectObject(dc, pen);
@@ -168,6 +174,8 @@ void CTransitionItem::RenderDragImage(HDC dc, int, int) {
     stillBottom = picture.bottom;
   }
   m_lock.Release();
+  HGDIOBJ oldFont = m_pFont != nullptr && m_pFont->GetSafeHandle() != nullptr ? SelectObject(dc, m_pFont->GetSafeHandle())
+                                                                              : nullptr;
   int oldMode = SetBkMode(dc, TRANSPARENT);
   COLORREF oldColor = SetTextColor(dc, GetSkinColorLibraryItemText());
   RECT text{r.left, stillBottom, r.right, r.bottom};
@@ -175,6 +183,8 @@ void CTransitionItem::RenderDragImage(HDC dc, int, int) {
             DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
   SetTextColor(dc, oldColor);
   SetBkMode(dc, oldMode);
+  if (oldFont != nullptr)
+    SelectObject(dc, oldFont);
   HPEN pen = CreatePen(PS_SOLID, 1, GetSkinColorSelection());
   HGDIOBJ oldPen = SelectObject(dc, pen);
   HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(HOLLOW_BRUSH));
