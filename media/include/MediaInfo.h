@@ -82,8 +82,11 @@ class CMediaInfo : public IDragDropRender {
   bool IsFileOpen() const { return m_file.m_hFile != CFile::hFileNull; }
   void CloseFile();
 
-  // Frames at 30 per second: 30 x whole seconds + trunc(fraction x 30).
+  // Frames at 30 per second: 30 x whole seconds + trunc(fraction x 30). A duration that is not a
+  // number or does not fit counts as 0 or the largest that fits.
   static int32_t DurationToFrames(double seconds);
+  // The duration as a time code at rate 30 {whole seconds, trunc(fraction x 30)}, bounded alike.
+  static void DurationToTime(double seconds, int32_t& wholeSeconds, int32_t& frame);
   // Local time, "%Y-%m-%d %H:%M:%S".
   static CString FormatLocalTime(int64_t seconds);
 

@@ -43,8 +43,8 @@ void CAudioInfo::UpdatePointCount(double duration) {
   }
   // Beyond a day of audio the count is bounded: the levels are only a picture of the sound.
   duration = std::min(duration, 86400.0);
-  double whole = std::trunc(duration);
-  CTimeStamp time(int32_t(whole), int32_t(std::trunc((duration - whole) * 30.0)), 30);
+  CTimeStamp time(0, 0, 30);
+  DurationToTime(duration, time.seconds, time.frame);
   // Pixels the duration covers at the timeline's last zoom step; one point a frame before the
   // timeline has its steps.
   CTimelineUnit* unit = CTimeline::GetInstance()->GetZoomLimitUnit(FALSE);
@@ -140,8 +140,8 @@ CString CAudioInfo::GetInfoText() {
   CString text = GetFailedInfoText(m_nState, m_strFileName);
   if (!text.IsEmpty())
     return text;
-  double whole = std::trunc(m_dDuration);
-  CTimeStamp duration(int32_t(whole), int32_t(std::trunc((m_dDuration - whole) * 30.0)), 30);
+  CTimeStamp duration(0, 0, 30);
+  DurationToTime(m_dDuration, duration.seconds, duration.frame);
   text = GetMediaText(u"MediaInfo", u"IDS_MEDIA_INFO_NAME", u"Name:") + u"\t";
   text.AppendFormat(u" %s\n", m_strFileName.GetString());
   text += GetMediaText(u"MediaInfo", u"IDS_MEDIA_INFO_FILE_SIZE", u"Fie Size:") + u"\t";

@@ -1,5 +1,6 @@
 #include "MediaInfo.h"
 
+#include <climits>
 #include <cmath>
 #include <ctime>
 #include <string>
@@ -124,9 +125,22 @@ bool CMediaInfo::Validate(int refresh) {
   return true;
 }
 
-int32_t CMediaInfo::DurationToFrames(double seconds) {
+void CMediaInfo::DurationToTime(double seconds, int32_t& wholeSeconds, int32_t& frame) {
+  // Files may declare any length; the frame count must stay within 32 bits.
+  constexpr double kLongest = double(INT32_MAX / 30 - 1);
+  if (!(seconds > 0))
+    seconds = 0;
+  if (seconds > kLongest)
+    seconds = kLongest;
   double whole = std::trunc(seconds);
-  return int32_t(whole) * 30 + int32_t(std::trunc((seconds - whole) * 30.0));
+  wholeSeconds = int32_t(whole);
+  frame = std::min(29, int32_t(std::trunc((seconds - whole) * 30.0)));
+}
+
+int32_t CMediaInfo::DurationToFrames(double seconds) {
+  int32_t whole = 0, frame = 0;
+  DurationToTime(seconds, whole, frame);
+  return whole * 30 + frame;
 }
 
 CString CMediaInfo::FormatLocalTime(int64_t seconds) {

@@ -231,8 +231,8 @@ CString CVideoInfo::GetInfoText() {
   CString text = CAudioInfo::GetFailedInfoText(m_nState, m_strFileName);
   if (!text.IsEmpty())
     return text;
-  double whole = std::trunc(m_dDuration);
-  CTimeStamp duration(int32_t(whole), int32_t(std::trunc((m_dDuration - whole) * 30.0)), 30);
+  CTimeStamp duration(0, 0, 30);
+  DurationToTime(m_dDuration, duration.seconds, duration.frame);
   text = GetMediaText(u"MediaInfo", u"IDS_MEDIA_INFO_NAME", u"Name:") + u"\t";
   text.AppendFormat(u" %s\n", m_strFileName.GetString());
   text += GetMediaText(u"MediaInfo", u"IDS_MEDIA_INFO_FILE_SIZE", u"Fie Size:") + u"\t";

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <memory>
 
 #include "AudioInfo.h"
@@ -81,6 +82,11 @@ TEST(MediaItemTest, DurationIsSavedAsFramesAtThirty) {
   EXPECT_EQ(CMediaInfo::DurationToFrames(0.999), 29);
   EXPECT_EQ(CMediaInfo::DurationToFrames(0.0), 0);
   EXPECT_EQ(CMediaInfo::DurationToFrames(61.0), 1830);
+  // Declared lengths that are not numbers or do not fit stay within the frame count's range.
+  EXPECT_EQ(CMediaInfo::DurationToFrames(-3.0), 0);
+  EXPECT_EQ(CMediaInfo::DurationToFrames(std::nan("")), 0);
+  EXPECT_GT(CMediaInfo::DurationToFrames(1e300), 0);
+  EXPECT_GT(CMediaInfo::DurationToFrames(HUGE_VAL), 0);
 }
 
 TEST(MediaItemTest, ValidateWithoutRefreshRunsOnce) {
