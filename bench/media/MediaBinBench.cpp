@@ -1,7 +1,7 @@
 // Imports 200 short clips (1 s, 320 x 240 H.264 with AAC sound, made by the engine) into a media
 // bin and times until every item is ready: the import's probes, the decode queue's validation with
-// thumbnails, and the audio decode service's waveform levels. compare.sh probes the same files
-// with ffprobe in a shell loop.
+// thumbnails, and the audio decode service's waveform levels; and the import's probes alone.
+// compare.sh probes the same files with ffprobe in a shell loop.
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -194,6 +194,25 @@ void BM_ImportUntilReady(benchmark::State& state) {
   state.counters["clips/s"] = benchmark::Counter(double(kClips) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ImportUntilReady)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The import alone: every file probed through the engine on the calling thread (what ffprobe does).
+void BM_ImportProbeOnly(benchmark::State& state) {
+  CDIBFactory::CreateInstance();
+  std::vector<CString> paths = BenchClips();
+  if (paths.size() != size_t(kClips)) {
+    state.SkipWithError("could not make the clips");
+    return;
+  }
+  for (auto _ : state) {
+    CMediaInfoManager bin;
+    bin.StopWorkers();  // nothing validates behind the import
+    std::vector<CString> failed;
+    bin.ImportFiles(paths, failed, 0);
+    state.counters["imported"] = bin.GetCount(0);
+  }
+  state.counters["clips/s"] = benchmark::Counter(double(kClips) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ImportProbeOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 
