@@ -14,3 +14,15 @@ class IMediaFrameCache {
   virtual bool PutFrame(uint64_t key, const CDIBHandle& frame) = 0;
   virtual void SetFrameSize(SIZE size, bool clear) = 0;
 };
+
+class CTimeStamp;
+
+// The document's frame request worker, which decodes thumbnail frames of timeline clips into the
+// frame cache; the bin owns it once the document hands it over, and stops it first.
+class IFrameRequestWorker {
+ public:
+  virtual ~IFrameRequestWorker() = default;
+  virtual void AddRequest(int32_t mediaId, const CTimeStamp& time, SIZE size, int32_t elementId, int32_t priority) = 0;
+  // Sets the stop flag, clears the queue and waits for the thread.
+  virtual void Stop() = 0;
+};

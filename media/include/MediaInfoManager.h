@@ -48,7 +48,8 @@ class CMediaInfoManager {
   CMediaInfoManager(const CMediaInfoManager&) = delete;
   CMediaInfoManager& operator=(const CMediaInfoManager&) = delete;
 
-  // Stops the decode queue, then the audio decode service, each waiting for its thread.
+  // Stops the frame request worker, the decode queue, then the audio decode service, each waiting
+  // for its thread.
   void StopWorkers();
   void SetBinWindow(HWND window) { m_hBinWindow = window; }
   HWND GetBinWindow() const { return m_hBinWindow; }
@@ -90,6 +91,11 @@ class CMediaInfoManager {
   std::shared_ptr<IMediaFrameCache> GetFrameCache() const { return m_frameCache; }
   // The thumbnail frame cache of the document; its frame size is set to 120 x 90 scaled pixels.
   void SetFrameCache(const std::shared_ptr<IMediaFrameCache>& cache);
+  // The document's frame request worker (started by the document), owned and stopped by the bin.
+  void SetFrameRequestWorker(std::unique_ptr<IFrameRequestWorker> worker);
+  // A thumbnail frame of a video clip: its media id, its in-point in the media and its element id,
+  // at 120 x 90 scaled pixels, high priority.
+  void RequestThumbnailFrame(int32_t mediaId, const CTimeStamp& internalBegin, int32_t elementId);
   CAudioInfoDecodeService* GetAudioDecodeService() { return m_pAudioService.get(); }
   CMediaDecodeQueue* GetDecodeQueue() { return m_pDecodeQueue.get(); }
   void ReprioritizeItems(const CMediaInfoVector& items, int32_t from, int32_t to);
@@ -122,6 +128,7 @@ class CMediaInfoManager {
   std::shared_ptr<IMediaFrameCache> m_frameCache;
   std::unique_ptr<CMediaDecodeQueue> m_pDecodeQueue;
   std::unique_ptr<CAudioInfoDecodeService> m_pAudioService;
+  std::unique_ptr<IFrameRequestWorker> m_pFrameWorker;
   CCountingSemaphore m_listLock;
   IMediaBinDocument* m_pDocument = nullptr;
   bool m_bWorkersStopped = false;

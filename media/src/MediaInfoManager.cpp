@@ -95,6 +95,7 @@ CMediaInfoManager::~CMediaInfoManager() {
   // A worker must never outlive the bin whose items it reads.
   StopWorkers();
   m_items.clear();
+  m_pFrameWorker.reset();
   m_pDecodeQueue.reset();
   m_pAudioService.reset();
   m_listLock.Close();
@@ -102,6 +103,8 @@ CMediaInfoManager::~CMediaInfoManager() {
 
 void CMediaInfoManager::StopWorkers() {
   m_hBinWindow = nullptr;
+  if (m_pFrameWorker)
+    m_pFrameWorker->Stop();
   if (m_pDecodeQueue)
     m_pDecodeQueue->Stop();
   if (m_pAudioService)
@@ -114,6 +117,16 @@ void CMediaInfoManager::SetFrameCache(const std::shared_ptr<IMediaFrameCache>& c
   m_idSource->frameCache = cache;
   if (cache)
     cache->SetFrameSize(SIZE{CDpiScale::ScaleXStep(120), CDpiScale::ScaleYStep(90)}, false);
+}
+
+void CMediaInfoManager::SetFrameRequestWorker(std::unique_ptr<IFrameRequestWorker> worker) {
+  m_pFrameWorker = std::move(worker);
+}
+
+void CMediaInfoManager::RequestThumbnailFrame(int32_t mediaId, const CTimeStamp& internalBegin, int32_t elementId) {
+  if (m_pFrameWorker)
+    m_pFrameWorker->AddRequest(mediaId, internalBegin, SIZE{CDpiScale::ScaleXStep(120), CDpiScale::ScaleYStep(90)},
+                               elementId, 0);
 }
 
 int32_t CMediaInfoManager::GetMediaType(const CString& path) {

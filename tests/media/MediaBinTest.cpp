@@ -5,10 +5,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <memory>
 #include <set>
+#include <string>
 
 #include "AppServices.h"
 #include "GenericOptions.h"
+#include "DpiScale.h"
 #include "MediaInfoManager.h"
 #include "Options.h"
 #include "MediaTestFiles.h"
@@ -310,6 +313,31 @@ TEST_F(MediaBinTest, ProgressPositionsOfAHundredItems) {
   loaded.SaveMediaBin(none, 0);
   loaded.StopWorkers();
   EXPECT_EQ(none["mediabin"].size(), 100u);
+}
+
+TEST(MediaBinFrameWorkerTest, RequestsGoToTheDocumentsWorkerWhichStopsFirst) {
+  struct Worker : IFrameRequestWorker {
+    explicit Worker(std::vector<std::string>& log) : events(log) {}
+    void AddRequest(int32_t mediaId, const CTimeStamp& time, SIZE size, int32_t elementId, int32_t priority) override {
+      events.push_back("request " + std::to_string(mediaId) + " " + std::to_string(time.seconds) + ":" +
+                       std::to_string(time.frame) + " " + std::to_string(size.cx) + "x" + std::to_string(size.cy) +
+                       " " + std::to_string(elementId) + " " + std::to_string(priority));
+    }
+    void Stop() override { events.push_back(std::string("stop ") + (bin->GetDecodeQueue()->IsRunning() ? "first" : "late")); }
+    std::vector<std::string>& events;
+    CMediaInfoManager* bin = nullptr;
+  };
+  CDpiScale::OverrideDpi(96, 96);
+  std::vector<std::string> events;
+  {
+    CMediaInfoManager bin;
+    bin.RequestThumbnailFrame(1, CTimeStamp(2, 3, 30), 9);  // no worker yet: nothing
+    auto worker = std::make_unique<Worker>(events);
+    worker->bin = &bin;
+    bin.SetFrameRequestWorker(std::move(worker));
+    bin.RequestThumbnailFrame(4, CTimeStamp(2, 3, 30), 17);
+  }  // the destructor stops the workers, the frame worker first
+  EXPECT_EQ(events, (std::vector<std::string>{"request 4 2:3 120x90 17 0", "stop first"}));
 }
 
 TEST_F(MediaBinTest, CapacityAndTypes) {
