@@ -131,5 +131,4 @@ class CMediaInfoManager {
   std::unique_ptr<IFrameRequestWorker> m_pFrameWorker;
   CCountingSemaphore m_listLock;
   IMediaBinDocument* m_pDocument = nullptr;
-  bool m_bWorkersStopped = false;
 };

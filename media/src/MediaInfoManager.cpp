@@ -109,7 +109,6 @@ void CMediaInfoManager::StopWorkers() {
     m_pDecodeQueue->Stop();
   if (m_pAudioService)
     m_pAudioService->Stop();
-  m_bWorkersStopped = true;
 }
 
 void CMediaInfoManager::SetFrameCache(const std::shared_ptr<IMediaFrameCache>& cache) {
