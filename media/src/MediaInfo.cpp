@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "DpiScale.h"
+#include "gdiplus.h"
 #include "MediaEngine.h"
 #include "Shlwapi.h"
 #include "SkinImage.h"
@@ -249,13 +250,14 @@ void CMediaInfo::DrawThumbnailFrame(HDC dc, int scrollPos) {
     MediaFrameRect(dc, r, kMediaSelectionLight, width);
   else if (m_nSelected)
     MediaFrameRect(dc, r, GetSkinColorSelection(), width);
-  else if (m_nHovered)
-    // Translucent outline, blended by hand: selection colour at alpha 100 over the frame colour.
-    MediaFrameRect(dc, r,
-                   RGB((GetRValue(GetSkinColorSelection()) * 100 + GetRValue(GetSkinColorMediaItemFrame()) * 155) / 255,
-                       (GetGValue(GetSkinColorSelection()) * 100 + GetGValue(GetSkinColorMediaItemFrame()) * 155) / 255,
-                       (GetBValue(GetSkinColorSelection()) * 100 + GetBValue(GetSkinColorMediaItemFrame()) * 155) / 255),
-                   width);
+  else if (m_nHovered) {
+    // The selection colour at alpha 100, over whatever the cell shows.
+    COLORREF c = GetSkinColorSelection();
+    Gdiplus::Graphics graphics(dc);
+    Gdiplus::Pen pen(Gdiplus::Color(100, GetRValue(c), GetGValue(c), GetBValue(c)), Gdiplus::REAL(width));
+    graphics.DrawRectangle(&pen, Gdiplus::REAL(r.left), Gdiplus::REAL(r.top), Gdiplus::REAL(r.right - r.left),
+                           Gdiplus::REAL(r.bottom - r.top));
+  }
 }
 
 void CMediaInfo::DrawListBackground(HDC dc, int scrollPos) {

@@ -404,9 +404,11 @@ TEST(MediaItemTest, ThumbnailFrameAndBadgeColours) {
   item.SetSelected(0);
   item.SetHovered(1);
   item.DrawThumbnailItem(hovered.dc, 0);
-  COLORREF translucent = GetPixel(hovered.dc, 10, 50);
-  EXPECT_NE(translucent, GetSkinColorSelection());
-  EXPECT_NE(translucent, GetSkinColorMediaItemFrame());
+  // The selection colour at alpha 100 over the cell's frame colour.
+  COLORREF translucent = GetPixel(hovered.dc, 10, 50), over = GetSkinColorMediaItemFrame(), sel = GetSkinColorSelection();
+  EXPECT_NEAR(GetRValue(translucent), (GetRValue(sel) * 100 + GetRValue(over) * 155) / 255, 3);
+  EXPECT_NEAR(GetGValue(translucent), (GetGValue(sel) * 100 + GetGValue(over) * 155) / 255, 3);
+  EXPECT_NEAR(GetBValue(translucent), (GetBValue(sel) * 100 + GetBValue(over) * 155) / 255, 3);
 
   ItemCanvas one, two;
   item.RenderDragImage(one.dc, 1, 1);
