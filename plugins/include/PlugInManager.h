@@ -70,7 +70,7 @@ class CPlugInManager {
   PlugInQuarantine& GetQuarantine() { return *m_quarantine; }
   // Tests give a manager its own quarantine; the program uses the program-wide one.
   void SetQuarantine(PlugInQuarantine* quarantine);
-  const std::set<std::u16string>& GetFolders() const { return m_folders; }
+  const std::map<std::u16string, std::u16string>& GetFolders() const { return m_folders; }
   CDualRegKey& GetCacheKey(PlugInKindIndex kind) { return *m_cacheKeys[kind]; }
 
  private:
@@ -84,7 +84,9 @@ class CPlugInManager {
   int32_t m_showAll = 0;
   int32_t m_readOnlyCache = 0;
   PlugInFileFilter m_fileFilter = nullptr;
-  std::set<std::u16string> m_folders;
+  // Full folder paths keyed by their lower-case form: ordered and unique without regard to case,
+  // while the file system, which tells cases apart, gets the path as it was given.
+  std::map<std::u16string, std::u16string> m_folders;
   std::mutex m_locks[KIND_COUNT + 1];
   PlugInQuarantine* m_quarantine;
   bool m_shutDown = false;
@@ -92,7 +94,7 @@ class CPlugInManager {
 
 // Searches the folders for `pattern`; the map goes from the lower-case file name to the full path
 // of the file with the greatest version.
-void FindPlugInFiles(const std::set<std::u16string>& folders, std::map<std::u16string, std::u16string>& files,
+void FindPlugInFiles(const std::map<std::u16string, std::u16string>& folders, std::map<std::u16string, std::u16string>& files,
                      LPCWSTR pattern);
 bool IsExcludedPlugInVersion(LPCWSTR path);
 bool PlugInEnvironmentChanged(LPCWSTR path);

@@ -107,6 +107,7 @@ class PngImage : public StdImage {
           rows.resize(height);
           for (png_uint_32 y = 0; y < height; ++y) rows[y] = out->pixels.data() + size_t(y) * width * size_t(bits / 8);
           png_read_image(png, rows.data());
+          png_read_end(png, nullptr);  // a file cut before its end is damaged
           ok = true;
         }
       }
@@ -126,6 +127,11 @@ struct JpegError {
 
 void JpegErrorExit(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 void JpegOutputMessage(j_common_ptr) {}
+// Warnings (a file cut short, corrupt data) end the decode: a damaged file is a failure, not a
+// picture filled with grey.
+void JpegEmitMessage(j_common_ptr info, int level) {
+  if (level < 0) longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
 
 class JpegImage : public StdImage {
  public:
@@ -143,6 +149,7 @@ class JpegImage : public StdImage {
     jpeg.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = JpegErrorExit;
     error.manager.output_message = JpegOutputMessage;
+    error.manager.emit_message = JpegEmitMessage;
     volatile bool ok = false;
     jpeg_create_decompress(&jpeg);
     if (setjmp(error.jump) == 0) {
@@ -215,10 +222,12 @@ class TiffImage : public StdImage {
     m_tiff = TIFFClientOpen("memory", "rm", &m_memory, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize, TiffMap,
                             TiffUnmap);
     if (!m_tiff) return false;
-    m_pages = 0;
-    do {
+    // A page directory that the file announces but that cannot be read makes the file damaged.
+    m_pages = 1;
+    while (!TIFFLastDirectory(m_tiff)) {
+      if (m_pages >= kStdMaxPages || !TIFFReadDirectory(m_tiff)) return false;
       ++m_pages;
-    } while (m_pages < kStdMaxPages && TIFFReadDirectory(m_tiff));
+    }
     return TIFFSetDirectory(m_tiff, 0) != 0;
   }
   int GetPageCount() override { return m_pages; }
@@ -272,7 +281,7 @@ class TiffImage : public StdImage {
     if (!StdSizeIsSane(info.width, info.height)) return false;
     raster.resize(size_t(info.width) * size_t(info.height));
     if (!TIFFReadRGBAImageOriented(m_tiff, uint32_t(info.width), uint32_t(info.height), raster.data(),
-                                   ORIENTATION_TOPLEFT, 0))
+                                   ORIENTATION_TOPLEFT, 1))
       return false;
     int bits = alpha ? 32 : 24;
     if (!AllocatePicture(out, info.width, info.height, bits)) return false;

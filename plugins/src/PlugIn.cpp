@@ -37,7 +37,7 @@ typedef int32_t (*PlugInErrorHandlerFn)(int32_t*);
 typedef int32_t (*PlugInMetadataFn)(uint32_t, int32_t*, const void**);
 
 size_t PlugInFixedSize(uint32_t kind) { return kind == PLUGIN_KIND_PANE ? 64 : 56; }
-size_t PlugInItemCountOffset(uint32_t kind) { return kind == PLUGIN_KIND_PANE ? 60 : 52; }
+size_t PlugInItemCountOffset(uint32_t kind) { return kind == PLUGIN_KIND_PANE ? 56 : 52; }
 size_t PlugInFixedItemSize(uint32_t kind) {
   switch (kind) {
     case PLUGIN_KIND_COMMAND: return 276;

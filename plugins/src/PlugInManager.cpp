@@ -112,12 +112,12 @@ void CPlugInManager::AddFolder(LPCWSTR folder) {
   WCHAR full[MAX_PATH];
   DWORD n = GetFullPathNameW(folder, MAX_PATH, full, nullptr);
   if (n == 0 || n >= MAX_PATH || !PathFileExistsW(full)) return;
-  m_folders.insert(LowerText(full));
+  m_folders.emplace(LowerText(full), full);
 }
 
-void FindPlugInFiles(const std::set<std::u16string>& folders, std::map<std::u16string, std::u16string>& files,
-                     LPCWSTR pattern) {
-  for (const std::u16string& folder : folders) {
+void FindPlugInFiles(const std::map<std::u16string, std::u16string>& folders,
+                     std::map<std::u16string, std::u16string>& files, LPCWSTR pattern) {
+  for (const auto& [key, folder] : folders) {
     std::u16string search = folder + u"/" + pattern;
     WIN32_FIND_DATAW found;
     HANDLE find = FindFirstFileW(search.c_str(), &found);

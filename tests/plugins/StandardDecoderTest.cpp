@@ -1,0 +1,188 @@
+// The standard decoder plug-in through the host: fixtures written with the image libraries are
+// decoded by the plug-in and compared with the libraries' own decode.
+#include <functional>
+
+#include "Dib.h"
+#include "FixtureImages.h"
+#include "Image.h"
+#include "PlugInTestSupport.h"
+#include "QDE_PlugIn.h"
+
+namespace {
+
+// Top-down RGBA of a decoded page (8-bit formats only).
+FixturePixels StdDecoderReadDIB(const CDIBHandle& dib) {
+  FixturePixels out;
+  if (dib.IsNull()) return out;
+  out.width = dib->GetWidth();
+  out.height = dib->GetHeight();
+  int step = dib->GetBitCount() / 8;
+  out.rgba.resize(size_t(out.width) * size_t(out.height) * 4);
+  for (int y = 0; y < out.height; ++y) {
+    const BYTE* row = dib->GetScanLine(out.height - 1 - y);
+    for (int x = 0; x < out.width; ++x) {
+      uint8_t* d = &out.rgba[(size_t(y) * size_t(out.width) + size_t(x)) * 4];
+      d[0] = row[x * step + 2];
+      d[1] = row[x * step + 1];
+      d[2] = row[x * step];
+      d[3] = step == 4 ? row[x * step + 3] : 255;
+    }
+  }
+  return out;
+}
+
+ImageDecodeParams StdDecoderNativeParams(bool allPages = false) {
+  ImageDecodeParams params;
+  params.bitCount = 64;
+  params.nativeOutput = 1;
+  params.keepAlpha = 1;
+  params.allPages = allPages;
+  return params;
+}
+
+struct StdFormatCase {
+  const char* name;
+  const char* file;
+  std::function<bool(const std::string&)> write;
+  std::function<bool(const std::string&, FixturePixels&)> decode;
+  int bitCount;
+};
+
+}  // namespace
+
+class StandardDecoderTest : public PlugInHostTest {};
+
+TEST_F(StandardDecoderTest, DecodesEveryFormatLikeItsLibrary) {
+  CPlugInManager& manager = StartManager({});
+  const FixturePixels opaque = MakeFixturePattern(24, 16, 1, false);
+  const FixturePixels alpha = MakeFixturePattern(24, 16, 2, true);
+  const std::vector<StdFormatCase> cases = {
+      {"png alpha", "alpha.png", [&](const std::string& p) { return WriteFixturePng(p, alpha, true, false); },
+       DecodeFixturePng, 32},
+      {"png palette", "palette.png", [&](const std::string& p) { return WriteFixturePng(p, opaque, false, true); },
+       DecodeFixturePng, 24},
+      {"png palette alpha", "palettea.png", [&](const std::string& p) { return WriteFixturePng(p, opaque, true, true); },
+       DecodeFixturePng, 32},
+      {"jpeg", "photo.jpg", [&](const std::string& p) { return WriteFixtureJpeg(p, opaque); }, DecodeFixtureJpeg, 24},
+      {"tiff", "scan.tif", [&](const std::string& p) { return WriteFixtureTiff(p, {opaque}, false); },
+       [](const std::string& p, FixturePixels& o) { return DecodeFixtureTiffPage(p, 0, o); }, 24},
+      {"tiff big-endian", "scanmm.tiff", [&](const std::string& p) { return WriteFixtureTiff(p, {opaque}, true); },
+       [](const std::string& p, FixturePixels& o) { return DecodeFixtureTiffPage(p, 0, o); }, 24},
+      {"webp lossy", "lossy.webp", [&](const std::string& p) { return WriteFixtureWebp(p, opaque, false); },
+       DecodeFixtureWebp, 24},
+      {"webp lossless alpha", "alpha.webp", [&](const std::string& p) { return WriteFixtureWebp(p, alpha, true); },
+       DecodeFixtureWebp, 32},
+      {"bmp", "picture.bmp", [&](const std::string& p) { return WriteFixtureBmp(p, opaque); },
+       [&](const std::string&, FixturePixels& o) {
+         o = opaque;
+         return true;
+       },
+       24},
+  };
+  for (const StdFormatCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = Path(c.file);
+    ASSERT_TRUE(c.write(path));
+    FixturePixels expected;
+    ASSERT_TRUE(c.decode(path, expected));
+    Image image(PlugInTestWide(path).c_str(), &manager);
+    EXPECT_EQ(image.GetWidth(), 24);
+    EXPECT_EQ(image.GetHeight(), 16);
+    ASSERT_TRUE(image.DecodePage(StdDecoderNativeParams())) << image.GetResult();
+    CDIBHandle dib = image.GetPageDIB();
+    ASSERT_FALSE(dib.IsNull());
+    EXPECT_EQ(dib->GetBitCount(), c.bitCount);
+    FixturePixels decoded = StdDecoderReadDIB(dib);
+    ASSERT_EQ(decoded.width, expected.width);
+    ASSERT_EQ(decoded.height, expected.height);
+    EXPECT_EQ(decoded.rgba, expected.rgba);
+  }
+}
+
+TEST_F(StandardDecoderTest, SixteenBitTiffKeepsItsDepthAndDisplaysAtEightBits) {
+  CPlugInManager& manager = StartManager({});
+  FixturePixels wide = MakeFixturePattern16(9, 5, 4);
+  ASSERT_TRUE(WriteFixtureTiff(Path("deep.tif"), {wide}, false));
+  Image image(WidePath("deep.tif").c_str(), &manager);
+  EXPECT_EQ(image.GetBitDepth(), 48);
+  ASSERT_TRUE(image.DecodePage(StdDecoderNativeParams()));
+  CDIBHandle deep = image.GetPageDIB();
+  ASSERT_FALSE(deep.IsNull());
+  ASSERT_EQ(deep->GetFormat(), DIB_FORMAT_RGBA64);
+  for (int y = 0; y < 5; ++y) {
+    const uint16_t* row = reinterpret_cast<const uint16_t*>(deep->GetScanLine(4 - y));
+    for (int x = 0; x < 9; ++x)
+      for (int c = 0; c < 3; ++c) ASSERT_EQ(row[x * 4 + c], wide.wide[(size_t(y) * 9 + size_t(x)) * 3 + size_t(c)]);
+  }
+  // Without native output the page comes as 24 bits, each channel its high byte.
+  ImageDecodeParams plain;
+  ASSERT_TRUE(image.DecodePage(plain));
+  CDIBHandle shallow = image.GetPageDIB();
+  ASSERT_EQ(shallow->GetBitCount(), 24);
+  EXPECT_EQ(shallow->GetScanLine(4)[2], uint8_t(wide.wide[0] >> 8));
+}
+
+TEST_F(StandardDecoderTest, MultiPageFilesDecodeEveryPage) {
+  CPlugInManager& manager = StartManager({});
+  std::vector<FixturePixels> pages = {MakeFixturePattern(8, 6, 1, false), MakeFixturePattern(8, 6, 2, false),
+                                      MakeFixturePattern(8, 6, 3, false)};
+  ASSERT_TRUE(WriteFixtureTiff(Path("pages.tif"), pages, false));
+  ASSERT_TRUE(WriteFixtureGif(Path("anim.gif"), pages));
+  struct {
+    const char* file;
+    std::function<bool(const std::string&, int, FixturePixels&)> decode;
+  } cases[] = {{"pages.tif", DecodeFixtureTiffPage}, {"anim.gif", DecodeFixtureGifFrame}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    Image image(WidePath(c.file).c_str(), &manager);
+    ASSERT_TRUE(image.DecodePage(StdDecoderNativeParams(true))) << image.GetResult();
+    EXPECT_EQ(image.GetPageCount(), 3);
+    ASSERT_EQ(image.GetDescribedPageCount(), 3);
+    for (int page = 0; page < 3; ++page) {
+      FixturePixels expected;
+      ASSERT_TRUE(c.decode(Path(c.file), page, expected));
+      EXPECT_EQ(StdDecoderReadDIB(image.GetPageDIB(page)).rgba, expected.rgba) << "page " << page;
+    }
+  }
+  // A single-page file asked for all pages decodes its one page.
+  ASSERT_TRUE(WriteFixturePng(Path("one.png"), pages[0], false, false));
+  Image single(WidePath("one.png").c_str(), &manager);
+  EXPECT_TRUE(single.DecodePage(StdDecoderNativeParams(true)));
+  EXPECT_EQ(single.GetDescribedPageCount(), 1);
+}
+
+TEST_F(StandardDecoderTest, DamagedFilesEndInFailureCodes) {
+  CPlugInManager& manager = StartManager({});
+  FixturePixels pattern = MakeFixturePattern(32, 24, 5, false);
+  ASSERT_TRUE(WriteFixturePng(Path("good.png"), pattern, false, false));
+  ASSERT_TRUE(WriteFixtureJpeg(Path("good.jpg"), pattern));
+  ASSERT_TRUE(WriteFixtureTiff(Path("good.tif"), {pattern, pattern}, false));
+  ASSERT_TRUE(WriteFixtureWebp(Path("good.webp"), pattern, false));
+  ASSERT_TRUE(WriteFixtureGif(Path("good.gif"), {pattern, pattern}));
+  ASSERT_TRUE(WriteFixtureBmp(Path("good.bmp"), pattern));
+  for (const char* name : {"good.png", "good.jpg", "good.tif", "good.webp", "good.gif", "good.bmp"}) {
+    std::vector<uint8_t> bytes = ReadFixtureFile(Path(name));
+    std::string extension = std::string(name).substr(4);
+    struct Damage {
+      const char* what;
+      std::vector<uint8_t> bytes;
+    };
+    std::vector<Damage> damages;
+    for (size_t keep : {size_t(0), size_t(3), size_t(12), bytes.size() / 2, bytes.size() - 8})
+      damages.push_back({"cut", std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(keep))});
+    // A header whose sizes claim far more than the file holds.
+    std::vector<uint8_t> huge = bytes;
+    for (size_t i = 4; i < 40 && i < huge.size(); ++i) huge[i] = 0xFF;
+    damages.push_back({"header", huge});
+    for (size_t i = 0; i < damages.size(); ++i) {
+      SCOPED_TRACE(std::string(name) + " " + damages[i].what + " " + std::to_string(damages[i].bytes.size()));
+      std::string path = Path("damaged" + std::to_string(i) + extension);
+      ASSERT_TRUE(WriteFixtureFile(path, damages[i].bytes));
+      Image image(PlugInTestWide(path).c_str(), &manager);
+      EXPECT_FALSE(image.DecodePage(StdDecoderNativeParams(true)));
+      EXPECT_LT(image.GetResult(), 0);
+      EXPECT_TRUE(image.GetPageDIB(0).IsNull());
+    }
+  }
+  EXPECT_TRUE(manager.FindDecoderForFormat(MakeFormatCode("PNG "))->IsEnabled());
+}
