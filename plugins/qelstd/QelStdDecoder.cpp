@@ -86,30 +86,44 @@ bool IsRawName(const char16_t* path) {
   return false;
 }
 
-// A packed bottom-up DIB in movable global memory.
-HGLOBAL MakePackedDIB(const StdPicture& picture) {
-  const int bytesPerPixel = picture.bits / 8;
-  const size_t stride = (size_t(picture.width) * size_t(picture.bits) + 31) / 32 * 4;
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 40 + stride * size_t(picture.height));
-  if (!block) return nullptr;
-  uint8_t* base = static_cast<uint8_t*>(GlobalLock(block));
+// The page goes straight into a packed bottom-up DIB in movable global memory.
+struct QelStdOutput {
+  HGLOBAL block = nullptr;
+  ~QelStdOutput() {
+    if (block) {
+      GlobalUnlock(block);
+      GlobalFree(block);
+    }
+  }
+  HGLOBAL Take() {
+    HGLOBAL taken = block;
+    if (taken) GlobalUnlock(taken);
+    block = nullptr;
+    return taken;
+  }
+};
+
+uint8_t* AllocatePackedDIB(void* context, int width, int height, int bits, ptrdiff_t* stride) {
+  QelStdOutput* output = static_cast<QelStdOutput*>(context);
+  if (output->block) return nullptr;  // one picture per decode
+  const size_t rowStride = (size_t(width) * size_t(bits) + 31) / 32 * 4;
+  output->block = GlobalAlloc(GMEM_MOVEABLE, 40 + rowStride * size_t(height));
+  if (!output->block) return nullptr;
+  uint8_t* base = static_cast<uint8_t*>(GlobalLock(output->block));
   BITMAPINFOHEADER header;
   memset(&header, 0, sizeof header);
   header.biSize = 40;
-  header.biWidth = picture.width;
-  header.biHeight = picture.height;
+  header.biWidth = width;
+  header.biHeight = height;
   header.biPlanes = 1;
-  header.biBitCount = WORD(picture.bits);
+  header.biBitCount = WORD(bits);
   header.biCompression = BI_RGB;
   memcpy(base, &header, 40);
-  const size_t rowBytes = size_t(picture.width) * size_t(bytesPerPixel);
-  for (int y = 0; y < picture.height; ++y) {
-    uint8_t* row = base + 40 + stride * size_t(picture.height - 1 - y);
-    memcpy(row, picture.pixels.data() + rowBytes * size_t(y), rowBytes);
-    memset(row + rowBytes, 0, stride - rowBytes);
-  }
-  GlobalUnlock(block);
-  return block;
+  const size_t rowBytes = size_t(width) * size_t(bits / 8);
+  if (rowBytes != rowStride)
+    for (int y = 0; y < height; ++y) memset(base + 40 + rowStride * size_t(y) + rowBytes, 0, rowStride - rowBytes);
+  *stride = -ptrdiff_t(rowStride);
+  return base + 40 + rowStride * size_t(height - 1);
 }
 
 }  // namespace
@@ -176,10 +190,13 @@ QELSTD_EXPORT int32_t QDE_IsAutoRotated(uint64_t) { return 1; }
 QELSTD_EXPORT int32_t QDE_PageDecode(uint64_t handle, const PageDecodeParams* params, PageDecodeOutput* output) {
   std::shared_ptr<StdImage> image = FindImage(handle);
   if (!image || !params || !output) return -1;
+  QelStdOutput packed;
   StdPicture picture;
-  if (!image->Decode(params->page, picture)) return -1;
-  output->dib = MakePackedDIB(picture);
-  return output->dib ? 0 : -1;
+  picture.allocate = AllocatePackedDIB;
+  picture.context = &packed;
+  if (!image->Decode(params->page, picture) || !packed.block) return -1;
+  output->dib = packed.Take();
+  return 0;
 }
 
 QELSTD_EXPORT int32_t QDE_ErrorHandler(int32_t*) { return 1; }

@@ -30,11 +30,19 @@ bool StartsWith(const uint8_t* data, size_t size, const void* magic, size_t n) {
 }
 
 bool AllocatePicture(StdPicture& out, int width, int height, int bits) {
-  if (!StdSizeIsSane(width, height)) return false;
+  if (!StdSizeIsSane(width, height) || !out.allocate) return false;
   out.width = width;
   out.height = height;
   out.bits = bits;
-  out.pixels.assign(size_t(width) * size_t(height) * size_t(bits / 8), 0);
+  out.top = out.allocate(out.context, width, height, bits, &out.stride);
+  return out.top != nullptr;
+}
+
+// Pages composed in a buffer of their own (animations) are copied into the picture's rows.
+bool CopyPixelsToPicture(StdPicture& out, const std::vector<uint8_t>& pixels, int width, int height, int bits) {
+  if (!AllocatePicture(out, width, height, bits)) return false;
+  size_t rowBytes = size_t(width) * size_t(bits / 8);
+  for (int y = 0; y < height; ++y) memcpy(out.Row(y), pixels.data() + rowBytes * size_t(y), rowBytes);
   return true;
 }
 
@@ -105,7 +113,7 @@ class PngImage : public StdImage {
         if (png_get_rowbytes(png, pngInfo) == size_t(width) * size_t(bits / 8) &&
             AllocatePicture(*out, int(width), int(height), bits)) {
           rows.resize(height);
-          for (png_uint_32 y = 0; y < height; ++y) rows[y] = out->pixels.data() + size_t(y) * width * size_t(bits / 8);
+          for (png_uint_32 y = 0; y < height; ++y) rows[y] = out->Row(int(y));
           png_read_image(png, rows.data());
           png_read_end(png, nullptr);  // a file cut before its end is damaged
           ok = true;
@@ -167,7 +175,7 @@ class JpegImage : public StdImage {
           jpeg_start_decompress(&jpeg);
           if (jpeg.output_components == 3 && AllocatePicture(*out, int(jpeg.output_width), int(jpeg.output_height), 24)) {
             while (jpeg.output_scanline < jpeg.output_height) {
-              JSAMPROW row = out->pixels.data() + size_t(jpeg.output_scanline) * size_t(out->width) * 3;
+              JSAMPROW row = out->Row(int(jpeg.output_scanline));
               jpeg_read_scanlines(&jpeg, &row, 1);
             }
             jpeg_finish_decompress(&jpeg);
@@ -262,7 +270,7 @@ class TiffImage : public StdImage {
       std::vector<uint16_t> line(size_t(info.width) * size_t(info.samples));
       for (int y = 0; y < info.height; ++y) {
         if (TIFFReadScanline(m_tiff, line.data(), uint32_t(y), 0) < 0) return false;
-        uint16_t* row = reinterpret_cast<uint16_t*>(out.pixels.data()) + size_t(y) * size_t(info.width) * 4;
+        uint16_t* row = reinterpret_cast<uint16_t*>(out.Row(y));
         for (int x = 0; x < info.width; ++x) {
           const uint16_t* s = &line[size_t(x) * size_t(info.samples)];
           row[4 * x] = s[0];
@@ -285,13 +293,15 @@ class TiffImage : public StdImage {
       return false;
     int bits = alpha ? 32 : 24;
     if (!AllocatePicture(out, info.width, info.height, bits)) return false;
-    uint8_t* d = out.pixels.data();
-    for (uint32_t p : raster) {
-      d[0] = uint8_t(TIFFGetB(p));
-      d[1] = uint8_t(TIFFGetG(p));
-      d[2] = uint8_t(TIFFGetR(p));
-      if (alpha) d[3] = uint8_t(TIFFGetA(p));
-      d += bits / 8;
+    for (int y = 0; y < info.height; ++y) {
+      uint8_t* d = out.Row(y);
+      const uint32_t* s = &raster[size_t(y) * size_t(info.width)];
+      for (int x = 0; x < info.width; ++x, d += bits / 8) {
+        d[0] = uint8_t(TIFFGetB(s[x]));
+        d[1] = uint8_t(TIFFGetG(s[x]));
+        d[2] = uint8_t(TIFFGetR(s[x]));
+        if (alpha) d[3] = uint8_t(TIFFGetA(s[x]));
+      }
     }
     return true;
   }
@@ -338,11 +348,11 @@ class WebpImage : public StdImage {
     if (page < 0 || page >= m_pages) return false;
     if (!m_animated) {
       int bits = m_alpha ? 32 : 24;
-      if (!AllocatePicture(out, m_width, m_height, bits)) return false;
       int stride = m_width * (bits / 8);
-      uint8_t* done = m_alpha ? WebPDecodeBGRAInto(m_data, m_size, out.pixels.data(), out.pixels.size(), stride)
-                              : WebPDecodeBGRInto(m_data, m_size, out.pixels.data(), out.pixels.size(), stride);
-      return done != nullptr;
+      std::vector<uint8_t> pixels(size_t(stride) * size_t(m_height));
+      uint8_t* done = m_alpha ? WebPDecodeBGRAInto(m_data, m_size, pixels.data(), pixels.size(), stride)
+                              : WebPDecodeBGRInto(m_data, m_size, pixels.data(), pixels.size(), stride);
+      return done != nullptr && CopyPixelsToPicture(out, pixels, m_width, m_height, bits);
     }
     WebPAnimDecoderOptions options;
     if (!WebPAnimDecoderOptionsInit(&options)) return false;
@@ -358,10 +368,8 @@ class WebpImage : public StdImage {
         frame = nullptr;
         break;
       }
-    if (frame && AllocatePicture(out, m_width, m_height, 32)) {
-      memcpy(out.pixels.data(), frame, out.pixels.size());
-      ok = true;
-    }
+    if (frame) ok = CopyPixelsToPicture(out, std::vector<uint8_t>(frame, frame + size_t(m_width) * size_t(m_height) * 4),
+                                        m_width, m_height, 32);
     WebPAnimDecoderDelete(decoder);
     return ok;
   }
@@ -417,7 +425,12 @@ class GifImage : public StdImage {
     return true;
   }
   bool Decode(int page, StdPicture& out) override {
-    if (page < 0 || page >= m_gif->ImageCount || !AllocatePicture(out, m_gif->SWidth, m_gif->SHeight, 32)) return false;
+    if (page < 0 || page >= m_gif->ImageCount) return false;
+    struct {
+      int width, height;
+      std::vector<uint8_t> pixels;
+    } canvas{m_gif->SWidth, m_gif->SHeight, std::vector<uint8_t>(size_t(m_gif->SWidth) * size_t(m_gif->SHeight) * 4, 0)};
+    auto& picture = canvas;
     std::vector<uint8_t> previous;
     for (int i = 0; i <= page; ++i) {
       const SavedImage& frame = m_gif->SavedImages[i];
@@ -425,19 +438,19 @@ class GifImage : public StdImage {
       control.DisposalMode = DISPOSAL_UNSPECIFIED;
       control.TransparentColor = NO_TRANSPARENT_COLOR;
       DGifSavedExtensionToGCB(m_gif, i, &control);
-      if (control.DisposalMode == DISPOSE_PREVIOUS) previous = out.pixels;
+      if (control.DisposalMode == DISPOSE_PREVIOUS) previous = picture.pixels;
       ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : m_gif->SColorMap;
       if (!map) return false;
       const GifImageDesc& d = frame.ImageDesc;
       for (int y = 0; y < d.Height; ++y) {
         int cy = d.Top + y;
-        if (cy < 0 || cy >= out.height) continue;
+        if (cy < 0 || cy >= picture.height) continue;
         for (int x = 0; x < d.Width; ++x) {
           int cx = d.Left + x;
-          if (cx < 0 || cx >= out.width) continue;
+          if (cx < 0 || cx >= picture.width) continue;
           int index = frame.RasterBits[size_t(y) * size_t(d.Width) + size_t(x)];
           if (index == control.TransparentColor || index >= map->ColorCount) continue;  // palette bounded
-          uint8_t* p = out.pixels.data() + (size_t(cy) * size_t(out.width) + size_t(cx)) * 4;
+          uint8_t* p = picture.pixels.data() + (size_t(cy) * size_t(picture.width) + size_t(cx)) * 4;
           p[0] = map->Colors[index].Blue;
           p[1] = map->Colors[index].Green;
           p[2] = map->Colors[index].Red;
@@ -449,14 +462,14 @@ class GifImage : public StdImage {
         for (int y = 0; y < d.Height; ++y)
           for (int x = 0; x < d.Width; ++x) {
             int cx = d.Left + x, cy = d.Top + y;
-            if (cx >= 0 && cy >= 0 && cx < out.width && cy < out.height)
-              memset(out.pixels.data() + (size_t(cy) * size_t(out.width) + size_t(cx)) * 4, 0, 4);
+            if (cx >= 0 && cy >= 0 && cx < picture.width && cy < picture.height)
+              memset(picture.pixels.data() + (size_t(cy) * size_t(picture.width) + size_t(cx)) * 4, 0, 4);
           }
       } else if (control.DisposalMode == DISPOSE_PREVIOUS && !previous.empty()) {
-        out.pixels = previous;
+        picture.pixels = previous;
       }
     }
-    return true;
+    return CopyPixelsToPicture(out, picture.pixels, picture.width, picture.height, 32);
   }
 
  private:
@@ -515,7 +528,7 @@ class BmpImage : public StdImage {
     int step = out.bits / 8;
     for (int y = 0; y < m_height; ++y) {
       const uint8_t* s = m_pixels + uint64_t(m_topDown ? y : m_height - 1 - y) * m_stride;
-      uint8_t* d = out.pixels.data() + size_t(y) * size_t(m_width) * size_t(step);
+      uint8_t* d = out.Row(y);
       for (int x = 0; x < m_width; ++x, d += step) {
         if (m_bits >= 24) {
           memcpy(d, s + size_t(x) * (m_bits / 8), size_t(step));
@@ -567,14 +580,17 @@ class RawImage : public StdImage {
     int error = 0;
     libraw_processed_image_t* image = libraw_dcraw_make_mem_image(m_raw, &error);
     bool ok = image && image->type == LIBRAW_IMAGE_BITMAP && image->colors == 3 && image->bits == 8 &&
-              AllocatePicture(out, image->width, image->height, 24) &&
-              size_t(image->data_size) >= out.pixels.size();
-    if (ok)
-      for (size_t i = 0; i < out.pixels.size(); i += 3) {
-        out.pixels[i] = image->data[i + 2];
-        out.pixels[i + 1] = image->data[i + 1];
-        out.pixels[i + 2] = image->data[i];
+              size_t(image->data_size) >= size_t(image->width) * size_t(image->height) * 3 &&
+              AllocatePicture(out, image->width, image->height, 24);
+    for (int y = 0; ok && y < out.height; ++y) {
+      const uint8_t* s = image->data + size_t(y) * size_t(out.width) * 3;
+      uint8_t* d = out.Row(y);
+      for (int x = 0; x < out.width; ++x) {
+        d[3 * x] = s[3 * x + 2];
+        d[3 * x + 1] = s[3 * x + 1];
+        d[3 * x + 2] = s[3 * x];
       }
+    }
     if (image) libraw_dcraw_clear_mem(image);
     return ok;
   }

@@ -7,13 +7,21 @@
 #include <memory>
 #include <vector>
 
-// Pixels of a decoded page, top-down rows without padding: 24 = B, G, R; 32 = B, G, R, A (not
+// Where a decoded page goes: the decoder asks `allocate` for rows once it knows the size and
+// writes row y (from the top) at top + y * stride. 24 = B, G, R; 32 = B, G, R, A (not
 // premultiplied); 64 = R, G, B, A at 16 bits each.
+typedef uint8_t* (*StdAllocateRows)(void* context, int width, int height, int bits, ptrdiff_t* stride);
+
 struct StdPicture {
   int width = 0;
   int height = 0;
   int bits = 24;
-  std::vector<uint8_t> pixels;
+  uint8_t* top = nullptr;
+  ptrdiff_t stride = 0;
+  StdAllocateRows allocate = nullptr;
+  void* context = nullptr;
+
+  uint8_t* Row(int y) const { return top + ptrdiff_t(y) * stride; }
 };
 
 struct StdPageInfo {
