@@ -45,6 +45,10 @@ class DecodeSession {
 
   // 0, or a negative code (-1 no picture; -11 and others as the plug-in returned them).
   int32_t DecodeWhole(const ImageDecodeRequest& request, SIZE maximum);
+  // Row-by-row decoding: Start prepares the output, each Step writes up to `rows` delivered rows
+  // and reports the updated rectangles.
+  int32_t Start(const ImageDecodeRequest& request);
+  int32_t Step(int rows, int* rectCount = nullptr, RECT* rects = nullptr);
   void Stop();
   int32_t GetProgress(bool total) const;
   int32_t IsAutoRotated();
@@ -53,10 +57,15 @@ class DecodeSession {
   const CDIBHandle& GetDeepDIB() const { return m_deepDib; }
   bool IsDeep() const { return m_deep; }
   uint32_t GetOutputFlags() const { return m_decodeOutput.flags; }
+  uint32_t GetStartFlags() const { return m_startOutput.flags; }
+  bool IsProgressive() const { return m_progressive; }
   HENHMETAFILE TakeMetafile(bool giveUp);
 
  private:
   void BuildParams(PageDecodeParams& params, bool withFlag8) const;
+  int32_t DecodeForRows();
+  int32_t NextRow(PageDecodeProgress& progress);
+  void WriteRow(int sourceRow, const uint8_t* row);
 
   QDE_PlugIn* m_decoder;
   uint64_t m_handle;
@@ -68,4 +77,15 @@ class DecodeSession {
   HENHMETAFILE m_metafile = nullptr;
   bool m_ownsMetafile = false;
   int32_t m_progress = 0;
+  int32_t m_totalProgress = 0;
+
+  PageDecodeStartOutput m_startOutput{};
+  CDIBHandle m_wholeDib;
+  bool m_progressive = false;
+  int32_t m_rowsHandedOut = 0;
+  int32_t m_rowsWritten = 0;
+  int32_t m_pageIndex = 0;
+  int32_t m_pageCount = 1;
+  SIZE m_source{0, 0};
+  RECT m_updated{0, 0, 0, 0};
 };

@@ -14,6 +14,7 @@
 #include "PlugInRecords.h"
 
 class DecodeSession;
+struct ImageDecodeRequest;
 class ImageSource;
 class QDE_PlugIn;
 class CPlugInManager;
@@ -86,6 +87,11 @@ class Image {
   void SetCurrentPage(int page) { m_currentPage = page; }
 
   bool DecodePage(const ImageDecodeParams& params);
+  // Band-by-band decoding of the current page.
+  int32_t BeginDecode(const ImageDecodeParams& params);
+  bool DecodeStep(int rows, int* rectCount = nullptr, RECT* rects = nullptr);
+  int32_t EndDecode(bool incomplete);
+  int32_t GetDecodeProgress() const;
   void ReleasePageData(int page);
   void ReleaseDecoder(bool all);
   bool IsRawPlugIn();
@@ -98,6 +104,8 @@ class Image {
   void LazyProbe();
   int PageIndex(int page) const { return page < 0 ? m_currentPage : page; }
   SIZE TargetSize(const IImage::Page& page, const ImageDecodeParams& params) const;
+  void BuildRequest(ImageDecodeRequest& request, int page, const ImageDecodeParams& params, bool raw) const;
+  void StoreSessionPictures(IImage::Page& page);
 
   int32_t m_byteOrder = 1;
   std::shared_ptr<ImageSource> m_source;
@@ -108,6 +116,8 @@ class Image {
   bool m_probed = false;
   ImageOpenRecord m_openRecord{};
   std::unique_ptr<DecodeSession> m_session;
+  std::unique_ptr<ImageDecodeParams> m_progressiveParams;
+  DWORD m_startTick = 0;
   int32_t m_time = 0;
   int32_t m_result = 0;
   int32_t m_currentPage = 0;

@@ -91,6 +91,7 @@ int32_t Image::Open() {
 void Image::Close() {
   std::lock_guard<std::recursive_mutex> guard(m_guard);
   m_session.reset();
+  m_progressiveParams.reset();
   m_time = 0;
   if (m_decoder && m_handle) m_decoder->CloseImage(m_handle);
   m_handle = 0;
@@ -252,26 +253,7 @@ bool Image::DecodePage(const ImageDecodeParams& params) {
   for (;;) {
     IImage::Page& record = *m_pages[size_t(page)];
     ImageDecodeRequest request;
-    request.page = page;
-    request.target = TargetSize(record, params);
-    request.bitCount = params.bitCount;
-    request.paletteMode = params.paletteMode;
-    request.gamma = params.gamma;
-    if (params.topDown) request.flags |= DECODEREQ_TOP_DOWN;
-    if (params.forceConversion && params.bitCount == 8) request.flags |= DECODEREQ_FORCE_CONVERSION;
-    if (params.renderMetafiles) request.flags |= DECODEREQ_RENDER_METAFILES;
-    if (params.nearest) request.flags |= DECODEREQ_NEAREST;
-    if (params.metafilesX4) request.flags |= DECODEREQ_METAFILE_X4;
-    if (params.keepAlpha) request.flags |= DECODEREQ_KEEP_ALPHA;
-    request.mode = params.mode;
-    request.doNotFit = params.doNotFit;
-    request.passThrough[0] = params.passThrough[0];
-    request.passThrough[1] = params.passThrough[1];
-    request.nativeOutput = params.nativeOutput;
-    request.keepRawInfo = params.keepRawInfo;
-    request.rawPlugIn = raw;
-    request.plugInFlag8 = params.plugInFlag8;
-    request.takeDevelopSize = params.takeDevelopSize;
+    BuildRequest(request, page, params, raw);
     m_session->Stop();
     m_result = m_session->DecodeWhole(request, SIZE{params.maxWidth, params.maxHeight});
     uint32_t outputFlags = m_session->GetOutputFlags();
@@ -304,4 +286,136 @@ bool Image::DecodePage(const ImageDecodeParams& params) {
   if (m_result == kNoMorePages && params.allPages) m_result = 0;
   m_time = int32_t(GetTickCount() - start);
   return m_result == 0;
+}
+
+void Image::BuildRequest(ImageDecodeRequest& request, int page, const ImageDecodeParams& params, bool raw) const {
+  request.page = page;
+  request.target = TargetSize(*m_pages[size_t(page)], params);
+  request.bitCount = params.bitCount;
+  request.paletteMode = params.paletteMode;
+  request.gamma = params.gamma;
+  request.flags = 0;
+  if (params.topDown) request.flags |= DECODEREQ_TOP_DOWN;
+  if (params.forceConversion && params.bitCount == 8) request.flags |= DECODEREQ_FORCE_CONVERSION;
+  if (params.renderMetafiles) request.flags |= DECODEREQ_RENDER_METAFILES;
+  if (params.nearest) request.flags |= DECODEREQ_NEAREST;
+  if (params.metafilesX4) request.flags |= DECODEREQ_METAFILE_X4;
+  if (params.keepAlpha) request.flags |= DECODEREQ_KEEP_ALPHA;
+  request.mode = params.mode;
+  request.doNotFit = params.doNotFit;
+  request.passThrough[0] = params.passThrough[0];
+  request.passThrough[1] = params.passThrough[1];
+  request.nativeOutput = params.nativeOutput;
+  request.keepRawInfo = params.keepRawInfo;
+  request.rawPlugIn = raw;
+  request.plugInFlag8 = params.plugInFlag8;
+  request.takeDevelopSize = params.takeDevelopSize;
+}
+
+void Image::StoreSessionPictures(IImage::Page& page) {
+  const CDIBHandle& dib = m_session->GetDIB();
+  page.dib = dib;
+  if (!dib.IsNull()) {
+    page.size = dib->GetSize();
+    page.bitCount = dib->GetBitCount();
+  }
+  page.autoRotated = m_session->IsAutoRotated();
+}
+
+int32_t Image::GetDecodeProgress() const { return m_session ? m_session->GetProgress(false) : 0; }
+
+int32_t Image::BeginDecode(const ImageDecodeParams& params) {
+  m_progressiveParams = std::make_unique<ImageDecodeParams>(params);
+  m_decodeMode = params.mode;
+  if (m_session) return 0;
+  if (params.allPages)
+    for (size_t i = 0; i < m_pages.size(); ++i) ReleasePageData(int(i));
+  else
+    ReleasePageData(m_currentPage);
+  m_result = 0;
+  m_startTick = GetTickCount();
+  int32_t opened = Open();
+  if (opened != 0) {
+    m_result = opened;
+    Close();
+    m_time = 0;
+    return 0;
+  }
+  m_progressiveParams = std::make_unique<ImageDecodeParams>(params);
+  m_session = std::make_unique<DecodeSession>(m_decoder, m_handle);
+  int32_t described = EnsurePageInfo(m_currentPage);
+  if (described < 0) {
+    m_result = described;
+    EndDecode(true);
+    return 0;
+  }
+  ImageDecodeRequest request;
+  BuildRequest(request, m_currentPage, params, IsRawPlugIn());
+  int32_t started = m_session->Start(request);
+  if (started != 0) {
+    m_result = started;
+    EndDecode(true);
+    return 0;
+  }
+  IImage::Page& page = *m_pages[size_t(m_currentPage)];
+  page.flags &= ~uint32_t(PAGE_DECODED | PAGE_METAFILE | PAGE_PALETTE);
+  uint32_t startFlags = m_session->GetStartFlags();
+  if (startFlags & 0x200) page.flags |= 0x40;
+  if (startFlags & 0x400) page.flags |= 0x80;
+  if (startFlags & 0x800) page.flags |= 0x100;
+  page.dib = m_session->GetDIB();
+  if (!page.dib.IsNull()) {
+    page.size = page.dib->GetSize();
+    page.bitCount = page.dib->GetBitCount();
+  } else {
+    page.size = request.target;
+    page.bitCount = 24;
+  }
+  return 1;
+}
+
+bool Image::DecodeStep(int rows, int* rectCount, RECT* rects) {
+  if (!m_session) {
+    m_result = -2;
+    return false;
+  }
+  m_result = m_session->Step(rows, rectCount, rects);
+  if (m_session->GetProgress(false) < 10000) return m_result == 0;
+  IImage::Page& page = *m_pages[size_t(m_currentPage)];
+  StoreSessionPictures(page);
+  page.flags |= PAGE_DECODED;
+  if (m_progressiveParams && m_progressiveParams->allPages && m_currentPage + 1 < int32_t(m_imageInfo.pageCount)) {
+    int next = m_currentPage + 1;
+    ImageDecodeRequest request;
+    if (EnsurePageInfo(next) == 0) {
+      BuildRequest(request, next, *m_progressiveParams, IsRawPlugIn());
+      if (m_session->Start(request) == 0) {
+        m_currentPage = next;
+        return true;
+      }
+    }
+    // The next page cannot be started: the decode ends with the pages done so far.
+    m_imageInfo.pageCount = uint32_t(m_pages.size() > size_t(next) ? next : m_pages.size());
+    if (int(m_pages.size()) > next) m_pages.resize(size_t(next));
+    EndDecode(false);
+    m_result = 0;
+  }
+  return true;
+}
+
+int32_t Image::EndDecode(bool incomplete) {
+  if (!m_session) return -2;
+  if (m_currentPage >= 0 && m_currentPage < int(m_pages.size())) {
+    IImage::Page& page = *m_pages[size_t(m_currentPage)];
+    StoreSessionPictures(page);
+    if (!incomplete || m_session->GetProgress(false) >= 10000) page.flags |= PAGE_DECODED;
+  }
+  int32_t elapsed = int32_t(GetTickCount() - m_startTick);
+  {
+    std::lock_guard<std::recursive_mutex> guard(m_guard);
+    m_session.reset();
+  }
+  Close();
+  m_time = elapsed;
+  return 1;
 }

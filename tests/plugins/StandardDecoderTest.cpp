@@ -186,3 +186,42 @@ TEST_F(StandardDecoderTest, DamagedFilesEndInFailureCodes) {
   }
   EXPECT_TRUE(manager.FindDecoderForFormat(MakeFormatCode("PNG "))->IsEnabled());
 }
+
+TEST_F(StandardDecoderTest, BandByBandDecodeMatchesTheWholeDecode) {
+  CPlugInManager& manager = StartManager({});
+  FixturePixels pixels = MakeFixturePattern(12, 250, 6, false);
+  ASSERT_TRUE(WriteFixtureTiff(Path("tall.tif"), {pixels}, false));
+  Image whole(WidePath("tall.tif").c_str(), &manager);
+  ASSERT_TRUE(whole.DecodePage(StdDecoderNativeParams()));
+  FixturePixels expected = StdDecoderReadDIB(whole.GetPageDIB());
+
+  Image banded(WidePath("tall.tif").c_str(), &manager);
+  EXPECT_FALSE(banded.DecodeStep(100));
+  EXPECT_EQ(banded.GetResult(), -2);
+  ImageDecodeParams params;
+  ASSERT_EQ(banded.BeginDecode(params), 1);
+  int steps = 0, rectCount = 0;
+  RECT rect;
+  while (banded.GetDecodeProgress() < 10000 && steps < 10) {
+    ASSERT_TRUE(banded.DecodeStep(100, &rectCount, &rect));
+    ++steps;
+  }
+  EXPECT_EQ(steps, 3);  // 250 rows in steps of 100
+  EXPECT_EQ(rectCount, 1);
+  EXPECT_EQ(rect.top, 0);  // the last band delivered from the bottom ends at the top
+  EXPECT_EQ(banded.EndDecode(false), 1);
+  EXPECT_TRUE(banded.HasPageData(0));
+  EXPECT_EQ(StdDecoderReadDIB(banded.GetPageDIB()).rgba, expected.rgba);
+
+  // Into a smaller target, rows and columns are picked.
+  params.maxWidth = 6;
+  params.maxHeight = 125;
+  Image smaller(WidePath("tall.tif").c_str(), &manager);
+  ASSERT_EQ(smaller.BeginDecode(params), 1);
+  while (smaller.GetDecodeProgress() < 10000) ASSERT_TRUE(smaller.DecodeStep(64));
+  smaller.EndDecode(false);
+  FixturePixels picked = StdDecoderReadDIB(smaller.GetPageDIB());
+  ASSERT_EQ(picked.width, 6);
+  ASSERT_EQ(picked.height, 125);
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(picked.rgba[(size_t(10) * 6 + 3) * 4 + size_t(c)], expected.rgba[(size_t(20) * 12 + 6) * 4 + size_t(c)]);
+}
