@@ -56,10 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fclose(file);
   {
     Image image(PlugInWiden(path.c_str(), CP_UTF8).c_str(), g_fuzzManager);
+    // Native output: the pages as the plug-in delivers them, without the fitting and conversion
+    // steps, which would spend most of the run resizing pictures that claim a large size.
     ImageDecodeParams params;
     params.allPages = 1;
-    params.maxWidth = 64;
-    params.maxHeight = 64;
+    params.nativeOutput = 1;
+    params.keepAlpha = 1;
     image.DecodePage(params);
     image.GetWidth();
   }
