@@ -97,4 +97,7 @@ class CPlugInManager {
 void FindPlugInFiles(const std::map<std::u16string, std::u16string>& folders, std::map<std::u16string, std::u16string>& files,
                      LPCWSTR pattern);
 bool IsExcludedPlugInVersion(LPCWSTR path);
+// The application start of the plug-in host: the editor's host information, no prompts, no file
+// filter, the scan for image decoders and encoders, and the standard decoder loaded.
+void StartImagePlugInHost(CPlugInManager& manager);
 bool PlugInEnvironmentChanged(LPCWSTR path);

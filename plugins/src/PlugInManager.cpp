@@ -395,3 +395,13 @@ QDE_PlugIn* CPlugInManager::FindDecoder(const ImageOpenRecord& record, QDE_PlugI
   }
   return nullptr;
 }
+
+void StartImagePlugInHost(CPlugInManager& manager) {
+  manager.Init(PlugInHostInfo(), 0);
+  manager.SetNoPrompt();
+  manager.SetFileFilter(nullptr);
+  UINT mode = SetErrorMode(SEM_FAILCRITICALERRORS);
+  manager.ScanFolder(PLUGIN_KIND_DECODER | PLUGIN_KIND_ENCODER);
+  manager.LoadPlugInByName(kStandardDecoder);
+  SetErrorMode(mode);
+}

@@ -39,6 +39,20 @@ TEST_F(PlugInManagerTest, UninitialisedManagerFindsNothing) {
   EXPECT_EQ(manager.FindDecoderForFormat(MakeFormatCode("PNG ")), nullptr);
 }
 
+TEST_F(PlugInManagerTest, ApplicationStartLoadsTheStandardDecoder) {
+  PlugInQuarantine quarantine;
+  quarantine.Create();
+  CPlugInManager manager;
+  manager.SetQuarantine(&quarantine);
+  StartImagePlugInHost(manager);
+  QDE_PlugIn* standard = manager.FindDecoderForFormat(MakeFormatCode("WEBP"));
+  ASSERT_NE(standard, nullptr);
+  EXPECT_EQ(std::u16string(standard->GetFileName()), u"QDE_QelStd.qpl");
+  EXPECT_TRUE(standard->IsLoaded());
+  EXPECT_EQ(manager.GetFormatCodeForFile(u"/pictures/raw.CR2"), int32_t(FORMAT_CODE_CR2));
+  EXPECT_EQ(manager.GetHostBlock().noPrompt, 1);
+}
+
 TEST_F(PlugInManagerTest, HostBlockAndSettings) {
   {
     CDualRegKey key;
