@@ -17,7 +17,9 @@ namespace {
 enum { FAULT_MODE_NORMAL = 0, FAULT_MODE_CRASH_DECODE = 1, FAULT_MODE_CRASH_OPEN = 2, FAULT_MODE_CRASH_INIT = 3,
        FAULT_MODE_BLOCK_DECODE = 4 };
 
-int* volatile g_faultGuardNowhere = nullptr;
+// An unmapped address that is not null (the undefined-behaviour checker stops on null stores), read
+// through a volatile pointer so that the compiler cannot see the store faults.
+int* volatile g_faultGuardNowhere = reinterpret_cast<int*>(uintptr_t(16));
 
 void FaultGuardWriteTestFile(const std::string& path) {
   FILE* file = fopen(path.c_str(), "wb");

@@ -29,8 +29,9 @@ HANDLE g_entered = nullptr, g_release = nullptr, g_exited = nullptr;
 PlugInFormatRecord g_format;
 PlugInInfoRecord g_info;
 
-// Read through a volatile pointer, so the compiler cannot see that the store faults.
-int* volatile g_nowhere = nullptr;
+// An unmapped address that is not null (the undefined-behaviour checker stops on null stores), read
+// through a volatile pointer so that the compiler cannot see the store faults.
+int* volatile g_nowhere = reinterpret_cast<int*>(uintptr_t(16));
 void Crash() { *g_nowhere = 1; }
 
 }  // namespace
