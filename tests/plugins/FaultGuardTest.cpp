@@ -3,9 +3,11 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
+#include "Dib.h"
 #include "DualRegKey.h"
 #include "FaultGuard.h"
 #include "Image.h"
@@ -219,4 +221,38 @@ TEST_F(PlugInFaultTest, UnloadWaitsForACallInsideThePlugIn) {
   CloseHandle(entered);
   CloseHandle(release);
   CloseHandle(exited);
+}
+
+TEST_F(PlugInFaultTest, ProgressivePlugInRowsAreCheckedAndWritten) {
+  std::string file = PlugInTestDir("progressive") + "/QDE_Progressive.qpl";
+  TestPlugInHandle control(file);
+  control.SetMode(FAULT_MODE_NORMAL);
+  CPlugInManager& manager = StartManager({"progressive"}, 0x0C, false);
+  FaultGuardWriteTestFile(Path("rows.tst"));
+  Image whole(WidePath("rows.tst").c_str(), &manager);
+  ImageDecodeParams params;
+  ASSERT_TRUE(whole.DecodePage(params));
+  Image banded(WidePath("rows.tst").c_str(), &manager);
+  ASSERT_EQ(banded.BeginDecode(params), 1);
+  int rectCount = 0;
+  RECT rect;
+  ASSERT_TRUE(banded.DecodeStep(1, &rectCount, &rect));
+  EXPECT_EQ(rectCount, 1);
+  EXPECT_EQ(rect.top, 0);
+  EXPECT_EQ(rect.bottom, 1);
+  EXPECT_EQ(banded.GetDecodeProgress(), 5000);
+  ASSERT_TRUE(banded.DecodeStep(1));
+  banded.EndDecode(false);
+  CDIBHandle a = whole.GetPageDIB(), b = banded.GetPageDIB();
+  ASSERT_FALSE(b.IsNull());
+  for (int row = 0; row < 2; ++row) EXPECT_EQ(memcmp(a->GetScanLine(row), b->GetScanLine(row), 12), 0) << row;
+
+  // A row placed outside the picture ends the step with -2.
+  control.SetMode(5);
+  Image broken(WidePath("rows.tst").c_str(), &manager);
+  ASSERT_EQ(broken.BeginDecode(params), 1);
+  EXPECT_FALSE(broken.DecodeStep(1));
+  EXPECT_EQ(broken.GetResult(), -2);
+  broken.EndDecode(true);
+  EXPECT_FALSE(broken.HasPageData(0));
 }

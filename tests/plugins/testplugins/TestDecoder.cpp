@@ -122,3 +122,37 @@ TEST_EXPORT int32_t QDE_PageDecode(uint64_t, const PageDecodeParams*, PageDecode
 #if TEST_ERROR_HANDLER
 TEST_EXPORT int32_t QDE_ErrorHandler(int32_t*) { return TEST_ERROR_HANDLER; }
 #endif
+
+#if TEST_PROGRESSIVE
+// Rows from the top, one per step, of the same 4 x 2 picture; mode 5 delivers a row outside it.
+namespace {
+std::atomic<int> g_rowsOut{0};
+uint8_t g_row[12];
+}  // namespace
+
+TEST_EXPORT int32_t QDE_PageDecodeStart(uint64_t, const PageDecodeParams*, PageDecodeStartOutput* output) {
+  g_rowsOut = 0;
+  output->flags = DECODESTART_ROWS_FROM_TOP;
+  output->width = 4;
+  output->height = 2;
+  output->bitCount = 24;
+  return 0;
+}
+
+TEST_EXPORT int32_t QDE_PageDecodeStep(uint64_t, PageDecodeProgress* progress) {
+  int n = g_rowsOut++;
+  if (n >= 2) return -2;
+  // The top row is the second stored row of the whole-page picture.
+  for (int i = 0; i < 12; ++i) g_row[i] = uint8_t(((1 - n) * 12 + i) * 10);
+  int y = g_mode == 5 ? 7 : n;
+  progress->rect = RECT{0, y, 4, y + 1};
+  progress->row = g_row;
+  progress->rowsDone = n + 1;
+  progress->rowsTotal = 2;
+  progress->numerator = n + 1;
+  progress->denominator = 2;
+  return 0;
+}
+
+TEST_EXPORT int32_t QDE_PageDecodeStop(uint64_t) { return 0; }
+#endif
