@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Dib.h"
 #include "DibConvert.h"
 #include "DibFactory.h"
 #include "DibOps.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "DecodeSession.h"
+#include "Dib.h"
 #include "ImageSource.h"
 #include "PlugInManager.h"
 #include "PlugInText.h"
