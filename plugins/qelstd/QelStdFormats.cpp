@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include <gif_lib.h>
 #include <jpeglib.h>
@@ -424,55 +425,82 @@ class GifImage : public StdImage {
     info.samples = 4;
     return true;
   }
+  // Pages are composed one frame after another; the canvas of the last page asked for is kept,
+  // so that decoding the pages in order costs each frame once.
   bool Decode(int page, StdPicture& out) override {
     if (page < 0 || page >= m_gif->ImageCount) return false;
-    struct {
-      int width, height;
-      std::vector<uint8_t> pixels;
-    } canvas{m_gif->SWidth, m_gif->SHeight, std::vector<uint8_t>(size_t(m_gif->SWidth) * size_t(m_gif->SHeight) * 4, 0)};
-    auto& picture = canvas;
-    std::vector<uint8_t> previous;
-    for (int i = 0; i <= page; ++i) {
-      const SavedImage& frame = m_gif->SavedImages[i];
-      GraphicsControlBlock control;
-      control.DisposalMode = DISPOSAL_UNSPECIFIED;
-      control.TransparentColor = NO_TRANSPARENT_COLOR;
-      DGifSavedExtensionToGCB(m_gif, i, &control);
-      if (control.DisposalMode == DISPOSE_PREVIOUS) previous = picture.pixels;
-      ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : m_gif->SColorMap;
-      if (!map) return false;
-      const GifImageDesc& d = frame.ImageDesc;
-      for (int y = 0; y < d.Height; ++y) {
-        int cy = d.Top + y;
-        if (cy < 0 || cy >= picture.height) continue;
-        for (int x = 0; x < d.Width; ++x) {
-          int cx = d.Left + x;
-          if (cx < 0 || cx >= picture.width) continue;
-          int index = frame.RasterBits[size_t(y) * size_t(d.Width) + size_t(x)];
-          if (index == control.TransparentColor || index >= map->ColorCount) continue;  // palette bounded
-          uint8_t* p = picture.pixels.data() + (size_t(cy) * size_t(picture.width) + size_t(cx)) * 4;
-          p[0] = map->Colors[index].Blue;
-          p[1] = map->Colors[index].Green;
-          p[2] = map->Colors[index].Red;
-          p[3] = 255;
-        }
-      }
-      if (i == page) break;
-      if (control.DisposalMode == DISPOSE_BACKGROUND) {
-        for (int y = 0; y < d.Height; ++y)
-          for (int x = 0; x < d.Width; ++x) {
-            int cx = d.Left + x, cy = d.Top + y;
-            if (cx >= 0 && cy >= 0 && cx < picture.width && cy < picture.height)
-              memset(picture.pixels.data() + (size_t(cy) * size_t(picture.width) + size_t(cx)) * 4, 0, 4);
-          }
-      } else if (control.DisposalMode == DISPOSE_PREVIOUS && !previous.empty()) {
-        picture.pixels = previous;
-      }
+    std::lock_guard<std::mutex> lock(m_canvasLock);
+    if (m_canvasPage < 0 || page < m_canvasPage) {
+      m_canvas.assign(size_t(m_gif->SWidth) * size_t(m_gif->SHeight) * 4, 0);
+      m_previous.clear();
+      m_canvasPage = -1;
     }
-    return CopyPixelsToPicture(out, picture.pixels, picture.width, picture.height, 32);
+    for (int i = m_canvasPage; i < page; ++i) {
+      if (i >= 0) Dispose(i);
+      if (!Draw(i + 1)) {
+        m_canvasPage = -1;
+        return false;
+      }
+      m_canvasPage = i + 1;
+    }
+    return CopyPixelsToPicture(out, m_canvas, m_gif->SWidth, m_gif->SHeight, 32);
   }
 
  private:
+  GraphicsControlBlock Control(int i) const {
+    GraphicsControlBlock control;
+    control.DisposalMode = DISPOSAL_UNSPECIFIED;
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    DGifSavedExtensionToGCB(m_gif, i, &control);
+    return control;
+  }
+
+  bool Draw(int i) {
+    const SavedImage& frame = m_gif->SavedImages[i];
+    GraphicsControlBlock control = Control(i);
+    if (control.DisposalMode == DISPOSE_PREVIOUS) m_previous = m_canvas;
+    ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : m_gif->SColorMap;
+    if (!map) return false;
+    const GifImageDesc& d = frame.ImageDesc;
+    const int width = m_gif->SWidth, height = m_gif->SHeight;
+    for (int y = 0; y < d.Height; ++y) {
+      int cy = d.Top + y;
+      if (cy < 0 || cy >= height) continue;
+      for (int x = 0; x < d.Width; ++x) {
+        int cx = d.Left + x;
+        if (cx < 0 || cx >= width) continue;
+        int index = frame.RasterBits[size_t(y) * size_t(d.Width) + size_t(x)];
+        if (index == control.TransparentColor || index >= map->ColorCount) continue;  // palette bounded
+        uint8_t* p = m_canvas.data() + (size_t(cy) * size_t(width) + size_t(cx)) * 4;
+        p[0] = map->Colors[index].Blue;
+        p[1] = map->Colors[index].Green;
+        p[2] = map->Colors[index].Red;
+        p[3] = 255;
+      }
+    }
+    return true;
+  }
+
+  void Dispose(int i) {
+    GraphicsControlBlock control = Control(i);
+    const GifImageDesc& d = m_gif->SavedImages[i].ImageDesc;
+    const int width = m_gif->SWidth, height = m_gif->SHeight;
+    if (control.DisposalMode == DISPOSE_BACKGROUND) {
+      for (int y = 0; y < d.Height; ++y)
+        for (int x = 0; x < d.Width; ++x) {
+          int cx = d.Left + x, cy = d.Top + y;
+          if (cx >= 0 && cy >= 0 && cx < width && cy < height)
+            memset(m_canvas.data() + (size_t(cy) * size_t(width) + size_t(cx)) * 4, 0, 4);
+        }
+    } else if (control.DisposalMode == DISPOSE_PREVIOUS && !m_previous.empty()) {
+      m_canvas = m_previous;
+    }
+  }
+
+  std::mutex m_canvasLock;
+  std::vector<uint8_t> m_canvas;
+  std::vector<uint8_t> m_previous;
+  int m_canvasPage = -1;
   GifMemory m_memory;
   GifFileType* m_gif = nullptr;
 };

@@ -144,6 +144,15 @@ TEST_F(StandardDecoderTest, MultiPageFilesDecodeEveryPage) {
       EXPECT_EQ(StdDecoderReadDIB(image.GetPageDIB(page)).rgba, expected.rgba) << "page " << page;
     }
   }
+  // Pages asked for out of order compose the same pictures.
+  Image gif(WidePath("anim.gif").c_str(), &manager);
+  for (int page : {2, 0, 1}) {
+    gif.SetCurrentPage(page);
+    ASSERT_TRUE(gif.DecodePage(StdDecoderNativeParams()));
+    FixturePixels expected;
+    ASSERT_TRUE(DecodeFixtureGifFrame(Path("anim.gif"), page, expected));
+    EXPECT_EQ(StdDecoderReadDIB(gif.GetPageDIB(page)).rgba, expected.rgba) << "page " << page;
+  }
   // A single-page file asked for all pages decodes its one page.
   ASSERT_TRUE(WriteFixturePng(Path("one.png"), pages[0], false, false));
   Image single(WidePath("one.png").c_str(), &manager);
