@@ -16,5 +16,8 @@ bool PlugInHasSeparator(LPCWSTR path);
 std::u16string PlugInWiden(const char* text, UINT codePage);
 std::string PlugInNarrow(LPCWSTR text, UINT codePage);
 std::string PlugInNativePath(LPCWSTR path);
+// ANSI text into a caller's wide buffer of `size` characters: the buffer, or null when an argument
+// is null or the conversion fails (the buffer starts empty either way).
+LPWSTR MultiByteToWideBuffer(LPWSTR buffer, LPCSTR text, int size, UINT codePage);
 // "PIM: "-prefixed trace line to the debugger output.
 void PlugInTrace(LPCWSTR format, LPCWSTR argument);

@@ -82,3 +82,13 @@ void PlugInTrace(LPCWSTR format, LPCWSTR argument) {
   }
   OutputDebugStringW(line.c_str());
 }
+
+LPWSTR MultiByteToWideBuffer(LPWSTR buffer, LPCSTR text, int size, UINT codePage) {
+  if (!buffer || !text || size <= 0) return nullptr;
+  buffer[0] = 0;
+  if (MultiByteToWideChar(codePage, 0, text, -1, buffer, size) == 0) {
+    buffer[0] = 0;
+    return nullptr;
+  }
+  return buffer;
+}

@@ -46,6 +46,18 @@ TEST(PlugInByteStreams, BlocksStringsAndGrowth) {
   EXPECT_EQ(zero.GetCapacity(), 1u);
 }
 
+TEST(PlugInTextHelpers, ConversionIntoACallersBuffer) {
+  WCHAR buffer[8];
+  EXPECT_EQ(MultiByteToWideBuffer(buffer, "caf\xe9", 8, CP_ACP), buffer);
+  EXPECT_EQ(std::u16string(buffer), u"caf\u00e9");
+  EXPECT_EQ(MultiByteToWideBuffer(buffer, "far too long", 8, CP_ACP), nullptr);
+  EXPECT_EQ(buffer[0], 0);
+  EXPECT_EQ(MultiByteToWideBuffer(nullptr, "x", 8, CP_ACP), nullptr);
+  EXPECT_EQ(std::u16string(PlugInFindExtension(u"/a.b/c")), u"");
+  EXPECT_EQ(std::u16string(PlugInFindExtension(u"C:\\x\\photo.TIFF")), u".TIFF");
+  EXPECT_TRUE(PlugInContainsNoCase(u"TiFF", u"tif"));
+}
+
 TEST(PlugInHandleMap, GrowsPastNinetyPercentAndKeepsTheFirstPath) {
   HandlePathMap map(2729);
   EXPECT_EQ(map.GetBucketCount(), 2729);
