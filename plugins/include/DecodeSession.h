@@ -5,10 +5,13 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "DibHandle.h"
 #include "PlugInRecords.h"
 
+class CGammaTable;
 class QDE_PlugIn;
 
 #define DECODEREQ_TOP_DOWN 0x1
@@ -66,6 +69,7 @@ class DecodeSession {
   int32_t DecodeForRows();
   int32_t NextRow(PageDecodeProgress& progress);
   void WriteRow(int sourceRow, const uint8_t* row);
+  static void ApplyGamma(const CDIBHandle& dib, double gamma);
 
   QDE_PlugIn* m_decoder;
   uint64_t m_handle;
@@ -88,4 +92,6 @@ class DecodeSession {
   int32_t m_pageCount = 1;
   SIZE m_source{0, 0};
   RECT m_updated{0, 0, 0, 0};
+  std::unique_ptr<CGammaTable> m_gamma;
+  std::vector<uint8_t> m_rowCopy;
 };

@@ -8,7 +8,22 @@
 #include "DibFactory.h"
 #include "DibOps.h"
 #include "DibResize.h"
+#include "GammaTable.h"
 #include "QDE_PlugIn.h"
+
+// Gamma on the colour channels of a 24- or 32-bit picture, in place.
+void DecodeSession::ApplyGamma(const CDIBHandle& dib, double gamma) {
+  const int bytes = dib->GetBitCount() / 8;
+  if (bytes != 3 && bytes != 4) return;
+  CGammaTable table;
+  table.SetGamma(gamma);
+  const BYTE* map = table.GetTable8();
+  for (int y = 0; y < dib->GetHeight(); ++y) {
+    BYTE* row = dib->GetScanLine(y);
+    for (int x = 0; x < dib->GetWidth(); ++x)
+      for (int c = 0; c < 3; ++c) row[x * bytes + c] = map[row[x * bytes + c]];
+  }
+}
 
 DecodeSession::DecodeSession(QDE_PlugIn* decoder, uint64_t handle) : m_decoder(decoder), m_handle(handle) {}
 
@@ -36,6 +51,8 @@ void DecodeSession::Stop() {
   m_rowsHandedOut = m_rowsWritten = 0;
   m_totalProgress = 0;
   m_updated = RECT{0, 0, 0, 0};
+  m_gamma.reset();
+  m_rowCopy.clear();
   m_metafile = nullptr;
   m_ownsMetafile = false;
   m_dib.Release();
@@ -99,6 +116,7 @@ int32_t DecodeSession::DecodeWhole(const ImageDecodeRequest& request, SIZE maxim
       dib = ConvertDIBFormat(dib, DIB_FORMAT_BGR24);
       if (dib.IsNull()) return -1;
     }
+    if (request.gamma != 1.0 && request.gamma > 0.0) ApplyGamma(dib, request.gamma);
   }
   int format = dib->GetFormat();
   if (format == DIB_FORMAT_RGBA64 || format == DIB_FORMAT_GREY16) {
@@ -227,7 +245,21 @@ int32_t DecodeSession::Step(int rows, int* rectCount, RECT* rects) {
     if (!progress.row || r.left != 0 || r.right != m_source.cx || r.top < 0 || r.bottom > m_source.cy ||
         r.bottom - r.top != 1)
       return -2;
-    WriteRow(r.top, progress.row);
+    if (m_request.gamma != 1.0 && m_request.gamma > 0.0 && !m_request.nativeOutput) {
+      // Rows come from the plug-in's or the whole page's memory: correct a copy.
+      const int bytes = m_startOutput.bitCount / 8;
+      m_rowCopy.assign(progress.row, progress.row + size_t(m_source.cx) * size_t(bytes));
+      if (!m_gamma) {
+        m_gamma = std::make_unique<CGammaTable>();
+        m_gamma->SetGamma(m_request.gamma);
+      }
+      const BYTE* map = m_gamma->GetTable8();
+      for (int x = 0; x < m_source.cx; ++x)
+        for (int c = 0; c < 3; ++c) m_rowCopy[size_t(x * bytes + c)] = map[m_rowCopy[size_t(x * bytes + c)]];
+      WriteRow(r.top, m_rowCopy.data());
+    } else {
+      WriteRow(r.top, progress.row);
+    }
     top = std::min<int>(top, r.top);
     bottom = std::max<int>(bottom, r.bottom);
   }

@@ -4,6 +4,7 @@
 
 #include "Dib.h"
 #include "FixtureImages.h"
+#include "GammaTable.h"
 #include "Image.h"
 #include "PlugInTestSupport.h"
 #include "QDE_PlugIn.h"
@@ -233,4 +234,28 @@ TEST_F(StandardDecoderTest, BandByBandDecodeMatchesTheWholeDecode) {
   ASSERT_EQ(picked.width, 6);
   ASSERT_EQ(picked.height, 125);
   for (int c = 0; c < 4; ++c) EXPECT_EQ(picked.rgba[(size_t(10) * 6 + 3) * 4 + size_t(c)], expected.rgba[(size_t(20) * 12 + 6) * 4 + size_t(c)]);
+}
+
+TEST_F(StandardDecoderTest, GammaCorrectsWholeAndBandedDecodes) {
+  CPlugInManager& manager = StartManager({});
+  FixturePixels pixels = MakeFixturePattern(16, 8, 2, false);
+  ASSERT_TRUE(WriteFixturePng(Path("gamma.png"), pixels, false, false));
+  CGammaTable table;
+  table.SetGamma(2.0);
+  ImageDecodeParams params;
+  params.gamma = 2.0;
+  Image whole(WidePath("gamma.png").c_str(), &manager);
+  ASSERT_TRUE(whole.DecodePage(params));
+  Image banded(WidePath("gamma.png").c_str(), &manager);
+  ASSERT_EQ(banded.BeginDecode(params), 1);
+  while (banded.GetDecodeProgress() < 10000) ASSERT_TRUE(banded.DecodeStep(3));
+  banded.EndDecode(false);
+  for (Image* image : {&whole, &banded}) {
+    FixturePixels decoded = StdDecoderReadDIB(image->GetPageDIB());
+    ASSERT_EQ(decoded.rgba.size(), pixels.rgba.size());
+    for (size_t i = 0; i < decoded.rgba.size(); ++i) {
+      if (i % 4 == 3) continue;  // alpha stays
+      ASSERT_EQ(decoded.rgba[i], table.GetTable8()[pixels.rgba[i]]) << i;
+    }
+  }
 }
