@@ -63,6 +63,8 @@ class DecodeSession {
   uint32_t GetStartFlags() const { return m_startOutput.flags; }
   bool IsProgressive() const { return m_progressive; }
   HENHMETAFILE TakeMetafile(bool giveUp);
+  // The palette of a picture of 8 bits or less; with `giveUp` the caller owns it from then on.
+  HPALETTE TakePalette(bool giveUp);
 
  private:
   void BuildParams(PageDecodeParams& params, bool withFlag8) const;
@@ -93,5 +95,7 @@ class DecodeSession {
   SIZE m_source{0, 0};
   RECT m_updated{0, 0, 0, 0};
   std::unique_ptr<CGammaTable> m_gamma;
+  HPALETTE m_palette = nullptr;
+  bool m_ownsPalette = false;
   std::vector<uint8_t> m_rowCopy;
 };

@@ -53,6 +53,9 @@ void DecodeSession::Stop() {
   m_updated = RECT{0, 0, 0, 0};
   m_gamma.reset();
   m_rowCopy.clear();
+  if (m_palette && m_ownsPalette) DeleteObject(m_palette);
+  m_palette = nullptr;
+  m_ownsPalette = false;
   m_metafile = nullptr;
   m_ownsMetafile = false;
   m_dib.Release();
@@ -68,6 +71,11 @@ int32_t DecodeSession::GetProgress(bool total) const {
 }
 
 int32_t DecodeSession::IsAutoRotated() { return m_decoder->IsAutoRotated(m_handle) == 0 ? 1 : 0; }
+
+HPALETTE DecodeSession::TakePalette(bool giveUp) {
+  if (giveUp) m_ownsPalette = false;
+  return m_palette;
+}
 
 HENHMETAFILE DecodeSession::TakeMetafile(bool giveUp) {
   if (giveUp) m_ownsMetafile = false;
@@ -112,8 +120,17 @@ int32_t DecodeSession::DecodeWhole(const ImageDecodeRequest& request, SIZE maxim
       dib = ResizeDIB(dib, target, method, nullptr, nullptr, 5, 1);
       if (dib.IsNull()) return -1;
     }
-    if (request.bitCount < dib->GetBitCount() && request.bitCount == 24) {
-      dib = ConvertDIBFormat(dib, DIB_FORMAT_BGR24);
+    const bool forced = (request.flags & DECODEREQ_FORCE_CONVERSION) != 0;
+    int paletteMode = request.paletteMode;
+    if (forced && paletteMode == 3) paletteMode = 2;
+    if (request.bitCount < dib->GetBitCount() || forced) {
+      if (request.bitCount == 24) {
+        dib = ConvertDIBFormat(dib, DIB_FORMAT_BGR24);
+      } else if (request.bitCount == 8 || request.bitCount == 16) {
+        // Colour reduction by palette mode: 236 colours for the optimal palette, else 240.
+        int colors = request.bitCount == 8 ? (paletteMode == 3 ? 236 : 240) : 0;
+        dib = QuantizeDIB(dib, paletteMode, request.bitCount, colors);
+      }
       if (dib.IsNull()) return -1;
     }
     if (request.gamma != 1.0 && request.gamma > 0.0) ApplyGamma(dib, request.gamma);
@@ -124,6 +141,10 @@ int32_t DecodeSession::DecodeWhole(const ImageDecodeRequest& request, SIZE maxim
     m_deep = true;
   } else {
     m_dib = dib;
+    if (dib->GetBitCount() <= 8) {
+      m_palette = dib->CreateHPALETTE();
+      m_ownsPalette = m_palette != nullptr;
+    }
   }
   m_progress = 10000;
   return m_dib.IsNull() && m_deepDib.IsNull() ? -1 : 0;

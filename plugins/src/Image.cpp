@@ -268,6 +268,10 @@ bool Image::DecodePage(const ImageDecodeParams& params) {
       record.deepDib = stored;
     else
       record.dib = stored;
+    if (HPALETTE palette = m_session->TakePalette(true)) {
+      record.palette = palette;
+      record.flags |= PAGE_PALETTE;
+    }
     if (!stored.IsNull()) {
       record.size = stored->GetSize();
       record.bitCount = stored->GetBitCount();

@@ -259,3 +259,25 @@ TEST_F(StandardDecoderTest, GammaCorrectsWholeAndBandedDecodes) {
     }
   }
 }
+
+TEST_F(StandardDecoderTest, FewerBitsGiveAPalettePicture) {
+  CPlugInManager& manager = StartManager({});
+  FixturePixels pixels = MakeFixturePattern(16, 8, 3, true);
+  ASSERT_TRUE(WriteFixturePng(Path("reduce.png"), pixels, true, false));
+  struct {
+    int bitCount, paletteMode, expectedBits;
+  } cases[] = {{24, 0, 24}, {8, 0, 8}, {8, 3, 8}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.bitCount * 10 + c.paletteMode);
+    Image image(WidePath("reduce.png").c_str(), &manager);
+    ImageDecodeParams params;
+    params.bitCount = c.bitCount;
+    params.paletteMode = c.paletteMode;
+    ASSERT_TRUE(image.DecodePage(params)) << image.GetResult();
+    ASSERT_EQ(image.GetPageDIB()->GetBitCount(), c.expectedBits);
+    const IImage::Page* page = image.GetPage(0);
+    EXPECT_EQ((page->flags & PAGE_PALETTE) != 0, c.expectedBits == 8);
+    EXPECT_EQ(page->palette != nullptr, c.expectedBits == 8);
+    EXPECT_EQ(page->bitCount, c.expectedBits);
+  }
+}
