@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "GdiSurface.h"
 #include "GdipPrivate.h"
 #include "Utf.h"
 
 // INT32 comes from the Windows types already.
 #define XMD_H
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 namespace Gdiplus {
@@ -108,6 +110,10 @@ GpSurface* DecodePng(FILE* f) {
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_stdio(&image, f)) return nullptr;
+  if (!GdiImageSizeAllowed(image.width, image.height)) {
+    png_image_free(&image);
+    return nullptr;
+  }
   bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) || (image.format & PNG_FORMAT_FLAG_COLORMAP);
   image.format = PNG_FORMAT_BGRA;
   GpSurface* s = GpNewSurface((int)image.width, (int)image.height, alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB);
@@ -134,11 +140,18 @@ struct JpegError {
 
 void JpegFail(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 
+// The library pads a file that ends early with grey and carries on; a picture whose data ends
+// early is refused instead, so that a short file does not decode for long on data it lacks.
+void JpegWarning(j_common_ptr info, int level) {
+  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) JpegFail(info);
+}
+
 GpSurface* DecodeJpeg(FILE* f) {
   jpeg_decompress_struct info;
   JpegError error;
   info.err = jpeg_std_error(&error.mgr);
   error.mgr.error_exit = JpegFail;
+  error.mgr.emit_message = JpegWarning;
   GpSurface* volatile s = nullptr;
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&info);
@@ -148,6 +161,11 @@ GpSurface* DecodeJpeg(FILE* f) {
   jpeg_create_decompress(&info);
   jpeg_stdio_src(&info, f);
   jpeg_read_header(&info, TRUE);
+  // The declared size is checked before the decoder allocates anything for it.
+  if (!GdiImageSizeAllowed(info.image_width, info.image_height)) {
+    jpeg_destroy_decompress(&info);
+    return nullptr;
+  }
   info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
   s = GpNewSurface((int)info.output_width, (int)info.output_height, PixelFormat24bppRGB);
@@ -336,7 +354,7 @@ Bitmap::Bitmap(const BITMAPINFO* bmi, VOID* bits) {
     return;
   }
   const RGBQUAD* palette = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(bmi) + h.biSize);
-  UINT colors = h.biClrUsed ? h.biClrUsed : (bpp <= 8 ? 1u << bpp : 0);
+  UINT colors = bpp <= 8 ? (h.biClrUsed && h.biClrUsed < (1u << bpp) ? h.biClrUsed : 1u << bpp) : 0;
   size_t rowBytes = (((size_t)width * bpp + 31) / 32) * 4;
   for (int y = 0; y < height; ++y) {
     const BYTE* src = static_cast<const BYTE*>(bits) + rowBytes * (size_t)(h.biHeight < 0 ? y : height - 1 - y);

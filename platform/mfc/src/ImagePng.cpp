@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ImageCodec.h"
+#include "GdiSurface.h"
 #include "atlimage.h"
 
 #if __has_include(<png.h>)
@@ -19,7 +20,7 @@ bool ImageDecodePng(const std::string& path, CImage& image) {
   std::memset(&png, 0, sizeof(png));
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
-  if (png.width == 0 || png.height == 0 || png.width > kMaxSide || png.height > kMaxSide) {
+  if (png.width > kMaxSide || png.height > kMaxSide || !GdiImageSizeAllowed(png.width, png.height)) {
     png_image_free(&png);
     return false;
   }

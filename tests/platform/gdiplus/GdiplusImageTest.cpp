@@ -18,6 +18,8 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "support/TestJpeg.h"
+
 using namespace Gdiplus;
 
 namespace {
@@ -163,6 +165,23 @@ TEST(GdiplusBitmapTest, FromHBITMAPCopiesPixels) {
   EXPECT_EQ(ImagePixel(*b, 1, 0), 0xFF00C800u);
   EXPECT_EQ(ImagePixel(*b, 0, 1), 0xFF000000u);
   delete b;
+}
+
+TEST(GdiplusBitmapTest, ShortJpegsAndOversizedOnesFailToLoad) {
+  std::string plain = TestJpegBytes(64, 48);
+  const std::string cases[] = {plain.substr(0, plain.size() / 2), TestJpegDeclaring(plain, 12000, 21000, 400),
+                               TestJpegDeclaring(plain, 12000, 21000, plain.size())};
+  std::string path = TempPath("bad.jpg");
+  for (const std::string& bytes : cases) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    Bitmap b(Utf8ToUtf16(path).c_str());
+    EXPECT_NE(b.GetLastStatus(), Ok) << bytes.size();
+    EXPECT_EQ(b.GetWidth(), 0u);
+  }
+  std::remove(path.c_str());
 }
 
 TEST(GdiplusBitmapTest, DecodesPngJpegAndBmpFiles) {
