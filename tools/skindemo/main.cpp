@@ -61,12 +61,12 @@ void Paint(HWND hwnd) {
 
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSkinColorCaptionText());
-  HGDIOBJ oldFont = SelectObject(dc, SkinFontTahoma16 ? SkinFontTahoma16->GetSafeHandle() : GetStockObject(DEFAULT_GUI_FONT));
+  HGDIOBJ oldFont = SelectObject(dc, SkinFontTahoma16 ? AfxSafeHandle(SkinFontTahoma16) : GetStockObject(DEFAULT_GUI_FONT));
   RECT title{12, 0, client.right - 100, 40};
   DrawTextW(dc, u"Orvane skin demo", -1, &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
   DrawStrip(dc, GetSkinImagePlayerPlay(), 24, 70);
   DrawStrip(dc, GetSkinImagePlayerPause(), 24, 130);
-  SelectObject(dc, SkinFontTahoma14 ? SkinFontTahoma14->GetSafeHandle() : GetStockObject(DEFAULT_GUI_FONT));
+  SelectObject(dc, SkinFontTahoma14 ? AfxSafeHandle(SkinFontTahoma14) : GetStockObject(DEFAULT_GUI_FONT));
   SetTextColor(dc, GetSkinColorTitleText());
   RECT text{24, 200, client.right - 24, client.bottom - 8};
   DrawTextW(dc, u"Play and pause in their four states: normal, hover, pressed, disabled.", -1, &text,

@@ -33,7 +33,7 @@ class CMXCaptionButton {
 
   // Paints into the window DC; nothing when invisible, without image or with an empty clip.
   void Draw(HDC hDC, const RECT& rcClip) const;
-  void Draw(CDC* pDC, const RECT& rcClip) const { Draw(pDC ? pDC->GetSafeHdc() : nullptr, rcClip); }
+  void Draw(CDC* pDC, const RECT& rcClip) const { Draw(pDC ? AfxSafeHdc(pDC) : nullptr, rcClip); }
 
   int GetID() const { return m_nID; }
   BOOL GetVisible() const { return m_bVisible; }

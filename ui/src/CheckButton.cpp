@@ -77,8 +77,8 @@ void CCheckButton::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
   // 2. Layout by text placement.
   CSize s = m_strip.StateSize();
   CSize text(0, 0);
-  if (!m_strText.IsEmpty() && m_pFont != nullptr && m_pFont->GetSafeHandle() != nullptr) {
-    HGDIOBJ old = ::SelectObject(mem, m_pFont->GetSafeHandle());
+  if (!m_strText.IsEmpty() && m_pFont != nullptr && AfxSafeHandle(m_pFont) != nullptr) {
+    HGDIOBJ old = ::SelectObject(mem, AfxSafeHandle(m_pFont));
     ::GetTextExtentPoint32W(mem, m_strText, m_strText.GetLength(), &text);
     ::SelectObject(mem, old);
   }
@@ -119,9 +119,9 @@ void CCheckButton::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
 
 void CCheckButton::DrawButtonText(CDC* pDC, CRect rcText) {
   if (rcText.IsRectEmpty()) return;
-  HDC hDC = pDC->GetSafeHdc();
+  HDC hDC = AfxSafeHdc(pDC);
   HGDIOBJ oldFont = nullptr;
-  if (m_pFont != nullptr && m_pFont->GetSafeHandle() != nullptr) oldFont = ::SelectObject(hDC, m_pFont->GetSafeHandle());
+  if (m_pFont != nullptr && AfxSafeHandle(m_pFont) != nullptr) oldFont = ::SelectObject(hDC, AfxSafeHandle(m_pFont));
   int oldMode = ::SetBkMode(hDC, TRANSPARENT);
   COLORREF clr;
   if (m_bChecked) {

@@ -270,7 +270,7 @@ LRESULT CMXComboBox::OnListRButtonUp(WPARAM wParam, LPARAM lParam) {
 void CMXComboBox::AdjustDroppedWidth() {
   HDC hdc = ::GetDC(m_hWnd);
   if (hdc == nullptr) return;
-  HGDIOBJ oldFont = m_pFont != nullptr ? ::SelectObject(hdc, m_pFont->GetSafeHandle()) : nullptr;
+  HGDIOBJ oldFont = m_pFont != nullptr ? ::SelectObject(hdc, AfxSafeHandle(m_pFont)) : nullptr;
   int widest = 0;
   const int count = GetCount();
   for (int i = 0; i < count; ++i) {
@@ -341,7 +341,7 @@ void CMXComboBox::OnPaint() {
     CString text;
     if (current >= 0) GetLBText(current, text);
     if (!text.IsEmpty()) {
-      HGDIOBJ oldFont = m_pFont != nullptr ? ::SelectObject(hdc, m_pFont->GetSafeHandle()) : nullptr;
+      HGDIOBJ oldFont = m_pFont != nullptr ? ::SelectObject(hdc, AfxSafeHandle(m_pFont)) : nullptr;
       SIZE extent{};
       ::GetTextExtentPoint32W(hdc, text, text.GetLength(), &extent);
       RECT rcText;

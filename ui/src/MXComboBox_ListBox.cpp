@@ -37,7 +37,7 @@ void CMXComboBox_ListBox::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
   ::DeleteObject(brush);
   ::SetTextColor(hdc, selected ? m_clrSelectedText : m_clrText);
   ::SetBkMode(hdc, TRANSPARENT);
-  HFONT font = m_pFont != nullptr ? static_cast<HFONT>(m_pFont->GetSafeHandle()) : nullptr;
+  HFONT font = m_pFont != nullptr ? static_cast<HFONT>(AfxSafeHandle(m_pFont)) : nullptr;
   if (font == nullptr) font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
   HGDIOBJ oldFont = font != nullptr ? ::SelectObject(hdc, font) : nullptr;
 

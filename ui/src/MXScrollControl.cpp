@@ -161,7 +161,7 @@ void CMXScrollControl::DrawScrollBar(CDC* pDC) {
     if (!pRect || pRect->IsRectEmpty()) continue;
     int nImage = StateImageOfDrawState(nState);
     CDC* pImage = &m_stateImages[nImage];
-    if (!pImage->GetSafeHdc()) continue;
+    if (!AfxSafeHdc(pImage)) continue;
     SIZE sz = m_stateImageSizes[nImage];
     const CRect& rc = *pRect;
     int nAt = IsHorizontal() ? rc.left : rc.top;

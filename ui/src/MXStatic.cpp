@@ -71,7 +71,7 @@ void CMXStatic::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
     int w = canvas.m_cx, h = canvas.m_cy;
 
     // 1. Background.
-    HDC src = m_pBackgroundDC != nullptr ? m_pBackgroundDC->GetSafeHdc() : nullptr;
+    HDC src = m_pBackgroundDC != nullptr ? AfxSafeHdc(m_pBackgroundDC) : nullptr;
     const CRect& s = m_rcBackgroundSource;
     if (src != nullptr) {
       if (m_nStretchMode == 0) {
@@ -102,10 +102,10 @@ void CMXStatic::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
 }
 
 void CMXStatic::DrawStaticText(CDC* pDC, const CString& strText, CRect rcItem, BOOL bHover) {
-  HDC hDC = pDC->GetSafeHdc();
+  HDC hDC = AfxSafeHdc(pDC);
   ::SetBkMode(hDC, TRANSPARENT);
   CFont* pFont = m_pFont != nullptr ? m_pFont : &m_ownFont;
-  HGDIOBJ oldFont = ::SelectObject(hDC, pFont->GetSafeHandle());
+  HGDIOBJ oldFont = ::SelectObject(hDC, AfxSafeHandle(pFont));
   ::SetTextColor(hDC, bHover ? m_clrHoverText : m_clrText);
   bool aligned = m_bCenterSingleLine || m_bLeftSingleLine || m_bRightSingleLine;
   UINT format;

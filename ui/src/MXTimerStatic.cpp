@@ -33,7 +33,7 @@ void CMXTimerStatic::OnPaint() {
   ::FillRect(mem, &rc, bk);
   ::DeleteObject(bk);
   HGDIOBJ oldFont = nullptr;
-  if (m_pFont != nullptr && m_pFont->GetSafeHandle() != nullptr) oldFont = ::SelectObject(mem, m_pFont->GetSafeHandle());
+  if (m_pFont != nullptr && AfxSafeHandle(m_pFont) != nullptr) oldFont = ::SelectObject(mem, AfxSafeHandle(m_pFont));
   ::SetTextColor(mem, m_clrText);
   // Opaque text cells in the background colour, so they do not show as boxes.
   ::SetBkColor(mem, m_clrBk);

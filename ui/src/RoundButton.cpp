@@ -72,7 +72,7 @@ void CRoundButton::DrawItem(LPDRAWITEMSTRUCT lpDIS) {
 }
 
 void CRoundButton::DrawButtonText(CDC* pDC, int nImageWidth, int nImageHeight) {
-  if (m_strText.IsEmpty() || m_pFont == nullptr || m_pFont->GetSafeHandle() == nullptr) return;
+  if (m_strText.IsEmpty() || m_pFont == nullptr || AfxSafeHandle(m_pFont) == nullptr) return;
   const UINT common = DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
   CRect rc(0, 0, nImageWidth, nImageHeight);
   UINT format;
@@ -91,8 +91,8 @@ void CRoundButton::DrawButtonText(CDC* pDC, int nImageWidth, int nImageHeight) {
     default:
       return;
   }
-  HDC hDC = pDC->GetSafeHdc();
-  HGDIOBJ oldFont = ::SelectObject(hDC, m_pFont->GetSafeHandle());
+  HDC hDC = AfxSafeHdc(pDC);
+  HGDIOBJ oldFont = ::SelectObject(hDC, AfxSafeHandle(m_pFont));
   int oldMode = ::SetBkMode(hDC, TRANSPARENT);
   bool enabled = m_bEnabled && IsWindowEnabled();
   COLORREF oldColor = ::SetTextColor(hDC, enabled ? m_clrText : m_clrDisabledText);

@@ -153,7 +153,7 @@ void CreateSkinFonts() {
 void DeleteSkinFonts() {
   for (const FontSpec& spec : kSkinFonts) {
     if (!*spec.font) continue;
-    if ((*spec.font)->GetSafeHandle()) (*spec.font)->DeleteObject();
+    if (AfxSafeHandle((*spec.font))) (*spec.font)->DeleteObject();
     delete *spec.font;
     *spec.font = nullptr;
   }

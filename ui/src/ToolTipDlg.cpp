@@ -154,17 +154,17 @@ void CToolTipDlg::OnPaint() {
 }
 
 void HideToolTip(CToolTipDlg* pDlg) {
-  if (pDlg == nullptr || pDlg->GetSafeHwnd() == nullptr) return;
+  if (pDlg == nullptr || AfxSafeHwnd(pDlg) == nullptr) return;
   pDlg->Hide();
 }
 
 void ShowToolTipAt(CToolTipDlg* pDlg, const CPoint& pt) {
-  if (pDlg == nullptr || pDlg->GetSafeHwnd() == nullptr) return;
+  if (pDlg == nullptr || AfxSafeHwnd(pDlg) == nullptr) return;
   HideToolTip(pDlg);
   pDlg->ShowAt(pt);
 }
 
 void MoveToolTipIfVisible(CToolTipDlg* pDlg, const CPoint& pt) {
-  if (pDlg == nullptr || pDlg->GetSafeHwnd() == nullptr || !pDlg->IsWindowVisible()) return;
+  if (pDlg == nullptr || AfxSafeHwnd(pDlg) == nullptr || !pDlg->IsWindowVisible()) return;
   pDlg->MoveTo(pt);
 }
