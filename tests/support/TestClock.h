@@ -7,10 +7,15 @@
 
 class CTestClock {
  public:
-  CTestClock() { KernelClockSetManual(TRUE); }
-  ~CTestClock() { KernelClockSetManual(FALSE); }
+  CTestClock() : m_wasManual(KernelClockIsManual() != FALSE) { KernelClockSetManual(TRUE); }
+  ~CTestClock() {
+    if (!m_wasManual) KernelClockSetManual(FALSE);  // an outer scope keeps it
+  }
   CTestClock(const CTestClock&) = delete;
   CTestClock& operator=(const CTestClock&) = delete;
 
   static void Advance(DWORD milliseconds) { KernelClockAdvance(milliseconds); }
+
+ private:
+  bool m_wasManual;
 };

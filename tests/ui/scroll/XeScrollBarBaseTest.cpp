@@ -2,6 +2,7 @@
 
 #include "ScrollTestUtil.h"
 #include "XeScrollBarBase.h"
+#include "support/TestClock.h"
 
 namespace {
 
@@ -389,6 +390,7 @@ TEST_F(XeScrollBarTest, LargeRangesCarryTheFullTrackPositionInScrollInfo) {
 }
 
 TEST_F(XeScrollBarTest, HoldingOnAPageAreaRepeatsUntilTheThumbArrives) {
+  CTestClock clock;
   Make();
   SetInfo(0, 99, 10, 0);  // thumb 20..30
   ActLikeOwner(1, 10);
@@ -414,6 +416,7 @@ TEST_F(XeScrollBarTest, HoldingOnAPageAreaRepeatsUntilTheThumbArrives) {
 }
 
 TEST_F(XeScrollBarTest, ArrowRepeatPausesWhileTheMouseIsOffTheArrow) {
+  CTestClock clock;
   Make();
   SetInfo(0, 99, 10, 50);
   HWND h = m_bar.m_hWnd;
@@ -527,6 +530,7 @@ TEST_F(XeScrollBarTest, DialogCodes) {
 }
 
 TEST_F(XeScrollBarTest, FocusBlinksTheGripPhaseAndActionsHoldIt) {
+  CTestClock clock;
   Make(WS_CHILD | WS_VISIBLE | WS_TABSTOP);
   SetInfo(0, 99, 10, 50);
   m_bar.SetFocus();
