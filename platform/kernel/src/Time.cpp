@@ -244,6 +244,7 @@ struct CMediaTimer {
   bool periodic;
   bool killed = false;
   DWORD callbackThread = 0;  // the thread running it
+  uint64_t next = 0;         // kernel clock time of the next call, counted from timeSetEvent
 };
 
 // Never destroyed: timer threads may still be ending while the process exits.
@@ -254,7 +255,7 @@ UINT g_nextMediaId = 1;
 
 void RunMediaTimer(std::shared_ptr<CMediaTimer> timer) {
   const uint64_t period = (uint64_t)timer->delay * 1000000ull;
-  uint64_t next = KernelClockNanoseconds() + period;
+  uint64_t next = timer->next;
   std::unique_lock<std::mutex> lock(g_mediaLock);
   timer->callbackThread = GetCurrentThreadId();
   for (;;) {
@@ -289,6 +290,7 @@ MMRESULT WINAPI timeSetEvent(UINT uDelay, UINT, LPTIMECALLBACK lpTimeProc, DWORD
   timer->proc = lpTimeProc;
   timer->user = dwUser;
   timer->periodic = (fuEvent & TIME_PERIODIC) != 0;
+  timer->next = KernelClockNanoseconds() + (uint64_t)uDelay * 1000000ull;
   {
     std::lock_guard<std::mutex> lock(g_mediaLock);
     timer->id = g_nextMediaId++;
