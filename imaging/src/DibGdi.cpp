@@ -4,7 +4,7 @@
 
 #include "Dib.h"
 
-#include "GdiObject.h"
+#include "WinGdi.h"
 
 bool IsDIBGdiInteropAvailable() { return true; }
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "GdiObject.h"
+#include "WinGdi.h"
 
 float GetAngleF(POINTF a, POINTF b) { return std::atan2(b.y - a.y, b.x - a.x); }
 double GetAngle(POINT a, POINT b) { return std::atan2(double(b.y - a.y), double(b.x - a.x)); }

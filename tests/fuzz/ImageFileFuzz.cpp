@@ -8,6 +8,8 @@
 #include "Utf.h"
 #include "atlimage.h"
 #include "gdiplus.h"
+#include "WinGdi.h"
+#include "WinUser.h"
 #include "windows.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

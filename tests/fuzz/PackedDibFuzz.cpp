@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "WinGdi.h"
 #include "windows.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "WinResource.h"
+#include "WinGdi.h"
+#include "WinUser.h"
 #include "windows.h"
 
 namespace {

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "support/TestClock.h"
+#include "WinGdi.h"
+#include "WinUser.h"
 #include "windows.h"
 
 class CTimerSteps {

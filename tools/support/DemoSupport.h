@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "WinGdi.h"
+#include "WinUser.h"
 #include "windows.h"
 
 // The folder of the running program.

@@ -2,6 +2,7 @@
 // negative amount darkens. Used for the texts of disabled sliders and edits.
 #pragma once
 
+#include "WinGdi.h"
 #include "windows.h"
 
 COLORREF LightenColor(COLORREF clr, int nAmount);

@@ -1,6 +1,7 @@
 // SKINCOLORS: the colours of one theme, 125 COLORREF slots that other code names by number.
 #pragma once
 
+#include "WinGdi.h"
 #include "windows.h"
 
 #define SKIN_COLOR_COUNT 125

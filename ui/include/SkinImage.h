@@ -3,6 +3,7 @@
 // horizontal is 1, stacked when 0. Callers read the fields and never delete the bitmap.
 #pragma once
 
+#include "WinGdi.h"
 #include "windows.h"
 
 #define SKIN_IMAGE_COUNT 151

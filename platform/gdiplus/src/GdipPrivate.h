@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include "GdiExtras.h"
 #include "gdiplus.h"
 
 namespace Gdiplus {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "GdiSurface.h"
+#include "GdiExtras.h"
 #include "WinBase.h"
 #include "WinUser.h"
 

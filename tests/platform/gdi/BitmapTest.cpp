@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "GdiExtras.h"
+#include "WinGdi.h"
 #include "windows.h"
 
 namespace {

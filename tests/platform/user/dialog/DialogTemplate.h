@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "WinResource.h"
+#include "WinGdi.h"
+#include "WinUser.h"
 #include "windows.h"
 
 class CDialogTemplate {
