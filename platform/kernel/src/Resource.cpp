@@ -17,8 +17,6 @@
 #define ERROR_RESOURCE_ENUM_USER_STOP 15106L
 #endif
 
-extern const KERNEL_RESOURCE_TABLE g_kernelUser32Resources;
-
 namespace {
 
 struct CTableRecord {
@@ -32,14 +30,9 @@ struct CRegistry {
   std::vector<CTableRecord> tables;  // newest first
 };
 
-// Never destroyed: tables of other objects unregister during exit. The system menus of
-// "user32.dll" (ResourceUser32.cpp) are there from the start.
+// Never destroyed: tables of other objects unregister during exit.
 CRegistry& Registry() {
-  static CRegistry* registry = [] {
-    auto* created = new CRegistry;
-    created->tables.push_back({&g_kernelUser32Resources, false, "user32"});
-    return created;
-  }();
+  static CRegistry* registry = new CRegistry;
   return *registry;
 }
 

@@ -8,6 +8,9 @@
 #include "WinGdi.h"
 #include "WinResource.h"
 
+// The system menus of "user32.dll", generated from resources/user32/Menus.orc.
+extern const KERNEL_RESOURCE_TABLE g_userUser32Resources;
+
 namespace {
 
 std::map<HMENU, std::unique_ptr<CMenuObject>>& Table() {
@@ -238,10 +241,12 @@ FARPROC NoUser32Exports(LPCSTR) { return nullptr; }
 
 }  // namespace
 
-// "user32.dll" is a module of this library: its resources (the scroll-bar menus) are the kernel's.
+// "user32.dll" is a module of this library: its resources are the system scroll-bar menus
+// (ResourceUser32.cpp).
 void UserRegisterUser32Module() {
   static std::once_flag once;
   std::call_once(once, [] {
+    KernelRegisterResources(&g_userUser32Resources, u"user32.dll");
     if (!GetModuleHandleW(u"user32.dll")) KernelRegisterBuiltinModule(u"user32.dll", NoUser32Exports);
   });
 }

@@ -33,5 +33,5 @@ const KERNEL_RESOURCE_ENTRY kEntries[] = {
 
 }  // namespace
 
-extern const KERNEL_RESOURCE_TABLE g_kernelUser32Resources;
-const KERNEL_RESOURCE_TABLE g_kernelUser32Resources = {kEntries, 2};
+extern const KERNEL_RESOURCE_TABLE g_userUser32Resources;
+const KERNEL_RESOURCE_TABLE g_userUser32Resources = {kEntries, 2};
