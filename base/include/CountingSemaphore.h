@@ -2,8 +2,7 @@
 // after creation) or as a signal between threads. It has no destructor: its
 // owner calls Close when it is destroyed.
 //
-// Kept inline so that the common utilities (the observer list) can use it
-// without linking the control library.
+// Header-only, so that the settings layer and the controls share it without a library.
 #pragma once
 
 #include "windows.h"

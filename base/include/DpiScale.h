@@ -1,6 +1,6 @@
 // CDpiScale: every size of the user interface is written for 96 dpi and scaled here, exactly
 // (v x dpi / 96) or by the steps 1.0, 1.25, 1.5 and 2.0. The screen DPI is read once per process,
-// thread-safely, on first use of any member from the display DC (ORVANE_DPI, else 96). Header-only so that the settings layer (below the controls library) can use it.
+// thread-safely, on first use of any member from the display DC (ORVANE_DPI, else 96).
 #pragma once
 
 #include <atomic>
