@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "GdiObject.h"
 #include "GdiSurface.h"
@@ -41,3 +42,20 @@ struct GDI_DC_TARGET {
 BOOL GdiGetDCTarget(HDC hdc, GDI_DC_TARGET* target);
 // The DC's effective clip in target pixels: fills up to max rectangles, returns how many there are.
 int GdiGetDCClipRects(HDC hdc, RECT* rects, int max);
+
+// ---------------------------------------------------------------------------------------------
+// PNG decoding shared by the image loaders (GDI+ bitmaps, CImage)
+// ---------------------------------------------------------------------------------------------
+
+// A PNG as its file holds it: straight-alpha BGRA pixels, top row first. `alpha` when the file has
+// an alpha channel or a transparency chunk; `paletteBits` is the palette's depth (1, 2, 4 or 8)
+// for a palette file, else 0.
+struct GDI_PNG_IMAGE {
+  int width = 0;
+  int height = 0;
+  bool alpha = false;
+  int paletteBits = 0;
+  std::vector<BYTE> bgra;
+};
+// False for data that is no PNG, is cut short, or declares more pixels than a decoder may take.
+bool GdiDecodePng(const BYTE* data, size_t size, GDI_PNG_IMAGE* out);

@@ -82,6 +82,8 @@ void GpRowFromPremultiplied(const BYTE* src, PixelFormat format, BYTE* dst, int 
 }
 
 void GpSurface::Changed() {
+  straight.clear();  // drawn on: the premultiplied pixels are the image now
+  fileFormat = 0;
   cairo_surface_flush(surface);
   BYTE* data = Data();
   int stride = Stride();
@@ -105,31 +107,32 @@ void GpSurface::Changed() {
 
 namespace {
 
+std::vector<BYTE> ReadWhole(FILE* f) {
+  std::vector<BYTE> file;
+  BYTE chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) file.insert(file.end(), chunk, chunk + n);
+  return file;
+}
+
+PixelFormat IndexedFormat(int bits) {
+  return bits == 1 ? PixelFormat1bppIndexed : bits == 4 ? PixelFormat4bppIndexed : bits ? PixelFormat8bppIndexed : 0;
+}
+
 GpSurface* DecodePng(FILE* f) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_stdio(&image, f)) return nullptr;
-  if (!GdiImageSizeAllowed(image.width, image.height)) {
-    png_image_free(&image);
-    return nullptr;
-  }
-  bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) || (image.format & PNG_FORMAT_FLAG_COLORMAP);
-  image.format = PNG_FORMAT_BGRA;
-  GpSurface* s = GpNewSurface((int)image.width, (int)image.height, alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB);
-  if (!s) {
-    png_image_free(&image);
-    return nullptr;
-  }
-  std::vector<BYTE> buffer(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, buffer.data(), 0, nullptr)) {
-    delete s;
-    return nullptr;
-  }
+  std::vector<BYTE> file = ReadWhole(f);
+  GDI_PNG_IMAGE png;
+  if (!GdiDecodePng(file.data(), file.size(), &png)) return nullptr;
+  bool alpha = png.alpha || png.paletteBits;
+  GpSurface* s = GpNewSurface(png.width, png.height, alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB);
+  if (!s) return nullptr;
   for (int y = 0; y < s->height; ++y)
-    GpRowToPremultiplied(buffer.data() + (size_t)y * image.width * 4, PixelFormat32bppARGB,
+    GpRowToPremultiplied(png.bgra.data() + (size_t)y * png.width * 4, PixelFormat32bppARGB,
                          s->Data() + (size_t)y * s->Stride(), s->width);
   cairo_surface_mark_dirty(s->surface);
+  // Straight alpha stays as the file has it: premultiplied pixels cannot give it back exactly.
+  if (alpha) s->straight = std::move(png.bgra);
+  s->fileFormat = IndexedFormat(png.paletteBits);
   return s;
 }
 
@@ -192,10 +195,7 @@ GpSurface* DecodeJpeg(FILE* f) {
 
 // Uncompressed BMP (1/4/8 bpp with palette, 24 and 32 bpp), either row order.
 GpSurface* DecodeBmp(FILE* f) {
-  std::vector<BYTE> file;
-  BYTE chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) file.insert(file.end(), chunk, chunk + n);
+  std::vector<BYTE> file = ReadWhole(f);
   if (file.size() < 14 + sizeof(BITMAPINFOHEADER)) return nullptr;
   DWORD offBits;
   std::memcpy(&offBits, &file[10], 4);
@@ -228,6 +228,8 @@ GpSurface* DecodeBmp(FILE* f) {
   if (!s) return nullptr;
   std::memcpy(s->Data(), bitmap.Surface()->Data(), (size_t)s->Stride() * s->height);
   cairo_surface_mark_dirty(s->surface);
+  WORD bits = info->bmiHeader.biBitCount;
+  s->fileFormat = bits <= 8 ? IndexedFormat(bits == 1 ? 1 : bits == 4 ? 4 : 8) : 0;
   return s;
 }
 
@@ -277,7 +279,10 @@ Image* Image::Clone() {
 
 UINT Image::GetWidth() { return surface_ ? (UINT)surface_->width : 0; }
 UINT Image::GetHeight() { return surface_ ? (UINT)surface_->height : 0; }
-PixelFormat Image::GetPixelFormat() { return surface_ ? surface_->format : PixelFormatUndefined; }
+PixelFormat Image::GetPixelFormat() {
+  if (!surface_) return PixelFormatUndefined;
+  return surface_->fileFormat ? surface_->fileFormat : surface_->format;
+}
 ImageType Image::GetType() const { return surface_ ? ImageTypeBitmap : ImageTypeUnknown; }
 
 Status Image::GetBounds(RectF* srcRect, Unit* srcUnit) {
@@ -447,7 +452,11 @@ Status Bitmap::LockBits(const Rect* rect, UINT flags, PixelFormat format, Bitmap
     lockBuffer_.assign((size_t)stride * r.Height, 0);
     buffer = lockBuffer_.data();
   }
-  if (flags & ImageLockModeRead) {
+  if ((flags & ImageLockModeRead) && format == PixelFormat32bppARGB && !surface_->straight.empty()) {
+    for (int y = 0; y < r.Height; ++y)
+      std::memcpy(buffer + (ptrdiff_t)y * stride,
+                  surface_->straight.data() + ((size_t)(r.Y + y) * surface_->width + r.X) * 4, 4 * (size_t)r.Width);
+  } else if (flags & ImageLockModeRead) {
     cairo_surface_flush(surface_->surface);
     for (int y = 0; y < r.Height; ++y)
       GpRowFromPremultiplied(surface_->Data() + (size_t)(r.Y + y) * surface_->Stride() + 4 * (size_t)r.X, format,
@@ -484,9 +493,14 @@ Status Bitmap::UnlockBits(BitmapData* data) {
 Status Bitmap::GetPixel(INT x, INT y, Color* color) {
   if (!surface_ || !color || x < 0 || y < 0 || x >= surface_->width || y >= surface_->height)
     return SetStatus(InvalidParameter);
-  cairo_surface_flush(surface_->surface);
   BYTE p[4];
-  GpRowFromPremultiplied(surface_->Data() + (size_t)y * surface_->Stride() + 4 * (size_t)x, PixelFormat32bppARGB, p, 1);
+  if (!surface_->straight.empty()) {
+    std::memcpy(p, surface_->straight.data() + ((size_t)y * surface_->width + x) * 4, 4);
+  } else {
+    cairo_surface_flush(surface_->surface);
+    GpRowFromPremultiplied(surface_->Data() + (size_t)y * surface_->Stride() + 4 * (size_t)x, PixelFormat32bppARGB, p,
+                           1);
+  }
   *color = Color(p[3], p[2], p[1], p[0]);
   return Ok;
 }
