@@ -14,18 +14,19 @@
 #include "XTPButton.h"
 #include "XTPEdit.h"
 #include "XTPSpinButtonCtrl.h"
+#include "OptionPage.h"
 #include "afxdialogex.h"
 
-class CAdvancedOptionDlg : public CDialogEx {
+class CAdvancedOptionDlg : public COptionPage {
   DECLARE_DYNAMIC(CAdvancedOptionDlg)
  public:
   enum { IDD = 32811 };
   explicit CAdvancedOptionDlg(CWnd* pParent = nullptr);
   ~CAdvancedOptionDlg() override;
 
-  void LoadFromOptions();
-  void SaveToOptions();
-  void OnResetToDefault();
+  void LoadFromOptions() override;
+  void SaveToOptions() override;
+  void OnResetToDefault() override;
 
   // The folder the browser starts in: the text made absolute, a trailing separator removed
   // (unless it follows a colon), then cut back to the nearest existing folder.
@@ -46,8 +47,6 @@ class CAdvancedOptionDlg : public CDialogEx {
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
   BOOL OnInitDialog() override;
-  void OnOK() override {}
-  void OnCancel() override {}
 
   // Shows the shell's folder browser starting at the folder; TRUE with the chosen path.
   virtual BOOL BrowseForFolder(const CString& startFolder, CString& chosen);

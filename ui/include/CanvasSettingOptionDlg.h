@@ -18,9 +18,10 @@
 #include "MXStatic.h"
 #include "XTPEdit.h"
 #include "XTPSpinButtonCtrl.h"
+#include "OptionPage.h"
 #include "afxdialogex.h"
 
-class CCanvasSettingOptionDlg : public CDialogEx {
+class CCanvasSettingOptionDlg : public COptionPage {
   DECLARE_DYNAMIC(CCanvasSettingOptionDlg)
  public:
   enum { IDD = 32781, kPresetCustom = 4, kMinSize = 52, kMaxSize = 4096 };
@@ -32,8 +33,9 @@ class CCanvasSettingOptionDlg : public CDialogEx {
   // Resets the group in memory and shows its values.
   void RestoreDefaults();
   // The names the options dialog calls.
-  void SaveToOptions() { Apply(); }
-  void OnResetToDefault() { RestoreDefaults(); }
+  void LoadFromOptions() override { LoadValues(); }
+  void SaveToOptions() override { Apply(); }
+  void OnResetToDefault() override { RestoreDefaults(); }
 
   const std::vector<DimensionPreset>& GetPresets() const { return m_presets; }
   int GetWidth() const { return m_width; }
@@ -50,8 +52,6 @@ class CCanvasSettingOptionDlg : public CDialogEx {
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
   BOOL OnInitDialog() override;
-  void OnOK() override {}
-  void OnCancel() override {}
 
   void InitControls();
   void LoadValues();

@@ -16,6 +16,7 @@
 #include "MXStatic.h"
 #include "XTPEdit.h"
 #include "XTPSpinButtonCtrl.h"
+#include "OptionPage.h"
 #include "afxdialogex.h"
 
 // The application's option store and the main frame's balloon tip window (AppServices.h; null
@@ -48,16 +49,16 @@ class COptionPageHelper {
   static BOOL FocusIsOneOf(CWnd* pPage, const int* ids, int count);
 };
 
-class CTimingOptionDlg : public CDialogEx {
+class CTimingOptionDlg : public COptionPage {
   DECLARE_DYNAMIC(CTimingOptionDlg)
  public:
   enum { IDD = 32797 };
   explicit CTimingOptionDlg(CWnd* pParent = nullptr);
   ~CTimingOptionDlg() override;
 
-  void LoadFromOptions();
-  void SaveToOptions();
-  void OnResetToDefault();
+  void LoadFromOptions() override;
+  void SaveToOptions() override;
+  void OnResetToDefault() override;
 
   // Lower bound of every edit; upper bounds by edit index (transition, image, caption).
   static constexpr double kLowerBound = 0.1;
@@ -70,8 +71,6 @@ class CTimingOptionDlg : public CDialogEx {
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
   BOOL OnInitDialog() override;
-  void OnOK() override {}
-  void OnCancel() override {}
 
   int IndexOfEdit(UINT nID) const;
   void OnEditChanged(UINT nID);

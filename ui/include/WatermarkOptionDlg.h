@@ -15,9 +15,10 @@
 #include "RoundButton.h"
 #include "XTPButton.h"
 #include "XTPEdit.h"
+#include "OptionPage.h"
 #include "afxdialogex.h"
 
-class CWatermarkOptionDlg : public CDialogEx {
+class CWatermarkOptionDlg : public COptionPage {
   DECLARE_DYNAMIC(CWatermarkOptionDlg)
  public:
   enum { IDD = 32894 };
@@ -25,9 +26,9 @@ class CWatermarkOptionDlg : public CDialogEx {
   explicit CWatermarkOptionDlg(CWnd* pParent = nullptr);
   ~CWatermarkOptionDlg() override;
 
-  void LoadFromOptions();
-  void SaveToOptions();
-  void OnResetToDefault();
+  void LoadFromOptions() override;
+  void SaveToOptions() override;
+  void OnResetToDefault() override;
 
   // The cell the position preview shows.
   int GetPosition() const { return m_wndPositionPreview.GetPosition(); }
@@ -50,8 +51,6 @@ class CWatermarkOptionDlg : public CDialogEx {
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
   BOOL OnInitDialog() override;
-  void OnOK() override {}
-  void OnCancel() override {}
 
   // Shows the Open dialog in the folder; TRUE with the chosen file.
   virtual BOOL ChooseWatermarkFile(const CString& startFolder, CString& chosen);

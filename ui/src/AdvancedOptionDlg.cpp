@@ -40,9 +40,9 @@ int CALLBACK BrowseCallback(HWND hwnd, UINT msg, LPARAM lParam, LPARAM data) {
 
 }  // namespace
 
-IMPLEMENT_DYNAMIC(CAdvancedOptionDlg, CDialogEx)
+IMPLEMENT_DYNAMIC(CAdvancedOptionDlg, COptionPage)
 
-BEGIN_MESSAGE_MAP(CAdvancedOptionDlg, CDialogEx)
+BEGIN_MESSAGE_MAP(CAdvancedOptionDlg, COptionPage)
   ON_WM_PAINT()
   ON_WM_ERASEBKGND()
   ON_WM_SIZE()
@@ -55,7 +55,7 @@ BEGIN_MESSAGE_MAP(CAdvancedOptionDlg, CDialogEx)
   ON_NOTIFY(UDN_DELTAPOS, 32822, OnIntervalSpin)
 END_MESSAGE_MAP()
 
-CAdvancedOptionDlg::CAdvancedOptionDlg(CWnd* pParent) : CDialogEx(IDD, pParent) {}
+CAdvancedOptionDlg::CAdvancedOptionDlg(CWnd* pParent) : COptionPage(IDD, pParent) {}
 
 CAdvancedOptionDlg::~CAdvancedOptionDlg() = default;
 

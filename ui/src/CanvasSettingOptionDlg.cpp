@@ -56,9 +56,9 @@ struct StoredValues {
 
 }  // namespace
 
-IMPLEMENT_DYNAMIC(CCanvasSettingOptionDlg, CDialogEx)
+IMPLEMENT_DYNAMIC(CCanvasSettingOptionDlg, COptionPage)
 
-BEGIN_MESSAGE_MAP(CCanvasSettingOptionDlg, CDialogEx)
+BEGIN_MESSAGE_MAP(CCanvasSettingOptionDlg, COptionPage)
   ON_WM_PAINT()
   ON_WM_ERASEBKGND()
   ON_WM_SIZE()
@@ -69,7 +69,7 @@ BEGIN_MESSAGE_MAP(CCanvasSettingOptionDlg, CDialogEx)
   ON_NOTIFY_RANGE(UDN_DELTAPOS, 32789, 32790, OnSpinDelta)
 END_MESSAGE_MAP()
 
-CCanvasSettingOptionDlg::CCanvasSettingOptionDlg(CWnd* pParent) : CDialogEx(IDD, pParent) {}
+CCanvasSettingOptionDlg::CCanvasSettingOptionDlg(CWnd* pParent) : COptionPage(IDD, pParent) {}
 
 CCanvasSettingOptionDlg::~CCanvasSettingOptionDlg() = default;
 

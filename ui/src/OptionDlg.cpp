@@ -1,5 +1,7 @@
 #include "OptionDlg.h"
 
+#include <initializer_list>
+
 #include <algorithm>
 
 #include "DialogScale.h"
@@ -126,10 +128,9 @@ int COptionDlg::GetVisiblePage() const {
 }
 
 void COptionDlg::OnOK() {
-  m_pageTiming.SaveToOptions();
-  m_pageCanvas.SaveToOptions();
-  m_pageAdvanced.SaveToOptions();
-  m_pageWatermark.SaveToOptions();
+  for (COptionPage* page : std::initializer_list<COptionPage*>{&m_pageTiming, &m_pageCanvas, &m_pageAdvanced,
+                                                              &m_pageWatermark})
+    page->SaveToOptions();
   if (COptions* options = GetAppOptions(); options != nullptr && m_bResetHere) options->CommitReset();
   COptionPageHelper::HideEditTip();
   CCustomBaseDlg::OnOK();
@@ -157,10 +158,9 @@ void COptionDlg::OnResetToDefault() {
     options->ResetAll();
     m_bResetHere = TRUE;
   }
-  m_pageAdvanced.OnResetToDefault();
-  m_pageCanvas.OnResetToDefault();
-  m_pageTiming.OnResetToDefault();
-  m_pageWatermark.OnResetToDefault();
+  for (COptionPage* page : std::initializer_list<COptionPage*>{&m_pageAdvanced, &m_pageCanvas, &m_pageTiming,
+                                                              &m_pageWatermark})
+    page->OnResetToDefault();
 }
 
 BOOL COptionDlg::PreTranslateMessage(MSG* pMsg) {

@@ -153,9 +153,9 @@ BOOL COptionPageHelper::FocusIsOneOf(CWnd* pPage, const int* ids, int count) {
 
 // ---- CTimingOptionDlg ---------------------------------------------------------------------
 
-IMPLEMENT_DYNAMIC(CTimingOptionDlg, CDialogEx)
+IMPLEMENT_DYNAMIC(CTimingOptionDlg, COptionPage)
 
-BEGIN_MESSAGE_MAP(CTimingOptionDlg, CDialogEx)
+BEGIN_MESSAGE_MAP(CTimingOptionDlg, COptionPage)
   ON_WM_PAINT()
   ON_WM_ERASEBKGND()
   ON_WM_SIZE()
@@ -164,7 +164,7 @@ BEGIN_MESSAGE_MAP(CTimingOptionDlg, CDialogEx)
   ON_NOTIFY_RANGE(UDN_DELTAPOS, 32803, 32810, OnSpinDelta)
 END_MESSAGE_MAP()
 
-CTimingOptionDlg::CTimingOptionDlg(CWnd* pParent) : CDialogEx(IDD, pParent) {}
+CTimingOptionDlg::CTimingOptionDlg(CWnd* pParent) : COptionPage(IDD, pParent) {}
 
 CTimingOptionDlg::~CTimingOptionDlg() = default;
 

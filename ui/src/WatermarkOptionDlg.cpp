@@ -41,9 +41,9 @@ CString WatermarkText(LPCWSTR key, LPCWSTR def) { return COptionPageHelper::Load
 
 }  // namespace
 
-IMPLEMENT_DYNAMIC(CWatermarkOptionDlg, CDialogEx)
+IMPLEMENT_DYNAMIC(CWatermarkOptionDlg, COptionPage)
 
-BEGIN_MESSAGE_MAP(CWatermarkOptionDlg, CDialogEx)
+BEGIN_MESSAGE_MAP(CWatermarkOptionDlg, COptionPage)
   ON_WM_PAINT()
   ON_WM_ERASEBKGND()
   ON_WM_SIZE()
@@ -54,7 +54,7 @@ BEGIN_MESSAGE_MAP(CWatermarkOptionDlg, CDialogEx)
   ON_MESSAGE(WM_MX_SLIDER_CHANGED, OnSliderChanged)
 END_MESSAGE_MAP()
 
-CWatermarkOptionDlg::CWatermarkOptionDlg(CWnd* pParent) : CDialogEx(IDD, pParent) {}
+CWatermarkOptionDlg::CWatermarkOptionDlg(CWnd* pParent) : COptionPage(IDD, pParent) {}
 
 CWatermarkOptionDlg::~CWatermarkOptionDlg() = default;
 

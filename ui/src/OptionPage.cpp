@@ -1,0 +1,3 @@
+#include "OptionPage.h"
+
+IMPLEMENT_DYNAMIC(COptionPage, CDialogEx)
