@@ -55,8 +55,7 @@ class CAdvancedOptionDlg : public COptionPage {
   void UpdateAutoSaveState();
   void Layout();
 
-  afx_msg void OnPaint();
-  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+  void PaintPage(CDC* pDC, const CRect& rcClient) override;
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
   afx_msg void OnBrowse();

@@ -71,8 +71,7 @@ class CCanvasSettingOptionDlg : public COptionPage {
   void LeaveEdit(UINT nID);
   void Layout();
 
-  afx_msg void OnPaint();
-  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+  void PaintPage(CDC* pDC, const CRect& rcClient) override;
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg void OnPresetChanged();
   afx_msg void OnLockClicked();

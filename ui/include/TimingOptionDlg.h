@@ -77,8 +77,7 @@ class CTimingOptionDlg : public COptionPage {
   void OnEditLeft(UINT nID);
   void Layout();
 
-  afx_msg void OnPaint();
-  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+  void PaintPage(CDC* pDC, const CRect& rcClient) override;
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg void OnSpinDelta(UINT nID, NMHDR* pNMHDR, LRESULT* pResult);
   DECLARE_MESSAGE_MAP()

@@ -61,8 +61,7 @@ class CWatermarkOptionDlg : public COptionPage {
   void UpdateEnableState();
   void Layout();
 
-  afx_msg void OnPaint();
-  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+  void PaintPage(CDC* pDC, const CRect& rcClient) override;
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
   afx_msg void OnEnableClicked();

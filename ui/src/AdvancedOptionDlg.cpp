@@ -43,8 +43,6 @@ int CALLBACK BrowseCallback(HWND hwnd, UINT msg, LPARAM lParam, LPARAM data) {
 IMPLEMENT_DYNAMIC(CAdvancedOptionDlg, COptionPage)
 
 BEGIN_MESSAGE_MAP(CAdvancedOptionDlg, COptionPage)
-  ON_WM_PAINT()
-  ON_WM_ERASEBKGND()
   ON_WM_SIZE()
   ON_WM_CTLCOLOR()
   ON_BN_CLICKED(32814, OnBrowse)
@@ -395,14 +393,8 @@ void CAdvancedOptionDlg::OnSize(UINT nType, int cx, int cy) {
   Layout();
 }
 
-BOOL CAdvancedOptionDlg::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void CAdvancedOptionDlg::OnPaint() {
-  CPaintDC dc(this);
-  CRect rc;
-  GetClientRect(&rc);
-  CMemDC2 mem(&dc, &rc);
-  mem.FillSolidRect(&rc, GetSkinColorPanelBk());
+void CAdvancedOptionDlg::PaintPage(CDC* pDC, const CRect& rcClient) {
+  pDC->FillSolidRect(&rcClient, GetSkinColorPanelBk());
 }
 
 HBRUSH CAdvancedOptionDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {

@@ -59,8 +59,6 @@ struct StoredValues {
 IMPLEMENT_DYNAMIC(CCanvasSettingOptionDlg, COptionPage)
 
 BEGIN_MESSAGE_MAP(CCanvasSettingOptionDlg, COptionPage)
-  ON_WM_PAINT()
-  ON_WM_ERASEBKGND()
   ON_WM_SIZE()
   ON_CBN_SELCHANGE(32786, OnPresetChanged)
   ON_BN_CLICKED(32791, OnLockClicked)
@@ -375,20 +373,14 @@ void CCanvasSettingOptionDlg::OnSize(UINT nType, int cx, int cy) {
   Layout();
 }
 
-BOOL CCanvasSettingOptionDlg::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void CCanvasSettingOptionDlg::OnPaint() {
-  CPaintDC dc(this);
-  CRect rc;
-  GetClientRect(&rc);
-  CMemDC2 mem(&dc, &rc);
-  mem.FillSolidRect(&rc, GetSkinColorPanelBk());
+void CCanvasSettingOptionDlg::PaintPage(CDC* pDC, const CRect& rcClient) {
+  pDC->FillSolidRect(&rcClient, GetSkinColorPanelBk());
   if (m_btnLock.m_hWnd == nullptr || !m_btnLock.IsWindowVisible()) return;
   // The bracket that joins the width and height rows beside the lock.
   COLORREF colour = GetSkinColorGroupBoxBk();
   int strokeX = m_spinRight + SX(5), barX = m_spinRight + SX(10);
   int top = m_widthRowTop + SY(6), bottom = m_heightRowBottom - SY(7);
-  mem.FillSolidRect(strokeX, top, SX(6), SY(1), colour);
-  mem.FillSolidRect(barX, m_widthRowTop + SY(7), SX(1), bottom - (m_widthRowTop + SY(7)), colour);
-  mem.FillSolidRect(strokeX, bottom, SX(6), SY(1), colour);
+  pDC->FillSolidRect(strokeX, top, SX(6), SY(1), colour);
+  pDC->FillSolidRect(barX, m_widthRowTop + SY(7), SX(1), bottom - (m_widthRowTop + SY(7)), colour);
+  pDC->FillSolidRect(strokeX, bottom, SX(6), SY(1), colour);
 }

@@ -53,6 +53,18 @@ HBRUSH CMXGroupBox::CtlColor(CDC*, UINT) {
 void CMXGroupBox::OnPaint() {
   CPaintDC dc(this);
   HDC hDC = dc.GetSafeHdc();
+  CWnd* pParent = GetParent();
+  if (pParent != nullptr && (pParent->GetStyle() & WS_CLIPCHILDREN) != 0) {
+    // The parent does not paint under its children: it paints the inside here, its coordinates
+    // moved to where this box lies in it.
+    CRect box;
+    GetWindowRect(&box);
+    pParent->ScreenToClient(&box);
+    POINT old{0, 0};
+    ::OffsetViewportOrgEx(hDC, -box.left, -box.top, &old);
+    pParent->SendMessage(WM_PRINTCLIENT, reinterpret_cast<WPARAM>(hDC), PRF_CLIENT);
+    ::SetViewportOrgEx(hDC, old.x, old.y, nullptr);
+  }
   GetClientRect(&m_rcFrame);
   const CRect& f = m_rcFrame;
   CString shown;

@@ -156,8 +156,6 @@ BOOL COptionPageHelper::FocusIsOneOf(CWnd* pPage, const int* ids, int count) {
 IMPLEMENT_DYNAMIC(CTimingOptionDlg, COptionPage)
 
 BEGIN_MESSAGE_MAP(CTimingOptionDlg, COptionPage)
-  ON_WM_PAINT()
-  ON_WM_ERASEBKGND()
   ON_WM_SIZE()
   ON_CONTROL_RANGE(EN_CHANGE, 32802, 32809, OnEditChanged)
   ON_CONTROL_RANGE(EN_KILLFOCUS, 32802, 32809, OnEditLeft)
@@ -330,12 +328,6 @@ void CTimingOptionDlg::OnSize(UINT nType, int cx, int cy) {
   Layout();
 }
 
-BOOL CTimingOptionDlg::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void CTimingOptionDlg::OnPaint() {
-  CPaintDC dc(this);
-  CRect rc;
-  GetClientRect(&rc);
-  CMemDC2 mem(&dc, &rc);
-  mem.FillSolidRect(&rc, GetSkinColorPanelBk());
+void CTimingOptionDlg::PaintPage(CDC* pDC, const CRect& rcClient) {
+  pDC->FillSolidRect(&rcClient, GetSkinColorPanelBk());
 }

@@ -44,8 +44,6 @@ CString WatermarkText(LPCWSTR key, LPCWSTR def) { return COptionPageHelper::Load
 IMPLEMENT_DYNAMIC(CWatermarkOptionDlg, COptionPage)
 
 BEGIN_MESSAGE_MAP(CWatermarkOptionDlg, COptionPage)
-  ON_WM_PAINT()
-  ON_WM_ERASEBKGND()
   ON_WM_SIZE()
   ON_WM_CTLCOLOR()
   ON_BN_CLICKED(32895, OnEnableClicked)
@@ -333,14 +331,8 @@ void CWatermarkOptionDlg::OnSize(UINT nType, int cx, int cy) {
   Layout();
 }
 
-BOOL CWatermarkOptionDlg::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void CWatermarkOptionDlg::OnPaint() {
-  CPaintDC dc(this);
-  CRect rc;
-  GetClientRect(&rc);
-  CMemDC2 mem(&dc, &rc);
-  mem.FillSolidRect(&rc, GetSkinColorPanelBk());
+void CWatermarkOptionDlg::PaintPage(CDC* pDC, const CRect& rcClient) {
+  pDC->FillSolidRect(&rcClient, GetSkinColorPanelBk());
 }
 
 HBRUSH CWatermarkOptionDlg::OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor) {
