@@ -94,6 +94,20 @@ bool Drawn(HWND hwnd) {
   return colours.size() > 1;
 }
 
+// Flat parts of the picture in their colours: the caption band between the title and the
+// caption buttons, and the background below the text.
+bool Painted(HWND hwnd) {
+  std::vector<DWORD> px;
+  int w = 0, h = 0;
+  if (!CUserTestDriver::ReadPixels(hwnd, false, px, w, h) || px.empty()) return false;
+  RECT client;
+  GetClientRect(hwnd, &client);
+  return DemoRegionIs(hwnd, hwnd, RECT{client.right - 200, 2, client.right - 110, 38}, GetSkinColorCaptionButtonBk(), 2,
+                      px, w, h, "orvane-skindemo: caption band") &&
+         DemoRegionIs(hwnd, hwnd, RECT{4, client.bottom - 6, client.right - 4, client.bottom - 1}, GetSkinColorDialogBk(),
+                      2, px, w, h, "orvane-skindemo: background");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,6 +149,8 @@ int main(int argc, char** argv) {
     if (!Drawn(hwnd)) {
       std::fprintf(stderr, "orvane-skindemo: the window is one colour\n");
       result = 3;
+    } else if (!Painted(hwnd)) {
+      result = 5;
     } else if (!CUserTestDriver::SavePng(hwnd, screenshot, false)) {
       std::fprintf(stderr, "orvane-skindemo: cannot write %s\n", screenshot);
       result = 4;
