@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "KernelExtras.h"
 #include "WinResource.h"
 #include "WinGdi.h"
 #include "WinUser.h"

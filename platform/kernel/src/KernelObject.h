@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "KernelExtras.h"
 #include "WinBase.h"
 
 enum class KernelKind { Process, Thread, Event, Semaphore, Mutex, Timer, File, Find, Mapping };

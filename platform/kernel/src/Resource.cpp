@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "KernelExtras.h"
 #include "Utf.h"
 #include "WinBase.h"
 #include "WinError.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "KernelExtras.h"
 #include "MenuPrivate.h"
 #include "WinGdi.h"
 #include "WinResource.h"

@@ -1,5 +1,5 @@
 // Written by orvane-rc from the resource scripts; do not edit.
-#include "WinResource.h"
+#include "KernelExtras.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "KernelExtras.h"
 #include "GdiExtras.h"
 #include "WinBase.h"
 #include "WinUser.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "KernelExtras.h"
 #include "Utf.h"
 #include "windows.h"
 

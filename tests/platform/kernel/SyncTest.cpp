@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "KernelExtras.h"
 #include "Utf.h"
 #include "support/TestClock.h"
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "KernelExtras.h"
 #include "ScrollTestUtil.h"
 #include "XeScrollBarBase.h"
 #include "support/TestClock.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "KernelExtras.h"
 #include "WinResource.h"
 #include "WinGdi.h"
 #include "WinUser.h"
