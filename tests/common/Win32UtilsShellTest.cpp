@@ -10,6 +10,7 @@
 #include "UserTestDriver.h"
 #include "Utf.h"
 #include "Win32Utils.h"
+#include "support/TestClock.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ class Win32UtilsShell : public ::testing::Test {
 };
 
 TEST_F(Win32UtilsShell, FolderTreeFailureShowsTheSystemTextUnlessSilent) {
+  CTestClock clock;
   EXPECT_TRUE(CreateFolderTree(Path("/a/b/c").c_str(), false));
   EXPECT_TRUE(std::filesystem::is_directory(m_root + "/a/b/c"));
   std::ofstream(m_root + "/file.txt") << "x";
@@ -71,6 +73,7 @@ TEST_F(Win32UtilsShell, FolderTreeFailureShowsTheSystemTextUnlessSilent) {
 }
 
 TEST_F(Win32UtilsShell, LastErrorBoxNeedsASystemText) {
+  CTestClock clock;
   SetLastError(ERROR_ACCESS_DENIED);
   UINT_PTR timer = Watch();
   EXPECT_TRUE(ShowLastErrorBox());

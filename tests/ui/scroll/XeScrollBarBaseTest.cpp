@@ -666,6 +666,7 @@ class XeScrollBarMenuTest : public XeScrollBarTest {
   }
   // Right-clicks the bar at a client point and picks the menu item the keys lead to.
   void RightClickAndChoose(int x, int y, std::vector<UINT> keys) {
+    CTestClock clock;
     g_menuKeys = keys;
     g_menuTexts.clear();
     UINT_PTR keysTimer = SetTimer(nullptr, 0, 50, TypeMenuKeys);
