@@ -28,7 +28,8 @@ bool GpFormatSupported(PixelFormat f) {
 INT GpStride(PixelFormat format, int width) { return (INT)(((GetPixelFormatSize(format) * width + 31) / 32) * 4); }
 
 GpSurface* GpNewSurface(int width, int height, PixelFormat format) {
-  if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return nullptr;
+  // Cairo's limit on a side, and the pixel budget of every image (GdiSurface.h).
+  if (width > 32767 || height > 32767 || !GdiImageSizeAllowed(width, height)) return nullptr;
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
