@@ -10,6 +10,8 @@
 #include "UserTestDriver.h"
 #include "Utf.h"
 #include "Win32Utils.h"
+#include "WinGdi.h"
+#include "WinUser.h"
 #include "support/TestClock.h"
 
 namespace {
