@@ -128,7 +128,7 @@ TEST_F(TemplateDialogTest, HugeSizesFailTheDialogAndNothingElse) {
   struct Case {
     short cx, cy;
     WORD pointSize;
-  } cases[] = {{32767, 32767, 8}, {32767, 20, 8}, {400, 300, 2000}, {400, 300, 0xFFFF}};
+  } cases[] = {{32767, 32767, 8}, {32767, 20, 8}, {5000, 5000, 8}, {400, 300, 2000}, {400, 300, 0xFFFF}};
   for (const Case& c : cases) {
     CDialogTemplate t(DS_SETFONT | WS_POPUP, 0, 0, c.cx, c.cy, u"", c.pointSize);
     t.Control(0x0082, u"Label", 12, 0, 0, 0, 40, 10);
