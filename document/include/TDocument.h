@@ -248,6 +248,10 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   void ClearDropPreview();
   void AddMediaElementsWithNewTrack(const CTElementList& clips);
   CTTrack* GetFirstTrackIfUsable() const;
+  void CollectTransitionTargets(CTElement* clip, CTElementList& out);
+  void CollectFilterTargets(CTElement* clip, CTElementList& out);
+  void FilterDragOver(CTElement* clip, int32_t filterIndex, int x);
+  void DropFilter(CTElement* clip);
   // Enable rules of the edit operations.
   bool CanDelete();
   bool HasSelection();

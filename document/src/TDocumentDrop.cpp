@@ -2,6 +2,8 @@
 #include "DragMoveData.h"
 #include "DpiScale.h"
 #include "EditCommandSink.h"
+#include "LayerProperty.h"
+#include "LayerPropertyController.h"
 #include "TDocument.h"
 #include "TTrack.h"
 #include "Timeline.h"
@@ -164,4 +166,59 @@ void CTDocument::EndMoveElements() {
 
 void CTDocument::RelayoutMovedVolumeLines() {
   if (m_pDragMove) m_pDragMove->RelayoutVolumeLines();
+}
+
+namespace {
+// The clip alone when it is not selected; else every selected clip that passes the test.
+template <typename TAccepts>
+void DropCollectTargets(CTDocument& doc, CTElement* clip, CTElementList& out, TAccepts accepts) {
+  out.clear();
+  if (clip == nullptr) return;
+  if (!clip->IsSelected()) {
+    CTElementHandle handle = doc.FindElementById(clip->GetId());
+    if (handle) out.push_back(handle);
+    return;
+  }
+  CTElementList selected;
+  doc.CollectSelected(selected);
+  for (const CTElementHandle& element : selected)
+    if (accepts(element.Get())) out.push_back(element);
+}
+}  // namespace
+
+void CTDocument::CollectTransitionTargets(CTElement* clip, CTElementList& out) {
+  DropCollectTargets(*this, clip, out, [](const CTElement* e) { return e->CanAcceptTransition() != 0; });
+}
+
+void CTDocument::CollectFilterTargets(CTElement* clip, CTElementList& out) {
+  DropCollectTargets(*this, clip, out, [](const CTElement* e) { return e->CanAcceptFilter() != 0; });
+}
+
+void CTDocument::FilterDragOver(CTElement* clip, int32_t filterIndex, int x) {
+  if (clip == nullptr) return;
+  CTElementList targets;
+  CollectFilterTargets(clip, targets);
+  const CTimeStamp offset = CTimeStamp::Subtract(DropTimeAtX(x), clip->GetBegin());
+  bool accepted = false;
+  for (const CTElementHandle& target : targets)
+    if (CLayerPropertyController* controller = target->GetLayerController())
+      accepted = controller->AddFilter(filterIndex, CTimeStamp::Add(target->GetBegin(), offset)) || accepted;
+  CLayerPropertyController* own = clip->GetLayerController();
+  if (accepted && own != nullptr && own->GetPendingProperty()) NotifyLayersChanged(clip, targets);
+}
+
+void CTDocument::DropFilter(CTElement* clip) {
+  IEditCommandSink* sink = GetCommandSink();
+  if (sink == nullptr || clip == nullptr) return;
+  CTElementList targets;
+  CollectFilterTargets(clip, targets);
+  CLayerPropertyList layers;
+  for (const CTElementHandle& target : targets) {
+    CLayerPropertyController* controller = target->GetLayerController();
+    CRefHandle<CLayerProperty> pending = controller != nullptr ? controller->GetPendingProperty() : CRefHandle<CLayerProperty>();
+    if (!pending) continue;
+    pending->SetPending(0);
+    layers.push_back(pending);
+  }
+  if (!layers.empty()) sink->AddFilterLayerProperty(clip, targets, layers);
 }

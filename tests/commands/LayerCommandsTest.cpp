@@ -1,4 +1,5 @@
 #include "CommandTestSupport.h"
+#include "DocumentCommandSink.h"
 #include "FilterProperty.h"
 #include "LayerProperty.h"
 #include "LayerPropertyController.h"
@@ -15,6 +16,7 @@ class CLayerCommandsTestClip : public CTElement, public ILayerPropertyOwner {
   }
   void Draw(CDC*, const RECT&) override {}
   CTElementHandle Clone() override { return {}; }
+  int32_t CanAcceptFilter() const override { return 1; }
   int32_t GetId() const override { return CTElement::GetId(); }
   using CTElement::GetBegin;
   using CTElement::GetEnd;
@@ -151,4 +153,37 @@ TEST_F(CommandTest, RemovingBarsTakesEmptiedLayersAndUndoRestoresThemDeselected)
   EXPECT_EQ(LayerCommandsDump(second), secondBefore);
   EXPECT_EQ(clip->GetLayerController()->FindLayer(6 + FilterIndexBase)->GetPropertyCount(false), 3);
   Factory()->RemoveAllFilterLayerProperties({});  // an empty list changes and announces nothing
+}
+
+TEST_F(CommandTest, AFilterDroppedOnASelectedClipGoesOnEverySelectedClipInOneCommand) {
+  CDocumentCommandSink::Register();
+  NewProject(2);
+  CTElement* first = LayerCommandsClip(*doc, doc->GetTrack(1));
+  CTElement* second = LayerCommandsClip(*doc, doc->GetTrack(2));
+  CTElement* other = LayerCommandsClip(*doc, doc->GetTrack(2));
+  other->SetBegin(Sec(30));
+  other->SetEnd(Sec(40));
+  first->SetSelected(1);
+  second->SetSelected(1);
+  CTElementList targets;
+  doc->CollectFilterTargets(other, targets);
+  EXPECT_EQ(targets.size(), 1u);  // an unselected clip is its own only target
+  doc->CollectFilterTargets(first, targets);
+  EXPECT_EQ(targets.size(), 2u);
+  observer.kinds.clear();
+  doc->FilterDragOver(first, 6, 12 * 3);
+  EXPECT_EQ(observer.kinds, (std::vector<int>{23}));
+  doc->DropFilter(first);
+  doc->ClearLayerFocus(0);
+  EXPECT_EQ(Undo()->GetUndoCount(), 1);
+  EXPECT_TRUE(first->GetLayerController()->HasLayers());
+  EXPECT_TRUE(second->GetLayerController()->HasLayers());
+  EXPECT_FALSE(other->GetLayerController()->HasLayers());
+  const std::string dropped = LayerCommandsDump(first) + LayerCommandsDump(second);
+  Undo()->Undo();
+  EXPECT_FALSE(first->GetLayerController()->HasLayers());
+  EXPECT_FALSE(second->GetLayerController()->HasLayers());
+  Undo()->Redo();
+  EXPECT_EQ(LayerCommandsDump(first) + LayerCommandsDump(second), dropped);
+  CDocumentCommandSink::Unregister();
 }
