@@ -13,6 +13,7 @@
 
 class CAdjustmentLayerSettings;
 class CCaptionInfo;
+class CMediaInfo;
 class CImageProperty;
 struct CImageMatrix;
 class CTCaption;
@@ -34,6 +35,10 @@ class CCommandFactory {
   void AdjustAllTrackHeights(int32_t height);
   void SetTrackEnable(CTElement* track, int32_t enabled);
   void SetTrackLock(CTElement* track, int32_t locked);
+
+  // Media bin.
+  void AddMediaInfo(const std::vector<CRefHandle<CMediaInfo>>& items);
+  void RemoveMediaInfo(const std::vector<CRefHandle<CMediaInfo>>& items);
 
   // Clips.
   void AddMediaElement(CTTrack* track, const CTElementList& elements);

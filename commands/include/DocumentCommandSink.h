@@ -42,6 +42,8 @@ class CDocumentCommandSink : public IEditCommandSink {
   void RemoveAllFilterLayerProperties(const CTElementList& clips) override;
   void MoveFilterLayerProperty(CLayerProperty* property, const CTimeStamp& begin) override;
   void ResizeFilterLayerProperty(CLayerProperty* property, int32_t beginEdge, const CTimeStamp& time) override;
+  void AddMediaInfo(const std::vector<CRefHandle<CMediaInfo>>& items) override;
+  void RemoveMediaInfo(const std::vector<CRefHandle<CMediaInfo>>& items) override;
   void PasteProperties(const CTElementList& elements, const CImageProperty* source) override;
   ITimelineClipboard* CreateClipboard(CTDocument* document) override;
 };

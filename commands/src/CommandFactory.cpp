@@ -9,6 +9,7 @@
 #include "TimingCommands.h"
 #include "ImagePropertyCommands.h"
 #include "LayerCommands.h"
+#include "MediaCommands.h"
 #include "TrackCommands.h"
 #include "TransitionCommands.h"
 #include "UndoManager.h"
@@ -182,4 +183,10 @@ void CCommandFactory::UpdateFilterLayerPropertySetting(const CLayerPropertyList&
                                                        std::shared_ptr<CAdjustmentLayerSettings> before,
                                                        std::shared_ptr<CAdjustmentLayerSettings> after) {
   Record(new CCommandUpdateFilterLayerPropertySetting(properties, std::move(before), std::move(after)));
+}
+void CCommandFactory::AddMediaInfo(const std::vector<CRefHandle<CMediaInfo>>& items) {
+  Record(new CCommandAddMediaInfo(items));
+}
+void CCommandFactory::RemoveMediaInfo(const std::vector<CRefHandle<CMediaInfo>>& items) {
+  Record(new CCommandRemoveMediaInfo(items));
 }

@@ -104,3 +104,9 @@ void CDocumentCommandSink::PasteProperties(const CTElementList& elements, const 
 ITimelineClipboard* CDocumentCommandSink::CreateClipboard(CTDocument* document) {
   return new CCopyPasteController(document);
 }
+void CDocumentCommandSink::AddMediaInfo(const std::vector<CRefHandle<CMediaInfo>>& items) {
+  SinkFactory()->AddMediaInfo(items);
+}
+void CDocumentCommandSink::RemoveMediaInfo(const std::vector<CRefHandle<CMediaInfo>>& items) {
+  SinkFactory()->RemoveMediaInfo(items);
+}

@@ -9,6 +9,7 @@
 #include "TElement.h"
 
 class CImageProperty;
+class CMediaInfo;
 class CLayerProperty;
 class CTDocument;
 class CTTrack;
@@ -49,6 +50,8 @@ class IEditCommandSink {
   virtual void RemoveAllFilterLayerProperties(const CTElementList& clips) = 0;
   virtual void MoveFilterLayerProperty(CLayerProperty* property, const CTimeStamp& begin) = 0;
   virtual void ResizeFilterLayerProperty(CLayerProperty* property, int32_t beginEdge, const CTimeStamp& time) = 0;
+  virtual void AddMediaInfo(const std::vector<CRefHandle<CMediaInfo>>& items) = 0;
+  virtual void RemoveMediaInfo(const std::vector<CRefHandle<CMediaInfo>>& items) = 0;
   virtual void PasteProperties(const CTElementList& elements, const CImageProperty* source) = 0;
   // A new clipboard for the document; the document owns it.
   virtual ITimelineClipboard* CreateClipboard(CTDocument* document) = 0;

@@ -30,6 +30,7 @@
 #include "Viewer.h"
 
 class IEditCommandSink;
+class CMediaInfo;
 class CDragMoveData;
 class ITimelineClipboard;
 class CImageProperty;
@@ -212,6 +213,8 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   void RemoveFilterLayers(CTElement* clip, const CLayerPropertyList& layers);
   void MoveFilterLayer(CLayerProperty* layer, const CTimeStamp& begin);
   void ResizeFilterLayer(CLayerProperty* layer, int32_t beginEdge, const CTimeStamp& time);
+  void AddMediaInfo(const std::vector<CRefHandle<CMediaInfo>>& items);
+  void RemoveMediaInfo(const std::vector<CRefHandle<CMediaInfo>>& items);
   void CollectAllLayerProperties(const CTElementList& clips, CLayerPropertyList& layers) const;
   bool CanRemoveAllFilters();
   bool CanRemoveAllTransitions();

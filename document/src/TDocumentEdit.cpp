@@ -344,3 +344,11 @@ bool CTDocument::CanRemoveAllTransitions() {
   for (const CTElementHandle& clip : EditSelectedClips(*this)) clip->CollectTransitions(transitions, 0);
   return !transitions.empty();
 }
+
+void CTDocument::AddMediaInfo(const std::vector<CRefHandle<CMediaInfo>>& items) {
+  if (IEditCommandSink* sink = GetCommandSink(); sink != nullptr && !items.empty()) sink->AddMediaInfo(items);
+}
+
+void CTDocument::RemoveMediaInfo(const std::vector<CRefHandle<CMediaInfo>>& items) {
+  if (IEditCommandSink* sink = GetCommandSink(); sink != nullptr && !items.empty()) sink->RemoveMediaInfo(items);
+}
