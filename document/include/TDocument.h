@@ -251,6 +251,9 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   void ClearDropPreview();
   void AddMediaElementsWithNewTrack(const CTElementList& clips);
   CTTrack* GetFirstTrackIfUsable() const;
+  // Files dropped from the shell; only the files the media bin already holds become clips.
+  void InsertDroppedFiles(const std::vector<CString>& paths, POINT position);
+  void AddSelectedMediaAtPlayhead();
   void CollectTransitionTargets(CTElement* clip, CTElementList& out);
   void CollectFilterTargets(CTElement* clip, CTElementList& out);
   void FilterDragOver(CTElement* clip, int32_t filterIndex, int x);

@@ -4,6 +4,7 @@
 #include "EditCommandSink.h"
 #include "LayerProperty.h"
 #include "LayerPropertyController.h"
+#include "MediaInfoManager.h"
 #include "TDocument.h"
 #include "TTrack.h"
 #include "Timeline.h"
@@ -221,4 +222,88 @@ void CTDocument::DropFilter(CTElement* clip) {
     layers.push_back(pending);
   }
   if (!layers.empty()) sink->AddFilterLayerProperty(clip, targets, layers);
+}
+
+namespace {
+bool DropTrackTakes(CTTrack* track, const CTElementList& clips) {
+  if (track->IsVirtual()) return true;
+  return track->IsEnabled() && !track->IsLocked() && !DropRangeOverlaps(track, clips);
+}
+
+void DropResetInternal(const CTElementList& clips) {
+  for (const CTElementHandle& clip : clips) {
+    clip->SetInternalBegin(CTimeStamp());
+    clip->SetInternalEnd(clip->GetDuration());
+  }
+}
+}  // namespace
+
+void CTDocument::InsertDroppedFiles(const std::vector<CString>& paths, POINT position) {
+  IEditCommandSink* sink = GetCommandSink();
+  if (sink == nullptr || !m_pMediaManager || GetChildCount() == 0) return;
+  // Above the rows the drop means a new track; in the spare area below them, the last track.
+  auto* target = dynamic_cast<CTTrack*>(FindTrackOf(position).Get());
+  if (target == nullptr) {
+    CTTrack* virtualTrack = GetVirtualTrack();
+    target = virtualTrack != nullptr && position.y < virtualTrack->GetRect().top ? virtualTrack
+                                                                                : GetTrack(GetChildCount() - 1);
+  }
+  if (target == nullptr) return;
+  CTElementList clips;
+  for (const CString& path : paths) {
+    CMediaInfo* item = m_pMediaManager->FindByPath(path);
+    if (item == nullptr) continue;
+    CTElementHandle clip;
+    CreateElement(clip, target, item->GetMediaId());
+    if (clip) clips.push_back(clip);
+  }
+  if (clips.empty()) return;
+  DropLayEndToEnd(clips, DropTimeAtX(position.x));
+  DropResetInternal(clips);
+  // A locked, disabled or occupied track passes the clips to the track above it; the virtual track
+  // (a new track) always takes them.
+  while (!DropTrackTakes(target, clips)) {
+    auto* above = dynamic_cast<CTTrack*>(GetPreviousChild(target).Get());
+    if (above == nullptr) {
+      target = GetVirtualTrack();
+      break;
+    }
+    target = above;
+  }
+  if (target == nullptr || target->IsVirtual()) {
+    AddMediaElementsWithNewTrack(clips);
+    return;
+  }
+  for (const CTElementHandle& clip : clips) clip->SetParent(target);
+  SetLayersExpanded(0);
+  sink->AddMediaElement(target, clips);
+}
+
+void CTDocument::AddSelectedMediaAtPlayhead() {
+  IEditCommandSink* sink = GetCommandSink();
+  if (sink == nullptr || !m_pMediaManager || GetChildCount() == 0) return;
+  CMediaInfoVector items;
+  m_pMediaManager->GetSelectedItems(items);
+  CTTrack* last = GetTrack(GetChildCount() - 1);
+  CTElementList clips;
+  for (const auto& item : items) {
+    CTElementHandle clip;
+    CreateElement(clip, last, item->GetMediaId());
+    if (clip) clips.push_back(clip);
+  }
+  if (clips.empty()) return;
+  CTimeStamp playhead;
+  GetPlayheadTime(playhead);
+  DropLayEndToEnd(clips, playhead);
+  DropResetInternal(clips);
+  for (int32_t i = GetChildCount() - 1; i >= 0; --i) {
+    CTTrack* track = GetTrack(i);
+    if (track == nullptr || !DropTrackTakes(track, clips)) continue;
+    if (track->IsVirtual()) break;
+    for (const CTElementHandle& clip : clips) clip->SetParent(track);
+    SetLayersExpanded(0);
+    sink->AddMediaElement(track, clips);
+    return;
+  }
+  AddMediaElementsWithNewTrack(clips);
 }

@@ -89,3 +89,66 @@ TEST_F(DropTest, LockedDisabledOrOccupiedTracksKeepThePreviousTarget) {
     doc->ClearDropPreview();
   }
 }
+
+TEST_F(DropTest, ShellDropsGoToAFreeUsableTrackNeverThroughAMissingOne) {
+  const struct {
+    const char* where;
+    int row;      // the row under the pointer, -1 above the rows, 9 below them
+    int lockRow;  // a locked track, or 0
+    int occupyRow;
+    int wantTrack;  // where the clip lands; 0: a new track at index 1
+  } cases[] = {
+      {"free track", 2, 0, 0, 2},
+      {"locked track", 2, 2, 0, 1},
+      {"occupied track", 2, 0, 2, 1},
+      {"all taken", 1, 2, 1, 0},
+      {"above the rows", -1, 0, 0, 0},
+      {"below the rows", 9, 0, 0, 2},
+  };
+  for (const auto& c : cases) {
+    CUndoManager::DestroyInstance();
+    doc = MakeDocument();
+    doc->SetViewer(&viewer);
+    CommandSteps::SetOpenDocument(doc.get());
+    NewProject(2);
+    if (c.lockRow) doc->GetTrack(c.lockRow)->SetLocked(1);
+    if (c.occupyRow) AddClip(doc->GetTrack(c.occupyRow), kTestVideoId, Sec(0), Sec(30));
+    LayoutAll();
+    POINT p{24, 0};
+    if (c.row == -1)
+      p.y = doc->GetChild(0)->GetRect().top - 5;
+    else if (c.row == 9)
+      p.y = doc->GetChild(2)->GetRect().bottom + 40;
+    else
+      p = At(c.row, 24);
+    const int tracksBefore = doc->GetChildCount();
+    doc->InsertDroppedFiles({u"/media/photo.png", u"/media/unknown.png"}, p);
+    if (c.wantTrack == 0) {
+      EXPECT_EQ(doc->GetChildCount(), tracksBefore + 1) << c.where;
+      EXPECT_EQ(doc->GetTrack(1)->GetChildCount(), 1) << c.where;
+    } else {
+      EXPECT_EQ(doc->GetChildCount(), tracksBefore) << c.where;
+      CTTrack* track = doc->GetTrack(c.wantTrack);
+      ASSERT_GE(track->GetChildCount(), 1) << c.where;
+      EXPECT_EQ(track->GetChild(track->GetChildCount() - 1)->GetMediaId(), kTestImageId) << c.where;
+    }
+    EXPECT_EQ(Undo()->GetUndoCount(), 1) << c.where;
+  }
+}
+
+TEST_F(DropTest, AddingTheBinSelectionAtThePlayheadMakesATrackWhenAllAreTaken) {
+  NewProject(1);
+  AddClip(doc->GetTrack(1), kTestVideoId, Sec(0), Sec(30));
+  doc->GetMediaInfoManager()->FindById(kTestAudioId)->SetSelected(1);
+  doc->GetPlayhead()->SetTime(Sec(5));
+  doc->AddSelectedMediaAtPlayhead();
+  ASSERT_EQ(doc->GetChildCount(), 3);
+  ASSERT_EQ(doc->GetTrack(1)->GetChildCount(), 1);
+  EXPECT_TRUE(SameTime(doc->GetTrack(1)->GetChild(0)->GetBegin(), Sec(5)));
+  Undo()->Undo();
+  EXPECT_EQ(doc->GetChildCount(), 2);
+  doc->GetPlayhead()->SetTime(Sec(40));
+  doc->AddSelectedMediaAtPlayhead();  // free on the last track now
+  EXPECT_EQ(doc->GetChildCount(), 2);
+  EXPECT_EQ(doc->GetTrack(1)->GetChildCount(), 2);
+}
