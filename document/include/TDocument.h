@@ -257,6 +257,7 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   void CollectTransitionTargets(CTElement* clip, CTElementList& out);
   void CollectFilterTargets(CTElement* clip, CTElementList& out);
   void FilterDragOver(CTElement* clip, int32_t filterIndex, int x);
+  void TransitionDragOver(CTElement* clip, int32_t transitionIndex, POINT position);
   void DropFilter(CTElement* clip);
   // Enable rules of the edit operations.
   bool CanDelete();

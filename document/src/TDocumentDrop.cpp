@@ -5,6 +5,10 @@
 #include "LayerProperty.h"
 #include "LayerPropertyController.h"
 #include "MediaInfoManager.h"
+#include "Options.h"
+#include "TimingOptions.h"
+#include "TransitionItem.h"
+#include "TransitionItemList.h"
 #include "TDocument.h"
 #include "TTrack.h"
 #include "Timeline.h"
@@ -306,4 +310,35 @@ void CTDocument::AddSelectedMediaAtPlayhead() {
     return;
   }
   AddMediaElementsWithNewTrack(clips);
+}
+
+void CTDocument::TransitionDragOver(CTElement* clip, int32_t transitionIndex, POINT position) {
+  CTransitionItemList* library = CTransitionItemList::GetInstance();
+  CTransitionItem* item = library != nullptr ? library->GetItem(transitionIndex) : nullptr;
+  if (item == nullptr || clip == nullptr) return;
+  CTElementList targets;
+  CollectTransitionTargets(clip, targets);
+  double seconds = 2;  // the option's default, for a document without options
+  if (m_pOptions != nullptr) {
+    CLockedOptionsRef ref = m_pOptions->GetTimingOptions();
+    COptionsLock lock(ref);
+    if (auto* timing = static_cast<CTimingOptions*>(lock.Get())) seconds = timing->GetTransitionDuration();
+  }
+  const int32_t whole = static_cast<int32_t>(seconds);
+  const CTimeStamp duration(whole, static_cast<int32_t>((seconds - whole) * 30), 30);
+  const CTimelineUnit* unit = CTimeline::GetInstance()->GetCurrentUnit();
+  const int64_t w = unit != nullptr ? unit->TimeToPixels(duration) : 0;
+  const RECT r = clip->GetRect();
+  const int64_t b = r.right - r.left, c = r.left, p = position.x;
+  int32_t zone = 0;
+  if (b < 2 * w)
+    zone = p - c > b / 2 ? 1 : 0;
+  else if (c + b / 3 < p && p < c + b - b / 3)
+    zone = 2;
+  else if (c + b - b / 3 <= p && p <= c + b)
+    zone = 1;
+  for (const CTElementHandle& target : targets) {
+    target->AddTransition(item->GetType(), zone, duration);
+    target->MirrorLinkedTransition(item->GetType(), zone);
+  }
 }

@@ -1,7 +1,18 @@
 #include "CommandTestSupport.h"
 #include "DocumentCommandSink.h"
+#include "Dib.h"
+#include "DibFactory.h"
+#include "TransitionItemList.h"
 
 namespace {
+// The transition library with plain pictures.
+void CTDIBHandleTestFill() {
+  if (!CDIBFactory::GetInstance()) CDIBFactory::CreateInstance();
+  CDIBHandle picture;
+  CDIBFactory::GetInstance()->GetDIB(picture, 8, 8, 32);
+  CTransitionItemList::GetInstance()->Fill(picture, picture, std::vector<CDIBHandle>(13, picture));
+}
+
 class DropTest : public CommandTest {
  protected:
   void SetUp() override {
@@ -151,4 +162,32 @@ TEST_F(DropTest, AddingTheBinSelectionAtThePlayheadMakesATrackWhenAllAreTaken) {
   doc->AddSelectedMediaAtPlayhead();  // free on the last track now
   EXPECT_EQ(doc->GetChildCount(), 2);
   EXPECT_EQ(doc->GetTrack(1)->GetChildCount(), 2);
+}
+
+TEST_F(DropTest, TransitionDragOverPicksTheZoneAndTheDropCommitsIt) {
+  NewProject(1);
+  CTElement* clip = AddClip(doc->GetTrack(1), kTestVideoId, Sec(0), Sec(30));  // 360 pixels wide
+  CTElement* narrow = AddClip(doc->GetTrack(1), kTestVideoId, Sec(40), Sec(42));  // 24 pixels
+  LayoutAll();
+  CTDIBHandleTestFill();
+  const struct {
+    CTElement* clip;
+    int x;
+    bool begin, end;
+  } cases[] = {{clip, 10, true, false}, {clip, 180, true, true}, {clip, 300, false, true},
+               {narrow, 40 * 12 + 5, true, false}, {narrow, 40 * 12 + 20, false, true}};
+  for (const auto& c : cases) {
+    doc->TransitionDragOver(c.clip, 0, POINT{c.x, 0});
+    EXPECT_EQ(c.clip->GetLinkedTransition(0) != nullptr, c.begin) << c.x;
+    EXPECT_EQ(c.clip->GetLinkedTransition(1) != nullptr, c.end) << c.x;
+    doc->ReleaseLinkedTransitions();
+  }
+  doc->TransitionDragOver(clip, 0, POINT{10, 0});
+  doc->DropTransition();
+  doc->ReleaseLinkedTransitions();
+  ASSERT_NE(clip->GetTransition(0), nullptr);
+  EXPECT_TRUE(SameTime(clip->GetTransition(0)->GetDuration(), Sec(2)));
+  Undo()->Undo();
+  EXPECT_EQ(clip->GetTransition(0), nullptr);
+  CTransitionItemList::DestroyInstance();
 }
