@@ -254,6 +254,9 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   // Files dropped from the shell; only the files the media bin already holds become clips.
   void InsertDroppedFiles(const std::vector<CString>& paths, POINT position);
   void AddSelectedMediaAtPlayhead();
+  // A caption of the default caption length at time, on track when it is free there, else on a
+  // new track; with movePlayhead the playhead goes to time.
+  void AddCaptionAt(CTElementHandle& out, CTTrack* track, const CTimeStamp& time, int32_t movePlayhead);
   void CollectTransitionTargets(CTElement* clip, CTElementList& out);
   void CollectFilterTargets(CTElement* clip, CTElementList& out);
   void FilterDragOver(CTElement* clip, int32_t filterIndex, int x);

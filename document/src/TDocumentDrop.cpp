@@ -342,3 +342,36 @@ void CTDocument::TransitionDragOver(CTElement* clip, int32_t transitionIndex, PO
     target->MirrorLinkedTransition(item->GetType(), zone);
   }
 }
+
+void CTDocument::AddCaptionAt(CTElementHandle& out, CTTrack* track, const CTimeStamp& time, int32_t movePlayhead) {
+  out.Release();
+  IEditCommandSink* sink = GetCommandSink();
+  if (sink == nullptr) return;
+  ClearActiveCaptions();
+  DeselectCaptions();
+  double seconds = 4;  // the option's default, for a document without options
+  if (m_pOptions != nullptr) {
+    CLockedOptionsRef ref = m_pOptions->GetTimingOptions();
+    COptionsLock lock(ref);
+    if (auto* timing = static_cast<CTimingOptions*>(lock.Get())) seconds = timing->GetCaptionDuration();
+  }
+  const int32_t whole = static_cast<int32_t>(seconds);
+  CTElementHandle caption;
+  CreateElement(caption, track, -1);
+  if (!caption) return;
+  caption->SetBegin(time);
+  caption->SetEnd(CTimeStamp::Add(time, CTimeStamp(whole, static_cast<int32_t>((seconds - whole) * 30), 30)));
+  caption->SetInternalBegin(CTimeStamp());
+  caption->SetInternalEnd(caption->GetDuration());
+  if (movePlayhead) {
+    SetPlayheadTime(time);  // the selection handles follow when they sit on the playhead
+    RebuildSnapPoints();
+  }
+  out = caption;
+  if (track != nullptr && !track->OverlapsRange(caption->GetBegin(), caption->GetEnd(), 0)) {
+    SetLayersExpanded(0);
+    sink->AddMediaElement(track, {caption});
+    return;
+  }
+  AddMediaElementsWithNewTrack({caption});
+}

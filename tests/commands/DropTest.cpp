@@ -191,3 +191,21 @@ TEST_F(DropTest, TransitionDragOverPicksTheZoneAndTheDropCommitsIt) {
   EXPECT_EQ(clip->GetTransition(0), nullptr);
   CTransitionItemList::DestroyInstance();
 }
+
+TEST_F(DropTest, CaptionsGoOnTheGivenTrackWhenItIsFreeElseOnANewTrack) {
+  NewProject(1);
+  CTElementHandle caption;
+  doc->AddCaptionAt(caption, doc->GetTrack(1), Sec(2), 1);
+  ASSERT_TRUE(caption);
+  EXPECT_EQ(caption->GetParent(), doc->GetTrack(1));
+  EXPECT_TRUE(SameTime(caption->GetEnd(), Sec(6)));
+  EXPECT_TRUE(SameTime(doc->GetPlayhead()->GetTime(), Sec(2)));
+  CTElementHandle second;
+  doc->AddCaptionAt(second, doc->GetTrack(1), Sec(3), 0);  // occupied there
+  EXPECT_EQ(doc->GetChildCount(), 3);
+  EXPECT_EQ(doc->GetTrack(1)->GetChild(0).Get(), second.Get());
+  EXPECT_TRUE(SameTime(doc->GetPlayhead()->GetTime(), Sec(2)));
+  Undo()->Undo();
+  Undo()->Undo();
+  EXPECT_EQ(doc->CountClips(), 0);
+}
