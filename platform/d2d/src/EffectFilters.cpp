@@ -1,0 +1,539 @@
+// Filtering built-in effects: Gaussian and directional blur, scale, affine transform, border.
+// Every output pixel depends only on its own position and the input, so any sub-rectangle and
+// any thread count give the same pixels.
+#include <cmath>
+
+#include "EffectProperties.h"
+
+namespace d2dsw {
+namespace {
+
+constexpr float kFilterPi = 3.14159265358979f;
+
+// ---- Separable convolution helpers ----
+
+// out[i] = sum_k w[k] * in[i + 4k] for n floats (4 per pixel).
+inline void FilterRowTaps(const float* in, const float* w, int taps, int n, float* out) {
+  for (int i = 0; i < n; ++i) out[i] = 0.0f;
+  for (int k = 0; k < taps; ++k) {
+    const float wk = w[k];
+    const float* s = in + 4 * k;
+    for (int i = 0; i < n; ++i) out[i] += wk * s[i];
+  }
+}
+
+std::vector<float> GaussianWeights(float sigma, int& radius) {
+  radius = static_cast<int>(std::ceil(3.0f * sigma));
+  std::vector<float> w(2 * radius + 1);
+  double sum = 0.0;
+  for (int k = -radius; k <= radius; ++k) {
+    double v = std::exp(-(double)k * k / (2.0 * sigma * sigma));
+    w[k + radius] = static_cast<float>(v);
+    sum += v;
+  }
+  for (float& v : w) v = static_cast<float>(v / sum);
+  return w;
+}
+
+// ---- Gaussian blur ----
+
+class CGaussianBlurKernel : public EffectKernel {
+ public:
+  static float Sigma(const CSoftwareEffect& fx) {
+    return std::min(250.0f, std::max(0.0f, fx.Get<float>(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION)));
+  }
+  static bool Hard(const CSoftwareEffect& fx) {
+    return fx.Get<UINT32>(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE) == D2D1_BORDER_MODE_HARD;
+  }
+  static int Radius(const CSoftwareEffect& fx) { return static_cast<int>(std::ceil(3.0f * Sigma(fx))); }
+
+  IRect OutputBounds(const CSoftwareEffect& fx, const std::vector<IRect>& in) const override {
+    if (Hard(fx)) return in[0];
+    int r = Radius(fx);
+    return in[0].Inflate(r, r);
+  }
+  IRect InputRect(const CSoftwareEffect& fx, UINT32, const IRect& out, const IRect& bounds) const override {
+    int r = Radius(fx);
+    return out.Inflate(r, r).Intersect(bounds);
+  }
+  void Render(const CSoftwareEffect& fx, const IRect& out, const std::vector<FImage>& in,
+              const std::vector<IRect>& bounds, FImage& result) const override {
+    const FImage& src = in[0];
+    bool hard = Hard(fx);
+    float sigma = Sigma(fx);
+    const IRect& b = bounds[0];
+    if (hard) {
+      // Outside the input the output is transparent; inside, edge pixels extend outwards.
+      if (src.rect.Empty()) {
+        std::fill(result.px.begin(), result.px.end(), 0.0f);
+        return;
+      }
+    }
+    int radius = 0;
+    std::vector<float> w = sigma > 0.0f ? GaussianWeights(sigma, radius) : std::vector<float>{1.0f};
+    int taps = 2 * radius + 1;
+    int W = out.W();
+    // Horizontal pass over the rows the vertical pass needs.
+    IRect rows{out.l, out.t - radius, out.r, out.b + radius};
+    FImage mid;
+    mid.Reset(rows, false);
+    auto sourceRow = [&](int y) -> int {  // row of `src` feeding row y, or kFar when it is transparent
+      if (src.rect.Empty()) return kFar;
+      if (hard) return std::min(std::max(y, src.rect.t), src.rect.b - 1);
+      return (y >= src.rect.t && y < src.rect.b) ? y : kFar;
+    };
+    ParallelRows(rows.t, rows.b, [&](int y0, int y1) {
+      std::vector<float> padded(static_cast<size_t>(W + 2 * radius) * 4);
+      for (int y = y0; y < y1; ++y) {
+        float* m = mid.Row(y);
+        int sy = sourceRow(y);
+        if (sy == kFar) {
+          std::fill(m, m + 4 * W, 0.0f);
+          continue;
+        }
+        const float* s = src.Row(sy);
+        for (int x = out.l - radius; x < out.r + radius; ++x) {
+          float* p = padded.data() + 4 * (x - out.l + radius);
+          int sx = x;
+          if (hard) sx = std::min(std::max(x, src.rect.l), src.rect.r - 1);
+          if (sx >= src.rect.l && sx < src.rect.r) {
+            const float* q = s + 4 * (sx - src.rect.l);
+            p[0] = q[0], p[1] = q[1], p[2] = q[2], p[3] = q[3];
+          } else {
+            p[0] = p[1] = p[2] = p[3] = 0.0f;
+          }
+        }
+        FilterRowTaps(padded.data(), w.data(), taps, 4 * W, m);
+      }
+    });
+    ParallelRows(out.t, out.b, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        float* o = result.Row(y);
+        for (int i = 0; i < 4 * W; ++i) o[i] = 0.0f;
+        for (int k = 0; k < taps; ++k) {
+          const float wk = w[k];
+          const float* m = mid.Row(y - radius + k);
+          for (int i = 0; i < 4 * W; ++i) o[i] += wk * m[i];
+        }
+        if (hard && (y < b.t || y >= b.b)) std::fill(o, o + 4 * W, 0.0f);
+        if (hard)
+          for (int x = out.l; x < out.r; ++x)
+            if (x < b.l || x >= b.r) std::fill(o + 4 * (x - out.l), o + 4 * (x - out.l) + 4, 0.0f);
+      }
+    });
+  }
+};
+
+// ---- Resampling kernels ----
+
+float CubicWeight(float x) {  // Catmull-Rom (B = 0, C = 0.5)
+  x = std::fabs(x);
+  if (x < 1.0f) return (1.5f * x - 2.5f) * x * x + 1.0f;
+  if (x < 2.0f) return ((-0.5f * x + 2.5f) * x - 4.0f) * x + 2.0f;
+  return 0.0f;
+}
+float LinearWeight(float x) {
+  x = std::fabs(x);
+  return x < 1.0f ? 1.0f - x : 0.0f;
+}
+
+struct Taps {
+  int first = 0;  // first source index
+  std::vector<float> w;
+};
+
+// Source taps of output position `pos` (pixel centre in output space) for a scale `s` about
+// `c`: linear or cubic, widened by 1/s when shrinking with a prefiltering mode.
+Taps ResampleTaps(int pos, float s, float c, UINT32 mode) {
+  float u = c + (static_cast<float>(pos) + 0.5f - c) / s;  // source coordinate
+  Taps t;
+  if (mode == D2D1_SCALE_INTERPOLATION_MODE_NEAREST_NEIGHBOR) {
+    t.first = static_cast<int>(std::floor(u));
+    t.w = {1.0f};
+    return t;
+  }
+  bool cubic = mode == D2D1_SCALE_INTERPOLATION_MODE_CUBIC || mode == D2D1_SCALE_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC;
+  bool prefilter = mode == D2D1_SCALE_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC ||
+                   mode == D2D1_SCALE_INTERPOLATION_MODE_ANISOTROPIC ||
+                   mode == D2D1_SCALE_INTERPOLATION_MODE_MULTI_SAMPLE_LINEAR;
+  float f = (prefilter && s < 1.0f) ? 1.0f / s : 1.0f;
+  float support = (cubic ? 2.0f : 1.0f) * f;
+  int lo = static_cast<int>(std::ceil(u - 0.5f - support));
+  int hi = static_cast<int>(std::floor(u - 0.5f + support));
+  t.first = lo;
+  float sum = 0.0f;
+  for (int i = lo; i <= hi; ++i) {
+    float d = (static_cast<float>(i) + 0.5f - u) / f;
+    float wv = cubic ? CubicWeight(d) : LinearWeight(d);
+    t.w.push_back(wv);
+    sum += wv;
+  }
+  if (sum != 0.0f)
+    for (float& v : t.w) v /= sum;
+  return t;
+}
+
+int MaxTapReach(float s, UINT32 mode) {
+  if (mode == D2D1_SCALE_INTERPOLATION_MODE_NEAREST_NEIGHBOR) return 1;
+  bool cubic = mode == D2D1_SCALE_INTERPOLATION_MODE_CUBIC || mode == D2D1_SCALE_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC;
+  bool prefilter = mode == D2D1_SCALE_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC ||
+                   mode == D2D1_SCALE_INTERPOLATION_MODE_ANISOTROPIC ||
+                   mode == D2D1_SCALE_INTERPOLATION_MODE_MULTI_SAMPLE_LINEAR;
+  float f = (prefilter && s < 1.0f) ? 1.0f / s : 1.0f;
+  return static_cast<int>(std::ceil((cubic ? 2.0f : 1.0f) * f)) + 2;
+}
+
+class CScaleKernel : public EffectKernel {
+ public:
+  struct Params {
+    float sx, sy, cx, cy;
+    UINT32 mode;
+    bool hard;
+  };
+  static Params Read(const CSoftwareEffect& fx) {
+    D2D1_VECTOR_2F s = fx.Get<D2D1_VECTOR_2F>(D2D1_SCALE_PROP_SCALE);
+    D2D1_VECTOR_2F c = fx.Get<D2D1_VECTOR_2F>(D2D1_SCALE_PROP_CENTER_POINT);
+    return Params{s.x, s.y, c.x, c.y, fx.Get<UINT32>(D2D1_SCALE_PROP_INTERPOLATION_MODE),
+                  fx.Get<UINT32>(D2D1_SCALE_PROP_BORDER_MODE) == D2D1_BORDER_MODE_HARD};
+  }
+  IRect OutputBounds(const CSoftwareEffect& fx, const std::vector<IRect>& in) const override {
+    Params p = Read(fx);
+    if (in[0].Empty() || p.sx <= 0.0f || p.sy <= 0.0f) return IRect{};
+    return OuterRect(p.cx + (in[0].l - p.cx) * p.sx, p.cy + (in[0].t - p.cy) * p.sy, p.cx + (in[0].r - p.cx) * p.sx,
+                     p.cy + (in[0].b - p.cy) * p.sy);
+  }
+  IRect InputRect(const CSoftwareEffect& fx, UINT32, const IRect& out, const IRect& bounds) const override {
+    Params p = Read(fx);
+    if (out.Empty() || p.sx <= 0.0f || p.sy <= 0.0f) return IRect{};
+    IRect r = OuterRect(p.cx + (out.l - p.cx) / p.sx, p.cy + (out.t - p.cy) / p.sy, p.cx + (out.r - p.cx) / p.sx,
+                        p.cy + (out.b - p.cy) / p.sy);
+    return r.Inflate(MaxTapReach(p.sx, p.mode), MaxTapReach(p.sy, p.mode)).Intersect(bounds);
+  }
+  void Render(const CSoftwareEffect& fx, const IRect& out, const std::vector<FImage>& in,
+              const std::vector<IRect>& bounds, FImage& result) const override {
+    Params p = Read(fx);
+    const FImage& src = in[0];
+    IRect ob = OutputBounds(fx, bounds);
+    if (src.rect.Empty() || p.sx <= 0.0f || p.sy <= 0.0f) {
+      std::fill(result.px.begin(), result.px.end(), 0.0f);
+      return;
+    }
+    const IRect& sr = src.rect;
+    auto clampIndex = [&](int i, int lo, int hi, bool& valid) {
+      if (i >= lo && i < hi) return i;
+      if (p.hard) return std::min(std::max(i, lo), hi - 1);
+      valid = false;
+      return i;
+    };
+    // Column taps as (source column, weight) lists per output column.
+    std::vector<Taps> cols(out.W());
+    for (int x = out.l; x < out.r; ++x) cols[x - out.l] = ResampleTaps(x, p.sx, p.cx, p.mode);
+    std::vector<Taps> rows(out.H());
+    int rowLo = kFar, rowHi = -kFar;
+    for (int y = out.t; y < out.b; ++y) {
+      Taps& t = rows[y - out.t];
+      t = ResampleTaps(y, p.sy, p.cy, p.mode);
+      rowLo = std::min(rowLo, t.first);
+      rowHi = std::max(rowHi, t.first + static_cast<int>(t.w.size()));
+    }
+    rowLo = std::max(rowLo, sr.t);
+    rowHi = std::min(rowHi, sr.b);
+    int W = out.W();
+    FImage mid;
+    if (rowHi > rowLo) {
+      mid.Reset(IRect{out.l, rowLo, out.r, rowHi}, false);
+      ParallelRows(rowLo, rowHi, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+          const float* s = src.Row(y);
+          float* m = mid.Row(y);
+          for (int x = 0; x < W; ++x) {
+            const Taps& t = cols[x];
+            float acc[4] = {0, 0, 0, 0};
+            for (size_t k = 0; k < t.w.size(); ++k) {
+              bool valid = true;
+              int sx = clampIndex(t.first + static_cast<int>(k), sr.l, sr.r, valid);
+              if (!valid) continue;
+              const float* q = s + 4 * (sx - sr.l);
+              float wk = t.w[k];
+              acc[0] += wk * q[0];
+              acc[1] += wk * q[1];
+              acc[2] += wk * q[2];
+              acc[3] += wk * q[3];
+            }
+            m[4 * x + 0] = acc[0], m[4 * x + 1] = acc[1], m[4 * x + 2] = acc[2], m[4 * x + 3] = acc[3];
+          }
+        }
+      });
+    }
+    ParallelRows(out.t, out.b, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        float* o = result.Row(y);
+        for (int i = 0; i < 4 * W; ++i) o[i] = 0.0f;
+        const Taps& t = rows[y - out.t];
+        bool outside = p.hard && (y < ob.t || y >= ob.b);
+        for (size_t k = 0; k < t.w.size() && !outside && !mid.rect.Empty(); ++k) {
+          bool valid = true;
+          int sy = clampIndex(t.first + static_cast<int>(k), sr.t, sr.b, valid);
+          if (!valid) continue;
+          const float wk = t.w[k];
+          const float* m = mid.Row(sy);
+          for (int i = 0; i < 4 * W; ++i) o[i] += wk * m[i];
+        }
+        if (p.hard)
+          for (int x = out.l; x < out.r; ++x)
+            if (x < ob.l || x >= ob.r) std::fill(o + 4 * (x - out.l), o + 4 * (x - out.l) + 4, 0.0f);
+      }
+    });
+  }
+};
+
+// ---- Point sampling for the transforming effects ----
+
+// Bilinear sample at (u, v) in input pixel space (pixel centres at i + 0.5); outside the input
+// rectangle is transparent (soft) or the nearest edge pixel (hard).
+inline void SampleBilinear(const FImage& src, float u, float v, bool hard, float* out) {
+  const IRect& r = src.rect;
+  out[0] = out[1] = out[2] = out[3] = 0.0f;
+  if (r.Empty()) return;
+  float fx = u - 0.5f, fy = v - 0.5f;
+  int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+  float ax = fx - x0, ay = fy - y0;
+  for (int j = 0; j < 2; ++j) {
+    float wy = j ? ay : 1.0f - ay;
+    if (wy == 0.0f) continue;
+    int y = y0 + j;
+    if (hard) y = std::min(std::max(y, r.t), r.b - 1);
+    else if (y < r.t || y >= r.b) continue;
+    for (int i = 0; i < 2; ++i) {
+      float wx = i ? ax : 1.0f - ax;
+      if (wx == 0.0f) continue;
+      int x = x0 + i;
+      if (hard) x = std::min(std::max(x, r.l), r.r - 1);
+      else if (x < r.l || x >= r.r) continue;
+      const float* q = src.At(x, y);
+      float wv = wx * wy;
+      out[0] += wv * q[0], out[1] += wv * q[1], out[2] += wv * q[2], out[3] += wv * q[3];
+    }
+  }
+}
+
+inline void SampleNearest(const FImage& src, float u, float v, bool hard, float* out) {
+  const IRect& r = src.rect;
+  out[0] = out[1] = out[2] = out[3] = 0.0f;
+  if (r.Empty()) return;
+  int x = static_cast<int>(std::floor(u)), y = static_cast<int>(std::floor(v));
+  if (hard) {
+    x = std::min(std::max(x, r.l), r.r - 1);
+    y = std::min(std::max(y, r.t), r.b - 1);
+  } else if (x < r.l || x >= r.r || y < r.t || y >= r.b) {
+    return;
+  }
+  const float* q = src.At(x, y);
+  out[0] = q[0], out[1] = q[1], out[2] = q[2], out[3] = q[3];
+}
+
+IRect TransformedBounds(const D2D1_MATRIX_3X2_F& m, const IRect& r) {
+  if (r.Empty()) return IRect{};
+  float xs[4] = {static_cast<float>(r.l), static_cast<float>(r.r), static_cast<float>(r.l), static_cast<float>(r.r)};
+  float ys[4] = {static_cast<float>(r.t), static_cast<float>(r.t), static_cast<float>(r.b), static_cast<float>(r.b)};
+  float l = 1e30f, t = 1e30f, rr = -1e30f, b = -1e30f;
+  for (int i = 0; i < 4; ++i) {
+    float x = xs[i] * m.m11 + ys[i] * m.m21 + m.dx;
+    float y = xs[i] * m.m12 + ys[i] * m.m22 + m.dy;
+    l = std::min(l, x), rr = std::max(rr, x), t = std::min(t, y), b = std::max(b, y);
+  }
+  return OuterRect(l, t, rr, b);
+}
+
+bool InvertAffine(const D2D1_MATRIX_3X2_F& m, D2D1_MATRIX_3X2_F& inv) {
+  double det = static_cast<double>(m.m11) * m.m22 - static_cast<double>(m.m12) * m.m21;
+  if (det == 0.0 || !std::isfinite(det)) return false;
+  double a = m.m22 / det, b = -m.m12 / det, c = -m.m21 / det, d = m.m11 / det;
+  inv.m11 = static_cast<float>(a);
+  inv.m12 = static_cast<float>(b);
+  inv.m21 = static_cast<float>(c);
+  inv.m22 = static_cast<float>(d);
+  inv.dx = static_cast<float>(-(m.dx * a + m.dy * c));
+  inv.dy = static_cast<float>(-(m.dx * b + m.dy * d));
+  return true;
+}
+
+class CAffineKernel : public EffectKernel {
+ public:
+  static D2D1_MATRIX_3X2_F Matrix(const CSoftwareEffect& fx) {
+    return fx.Get<D2D1_MATRIX_3X2_F>(D2D1_2DAFFINETRANSFORM_PROP_TRANSFORM_MATRIX);
+  }
+  IRect OutputBounds(const CSoftwareEffect& fx, const std::vector<IRect>& in) const override {
+    D2D1_MATRIX_3X2_F inv;
+    if (!InvertAffine(Matrix(fx), inv)) return IRect{};
+    return TransformedBounds(Matrix(fx), in[0]);
+  }
+  IRect InputRect(const CSoftwareEffect& fx, UINT32, const IRect& out, const IRect& bounds) const override {
+    D2D1_MATRIX_3X2_F inv;
+    if (!InvertAffine(Matrix(fx), inv)) return IRect{};
+    return TransformedBounds(inv, out).Inflate(2, 2).Intersect(bounds);
+  }
+  void Render(const CSoftwareEffect& fx, const IRect& out, const std::vector<FImage>& in,
+              const std::vector<IRect>& bounds, FImage& result) const override {
+    D2D1_MATRIX_3X2_F m = Matrix(fx), inv;
+    const FImage& src = in[0];
+    if (!InvertAffine(m, inv) || src.rect.Empty()) {
+      std::fill(result.px.begin(), result.px.end(), 0.0f);
+      return;
+    }
+    bool hard = fx.Get<UINT32>(D2D1_2DAFFINETRANSFORM_PROP_BORDER_MODE) == D2D1_BORDER_MODE_HARD;
+    bool nearest = fx.Get<UINT32>(D2D1_2DAFFINETRANSFORM_PROP_INTERPOLATION_MODE) ==
+                   D2D1_2DAFFINETRANSFORM_INTERPOLATION_MODE_NEAREST_NEIGHBOR;
+    const IRect& b = bounds[0];
+    ParallelRows(out.t, out.b, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        float* o = result.Row(y);
+        for (int x = out.l; x < out.r; ++x) {
+          float px = x + 0.5f, py = y + 0.5f;
+          float u = px * inv.m11 + py * inv.m21 + inv.dx;
+          float v = px * inv.m12 + py * inv.m22 + inv.dy;
+          float* d = o + 4 * (x - out.l);
+          if (hard && (u < b.l || u >= b.r || v < b.t || v >= b.b)) {
+            d[0] = d[1] = d[2] = d[3] = 0.0f;
+            continue;
+          }
+          if (nearest) SampleNearest(src, u, v, hard, d);
+          else SampleBilinear(src, u, v, hard, d);
+        }
+      }
+    });
+  }
+};
+
+// ---- Directional blur ----
+
+class CDirectionalBlurKernel : public EffectKernel {
+ public:
+  static float Sigma(const CSoftwareEffect& fx) {
+    return std::min(250.0f, std::max(0.0f, fx.Get<float>(D2D1_DIRECTIONALBLUR_PROP_STANDARD_DEVIATION)));
+  }
+  static bool Hard(const CSoftwareEffect& fx) {
+    return fx.Get<UINT32>(D2D1_DIRECTIONALBLUR_PROP_BORDER_MODE) == D2D1_BORDER_MODE_HARD;
+  }
+  static int Reach(const CSoftwareEffect& fx) { return static_cast<int>(std::ceil(3.0f * Sigma(fx))) + 1; }
+  IRect OutputBounds(const CSoftwareEffect& fx, const std::vector<IRect>& in) const override {
+    if (Hard(fx)) return in[0];
+    return in[0].Inflate(Reach(fx), Reach(fx));
+  }
+  IRect InputRect(const CSoftwareEffect& fx, UINT32, const IRect& out, const IRect& bounds) const override {
+    return out.Inflate(Reach(fx), Reach(fx)).Intersect(bounds);
+  }
+  void Render(const CSoftwareEffect& fx, const IRect& out, const std::vector<FImage>& in,
+              const std::vector<IRect>& bounds, FImage& result) const override {
+    float sigma = Sigma(fx);
+    bool hard = Hard(fx);
+    // The angle runs counter-clockwise from the x axis, with y pointing down on the surface.
+    float angle = fx.Get<float>(D2D1_DIRECTIONALBLUR_PROP_ANGLE) * kFilterPi / 180.0f;
+    float dx = std::cos(angle), dy = -std::sin(angle);
+    int radius = 0;
+    std::vector<float> w = sigma > 0.0f ? GaussianWeights(sigma, radius) : std::vector<float>{1.0f};
+    const FImage& src = in[0];
+    const IRect& b = bounds[0];
+    ParallelRows(out.t, out.b, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        float* o = result.Row(y);
+        for (int x = out.l; x < out.r; ++x) {
+          float* d = o + 4 * (x - out.l);
+          d[0] = d[1] = d[2] = d[3] = 0.0f;
+          if (hard && (x < b.l || x >= b.r || y < b.t || y >= b.b)) continue;
+          for (int k = -radius; k <= radius; ++k) {
+            float s[4];
+            SampleBilinear(src, x + 0.5f + k * dx, y + 0.5f + k * dy, hard, s);
+            float wk = w[k + radius];
+            d[0] += wk * s[0], d[1] += wk * s[1], d[2] += wk * s[2], d[3] += wk * s[3];
+          }
+        }
+      }
+    });
+  }
+};
+
+// ---- Border ----
+
+int BorderMapIndex(int i, int lo, int hi, UINT32 mode) {
+  int n = hi - lo;
+  if (n <= 0) return lo;
+  int k = i - lo;
+  if (mode == D2D1_BORDER_EDGE_MODE_WRAP) {
+    k %= n;
+    if (k < 0) k += n;
+  } else if (mode == D2D1_BORDER_EDGE_MODE_MIRROR) {
+    int period = 2 * n;
+    k %= period;
+    if (k < 0) k += period;
+    if (k >= n) k = period - 1 - k;
+  } else {
+    k = std::min(std::max(k, 0), n - 1);
+  }
+  return lo + k;
+}
+
+class CBorderKernel : public EffectKernel {
+ public:
+  IRect OutputBounds(const CSoftwareEffect&, const std::vector<IRect>& in) const override {
+    if (in[0].Empty()) return IRect{};
+    return IRect{-kFar, -kFar, kFar, kFar};
+  }
+  IRect InputRect(const CSoftwareEffect&, UINT32, const IRect&, const IRect& bounds) const override { return bounds; }
+  void Render(const CSoftwareEffect& fx, const IRect& out, const std::vector<FImage>& in, const std::vector<IRect>&,
+              FImage& result) const override {
+    const FImage& src = in[0];
+    if (src.rect.Empty()) {
+      std::fill(result.px.begin(), result.px.end(), 0.0f);
+      return;
+    }
+    UINT32 mx = fx.Get<UINT32>(D2D1_BORDER_PROP_EDGE_MODE_X), my = fx.Get<UINT32>(D2D1_BORDER_PROP_EDGE_MODE_Y);
+    const IRect& r = src.rect;
+    ParallelRows(out.t, out.b, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        const float* s = src.Row(BorderMapIndex(y, r.t, r.b, my));
+        float* o = result.Row(y);
+        for (int x = out.l; x < out.r; ++x) {
+          const float* q = s + 4 * (BorderMapIndex(x, r.l, r.r, mx) - r.l);
+          float* d = o + 4 * (x - out.l);
+          d[0] = q[0], d[1] = q[1], d[2] = q[2], d[3] = q[3];
+        }
+      }
+    });
+  }
+};
+
+template <class Kernel>
+HRESULT MakeFilter(ID2D1Effect** effect, std::vector<EffectProperty> properties) {
+  *effect = new CSoftwareEffect(std::make_unique<Kernel>(), std::move(properties));
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT CreateFilterEffect(REFCLSID clsid, ID2D1Effect** effect) {
+  if (clsid == CLSID_D2D1GaussianBlur)
+    return MakeFilter<CGaussianBlurKernel>(effect, {FloatProperty(3.0f), EnumProperty(D2D1_GAUSSIANBLUR_OPTIMIZATION_BALANCED),
+                                                    EnumProperty(D2D1_BORDER_MODE_SOFT)});
+  if (clsid == CLSID_D2D1Scale)
+    return MakeFilter<CScaleKernel>(
+        effect, {MakeProperty(D2D1_PROPERTY_TYPE_VECTOR2, D2D1_VECTOR_2F{1.0f, 1.0f}),
+                 MakeProperty(D2D1_PROPERTY_TYPE_VECTOR2, D2D1_VECTOR_2F{0.0f, 0.0f}),
+                 EnumProperty(D2D1_SCALE_INTERPOLATION_MODE_LINEAR), EnumProperty(D2D1_BORDER_MODE_SOFT), FloatProperty(0.0f)});
+  if (clsid == CLSID_D2D12DAffineTransform) {
+    D2D1_MATRIX_3X2_F identity{};
+    identity.m11 = identity.m22 = 1.0f;
+    return MakeFilter<CAffineKernel>(
+        effect, {EnumProperty(D2D1_2DAFFINETRANSFORM_INTERPOLATION_MODE_LINEAR), EnumProperty(D2D1_BORDER_MODE_SOFT),
+                 MakeProperty(D2D1_PROPERTY_TYPE_MATRIX_3X2, identity), FloatProperty(0.0f)});
+  }
+  if (clsid == CLSID_D2D1DirectionalBlur)
+    return MakeFilter<CDirectionalBlurKernel>(
+        effect, {FloatProperty(1.0f), FloatProperty(0.0f), EnumProperty(D2D1_DIRECTIONALBLUR_OPTIMIZATION_BALANCED),
+                 EnumProperty(D2D1_BORDER_MODE_SOFT)});
+  if (clsid == CLSID_D2D1Border)
+    return MakeFilter<CBorderKernel>(effect, {EnumProperty(D2D1_BORDER_EDGE_MODE_CLAMP), EnumProperty(D2D1_BORDER_EDGE_MODE_CLAMP)});
+  return D2DERR_EFFECT_IS_NOT_REGISTERED;
+}
+
+}  // namespace d2dsw
