@@ -1,6 +1,8 @@
 // CComPtr: a counted reference to a COM interface.
 #pragma once
 
+#include <memory>
+
 #include "objbase.h"
 
 template <class T>
@@ -24,7 +26,7 @@ class CComPtr {
   }
   CComPtr& operator=(const CComPtr& other) { return *this = other.p; }
   CComPtr& operator=(CComPtr&& other) noexcept {
-    if (this != &other) {
+    if (this != std::addressof(other)) {
       Release();
       p = other.p;
       other.p = nullptr;
