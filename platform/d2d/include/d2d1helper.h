@@ -94,7 +94,7 @@ class Matrix3x2F : public D2D1_MATRIX_3X2_F {
     D2D1MakeRotateMatrix(angle, center, &m);
     return m;
   }
-  static Matrix3x2F ReinterpretBaseType(D2D1_MATRIX_3X2_F* m) { return *static_cast<Matrix3x2F*>(m); }
+  static Matrix3x2F* ReinterpretBaseType(D2D1_MATRIX_3X2_F* m) { return static_cast<Matrix3x2F*>(m); }
   static const Matrix3x2F* ReinterpretBaseType(const D2D1_MATRIX_3X2_F* m) {
     return static_cast<const Matrix3x2F*>(m);
   }
