@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <new>
 
 namespace d2dsw {
 std::atomic<size_t> g_bitmapBytes{0};
@@ -55,32 +57,33 @@ bool PixelStore::Allocate(UINT32 w, UINT32 h, DXGI_FORMAT f) {
   return true;
 }
 
-void LoadRow(const uint8_t* src, DXGI_FORMAT format, bool ignoreAlpha, int n, float* dst) {
+// Floats keep the channels in B, G, R, A order, the order of the program's 8-bit bitmaps, so
+// those convert without moving channels.
+void LoadRow(const uint8_t* __restrict src, DXGI_FORMAT format, bool ignoreAlpha, int n, float* __restrict dst) {
   constexpr float k8 = 1.0f / 255.0f;
   constexpr float k16 = 1.0f / 65535.0f;
   switch (format) {
     case DXGI_FORMAT_B8G8R8A8_UNORM:
-    case DXGI_FORMAT_B8G8R8X8_UNORM: {
-      bool opaque = ignoreAlpha || format == DXGI_FORMAT_B8G8R8X8_UNORM;
+    case DXGI_FORMAT_B8G8R8X8_UNORM:
+      for (int i = 0; i < 4 * n; ++i) dst[i] = src[i] * k8;
+      if (ignoreAlpha || format == DXGI_FORMAT_B8G8R8X8_UNORM)
+        for (int i = 0; i < n; ++i) dst[4 * i + 3] = 1.0f;
+      break;
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
       for (int i = 0; i < n; ++i) {
         dst[4 * i + 0] = src[4 * i + 2] * k8;
         dst[4 * i + 1] = src[4 * i + 1] * k8;
         dst[4 * i + 2] = src[4 * i + 0] * k8;
-        dst[4 * i + 3] = opaque ? 1.0f : src[4 * i + 3] * k8;
-      }
-      break;
-    }
-    case DXGI_FORMAT_R8G8B8A8_UNORM:
-      for (int i = 0; i < n; ++i) {
-        for (int c = 0; c < 4; ++c) dst[4 * i + c] = src[4 * i + c] * k8;
-        if (ignoreAlpha) dst[4 * i + 3] = 1.0f;
+        dst[4 * i + 3] = ignoreAlpha ? 1.0f : src[4 * i + 3] * k8;
       }
       break;
     case DXGI_FORMAT_R16G16B16A16_UNORM: {
       const uint16_t* s = reinterpret_cast<const uint16_t*>(src);
       for (int i = 0; i < n; ++i) {
-        for (int c = 0; c < 4; ++c) dst[4 * i + c] = s[4 * i + c] * k16;
-        if (ignoreAlpha) dst[4 * i + 3] = 1.0f;
+        dst[4 * i + 0] = s[4 * i + 2] * k16;
+        dst[4 * i + 1] = s[4 * i + 1] * k16;
+        dst[4 * i + 2] = s[4 * i + 0] * k16;
+        dst[4 * i + 3] = ignoreAlpha ? 1.0f : s[4 * i + 3] * k16;
       }
       break;
     }
@@ -90,9 +93,16 @@ void LoadRow(const uint8_t* src, DXGI_FORMAT format, bool ignoreAlpha, int n, fl
         dst[4 * i + 3] = src[i] * k8;
       }
       break;
-    case DXGI_FORMAT_R32G32B32A32_FLOAT:
-      memcpy(dst, src, static_cast<size_t>(n) * 16);
+    case DXGI_FORMAT_R32G32B32A32_FLOAT: {
+      const float* s = reinterpret_cast<const float*>(src);
+      for (int i = 0; i < n; ++i) {
+        dst[4 * i + 0] = s[4 * i + 2];
+        dst[4 * i + 1] = s[4 * i + 1];
+        dst[4 * i + 2] = s[4 * i + 0];
+        dst[4 * i + 3] = s[4 * i + 3];
+      }
       break;
+    }
     default:
       memset(dst, 0, static_cast<size_t>(n) * 16);
   }
@@ -101,10 +111,13 @@ void LoadRow(const uint8_t* src, DXGI_FORMAT format, bool ignoreAlpha, int n, fl
 static inline uint8_t BitmapTo8(float v) { return static_cast<uint8_t>(Clamp01(v) * 255.0f + 0.5f); }
 static inline uint16_t BitmapTo16(float v) { return static_cast<uint16_t>(Clamp01(v) * 65535.0f + 0.5f); }
 
-void StoreRow(const float* src, DXGI_FORMAT format, int n, uint8_t* dst) {
+void StoreRow(const float* __restrict src, DXGI_FORMAT format, int n, uint8_t* __restrict dst) {
   switch (format) {
     case DXGI_FORMAT_B8G8R8A8_UNORM:
     case DXGI_FORMAT_B8G8R8X8_UNORM:
+      for (int i = 0; i < 4 * n; ++i) dst[i] = BitmapTo8(src[i]);
+      break;
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
       for (int i = 0; i < n; ++i) {
         dst[4 * i + 0] = BitmapTo8(src[4 * i + 2]);
         dst[4 * i + 1] = BitmapTo8(src[4 * i + 1]);
@@ -112,20 +125,29 @@ void StoreRow(const float* src, DXGI_FORMAT format, int n, uint8_t* dst) {
         dst[4 * i + 3] = BitmapTo8(src[4 * i + 3]);
       }
       break;
-    case DXGI_FORMAT_R8G8B8A8_UNORM:
-      for (int i = 0; i < 4 * n; ++i) dst[i] = BitmapTo8(src[i]);
-      break;
     case DXGI_FORMAT_R16G16B16A16_UNORM: {
       uint16_t* d = reinterpret_cast<uint16_t*>(dst);
-      for (int i = 0; i < 4 * n; ++i) d[i] = BitmapTo16(src[i]);
+      for (int i = 0; i < n; ++i) {
+        d[4 * i + 0] = BitmapTo16(src[4 * i + 2]);
+        d[4 * i + 1] = BitmapTo16(src[4 * i + 1]);
+        d[4 * i + 2] = BitmapTo16(src[4 * i + 0]);
+        d[4 * i + 3] = BitmapTo16(src[4 * i + 3]);
+      }
       break;
     }
     case DXGI_FORMAT_A8_UNORM:
       for (int i = 0; i < n; ++i) dst[i] = BitmapTo8(src[4 * i + 3]);
       break;
-    case DXGI_FORMAT_R32G32B32A32_FLOAT:
-      memcpy(dst, src, static_cast<size_t>(n) * 16);
+    case DXGI_FORMAT_R32G32B32A32_FLOAT: {
+      float* d = reinterpret_cast<float*>(dst);
+      for (int i = 0; i < n; ++i) {
+        d[4 * i + 0] = src[4 * i + 2];
+        d[4 * i + 1] = src[4 * i + 1];
+        d[4 * i + 2] = src[4 * i + 0];
+        d[4 * i + 3] = src[4 * i + 3];
+      }
       break;
+    }
     default:
       break;
   }
@@ -134,8 +156,67 @@ void StoreRow(const float* src, DXGI_FORMAT format, int n, uint8_t* dst) {
 void FImage::Reset(const IRect& area, bool zero) {
   rect = area;
   size_t n = static_cast<size_t>(area.W()) * area.H() * 4;
-  if (zero) px.assign(n, 0.0f);
-  else px.resize(n);
+  px.resize(n);
+  if (zero && n) {
+    float* p = px.data();
+    size_t row = static_cast<size_t>(area.W()) * 4;
+    ParallelRows(0, area.H(), [&](int y0, int y1) { std::fill(p + y0 * row, p + y1 * row, 0.0f); }, 64);
+  }
+}
+
+namespace {
+
+constexpr size_t kRecycleMin = size_t(1) << 20;  // smaller blocks go to the allocator as usual
+constexpr size_t kRecycleKeep = 24;              // blocks kept for reuse
+
+struct RecycledBlock {
+  void* block;
+  size_t bytes;
+};
+
+std::mutex& RecycleLock() {
+  static std::mutex* lock = new std::mutex();
+  return *lock;
+}
+std::vector<RecycledBlock>& RecycleList() {
+  static std::vector<RecycledBlock>* list = new std::vector<RecycledBlock>();
+  return *list;
+}
+
+}  // namespace
+
+void* TakeRecycledBlock(size_t bytes) {
+  if (bytes >= kRecycleMin) {
+    std::lock_guard<std::mutex> hold(RecycleLock());
+    auto& list = RecycleList();
+    for (size_t i = 0; i < list.size(); ++i) {
+      // A block up to a quarter larger than asked is good enough.
+      if (list[i].bytes >= bytes && list[i].bytes - bytes <= bytes / 4) {
+        void* block = list[i].block;
+        list.erase(list.begin() + static_cast<long>(i));
+        return block;
+      }
+    }
+  }
+  // Blocks remember their size in front of the pixels, 64-byte aligned.
+  void* raw = ::operator new(bytes + 64, std::align_val_t(64));
+  *static_cast<size_t*>(raw) = bytes;
+  return static_cast<uint8_t*>(raw) + 64;
+}
+
+void GiveRecycledBlock(void* block, size_t) {
+  if (!block) return;
+  void* raw = static_cast<uint8_t*>(block) - 64;
+  size_t bytes = *static_cast<size_t*>(raw);
+  if (bytes >= kRecycleMin) {
+    std::lock_guard<std::mutex> hold(RecycleLock());
+    auto& list = RecycleList();
+    if (list.size() < kRecycleKeep) {
+      list.push_back(RecycledBlock{block, bytes});
+      return;
+    }
+  }
+  ::operator delete(raw, std::align_val_t(64));
 }
 
 IRect OuterRect(float l, float t, float r, float b) {

@@ -43,10 +43,37 @@ struct IRect {
 // Smallest integer rectangle holding a float rectangle.
 IRect OuterRect(float l, float t, float r, float b);
 
-// Premultiplied RGBA floats (0..1) for the pixels of `rect`, rows top to bottom.
+// Pixel buffers of a frame are large and short-lived: their blocks are kept for the next frame
+// (a fresh block costs a page fault per page), and resizing leaves new floats unset.
+void* TakeRecycledBlock(size_t bytes);
+void GiveRecycledBlock(void* block, size_t bytes);
+
+template <class T>
+struct RecyclingAllocator {
+  using value_type = T;
+  RecyclingAllocator() = default;
+  template <class U>
+  RecyclingAllocator(const RecyclingAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(TakeRecycledBlock(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { GiveRecycledBlock(p, n * sizeof(T)); }
+  template <class U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <class U>
+  bool operator==(const RecyclingAllocator<U>&) const {
+    return true;
+  }
+};
+
+// Premultiplied floats (0..1) in B, G, R, A order for the pixels of `rect`, rows top to bottom.
 struct FImage {
   IRect rect;
-  std::vector<float> px;
+  std::vector<float, RecyclingAllocator<float>> px;
   void Reset(const IRect& area, bool zero = true);
   float* Row(int y) { return px.data() + (static_cast<size_t>(y - rect.t) * rect.W()) * 4; }
   const float* Row(int y) const { return px.data() + (static_cast<size_t>(y - rect.t) * rect.W()) * 4; }

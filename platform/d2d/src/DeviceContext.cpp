@@ -74,6 +74,26 @@ void SampleImage(const FImage& src, float u, float v, bool nearest, const IRect&
   if (ax > 0 && ay > 0) at(x0 + 1, y0 + 1, ax * ay);
 }
 
+void SourceOverRow(const float* __restrict p, float* __restrict d, int n) {
+  for (int x = 0; x < n; ++x) {
+    float keep = 1.0f - p[4 * x + 3];
+    d[4 * x + 0] = p[4 * x + 0] + d[4 * x + 0] * keep;
+    d[4 * x + 1] = p[4 * x + 1] + d[4 * x + 1] * keep;
+    d[4 * x + 2] = p[4 * x + 2] + d[4 * x + 2] * keep;
+    d[4 * x + 3] = p[4 * x + 3] + d[4 * x + 3] * keep;
+  }
+}
+
+void SourceOverRowScaled(const float* __restrict p, float* __restrict d, int n, float k) {
+  for (int x = 0; x < n; ++x) {
+    float keep = 1.0f - p[4 * x + 3] * k;
+    d[4 * x + 0] = p[4 * x + 0] * k + d[4 * x + 0] * keep;
+    d[4 * x + 1] = p[4 * x + 1] * k + d[4 * x + 1] * keep;
+    d[4 * x + 2] = p[4 * x + 2] * k + d[4 * x + 2] * keep;
+    d[4 * x + 3] = p[4 * x + 3] * k + d[4 * x + 3] * keep;
+  }
+}
+
 class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
  public:
   CSoftwareContext(ID2D1Device* device, bool supports16bpc) : m_device(device), m_16bpc(supports16bpc) {}
@@ -225,7 +245,7 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     float c[4] = {0, 0, 0, 0};
     if (color) {
       float a = Clamp01(color->a);
-      c[0] = Clamp01(color->r) * a, c[1] = Clamp01(color->g) * a, c[2] = Clamp01(color->b) * a, c[3] = a;
+      c[0] = Clamp01(color->b) * a, c[1] = Clamp01(color->g) * a, c[2] = Clamp01(color->r) * a, c[3] = a;
     }
     PixelStore& s = m_targetBitmap->Store();
     if (m_targetBitmap->IgnoresAlpha()) c[3] = 1.0f;
@@ -435,18 +455,17 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
             for (int i = 0; i < 4; ++i) d[4 * x + i] = std::min(1.0f, d[4 * x + i] + p[4 * x + i] * k);
           }
         } else if (!c && opacity == 1.0f) {
-          for (int x = 0; x < W; ++x) {
-            float k = 1.0f - p[4 * x + 3];
-            d[4 * x + 0] = p[4 * x + 0] + d[4 * x + 0] * k;
-            d[4 * x + 1] = p[4 * x + 1] + d[4 * x + 1] * k;
-            d[4 * x + 2] = p[4 * x + 2] + d[4 * x + 2] * k;
-            d[4 * x + 3] = p[4 * x + 3] + d[4 * x + 3] * k;
-          }
+          SourceOverRow(p, d, W);
+        } else if (!c) {
+          SourceOverRowScaled(p, d, W, opacity);
         } else {
           for (int x = 0; x < W; ++x) {
-            float k = (c ? c[x] : 1.0f) * opacity;
+            float k = c[x] * opacity;
             float keep = 1.0f - p[4 * x + 3] * k;
-            for (int i = 0; i < 4; ++i) d[4 * x + i] = p[4 * x + i] * k + d[4 * x + i] * keep;
+            d[4 * x + 0] = p[4 * x + 0] * k + d[4 * x + 0] * keep;
+            d[4 * x + 1] = p[4 * x + 1] * k + d[4 * x + 1] * keep;
+            d[4 * x + 2] = p[4 * x + 2] * k + d[4 * x + 2] * keep;
+            d[4 * x + 3] = p[4 * x + 3] * k + d[4 * x + 3] * keep;
           }
         }
         if (ignore)
@@ -505,7 +524,7 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     if (auto* solid = dynamic_cast<CSolidBrush*>(brush)) {
       const D2D1_COLOR_F& c = solid->m_color;
       float a = Clamp01(c.a);
-      float v[4] = {Clamp01(c.r) * a, Clamp01(c.g) * a, Clamp01(c.b) * a, a};
+      float v[4] = {Clamp01(c.b) * a, Clamp01(c.g) * a, Clamp01(c.r) * a, a};
       paint.Reset(area, false);
       for (size_t i = 0; i < paint.px.size(); i += 4)
         for (int k = 0; k < 4; ++k) paint.px[i + k] = v[k];

@@ -1,5 +1,6 @@
 // Per-pixel built-in effects: premultiply, composite, blend and arithmetic composite.
 #include <cmath>
+#include <utility>
 
 #include "EffectProperties.h"
 
@@ -109,32 +110,33 @@ class CCompositeKernel : public CCombineKernel {
   }
 };
 
-inline float BlendLum(float r, float g, float b) { return 0.3f * r + 0.59f * g + 0.11f * b; }
+// Colours are in B, G, R order here, as the pixel buffers keep them.
+inline float BlendLum(float b, float g, float r) { return 0.11f * b + 0.59f * g + 0.3f * r; }
 
-void BlendClipColor(float& r, float& g, float& b) {
-  float l = BlendLum(r, g, b);
-  float n = std::min(r, std::min(g, b));
-  float x = std::max(r, std::max(g, b));
+void BlendClipColor(float& c0, float& c1, float& c2) {
+  float l = BlendLum(c0, c1, c2);
+  float n = std::min(c0, std::min(c1, c2));
+  float x = std::max(c0, std::max(c1, c2));
   if (n < 0.0f) {
     float k = l / (l - n);
-    r = l + (r - l) * k;
-    g = l + (g - l) * k;
-    b = l + (b - l) * k;
+    c0 = l + (c0 - l) * k;
+    c1 = l + (c1 - l) * k;
+    c2 = l + (c2 - l) * k;
   }
   if (x > 1.0f) {
     float k = (1.0f - l) / (x - l);
-    r = l + (r - l) * k;
-    g = l + (g - l) * k;
-    b = l + (b - l) * k;
+    c0 = l + (c0 - l) * k;
+    c1 = l + (c1 - l) * k;
+    c2 = l + (c2 - l) * k;
   }
 }
 
-void BlendSetLum(float& r, float& g, float& b, float l) {
-  float d = l - BlendLum(r, g, b);
-  r += d;
-  g += d;
-  b += d;
-  BlendClipColor(r, g, b);
+void BlendSetLum(float& c0, float& c1, float& c2, float l) {
+  float d = l - BlendLum(c0, c1, c2);
+  c0 += d;
+  c1 += d;
+  c2 += d;
+  BlendClipColor(c0, c1, c2);
 }
 
 void BlendSetSat(float* c, float s) {
@@ -254,45 +256,76 @@ inline float DissolveNoise(int x, int y) {
   return static_cast<float>(h >> 8) * (1.0f / 16777216.0f);
 }
 
+// One row of a blend in mode `Mode` (n pixels): W3C compositing of premultiplied colours,
+// result = Cs(1 - ab) + Cb(1 - as) + as ab B(cb, cs), alpha = as + ab - as ab.
+template <UINT32 Mode>
+void BlendRowT(const float* __restrict dst, const float* __restrict src, float* __restrict out, int n) {
+  for (int x = 0; x < n; ++x) {
+    const float* d = dst + 4 * x;
+    const float* s = src + 4 * x;
+    float* r = out + 4 * x;
+    float as = s[3], ab = d[3];
+    if constexpr (Mode == D2D1_BLEND_MODE_MULTIPLY || Mode == D2D1_BLEND_MODE_SCREEN) {
+      // Both reduce to products of premultiplied values.
+      for (int c = 0; c < 3; ++c) {
+        float sc = s[c], dc = d[c];
+        r[c] = Mode == D2D1_BLEND_MODE_SCREEN ? sc + dc - sc * dc : sc * (1.0f - ab) + dc * (1.0f - as) + sc * dc;
+      }
+    } else {
+      float is = as > 0.0f ? 1.0f / as : 0.0f, ib = ab > 0.0f ? 1.0f / ab : 0.0f;
+      float cb[3] = {d[0] * ib, d[1] * ib, d[2] * ib};
+      float cs[3] = {s[0] * is, s[1] * is, s[2] * is};
+      float mixed[3];
+      if constexpr (Mode == D2D1_BLEND_MODE_HUE || Mode == D2D1_BLEND_MODE_SATURATION ||
+                    Mode == D2D1_BLEND_MODE_COLOR || Mode == D2D1_BLEND_MODE_LUMINOSITY ||
+                    Mode == D2D1_BLEND_MODE_DARKER_COLOR || Mode == D2D1_BLEND_MODE_LIGHTER_COLOR) {
+        BlendColour(Mode, cb, cs, mixed);
+      } else {
+        for (int c = 0; c < 3; ++c) mixed[c] = BlendChannel(Mode, cb[c], cs[c]);
+      }
+      float k = as * ab;
+      for (int c = 0; c < 3; ++c) r[c] = s[c] * (1.0f - ab) + d[c] * (1.0f - as) + k * mixed[c];
+    }
+    r[3] = as + ab - as * ab;
+  }
+}
+
+typedef void (*BlendRowFn)(const float*, const float*, float*, int);
+
+template <UINT32... Modes>
+BlendRowFn PickBlendRow(UINT32 mode, std::integer_sequence<UINT32, Modes...>) {
+  BlendRowFn fn = BlendRowT<D2D1_BLEND_MODE_MULTIPLY>;
+  ((mode == Modes ? (fn = BlendRowT<Modes>, true) : false) || ...);
+  return fn;
+}
+
 class CBlendKernel : public CCombineKernel {
  public:
   void Render(const CSoftwareEffect& fx, const IRect& out, const std::vector<FImage>& in, const std::vector<IRect>&,
               FImage& result) const override {
     UINT32 mode = fx.Get<UINT32>(D2D1_BLEND_PROP_MODE);
+    BlendRowFn row = PickBlendRow(mode, std::make_integer_sequence<UINT32, D2D1_BLEND_MODE_DIVISION + 1>());
     ParallelRows(out.t, out.b, [&](int y0, int y1) {
       for (int y = y0; y < y1; ++y) {
         const float* dst = in[0].Row(y);
         const float* src = in[1].Row(y);
         float* o = result.Row(y);
+        if (mode != D2D1_BLEND_MODE_DISSOLVE) {
+          row(dst, src, o, out.W());
+          continue;
+        }
         for (int x = 0; x < out.W(); ++x) {
           const float* d = dst + 4 * x;
           const float* s = src + 4 * x;
           float* r = o + 4 * x;
-          float as = s[3], ab = d[3];
-          if (mode == D2D1_BLEND_MODE_DISSOLVE) {
-            // The source shows, opaque, at a share of the pixels equal to its alpha.
-            if (as > 0.0f && DissolveNoise(out.l + x, y) < as) {
-              for (int c = 0; c < 3; ++c) r[c] = s[c] / as;
-              r[3] = 1.0f;
-            } else {
-              for (int c = 0; c < 4; ++c) r[c] = d[c];
-            }
-            continue;
-          }
-          if (as <= 0.0f) {
+          float as = s[3];
+          // The source shows, opaque, at a share of the pixels equal to its alpha.
+          if (as > 0.0f && DissolveNoise(out.l + x, y) < as) {
+            for (int c = 0; c < 3; ++c) r[c] = s[c] / as;
+            r[3] = 1.0f;
+          } else {
             for (int c = 0; c < 4; ++c) r[c] = d[c];
-            continue;
           }
-          if (ab <= 0.0f) {
-            for (int c = 0; c < 4; ++c) r[c] = s[c];
-            continue;
-          }
-          float cb[3] = {d[0] / ab, d[1] / ab, d[2] / ab};
-          float cs[3] = {s[0] / as, s[1] / as, s[2] / as};
-          float mixed[3];
-          BlendColour(mode, cb, cs, mixed);
-          for (int c = 0; c < 3; ++c) r[c] = s[c] * (1.0f - ab) + d[c] * (1.0f - as) + as * ab * mixed[c];
-          r[3] = as + ab - as * ab;
         }
       }
     });
