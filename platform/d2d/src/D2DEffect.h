@@ -28,6 +28,8 @@ class EffectKernel {
   // Computes `result` (already sized to `out`, zeroed) from inputs rendered over their InputRect.
   virtual void Render(const CSoftwareEffect& fx, const IRect& out, const std::vector<FImage>& inputs,
                       const std::vector<IRect>& inputBounds, FImage& result) const = 0;
+  // How far beyond the output the kernel reads its inputs.
+  virtual int Halo(const CSoftwareEffect&) const { return 0; }
 };
 
 class CSoftwareEffect final : public OrvaneComObject<ID2D1Effect> {
@@ -54,6 +56,7 @@ class CSoftwareEffect final : public OrvaneComObject<ID2D1Effect> {
 
   IRect Bounds();
   void Render(const IRect& rect, FImage& out);
+  int Halo();
 
  private:
   bool QueryExtra(REFIID riid, void** ppv) override;

@@ -92,7 +92,13 @@ class ImageSource {
   virtual IRect Bounds() = 0;
   // Fills `out` for `rect` (pixels outside Bounds are transparent black).
   virtual void Render(const IRect& rect, FImage& out) = 0;
+  // How far beyond a rectangle the image reaches into its inputs to compute it (drawing splits
+  // large areas into bands whose height grows with this).
+  virtual int Halo() { return 0; }
 };
+
+// The halo of an image (0 for a missing one).
+int ImageHalo(ID2D1Image* image);
 
 ImageSource* AsSource(ID2D1Image* image);
 

@@ -425,6 +425,21 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
   }
   IRect TargetRect() { return m_targetBitmap->Bounds(); }
 
+  // Splits a large area into bands of rows drawn in parallel, so that each band's buffers stay in
+  // the caches; bands are taller where the image reads further around each pixel.
+  template <class Fn>
+  void ForBands(const IRect& area, int halo, Fn fn) {
+    int band = halo >= kFar / 2 ? area.H() : std::max(32, 8 * halo);
+    if (band >= area.H() || static_cast<size_t>(area.W()) * area.H() < 65536) {
+      fn(area);
+      return;
+    }
+    int count = (area.H() + band - 1) / band;
+    ParallelRows(0, count, [&](int i0, int i1) {
+      for (int i = i0; i < i1; ++i) fn(IRect{area.l, area.t + i * band, area.r, std::min(area.b, area.t + (i + 1) * band)});
+    }, 1);
+  }
+
   // Blends `paint` (premultiplied, over `area`) times coverage into the target.
   void Blend(const IRect& area, const FImage& paint, const std::vector<float>* cover, float opacity,
              D2D1_COMPOSITE_MODE mode) {
@@ -483,10 +498,12 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
       int dx = static_cast<int>(m.dx), dy = static_cast<int>(m.dy);
       IRect area = IRect{region.l + dx, region.t + dy, region.r + dx, region.b + dy}.Intersect(TargetRect());
       if (area.Empty()) return;
-      FImage pixels;
-      RenderImage(image, IRect{area.l - dx, area.t - dy, area.r - dx, area.b - dy}, pixels);
-      pixels.rect = area;  // the same pixels, in device coordinates
-      Blend(area, pixels, nullptr, opacity, mode);
+      ForBands(area, ImageHalo(image), [&](const IRect& band) {
+        FImage pixels;
+        RenderImage(image, IRect{band.l - dx, band.t - dy, band.r - dx, band.b - dy}, pixels);
+        pixels.rect = band;  // the same pixels, in device coordinates
+        Blend(band, pixels, nullptr, opacity, mode);
+      });
       return;
     }
     D2D1_MATRIX_3X2_F inv;
@@ -586,15 +603,30 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
               (*cover)[static_cast<size_t>(y - deviceArea.t) * deviceArea.W() + (x - deviceArea.l)];
       cover = &clipped;
     }
-    FImage paint;
-    if (!Paint(brush, area, paint)) {
-      Fail(E_INVALIDARG);
+    float opacity = 1.0f;
+    int halo = 0;
+    if (auto* b = dynamic_cast<CBrushBase<ID2D1SolidColorBrush>*>(brush)) opacity = b->m_opacity;
+    if (auto* b = dynamic_cast<CImageBrush*>(brush)) {
+      opacity = b->m_opacity;
+      if (!b->m_image) {
+        Fail(E_INVALIDARG);
+        return;
+      }
+      halo = ImageHalo(b->m_image) + 2;
+    }
+    if (cover) {
+      FImage paint;
+      if (!Paint(brush, area, paint)) {
+        Fail(E_INVALIDARG);
+        return;
+      }
+      Blend(area, paint, cover, opacity, D2D1_COMPOSITE_MODE_SOURCE_OVER);
       return;
     }
-    float opacity = 1.0f;
-    if (auto* b = dynamic_cast<CBrushBase<ID2D1SolidColorBrush>*>(brush)) opacity = b->m_opacity;
-    if (auto* b = dynamic_cast<CBrushBase<ID2D1ImageBrush>*>(brush)) opacity = b->m_opacity;
-    Blend(area, paint, cover, opacity, D2D1_COMPOSITE_MODE_SOURCE_OVER);
+    ForBands(area, halo, [&](const IRect& band) {
+      FImage paint;
+      if (Paint(brush, band, paint)) Blend(band, paint, nullptr, opacity, D2D1_COMPOSITE_MODE_SOURCE_OVER);
+    });
   }
 
   // Fills or strokes a path through the vector rasteriser's coverage.

@@ -12,14 +12,91 @@ constexpr float kFilterPi = 3.14159265358979f;
 
 // ---- Separable convolution helpers ----
 
-// out[i] = sum_k w[k] * in[i + 4k] for n floats (4 per pixel).
-inline void FilterRowTaps(const float* in, const float* w, int taps, int n, float* out) {
-  for (int i = 0; i < n; ++i) out[i] = 0.0f;
-  for (int k = 0; k < taps; ++k) {
-    const float wk = w[k];
-    const float* s = in + 4 * k;
-    for (int i = 0; i < n; ++i) out[i] += wk * s[i];
+// Symmetric taps: out[i] = w[0] in[i] + sum_k w[k] (in[i - 4k] + in[i + 4k]), k = 1..radius,
+// for n floats (4 per pixel); `in` points at the centre tap of out[0]. Blocks of outputs are
+// summed in registers over all taps.
+constexpr int kFilterBlock = 32;
+
+__attribute__((always_inline)) inline void SymmetricRowBody(const float* __restrict in, const float* __restrict w,
+                                                            int radius, int n, float* __restrict out) {
+  int i0 = 0;
+  for (; i0 + kFilterBlock <= n; i0 += kFilterBlock) {
+    float acc[kFilterBlock];
+    for (int j = 0; j < kFilterBlock; ++j) acc[j] = w[0] * in[i0 + j];
+    for (int k = 1; k <= radius; ++k) {
+      const float wk = w[k];
+      const float* a = in + i0 - 4 * k;
+      const float* b = in + i0 + 4 * k;
+      for (int j = 0; j < kFilterBlock; ++j) acc[j] += wk * (a[j] + b[j]);
+    }
+    for (int j = 0; j < kFilterBlock; ++j) out[i0 + j] = acc[j];
   }
+  for (int i = i0; i < n; ++i) {
+    float acc = w[0] * in[i];
+    for (int k = 1; k <= radius; ++k) acc += w[k] * (in[i - 4 * k] + in[i + 4 * k]);
+    out[i] = acc;
+  }
+}
+
+// The same down a column strip of n floats (n <= kFilterBlock) over `count` output rows: input
+// rows are `stride` floats apart and `top` is the first tap of the first output row. Walking a
+// narrow strip keeps the rows of all taps in the first-level cache.
+__attribute__((always_inline)) inline void SymmetricColumnBody(const float* __restrict top, size_t stride,
+                                                               const float* __restrict w, int radius, int n,
+                                                               int count, float* __restrict out, size_t outStride) {
+  for (int y = 0; y < count; ++y) {
+    const float* c = top + (static_cast<size_t>(y) + radius) * stride;
+    float* o = out + static_cast<size_t>(y) * outStride;
+    if (n == kFilterBlock) {
+      float acc[kFilterBlock];
+      for (int j = 0; j < kFilterBlock; ++j) acc[j] = w[0] * c[j];
+      for (int k = 1; k <= radius; ++k) {
+        const float wk = w[k];
+        const float* a = c - k * stride;
+        const float* b = c + k * stride;
+        for (int j = 0; j < kFilterBlock; ++j) acc[j] += wk * (a[j] + b[j]);
+      }
+      for (int j = 0; j < kFilterBlock; ++j) o[j] = acc[j];
+    } else {
+      for (int j = 0; j < n; ++j) {
+        float acc = w[0] * c[j];
+        for (int k = 1; k <= radius; ++k) acc += w[k] * (c[j - k * stride] + c[j + k * stride]);
+        o[j] = acc;
+      }
+    }
+  }
+}
+
+void SymmetricRowPlain(const float* in, const float* w, int radius, int n, float* out) {
+  SymmetricRowBody(in, w, radius, n, out);
+}
+void SymmetricColumnPlain(const float* top, size_t stride, const float* w, int radius, int n, int count, float* out,
+                          size_t outStride) {
+  SymmetricColumnBody(top, stride, w, radius, n, count, out, outStride);
+}
+__attribute__((target("avx2,fma"))) void SymmetricRowWide(const float* in, const float* w, int radius, int n,
+                                                           float* out) {
+  SymmetricRowBody(in, w, radius, n, out);
+}
+__attribute__((target("avx2,fma"))) void SymmetricColumnWide(const float* top, size_t stride, const float* w,
+                                                              int radius, int n, int count, float* out,
+                                                              size_t outStride) {
+  SymmetricColumnBody(top, stride, w, radius, n, count, out, outStride);
+}
+
+bool FilterHasWideVectors() {
+  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return wide;
+}
+
+void SymmetricRow(const float* in, const float* w, int radius, int n, float* out) {
+  if (FilterHasWideVectors()) SymmetricRowWide(in, w, radius, n, out);
+  else SymmetricRowPlain(in, w, radius, n, out);
+}
+void SymmetricColumn(const float* top, size_t stride, const float* w, int radius, int n, int count, float* out,
+                     size_t outStride) {
+  if (FilterHasWideVectors()) SymmetricColumnWide(top, stride, w, radius, n, count, out, outStride);
+  else SymmetricColumnPlain(top, stride, w, radius, n, count, out, outStride);
 }
 
 std::vector<float> GaussianWeights(float sigma, int& radius) {
@@ -52,6 +129,7 @@ class CGaussianBlurKernel : public EffectKernel {
     int r = Radius(fx);
     return in[0].Inflate(r, r);
   }
+  int Halo(const CSoftwareEffect& fx) const override { return Radius(fx); }
   IRect InputRect(const CSoftwareEffect& fx, UINT32, const IRect& out, const IRect& bounds) const override {
     int r = Radius(fx);
     return out.Inflate(r, r).Intersect(bounds);
@@ -71,7 +149,7 @@ class CGaussianBlurKernel : public EffectKernel {
     }
     int radius = 0;
     std::vector<float> w = sigma > 0.0f ? GaussianWeights(sigma, radius) : std::vector<float>{1.0f};
-    int taps = 2 * radius + 1;
+    std::vector<float> half(w.begin() + radius, w.end());  // centre tap first
     int W = out.W();
     // Horizontal pass over the rows the vertical pass needs.
     IRect rows{out.l, out.t - radius, out.r, out.b + radius};
@@ -103,24 +181,28 @@ class CGaussianBlurKernel : public EffectKernel {
             p[0] = p[1] = p[2] = p[3] = 0.0f;
           }
         }
-        FilterRowTaps(padded.data(), w.data(), taps, 4 * W, m);
+        SymmetricRow(padded.data() + 4 * radius, half.data(), radius, 4 * W, m);
       }
     });
-    ParallelRows(out.t, out.b, [&](int y0, int y1) {
-      for (int y = y0; y < y1; ++y) {
-        float* o = result.Row(y);
-        for (int i = 0; i < 4 * W; ++i) o[i] = 0.0f;
-        for (int k = 0; k < taps; ++k) {
-          const float wk = w[k];
-          const float* m = mid.Row(y - radius + k);
-          for (int i = 0; i < 4 * W; ++i) o[i] += wk * m[i];
-        }
-        if (hard && (y < b.t || y >= b.b)) std::fill(o, o + 4 * W, 0.0f);
-        if (hard)
+    size_t stride = static_cast<size_t>(W) * 4;
+    int strips = (4 * W + kFilterBlock - 1) / kFilterBlock;
+    ParallelRows(0, strips, [&](int s0, int s1) {
+      for (int strip = s0; strip < s1; ++strip) {
+        int i0 = strip * kFilterBlock;
+        int n = std::min(kFilterBlock, 4 * W - i0);
+        SymmetricColumn(mid.Row(out.t - radius) + i0, stride, half.data(), radius, n, out.H(), result.Row(out.t) + i0,
+                        stride);
+      }
+    }, 4);
+    if (hard)
+      ParallelRows(out.t, out.b, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+          float* o = result.Row(y);
+          if (y < b.t || y >= b.b) std::fill(o, o + 4 * W, 0.0f);
           for (int x = out.l; x < out.r; ++x)
             if (x < b.l || x >= b.r) std::fill(o + 4 * (x - out.l), o + 4 * (x - out.l) + 4, 0.0f);
-      }
-    });
+        }
+      });
   }
 };
 
@@ -201,6 +283,10 @@ class CScaleKernel : public EffectKernel {
     if (in[0].Empty() || p.sx <= 0.0f || p.sy <= 0.0f) return IRect{};
     return OuterRect(p.cx + (in[0].l - p.cx) * p.sx, p.cy + (in[0].t - p.cy) * p.sy, p.cx + (in[0].r - p.cx) * p.sx,
                      p.cy + (in[0].b - p.cy) * p.sy);
+  }
+  int Halo(const CSoftwareEffect& fx) const override {
+    Params p = Read(fx);
+    return MaxTapReach(std::min(p.sx, p.sy), p.mode) * 2;
   }
   IRect InputRect(const CSoftwareEffect& fx, UINT32, const IRect& out, const IRect& bounds) const override {
     Params p = Read(fx);
@@ -368,6 +454,7 @@ class CAffineKernel : public EffectKernel {
     if (!InvertAffine(Matrix(fx), inv)) return IRect{};
     return TransformedBounds(Matrix(fx), in[0]);
   }
+  int Halo(const CSoftwareEffect&) const override { return 32; }
   IRect InputRect(const CSoftwareEffect& fx, UINT32, const IRect& out, const IRect& bounds) const override {
     D2D1_MATRIX_3X2_F inv;
     if (!InvertAffine(Matrix(fx), inv)) return IRect{};
@@ -423,6 +510,7 @@ class CDirectionalBlurKernel : public EffectKernel {
   IRect InputRect(const CSoftwareEffect& fx, UINT32, const IRect& out, const IRect& bounds) const override {
     return out.Inflate(Reach(fx), Reach(fx)).Intersect(bounds);
   }
+  int Halo(const CSoftwareEffect& fx) const override { return Reach(fx); }
   void Render(const CSoftwareEffect& fx, const IRect& out, const std::vector<FImage>& in,
               const std::vector<IRect>& bounds, FImage& result) const override {
     float sigma = Sigma(fx);
@@ -480,6 +568,7 @@ class CBorderKernel : public EffectKernel {
     return IRect{-kFar, -kFar, kFar, kFar};
   }
   IRect InputRect(const CSoftwareEffect&, UINT32, const IRect&, const IRect& bounds) const override { return bounds; }
+  int Halo(const CSoftwareEffect&) const override { return kFar; }
   void Render(const CSoftwareEffect& fx, const IRect& out, const std::vector<FImage>& in, const std::vector<IRect>&,
               FImage& result) const override {
     const FImage& src = in[0];

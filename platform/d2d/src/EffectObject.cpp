@@ -16,6 +16,7 @@ class CEffectOutput final : public OrvaneComObject<ID2D1Image>, public ImageSour
     if (*factory) (*factory)->AddRef();
   }
   IRect Bounds() override { return m_effect->Bounds(); }
+  int Halo() override { return m_effect->Halo(); }
   void Render(const IRect& rect, FImage& out) override { m_effect->Render(rect, out); }
 
  private:
@@ -44,6 +45,13 @@ IRect ImageBounds(ID2D1Image* image) {
   ImageSource* source = AsSource(image);
   if (!source || guard.TooDeep()) return IRect{};
   return source->Bounds();
+}
+
+int ImageHalo(ID2D1Image* image) {
+  GraphDepthGuard guard;
+  ImageSource* source = AsSource(image);
+  if (!source || guard.TooDeep()) return 0;
+  return source->Halo();
 }
 
 void RenderImage(ID2D1Image* image, const IRect& rect, FImage& out) {
@@ -109,6 +117,12 @@ void CSoftwareEffect::GetInput(UINT32 index, ID2D1Image** input) {
 
 void CSoftwareEffect::GetOutput(ID2D1Image** outputImage) {
   if (outputImage) *outputImage = new CEffectOutput(this);
+}
+
+int CSoftwareEffect::Halo() {
+  int inputs = 0;
+  for (auto& input : m_inputs) inputs = std::max(inputs, ImageHalo(input));
+  return std::min(kFar, inputs + m_kernel->Halo(*this));
 }
 
 IRect CSoftwareEffect::Bounds() {
