@@ -57,6 +57,32 @@ bool PixelStore::Allocate(UINT32 w, UINT32 h, DXGI_FORMAT f) {
   return true;
 }
 
+static inline uint8_t BitmapTo8(float v) { return static_cast<uint8_t>(Clamp01(v) * 255.0f + 0.5f); }
+static inline uint16_t BitmapTo16(float v) { return static_cast<uint16_t>(Clamp01(v) * 65535.0f + 0.5f); }
+
+__attribute__((always_inline)) inline void BitmapBytesBody(const float* __restrict src, int n, uint8_t* __restrict dst) {
+  for (int i = 0; i < n; ++i) {
+    float v = src[i] * 255.0f + 0.5f;
+    v = v < 0.0f ? 0.0f : (v > 255.0f ? 255.0f : v);
+    dst[i] = static_cast<uint8_t>(static_cast<int>(v));
+  }
+}
+__attribute__((always_inline)) inline void BitmapFloatsBody(const uint8_t* __restrict src, int n, float* __restrict dst) {
+  for (int i = 0; i < n; ++i) dst[i] = static_cast<float>(src[i]) * (1.0f / 255.0f);
+}
+static void BitmapBytesPlain(const float* src, int n, uint8_t* dst) { BitmapBytesBody(src, n, dst); }
+__attribute__((target("avx2"))) static void BitmapBytesWide(const float* src, int n, uint8_t* dst) {
+  BitmapBytesBody(src, n, dst);
+}
+static void BitmapFloatsPlain(const uint8_t* src, int n, float* dst) { BitmapFloatsBody(src, n, dst); }
+__attribute__((target("avx2"))) static void BitmapFloatsWide(const uint8_t* src, int n, float* dst) {
+  BitmapFloatsBody(src, n, dst);
+}
+static bool BitmapHasWideVectors() {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide;
+}
+
 // Floats keep the channels in B, G, R, A order, the order of the program's 8-bit bitmaps, so
 // those convert without moving channels.
 void LoadRow(const uint8_t* __restrict src, DXGI_FORMAT format, bool ignoreAlpha, int n, float* __restrict dst) {
@@ -65,7 +91,8 @@ void LoadRow(const uint8_t* __restrict src, DXGI_FORMAT format, bool ignoreAlpha
   switch (format) {
     case DXGI_FORMAT_B8G8R8A8_UNORM:
     case DXGI_FORMAT_B8G8R8X8_UNORM:
-      for (int i = 0; i < 4 * n; ++i) dst[i] = src[i] * k8;
+      if (BitmapHasWideVectors()) BitmapFloatsWide(src, 4 * n, dst);
+      else BitmapFloatsPlain(src, 4 * n, dst);
       if (ignoreAlpha || format == DXGI_FORMAT_B8G8R8X8_UNORM)
         for (int i = 0; i < n; ++i) dst[4 * i + 3] = 1.0f;
       break;
@@ -108,14 +135,12 @@ void LoadRow(const uint8_t* __restrict src, DXGI_FORMAT format, bool ignoreAlpha
   }
 }
 
-static inline uint8_t BitmapTo8(float v) { return static_cast<uint8_t>(Clamp01(v) * 255.0f + 0.5f); }
-static inline uint16_t BitmapTo16(float v) { return static_cast<uint16_t>(Clamp01(v) * 65535.0f + 0.5f); }
-
 void StoreRow(const float* __restrict src, DXGI_FORMAT format, int n, uint8_t* __restrict dst) {
   switch (format) {
     case DXGI_FORMAT_B8G8R8A8_UNORM:
     case DXGI_FORMAT_B8G8R8X8_UNORM:
-      for (int i = 0; i < 4 * n; ++i) dst[i] = BitmapTo8(src[i]);
+      if (BitmapHasWideVectors()) BitmapBytesWide(src, 4 * n, dst);
+      else BitmapBytesPlain(src, 4 * n, dst);
       break;
     case DXGI_FORMAT_R8G8B8A8_UNORM:
       for (int i = 0; i < n; ++i) {

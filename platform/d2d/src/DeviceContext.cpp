@@ -426,10 +426,13 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
   IRect TargetRect() { return m_targetBitmap->Bounds(); }
 
   // Splits a large area into bands of rows drawn in parallel, so that each band's buffers stay in
-  // the caches; bands are taller where the image reads further around each pixel.
+  // the caches. With several workers, images that read far around each pixel (blurs) are pulled
+  // whole instead: their own passes run in parallel, and bands would compute overlaps twice.
+  // Either way every pixel comes out the same.
   template <class Fn>
   void ForBands(const IRect& area, int halo, Fn fn) {
-    int band = halo >= kFar / 2 ? area.H() : std::max(32, 8 * halo);
+    bool wide = halo > 8 && OrvaneD2DGetThreadCount() > 1;
+    int band = wide ? area.H() : std::max(32, 8 * halo);
     if (band >= area.H() || static_cast<size_t>(area.W()) * area.H() < 65536) {
       fn(area);
       return;

@@ -325,28 +325,41 @@ class CScaleKernel : public EffectKernel {
     rowLo = std::max(rowLo, sr.t);
     rowHi = std::min(rowHi, sr.b);
     int W = out.W();
+    // Flattened column taps: a fixed count per column, indices already inside the input (taps
+    // outside a soft border get weight 0, hard borders repeat the edge).
+    int maxTaps = 1;
+    for (const Taps& t : cols) maxTaps = std::max(maxTaps, static_cast<int>(t.w.size()));
+    std::vector<int> colIndex(static_cast<size_t>(W) * maxTaps, 0);
+    std::vector<float> colWeight(static_cast<size_t>(W) * maxTaps, 0.0f);
+    for (int x = 0; x < W; ++x) {
+      const Taps& t = cols[x];
+      for (size_t k = 0; k < t.w.size(); ++k) {
+        bool valid = true;
+        int sx = clampIndex(t.first + static_cast<int>(k), sr.l, sr.r, valid);
+        colIndex[static_cast<size_t>(x) * maxTaps + k] = valid ? 4 * (sx - sr.l) : 0;
+        colWeight[static_cast<size_t>(x) * maxTaps + k] = valid ? t.w[k] : 0.0f;
+      }
+    }
     FImage mid;
     if (rowHi > rowLo) {
       mid.Reset(IRect{out.l, rowLo, out.r, rowHi}, false);
       ParallelRows(rowLo, rowHi, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-          const float* s = src.Row(y);
-          float* m = mid.Row(y);
-          for (int x = 0; x < W; ++x) {
-            const Taps& t = cols[x];
-            float acc[4] = {0, 0, 0, 0};
-            for (size_t k = 0; k < t.w.size(); ++k) {
-              bool valid = true;
-              int sx = clampIndex(t.first + static_cast<int>(k), sr.l, sr.r, valid);
-              if (!valid) continue;
-              const float* q = s + 4 * (sx - sr.l);
-              float wk = t.w[k];
-              acc[0] += wk * q[0];
-              acc[1] += wk * q[1];
-              acc[2] += wk * q[2];
-              acc[3] += wk * q[3];
+          const float* __restrict s = src.Row(y);
+          float* __restrict m = mid.Row(y);
+          const int* index = colIndex.data();
+          const float* weight = colWeight.data();
+          for (int x = 0; x < W; ++x, index += maxTaps, weight += maxTaps) {
+            float a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+            for (int k = 0; k < maxTaps; ++k) {
+              const float* q = s + index[k];
+              float wk = weight[k];
+              a0 += wk * q[0];
+              a1 += wk * q[1];
+              a2 += wk * q[2];
+              a3 += wk * q[3];
             }
-            m[4 * x + 0] = acc[0], m[4 * x + 1] = acc[1], m[4 * x + 2] = acc[2], m[4 * x + 3] = acc[3];
+            m[4 * x + 0] = a0, m[4 * x + 1] = a1, m[4 * x + 2] = a2, m[4 * x + 3] = a3;
           }
         }
       });
