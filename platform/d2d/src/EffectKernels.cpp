@@ -295,7 +295,7 @@ typedef void (*BlendRowFn)(const float*, const float*, float*, int);
 template <UINT32... Modes>
 BlendRowFn PickBlendRow(UINT32 mode, std::integer_sequence<UINT32, Modes...>) {
   BlendRowFn fn = BlendRowT<D2D1_BLEND_MODE_MULTIPLY>;
-  ((mode == Modes ? (fn = BlendRowT<Modes>, true) : false) || ...);
+  (void)((mode == Modes && (fn = BlendRowT<Modes>, true)) || ...);
   return fn;
 }
 
