@@ -213,6 +213,13 @@ typedef enum D2D1_PROPERTY_TYPE {
 
 struct ID2D1Factory;
 struct ID2D1Factory1;
+struct IDWriteTextLayout;
+
+typedef enum D2D1_DRAW_TEXT_OPTIONS {
+  D2D1_DRAW_TEXT_OPTIONS_NONE = 0,
+  D2D1_DRAW_TEXT_OPTIONS_NO_SNAP = 1,
+  D2D1_DRAW_TEXT_OPTIONS_CLIP = 2
+} D2D1_DRAW_TEXT_OPTIONS;
 struct ID2D1Device;
 struct ID2D1DeviceContext;
 struct ID2D1Effect;
@@ -405,6 +412,10 @@ struct ID2D1DeviceContext : ID2D1Resource {
   virtual void STDMETHODCALLTYPE FillOpacityMask(ID2D1Bitmap* opacityMask, ID2D1Brush* brush,
                                                  const D2D1_RECT_F* destinationRectangle = nullptr,
                                                  const D2D1_RECT_F* sourceRectangle = nullptr) = 0;
+  // `origin` is the top-left corner of the layout box.
+  virtual void STDMETHODCALLTYPE DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* textLayout,
+                                                ID2D1Brush* defaultFillBrush,
+                                                D2D1_DRAW_TEXT_OPTIONS options = D2D1_DRAW_TEXT_OPTIONS_NONE) = 0;
 
   // Convenience forms.
   HRESULT CreateBitmap(D2D1_SIZE_U size, const void* sourceData, UINT32 pitch,

@@ -7,6 +7,7 @@
 #include "D2DDevices.h"
 #include "D2DEffect.h"
 #include "D2DResources.h"
+#include "DirectWrite.h"
 
 namespace d2dsw {
 
@@ -395,6 +396,39 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
           cover[static_cast<size_t>(y - area.t) * area.W() + (x - area.l)] = c;
         }
     });
+    Fill(area, &cover, brush);
+  }
+
+  void STDMETHODCALLTYPE DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* textLayout, ID2D1Brush* brush,
+                                        D2D1_DRAW_TEXT_OPTIONS) override {
+    if (!Ready() || !brush) return;
+    TextLayoutSource* text = AsTextLayout(textLayout);
+    if (!text) {
+      Fail(E_INVALIDARG);
+      return;
+    }
+    float w = 0, h = 0;
+    text->GetBox(&w, &h);
+    // Glyphs may reach a little beyond their logical box (italics, underlines).
+    float pad = 4.0f + h * 0.25f;
+    IRect area = DeviceBounds(m_transform, origin.x - pad, origin.y - pad, origin.x + w + pad, origin.y + h + pad)
+                     .Intersect(TargetRect());
+    if (area.Empty()) return;
+    cairo_surface_t* maskSurface = cairo_image_surface_create(CAIRO_FORMAT_A8, area.W(), area.H());
+    cairo_surface_set_device_offset(maskSurface, -area.l, -area.t);
+    cairo_t* mc = cairo_create(maskSurface);
+    cairo_matrix_t world = ToCairo(m_transform);
+    cairo_set_matrix(mc, &world);
+    cairo_set_source_rgba(mc, 0, 0, 0, 1);
+    text->DrawOn(mc, origin.x, origin.y);
+    cairo_destroy(mc);
+    cairo_surface_flush(maskSurface);
+    const uint8_t* bits = cairo_image_surface_get_data(maskSurface);
+    int stride = cairo_image_surface_get_stride(maskSurface);
+    std::vector<float> cover(static_cast<size_t>(area.W()) * area.H());
+    for (int y = 0; y < area.H(); ++y)
+      for (int x = 0; x < area.W(); ++x) cover[static_cast<size_t>(y) * area.W() + x] = bits[y * stride + x] / 255.0f;
+    cairo_surface_destroy(maskSurface);
     Fill(area, &cover, brush);
   }
 
