@@ -142,7 +142,7 @@ void CDirect2DManager::CreateDirect2DDeviceContext(std::shared_ptr<CDirect2DCont
       ManagerTrace(DXGI_ERROR_UNSUPPORTED, kManagerFile, __LINE__, kCreateContext);
       return;
     }
-    OutputDebugStringW(u"      ********     USING WARP FOR DIRECT2D     ************");
+    D2DDebugTrace(u"      ********     USING WARP FOR DIRECT2D     ************");
   } else if (FAILED(hr)) {
     ManagerTrace(hr, kManagerFile, __LINE__, kCreateContext);
     return;

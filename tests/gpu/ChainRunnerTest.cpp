@@ -231,6 +231,17 @@ TEST_F(ChainRunnerTest, UtilitiesConvertColoursLoadShadersAndFillLookupTables) {
   UINT32 count = 0;
   EXPECT_FALSE(LoadEffectFromFile(u"/nonexistent/shader.cso", bytes, count));
   EXPECT_EQ(bytes, nullptr);
+  std::string path = ::testing::TempDir() + "orvane_gpu_shader.cso";
+  FILE* f = fopen(path.c_str(), "wb");
+  ASSERT_TRUE(f);
+  fwrite("DXBC1234", 1, 8, f);
+  fclose(f);
+  std::u16string wide(path.begin(), path.end());
+  ASSERT_TRUE(LoadEffectFromFile(wide.c_str(), bytes, count));
+  EXPECT_EQ(count, 8u);
+  EXPECT_EQ(memcmp(bytes, "DXBC1234", 8), 0);
+  delete[] bytes;
+  remove(path.c_str());
 
   CComPtr<ID2D1ResourceTexture> texture;
   ASSERT_HRESULT_SUCCEEDED(SampleLUT2D(context, 2, 2, [](float u, float v) { return u + 10 * v; }, texture));

@@ -127,9 +127,11 @@ TEST_F(ContextWrapperTest, UploadAndReadBackRoundTripsPerFormat) {
     int bits;
     DXGI_FORMAT up;
     int back;
-  } cases[] = {{24, DXGI_FORMAT_B8G8R8A8_UNORM, DIB_FORMAT_BGRA32},
-               {8, DXGI_FORMAT_A8_UNORM, DIB_FORMAT_GREY8},
-               {64, DXGI_FORMAT_R16G16B16A16_UNORM, DIB_FORMAT_RGBA64}};
+    uint8_t firstByte;  // of the bytes 0x7F in the source's format
+  } cases[] = {{24, DXGI_FORMAT_B8G8R8A8_UNORM, DIB_FORMAT_BGRA32, 0x7F},
+               {16, DXGI_FORMAT_B8G8R8A8_UNORM, DIB_FORMAT_BGRA32, 248},  // 5-bit blue 31
+               {8, DXGI_FORMAT_A8_UNORM, DIB_FORMAT_GREY8, 0x7F},
+               {64, DXGI_FORMAT_R16G16B16A16_UNORM, DIB_FORMAT_RGBA64, 0x7F}};
   for (const auto& c : cases) {
     CDIBHandle src = Dib(3, 2, c.bits);
     memset(src->GetBits(), 0x7F, src->GetStride() * 2);
@@ -141,7 +143,7 @@ TEST_F(ContextWrapperTest, UploadAndReadBackRoundTripsPerFormat) {
     wrapper->GetDIBFromD2DBitmap(back, up, true);
     ASSERT_FALSE(back.IsNull()) << c.bits;
     EXPECT_EQ(back->GetFormat(), c.back) << c.bits;
-    EXPECT_EQ(back->GetBits()[0], 0x7F) << c.bits;
+    EXPECT_EQ(back->GetBits()[0], c.firstByte) << c.bits;
   }
 }
 

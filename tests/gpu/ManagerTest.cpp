@@ -35,6 +35,8 @@ TEST_F(ManagerTest, UnsupportedHardwareFallsBackToWarpOnce) {
   OrvaneD2DSetDeviceCreationResults(DXGI_ERROR_UNSUPPORTED, S_OK);
   std::shared_ptr<CDirect2DContextWrapper> wrapper = Context();
   EXPECT_TRUE(wrapper);
+  ASSERT_EQ(Traces().size(), 1u);
+  EXPECT_EQ(Traces()[0], u"      ********     USING WARP FOR DIRECT2D     ************");
   std::vector<OrvaneDeviceRequest> requests = OrvaneD2DTakeDeviceRequests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].driverType, D3D_DRIVER_TYPE_WARP);
