@@ -2,6 +2,8 @@
 // chains, transform, opacity and blend mode in; background and layer combined out.
 #pragma once
 
+#include <d2d1effects.h>
+
 #include "AdjustmentLayerEffect.h"
 #include "Direct2DContextWrapper.h"
 
