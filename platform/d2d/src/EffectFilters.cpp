@@ -305,82 +305,79 @@ class CScaleKernel : public EffectKernel {
       return;
     }
     const IRect& sr = src.rect;
-    auto clampIndex = [&](int i, int lo, int hi, bool& valid) {
-      if (i >= lo && i < hi) return i;
-      if (p.hard) return std::min(std::max(i, lo), hi - 1);
-      valid = false;
-      return i;
+    // Taps resolved to input positions once: a fixed count per output column or row, taps
+    // outside a soft border weigh 0, hard borders repeat the edge.
+    struct Flat {
+      int count = 1;
+      std::vector<int> index;
+      std::vector<float> weight;
     };
-    // Column taps as (source column, weight) lists per output column.
-    std::vector<Taps> cols(out.W());
-    for (int x = out.l; x < out.r; ++x) cols[x - out.l] = ResampleTaps(x, p.sx, p.cx, p.mode);
-    std::vector<Taps> rows(out.H());
-    int rowLo = kFar, rowHi = -kFar;
-    for (int y = out.t; y < out.b; ++y) {
-      Taps& t = rows[y - out.t];
-      t = ResampleTaps(y, p.sy, p.cy, p.mode);
-      rowLo = std::min(rowLo, t.first);
-      rowHi = std::max(rowHi, t.first + static_cast<int>(t.w.size()));
-    }
-    rowLo = std::max(rowLo, sr.t);
-    rowHi = std::min(rowHi, sr.b);
-    int W = out.W();
-    // Flattened column taps: a fixed count per column, indices already inside the input (taps
-    // outside a soft border get weight 0, hard borders repeat the edge).
-    int maxTaps = 1;
-    for (const Taps& t : cols) maxTaps = std::max(maxTaps, static_cast<int>(t.w.size()));
-    std::vector<int> colIndex(static_cast<size_t>(W) * maxTaps, 0);
-    std::vector<float> colWeight(static_cast<size_t>(W) * maxTaps, 0.0f);
-    for (int x = 0; x < W; ++x) {
-      const Taps& t = cols[x];
-      for (size_t k = 0; k < t.w.size(); ++k) {
-        bool valid = true;
-        int sx = clampIndex(t.first + static_cast<int>(k), sr.l, sr.r, valid);
-        colIndex[static_cast<size_t>(x) * maxTaps + k] = valid ? 4 * (sx - sr.l) : 0;
-        colWeight[static_cast<size_t>(x) * maxTaps + k] = valid ? t.w[k] : 0.0f;
+    auto flatten = [&](int from, int to, float scale, float centre, int lo, int hi) {
+      std::vector<Taps> taps;
+      Flat f;
+      for (int i = from; i < to; ++i) {
+        taps.push_back(ResampleTaps(i, scale, centre, p.mode));
+        f.count = std::max(f.count, static_cast<int>(taps.back().w.size()));
       }
-    }
-    FImage mid;
-    if (rowHi > rowLo) {
-      mid.Reset(IRect{out.l, rowLo, out.r, rowHi}, false);
-      ParallelRows(rowLo, rowHi, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-          const float* __restrict s = src.Row(y);
-          float* __restrict m = mid.Row(y);
-          const int* index = colIndex.data();
-          const float* weight = colWeight.data();
-          for (int x = 0; x < W; ++x, index += maxTaps, weight += maxTaps) {
-            float a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-            for (int k = 0; k < maxTaps; ++k) {
-              const float* q = s + index[k];
-              float wk = weight[k];
-              a0 += wk * q[0];
-              a1 += wk * q[1];
-              a2 += wk * q[2];
-              a3 += wk * q[3];
-            }
-            m[4 * x + 0] = a0, m[4 * x + 1] = a1, m[4 * x + 2] = a2, m[4 * x + 3] = a3;
-          }
+      f.index.assign(taps.size() * f.count, lo);
+      f.weight.assign(taps.size() * f.count, 0.0f);
+      for (size_t j = 0; j < taps.size(); ++j)
+        for (size_t k = 0; k < taps[j].w.size(); ++k) {
+          int at = taps[j].first + static_cast<int>(k);
+          bool inside = at >= lo && at < hi;
+          if (!inside && !p.hard) continue;
+          f.index[j * f.count + k] = std::min(std::max(at, lo), hi - 1);
+          f.weight[j * f.count + k] = taps[j].w[k];
         }
-      });
+      return f;
+    };
+    Flat cols = flatten(out.l, out.r, p.sx, p.cx, sr.l, sr.r);
+    Flat rows = flatten(out.t, out.b, p.sy, p.cy, sr.t, sr.b);
+    int colLo = kFar, colHi = -kFar;
+    for (size_t i = 0; i < cols.index.size(); ++i) {
+      colLo = std::min(colLo, cols.index[i]);
+      colHi = std::max(colHi, cols.index[i] + 1);
     }
+    int W = out.W(), midW = colHi - colLo;
+    // Rows first (long contiguous runs), then columns on the already reduced rows.
+    FImage mid;
+    mid.Reset(IRect{colLo, out.t, colHi, out.b}, false);
     ParallelRows(out.t, out.b, [&](int y0, int y1) {
       for (int y = y0; y < y1; ++y) {
-        float* o = result.Row(y);
-        for (int i = 0; i < 4 * W; ++i) o[i] = 0.0f;
-        const Taps& t = rows[y - out.t];
-        bool outside = p.hard && (y < ob.t || y >= ob.b);
-        for (size_t k = 0; k < t.w.size() && !outside && !mid.rect.Empty(); ++k) {
-          bool valid = true;
-          int sy = clampIndex(t.first + static_cast<int>(k), sr.t, sr.b, valid);
-          if (!valid) continue;
-          const float wk = t.w[k];
-          const float* m = mid.Row(sy);
-          for (int i = 0; i < 4 * W; ++i) o[i] += wk * m[i];
+        float* __restrict m = mid.Row(y);
+        for (int i = 0; i < 4 * midW; ++i) m[i] = 0.0f;
+        const int* index = rows.index.data() + static_cast<size_t>(y - out.t) * rows.count;
+        const float* weight = rows.weight.data() + static_cast<size_t>(y - out.t) * rows.count;
+        for (int k = 0; k < rows.count; ++k) {
+          const float wk = weight[k];
+          if (wk == 0.0f) continue;
+          const float* __restrict s = src.At(colLo, index[k]);
+          for (int i = 0; i < 4 * midW; ++i) m[i] += wk * s[i];
+        }
+      }
+    });
+    for (int& i : cols.index) i = 4 * (i - colLo);
+    ParallelRows(out.t, out.b, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        const float* __restrict s = mid.Row(y);
+        float* __restrict o = result.Row(y);
+        const int* index = cols.index.data();
+        const float* weight = cols.weight.data();
+        for (int x = 0; x < W; ++x, index += cols.count, weight += cols.count) {
+          float a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+          for (int k = 0; k < cols.count; ++k) {
+            const float* q = s + index[k];
+            float wk = weight[k];
+            a0 += wk * q[0];
+            a1 += wk * q[1];
+            a2 += wk * q[2];
+            a3 += wk * q[3];
+          }
+          o[4 * x + 0] = a0, o[4 * x + 1] = a1, o[4 * x + 2] = a2, o[4 * x + 3] = a3;
         }
         if (p.hard)
           for (int x = out.l; x < out.r; ++x)
-            if (x < ob.l || x >= ob.r) std::fill(o + 4 * (x - out.l), o + 4 * (x - out.l) + 4, 0.0f);
+            if (x < ob.l || x >= ob.r || y < ob.t || y >= ob.b) std::fill(o + 4 * (x - out.l), o + 4 * (x - out.l) + 4, 0.0f);
       }
     });
   }
