@@ -12,6 +12,10 @@
 namespace d2dsw {
 namespace {
 
+// Set while a thread runs a band: work it starts from there (an effect inside a drawing band) runs
+// on that thread, since the outer bands already keep every worker busy.
+thread_local int t_inBand = 0;
+
 struct PoolJob {
   const std::function<void(int, int)>* fn = nullptr;
   int begin = 0, end = 0, band = 1;
@@ -27,7 +31,9 @@ struct PoolJob {
       int index = next.fetch_add(1);
       if (index >= count) return;
       int first = begin + index * band;
+      ++t_inBand;
       (*fn)(first, std::min(end, first + band));
+      --t_inBand;
       if (done.fetch_add(1) + 1 == count) {
         std::lock_guard<std::mutex> hold(lock);
         finished.notify_all();
@@ -58,6 +64,11 @@ class CWorkerPool {
 
   void Run(int begin, int end, const std::function<void(int, int)>& fn, int band) {
     if (end <= begin) return;
+    if (t_inBand) {
+      band = std::max(1, band);
+      for (int first = begin; first < end; first += band) fn(first, std::min(end, first + band));
+      return;
+    }
     auto job = std::make_shared<PoolJob>();
     job->fn = &fn;
     job->begin = begin;
@@ -70,7 +81,7 @@ class CWorkerPool {
       helpers = std::min<UINT>(m_wanted - 1, static_cast<UINT>(job->count - 1));
       for (UINT i = 0; i < helpers; ++i) m_queue.push_back(job);
     }
-    if (helpers) m_wake.notify_all();
+    for (UINT i = 0; i < helpers; ++i) m_wake.notify_one();
     job->Work();
     std::unique_lock<std::mutex> wait(job->lock);
     job->finished.wait(wait, [&] { return job->done.load() == job->count; });
