@@ -315,6 +315,30 @@ TEST_F(LayerRenderTest, PooledLayerTargetsSettleAtOnePerLayer) {
   EXPECT_EQ(m_wrapper->GetPoolSize(), 2u);
 }
 
+TEST_F(LayerRenderTest, LargeLayersComposeTheSameOnOneAndSeveralWorkers) {
+  const UINT32 w = 320, h = 240;
+  std::vector<LayerPx> bg(w * h), src(w * h);
+  for (UINT32 i = 0; i < w * h; ++i) {
+    bg[i] = LayerPx{static_cast<uint8_t>(i % 251), static_cast<uint8_t>(i % 127), 90, 255};
+    src[i] = LayerPx{40, static_cast<uint8_t>(i % 200), static_cast<uint8_t>(i % 97), 200};
+  }
+  CComPtr<ID2D1Bitmap1> background = Bitmap(w, h, bg), source = Bitmap(w, h, src);
+  LayerRenderRecord r = Record(background, source);
+  r.opacity = 0.6f;
+  r.blendMode = 2;  // Multiply
+  OrvaneD2DSetThreadCount(1);
+  std::vector<LayerPx> one = Render(r);
+  OrvaneD2DSetThreadCount(4);
+  std::vector<LayerPx> four = Render(r);
+  EXPECT_EQ(one, four);
+  // Multiply of the layer (alpha 200 x 0.6) over the opaque background, blue channel of pixel 0:
+  // as = 0.4706, b 0, s 40/255 premultiplied at 200 -> straight 0.2, times 0.6.
+  double as = 200 / 255.0 * 0.6, sb = 40 / 255.0 * 0.6, cb = 0.0;
+  double blue = sb * (1 - 1) + cb * (1 - as) + as * 1 * (cb * (sb / as));
+  EXPECT_NEAR(one[0][0], blue * 255, 1);
+  EXPECT_EQ(one[0][3], 255);
+}
+
 TEST(BlendModeTableTest, CodesMapAsTheProgramNamesThem) {
   struct {
     int code;

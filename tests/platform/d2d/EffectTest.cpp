@@ -326,3 +326,26 @@ TEST_F(EffectTest, ACycleInTheGraphDrawsNothingInsteadOfRecursingForever) {
   for (const Bgra& p : out) EXPECT_EQ(p, (Bgra{0, 0, 0, 0}));
   b->SetInput(0, nullptr);  // break the cycle so both are freed
 }
+
+// Areas of a few hundred pixels a side are drawn in bands; bands, worker counts and a cropped
+// draw all give the pixels of one whole draw.
+TEST_F(EffectTest, BandedDrawsMatchCroppedDrawsAndThreadCounts) {
+  const UINT32 w = 320, h = 240;
+  CComPtr<ID2D1Bitmap1> a = Pixels(w, h, Noise(w * h, 11)), b = Pixels(w, h, Noise(w * h, 13));
+  CComPtr<ID2D1Effect> blur = Effect(CLSID_D2D1GaussianBlur);
+  blur->SetInput(0, a);
+  blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 2.0f);
+  CComPtr<ID2D1Effect> blend = Effect(CLSID_D2D1Blend);
+  blend->SetInputEffect(0, blur);
+  blend->SetInput(1, b);
+  blend->SetValue(D2D1_BLEND_PROP_MODE, static_cast<UINT32>(D2D1_BLEND_MODE_SCREEN));
+  OrvaneD2DSetThreadCount(1);
+  std::vector<Bgra> one = DrawEffect(blend, w, h);
+  OrvaneD2DSetThreadCount(3);
+  EXPECT_EQ(one, DrawEffect(blend, w, h));
+  D2D1_RECT_F part{101, 57, 181, 137};
+  D2D1_POINT_2F origin{0, 0};
+  std::vector<Bgra> cut = DrawEffect(blend, 80, 80, &origin, &part);
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 80; ++x) ASSERT_EQ(cut[y * 80 + x], one[(y + 57) * w + (x + 101)]) << x << "," << y;
+}
