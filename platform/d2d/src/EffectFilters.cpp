@@ -170,17 +170,22 @@ class CGaussianBlurKernel : public EffectKernel {
           continue;
         }
         const float* s = src.Row(sy);
-        for (int x = out.l - radius; x < out.r + radius; ++x) {
-          float* p = padded.data() + 4 * (x - out.l + radius);
-          int sx = x;
-          if (hard) sx = std::min(std::max(x, src.rect.l), src.rect.r - 1);
-          if (sx >= src.rect.l && sx < src.rect.r) {
-            const float* q = s + 4 * (sx - src.rect.l);
-            p[0] = q[0], p[1] = q[1], p[2] = q[2], p[3] = q[3];
-          } else {
-            p[0] = p[1] = p[2] = p[3] = 0.0f;
-          }
+        int x0 = out.l - radius, x1 = out.r + radius;
+        if (src.rect.l <= x0 && src.rect.r >= x1) {
+          // Every tap of the row is inside the input: filter in place.
+          SymmetricRow(s + 4 * (out.l - src.rect.l), half.data(), radius, 4 * W, m);
+          continue;
         }
+        // Copy the row with its edges extended (hard) or transparent (soft).
+        int in0 = std::max(x0, src.rect.l), in1 = std::min(x1, src.rect.r);
+        float* base = padded.data();
+        const float* first = s;
+        const float* last = s + 4 * (src.rect.W() - 1);
+        for (int x = x0; x < std::min(in0, x1); ++x)
+          for (int c = 0; c < 4; ++c) base[4 * (x - x0) + c] = hard ? first[c] : 0.0f;
+        if (in1 > in0) memcpy(base + 4 * (in0 - x0), s + 4 * (in0 - src.rect.l), static_cast<size_t>(in1 - in0) * 16);
+        for (int x = std::max(in1, x0); x < x1; ++x)
+          for (int c = 0; c < 4; ++c) base[4 * (x - x0) + c] = hard ? last[c] : 0.0f;
         SymmetricRow(padded.data() + 4 * radius, half.data(), radius, 4 * W, m);
       }
     });
