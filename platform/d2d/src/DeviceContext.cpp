@@ -101,6 +101,7 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
 
   HRESULT STDMETHODCALLTYPE CreateBitmap(D2D1_SIZE_U size, const void* data, UINT32 pitch,
                                          const D2D1_BITMAP_PROPERTIES1* props, ID2D1Bitmap1** bitmap) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!bitmap) return E_POINTER;
     *bitmap = nullptr;
     if (!props) return E_INVALIDARG;
@@ -128,6 +129,7 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
 
   HRESULT STDMETHODCALLTYPE CreateBitmapFromDxgiSurface(IDXGISurface* surface, const D2D1_BITMAP_PROPERTIES1* props,
                                                         ID2D1Bitmap1** bitmap) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!bitmap) return E_POINTER;
     *bitmap = nullptr;
     auto* s = dynamic_cast<CSoftwareSurface*>(surface);
@@ -142,11 +144,13 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
   }
 
   HRESULT STDMETHODCALLTYPE CreateEffect(REFCLSID effectId, ID2D1Effect** effect) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     return CreateBuiltinEffect(effectId, effect);
   }
 
   HRESULT STDMETHODCALLTYPE CreateSolidColorBrush(const D2D1_COLOR_F* color, const D2D1_BRUSH_PROPERTIES* props,
                                                   ID2D1SolidColorBrush** brush) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!brush) return E_POINTER;
     *brush = nullptr;
     if (!color) return E_INVALIDARG;
@@ -161,6 +165,7 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
 
   HRESULT STDMETHODCALLTYPE CreateImageBrush(ID2D1Image* image, const D2D1_IMAGE_BRUSH_PROPERTIES* imageProps,
                                              const D2D1_BRUSH_PROPERTIES* props, ID2D1ImageBrush** brush) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!brush) return E_POINTER;
     *brush = nullptr;
     if (!imageProps) return E_INVALIDARG;
@@ -179,6 +184,7 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
   }
 
   BOOL STDMETHODCALLTYPE IsBufferPrecisionSupported(D2D1_BUFFER_PRECISION precision) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     switch (precision) {
       case D2D1_BUFFER_PRECISION_8BPC_UNORM:
       case D2D1_BUFFER_PRECISION_32BPC_FLOAT:
@@ -191,10 +197,12 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
   }
   UINT32 STDMETHODCALLTYPE GetMaximumBitmapSize() override { return kMaxBitmap; }
   void STDMETHODCALLTYPE GetDevice(ID2D1Device** device) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (device) m_device.CopyTo(device);
   }
 
   void STDMETHODCALLTYPE SetTarget(ID2D1Image* image) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     m_target = image;
     m_targetBitmap = nullptr;
     if (!image) return;
@@ -206,12 +214,15 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     m_targetBitmap = bitmap;
   }
   void STDMETHODCALLTYPE GetTarget(ID2D1Image** image) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (image) m_target.CopyTo(image);
   }
   void STDMETHODCALLTYPE SetTransform(const D2D1_MATRIX_3X2_F* transform) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (transform) m_transform = *transform;
   }
   void STDMETHODCALLTYPE GetTransform(D2D1_MATRIX_3X2_F* transform) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (transform) *transform = m_transform;
   }
   void STDMETHODCALLTYPE SetAntialiasMode(D2D1_ANTIALIAS_MODE mode) override { m_antialias = mode; }
@@ -219,18 +230,22 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
   void STDMETHODCALLTYPE SetUnitMode(D2D1_UNIT_MODE mode) override { m_unitMode = mode; }
   D2D1_UNIT_MODE STDMETHODCALLTYPE GetUnitMode() override { return m_unitMode; }
   D2D1_SIZE_F STDMETHODCALLTYPE GetSize() override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     D2D1_SIZE_U s = GetPixelSize();
     return D2D1_SIZE_F{static_cast<float>(s.width), static_cast<float>(s.height)};
   }
   D2D1_SIZE_U STDMETHODCALLTYPE GetPixelSize() override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     return m_targetBitmap ? m_targetBitmap->GetPixelSize() : D2D1_SIZE_U{0, 0};
   }
 
   void STDMETHODCALLTYPE BeginDraw() override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (m_drawing) Fail(D2DERR_WRONG_STATE);
     m_drawing = true;
   }
   HRESULT STDMETHODCALLTYPE EndDraw(D2D1_TAG* tag1, D2D1_TAG* tag2) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (tag1) *tag1 = 0;
     if (tag2) *tag2 = 0;
     HRESULT hr = m_drawing ? m_error : D2DERR_WRONG_STATE;
@@ -242,6 +257,7 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
   }
 
   void STDMETHODCALLTYPE Clear(const D2D1_COLOR_F* color) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!Ready()) return;
     float c[4] = {0, 0, 0, 0};
     if (color) {
@@ -262,6 +278,7 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
 
   void STDMETHODCALLTYPE DrawImage(ID2D1Image* image, const D2D1_POINT_2F* offset, const D2D1_RECT_F* imageRect,
                                    D2D1_INTERPOLATION_MODE interpolation, D2D1_COMPOSITE_MODE composite) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!Ready()) return;
     if (!AsSource(image)) {
       Fail(E_INVALIDARG);
@@ -286,6 +303,7 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
   void STDMETHODCALLTYPE DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* dest, FLOAT opacity,
                                     D2D1_INTERPOLATION_MODE interpolation, const D2D1_RECT_F* source,
                                     const D2D1_MATRIX_4X4_F*) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!Ready()) return;
     auto* b = dynamic_cast<CSoftwareBitmap*>(bitmap);
     if (!b || (b->GetOptions() & D2D1_BITMAP_OPTIONS_CANNOT_DRAW)) {
@@ -308,6 +326,7 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
   }
 
   void STDMETHODCALLTYPE FillRectangle(const D2D1_RECT_F* rect, ID2D1Brush* brush) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!Ready() || !rect || !brush) return;
     const D2D1_RECT_F& r = *rect;
     if (IsTranslation(m_transform) && IsIntegral(r.left + m_transform.dx) && IsIntegral(r.top + m_transform.dy) &&
@@ -323,6 +342,7 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
 
   void STDMETHODCALLTYPE DrawRectangle(const D2D1_RECT_F* rect, ID2D1Brush* brush, FLOAT width,
                                        ID2D1StrokeStyle* style) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!Ready() || !rect || !brush) return;
     const D2D1_RECT_F& r = *rect;
     RasterFill([&](cairo_t* cr) { cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top); }, true,
@@ -331,6 +351,7 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
 
   void STDMETHODCALLTYPE DrawLine(D2D1_POINT_2F p0, D2D1_POINT_2F p1, ID2D1Brush* brush, FLOAT width,
                                   ID2D1StrokeStyle* style) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!Ready() || !brush) return;
     RasterFill([&](cairo_t* cr) {
       cairo_move_to(cr, p0.x, p0.y);
@@ -339,6 +360,7 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
   }
 
   void STDMETHODCALLTYPE FillGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, ID2D1Brush*) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!Ready() || !brush) return;
     GeometryShape* shape = AsShape(geometry);
     if (!shape) {
@@ -350,6 +372,7 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
 
   void STDMETHODCALLTYPE DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, FLOAT width,
                                       ID2D1StrokeStyle* style) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!Ready() || !brush) return;
     GeometryShape* shape = AsShape(geometry);
     if (!shape) {
@@ -361,6 +384,7 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
 
   void STDMETHODCALLTYPE FillOpacityMask(ID2D1Bitmap* mask, ID2D1Brush* brush, const D2D1_RECT_F* dest,
                                          const D2D1_RECT_F* source) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!Ready() || !brush) return;
     auto* m = dynamic_cast<CSoftwareBitmap*>(mask);
     if (!m) {
@@ -401,6 +425,7 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
 
   void STDMETHODCALLTYPE DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* textLayout, ID2D1Brush* brush,
                                         D2D1_DRAW_TEXT_OPTIONS) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!Ready() || !brush) return;
     TextLayoutSource* text = AsTextLayout(textLayout);
     if (!text) {
@@ -716,6 +741,8 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     Fill(area, &cover, brush);
   }
 
+  // Calls on one context are serialised, as a multi-threaded factory does.
+  std::recursive_mutex m_lock;
   CComPtr<ID2D1Device> m_device;
   bool m_16bpc;
   CComPtr<ID2D1Image> m_target;
