@@ -270,6 +270,45 @@ int MaxTapReach(float s, UINT32 mode) {
   return static_cast<int>(std::ceil((cubic ? 2.0f : 1.0f) * f)) + 2;
 }
 
+// Scale passes: weighted sums of whole rows, and of gathered pixels along a row.
+__attribute__((always_inline)) inline void ScaleRowsBody(const float* const* rowsIn, const float* __restrict w,
+                                                         int count, int n, float* __restrict out) {
+  for (int i = 0; i < n; ++i) out[i] = 0.0f;
+  for (int k = 0; k < count; ++k) {
+    const float wk = w[k];
+    if (wk == 0.0f) continue;
+    const float* __restrict s = rowsIn[k];
+    for (int i = 0; i < n; ++i) out[i] += wk * s[i];
+  }
+}
+__attribute__((always_inline)) inline void ScaleColumnsBody(const float* __restrict s, const int* index,
+                                                            const float* weight, int count, int n,
+                                                            float* __restrict o) {
+  for (int x = 0; x < n; ++x, index += count, weight += count) {
+    float a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+    for (int k = 0; k < count; ++k) {
+      const float* q = s + index[k];
+      float wk = weight[k];
+      a0 += wk * q[0];
+      a1 += wk * q[1];
+      a2 += wk * q[2];
+      a3 += wk * q[3];
+    }
+    o[4 * x + 0] = a0, o[4 * x + 1] = a1, o[4 * x + 2] = a2, o[4 * x + 3] = a3;
+  }
+}
+void ScaleRowsPlain(const float* const* r, const float* w, int c, int n, float* o) { ScaleRowsBody(r, w, c, n, o); }
+__attribute__((target("avx2,fma"))) void ScaleRowsWide(const float* const* r, const float* w, int c, int n, float* o) {
+  ScaleRowsBody(r, w, c, n, o);
+}
+void ScaleColumnsPlain(const float* s, const int* i, const float* w, int c, int n, float* o) {
+  ScaleColumnsBody(s, i, w, c, n, o);
+}
+__attribute__((target("avx2,fma"))) void ScaleColumnsWide(const float* s, const int* i, const float* w, int c, int n,
+                                                           float* o) {
+  ScaleColumnsBody(s, i, w, c, n, o);
+}
+
 class CScaleKernel : public EffectKernel {
  public:
   struct Params {
@@ -349,37 +388,22 @@ class CScaleKernel : public EffectKernel {
     mid.Reset(IRect{colLo, out.t, colHi, out.b}, false);
     ParallelRows(out.t, out.b, [&](int y0, int y1) {
       for (int y = y0; y < y1; ++y) {
-        float* __restrict m = mid.Row(y);
-        for (int i = 0; i < 4 * midW; ++i) m[i] = 0.0f;
+        float* m = mid.Row(y);
         const int* index = rows.index.data() + static_cast<size_t>(y - out.t) * rows.count;
         const float* weight = rows.weight.data() + static_cast<size_t>(y - out.t) * rows.count;
-        for (int k = 0; k < rows.count; ++k) {
-          const float wk = weight[k];
-          if (wk == 0.0f) continue;
-          const float* __restrict s = src.At(colLo, index[k]);
-          for (int i = 0; i < 4 * midW; ++i) m[i] += wk * s[i];
-        }
+        std::vector<const float*> rowsIn(rows.count);
+        for (int k = 0; k < rows.count; ++k) rowsIn[k] = src.At(colLo, index[k]);
+        if (FilterHasWideVectors()) ScaleRowsWide(rowsIn.data(), weight, rows.count, 4 * midW, m);
+        else ScaleRowsPlain(rowsIn.data(), weight, rows.count, 4 * midW, m);
       }
     });
     for (int& i : cols.index) i = 4 * (i - colLo);
     ParallelRows(out.t, out.b, [&](int y0, int y1) {
       for (int y = y0; y < y1; ++y) {
-        const float* __restrict s = mid.Row(y);
-        float* __restrict o = result.Row(y);
-        const int* index = cols.index.data();
-        const float* weight = cols.weight.data();
-        for (int x = 0; x < W; ++x, index += cols.count, weight += cols.count) {
-          float a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-          for (int k = 0; k < cols.count; ++k) {
-            const float* q = s + index[k];
-            float wk = weight[k];
-            a0 += wk * q[0];
-            a1 += wk * q[1];
-            a2 += wk * q[2];
-            a3 += wk * q[3];
-          }
-          o[4 * x + 0] = a0, o[4 * x + 1] = a1, o[4 * x + 2] = a2, o[4 * x + 3] = a3;
-        }
+        const float* s = mid.Row(y);
+        float* o = result.Row(y);
+        if (FilterHasWideVectors()) ScaleColumnsWide(s, cols.index.data(), cols.weight.data(), cols.count, W, o);
+        else ScaleColumnsPlain(s, cols.index.data(), cols.weight.data(), cols.count, W, o);
         if (p.hard)
           for (int x = out.l; x < out.r; ++x)
             if (x < ob.l || x >= ob.r || y < ob.t || y >= ob.b) std::fill(o + 4 * (x - out.l), o + 4 * (x - out.l) + 4, 0.0f);
