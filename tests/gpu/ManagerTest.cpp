@@ -1,3 +1,5 @@
+#include <WinUser.h>
+
 #include "GpuTestBase.h"
 
 using ManagerTest = GpuTest;

@@ -1,3 +1,4 @@
+#include <WinGdi.h>
 #include <WinUser.h>
 
 #include "D2DTestBase.h"
