@@ -1,10 +1,12 @@
 #include "ImageInfo.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 
 #include "AudioInfo.h"
 #include "Dib.h"
+#include "DibConvert.h"
 #include "DibResize.h"
 #include "Image.h"
 #include "MediaEngine.h"
@@ -66,6 +68,31 @@ ImageDecodeParams ImageNativeParams() {
   params.doNotFit = 1;
   params.nativeOutput = 1;
   return params;
+}
+
+// A GDI bitmap of the thumbnail. 24- and 32-bit pictures are copied into a plain BI_RGB section
+// because the engine's aligned 32-bit layout is refused by CreateDIBSection.
+HBITMAP ImageMakeBitmap(const CDIBHandle& dib) {
+  int bits = dib->GetBitCount();
+  if (bits != 24 && bits != 32)
+    return dib->CreateHBITMAP();
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = dib->GetWidth();
+  info.bmiHeader.biHeight = dib->GetHeight();
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = WORD(bits);
+  info.bmiHeader.biCompression = BI_RGB;
+  void* pixels = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+  if (bitmap == nullptr || pixels == nullptr)
+    return bitmap;
+  size_t rowBytes = size_t(dib->GetWidth()) * size_t(bits / 8);
+  size_t stride = (rowBytes + 3) & ~size_t(3);
+  // Both store rows bottom-up.
+  for (int r = 0; r < dib->GetHeight(); ++r)
+    std::memcpy(static_cast<BYTE*>(pixels) + size_t(r) * stride, dib->GetScanLine(r), rowBytes);
+  return bitmap;
 }
 
 }  // namespace
@@ -192,6 +219,17 @@ bool CImageInfo::Validate(int refresh) {
     m_nChecked = 1;
     return false;
   }
+  // Pages of 16 bits a channel are kept deep by the decoder; the bin draws and shares 8 bits.
+  if (thumbnail->IsHighBitDepth()) {
+    CDIBHandle narrow = ConvertDIBFormat(thumbnail, IsDIBAlphaOpaque(thumbnail) ? DIB_FORMAT_BGR24 : DIB_FORMAT_BGRA32);
+    if (narrow.IsNull()) {
+      m_image->ReleaseDecoder(false);
+      m_nState = StateUnsupported;
+      m_nChecked = 1;
+      return false;
+    }
+    thumbnail = narrow;
+  }
   if (refresh) {
     m_dDuration = kImageDuration;
     m_nWidth = m_image->GetWidth();
@@ -199,7 +237,7 @@ bool CImageInfo::Validate(int refresh) {
     m_nBitDepth = m_image->GetBitDepth();
   }
   // The item's own bitmap: the decoded DIB is not a GDI section that could be shared.
-  HBITMAP bitmap = thumbnail->CreateHBITMAP();
+  HBITMAP bitmap = ImageMakeBitmap(thumbnail);
   {
     std::lock_guard<std::mutex> lock(m_thumbnailMutex);
     if (refresh)

@@ -5,6 +5,8 @@
 
 #include <jpeglib.h>
 #include <png.h>
+#include <tiffio.h>
+#include <zlib.h>
 
 namespace imagetest {
 
@@ -58,6 +60,43 @@ bool WriteImageFixtureJpeg(const std::string& path, const ImageFixture& pixels) 
   jpeg_finish_compress(&info);
   jpeg_destroy_compress(&info);
   return std::fclose(file) == 0;
+}
+
+bool WriteImageFixtureTiff16(const std::string& path, const ImageFixture& pixels) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  if (tiff == nullptr)
+    return false;
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(pixels.width));
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(pixels.height));
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(pixels.height));
+  std::vector<uint16_t> row(size_t(pixels.width) * 3);
+  bool ok = true;
+  for (int y = 0; y < pixels.height && ok; ++y) {
+    for (int x = 0; x < pixels.width; ++x)
+      for (int c = 0; c < 3; ++c)
+        row[size_t(x) * 3 + size_t(c)] = uint16_t(pixels.rgba[(size_t(y) * size_t(pixels.width) + size_t(x)) * 4 + size_t(c)] * 257);
+    ok = TIFFWriteScanline(tiff, row.data(), uint32_t(y), 0) >= 0;
+  }
+  TIFFClose(tiff);
+  return ok;
+}
+
+std::vector<uint8_t> MakePngHeaderOnly(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13};
+  std::vector<uint8_t> chunk = {'I', 'H', 'D', 'R'};
+  for (uint32_t v : {width, height})
+    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(uint8_t(v >> shift));
+  chunk.insert(chunk.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, no interlace
+  out.insert(out.end(), chunk.begin(), chunk.end());
+  uint32_t crc = uint32_t(crc32(0, chunk.data(), uInt(chunk.size())));
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(crc >> shift));
+  const uint8_t end[] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+  out.insert(out.end(), end, end + sizeof end);
+  return out;
 }
 
 }  // namespace imagetest

@@ -19,5 +19,9 @@ struct ImageFixture {
 ImageFixture MakeTwoColourFixture(int width, int height, const uint8_t left[4], const uint8_t right[4]);
 bool WriteImageFixturePng(const std::string& path, const ImageFixture& pixels, bool alpha);
 bool WriteImageFixtureJpeg(const std::string& path, const ImageFixture& pixels);
+// 16 bits per channel RGB, each 8-bit value repeated in both bytes.
+bool WriteImageFixtureTiff16(const std::string& path, const ImageFixture& pixels);
+// A PNG whose header gives the width and height (0 is allowed here, unlike in the library).
+std::vector<uint8_t> MakePngHeaderOnly(uint32_t width, uint32_t height);
 
 }  // namespace imagetest

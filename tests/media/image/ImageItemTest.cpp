@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "Dib.h"
@@ -16,6 +17,7 @@
 #include "media/MediaTestFiles.h"
 #include "PlugInManager.h"
 #include "PlugInQuarantine.h"
+#include "SkinTables.h"
 
 using namespace mediatest;
 using namespace imagetest;
@@ -41,6 +43,39 @@ struct ImageProbeCase {
 bool ImageColourNear(RGBQUAD c, const uint8_t rgb[4], int tolerance) {
   return std::abs(c.rgbRed - rgb[0]) <= tolerance && std::abs(c.rgbGreen - rgb[1]) <= tolerance &&
          std::abs(c.rgbBlue - rgb[2]) <= tolerance;
+}
+
+// A 100 x 100 32-bit memory surface.
+struct ImageCanvas {
+  ImageCanvas() {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 100;
+    info.bmiHeader.biHeight = 100;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    dc = CreateCompatibleDC(nullptr);
+    old = SelectObject(dc, bitmap);
+  }
+  ~ImageCanvas() {
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+  HBITMAP bitmap;
+  HDC dc;
+  HGDIOBJ old;
+};
+
+RGBQUAD ImageCanvasColour(const ImageCanvas& canvas, int x, int y) {
+  COLORREF c = GetPixel(canvas.dc, x, y);
+  RGBQUAD q{};
+  q.rgbRed = GetRValue(c);
+  q.rgbGreen = GetGValue(c);
+  q.rgbBlue = GetBValue(c);
+  return q;
 }
 
 class ImageItemTest : public testing::Test {
@@ -151,7 +186,13 @@ TEST_F(ImageItemTest, ValidationFitsTheThumbnailIntoThePictureArea) {
   ASSERT_FALSE(thumb.IsNull());
   EXPECT_TRUE(ImageColourNear(thumb->GetPixelColor(2, 7), kImageRed, 8));
   EXPECT_TRUE(ImageColourNear(thumb->GetPixelColor(17, 7), kImageBlue, 8));
-  EXPECT_NE(item->GetThumbnail(), nullptr);
+  // The item's bitmap holds the same picture.
+  const BYTE* section = GetDIBSectionBits(item->GetThumbnail());
+  ASSERT_NE(section, nullptr);
+  size_t rowBytes = size_t(thumb->GetWidth()) * size_t(thumb->GetBitCount() / 8);
+  size_t stride = (rowBytes + 3) & ~size_t(3);
+  for (int r = 0; r < thumb->GetHeight(); ++r)
+    EXPECT_EQ(std::memcmp(section + size_t(r) * stride, thumb->GetScanLine(r), rowBytes), 0) << r;
   // The pixels are released, the page descriptions kept.
   EXPECT_FALSE(item->GetImage()->HasPageData(-1));
   EXPECT_GE(item->GetImage()->GetDescribedPageCount(), 1);
@@ -193,6 +234,7 @@ TEST_F(ImageItemTest, RefreshReadsTheImageAgain) {
   EXPECT_EQ(item->GetHeight(), 24);
   EXPECT_EQ(item->GetBitDepth(), 32);
   EXPECT_EQ(item->GetDuration(), 4.0);
+  EXPECT_NE(item->GetThumbnail(), nullptr);  // a picture with alpha makes a bitmap too
   EXPECT_EQ(item->GetThumbnailWidth(), 20);
   EXPECT_EQ(item->GetThumbnailHeight(), 10);
   // The copy handed out earlier still holds the old picture.
@@ -214,7 +256,9 @@ TEST_F(ImageItemTest, UnreadableAndMissingFilesFailWithTheirStates) {
     bytes.assign(buffer, n / 2);
   }
   std::string cut = WriteFile("cut.png", bytes);
-  for (const std::string& path : {junk, cut}) {
+  std::vector<uint8_t> header = MakePngHeaderOnly(0, 30);
+  std::string noWidth = WriteFile("nowidth.png", std::string(header.begin(), header.end()));
+  for (const std::string& path : {junk, cut, noWidth}) {
     SCOPED_TRACE(path);
     std::unique_ptr<CImageInfo> item = MakeItem(path);
     bool probed = item->Probe();
@@ -265,4 +309,34 @@ TEST(ImageItemBinTest, TheBinMakesImageItemsForImageExtensions) {
     EXPECT_NE(dynamic_cast<CImageInfo*>(item.Get()), nullptr);
   }
   bin.StopWorkers();
+}
+
+TEST_F(ImageItemTest, ReadyImageDrawsItsThumbnailCentred) {
+  std::string path = WritePng("draw.png", 40, 30);
+  std::unique_ptr<CImageInfo> item = MakeItem(path, RECT{10, 10, 90, 70});
+  item->SetThumbnailItemRect(RECT{10, 10, 90, 90});
+  ASSERT_TRUE(item->Probe());
+  ASSERT_TRUE(item->Validate(0));
+  ImageCanvas canvas;
+  item->DrawThumbnailItem(canvas.dc, 5);  // scrolled up by 5
+  // 40 x 30 at its own size, centred in 80 x 60: columns 30..69, rows 20..49 after the scroll.
+  EXPECT_TRUE(ImageColourNear(ImageCanvasColour(canvas, 35, 35), kImageRed, 0));
+  EXPECT_TRUE(ImageColourNear(ImageCanvasColour(canvas, 65, 35), kImageBlue, 0));
+  EXPECT_EQ(GetPixel(canvas.dc, 25, 35), GetSkinColorMediaItemFrame());  // the cell's background
+  EXPECT_EQ(GetPixel(canvas.dc, 50, 18), GetSkinColorMediaItemFrame());
+}
+
+TEST_F(ImageItemTest, DeepPagesGiveAnEightBitThumbnail) {
+  std::string path = Folder() + "/deep.tif";
+  ASSERT_TRUE(WriteImageFixtureTiff16(path, MakeTwoColourFixture(16, 8, kImageRed, kImageBlue)));
+  std::unique_ptr<CImageInfo> item = MakeItem(path);
+  ASSERT_TRUE(item->Probe());
+  EXPECT_EQ(item->GetTypeName(), CString(u"TIF Image"));
+  ASSERT_TRUE(item->Validate(0));
+  CDIBHandle thumb = item->GetThumbnailDIB();
+  ASSERT_FALSE(thumb.IsNull());
+  EXPECT_LE(thumb->GetBitCount(), 32);
+  EXPECT_NE(item->GetThumbnail(), nullptr);
+  EXPECT_TRUE(ImageColourNear(thumb->GetPixelColor(2, 4), kImageRed, 2));
+  EXPECT_TRUE(ImageColourNear(thumb->GetPixelColor(13, 4), kImageBlue, 2));
 }
