@@ -115,8 +115,9 @@ inline float VibranceHueToChannel(float p, float q, float t) {
 }
 
 // In hue, saturation and lightness: the hue turns by hue x 180 degrees, the saturation scales by
-// 1 + saturation, vibrance scales it by 1 + vibrance x (1 - s) (low saturation moves more than
-// high; grey stays grey), lightness moves towards white (positive) or black (negative).
+// 1 + saturation, vibrance raises it to the power 1 / (1 + vibrance) (or 1 - vibrance when
+// negative), so low saturation moves more than high and grey stays grey; lightness moves towards
+// white (positive) or black (negative).
 void ShadeVibrance(const PixelShaderRow& row) {
   const float dh = ShaderConstant(row.constants, 0), ds = ShaderConstant(row.constants, 1),
               dl = ShaderConstant(row.constants, 2), dv = ShaderConstant(row.constants, 3);
@@ -140,7 +141,7 @@ void ShadeVibrance(const PixelShaderRow& row) {
     h += 0.5f * dh;
     h -= std::floor(h);
     s = Clamp01(s * (1.0f + ds));
-    s = Clamp01(s * (1.0f + dv * (1.0f - s)));
+    if (dv != 0.0f && s > 0.0f) s = Clamp01(std::pow(s, dv > 0.0f ? 1.0f / (1.0f + dv) : 1.0f - dv));
     l = dl >= 0.0f ? l + (1.0f - l) * dl : l * (1.0f + dl);
     if (s <= 0.0f) {
       r = g = b = l;
