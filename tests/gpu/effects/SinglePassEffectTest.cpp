@@ -430,3 +430,47 @@ TEST_F(SinglePassEffectTest, AdjustmentLayersBuildOneNodeChains) {
   ASSERT_NE(vibrance.GetAdjustmentEffect(m_wrapper.get(), info), nullptr);
   EXPECT_EQ(OrvaneD2DGetEffectRegistrationCount(m_wrapper->GetFactory(), CD2DEffectRGB::kClassId), 1u);
 }
+
+namespace {
+
+// The white-balance shader file through the single-pass pattern: three gains, red, green, blue.
+class CD2DEffectGainProbe final : public CD2DSinglePassEffect<CD2DEffectGainProbe, 3> {
+ public:
+  static constexpr GUID kClassId = {0x5eadbeef, 0x7, 0x8, {0, 0, 0, 0, 0, 0, 0, 9}};
+  static constexpr GUID kShaderGuid = {0x5eadbeef, 0x7, 0x8, {0, 0, 0, 0, 0, 0, 0, 10}};
+  static constexpr const WCHAR* kShaderFile = u"D2DCustomEffects\\D2DEffectWhiteBalance.cso";
+  static HRESULT STDMETHODCALLTYPE Create(IUnknown** out) { return MakeInstance(out); }
+  static HRESULT STDMETHODCALLTYPE SetRed(IUnknown* e, const BYTE* d, UINT32 n) { return SetSlot(e, d, n, 0, 0, 4); }
+  static HRESULT STDMETHODCALLTYPE GetRed(const IUnknown* e, BYTE* d, UINT32 n, UINT32* a) {
+    return GetSlot(e, d, n, a, 0);
+  }
+  CD2DEffectGainProbe() { m_block[0] = m_block[1] = m_block[2] = 1.0f; }
+};
+
+const WCHAR kGainProbeXml[] =
+    u"<?xml version = '1.0'?> <Effect> <Inputs> <Input name = 'Source'/> </Inputs> "
+    u"<Property name = 'Red' type = 'float'/> </Effect>";
+
+}  // namespace
+
+TEST_F(SinglePassEffectTest, EveryShaderFileLoads) {
+  // The five effects above load theirs (their pictures change); the white-balance file is loaded here.
+  const D2D1_PROPERTY_BINDING bindings[] = {{u"Red", &CD2DEffectGainProbe::SetRed, &CD2DEffectGainProbe::GetRed}};
+  ASSERT_EQ(m_wrapper->GetFactory()->RegisterEffectFromString(CD2DEffectGainProbe::kClassId, kGainProbeXml, bindings,
+                                                              1, &CD2DEffectGainProbe::Create),
+            S_OK);
+  CComPtr<ID2D1Effect> e;
+  ASSERT_EQ(m_dc->CreateEffect(CD2DEffectGainProbe::kClassId, &e), S_OK);
+  ASSERT_EQ(e->SetValue(0, 0.5f), S_OK);
+  std::vector<SinglePassBgra> out = Run(e, 1, 1, {SinglePassRgb(200, 100, 50)});
+  EXPECT_TRUE(SinglePassNear(out[0], SinglePassRgb(100, 100, 50)));
+
+  for (const WCHAR* file : {CD2DEffectRGB::kShaderFile, CD2DEffectBlackAndWhite::kShaderFile,
+                            CD2DEffectExposure::kShaderFile, CD2DEffectVignette::kShaderFile,
+                            CD2DEffectVibrance::kShaderFile}) {
+    CComPtr<CSinglePassContext> context;
+    context.Attach(new CSinglePassContext());
+    EXPECT_EQ(LoadShaderBesideExecutable(context, GUID_NULL, file), S_OK);
+    EXPECT_EQ(context->loads, 1);
+  }
+}
