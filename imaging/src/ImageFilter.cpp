@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <omp.h>
 
+#include "BlendModes.h"
 #include "DibConvert.h"
 #include "DibFactory.h"
 #include "DibOps.h"
@@ -20,24 +22,30 @@ bool IsGreyFormat(int format) {
          format == DIB_FORMAT_GREY4;
 }
 
-HslEntry RgbToHsl(int r, int g, int b) {
-  float rf = r / 255.0f, gf = g / 255.0f, bf = b / 255.0f;
-  float mx = std::max(rf, std::max(gf, bf)), mn = std::min(rf, std::min(gf, bf));
-  HslEntry e{-1.0f, 0.0f, (mx + mn) * 0.5f};
-  float d = mx - mn;
-  if (d <= 0.0f) return e;
-  e.saturation = e.lightness <= 0.5f ? d / (mx + mn) : d / (2.0f - mx - mn);
-  float h;
-  if (mx == rf)
-    h = (gf - bf) / d;
-  else if (mx == gf)
-    h = 2.0f + (bf - rf) / d;
-  else
-    h = 4.0f + (rf - gf) / d;
-  h /= 6.0f;
-  if (h < 0.0f) h += 1.0f;
-  e.hue = h;
-  return e;
+// One stored row of `dib` as hue, saturation and lightness; 16-bit sources stay at 16 bits.
+void HslRow(const CDIB* dib, int row, HslEntry* out) {
+  const int w = dib->GetWidth();
+  const BYTE* line = dib->GetScanLine(row);
+  const int format = dib->GetFormat();
+  if (format == DIB_FORMAT_RGBA64) {
+    const WORD* p = reinterpret_cast<const WORD*>(line);  // red, green, blue, alpha words
+    for (int x = 0; x < w; ++x, p += 4) RGBToHSL16(p[0], p[1], p[2], &out[x].hue, &out[x].saturation, &out[x].lightness);
+  } else if (format == DIB_FORMAT_GREY16) {
+    const WORD* p = reinterpret_cast<const WORD*>(line);
+    for (int x = 0; x < w; ++x) RGBToHSL16(p[x], p[x], p[x], &out[x].hue, &out[x].saturation, &out[x].lightness);
+  } else if (format == DIB_FORMAT_BGR24 || format == DIB_FORMAT_BGRA32) {
+    const int n = format == DIB_FORMAT_BGR24 ? 3 : 4;
+    for (int x = 0; x < w; ++x) {
+      const BYTE* p = line + n * x;
+      RGBToHSL8(p[2], p[1], p[0], &out[x].hue, &out[x].saturation, &out[x].lightness);
+    }
+  } else {
+    const int top = dib->GetHeight() - 1 - row;  // GetPixelColor counts rows from the top
+    for (int x = 0; x < w; ++x) {
+      RGBQUAD c = dib->GetPixelColor(x, top);
+      RGBToHSL8(c.rgbRed, c.rgbGreen, c.rgbBlue, &out[x].hue, &out[x].saturation, &out[x].lightness);
+    }
+  }
 }
 
 // Waits for, closes and forgets every started worker.
@@ -399,19 +407,28 @@ void CImageFilter::ResetBlurCache() {
 
 const HslEntry* CImageFilter::GetHslTable(FilterProgressCallback progress, void* data) {
   if (m_hslTable) return m_hslTable;
-  if (Source.IsNull()) return nullptr;
-  const int w = Source->GetWidth(), h = Source->GetHeight();
+  if (Source.IsNull() || !Source->GetHeader()) return nullptr;
+  const CDIB* source = Source.Get();
+  const int w = source->GetWidth(), h = source->GetHeight();
   auto* table = new HslEntry[size_t(w) * size_t(h)];
+  std::atomic<int> done{0};
+  std::atomic<bool> cancelled{false};
+  int reported = 0;
+  // Rows run in parallel; progress (rows done of the height) is reported from the calling thread only.
+#pragma omp parallel for schedule(dynamic, 16)
   for (int y = 0; y < h; ++y) {
-    HslEntry* row = table + size_t(y) * size_t(w);
-    for (int x = 0; x < w; ++x) {
-      RGBQUAD c = Source->GetPixelColor(x, h - 1 - y);
-      row[x] = RgbToHsl(c.rgbRed, c.rgbGreen, c.rgbBlue);
+    if (cancelled.load(std::memory_order_relaxed)) continue;
+    HslRow(source, y, table + size_t(y) * size_t(w));
+    int rows = done.fetch_add(1) + 1;
+    if (progress && omp_get_thread_num() == 0) {
+      reported = rows;
+      if (progress(data, rows, h) == 0) cancelled = true;
     }
-    if (progress && progress(data, int((y + 1) * 100.0 / h), 100) == 0) {
-      delete[] table;
-      return nullptr;
-    }
+  }
+  if (progress && !cancelled && reported != h && progress(data, h, h) == 0) cancelled = true;
+  if (cancelled) {
+    delete[] table;
+    return nullptr;
   }
   m_hslTable = table;
   return m_hslTable;

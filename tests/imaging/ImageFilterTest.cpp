@@ -2,7 +2,10 @@
 // and alpha restore, the type-code registry, and parameter copying and comparison.
 #include <atomic>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "BlendModes.h"
 #include "DibConvert.h"
 #include "DibOps.h"
 #include "DibTestBase.h"
@@ -420,3 +423,66 @@ TEST_F(ImageFilterTest, ClonesOwnTheirHandlesAndNotTheAuxiliary) {
 }
 
 }  // namespace
+
+namespace {
+
+struct HslProgressLog {
+  std::vector<std::pair<int, int>> calls;
+  int cancelAt = -1;  // the report at which to cancel, or -1
+};
+int LogHslProgress(void* data, int done, int total) {
+  auto* log = static_cast<HslProgressLog*>(data);
+  log->calls.emplace_back(done, total);
+  return log->cancelAt < 0 || done < log->cancelAt;
+}
+
+}  // namespace
+
+// The table holds the blend modes' HSL of every pixel in stored row order, 16-bit sources at full
+// depth; progress counts rows done of the height, and a cancel gives no table.
+TEST_F(ImageFilterTest, HslTableKeepsDepthAndReportsRows) {
+  struct Case {
+    int bits;
+    BOOL grey16;
+  } cases[] = {{24, FALSE}, {32, FALSE}, {64, FALSE}, {16, TRUE}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "bits " << c.bits);
+    CInvertTestFilter filter;
+    filter.Source = Make(64, 48, c.bits, nullptr, 0, c.grey16);
+    Pattern(filter.Source, unsigned(c.bits));
+    HslProgressLog log;
+    const HslEntry* table = filter.GetHslTable(&LogHslProgress, &log);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table, filter.GetHslTable(&LogHslProgress, &log));  // kept until the caches are cleared
+    for (int y : {0, 17, 47}) {
+      const BYTE* row = filter.Source->GetScanLine(y);
+      for (int x : {0, 5, 63}) {
+        float h, s, l;
+        if (c.bits == 64) {
+          const WORD* p = reinterpret_cast<const WORD*>(row) + 4 * x;
+          RGBToHSL16(p[0], p[1], p[2], &h, &s, &l);
+        } else if (c.bits == 16) {
+          WORD v = reinterpret_cast<const WORD*>(row)[x];
+          RGBToHSL16(v, v, v, &h, &s, &l);
+        } else {
+          const BYTE* p = row + x * (c.bits / 8);
+          RGBToHSL8(p[2], p[1], p[0], &h, &s, &l);
+        }
+        const HslEntry& e = table[y * 64 + x];
+        EXPECT_EQ(e.hue, h) << x << "," << y;
+        EXPECT_EQ(e.saturation, s) << x << "," << y;
+        EXPECT_EQ(e.lightness, l) << x << "," << y;
+      }
+    }
+    ASSERT_FALSE(log.calls.empty());
+    EXPECT_EQ(log.calls.back(), std::make_pair(48, 48));
+    for (size_t i = 1; i < log.calls.size(); ++i) EXPECT_LT(log.calls[i - 1].first, log.calls[i].first);
+  }
+
+  CInvertTestFilter filter;
+  filter.Source = Make(64, 48, 24);
+  HslProgressLog cancel;
+  cancel.cancelAt = 1;
+  EXPECT_EQ(filter.GetHslTable(&LogHslProgress, &cancel), nullptr);
+  EXPECT_NE(filter.GetHslTable(nullptr, nullptr), nullptr);
+}
