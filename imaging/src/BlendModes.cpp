@@ -3,13 +3,17 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
+#include "BlendRows.h"
 #include "DibConvert.h"
 #include "DibFactory.h"
+#include "PixelKernels.h"
 
 namespace {
 
@@ -67,10 +71,13 @@ void HSLToRGB(float h, float s, float l, float M, float* out) {
   out[2] = float(int(b * M + 0.5f));
 }
 
-// Per-channel result of the separable modes. L is the integer mean, Lr the real one.
-int64_t ChannelResult(int mode, int64_t B, int64_t S, int64_t L, double Lr, int64_t weight, bool hasWeight,
-                      const Depth& d) {
-  const int64_t M = d.M;
+#define BLEND_INLINE inline __attribute__((always_inline))
+
+// Per-channel result of the separable modes. L is the integer mean, Lr the real one. I is int64_t,
+// or int for 8-bit channels (no intermediate passes 2^31 there), which vectorises.
+template <class I>
+BLEND_INLINE I ChannelResult(int mode, I B, I S, I L, double Lr, I weight, bool hasWeight, const Depth& d) {
+  const I M = I(d.M);
   auto screen = [&] { return B + S - (B * S) / M; };
   auto mul = [&] { return (B * S) >> d.shift; };
   switch (mode) {
@@ -79,8 +86,8 @@ int64_t ChannelResult(int mode, int64_t B, int64_t S, int64_t L, double Lr, int6
     case BlendMultiply: return mul();
     case BlendDodge: return std::min(M, B + ((S * L) >> (d.shift - 1)));
     case BlendBurn:
-      if (!d.wide) return std::max<int64_t>(0, B - (((255 - S) * (255 - L)) >> 8));
-      return std::max<int64_t>(0, int64_t(double(B) - double(M - S) * (1.0 - Lr)));
+      if (!d.wide) return std::max<I>(0, B - (((255 - S) * (255 - L)) >> 8));
+      return std::max<I>(0, I(double(B) - double(M - S) * (1.0 - Lr)));
     case BlendOverlay: return B < (M + 1) / 2 ? 2 * mul() : 2 * screen() - M;
     case BlendDifference: return B > S ? B - S : S - B;
     case BlendDarken: return std::min(B, S);
@@ -89,22 +96,22 @@ int64_t ChannelResult(int mode, int64_t B, int64_t S, int64_t L, double Lr, int6
     case BlendSoftLight: {
       double s = double(S) / double(M);
       if (!d.wide) {
-        int64_t D = std::max<int64_t>(0, B - (((255 - L) * (255 - S)) >> 10));
-        int64_t E = std::min<int64_t>(255, (B + ((L * S) >> 7)) >> 1);
-        return int64_t((1.0 - s) * double(D) + s * double(E));
+        I D = std::max<I>(0, B - (((255 - L) * (255 - S)) >> 10));
+        I E = std::min<I>(255, (B + ((L * S) >> 7)) >> 1);
+        return I((1.0 - s) * double(D) + s * double(E));
       }
       double b = double(B) / 65535.0;
-      int64_t D = int64_t(65535.0 * std::max(0.0, b - 0.25 * (1.0 - Lr) * (1.0 - s)));
-      int64_t E = int64_t(65535.0 * std::min(1.0, Lr * s + 0.5 * b));
-      return int64_t((1.0 - s) * double(D) + s * double(E));
+      I D = I(65535.0 * std::max(0.0, b - 0.25 * (1.0 - Lr) * (1.0 - s)));
+      I E = I(65535.0 * std::min(1.0, Lr * s + 0.5 * b));
+      return I((1.0 - s) * double(D) + s * double(E));
     }
     case BlendExclusion: return std::min(M, B + S - 2 * mul());
     case BlendVividLight:
       if (!d.wide) {
         if (B == 0) return 0;
-        if (B < 128) return std::max<int64_t>(0, 255 + ((S - 255) * 256) / (2 * B));
+        if (B < 128) return std::max<I>(0, 255 + ((S - 255) * 256) / (2 * B));
         if (B == 255) return 255;
-        return std::min<int64_t>(255, (256 * S) / (511 - 2 * B));
+        return std::min<I>(255, (256 * S) / (511 - 2 * B));
       } else {
         if (B == 0) return 0;
         float v;
@@ -114,31 +121,31 @@ int64_t ChannelResult(int mode, int64_t B, int64_t S, int64_t L, double Lr, int6
           return 65535;
         else
           v = 65536.0f * float(S) / float(65535 - 2 * (B - 32768));
-        return int64_t(std::clamp(v, 0.0f, 65535.0f));
+        return I(std::clamp(v, 0.0f, 65535.0f));
       }
     case BlendPinLight:
       if (B < 2 * S - M) return 2 * S - M;
       if (B > 2 * S) return 2 * S;
       return B;
     case BlendLinearLight:
-      if (S <= (M + 1) / 2) return std::max<int64_t>(0, B + 2 * S - M);
+      if (S <= (M + 1) / 2) return std::max<I>(0, B + 2 * S - M);
       return std::min(M, B + 2 * S - M - 1);
     case BlendHardMix: return S >= M - B ? M : 0;
-    case BlendSubtract: return std::max<int64_t>(0, B - S);
+    case BlendSubtract: return std::max<I>(0, B - S);
     case BlendDivide:
       if (B > 0 && B < S) {
         if (!d.wide) return (256 * B) / (S + 1);
-        return int64_t(std::min(65535.0f, 65791.0f * float(B) / float(S + 255)));
+        return I(std::min(65535.0f, 65791.0f * float(B) / float(S + 255)));
       }
       return M;
-    case LinearBurn: return std::max<int64_t>(0, B + S - M);
+    case LinearBurn: return std::max<I>(0, B + S - M);
     case LinearDodge: return std::min(M, B + S);
     case BlendScreenOverlay: {
       if (d.wide) return B;
       if (!hasWeight) return S;
-      int64_t sc = screen();
+      I sc = screen();
       if (weight >= 255) return sc;
-      int64_t o = B < 128 ? 2 * mul() : 2 * sc - 255;
+      I o = B < 128 ? 2 * mul() : 2 * sc - 255;
       return o + (((sc - o) * weight) >> 8);
     }
     default: return B;  // no formula: the destination stays
@@ -166,7 +173,7 @@ inline int64_t LumaInt(const int64_t* p, const Depth& d) {
 }
 
 // Colour mode blend of n = 3 or 4 channels (step I). `b` is updated in place.
-void ColourModeBlend(int64_t* b, const int64_t* s, int n, int64_t a, int mode, const int32_t* weight, const Depth& d) {
+BLEND_INLINE void ColourModeBlend(int64_t* b, const int64_t* s, int n, int64_t a, int mode, const int32_t* weight, const Depth& d) {
   const int64_t M = d.M;
   if (mode == BlendDissolve) {
     if ((crt_rand() % 100) <= (a * 100) / M - 1)
@@ -202,13 +209,13 @@ void ColourModeBlend(int64_t* b, const int64_t* s, int n, int64_t a, int mode, c
     int64_t L = (b[0] + b[1] + b[2]) / 3;
     double Lr = double(b[0] + b[1] + b[2]) / (3.0 * double(M));
     for (int k = 0; k < n; ++k)
-      r[k] = ChannelResult(mode, b[k], s[k], L, Lr, weight ? *weight : 0, weight != nullptr, d);
+      r[k] = ChannelResult<int64_t>(mode, b[k], s[k], L, Lr, weight ? *weight : 0, weight != nullptr, d);
   }
   for (int k = 0; k < n; ++k) b[k] = a >= M ? r[k] : Mix(b[k], r[k], a, d);
 }
 
 // Grey mode blend: one channel, its mean and luminance are the value itself.
-int64_t GreyModeBlend(int64_t B, int64_t S, int64_t a, int mode, const Depth& d) {
+BLEND_INLINE int64_t GreyModeBlend(int64_t B, int64_t S, int64_t a, int mode, const Depth& d) {
   const int64_t M = d.M;
   int64_t r;
   switch (mode) {
@@ -219,15 +226,15 @@ int64_t GreyModeBlend(int64_t B, int64_t S, int64_t a, int mode, const Depth& d)
     case BlendLuminosity: r = S; break;
     case BlendDarkerColor: r = S < B ? S : B; break;
     case BlendLighterColor: r = S > B ? S : B; break;
-    case LinearBurn: r = d.wide ? ChannelResult(mode, B, S, B, 0, 0, false, d) : B; break;
+    case LinearBurn: r = d.wide ? ChannelResult<int64_t>(mode, B, S, B, 0, 0, false, d) : B; break;
     case BlendScreenOverlay: r = d.wide ? B : S; break;
-    default: r = ChannelResult(mode, B, S, B, double(B) / double(M), 0, false, d); break;
+    default: r = ChannelResult<int64_t>(mode, B, S, B, double(B) / double(M), 0, false, d); break;
   }
   return a >= M ? r : Mix(B, r, a, d);
 }
 
 // Normal blend (step G) of n channels with strength a.
-void NormalBlend(int64_t* b, const int64_t* s, int n, int64_t a, int alphaMode, const Depth& d) {
+BLEND_INLINE void NormalBlend(int64_t* b, const int64_t* s, int n, int64_t a, int alphaMode, const Depth& d) {
   const int64_t M = d.M;
   if (n == 4 && alphaMode == Composite) {
     if (b[3] == M && s[3] == M) {
@@ -284,7 +291,7 @@ void NormalBlend(int64_t* b, const int64_t* s, int n, int64_t a, int alphaMode, 
 }
 
 // Composite mode blend (step H) of four channels.
-void CompositeModeBlend(int64_t* b, const int64_t* s, int64_t a, int mode, int alphaMode, const int32_t* weight,
+BLEND_INLINE void CompositeModeBlend(int64_t* b, const int64_t* s, int64_t a, int mode, int alphaMode, const int32_t* weight,
                         const Depth& d) {
   if (alphaMode != Composite) {
     ColourModeBlend(b, s, alphaMode == AllChannels ? 4 : 3, a, mode, weight, d);
@@ -316,6 +323,200 @@ inline void Store(T* p, const int64_t* v, int n) {
 }
 
 bool IsWideImage(const CDIB* dib) { return dib->GetBitCount() == 64 || dib->GetBitCount() == 16; }
+
+// One row of the general blend: the destination and overlay rows (and mask rows, or null) with
+// everything that stays the same over the run.
+struct BlendRowJob {
+  BYTE* drow;
+  const BYTE* orow;
+  const BYTE* dm;
+  const BYTE* om;
+  int left, right, colShift;
+  int64_t opacityM;
+  double opacityF;
+  int mode, alphaMode;
+  bool hasD, hasO;
+  const int32_t* weight;
+};
+
+// The general per-pixel loop for one bit depth; Mode -1 reads the mode from the job, other values
+// fix it so that the compiler drops every other mode's code.
+template <int Bits, int Mode>
+void BlendRow(const BlendRowJob& job) {
+  constexpr bool kWide = Bits == 16 || Bits == 64;
+  BYTE* const drow = job.drow;
+  const BYTE* const orow = job.orow;
+  const BYTE* const dm = job.dm;
+  const BYTE* const om = job.om;
+  const int left = job.left, right = job.right, colShift = job.colShift;
+  const int64_t opacityM = job.opacityM;
+  const double opacityF = job.opacityF;
+  const int mode = Mode >= 0 ? Mode : job.mode;
+  const int alphaMode = job.alphaMode;
+  const bool hasD = job.hasD, hasO = job.hasO;
+  const int32_t* const weight = job.weight;
+  constexpr int bits = Bits;
+  for (int j = left; j < right; ++j) {
+    const int oj = j - colShift;
+    int64_t c;
+    if constexpr (!kWide) {
+      int64_t md = dm ? dm[j] : 0, mo = om ? om[oj] : 0;
+      if (dm && om)
+        c = bits == 8 ? int64_t(std::rint(float(double(mo) * (double(md) / 255.0)))) : (md * mo) >> 8;
+      else
+        c = dm ? md : om ? mo : 255;
+    } else {
+      int64_t md = dm ? reinterpret_cast<const WORD*>(dm)[j] : 0;
+      int64_t mo = om ? reinterpret_cast<const WORD*>(om)[oj] : 0;
+      c = (dm && om) ? (md * mo) >> 16 : dm ? md : om ? mo : 65535;
+    }
+    int64_t b[4], s[4];
+    switch (Bits) {
+      case 1:
+      case 4: {
+        if (c == 0) break;
+        constexpr int depth = Bits == 1 ? 1 : 4;  // the case is compiled (dead) for every depth
+        int per = 8 / depth, mask = (1 << depth) - 1;
+        int sshift = (per - 1 - oj % per) * depth, dshift = (per - 1 - j % per) * depth;
+        int v = (orow[oj / per] >> sshift) & mask;
+        drow[j / per] = BYTE((drow[j / per] & ~(mask << dshift)) | (v << dshift));
+        break;
+      }
+      case 8: {
+        int64_t a = int64_t(std::rint(float(double(c) * opacityF)));
+        if (a) drow[j] = BYTE(GreyModeBlend(drow[j], orow[oj], a, mode, k8));
+        break;
+      }
+      case 16: {
+        int64_t a = int64_t(std::rint(float(double(c) * opacityF)));
+        WORD* d = reinterpret_cast<WORD*>(drow) + j;
+        if (a) *d = WORD(GreyModeBlend(*d, reinterpret_cast<const WORD*>(orow)[oj], a, mode, k16));
+        break;
+      }
+      case 24: {
+        int64_t sc = c * opacityM;
+        if (sc < 255) break;
+        int64_t a = sc / 255;
+        Load(drow + j * 3, b, 3);
+        Load(orow + oj * 3, s, 3);
+        if (mode == BlendNormal)
+          NormalBlend(b, s, 3, a, alphaMode, k8);
+        else
+          ColourModeBlend(b, s, 3, a, mode, weight, k8);
+        Store(drow + j * 3, b, 3);
+        break;
+      }
+      case 32: {
+        BYTE* d = drow + j * 4;
+        Load(d, b, 4);
+        Load(orow + oj * 4, s, 4);
+        if (alphaMode == Composite && mode == BlendNormal && !hasD && !hasO && opacityM == 255) {
+          if (b[3] == 255) {
+            float sa = float(s[3]) / 255.0f;
+            for (int k = 0; k < 3; ++k)
+              b[k] = int64_t(std::min(255.0f, float(s[k]) * sa + float(b[k]) * (1.0f - sa)));
+          } else {
+            NormalBlend(b, s, 4, 255, Composite, k8);
+          }
+        } else {
+          int64_t a = (c * opacityM) / 255;
+          if (!a) break;
+          if (mode == BlendNormal)
+            NormalBlend(b, s, 4, a, alphaMode, k8);
+          else
+            CompositeModeBlend(b, s, a, mode, alphaMode, nullptr, k8);
+        }
+        Store(d, b, 4);
+        break;
+      }
+      case 64: {
+        int64_t a = (c * opacityM) / 65535;
+        if (!a) break;
+        WORD* d = reinterpret_cast<WORD*>(drow) + j * 4;
+        Load(d, b, 4);
+        Load(reinterpret_cast<const WORD*>(orow) + oj * 4, s, 4);
+        if (mode == BlendNormal)
+          NormalBlend(b, s, 4, a, alphaMode, k16);
+        else
+          CompositeModeBlend(b, s, a, mode, alphaMode, nullptr, k16);
+        Store(d, b, 4);
+        break;
+      }
+    }
+  }
+}
+
+using BlendRowFn = void (*)(const BlendRowJob&);
+constexpr int kBlendModeCount = 29;
+
+template <int Bits, size_t... M>
+constexpr std::array<BlendRowFn, sizeof...(M)> MakeBlendRows(std::index_sequence<M...>) {
+  return {&BlendRow<Bits, int(M)>...};
+}
+const std::array<BlendRowFn, kBlendModeCount> kBlendRows24 = MakeBlendRows<24>(std::make_index_sequence<kBlendModeCount>{});
+const std::array<BlendRowFn, kBlendModeCount> kBlendRows32 = MakeBlendRows<32>(std::make_index_sequence<kBlendModeCount>{});
+const std::array<BlendRowFn, kBlendModeCount> kBlendRows64 = MakeBlendRows<64>(std::make_index_sequence<kBlendModeCount>{});
+
+std::atomic<bool> g_blendRowsSpecialised{true};
+
+BlendRowFn SelectBlendRow(int bits, int mode, bool specialised) {
+  const bool known = mode >= 0 && mode < kBlendModeCount && specialised;
+  switch (bits) {
+    case 1: return &BlendRow<1, -1>;
+    case 4: return &BlendRow<4, -1>;
+    case 8: return &BlendRow<8, -1>;
+    case 16: return &BlendRow<16, -1>;
+    case 24: return known ? kBlendRows24[size_t(mode)] : &BlendRow<24, -1>;
+    case 32: return known ? kBlendRows32[size_t(mode)] : &BlendRow<32, -1>;
+    case 64: return known ? kBlendRows64[size_t(mode)] : &BlendRow<64, -1>;
+    default: return nullptr;
+  }
+}
+
+// Modes whose 8-bit result needs only the two channel values (not the pixel's mean or luminance).
+#define BLEND_CHANNEL_MODES(X)                                                                                 \
+  X(BlendNormal) X(BlendScreen) X(BlendMultiply) X(BlendOverlay) X(BlendDifference) X(BlendDarken)            \
+  X(BlendLighten) X(BlendHardLight) X(BlendExclusion) X(BlendVividLight) X(BlendPinLight) X(BlendLinearLight) \
+  X(BlendHardMix) X(BlendSubtract) X(BlendDivide) X(LinearBurn) X(LinearDodge)
+
+template <int Mode>
+BLEND_INLINE void BlendChannelRowBody(BYTE* __restrict d, const BYTE* __restrict s, int n, int a) {
+  if (a >= 255) {
+    for (int i = 0; i < n; ++i) d[i] = BYTE(ChannelResult<int>(Mode, d[i], s[i], 0, 0.0, 0, false, k8));
+  } else {
+    for (int i = 0; i < n; ++i) {
+      int B = d[i];
+      int r = ChannelResult<int>(Mode, B, s[i], 0, 0.0, 0, false, k8);
+      d[i] = BYTE(B + (((r - B) * a) >> 8));
+    }
+  }
+}
+
+template <int Mode>
+void BlendChannelRowPortable(BYTE* d, const BYTE* s, int n, int a) {
+  BlendChannelRowBody<Mode>(d, s, n, a);
+}
+
+template <int Mode>
+__attribute__((target("avx2"))) void BlendChannelRowAvx2(BYTE* d, const BYTE* s, int n, int a) {
+  BlendChannelRowBody<Mode>(d, s, n, a);
+}
+
+}  // namespace
+
+void SetBlendRowsSpecialised(bool specialised) { g_blendRowsSpecialised = specialised; }
+
+BlendChannelRowFn GetBlendChannelRow(int mode, bool avx2) {
+  switch (mode) {
+#define BLEND_CHANNEL_CASE(M) \
+  case M: return avx2 ? &BlendChannelRowAvx2<M> : &BlendChannelRowPortable<M>;
+    BLEND_CHANNEL_MODES(BLEND_CHANNEL_CASE)
+#undef BLEND_CHANNEL_CASE
+    default: return nullptr;
+  }
+}
+
+namespace {
 
 }  // namespace
 
@@ -469,103 +670,41 @@ bool BlendWithMasks(const CDIBHandle& dst, const CDIBHandle& dstMask, const CDIB
     return true;
   }
 
-  // F: the general loop.
+  // F: the general loop, one row at a time through a loop made for the format and the mode.
   std::atomic<bool> ok{true};
   const int rowCount = bottom - top;
-  const int32_t* weight = settings->overlayWeight;
-#pragma omp parallel for schedule(static)
+  BlendRowJob job{};
+  job.left = left;
+  job.right = right;
+  job.colShift = colShift;
+  job.opacityM = opacityM;
+  job.opacityF = opacityF;
+  job.mode = mode;
+  job.alphaMode = alphaMode;
+  job.hasD = hasD;
+  job.hasO = hasO;
+  job.weight = settings->overlayWeight;
+  const bool specialised = g_blendRowsSpecialised.load(std::memory_order_relaxed);
+  // 24-bit without masks: modes that need nothing but the two channel values run over whole rows of bytes.
+  BlendChannelRowFn channelRow = bits == 24 && !hasD && !hasO && specialised
+                                     ? GetBlendChannelRow(mode, PixelKernelsUseAvx2())
+                                     : nullptr;
+  BlendRowFn rowFn = SelectBlendRow(bits, mode, specialised);
+  if (!rowFn) return false;
+#pragma omp parallel for schedule(static) firstprivate(job)
   for (int i = top; i < bottom; ++i) {
     if (!ok.load(std::memory_order_relaxed)) continue;
     BYTE* drow = dst->GetScanLine(i);
     const BYTE* orow = ovl->GetScanLine(i - rowShift);
-    const BYTE* dm = hasD ? dstMask->GetScanLine(i) : nullptr;
-    const BYTE* om = hasO ? ovlMask->GetScanLine(i - rowShift) : nullptr;
-    for (int j = left; j < right; ++j) {
-      const int oj = j - colShift;
-      int64_t c;
-      if (!wide) {
-        int64_t md = dm ? dm[j] : 0, mo = om ? om[oj] : 0;
-        if (dm && om)
-          c = bits == 8 ? int64_t(std::rint(float(double(mo) * (double(md) / 255.0)))) : (md * mo) >> 8;
-        else
-          c = dm ? md : om ? mo : 255;
-      } else {
-        int64_t md = dm ? reinterpret_cast<const WORD*>(dm)[j] : 0;
-        int64_t mo = om ? reinterpret_cast<const WORD*>(om)[oj] : 0;
-        c = (dm && om) ? (md * mo) >> 16 : dm ? md : om ? mo : 65535;
-      }
-      int64_t b[4], s[4];
-      switch (bits) {
-        case 1:
-        case 4: {
-          if (c == 0) break;
-          int per = 8 / bits, mask = (1 << bits) - 1;
-          int sshift = (per - 1 - oj % per) * bits, dshift = (per - 1 - j % per) * bits;
-          int v = (orow[oj / per] >> sshift) & mask;
-          drow[j / per] = BYTE((drow[j / per] & ~(mask << dshift)) | (v << dshift));
-          break;
-        }
-        case 8: {
-          int64_t a = int64_t(std::rint(float(double(c) * opacityF)));
-          if (a) drow[j] = BYTE(GreyModeBlend(drow[j], orow[oj], a, mode, k8));
-          break;
-        }
-        case 16: {
-          int64_t a = int64_t(std::rint(float(double(c) * opacityF)));
-          WORD* d = reinterpret_cast<WORD*>(drow) + j;
-          if (a) *d = WORD(GreyModeBlend(*d, reinterpret_cast<const WORD*>(orow)[oj], a, mode, k16));
-          break;
-        }
-        case 24: {
-          int64_t sc = c * opacityM;
-          if (sc < 255) break;
-          int64_t a = sc / 255;
-          Load(drow + j * 3, b, 3);
-          Load(orow + oj * 3, s, 3);
-          if (mode == BlendNormal)
-            NormalBlend(b, s, 3, a, alphaMode, k8);
-          else
-            ColourModeBlend(b, s, 3, a, mode, weight, k8);
-          Store(drow + j * 3, b, 3);
-          break;
-        }
-        case 32: {
-          BYTE* d = drow + j * 4;
-          Load(d, b, 4);
-          Load(orow + oj * 4, s, 4);
-          if (alphaMode == Composite && mode == BlendNormal && !hasD && !hasO && opacityM == 255) {
-            if (b[3] == 255) {
-              float sa = float(s[3]) / 255.0f;
-              for (int k = 0; k < 3; ++k)
-                b[k] = int64_t(std::min(255.0f, float(s[k]) * sa + float(b[k]) * (1.0f - sa)));
-            } else {
-              NormalBlend(b, s, 4, 255, Composite, k8);
-            }
-          } else {
-            int64_t a = (c * opacityM) / 255;
-            if (!a) break;
-            if (mode == BlendNormal)
-              NormalBlend(b, s, 4, a, alphaMode, k8);
-            else
-              CompositeModeBlend(b, s, a, mode, alphaMode, nullptr, k8);
-          }
-          Store(d, b, 4);
-          break;
-        }
-        case 64: {
-          int64_t a = (c * opacityM) / 65535;
-          if (!a) break;
-          WORD* d = reinterpret_cast<WORD*>(drow) + j * 4;
-          Load(d, b, 4);
-          Load(reinterpret_cast<const WORD*>(orow) + oj * 4, s, 4);
-          if (mode == BlendNormal)
-            NormalBlend(b, s, 4, a, alphaMode, k16);
-          else
-            CompositeModeBlend(b, s, a, mode, alphaMode, nullptr, k16);
-          Store(d, b, 4);
-          break;
-        }
-      }
+    if (channelRow) {
+      if (opacityM > 0)
+        channelRow(drow + size_t(left) * 3, orow + size_t(left - colShift) * 3, (right - left) * 3, int(opacityM));
+    } else {
+      job.drow = drow;
+      job.orow = orow;
+      job.dm = hasD ? dstMask->GetScanLine(i) : nullptr;
+      job.om = hasO ? ovlMask->GetScanLine(i - rowShift) : nullptr;
+      rowFn(job);
     }
     if (i % 10 == 0 && progress && data && omp_get_thread_num() == 0 && progress(data, i, rowCount) == 0) ok = false;
   }

@@ -1,0 +1,113 @@
+// The blend's loops made per mode and format, and their AVX2 forms, give the same pixels as the
+// generic loop that reads the mode at every pixel.
+#include <omp.h>
+
+#include <vector>
+
+#include "BlendModes.h"
+#include "BlendRows.h"
+#include "DibTestBase.h"
+#include "PixelKernels.h"
+
+namespace {
+
+class BlendRowsTest : public DibTest {
+ protected:
+  void TearDown() override {
+    SetBlendRowsSpecialised(true);
+    DibTest::TearDown();
+  }
+  // Blends a copy of `base` with the generic or the specialised loops.
+  CDIBHandle BlendCopy(const CDIBHandle& base, const CDIBHandle& baseMask, const CDIBHandle& over,
+                       const CDIBHandle& overMask, const BlendSettings& s, bool specialised) {
+    CDIBHandle copy;
+    m_factory->CopyDIB(copy, base);
+    SetBlendRowsSpecialised(specialised);
+    bool ok = BlendWithMasks(copy, baseMask, over, overMask, &s, nullptr, nullptr);
+    SetBlendRowsSpecialised(true);
+    if (!ok) copy.Release();
+    return copy;
+  }
+  static bool SamePixels(const CDIBHandle& a, const CDIBHandle& b) {
+    if (a.IsNull() || b.IsNull()) return a.IsNull() == b.IsNull();
+    const int bytes = (a->GetWidth() * a->GetBitCount() + 7) / 8;
+    for (int y = 0; y < a->GetHeight(); ++y)
+      if (std::memcmp(a->GetScanLine(y), b->GetScanLine(y), bytes)) return false;
+    return true;
+  }
+};
+
+TEST_F(BlendRowsTest, SpecialisedLoopsMatchTheGenericLoop) {
+  omp_set_num_threads(1);  // Dissolve's random sequence is the same only on one thread
+  const RECT clip{2, 1, 30, 20};
+  for (int bits : {8, 16, 24, 32, 64}) {
+    const bool wide = bits == 16 || bits == 64;
+    CDIBHandle base = Make(37, 23, bits, nullptr, 0, bits == 16), over = Make(29, 19, bits, nullptr, 0, bits == 16);
+    CDIBHandle baseMask = Make(37, 23, wide ? 16 : 8, nullptr, 0, wide),
+               overMask = Make(29, 19, wide ? 16 : 8, nullptr, 0, wide);
+    Pattern(base, 3);
+    Pattern(over, 5);
+    Pattern(baseMask, 7);
+    Pattern(overMask, 9);
+    const int32_t weight = 100;
+    for (int mode = 0; mode <= 29; ++mode) {
+      for (int alphaMode : {int(ColorOnly), int(Composite), int(AllChannels), int(AlphaOnly)}) {
+        if (alphaMode != ColorOnly && bits != 32 && bits != 64) continue;
+        for (int masks = 0; masks < 4; ++masks) {
+          for (int opacity : {60, 100}) {
+            SCOPED_TRACE(::testing::Message() << "bits " << bits << " mode " << mode << " alpha mode " << alphaMode
+                                              << " masks " << masks << " opacity " << opacity);
+            BlendSettings s;
+            s.blendMode = mode;
+            s.alphaMode = alphaMode;
+            s.opacity = opacity;
+            s.x = 3;
+            s.y = 2;
+            s.clip = masks == 3 ? &clip : nullptr;
+            s.overlayWeight = mode == BlendScreenOverlay ? &weight : nullptr;
+            const CDIBHandle& bm = (masks & 1) ? baseMask : CDIBHandle();
+            const CDIBHandle& om = (masks & 2) ? overMask : CDIBHandle();
+            CDIBHandle want = BlendCopy(base, bm, over, om, s, false);
+            ASSERT_FALSE(want.IsNull());
+            EXPECT_TRUE(SamePixels(BlendCopy(base, bm, over, om, s, true), want));
+          }
+        }
+      }
+    }
+  }
+  omp_set_num_threads(omp_get_num_procs());
+}
+
+TEST_F(BlendRowsTest, ChannelRowsMatchAcrossTargetsOnEveryPair) {
+  // Every (destination, overlay) byte pair, in a row with an odd tail.
+  std::vector<BYTE> base(65536 + 13), over(base.size());
+  for (size_t i = 0; i < base.size(); ++i) {
+    base[i] = BYTE(i >> 8);
+    over[i] = BYTE(i * 7 + (i >> 8));
+  }
+  int modes = 0;
+  for (int mode = 0; mode <= 29; ++mode) {
+    BlendChannelRowFn portable = GetBlendChannelRow(mode, false);
+    if (!portable) continue;
+    ++modes;
+    for (int a : {1, 128, 153, 254, 255}) {
+      SCOPED_TRACE(::testing::Message() << "mode " << mode << " strength " << a);
+      std::vector<BYTE> want = base;
+      portable(want.data(), over.data(), int(want.size()), a);
+      // The portable row against one pixel at a time through the public pixel blend.
+      for (size_t i = 0; i + 3 <= base.size(); i += 997 * 3) {
+        BYTE pixel[3] = {base[i], base[i + 1], base[i + 2]};
+        BlendPixel24(pixel, &over[i], a, mode);
+        EXPECT_EQ(0, std::memcmp(pixel, &want[i], 3)) << i;
+      }
+      if (PixelKernelsUseAvx2()) {
+        std::vector<BYTE> got = base;
+        GetBlendChannelRow(mode, true)(got.data(), over.data(), int(got.size()), a);
+        EXPECT_EQ(got, want);
+      }
+    }
+  }
+  EXPECT_GT(modes, 0);
+}
+
+}  // namespace
