@@ -48,19 +48,29 @@ void HslRow(const CDIB* dib, int row, HslEntry* out) {
   }
 }
 
-// Waits for, closes and forgets every started worker.
-void JoinWorkers(std::vector<HANDLE>& threads) {
-  for (HANDLE h : threads) {
-    if (!h) continue;
-    WaitForSingleObject(h, INFINITE);
-    CloseHandle(h);
+// Runs the workers' bands and the caller's own (`last`) on one OpenMP team, so that band threads
+// and the OpenMP loops inside filters share one set of threads: inside a band those loops run on
+// the band's thread alone (nested regions are inactive), and no idle team spins beside the bands.
+// The calling thread is thread 0 and runs the last band; a smaller team (a run started inside a
+// parallel region gets one thread) runs several bands per thread.
+// A band that throws has no result, which fails the run once every band has ended.
+void RunBandsOnTeam(std::vector<FilterBandRecord>& records, const std::function<void()>& last) {
+  const int bands = int(records.size()) + 1;
+#pragma omp parallel num_threads(bands)
+  {
+    const int team = omp_get_num_threads(), me = omp_get_thread_num();
+    for (int band = 0; band < bands; ++band) {
+      if ((band + 1) % team != me) continue;
+      if (band == bands - 1) {
+        try {
+          last();
+        } catch (...) {
+        }
+      } else {
+        CImageFilter::BandThreadProc(&records[size_t(band)]);
+      }
+    }
   }
-  threads.clear();
-}
-
-HANDLE StartWorker(FilterBandRecord* record) {
-  unsigned id = 0;
-  return reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CImageFilter::BandThreadProc, record, 0, &id));
 }
 
 }  // namespace
@@ -241,7 +251,6 @@ CDIBHandle& CImageFilter::ApplySharedOutput(CDIBHandle& out, const CDIBHandle& s
   mine->Target = output;
 
   std::vector<FilterBandRecord> records(workers);
-  std::vector<HANDLE> handles(workers, nullptr);
   for (int i = 0; i < workers; ++i) {
     FilterBandRecord& r = records[i];
     r.Source = work;
@@ -251,16 +260,19 @@ CDIBHandle& CImageFilter::ApplySharedOutput(CDIBHandle& out, const CDIBHandle& s
     r.Params->EndRow = std::clamp(i * rows + rows, 0, int(size.cy));
     r.Params->Progress = &BandContinue;
     r.Params->ProgressData = &continueFlag;
-    handles[i] = StartWorker(&r);
   }
 
   mine->FirstRow = std::max(0, int(size.cy) - rows);
   mine->EndRow = size.cy;
   CDIBHandle result;
-  Run(result, work, mine);
-  if (result.IsNull()) continueFlag = 0;
-
-  JoinWorkers(handles);
+  RunBandsOnTeam(records, [&] {
+    try {
+      Run(result, work, mine);
+    } catch (...) {
+      result.Release();
+    }
+    if (result.IsNull()) continueFlag = 0;
+  });
   bool ok = !result.IsNull();
   for (int i = 0; i < workers; ++i) {
     if (records[i].Result.IsNull()) ok = false;
@@ -301,7 +313,6 @@ CDIBHandle& CImageFilter::ApplySeparateResults(CDIBHandle& out, const CDIBHandle
 
   std::atomic<int32_t> continueFlag{1};
   std::vector<FilterBandRecord> records(workers);
-  std::vector<HANDLE> handles(workers, nullptr);
   for (int i = 0; i < workers; ++i) {
     FilterBandRecord& r = records[i];
     r.Source = views[i];
@@ -309,14 +320,17 @@ CDIBHandle& CImageFilter::ApplySeparateResults(CDIBHandle& out, const CDIBHandle
     r.Params = params->Clone();
     r.Params->Progress = &BandContinue;
     r.Params->ProgressData = &continueFlag;
-    handles[i] = StartWorker(&r);
   }
 
   CDIBHandle last;
-  Run(last, views[threads - 1], params);
-  if (last.IsNull()) continueFlag = 0;
-
-  JoinWorkers(handles);
+  RunBandsOnTeam(records, [&] {
+    try {
+      Run(last, views[threads - 1], params);
+    } catch (...) {
+      last.Release();
+    }
+    if (last.IsNull()) continueFlag = 0;
+  });
   bool ok = !last.IsNull();
   for (int i = 0; i < workers; ++i) {
     if (records[i].Result.IsNull()) ok = false;

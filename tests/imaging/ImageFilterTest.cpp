@@ -1,5 +1,7 @@
 // Filter framework: banded and unbanded runs agree, cancellation ends every band, conversion
 // and alpha restore, the type-code registry, and parameter copying and comparison.
+#include <omp.h>
+
 #include <atomic>
 #include <thread>
 #include <utility>
@@ -113,6 +115,24 @@ class CSlowTestFilter : public CInvertTestFilter {
   }
 };
 
+// Records the largest OpenMP team its own parallel regions get, then inverts.
+std::atomic<int> g_largestInnerTeam{0};
+class CTeamTestFilter : public CInvertTestFilter {
+ public:
+  static constexpr int kCode = 1005;
+  int32_t GetFilterType() override { return kCode; }
+  CDIBHandle& Run(CDIBHandle& out, const CDIBHandle& source, CFilterParams* params) override {
+#pragma omp parallel
+    {
+      int n = omp_get_num_threads();
+      int seen = g_largestInnerTeam.load();
+      while (n > seen && !g_largestInnerTeam.compare_exchange_weak(seen, n)) {
+      }
+    }
+    return CInvertTestFilter::Run(out, source, params);
+  }
+};
+
 class CTestParams : public CFilterParams {
  public:
   CFilterParams* Clone() const override { return new CTestParams(*this); }
@@ -127,6 +147,7 @@ class ImageFilterTest : public DibTest {
                        [] { return static_cast<CImageFilter*>(new CVerticalBlurTestFilter); });
     RegisterFilterType(CSharedTestFilter::kCode, [] { return static_cast<CImageFilter*>(new CSharedTestFilter); });
     RegisterFilterType(CSlowTestFilter::kCode, [] { return static_cast<CImageFilter*>(new CSlowTestFilter); });
+    RegisterFilterType(CTeamTestFilter::kCode, [] { return static_cast<CImageFilter*>(new CTeamTestFilter); });
     g_runs = 0;
   }
   static bool SameRows(const CDIBHandle& a, const CDIBHandle& b) {
@@ -213,6 +234,36 @@ TEST_F(ImageFilterTest, BandOfUnregisteredTypeFailsTheRun) {
   EXPECT_EQ(CImageFilter::BandThreadProc(&empty), 0u);
   EXPECT_TRUE(empty.Result.IsNull());
   empty.Params = nullptr;
+}
+
+// Bands share one set of threads with the filters' own OpenMP loops: inside a band those loops
+// run on the band's thread alone, and a banded run started inside a parallel region still runs
+// every band.
+TEST_F(ImageFilterTest, BandsAndInnerLoopsShareOneThreadBudget) {
+  CTeamTestFilter filter;
+  ExpectBandedMatchesUnbanded(filter, 19, 60);
+  CDIBHandle banded, band = Make(19, 60, 24);
+  CTestParams params;
+  g_largestInnerTeam = 0;
+  g_runs = 0;
+  filter.Apply(banded, band, &params);
+  EXPECT_EQ(g_runs.load(), 4);
+  EXPECT_EQ(g_largestInnerTeam.load(), 1);
+
+  CDIBHandle src = Make(11, 40, 24);
+  Pattern(src);
+  CDIBHandle inverted[2];
+#pragma omp parallel num_threads(2)
+  {
+    CInvertTestFilter inner;
+    CTestParams params;
+    inner.Apply(inverted[omp_get_thread_num()], src, &params);
+  }
+  for (const CDIBHandle& out : inverted) {
+    ASSERT_FALSE(out.IsNull());
+    for (int y = 0; y < 40; ++y)
+      for (int i = 0; i < 33; ++i) ASSERT_EQ(out->GetScanLine(y)[i], BYTE(255 - src->GetScanLine(y)[i]));
+  }
 }
 
 int CancelAtHalf(void*, int done, int) { return done < 50; }
