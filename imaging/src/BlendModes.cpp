@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "BlendRows.h"
 #include "DibConvert.h"
@@ -502,6 +503,31 @@ __attribute__((target("avx2"))) void BlendChannelRowAvx2(BYTE* d, const BYTE* s,
   BlendChannelRowBody<Mode>(d, s, n, a);
 }
 
+
+// Modes whose 8-bit result needs the whole pixel (its mean or luminance): whole 24-bit rows.
+#define BLEND_PIXEL_MODES(X) X(BlendDodge) X(BlendBurn) X(BlendSoftLight) X(BlendLuminosity) X(BlendDarkerColor) X(BlendLighterColor)
+
+template <int Mode>
+BLEND_INLINE void BlendPixelRowBody(BYTE* __restrict d, const BYTE* __restrict s, int n, int a) {
+  for (int x = 0; x < n; ++x) {
+    int64_t b[3], o[3];
+    Load(d + 3 * x, b, 3);
+    Load(s + 3 * x, o, 3);
+    ColourModeBlend(b, o, 3, a, Mode, nullptr, k8);
+    Store(d + 3 * x, b, 3);
+  }
+}
+
+template <int Mode>
+void BlendPixelRowPortable(BYTE* d, const BYTE* s, int n, int a) {
+  BlendPixelRowBody<Mode>(d, s, n, a);
+}
+
+template <int Mode>
+__attribute__((target("avx2"))) void BlendPixelRowAvx2(BYTE* d, const BYTE* s, int n, int a) {
+  BlendPixelRowBody<Mode>(d, s, n, a);
+}
+
 }  // namespace
 
 void SetBlendRowsSpecialised(bool specialised) { g_blendRowsSpecialised = specialised; }
@@ -512,6 +538,16 @@ BlendChannelRowFn GetBlendChannelRow(int mode, bool avx2) {
   case M: return avx2 ? &BlendChannelRowAvx2<M> : &BlendChannelRowPortable<M>;
     BLEND_CHANNEL_MODES(BLEND_CHANNEL_CASE)
 #undef BLEND_CHANNEL_CASE
+    default: return nullptr;
+  }
+}
+
+BlendChannelRowFn GetBlendPixelRow(int mode, bool avx2) {
+  switch (mode) {
+#define BLEND_PIXEL_CASE(M) \
+  case M: return avx2 ? &BlendPixelRowAvx2<M> : &BlendPixelRowPortable<M>;
+    BLEND_PIXEL_MODES(BLEND_PIXEL_CASE)
+#undef BLEND_PIXEL_CASE
     default: return nullptr;
   }
 }
@@ -686,19 +722,42 @@ bool BlendWithMasks(const CDIBHandle& dst, const CDIBHandle& dstMask, const CDIB
   job.weight = settings->overlayWeight;
   const bool specialised = g_blendRowsSpecialised.load(std::memory_order_relaxed);
   // 24-bit without masks: modes that need nothing but the two channel values run over whole rows of bytes.
-  BlendChannelRowFn channelRow = bits == 24 && !hasD && !hasO && specialised
-                                     ? GetBlendChannelRow(mode, PixelKernelsUseAvx2())
-                                     : nullptr;
+  BlendChannelRowFn channelRow = nullptr, pixelRow = nullptr;
+  if (bits == 24 && !hasD && !hasO && specialised) {
+    channelRow = GetBlendChannelRow(mode, PixelKernelsUseAvx2());
+    pixelRow = GetBlendPixelRow(mode, PixelKernelsUseAvx2());
+  }
   BlendRowFn rowFn = SelectBlendRow(bits, mode, specialised);
   if (!rowFn) return false;
+  // Modes with a division per channel look their result up in a table of every pair, made once
+  // per blend by the same row.
+  std::vector<BYTE> channelTable;
+  if (channelRow && opacityM > 0 && (mode == BlendVividLight || mode == BlendDivide)) {
+    channelTable.resize(65536);
+    std::vector<BYTE> overlayValues(65536);
+    for (size_t v = 0; v < 65536; ++v) {
+      channelTable[v] = BYTE(v >> 8);
+      overlayValues[v] = BYTE(v);
+    }
+    channelRow(channelTable.data(), overlayValues.data(), 65536, int(opacityM));
+  }
+  const BYTE* const table = channelTable.empty() ? nullptr : channelTable.data();
 #pragma omp parallel for schedule(static) firstprivate(job)
   for (int i = top; i < bottom; ++i) {
     if (!ok.load(std::memory_order_relaxed)) continue;
     BYTE* drow = dst->GetScanLine(i);
     const BYTE* orow = ovl->GetScanLine(i - rowShift);
-    if (channelRow) {
+    if (table) {
+      BYTE* d = drow + size_t(left) * 3;
+      const BYTE* o = orow + size_t(left - colShift) * 3;
+      const int n = (right - left) * 3;
+      for (int k = 0; k < n; ++k) d[k] = table[size_t(d[k]) << 8 | o[k]];
+    } else if (channelRow) {
       if (opacityM > 0)
         channelRow(drow + size_t(left) * 3, orow + size_t(left - colShift) * 3, (right - left) * 3, int(opacityM));
+    } else if (pixelRow) {
+      if (opacityM > 0)
+        pixelRow(drow + size_t(left) * 3, orow + size_t(left - colShift) * 3, right - left, int(opacityM));
     } else {
       job.drow = drow;
       job.orow = orow;

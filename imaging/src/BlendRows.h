@@ -8,6 +8,8 @@
 // processor has AVX2) gives the same bytes as the portable one.
 using BlendChannelRowFn = void (*)(BYTE* destination, const BYTE* overlay, int n, int a);
 BlendChannelRowFn GetBlendChannelRow(int mode, bool avx2);
+// The same for modes whose result needs the whole pixel, over n 24-bit pixels.
+BlendChannelRowFn GetBlendPixelRow(int mode, bool avx2);
 
 // Off: every blend runs the generic per-pixel loop that reads the mode at each pixel, the
 // reference for the loops made per mode and format. On by default.

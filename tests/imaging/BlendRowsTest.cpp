@@ -78,36 +78,40 @@ TEST_F(BlendRowsTest, SpecialisedLoopsMatchTheGenericLoop) {
   omp_set_num_threads(omp_get_num_procs());
 }
 
-TEST_F(BlendRowsTest, ChannelRowsMatchAcrossTargetsOnEveryPair) {
-  // Every (destination, overlay) byte pair, in a row with an odd tail.
-  std::vector<BYTE> base(65536 + 13), over(base.size());
+// Whole-row loops of 24-bit blends without masks: per channel (every byte pair) and per pixel.
+TEST_F(BlendRowsTest, RowLoopsMatchThePixelBlendAndAcrossTargets) {
+  std::vector<BYTE> base(65536 * 3 + 13), over(base.size());
   for (size_t i = 0; i < base.size(); ++i) {
     base[i] = BYTE(i >> 8);
-    over[i] = BYTE(i * 7 + (i >> 8));
+    over[i] = BYTE(i * 7 + (i >> 8) + (i >> 16));
   }
-  int modes = 0;
-  for (int mode = 0; mode <= 29; ++mode) {
-    BlendChannelRowFn portable = GetBlendChannelRow(mode, false);
-    if (!portable) continue;
-    ++modes;
-    for (int a : {1, 128, 153, 254, 255}) {
-      SCOPED_TRACE(::testing::Message() << "mode " << mode << " strength " << a);
-      std::vector<BYTE> want = base;
-      portable(want.data(), over.data(), int(want.size()), a);
-      // The portable row against one pixel at a time through the public pixel blend.
-      for (size_t i = 0; i + 3 <= base.size(); i += 997 * 3) {
-        BYTE pixel[3] = {base[i], base[i + 1], base[i + 2]};
-        BlendPixel24(pixel, &over[i], a, mode);
-        EXPECT_EQ(0, std::memcmp(pixel, &want[i], 3)) << i;
-      }
-      if (PixelKernelsUseAvx2()) {
-        std::vector<BYTE> got = base;
-        GetBlendChannelRow(mode, true)(got.data(), over.data(), int(got.size()), a);
-        EXPECT_EQ(got, want);
+  struct Family {
+    const char* name;
+    BlendChannelRowFn (*get)(int mode, bool avx2);
+    int bytesPerItem;  // the row's n counts bytes or pixels
+  } families[] = {{"channel", GetBlendChannelRow, 1}, {"pixel", GetBlendPixelRow, 3}};
+  for (const Family& f : families) {
+    for (int mode = 0; mode <= 29; ++mode) {
+      BlendChannelRowFn portable = f.get(mode, false);
+      if (!portable) continue;
+      const int n = int(base.size()) / f.bytesPerItem;
+      for (int a : {1, 128, 153, 254, 255}) {
+        SCOPED_TRACE(::testing::Message() << f.name << " mode " << mode << " strength " << a);
+        std::vector<BYTE> want = base;
+        portable(want.data(), over.data(), n, a);
+        for (size_t i = 0; i + 3 <= base.size(); i += 3) {
+          BYTE pixel[3] = {base[i], base[i + 1], base[i + 2]};
+          BlendPixel24(pixel, &over[i], a, mode);
+          ASSERT_EQ(0, std::memcmp(pixel, &want[i], 3)) << i;
+        }
+        if (PixelKernelsUseAvx2()) {
+          std::vector<BYTE> got = base;
+          f.get(mode, true)(got.data(), over.data(), n, a);
+          EXPECT_EQ(got, want);
+        }
       }
     }
   }
-  EXPECT_GT(modes, 0);
 }
 
 }  // namespace
