@@ -1,5 +1,6 @@
 #include "BlendModes.h"
 
+#include <immintrin.h>
 #include <omp.h>
 
 #include <algorithm>
@@ -528,6 +529,138 @@ __attribute__((target("avx2"))) void BlendPixelRowAvx2(BYTE* d, const BYTE* s, i
   BlendPixelRowBody<Mode>(d, s, n, a);
 }
 
+// Hue, Saturation and Color on eight 24-bit pixels at a time: the scalar conversions' float steps
+// lane by lane (every branch worked out, then chosen), so the bytes are the same.
+struct HslLanes {
+  __m256 h, s, l;
+};
+
+__attribute__((target("avx2"))) inline __m256 SelectLanes(__m256 mask, __m256 ifTrue, __m256 ifFalse) {
+  return _mm256_blendv_ps(ifFalse, ifTrue, mask);
+}
+
+__attribute__((target("avx2"))) inline __m256 EqualLanes(__m256i x, __m256i y) {
+  return _mm256_castsi256_ps(_mm256_cmpeq_epi32(x, y));
+}
+
+__attribute__((target("avx2"))) inline __m256i MixLanes(__m256i from, __m256i to, __m256i strength) {
+  return _mm256_add_epi32(from, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(to, from), strength), 8));
+}
+
+__attribute__((target("avx2"))) inline HslLanes RgbToHslLanes(__m256i r, __m256i g, __m256i b) {
+  const __m256i mx = _mm256_max_epi32(r, _mm256_max_epi32(g, b));
+  const __m256i mn = _mm256_min_epi32(r, _mm256_min_epi32(g, b));
+  const __m256 sum = _mm256_cvtepi32_ps(_mm256_add_epi32(mx, mn));
+  HslLanes out;
+  out.l = _mm256_div_ps(sum, _mm256_set1_ps(510.0f));
+  const __m256 d = _mm256_cvtepi32_ps(_mm256_sub_epi32(mx, mn));
+  const __m256 lowHalf = _mm256_cmp_ps(out.l, _mm256_set1_ps(0.5f), _CMP_LE_OQ);
+  const __m256 saturation = _mm256_div_ps(d, SelectLanes(lowHalf, sum, _mm256_sub_ps(_mm256_set1_ps(510.0f), sum)));
+  const __m256 d6 = _mm256_mul_ps(_mm256_set1_ps(6.0f), d);
+  const __m256 rMax = EqualLanes(r, mx), gMax = EqualLanes(g, mx), rMin = EqualLanes(r, mn), gMin = EqualLanes(g, mn),
+               bMin = EqualLanes(b, mn);
+  // Red largest: green smallest ? 5/6 + (mx - b) : 1/6 - (mx - g); green largest: blue smallest ?
+  // 1/6 + (mx - r) : 1/2 - (mx - b); else red smallest ? 1/2 + (mx - g) : 5/6 - (mx - r); over d6.
+  const __m256 fromB = _mm256_cvtepi32_ps(_mm256_sub_epi32(mx, b));
+  const __m256 fromG = _mm256_cvtepi32_ps(_mm256_sub_epi32(mx, g));
+  const __m256 fromR = _mm256_cvtepi32_ps(_mm256_sub_epi32(mx, r));
+  const __m256 sixth = _mm256_set1_ps(1.0f / 6.0f), half = _mm256_set1_ps(0.5f), five = _mm256_set1_ps(5.0f / 6.0f);
+  const __m256 sign = _mm256_set1_ps(-0.0f), none = _mm256_setzero_ps();
+  __m256 base = SelectLanes(rMax, SelectLanes(gMin, five, sixth),
+                            SelectLanes(gMax, SelectLanes(bMin, sixth, half), SelectLanes(rMin, half, five)));
+  __m256 numerator = SelectLanes(rMax, SelectLanes(gMin, fromB, fromG),
+                                 SelectLanes(gMax, SelectLanes(bMin, fromR, fromB), SelectLanes(rMin, fromG, fromR)));
+  __m256 negative = SelectLanes(rMax, SelectLanes(gMin, none, sign),
+                                SelectLanes(gMax, SelectLanes(bMin, none, sign), SelectLanes(rMin, none, sign)));
+  // a - q is a + (-q) exactly, so the sign is put on the quotient.
+  __m256 hue = _mm256_add_ps(base, _mm256_xor_ps(_mm256_div_ps(numerator, d6), negative));
+  const __m256 grey = EqualLanes(mx, mn);
+  out.h = SelectLanes(grey, _mm256_set1_ps(-1.0f), hue);
+  out.s = SelectLanes(grey, none, saturation);
+  return out;
+}
+
+// The rounded 0..255 integers of HSLToRGB's red, green and blue.
+__attribute__((target("avx2"))) inline void HslToRgbLanes(__m256 h, __m256 s, __m256 l, __m256i* r, __m256i* g,
+                                                          __m256i* b) {
+  const __m256 one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f), top = _mm256_set1_ps(255.0f);
+  const __m256 m2 = SelectLanes(_mm256_cmp_ps(l, half, _CMP_GT_OQ), _mm256_sub_ps(_mm256_add_ps(s, l), _mm256_mul_ps(s, l)),
+                                _mm256_mul_ps(_mm256_add_ps(s, one), l));
+  const __m256 h6 = _mm256_mul_ps(_mm256_set1_ps(6.0f), h);
+  const __m256i k = _mm256_cvttps_epi32(h6);
+  const __m256 f = _mm256_sub_ps(h6, _mm256_cvtepi32_ps(k));
+  const __m256 m1 = _mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(2.0f), l), m2);
+  const __m256 d = _mm256_sub_ps(m2, m1);
+  const __m256 down = _mm256_sub_ps(m2, _mm256_mul_ps(f, d)), up = _mm256_add_ps(m1, _mm256_mul_ps(f, d));
+  const __m256 k1 = EqualLanes(k, _mm256_set1_epi32(1)), k2 = EqualLanes(k, _mm256_set1_epi32(2)),
+               k3 = EqualLanes(k, _mm256_set1_epi32(3)), k4 = EqualLanes(k, _mm256_set1_epi32(4)),
+               k5 = EqualLanes(k, _mm256_set1_epi32(5));
+  // Sector 0 (and any other) is the default: m2, up, m1.
+  __m256 rf = m2, gf = up, bf = m1;
+  rf = SelectLanes(k1, down, rf), gf = SelectLanes(k1, m2, gf), bf = SelectLanes(k1, m1, bf);
+  rf = SelectLanes(k2, m1, rf), gf = SelectLanes(k2, m2, gf), bf = SelectLanes(k2, up, bf);
+  rf = SelectLanes(k3, m1, rf), gf = SelectLanes(k3, down, gf), bf = SelectLanes(k3, m2, bf);
+  rf = SelectLanes(k4, up, rf), gf = SelectLanes(k4, m1, gf), bf = SelectLanes(k4, m2, bf);
+  rf = SelectLanes(k5, m2, rf), gf = SelectLanes(k5, m1, gf), bf = SelectLanes(k5, down, bf);
+  const __m256 flat = _mm256_or_ps(_mm256_cmp_ps(s, _mm256_setzero_ps(), _CMP_EQ_OQ),
+                                   _mm256_cmp_ps(h, _mm256_set1_ps(-1.0f), _CMP_EQ_OQ));
+  rf = SelectLanes(flat, l, rf), gf = SelectLanes(flat, l, gf), bf = SelectLanes(flat, l, bf);
+  *r = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(rf, top), half));
+  *g = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(gf, top), half));
+  *b = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(bf, top), half));
+}
+
+// Eight 24-bit pixels (the 16-byte loads read 4 bytes past them) as blue, green and red lanes.
+__attribute__((target("avx2"))) inline void LoadPixelLanes(const BYTE* p, __m256i* b, __m256i* g, __m256i* r) {
+  const __m256i v = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+  const __m256i blue = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 0, -1, -1, -1, 3,
+                                        -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
+  const __m256i one = _mm256_set1_epi32(1);
+  *b = _mm256_shuffle_epi8(v, blue);
+  // Adding per 32-bit lane moves only the low byte of each index; the -1 bytes above it stay.
+  *g = _mm256_shuffle_epi8(v, _mm256_add_epi32(blue, one));
+  *r = _mm256_shuffle_epi8(v, _mm256_add_epi32(blue, _mm256_add_epi32(one, one)));
+}
+
+// Eight pixels back: exactly 24 bytes are written.
+__attribute__((target("avx2"))) inline void StorePixelLanes(BYTE* p, __m256i b, __m256i g, __m256i r) {
+  const __m256i packed = _mm256_or_si256(b, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(r, 16)));
+  const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
+                                           9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m256i bytes = _mm256_shuffle_epi8(packed, squeeze);
+  const __m128i high = _mm256_extracti128_si256(bytes, 1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(bytes));  // its last 4 bytes are rewritten
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 12), high);
+  const int last = _mm_cvtsi128_si32(_mm_srli_si128(high, 8));
+  std::memcpy(p + 20, &last, 4);
+}
+
+template <int Mode>
+__attribute__((target("avx2"))) void BlendHslRowAvx2(BYTE* d, const BYTE* s, int n, int a) {
+  int x = 0;
+  for (; x + 10 <= n; x += 8) {
+    __m256i db, dg, dr, ob, og, orr;
+    LoadPixelLanes(d + 3 * x, &db, &dg, &dr);
+    LoadPixelLanes(s + 3 * x, &ob, &og, &orr);
+    HslLanes base = RgbToHslLanes(dr, dg, db), over = RgbToHslLanes(orr, og, ob);
+    __m256i r, g, b;
+    if (Mode == BlendHue)
+      HslToRgbLanes(over.h, base.s, base.l, &r, &g, &b);
+    else if (Mode == BlendSaturation)
+      HslToRgbLanes(base.h, over.s, base.l, &r, &g, &b);
+    else
+      HslToRgbLanes(over.h, over.s, base.l, &r, &g, &b);
+    if (a < 255) {
+      const __m256i strength = _mm256_set1_epi32(a);
+      r = MixLanes(dr, r, strength), g = MixLanes(dg, g, strength), b = MixLanes(db, b, strength);
+    }
+    StorePixelLanes(d + 3 * x, b, g, r);
+  }
+  BlendPixelRowBody<Mode>(d + 3 * x, s + 3 * x, n - x, a);
+}
+
 }  // namespace
 
 void SetBlendRowsSpecialised(bool specialised) { g_blendRowsSpecialised = specialised; }
@@ -548,6 +681,9 @@ BlendChannelRowFn GetBlendPixelRow(int mode, bool avx2) {
   case M: return avx2 ? &BlendPixelRowAvx2<M> : &BlendPixelRowPortable<M>;
     BLEND_PIXEL_MODES(BLEND_PIXEL_CASE)
 #undef BLEND_PIXEL_CASE
+    case BlendHue: return avx2 ? &BlendHslRowAvx2<BlendHue> : &BlendPixelRowPortable<BlendHue>;
+    case BlendSaturation: return avx2 ? &BlendHslRowAvx2<BlendSaturation> : &BlendPixelRowPortable<BlendSaturation>;
+    case BlendColor: return avx2 ? &BlendHslRowAvx2<BlendColor> : &BlendPixelRowPortable<BlendColor>;
     default: return nullptr;
   }
 }
