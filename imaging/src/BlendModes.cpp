@@ -506,7 +506,7 @@ __attribute__((target("avx2"))) void BlendChannelRowAvx2(BYTE* d, const BYTE* s,
 
 
 // Modes whose 8-bit result needs the whole pixel (its mean or luminance): whole 24-bit rows.
-#define BLEND_PIXEL_MODES(X) X(BlendDodge) X(BlendBurn) X(BlendSoftLight) X(BlendLuminosity) X(BlendDarkerColor) X(BlendLighterColor)
+#define BLEND_PIXEL_MODES(X) X(BlendDodge) X(BlendBurn) X(BlendDarkerColor) X(BlendLighterColor)
 
 template <int Mode>
 BLEND_INLINE void BlendPixelRowBody(BYTE* __restrict d, const BYTE* __restrict s, int n, int a) {
@@ -661,6 +661,76 @@ __attribute__((target("avx2"))) void BlendHslRowAvx2(BYTE* d, const BYTE* s, int
   BlendPixelRowBody<Mode>(d + 3 * x, s + 3 * x, n - x, a);
 }
 
+// Int32 lanes as two vectors of doubles (lanes 0-3, 4-7) and back, truncating as a cast does.
+__attribute__((target("avx2"))) inline void LanesToDoubles(__m256i v, __m256d* low, __m256d* high) {
+  *low = _mm256_cvtepi32_pd(_mm256_castsi256_si128(v));
+  *high = _mm256_cvtepi32_pd(_mm256_extracti128_si256(v, 1));
+}
+__attribute__((target("avx2"))) inline __m256i DoublesToLanes(__m256d low, __m256d high) {
+  return _mm256_set_m128i(_mm256_cvttpd_epi32(high), _mm256_cvttpd_epi32(low));
+}
+
+// Soft light of one channel of eight pixels with the pixels' integer mean L.
+__attribute__((target("avx2"))) inline __m256i SoftLightLanes(__m256i B, __m256i S, __m256i L) {
+  const __m256i top = _mm256_set1_epi32(255);
+  __m256i D = _mm256_max_epi32(
+      _mm256_setzero_si256(),
+      _mm256_sub_epi32(B, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(top, L), _mm256_sub_epi32(top, S)), 10)));
+  __m256i E = _mm256_min_epi32(top, _mm256_srai_epi32(_mm256_add_epi32(B, _mm256_srai_epi32(_mm256_mullo_epi32(L, S), 7)), 1));
+  __m256d s[2], d[2], e[2], r[2];
+  LanesToDoubles(S, &s[0], &s[1]);
+  LanesToDoubles(D, &d[0], &d[1]);
+  LanesToDoubles(E, &e[0], &e[1]);
+  for (int k = 0; k < 2; ++k) {
+    __m256d t = _mm256_div_pd(s[k], _mm256_set1_pd(255.0));
+    r[k] = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), t), d[k]), _mm256_mul_pd(t, e[k]));
+  }
+  return DoublesToLanes(r[0], r[1]);
+}
+
+// 0.3 red + 0.59 green + 0.11 blue of eight pixels, in doubles.
+__attribute__((target("avx2"))) inline void LumaLanes(__m256i r, __m256i g, __m256i b, __m256d out[2]) {
+  __m256d rd[2], gd[2], bd[2];
+  LanesToDoubles(r, &rd[0], &rd[1]);
+  LanesToDoubles(g, &gd[0], &gd[1]);
+  LanesToDoubles(b, &bd[0], &bd[1]);
+  for (int k = 0; k < 2; ++k)
+    out[k] = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.3), rd[k]), _mm256_mul_pd(_mm256_set1_pd(0.59), gd[k])),
+                           _mm256_mul_pd(_mm256_set1_pd(0.11), bd[k]));
+}
+
+// Soft light and luminosity of 24-bit rows, eight pixels at a time, with the scalar steps.
+template <int Mode>
+__attribute__((target("avx2"))) void BlendLightRowAvx2(BYTE* d, const BYTE* s, int n, int a) {
+  const __m256i top = _mm256_set1_epi32(255), zero = _mm256_setzero_si256();
+  int x = 0;
+  for (; x + 10 <= n; x += 8) {
+    __m256i db, dg, dr, ob, og, orr;
+    LoadPixelLanes(d + 3 * x, &db, &dg, &dr);
+    LoadPixelLanes(s + 3 * x, &ob, &og, &orr);
+    __m256i r, g, b;
+    if (Mode == BlendSoftLight) {
+      // The mean of the three (at most 765) divided by 3 as (sum * 43691) >> 17, exact in that range.
+      __m256i L = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_add_epi32(db, _mm256_add_epi32(dg, dr)), _mm256_set1_epi32(43691)), 17);
+      b = SoftLightLanes(db, ob, L), g = SoftLightLanes(dg, og, L), r = SoftLightLanes(dr, orr, L);
+    } else {
+      __m256d over[2], base[2];
+      LumaLanes(orr, og, ob, over);
+      LumaLanes(dr, dg, db, base);
+      __m256i delta = DoublesToLanes(_mm256_sub_pd(over[0], base[0]), _mm256_sub_pd(over[1], base[1]));
+      b = _mm256_min_epi32(top, _mm256_max_epi32(zero, _mm256_add_epi32(db, delta)));
+      g = _mm256_min_epi32(top, _mm256_max_epi32(zero, _mm256_add_epi32(dg, delta)));
+      r = _mm256_min_epi32(top, _mm256_max_epi32(zero, _mm256_add_epi32(dr, delta)));
+    }
+    if (a < 255) {
+      const __m256i strength = _mm256_set1_epi32(a);
+      r = MixLanes(dr, r, strength), g = MixLanes(dg, g, strength), b = MixLanes(db, b, strength);
+    }
+    StorePixelLanes(d + 3 * x, b, g, r);
+  }
+  BlendPixelRowBody<Mode>(d + 3 * x, s + 3 * x, n - x, a);
+}
+
 }  // namespace
 
 void SetBlendRowsSpecialised(bool specialised) { g_blendRowsSpecialised = specialised; }
@@ -681,6 +751,8 @@ BlendChannelRowFn GetBlendPixelRow(int mode, bool avx2) {
   case M: return avx2 ? &BlendPixelRowAvx2<M> : &BlendPixelRowPortable<M>;
     BLEND_PIXEL_MODES(BLEND_PIXEL_CASE)
 #undef BLEND_PIXEL_CASE
+    case BlendSoftLight: return avx2 ? &BlendLightRowAvx2<BlendSoftLight> : &BlendPixelRowPortable<BlendSoftLight>;
+    case BlendLuminosity: return avx2 ? &BlendLightRowAvx2<BlendLuminosity> : &BlendPixelRowPortable<BlendLuminosity>;
     case BlendHue: return avx2 ? &BlendHslRowAvx2<BlendHue> : &BlendPixelRowPortable<BlendHue>;
     case BlendSaturation: return avx2 ? &BlendHslRowAvx2<BlendSaturation> : &BlendPixelRowPortable<BlendSaturation>;
     case BlendColor: return avx2 ? &BlendHslRowAvx2<BlendColor> : &BlendPixelRowPortable<BlendColor>;
