@@ -731,6 +731,34 @@ __attribute__((target("avx2"))) void BlendLightRowAvx2(BYTE* d, const BYTE* s, i
   BlendPixelRowBody<Mode>(d + 3 * x, s + 3 * x, n - x, a);
 }
 
+// 64-bit pixels, colour only, modes whose 16-bit result needs only the two channel values.
+#define BLEND_WORD_MODES(X)                                                                                    \
+  X(BlendNormal) X(BlendScreen) X(BlendMultiply) X(BlendOverlay) X(BlendDifference) X(BlendDarken)            \
+  X(BlendLighten) X(BlendHardLight) X(BlendExclusion) X(BlendVividLight) X(BlendPinLight) X(BlendLinearLight) \
+  X(BlendHardMix) X(BlendSubtract) X(BlendDivide) X(LinearBurn) X(LinearDodge)
+
+template <int Mode>
+BLEND_INLINE void BlendWordRowBody(BYTE* destination, const BYTE* overlay, int n, int a) {
+  WORD* __restrict d = reinterpret_cast<WORD*>(destination);
+  const WORD* __restrict s = reinterpret_cast<const WORD*>(overlay);
+  for (int x = 0; x < n; ++x)
+    for (int k = 0; k < 3; ++k) {
+      const int64_t B = d[4 * x + k];
+      const int64_t r = ChannelResult<int64_t>(Mode, B, s[4 * x + k], 0, 0.0, 0, false, k16);
+      d[4 * x + k] = WORD(a >= 65535 ? r : Mix(B, r, a, k16));
+    }
+}
+
+template <int Mode>
+void BlendWordRowPortable(BYTE* d, const BYTE* s, int n, int a) {
+  BlendWordRowBody<Mode>(d, s, n, a);
+}
+
+template <int Mode>
+__attribute__((target("avx2"))) void BlendWordRowAvx2(BYTE* d, const BYTE* s, int n, int a) {
+  BlendWordRowBody<Mode>(d, s, n, a);
+}
+
 }  // namespace
 
 void SetBlendRowsSpecialised(bool specialised) { g_blendRowsSpecialised = specialised; }
@@ -741,6 +769,16 @@ BlendChannelRowFn GetBlendChannelRow(int mode, bool avx2) {
   case M: return avx2 ? &BlendChannelRowAvx2<M> : &BlendChannelRowPortable<M>;
     BLEND_CHANNEL_MODES(BLEND_CHANNEL_CASE)
 #undef BLEND_CHANNEL_CASE
+    default: return nullptr;
+  }
+}
+
+BlendChannelRowFn GetBlendWordRow(int mode, bool avx2) {
+  switch (mode) {
+#define BLEND_WORD_CASE(M) \
+  case M: return avx2 ? &BlendWordRowAvx2<M> : &BlendWordRowPortable<M>;
+    BLEND_WORD_MODES(BLEND_WORD_CASE)
+#undef BLEND_WORD_CASE
     default: return nullptr;
   }
 }
@@ -934,6 +972,8 @@ bool BlendWithMasks(const CDIBHandle& dst, const CDIBHandle& dstMask, const CDIB
   if (bits == 24 && !hasD && !hasO && specialised) {
     channelRow = GetBlendChannelRow(mode, PixelKernelsUseAvx2());
     pixelRow = GetBlendPixelRow(mode, PixelKernelsUseAvx2());
+  } else if (bits == 64 && !hasD && !hasO && alphaMode == ColorOnly && specialised) {
+    pixelRow = GetBlendWordRow(mode, PixelKernelsUseAvx2());
   }
   BlendRowFn rowFn = SelectBlendRow(bits, mode, specialised);
   if (!rowFn) return false;
@@ -965,7 +1005,7 @@ bool BlendWithMasks(const CDIBHandle& dst, const CDIBHandle& dstMask, const CDIB
         channelRow(drow + size_t(left) * 3, orow + size_t(left - colShift) * 3, (right - left) * 3, int(opacityM));
     } else if (pixelRow) {
       if (opacityM > 0)
-        pixelRow(drow + size_t(left) * 3, orow + size_t(left - colShift) * 3, right - left, int(opacityM));
+        pixelRow(drow + size_t(left) * bpp, orow + size_t(left - colShift) * bpp, right - left, int(opacityM));
     } else {
       job.drow = drow;
       job.orow = orow;

@@ -10,6 +10,8 @@ using BlendChannelRowFn = void (*)(BYTE* destination, const BYTE* overlay, int n
 BlendChannelRowFn GetBlendChannelRow(int mode, bool avx2);
 // The same for modes whose result needs the whole pixel, over n 24-bit pixels.
 BlendChannelRowFn GetBlendPixelRow(int mode, bool avx2);
+// The same over n 64-bit pixels, colour only (alpha kept), strength 0..65535.
+BlendChannelRowFn GetBlendWordRow(int mode, bool avx2);
 
 // Off: every blend runs the generic per-pixel loop that reads the mode at each pixel, the
 // reference for the loops made per mode and format. On by default.

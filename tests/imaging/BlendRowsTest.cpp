@@ -114,4 +114,36 @@ TEST_F(BlendRowsTest, RowLoopsMatchThePixelBlendAndAcrossTargets) {
   }
 }
 
+// 64-bit rows, colour only: every dispatched loop against the public 64-bit pixel blend.
+TEST_F(BlendRowsTest, WordRowsMatchThePixelBlendAndAcrossTargets) {
+  const int pixels = 4099;
+  std::vector<WORD> base(size_t(pixels) * 4), over(base.size());
+  unsigned v = 77;
+  for (size_t i = 0; i < base.size(); ++i) {
+    v = v * 1103515245u + 12345u;
+    base[i] = WORD(v >> 8);
+    over[i] = WORD(i % 7 == 0 ? 0 : i % 11 == 0 ? 65535 : (v >> 15) * 3);
+  }
+  for (int mode = 0; mode <= 29; ++mode) {
+    BlendChannelRowFn portable = GetBlendWordRow(mode, false);
+    if (!portable) continue;
+    for (int a : {1, 32768, 39321, 65534, 65535}) {
+      SCOPED_TRACE(::testing::Message() << "mode " << mode << " strength " << a);
+      std::vector<WORD> want = base;
+      portable(reinterpret_cast<BYTE*>(want.data()), reinterpret_cast<const BYTE*>(over.data()), pixels, a);
+      for (int x = 0; x < pixels; ++x) {
+        WORD pixel[4] = {base[4 * x], base[4 * x + 1], base[4 * x + 2], base[4 * x + 3]};
+        BlendPixel64(pixel, &over[4 * size_t(x)], a, mode, ColorOnly);
+        ASSERT_EQ(0, std::memcmp(pixel, &want[4 * size_t(x)], 8)) << x;
+      }
+      if (PixelKernelsUseAvx2()) {
+        std::vector<WORD> got = base;
+        GetBlendWordRow(mode, true)(reinterpret_cast<BYTE*>(got.data()), reinterpret_cast<const BYTE*>(over.data()),
+                                    pixels, a);
+        EXPECT_EQ(got, want);
+      }
+    }
+  }
+}
+
 }  // namespace
