@@ -11,6 +11,9 @@ namespace Gdiplus {
 
 struct GpSurface;  // private pixel store behind an Image
 class Graphics;
+class FontFamily;
+class Font;
+class StringFormat;
 
 typedef float REAL;
 typedef DWORD ARGB;
@@ -663,6 +666,11 @@ class GraphicsPath {
   Status AddPolygon(const PointF* points, INT count);
   Status AddPolygon(const Point* points, INT count);
   Status AddPath(const GraphicsPath* addingPath, BOOL connect);
+  // The glyph outlines of a string (emSize in world units) as closed figures.
+  Status AddString(const WCHAR* string, INT length, const FontFamily* family, INT style, REAL emSize,
+                   const PointF& origin, const StringFormat* format);
+  Status AddString(const WCHAR* string, INT length, const FontFamily* family, INT style, REAL emSize,
+                   const RectF& layoutRect, const StringFormat* format);
   Status Transform(const Matrix* matrix);
   Status GetBounds(RectF* bounds, const Matrix* matrix = nullptr, const Pen* pen = nullptr) const;
   Status GetBounds(Rect* bounds, const Matrix* matrix = nullptr, const Pen* pen = nullptr) const;
@@ -727,6 +735,8 @@ class Region {
   Status Combine(const GraphicsPath* path, CombineMode mode);
   Status Translate(REAL dx, REAL dy);
   Status Translate(INT dx, INT dy) { return Translate((REAL)dx, (REAL)dy); }
+  // Exact for regions of rectangles joined by union or intersection, an enclosing box otherwise.
+  Status GetBounds(RectF* rect, const Graphics* g) const;
   BOOL IsInfinite(const Graphics* g) const;
   BOOL IsEmpty(const Graphics* g) const;
   BOOL IsVisible(REAL x, REAL y, const Graphics* g = nullptr) const;
@@ -748,6 +758,12 @@ class Region {
 // ---------------------------------------------------------------------------------------------
 
 struct GpTarget;  // private: where a Graphics draws
+
+}  // namespace Gdiplus
+
+#include "GdiplusText.h"
+
+namespace Gdiplus {
 
 class Graphics {
  public:
@@ -886,6 +902,29 @@ class Graphics {
   Status DrawImage(Image* image, const RectF& destRect, const RectF& sourceRect, Unit srcUnit,
                    const ImageAttributes* imageAttributes = nullptr);
 
+  // Text
+  Status SetTextRenderingHint(TextRenderingHint hint);
+  TextRenderingHint GetTextRenderingHint() const { return textHint_; }
+  Status MeasureString(const WCHAR* string, INT length, const Font* font, const RectF& layoutRect,
+                       const StringFormat* format, RectF* boundingBox, INT* codepointsFitted = nullptr,
+                       INT* linesFilled = nullptr) const;
+  Status MeasureString(const WCHAR* string, INT length, const Font* font, const RectF& layoutRect,
+                       RectF* boundingBox) const;
+  Status MeasureString(const WCHAR* string, INT length, const Font* font, const PointF& origin,
+                       const StringFormat* format, RectF* boundingBox) const;
+  Status MeasureString(const WCHAR* string, INT length, const Font* font, const PointF& origin,
+                       RectF* boundingBox) const;
+  Status MeasureString(const WCHAR* string, INT length, const Font* font, const SizeF& layoutRectSize,
+                       const StringFormat* format, SizeF* size, INT* codepointsFitted = nullptr,
+                       INT* linesFilled = nullptr) const;
+  Status MeasureCharacterRanges(const WCHAR* string, INT length, const Font* font, const RectF& layoutRect,
+                                const StringFormat* format, INT regionCount, Region* regions) const;
+  Status DrawString(const WCHAR* string, INT length, const Font* font, const RectF& layoutRect,
+                    const StringFormat* format, const Brush* brush);
+  Status DrawString(const WCHAR* string, INT length, const Font* font, const PointF& origin,
+                    const StringFormat* format, const Brush* brush);
+  Status DrawString(const WCHAR* string, INT length, const Font* font, const PointF& origin, const Brush* brush);
+
  private:
   struct SavedState;
   Status SetStatus(Status status) const {
@@ -910,6 +949,7 @@ class Graphics {
   CompositingQuality compositingQuality_ = CompositingQualityDefault;
   InterpolationMode interpolation_ = InterpolationModeBilinear;
   PixelOffsetMode pixelOffset_ = PixelOffsetModeDefault;
+  TextRenderingHint textHint_ = TextRenderingHintSystemDefault;
   Unit pageUnit_ = UnitDisplay;
   REAL pageScale_ = 1.0f;
   Matrix transform_;

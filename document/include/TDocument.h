@@ -1,0 +1,240 @@
+// CTDocument: the open project, root of the element tree: its children are the tracks (the first
+// is the virtual track), theirs the clips. It owns the ruler handles, the timeline's snap points
+// and the media bin model, lays the timeline out and notifies its observer of every change.
+//
+// Lock rule of the tree. Only the UI thread changes the tree. Every change of a children list
+// (add, insert, remove, re-sort) holds the tree lock exclusively (CTContainer does it); nothing
+// else does. A worker thread never walks the tree bare: it calls FindElementById, which holds the
+// lock shared and hands back a counted handle that keeps the element alive after the lock is
+// gone, or it holds LockTreeForRead() for a longer walk and copies the handles it needs. The UI
+// thread reads without the lock, since nobody else writes. A worker reads an element's own values
+// (times, flags) only through such a handle and must not change them. Its handle may be the last
+// one, so an element may be destroyed on a worker: element destructors touch no window.
+//
+// Element ids come from this document's counter and are unique within it for its life; a lookup
+// walks this document's tree only.
+#pragma once
+
+#include <memory>
+#include <shared_mutex>
+
+#include "AlignmentManager.h"
+#include "Observable.h"
+#include "TContainer.h"
+#include "TimelineHost.h"
+#include "TimelinePlayheadItem.h"
+#include "TimelineSelectionLeftItem.h"
+#include "TimelineSelectionRightItem.h"
+#include "UpdateNotificationData.h"
+#include "Viewer.h"
+
+class CMediaInfoManager;
+class COptions;
+class CTCaption;
+class CTTrack;
+
+#ifndef WM_MX_UPDATE_TIMELINE_SCROLL
+#define WM_MX_UPDATE_TIMELINE_SCROLL (WM_USER + 225)
+#endif
+
+class CTDocument : public CTContainer, public CObservable, public ITimelineHost {
+ public:
+  struct DetachedTag {};
+  // Notification kinds sent here.
+  enum {
+    KindDragState = 3,
+    KindVirtualTrackName = 12,
+    KindStepForwardFrame = 14,
+    KindStepBackFrame = 15,
+    KindStepNextSnap = 16,
+    KindStepPreviousSnap = 17,
+    KindPlayhead = 20,
+    KindSelection = 21,
+    KindElementActivated = 22,
+    KindLayers = 23,
+    KindTransitions = 25,
+    KindImageProperties = 26,
+    KindAudioLine = 28,
+    KindPlayheadTime = 31,
+  };
+  enum { HandleStart = 1, HandleEnd = 2, HandlePlayhead = 4 };
+
+  explicit CTDocument(COptions* options);
+  // The clipboard's private document: no options, handles, snap manager or tick.
+  explicit CTDocument(DetachedTag);
+  ~CTDocument() override;
+
+  // Element slots.
+  void Draw(CDC* dc, const RECT& area) override;
+  CTElementHandle Clone() override { return {}; }
+  void Layout(const RECT& view) override;
+  void MoveTo(const CTimeStamp& time) override;
+  void SetWidth(int32_t width) override;
+  void ClearLayerFocus(int32_t notify) override;
+  CTElementHandle FindElementById(int32_t id) override;
+  bool AddChild(CTElementHandle child) override;
+  bool InsertChild(CTElementHandle child, int32_t index) override;
+  bool RemoveChildAt(int32_t index) override;
+  bool RemoveChild(CTElementHandle child) override;
+
+  // ITimelineHost.
+  int GetScrollX() const override { return m_nScrollX; }
+  RECT GetVisibleArea() const override;
+  CTimelinePlayheadItem* GetPlayhead() const override { return m_pPlayhead.get(); }
+
+  std::shared_mutex& GetTreeLock() const { return m_treeLock; }
+  std::shared_lock<std::shared_mutex> LockTreeForRead() const { return std::shared_lock<std::shared_mutex>(m_treeLock); }
+
+  // Accessors.
+  IViewer* GetViewer() const { return m_pViewer; }
+  void SetViewer(IViewer* viewer) { m_pViewer = viewer; }
+  COptions* GetOptions() const { return m_pOptions; }
+  CMediaInfoManager* GetMediaInfoManager() const { return m_pMediaManager.get(); }
+  // Takes ownership.
+  void SetMediaInfoManager(CMediaInfoManager* manager);
+  CAlignmentManager* GetSnapManager() const { return m_pSnapManager.get(); }
+  void SetScrollX(int x) { m_nScrollX = x; }
+  int GetScrollY() const { return m_nScrollY; }
+  void SetScrollY(int y) { m_nScrollY = y; }
+  int GetScrollWidth() const { return m_nScrollWidth; }
+  void SetScrollWidth(int width) { m_nScrollWidth = width; }
+  int32_t GetTrackSizeOption() const { return m_nTrackSizeOption; }
+  void SetTrackSizeOption(int32_t factor) { m_nTrackSizeOption = factor; }
+  void SetDropPreviewActive(int32_t active) { m_bDropPreviewActive = active; }
+  int32_t IsDropPreviewActive() const { return m_bDropPreviewActive; }
+  int32_t NextElementId() { return ++m_nElementIdCounter; }
+  void GetViewRect(RECT& rect) const;
+  const CString& GetVersion() const { return m_strVersion; }
+
+  // Tracks.
+  void CreateTrack(CTElementHandle& out, int32_t isVirtual);
+  int32_t GetDefaultTrackHeight(int32_t isVirtual) const;
+  void SetAllTrackHeights(int32_t height);
+  void RenumberTracks();
+  CString MakeDefaultTrackName(int32_t lessOne) const;
+  CTTrack* GetVirtualTrack() const;
+  void UpdateVirtualTrackName(int32_t clear);
+  void SortTracks();
+  int32_t CountFlaggedTracks() const;
+  int32_t GetTracksHeight() const;
+  CTTrack* GetTrack(int32_t index) const;
+
+  // Elements.
+  void CreateElement(CTElementHandle& out, CTElement* parent, int32_t mediaId);
+  void MakeElementKey(CString& out, const CTElement* a, const CTElement* b) const;
+
+  // Lookups.
+  CTElementHandle FindTrackOf(POINT pt) const;
+  bool FindTrackByTitlePoint(CTElementHandle& out, POINT pt) const;
+  bool FindTrackByRowPoint(CTElementHandle& out, POINT pt) const;
+  bool HasElementNamed(const CString& name) const { return HasName(name) != 0; }
+  int32_t CountClips() const;
+  // An empty range: 0 s long, whatever its rate.
+  bool IsEmpty() const;
+  bool HasContent() const;
+  CString GetMediaFileName(int32_t mediaId) const;
+  int32_t GetMediaKind(int32_t mediaId) const;
+
+  void ClearTrackTitleHover();
+  CTElement* HitTestExpanded(POINT pt);
+
+  // Captions.
+  void CollectCaptions(CTElementList& list, int32_t onlySelected) { CollectByType(list, u"CAPTION", onlySelected); }
+  CTCaption* FindCaptionAt(const CTimeStamp& time, int32_t flag) const;
+  CTCaption* FindCurrentCaption(int32_t flag);
+  void ClearActiveCaptions();
+  void DeselectCaptions();
+  // The area to repaint: the old and the new active caption.
+  RECT UpdateCaptionAtPlayhead();
+  bool IsCaptionShownAt(int32_t id, const CTimeStamp& time);
+  void UpdateCaptionVisibility(int32_t firstTrack);
+  void UpdateCaptionVisibilityOf(CTCaption* caption);
+
+  // Selection.
+  void SelectAllElements(int32_t flag);
+  bool SelectElementById(int32_t id);
+  int32_t GetSelectedCount();
+
+  // Geometry.
+  int32_t ComputeContentHeight(const RECT& view) const;
+  int32_t ComputeLayoutWidth(const RECT& view) const;
+  int32_t ComputeTimelineWidth(const RECT& view) const;
+
+  // Notifications.
+  void NotifyKind(int32_t kind);
+  void NotifyPlayheadMoved();
+  void NotifySelectionChanged(int32_t value);
+  void NotifyTransitionsChanged(const CTElementList& clips);
+  void NotifyDragStateChanged() { NotifyKind(KindDragState); }
+  void NotifyElementActivated(CTElement* element);
+  void NotifyLayersChanged(CTElement* element, const CTElementList& clips);
+  void NotifyImagePropertiesChanged(const CTElementList& clips);
+  void NotifyAudioLineChanged(CTElement* clip);
+  void NotifyPlayheadTime();
+
+  // Ruler handles.
+  CTimelineSelectionLeftItem* GetSelectionStartItem() const { return m_pSelectionStart.get(); }
+  CTimelineSelectionRightItem* GetSelectionEndItem() const { return m_pSelectionEnd.get(); }
+  void GetPlayheadTime(CTimeStamp& out) const;
+  RECT GetPlayheadLabelRect() const;
+  int32_t GetHandleOverlapState() const { return m_nHandleOverlap; }
+  bool SetPlayheadTime(const CTimeStamp& time);
+  RECT MovePlayhead(int32_t setTime, const CTimeStamp& time);
+  void RefreshPlayhead();
+  void UpdateHandleOverlap();
+  void RelayoutToolItems();
+  void ScrollToToolItem(int32_t which);
+  bool HasTimeSelection() const;
+  bool IsInTimeSelectionX(POINT pt) const;
+  void GetTimeSelectionLength(CTimeStamp& out) const;
+  void GetPlayRange(CTimeStamp& restart, CTimeStamp& end) const;
+  bool CanStepForward() const;
+  bool CanStepBack() const;
+  void StepForwardFrame();
+  void StepBackFrame();
+  void StepToNextSnapPoint();
+  void StepToPreviousSnapPoint();
+  void RebuildSnapPoints();
+  void HitTestToolItems(POINT pt);
+  int32_t DragToolItem(POINT pt, RECT& out, int32_t press);
+  bool MoveSelectionStartTo(int32_t flag, int32_t x, RECT& out);
+  bool MoveSelectionEndTo(int32_t flag, int32_t x, RECT& out);
+  bool MovePlayheadTo(int32_t flag, int32_t x, RECT& out);
+  void EndToolItemDrag();
+  int32_t DragPlayhead(POINT pt, RECT& out);
+  int32_t DragSelectionStart(POINT pt, RECT& out);
+  int32_t DragSelectionEnd(POINT pt, RECT& out);
+
+ private:
+  enum class Mover { Start, End, Playhead };
+  void AfterChildrenChanged(bool changed);
+  void StepPlayheadTo(const CTimeStamp& time, int32_t kind);
+  RECT HandlesArea() const;
+  RECT ViewRect() const;
+  bool MoveHandleTo(Mover which, int32_t flag, int32_t x, RECT& out);
+  int32_t DragHandle(Mover which, POINT pt, RECT& out);
+  void SendTimelineScroll(int offset);
+  void Redraw(const RECT& rect);
+
+  mutable std::shared_mutex m_treeLock;
+  IViewer* m_pViewer = nullptr;
+  COptions* m_pOptions = nullptr;
+  std::unique_ptr<CMediaInfoManager> m_pMediaManager;
+  int32_t m_nElementIdCounter = 0;
+  uint32_t m_nCreationTick = 0;
+  CString m_strVersion{u"3.0"};
+  CString m_strProjectFolder;
+  CString m_strAutosaveName;
+  int32_t m_nTrackSizeOption = 30;
+  int m_nScrollX = 0;
+  int m_nScrollY = 0;
+  int32_t m_nHandleOverlap = 0;
+  std::unique_ptr<CTimelineSelectionLeftItem> m_pSelectionStart;
+  std::unique_ptr<CTimelineSelectionRightItem> m_pSelectionEnd;
+  std::unique_ptr<CTimelinePlayheadItem> m_pPlayhead;
+  CTElementList m_dropPreviewClips;
+  int32_t m_bDropPreviewActive = 0;
+  std::unique_ptr<CAlignmentManager> m_pSnapManager;
+  int m_nScrollWidth = 0;
+  int m_nTimelineWidth = 0;
+};

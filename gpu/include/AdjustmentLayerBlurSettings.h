@@ -1,0 +1,35 @@
+// Blur: radius in layer pixels, angle in degrees, type 0 Gaussian or 1 directional.
+// Element "AdjustmentLayerBlur", kind code 2.
+#pragma once
+
+#include "AdjustmentLayerSettings.h"
+
+class CAdjustmentLayerBlurSettings : public CAdjustmentLayerSettings {
+public:
+  static constexpr int32_t DefaultRadius = 20, MinRadius = 1, MaxRadius = 100;
+  static constexpr int32_t DefaultAngle = 0, MinAngle = 0, MaxAngle = 360;
+  static constexpr int32_t DefaultBlurType = 0, MinBlurType = 0, MaxBlurType = 1;
+  enum { BlurTypeGaussian = 0, BlurTypeDirectional = 1 };
+  enum { BorderModeHard = 1 };
+
+  CAdjustmentLayerBlurSettings() = default;
+  CAdjustmentLayerBlurSettings(const CAdjustmentLayerBlurSettings&) = default;
+  CAdjustmentLayerBlurSettings& operator=(const CAdjustmentLayerBlurSettings&) = default;
+  ~CAdjustmentLayerBlurSettings() override = default;
+
+  bool IsEqual(const CAdjustmentLayerSettings& other) const override;
+  std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
+  std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(CDirect2DContextWrapper* context,
+                                                                   const AdjustmentImageInfo& info) const override;
+  int32_t GetKind() const override { return AdjustmentLayerKindBlur; }
+  bool LoadFromString(CString text) override;
+  CXMLElement* Save(CXMLElement* parent) const override;
+  bool Load(const CXMLElement* element) override;
+  void LoadValues(const CEITCCXMLParser& reader) override;
+  bool GetEffectSetup(const AdjustmentImageInfo& info, AdjustmentEffectSetup& setup) const override;
+  LPCWSTR GetElementName() const override { return u"AdjustmentLayerBlur"; }
+
+  int32_t m_nRadius = DefaultRadius;
+  int32_t m_nAngle = DefaultAngle;
+  int32_t m_nBlurType = DefaultBlurType;
+};

@@ -1,0 +1,82 @@
+#include "AdjustmentLayerLCESettings.h"
+
+#include <cmath>
+#include <typeinfo>
+
+#include "XMLHelpers.h"
+
+bool CAdjustmentLayerLCESettings::IsEqual(const CAdjustmentLayerSettings& other) const {
+  if (typeid(other) != typeid(CAdjustmentLayerLCESettings) || other.m_nVersionMajor != m_nVersionMajor)
+    return false;
+  const auto& o = static_cast<const CAdjustmentLayerLCESettings&>(other);
+  return m_fBrightening == o.m_fBrightening && m_fDarkening == o.m_fDarkening &&
+         m_vecTonalLiftValues == o.m_vecTonalLiftValues;
+}
+
+std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerLCESettings::Clone() const {
+  return std::make_shared<CAdjustmentLayerLCESettings>(*this);
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerLCESettings::GetAdjustmentEffect(
+    CDirect2DContextWrapper* context, const AdjustmentImageInfo& info) const {
+  return BuildEffectChain(context, info);
+}
+
+bool CAdjustmentLayerLCESettings::LoadFromString(CString text) { return CAdjustmentLayerSettings::LoadFromString(text); }
+
+CXMLElement* CAdjustmentLayerLCESettings::Save(CXMLElement* parent) const {
+  CXMLElement* element = SaveElement(parent);
+  if (element == nullptr)
+    return nullptr;
+  AddXMLChildDouble(element, u"Brightening", m_fBrightening);
+  AddXMLChildDouble(element, u"Darkening", m_fDarkening);
+  AddXMLFloatArray(element, u"TonalLiftValues", m_vecTonalLiftValues);
+  return element;
+}
+
+bool CAdjustmentLayerLCESettings::Load(const CXMLElement* element) {
+  if (!CheckElement(element))
+    return false;
+  if (!LoadChildFloat(element, u"Brightening", m_fBrightening, MinAmount, MaxAmount, DefaultBrightening) ||
+      !LoadChildFloat(element, u"Darkening", m_fDarkening, MinAmount, MaxAmount, DefaultDarkening))
+    return false;
+  std::vector<float> bands;
+  if (!ReadXMLFloatArray(element, u"TonalLiftValues", bands)) {
+    if (element->FindChild(u"TonalLiftValues") != nullptr)
+      m_vecTonalLiftValues.clear();  // a "Value" without "Index" leaves the list empty
+    return false;
+  }
+  bool sound = bands.size() <= BandCount;
+  for (float band : bands)
+    sound = sound && std::isfinite(band);
+  m_vecTonalLiftValues = sound ? bands : std::vector<float>(BandCount, 0.0f);
+  return true;
+}
+
+void CAdjustmentLayerLCESettings::LoadValues(const CEITCCXMLParser& reader) {
+  ReadTypedFloat(reader, u"Brightening", m_fBrightening, MinAmount, MaxAmount, DefaultBrightening);
+  ReadTypedFloat(reader, u"Darkening", m_fDarkening, MinAmount, MaxAmount, DefaultDarkening);
+  // The stored values replace the list's entries from the first on; the list keeps its length.
+  std::vector<float> bands(m_vecTonalLiftValues);
+  int32_t count = 0;
+  const int capacity = static_cast<int>(bands.size());
+  CEITCCXMLParser::ReadFloatingPointArray(&reader, u"TonalLiftValues", bands.data(), capacity, count);
+  for (int i = 0; i < capacity && i < count; ++i) {
+    if (std::isfinite(bands[static_cast<size_t>(i)]))
+      m_vecTonalLiftValues[static_cast<size_t>(i)] = bands[static_cast<size_t>(i)];
+  }
+}
+
+bool CAdjustmentLayerLCESettings::GetEffectSetup(const AdjustmentImageInfo& info, AdjustmentEffectSetup& setup) const {
+  setup = AdjustmentEffectSetup();
+  setup.effect = AdjustmentEffectLCE;
+  setup.properties.push_back(AdjustmentEffectProperty::Float(0, m_fBrightening));
+  setup.properties.push_back(AdjustmentEffectProperty::Float(1, m_fDarkening));
+  for (uint32_t band = 0; band < BandCount; ++band) {
+    const float value = band < m_vecTonalLiftValues.size() ? m_vecTonalLiftValues[band] : 0.0f;
+    setup.properties.push_back(AdjustmentEffectProperty::Float(2 + band, value));
+  }
+  setup.properties.push_back(AdjustmentEffectProperty::Vector2(7, static_cast<float>(info.width) * info.scale,
+                                                               static_cast<float>(info.height) * info.scale));
+  return true;
+}

@@ -1,0 +1,233 @@
+#include "AdjustmentLayerSettings.h"
+
+#include <cmath>
+#include <cstring>
+#include <string_view>
+#include <typeinfo>
+
+#include "XMLHelpers.h"
+
+AdjustmentEffectProperty AdjustmentEffectProperty::Float(uint32_t index, float value) {
+  AdjustmentEffectProperty property;
+  property.index = index;
+  property.bytes.resize(sizeof value);
+  std::memcpy(property.bytes.data(), &value, sizeof value);
+  return property;
+}
+
+AdjustmentEffectProperty AdjustmentEffectProperty::UInt32(uint32_t index, uint32_t value) {
+  AdjustmentEffectProperty property;
+  property.index = index;
+  property.bytes.resize(sizeof value);
+  std::memcpy(property.bytes.data(), &value, sizeof value);
+  return property;
+}
+
+AdjustmentEffectProperty AdjustmentEffectProperty::Vector2(uint32_t index, float x, float y) {
+  AdjustmentEffectProperty property;
+  property.index = index;
+  property.bytes.resize(2 * sizeof(float));
+  std::memcpy(property.bytes.data(), &x, sizeof x);
+  std::memcpy(property.bytes.data() + sizeof x, &y, sizeof y);
+  return property;
+}
+
+float AdjustmentEffectProperty::AsFloat(int component) const {
+  float value = 0.0f;
+  const size_t offset = static_cast<size_t>(component) * sizeof value;
+  if (component >= 0 && offset + sizeof value <= bytes.size())
+    std::memcpy(&value, bytes.data() + offset, sizeof value);
+  return value;
+}
+
+uint32_t AdjustmentEffectProperty::AsUInt32() const {
+  uint32_t value = 0;
+  if (bytes.size() == sizeof value)
+    std::memcpy(&value, bytes.data(), sizeof value);
+  return value;
+}
+
+// --- typed reader ---
+
+const CXMLElement* CEITCCXMLParser::FindValue(const CEITCCXMLParser* reader, LPCWSTR id, LPCWSTR type) {
+  if (reader == nullptr || id == nullptr || reader->GetRoot() == nullptr)
+    return nullptr;
+  const CXMLElement* command = reader->GetRoot();
+  if (std::u16string_view(command->GetName()) != u"command")
+    command = command->FindChildExact(u"command");
+  if (command == nullptr)
+    return nullptr;
+  const CXMLElement* parameters = command->FindChildExact(u"parameters");
+  if (parameters == nullptr)
+    return nullptr;
+  const std::u16string_view key(id);
+  for (size_t i = 0; i < parameters->GetChildCount(); ++i) {
+    const CXMLElement* value = parameters->GetChild(i);
+    if (std::u16string_view(value->GetName()) != type)
+      continue;
+    for (size_t a = 0; a < value->GetAttributeCount(); ++a) {
+      const CXMLAttribute* attribute = value->GetAttributeAt(a);
+      if (std::u16string_view(attribute->GetName()) == u"id" && key == attribute->GetValue())
+        return value;
+    }
+  }
+  return nullptr;
+}
+
+BOOL CEITCCXMLParser::ReadInt(const CEITCCXMLParser* reader, LPCWSTR id, int32_t& value) {
+  const CXMLElement* element = FindValue(reader, id, u"int");
+  if (element == nullptr || element->GetText() == nullptr)
+    return FALSE;
+  value = _wtoi(element->GetText());
+  return TRUE;
+}
+
+BOOL CEITCCXMLParser::ReadFloat(const CEITCCXMLParser* reader, LPCWSTR id, double& value) {
+  const CXMLElement* element = FindValue(reader, id, u"float");
+  if (element == nullptr || element->GetText() == nullptr)
+    return FALSE;
+  value = _wtof(element->GetText());
+  return TRUE;
+}
+
+WCHAR* CEITCCXMLParser::ReadStringCopy(const CEITCCXMLParser* reader, LPCWSTR id) {
+  const CXMLElement* element = FindValue(reader, id, u"string");
+  if (element == nullptr || element->GetText() == nullptr || element->GetText()[0] == 0)
+    return nullptr;
+  const std::u16string_view text(element->GetText());
+  WCHAR* copy = new WCHAR[text.size() + 1];
+  std::memcpy(copy, text.data(), text.size() * sizeof(WCHAR));
+  copy[text.size()] = 0;
+  return copy;
+}
+
+BOOL CEITCCXMLParser::ReadFloatingPointArray(const CEITCCXMLParser* reader, LPCWSTR id, float* values, int capacity,
+                                             int32_t& count) {
+  const CXMLElement* element = FindValue(reader, id, u"floatingPoint-array");
+  if (element == nullptr || element->GetText() == nullptr)
+    return FALSE;
+  LPCWSTR p = element->GetText();
+  count = _wtoi(p);
+  for (int32_t i = 0; i < count; ++i) {
+    while (*p != 0 && *p != u' ')
+      ++p;
+    if (*p == 0)
+      return FALSE;
+    ++p;  // exactly one blank
+    const double value = _wtof(p);
+    if (values != nullptr && i < capacity)
+      values[i] = static_cast<float>(value);
+  }
+  return TRUE;
+}
+
+// --- base class ---
+
+bool CAdjustmentLayerSettings::IsEqual(const CAdjustmentLayerSettings& other) const {
+  return m_nVersionMajor == other.m_nVersionMajor;
+}
+
+std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerSettings::Clone() const {
+  return std::make_shared<CAdjustmentLayerSettings>(*this);
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerSettings::GetAdjustmentEffect(
+    CDirect2DContextWrapper* context, const AdjustmentImageInfo& info) const {
+  if (GetKind() == 0)
+    return nullptr;
+  return BuildEffectChain(context, info);
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerSettings::BuildEffectChain(
+    CDirect2DContextWrapper* context, const AdjustmentImageInfo& info) const {
+  AdjustmentEffectSetup setup;
+  if (context == nullptr || !GetEffectSetup(info, setup))
+    return nullptr;
+  // The Direct2D device layer makes the effect of setup.effect, sets setup.properties by index
+  // and wraps it in a one-node chain; without it the creation fails as on a device that
+  // refuses the effect.
+  return nullptr;
+}
+
+bool CAdjustmentLayerSettings::LoadFromString(CString text) {
+  CEITCCXMLParser reader;
+  if (!reader.Parse(text.GetString()))
+    return false;
+  LoadValues(reader);
+  return true;
+}
+
+CXMLElement* CAdjustmentLayerSettings::Save(CXMLElement* parent) const {
+  return SaveElement(parent);
+}
+
+bool CAdjustmentLayerSettings::Load(const CXMLElement* element) {
+  return CheckElement(element);
+}
+
+void CAdjustmentLayerSettings::LoadValues(const CEITCCXMLParser&) {}
+
+bool CAdjustmentLayerSettings::GetEffectSetup(const AdjustmentImageInfo&, AdjustmentEffectSetup& setup) const {
+  setup = AdjustmentEffectSetup();
+  return false;
+}
+
+CXMLElement* CAdjustmentLayerSettings::SaveElement(CXMLElement* parent) const {
+  if (parent == nullptr)
+    return nullptr;
+  CXMLElement* element = AddXMLChild(parent, GetElementName());
+  SetXMLVersion(element, 1, 0);  // always written as version 1
+  return element;
+}
+
+bool CAdjustmentLayerSettings::CheckElement(const CXMLElement* element) {
+  UINT major = 0, minor = 0;
+  const bool ok = CheckXMLVersion(element, GetElementName(), 1, major, minor);
+  m_nVersionMajor = static_cast<int32_t>(major);
+  m_nVersionMinor = static_cast<int32_t>(minor);
+  return ok;
+}
+
+int32_t CAdjustmentLayerSettings::Ranged(int64_t value, int32_t min, int32_t max, int32_t fallback) {
+  return value < min || value > max ? fallback : static_cast<int32_t>(value);
+}
+
+float CAdjustmentLayerSettings::Ranged(double value, float min, float max, float fallback) {
+  if (!std::isfinite(value))
+    return fallback;
+  const float narrow = static_cast<float>(value);
+  return narrow < min || narrow > max ? fallback : narrow;
+}
+
+bool CAdjustmentLayerSettings::LoadChildInt(const CXMLElement* element, LPCWSTR name, int32_t& value, int32_t min,
+                                            int32_t max, int32_t fallback) {
+  const CXMLElement* child = element != nullptr ? element->FindChild(name) : nullptr;
+  if (child == nullptr || child->GetText() == nullptr)
+    return false;
+  // Read wide so that a number beyond int32 counts as out of range rather than wrapping.
+  value = Ranged(_wtoi64(child->GetText()), min, max, fallback);
+  return true;
+}
+
+bool CAdjustmentLayerSettings::LoadChildFloat(const CXMLElement* element, LPCWSTR name, float& value, float min,
+                                              float max, float fallback) {
+  double wide = 0.0;
+  if (element == nullptr || !element->GetChildDouble(name, wide))
+    return false;
+  value = Ranged(wide, min, max, fallback);
+  return true;
+}
+
+void CAdjustmentLayerSettings::ReadTypedInt(const CEITCCXMLParser& reader, LPCWSTR id, int32_t& value, int32_t min,
+                                            int32_t max, int32_t fallback) {
+  int32_t read = 0;
+  if (CEITCCXMLParser::ReadInt(&reader, id, read))
+    value = Ranged(read, min, max, fallback);
+}
+
+void CAdjustmentLayerSettings::ReadTypedFloat(const CEITCCXMLParser& reader, LPCWSTR id, float& value, float min,
+                                              float max, float fallback) {
+  double read = 0.0;
+  if (CEITCCXMLParser::ReadFloat(&reader, id, read))
+    value = Ranged(read, min, max, fallback);
+}
