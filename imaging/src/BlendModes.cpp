@@ -326,6 +326,28 @@ inline void Store(T* p, const int64_t* v, int n) {
 
 bool IsWideImage(const CDIB* dib) { return dib->GetBitCount() == 64 || dib->GetBitCount() == 16; }
 
+// The memory blocks holding an image's rows: its bits, or each strip.
+std::vector<std::pair<const BYTE*, const BYTE*>> PixelBlocks(const CDIB* dib) {
+  std::vector<std::pair<const BYTE*, const BYTE*>> blocks;
+  if (dib->IsStriped()) {
+    for (const DIBStrip* strip : dib->GetStrips())
+      if (strip) blocks.emplace_back(strip->pixels, strip->pixels + strip->bytes);
+  } else if (dib->GetBits()) {
+    blocks.emplace_back(dib->GetBits(), dib->GetBits() + size_t(dib->GetStride()) * size_t(dib->GetHeight()));
+  }
+  return blocks;
+}
+
+// Whether two images' rows overlap in memory (an image blended onto itself or onto a view of it):
+// then pixels are blended one by one in order, as the per-pixel loops do.
+bool PixelsOverlap(const CDIB* a, const CDIB* b) {
+  if (a == b) return true;
+  for (const auto& x : PixelBlocks(a))
+    for (const auto& y : PixelBlocks(b))
+      if (x.first < y.second && y.first < x.second) return true;
+  return false;
+}
+
 // One row of the general blend: the destination and overlay rows (and mask rows, or null) with
 // everything that stays the same over the run.
 struct BlendRowJob {
@@ -967,12 +989,13 @@ bool BlendWithMasks(const CDIBHandle& dst, const CDIBHandle& dstMask, const CDIB
   job.hasO = hasO;
   job.weight = settings->overlayWeight;
   const bool specialised = g_blendRowsSpecialised.load(std::memory_order_relaxed);
+  const bool wholeRows = specialised && !PixelsOverlap(dst.Get(), ovl.Get());
   // 24-bit without masks: modes that need nothing but the two channel values run over whole rows of bytes.
   BlendChannelRowFn channelRow = nullptr, pixelRow = nullptr;
-  if (bits == 24 && !hasD && !hasO && specialised) {
+  if (bits == 24 && !hasD && !hasO && wholeRows) {
     channelRow = GetBlendChannelRow(mode, PixelKernelsUseAvx2());
     pixelRow = GetBlendPixelRow(mode, PixelKernelsUseAvx2());
-  } else if (bits == 64 && !hasD && !hasO && alphaMode == ColorOnly && specialised) {
+  } else if (bits == 64 && !hasD && !hasO && alphaMode == ColorOnly && wholeRows) {
     pixelRow = GetBlendWordRow(mode, PixelKernelsUseAvx2());
   }
   BlendRowFn rowFn = SelectBlendRow(bits, mode, specialised);

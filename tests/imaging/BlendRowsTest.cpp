@@ -78,6 +78,28 @@ TEST_F(BlendRowsTest, SpecialisedLoopsMatchTheGenericLoop) {
   omp_set_num_threads(omp_get_num_procs());
 }
 
+// An image blended onto itself, shifted: pixels already blended feed later ones, as one by one.
+TEST_F(BlendRowsTest, SelfBlendKeepsPixelOrder) {
+  for (int bits : {24, 64}) {
+    for (int mode : {int(BlendNormal), int(BlendScreen), int(BlendHue), int(BlendDivide)}) {
+      SCOPED_TRACE(::testing::Message() << "bits " << bits << " mode " << mode);
+      CDIBHandle image[2];
+      for (int k = 0; k < 2; ++k) {
+        image[k] = Make(40, 12, bits);
+        Pattern(image[k], 11);
+        BlendSettings s;
+        s.blendMode = mode;
+        s.opacity = 60;
+        s.x = 1;
+        SetBlendRowsSpecialised(k == 1);
+        EXPECT_TRUE(BlendWithMasks(image[k], CDIBHandle(), image[k], CDIBHandle(), &s, nullptr, nullptr));
+        SetBlendRowsSpecialised(true);
+      }
+      EXPECT_TRUE(SamePixels(image[0], image[1]));
+    }
+  }
+}
+
 // Whole-row loops of 24-bit blends without masks: per channel (every byte pair) and per pixel.
 TEST_F(BlendRowsTest, RowLoopsMatchThePixelBlendAndAcrossTargets) {
   std::vector<BYTE> base(65536 * 3 + 13), over(base.size());
