@@ -48,29 +48,47 @@ void HslRow(const CDIB* dib, int row, HslEntry* out) {
   }
 }
 
-// Runs the workers' bands and the caller's own (`last`) on one OpenMP team, so that band threads
-// and the OpenMP loops inside filters share one set of threads: inside a band those loops run on
-// the band's thread alone (nested regions are inactive), and no idle team spins beside the bands.
-// The calling thread is thread 0 and runs the last band; a smaller team (a run started inside a
-// parallel region gets one thread) runs several bands per thread.
-// A band that throws has no result, which fails the run once every band has ended.
-void RunBandsOnTeam(std::vector<FilterBandRecord>& records, const std::function<void()>& last) {
-  const int bands = int(records.size()) + 1;
-#pragma omp parallel num_threads(bands)
+// While it lives, OpenMP loops started on this thread run on it alone: inside a band, so that the
+// bands and the filters' own OpenMP loops share one thread budget instead of each band starting a
+// full team of its own.
+class CBandThreadBudget {
+ public:
+  CBandThreadBudget() : m_saved(omp_get_max_threads()) { omp_set_num_threads(1); }
+  ~CBandThreadBudget() { omp_set_num_threads(m_saved); }
+  CBandThreadBudget(const CBandThreadBudget&) = delete;
+  CBandThreadBudget& operator=(const CBandThreadBudget&) = delete;
+
+ private:
+  int m_saved;
+};
+
+// Waits for, closes and forgets every started worker.
+void JoinWorkers(std::vector<HANDLE>& threads) {
+  for (HANDLE h : threads) {
+    if (!h) continue;
+    WaitForSingleObject(h, INFINITE);
+    CloseHandle(h);
+  }
+  threads.clear();
+}
+
+// Starts a worker thread per record, runs the caller's own band (`last`) on this thread and waits
+// for the workers. A band that throws has no result, which fails the run once every band has ended.
+void RunBands(std::vector<FilterBandRecord>& records, const std::function<void()>& last) {
+  std::vector<HANDLE> handles;
+  handles.reserve(records.size());
+  for (FilterBandRecord& r : records) {
+    unsigned id = 0;
+    handles.push_back(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CImageFilter::BandThreadProc, &r, 0, &id)));
+  }
   {
-    const int team = omp_get_num_threads(), me = omp_get_thread_num();
-    for (int band = 0; band < bands; ++band) {
-      if ((band + 1) % team != me) continue;
-      if (band == bands - 1) {
-        try {
-          last();
-        } catch (...) {
-        }
-      } else {
-        CImageFilter::BandThreadProc(&records[size_t(band)]);
-      }
+    CBandThreadBudget budget;
+    try {
+      last();
+    } catch (...) {
     }
   }
+  JoinWorkers(handles);
 }
 
 }  // namespace
@@ -265,7 +283,7 @@ CDIBHandle& CImageFilter::ApplySharedOutput(CDIBHandle& out, const CDIBHandle& s
   mine->FirstRow = std::max(0, int(size.cy) - rows);
   mine->EndRow = size.cy;
   CDIBHandle result;
-  RunBandsOnTeam(records, [&] {
+  RunBands(records, [&] {
     try {
       Run(result, work, mine);
     } catch (...) {
@@ -323,7 +341,7 @@ CDIBHandle& CImageFilter::ApplySeparateResults(CDIBHandle& out, const CDIBHandle
   }
 
   CDIBHandle last;
-  RunBandsOnTeam(records, [&] {
+  RunBands(records, [&] {
     try {
       Run(last, views[threads - 1], params);
     } catch (...) {
@@ -373,6 +391,7 @@ CDIBHandle& CImageFilter::ApplySeparateResults(CDIBHandle& out, const CDIBHandle
 unsigned __stdcall CImageFilter::BandThreadProc(void* argument) {
   auto* record = static_cast<FilterBandRecord*>(argument);
   if (!record || record->Source.IsNull() || !record->Params) return 0;
+  CBandThreadBudget budget;
   CImageFilter* filter = CreateFilterByType(record->FilterType);
   if (filter) {
     CDIBHandle result;
@@ -427,19 +446,15 @@ const HslEntry* CImageFilter::GetHslTable(FilterProgressCallback progress, void*
   auto* table = new HslEntry[size_t(w) * size_t(h)];
   std::atomic<int> done{0};
   std::atomic<bool> cancelled{false};
-  int reported = 0;
-  // Rows run in parallel; progress (rows done of the height) is reported from the calling thread only.
-#pragma omp parallel for schedule(dynamic, 16)
+  // Rows run in parallel; progress (rows done of the height) is reported from the calling thread only,
+  // which always has rows of its own (the first block).
+#pragma omp parallel for schedule(static, 16)
   for (int y = 0; y < h; ++y) {
     if (cancelled.load(std::memory_order_relaxed)) continue;
     HslRow(source, y, table + size_t(y) * size_t(w));
     int rows = done.fetch_add(1) + 1;
-    if (progress && omp_get_thread_num() == 0) {
-      reported = rows;
-      if (progress(data, rows, h) == 0) cancelled = true;
-    }
+    if (progress && omp_get_thread_num() == 0 && progress(data, rows, h) == 0) cancelled = true;
   }
-  if (progress && !cancelled && reported != h && progress(data, h, h) == 0) cancelled = true;
   if (cancelled) {
     delete[] table;
     return nullptr;

@@ -246,9 +246,11 @@ TEST_F(ImageFilterTest, BandsAndInnerLoopsShareOneThreadBudget) {
   CTestParams params;
   g_largestInnerTeam = 0;
   g_runs = 0;
+  const int maxThreads = omp_get_max_threads();
   filter.Apply(banded, band, &params);
   EXPECT_EQ(g_runs.load(), 4);
   EXPECT_EQ(g_largestInnerTeam.load(), 1);
+  EXPECT_EQ(omp_get_max_threads(), maxThreads);  // the caller's own setting is back
 
   CDIBHandle src = Make(11, 40, 24);
   Pattern(src);
@@ -526,9 +528,23 @@ TEST_F(ImageFilterTest, HslTableKeepsDepthAndReportsRows) {
       }
     }
     ASSERT_FALSE(log.calls.empty());
-    EXPECT_EQ(log.calls.back(), std::make_pair(48, 48));
-    for (size_t i = 1; i < log.calls.size(); ++i) EXPECT_LT(log.calls[i - 1].first, log.calls[i].first);
+    for (size_t i = 0; i < log.calls.size(); ++i) {
+      EXPECT_EQ(log.calls[i].second, 48);
+      if (i > 0) {
+        EXPECT_LT(log.calls[i - 1].first, log.calls[i].first);
+      }
+    }
   }
+
+  // On one thread every row is reported, the last as the whole height.
+  omp_set_num_threads(1);
+  CInvertTestFilter single;
+  single.Source = Make(64, 48, 24);
+  HslProgressLog rows;
+  EXPECT_NE(single.GetHslTable(&LogHslProgress, &rows), nullptr);
+  omp_set_num_threads(omp_get_num_procs());
+  ASSERT_EQ(rows.calls.size(), 48u);
+  EXPECT_EQ(rows.calls.back(), std::make_pair(48, 48));
 
   CInvertTestFilter filter;
   filter.Source = Make(64, 48, 24);
