@@ -569,15 +569,17 @@ __attribute__((target("avx2"))) inline __m256i MixLanes(__m256i from, __m256i to
   return _mm256_add_epi32(from, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(to, from), strength), 8));
 }
 
-__attribute__((target("avx2"))) inline HslLanes RgbToHslLanes(__m256i r, __m256i g, __m256i b) {
+// `wide`: 16-bit channels (M 65535), else 8-bit (M 255), as RGBToHSL computes them.
+__attribute__((target("avx2"))) inline HslLanes RgbToHslLanes(__m256i r, __m256i g, __m256i b, bool wide = false) {
   const __m256i mx = _mm256_max_epi32(r, _mm256_max_epi32(g, b));
   const __m256i mn = _mm256_min_epi32(r, _mm256_min_epi32(g, b));
   const __m256 sum = _mm256_cvtepi32_ps(_mm256_add_epi32(mx, mn));
   HslLanes out;
-  out.l = _mm256_div_ps(sum, _mm256_set1_ps(510.0f));
+  out.l = wide ? _mm256_mul_ps(sum, _mm256_set1_ps(7.629511e-6f)) : _mm256_div_ps(sum, _mm256_set1_ps(510.0f));
   const __m256 d = _mm256_cvtepi32_ps(_mm256_sub_epi32(mx, mn));
   const __m256 lowHalf = _mm256_cmp_ps(out.l, _mm256_set1_ps(0.5f), _CMP_LE_OQ);
-  const __m256 saturation = _mm256_div_ps(d, SelectLanes(lowHalf, sum, _mm256_sub_ps(_mm256_set1_ps(510.0f), sum)));
+  const __m256 twoM = _mm256_set1_ps(wide ? 2.0f * 65535.0f : 2.0f * 255.0f);
+  const __m256 saturation = _mm256_div_ps(d, SelectLanes(lowHalf, sum, _mm256_sub_ps(twoM, sum)));
   const __m256 d6 = _mm256_mul_ps(_mm256_set1_ps(6.0f), d);
   const __m256 rMax = EqualLanes(r, mx), gMax = EqualLanes(g, mx), rMin = EqualLanes(r, mn), gMin = EqualLanes(g, mn),
                bMin = EqualLanes(b, mn);
@@ -602,10 +604,10 @@ __attribute__((target("avx2"))) inline HslLanes RgbToHslLanes(__m256i r, __m256i
   return out;
 }
 
-// The rounded 0..255 integers of HSLToRGB's red, green and blue.
+// The rounded 0..M integers of HSLToRGB's red, green and blue (M 255, or 65535 when wide).
 __attribute__((target("avx2"))) inline void HslToRgbLanes(__m256 h, __m256 s, __m256 l, __m256i* r, __m256i* g,
-                                                          __m256i* b) {
-  const __m256 one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f), top = _mm256_set1_ps(255.0f);
+                                                          __m256i* b, bool wide = false) {
+  const __m256 one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f), top = _mm256_set1_ps(wide ? 65535.0f : 255.0f);
   const __m256 m2 = SelectLanes(_mm256_cmp_ps(l, half, _CMP_GT_OQ), _mm256_sub_ps(_mm256_add_ps(s, l), _mm256_mul_ps(s, l)),
                                 _mm256_mul_ps(_mm256_add_ps(s, one), l));
   const __m256 h6 = _mm256_mul_ps(_mm256_set1_ps(6.0f), h);
@@ -781,6 +783,83 @@ __attribute__((target("avx2"))) void BlendWordRowAvx2(BYTE* d, const BYTE* s, in
   BlendWordRowBody<Mode>(d, s, n, a);
 }
 
+// Four 64-bit pixels' words widened to int32 (the pixels come out in the order 0, 2, 1, 3 of each
+// half; StoreWordLanes puts them back).
+__attribute__((target("avx2"))) inline void LoadWordLanes(const BYTE* p, __m256i* r, __m256i* g, __m256i* b,
+                                                          __m256i* a) {
+  __m256i q[4];
+  for (int k = 0; k < 4; ++k) q[k] = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)));
+  const __m256i t0 = _mm256_unpacklo_epi32(q[0], q[1]), t1 = _mm256_unpackhi_epi32(q[0], q[1]);
+  const __m256i t2 = _mm256_unpacklo_epi32(q[2], q[3]), t3 = _mm256_unpackhi_epi32(q[2], q[3]);
+  *r = _mm256_unpacklo_epi64(t0, t2), *g = _mm256_unpackhi_epi64(t0, t2);
+  *b = _mm256_unpacklo_epi64(t1, t3), *a = _mm256_unpackhi_epi64(t1, t3);
+}
+
+__attribute__((target("avx2"))) inline void StoreWordLanes(BYTE* p, __m256i r, __m256i g, __m256i b, __m256i a) {
+  const __m256i t0 = _mm256_unpacklo_epi64(r, g), t2 = _mm256_unpackhi_epi64(r, g);
+  const __m256i t1 = _mm256_unpacklo_epi64(b, a), t3 = _mm256_unpackhi_epi64(b, a);
+  __m256i q[4];
+  for (int k = 0; k < 2; ++k) {
+    const __m256i x = k ? t2 : t0, y = k ? t3 : t1;
+    const __m256i u0 = _mm256_unpacklo_epi32(x, y), u1 = _mm256_unpackhi_epi32(x, y);
+    q[2 * k] = _mm256_unpacklo_epi32(u0, u1);
+    q[2 * k + 1] = _mm256_unpackhi_epi32(u0, u1);
+  }
+  for (int k = 0; k < 2; ++k) {
+    const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(q[2 * k], q[2 * k + 1]), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32 * k), words);
+  }
+}
+
+// b + ((r - b) * a >> 16) of 16-bit values as (b * (65536 - a) + r * a) >> 16 in 32 bits: the same
+// floor, without overflow.
+__attribute__((target("avx2"))) inline __m256i MixWordLanes(__m256i from, __m256i to, __m256i strength) {
+  const __m256i rest = _mm256_sub_epi32(_mm256_set1_epi32(65536), strength);
+  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(from, rest), _mm256_mullo_epi32(to, strength)), 16);
+}
+
+// Hue, Saturation and Color of 64-bit colour-only rows, eight pixels at a time.
+template <int Mode>
+__attribute__((target("avx2"))) void BlendHslWordRowAvx2(BYTE* d, const BYTE* s, int n, int a) {
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    __m256i dr, dg, db, da, orr, og, ob, oa;
+    LoadWordLanes(d + 8 * x, &dr, &dg, &db, &da);
+    LoadWordLanes(s + 8 * x, &orr, &og, &ob, &oa);
+    HslLanes base = RgbToHslLanes(dr, dg, db, true), over = RgbToHslLanes(orr, og, ob, true);
+    __m256i r, g, b;
+    if (Mode == BlendHue)
+      HslToRgbLanes(over.h, base.s, base.l, &r, &g, &b, true);
+    else if (Mode == BlendSaturation)
+      HslToRgbLanes(base.h, over.s, base.l, &r, &g, &b, true);
+    else
+      HslToRgbLanes(over.h, over.s, base.l, &r, &g, &b, true);
+    if (a < 65535) {
+      const __m256i strength = _mm256_set1_epi32(a);
+      r = MixWordLanes(dr, r, strength), g = MixWordLanes(dg, g, strength), b = MixWordLanes(db, b, strength);
+    }
+    StoreWordLanes(d + 8 * x, r, g, b, da);
+  }
+  for (; x < n; ++x) {
+    int64_t bv[4], sv[4];
+    Load(reinterpret_cast<const WORD*>(d) + 4 * x, bv, 4);
+    Load(reinterpret_cast<const WORD*>(s) + 4 * x, sv, 4);
+    ColourModeBlend(bv, sv, 3, a, Mode, nullptr, k16);
+    Store(reinterpret_cast<WORD*>(d) + 4 * x, bv, 4);
+  }
+}
+
+template <int Mode>
+void BlendHslWordRowPortable(BYTE* d, const BYTE* s, int n, int a) {
+  for (int x = 0; x < n; ++x) {
+    int64_t bv[4], sv[4];
+    Load(reinterpret_cast<const WORD*>(d) + 4 * x, bv, 4);
+    Load(reinterpret_cast<const WORD*>(s) + 4 * x, sv, 4);
+    ColourModeBlend(bv, sv, 3, a, Mode, nullptr, k16);
+    Store(reinterpret_cast<WORD*>(d) + 4 * x, bv, 4);
+  }
+}
+
 }  // namespace
 
 void SetBlendRowsSpecialised(bool specialised) { g_blendRowsSpecialised = specialised; }
@@ -801,6 +880,10 @@ BlendChannelRowFn GetBlendWordRow(int mode, bool avx2) {
   case M: return avx2 ? &BlendWordRowAvx2<M> : &BlendWordRowPortable<M>;
     BLEND_WORD_MODES(BLEND_WORD_CASE)
 #undef BLEND_WORD_CASE
+    case BlendHue: return avx2 ? &BlendHslWordRowAvx2<BlendHue> : &BlendHslWordRowPortable<BlendHue>;
+    case BlendSaturation:
+      return avx2 ? &BlendHslWordRowAvx2<BlendSaturation> : &BlendHslWordRowPortable<BlendSaturation>;
+    case BlendColor: return avx2 ? &BlendHslWordRowAvx2<BlendColor> : &BlendHslWordRowPortable<BlendColor>;
     default: return nullptr;
   }
 }

@@ -146,6 +146,8 @@ TEST_F(BlendRowsTest, WordRowsMatchThePixelBlendAndAcrossTargets) {
     base[i] = WORD(v >> 8);
     over[i] = WORD(i % 7 == 0 ? 0 : i % 11 == 0 ? 65535 : (v >> 15) * 3);
   }
+  for (int x = 0; x < pixels; x += 5) base[4 * x + 1] = base[4 * x + 2] = base[4 * x];  // grey pixels
+  for (int x = 0; x < pixels; x += 3) over[4 * x + 1] = over[4 * x + 2] = over[4 * x];
   for (int mode = 0; mode <= 29; ++mode) {
     BlendChannelRowFn portable = GetBlendWordRow(mode, false);
     if (!portable) continue;
