@@ -860,6 +860,33 @@ void BlendHslWordRowPortable(BYTE* d, const BYTE* s, int n, int a) {
   }
 }
 
+// 64-bit colour-only rows of the modes whose result needs the whole pixel.
+#define BLEND_WORD_PIXEL_MODES(X) \
+  X(BlendDodge) X(BlendBurn) X(BlendSoftLight) X(BlendLuminosity) X(BlendDarkerColor) X(BlendLighterColor) X(BlendScreenOverlay)
+
+template <int Mode>
+BLEND_INLINE void BlendWordPixelRowBody(BYTE* destination, const BYTE* overlay, int n, int a) {
+  WORD* __restrict d = reinterpret_cast<WORD*>(destination);
+  const WORD* __restrict s = reinterpret_cast<const WORD*>(overlay);
+  for (int x = 0; x < n; ++x) {
+    int64_t bv[3], sv[3];
+    Load(d + 4 * x, bv, 3);
+    Load(s + 4 * x, sv, 3);
+    ColourModeBlend(bv, sv, 3, a, Mode, nullptr, k16);
+    Store(d + 4 * x, bv, 3);
+  }
+}
+
+template <int Mode>
+void BlendWordPixelRowPortable(BYTE* d, const BYTE* s, int n, int a) {
+  BlendWordPixelRowBody<Mode>(d, s, n, a);
+}
+
+template <int Mode>
+__attribute__((target("avx2"))) void BlendWordPixelRowAvx2(BYTE* d, const BYTE* s, int n, int a) {
+  BlendWordPixelRowBody<Mode>(d, s, n, a);
+}
+
 }  // namespace
 
 void SetBlendRowsSpecialised(bool specialised) { g_blendRowsSpecialised = specialised; }
@@ -880,6 +907,10 @@ BlendChannelRowFn GetBlendWordRow(int mode, bool avx2) {
   case M: return avx2 ? &BlendWordRowAvx2<M> : &BlendWordRowPortable<M>;
     BLEND_WORD_MODES(BLEND_WORD_CASE)
 #undef BLEND_WORD_CASE
+#define BLEND_WORD_PIXEL_CASE(M) \
+  case M: return avx2 ? &BlendWordPixelRowAvx2<M> : &BlendWordPixelRowPortable<M>;
+    BLEND_WORD_PIXEL_MODES(BLEND_WORD_PIXEL_CASE)
+#undef BLEND_WORD_PIXEL_CASE
     case BlendHue: return avx2 ? &BlendHslWordRowAvx2<BlendHue> : &BlendHslWordRowPortable<BlendHue>;
     case BlendSaturation:
       return avx2 ? &BlendHslWordRowAvx2<BlendSaturation> : &BlendHslWordRowPortable<BlendSaturation>;
