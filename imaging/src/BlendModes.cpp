@@ -76,12 +76,16 @@ void HSLToRGB(float h, float s, float l, float M, float* out) {
 #define BLEND_INLINE inline __attribute__((always_inline))
 
 // Per-channel result of the separable modes. L is the integer mean, Lr the real one. I is int64_t,
-// or int for 8-bit channels (no intermediate passes 2^31 there), which vectorises.
+// or int where no intermediate passes 2^31 (8-bit channels; 16-bit ones in modes without L),
+// which vectorises.
 template <class I>
 BLEND_INLINE I ChannelResult(int mode, I B, I S, I L, double Lr, I weight, bool hasWeight, const Depth& d) {
   const I M = I(d.M);
-  auto screen = [&] { return B + S - (B * S) / M; };
-  auto mul = [&] { return (B * S) >> d.shift; };
+  // B and S are channel values (0..M), so their product stays below 2^32: unsigned 32-bit
+  // arithmetic gives the same numbers and vectorises.
+  auto product = [&] { return uint32_t(B) * uint32_t(S); };
+  auto screen = [&] { return B + S - I(product() / uint32_t(M)); };
+  auto mul = [&] { return I(product() >> d.shift); };
   switch (mode) {
     case BlendNormal: return S;
     case BlendScreen: return screen();
@@ -767,9 +771,11 @@ BLEND_INLINE void BlendWordRowBody(BYTE* destination, const BYTE* overlay, int n
   const WORD* __restrict s = reinterpret_cast<const WORD*>(overlay);
   for (int x = 0; x < n; ++x)
     for (int k = 0; k < 3; ++k) {
-      const int64_t B = d[4 * x + k];
-      const int64_t r = ChannelResult<int64_t>(Mode, B, s[4 * x + k], 0, 0.0, 0, false, k16);
-      d[4 * x + k] = WORD(a >= 65535 ? r : Mix(B, r, a, k16));
+      // No intermediate of these modes passes 2^31 at 16 bits (products are taken unsigned).
+      const int B = d[4 * x + k];
+      const int r = ChannelResult<int>(Mode, B, s[4 * x + k], 0, 0.0, 0, false, k16);
+      // These modes give 0..65535, so B + ((r - B) * a >> 16) is (B (65536 - a) + r a) >> 16 in 32 bits.
+      d[4 * x + k] = WORD(a >= 65535 ? r : (uint32_t(B) * uint32_t(65536 - a) + uint32_t(r) * uint32_t(a)) >> 16);
     }
 }
 
