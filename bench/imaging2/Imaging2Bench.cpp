@@ -151,14 +151,21 @@ void BM_Blend(benchmark::State& state, int bits) {
   BlendSettings s;
   s.blendMode = int(state.range(0));
   s.opacity = 60;
-  for (auto _ : state) benchmark::DoNotOptimize(BlendWithMasks(base, CDIBHandle(), over, CDIBHandle(), &s, nullptr, nullptr));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(BlendWithMasks(base, CDIBHandle(), over, CDIBHandle(), &s, nullptr, nullptr));
   state.SetItemsProcessed(int64_t(state.iterations()) * 1920 * 1080);
   omp_set_num_threads(omp_get_num_procs());
 }
 void BM_Blend8(benchmark::State& state) { BM_Blend(state, 8); }
 void BM_Blend16(benchmark::State& state) { BM_Blend(state, 16); }
-BENCHMARK(BM_Blend8)->ArgsProduct({benchmark::CreateDenseRange(0, 27, 1), {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Blend16)->ArgsProduct({benchmark::CreateDenseRange(0, 27, 1), {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Blend8)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 27, 1), {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Blend16)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 27, 1), {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 #ifdef ORVANE_BENCH_OPENCV
 // The peer of the Normal blend at 60 %: OpenCV's weighted sum of two 1080p 24-bit images.

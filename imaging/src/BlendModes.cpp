@@ -481,9 +481,12 @@ template <int Bits, size_t... M>
 constexpr std::array<BlendRowFn, sizeof...(M)> MakeBlendRows(std::index_sequence<M...>) {
   return {&BlendRow<Bits, int(M)>...};
 }
-const std::array<BlendRowFn, kBlendModeCount> kBlendRows24 = MakeBlendRows<24>(std::make_index_sequence<kBlendModeCount>{});
-const std::array<BlendRowFn, kBlendModeCount> kBlendRows32 = MakeBlendRows<32>(std::make_index_sequence<kBlendModeCount>{});
-const std::array<BlendRowFn, kBlendModeCount> kBlendRows64 = MakeBlendRows<64>(std::make_index_sequence<kBlendModeCount>{});
+const std::array<BlendRowFn, kBlendModeCount> kBlendRows24 =
+    MakeBlendRows<24>(std::make_index_sequence<kBlendModeCount>{});
+const std::array<BlendRowFn, kBlendModeCount> kBlendRows32 =
+    MakeBlendRows<32>(std::make_index_sequence<kBlendModeCount>{});
+const std::array<BlendRowFn, kBlendModeCount> kBlendRows64 =
+    MakeBlendRows<64>(std::make_index_sequence<kBlendModeCount>{});
 
 std::atomic<bool> g_blendRowsSpecialised{true};
 
@@ -612,8 +615,9 @@ __attribute__((target("avx2"))) inline HslLanes RgbToHslLanes(__m256i r, __m256i
 __attribute__((target("avx2"))) inline void HslToRgbLanes(__m256 h, __m256 s, __m256 l, __m256i* r, __m256i* g,
                                                           __m256i* b, bool wide = false) {
   const __m256 one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f), top = _mm256_set1_ps(wide ? 65535.0f : 255.0f);
-  const __m256 m2 = SelectLanes(_mm256_cmp_ps(l, half, _CMP_GT_OQ), _mm256_sub_ps(_mm256_add_ps(s, l), _mm256_mul_ps(s, l)),
-                                _mm256_mul_ps(_mm256_add_ps(s, one), l));
+  const __m256 m2 =
+      SelectLanes(_mm256_cmp_ps(l, half, _CMP_GT_OQ), _mm256_sub_ps(_mm256_add_ps(s, l), _mm256_mul_ps(s, l)),
+                  _mm256_mul_ps(_mm256_add_ps(s, one), l));
   const __m256 h6 = _mm256_mul_ps(_mm256_set1_ps(6.0f), h);
   const __m256i k = _mm256_cvttps_epi32(h6);
   const __m256 f = _mm256_sub_ps(h6, _mm256_cvtepi32_ps(k));
@@ -703,8 +707,10 @@ __attribute__((target("avx2"))) inline __m256i SoftLightLanes(__m256i B, __m256i
   const __m256i top = _mm256_set1_epi32(255);
   __m256i D = _mm256_max_epi32(
       _mm256_setzero_si256(),
-      _mm256_sub_epi32(B, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(top, L), _mm256_sub_epi32(top, S)), 10)));
-  __m256i E = _mm256_min_epi32(top, _mm256_srai_epi32(_mm256_add_epi32(B, _mm256_srai_epi32(_mm256_mullo_epi32(L, S), 7)), 1));
+      _mm256_sub_epi32(B,
+                       _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(top, L), _mm256_sub_epi32(top, S)), 10)));
+  __m256i E =
+      _mm256_min_epi32(top, _mm256_srai_epi32(_mm256_add_epi32(B, _mm256_srai_epi32(_mm256_mullo_epi32(L, S), 7)), 1));
   __m256d s[2], d[2], e[2], r[2];
   LanesToDoubles(S, &s[0], &s[1]);
   LanesToDoubles(D, &d[0], &d[1]);
@@ -723,8 +729,9 @@ __attribute__((target("avx2"))) inline void LumaLanes(__m256i r, __m256i g, __m2
   LanesToDoubles(g, &gd[0], &gd[1]);
   LanesToDoubles(b, &bd[0], &bd[1]);
   for (int k = 0; k < 2; ++k)
-    out[k] = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.3), rd[k]), _mm256_mul_pd(_mm256_set1_pd(0.59), gd[k])),
-                           _mm256_mul_pd(_mm256_set1_pd(0.11), bd[k]));
+    out[k] = _mm256_add_pd(
+        _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.3), rd[k]), _mm256_mul_pd(_mm256_set1_pd(0.59), gd[k])),
+        _mm256_mul_pd(_mm256_set1_pd(0.11), bd[k]));
 }
 
 // Soft light and luminosity of 24-bit rows, eight pixels at a time, with the scalar steps.
@@ -739,7 +746,8 @@ __attribute__((target("avx2"))) void BlendLightRowAvx2(BYTE* d, const BYTE* s, i
     __m256i r, g, b;
     if (Mode == BlendSoftLight) {
       // The mean of the three (at most 765) divided by 3 as (sum * 43691) >> 17, exact in that range.
-      __m256i L = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_add_epi32(db, _mm256_add_epi32(dg, dr)), _mm256_set1_epi32(43691)), 17);
+      __m256i L = _mm256_srli_epi32(
+          _mm256_mullo_epi32(_mm256_add_epi32(db, _mm256_add_epi32(dg, dr)), _mm256_set1_epi32(43691)), 17);
       b = SoftLightLanes(db, ob, L), g = SoftLightLanes(dg, og, L), r = SoftLightLanes(dr, orr, L);
     } else {
       __m256d over[2], base[2];
@@ -794,7 +802,8 @@ __attribute__((target("avx2"))) void BlendWordRowAvx2(BYTE* d, const BYTE* s, in
 __attribute__((target("avx2"))) inline void LoadWordLanes(const BYTE* p, __m256i* r, __m256i* g, __m256i* b,
                                                           __m256i* a) {
   __m256i q[4];
-  for (int k = 0; k < 4; ++k) q[k] = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)));
+  for (int k = 0; k < 4; ++k)
+    q[k] = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)));
   const __m256i t0 = _mm256_unpacklo_epi32(q[0], q[1]), t1 = _mm256_unpackhi_epi32(q[0], q[1]);
   const __m256i t2 = _mm256_unpacklo_epi32(q[2], q[3]), t3 = _mm256_unpackhi_epi32(q[2], q[3]);
   *r = _mm256_unpacklo_epi64(t0, t2), *g = _mm256_unpackhi_epi64(t0, t2);
@@ -867,8 +876,9 @@ void BlendHslWordRowPortable(BYTE* d, const BYTE* s, int n, int a) {
 }
 
 // 64-bit colour-only rows of the modes whose result needs the whole pixel.
-#define BLEND_WORD_PIXEL_MODES(X) \
-  X(BlendDodge) X(BlendBurn) X(BlendSoftLight) X(BlendLuminosity) X(BlendDarkerColor) X(BlendLighterColor) X(BlendScreenOverlay)
+#define BLEND_WORD_PIXEL_MODES(X)                                                                    \
+  X(BlendDodge) X(BlendBurn) X(BlendSoftLight) X(BlendLuminosity) X(BlendDarkerColor) X(BlendLighterColor) \
+  X(BlendScreenOverlay)
 
 template <int Mode>
 BLEND_INLINE void BlendWordPixelRowBody(BYTE* destination, const BYTE* overlay, int n, int a) {

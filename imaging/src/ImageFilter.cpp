@@ -29,7 +29,8 @@ void HslRow(const CDIB* dib, int row, HslEntry* out) {
   const int format = dib->GetFormat();
   if (format == DIB_FORMAT_RGBA64) {
     const WORD* p = reinterpret_cast<const WORD*>(line);  // red, green, blue, alpha words
-    for (int x = 0; x < w; ++x, p += 4) RGBToHSL16(p[0], p[1], p[2], &out[x].hue, &out[x].saturation, &out[x].lightness);
+    for (int x = 0; x < w; ++x, p += 4)
+      RGBToHSL16(p[0], p[1], p[2], &out[x].hue, &out[x].saturation, &out[x].lightness);
   } else if (format == DIB_FORMAT_GREY16) {
     const WORD* p = reinterpret_cast<const WORD*>(line);
     for (int x = 0; x < w; ++x) RGBToHSL16(p[x], p[x], p[x], &out[x].hue, &out[x].saturation, &out[x].lightness);
