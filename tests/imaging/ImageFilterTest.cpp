@@ -236,6 +236,29 @@ TEST_F(ImageFilterTest, BandOfUnregisteredTypeFailsTheRun) {
   empty.Params = nullptr;
 }
 
+// The calling thread's own band throwing (its worker bands run the registered, well-behaved class)
+// fails the run once every band has ended, in both banded layouts.
+TEST_F(ImageFilterTest, ThrowingCallerBandFailsTheRun) {
+  class CThrowing : public CInvertTestFilter {
+   public:
+    CDIBHandle& Run(CDIBHandle&, const CDIBHandle&, CFilterParams*) override { throw 7; }
+  } separate;
+  class CThrowingShared : public CSharedTestFilter {
+   public:
+    CDIBHandle& Run(CDIBHandle&, const CDIBHandle&, CFilterParams*) override { throw 7; }
+  } shared;
+  CDIBHandle src = Make(8, 40, 24);
+  for (CImageFilter* filter : {static_cast<CImageFilter*>(&separate), static_cast<CImageFilter*>(&shared)}) {
+    CTestParams params;
+    CDIBHandle out;
+    g_runs = 0;
+    EXPECT_NO_THROW(filter->Apply(out, src, &params));
+    EXPECT_TRUE(out.IsNull());
+    EXPECT_EQ(g_runs.load(), 3);  // the three worker bands ran and were joined
+  }
+  EXPECT_EQ(src.GetRefCount(), 2);  // the test's handle and the registry's
+}
+
 // Bands share one set of threads with the filters' own OpenMP loops: inside a band those loops
 // run on the band's thread alone, and a banded run started inside a parallel region still runs
 // every band.
