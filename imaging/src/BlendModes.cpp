@@ -876,9 +876,8 @@ void BlendHslWordRowPortable(BYTE* d, const BYTE* s, int n, int a) {
 }
 
 // 64-bit colour-only rows of the modes whose result needs the whole pixel.
-#define BLEND_WORD_PIXEL_MODES(X)                                                                    \
-  X(BlendDodge) X(BlendBurn) X(BlendSoftLight) X(BlendLuminosity) X(BlendDarkerColor) X(BlendLighterColor) \
-  X(BlendScreenOverlay)
+#define BLEND_WORD_PIXEL_MODES(X) \
+  X(BlendDodge) X(BlendBurn) X(BlendLuminosity) X(BlendDarkerColor) X(BlendLighterColor) X(BlendScreenOverlay)
 
 template <int Mode>
 BLEND_INLINE void BlendWordPixelRowBody(BYTE* destination, const BYTE* overlay, int n, int a) {
@@ -901,6 +900,48 @@ void BlendWordPixelRowPortable(BYTE* d, const BYTE* s, int n, int a) {
 template <int Mode>
 __attribute__((target("avx2"))) void BlendWordPixelRowAvx2(BYTE* d, const BYTE* s, int n, int a) {
   BlendWordPixelRowBody<Mode>(d, s, n, a);
+}
+
+// 16-bit soft light of one channel of eight pixels (in two halves of doubles), with the pixels'
+// real mean Lr, as ChannelResult computes it.
+__attribute__((target("avx2"))) inline __m256i SoftLightWordLanes(__m256i B, __m256i S, const __m256d Lr[2]) {
+  __m256d bd[2], sd[2], r[2];
+  LanesToDoubles(B, &bd[0], &bd[1]);
+  LanesToDoubles(S, &sd[0], &sd[1]);
+  const __m256d one = _mm256_set1_pd(1.0), top = _mm256_set1_pd(65535.0);
+  for (int k = 0; k < 2; ++k) {
+    const __m256d s = _mm256_div_pd(sd[k], top);
+    const __m256d b = _mm256_div_pd(bd[k], top);
+    const __m256d darker = _mm256_sub_pd(
+        b, _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(0.25), _mm256_sub_pd(one, Lr[k])), _mm256_sub_pd(one, s)));
+    const __m256d D = _mm256_round_pd(_mm256_mul_pd(top, _mm256_max_pd(darker, _mm256_setzero_pd())),
+                                      _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d lighter = _mm256_add_pd(_mm256_mul_pd(Lr[k], s), _mm256_mul_pd(_mm256_set1_pd(0.5), b));
+    const __m256d E =
+        _mm256_round_pd(_mm256_mul_pd(top, _mm256_min_pd(lighter, one)), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    r[k] = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(one, s), D), _mm256_mul_pd(s, E));
+  }
+  return DoublesToLanes(r[0], r[1]);
+}
+
+// Soft light of 64-bit colour-only rows, eight pixels at a time.
+__attribute__((target("avx2"))) void BlendSoftLightWordRowAvx2(BYTE* d, const BYTE* s, int n, int a) {
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    __m256i dr, dg, db, da, orr, og, ob, oa;
+    LoadWordLanes(d + 8 * x, &dr, &dg, &db, &da);
+    LoadWordLanes(s + 8 * x, &orr, &og, &ob, &oa);
+    __m256d Lr[2];
+    LanesToDoubles(_mm256_add_epi32(_mm256_add_epi32(dr, dg), db), &Lr[0], &Lr[1]);
+    for (__m256d& v : Lr) v = _mm256_div_pd(v, _mm256_set1_pd(3.0 * 65535.0));
+    __m256i r = SoftLightWordLanes(dr, orr, Lr), g = SoftLightWordLanes(dg, og, Lr), b = SoftLightWordLanes(db, ob, Lr);
+    if (a < 65535) {
+      const __m256i strength = _mm256_set1_epi32(a);
+      r = MixWordLanes(dr, r, strength), g = MixWordLanes(dg, g, strength), b = MixWordLanes(db, b, strength);
+    }
+    StoreWordLanes(d + 8 * x, r, g, b, da);
+  }
+  BlendWordPixelRowBody<BlendSoftLight>(d + 8 * x, s + 8 * x, n - x, a);
 }
 
 }  // namespace
@@ -927,6 +968,7 @@ BlendChannelRowFn GetBlendWordRow(int mode, bool avx2) {
   case M: return avx2 ? &BlendWordPixelRowAvx2<M> : &BlendWordPixelRowPortable<M>;
     BLEND_WORD_PIXEL_MODES(BLEND_WORD_PIXEL_CASE)
 #undef BLEND_WORD_PIXEL_CASE
+    case BlendSoftLight: return avx2 ? &BlendSoftLightWordRowAvx2 : &BlendWordPixelRowPortable<BlendSoftLight>;
     case BlendHue: return avx2 ? &BlendHslWordRowAvx2<BlendHue> : &BlendHslWordRowPortable<BlendHue>;
     case BlendSaturation:
       return avx2 ? &BlendHslWordRowAvx2<BlendSaturation> : &BlendHslWordRowPortable<BlendSaturation>;
