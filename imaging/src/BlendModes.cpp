@@ -768,10 +768,10 @@ __attribute__((target("avx2"))) void BlendLightRowAvx2(BYTE* d, const BYTE* s, i
 }
 
 // 64-bit pixels, colour only, modes whose 16-bit result needs only the two channel values.
-#define BLEND_WORD_MODES(X)                                                                                    \
-  X(BlendNormal) X(BlendScreen) X(BlendMultiply) X(BlendOverlay) X(BlendDifference) X(BlendDarken)            \
-  X(BlendLighten) X(BlendHardLight) X(BlendExclusion) X(BlendVividLight) X(BlendPinLight) X(BlendLinearLight) \
-  X(BlendHardMix) X(BlendSubtract) X(BlendDivide) X(LinearBurn) X(LinearDodge)
+#define BLEND_WORD_MODES(X)                                                                                      \
+  X(BlendNormal) X(BlendScreen) X(BlendMultiply) X(BlendOverlay) X(BlendDifference) X(BlendDarken) X(BlendLighten) \
+  X(BlendHardLight) X(BlendExclusion) X(BlendPinLight) X(BlendLinearLight) X(BlendHardMix) X(BlendSubtract)        \
+  X(LinearBurn) X(LinearDodge)
 
 template <int Mode>
 BLEND_INLINE void BlendWordRowBody(BYTE* destination, const BYTE* overlay, int n, int a) {
@@ -944,6 +944,50 @@ __attribute__((target("avx2"))) void BlendSoftLightWordRowAvx2(BYTE* d, const BY
   BlendWordPixelRowBody<BlendSoftLight>(d + 8 * x, s + 8 * x, n - x, a);
 }
 
+// 16-bit Vivid Light or Divide of one channel of eight pixels: every branch's float steps worked
+// out (the divisions of lanes a branch does not take are dropped), then chosen as ChannelResult does.
+template <int Mode>
+__attribute__((target("avx2"))) inline __m256i DivisionWordLanes(__m256i B, __m256i S) {
+  const __m256 Bf = _mm256_cvtepi32_ps(B), Sf = _mm256_cvtepi32_ps(S), top = _mm256_set1_ps(65535.0f);
+  const __m256i zero = _mm256_setzero_si256(), topI = _mm256_set1_epi32(65535);
+  if (Mode == BlendVividLight) {
+    const __m256 low = _mm256_sub_ps(
+        top, _mm256_div_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(topI, S)), _mm256_set1_ps(65536.0f)),
+                           _mm256_add_ps(Bf, Bf)));
+    const __m256i den = _mm256_sub_epi32(topI, _mm256_slli_epi32(_mm256_sub_epi32(B, _mm256_set1_epi32(32768)), 1));
+    const __m256 high = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(65536.0f), Sf), _mm256_cvtepi32_ps(den));
+    const __m256i isLow = _mm256_cmpgt_epi32(_mm256_set1_epi32(32768), B);
+    __m256 v = _mm256_blendv_ps(high, low, _mm256_castsi256_ps(isLow));
+    v = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), top);
+    __m256i r = _mm256_cvttps_epi32(v);
+    r = _mm256_blendv_epi8(r, zero, _mm256_cmpeq_epi32(B, zero));
+    return _mm256_blendv_epi8(r, topI, _mm256_cmpeq_epi32(B, topI));
+  }
+  const __m256 q = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(65791.0f), Bf),
+                                 _mm256_cvtepi32_ps(_mm256_add_epi32(S, _mm256_set1_epi32(255))));
+  const __m256i r = _mm256_cvttps_epi32(_mm256_min_ps(top, q));
+  const __m256i taken = _mm256_and_si256(_mm256_cmpgt_epi32(B, zero), _mm256_cmpgt_epi32(S, B));
+  return _mm256_blendv_epi8(topI, r, taken);
+}
+
+template <int Mode>
+__attribute__((target("avx2"))) void BlendDivisionWordRowAvx2(BYTE* d, const BYTE* s, int n, int a) {
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    __m256i dr, dg, db, da, orr, og, ob, oa;
+    LoadWordLanes(d + 8 * x, &dr, &dg, &db, &da);
+    LoadWordLanes(s + 8 * x, &orr, &og, &ob, &oa);
+    __m256i r = DivisionWordLanes<Mode>(dr, orr), g = DivisionWordLanes<Mode>(dg, og),
+            b = DivisionWordLanes<Mode>(db, ob);
+    if (a < 65535) {
+      const __m256i strength = _mm256_set1_epi32(a);
+      r = MixWordLanes(dr, r, strength), g = MixWordLanes(dg, g, strength), b = MixWordLanes(db, b, strength);
+    }
+    StoreWordLanes(d + 8 * x, r, g, b, da);
+  }
+  BlendWordRowBody<Mode>(d + 8 * x, s + 8 * x, n - x, a);
+}
+
 }  // namespace
 
 void SetBlendRowsSpecialised(bool specialised) { g_blendRowsSpecialised = specialised; }
@@ -969,6 +1013,9 @@ BlendChannelRowFn GetBlendWordRow(int mode, bool avx2) {
     BLEND_WORD_PIXEL_MODES(BLEND_WORD_PIXEL_CASE)
 #undef BLEND_WORD_PIXEL_CASE
     case BlendSoftLight: return avx2 ? &BlendSoftLightWordRowAvx2 : &BlendWordPixelRowPortable<BlendSoftLight>;
+    case BlendVividLight:
+      return avx2 ? &BlendDivisionWordRowAvx2<BlendVividLight> : &BlendWordRowPortable<BlendVividLight>;
+    case BlendDivide: return avx2 ? &BlendDivisionWordRowAvx2<BlendDivide> : &BlendWordRowPortable<BlendDivide>;
     case BlendHue: return avx2 ? &BlendHslWordRowAvx2<BlendHue> : &BlendHslWordRowPortable<BlendHue>;
     case BlendSaturation:
       return avx2 ? &BlendHslWordRowAvx2<BlendSaturation> : &BlendHslWordRowPortable<BlendSaturation>;

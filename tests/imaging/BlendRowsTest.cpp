@@ -146,6 +146,8 @@ TEST_F(BlendRowsTest, WordRowsMatchThePixelBlendAndAcrossTargets) {
     base[i] = WORD(v >> 8);
     over[i] = WORD(i % 7 == 0 ? 0 : i % 11 == 0 ? 65535 : (v >> 15) * 3);
   }
+  const WORD edges[] = {0, 1, 32767, 32768, 65534, 65535};  // where the modes' branches turn
+  for (size_t i = 0; i < base.size(); i += 13) base[i] = edges[(i / 13) % 6];
   for (int x = 0; x < pixels; x += 5) base[4 * x + 1] = base[4 * x + 2] = base[4 * x];  // grey pixels
   for (int x = 0; x < pixels; x += 3) over[4 * x + 1] = over[4 * x + 2] = over[4 * x];
   for (int mode = 0; mode <= 29; ++mode) {
