@@ -175,6 +175,7 @@ class CCustomEffect final : public OrvaneComObject<ID2D1Effect> {
   void STDMETHODCALLTYPE GetOutput(ID2D1Image** outputImage) override;
 
   IRect Bounds() {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     ID2D1DrawTransform* node = m_graph ? m_graph->Node() : nullptr;
     if (!node) return IRect{};
     std::vector<D2D1_RECT_L> in, opaque(m_inputs.size() + 1, D2D1_RECT_L{0, 0, 0, 0});
@@ -197,16 +198,23 @@ class CCustomEffect final : public OrvaneComObject<ID2D1Effect> {
     out.Reset(rect);
     ID2D1DrawTransform* node = m_graph ? m_graph->Node() : nullptr;
     if (rect.Empty() || !node || !m_drawInfo || m_inputs.size() != 1) return;
-    const IRect bounds = Bounds();
-    const IRect area = rect.Intersect(bounds);
-    if (area.Empty()) return;
-    if (FAILED(m_effectImpl->PrepareForRender(D2D1_CHANGE_TYPE_NONE))) return;
-    const PixelShaderKernel* kernel = m_drawInfo->Kernel();
-    const std::vector<uint8_t> constants = m_drawInfo->Constants();
-    if (!kernel || constants.size() != kernel->constantSize) return;
+    IRect area;
+    const PixelShaderKernel* kernel = nullptr;
+    std::vector<uint8_t> constants;
     D2D1_RECT_L need{0, 0, 0, 0};
-    const D2D1_RECT_L wanted = CustomToRectL(area);
-    if (FAILED(node->MapOutputRectToInputRects(&wanted, &need, 1))) return;
+    {
+      // Large areas are drawn in bands on several threads, but the class is written for one
+      // thread: its calls are made one at a time; the shading runs unlocked.
+      std::lock_guard<std::recursive_mutex> hold(m_lock);
+      area = rect.Intersect(Bounds());
+      if (area.Empty()) return;
+      if (FAILED(m_effectImpl->PrepareForRender(D2D1_CHANGE_TYPE_NONE))) return;
+      kernel = m_drawInfo->Kernel();
+      constants = m_drawInfo->Constants();
+      if (!kernel || constants.size() != kernel->constantSize) return;
+      const D2D1_RECT_L wanted = CustomToRectL(area);
+      if (FAILED(node->MapOutputRectToInputRects(&wanted, &need, 1))) return;
+    }
     // The kernels shade pixel for pixel: they read the input where they write.
     const IRect needRect = CustomFromRectL(need).Union(area);
     FImage input;
@@ -223,6 +231,7 @@ class CCustomEffect final : public OrvaneComObject<ID2D1Effect> {
  private:
   static UINT32 CustomTypeSize(D2D1_PROPERTY_TYPE type) { return type == D2D1_PROPERTY_TYPE_VECTOR2 ? 8 : 4; }
 
+  std::recursive_mutex m_lock;
   std::vector<CustomPropertyDesc> m_properties;
   std::vector<std::vector<uint8_t>> m_values;  // properties without accessors
   std::vector<CComPtr<ID2D1Image>> m_inputs;

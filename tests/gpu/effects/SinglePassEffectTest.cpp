@@ -474,3 +474,18 @@ TEST_F(SinglePassEffectTest, EveryShaderFileLoads) {
     EXPECT_EQ(context->loads, 1);
   }
 }
+
+TEST_F(SinglePassEffectTest, BandsOnSeveralThreadsGiveTheSamePixels) {
+  // Large enough to be drawn in bands across the workers.
+  const UINT32 w = 256, h = 300;
+  std::vector<SinglePassBgra> px(w * h);
+  for (UINT32 i = 0; i < px.size(); ++i) px[i] = SinglePassRgb(i % 251, (i / 7) % 256, (i * 13) % 256);
+  CComPtr<ID2D1Effect> e = Make<CD2DEffectVignette>();
+  ASSERT_EQ(e->SetValue(0, 0.8f), S_OK);
+  OrvaneD2DSetThreadCount(1);
+  std::vector<SinglePassBgra> one = Run(e, w, h, px);
+  OrvaneD2DSetThreadCount(4);
+  std::vector<SinglePassBgra> four = Run(e, w, h, px);
+  EXPECT_TRUE(one == four);
+  EXPECT_TRUE(SinglePassNear(one[(h / 2) * w + w / 2], px[(h / 2) * w + w / 2]));
+}
