@@ -184,8 +184,11 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerSettings::BuildEffe
   AdjustmentEffectSetup setup;
   if (context == nullptr || !GetEffectSetup(info, setup))
     return nullptr;
-  ID2D1DeviceContext* deviceContext = context->GetDeviceContext();
-  ID2D1Factory1* factory = context->GetFactory();
+  // Both come with a reference of their own, dropped when the build ends.
+  CComPtr<ID2D1DeviceContext> deviceContext;
+  deviceContext.Attach(context->GetDeviceContext());
+  CComPtr<ID2D1Factory1> factory;
+  factory.Attach(context->GetFactory());
   if (deviceContext == nullptr)
     return nullptr;
 

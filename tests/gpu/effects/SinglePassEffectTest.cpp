@@ -27,17 +27,19 @@ class SinglePassEffectTest : public GpuTest {
     GpuTest::SetUp();
     m_wrapper = Context();
     ASSERT_NE(m_wrapper, nullptr);
-    m_dc = m_wrapper->GetDeviceContext();
+    m_dc.Attach(m_wrapper->GetDeviceContext());
+    m_factory.Attach(m_wrapper->GetFactory());
     m_dc->SetUnitMode(D2D1_UNIT_MODE_PIXELS);
   }
   void TearDown() override {
-    m_dc = nullptr;
+    m_dc.Release();
+    m_factory.Release();
     m_wrapper.reset();
     GpuTest::TearDown();
   }
   template <class Effect>
   CComPtr<ID2D1Effect> Make() {
-    EXPECT_EQ(Effect::Register(m_wrapper->GetFactory()), S_OK);
+    EXPECT_EQ(Effect::Register(m_factory), S_OK);
     CComPtr<ID2D1Effect> e;
     EXPECT_EQ(m_dc->CreateEffect(Effect::kClassId, &e), S_OK);
     return e;
@@ -77,7 +79,8 @@ class SinglePassEffectTest : public GpuTest {
   }
 
   std::shared_ptr<CDirect2DContextWrapper> m_wrapper;
-  ID2D1DeviceContext* m_dc = nullptr;
+  CComPtr<ID2D1DeviceContext> m_dc;
+  CComPtr<ID2D1Factory1> m_factory;
 };
 
 // Opaque straight colours given as R, G, B.
@@ -223,9 +226,9 @@ TEST_F(SinglePassEffectTest, ValuesAtCreationAfterTheDeclaredDefaults) {
   EXPECT_EQ(vignette->GetValue<float>(2), 0.0f);
   EXPECT_EQ(Make<CD2DEffectVibrance>()->GetPropertyCount(), 4u);
   EXPECT_EQ(Make<CD2DEffectExposure>()->GetPropertyCount(), 2u);
-  EXPECT_EQ(OrvaneD2DGetEffectRegistrationCount(m_wrapper->GetFactory(), CD2DEffectBlackAndWhite::kClassId), 1u);
+  EXPECT_EQ(OrvaneD2DGetEffectRegistrationCount(m_factory, CD2DEffectBlackAndWhite::kClassId), 1u);
   Make<CD2DEffectBlackAndWhite>();
-  EXPECT_EQ(OrvaneD2DGetEffectRegistrationCount(m_wrapper->GetFactory(), CD2DEffectBlackAndWhite::kClassId), 2u);
+  EXPECT_EQ(OrvaneD2DGetEffectRegistrationCount(m_factory, CD2DEffectBlackAndWhite::kClassId), 2u);
 }
 
 TEST_F(SinglePassEffectTest, ComPatternMappingAndLifetime) {
@@ -424,11 +427,15 @@ TEST_F(SinglePassEffectTest, AdjustmentLayersBuildOneNodeChains) {
   EXPECT_FLOAT_EQ(chain->nodes[0]->effect->GetValue<float>(1), 0.35f);  // Distance 50 x 0.01 x 0.7
   EXPECT_FLOAT_EQ(chain->nodes[0]->effect->GetValue<float>(2), 1.0f);   // Shape 50 x 0.01 + 0.5
 
+  // The builder lets go of the references it took to the device context and the factory.
   CAdjustmentLayerRGBSettings rgb;
+  const ULONG contextRefs = SinglePassRefs(m_dc.p), factoryRefs = SinglePassRefs(m_factory.p);
   ASSERT_NE(rgb.GetAdjustmentEffect(m_wrapper.get(), info), nullptr);
+  EXPECT_EQ(SinglePassRefs(m_dc.p), contextRefs);
+  EXPECT_EQ(SinglePassRefs(m_factory.p), factoryRefs);
   CAdjustmentLayerVibranceSettings vibrance;
   ASSERT_NE(vibrance.GetAdjustmentEffect(m_wrapper.get(), info), nullptr);
-  EXPECT_EQ(OrvaneD2DGetEffectRegistrationCount(m_wrapper->GetFactory(), CD2DEffectRGB::kClassId), 1u);
+  EXPECT_EQ(OrvaneD2DGetEffectRegistrationCount(m_factory, CD2DEffectRGB::kClassId), 1u);
 }
 
 namespace {
@@ -456,7 +463,7 @@ const WCHAR kGainProbeXml[] =
 TEST_F(SinglePassEffectTest, EveryShaderFileLoads) {
   // The five effects above load theirs (their pictures change); the white-balance file is loaded here.
   const D2D1_PROPERTY_BINDING bindings[] = {{u"Red", &CD2DEffectGainProbe::SetRed, &CD2DEffectGainProbe::GetRed}};
-  ASSERT_EQ(m_wrapper->GetFactory()->RegisterEffectFromString(CD2DEffectGainProbe::kClassId, kGainProbeXml, bindings,
+  ASSERT_EQ(m_factory->RegisterEffectFromString(CD2DEffectGainProbe::kClassId, kGainProbeXml, bindings,
                                                               1, &CD2DEffectGainProbe::Create),
             S_OK);
   CComPtr<ID2D1Effect> e;
