@@ -5,6 +5,10 @@
 #include <cstdint>
 
 #include "AfxString.h"
+#include "windows.h"
+
+// Progress of a project load: (context, text, percent).
+typedef void (*MediaLoadProgressCallback)(void* context, LPCWSTR text, int percent);
 
 class CMediaInfo {
  public:

@@ -6,6 +6,10 @@
 #include <mutex>
 #include <vector>
 
+namespace Json {
+class Value;
+}
+
 #include "MediaInfo.h"
 #include "RefHandle.h"
 
@@ -18,6 +22,14 @@ class CMediaInfoManager {
   void RemoveItems(const std::vector<CRefHandle<CMediaInfo>>& items);
   // Empty when no item has that id.
   CRefHandle<CMediaInfo> FindById(int32_t mediaId) const;
+  // The item with that full path, letter case ignored; null when none.
+  CMediaInfo* FindByPath(const CString& path);
+
+  // The project file's "mediabin" array. Until the media bin's own item keys exist, the save
+  // writes an empty array and the load reads nothing.
+  void SaveMediaBin(Json::Value& root, int32_t exportFlag);
+  void LoadMediaBin(const Json::Value& mediaBin, MediaLoadProgressCallback progress, void* context,
+                    const CString& projectPath);
 
  private:
   mutable std::mutex m_lock;

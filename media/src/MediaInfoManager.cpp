@@ -1,5 +1,7 @@
 #include "MediaInfoManager.h"
 
+#include <json/json.h>
+
 #include <algorithm>
 
 void CMediaInfoManager::AddItems(const std::vector<CRefHandle<CMediaInfo>>& items) {
@@ -22,3 +24,14 @@ CRefHandle<CMediaInfo> CMediaInfoManager::FindById(int32_t mediaId) const {
     if (item->GetMediaId() == mediaId) return item;
   return {};
 }
+
+CMediaInfo* CMediaInfoManager::FindByPath(const CString& path) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  for (const auto& item : m_items)
+    if (item->GetFilePath().CompareNoCase(path) == 0) return item.Get();
+  return nullptr;
+}
+
+void CMediaInfoManager::SaveMediaBin(Json::Value& root, int32_t /*exportFlag*/) { root["mediabin"] = Json::Value(Json::arrayValue); }
+
+void CMediaInfoManager::LoadMediaBin(const Json::Value&, MediaLoadProgressCallback, void*, const CString&) {}
