@@ -31,3 +31,12 @@ bool ReadProjectFile(const CString& path, Json::Value& root);
 bool ParseProjectText(const std::string& text, Json::Value& root);
 // "The project file cannot be opened. ..." in the user's language.
 CString GetProjectFileInvalidText();
+
+// The autosave copy: folder + "/" + the document's autosave file name, written as a whole
+// project marked as an autosave (the modified flag stays). The folder is created when missing.
+// False when nothing could be written; the previous copy is then left as it was.
+bool WriteAutoSaveCopy(CTDocument& document, const CString& folder, CString* writtenPath = nullptr);
+// The autosave of the timer and of crash recovery: only when the AutoSaveEnable option is set or
+// force is; the target folder is the AutoSaveFolder option, and the AutoSaveFile option records
+// the path written.
+bool AutoSaveProject(CTDocument& document, int32_t force);
