@@ -21,6 +21,10 @@ extern const char kProjectAppName[];
 extern const char kProjectAppPlatform[];
 extern const char kProjectAppVersion[];
 
+// A JSON tree as the project file's text: three-space indentation, UTF-8, CR LF line ends.
+std::string FormatProjectJson(const Json::Value& root);
+// Writes through a temporary file in the same folder, flushed and renamed over the target.
+bool WriteFileAtomically(const CString& path, const std::string& text);
 // The whole project as the styled JSON text (CR LF line ends) that WriteProjectFile stores.
 std::string BuildProjectFileText(const CTDocument& document, int32_t isZip, int32_t isAutosave);
 // After a successful write with isAutosave 0 the document's untitled and modified flags are cleared.

@@ -92,21 +92,7 @@ bool ProjectFileWriteAll(int fd, const std::string& text) {
 
 }  // namespace
 
-std::string BuildProjectFileText(const CTDocument& document, int32_t isZip, int32_t isAutosave) {
-  Json::Value root(Json::objectValue);
-  Json::Value app(Json::objectValue);
-  app["name"] = kProjectAppName;
-  app["platform"] = kProjectAppPlatform;
-  app["version"] = kProjectAppVersion;
-  root["appclient"] = app;
-  Json::Value setting(Json::objectValue);
-  setting["iszip"] = isZip ? 1 : 0;
-  setting["isautosave"] = isAutosave ? 1 : 0;
-  root["projectsetting"] = setting;
-  root["canvassetting"] = ProjectFileCanvas(document);
-  root["globalcaptionattributes"] = ProjectFileCaptionAttributes(document);
-  document.SaveJson(root, isZip);
-
+std::string FormatProjectJson(const Json::Value& root) {
   Json::StreamWriterBuilder builder;
   builder["indentation"] = "   ";
   builder["emitUTF8"] = true;
@@ -122,8 +108,25 @@ std::string BuildProjectFileText(const CTDocument& document, int32_t isZip, int3
   return out;
 }
 
-bool WriteProjectFile(CTDocument& document, const CString& path, int32_t isZip, int32_t isAutosave) {
-  const std::string text = BuildProjectFileText(document, isZip, isAutosave);
+std::string BuildProjectFileText(const CTDocument& document, int32_t isZip, int32_t isAutosave) {
+  Json::Value root(Json::objectValue);
+  Json::Value app(Json::objectValue);
+  app["name"] = kProjectAppName;
+  app["platform"] = kProjectAppPlatform;
+  app["version"] = kProjectAppVersion;
+  root["appclient"] = app;
+  Json::Value setting(Json::objectValue);
+  setting["iszip"] = isZip ? 1 : 0;
+  setting["isautosave"] = isAutosave ? 1 : 0;
+  root["projectsetting"] = setting;
+  root["canvassetting"] = ProjectFileCanvas(document);
+  root["globalcaptionattributes"] = ProjectFileCaptionAttributes(document);
+  document.SaveJson(root, isZip);
+
+  return FormatProjectJson(root);
+}
+
+bool WriteFileAtomically(const CString& path, const std::string& text) {
   const std::string target = ProjectFileNativePath(path);
   if (target.empty()) return false;
   std::vector<char> pattern(target.begin(), target.end());
@@ -156,6 +159,11 @@ bool WriteProjectFile(CTDocument& document, const CString& path, int32_t isZip, 
     (void)::fsync(dir);
     ::close(dir);
   }
+  return true;
+}
+
+bool WriteProjectFile(CTDocument& document, const CString& path, int32_t isZip, int32_t isAutosave) {
+  if (!WriteFileAtomically(path, BuildProjectFileText(document, isZip, isAutosave))) return false;
   if (!isAutosave) {
     document.SetModified(0);
     document.SetUntitled(0);
