@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "AdvancedOptions.h"
 #include "AppServices.h"
@@ -189,11 +190,11 @@ void CProjectConverter20::BuildJson(Json::Value& root) const {
   app["name"] = kProjectAppName;
   app["platform"] = kProjectAppPlatform;
   app["version"] = kProjectAppVersion;
-  root["appclient"] = app;
+  root["appclient"] = std::move(app);
   Json::Value setting(Json::objectValue);
   setting["iszip"] = 0;
   setting["isautosave"] = 0;
-  root["projectsetting"] = setting;
+  root["projectsetting"] = std::move(setting);
   auto colour = [](int r, int g, int b) {
     Json::Value c(Json::objectValue);
     c["r"] = r;
@@ -213,8 +214,8 @@ void CProjectConverter20::BuildJson(Json::Value& root) const {
   scale["scaletype"] = 8;
   scale["scalevalue"] = 100;
   scale["scaletext"] = "%100";
-  canvas["scale"] = scale;
-  root["canvassetting"] = canvas;
+  canvas["scale"] = std::move(scale);
+  root["canvassetting"] = std::move(canvas);
   Json::Value caption(Json::objectValue);
   caption["fontname"] = Utf16ToUtf8(static_cast<LPCWSTR>(m_strFontName));
   caption["fontsize"] = m_nFontSize;
@@ -223,7 +224,7 @@ void CProjectConverter20::BuildJson(Json::Value& root) const {
   caption["position"] = 0;
   caption["backgroundcolor"] = colour(0, 0, 0);
   caption["foregroundcolor"] = colour(255, 255, 255);
-  root["globalcaptionattributes"] = caption;
+  root["globalcaptionattributes"] = std::move(caption);
   WriteMediaBin(root);
   WriteTimeline(root);
 }
@@ -233,9 +234,9 @@ void CProjectConverter20::WriteMediaBin(Json::Value& root) const {
   for (const auto& item : m_mediaItems) {
     Json::Value entry(Json::objectValue);
     item->WriteJson(entry);
-    bin.append(entry);
+    bin.append(std::move(entry));
   }
-  root["mediabin"] = bin;
+  root["mediabin"] = std::move(bin);
 }
 
 void CProjectConverter20::WriteTimeline(Json::Value& root) const {
@@ -249,10 +250,10 @@ void CProjectConverter20::WriteTimeline(Json::Value& root) const {
   for (size_t i = 0; i < m_tracks.size(); ++i) {
     Json::Value entry(Json::objectValue);
     m_tracks[i]->WriteJson(entry, static_cast<int32_t>(i));
-    tracks.append(entry);
+    tracks.append(std::move(entry));
   }
-  timeline["tracks"] = tracks;
-  root["timeline"] = timeline;
+  timeline["tracks"] = std::move(tracks);
+  root["timeline"] = std::move(timeline);
 }
 
 bool CProjectConverter20::Convert(CString& outPath) {

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <json/json.h>
+
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,7 +58,7 @@ Json::Value ProjectFileCanvas(const CTDocument& document) {
   scale["scaletype"] = s.GetScaleType();
   scale["scalevalue"] = s.GetScaleValue();
   scale["scaletext"] = Utf16ToUtf8(static_cast<LPCWSTR>(s.GetScaleText()));
-  canvas["scale"] = scale;
+  canvas["scale"] = std::move(scale);
   return canvas;
 }
 
@@ -114,11 +116,11 @@ std::string BuildProjectFileText(const CTDocument& document, int32_t isZip, int3
   app["name"] = kProjectAppName;
   app["platform"] = kProjectAppPlatform;
   app["version"] = kProjectAppVersion;
-  root["appclient"] = app;
+  root["appclient"] = std::move(app);
   Json::Value setting(Json::objectValue);
   setting["iszip"] = isZip ? 1 : 0;
   setting["isautosave"] = isAutosave ? 1 : 0;
-  root["projectsetting"] = setting;
+  root["projectsetting"] = std::move(setting);
   root["canvassetting"] = ProjectFileCanvas(document);
   root["globalcaptionattributes"] = ProjectFileCaptionAttributes(document);
   document.SaveJson(root, isZip);

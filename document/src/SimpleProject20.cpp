@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <utility>
 #include <cstring>
 #include <ctime>
 
@@ -59,7 +60,7 @@ void Simple20StyleRuns(const std::vector<int32_t>& values, int32_t on, int32_t o
       run["name"] = name;
       run["rangeStart"] = static_cast<Json::Int64>(open + 1);
       run["rangeEnd"] = static_cast<Json::Int64>(i);
-      runs.append(run);
+      runs.append(std::move(run));
       open = -1;
     }
   }
@@ -68,7 +69,7 @@ void Simple20StyleRuns(const std::vector<int32_t>& values, int32_t on, int32_t o
     run["name"] = name;
     run["rangeStart"] = static_cast<Json::Int64>(open + 1);
     run["rangeEnd"] = static_cast<Json::Int64>(values.size());
-    runs.append(run);
+    runs.append(std::move(run));
   }
 }
 
@@ -243,7 +244,7 @@ void CSimpleMediaElement20::WriteJson(Json::Value& object) const {
   file["filename"] = Simple20Utf8(m_strMediaPath);
   file["size"] = 0;
   file["lastmodification"] = "";
-  object["attributesMediaFile"] = file;
+  object["attributesMediaFile"] = std::move(file);
 }
 
 void CSimpleVideoElement20::Serialize(CArchiveReader20& archive) {
@@ -276,9 +277,9 @@ void CSimpleVideoElement20::WriteJson(Json::Value& object) const {
       if (!t) continue;
       Json::Value entry(Json::objectValue);
       t->WriteJson(entry, frames);
-      transitions.append(entry);
+      transitions.append(std::move(entry));
     }
-    object["attributesTransitions"] = transitions;
+    object["attributesTransitions"] = std::move(transitions);
   }
 }
 
@@ -312,9 +313,9 @@ void CSimpleAudioElement20::WriteJson(Json::Value& object) const {
     entry["percent"] = static_cast<Json::Int64>(p.value) + 100;
     entry["timestamp"] = frames;
     entry["default"] = frames == 0 ? 1 : 0;
-    points.append(entry);
+    points.append(std::move(entry));
   }
-  object["attributesAudioControlPoints"] = points;
+  object["attributesAudioControlPoints"] = std::move(points);
 }
 
 void CSimpleCaptionElement20::Serialize(CArchiveReader20& archive) {
@@ -338,7 +339,7 @@ void CSimpleCaptionElement20::WriteJson(Json::Value& object) const {
   Simple20StyleRuns(m_italic, 1, 0, 2, runs);
   Simple20StyleRuns(m_underline, 1, 0, 3, runs);
   attributes["textAttribute"] = runs.empty() ? Json::Value(Json::nullValue) : runs;
-  object["attributes"] = attributes;
+  object["attributes"] = std::move(attributes);
 }
 
 // --- track -------------------------------------------------------------------------------------
@@ -394,9 +395,9 @@ void CSimpleTrack20::WriteJson(Json::Value& object, int32_t index) const {
   for (const auto& e : m_elements) {
     Json::Value entry(Json::objectValue);
     e->WriteJson(entry);
-    elements.append(entry);
+    elements.append(std::move(entry));
   }
-  object["telements"] = elements;
+  object["telements"] = std::move(elements);
 }
 
 // --- media item --------------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 // whole root: project flags, canvas, the application's caption defaults, media bin and tracks.
 #include <json/json.h>
 
+#include <utility>
+
 #include <algorithm>
 
 #include "AppServices.h"
@@ -98,10 +100,10 @@ void CTDocument::SaveJson(Json::Value& root, int32_t zipped) const {
   for (const CTElementHandle& child : m_children) {
     Json::Value track(Json::nullValue);
     child->SaveJson(track, zipped);
-    tracks.append(track);
+    tracks.append(std::move(track));
   }
-  timeline["tracks"] = tracks;
-  root["timeline"] = timeline;
+  timeline["tracks"] = std::move(tracks);
+  root["timeline"] = std::move(timeline);
 }
 
 void CTDocument::LoadJson(const Json::Value& root, const CProjectLoadProgress* progress, const CString& path) {

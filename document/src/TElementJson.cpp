@@ -2,6 +2,8 @@
 // image placement, the committed transitions and the adjustment layers.
 #include <json/json.h>
 
+#include <utility>
+
 #include <algorithm>
 
 #include "ImageProperty.h"
@@ -36,14 +38,14 @@ void CTElement::SaveJson(Json::Value& object, int32_t /*isZip*/) const {
       if (!t) continue;
       Json::Value entry(Json::objectValue);
       t->WriteJson(entry);
-      transitions.append(entry);
+      transitions.append(std::move(entry));
     }
-    object["attributesTransitions"] = transitions;
+    object["attributesTransitions"] = std::move(transitions);
   }
   if (m_pLayerController) {
     Json::Value layers;
     m_pLayerController->WriteJson(layers);
-    object["attributesLayers"] = layers;
+    object["attributesLayers"] = std::move(layers);
   }
 }
 

@@ -2,6 +2,8 @@
 // the document's element factory from the entry's "_type" and the media bin item of its file.
 #include <json/json.h>
 
+#include <utility>
+
 #include <algorithm>
 
 #include "MediaInfoManager.h"
@@ -47,9 +49,9 @@ void CTTrack::SaveJson(Json::Value& object, int32_t isZip) const {
   for (const CTElementHandle& child : m_children) {
     Json::Value entry(Json::objectValue);
     child->SaveJson(entry, isZip);
-    clips.append(entry);
+    clips.append(std::move(entry));
   }
-  object["telements"] = clips;
+  object["telements"] = std::move(clips);
 }
 
 void CTTrack::LoadJson(const Json::Value& object, const CProjectLoadProgress* progress, const CString& path) {
