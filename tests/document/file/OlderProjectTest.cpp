@@ -207,7 +207,10 @@ TEST_F(OlderProjectTest, ConvertsEveryRecordKind) {
       {1, File("other.png"), 1, 0, 10, 10},
       {1, File("movie.M2TS"), 3000, 1.0, 1920, 1080},
   };
-  ASSERT_EQ(3, converter.LoadBytes(OlderProject("2.0.0.236", items, 15, elements)));
+  const std::string bytes = OlderProject("2.0.0.236", items, 15, elements);
+  if (const char* seeds = std::getenv("ORVANE_FUZZ_SEEDS"); seeds && *seeds)
+    std::ofstream(std::string(seeds) + "/older-every-kind.mtxp", std::ios::binary) << bytes;
+  ASSERT_EQ(3, converter.LoadBytes(bytes));
   EXPECT_EQ(std::vector<std::string>{"Cannot load one or more media files because of unsupported file type or missing codec."},
             messages)
       << "shown once for both pictures";

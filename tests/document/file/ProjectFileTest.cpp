@@ -81,6 +81,12 @@ std::string DescribeProject(CTDocument& d) {
   return out.str();
 }
 
+// With ORVANE_FUZZ_SEEDS set, the fixtures are also written there as seeds of the fuzz targets.
+void ProjectTestSeed(const char* name, const std::string& text) {
+  const char* seeds = std::getenv("ORVANE_FUZZ_SEEDS");
+  if (seeds && *seeds) ProjectTestWriteFile(std::string(seeds) + "/" + name, text);
+}
+
 class ProjectFileTest : public DocumentTest {
  protected:
   void SetUp() override {
@@ -159,6 +165,7 @@ std::string ProjectWithClips(const std::string& clips, const std::string& trackE
 TEST_F(ProjectFileTest, RoundTripKeepsTheModelAndTheText) {
   BuildRichProject();
   const std::string first = BuildProjectFileText(*doc, 0, 0);
+  ProjectTestSeed("project-rich.mtxpx", first);
   auto loaded = Load(first);
   EXPECT_EQ(DescribeProject(*doc), DescribeProject(*loaded));
   // The playhead is the one thing a load does not take over; with it at 0 both texts are equal.
