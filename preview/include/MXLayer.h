@@ -1,0 +1,101 @@
+// CMXLayer: one visual clip on the canvas (a video, image or caption clip): its current picture,
+// its time range on the timeline, its clip data (element id, adjustment layers, image property,
+// transitions, caption source) and its place in the display area. Only what the layer stack reads
+// and writes is here; the GPU-side caches of the canvas come with the drawing layer.
+// A layer guards its own fields, so it can be read on one thread while another routes frames in.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "DibHandle.h"
+#include "MXLayerGeometry.h"
+#include "RefHandle.h"
+#include "TimeStamp.h"
+#include "afx.h"
+
+class CImageProperty;
+struct CImageMatrix;
+class CPropertyLayer;
+class CTransitionProperty;
+
+class CMXLayer {
+ public:
+  CMXLayer() = default;
+  CMXLayer(const CMXLayer&) = delete;
+  CMXLayer& operator=(const CMXLayer&) = delete;
+  virtual ~CMXLayer() = default;
+
+  // Variant 0 is the full picture; the other variants are reduced copies kept by the canvas.
+  enum { VariantCount = 4 };
+  void SetFrame(const CDIBHandle& image, int framePending, int variant);
+  CDIBHandle GetImage(int variant) const;
+  MXLayerSize GetImageSize() const;
+  // False while the layer still waits for its first engine frame.
+  bool IsImageReady() const;
+
+  void SetTimeRange(const CTimeStamp& begin, const CTimeStamp& duration);
+  void GetTimeRange(CTimeStamp& begin, CTimeStamp& duration) const;
+  // begin <= t < begin + duration (the sum at the smaller rate, carrying one second).
+  bool IsActiveAt(const CTimeStamp& t) const;
+
+  void SetElementId(int32_t id) { std::lock_guard<std::mutex> g(m_lock); m_elementId = id; }
+  int32_t GetElementId() const { std::lock_guard<std::mutex> g(m_lock); return m_elementId; }
+  void SetLayerProperties(const std::vector<CRefHandle<CPropertyLayer>>& layers);
+  std::vector<CRefHandle<CPropertyLayer>> GetLayerProperties() const;
+  void SetImageProperty(CImageProperty* property) { std::lock_guard<std::mutex> g(m_lock); m_imageProperty = property; }
+  CImageProperty* GetImageProperty() const { std::lock_guard<std::mutex> g(m_lock); return m_imageProperty; }
+  void SetTransitions(CTransitionProperty* begin, CTransitionProperty* end);
+  CTransitionProperty* GetBeginTransition() const { std::lock_guard<std::mutex> g(m_lock); return m_beginTransition; }
+  CTransitionProperty* GetEndTransition() const { std::lock_guard<std::mutex> g(m_lock); return m_endTransition; }
+  void SetStill(int32_t still) { std::lock_guard<std::mutex> g(m_lock); m_isStill = still; }
+  bool IsStill() const { std::lock_guard<std::mutex> g(m_lock); return m_isStill != 0; }
+  // A non-null caption source makes the layer a caption layer.
+  void SetCaptionSource(const void* source);
+  const void* GetCaptionSource() const { std::lock_guard<std::mutex> g(m_lock); return m_captionSource; }
+  bool IsCaption() const { std::lock_guard<std::mutex> g(m_lock); return m_isCaption != 0; }
+
+  void SetName(const CString& name) { std::lock_guard<std::mutex> g(m_lock); m_name = name; }
+  CString GetName() const { std::lock_guard<std::mutex> g(m_lock); return m_name; }
+  void SetZoom(int32_t num, int32_t den);
+  void GetZoom(int32_t& num, int32_t& den) const;
+  void SetOffset(int32_t x, int32_t y);
+  void GetOffset(int32_t& x, int32_t& y) const;
+  void SetSelected(bool selected) { std::lock_guard<std::mutex> g(m_lock); m_selected = selected; }
+  bool IsSelected() const { std::lock_guard<std::mutex> g(m_lock); return m_selected; }
+
+  // Placement and rotation live in the clip's image property; without one the matrix is the
+  // identity and the rotation 0.
+  MXLayerMatrix GetMatrix() const;
+  void SetMatrix(const MXLayerMatrix& matrix);
+  float GetRotation() const;
+  void SetRotation(float degrees);
+
+  void SetAlignPoints(const std::vector<MXLayerPoint>& points);
+  std::vector<MXLayerPoint> GetAlignPoints() const;
+
+ private:
+  mutable std::mutex m_lock;
+  CDIBHandle m_images[VariantCount];
+  int32_t m_framePending = 0;
+  CTimeStamp m_begin{-1, 0, 30};
+  CTimeStamp m_duration{-1, 0, 30};
+  int32_t m_elementId = -1;
+  std::vector<CRefHandle<CPropertyLayer>> m_layerProperties;
+  CImageProperty* m_imageProperty = nullptr;
+  CTransitionProperty* m_beginTransition = nullptr;
+  CTransitionProperty* m_endTransition = nullptr;
+  int32_t m_isStill = 0;
+  const void* m_captionSource = nullptr;
+  int32_t m_isCaption = 0;
+  CString m_name;
+  int32_t m_zoomNum = 1, m_zoomDen = 1;
+  int32_t m_offsetX = 0, m_offsetY = 0;
+  bool m_selected = false;
+  std::vector<MXLayerPoint> m_alignPoints;
+};
+
+// The clip's stored matrix and the layer's matrix have the same six values.
+MXLayerMatrix ToLayerMatrix(const CImageMatrix& matrix);
+CImageMatrix ToImageMatrix(const MXLayerMatrix& matrix);

@@ -1,0 +1,158 @@
+// A decoder plug-in whose behaviour the tests choose: it accepts files that start with "TSTD" and
+// decodes them as a 4 x 2 picture, or faults where it is told to. Built several times under
+// different names, versions and error-handler answers.
+#include <windows.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "PlugInRecords.h"
+#include "PlugInVersion.h"
+
+#ifndef TEST_VERSION
+#define TEST_VERSION "1.0.0.0"
+#endif
+PLUGIN_VERSION_RECORD("FileVersion=" TEST_VERSION "\0Translation=040904e4\0040904e4\\CompanyName=Test Company\0")
+
+#define TEST_EXPORT extern "C" __attribute__((visibility("default")))
+
+enum TestMode { MODE_NORMAL = 0, MODE_CRASH_DECODE = 1, MODE_CRASH_OPEN = 2, MODE_CRASH_INIT = 3, MODE_BLOCK_DECODE = 4 };
+
+namespace {
+
+std::atomic<int> g_mode{MODE_NORMAL};
+std::atomic<int> g_initCalls{0};
+std::atomic<int> g_openCalls{0};
+std::atomic<int> g_freeCalls{0};
+HANDLE g_entered = nullptr, g_release = nullptr, g_exited = nullptr;
+
+PlugInFormatRecord g_format;
+PlugInInfoRecord g_info;
+
+// An unmapped address that is not null (the undefined-behaviour checker stops on null stores), read
+// through a volatile pointer so that the compiler cannot see the store faults.
+int* volatile g_nowhere = reinterpret_cast<int*>(uintptr_t(16));
+void Crash() { *g_nowhere = 1; }
+
+}  // namespace
+
+TEST_EXPORT void TestPlugIn_SetMode(int mode) { g_mode = mode; }
+TEST_EXPORT int TestPlugIn_GetInitCalls() { return g_initCalls; }
+TEST_EXPORT int TestPlugIn_GetOpenCalls() { return g_openCalls; }
+TEST_EXPORT int TestPlugIn_GetFreeCalls() { return g_freeCalls; }
+TEST_EXPORT void TestPlugIn_SetBlockEvents(HANDLE entered, HANDLE release, HANDLE exited) {
+  g_entered = entered;
+  g_release = release;
+  g_exited = exited;
+}
+
+TEST_EXPORT int32_t QDE_Init(const PlugInHostBlock*) {
+  ++g_initCalls;
+  if (g_mode == MODE_CRASH_INIT) Crash();
+  return 0;
+}
+
+TEST_EXPORT int32_t QDE_Free() {
+  ++g_freeCalls;
+  return 0;
+}
+
+TEST_EXPORT int32_t QDE_GetPlugInInfo(const PlugInInfoRecord** info) {
+  memset(&g_format, 0, sizeof g_format);
+  g_format.formatCode = MakeFormatCode(TEST_FORMAT);
+  strcpy(g_format.text, "Test format");
+  strcpy(g_format.shortName, "tst");
+  g_format.extensions = TEST_EXTENSIONS;
+  memset(&g_info, 0, sizeof g_info);
+  strcpy(g_info.name, TEST_NAME);
+  g_info.itemCount = 1;
+  g_info.items = &g_format;
+  *info = &g_info;
+  return 0;
+}
+
+TEST_EXPORT int32_t QDE_OpenImageW(const ImageOpenRecord* record, uint64_t* handle) {
+  ++g_openCalls;
+  if (g_mode == MODE_CRASH_OPEN) Crash();
+  if (!record->data || record->byteCount < 4 || memcmp(record->data, "TSTD", 4) != 0) return -1;
+  *handle = 0x100000001ull;
+  return 0;
+}
+
+TEST_EXPORT int32_t QDE_CloseImage(uint64_t) { return 0; }
+
+TEST_EXPORT int32_t QDE_GetImageInfo(uint64_t, ImageInfoRecord* info) {
+  info->formatCode = MakeFormatCode(TEST_FORMAT);
+  info->pageCount = 1;
+  return 0;
+}
+
+TEST_EXPORT int32_t QDE_GetPageInfo(uint64_t, int32_t page, PageInfoRecord* info) {
+  if (page != 0) return -9;
+  info->width = 4;
+  info->height = 2;
+  info->bitsPerSample = 8;
+  info->samplesPerPixel = 3;
+  return 0;
+}
+
+TEST_EXPORT int32_t QDE_PageDecode(uint64_t, const PageDecodeParams*, PageDecodeOutput* output) {
+  if (g_mode == MODE_CRASH_DECODE) Crash();
+  if (g_mode == MODE_BLOCK_DECODE) {
+    SetEvent(g_entered);
+    WaitForSingleObject(g_release, INFINITE);
+    SetEvent(g_exited);
+  }
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 40 + 12 * 2);
+  uint8_t* base = static_cast<uint8_t*>(GlobalLock(block));
+  BITMAPINFOHEADER header;
+  memset(&header, 0, sizeof header);
+  header.biSize = 40;
+  header.biWidth = 4;
+  header.biHeight = 2;
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  memcpy(base, &header, 40);
+  for (int i = 0; i < 24; ++i) base[40 + i] = uint8_t(i * 10);
+  GlobalUnlock(block);
+  output->dib = block;
+  return 0;
+}
+
+#if TEST_ERROR_HANDLER
+TEST_EXPORT int32_t QDE_ErrorHandler(int32_t*) { return TEST_ERROR_HANDLER; }
+#endif
+
+#if TEST_PROGRESSIVE
+// Rows from the top, one per step, of the same 4 x 2 picture; mode 5 delivers a row outside it.
+namespace {
+std::atomic<int> g_rowsOut{0};
+uint8_t g_row[12];
+}  // namespace
+
+TEST_EXPORT int32_t QDE_PageDecodeStart(uint64_t, const PageDecodeParams*, PageDecodeStartOutput* output) {
+  g_rowsOut = 0;
+  output->flags = DECODESTART_ROWS_FROM_TOP;
+  output->width = 4;
+  output->height = 2;
+  output->bitCount = 24;
+  return 0;
+}
+
+TEST_EXPORT int32_t QDE_PageDecodeStep(uint64_t, PageDecodeProgress* progress) {
+  int n = g_rowsOut++;
+  if (n >= 2) return -2;
+  // The top row is the second stored row of the whole-page picture.
+  for (int i = 0; i < 12; ++i) g_row[i] = uint8_t(((1 - n) * 12 + i) * 10);
+  int y = g_mode == 5 ? 7 : n;
+  progress->rect = RECT{0, y, 4, y + 1};
+  progress->row = g_row;
+  progress->rowsDone = n + 1;
+  progress->rowsTotal = 2;
+  progress->numerator = n + 1;
+  progress->denominator = 2;
+  return 0;
+}
+
+TEST_EXPORT int32_t QDE_PageDecodeStop(uint64_t) { return 0; }
+#endif
