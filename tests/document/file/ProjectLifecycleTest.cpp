@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -189,7 +190,9 @@ TEST_F(ProjectLifecycleTest, CrashDuringSavesLeavesWholeFiles) {
     int pipeFds[2];
     ASSERT_EQ(0, ::pipe(pipeFds));
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    // The child runs one test of its own: no shard or timing settings of this run.
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "GTEST_", 6) != 0 && std::strncmp(*e, "ORVANE_TEST_TIMES=", 18) != 0) env.emplace_back(*e);
     env.push_back("ORVANE_PROJECT_CRASH_DIR=" + folder);
     env.push_back("ORVANE_PROJECT_CRASH_FD=" + std::to_string(pipeFds[1]));
     std::vector<char*> envp;
