@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <utility>
 
 #include "TMedia.h"
 #include "TextHelpers.h"
@@ -38,7 +39,12 @@ Json::Value MediaJsonFileObject(const CMediaInfo& item, int32_t isZip) {
 void CTMedia::SaveJson(Json::Value& object, int32_t isZip) const {
   CTElement::SaveJson(object, isZip);
   if (m_bUnavailable && m_storedMediaFile) {
-    object["attributesMediaFile"] = *m_storedMediaFile;
+    Json::Value file = *m_storedMediaFile;
+    if (isZip && file["filename"].isString()) {
+      const CString name(Utf8ToUtf16(file["filename"].asString()).c_str());
+      file["filename"] = Utf16ToUtf8(static_cast<LPCWSTR>(GetFileNameOfPath(name)));
+    }
+    object["attributesMediaFile"] = std::move(file);
   } else if (m_media) {
     object["attributesMediaFile"] = MediaJsonFileObject(*m_media, isZip);
   }
@@ -47,5 +53,6 @@ void CTMedia::SaveJson(Json::Value& object, int32_t isZip) const {
 void CTMedia::LoadJson(const Json::Value& object, const CProjectLoadProgress* progress, const CString& path) {
   CTElement::LoadJson(object, progress, path);
   const Json::Value& file = object["attributesMediaFile"];
-  if (file.isObject()) m_storedMediaFile = std::make_shared<const Json::Value>(file);
+  // Kept only for a clip without its media, to be written back as it was.
+  if (file.isObject() && m_bUnavailable) m_storedMediaFile = std::make_shared<const Json::Value>(file);
 }

@@ -331,6 +331,9 @@ TEST_F(ProjectFileTest, ClipWithMissingMediaIsKeptAndSavedAsItWas) {
   const Json::Value& file = root["timeline"]["tracks"][1]["telements"][0]["attributesMediaFile"];
   EXPECT_EQ(12345u, file["size"].asUInt());
   EXPECT_EQ("2020-01-02 03:04:05", file["lastmodification"].asString());
+  // A zipped export names the file alone, as for any clip.
+  ASSERT_TRUE(ParseProjectText(BuildProjectFileText(*loaded, 1, 0), root));
+  EXPECT_EQ("photo.png", root["timeline"]["tracks"][1]["telements"][0]["attributesMediaFile"]["filename"].asString());
 }
 
 TEST_F(ProjectFileTest, WrongTypedMembersFailTheLoadWithoutThrowing) {
