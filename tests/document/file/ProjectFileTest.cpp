@@ -393,6 +393,7 @@ TEST_F(ProjectFileTest, CanvasAndCaptionDefaults) {
   captions()->SetFontSize(40);
   captions()->SetTextColor(RGB(1, 2, 3));
   captions()->SetOpacity(70);
+  const CString font = captions()->GetFontType();
 
   auto loaded = std::make_unique<CTDocument>(&options);
   loaded->SetMediaInfoManager(new CMediaInfoManager());
@@ -401,7 +402,8 @@ TEST_F(ProjectFileTest, CanvasAndCaptionDefaults) {
       "{\"canvassetting\": {\"dimensionpreset\": 3, \"width\": 1280, \"height\": 720, \"lockratio\": 1, "
       "\"backgroundcolor\": {\"r\": 255, \"g\": 0, \"b\": 256}, \"scale\": {\"scalefitchecked\": 0, "
       "\"scaletype\": 4, \"scalevalue\": 50, \"scaletext\": \"50%\"}}, "
-      "\"globalcaptionattributes\": {\"fontsize\": 48, \"alignment\": 2, \"position\": 1, "
+      "\"globalcaptionattributes\": {\"fontname\": \"No Such Family 1234\", \"fontsize\": 48, "
+      "\"backgroundcolor\": {\"r\": 9, \"g\": 8, \"b\": 7}, \"alignment\": 2, \"position\": 1, "
       "\"foregroundcolor\": {\"r\": 0, \"g\": 255, \"b\": 0}, \"opacity\": 400}}",
       root));
   ASSERT_TRUE(loaded->LoadProject(root, nullptr, u"/p.mtxpx"));
@@ -419,6 +421,8 @@ TEST_F(ProjectFileTest, CanvasAndCaptionDefaults) {
   EXPECT_EQ(2, captions()->GetAlignmentPreset());
   EXPECT_EQ(RGB(0, 255, 0), captions()->GetTextColor());
   EXPECT_EQ(70, captions()->GetOpacity()) << "an opacity out of range is not taken";
+  EXPECT_EQ(RGB(9, 8, 7), captions()->GetBkgColor());
+  EXPECT_EQ(font, captions()->GetFontType()) << "a font that is not installed is not taken";
 
   // A project without caption attributes leaves the user's caption defaults alone.
   auto plain = std::make_unique<CTDocument>(&options);
