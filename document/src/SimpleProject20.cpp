@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
 #include <cstring>
@@ -71,6 +73,12 @@ void Simple20StyleRuns(const std::vector<int32_t>& values, int32_t on, int32_t o
     run["rangeEnd"] = static_cast<Json::Int64>(values.size());
     runs.append(std::move(run));
   }
+}
+
+// end - begin, held within the range of a frame count.
+int32_t Simple20FramesBetween(int32_t begin, int32_t end) {
+  const int64_t d = static_cast<int64_t>(end) - begin;
+  return static_cast<int32_t>(std::max<int64_t>(INT32_MIN, std::min<int64_t>(d, INT32_MAX)));
 }
 
 }  // namespace
@@ -204,7 +212,7 @@ void CSimpleTransition20::WriteJson(Json::Value& object, int32_t clipFrames) con
   const int32_t length = SecondsToFrames20(m_dDuration);
   object["type"] = static_cast<Json::UInt>(MapType(m_nType));
   object["direction"] = static_cast<Json::UInt>(m_nDirection ? 1 : 0);
-  object["begintimestamp"] = m_nDirection ? clipFrames - length : 0;
+  object["begintimestamp"] = m_nDirection ? Simple20FramesBetween(length, clipFrames) : 0;
   object["endtimestamp"] = m_nDirection ? clipFrames : length;
   if (!m_strConnectionKey.IsEmpty()) object["connectionkey"] = Simple20Utf8(m_strConnectionKey);
 }
@@ -224,9 +232,10 @@ void CSimpleElement20::Serialize(CArchiveReader20& archive) {
 void CSimpleElement20::WriteJson(Json::Value& object) const {
   object["_type"] = Simple20Utf8(m_strType);
   object["begintimestamp"] = BeginFrames();
-  object["duration"] = EndFrames() - BeginFrames();
+  object["duration"] = Simple20FramesBetween(BeginFrames(), EndFrames());
   object["internalbegintimestamp"] = m_bMedia ? SecondsToFrames20(m_dSourceBegin) : 0;
-  object["internalduration"] = m_bMedia ? SecondsToFrames20(m_dSourceEnd) - SecondsToFrames20(m_dSourceBegin) : 0;
+  object["internalduration"] =
+      m_bMedia ? Simple20FramesBetween(SecondsToFrames20(m_dSourceBegin), SecondsToFrames20(m_dSourceEnd)) : 0;
 }
 
 void CSimpleMediaElement20::Serialize(CArchiveReader20& archive) {
@@ -272,7 +281,7 @@ void CSimpleVideoElement20::WriteJson(Json::Value& object) const {
   object["attributesAudioControlPoints"] = Json::Value(Json::nullValue);
   if (m_beginTransition || m_endTransition) {
     Json::Value transitions(Json::arrayValue);
-    const int32_t frames = EndFrames() - BeginFrames();
+    const int32_t frames = Simple20FramesBetween(BeginFrames(), EndFrames());
     for (const auto& t : {m_beginTransition, m_endTransition}) {
       if (!t) continue;
       Json::Value entry(Json::objectValue);
@@ -347,7 +356,7 @@ void CSimpleCaptionElement20::WriteJson(Json::Value& object) const {
 void CSimpleTrack20::Read(CArchiveReader20& archive) {
   m_strName = archive.ReadString();
   const int32_t number = archive.ReadInt32();
-  m_strDefaultName.Format(u"Track %d", 4 - number);
+  m_strDefaultName.Format(u"Track %d", Simple20FramesBetween(number, 4));
   m_bLocked = archive.ReadInt32() != 0 ? 1 : 0;
   m_nKind = archive.ReadInt32();
   archive.Skip(16);
