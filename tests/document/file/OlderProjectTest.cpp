@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <climits>
 #include <cstring>
+#include <limits>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -131,7 +133,7 @@ struct OlderMediaItem {
 // A whole file: version, reserved strings, media bin, caption defaults, the four tracks (kinds
 // video, audio, split audio, caption; the audio track locked) and the elements.
 std::string OlderProject(const std::string& version, const std::vector<OlderMediaItem>& items, int32_t fontIndex,
-                         const std::vector<CArchiveBytes>& elements) {
+                         const std::vector<CArchiveBytes>& elements, int32_t trackNumberBase = 0) {
   CArchiveBytes b;
   b.Narrow(version).Narrow("r").Narrow("").Narrow("").Narrow("");
   b.Int32(static_cast<int32_t>(items.size()));
@@ -143,7 +145,7 @@ std::string OlderProject(const std::string& version, const std::vector<OlderMedi
   b.Narrow("").Narrow("");
   b.Int32(0);
   const int32_t kinds[4] = {1, 2, 3, 4};
-  for (int i = 0; i < 4; ++i) b.Narrow("old name").Int32(i).Int32(i == 1 ? 1 : 0).Int32(kinds[i]).Zeros(16 + 16 + 12);
+  for (int i = 0; i < 4; ++i) b.Narrow("old name").Int32(trackNumberBase + i).Int32(i == 1 ? 1 : 0).Int32(kinds[i]).Zeros(16 + 16 + 12);
   b.Int32(static_cast<int32_t>(elements.size()));
   for (const auto& e : elements) b.Append(e);
   b.Narrow("end");
@@ -345,6 +347,25 @@ TEST_F(OlderProjectTest, DamagedFilesAreRefused) {
   ASSERT_EQ(3, converter.LoadBytes(OlderProject("2.0.0.236", {}, -1, {})));
   EXPECT_EQ(14, converter.GetFontSize());
   EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(OlderProjectTest, ExtremeTimesAndNumbersStayInRange) {
+  // Found by fuzzing: frame differences and the track number arithmetic overflowed.
+  const OlderTransition longest{3, 1e300};
+  ASSERT_EQ(3, converter.LoadBytes(OlderProject(
+                   "2.0.0.236", {}, 5,
+                   {OlderVideo(File("clip.mp4"), -1e30f, 1e30f, &longest),
+                    OlderCaption("x", -1e30f, std::numeric_limits<float>::infinity(), {700}, {1}, {1})},
+                   INT32_MIN)));
+  const Json::Value root = Converted();
+  const Json::Value& video = root["timeline"]["tracks"][1]["telements"][0];
+  EXPECT_EQ(INT32_MAX, video["duration"].asInt());
+  EXPECT_EQ(SecondsToFrames20(2e30), video["internalduration"].asInt());
+  EXPECT_EQ(INT32_MAX - SecondsToFrames20(1e300), video["attributesTransitions"][0]["begintimestamp"].asInt());
+  const Json::Value& caption = root["timeline"]["tracks"][4]["telements"][0];
+  // An infinite end reads as 0.
+  EXPECT_EQ(SecondsToFrames20(-1e30), caption["begintimestamp"].asInt());
+  EXPECT_EQ(-SecondsToFrames20(-1e30), caption["duration"].asInt());
 }
 
 TEST_F(OlderProjectTest, ConvertedFileOpensAsAProject) {
