@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Table.h"
+#include "WinReg.h"
 #include "windows.h"
 
 class CDualRegKey {

@@ -3,6 +3,7 @@
 // version 10.0 and toggled by the preview player around its volume pop-up. UI thread only.
 #pragma once
 
+#include "WinUser.h"
 #include "windows.h"
 
 class CMouseWheelHook {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "AfxString.h"
+#include "WinReg.h"
 #include "windows.h"
 
 class COptionsTemplate {

@@ -83,7 +83,8 @@ LONG CDualRegKey::QueryBinary(LPCWSTR pszName, void* pData, DWORD* pcbSize) {
 BYTE* CDualRegKey::QueryString(LPCWSTR pszName, DWORD* pcbSize) {
   DWORD size = 0;
   if (QueryValue(pszName, nullptr, nullptr, &size) != ERROR_SUCCESS) return nullptr;
-  BYTE* buffer = new BYTE[size + 2]();
+  // Room for a whole UTF-16 terminator even after an odd byte count: the value need not end.
+  BYTE* buffer = new BYTE[size + 3]();
   DWORD read = size;
   if (QueryValue(pszName, nullptr, buffer, &read) != ERROR_SUCCESS) {
     delete[] buffer;

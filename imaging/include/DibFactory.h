@@ -142,6 +142,17 @@ class CDIBAndCachedVersions {
   const CDIBHandle& GetMaster() const { return m_master; }
   // Replaces the master and clears the cached versions.
   void SetImage(const CDIBHandle& image);
+  // The canvas layer's forms: without `displayVersion` the picture itself; with it, a 64-bit or
+  // 16-bit grey picture's 32-bit BGRA display copy, made on first use (empty when that fails).
+  CDIBHandle GetImage(bool displayVersion);
+  // Stores the picture and clears the cached versions; the cache object is dropped for an empty
+  // or different picture, or when asked.
+  void SetImage(const CDIBHandle& image, bool dropCacheObject);
+  void SetCacheObject(CacheObject* cache) {
+    delete m_cache;
+    m_cache = cache;
+  }
+  CacheObject* GetCacheObject() const { return m_cache; }
 
  private:
   CDIBHandle m_master;

@@ -5,10 +5,16 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
+
+#include <atlbase.h>
+#include <d2d1_1.h>
 
 #include "Dib.h"
 #include "FilterParams.h"
+
+class CDirect2DContextWrapper;
 
 class CImageFilter;
 
@@ -79,8 +85,15 @@ class CImageFilter {
   const HslEntry* GetHslTable(FilterProgressCallback progress, void* data);
   void ClearCaches();
 
-  // The GPU path waits for the Direct2D stand-in: this build has no device and answers empty.
-  typedef std::function<void*(void* context, void* sourceBitmap)> EffectBuilder;
+  // The GPU route: the builder gets the context wrapper and the uploaded source and returns the
+  // effect to draw (or none). The GPU library registers the runner at start-up (imaging does not
+  // depend on it); without one the route answers an empty image.
+  typedef std::function<CComPtr<ID2D1Effect>(const std::shared_ptr<CDirect2DContextWrapper>& context,
+                                             ID2D1Bitmap1* sourceBitmap)>
+      EffectBuilder;
+  typedef CDIBHandle& (*D2DEffectRunner)(CDIBHandle& out, const CDIBHandle& source, SIZE targetSize,
+                                          const EffectBuilder& builder);
+  static void SetD2DEffectRunner(D2DEffectRunner runner);
   CDIBHandle& RunD2DEffectOnDIB(CDIBHandle& out, const CDIBHandle& source, SIZE targetSize, const EffectBuilder& builder);
 
   static unsigned __stdcall BandThreadProc(void* record);

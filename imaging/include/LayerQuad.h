@@ -4,27 +4,7 @@
 
 #include "DibTypes.h"
 
-#if __has_include("d2d1.h")
-#include "d2d1.h"
-#endif
-
-#if !defined(ORVANE_D2D_BASIC_TYPES) && !__has_include("d2d1.h")
-typedef struct D2D_POINT_2F {
-  FLOAT x;
-  FLOAT y;
-} D2D1_POINT_2F;
-
-typedef struct D2D_MATRIX_3X2_F {
-  union {
-    struct {
-      FLOAT m11, m12, m21, m22, dx, dy;
-    };
-    struct {
-      FLOAT _11, _12, _21, _22, _31, _32;
-    };
-  };
-} D2D1_MATRIX_3X2_F;
-#endif
+#include <d2dbasetypes.h>
 
 D2D1_POINT_2F* CopyQuad(D2D1_POINT_2F* destination, const D2D1_POINT_2F* source);
 D2D1_POINT_2F* ClearQuad(D2D1_POINT_2F* quad);

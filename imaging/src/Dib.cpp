@@ -8,7 +8,7 @@
 #include <new>
 #include <unordered_map>
 
-#include "GdiObject.h"
+#include "WinGdi.h"
 
 namespace {
 

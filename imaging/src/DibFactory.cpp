@@ -480,6 +480,27 @@ CDIBHandle CDIBAndCachedVersions::GetImage() {
   return m_display;
 }
 
+CDIBHandle CDIBAndCachedVersions::GetImage(bool displayVersion) {
+  CDIB* master = m_master.Get();
+  if (!displayVersion || !master) return m_master;
+  int format = master->GetFormat();
+  if (format != DIB_FORMAT_RGBA64 && format != DIB_FORMAT_GREY16) return m_master;
+  if (m_display.IsNull())
+    m_display = format == DIB_FORMAT_RGBA64 ? ConvertRGBA64ToBGRA32(m_master) : ConvertGrey16ToBGRA32(m_master);
+  return m_display;
+}
+
+void CDIBAndCachedVersions::SetImage(const CDIBHandle& image, bool dropCacheObject) {
+  if (image.IsNull() || image != m_master || dropCacheObject) {
+    delete m_cache;
+    m_cache = nullptr;
+  }
+  m_master = image;
+  m_display.Release();
+  m_cached1.Release();
+  m_cached2.Release();
+}
+
 void CDIBAndCachedVersions::SetImage(const CDIBHandle& image) {
   m_master = image;
   m_display.Release();

@@ -4,7 +4,7 @@
 
 #include "Dib.h"
 
-#include "GdiObject.h"
+#include "WinGdi.h"
 
 bool IsDIBGdiInteropAvailable() { return true; }
 
@@ -24,13 +24,13 @@ void CDIB::InitFromHBITMAP(HBITMAP bitmap, BOOL takeOwnership) {
   std::memcpy(m_header, &info, sizeof info);
   m_header->biSize = 40;
   if (entries) {
-    HDC screen = GdiCreateScreenDC();
+    HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
     HDC memory = CreateCompatibleDC(screen);
     HGDIOBJ old = SelectObject(memory, bitmap);
     UINT got = GetDIBColorTable(memory, 0, UINT(entries), reinterpret_cast<RGBQUAD*>(reinterpret_cast<BYTE*>(m_header) + 40));
     SelectObject(memory, old);
     DeleteDC(memory);
-    GdiDeleteSurfaceDC(screen);
+    DeleteDC(screen);
     if (m_header->biClrUsed == 0 && got) m_header->biClrUsed = got;
   }
   int width = GetWidth(), height = GetHeight();
@@ -60,9 +60,9 @@ void CDIB::InitFromHBITMAP(HBITMAP bitmap, BOOL takeOwnership) {
 HBITMAP CDIB::CreateHBITMAP() const {
   if (!m_header || IsStriped()) return nullptr;
   void* bits = nullptr;
-  HDC screen = GdiCreateScreenDC();
+  HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
   HBITMAP bitmap = CreateDIBSection(screen, GetHeader(), DIB_RGB_COLORS, &bits, nullptr, 0);
-  GdiDeleteSurfaceDC(screen);
+  DeleteDC(screen);
   if (!bitmap || !bits) return nullptr;
   int64_t gdiStride = GetDIBStride(GetWidth(), GetBitCount());
   if (gdiStride == GetStride()) {

@@ -432,7 +432,13 @@ void CImageFilter::ClearCaches() {
   m_rippleCache.Clear();
 }
 
-CDIBHandle& CImageFilter::RunD2DEffectOnDIB(CDIBHandle& out, const CDIBHandle&, SIZE, const EffectBuilder&) {
+static std::atomic<CImageFilter::D2DEffectRunner> g_d2dEffectRunner{nullptr};
+
+void CImageFilter::SetD2DEffectRunner(D2DEffectRunner runner) { g_d2dEffectRunner.store(runner); }
+
+CDIBHandle& CImageFilter::RunD2DEffectOnDIB(CDIBHandle& out, const CDIBHandle& source, SIZE targetSize,
+                                            const EffectBuilder& builder) {
+  if (D2DEffectRunner runner = g_d2dEffectRunner.load()) return runner(out, source, targetSize, builder);
   out.Release();
   return out;
 }

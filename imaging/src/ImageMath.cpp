@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "GdiObject.h"
+#include "WinGdi.h"
 
 float GetAngleF(POINTF a, POINTF b) { return std::atan2(b.y - a.y, b.x - a.x); }
 double GetAngle(POINT a, POINT b) { return std::atan2(double(b.y - a.y), double(b.x - a.x)); }
@@ -143,7 +143,7 @@ void CMaskRect::MapMaskROI(const RECT& region, RECT* regionOut, const RECT& refe
 }
 
 CScreenFontDC::CScreenFontDC(int first, int second) : m_first(first), m_second(second) {
-  m_dc = GdiCreateScreenDC();
+  m_dc = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
   m_font = CreateFontW(8, 5, 0, 0, 200, FALSE, FALSE, FALSE, 0, 0, 15, 4, 0, nullptr);
   SelectObject(m_dc, m_font);
 }
@@ -152,6 +152,6 @@ CScreenFontDC::~CScreenFontDC() {
   if (m_dc) {
     HGDIOBJ previous = SelectObject(m_dc, GetStockObject(SYSTEM_FONT));
     DeleteObject(previous);
-    GdiDeleteSurfaceDC(m_dc);
+    DeleteDC(m_dc);
   }
 }

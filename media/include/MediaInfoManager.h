@@ -1,37 +1,134 @@
-// CMediaInfoManager: the media bin model of one document. Only the list and the lookup by id that
-// the project model uses so far; both take the list lock, so a worker may look items up.
+// CMediaInfoManager: the media bin of one project document: the sorted list of its items, the
+// media-id counter, import, add and remove, the "mediabin" array of the project file, missing
+// files after drive changes, and the workers that validate items and decode their waveforms.
 #pragma once
 
-#include <cstdint>
-#include <mutex>
+#include <json/json.h>
+
+#include <atomic>
+#include <memory>
 #include <vector>
 
-namespace Json {
-class Value;
-}
-
+#include "AudioInfoDecodeService.h"
+#include "CountingSemaphore.h"
+#include "MediaDecodeQueue.h"
+#include "MediaFrameCache.h"
 #include "MediaInfo.h"
 #include "RefHandle.h"
+#include "VideoInfo.h"
+
+// Messages to the bin window (wParam 0 but for the first, which carries the media id).
+#define WM_MX_MEDIA_DECODED 1233
+#define WM_MX_MEDIABIN_REMOVED 1234
+#define WM_MX_MEDIABIN_CHANGED 1236
+#define WM_MX_MEDIABIN_SORTED 1248
+#define WM_MX_MEDIABIN_IMPORTING 1268
+
+typedef std::vector<CRefHandle<CMediaInfo>> CMediaInfoVector;
+
+// What the bin needs of its document: the undoable add and remove commands (whose execution
+// calls AddItems and RemoveItems) and whether a clip shows a file.
+class IMediaBinDocument {
+ public:
+  virtual void AddMediaInfo(const CMediaInfoVector& items) = 0;
+  virtual void RemoveMediaInfo(const CMediaInfoVector& items) = 0;
+  virtual bool IsMediaPathUsed(const CString& path) = 0;
+
+ protected:
+  ~IMediaBinDocument() = default;
+};
 
 class CMediaInfoManager {
  public:
-  CMediaInfoManager() = default;
-  virtual ~CMediaInfoManager() = default;
+  enum SortKey { SortByType = 0, SortBySize = 1, SortByName = 2, SortByTime = 3 };
 
-  void AddItems(const std::vector<CRefHandle<CMediaInfo>>& items);
-  void RemoveItems(const std::vector<CRefHandle<CMediaInfo>>& items);
-  // Empty when no item has that id.
-  CRefHandle<CMediaInfo> FindById(int32_t mediaId) const;
-  // The item with that full path, letter case ignored; null when none.
+  CMediaInfoManager();
+  // Stops the workers when StopWorkers has not run yet.
+  virtual ~CMediaInfoManager();
+  CMediaInfoManager(const CMediaInfoManager&) = delete;
+  CMediaInfoManager& operator=(const CMediaInfoManager&) = delete;
+
+  // Stops the frame request worker, the decode queue, then the audio decode service, each waiting
+  // for its thread.
+  void StopWorkers();
+  void SetBinWindow(HWND window) { m_hBinWindow = window; }
+  HWND GetBinWindow() const { return m_hBinWindow; }
+  // The document whose commands add and remove items; null: the bin adds and removes directly.
+  void SetDocument(IMediaBinDocument* document) { m_pDocument = document; }
+
+  static int32_t GetMediaType(const CString& path);
+  CRefHandle<CMediaInfo> CreateItem(const CString& path);
+  CRefHandle<CAudioInfo> CreateAudioInfo(const CString& path);
+  void ImportFiles(const std::vector<CString>& paths, std::vector<CString>& failedPaths, int32_t priority);
+  bool WouldExceedCapacity(int32_t count);
+  void AddItems(const CMediaInfoVector& items);
+  void RemoveItems(const CMediaInfoVector& items);
+  void RemoveSelected(int32_t selectedOnly, int32_t* inUse);
+  void RemoveUnused();
+  void CollectItemsByUse(CMediaInfoVector& out, int32_t used, int32_t selectedOnly);
+  int32_t GetCount(int32_t selectedOnly);
+  CRefHandle<CMediaInfo> GetItemAt(int32_t index);
+  void GetSelectedItems(CMediaInfoVector& out);
+  // The look-ups take the list lock: never call them while holding it.
+  CRefHandle<CMediaInfo> FindById(int32_t mediaId);
+  // The decode worker's look-up (the same, under the list lock).
+  CRefHandle<CMediaInfo> FindByIdLocked(int32_t mediaId);
   CMediaInfo* FindByPath(const CString& path);
+  bool ContainsPath(const CString& path);
+  bool HasMissingItems();
+  bool UpdateMissingFiles(int32_t removal);
 
-  // The project file's "mediabin" array. Until the media bin's own item keys exist, the save
-  // writes an empty array and the load reads nothing.
+  // Sorts when the key or direction changes or when forced; the caller holds the list lock.
+  bool Sort(int32_t key, int32_t descending, int32_t force);
+  void SetSortKey(int32_t key, int32_t descending, int32_t force);
+  static int32_t GetSortKey();
+  static int32_t GetSortDescending();
+
   void SaveMediaBin(Json::Value& root, int32_t exportFlag);
   void LoadMediaBin(const Json::Value& mediaBin, MediaLoadProgressCallback progress, void* context,
                     const CString& projectPath);
 
+  std::shared_ptr<IMediaFrameCache> GetFrameCache() const { return m_frameCache; }
+  // The thumbnail frame cache of the document; its frame size is set to 120 x 90 scaled pixels.
+  void SetFrameCache(const std::shared_ptr<IMediaFrameCache>& cache);
+  // The document's frame request worker (started by the document), owned and stopped by the bin.
+  void SetFrameRequestWorker(std::unique_ptr<IFrameRequestWorker> worker);
+  // A thumbnail frame of a video clip: its media id, its in-point in the media and its element id,
+  // at 120 x 90 scaled pixels, high priority.
+  void RequestThumbnailFrame(int32_t mediaId, const CTimeStamp& internalBegin, int32_t elementId);
+  CAudioInfoDecodeService* GetAudioDecodeService() { return m_pAudioService.get(); }
+  CMediaDecodeQueue* GetDecodeQueue() { return m_pDecodeQueue.get(); }
+  void ReprioritizeItems(const CMediaInfoVector& items, int32_t from, int32_t to);
+
+  // The list lock (binary, not re-entrant).
+  void LockList() { m_listLock.Wait(); }
+  void UnlockList() { m_listLock.Release(); }
+  // Posted by the decode queue's worker after it validated an item still in the bin.
+  void PostDecoded(CMediaInfo* item);
+
+  int32_t GetColumns() const { return m_nColumns; }
+  int32_t GetRows() const { return m_nRows; }
+  int32_t GetCurrentIndex() const { return m_nCurrentIndex; }
+  void SetCurrentIndex(int32_t index) { m_nCurrentIndex = index; }
+
  private:
-  mutable std::mutex m_lock;
-  std::vector<CRefHandle<CMediaInfo>> m_items;
+  static int Compare(CMediaInfo* a, CMediaInfo* b, int32_t key, int32_t descending);
+  void QuickSort(int lo, int hi, int32_t key, int32_t descending);
+  CRefHandle<CMediaInfo> FindByIdUnlocked(int32_t mediaId);
+  void Send(UINT message);
+  static int32_t ReadOption(int which);
+  static void WriteSortOptions();
+
+  CMediaInfoVector m_items;
+  std::atomic<HWND> m_hBinWindow{nullptr};
+  int32_t m_nColumns = 0;
+  int32_t m_nRows = 0;
+  int32_t m_nCurrentIndex = -1;
+  std::shared_ptr<CMediaIdSource> m_idSource;
+  std::shared_ptr<IMediaFrameCache> m_frameCache;
+  std::unique_ptr<CMediaDecodeQueue> m_pDecodeQueue;
+  std::unique_ptr<CAudioInfoDecodeService> m_pAudioService;
+  std::unique_ptr<IFrameRequestWorker> m_pFrameWorker;
+  CCountingSemaphore m_listLock;
+  IMediaBinDocument* m_pDocument = nullptr;
 };

@@ -1,7 +1,7 @@
 // Context menus of the system scroll bars, served as resources of "user32.dll".
 // Command ids are the scroll codes plus 4096 (SB_LINEUP 0 ... SB_BOTTOM 7; 4100 is "Scroll Here").
-// After an edit, regenerate platform/kernel/src/ResourceUser32.cpp:
-//   orvane-rc --table g_kernelUser32Resources -o platform/kernel/src/ResourceUser32.cpp resources/user32/Menus.orc
+// After an edit, regenerate platform/user/src/ResourceUser32.cpp:
+//   orvane-rc --table g_userUser32Resources -o platform/user/src/ResourceUser32.cpp resources/user32/Menus.orc
 
 LANGUAGE 0x0409
 

@@ -53,6 +53,26 @@ TEST_F(DualRegKeyTest, OpenCreatesTheKeyAndMissingValuesGiveDefaults) {
   delete[] bare;
 }
 
+TEST_F(DualRegKeyTest, OddByteLengthStringsEndInsideTheBuffer) {
+  CDualRegKey key;
+  key.Open(HKEY_CURRENT_USER, u"Software\\Qel Systems\\Orvane Montrix\\30");
+  // A last half character reads as a character of its own, then the string ends.
+  struct Case {
+    const char* bytes;
+    DWORD size;
+    std::u16string text;
+  } cases[] = {{"x", 1, u"x"}, {"x\0y", 3, u"xy"}, {"x\0y\0z", 5, u"xyz"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(key.SetValue(u"Odd", c.bytes, c.size, REG_SZ), ERROR_SUCCESS);
+    DWORD size = 0;
+    BYTE* data = key.QueryString(u"Odd", &size);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(size, c.size);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(data)), c.text);
+    delete[] data;
+  }
+}
+
 TEST_F(DualRegKeyTest, ReadOnlyFallbackRefusesEveryWrite) {
   {
     CDualRegKey seed;

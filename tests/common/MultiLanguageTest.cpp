@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "KernelExtras.h"
 #include "CodejockLanguageManger.h"
 #include "DefaultFolders.h"
 #include "MultiLanguage.h"

@@ -286,3 +286,16 @@ TEST_F(OptionGroups, WithoutASourceNoHardwareIsAvailable) {
   advanced.GetHardwareDevices(devices);
   EXPECT_EQ(devices.GetSize(), 0);
 }
+
+TEST_F(OptionGroups, OddLengthStringsLoadAsShortStrings) {
+  // Three bytes: no whole terminator in the stored value.
+  for (LPCWSTR name : {u"OutputFolder", u"HistoryOpenedFiles", u"AutoSaveFolder", u"AutoSaveFile", u"WatermarkPath"})
+    ASSERT_EQ(m_key.SetValue(name, "/\0t", 3, REG_SZ), ERROR_SUCCESS);
+  CGenericOptions generic(kGroupsTestKey);
+  CAdvancedOptions advanced(kGroupsTestKey);
+  CWatermarkOptions watermark(kGroupsTestKey);
+  // Each reads the two whole characters and the half one, and no further.
+  for (const std::u16string& entry : Recent(generic)) EXPECT_EQ(entry, u"/t");
+  EXPECT_EQ(std::u16string(advanced.GetAutoSaveFile().GetString()), u"/t");
+  EXPECT_EQ(watermark.GetWatermarkPath().Left(1), CString(u"/"));
+}

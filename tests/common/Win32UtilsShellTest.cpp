@@ -10,6 +10,9 @@
 #include "UserTestDriver.h"
 #include "Utf.h"
 #include "Win32Utils.h"
+#include "WinGdi.h"
+#include "WinUser.h"
+#include "support/TestClock.h"
 
 namespace {
 
@@ -51,6 +54,7 @@ class Win32UtilsShell : public ::testing::Test {
 };
 
 TEST_F(Win32UtilsShell, FolderTreeFailureShowsTheSystemTextUnlessSilent) {
+  CTestClock clock;
   EXPECT_TRUE(CreateFolderTree(Path("/a/b/c").c_str(), false));
   EXPECT_TRUE(std::filesystem::is_directory(m_root + "/a/b/c"));
   std::ofstream(m_root + "/file.txt") << "x";
@@ -71,6 +75,7 @@ TEST_F(Win32UtilsShell, FolderTreeFailureShowsTheSystemTextUnlessSilent) {
 }
 
 TEST_F(Win32UtilsShell, LastErrorBoxNeedsASystemText) {
+  CTestClock clock;
   SetLastError(ERROR_ACCESS_DENIED);
   UINT_PTR timer = Watch();
   EXPECT_TRUE(ShowLastErrorBox());

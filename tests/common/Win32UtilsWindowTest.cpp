@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Win32Utils.h"
+#include "WinUser.h"
 
 namespace {
 

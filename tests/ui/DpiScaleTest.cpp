@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +68,17 @@ TEST(DpiScale, SelectByDpiFallsThroughNonPositiveAlternatives) {
 
 // Run only by the test below, in a fresh process whose ORVANE_DPI is 144.
 TEST(DpiScaleChild, DISABLED_ReadsOnce) {
+  // The step functions are the first callers, from several threads at once: each sees 144.
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&wrong, i] {
+      int got = i % 2 ? CDpiScale::ScaleXStep(22) : CDpiScale::UnscaleXStep(33);
+      if (got != (i % 2 ? 33 : 22)) ++wrong;
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(CDpiScale::ScaleXStep(22), 33);
   EXPECT_EQ(CDpiScale::GetDpiStep(), 144);
   setenv("ORVANE_DPI", "96", 1);  // never read again
   EXPECT_EQ(CDpiScale::GetScalePercent(), 150);

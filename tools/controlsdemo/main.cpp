@@ -14,6 +14,8 @@
 #include "CommCtrl.h"
 #include "UserTestDriver.h"
 #include "Utf.h"
+#include "WinGdi.h"
+#include "WinUser.h"
 #include "windows.h"
 
 namespace {

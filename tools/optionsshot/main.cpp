@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../support/DemoSupport.h"
 #include "OptionDlg.h"
 #include "Options.h"
 #include "SkinLoader.h"
+#include "SkinTables.h"
 #include "UserTestDriver.h"
 #include "XTPTipWindow.h"
 
@@ -46,6 +48,27 @@ void ClickItem(UINT id) {
   CUserTestDriver::Click(pt.x, pt.y);
 }
 
+// Flat parts of the picture in their colours: the frame's title band at its left end and the
+// shown page's background at its bottom right corner.
+bool PagePainted() {
+  HWND top = g_dialog->m_hWnd;
+  std::vector<DWORD> px;
+  int w = 0, h = 0;
+  if (!CUserTestDriver::ReadPixels(top, false, px, w, h) || px.empty()) return false;
+  HWND page = nullptr;
+  for (HWND child = ::GetWindow(top, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    WCHAR name[16] = {};
+    ::GetClassNameW(child, name, 16);
+    if (std::u16string(name) == u"#32770" && ::IsWindowVisible(child)) page = child;
+  }
+  RECT rc{};
+  if (page != nullptr) ::GetClientRect(page, &rc);
+  return DemoRegionIs(top, top, RECT{2, 4, 6, 26}, GetSkinColor91(), 2, px, w, h, "orvane-optionsshot: title band") &&
+         page != nullptr &&
+         DemoRegionIs(top, page, RECT{rc.right - 8, rc.bottom - 8, rc.right - 2, rc.bottom - 2}, GetSkinColorPanelBk(),
+                      2, px, w, h, "orvane-optionsshot: page background");
+}
+
 // Every other tick clicks the next item, the tick after saves the picture.
 void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
   if (g_dialog == nullptr || g_dialog->m_hWnd == nullptr || !g_dialog->IsWindowVisible()) return;
@@ -59,7 +82,10 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
   } else {
     g_dialog->UpdateWindow();
     std::string file = g_folder + "/options-" + kShots[shot].name + ".png";
-    if (g_dialog->GetVisiblePage() != kShots[shot].page || !CUserTestDriver::SavePng(g_dialog->m_hWnd, file, false)) {
+    if (!PagePainted()) {
+      g_result = 5;
+    } else if (g_dialog->GetVisiblePage() != kShots[shot].page ||
+               !CUserTestDriver::SavePng(g_dialog->m_hWnd, file, false)) {
       std::fprintf(stderr, "orvane-optionsshot: cannot save %s\n", file.c_str());
       g_result = 4;
     } else {

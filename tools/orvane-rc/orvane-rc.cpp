@@ -791,7 +791,7 @@ std::string Generate(const Script& script, const std::string& module, const std:
   resources.insert(resources.end(), script.resources.begin(), script.resources.end());
   std::ostringstream cpp;
   cpp << "// Written by orvane-rc from the resource scripts; do not edit.\n"
-      << "#include \"WinResource.h\"\n\nnamespace {\n\n";
+      << "#include \"KernelExtras.h\"\n\nnamespace {\n\n";
   for (size_t i = 0; i < resources.size(); ++i) {
     const Resource& resource = resources[i];
     cpp << "alignas(8) const unsigned char kData" << i << "[] = {";

@@ -61,12 +61,12 @@ void Paint(HWND hwnd) {
 
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSkinColorCaptionText());
-  HGDIOBJ oldFont = SelectObject(dc, SkinFontTahoma16 ? SkinFontTahoma16->GetSafeHandle() : GetStockObject(DEFAULT_GUI_FONT));
+  HGDIOBJ oldFont = SelectObject(dc, SkinFontTahoma16 ? AfxSafeHandle(SkinFontTahoma16) : GetStockObject(DEFAULT_GUI_FONT));
   RECT title{12, 0, client.right - 100, 40};
   DrawTextW(dc, u"Orvane skin demo", -1, &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
   DrawStrip(dc, GetSkinImagePlayerPlay(), 24, 70);
   DrawStrip(dc, GetSkinImagePlayerPause(), 24, 130);
-  SelectObject(dc, SkinFontTahoma14 ? SkinFontTahoma14->GetSafeHandle() : GetStockObject(DEFAULT_GUI_FONT));
+  SelectObject(dc, SkinFontTahoma14 ? AfxSafeHandle(SkinFontTahoma14) : GetStockObject(DEFAULT_GUI_FONT));
   SetTextColor(dc, GetSkinColorTitleText());
   RECT text{24, 200, client.right - 24, client.bottom - 8};
   DrawTextW(dc, u"Play and pause in their four states: normal, hover, pressed, disabled.", -1, &text,
@@ -92,6 +92,20 @@ bool Drawn(HWND hwnd) {
   std::set<DWORD> colours(px.begin(), px.end());
   std::printf("orvane-skindemo: %dx%d client, %zu colours\n", w, h, colours.size());
   return colours.size() > 1;
+}
+
+// Flat parts of the picture in their colours: the caption band between the title and the
+// caption buttons, and the background below the text.
+bool Painted(HWND hwnd) {
+  std::vector<DWORD> px;
+  int w = 0, h = 0;
+  if (!CUserTestDriver::ReadPixels(hwnd, false, px, w, h) || px.empty()) return false;
+  RECT client;
+  GetClientRect(hwnd, &client);
+  return DemoRegionIs(hwnd, hwnd, RECT{client.right - 200, 2, client.right - 110, 38}, GetSkinColorCaptionButtonBk(), 2,
+                      px, w, h, "orvane-skindemo: caption band") &&
+         DemoRegionIs(hwnd, hwnd, RECT{4, client.bottom - 6, client.right - 4, client.bottom - 1}, GetSkinColorDialogBk(),
+                      2, px, w, h, "orvane-skindemo: background");
 }
 
 }  // namespace
@@ -135,6 +149,8 @@ int main(int argc, char** argv) {
     if (!Drawn(hwnd)) {
       std::fprintf(stderr, "orvane-skindemo: the window is one colour\n");
       result = 3;
+    } else if (!Painted(hwnd)) {
+      result = 5;
     } else if (!CUserTestDriver::SavePng(hwnd, screenshot, false)) {
       std::fprintf(stderr, "orvane-skindemo: cannot write %s\n", screenshot);
       result = 4;

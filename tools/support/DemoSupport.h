@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "WinGdi.h"
+#include "WinUser.h"
 #include "windows.h"
 
 // The folder of the running program.
@@ -42,4 +45,25 @@ inline DWORD DemoChildPixel(HWND top, HWND child, int x, int y, const std::vecto
   int ix = p.x - wr.left, iy = p.y - wr.top;
   if (ix < 0 || iy < 0 || ix >= w || iy >= h) return 0xFFFFFFFF;
   return px[static_cast<size_t>(iy) * static_cast<size_t>(w) + static_cast<size_t>(ix)] & 0xFFFFFF;
+}
+
+// Whether every pixel of a region (client coordinates of `window`) in its top-level window's
+// whole-window picture lies within `tolerance` of `expected` on each channel; the first pixel off
+// is reported on stderr with `what`. The screenshot checks compare a few such flat regions.
+inline bool DemoRegionIs(HWND top, HWND window, RECT region, COLORREF expected, int tolerance,
+                         const std::vector<DWORD>& px, int w, int h, const char* what) {
+  const int want[3] = {GetRValue(expected), GetGValue(expected), GetBValue(expected)};
+  for (int y = region.top; y < region.bottom; ++y)
+    for (int x = region.left; x < region.right; ++x) {
+      DWORD got = DemoChildPixel(top, window, x, y, px, w, h);
+      const int have[3] = {static_cast<int>((got >> 16) & 0xFF), static_cast<int>((got >> 8) & 0xFF),
+                           static_cast<int>(got & 0xFF)};
+      for (int c = 0; c < 3; ++c)
+        if (got == 0xFFFFFFFF || std::abs(have[c] - want[c]) > tolerance) {
+          std::fprintf(stderr, "%s: %06X at %d,%d, wanted %02X%02X%02X\n", what, static_cast<unsigned>(got), x, y,
+                       want[0], want[1], want[2]);
+          return false;
+        }
+    }
+  return true;
 }

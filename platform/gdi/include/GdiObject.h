@@ -5,21 +5,8 @@
 
 #include <memory>
 
-#include "WinDef.h"
+#include "WinGdi.h"
 
-#define OBJ_PEN 1
-#define OBJ_BRUSH 2
-#define OBJ_DC 3
-#define OBJ_METADC 4
-#define OBJ_PAL 5
-#define OBJ_FONT 6
-#define OBJ_BITMAP 7
-#define OBJ_REGION 8
-#define OBJ_METAFILE 9
-#define OBJ_MEMDC 10
-#define OBJ_EXTPEN 11
-#define OBJ_ENHMETADC 12
-#define OBJ_ENHMETAFILE 13
 
 class CGdiHandleObject {
  public:
@@ -59,7 +46,3 @@ bool GdiUnregisterObject(HGDIOBJ handle);
 // Live (non-stock) objects in the table, for leak checks in tests.
 size_t GdiObjectCount();
 
-BOOL DeleteObject(HGDIOBJ handle);
-DWORD GetObjectType(HGDIOBJ handle);
-int GetObjectW(HGDIOBJ handle, int cb, LPVOID pv);
-#define GetObject GetObjectW

@@ -2,18 +2,35 @@
 // window (or per off-screen target) and hands out DCs on it for painting a window or its client area.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "WinDef.h"
 
+// The most pixels an image decoder allocates for one picture (512 MB at 32 bits): a declared size
+// beyond it is refused before any pixel memory is taken, whatever the file claims.
+constexpr int64_t kGdiMaxImagePixels = int64_t(1) << 27;
+inline bool GdiImageSizeAllowed(int64_t width, int64_t height) {
+  return width > 0 && height > 0 && width <= kGdiMaxImagePixels / height;
+}
+
 // 32-bit premultiplied BGRA, top-down, rows of Stride() bytes.
 class CGdiSurface {
  public:
+  // Window surfaces are bounded as a real window system bounds them (an 8K screen fits, 128 MB): a
+  // window may be larger, but what lies beyond the largest surface is never drawn.
+  static constexpr int kMaxSide = 16384;
+  static constexpr int64_t kMaxPixels = int64_t(1) << 25;
+  static bool SizeAllowed(int width, int height) {
+    return width <= kMaxSide && height <= kMaxSide && (width <= 0 || height <= 0 || width <= kMaxPixels / height);
+  }
+
   CGdiSurface(int width, int height) { Resize(width, height); }
   void Resize(int width, int height) {
-    m_width = width > 0 ? width : 0;
-    m_height = height > 0 ? height : 0;
+    m_width = width > 0 ? (width < kMaxSide ? width : kMaxSide) : 0;
+    m_height = height > 0 ? (height < kMaxSide ? height : kMaxSide) : 0;
+    if (m_width && m_height > kMaxPixels / m_width) m_height = static_cast<int>(kMaxPixels / m_width);
     m_pixels.assign(static_cast<size_t>(m_width) * m_height * 4, 0);
   }
   int Width() const { return m_width; }

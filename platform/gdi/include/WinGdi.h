@@ -4,8 +4,26 @@
 #pragma once
 
 #include "WinDef.h"
-#include "GdiObject.h"
-#include "GdiSurface.h"
+
+// GetObjectType results.
+#define OBJ_PEN 1
+#define OBJ_BRUSH 2
+#define OBJ_DC 3
+#define OBJ_METADC 4
+#define OBJ_PAL 5
+#define OBJ_FONT 6
+#define OBJ_BITMAP 7
+#define OBJ_REGION 8
+#define OBJ_METAFILE 9
+#define OBJ_MEMDC 10
+#define OBJ_EXTPEN 11
+#define OBJ_ENHMETADC 12
+#define OBJ_ENHMETAFILE 13
+
+BOOL DeleteObject(HGDIOBJ handle);
+DWORD GetObjectType(HGDIOBJ handle);
+int GetObjectW(HGDIOBJ handle, int cb, LPVOID pv);
+#define GetObject GetObjectW
 
 // ---------------------------------------------------------------------------------------------
 // Records
@@ -707,15 +725,6 @@ HDC CreateCompatibleDC(HDC hdc);
 HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const void* pdm);
 #define CreateDC CreateDCW
 BOOL DeleteDC(HDC hdc);
-// Frees a DC made by GdiCreateSurfaceDC or GdiCreateScreenDC (ReleaseDC calls it).
-BOOL GdiDeleteSurfaceDC(HDC hdc);
-// A DC on the screen surface (GetDC(NULL)); free it with GdiDeleteSurfaceDC.
-HDC GdiCreateScreenDC();
-// The screen surface's size (1920x1080 by default) and the surface itself.
-void GdiSetScreenSize(int width, int height);
-std::shared_ptr<CGdiSurface> GdiScreenSurface();
-// The DPI every DC reports: ORVANE_DPI, else 96, read once per process.
-int GdiDpi();
 int GetDeviceCaps(HDC hdc, int index);
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type);
@@ -857,10 +866,6 @@ int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
 int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
 BOOL InvertRect(HDC hDC, const RECT* lprc);
 BOOL DrawFocusRect(HDC hDC, const RECT* lprc);
-// Where system colours come from for such brushes: the window manager installs GetSysColor here;
-// without it the default colour scheme is used.
-void GdiSetSysColorProvider(COLORREF (*provider)(int index));
-COLORREF GdiDefaultSysColor(int index);
 
 // ---------------------------------------------------------------------------------------------
 // Blits
@@ -918,8 +923,6 @@ BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm);
 int GetTextFaceW(HDC hdc, int c, LPWSTR lpName);
 #define GetTextFace GetTextFaceW
 BOOL GetCharWidth32W(HDC hdc, UINT iFirst, UINT iLast, LPINT lpBuffer);
-// The installed family a face name resolves to (for diagnostics and font pickers).
-int GdiResolveFontFace(LPCWSTR face, LPWSTR resolved, int cch);
 
 typedef BOOL(CALLBACK* DRAWSTATEPROC)(HDC hdc, LPARAM lData, WPARAM wData, int cx, int cy);
 BOOL DrawStateW(HDC hdc, HBRUSH hbrFore, DRAWSTATEPROC qfnCallBack, LPARAM lData, WPARAM wData, int x, int y, int cx,
@@ -938,22 +941,3 @@ BOOL DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWi
                 HBRUSH hbrFlickerFreeDraw, UINT diFlags);
 BOOL DrawIcon(HDC hDC, int X, int Y, HICON hIcon);
 
-// ---------------------------------------------------------------------------------------------
-// Access for other drawing engines on the same DCs
-// ---------------------------------------------------------------------------------------------
-
-// The pixels a DC draws on: row 0 is the top row (pitch < 0 for bottom-up DIBs), 32 bpp BGRA
-// premultiplied when bpp is 32 (bpp is 0 for 32-bit DIBs with other bit masks). `origin` is device
-// (0,0) in these pixels; `opaque` surfaces keep alpha at 255.
-struct GDI_DC_TARGET {
-  BYTE* top;
-  ptrdiff_t pitch;
-  int width;
-  int height;
-  int bpp;
-  BOOL opaque;
-  POINT origin;
-};
-BOOL GdiGetDCTarget(HDC hdc, GDI_DC_TARGET* target);
-// The DC's effective clip in target pixels: fills up to max rectangles, returns how many there are.
-int GdiGetDCClipRects(HDC hdc, RECT* rects, int max);

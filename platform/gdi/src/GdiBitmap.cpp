@@ -158,8 +158,8 @@ bool GdiParseDibFormat(const BITMAPINFO* pbmi, UINT usage, HDC hdc, bool forCrea
   f.stride = (int)stride;
   if (bpp <= 8) {
     int max = 1 << bpp;
-    int n = h.biClrUsed ? (int)h.biClrUsed : max;
-    if (n > max) n = max;
+    // Compared unsigned: a count of 2^31 or more must not turn negative.
+    int n = h.biClrUsed && h.biClrUsed < (DWORD)max ? (int)h.biClrUsed : max;
     const BYTE* table = reinterpret_cast<const BYTE*>(pbmi) + h.biSize;
     f.colors.assign(max, RGBQUAD{0, 0, 0, 0});
     if (usage == DIB_PAL_COLORS) {

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "WinGdi.h"
 #include "windows.h"
 
 namespace {

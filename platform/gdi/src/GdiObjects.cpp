@@ -1,4 +1,5 @@
 // Pens, brushes and the stock objects.
+#include <algorithm>
 #include <cstring>
 
 #include "GdiPrivate.h"
@@ -126,7 +127,7 @@ HBRUSH CreateDIBPatternBrushPt(const void* lpPackedDIB, UINT iUsage) {
   CDibFormat f;
   if (!GdiParseDibFormat(bmi, iUsage, nullptr, false, &f)) return nullptr;
   size_t header = bmi->bmiHeader.biSize + (f.compression == BI_BITFIELDS ? 12 : 0) +
-                  (f.bpp <= 8 ? (bmi->bmiHeader.biClrUsed ? bmi->bmiHeader.biClrUsed : (1u << f.bpp)) *
+                  (f.bpp <= 8 ? std::min<size_t>(bmi->bmiHeader.biClrUsed ? bmi->bmiHeader.biClrUsed : 256, 1u << f.bpp) *
                                     (iUsage == DIB_PAL_COLORS ? 2 : 4)
                               : 0);
   void* bits = nullptr;

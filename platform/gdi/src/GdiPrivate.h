@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "GdiExtras.h"
+#include "WinGdi.h"
 #include "windows.h"
 
 // ---- pixels --------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // Colours are non-premultiplied ARGB in the interface; surfaces are premultiplied inside.
 #pragma once
 
+#include "WinGdi.h"
 #include <windows.h>
 
 #include <cstdint>

@@ -253,7 +253,9 @@ Status Graphics::SetPageScale(REAL scale) {
   return Ok;
 }
 
-Status Graphics::SetRenderingOrigin(INT, INT) { return Ok; }
+// The origin of dithering and hatch patterns; neither exists here, so only the default origin is
+// what was asked.
+Status Graphics::SetRenderingOrigin(INT x, INT y) { return x == 0 && y == 0 ? Ok : NotImplemented; }
 REAL Graphics::GetDpiX() const { return target_ && target_->image ? target_->image->dpiX : 96.0f; }
 REAL Graphics::GetDpiY() const { return target_ && target_->image ? target_->image->dpiY : 96.0f; }
 

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "GdiSurface.h"
 #include "GdipPrivate.h"
 #include "Utf.h"
 
 // INT32 comes from the Windows types already.
 #define XMD_H
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 namespace Gdiplus {
@@ -26,7 +28,8 @@ bool GpFormatSupported(PixelFormat f) {
 INT GpStride(PixelFormat format, int width) { return (INT)(((GetPixelFormatSize(format) * width + 31) / 32) * 4); }
 
 GpSurface* GpNewSurface(int width, int height, PixelFormat format) {
-  if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return nullptr;
+  // Cairo's limit on a side, and the pixel budget of every image (GdiSurface.h).
+  if (width > 32767 || height > 32767 || !GdiImageSizeAllowed(width, height)) return nullptr;
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
@@ -80,6 +83,8 @@ void GpRowFromPremultiplied(const BYTE* src, PixelFormat format, BYTE* dst, int 
 }
 
 void GpSurface::Changed() {
+  straight.clear();  // drawn on: the premultiplied pixels are the image now
+  fileFormat = 0;
   cairo_surface_flush(surface);
   BYTE* data = Data();
   int stride = Stride();
@@ -103,27 +108,32 @@ void GpSurface::Changed() {
 
 namespace {
 
+std::vector<BYTE> ReadWhole(FILE* f) {
+  std::vector<BYTE> file;
+  BYTE chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) file.insert(file.end(), chunk, chunk + n);
+  return file;
+}
+
+PixelFormat IndexedFormat(int bits) {
+  return bits == 1 ? PixelFormat1bppIndexed : bits == 4 ? PixelFormat4bppIndexed : bits ? PixelFormat8bppIndexed : 0;
+}
+
 GpSurface* DecodePng(FILE* f) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_stdio(&image, f)) return nullptr;
-  bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) || (image.format & PNG_FORMAT_FLAG_COLORMAP);
-  image.format = PNG_FORMAT_BGRA;
-  GpSurface* s = GpNewSurface((int)image.width, (int)image.height, alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB);
-  if (!s) {
-    png_image_free(&image);
-    return nullptr;
-  }
-  std::vector<BYTE> buffer(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, buffer.data(), 0, nullptr)) {
-    delete s;
-    return nullptr;
-  }
+  std::vector<BYTE> file = ReadWhole(f);
+  GDI_PNG_IMAGE png;
+  if (!GdiDecodePng(file.data(), file.size(), &png)) return nullptr;
+  bool alpha = png.alpha || png.paletteBits;
+  GpSurface* s = GpNewSurface(png.width, png.height, alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB);
+  if (!s) return nullptr;
   for (int y = 0; y < s->height; ++y)
-    GpRowToPremultiplied(buffer.data() + (size_t)y * image.width * 4, PixelFormat32bppARGB,
+    GpRowToPremultiplied(png.bgra.data() + (size_t)y * png.width * 4, PixelFormat32bppARGB,
                          s->Data() + (size_t)y * s->Stride(), s->width);
   cairo_surface_mark_dirty(s->surface);
+  // Straight alpha stays as the file has it: premultiplied pixels cannot give it back exactly.
+  if (alpha) s->straight = std::move(png.bgra);
+  s->fileFormat = IndexedFormat(png.paletteBits);
   return s;
 }
 
@@ -134,11 +144,18 @@ struct JpegError {
 
 void JpegFail(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 
+// The library pads a file that ends early with grey and carries on; a picture whose data ends
+// early is refused instead, so that a short file does not decode for long on data it lacks.
+void JpegWarning(j_common_ptr info, int level) {
+  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) JpegFail(info);
+}
+
 GpSurface* DecodeJpeg(FILE* f) {
   jpeg_decompress_struct info;
   JpegError error;
   info.err = jpeg_std_error(&error.mgr);
   error.mgr.error_exit = JpegFail;
+  error.mgr.emit_message = JpegWarning;
   GpSurface* volatile s = nullptr;
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&info);
@@ -148,6 +165,11 @@ GpSurface* DecodeJpeg(FILE* f) {
   jpeg_create_decompress(&info);
   jpeg_stdio_src(&info, f);
   jpeg_read_header(&info, TRUE);
+  // The declared size is checked before the decoder allocates anything for it.
+  if (!GdiImageSizeAllowed(info.image_width, info.image_height)) {
+    jpeg_destroy_decompress(&info);
+    return nullptr;
+  }
   info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
   s = GpNewSurface((int)info.output_width, (int)info.output_height, PixelFormat24bppRGB);
@@ -174,10 +196,7 @@ GpSurface* DecodeJpeg(FILE* f) {
 
 // Uncompressed BMP (1/4/8 bpp with palette, 24 and 32 bpp), either row order.
 GpSurface* DecodeBmp(FILE* f) {
-  std::vector<BYTE> file;
-  BYTE chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) file.insert(file.end(), chunk, chunk + n);
+  std::vector<BYTE> file = ReadWhole(f);
   if (file.size() < 14 + sizeof(BITMAPINFOHEADER)) return nullptr;
   DWORD offBits;
   std::memcpy(&offBits, &file[10], 4);
@@ -210,6 +229,8 @@ GpSurface* DecodeBmp(FILE* f) {
   if (!s) return nullptr;
   std::memcpy(s->Data(), bitmap.Surface()->Data(), (size_t)s->Stride() * s->height);
   cairo_surface_mark_dirty(s->surface);
+  WORD bits = info->bmiHeader.biBitCount;
+  s->fileFormat = bits <= 8 ? IndexedFormat(bits == 1 ? 1 : bits == 4 ? 4 : 8) : 0;
   return s;
 }
 
@@ -259,7 +280,10 @@ Image* Image::Clone() {
 
 UINT Image::GetWidth() { return surface_ ? (UINT)surface_->width : 0; }
 UINT Image::GetHeight() { return surface_ ? (UINT)surface_->height : 0; }
-PixelFormat Image::GetPixelFormat() { return surface_ ? surface_->format : PixelFormatUndefined; }
+PixelFormat Image::GetPixelFormat() {
+  if (!surface_) return PixelFormatUndefined;
+  return surface_->fileFormat ? surface_->fileFormat : surface_->format;
+}
 ImageType Image::GetType() const { return surface_ ? ImageTypeBitmap : ImageTypeUnknown; }
 
 Status Image::GetBounds(RectF* srcRect, Unit* srcUnit) {
@@ -336,7 +360,7 @@ Bitmap::Bitmap(const BITMAPINFO* bmi, VOID* bits) {
     return;
   }
   const RGBQUAD* palette = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const BYTE*>(bmi) + h.biSize);
-  UINT colors = h.biClrUsed ? h.biClrUsed : (bpp <= 8 ? 1u << bpp : 0);
+  UINT colors = bpp <= 8 ? (h.biClrUsed && h.biClrUsed < (1u << bpp) ? h.biClrUsed : 1u << bpp) : 0;
   size_t rowBytes = (((size_t)width * bpp + 31) / 32) * 4;
   for (int y = 0; y < height; ++y) {
     const BYTE* src = static_cast<const BYTE*>(bits) + rowBytes * (size_t)(h.biHeight < 0 ? y : height - 1 - y);
@@ -429,7 +453,11 @@ Status Bitmap::LockBits(const Rect* rect, UINT flags, PixelFormat format, Bitmap
     lockBuffer_.assign((size_t)stride * r.Height, 0);
     buffer = lockBuffer_.data();
   }
-  if (flags & ImageLockModeRead) {
+  if ((flags & ImageLockModeRead) && format == PixelFormat32bppARGB && !surface_->straight.empty()) {
+    for (int y = 0; y < r.Height; ++y)
+      std::memcpy(buffer + (ptrdiff_t)y * stride,
+                  surface_->straight.data() + ((size_t)(r.Y + y) * surface_->width + r.X) * 4, 4 * (size_t)r.Width);
+  } else if (flags & ImageLockModeRead) {
     cairo_surface_flush(surface_->surface);
     for (int y = 0; y < r.Height; ++y)
       GpRowFromPremultiplied(surface_->Data() + (size_t)(r.Y + y) * surface_->Stride() + 4 * (size_t)r.X, format,
@@ -466,9 +494,14 @@ Status Bitmap::UnlockBits(BitmapData* data) {
 Status Bitmap::GetPixel(INT x, INT y, Color* color) {
   if (!surface_ || !color || x < 0 || y < 0 || x >= surface_->width || y >= surface_->height)
     return SetStatus(InvalidParameter);
-  cairo_surface_flush(surface_->surface);
   BYTE p[4];
-  GpRowFromPremultiplied(surface_->Data() + (size_t)y * surface_->Stride() + 4 * (size_t)x, PixelFormat32bppARGB, p, 1);
+  if (!surface_->straight.empty()) {
+    std::memcpy(p, surface_->straight.data() + ((size_t)y * surface_->width + x) * 4, 4);
+  } else {
+    cairo_surface_flush(surface_->surface);
+    GpRowFromPremultiplied(surface_->Data() + (size_t)y * surface_->Stride() + 4 * (size_t)x, PixelFormat32bppARGB, p,
+                           1);
+  }
   *color = Color(p[3], p[2], p[1], p[0]);
   return Ok;
 }

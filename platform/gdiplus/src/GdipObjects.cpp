@@ -336,7 +336,11 @@ Status LinearGradientBrush::SetWrapMode(WrapMode wrapMode) {
 }
 
 // Colours are interpolated in sRGB only.
-Status LinearGradientBrush::SetGammaCorrection(BOOL) { return Ok; }
+// Gradients are interpolated in the stored colour space only; asking for gamma correction is refused
+// rather than reported as done.
+Status LinearGradientBrush::SetGammaCorrection(BOOL useGammaCorrection) {
+  return useGammaCorrection ? SetStatus(NotImplemented) : Ok;
+}
 
 Status LinearGradientBrush::SetTransform(const Matrix* matrix) {
   if (!matrix) return SetStatus(InvalidParameter);

@@ -3,6 +3,9 @@
 
 #include <cairo.h>
 
+#include <vector>
+
+#include "GdiExtras.h"
 #include "gdiplus.h"
 
 namespace Gdiplus {
@@ -17,6 +20,10 @@ struct GpSurface {
   // Caller memory in a format cairo cannot draw on directly: mirrored after every change.
   BYTE* external = nullptr;
   INT externalStride = 0;
+  // What a file held, kept until the first change: its straight-alpha BGRA pixels (rows of
+  // width * 4 bytes; empty when the file had no alpha), and an indexed format for palette files.
+  std::vector<BYTE> straight;
+  PixelFormat fileFormat = 0;
 
   ~GpSurface();
   BYTE* Data() const { return cairo_image_surface_get_data(surface); }

@@ -85,16 +85,6 @@ DWORD WINAPI WaitForMultipleObjectsEx(DWORD nCount, const HANDLE* lpHandles, BOO
 DWORD WINAPI SignalObjectAndWait(HANDLE hObjectToSignal, HANDLE hObjectToWaitOn, DWORD dwMilliseconds,
                                  BOOL bAlertable);
 
-// Hook for other stand-ins (message queues): waits like WaitForMultipleObjects (wait-any only,
-// nCount may be 0) but also ends when wake(context) returns true. wake is called with the
-// kernel's wait lock held, so it must be quick and must never call back into the kernel or
-// take a lock that is held while calling KernelWakeWaiters. Returns WAIT_OBJECT_0 + nCount
-// when wake ended the wait, otherwise what WaitForMultipleObjects would return.
-typedef bool (*KERNEL_WAKE_FUNCTION)(void* context);
-DWORD KernelWaitAny(DWORD nCount, const HANDLE* lpHandles, DWORD dwMilliseconds, KERNEL_WAKE_FUNCTION wake,
-                    void* context);
-// Makes every waiter re-check its condition. Call it after the condition changed, with no lock held.
-void KernelWakeWaiters();
 
 // ---- Events, semaphores, mutexes, waitable timers ----
 #define SYNCHRONIZE 0x00100000L
@@ -569,11 +559,6 @@ DWORD WINAPI GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize)
 #define GetModuleHandle GetModuleHandleW
 #define GetModuleFileName GetModuleFileNameW
 
-// A module served by a stand-in library instead of a shared object: LoadLibraryW of the name
-// (case-insensitive, with or without ".dll") returns its handle, and GetProcAddress asks
-// lookup (lpProcName may be an ordinal, IS_INTRESOURCE). Returns the module handle.
-typedef FARPROC (*KERNEL_PROC_LOOKUP)(LPCSTR lpProcName);
-HMODULE KernelRegisterBuiltinModule(LPCWSTR lpModuleName, KERNEL_PROC_LOOKUP lookup);
 
 // ---- Debugging, errors and system information ----
 // Written to standard error when ORVANE_TRACE is set, dropped otherwise.

@@ -1,31 +1,13 @@
-// Umbrella header of the Windows stand-in: the basic types plus every platform
-// header that exists in this build.
+// The kernel's part of the Windows headers: types, error codes, text, the base services, global
+// memory, resources and INI files. The other stand-ins' headers (WinReg.h, WinGdi.h, WinUser.h,
+// ...) are included by the code that uses them, so that what a file sees never depends on which
+// include folders its target happens to have.
 #pragma once
 
 #include "WinDef.h"
 #include "WinError.h"
-
-#if __has_include("WinText.h")
 #include "WinText.h"
-#endif
-#if __has_include("WinBase.h")
 #include "WinBase.h"
-#endif
-#if __has_include("WinGlobal.h")
 #include "WinGlobal.h"
-#endif
-#if __has_include("WinResource.h")
 #include "WinResource.h"
-#endif
-#if __has_include("WinProfile.h")
 #include "WinProfile.h"
-#endif
-#if __has_include("WinReg.h")
-#include "WinReg.h"
-#endif
-#if __has_include("WinUser.h")
-#include "WinUser.h"
-#endif
-#if __has_include("WinGdi.h")
-#include "WinGdi.h"
-#endif

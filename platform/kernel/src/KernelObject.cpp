@@ -1,4 +1,5 @@
 // The handle table, named objects and the wait engine.
+#include "KernelClock.h"
 #include "KernelObject.h"
 
 #include <unordered_map>
@@ -219,8 +220,8 @@ DWORD WaitCore(DWORD count, const HANDLE* handles, bool waitAll, DWORD ms, KERNE
         }
   }
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline =
-      ms == INFINITE ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(ms);
+  // The time-out runs on the kernel clock, which a test may drive.
+  const uint64_t deadline = ms == INFINITE ? UINT64_MAX : KernelClockNanoseconds() + (uint64_t)ms * 1000000ull;
   const DWORD threadId = GetCurrentThreadId();
 
   std::unique_lock<std::mutex> lock(KernelWaitLock());
@@ -260,12 +261,11 @@ DWORD WaitCore(DWORD count, const HANDLE* handles, bool waitAll, DWORD ms, KERNE
       done = true;
     }
     if (done) break;
-    Clock::time_point now = Clock::now();
-    if (now >= deadline) {
+    if (deadline != UINT64_MAX && KernelClockNanoseconds() >= deadline) {
       result = WAIT_TIMEOUT;
       break;
     }
-    Clock::time_point until = deadline;
+    Clock::time_point until = deadline == UINT64_MAX ? Clock::time_point::max() : KernelClockRealDeadline(deadline);
     for (auto& object : objects) until = std::min(until, object->NextDue());
     if (until == Clock::time_point::max())
       KernelWaitCv().wait(lock);

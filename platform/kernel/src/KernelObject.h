@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "KernelExtras.h"
 #include "WinBase.h"
 
 enum class KernelKind { Process, Thread, Event, Semaphore, Mutex, Timer, File, Find, Mapping };
@@ -16,6 +17,11 @@ enum class KernelKind { Process, Thread, Event, Semaphore, Mutex, Timer, File, F
 // waiter ends with KernelWaitCv().notify_all().
 std::mutex& KernelWaitLock();
 std::condition_variable& KernelWaitCv();
+// The real time at which a time of the kernel clock (KernelClock.h) comes; never while the
+// clock is manual, whose moves wake every wait instead.
+std::chrono::steady_clock::time_point KernelClockRealDeadline(uint64_t clockNs);
+// Wakes the multimedia timers to look at the clock again (Time.cpp).
+void KernelClockNotifyTimers();
 
 class CKernelObject {
  public:

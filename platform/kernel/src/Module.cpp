@@ -10,6 +10,7 @@
 #include <vector>
 #include <mutex>
 
+#include "KernelExtras.h"
 #include "KernelPath.h"
 #include "Utf.h"
 #include "WinBase.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "KernelExtras.h"
 #include "Utf.h"
 #include "WinBase.h"
 #include "WinError.h"
@@ -16,8 +17,6 @@
 #ifndef ERROR_RESOURCE_ENUM_USER_STOP
 #define ERROR_RESOURCE_ENUM_USER_STOP 15106L
 #endif
-
-extern const KERNEL_RESOURCE_TABLE g_kernelUser32Resources;
 
 namespace {
 
@@ -32,14 +31,9 @@ struct CRegistry {
   std::vector<CTableRecord> tables;  // newest first
 };
 
-// Never destroyed: tables of other objects unregister during exit. The system menus of
-// "user32.dll" (ResourceUser32.cpp) are there from the start.
+// Never destroyed: tables of other objects unregister during exit.
 CRegistry& Registry() {
-  static CRegistry* registry = [] {
-    auto* created = new CRegistry;
-    created->tables.push_back({&g_kernelUser32Resources, false, "user32"});
-    return created;
-  }();
+  static CRegistry* registry = new CRegistry;
   return *registry;
 }
 

@@ -2,6 +2,7 @@
 // the template's size.
 #include <cstring>
 
+#include "KernelExtras.h"
 #include "WinResource.h"
 
 namespace {

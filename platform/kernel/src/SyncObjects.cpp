@@ -6,6 +6,7 @@
 #include <climits>
 #include <vector>
 
+#include "KernelClock.h"
 #include "KernelObject.h"
 #include "KernelShared.h"
 
@@ -489,10 +490,10 @@ class CTimerObject : public CKernelObject {
   explicit CTimerObject(bool manual) : CKernelObject(KernelKind::Timer), m_manual(manual) {}
   bool IsWaitable() const override { return true; }
   bool IsSignaled(DWORD, uint64_t) override {
-    if (m_armed && Clock::now() >= m_due) {
+    if (m_armed && KernelClockNanoseconds() >= m_due) {
       m_state = true;
       if (m_period > 0)
-        m_due += std::chrono::milliseconds(m_period);
+        m_due += (uint64_t)m_period * 1000000ull;
       else
         m_armed = false;
     }
@@ -502,11 +503,11 @@ class CTimerObject : public CKernelObject {
     if (!m_manual) m_state = false;
     return false;
   }
-  Clock::time_point NextDue() const override { return m_armed ? m_due : Clock::time_point::max(); }
+  Clock::time_point NextDue() const override { return m_armed ? KernelClockRealDeadline(m_due) : Clock::time_point::max(); }
   bool m_manual;
   bool m_state = false;
   bool m_armed = false;
-  Clock::time_point m_due;
+  uint64_t m_due = 0;  // kernel clock nanoseconds
   LONG m_period = 0;
 };
 
@@ -532,20 +533,20 @@ BOOL WINAPI SetWaitableTimer(HANDLE hTimer, const LARGE_INTEGER* lpDueTime, LONG
     return FALSE;
   }
   LONGLONG due = lpDueTime->QuadPart;
-  Clock::duration delay;
+  uint64_t delay;
   if (due < 0) {
-    delay = std::chrono::nanoseconds(-due * 100);
+    delay = (uint64_t)-due * 100;
   } else {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     LONGLONG nowTicks = ((LONGLONG)now.dwHighDateTime << 32) | now.dwLowDateTime;
-    delay = std::chrono::nanoseconds(due > nowTicks ? (due - nowTicks) * 100 : 0);
+    delay = due > nowTicks ? (uint64_t)(due - nowTicks) * 100 : 0;
   }
   {
     std::lock_guard<std::mutex> lock(KernelWaitLock());
     timer->m_state = false;
     timer->m_armed = true;
-    timer->m_due = Clock::now() + delay;
+    timer->m_due = KernelClockNanoseconds() + delay;
     timer->m_period = lPeriod;
   }
   KernelWaitCv().notify_all();

@@ -5,6 +5,7 @@
 #include <map>
 #include <thread>
 
+#include "KernelClock.h"
 #include "KernelObject.h"
 
 namespace {
@@ -13,11 +14,7 @@ namespace {
 const int64_t kEpochDifference = 116444736000000000LL;
 const int64_t kTicksPerSecond = 10000000LL;
 
-uint64_t MonotonicNs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return (uint64_t)ts.tv_sec * 1000000000ull + (uint64_t)ts.tv_nsec;
-}
+uint64_t MonotonicNs() { return KernelClockNanoseconds(); }
 
 int64_t ToTicks(const FILETIME& ft) { return (int64_t)(((uint64_t)ft.dwHighDateTime << 32) | ft.dwLowDateTime); }
 
@@ -247,6 +244,7 @@ struct CMediaTimer {
   bool periodic;
   bool killed = false;
   DWORD callbackThread = 0;  // the thread running it
+  uint64_t next = 0;         // kernel clock time of the next call, counted from timeSetEvent
 };
 
 // Never destroyed: timer threads may still be ending while the process exits.
@@ -256,18 +254,22 @@ std::map<UINT, std::shared_ptr<CMediaTimer>>& g_mediaTimers = *new std::map<UINT
 UINT g_nextMediaId = 1;
 
 void RunMediaTimer(std::shared_ptr<CMediaTimer> timer) {
-  using Clock = std::chrono::steady_clock;
-  Clock::time_point next = Clock::now() + std::chrono::milliseconds(timer->delay);
+  const uint64_t period = (uint64_t)timer->delay * 1000000ull;
+  uint64_t next = timer->next;
   std::unique_lock<std::mutex> lock(g_mediaLock);
   timer->callbackThread = GetCurrentThreadId();
   for (;;) {
-    if (g_mediaCv.wait_until(lock, next, [&] { return timer->killed; })) break;
+    // Woken by a kill or a move of the manual clock; due when the kernel clock says so.
+    while (!timer->killed && KernelClockNanoseconds() < next)
+      g_mediaCv.wait_until(lock, KernelClockRealDeadline(next));
+    if (timer->killed) break;
     lock.unlock();
     timer->proc(timer->id, 0, timer->user, 0, 0);
     lock.lock();
     if (!timer->periodic || timer->killed) break;
-    next += std::chrono::milliseconds(timer->delay);
-    if (next < Clock::now()) next = Clock::now();  // a slow callback does not cause a burst
+    next += period;
+    uint64_t now = KernelClockNanoseconds();
+    if (next < now) next = now;  // a slow callback does not cause a burst
   }
   g_mediaTimers.erase(timer->id);
   timer->callbackThread = 0;
@@ -276,6 +278,11 @@ void RunMediaTimer(std::shared_ptr<CMediaTimer> timer) {
 
 }  // namespace
 
+void KernelClockNotifyTimers() {
+  { std::lock_guard<std::mutex> lock(g_mediaLock); }
+  g_mediaCv.notify_all();
+}
+
 MMRESULT WINAPI timeSetEvent(UINT uDelay, UINT, LPTIMECALLBACK lpTimeProc, DWORD_PTR dwUser, UINT fuEvent) {
   if (!lpTimeProc || uDelay == 0) return 0;
   auto timer = std::make_shared<CMediaTimer>();
@@ -283,6 +290,7 @@ MMRESULT WINAPI timeSetEvent(UINT uDelay, UINT, LPTIMECALLBACK lpTimeProc, DWORD
   timer->proc = lpTimeProc;
   timer->user = dwUser;
   timer->periodic = (fuEvent & TIME_PERIODIC) != 0;
+  timer->next = KernelClockNanoseconds() + (uint64_t)uDelay * 1000000ull;
   {
     std::lock_guard<std::mutex> lock(g_mediaLock);
     timer->id = g_nextMediaId++;

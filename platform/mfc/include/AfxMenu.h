@@ -88,6 +88,9 @@ public:
   virtual void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct);
 };
 
+inline HMENU AfxSafeHmenu(const CMenu* p) { return p != nullptr ? p->m_hMenu : nullptr; }
+
+
 // Called by CWnd's default owner-draw handlers; TRUE when a permanent CMenu took the item.
 BOOL AfxMenuDrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
 BOOL AfxMenuMeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct);

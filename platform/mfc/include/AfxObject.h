@@ -1,6 +1,8 @@
 // CObject with run-time class information, and the exception classes.
 #pragma once
 
+#include "WinGdi.h"
+#include "WinUser.h"
 #include "windows.h"
 #include "AfxString.h"
 

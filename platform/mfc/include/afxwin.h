@@ -2,6 +2,8 @@
 // application object. The GDI wrappers, CFile and the geometry types come with it.
 #pragma once
 
+#include "WinGdi.h"
+#include "WinUser.h"
 #include "windows.h"
 #include "AfxString.h"
 #include "AfxObject.h"
@@ -895,21 +897,9 @@ protected:
 #include "AfxDialog.h"
 
 // Menus and the control wrappers.
-#if __has_include("AfxMenu.h")
 #include "AfxMenu.h"
-#endif
-#if __has_include("AfxCtlButton.h")
 #include "AfxCtlButton.h"
-#endif
-#if __has_include("AfxCtlList.h")
 #include "AfxCtlList.h"
-#endif
-#if __has_include("AfxCtlScroll.h")
 #include "AfxCtlScroll.h"
-#endif
-#if __has_include("AfxControlBar.h")
 #include "AfxControlBar.h"
-#endif
-#if __has_include("AfxFileDialog.h") && __has_include("CommDlg.h")
 #include "AfxFileDialog.h"
-#endif

@@ -8,6 +8,7 @@
 // files load as 24 bits rather than with their palette.
 #pragma once
 
+#include "WinGdi.h"
 #include "windows.h"
 
 class CImage {

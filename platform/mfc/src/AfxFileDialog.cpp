@@ -58,7 +58,7 @@ CFileDialog::~CFileDialog() = default;
 INT_PTR CFileDialog::DoModal() {
   if (m_ofn.hwndOwner == nullptr) {
     CWnd* owner = GetSafeOwnerForModal();
-    m_ofn.hwndOwner = owner != nullptr ? owner->GetSafeHwnd() : nullptr;
+    m_ofn.hwndOwner = owner != nullptr ? AfxSafeHwnd(owner) : nullptr;
   }
   BOOL ok = m_bOpenFileDialog ? ::GetOpenFileNameW(&m_ofn) : ::GetSaveFileNameW(&m_ofn);
   return ok ? IDOK : IDCANCEL;

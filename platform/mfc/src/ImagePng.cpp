@@ -1,40 +1,36 @@
-// PNG through libpng's simplified interface (no setjmp needed here): the encoder of CImage::Save
-// and the PNG decoder, which keeps straight alpha values exact (the GDI+ stand-in holds its
-// pixels premultiplied and cannot hand them back unchanged).
+// PNG for CImage: the encoder of CImage::Save on libpng's simplified interface, and loading through
+// the PNG decoder that GDI+ shares (straight alpha values stay exact).
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "ImageCodec.h"
+#include "GdiExtras.h"
 #include "atlimage.h"
 
 #if __has_include(<png.h>)
 #include <png.h>
 
-namespace {
-// Refuse pictures whose pixels would not fit a DIB section of sane size.
-const png_uint_32 kMaxSide = 32768;
-}  // namespace
-
 bool ImageDecodePng(const std::string& path, CImage& image) {
-  png_image png;
-  std::memset(&png, 0, sizeof(png));
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
-  if (png.width == 0 || png.height == 0 || png.width > kMaxSide || png.height > kMaxSide) {
-    png_image_free(&png);
-    return false;
-  }
-  bool alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-  png.format = alpha ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
-  if (!image.Create((int)png.width, (int)png.height, alpha ? 32 : 24, alpha ? CImage::createAlphaChannel : 0)) {
-    png_image_free(&png);
-    return false;
-  }
-  // The DIB is bottom-up: its memory starts with the bottom row, which a negative stride means.
-  BYTE* bottom = (BYTE*)image.GetPixelAddress(0, image.GetHeight() - 1);
-  if (!png_image_finish_read(&png, nullptr, bottom, image.GetPitch(), nullptr)) {
-    png_image_free(&png);
-    image.Destroy();
-    return false;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::vector<BYTE> file;
+  BYTE chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) file.insert(file.end(), chunk, chunk + n);
+  std::fclose(f);
+  GDI_PNG_IMAGE png;
+  if (!GdiDecodePng(file.data(), file.size(), &png)) return false;
+  int bpp = png.alpha ? 32 : 24;
+  if (!image.Create(png.width, png.height, bpp, png.alpha ? CImage::createAlphaChannel : 0)) return false;
+  for (int y = 0; y < png.height; ++y) {
+    const BYTE* src = png.bgra.data() + (size_t)y * png.width * 4;
+    BYTE* dst = (BYTE*)image.GetPixelAddress(0, y);
+    if (png.alpha) {
+      std::memcpy(dst, src, (size_t)png.width * 4);
+    } else {
+      for (int x = 0; x < png.width; ++x) std::memcpy(dst + 3 * x, src + 4 * x, 3);
+    }
   }
   return true;
 }

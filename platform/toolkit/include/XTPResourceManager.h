@@ -6,6 +6,8 @@
 #pragma once
 
 #include "AfxString.h"
+#include "WinGdi.h"
+#include "WinUser.h"
 #include "windows.h"
 
 class CXTPResourceManager {

@@ -10,6 +10,8 @@
 #include <map>
 
 #include "AfxString.h"
+#include "WinGdi.h"
+#include "WinUser.h"
 #include "windows.h"
 
 #define XTP_SKIN_APPLYFRAME 0x0001

@@ -2,6 +2,8 @@
 // chosen to sit with the editor's skin (dialog background #212B32, text #AAB0B5, accent #2371C1).
 #pragma once
 
+#include "WinGdi.h"
+#include "WinUser.h"
 #include "windows.h"
 
 // Control themes (buttons, edits, spin buttons, progress bars, colour pickers, combo boxes).

@@ -1414,21 +1414,9 @@ BOOL WINAPI MessageBeep(UINT uType);
 #define SetWindowsHookEx SetWindowsHookExW
 
 // The dialog manager, menus and the standard controls have headers of their own.
-#if __has_include("WinDialog.h")
 #include "WinDialog.h"
-#endif
-#if __has_include("WinMenu.h")
 #include "WinMenu.h"
-#endif
-#if __has_include("WinButton.h")
 #include "WinButton.h"
-#endif
-#if __has_include("WinEdit.h")
 #include "WinEdit.h"
-#endif
-#if __has_include("WinListBox.h")
 #include "WinListBox.h"
-#endif
-#if __has_include("WinScrollBar.h")
 #include "WinScrollBar.h"
-#endif

@@ -5,6 +5,8 @@
 
 #include "ControlPrivate.h"
 #include "CtlListBox.h"
+#include "WinGdi.h"
+#include "WinUser.h"
 #include "windows.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // Private interface between the dialog manager and the message box.
 #pragma once
 
+#include "KernelExtras.h"
 #include "UserPrivate.h"
 #include "WinResource.h"
 

@@ -4,9 +4,13 @@
 #include <cstring>
 #include <map>
 
+#include "KernelExtras.h"
 #include "MenuPrivate.h"
 #include "WinGdi.h"
 #include "WinResource.h"
+
+// The system menus of "user32.dll", generated from resources/user32/Menus.orc.
+extern const KERNEL_RESOURCE_TABLE g_userUser32Resources;
 
 namespace {
 
@@ -238,10 +242,12 @@ FARPROC NoUser32Exports(LPCSTR) { return nullptr; }
 
 }  // namespace
 
-// "user32.dll" is a module of this library: its resources (the scroll-bar menus) are the kernel's.
+// "user32.dll" is a module of this library: its resources are the system scroll-bar menus
+// (ResourceUser32.cpp).
 void UserRegisterUser32Module() {
   static std::once_flag once;
   std::call_once(once, [] {
+    KernelRegisterResources(&g_userUser32Resources, u"user32.dll");
     if (!GetModuleHandleW(u"user32.dll")) KernelRegisterBuiltinModule(u"user32.dll", NoUser32Exports);
   });
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "KernelClock.h"
 #include "UserPrivate.h"
 
 namespace {
@@ -91,12 +92,16 @@ bool SendAndWait(const std::shared_ptr<CUserQueue>& target, std::shared_ptr<CUse
   lock.unlock();
   UserAfterWake();
   lock.lock();
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  // The time-out runs on the kernel clock; a move of a manual clock wakes this queue.
+  const ULONGLONG deadline = timeoutMs == INFINITE ? ~0ULL : UserTicks() + timeoutMs;
   while (!sent->done) {
     if (HandleAllSent(lock, *me)) continue;
-    if (timeoutMs == INFINITE) {
+    ULONGLONG now = UserTicks();
+    if (timeoutMs == INFINITE || (KernelClockIsManual() && now < deadline)) {
       me->cv.wait(lock);
-    } else if (me->cv.wait_until(lock, deadline) == std::cv_status::timeout && !sent->done) {
+    } else if ((now >= deadline ||
+                me->cv.wait_for(lock, std::chrono::milliseconds(deadline - now)) == std::cv_status::timeout) &&
+               !sent->done && UserTicks() >= deadline) {
       sent->sender = nullptr;
       auto& pending = target->sent;
       pending.erase(std::remove(pending.begin(), pending.end(), sent), pending.end());  // not started: never runs
@@ -391,6 +396,12 @@ bool Retrieve(MSG* msg, HWND hwnd, UINT min, UINT max, UINT flags, bool wait) {
     if (!wait) return false;
     ULONGLONG now = UserTicks();
     ULONGLONG limit = display ? now + 10 : wakeAt;
+    if (!display && limit != ~0ULL && limit > now && KernelClockIsManual()) {
+      // Nothing to do but wait for a timer: the test clock goes to its time.
+      lock.unlock();
+      UserJumpClockTo(limit);
+      continue;
+    }
     if (limit == ~0ULL) {
       q->cv.wait(lock, [&] { return q->generation != gen; });
     } else if (limit > now) {
@@ -425,6 +436,11 @@ BOOL WINAPI WaitMessage() {
   ULONGLONG due = NextTimerDueLocked(*q), now = UserTicks();
   if (due <= now) return TRUE;
   if (!UserState().headless) due = std::min(due, now + 10);
+  if (due != ~0ULL && UserState().headless && KernelClockIsManual()) {
+    lock.unlock();
+    UserJumpClockTo(due);  // idle: the test clock goes to the timer's time
+    return TRUE;
+  }
   if (due == ~0ULL)
     q->cv.wait(lock, [&] { return q->generation != gen; });
   else
@@ -547,6 +563,7 @@ DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWO
     ULONGLONG until = std::min<ULONGLONG>(end, (mask & QS_TIMER) ? due : ~0ULL);
     if (!UserState().headless) until = std::min<ULONGLONG>(until, now + 10);
     DWORD slice = until == ~0ULL ? INFINITE : static_cast<DWORD>(std::max<ULONGLONG>(until, now) - now);
+    if (count == 0 && UserState().headless && UserJumpClockTo(until)) continue;  // idle: the test clock moves
     CWaitContext ctx{q.get(), gen};
     DWORD r = KernelWaitAny(count, handles, slice, QueueChanged, &ctx);
     if (!UserState().headless) UserPresentPump();

@@ -26,7 +26,7 @@ struct CImage32 {
   std::vector<BYTE> andMask;  // top-down, one byte per pixel (1 = transparent), may be empty
 };
 
-bool SizeOk(long w, long h) { return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide; }
+bool SizeOk(long w, long h) { return w <= kMaxSide && h <= kMaxSide && GdiImageSizeAllowed(w, h); }
 
 bool DecodePng(const BYTE* data, size_t size, CImage32* out) {
   png_image img;
@@ -66,6 +66,8 @@ bool DecodeDib(const BYTE* data, size_t size, bool icon, CImage32* out) {
   int bpp = bih.biBitCount;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return false;
   if (bih.biCompression != BI_RGB && !(bih.biCompression == BI_BITFIELDS && bpp == 32)) return false;
+  // A colour table longer than the depth allows is a broken file, not one to clamp silently.
+  if (bpp <= 8 && bih.biClrUsed > (1u << bpp)) return false;
   size_t colors = bpp <= 8 ? (bih.biClrUsed && bih.biClrUsed <= (1u << bpp) ? bih.biClrUsed : (1u << bpp)) : 0;
   size_t offset = bih.biSize + (bih.biCompression == BI_BITFIELDS && bih.biSize == 40 ? 12 : 0) + colors * 4;
   size_t stride = ((static_cast<size_t>(w) * bpp + 31) / 32) * 4;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "KernelClock.h"
 #include "UserPrivate.h"
 #include "UserTestDriver.h"
 
@@ -129,6 +130,14 @@ int CUserTestDriver::PumpUntilIdle(DWORD maxMs) {
 void CUserTestDriver::PumpFor(DWORD ms) {
   ULONGLONG end = UserTicks() + ms;
   MSG msg;
+  if (KernelClockIsManual()) {
+    // The test clock moves by the millisecond, dispatching what each one brings.
+    for (;;) {
+      PumpUntilIdle();
+      if (UserTicks() >= end) return;
+      KernelClockAdvance(1);
+    }
+  }
   for (ULONGLONG now = UserTicks(); now < end; now = UserTicks()) {
     if (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE) && msg.message != WM_QUIT) {
       PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);

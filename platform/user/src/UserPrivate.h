@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "GdiSurface.h"
+#include "KernelExtras.h"
+#include "GdiExtras.h"
 #include "WinBase.h"
 #include "WinUser.h"
 
@@ -235,6 +236,9 @@ inline std::unique_lock<std::mutex> UserLock() { return std::unique_lock<std::mu
 
 DWORD UserThreadId();
 ULONGLONG UserTicks();
+// With the test clock (KernelClock.h) manual, an idle wait for a due time moves the clock to it
+// instead of waiting; false when the clock is real (or nothing is due), and the caller waits.
+bool UserJumpClockTo(ULONGLONG ticks);
 // The calling thread's queue, created on first use.
 std::shared_ptr<CUserQueue> UserCurrentQueue();
 std::shared_ptr<CUserQueue> UserQueueOfThreadLocked(DWORD threadId);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "KernelClock.h"
 #include "UserPrivate.h"
 #include "Utf.h"
 
@@ -30,7 +31,17 @@ std::shared_ptr<CUserWindow> MakeRoot(CUserState& s, const char16_t* className) 
   return w;
 }
 
+// A move of the manual clock wakes every queue, so that timers and time-outs see it.
+void UserClockMoved() {
+  {
+    auto lock = UserLock();
+    for (auto& entry : UserState().queues) UserWakeQueueLocked(*entry.second, 0);
+  }
+  UserAfterWake();
+}
+
 CUserState* CreateState() {
+  KernelClockAddListener(UserClockMoved);
   auto* s = new CUserState;  // never freed: threads may still use it during exit
   s->headless = true;
   const char* h = getenv("ORVANE_HEADLESS");
@@ -98,9 +109,12 @@ DWORD UserThreadId() {
   return id;
 }
 
-ULONGLONG UserTicks() {
-  using namespace std::chrono;
-  return static_cast<ULONGLONG>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+ULONGLONG UserTicks() { return KernelClockNanoseconds() / 1000000ull; }
+
+bool UserJumpClockTo(ULONGLONG ticks) {
+  if (!KernelClockIsManual() || ticks == ~0ULL || ticks <= UserTicks()) return false;
+  KernelClockAdvanceTo(ticks * 1000000ull);
+  return true;
 }
 
 std::shared_ptr<CUserQueue> UserCurrentQueue() {

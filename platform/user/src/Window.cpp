@@ -200,6 +200,18 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     ref->window.right = ref->window.left + cs.cx;
     ref->window.bottom = ref->window.top + cs.cy;
   }
+  if (topLevel) {
+    // A window whose surface could not exist fails here, before any message reaches it.
+    bool allowed;
+    {
+      auto lock = UserLock();
+      allowed = CGdiSurface::SizeAllowed(ref->window.right - ref->window.left, ref->window.bottom - ref->window.top);
+    }
+    if (!allowed) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return fail(false);
+    }
+  }
   if (!SendMessageW(hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) return fail(true);
   {
     auto lock = UserLock();

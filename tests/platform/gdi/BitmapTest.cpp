@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "GdiExtras.h"
+#include "WinGdi.h"
 #include "windows.h"
 
 namespace {
@@ -125,6 +127,33 @@ TEST(DibSection, ColourTableThroughSelectedDc) {
   EXPECT_EQ(bits[0], 1);
   DeleteDC(dc);
   DeleteObject(bmp);
+}
+
+TEST(DibSection, ColourCountsBeyondTheDepthReadOnlyTheDepthsTable) {
+  // 2^31 and more must not become negative copy sizes; the table holds at most 2^bpp entries.
+  for (DWORD used : {0x80000000u, 0xFFFFFFFFu, 257u}) {
+    struct Packed {
+      Info info;
+      BYTE bits[4];
+    } packed = {Header(4, 1, 8), {1, 1, 1, 1}};
+    packed.info.h.biClrUsed = used;
+    packed.info.colors[1] = {255, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&packed.info), DIB_RGB_COLORS, &bits,
+                                   nullptr, 0);
+    ASSERT_NE(bmp, nullptr) << used;
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, bmp);
+    RGBQUAD table[256] = {};
+    EXPECT_EQ(GetDIBColorTable(dc, 0, 256, table), 256u);
+    EXPECT_EQ(table[1].rgbBlue, 255);
+    DeleteDC(dc);
+    DeleteObject(bmp);
+    // A packed DIB's bits follow the table of 2^bpp entries.
+    HBRUSH brush = CreateDIBPatternBrushPt(&packed, DIB_RGB_COLORS);
+    ASSERT_NE(brush, nullptr) << used;
+    DeleteObject(brush);
+  }
 }
 
 TEST(DibSection, PaletteColoursResolveThroughDcPalette) {

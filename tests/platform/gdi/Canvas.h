@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "GdiExtras.h"
+#include "WinGdi.h"
 #include "windows.h"
 
 class CCanvas {

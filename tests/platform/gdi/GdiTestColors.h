@@ -1,6 +1,8 @@
 // Colours the drawing tests paint and read back.
 #pragma once
 
+#include "GdiExtras.h"
+#include "WinGdi.h"
 #include <windows.h>
 
 inline constexpr COLORREF kRed = RGB(255, 0, 0);

@@ -237,6 +237,12 @@ TEST(GdiplusBrushTest, LinearGradient) {
   gv.FillRectangle(&down, 0, 0, 3, 50);
   EXPECT_GT((DrawnPixel(v, 1, 0) >> 16) & 0xff, 240u);
   EXPECT_GT(DrawnPixel(v, 1, 49) & 0xff, 240u);
+
+  // What is not done is not reported as done.
+  EXPECT_EQ(down.SetGammaCorrection(FALSE), Ok);
+  EXPECT_EQ(down.SetGammaCorrection(TRUE), NotImplemented);
+  EXPECT_EQ(gv.SetRenderingOrigin(0, 0), Ok);
+  EXPECT_EQ(gv.SetRenderingOrigin(3, 4), NotImplemented);
 }
 
 TEST(GdiplusBrushTest, TextureTilesFromWorldOrigin) {

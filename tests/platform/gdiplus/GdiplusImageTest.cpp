@@ -18,6 +18,8 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "support/TestJpeg.h"
+
 using namespace Gdiplus;
 
 namespace {
@@ -163,6 +165,67 @@ TEST(GdiplusBitmapTest, FromHBITMAPCopiesPixels) {
   EXPECT_EQ(ImagePixel(*b, 1, 0), 0xFF00C800u);
   EXPECT_EQ(ImagePixel(*b, 0, 1), 0xFF000000u);
   delete b;
+}
+
+TEST(GdiplusBitmapTest, ShortJpegsAndOversizedOnesFailToLoad) {
+  std::string plain = TestJpegBytes(64, 48);
+  const std::string cases[] = {plain.substr(0, plain.size() / 2), TestJpegDeclaring(plain, 12000, 21000, 400),
+                               TestJpegDeclaring(plain, 12000, 21000, plain.size())};
+  std::string path = TempPath("bad.jpg");
+  for (const std::string& bytes : cases) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    Bitmap b(Utf8ToUtf16(path).c_str());
+    EXPECT_NE(b.GetLastStatus(), Ok) << bytes.size();
+    EXPECT_EQ(b.GetWidth(), 0u);
+  }
+  std::remove(path.c_str());
+}
+
+TEST(GdiplusBitmapTest, FilesKeepTheirStraightAlphaAndIndexedFormats) {
+  // 2 x 1: a nearly transparent pixel, whose colour premultiplied storage would lose, and an opaque one.
+  std::string straight = TempPath("straight.png"), palette = TempPath("palette.png");
+  {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 2;
+    image.height = 1;
+    image.format = PNG_FORMAT_RGBA;
+    const BYTE rgba[8] = {200, 100, 50, 1, 10, 20, 30, 255};
+    ASSERT_TRUE(png_image_write_to_file(&image, straight.c_str(), 0, rgba, 0, nullptr));
+    png_image indexed;
+    std::memset(&indexed, 0, sizeof indexed);
+    indexed.version = PNG_IMAGE_VERSION;
+    indexed.width = 2;
+    indexed.height = 1;
+    indexed.format = PNG_FORMAT_RGB_COLORMAP;
+    indexed.colormap_entries = 2;
+    const BYTE map[6] = {255, 0, 0, 0, 0, 255};
+    const BYTE indices[2] = {0, 1};
+    ASSERT_TRUE(png_image_write_to_file(&indexed, palette.c_str(), 0, indices, 0, map));
+  }
+  Bitmap a(Utf8ToUtf16(straight).c_str());
+  ASSERT_EQ(a.GetLastStatus(), Ok);
+  EXPECT_EQ(a.GetPixelFormat(), PixelFormat32bppARGB);
+  EXPECT_EQ(ImagePixel(a, 0, 0), 0x01C86432u);
+  BitmapData data;
+  Rect all(0, 0, 2, 1);
+  ASSERT_EQ(a.LockBits(&all, ImageLockModeRead, PixelFormat32bppARGB, &data), Ok);
+  const BYTE* row = static_cast<const BYTE*>(data.Scan0);
+  EXPECT_EQ(row[0], 50);
+  EXPECT_EQ(row[1], 100);
+  EXPECT_EQ(row[2], 200);
+  EXPECT_EQ(row[3], 1);
+  a.UnlockBits(&data);
+  Bitmap p(Utf8ToUtf16(palette).c_str());
+  ASSERT_EQ(p.GetLastStatus(), Ok);
+  EXPECT_EQ(p.GetPixelFormat(), PixelFormat1bppIndexed);  // two colours: a 1-bit palette file
+  EXPECT_EQ(ImagePixel(p, 1, 0), 0xFF0000FFu);
+  std::remove(straight.c_str());
+  std::remove(palette.c_str());
 }
 
 TEST(GdiplusBitmapTest, DecodesPngJpegAndBmpFiles) {

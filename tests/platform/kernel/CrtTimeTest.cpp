@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <thread>
 #include <vector>
+#include "support/TestClock.h"
 
 TEST(MulDiv, RoundsHalvesAwayFromZeroAndFailsOnOverflow) {
   struct Case {
@@ -161,22 +162,31 @@ TEST(Clocks, TickCountsAndPerformanceCounterAdvance) {
 
 namespace {
 std::atomic<int> g_ticks{0};
+HANDLE g_tickEvent = nullptr;
 void CALLBACK CountTick(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
   g_ticks += (int)user;
+  SetEvent(g_tickEvent);
 }
 }  // namespace
 
 TEST(MultimediaTimer, PeriodicCallbackStopsWhenKilled) {
+  CTestClock clock;
   g_ticks = 0;
+  g_tickEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   UINT id = timeSetEvent(10, 1, CountTick, 1, TIME_PERIODIC);
   ASSERT_NE(id, 0u);
-  Sleep(100);
+  CTestClock::Advance(9);
+  EXPECT_EQ(g_ticks, 0);
+  for (int expected = 1; expected <= 3; ++expected) {
+    CTestClock::Advance(expected == 1 ? 1 : 10);
+    ASSERT_EQ(WaitForSingleObject(g_tickEvent, 5000), WAIT_OBJECT_0);  // only a call sets it
+    EXPECT_EQ(g_ticks, expected);
+  }
   EXPECT_EQ(timeKillEvent(id), (MMRESULT)TIMERR_NOERROR);
-  int seen = g_ticks;
-  EXPECT_GE(seen, 2);
-  Sleep(40);
-  EXPECT_EQ(g_ticks, seen);  // nothing after the kill returned
+  CTestClock::Advance(100);
+  EXPECT_EQ(g_ticks, 3);  // nothing after the kill returned
   EXPECT_NE(timeKillEvent(id), (MMRESULT)TIMERR_NOERROR);
+  CloseHandle(g_tickEvent);
 }
 
 TEST(SystemInfo, ReportsWindows10AndProcessors) {

@@ -276,7 +276,7 @@ TEST_F(FileTest, MoveAndCopy) {
 }
 
 TEST_F(FileTest, FindMatchesPatternsWithoutRegardToCase) {
-  for (const char* name : {"Plugin.APL", "other.apl", "readme", "image.png", "a.b.c", "x1.txt", "x22.txt"})
+  for (const char* name : {"Plugin.QPL", "other.qpl", "readme", "image.png", "a.b.c", "x1.txt", "x22.txt"})
     Write(name, "12");
   CreateDirectoryW(Path("Folder").c_str(), nullptr);
   auto list = [&](const std::string& pattern) {
@@ -295,8 +295,8 @@ TEST_F(FileTest, FindMatchesPatternsWithoutRegardToCase) {
     const char* pattern;
     S expected;
   } cases[] = {
-      {"*.apl", S{"Plugin.APL", "other.apl"}},
-      {"*.APL", S{"Plugin.APL", "other.apl"}},
+      {"*.qpl", S{"Plugin.QPL", "other.qpl"}},
+      {"*.QPL", S{"Plugin.QPL", "other.qpl"}},
       {"x?.txt", S{"x1.txt"}},
       {"x*.txt", S{"x1.txt", "x22.txt"}},
       {"readme.*", S{"readme"}},
@@ -304,7 +304,7 @@ TEST_F(FileTest, FindMatchesPatternsWithoutRegardToCase) {
       {"folder", S{"Folder"}},
       {"IMAGE.PNG", S{"image.png"}},
       {"*.zip", S{}},
-      {"*.*", S{".", "..", "Folder", "Plugin.APL", "a.b.c", "image.png", "other.apl", "readme", "x1.txt", "x22.txt"}},
+      {"*.*", S{".", "..", "Folder", "Plugin.QPL", "a.b.c", "image.png", "other.qpl", "readme", "x1.txt", "x22.txt"}},
   };
   for (const Case& c : cases) EXPECT_EQ(list(c.pattern), c.expected) << c.pattern;
 
@@ -319,7 +319,7 @@ TEST_F(FileTest, FindMatchesPatternsWithoutRegardToCase) {
   EXPECT_TRUE(FindNextFileW(h, &data));
   EXPECT_EQ(std::u16string(data.cFileName), u"Folder");
   EXPECT_TRUE(FindNextFileW(h, &data));
-  EXPECT_EQ(std::u16string(data.cFileName), u"Plugin.APL");
+  EXPECT_EQ(std::u16string(data.cFileName), u"Plugin.QPL");
   EXPECT_EQ(data.nFileSizeLow, 2u);
   EXPECT_TRUE(FindClose(h));
   EXPECT_FALSE(FindClose(h));

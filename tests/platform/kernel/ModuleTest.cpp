@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "KernelExtras.h"
 #include "Utf.h"
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "KernelExtras.h"
 #include "windows.h"
 
 namespace {

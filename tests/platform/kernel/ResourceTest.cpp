@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "KernelExtras.h"
 #include "Utf.h"
 #include "windows.h"
 
@@ -448,40 +449,6 @@ TEST(ResourceTest, ImagesKeepTheirFiles) {
   Data icon = Load(nullptr, MAKEINTRESOURCEW(128), RT_GROUP_ICON);
   ASSERT_EQ(icon.size, sizeof(KERNEL_CURSOR_RESOURCE) + 70u);
   EXPECT_EQ(reinterpret_cast<const KERNEL_CURSOR_RESOURCE*>(icon.bytes)->xHotspot, 0);
-}
-
-FARPROC NoExports(LPCSTR) { return nullptr; }
-
-TEST(ResourceTest, SystemScrollBarMenusBelongToUser32) {
-  HMODULE user32 = LoadLibraryW(u"user32.dll");
-  if (!user32) user32 = KernelRegisterBuiltinModule(u"User32.dll", NoExports);
-  ASSERT_NE(user32, nullptr);
-  struct Case {
-    WORD id;
-    std::vector<std::u16string> texts;
-  } cases[] = {
-      {64, {u"Scroll Here", u"", u"Left Edge", u"Right Edge", u"", u"Page Left", u"Page Right", u"", u"Scroll Left",
-            u"Scroll Right"}},
-      {80, {u"Scroll Here", u"", u"Top", u"Bottom", u"", u"Page Up", u"Page Down", u"", u"Scroll Up",
-            u"Scroll Down"}},
-  };
-  const UINT ids[] = {4100, 0, 4102, 4103, 0, 4098, 4099, 0, 4096, 4097};
-  for (const Case& c : cases) {
-    Data data = Load(user32, MAKEINTRESOURCEW(c.id), RT_MENU);
-    ASSERT_NE(data.bytes, nullptr) << c.id;
-    std::vector<MenuItemInfo> menu;
-    ASSERT_TRUE(KernelReadMenuTemplate(data.bytes, data.size, &menu));
-    ASSERT_EQ(menu.size(), 1u);
-    ASSERT_TRUE(menu[0].bPopup);
-    ASSERT_EQ(menu[0].items.size(), c.texts.size());
-    for (size_t i = 0; i < c.texts.size(); ++i) {
-      EXPECT_EQ(menu[0].items[i].text, c.texts[i]) << c.id << " " << i;
-      EXPECT_EQ(menu[0].items[i].wID, ids[i]) << c.id << " " << i;
-      EXPECT_EQ(menu[0].items[i].bSeparator, ids[i] == 0) << c.id << " " << i;
-    }
-  }
-  // Not resources of the program.
-  EXPECT_EQ(FindResourceW(nullptr, MAKEINTRESOURCEW(64), RT_MENU), nullptr);
 }
 
 TEST(ResourceTest, SharedObjectsServeTheirOwnResources) {

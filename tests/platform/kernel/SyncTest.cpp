@@ -8,7 +8,9 @@
 
 #include <unistd.h>
 
+#include "KernelExtras.h"
 #include "Utf.h"
+#include "support/TestClock.h"
 
 namespace {
 
@@ -283,14 +285,43 @@ TEST(Interlocked, ReturnValuesMatchWindows) {
 }
 
 TEST(WaitableTimers, RelativeDueTimeSignals) {
+  CTestClock clock;
   HANDLE timer = CreateWaitableTimerW(nullptr, TRUE, nullptr);
   LARGE_INTEGER due;
   due.QuadPart = -10 * 1000 * 40;  // 40 ms
   ASSERT_TRUE(SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE));
   EXPECT_EQ(WaitForSingleObject(timer, 0), (DWORD)WAIT_TIMEOUT);
-  EXPECT_EQ(WaitForSingleObject(timer, 3000), WAIT_OBJECT_0);
+  CTestClock::Advance(39);
+  EXPECT_EQ(WaitForSingleObject(timer, 0), (DWORD)WAIT_TIMEOUT);
+  CTestClock::Advance(1);
+  EXPECT_EQ(WaitForSingleObject(timer, 0), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(timer, 0), WAIT_OBJECT_0);  // manual reset stays set
   CloseHandle(timer);
+}
+
+TEST(TestClock, NeverGoesBackAndWakesTimedWaits) {
+  ULONGLONG before = KernelClockNanoseconds();
+  {
+    CTestClock clock;
+    DWORD t0 = GetTickCount();
+    CTestClock::Advance(10000);
+    EXPECT_EQ(GetTickCount() - t0, 10000u);
+    // A wait with a time-out on another thread ends when the clock passes it.
+    HANDLE ev = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> done{false};
+    std::thread waiter([&] {
+      EXPECT_EQ(WaitForSingleObject(ev, 50), (DWORD)WAIT_TIMEOUT);
+      done = true;
+    });
+    while (!done) {
+      CTestClock::Advance(5);
+      std::this_thread::yield();
+    }
+    waiter.join();
+    CloseHandle(ev);
+  }
+  // Back on real time, from where the test clock stood.
+  EXPECT_GE(KernelClockNanoseconds(), before + 10000ull * 1000000ull);
 }
 
 TEST(Threads, SuspendedStartResumeAndExitCode) {

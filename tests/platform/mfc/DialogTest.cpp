@@ -5,6 +5,7 @@
 #include "../user/dialog/DialogTemplate.h"
 #include "UserTestDriver.h"
 #include "afxdialogex.h"
+#include "support/TestClock.h"
 
 namespace {
 
@@ -216,6 +217,7 @@ protected:
 };
 
 TEST_F(DialogTest, TemplateControlsDataExchangeAndKeyboard) {
+  CTestClock clock;  // the dialog's own step timers
   CUserTestDriver::ResetInput();
   CControlsDialog dlg(&m_owner);
   EXPECT_EQ(dlg.DoModal(), IDOK);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include <png.h>
 #define XMD_H
 #include <jpeglib.h>
+
+#include "support/TestJpeg.h"
 
 namespace {
 
@@ -296,6 +299,29 @@ TEST_F(ImageLoadTest, EveryFileKindLoadsWithItsDepthAlphaAndPixels) {
             << " " << (int)want[1] << " " << (int)want[2];
       }
   }
+}
+
+TEST_F(ImageLoadTest, ShortJpegsAndOversizedOnesFailTheLoad) {
+  std::string plain = TestJpegBytes(64, 48);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {{"cut.jpg", plain.substr(0, plain.size() / 2)},
+               {"huge.jpg", TestJpegDeclaring(plain, 12000, 21000, 400)},
+               {"huge-whole.jpg", TestJpegDeclaring(plain, 12000, 21000, plain.size())}};
+  for (const Case& c : cases) {
+    std::string path = m_dir + "/" + c.name;
+    std::ofstream(path, std::ios::binary).write(c.bytes.data(), (std::streamsize)c.bytes.size());
+    CImage img;
+    EXPECT_EQ(img.Load(Utf8ToUtf16(path).c_str()), E_FAIL) << c.name;
+    EXPECT_TRUE(img.IsNull()) << c.name;
+  }
+  // The whole picture still loads.
+  std::string path = m_dir + "/plain.jpg";
+  std::ofstream(path, std::ios::binary).write(plain.data(), (std::streamsize)plain.size());
+  CImage img;
+  ASSERT_EQ(img.Load(Utf8ToUtf16(path).c_str()), S_OK);
+  EXPECT_EQ(img.GetWidth(), 64);
 }
 
 }  // namespace

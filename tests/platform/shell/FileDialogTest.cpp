@@ -4,6 +4,7 @@
 #include "AfxFileDialog.h"
 #include "CommDlg.h"
 #include "ShellDialogTestSupport.h"
+#include "support/TestClock.h"
 
 namespace {
 
@@ -191,6 +192,7 @@ void CALLBACK AnswerConfirm(HWND, UINT, UINT_PTR id, DWORD) {
 }
 
 TEST_F(FileDialog, SaveAddsTheExtensionAndAsksBeforeReplacing) {
+  CTestClock clock;
   const WCHAR filter[] = u"Text (*.txt)\0*.txt\0\0";
   m_ofn.lpstrFilter = filter;
   m_ofn.lpstrDefExt = u".txt";
@@ -225,6 +227,7 @@ TEST_F(FileDialog, SaveAddsTheExtensionAndAsksBeforeReplacing) {
 }
 
 TEST_F(FileDialog, CancelWithoutAnswererFallsBack) {
+  CTestClock clock;
   // Cancel from a timer, as the program's tests do.
   ShellSetDialogAnswerer(nullptr);
   UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) {

@@ -12,6 +12,7 @@
 #include "UserTestDriver.h"
 #include "Utf.h"
 #include "WinUser.h"
+#include "support/TestClock.h"
 
 // <root>/a, <root>/b/inner, <root>/c d, <root>/x.png, <root>/y.png, <root>/z.txt, <root>/.hidden
 // and <root>/link.png -> x.png. A dialog still open after five seconds is cancelled.
@@ -43,6 +44,8 @@ class ShellDialogTest : public ::testing::Test {
     if (!CUserTestDriver::PressDialogButton(dialog, IDCANCEL)) CUserTestDriver::PressDialogButton(dialog, IDNO);
     ADD_FAILURE() << "a dialog was left open";
   }
+
+  CTestClock m_clock;  // the answers and the fallback keep their order whatever the load
 
   std::u16string Path(const std::string& relative = "") const {
     return Utf8ToUtf16(relative.empty() ? m_root : m_root + "/" + relative);

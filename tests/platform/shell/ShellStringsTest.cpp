@@ -9,6 +9,8 @@
 #include "ShellAPI.h"
 #include "Shlwapi.h"
 #include "Utf.h"
+#include "WinGdi.h"
+#include "WinUser.h"
 #include "windows.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "KernelExtras.h"
 #include "XTPToolkit.h"
 
 namespace {

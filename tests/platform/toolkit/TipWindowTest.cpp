@@ -1,6 +1,7 @@
 // CXTPTipWindow: immediate and delayed showing, the elapse timer, hiding (timers stopped,
 // capture released), placement inside the monitor and the text layout.
 #include "ToolkitTestUtil.h"
+#include "support/TestClock.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ class TipWindowTest : public ToolkitTest {
 };
 
 TEST_F(TipWindowTest, ShowsAtOnceAndHidesAfterItsElapseTime) {
+  CTestClock clock;
   m_tip.SetTipText(u"", u"Please enter a number", FALSE);
   ASSERT_TRUE(m_tip.ShowTipWindow(CPoint(300, 200), 0, 0, 150, FALSE, FALSE));
   EXPECT_TRUE(m_tip.IsWindowVisible());
@@ -34,6 +36,7 @@ TEST_F(TipWindowTest, ShowsAtOnceAndHidesAfterItsElapseTime) {
 }
 
 TEST_F(TipWindowTest, DelayedShowAndHideBeforeTheDelay) {
+  CTestClock clock;
   m_tip.SetTipText(u"Title", u"Text", FALSE);
   m_tip.ShowTipWindow(CPoint(50, 50), 0, 100, 0, FALSE, TRUE);
   EXPECT_FALSE(m_tip.IsWindowVisible());

@@ -6,6 +6,7 @@
 #include "support/TestPixels.h"
 #include "UserTestUtil.h"
 #include "WinGdi.h"
+#include "support/TestClock.h"
 
 namespace {
 
@@ -238,6 +239,7 @@ TEST_F(UserTest, DoubleClicksNeedTheClassStyle) {
 }
 
 TEST_F(UserTest, TrackMouseEventHoverAndLeave) {
+  CTestClock clock;
   HWND a = Top(0, 0, 100, 100, WS_POPUP | WS_VISIBLE);
   HWND b = Top(200, 0, 100, 100, WS_POPUP | WS_VISIBLE);
   CUserTestDriver::MouseMove(50, 50);

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "UserTestUtil.h"
+#include "support/TestClock.h"
 
 TEST_F(UserTest, PostedMessagesComeInOrderThenQuit) {
   HWND h = Top(0, 0, 50, 50, WS_POPUP);
@@ -170,12 +171,11 @@ void CALLBACK TimerCallback(HWND, UINT msg, UINT_PTR, DWORD) {
 }  // namespace
 
 TEST_F(UserTest, TimersFireWhilePumpingAndStopWhenKilled) {
+  CTestClock clock;
   HWND h = Top(0, 0, 10, 10, WS_POPUP);
   EXPECT_EQ(SetTimer(h, 1001, 20, nullptr), 1001u);
   CUserTestDriver::PumpFor(130);
-  int fired = CMessageLog::Get().Count(h, WM_TIMER);
-  EXPECT_GE(fired, 3);
-  EXPECT_LE(fired, 8);
+  EXPECT_EQ(CMessageLog::Get().Count(h, WM_TIMER), 6);  // at 20, 40, ... 120
   CLogged t{};
   ASSERT_TRUE(CMessageLog::Get().Find(h, WM_TIMER, &t));
   EXPECT_EQ(t.wParam, 1001u);
@@ -189,7 +189,7 @@ TEST_F(UserTest, TimersFireWhilePumpingAndStopWhenKilled) {
   UINT_PTR id = SetTimer(nullptr, 0, 10, TimerCallback);
   EXPECT_NE(id, 0u);
   CUserTestDriver::PumpFor(80);
-  EXPECT_GE(g_timerCalls.load(), 2);
+  EXPECT_EQ(g_timerCalls.load(), 8);
   EXPECT_TRUE(KillTimer(nullptr, id));
   // Timers go with their window.
   SetTimer(h, 5, 10, nullptr);
@@ -200,16 +200,76 @@ TEST_F(UserTest, TimersFireWhilePumpingAndStopWhenKilled) {
 }
 
 TEST_F(UserTest, TimersComeAfterPostedMessages) {
+  CTestClock clock;
   HWND h = Top(0, 0, 10, 10, WS_POPUP);
   SetTimer(h, 1, 10, nullptr);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  PostMessageW(h, WM_USER, 0, 0);
   MSG msg;
+  EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE));  // not due yet
+  CTestClock::Advance(20);
+  PostMessageW(h, WM_USER, 0, 0);
   ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER));
   ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
   KillTimer(h, 1);
+}
+
+TEST_F(UserTest, TestClockDrivesTicksWaitsAndIdleLoops) {
+  CTestClock clock;
+  DWORD start = GetTickCount();
+  LARGE_INTEGER c0, c1;
+  QueryPerformanceCounter(&c0);
+  CTestClock::Advance(250);
+  QueryPerformanceCounter(&c1);
+  EXPECT_EQ(GetTickCount() - start, 250u);
+  EXPECT_EQ(c1.QuadPart - c0.QuadPart, 2500000);  // 10 MHz
+  // An idle GetMessage goes straight to its timer's time; nothing else moves the clock.
+  HWND h = Top(0, 0, 10, 10, WS_POPUP);
+  SetTimer(h, 3, 5000, nullptr);
+  MSG msg;
+  ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
+  EXPECT_EQ(GetTickCount() - start, 5250u);
+  KillTimer(h, 3);
+  // A time-out elapses only when the clock gets there, whichever thread moves it.
+  HANDLE ev = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> waited{false};
+  std::atomic<DWORD> waitedFor{0};
+  std::thread waiter([&] {
+    DWORD t0 = GetTickCount();
+    EXPECT_EQ(WaitForSingleObject(ev, 1000), static_cast<DWORD>(WAIT_TIMEOUT));
+    waitedFor = GetTickCount() - t0;
+    waited = true;
+  });
+  while (!waited) {
+    CTestClock::Advance(1);
+    std::this_thread::yield();
+  }
+  waiter.join();
+  EXPECT_GE(waitedFor.load(), 1000u);
+  // A send with a time-out to a thread that never answers gives up only once the clock is there.
+  std::atomic<HWND> other{nullptr};
+  std::atomic<bool> release{false}, done{false};
+  std::thread owner([&] {
+    other = CreateWindowExW(0, TestClass(), u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    while (!release) std::this_thread::yield();  // never pumps
+  });
+  while (!other) std::this_thread::yield();
+  DWORD sendStart = GetTickCount();
+  std::thread mover([&] {
+    while (!done) {
+      CTestClock::Advance(10);
+      std::this_thread::yield();
+    }
+  });
+  DWORD_PTR r = 0;
+  EXPECT_EQ(SendMessageTimeoutW(other, WM_USER, 0, 0, SMTO_NORMAL, 300, &r), 0);
+  EXPECT_GE(GetTickCount() - sendStart, 300u);
+  done = true;
+  mover.join();
+  release = true;
+  owner.join();
+  CloseHandle(ev);
 }
 
 TEST_F(UserTest, MsgWaitWakesOnPostsAndHandles) {

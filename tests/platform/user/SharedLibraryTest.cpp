@@ -2,6 +2,8 @@
 // loaded shared object is valid in the program.
 #include <gtest/gtest.h>
 
+#include "WinGdi.h"
+#include "WinUser.h"
 #include <windows.h>
 
 TEST(SharedLibraries, HandlesAndWindowsOfALoadedModuleWorkInTheProgram) {

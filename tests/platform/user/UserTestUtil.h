@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "UserTestDriver.h"
+#include "WinGdi.h"
+#include "WinUser.h"
 #include "windows.h"
 
 struct CLogged {

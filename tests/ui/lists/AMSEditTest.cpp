@@ -16,6 +16,7 @@
 #include "UserTestDriver.h"
 #include "afxwin.h"
 #include "atlconv.h"
+#include "support/TestClock.h"
 
 
 namespace {
@@ -88,6 +89,7 @@ class AMSEditTest : public ::testing::Test {
   }
   // Moves the focus away and answers the message box that may come.
   CSeenBox LeaveFocus(CWnd& edit) {
+    CTestClock clock;
     CSeenBox box;
     s_box = &box;
     s_ticks = 0;

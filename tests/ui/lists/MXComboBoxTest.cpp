@@ -11,6 +11,7 @@
 #include "UserTestDriver.h"
 #include "afxwin.h"
 #include "../support/TestBitmap.h"
+#include "support/TestClock.h"
 
 namespace {
 
@@ -186,6 +187,7 @@ TEST_F(MXComboBoxTest, TakesOverItsPartsAndLaysOutTheArrow) {
 }
 
 TEST_F(MXComboBoxTest, ReadOnlyBoxTogglesOnAnyClickAndShowsTheChoice) {
+  CTestClock clock;
   CMXComboBox box;
   Make(box, {u"Alpha", u"Beta", u"Gamma"});
   Click(Screen(box, 10, 14));

@@ -282,6 +282,21 @@ TEST_F(CanvasSettingPageTest, ABracketJoinsTheRowsBesideTheLockOnlyForCustom) {
             EXPECT_EQ(CUserTestDriver::Pixel(page.m_hWnd, spin.right + 10, spin.top + 10), bracket);
             EXPECT_EQ(CUserTestDriver::Pixel(page.m_hWnd, spin.right + 8, lower.bottom - 7), bracket);
             EXPECT_EQ(CUserTestDriver::Pixel(page.m_hWnd, spin.right + 8, spin.top + 10), panel);
+            // A page that clips its children still paints the group box's inside, bracket and all:
+            // nothing of what was there before stays.
+            CRect all;
+            page.GetClientRect(&all);
+            HDC scribble = ::GetDC(page.m_hWnd);
+            HBRUSH magenta = ::CreateSolidBrush(RGB(255, 0, 255));
+            ::FillRect(scribble, &all, magenta);
+            ::DeleteObject(magenta);
+            ::ReleaseDC(page.m_hWnd, scribble);
+            page.ModifyStyle(0, WS_CLIPCHILDREN);
+            page.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            CUserTestDriver::PumpUntilIdle();
+            EXPECT_EQ(CUserTestDriver::Pixel(page.m_hWnd, spin.right + 10, spin.top + 10), bracket);
+            EXPECT_EQ(CUserTestDriver::Pixel(page.m_hWnd, spin.right + 8, spin.top + 10), panel);
+            page.ModifyStyle(WS_CLIPCHILDREN, 0);
             ChoosePreset(0);
             return true;
           },

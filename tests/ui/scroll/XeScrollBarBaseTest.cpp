@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "KernelExtras.h"
 #include "ScrollTestUtil.h"
 #include "XeScrollBarBase.h"
+#include "support/TestClock.h"
 
 namespace {
 
@@ -389,6 +391,7 @@ TEST_F(XeScrollBarTest, LargeRangesCarryTheFullTrackPositionInScrollInfo) {
 }
 
 TEST_F(XeScrollBarTest, HoldingOnAPageAreaRepeatsUntilTheThumbArrives) {
+  CTestClock clock;
   Make();
   SetInfo(0, 99, 10, 0);  // thumb 20..30
   ActLikeOwner(1, 10);
@@ -414,6 +417,7 @@ TEST_F(XeScrollBarTest, HoldingOnAPageAreaRepeatsUntilTheThumbArrives) {
 }
 
 TEST_F(XeScrollBarTest, ArrowRepeatPausesWhileTheMouseIsOffTheArrow) {
+  CTestClock clock;
   Make();
   SetInfo(0, 99, 10, 50);
   HWND h = m_bar.m_hWnd;
@@ -527,6 +531,7 @@ TEST_F(XeScrollBarTest, DialogCodes) {
 }
 
 TEST_F(XeScrollBarTest, FocusBlinksTheGripPhaseAndActionsHoldIt) {
+  CTestClock clock;
   Make(WS_CHILD | WS_VISIBLE | WS_TABSTOP);
   SetInfo(0, 99, 10, 50);
   m_bar.SetFocus();
@@ -661,6 +666,7 @@ class XeScrollBarMenuTest : public XeScrollBarTest {
   }
   // Right-clicks the bar at a client point and picks the menu item the keys lead to.
   void RightClickAndChoose(int x, int y, std::vector<UINT> keys) {
+    CTestClock clock;
     g_menuKeys = keys;
     g_menuTexts.clear();
     UINT_PTR keysTimer = SetTimer(nullptr, 0, 50, TypeMenuKeys);

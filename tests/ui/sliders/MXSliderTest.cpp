@@ -4,6 +4,7 @@
 #include "MXSlider.h"
 #include "MXVolumeSlider.h"
 #include "SliderTestUtil.h"
+#include "support/TestClock.h"
 
 namespace {
 
@@ -135,6 +136,7 @@ TEST_F(MXSliderTest, VolumeSliderIgnoresTheMouse) {
 }
 
 TEST_F(MXSliderTest, ProgressSendsOnlyRealChanges) {
+  CTestClock clock;
   CMXProgress s;
   Make(s);
   s.SetPos(50);

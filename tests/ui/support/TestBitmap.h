@@ -1,6 +1,9 @@
 // Pictures made by the UI tests: 32-bit top-down DIB sections whose pixels the test writes.
 #pragma once
 
+#include "WinGdi.h"
+#include "WinUser.h"
+#include "WinReg.h"
 #include "windows.h"
 
 // A w x h section; its BGRA pixels, rows from the top, are at *bits.

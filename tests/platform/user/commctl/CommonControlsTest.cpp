@@ -5,6 +5,7 @@
 
 #include "../UserTestUtil.h"
 #include "CommCtrl.h"
+#include "support/TestClock.h"
 
 namespace {
 
@@ -151,6 +152,7 @@ TEST_F(CommonControlsTest, TrackbarThumbDragAndChannelClicks) {
 }
 
 TEST_F(CommonControlsTest, VerticalTrackbarHeldInTheChannelRepeatsUntilTheThumb) {
+  CTestClock clock;
   HWND tb = Make(TRACKBAR_CLASSW, TBS_VERT, 10, 10, 30, 216);
   SendMessageW(tb, TBM_SETPAGESIZE, 0, 10);
   POINT origin{0, 0};
@@ -273,6 +275,7 @@ TEST_F(CommonControlsTest, UpDownClicksAskTheParentThenReport) {
 }
 
 TEST_F(CommonControlsTest, UpDownHeldRepeatsWrapsAndArrowKeys) {
+  CTestClock clock;
   HWND edit = Make(TestClass(), 0, 10, 10, 100, 22, 6);
   HWND ud = Make(UPDOWN_CLASSW, UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_WRAP | UDS_ARROWKEYS, 0, 0, 18, 10, 7);
   SendMessageW(ud, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);

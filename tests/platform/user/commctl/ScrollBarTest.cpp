@@ -3,6 +3,7 @@
 
 #include "../UserTestUtil.h"
 #include "CommCtrl.h"
+#include "support/TestClock.h"
 
 namespace {
 
@@ -206,6 +207,7 @@ TEST_F(ScrollBarTest, ArrowPageAndThumbOfAWindowBar) {
 }
 
 TEST_F(ScrollBarTest, HeldArrowRepeatsUntilReleased) {
+  CTestClock clock;
   HWND h = Top(100, 100, 300, 300, WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_HSCROLL);
   SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS, 0, 1000, 10, 0, 0};
   SetScrollInfo(h, SB_HORZ, &si, TRUE);

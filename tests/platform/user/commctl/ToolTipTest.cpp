@@ -4,6 +4,7 @@
 
 #include "../UserTestUtil.h"
 #include "CommCtrl.h"
+#include "support/TestClock.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ TEST_F(ToolTipTest, ToolsTextsAndSettings) {
 }
 
 TEST_F(ToolTipTest, ShowsAfterTheInitialDelayAndPopsAfterAutoPop) {
+  CTestClock clock;
   TTTOOLINFOW ti = Tool(TTF_IDISHWND | TTF_SUBCLASS, const_cast<LPWSTR>(u"Split clip"));
   SendMessageW(m_tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
   SendMessageW(m_tip, TTM_SETDELAYTIME, TTDT_INITIAL, MAKELPARAM(150, 0));
@@ -141,6 +143,7 @@ TEST_F(ToolTipTest, ShowsAfterTheInitialDelayAndPopsAfterAutoPop) {
 }
 
 TEST_F(ToolTipTest, LeavingTheToolOrClickingEndsTheTip) {
+  CTestClock clock;
   TTTOOLINFOW ti = Tool(TTF_IDISHWND | TTF_SUBCLASS, const_cast<LPWSTR>(u"Trim"));
   SendMessageW(m_tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
   SendMessageW(m_tip, TTM_SETDELAYTIME, TTDT_AUTOMATIC, MAKELPARAM(50, 0));
@@ -171,6 +174,7 @@ TEST_F(ToolTipTest, LeavingTheToolOrClickingEndsTheTip) {
 }
 
 TEST_F(ToolTipTest, CallbackTextComesFromTheOwner) {
+  CTestClock clock;
   TTTOOLINFOW ti = Tool(TTF_IDISHWND | TTF_SUBCLASS, LPSTR_TEXTCALLBACKW);
   SendMessageW(m_tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
   SendMessageW(m_tip, TTM_SETDELAYTIME, TTDT_INITIAL, MAKELPARAM(20, 0));
@@ -200,6 +204,7 @@ TEST_F(ToolTipTest, CallbackTextComesFromTheOwner) {
 }
 
 TEST_F(ToolTipTest, TrackingTipStaysWhereTheOwnerPutsIt) {
+  CTestClock clock;
   TTTOOLINFOW ti = Tool(TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE, const_cast<LPWSTR>(u"00:00:12"));
   SendMessageW(m_tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
   SendMessageW(m_tip, TTM_TRACKPOSITION, 0, MAKELPARAM(300, 250));

@@ -124,6 +124,32 @@ TEST_F(TemplateDialogTest, InitDialogAnsweringFalseKeepsItsOwnFocus) {
   EXPECT_EQ(CountEvents(Item(hDlg, IDC_NAME), EM_SETSEL), 0);
 }
 
+TEST_F(TemplateDialogTest, HugeSizesFailTheDialogAndNothingElse) {
+  struct Case {
+    short cx, cy;
+    WORD pointSize;
+  } cases[] = {{32767, 32767, 8}, {32767, 20, 8}, {5000, 5000, 8}, {400, 300, 2000}, {400, 300, 0xFFFF}};
+  for (const Case& c : cases) {
+    CDialogTemplate t(DS_SETFONT | WS_POPUP, 0, 0, c.cx, c.cy, u"", c.pointSize);
+    t.Control(0x0082, u"Label", 12, 0, 0, 0, 40, 10);
+    EXPECT_EQ(CreateDialogIndirectParamW(nullptr, t.Get(), nullptr, LoggingDlgProc, 0), nullptr) << c.pointSize;
+  }
+  // Plain windows: creation beyond the largest surface fails; a later resize keeps the window.
+  EXPECT_EQ(CreateWindowExW(0, u"DlgTestStatic", u"", WS_POPUP, 0, 0, 100000, 100000, nullptr, nullptr, nullptr,
+                            nullptr),
+            nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+  HWND w = CreateWindowExW(0, u"DlgTestStatic", u"", WS_POPUP | WS_VISIBLE, 0, 0, 50, 40, nullptr, nullptr, nullptr,
+                           nullptr);
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(SetWindowPos(w, nullptr, 0, 0, 100000, 10, SWP_NOZORDER));
+  UpdateWindow(w);
+  EXPECT_TRUE(DestroyWindow(w));
+  // The dialog of a sane template still comes up.
+  CDialogTemplate fine(DS_SETFONT | WS_POPUP, 0, 0, 100, 40);
+  EXPECT_NE(Keep(CreateDialogIndirectParamW(nullptr, fine.Get(), nullptr, LoggingDlgProc, 0)), nullptr);
+}
+
 TEST_F(TemplateDialogTest, OrdinalClassesAndFailedControls) {
   WNDCLASSW wc;
   ASSERT_TRUE(GetClassInfoW(nullptr, u"Button", &wc) && GetClassInfoW(nullptr, u"Static", &wc));

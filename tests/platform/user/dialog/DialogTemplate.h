@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "KernelExtras.h"
 #include "WinResource.h"
+#include "WinGdi.h"
+#include "WinUser.h"
 #include "windows.h"
 
 class CDialogTemplate {

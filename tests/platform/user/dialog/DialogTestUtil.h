@@ -11,6 +11,8 @@
 
 #include "DialogTemplate.h"
 #include "UserTestDriver.h"
+#include "WinGdi.h"
+#include "WinUser.h"
 #include "windows.h"
 
 using UString = std::u16string;

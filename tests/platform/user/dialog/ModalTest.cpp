@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "DialogTestUtil.h"
+#include "support/TestClock.h"
 
 namespace {
 
@@ -120,6 +121,7 @@ TEST_F(ModalTest, KeysAndCloseEndTheDialog) {
 }
 
 TEST_F(ModalTest, NestedDialogsDisableTheirOwners) {
+  CTestClock clock;
   static HWND outer = nullptr;
   static INT_PTR innerResult = 0;
   static BOOL outerEnabledInside = TRUE;
@@ -254,6 +256,7 @@ TEST_F(ModalTest, MessageBoxButtonsDefaultsAndResults) {
 }
 
 TEST_F(ModalTest, MessageBoxKeyboard) {
+  CTestClock clock;
   struct {
     UINT type;
     UINT key;

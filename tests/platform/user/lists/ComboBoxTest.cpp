@@ -1,6 +1,7 @@
 // The "ComboBox" control: its messages, the drop-down list's opening and closing by mouse and
 // keys with the notifications in their order, the edit part, owner draw and GetComboBoxInfo.
 #include "ListTestUtil.h"
+#include "support/TestClock.h"
 
 namespace {
 
@@ -137,6 +138,7 @@ TEST_F(ComboTest, ComboGeometryHeightsAndWidths) {
 }
 
 TEST_F(ComboTest, ComboMouseOpensAndChoosesWithNotificationOrder) {
+  CTestClock clock;
   HWND cb = Combo(CBS_DROPDOWNLIST, {u"one", u"two", u"three"});
   SendMessageW(cb, CB_SETCURSEL, 0, 0);
   HWND active = GetActiveWindow();

@@ -2,6 +2,7 @@
 // scrolling and its look.
 #include "support/TestPixels.h"
 #include "ListTestUtil.h"
+#include "support/TestClock.h"
 
 
 TEST_F(ListTest, ListBoxStringsSortAndErrors) {
@@ -48,6 +49,7 @@ TEST_F(ListTest, ListBoxStringsSortAndErrors) {
 }
 
 TEST_F(ListTest, ListBoxSingleSelectionMessagesAndMouse) {
+  CTestClock clock;
   HWND lb = List(LBS_NOTIFY, {u"one", u"two", u"three", u"four"});
   // Selection by message: no notification; -1 clears and answers LB_ERR; out of range fails.
   EXPECT_EQ(SendMessageW(lb, LB_SETCURSEL, 2, 0), 2);

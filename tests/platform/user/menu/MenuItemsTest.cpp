@@ -2,6 +2,7 @@
 // menus from templates and resources, menu bars and system menus.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "MenuTestUtil.h"
 
@@ -183,9 +184,13 @@ TEST_F(MenuItemsTest, ScrollBarMenusOfUser32Load) {
   ASSERT_NE(user32, nullptr);
   struct Case {
     WORD id;
-    const char16_t* first;
-    const char16_t* last;
-  } cases[] = {{64, u"Scroll Here", u"Scroll Right"}, {80, u"Scroll Here", u"Scroll Down"}};
+    std::vector<std::u16string> texts;
+  } cases[] = {
+      {64, {u"Scroll Here", u"", u"Left Edge", u"Right Edge", u"", u"Page Left", u"Page Right", u"", u"Scroll Left",
+            u"Scroll Right"}},
+      {80, {u"Scroll Here", u"", u"Top", u"Bottom", u"", u"Page Up", u"Page Down", u"", u"Scroll Up",
+            u"Scroll Down"}},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     HMENU m = LoadMenuW(user32, MAKEINTRESOURCEW(c.id));
@@ -194,16 +199,18 @@ TEST_F(MenuItemsTest, ScrollBarMenusOfUser32Load) {
     HMENU popup = GetSubMenu(m, 0);
     ASSERT_NE(popup, nullptr);
     ASSERT_EQ(GetMenuItemCount(popup), 10);
-    EXPECT_EQ(ItemText(popup, 0, MF_BYPOSITION), c.first);
-    EXPECT_EQ(ItemText(popup, 9, MF_BYPOSITION), c.last);
     const UINT ids[] = {4100, 0, 4102, 4103, 0, 4098, 4099, 0, 4096, 4097};
     for (int i = 0; i < 10; ++i) {
+      if (ids[i]) {
+        EXPECT_EQ(ItemText(popup, i, MF_BYPOSITION), c.texts[static_cast<size_t>(i)]) << i;
+      }
       EXPECT_EQ(GetMenuItemID(popup, i), ids[i]) << i;
       EXPECT_EQ((GetMenuState(popup, i, MF_BYPOSITION) & MF_SEPARATOR) != 0, ids[i] == 0) << i;
     }
     DestroyMenu(m);
   }
   EXPECT_EQ(LoadMenuW(user32, MAKEINTRESOURCEW(65)), nullptr);
+  EXPECT_EQ(FindResourceW(nullptr, MAKEINTRESOURCEW(64), RT_MENU), nullptr);  // not the program's
 }
 
 // A MENUEX template written by hand: a popup with a checked item and a separator.

@@ -1,11 +1,13 @@
 // Menu tests: a script of steps run from a thread timer inside a menu's modal loop, with a
-// fallback that ends the menu after a few seconds so no test can hang.
+// fallback that ends the menu after a few seconds so no test can hang. The ticks run on the test
+// clock, so that machine load cannot bring the fallback before the steps.
 #pragma once
 
 #include <functional>
 #include <vector>
 
 #include "../UserTestUtil.h"
+#include "support/TestClock.h"
 
 class CMenuScript {
  public:
@@ -42,6 +44,7 @@ class CMenuScript {
       step();
     }
   }
+  CTestClock m_clock;  // made before the timer is set
   UINT_PTR m_timer;
 };
 

@@ -1,6 +1,7 @@
 // Menus, accelerators, bitmaps, icons and cursors of the program's own resources, and image
 // files loaded with LR_LOADFROMFILE.
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -231,3 +232,64 @@ TEST_F(ResourceLoadTest, ImageFilesAndBrokenOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 1x1 8-bit DIB (header, two table entries, bits and, for icons, the AND mask) claiming `used` colours.
+std::string ResourceLoadTinyDib(DWORD used, bool icon) {
+  BITMAPINFOHEADER ih{sizeof(BITMAPINFOHEADER), 1, icon ? 2 : 1, 1, 8, BI_RGB, 0, 0, 0, used, 0};
+  std::string dib(reinterpret_cast<const char*>(&ih), sizeof ih);
+  dib += std::string("\x10\x20\x30\0\x40\x50\x60\0", 8);
+  dib += std::string("\x01\0\0\0", 4);
+  if (icon) dib += std::string(4, '\0');
+  return dib;
+}
+
+std::string ResourceLoadWrite(const char* name, const std::string& bytes) {
+  std::string path = TempPath(name);
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+}  // namespace
+
+TEST_F(ResourceLoadTest, ColourCountsBeyondTheDepthFailTheLoad) {
+  struct Case {
+    DWORD used;
+    bool loads;
+  } cases[] = {{2, true}, {0x80000000u, false}, {0xFFFFFFFFu, false}, {257, false}};
+  for (const Case& c : cases) {
+    std::string dib = ResourceLoadTinyDib(c.used, false);
+    BITMAPFILEHEADER fh{0x4D42, static_cast<DWORD>(14 + dib.size()), 0, 0, 14 + 40 + 8};
+    std::string bmp = ResourceLoadWrite("used.bmp", std::string(reinterpret_cast<const char*>(&fh), 14) + dib);
+    std::string iconDib = ResourceLoadTinyDib(c.used, true);
+    std::string files[2];
+    for (WORD type : {1, 2}) {
+      // ICONDIR with one entry whose data follows at offset 22.
+      WORD dir[3] = {0, type, 1};
+      BYTE entry[16] = {1, 1, 0, 0, 0, 0, 8, 0};
+      DWORD size = static_cast<DWORD>(iconDib.size()), offset = 22;
+      std::memcpy(entry + 8, &size, 4);
+      std::memcpy(entry + 12, &offset, 4);
+      files[type - 1] = ResourceLoadWrite(type == 1 ? "used.ico" : "used.cur",
+                                          std::string(reinterpret_cast<const char*>(dir), 6) +
+                                              std::string(reinterpret_cast<const char*>(entry), 16) + iconDib);
+    }
+    std::u16string ubmp = Utf8ToUtf16(bmp), uico = Utf8ToUtf16(files[0]), ucur = Utf8ToUtf16(files[1]);
+    HANDLE b = LoadImageW(nullptr, ubmp.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+    HANDLE i = LoadImageW(nullptr, uico.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE);
+    HANDLE k = LoadImageW(nullptr, ucur.c_str(), IMAGE_CURSOR, 0, 0, LR_LOADFROMFILE);
+    EXPECT_EQ(b != nullptr, c.loads) << c.used;
+    EXPECT_EQ(i != nullptr, c.loads) << c.used;
+    EXPECT_EQ(k != nullptr, c.loads) << c.used;
+    if (c.loads) {
+      EXPECT_EQ(PixelOf(static_cast<HBITMAP>(b), 0, 0), RGB(0x60, 0x50, 0x40));
+      DeleteObject(b);
+      DestroyIcon(static_cast<HICON>(i));
+      DestroyCursor(static_cast<HCURSOR>(k));
+    } else {
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+    }
+    for (const std::string& path : {bmp, files[0], files[1]}) std::remove(path.c_str());
+  }
+}

@@ -1,5 +1,7 @@
 // A shared object loaded by the shared-library tests: it makes a kernel event and a window with
 // the process's one kernel and window system, and sets the event from a thread of its own.
+#include "WinGdi.h"
+#include "WinUser.h"
 #include <windows.h>
 
 #include <thread>

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs the media bin benchmark, then probes the same 200 clips with ffprobe in a shell loop.
+set -euo pipefail
+bin=${1:-build/bin/bench_media}
+dir=${TMPDIR:-/tmp}/media-bench/clips
+ORVANE_HEADLESS=1 "$bin" --benchmark_counters_tabular=true
+for i in 1 2; do
+  start=$(date +%s.%N)
+  for f in "$dir"/*.mp4; do ffprobe -v error -show_streams -show_format "$f" >/dev/null; done
+  end=$(date +%s.%N)
+  echo "ffprobe loop over $(ls "$dir"/*.mp4 | wc -l) clips: $(echo "($end - $start) * 1000" | bc) ms"
+done

@@ -1,0 +1,28 @@
+// What the media bin needs of the thumbnail frame cache: the preview's frame cache implements it
+// and the document hands it to its media bin model.
+#pragma once
+
+#include <cstdint>
+
+#include "DibHandle.h"
+#include "windows.h"
+
+class IMediaFrameCache {
+ public:
+  virtual ~IMediaFrameCache() = default;
+  // True when the frame was stored under the key.
+  virtual bool PutFrame(uint64_t key, const CDIBHandle& frame) = 0;
+  virtual void SetFrameSize(SIZE size, bool clear) = 0;
+};
+
+class CTimeStamp;
+
+// The document's frame request worker, which decodes thumbnail frames of timeline clips into the
+// frame cache; the bin owns it once the document hands it over, and stops it first.
+class IFrameRequestWorker {
+ public:
+  virtual ~IFrameRequestWorker() = default;
+  virtual void AddRequest(int32_t mediaId, const CTimeStamp& time, SIZE size, int32_t elementId, int32_t priority) = 0;
+  // Sets the stop flag, clears the queue and waits for the thread.
+  virtual void Stop() = 0;
+};

@@ -1,0 +1,48 @@
+// Settings of the software renderer behind the drawing interfaces: worker threads, the adapters
+// DXGI reports, how device creation answers and what the devices support. Programs leave the
+// defaults (one adapter "Orvane software renderer", every device accepted, 16-bit buffers
+// supported, one worker per processor); tests change them to reach the callers' fallback paths.
+#pragma once
+
+#include <vector>
+
+#include "d3d11.h"
+
+struct OrvaneSoftwareAdapter {
+  const WCHAR* description;
+  SIZE_T dedicatedVideoMemory;
+};
+
+// Threads that evaluate effects and drawing (including the caller); 0 restores one per processor.
+void OrvaneD2DSetThreadCount(UINT count);
+UINT OrvaneD2DGetThreadCount();
+
+// The adapters EnumAdapters1 reports, in order; an empty list restores the default adapter.
+void OrvaneD2DSetAdapters(const std::vector<OrvaneSoftwareAdapter>& adapters);
+
+// What D3D11CreateDevice returns: `hardware` for a call with an adapter or the hardware driver
+// type, `warp` for the WARP driver type. S_OK for both restores the default.
+void OrvaneD2DSetDeviceCreationResults(HRESULT hardware, HRESULT warp);
+
+// Whether device contexts on hardware (or adapter) devices and on WARP devices report 16-bit
+// buffer precision.
+void OrvaneD2DSet16bpcSupport(BOOL hardware, BOOL warp);
+
+// The D3D11CreateDevice calls made so far: the adapter's index in the reported list (-1 for
+// none) and the driver type.
+struct OrvaneDeviceRequest {
+  int adapterIndex;
+  D3D_DRIVER_TYPE driverType;
+};
+std::vector<OrvaneDeviceRequest> OrvaneD2DTakeDeviceRequests();
+
+// Bytes of bitmap memory a device may hold before CreateBitmap answers E_OUTOFMEMORY; 0 is no limit.
+void OrvaneD2DSetBitmapMemoryLimit(SIZE_T bytes);
+SIZE_T OrvaneD2DGetBitmapMemoryInUse();
+
+// Restores every default above.
+void OrvaneD2DResetSettings();
+
+// The next EndDraw of any device context returns `result` (once); S_OK cancels. Lets callers'
+// handling of a lost device (D2DERR_RECREATE_TARGET) and other drawing failures be reached.
+void OrvaneD2DFailNextEndDraw(HRESULT result);

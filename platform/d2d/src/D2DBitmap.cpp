@@ -1,0 +1,349 @@
+#include "D2DBitmap.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+namespace d2dsw {
+std::atomic<size_t> g_bitmapBytes{0};
+std::atomic<size_t> g_bitmapLimit{0};
+
+bool ReserveBitmapMemory(size_t bytes) {
+  size_t limit = g_bitmapLimit.load();
+  size_t now = g_bitmapBytes.fetch_add(bytes) + bytes;
+  if (limit && now > limit) {
+    g_bitmapBytes.fetch_sub(bytes);
+    return false;
+  }
+  return true;
+}
+
+void ReleaseBitmapMemory(size_t bytes) { g_bitmapBytes.fetch_sub(bytes); }
+
+UINT32 BytesPerPixel(DXGI_FORMAT format) {
+  switch (format) {
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+    case DXGI_FORMAT_B8G8R8X8_UNORM:
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+      return 4;
+    case DXGI_FORMAT_R16G16B16A16_UNORM:
+      return 8;
+    case DXGI_FORMAT_A8_UNORM:
+      return 1;
+    case DXGI_FORMAT_R32G32B32A32_FLOAT:
+      return 16;
+    default:
+      return 0;
+  }
+}
+
+PixelStore::~PixelStore() {
+  if (!bytes.empty()) ReleaseBitmapMemory(bytes.size());
+}
+
+bool PixelStore::Allocate(UINT32 w, UINT32 h, DXGI_FORMAT f) {
+  UINT32 bpp = BytesPerPixel(f);
+  if (!bpp) return false;
+  width = w;
+  height = h;
+  format = f;
+  // Rows of whole 32-bit words, as the vector rasteriser wants them for 8-bit alpha.
+  stride = (w * bpp + 3u) & ~3u;
+  size_t total = static_cast<size_t>(stride) * h;
+  if (total && !ReserveBitmapMemory(total)) return false;
+  bytes.assign(total, 0);
+  return true;
+}
+
+static inline uint8_t BitmapTo8(float v) { return static_cast<uint8_t>(Clamp01(v) * 255.0f + 0.5f); }
+static inline uint16_t BitmapTo16(float v) { return static_cast<uint16_t>(Clamp01(v) * 65535.0f + 0.5f); }
+
+__attribute__((always_inline)) inline void BitmapBytesBody(const float* __restrict src, int n, uint8_t* __restrict dst) {
+  for (int i = 0; i < n; ++i) {
+    float v = src[i] * 255.0f + 0.5f;
+    v = v < 0.0f ? 0.0f : (v > 255.0f ? 255.0f : v);
+    dst[i] = static_cast<uint8_t>(static_cast<int>(v));
+  }
+}
+__attribute__((always_inline)) inline void BitmapFloatsBody(const uint8_t* __restrict src, int n, float* __restrict dst) {
+  for (int i = 0; i < n; ++i) dst[i] = static_cast<float>(src[i]) * (1.0f / 255.0f);
+}
+static void BitmapBytesPlain(const float* src, int n, uint8_t* dst) { BitmapBytesBody(src, n, dst); }
+__attribute__((target("avx2"))) static void BitmapBytesWide(const float* src, int n, uint8_t* dst) {
+  BitmapBytesBody(src, n, dst);
+}
+static void BitmapFloatsPlain(const uint8_t* src, int n, float* dst) { BitmapFloatsBody(src, n, dst); }
+__attribute__((target("avx2"))) static void BitmapFloatsWide(const uint8_t* src, int n, float* dst) {
+  BitmapFloatsBody(src, n, dst);
+}
+static bool BitmapHasWideVectors() {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide;
+}
+
+// Floats keep the channels in B, G, R, A order, the order of the program's 8-bit bitmaps, so
+// those convert without moving channels.
+void LoadRow(const uint8_t* __restrict src, DXGI_FORMAT format, bool ignoreAlpha, int n, float* __restrict dst) {
+  constexpr float k8 = 1.0f / 255.0f;
+  constexpr float k16 = 1.0f / 65535.0f;
+  switch (format) {
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+    case DXGI_FORMAT_B8G8R8X8_UNORM:
+      if (BitmapHasWideVectors()) BitmapFloatsWide(src, 4 * n, dst);
+      else BitmapFloatsPlain(src, 4 * n, dst);
+      if (ignoreAlpha || format == DXGI_FORMAT_B8G8R8X8_UNORM)
+        for (int i = 0; i < n; ++i) dst[4 * i + 3] = 1.0f;
+      break;
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+      for (int i = 0; i < n; ++i) {
+        dst[4 * i + 0] = src[4 * i + 2] * k8;
+        dst[4 * i + 1] = src[4 * i + 1] * k8;
+        dst[4 * i + 2] = src[4 * i + 0] * k8;
+        dst[4 * i + 3] = ignoreAlpha ? 1.0f : src[4 * i + 3] * k8;
+      }
+      break;
+    case DXGI_FORMAT_R16G16B16A16_UNORM: {
+      const uint16_t* s = reinterpret_cast<const uint16_t*>(src);
+      for (int i = 0; i < n; ++i) {
+        dst[4 * i + 0] = s[4 * i + 2] * k16;
+        dst[4 * i + 1] = s[4 * i + 1] * k16;
+        dst[4 * i + 2] = s[4 * i + 0] * k16;
+        dst[4 * i + 3] = ignoreAlpha ? 1.0f : s[4 * i + 3] * k16;
+      }
+      break;
+    }
+    case DXGI_FORMAT_A8_UNORM:
+      for (int i = 0; i < n; ++i) {
+        dst[4 * i + 0] = dst[4 * i + 1] = dst[4 * i + 2] = 0.0f;
+        dst[4 * i + 3] = src[i] * k8;
+      }
+      break;
+    case DXGI_FORMAT_R32G32B32A32_FLOAT: {
+      const float* s = reinterpret_cast<const float*>(src);
+      for (int i = 0; i < n; ++i) {
+        dst[4 * i + 0] = s[4 * i + 2];
+        dst[4 * i + 1] = s[4 * i + 1];
+        dst[4 * i + 2] = s[4 * i + 0];
+        dst[4 * i + 3] = s[4 * i + 3];
+      }
+      break;
+    }
+    default:
+      memset(dst, 0, static_cast<size_t>(n) * 16);
+  }
+}
+
+void StoreRow(const float* __restrict src, DXGI_FORMAT format, int n, uint8_t* __restrict dst) {
+  switch (format) {
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+    case DXGI_FORMAT_B8G8R8X8_UNORM:
+      if (BitmapHasWideVectors()) BitmapBytesWide(src, 4 * n, dst);
+      else BitmapBytesPlain(src, 4 * n, dst);
+      break;
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+      for (int i = 0; i < n; ++i) {
+        dst[4 * i + 0] = BitmapTo8(src[4 * i + 2]);
+        dst[4 * i + 1] = BitmapTo8(src[4 * i + 1]);
+        dst[4 * i + 2] = BitmapTo8(src[4 * i + 0]);
+        dst[4 * i + 3] = BitmapTo8(src[4 * i + 3]);
+      }
+      break;
+    case DXGI_FORMAT_R16G16B16A16_UNORM: {
+      uint16_t* d = reinterpret_cast<uint16_t*>(dst);
+      for (int i = 0; i < n; ++i) {
+        d[4 * i + 0] = BitmapTo16(src[4 * i + 2]);
+        d[4 * i + 1] = BitmapTo16(src[4 * i + 1]);
+        d[4 * i + 2] = BitmapTo16(src[4 * i + 0]);
+        d[4 * i + 3] = BitmapTo16(src[4 * i + 3]);
+      }
+      break;
+    }
+    case DXGI_FORMAT_A8_UNORM:
+      for (int i = 0; i < n; ++i) dst[i] = BitmapTo8(src[4 * i + 3]);
+      break;
+    case DXGI_FORMAT_R32G32B32A32_FLOAT: {
+      float* d = reinterpret_cast<float*>(dst);
+      for (int i = 0; i < n; ++i) {
+        d[4 * i + 0] = src[4 * i + 2];
+        d[4 * i + 1] = src[4 * i + 1];
+        d[4 * i + 2] = src[4 * i + 0];
+        d[4 * i + 3] = src[4 * i + 3];
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void FImage::Reset(const IRect& area, bool zero) {
+  rect = area;
+  size_t n = static_cast<size_t>(area.W()) * area.H() * 4;
+  px.resize(n);
+  if (zero && n) {
+    float* p = px.data();
+    size_t row = static_cast<size_t>(area.W()) * 4;
+    ParallelRows(0, area.H(), [&](int y0, int y1) { std::fill(p + y0 * row, p + y1 * row, 0.0f); }, 64);
+  }
+}
+
+namespace {
+
+constexpr size_t kRecycleMin = size_t(1) << 20;  // smaller blocks go to the allocator as usual
+constexpr size_t kRecycleKeep = 24;              // blocks kept for reuse
+
+struct RecycledBlock {
+  void* block;
+  size_t bytes;
+};
+
+std::mutex& RecycleLock() {
+  static std::mutex* lock = new std::mutex();
+  return *lock;
+}
+std::vector<RecycledBlock>& RecycleList() {
+  static std::vector<RecycledBlock>* list = new std::vector<RecycledBlock>();
+  return *list;
+}
+
+}  // namespace
+
+void* TakeRecycledBlock(size_t bytes) {
+  if (bytes >= kRecycleMin) {
+    std::lock_guard<std::mutex> hold(RecycleLock());
+    auto& list = RecycleList();
+    for (size_t i = 0; i < list.size(); ++i) {
+      // A block up to a quarter larger than asked is good enough.
+      if (list[i].bytes >= bytes && list[i].bytes - bytes <= bytes / 4) {
+        void* block = list[i].block;
+        list.erase(list.begin() + static_cast<long>(i));
+        return block;
+      }
+    }
+  }
+  // Blocks remember their size in front of the pixels, 64-byte aligned.
+  void* raw = ::operator new(bytes + 64, std::align_val_t(64));
+  *static_cast<size_t*>(raw) = bytes;
+  return static_cast<uint8_t*>(raw) + 64;
+}
+
+void GiveRecycledBlock(void* block, size_t) {
+  if (!block) return;
+  void* raw = static_cast<uint8_t*>(block) - 64;
+  size_t bytes = *static_cast<size_t*>(raw);
+  if (bytes >= kRecycleMin) {
+    std::lock_guard<std::mutex> hold(RecycleLock());
+    auto& list = RecycleList();
+    if (list.size() < kRecycleKeep) {
+      list.push_back(RecycledBlock{block, bytes});
+      return;
+    }
+  }
+  ::operator delete(raw, std::align_val_t(64));
+}
+
+IRect OuterRect(float l, float t, float r, float b) {
+  auto lo = [](float v) { return static_cast<int>(std::max<double>(-kFar, std::min<double>(kFar, std::floor(v)))); };
+  auto hi = [](float v) { return static_cast<int>(std::max<double>(-kFar, std::min<double>(kFar, std::ceil(v)))); };
+  IRect x{lo(l), lo(t), hi(r), hi(b)};
+  return x.Empty() ? IRect{} : x;
+}
+
+void CSoftwareBitmap::GetFactory(ID2D1Factory** factory) {
+  if (!factory) return;
+  *factory = GetResourceFactory();
+  if (*factory) (*factory)->AddRef();
+}
+
+bool CSoftwareBitmap::QueryExtra(REFIID riid, void** ppv) {
+  if (riid == __uuidof(ID2D1Bitmap) || riid == __uuidof(ID2D1Image) || riid == __uuidof(ID2D1Resource)) {
+    *ppv = static_cast<ID2D1Bitmap1*>(this);
+    return true;
+  }
+  return false;
+}
+
+void CSoftwareBitmap::Render(const IRect& rect, FImage& out) {
+  IRect inside = rect.Intersect(Bounds());
+  out.Reset(rect, !(inside == rect));
+  if (inside.Empty()) return;
+  PixelStore& s = *m_store;
+  bool ignore = IgnoresAlpha();
+  UINT32 bpp = BytesPerPixel(s.format);
+  ParallelRows(inside.t, inside.b, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+      LoadRow(s.Row(static_cast<UINT32>(y)) + static_cast<size_t>(inside.l) * bpp, s.format, ignore, inside.W(),
+              out.At(inside.l, y));
+  }, 64);
+}
+
+void CSoftwareBitmap::Write(const FImage& image, const IRect& rect) {
+  IRect area = rect.Intersect(Bounds()).Intersect(image.rect);
+  if (area.Empty()) return;
+  PixelStore& s = *m_store;
+  UINT32 bpp = BytesPerPixel(s.format);
+  ParallelRows(area.t, area.b, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+      StoreRow(image.At(area.l, y), s.format, area.W(), s.Row(static_cast<UINT32>(y)) + static_cast<size_t>(area.l) * bpp);
+  }, 64);
+}
+
+HRESULT CSoftwareBitmap::CopyFromMemory(const D2D1_RECT_U* dstRect, const void* srcData, UINT32 pitch) {
+  if (!srcData) return E_INVALIDARG;
+  PixelStore& s = *m_store;
+  D2D1_RECT_U r = dstRect ? *dstRect : D2D1_RECT_U{0, 0, s.width, s.height};
+  if (r.left > r.right || r.top > r.bottom || r.right > s.width || r.bottom > s.height) return E_INVALIDARG;
+  UINT32 bpp = BytesPerPixel(s.format);
+  size_t rowBytes = static_cast<size_t>(r.right - r.left) * bpp;
+  if (pitch < rowBytes && r.bottom - r.top > 1) return E_INVALIDARG;
+  const uint8_t* src = static_cast<const uint8_t*>(srcData);
+  for (UINT32 y = r.top; y < r.bottom; ++y)
+    memcpy(s.Row(y) + static_cast<size_t>(r.left) * bpp, src + static_cast<size_t>(y - r.top) * pitch, rowBytes);
+  return S_OK;
+}
+
+HRESULT CSoftwareBitmap::CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bitmap, const D2D1_RECT_U* srcRect) {
+  auto* source = dynamic_cast<CSoftwareBitmap*>(bitmap);
+  if (!source) return E_INVALIDARG;
+  PixelStore& from = source->Store();
+  PixelStore& to = *m_store;
+  if (from.format != to.format) return D2DERR_UNSUPPORTED_PIXEL_FORMAT;
+  D2D1_RECT_U r = srcRect ? *srcRect : D2D1_RECT_U{0, 0, from.width, from.height};
+  D2D1_POINT_2U p = destPoint ? *destPoint : D2D1_POINT_2U{0, 0};
+  if (r.left > r.right || r.top > r.bottom || r.right > from.width || r.bottom > from.height) return E_INVALIDARG;
+  if (p.x + (r.right - r.left) > to.width || p.y + (r.bottom - r.top) > to.height) return E_INVALIDARG;
+  UINT32 bpp = BytesPerPixel(to.format);
+  size_t rowBytes = static_cast<size_t>(r.right - r.left) * bpp;
+  for (UINT32 y = r.top; y < r.bottom; ++y)
+    memmove(to.Row(p.y + y - r.top) + static_cast<size_t>(p.x) * bpp, from.Row(y) + static_cast<size_t>(r.left) * bpp,
+            rowBytes);
+  return S_OK;
+}
+
+HRESULT CSoftwareBitmap::Map(D2D1_MAP_OPTIONS options, D2D1_MAPPED_RECT* mapped) {
+  if (!mapped) return E_INVALIDARG;
+  if (!(m_options & D2D1_BITMAP_OPTIONS_CPU_READ) || !(options & D2D1_MAP_OPTIONS_READ) || m_mapped)
+    return E_INVALIDARG;
+  m_mapped = true;
+  mapped->pitch = m_store->stride;
+  mapped->bits = m_store->bytes.data();
+  return S_OK;
+}
+
+HRESULT CSoftwareBitmap::Unmap() {
+  if (!m_mapped) return D2DERR_WRONG_STATE;
+  m_mapped = false;
+  return S_OK;
+}
+
+}  // namespace d2dsw
+
+void OrvaneD2DSetBitmapMemoryLimit(SIZE_T bytes) { d2dsw::g_bitmapLimit.store(bytes); }
+SIZE_T OrvaneD2DGetBitmapMemoryInUse() { return d2dsw::g_bitmapBytes.load(); }
+
+HRESULT d2dsw::CSoftwareBitmap::GetSurface(IDXGISurface** surface) {
+  if (surface) *surface = nullptr;
+  return E_NOINTERFACE;
+}

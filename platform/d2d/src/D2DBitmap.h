@@ -1,0 +1,75 @@
+// Bitmaps of the software renderer and the pixel store they share with DXGI surfaces.
+#pragma once
+
+#include <memory>
+
+#include "D2DInternal.h"
+
+namespace d2dsw {
+
+struct PixelStore {
+  UINT32 width = 0, height = 0;
+  DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
+  UINT32 stride = 0;
+  std::vector<uint8_t> bytes;
+  ~PixelStore();
+  // Allocates zeroed pixels; false for an unsupported format or when the memory limit is hit.
+  bool Allocate(UINT32 w, UINT32 h, DXGI_FORMAT f);
+  uint8_t* Row(UINT32 y) { return bytes.data() + static_cast<size_t>(y) * stride; }
+};
+
+UINT32 BytesPerPixel(DXGI_FORMAT format);
+
+class CSoftwareBitmap final : public OrvaneComObject<ID2D1Bitmap1>, public ImageSource {
+ public:
+  CSoftwareBitmap(std::shared_ptr<PixelStore> store, D2D1_ALPHA_MODE alpha, D2D1_BITMAP_OPTIONS options, float dpiX,
+                  float dpiY)
+      : m_store(std::move(store)), m_alpha(alpha), m_options(options), m_dpiX(dpiX), m_dpiY(dpiY) {}
+
+  // ID2D1Resource
+  void STDMETHODCALLTYPE GetFactory(ID2D1Factory** factory) override;
+  // ID2D1Bitmap
+  D2D1_SIZE_F STDMETHODCALLTYPE GetSize() override {
+    return D2D1_SIZE_F{static_cast<float>(m_store->width) * 96.0f / m_dpiX,
+                       static_cast<float>(m_store->height) * 96.0f / m_dpiY};
+  }
+  D2D1_SIZE_U STDMETHODCALLTYPE GetPixelSize() override { return D2D1_SIZE_U{m_store->width, m_store->height}; }
+  D2D1_PIXEL_FORMAT STDMETHODCALLTYPE GetPixelFormat() override { return D2D1_PIXEL_FORMAT{m_store->format, m_alpha}; }
+  void STDMETHODCALLTYPE GetDpi(FLOAT* dpiX, FLOAT* dpiY) override {
+    if (dpiX) *dpiX = m_dpiX;
+    if (dpiY) *dpiY = m_dpiY;
+  }
+  HRESULT STDMETHODCALLTYPE CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bitmap* bitmap,
+                                           const D2D1_RECT_U* srcRect) override;
+  HRESULT STDMETHODCALLTYPE CopyFromMemory(const D2D1_RECT_U* dstRect, const void* srcData, UINT32 pitch) override;
+  // ID2D1Bitmap1
+  void STDMETHODCALLTYPE GetColorContext(ID2D1ColorContext** colorContext) override {
+    if (colorContext) *colorContext = nullptr;
+  }
+  D2D1_BITMAP_OPTIONS STDMETHODCALLTYPE GetOptions() override { return m_options; }
+  HRESULT STDMETHODCALLTYPE GetSurface(IDXGISurface** surface) override;
+  HRESULT STDMETHODCALLTYPE Map(D2D1_MAP_OPTIONS options, D2D1_MAPPED_RECT* mapped) override;
+  HRESULT STDMETHODCALLTYPE Unmap() override;
+  // ImageSource
+  IRect Bounds() override { return IRect{0, 0, static_cast<int>(m_store->width), static_cast<int>(m_store->height)}; }
+  void Render(const IRect& rect, FImage& out) override;
+
+  PixelStore& Store() { return *m_store; }
+  bool IgnoresAlpha() const { return m_alpha == D2D1_ALPHA_MODE_IGNORE; }
+  // Writes float pixels of `image` (clamped, rounded) into the bitmap over rect ∩ bounds.
+  void Write(const FImage& image, const IRect& rect);
+
+ private:
+  bool QueryExtra(REFIID riid, void** ppv) override;
+  std::shared_ptr<PixelStore> m_store;
+  D2D1_ALPHA_MODE m_alpha;
+  D2D1_BITMAP_OPTIONS m_options;
+  float m_dpiX, m_dpiY;
+  bool m_mapped = false;
+};
+
+// Row conversions between stored pixels and premultiplied floats (n pixels).
+void LoadRow(const uint8_t* src, DXGI_FORMAT format, bool ignoreAlpha, int n, float* dst);
+void StoreRow(const float* src, DXGI_FORMAT format, int n, uint8_t* dst);
+
+}  // namespace d2dsw

@@ -1,0 +1,70 @@
+// Built-in effects: an effect object holds its inputs and properties; its kernel maps rectangles
+// and computes pixels.
+#pragma once
+
+#include <cstring>
+#include <memory>
+
+#include "D2DInternal.h"
+
+namespace d2dsw {
+
+class CSoftwareEffect;
+
+struct EffectProperty {
+  D2D1_PROPERTY_TYPE type;
+  std::vector<uint8_t> value;
+};
+
+class EffectKernel {
+ public:
+  virtual ~EffectKernel() = default;
+  virtual UINT32 DefaultInputCount() const { return 1; }
+  virtual bool VariableInputs() const { return false; }
+  // Bounds of the output for the given input bounds.
+  virtual IRect OutputBounds(const CSoftwareEffect& fx, const std::vector<IRect>& inputs) const = 0;
+  // The part of input `index` needed to compute `out`.
+  virtual IRect InputRect(const CSoftwareEffect& fx, UINT32 index, const IRect& out, const IRect& inputBounds) const = 0;
+  // Computes `result` (already sized to `out`, zeroed) from inputs rendered over their InputRect.
+  virtual void Render(const CSoftwareEffect& fx, const IRect& out, const std::vector<FImage>& inputs,
+                      const std::vector<IRect>& inputBounds, FImage& result) const = 0;
+  // How far beyond the output the kernel reads its inputs.
+  virtual int Halo(const CSoftwareEffect&) const { return 0; }
+};
+
+class CSoftwareEffect final : public OrvaneComObject<ID2D1Effect> {
+ public:
+  CSoftwareEffect(std::unique_ptr<EffectKernel> kernel, std::vector<EffectProperty> properties);
+
+  UINT32 STDMETHODCALLTYPE GetPropertyCount() override { return static_cast<UINT32>(m_properties.size()); }
+  HRESULT STDMETHODCALLTYPE SetValue(UINT32 index, D2D1_PROPERTY_TYPE type, const BYTE* data, UINT32 dataSize) override;
+  HRESULT STDMETHODCALLTYPE GetValue(UINT32 index, D2D1_PROPERTY_TYPE type, BYTE* data, UINT32 dataSize) override;
+  UINT32 STDMETHODCALLTYPE GetValueSize(UINT32 index) override;
+  void STDMETHODCALLTYPE SetInput(UINT32 index, ID2D1Image* input, BOOL invalidate) override;
+  HRESULT STDMETHODCALLTYPE SetInputCount(UINT32 inputCount) override;
+  void STDMETHODCALLTYPE GetInput(UINT32 index, ID2D1Image** input) override;
+  UINT32 STDMETHODCALLTYPE GetInputCount() override { return static_cast<UINT32>(m_inputs.size()); }
+  void STDMETHODCALLTYPE GetOutput(ID2D1Image** outputImage) override;
+
+  template <class T>
+  T Get(UINT32 index) const {
+    T value{};
+    if (index < m_properties.size() && m_properties[index].value.size() == sizeof(T))
+      memcpy(&value, m_properties[index].value.data(), sizeof(T));
+    return value;
+  }
+
+  IRect Bounds();
+  void Render(const IRect& rect, FImage& out);
+  int Halo();
+
+ private:
+  bool QueryExtra(REFIID riid, void** ppv) override;
+  std::unique_ptr<EffectKernel> m_kernel;
+  std::vector<EffectProperty> m_properties;
+  std::vector<CComPtr<ID2D1Image>> m_inputs;
+};
+
+HRESULT CreateBuiltinEffect(REFCLSID clsid, ID2D1Effect** effect);
+
+}  // namespace d2dsw

@@ -1,0 +1,119 @@
+// Shared pieces of the software renderer: integer rectangles, float pixel buffers, the worker
+// pool and the image-source interface through which effect graphs are pulled.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <atlbase.h>
+
+#include "D2DSoftware.h"
+#include "d2d1effects.h"
+
+namespace d2dsw {
+
+// Bounds of "infinite" images (the border effect) and of any rectangle the renderer works on.
+constexpr int kFar = 1 << 22;
+
+struct IRect {
+  int l = 0, t = 0, r = 0, b = 0;
+  int W() const { return r > l ? r - l : 0; }
+  int H() const { return b > t ? b - t : 0; }
+  bool Empty() const { return r <= l || b <= t; }
+  IRect Intersect(const IRect& o) const {
+    IRect x{std::max(l, o.l), std::max(t, o.t), std::min(r, o.r), std::min(b, o.b)};
+    if (x.Empty()) return IRect{};
+    return x;
+  }
+  IRect Union(const IRect& o) const {
+    if (Empty()) return o;
+    if (o.Empty()) return *this;
+    return IRect{std::min(l, o.l), std::min(t, o.t), std::max(r, o.r), std::max(b, o.b)};
+  }
+  IRect Inflate(int dx, int dy) const {
+    if (Empty()) return *this;
+    return IRect{std::max(l - dx, -kFar), std::max(t - dy, -kFar), std::min(r + dx, kFar), std::min(b + dy, kFar)};
+  }
+  bool operator==(const IRect& o) const { return l == o.l && t == o.t && r == o.r && b == o.b; }
+};
+
+// Smallest integer rectangle holding a float rectangle.
+IRect OuterRect(float l, float t, float r, float b);
+
+// Pixel buffers of a frame are large and short-lived: their blocks are kept for the next frame
+// (a fresh block costs a page fault per page), and resizing leaves new floats unset.
+void* TakeRecycledBlock(size_t bytes);
+void GiveRecycledBlock(void* block, size_t bytes);
+
+template <class T>
+struct RecyclingAllocator {
+  using value_type = T;
+  RecyclingAllocator() = default;
+  template <class U>
+  RecyclingAllocator(const RecyclingAllocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(TakeRecycledBlock(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { GiveRecycledBlock(p, n * sizeof(T)); }
+  template <class U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <class U>
+  bool operator==(const RecyclingAllocator<U>&) const {
+    return true;
+  }
+};
+
+// Premultiplied floats (0..1) in B, G, R, A order for the pixels of `rect`, rows top to bottom.
+struct FImage {
+  IRect rect;
+  std::vector<float, RecyclingAllocator<float>> px;
+  void Reset(const IRect& area, bool zero = true);
+  float* Row(int y) { return px.data() + (static_cast<size_t>(y - rect.t) * rect.W()) * 4; }
+  const float* Row(int y) const { return px.data() + (static_cast<size_t>(y - rect.t) * rect.W()) * 4; }
+  float* At(int x, int y) { return Row(y) + static_cast<size_t>(x - rect.l) * 4; }
+  const float* At(int x, int y) const { return Row(y) + static_cast<size_t>(x - rect.l) * 4; }
+};
+
+// Runs fn(firstRow, endRow) over [begin, end) in fixed bands of rows across the workers and
+// the calling thread; the bands do not depend on the thread count.
+void ParallelRows(int begin, int end, const std::function<void(int, int)>& fn, int band = 16);
+
+// Anything a drawing call or an effect can take as input: bitmaps and effect outputs.
+class ImageSource {
+ public:
+  virtual ~ImageSource() = default;
+  virtual IRect Bounds() = 0;
+  // Fills `out` for `rect` (pixels outside Bounds are transparent black).
+  virtual void Render(const IRect& rect, FImage& out) = 0;
+  // How far beyond a rectangle the image reaches into its inputs to compute it (drawing splits
+  // large areas into bands whose height grows with this).
+  virtual int Halo() { return 0; }
+};
+
+// The halo of an image (0 for a missing one).
+int ImageHalo(ID2D1Image* image);
+
+ImageSource* AsSource(ID2D1Image* image);
+
+// Evaluates an image for a rectangle; an image that is missing, or too deep a graph (a cycle),
+// gives transparent pixels.
+void RenderImage(ID2D1Image* image, const IRect& rect, FImage& out);
+IRect ImageBounds(ID2D1Image* image);
+
+inline float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+// Bitmap memory accounting of the devices (for the memory limit setting).
+bool ReserveBitmapMemory(size_t bytes);
+void ReleaseBitmapMemory(size_t bytes);
+
+// The factory object every resource reports (a resource's GetFactory).
+ID2D1Factory* GetResourceFactory();
+
+}  // namespace d2dsw

@@ -1,0 +1,765 @@
+// Device contexts: the drawing frame, state and drawing calls. Every call works out the device
+// rectangle it touches, a coverage for it (full, from the vector rasteriser, or from an opacity
+// mask), the brush's paint over it, and blends paint times coverage into the target.
+#include <cmath>
+#include <mutex>
+
+#include "D2DDevices.h"
+#include "D2DEffect.h"
+#include "D2DResources.h"
+#include "DirectWrite.h"
+
+namespace d2dsw {
+
+HRESULT TakeEndDrawFailure();
+HRESULT CreateDeviceContextObject(ID2D1Device* device, bool supports16bpc, ID2D1DeviceContext** out);
+
+namespace {
+
+bool IsTranslation(const D2D1_MATRIX_3X2_F& m) { return m.m11 == 1 && m.m12 == 0 && m.m21 == 0 && m.m22 == 1; }
+bool IsIntegral(float v) { return std::floor(v) == v; }
+
+D2D1_MATRIX_3X2_F Multiply(const D2D1_MATRIX_3X2_F& a, const D2D1_MATRIX_3X2_F& b) {
+  D2D1_MATRIX_3X2_F r;
+  r.m11 = a.m11 * b.m11 + a.m12 * b.m21;
+  r.m12 = a.m11 * b.m12 + a.m12 * b.m22;
+  r.m21 = a.m21 * b.m11 + a.m22 * b.m21;
+  r.m22 = a.m21 * b.m12 + a.m22 * b.m22;
+  r.dx = a.dx * b.m11 + a.dy * b.m21 + b.dx;
+  r.dy = a.dx * b.m12 + a.dy * b.m22 + b.dy;
+  return r;
+}
+
+bool Invert(const D2D1_MATRIX_3X2_F& m, D2D1_MATRIX_3X2_F& inv) {
+  double det = static_cast<double>(m.m11) * m.m22 - static_cast<double>(m.m12) * m.m21;
+  if (det == 0.0 || !std::isfinite(det)) return false;
+  inv.m11 = static_cast<float>(m.m22 / det);
+  inv.m12 = static_cast<float>(-m.m12 / det);
+  inv.m21 = static_cast<float>(-m.m21 / det);
+  inv.m22 = static_cast<float>(m.m11 / det);
+  inv.dx = -(m.dx * inv.m11 + m.dy * inv.m21);
+  inv.dy = -(m.dx * inv.m12 + m.dy * inv.m22);
+  return true;
+}
+
+IRect DeviceBounds(const D2D1_MATRIX_3X2_F& m, float l, float t, float r, float b) {
+  float xs[4] = {l, r, l, r}, ys[4] = {t, t, b, b};
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  for (int i = 0; i < 4; ++i) {
+    float x = xs[i] * m.m11 + ys[i] * m.m21 + m.dx, y = xs[i] * m.m12 + ys[i] * m.m22 + m.dy;
+    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+  }
+  return OuterRect(x0, y0, x1, y1);
+}
+
+void SampleImage(const FImage& src, float u, float v, bool nearest, const IRect& clampTo, float* out) {
+  out[0] = out[1] = out[2] = out[3] = 0.0f;
+  if (src.rect.Empty() || clampTo.Empty()) return;
+  auto at = [&](int x, int y, float w) {
+    x = std::min(std::max(x, clampTo.l), clampTo.r - 1);
+    y = std::min(std::max(y, clampTo.t), clampTo.b - 1);
+    if (x < src.rect.l || x >= src.rect.r || y < src.rect.t || y >= src.rect.b) return;
+    const float* q = src.At(x, y);
+    out[0] += w * q[0], out[1] += w * q[1], out[2] += w * q[2], out[3] += w * q[3];
+  };
+  if (nearest) {
+    at(static_cast<int>(std::floor(u)), static_cast<int>(std::floor(v)), 1.0f);
+    return;
+  }
+  float fx = u - 0.5f, fy = v - 0.5f;
+  int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+  float ax = fx - x0, ay = fy - y0;
+  at(x0, y0, (1 - ax) * (1 - ay));
+  if (ax > 0) at(x0 + 1, y0, ax * (1 - ay));
+  if (ay > 0) at(x0, y0 + 1, (1 - ax) * ay);
+  if (ax > 0 && ay > 0) at(x0 + 1, y0 + 1, ax * ay);
+}
+
+void SourceOverRow(const float* __restrict p, float* __restrict d, int n) {
+  for (int x = 0; x < n; ++x) {
+    float keep = 1.0f - p[4 * x + 3];
+    d[4 * x + 0] = p[4 * x + 0] + d[4 * x + 0] * keep;
+    d[4 * x + 1] = p[4 * x + 1] + d[4 * x + 1] * keep;
+    d[4 * x + 2] = p[4 * x + 2] + d[4 * x + 2] * keep;
+    d[4 * x + 3] = p[4 * x + 3] + d[4 * x + 3] * keep;
+  }
+}
+
+void SourceOverRowScaled(const float* __restrict p, float* __restrict d, int n, float k) {
+  for (int x = 0; x < n; ++x) {
+    float keep = 1.0f - p[4 * x + 3] * k;
+    d[4 * x + 0] = p[4 * x + 0] * k + d[4 * x + 0] * keep;
+    d[4 * x + 1] = p[4 * x + 1] * k + d[4 * x + 1] * keep;
+    d[4 * x + 2] = p[4 * x + 2] * k + d[4 * x + 2] * keep;
+    d[4 * x + 3] = p[4 * x + 3] * k + d[4 * x + 3] * keep;
+  }
+}
+
+class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
+ public:
+  CSoftwareContext(ID2D1Device* device, bool supports16bpc) : m_device(device), m_16bpc(supports16bpc) {}
+
+  HRESULT STDMETHODCALLTYPE CreateBitmap(D2D1_SIZE_U size, const void* data, UINT32 pitch,
+                                         const D2D1_BITMAP_PROPERTIES1* props, ID2D1Bitmap1** bitmap) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (!bitmap) return E_POINTER;
+    *bitmap = nullptr;
+    if (!props) return E_INVALIDARG;
+    DXGI_FORMAT format = props->pixelFormat.format;
+    if (!BytesPerPixel(format) || (format == DXGI_FORMAT_R16G16B16A16_UNORM && !m_16bpc))
+      return D2DERR_UNSUPPORTED_PIXEL_FORMAT;
+    if (size.width > kMaxBitmap || size.height > kMaxBitmap) return D2DERR_MAX_TEXTURE_SIZE_EXCEEDED;
+    bool cpuRead = (props->bitmapOptions & D2D1_BITMAP_OPTIONS_CPU_READ) != 0;
+    bool cannotDraw = (props->bitmapOptions & D2D1_BITMAP_OPTIONS_CANNOT_DRAW) != 0;
+    if ((cpuRead && !cannotDraw) || (cpuRead && (props->bitmapOptions & D2D1_BITMAP_OPTIONS_TARGET))) return E_INVALIDARG;
+    auto store = std::make_shared<PixelStore>();
+    if (!store->Allocate(size.width, size.height, format)) return E_OUTOFMEMORY;
+    D2D1_ALPHA_MODE alpha = props->pixelFormat.alphaMode;
+    if (alpha == D2D1_ALPHA_MODE_UNKNOWN) alpha = D2D1_ALPHA_MODE_PREMULTIPLIED;
+    float dpiX = props->dpiX > 0 ? props->dpiX : 96.0f, dpiY = props->dpiY > 0 ? props->dpiY : 96.0f;
+    CComPtr<CSoftwareBitmap> made;
+    made.Attach(new CSoftwareBitmap(store, alpha, props->bitmapOptions, dpiX, dpiY));
+    if (data) {
+      HRESULT hr = made->CopyFromMemory(nullptr, data, pitch);
+      if (FAILED(hr)) return hr;
+    }
+    *bitmap = made.Detach();
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE CreateBitmapFromDxgiSurface(IDXGISurface* surface, const D2D1_BITMAP_PROPERTIES1* props,
+                                                        ID2D1Bitmap1** bitmap) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (!bitmap) return E_POINTER;
+    *bitmap = nullptr;
+    auto* s = dynamic_cast<CSoftwareSurface*>(surface);
+    if (!s) return E_INVALIDARG;
+    D2D1_ALPHA_MODE alpha = props ? props->pixelFormat.alphaMode : D2D1_ALPHA_MODE_PREMULTIPLIED;
+    D2D1_BITMAP_OPTIONS options = props ? props->bitmapOptions : D2D1_BITMAP_OPTIONS_NONE;
+    if (props && props->pixelFormat.format != DXGI_FORMAT_UNKNOWN && props->pixelFormat.format != s->Store()->format)
+      return D2DERR_UNSUPPORTED_PIXEL_FORMAT;
+    float dpiX = props && props->dpiX > 0 ? props->dpiX : 96.0f, dpiY = props && props->dpiY > 0 ? props->dpiY : 96.0f;
+    *bitmap = new CSoftwareBitmap(s->Store(), alpha, options, dpiX, dpiY);
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE CreateEffect(REFCLSID effectId, ID2D1Effect** effect) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return CreateBuiltinEffect(effectId, effect);
+  }
+
+  HRESULT STDMETHODCALLTYPE CreateSolidColorBrush(const D2D1_COLOR_F* color, const D2D1_BRUSH_PROPERTIES* props,
+                                                  ID2D1SolidColorBrush** brush) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (!brush) return E_POINTER;
+    *brush = nullptr;
+    if (!color) return E_INVALIDARG;
+    auto* b = new CSolidBrush(*color);
+    if (props) {
+      b->m_opacity = props->opacity;
+      b->m_transform = props->transform;
+    }
+    *brush = b;
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE CreateImageBrush(ID2D1Image* image, const D2D1_IMAGE_BRUSH_PROPERTIES* imageProps,
+                                             const D2D1_BRUSH_PROPERTIES* props, ID2D1ImageBrush** brush) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (!brush) return E_POINTER;
+    *brush = nullptr;
+    if (!imageProps) return E_INVALIDARG;
+    auto* b = new CImageBrush();
+    b->m_image = image;
+    b->m_source = imageProps->sourceRectangle;
+    b->m_extendX = imageProps->extendModeX;
+    b->m_extendY = imageProps->extendModeY;
+    b->m_interpolation = imageProps->interpolationMode;
+    if (props) {
+      b->m_opacity = props->opacity;
+      b->m_transform = props->transform;
+    }
+    *brush = b;
+    return S_OK;
+  }
+
+  BOOL STDMETHODCALLTYPE IsBufferPrecisionSupported(D2D1_BUFFER_PRECISION precision) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    switch (precision) {
+      case D2D1_BUFFER_PRECISION_8BPC_UNORM:
+      case D2D1_BUFFER_PRECISION_32BPC_FLOAT:
+        return TRUE;
+      case D2D1_BUFFER_PRECISION_16BPC_UNORM:
+        return m_16bpc ? TRUE : FALSE;
+      default:
+        return FALSE;
+    }
+  }
+  UINT32 STDMETHODCALLTYPE GetMaximumBitmapSize() override { return kMaxBitmap; }
+  void STDMETHODCALLTYPE GetDevice(ID2D1Device** device) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (device) m_device.CopyTo(device);
+  }
+
+  void STDMETHODCALLTYPE SetTarget(ID2D1Image* image) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    m_target = image;
+    m_targetBitmap = nullptr;
+    if (!image) return;
+    auto* bitmap = dynamic_cast<CSoftwareBitmap*>(image);
+    if (!bitmap || !(bitmap->GetOptions() & D2D1_BITMAP_OPTIONS_TARGET)) {
+      Fail(D2DERR_INVALID_TARGET);
+      return;
+    }
+    m_targetBitmap = bitmap;
+  }
+  void STDMETHODCALLTYPE GetTarget(ID2D1Image** image) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (image) m_target.CopyTo(image);
+  }
+  void STDMETHODCALLTYPE SetTransform(const D2D1_MATRIX_3X2_F* transform) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (transform) m_transform = *transform;
+  }
+  void STDMETHODCALLTYPE GetTransform(D2D1_MATRIX_3X2_F* transform) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (transform) *transform = m_transform;
+  }
+  void STDMETHODCALLTYPE SetAntialiasMode(D2D1_ANTIALIAS_MODE mode) override { m_antialias = mode; }
+  D2D1_ANTIALIAS_MODE STDMETHODCALLTYPE GetAntialiasMode() override { return m_antialias; }
+  void STDMETHODCALLTYPE SetUnitMode(D2D1_UNIT_MODE mode) override { m_unitMode = mode; }
+  D2D1_UNIT_MODE STDMETHODCALLTYPE GetUnitMode() override { return m_unitMode; }
+  D2D1_SIZE_F STDMETHODCALLTYPE GetSize() override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    D2D1_SIZE_U s = GetPixelSize();
+    return D2D1_SIZE_F{static_cast<float>(s.width), static_cast<float>(s.height)};
+  }
+  D2D1_SIZE_U STDMETHODCALLTYPE GetPixelSize() override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    return m_targetBitmap ? m_targetBitmap->GetPixelSize() : D2D1_SIZE_U{0, 0};
+  }
+
+  void STDMETHODCALLTYPE BeginDraw() override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (m_drawing) Fail(D2DERR_WRONG_STATE);
+    m_drawing = true;
+  }
+  HRESULT STDMETHODCALLTYPE EndDraw(D2D1_TAG* tag1, D2D1_TAG* tag2) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (tag1) *tag1 = 0;
+    if (tag2) *tag2 = 0;
+    HRESULT hr = m_drawing ? m_error : D2DERR_WRONG_STATE;
+    m_drawing = false;
+    m_error = S_OK;
+    HRESULT injected = TakeEndDrawFailure();
+    if (SUCCEEDED(hr) && FAILED(injected)) hr = injected;
+    return hr;
+  }
+
+  void STDMETHODCALLTYPE Clear(const D2D1_COLOR_F* color) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (!Ready()) return;
+    float c[4] = {0, 0, 0, 0};
+    if (color) {
+      float a = Clamp01(color->a);
+      c[0] = Clamp01(color->b) * a, c[1] = Clamp01(color->g) * a, c[2] = Clamp01(color->r) * a, c[3] = a;
+    }
+    PixelStore& s = m_targetBitmap->Store();
+    if (m_targetBitmap->IgnoresAlpha()) c[3] = 1.0f;
+    std::vector<float> row(static_cast<size_t>(s.width) * 4);
+    for (UINT32 x = 0; x < s.width; ++x)
+      for (int k = 0; k < 4; ++k) row[4 * x + k] = c[k];
+    std::vector<uint8_t> packed(static_cast<size_t>(s.width) * BytesPerPixel(s.format));
+    StoreRow(row.data(), s.format, static_cast<int>(s.width), packed.data());
+    ParallelRows(0, static_cast<int>(s.height), [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) memcpy(s.Row(static_cast<UINT32>(y)), packed.data(), packed.size());
+    }, 64);
+  }
+
+  void STDMETHODCALLTYPE DrawImage(ID2D1Image* image, const D2D1_POINT_2F* offset, const D2D1_RECT_F* imageRect,
+                                   D2D1_INTERPOLATION_MODE interpolation, D2D1_COMPOSITE_MODE composite) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (!Ready()) return;
+    if (!AsSource(image)) {
+      Fail(E_INVALIDARG);
+      return;
+    }
+    IRect bounds = ImageBounds(image);
+    IRect region = bounds;
+    float ox = offset ? offset->x : 0.0f, oy = offset ? offset->y : 0.0f;
+    float rl = 0, rt = 0;
+    if (imageRect) {
+      region = region.Intersect(OuterRect(imageRect->left, imageRect->top, imageRect->right, imageRect->bottom));
+      rl = imageRect->left, rt = imageRect->top;
+    }
+    // Image space to device: the rectangle's corner lands on the offset, then the world transform.
+    D2D1_MATRIX_3X2_F place = IdentityTransform();
+    place.dx = ox - rl;
+    place.dy = oy - rt;
+    D2D1_MATRIX_3X2_F m = Multiply(place, m_transform);
+    DrawRegion(image, region, m, interpolation == D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR, 1.0f, composite);
+  }
+
+  void STDMETHODCALLTYPE DrawBitmap(ID2D1Bitmap* bitmap, const D2D1_RECT_F* dest, FLOAT opacity,
+                                    D2D1_INTERPOLATION_MODE interpolation, const D2D1_RECT_F* source,
+                                    const D2D1_MATRIX_4X4_F*) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (!Ready()) return;
+    auto* b = dynamic_cast<CSoftwareBitmap*>(bitmap);
+    if (!b || (b->GetOptions() & D2D1_BITMAP_OPTIONS_CANNOT_DRAW)) {
+      Fail(b ? D2DERR_BITMAP_CANNOT_DRAW : E_INVALIDARG);
+      return;
+    }
+    D2D1_SIZE_U size = b->GetPixelSize();
+    D2D1_RECT_F s = source ? *source : D2D1_RECT_F{0, 0, static_cast<float>(size.width), static_cast<float>(size.height)};
+    D2D1_RECT_F d = dest ? *dest : D2D1_RECT_F{0, 0, s.right - s.left, s.bottom - s.top};
+    if (s.right <= s.left || s.bottom <= s.top || d.right <= d.left || d.bottom <= d.top) return;
+    // Source rectangle onto the destination rectangle, then the world transform.
+    D2D1_MATRIX_3X2_F fit = IdentityTransform();
+    fit.m11 = (d.right - d.left) / (s.right - s.left);
+    fit.m22 = (d.bottom - d.top) / (s.bottom - s.top);
+    fit.dx = d.left - s.left * fit.m11;
+    fit.dy = d.top - s.top * fit.m22;
+    IRect region = b->Bounds().Intersect(OuterRect(s.left, s.top, s.right, s.bottom));
+    DrawRegion(b, region, Multiply(fit, m_transform), interpolation == D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR,
+               opacity, D2D1_COMPOSITE_MODE_SOURCE_OVER);
+  }
+
+  void STDMETHODCALLTYPE FillRectangle(const D2D1_RECT_F* rect, ID2D1Brush* brush) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (!Ready() || !rect || !brush) return;
+    const D2D1_RECT_F& r = *rect;
+    if (IsTranslation(m_transform) && IsIntegral(r.left + m_transform.dx) && IsIntegral(r.top + m_transform.dy) &&
+        IsIntegral(r.right + m_transform.dx) && IsIntegral(r.bottom + m_transform.dy)) {
+      IRect area = OuterRect(r.left + m_transform.dx, r.top + m_transform.dy, r.right + m_transform.dx,
+                             r.bottom + m_transform.dy);
+      Fill(area, nullptr, brush);
+      return;
+    }
+    RasterFill([&](cairo_t* cr) { cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top); }, false, 0,
+               nullptr, brush);
+  }
+
+  void STDMETHODCALLTYPE DrawRectangle(const D2D1_RECT_F* rect, ID2D1Brush* brush, FLOAT width,
+                                       ID2D1StrokeStyle* style) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (!Ready() || !rect || !brush) return;
+    const D2D1_RECT_F& r = *rect;
+    RasterFill([&](cairo_t* cr) { cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top); }, true,
+               width, style, brush);
+  }
+
+  void STDMETHODCALLTYPE DrawLine(D2D1_POINT_2F p0, D2D1_POINT_2F p1, ID2D1Brush* brush, FLOAT width,
+                                  ID2D1StrokeStyle* style) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (!Ready() || !brush) return;
+    RasterFill([&](cairo_t* cr) {
+      cairo_move_to(cr, p0.x, p0.y);
+      cairo_line_to(cr, p1.x, p1.y);
+    }, true, width, style, brush);
+  }
+
+  void STDMETHODCALLTYPE FillGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, ID2D1Brush*) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (!Ready() || !brush) return;
+    GeometryShape* shape = AsShape(geometry);
+    if (!shape) {
+      Fail(E_INVALIDARG);
+      return;
+    }
+    RasterFill([&](cairo_t* cr) { shape->AddPath(cr); }, false, 0, nullptr, brush);
+  }
+
+  void STDMETHODCALLTYPE DrawGeometry(ID2D1Geometry* geometry, ID2D1Brush* brush, FLOAT width,
+                                      ID2D1StrokeStyle* style) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (!Ready() || !brush) return;
+    GeometryShape* shape = AsShape(geometry);
+    if (!shape) {
+      Fail(E_INVALIDARG);
+      return;
+    }
+    RasterFill([&](cairo_t* cr) { shape->AddPath(cr); }, true, width, style, brush);
+  }
+
+  void STDMETHODCALLTYPE FillOpacityMask(ID2D1Bitmap* mask, ID2D1Brush* brush, const D2D1_RECT_F* dest,
+                                         const D2D1_RECT_F* source) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (!Ready() || !brush) return;
+    auto* m = dynamic_cast<CSoftwareBitmap*>(mask);
+    if (!m) {
+      Fail(E_INVALIDARG);
+      return;
+    }
+    D2D1_SIZE_U size = m->GetPixelSize();
+    D2D1_RECT_F s = source ? *source : D2D1_RECT_F{0, 0, static_cast<float>(size.width), static_cast<float>(size.height)};
+    D2D1_RECT_F d = dest ? *dest : s;
+    if (s.right <= s.left || s.bottom <= s.top || d.right <= d.left || d.bottom <= d.top) return;
+    D2D1_MATRIX_3X2_F inv;
+    if (!Invert(m_transform, inv)) return;
+    IRect area = DeviceBounds(m_transform, d.left, d.top, d.right, d.bottom).Intersect(TargetRect());
+    if (area.Empty()) return;
+    FImage maskPixels;
+    IRect maskRect = m->Bounds().Intersect(OuterRect(s.left, s.top, s.right, s.bottom).Inflate(1, 1));
+    RenderImage(m, maskRect, maskPixels);
+    float kx = (s.right - s.left) / (d.right - d.left), ky = (s.bottom - s.top) / (d.bottom - d.top);
+    bool aliased = m_antialias == D2D1_ANTIALIAS_MODE_ALIASED;
+    std::vector<float> cover(static_cast<size_t>(area.W()) * area.H());
+    ParallelRows(area.t, area.b, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y)
+        for (int x = area.l; x < area.r; ++x) {
+          float px = x + 0.5f, py = y + 0.5f;
+          float u = px * inv.m11 + py * inv.m21 + inv.dx, v = px * inv.m12 + py * inv.m22 + inv.dy;
+          float c = 0.0f;
+          if (u >= d.left && u < d.right && v >= d.top && v < d.bottom) {
+            float sample[4];
+            SampleImage(maskPixels, s.left + (u - d.left) * kx, s.top + (v - d.top) * ky, aliased && false,
+                        maskRect, sample);
+            c = sample[3];
+          }
+          cover[static_cast<size_t>(y - area.t) * area.W() + (x - area.l)] = c;
+        }
+    });
+    Fill(area, &cover, brush);
+  }
+
+  void STDMETHODCALLTYPE DrawTextLayout(D2D1_POINT_2F origin, IDWriteTextLayout* textLayout, ID2D1Brush* brush,
+                                        D2D1_DRAW_TEXT_OPTIONS) override {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    if (!Ready() || !brush) return;
+    TextLayoutSource* text = AsTextLayout(textLayout);
+    if (!text) {
+      Fail(E_INVALIDARG);
+      return;
+    }
+    float w = 0, h = 0;
+    text->GetBox(&w, &h);
+    // Glyphs may reach a little beyond their logical box (italics, underlines).
+    float pad = 4.0f + h * 0.25f;
+    IRect area = DeviceBounds(m_transform, origin.x - pad, origin.y - pad, origin.x + w + pad, origin.y + h + pad)
+                     .Intersect(TargetRect());
+    if (area.Empty()) return;
+    cairo_surface_t* maskSurface = cairo_image_surface_create(CAIRO_FORMAT_A8, area.W(), area.H());
+    cairo_surface_set_device_offset(maskSurface, -area.l, -area.t);
+    cairo_t* mc = cairo_create(maskSurface);
+    cairo_matrix_t world = ToCairo(m_transform);
+    cairo_set_matrix(mc, &world);
+    cairo_set_source_rgba(mc, 0, 0, 0, 1);
+    text->DrawOn(mc, origin.x, origin.y);
+    cairo_destroy(mc);
+    cairo_surface_flush(maskSurface);
+    const uint8_t* bits = cairo_image_surface_get_data(maskSurface);
+    int stride = cairo_image_surface_get_stride(maskSurface);
+    std::vector<float> cover(static_cast<size_t>(area.W()) * area.H());
+    for (int y = 0; y < area.H(); ++y)
+      for (int x = 0; x < area.W(); ++x) cover[static_cast<size_t>(y) * area.W() + x] = bits[y * stride + x] / 255.0f;
+    cairo_surface_destroy(maskSurface);
+    Fill(area, &cover, brush);
+  }
+
+ private:
+  static constexpr UINT32 kMaxBitmap = 16384;
+
+  bool QueryExtra(REFIID riid, void** ppv) override {
+    if (riid == __uuidof(ID2D1Resource)) {
+      *ppv = static_cast<ID2D1DeviceContext*>(this);
+      return true;
+    }
+    return false;
+  }
+
+  void Fail(HRESULT hr) {
+    if (SUCCEEDED(m_error)) m_error = hr;
+  }
+  bool Ready() {
+    if (!m_drawing) {
+      Fail(D2DERR_WRONG_STATE);
+      return false;
+    }
+    if (!m_targetBitmap) {
+      Fail(m_target ? D2DERR_INVALID_TARGET : D2DERR_WRONG_STATE);
+      return false;
+    }
+    return true;
+  }
+  IRect TargetRect() { return m_targetBitmap->Bounds(); }
+
+  // Splits a large area into bands of rows drawn in parallel, so that each band's buffers stay in
+  // the caches. With several workers, images that read far around each pixel (blurs) are pulled
+  // whole instead: their own passes run in parallel, and bands would compute overlaps twice.
+  // Either way every pixel comes out the same.
+  template <class Fn>
+  void ForBands(const IRect& area, int halo, Fn fn) {
+    bool wide = halo > 8 && OrvaneD2DGetThreadCount() > 1;
+    int band = wide ? area.H() : std::max(32, 8 * halo);
+    if (band >= area.H() || static_cast<size_t>(area.W()) * area.H() < 65536) {
+      fn(area);
+      return;
+    }
+    int count = (area.H() + band - 1) / band;
+    ParallelRows(0, count, [&](int i0, int i1) {
+      for (int i = i0; i < i1; ++i) fn(IRect{area.l, area.t + i * band, area.r, std::min(area.b, area.t + (i + 1) * band)});
+    }, 1);
+  }
+
+  // Blends `paint` (premultiplied, over `area`) times coverage into the target.
+  void Blend(const IRect& area, const FImage& paint, const std::vector<float>* cover, float opacity,
+             D2D1_COMPOSITE_MODE mode) {
+    PixelStore& s = m_targetBitmap->Store();
+    bool ignore = m_targetBitmap->IgnoresAlpha();
+    UINT32 bpp = BytesPerPixel(s.format);
+    int W = area.W();
+    ParallelRows(area.t, area.b, [&](int y0, int y1) {
+      std::vector<float> row(static_cast<size_t>(W) * 4);
+      for (int y = y0; y < y1; ++y) {
+        uint8_t* dst = s.Row(static_cast<UINT32>(y)) + static_cast<size_t>(area.l) * bpp;
+        const float* p = paint.At(area.l, y);
+        const float* c = cover ? cover->data() + static_cast<size_t>(y - area.t) * W : nullptr;
+        if (mode == D2D1_COMPOSITE_MODE_SOURCE_COPY && !c && opacity == 1.0f) {
+          StoreRow(p, s.format, W, dst);
+          continue;
+        }
+        LoadRow(dst, s.format, ignore, W, row.data());
+        float* d = row.data();
+        if (mode == D2D1_COMPOSITE_MODE_SOURCE_COPY) {
+          for (int x = 0; x < W; ++x) {
+            float k = (c ? c[x] : 1.0f) * opacity;
+            for (int i = 0; i < 4; ++i) d[4 * x + i] = p[4 * x + i] * k + d[4 * x + i] * (1.0f - k);
+          }
+        } else if (mode == D2D1_COMPOSITE_MODE_PLUS) {
+          for (int x = 0; x < W; ++x) {
+            float k = (c ? c[x] : 1.0f) * opacity;
+            for (int i = 0; i < 4; ++i) d[4 * x + i] = std::min(1.0f, d[4 * x + i] + p[4 * x + i] * k);
+          }
+        } else if (!c && opacity == 1.0f) {
+          SourceOverRow(p, d, W);
+        } else if (!c) {
+          SourceOverRowScaled(p, d, W, opacity);
+        } else {
+          for (int x = 0; x < W; ++x) {
+            float k = c[x] * opacity;
+            float keep = 1.0f - p[4 * x + 3] * k;
+            d[4 * x + 0] = p[4 * x + 0] * k + d[4 * x + 0] * keep;
+            d[4 * x + 1] = p[4 * x + 1] * k + d[4 * x + 1] * keep;
+            d[4 * x + 2] = p[4 * x + 2] * k + d[4 * x + 2] * keep;
+            d[4 * x + 3] = p[4 * x + 3] * k + d[4 * x + 3] * keep;
+          }
+        }
+        if (ignore)
+          for (int x = 0; x < W; ++x) d[4 * x + 3] = 1.0f;
+        StoreRow(d, s.format, W, dst);
+      }
+    });
+  }
+
+  // Draws `region` of an image through the image-to-device matrix `m`.
+  void DrawRegion(ID2D1Image* image, const IRect& region, const D2D1_MATRIX_3X2_F& m, bool nearest, float opacity,
+                  D2D1_COMPOSITE_MODE mode) {
+    if (region.Empty()) return;
+    if (IsTranslation(m) && IsIntegral(m.dx) && IsIntegral(m.dy)) {
+      int dx = static_cast<int>(m.dx), dy = static_cast<int>(m.dy);
+      IRect area = IRect{region.l + dx, region.t + dy, region.r + dx, region.b + dy}.Intersect(TargetRect());
+      if (area.Empty()) return;
+      ForBands(area, ImageHalo(image), [&](const IRect& band) {
+        FImage pixels;
+        RenderImage(image, IRect{band.l - dx, band.t - dy, band.r - dx, band.b - dy}, pixels);
+        pixels.rect = band;  // the same pixels, in device coordinates
+        Blend(band, pixels, nullptr, opacity, mode);
+      });
+      return;
+    }
+    D2D1_MATRIX_3X2_F inv;
+    if (!Invert(m, inv)) return;
+    IRect area = DeviceBounds(m, static_cast<float>(region.l), static_cast<float>(region.t),
+                              static_cast<float>(region.r), static_cast<float>(region.b))
+                     .Intersect(TargetRect());
+    if (area.Empty()) return;
+    IRect need = DeviceBounds(inv, static_cast<float>(area.l), static_cast<float>(area.t), static_cast<float>(area.r),
+                              static_cast<float>(area.b))
+                     .Inflate(2, 2)
+                     .Intersect(region);
+    FImage pixels;
+    RenderImage(image, need, pixels);
+    FImage paint;
+    paint.Reset(area, false);
+    std::vector<float> cover(static_cast<size_t>(area.W()) * area.H());
+    ParallelRows(area.t, area.b, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y)
+        for (int x = area.l; x < area.r; ++x) {
+          float px = x + 0.5f, py = y + 0.5f;
+          float u = px * inv.m11 + py * inv.m21 + inv.dx, v = px * inv.m12 + py * inv.m22 + inv.dy;
+          bool inside = u >= region.l && u < region.r && v >= region.t && v < region.b;
+          float* p = paint.At(x, y);
+          if (inside) SampleImage(pixels, u, v, nearest, region, p);
+          else p[0] = p[1] = p[2] = p[3] = 0.0f;
+          cover[static_cast<size_t>(y - area.t) * area.W() + (x - area.l)] = inside ? 1.0f : 0.0f;
+        }
+    });
+    Blend(area, paint, &cover, opacity, mode);
+  }
+
+  // The brush's premultiplied paint over a device rectangle.
+  bool Paint(ID2D1Brush* brush, const IRect& area, FImage& paint) {
+    if (auto* solid = dynamic_cast<CSolidBrush*>(brush)) {
+      const D2D1_COLOR_F& c = solid->m_color;
+      float a = Clamp01(c.a);
+      float v[4] = {Clamp01(c.b) * a, Clamp01(c.g) * a, Clamp01(c.r) * a, a};
+      paint.Reset(area, false);
+      for (size_t i = 0; i < paint.px.size(); i += 4)
+        for (int k = 0; k < 4; ++k) paint.px[i + k] = v[k];
+      return true;
+    }
+    auto* image = dynamic_cast<CImageBrush*>(brush);
+    if (!image || !image->m_image) return false;
+    const D2D1_RECT_F& src = image->m_source;
+    IRect region = ImageBounds(image->m_image).Intersect(OuterRect(src.left, src.top, src.right, src.bottom));
+    if (region.Empty()) {
+      paint.Reset(area);
+      return true;
+    }
+    // Device to brush space, then onto the image (the source rectangle's corner is the origin).
+    D2D1_MATRIX_3X2_F toDevice = Multiply(image->m_transform, m_transform), inv;
+    if (!Invert(toDevice, inv)) return false;
+    inv.dx += src.left;
+    inv.dy += src.top;
+    if (IsTranslation(inv) && IsIntegral(inv.dx) && IsIntegral(inv.dy)) {
+      int dx = static_cast<int>(inv.dx), dy = static_cast<int>(inv.dy);
+      IRect want{area.l + dx, area.t + dy, area.r + dx, area.b + dy};
+      if (region.l <= want.l && region.t <= want.t && region.r >= want.r && region.b >= want.b) {
+        RenderImage(image->m_image, want, paint);
+        paint.rect = area;
+        return true;
+      }
+    }
+    IRect need = DeviceBounds(inv, static_cast<float>(area.l), static_cast<float>(area.t), static_cast<float>(area.r),
+                              static_cast<float>(area.b))
+                     .Inflate(2, 2)
+                     .Intersect(region);
+    FImage pixels;
+    RenderImage(image->m_image, need, pixels);
+    bool nearest = image->m_interpolation == D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR;
+    paint.Reset(area, false);
+    ParallelRows(area.t, area.b, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y)
+        for (int x = area.l; x < area.r; ++x) {
+          float px = x + 0.5f, py = y + 0.5f;
+          float u = px * inv.m11 + py * inv.m21 + inv.dx, v = px * inv.m12 + py * inv.m22 + inv.dy;
+          // Clamp extends the edge pixels of the source rectangle.
+          u = std::min(std::max(u, region.l + 0.5f), region.r - 0.5f);
+          v = std::min(std::max(v, region.t + 0.5f), region.b - 0.5f);
+          SampleImage(pixels, u, v, nearest, region, paint.At(x, y));
+        }
+    });
+    return true;
+  }
+
+  void Fill(const IRect& deviceArea, const std::vector<float>* cover, ID2D1Brush* brush) {
+    IRect area = deviceArea.Intersect(TargetRect());
+    if (area.Empty()) return;
+    std::vector<float> clipped;
+    if (cover && !(area == deviceArea)) {
+      clipped.resize(static_cast<size_t>(area.W()) * area.H());
+      for (int y = area.t; y < area.b; ++y)
+        for (int x = area.l; x < area.r; ++x)
+          clipped[static_cast<size_t>(y - area.t) * area.W() + (x - area.l)] =
+              (*cover)[static_cast<size_t>(y - deviceArea.t) * deviceArea.W() + (x - deviceArea.l)];
+      cover = &clipped;
+    }
+    float opacity = 1.0f;
+    int halo = 0;
+    if (auto* b = dynamic_cast<CBrushBase<ID2D1SolidColorBrush>*>(brush)) opacity = b->m_opacity;
+    if (auto* b = dynamic_cast<CImageBrush*>(brush)) {
+      opacity = b->m_opacity;
+      if (!b->m_image) {
+        Fail(E_INVALIDARG);
+        return;
+      }
+      halo = ImageHalo(b->m_image) + 2;
+    }
+    if (cover) {
+      FImage paint;
+      if (!Paint(brush, area, paint)) {
+        Fail(E_INVALIDARG);
+        return;
+      }
+      Blend(area, paint, cover, opacity, D2D1_COMPOSITE_MODE_SOURCE_OVER);
+      return;
+    }
+    ForBands(area, halo, [&](const IRect& band) {
+      FImage paint;
+      if (Paint(brush, band, paint)) Blend(band, paint, nullptr, opacity, D2D1_COMPOSITE_MODE_SOURCE_OVER);
+    });
+  }
+
+  // Fills or strokes a path through the vector rasteriser's coverage.
+  template <class PathFn>
+  void RasterFill(PathFn path, bool stroke, float width, ID2D1StrokeStyle* style, ID2D1Brush* brush) {
+    cairo_surface_t* probe = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* cr = cairo_create(probe);
+    cairo_matrix_t world = ToCairo(m_transform);
+    auto setup = [&](cairo_t* c) {
+      cairo_set_matrix(c, &world);
+      cairo_set_antialias(c, m_antialias == D2D1_ANTIALIAS_MODE_ALIASED ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY);
+      path(c);
+      if (stroke) {
+        cairo_set_line_width(c, width);
+        if (auto* s = dynamic_cast<CStrokeStyle*>(style)) s->Apply(c, width);
+        else cairo_set_line_cap(c, CAIRO_LINE_CAP_BUTT);
+      }
+    };
+    setup(cr);
+    double x0, y0, x1, y1;
+    IRect area;
+    if (stroke) {
+      cairo_stroke_extents(cr, &x0, &y0, &x1, &y1);  // user space
+      area = DeviceBounds(m_transform, static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1),
+                          static_cast<float>(y1));
+    } else {
+      cairo_identity_matrix(cr);
+      cairo_fill_extents(cr, &x0, &y0, &x1, &y1);  // the path is kept in device space
+      area = OuterRect(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1));
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(probe);
+    area = area.Inflate(1, 1).Intersect(TargetRect());
+    if (area.Empty()) return;
+    cairo_surface_t* maskSurface = cairo_image_surface_create(CAIRO_FORMAT_A8, area.W(), area.H());
+    cairo_surface_set_device_offset(maskSurface, -area.l, -area.t);
+    cairo_t* mc = cairo_create(maskSurface);
+    setup(mc);
+    cairo_set_source_rgba(mc, 0, 0, 0, 1);
+    if (stroke) cairo_stroke(mc);
+    else cairo_fill(mc);
+    cairo_destroy(mc);
+    cairo_surface_flush(maskSurface);
+    const uint8_t* bits = cairo_image_surface_get_data(maskSurface);
+    int stride = cairo_image_surface_get_stride(maskSurface);
+    std::vector<float> cover(static_cast<size_t>(area.W()) * area.H());
+    for (int y = 0; y < area.H(); ++y)
+      for (int x = 0; x < area.W(); ++x) cover[static_cast<size_t>(y) * area.W() + x] = bits[y * stride + x] / 255.0f;
+    cairo_surface_destroy(maskSurface);
+    Fill(area, &cover, brush);
+  }
+
+  // Calls on one context are serialised, as a multi-threaded factory does.
+  std::recursive_mutex m_lock;
+  CComPtr<ID2D1Device> m_device;
+  bool m_16bpc;
+  CComPtr<ID2D1Image> m_target;
+  CSoftwareBitmap* m_targetBitmap = nullptr;  // m_target, when it is a bitmap that can be a target
+  D2D1_MATRIX_3X2_F m_transform = IdentityTransform();
+  D2D1_ANTIALIAS_MODE m_antialias = D2D1_ANTIALIAS_MODE_PER_PRIMITIVE;
+  D2D1_UNIT_MODE m_unitMode = D2D1_UNIT_MODE_DIPS;
+  bool m_drawing = false;
+  HRESULT m_error = S_OK;
+};
+
+}  // namespace
+
+HRESULT CreateDeviceContextObject(ID2D1Device* device, bool supports16bpc, ID2D1DeviceContext** out) {
+  if (!out) return E_POINTER;
+  *out = new CSoftwareContext(device, supports16bpc);
+  return S_OK;
+}
+
+}  // namespace d2dsw

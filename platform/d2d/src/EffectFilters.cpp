@@ -1,0 +1,667 @@
+// Filtering built-in effects: Gaussian and directional blur, scale, affine transform, border.
+// Every output pixel depends only on its own position and the input, so any sub-rectangle and
+// any thread count give the same pixels.
+#include <cmath>
+
+#include "EffectProperties.h"
+
+namespace d2dsw {
+namespace {
+
+constexpr float kFilterPi = 3.14159265358979f;
+
+// ---- Separable convolution helpers ----
+
+// Symmetric taps: out[i] = w[0] in[i] + sum_k w[k] (in[i - 4k] + in[i + 4k]), k = 1..radius,
+// for n floats (4 per pixel); `in` points at the centre tap of out[0]. Blocks of outputs are
+// summed in registers over all taps.
+constexpr int kFilterBlock = 32;
+
+__attribute__((always_inline)) inline void SymmetricRowBody(const float* __restrict in, const float* __restrict w,
+                                                            int radius, int n, float* __restrict out) {
+  int i0 = 0;
+  for (; i0 + kFilterBlock <= n; i0 += kFilterBlock) {
+    float acc[kFilterBlock];
+    for (int j = 0; j < kFilterBlock; ++j) acc[j] = w[0] * in[i0 + j];
+    for (int k = 1; k <= radius; ++k) {
+      const float wk = w[k];
+      const float* a = in + i0 - 4 * k;
+      const float* b = in + i0 + 4 * k;
+      for (int j = 0; j < kFilterBlock; ++j) acc[j] += wk * (a[j] + b[j]);
+    }
+    for (int j = 0; j < kFilterBlock; ++j) out[i0 + j] = acc[j];
+  }
+  for (int i = i0; i < n; ++i) {
+    float acc = w[0] * in[i];
+    for (int k = 1; k <= radius; ++k) acc += w[k] * (in[i - 4 * k] + in[i + 4 * k]);
+    out[i] = acc;
+  }
+}
+
+// The same down a column strip of n floats (n <= kFilterBlock) over `count` output rows: input
+// rows are `stride` floats apart and `top` is the first tap of the first output row. Walking a
+// narrow strip keeps the rows of all taps in the first-level cache.
+__attribute__((always_inline)) inline void SymmetricColumnBody(const float* __restrict top, size_t stride,
+                                                               const float* __restrict w, int radius, int n,
+                                                               int count, float* __restrict out, size_t outStride) {
+  for (int y = 0; y < count; ++y) {
+    const float* c = top + (static_cast<size_t>(y) + radius) * stride;
+    float* o = out + static_cast<size_t>(y) * outStride;
+    if (n == kFilterBlock) {
+      float acc[kFilterBlock];
+      for (int j = 0; j < kFilterBlock; ++j) acc[j] = w[0] * c[j];
+      for (int k = 1; k <= radius; ++k) {
+        const float wk = w[k];
+        const float* a = c - k * stride;
+        const float* b = c + k * stride;
+        for (int j = 0; j < kFilterBlock; ++j) acc[j] += wk * (a[j] + b[j]);
+      }
+      for (int j = 0; j < kFilterBlock; ++j) o[j] = acc[j];
+    } else {
+      for (int j = 0; j < n; ++j) {
+        float acc = w[0] * c[j];
+        for (int k = 1; k <= radius; ++k) acc += w[k] * (c[j - k * stride] + c[j + k * stride]);
+        o[j] = acc;
+      }
+    }
+  }
+}
+
+void SymmetricRowPlain(const float* in, const float* w, int radius, int n, float* out) {
+  SymmetricRowBody(in, w, radius, n, out);
+}
+void SymmetricColumnPlain(const float* top, size_t stride, const float* w, int radius, int n, int count, float* out,
+                          size_t outStride) {
+  SymmetricColumnBody(top, stride, w, radius, n, count, out, outStride);
+}
+__attribute__((target("avx2,fma"))) void SymmetricRowWide(const float* in, const float* w, int radius, int n,
+                                                           float* out) {
+  SymmetricRowBody(in, w, radius, n, out);
+}
+__attribute__((target("avx2,fma"))) void SymmetricColumnWide(const float* top, size_t stride, const float* w,
+                                                              int radius, int n, int count, float* out,
+                                                              size_t outStride) {
+  SymmetricColumnBody(top, stride, w, radius, n, count, out, outStride);
+}
+
+bool FilterHasWideVectors() {
+  static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return wide;
+}
+
+void SymmetricRow(const float* in, const float* w, int radius, int n, float* out) {
+  if (FilterHasWideVectors()) SymmetricRowWide(in, w, radius, n, out);
+  else SymmetricRowPlain(in, w, radius, n, out);
+}
+void SymmetricColumn(const float* top, size_t stride, const float* w, int radius, int n, int count, float* out,
+                     size_t outStride) {
+  if (FilterHasWideVectors()) SymmetricColumnWide(top, stride, w, radius, n, count, out, outStride);
+  else SymmetricColumnPlain(top, stride, w, radius, n, count, out, outStride);
+}
+
+std::vector<float> GaussianWeights(float sigma, int& radius) {
+  radius = static_cast<int>(std::ceil(3.0f * sigma));
+  std::vector<float> w(2 * radius + 1);
+  double sum = 0.0;
+  for (int k = -radius; k <= radius; ++k) {
+    double v = std::exp(-(double)k * k / (2.0 * sigma * sigma));
+    w[k + radius] = static_cast<float>(v);
+    sum += v;
+  }
+  for (float& v : w) v = static_cast<float>(v / sum);
+  return w;
+}
+
+// ---- Gaussian blur ----
+
+class CGaussianBlurKernel : public EffectKernel {
+ public:
+  static float Sigma(const CSoftwareEffect& fx) {
+    return std::min(250.0f, std::max(0.0f, fx.Get<float>(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION)));
+  }
+  static bool Hard(const CSoftwareEffect& fx) {
+    return fx.Get<UINT32>(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE) == D2D1_BORDER_MODE_HARD;
+  }
+  static int Radius(const CSoftwareEffect& fx) { return static_cast<int>(std::ceil(3.0f * Sigma(fx))); }
+
+  IRect OutputBounds(const CSoftwareEffect& fx, const std::vector<IRect>& in) const override {
+    if (Hard(fx)) return in[0];
+    int r = Radius(fx);
+    return in[0].Inflate(r, r);
+  }
+  int Halo(const CSoftwareEffect& fx) const override { return Radius(fx); }
+  IRect InputRect(const CSoftwareEffect& fx, UINT32, const IRect& out, const IRect& bounds) const override {
+    int r = Radius(fx);
+    return out.Inflate(r, r).Intersect(bounds);
+  }
+  void Render(const CSoftwareEffect& fx, const IRect& out, const std::vector<FImage>& in,
+              const std::vector<IRect>& bounds, FImage& result) const override {
+    const FImage& src = in[0];
+    bool hard = Hard(fx);
+    float sigma = Sigma(fx);
+    const IRect& b = bounds[0];
+    if (hard) {
+      // Outside the input the output is transparent; inside, edge pixels extend outwards.
+      if (src.rect.Empty()) {
+        std::fill(result.px.begin(), result.px.end(), 0.0f);
+        return;
+      }
+    }
+    int radius = 0;
+    std::vector<float> w = sigma > 0.0f ? GaussianWeights(sigma, radius) : std::vector<float>{1.0f};
+    std::vector<float> half(w.begin() + radius, w.end());  // centre tap first
+    int W = out.W();
+    // Horizontal pass over the rows the vertical pass needs.
+    IRect rows{out.l, out.t - radius, out.r, out.b + radius};
+    FImage mid;
+    mid.Reset(rows, false);
+    auto sourceRow = [&](int y) -> int {  // row of `src` feeding row y, or kFar when it is transparent
+      if (src.rect.Empty()) return kFar;
+      if (hard) return std::min(std::max(y, src.rect.t), src.rect.b - 1);
+      return (y >= src.rect.t && y < src.rect.b) ? y : kFar;
+    };
+    ParallelRows(rows.t, rows.b, [&](int y0, int y1) {
+      std::vector<float> padded(static_cast<size_t>(W + 2 * radius) * 4);
+      for (int y = y0; y < y1; ++y) {
+        float* m = mid.Row(y);
+        int sy = sourceRow(y);
+        if (sy == kFar) {
+          std::fill(m, m + 4 * W, 0.0f);
+          continue;
+        }
+        const float* s = src.Row(sy);
+        int x0 = out.l - radius, x1 = out.r + radius;
+        if (src.rect.l <= x0 && src.rect.r >= x1) {
+          // Every tap of the row is inside the input: filter in place.
+          SymmetricRow(s + 4 * (out.l - src.rect.l), half.data(), radius, 4 * W, m);
+          continue;
+        }
+        // Copy the row with its edges extended (hard) or transparent (soft).
+        int in0 = std::max(x0, src.rect.l), in1 = std::min(x1, src.rect.r);
+        float* base = padded.data();
+        const float* first = s;
+        const float* last = s + 4 * (src.rect.W() - 1);
+        for (int x = x0; x < std::min(in0, x1); ++x)
+          for (int c = 0; c < 4; ++c) base[4 * (x - x0) + c] = hard ? first[c] : 0.0f;
+        if (in1 > in0) memcpy(base + 4 * (in0 - x0), s + 4 * (in0 - src.rect.l), static_cast<size_t>(in1 - in0) * 16);
+        for (int x = std::max(in1, x0); x < x1; ++x)
+          for (int c = 0; c < 4; ++c) base[4 * (x - x0) + c] = hard ? last[c] : 0.0f;
+        SymmetricRow(padded.data() + 4 * radius, half.data(), radius, 4 * W, m);
+      }
+    });
+    size_t stride = static_cast<size_t>(W) * 4;
+    int strips = (4 * W + kFilterBlock - 1) / kFilterBlock;
+    ParallelRows(0, strips, [&](int s0, int s1) {
+      for (int strip = s0; strip < s1; ++strip) {
+        int i0 = strip * kFilterBlock;
+        int n = std::min(kFilterBlock, 4 * W - i0);
+        SymmetricColumn(mid.Row(out.t - radius) + i0, stride, half.data(), radius, n, out.H(), result.Row(out.t) + i0,
+                        stride);
+      }
+    }, 4);
+    if (hard)
+      ParallelRows(out.t, out.b, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+          float* o = result.Row(y);
+          if (y < b.t || y >= b.b) std::fill(o, o + 4 * W, 0.0f);
+          for (int x = out.l; x < out.r; ++x)
+            if (x < b.l || x >= b.r) std::fill(o + 4 * (x - out.l), o + 4 * (x - out.l) + 4, 0.0f);
+        }
+      });
+  }
+};
+
+// ---- Resampling kernels ----
+
+float CubicWeight(float x) {  // Catmull-Rom (B = 0, C = 0.5)
+  x = std::fabs(x);
+  if (x < 1.0f) return (1.5f * x - 2.5f) * x * x + 1.0f;
+  if (x < 2.0f) return ((-0.5f * x + 2.5f) * x - 4.0f) * x + 2.0f;
+  return 0.0f;
+}
+float LinearWeight(float x) {
+  x = std::fabs(x);
+  return x < 1.0f ? 1.0f - x : 0.0f;
+}
+
+struct Taps {
+  int first = 0;  // first source index
+  std::vector<float> w;
+};
+
+// Source taps of output position `pos` (pixel centre in output space) for a scale `s` about
+// `c`: linear or cubic, widened by 1/s when shrinking with a prefiltering mode.
+Taps ResampleTaps(int pos, float s, float c, UINT32 mode) {
+  float u = c + (static_cast<float>(pos) + 0.5f - c) / s;  // source coordinate
+  Taps t;
+  if (mode == D2D1_SCALE_INTERPOLATION_MODE_NEAREST_NEIGHBOR) {
+    t.first = static_cast<int>(std::floor(u));
+    t.w = {1.0f};
+    return t;
+  }
+  bool cubic = mode == D2D1_SCALE_INTERPOLATION_MODE_CUBIC || mode == D2D1_SCALE_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC;
+  bool prefilter = mode == D2D1_SCALE_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC ||
+                   mode == D2D1_SCALE_INTERPOLATION_MODE_ANISOTROPIC ||
+                   mode == D2D1_SCALE_INTERPOLATION_MODE_MULTI_SAMPLE_LINEAR;
+  float f = (prefilter && s < 1.0f) ? 1.0f / s : 1.0f;
+  float support = (cubic ? 2.0f : 1.0f) * f;
+  int lo = static_cast<int>(std::ceil(u - 0.5f - support));
+  int hi = static_cast<int>(std::floor(u - 0.5f + support));
+  t.first = lo;
+  float sum = 0.0f;
+  for (int i = lo; i <= hi; ++i) {
+    float d = (static_cast<float>(i) + 0.5f - u) / f;
+    float wv = cubic ? CubicWeight(d) : LinearWeight(d);
+    t.w.push_back(wv);
+    sum += wv;
+  }
+  if (sum != 0.0f)
+    for (float& v : t.w) v /= sum;
+  return t;
+}
+
+int MaxTapReach(float s, UINT32 mode) {
+  if (mode == D2D1_SCALE_INTERPOLATION_MODE_NEAREST_NEIGHBOR) return 1;
+  bool cubic = mode == D2D1_SCALE_INTERPOLATION_MODE_CUBIC || mode == D2D1_SCALE_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC;
+  bool prefilter = mode == D2D1_SCALE_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC ||
+                   mode == D2D1_SCALE_INTERPOLATION_MODE_ANISOTROPIC ||
+                   mode == D2D1_SCALE_INTERPOLATION_MODE_MULTI_SAMPLE_LINEAR;
+  float f = (prefilter && s < 1.0f) ? 1.0f / s : 1.0f;
+  return static_cast<int>(std::ceil((cubic ? 2.0f : 1.0f) * f)) + 2;
+}
+
+// Scale passes: weighted sums of whole rows, and of gathered pixels along a row.
+__attribute__((always_inline)) inline void ScaleRowsBody(const float* const* rowsIn, const float* __restrict w,
+                                                         int count, int n, float* __restrict out) {
+  for (int i = 0; i < n; ++i) out[i] = 0.0f;
+  for (int k = 0; k < count; ++k) {
+    const float wk = w[k];
+    if (wk == 0.0f) continue;
+    const float* __restrict s = rowsIn[k];
+    for (int i = 0; i < n; ++i) out[i] += wk * s[i];
+  }
+}
+__attribute__((always_inline)) inline void ScaleColumnsBody(const float* __restrict s, const int* index,
+                                                            const float* weight, int count, int n,
+                                                            float* __restrict o) {
+  for (int x = 0; x < n; ++x, index += count, weight += count) {
+    float a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+    for (int k = 0; k < count; ++k) {
+      const float* q = s + index[k];
+      float wk = weight[k];
+      a0 += wk * q[0];
+      a1 += wk * q[1];
+      a2 += wk * q[2];
+      a3 += wk * q[3];
+    }
+    o[4 * x + 0] = a0, o[4 * x + 1] = a1, o[4 * x + 2] = a2, o[4 * x + 3] = a3;
+  }
+}
+void ScaleRowsPlain(const float* const* r, const float* w, int c, int n, float* o) { ScaleRowsBody(r, w, c, n, o); }
+__attribute__((target("avx2,fma"))) void ScaleRowsWide(const float* const* r, const float* w, int c, int n, float* o) {
+  ScaleRowsBody(r, w, c, n, o);
+}
+void ScaleColumnsPlain(const float* s, const int* i, const float* w, int c, int n, float* o) {
+  ScaleColumnsBody(s, i, w, c, n, o);
+}
+__attribute__((target("avx2,fma"))) void ScaleColumnsWide(const float* s, const int* i, const float* w, int c, int n,
+                                                           float* o) {
+  ScaleColumnsBody(s, i, w, c, n, o);
+}
+
+class CScaleKernel : public EffectKernel {
+ public:
+  struct Params {
+    float sx, sy, cx, cy;
+    UINT32 mode;
+    bool hard;
+  };
+  static Params Read(const CSoftwareEffect& fx) {
+    D2D1_VECTOR_2F s = fx.Get<D2D1_VECTOR_2F>(D2D1_SCALE_PROP_SCALE);
+    D2D1_VECTOR_2F c = fx.Get<D2D1_VECTOR_2F>(D2D1_SCALE_PROP_CENTER_POINT);
+    return Params{s.x, s.y, c.x, c.y, fx.Get<UINT32>(D2D1_SCALE_PROP_INTERPOLATION_MODE),
+                  fx.Get<UINT32>(D2D1_SCALE_PROP_BORDER_MODE) == D2D1_BORDER_MODE_HARD};
+  }
+  IRect OutputBounds(const CSoftwareEffect& fx, const std::vector<IRect>& in) const override {
+    Params p = Read(fx);
+    if (in[0].Empty() || p.sx <= 0.0f || p.sy <= 0.0f) return IRect{};
+    return OuterRect(p.cx + (in[0].l - p.cx) * p.sx, p.cy + (in[0].t - p.cy) * p.sy, p.cx + (in[0].r - p.cx) * p.sx,
+                     p.cy + (in[0].b - p.cy) * p.sy);
+  }
+  int Halo(const CSoftwareEffect& fx) const override {
+    Params p = Read(fx);
+    return MaxTapReach(std::min(p.sx, p.sy), p.mode) * 2;
+  }
+  IRect InputRect(const CSoftwareEffect& fx, UINT32, const IRect& out, const IRect& bounds) const override {
+    Params p = Read(fx);
+    if (out.Empty() || p.sx <= 0.0f || p.sy <= 0.0f) return IRect{};
+    IRect r = OuterRect(p.cx + (out.l - p.cx) / p.sx, p.cy + (out.t - p.cy) / p.sy, p.cx + (out.r - p.cx) / p.sx,
+                        p.cy + (out.b - p.cy) / p.sy);
+    return r.Inflate(MaxTapReach(p.sx, p.mode), MaxTapReach(p.sy, p.mode)).Intersect(bounds);
+  }
+  void Render(const CSoftwareEffect& fx, const IRect& out, const std::vector<FImage>& in,
+              const std::vector<IRect>& bounds, FImage& result) const override {
+    Params p = Read(fx);
+    const FImage& src = in[0];
+    IRect ob = OutputBounds(fx, bounds);
+    if (src.rect.Empty() || p.sx <= 0.0f || p.sy <= 0.0f) {
+      std::fill(result.px.begin(), result.px.end(), 0.0f);
+      return;
+    }
+    const IRect& sr = src.rect;
+    // Taps resolved to input positions once: a fixed count per output column or row, taps
+    // outside a soft border weigh 0, hard borders repeat the edge.
+    struct Flat {
+      int count = 1;
+      std::vector<int> index;
+      std::vector<float> weight;
+    };
+    auto flatten = [&](int from, int to, float scale, float centre, int lo, int hi) {
+      std::vector<Taps> taps;
+      Flat f;
+      for (int i = from; i < to; ++i) {
+        taps.push_back(ResampleTaps(i, scale, centre, p.mode));
+        f.count = std::max(f.count, static_cast<int>(taps.back().w.size()));
+      }
+      f.index.assign(taps.size() * f.count, lo);
+      f.weight.assign(taps.size() * f.count, 0.0f);
+      for (size_t j = 0; j < taps.size(); ++j)
+        for (size_t k = 0; k < taps[j].w.size(); ++k) {
+          int at = taps[j].first + static_cast<int>(k);
+          bool inside = at >= lo && at < hi;
+          if (!inside && !p.hard) continue;
+          f.index[j * f.count + k] = std::min(std::max(at, lo), hi - 1);
+          f.weight[j * f.count + k] = taps[j].w[k];
+        }
+      return f;
+    };
+    Flat cols = flatten(out.l, out.r, p.sx, p.cx, sr.l, sr.r);
+    Flat rows = flatten(out.t, out.b, p.sy, p.cy, sr.t, sr.b);
+    int colLo = kFar, colHi = -kFar;
+    for (size_t i = 0; i < cols.index.size(); ++i) {
+      colLo = std::min(colLo, cols.index[i]);
+      colHi = std::max(colHi, cols.index[i] + 1);
+    }
+    int W = out.W(), midW = colHi - colLo;
+    // Rows first (long contiguous runs), then columns on the already reduced rows.
+    FImage mid;
+    mid.Reset(IRect{colLo, out.t, colHi, out.b}, false);
+    ParallelRows(out.t, out.b, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        float* m = mid.Row(y);
+        const int* index = rows.index.data() + static_cast<size_t>(y - out.t) * rows.count;
+        const float* weight = rows.weight.data() + static_cast<size_t>(y - out.t) * rows.count;
+        std::vector<const float*> rowsIn(rows.count);
+        for (int k = 0; k < rows.count; ++k) rowsIn[k] = src.At(colLo, index[k]);
+        if (FilterHasWideVectors()) ScaleRowsWide(rowsIn.data(), weight, rows.count, 4 * midW, m);
+        else ScaleRowsPlain(rowsIn.data(), weight, rows.count, 4 * midW, m);
+      }
+    });
+    for (int& i : cols.index) i = 4 * (i - colLo);
+    ParallelRows(out.t, out.b, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        const float* s = mid.Row(y);
+        float* o = result.Row(y);
+        if (FilterHasWideVectors()) ScaleColumnsWide(s, cols.index.data(), cols.weight.data(), cols.count, W, o);
+        else ScaleColumnsPlain(s, cols.index.data(), cols.weight.data(), cols.count, W, o);
+        if (p.hard)
+          for (int x = out.l; x < out.r; ++x)
+            if (x < ob.l || x >= ob.r || y < ob.t || y >= ob.b) std::fill(o + 4 * (x - out.l), o + 4 * (x - out.l) + 4, 0.0f);
+      }
+    });
+  }
+};
+
+// ---- Point sampling for the transforming effects ----
+
+// Bilinear sample at (u, v) in input pixel space (pixel centres at i + 0.5); outside the input
+// rectangle is transparent (soft) or the nearest edge pixel (hard).
+inline void SampleBilinear(const FImage& src, float u, float v, bool hard, float* out) {
+  const IRect& r = src.rect;
+  out[0] = out[1] = out[2] = out[3] = 0.0f;
+  if (r.Empty()) return;
+  float fx = u - 0.5f, fy = v - 0.5f;
+  int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+  float ax = fx - x0, ay = fy - y0;
+  for (int j = 0; j < 2; ++j) {
+    float wy = j ? ay : 1.0f - ay;
+    if (wy == 0.0f) continue;
+    int y = y0 + j;
+    if (hard) y = std::min(std::max(y, r.t), r.b - 1);
+    else if (y < r.t || y >= r.b) continue;
+    for (int i = 0; i < 2; ++i) {
+      float wx = i ? ax : 1.0f - ax;
+      if (wx == 0.0f) continue;
+      int x = x0 + i;
+      if (hard) x = std::min(std::max(x, r.l), r.r - 1);
+      else if (x < r.l || x >= r.r) continue;
+      const float* q = src.At(x, y);
+      float wv = wx * wy;
+      out[0] += wv * q[0], out[1] += wv * q[1], out[2] += wv * q[2], out[3] += wv * q[3];
+    }
+  }
+}
+
+inline void SampleNearest(const FImage& src, float u, float v, bool hard, float* out) {
+  const IRect& r = src.rect;
+  out[0] = out[1] = out[2] = out[3] = 0.0f;
+  if (r.Empty()) return;
+  int x = static_cast<int>(std::floor(u)), y = static_cast<int>(std::floor(v));
+  if (hard) {
+    x = std::min(std::max(x, r.l), r.r - 1);
+    y = std::min(std::max(y, r.t), r.b - 1);
+  } else if (x < r.l || x >= r.r || y < r.t || y >= r.b) {
+    return;
+  }
+  const float* q = src.At(x, y);
+  out[0] = q[0], out[1] = q[1], out[2] = q[2], out[3] = q[3];
+}
+
+IRect TransformedBounds(const D2D1_MATRIX_3X2_F& m, const IRect& r) {
+  if (r.Empty()) return IRect{};
+  float xs[4] = {static_cast<float>(r.l), static_cast<float>(r.r), static_cast<float>(r.l), static_cast<float>(r.r)};
+  float ys[4] = {static_cast<float>(r.t), static_cast<float>(r.t), static_cast<float>(r.b), static_cast<float>(r.b)};
+  float l = 1e30f, t = 1e30f, rr = -1e30f, b = -1e30f;
+  for (int i = 0; i < 4; ++i) {
+    float x = xs[i] * m.m11 + ys[i] * m.m21 + m.dx;
+    float y = xs[i] * m.m12 + ys[i] * m.m22 + m.dy;
+    l = std::min(l, x), rr = std::max(rr, x), t = std::min(t, y), b = std::max(b, y);
+  }
+  return OuterRect(l, t, rr, b);
+}
+
+bool InvertAffine(const D2D1_MATRIX_3X2_F& m, D2D1_MATRIX_3X2_F& inv) {
+  double det = static_cast<double>(m.m11) * m.m22 - static_cast<double>(m.m12) * m.m21;
+  if (det == 0.0 || !std::isfinite(det)) return false;
+  double a = m.m22 / det, b = -m.m12 / det, c = -m.m21 / det, d = m.m11 / det;
+  inv.m11 = static_cast<float>(a);
+  inv.m12 = static_cast<float>(b);
+  inv.m21 = static_cast<float>(c);
+  inv.m22 = static_cast<float>(d);
+  inv.dx = static_cast<float>(-(m.dx * a + m.dy * c));
+  inv.dy = static_cast<float>(-(m.dx * b + m.dy * d));
+  return true;
+}
+
+class CAffineKernel : public EffectKernel {
+ public:
+  static D2D1_MATRIX_3X2_F Matrix(const CSoftwareEffect& fx) {
+    return fx.Get<D2D1_MATRIX_3X2_F>(D2D1_2DAFFINETRANSFORM_PROP_TRANSFORM_MATRIX);
+  }
+  IRect OutputBounds(const CSoftwareEffect& fx, const std::vector<IRect>& in) const override {
+    D2D1_MATRIX_3X2_F inv;
+    if (!InvertAffine(Matrix(fx), inv)) return IRect{};
+    return TransformedBounds(Matrix(fx), in[0]);
+  }
+  int Halo(const CSoftwareEffect&) const override { return 32; }
+  IRect InputRect(const CSoftwareEffect& fx, UINT32, const IRect& out, const IRect& bounds) const override {
+    D2D1_MATRIX_3X2_F inv;
+    if (!InvertAffine(Matrix(fx), inv)) return IRect{};
+    return TransformedBounds(inv, out).Inflate(2, 2).Intersect(bounds);
+  }
+  void Render(const CSoftwareEffect& fx, const IRect& out, const std::vector<FImage>& in,
+              const std::vector<IRect>& bounds, FImage& result) const override {
+    D2D1_MATRIX_3X2_F m = Matrix(fx), inv;
+    const FImage& src = in[0];
+    if (!InvertAffine(m, inv) || src.rect.Empty()) {
+      std::fill(result.px.begin(), result.px.end(), 0.0f);
+      return;
+    }
+    bool hard = fx.Get<UINT32>(D2D1_2DAFFINETRANSFORM_PROP_BORDER_MODE) == D2D1_BORDER_MODE_HARD;
+    bool nearest = fx.Get<UINT32>(D2D1_2DAFFINETRANSFORM_PROP_INTERPOLATION_MODE) ==
+                   D2D1_2DAFFINETRANSFORM_INTERPOLATION_MODE_NEAREST_NEIGHBOR;
+    const IRect& b = bounds[0];
+    ParallelRows(out.t, out.b, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        float* o = result.Row(y);
+        for (int x = out.l; x < out.r; ++x) {
+          float px = x + 0.5f, py = y + 0.5f;
+          float u = px * inv.m11 + py * inv.m21 + inv.dx;
+          float v = px * inv.m12 + py * inv.m22 + inv.dy;
+          float* d = o + 4 * (x - out.l);
+          if (hard && (u < b.l || u >= b.r || v < b.t || v >= b.b)) {
+            d[0] = d[1] = d[2] = d[3] = 0.0f;
+            continue;
+          }
+          if (nearest) SampleNearest(src, u, v, hard, d);
+          else SampleBilinear(src, u, v, hard, d);
+        }
+      }
+    });
+  }
+};
+
+// ---- Directional blur ----
+
+class CDirectionalBlurKernel : public EffectKernel {
+ public:
+  static float Sigma(const CSoftwareEffect& fx) {
+    return std::min(250.0f, std::max(0.0f, fx.Get<float>(D2D1_DIRECTIONALBLUR_PROP_STANDARD_DEVIATION)));
+  }
+  static bool Hard(const CSoftwareEffect& fx) {
+    return fx.Get<UINT32>(D2D1_DIRECTIONALBLUR_PROP_BORDER_MODE) == D2D1_BORDER_MODE_HARD;
+  }
+  static int Reach(const CSoftwareEffect& fx) { return static_cast<int>(std::ceil(3.0f * Sigma(fx))) + 1; }
+  IRect OutputBounds(const CSoftwareEffect& fx, const std::vector<IRect>& in) const override {
+    if (Hard(fx)) return in[0];
+    return in[0].Inflate(Reach(fx), Reach(fx));
+  }
+  IRect InputRect(const CSoftwareEffect& fx, UINT32, const IRect& out, const IRect& bounds) const override {
+    return out.Inflate(Reach(fx), Reach(fx)).Intersect(bounds);
+  }
+  int Halo(const CSoftwareEffect& fx) const override { return Reach(fx); }
+  void Render(const CSoftwareEffect& fx, const IRect& out, const std::vector<FImage>& in,
+              const std::vector<IRect>& bounds, FImage& result) const override {
+    float sigma = Sigma(fx);
+    bool hard = Hard(fx);
+    // The angle runs counter-clockwise from the x axis, with y pointing down on the surface.
+    float angle = fx.Get<float>(D2D1_DIRECTIONALBLUR_PROP_ANGLE) * kFilterPi / 180.0f;
+    float dx = std::cos(angle), dy = -std::sin(angle);
+    int radius = 0;
+    std::vector<float> w = sigma > 0.0f ? GaussianWeights(sigma, radius) : std::vector<float>{1.0f};
+    const FImage& src = in[0];
+    const IRect& b = bounds[0];
+    ParallelRows(out.t, out.b, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        float* o = result.Row(y);
+        for (int x = out.l; x < out.r; ++x) {
+          float* d = o + 4 * (x - out.l);
+          d[0] = d[1] = d[2] = d[3] = 0.0f;
+          if (hard && (x < b.l || x >= b.r || y < b.t || y >= b.b)) continue;
+          for (int k = -radius; k <= radius; ++k) {
+            float s[4];
+            SampleBilinear(src, x + 0.5f + k * dx, y + 0.5f + k * dy, hard, s);
+            float wk = w[k + radius];
+            d[0] += wk * s[0], d[1] += wk * s[1], d[2] += wk * s[2], d[3] += wk * s[3];
+          }
+        }
+      }
+    });
+  }
+};
+
+// ---- Border ----
+
+int BorderMapIndex(int i, int lo, int hi, UINT32 mode) {
+  int n = hi - lo;
+  if (n <= 0) return lo;
+  int k = i - lo;
+  if (mode == D2D1_BORDER_EDGE_MODE_WRAP) {
+    k %= n;
+    if (k < 0) k += n;
+  } else if (mode == D2D1_BORDER_EDGE_MODE_MIRROR) {
+    int period = 2 * n;
+    k %= period;
+    if (k < 0) k += period;
+    if (k >= n) k = period - 1 - k;
+  } else {
+    k = std::min(std::max(k, 0), n - 1);
+  }
+  return lo + k;
+}
+
+class CBorderKernel : public EffectKernel {
+ public:
+  IRect OutputBounds(const CSoftwareEffect&, const std::vector<IRect>& in) const override {
+    if (in[0].Empty()) return IRect{};
+    return IRect{-kFar, -kFar, kFar, kFar};
+  }
+  IRect InputRect(const CSoftwareEffect&, UINT32, const IRect&, const IRect& bounds) const override { return bounds; }
+  int Halo(const CSoftwareEffect&) const override { return kFar; }
+  void Render(const CSoftwareEffect& fx, const IRect& out, const std::vector<FImage>& in, const std::vector<IRect>&,
+              FImage& result) const override {
+    const FImage& src = in[0];
+    if (src.rect.Empty()) {
+      std::fill(result.px.begin(), result.px.end(), 0.0f);
+      return;
+    }
+    UINT32 mx = fx.Get<UINT32>(D2D1_BORDER_PROP_EDGE_MODE_X), my = fx.Get<UINT32>(D2D1_BORDER_PROP_EDGE_MODE_Y);
+    const IRect& r = src.rect;
+    ParallelRows(out.t, out.b, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        const float* s = src.Row(BorderMapIndex(y, r.t, r.b, my));
+        float* o = result.Row(y);
+        for (int x = out.l; x < out.r; ++x) {
+          const float* q = s + 4 * (BorderMapIndex(x, r.l, r.r, mx) - r.l);
+          float* d = o + 4 * (x - out.l);
+          d[0] = q[0], d[1] = q[1], d[2] = q[2], d[3] = q[3];
+        }
+      }
+    });
+  }
+};
+
+template <class Kernel>
+HRESULT MakeFilter(ID2D1Effect** effect, std::vector<EffectProperty> properties) {
+  *effect = new CSoftwareEffect(std::make_unique<Kernel>(), std::move(properties));
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT CreateFilterEffect(REFCLSID clsid, ID2D1Effect** effect) {
+  if (clsid == CLSID_D2D1GaussianBlur)
+    return MakeFilter<CGaussianBlurKernel>(effect, {FloatProperty(3.0f), EnumProperty(D2D1_GAUSSIANBLUR_OPTIMIZATION_BALANCED),
+                                                    EnumProperty(D2D1_BORDER_MODE_SOFT)});
+  if (clsid == CLSID_D2D1Scale)
+    return MakeFilter<CScaleKernel>(
+        effect, {MakeProperty(D2D1_PROPERTY_TYPE_VECTOR2, D2D1_VECTOR_2F{1.0f, 1.0f}),
+                 MakeProperty(D2D1_PROPERTY_TYPE_VECTOR2, D2D1_VECTOR_2F{0.0f, 0.0f}),
+                 EnumProperty(D2D1_SCALE_INTERPOLATION_MODE_LINEAR), EnumProperty(D2D1_BORDER_MODE_SOFT), FloatProperty(0.0f)});
+  if (clsid == CLSID_D2D12DAffineTransform) {
+    D2D1_MATRIX_3X2_F identity{};
+    identity.m11 = identity.m22 = 1.0f;
+    return MakeFilter<CAffineKernel>(
+        effect, {EnumProperty(D2D1_2DAFFINETRANSFORM_INTERPOLATION_MODE_LINEAR), EnumProperty(D2D1_BORDER_MODE_SOFT),
+                 MakeProperty(D2D1_PROPERTY_TYPE_MATRIX_3X2, identity), FloatProperty(0.0f)});
+  }
+  if (clsid == CLSID_D2D1DirectionalBlur)
+    return MakeFilter<CDirectionalBlurKernel>(
+        effect, {FloatProperty(1.0f), FloatProperty(0.0f), EnumProperty(D2D1_DIRECTIONALBLUR_OPTIMIZATION_BALANCED),
+                 EnumProperty(D2D1_BORDER_MODE_SOFT)});
+  if (clsid == CLSID_D2D1Border)
+    return MakeFilter<CBorderKernel>(effect, {EnumProperty(D2D1_BORDER_EDGE_MODE_CLAMP), EnumProperty(D2D1_BORDER_EDGE_MODE_CLAMP)});
+  return D2DERR_EFFECT_IS_NOT_REGISTERED;
+}
+
+}  // namespace d2dsw

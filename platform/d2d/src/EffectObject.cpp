@@ -1,0 +1,148 @@
+#include "D2DEffect.h"
+
+namespace d2dsw {
+namespace {
+
+// How deep an effect graph may be pulled; deeper graphs (cycles) come out transparent.
+constexpr int kMaxGraphDepth = 64;
+thread_local int t_graphDepth = 0;
+
+class CEffectOutput final : public OrvaneComObject<ID2D1Image>, public ImageSource {
+ public:
+  explicit CEffectOutput(CSoftwareEffect* effect) : m_effect(effect) {}
+  void STDMETHODCALLTYPE GetFactory(ID2D1Factory** factory) override {
+    if (!factory) return;
+    *factory = GetResourceFactory();
+    if (*factory) (*factory)->AddRef();
+  }
+  IRect Bounds() override { return m_effect->Bounds(); }
+  int Halo() override { return m_effect->Halo(); }
+  void Render(const IRect& rect, FImage& out) override { m_effect->Render(rect, out); }
+
+ private:
+  bool QueryExtra(REFIID riid, void** ppv) override {
+    if (riid == __uuidof(ID2D1Resource)) {
+      *ppv = static_cast<ID2D1Image*>(this);
+      return true;
+    }
+    return false;
+  }
+  CComPtr<CSoftwareEffect> m_effect;
+};
+
+struct GraphDepthGuard {
+  GraphDepthGuard() { ++t_graphDepth; }
+  ~GraphDepthGuard() { --t_graphDepth; }
+  bool TooDeep() const { return t_graphDepth > kMaxGraphDepth; }
+};
+
+}  // namespace
+
+ImageSource* AsSource(ID2D1Image* image) { return image ? dynamic_cast<ImageSource*>(image) : nullptr; }
+
+IRect ImageBounds(ID2D1Image* image) {
+  GraphDepthGuard guard;
+  ImageSource* source = AsSource(image);
+  if (!source || guard.TooDeep()) return IRect{};
+  return source->Bounds();
+}
+
+int ImageHalo(ID2D1Image* image) {
+  GraphDepthGuard guard;
+  ImageSource* source = AsSource(image);
+  if (!source || guard.TooDeep()) return 0;
+  return source->Halo();
+}
+
+void RenderImage(ID2D1Image* image, const IRect& rect, FImage& out) {
+  GraphDepthGuard guard;
+  ImageSource* source = AsSource(image);
+  if (!source || guard.TooDeep() || rect.Empty()) {
+    out.Reset(rect);
+    return;
+  }
+  source->Render(rect, out);
+}
+
+CSoftwareEffect::CSoftwareEffect(std::unique_ptr<EffectKernel> kernel, std::vector<EffectProperty> properties)
+    : m_kernel(std::move(kernel)), m_properties(std::move(properties)) {
+  m_inputs.resize(m_kernel->DefaultInputCount());
+}
+
+bool CSoftwareEffect::QueryExtra(REFIID riid, void** ppv) {
+  if (riid == __uuidof(ID2D1Properties)) {
+    *ppv = static_cast<ID2D1Effect*>(this);
+    return true;
+  }
+  return false;
+}
+
+HRESULT CSoftwareEffect::SetValue(UINT32 index, D2D1_PROPERTY_TYPE type, const BYTE* data, UINT32 dataSize) {
+  if (index >= m_properties.size()) return D2DERR_INVALID_PROPERTY;
+  EffectProperty& p = m_properties[index];
+  if (!data || dataSize != p.value.size()) return E_INVALIDARG;
+  if (type != D2D1_PROPERTY_TYPE_UNKNOWN && type != p.type) return E_INVALIDARG;
+  memcpy(p.value.data(), data, dataSize);
+  return S_OK;
+}
+
+HRESULT CSoftwareEffect::GetValue(UINT32 index, D2D1_PROPERTY_TYPE type, BYTE* data, UINT32 dataSize) {
+  if (index >= m_properties.size()) return D2DERR_INVALID_PROPERTY;
+  EffectProperty& p = m_properties[index];
+  if (!data || dataSize < p.value.size()) return E_INVALIDARG;
+  if (type != D2D1_PROPERTY_TYPE_UNKNOWN && type != p.type) return E_INVALIDARG;
+  memcpy(data, p.value.data(), p.value.size());
+  return S_OK;
+}
+
+UINT32 CSoftwareEffect::GetValueSize(UINT32 index) {
+  return index < m_properties.size() ? static_cast<UINT32>(m_properties[index].value.size()) : 0;
+}
+
+void CSoftwareEffect::SetInput(UINT32 index, ID2D1Image* input, BOOL) {
+  if (index < m_inputs.size()) m_inputs[index] = input;
+}
+
+HRESULT CSoftwareEffect::SetInputCount(UINT32 inputCount) {
+  if (!m_kernel->VariableInputs() || inputCount < 1) return E_INVALIDARG;
+  m_inputs.resize(inputCount);
+  return S_OK;
+}
+
+void CSoftwareEffect::GetInput(UINT32 index, ID2D1Image** input) {
+  if (!input) return;
+  *input = nullptr;
+  if (index < m_inputs.size()) m_inputs[index].CopyTo(input);
+}
+
+void CSoftwareEffect::GetOutput(ID2D1Image** outputImage) {
+  if (outputImage) *outputImage = new CEffectOutput(this);
+}
+
+int CSoftwareEffect::Halo() {
+  int inputs = 0;
+  for (auto& input : m_inputs) inputs = std::max(inputs, ImageHalo(input));
+  return std::min(kFar, inputs + m_kernel->Halo(*this));
+}
+
+IRect CSoftwareEffect::Bounds() {
+  std::vector<IRect> bounds;
+  for (auto& input : m_inputs) bounds.push_back(ImageBounds(input));
+  return m_kernel->OutputBounds(*this, bounds);
+}
+
+void CSoftwareEffect::Render(const IRect& rect, FImage& out) {
+  std::vector<IRect> bounds;
+  for (auto& input : m_inputs) bounds.push_back(ImageBounds(input));
+  std::vector<FImage> inputs(m_inputs.size());
+  for (size_t i = 0; i < m_inputs.size(); ++i) {
+    IRect need = m_kernel->InputRect(*this, static_cast<UINT32>(i), rect, bounds[i]);
+    RenderImage(m_inputs[i], need, inputs[i]);
+  }
+  // Kernels write every pixel of the output.
+  out.Reset(rect, false);
+  if (rect.Empty()) return;
+  m_kernel->Render(*this, rect, inputs, bounds, out);
+}
+
+}  // namespace d2dsw

@@ -1,0 +1,21 @@
+// The one clock of the kernel and window system: GetTickCount, the performance counter, wait
+// time-outs, waitable, multimedia and window timers, hover and the test driver's pumps all read
+// it. It follows the monotonic clock until a test takes it over with KernelClockSetManual(TRUE):
+// from then on time moves only when KernelClockAdvance moves it (or, for a thread whose message
+// queue has nothing to do but wait for a timer, when that wait jumps to the timer's time), so a
+// test's timers fire at exact times whatever the machine's load.
+#pragma once
+
+#include "WinDef.h"
+
+// Nanoseconds of the clock; never goes back, also across manual and real periods.
+ULONGLONG KernelClockNanoseconds();
+void KernelClockSetManual(BOOL manual);
+BOOL KernelClockIsManual();
+// Moves the manual clock on (no effect on the real one) and wakes every wait to look at it.
+void KernelClockAdvance(DWORD milliseconds);
+// Moves the manual clock to a time of KernelClockNanoseconds, if that is later.
+void KernelClockAdvanceTo(ULONGLONG nanoseconds);
+// Called after every move of the manual clock; the window system wakes its queues this way.
+typedef void (*KERNEL_CLOCK_LISTENER)();
+void KernelClockAddListener(KERNEL_CLOCK_LISTENER listener);

@@ -1,0 +1,89 @@
+// The switchable clock: real monotonic time plus an offset, or a manual value a test moves.
+#include "KernelClock.h"
+
+#include <time.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "KernelObject.h"
+
+namespace {
+
+uint64_t RealNs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (uint64_t)ts.tv_sec * 1000000000ull + (uint64_t)ts.tv_nsec;
+}
+
+std::mutex& g_clockLock = *new std::mutex;
+std::atomic<bool> g_manual{false};
+std::atomic<uint64_t> g_manualNs{0};
+// Added to real time, so that leaving manual time never moves the clock back.
+std::atomic<int64_t> g_realOffset{0};
+std::vector<KERNEL_CLOCK_LISTENER>& g_listeners = *new std::vector<KERNEL_CLOCK_LISTENER>;
+
+void ClockMoved() {
+  {
+    std::lock_guard<std::mutex> lock(KernelWaitLock());
+  }
+  KernelWaitCv().notify_all();
+  KernelClockNotifyTimers();
+  std::vector<KERNEL_CLOCK_LISTENER> listeners;
+  {
+    std::lock_guard<std::mutex> lock(g_clockLock);
+    listeners = g_listeners;
+  }
+  for (KERNEL_CLOCK_LISTENER listener : listeners) listener();
+}
+
+}  // namespace
+
+ULONGLONG KernelClockNanoseconds() {
+  if (g_manual.load(std::memory_order_acquire)) return g_manualNs.load(std::memory_order_acquire);
+  return (ULONGLONG)((int64_t)RealNs() + g_realOffset.load(std::memory_order_relaxed));
+}
+
+BOOL KernelClockIsManual() { return g_manual.load(std::memory_order_acquire) ? TRUE : FALSE; }
+
+void KernelClockSetManual(BOOL manual) {
+  {
+    std::lock_guard<std::mutex> lock(g_clockLock);
+    if (g_manual.load() == (manual != FALSE)) return;
+    if (manual) {
+      g_manualNs.store(KernelClockNanoseconds());
+      g_manual.store(true, std::memory_order_release);
+    } else {
+      g_realOffset.store((int64_t)g_manualNs.load() - (int64_t)RealNs());
+      g_manual.store(false, std::memory_order_release);
+    }
+  }
+  ClockMoved();
+}
+
+void KernelClockAdvanceTo(ULONGLONG nanoseconds) {
+  {
+    std::lock_guard<std::mutex> lock(g_clockLock);
+    if (!g_manual.load() || nanoseconds <= g_manualNs.load()) return;
+    g_manualNs.store(nanoseconds, std::memory_order_release);
+  }
+  ClockMoved();
+}
+
+void KernelClockAdvance(DWORD milliseconds) {
+  if (!g_manual.load()) return;
+  KernelClockAdvanceTo(g_manualNs.load() + (ULONGLONG)milliseconds * 1000000ull);
+}
+
+void KernelClockAddListener(KERNEL_CLOCK_LISTENER listener) {
+  std::lock_guard<std::mutex> lock(g_clockLock);
+  g_listeners.push_back(listener);
+}
+
+std::chrono::steady_clock::time_point KernelClockRealDeadline(uint64_t clockNs) {
+  using Clock = std::chrono::steady_clock;
+  if (KernelClockIsManual()) return Clock::time_point::max();
+  uint64_t now = KernelClockNanoseconds();
+  return Clock::now() + std::chrono::nanoseconds(clockNs > now ? clockNs - now : 0);
+}

@@ -1,0 +1,103 @@
+#include "D2DTestBase.h"
+
+using BitmapTest = D2DTest;
+
+TEST_F(BitmapTest, EachFormatKeepsItsBytesThroughCopyAndMap) {
+  const uint8_t bgra[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const uint16_t wide[8] = {100, 200, 300, 400, 65535, 0, 1, 2};
+  const uint8_t alpha[2] = {9, 250};
+  struct {
+    DXGI_FORMAT format;
+    const void* data;
+    size_t bytes;
+  } cases[] = {{DXGI_FORMAT_B8G8R8A8_UNORM, bgra, 8}, {DXGI_FORMAT_R16G16B16A16_UNORM, wide, 16},
+               {DXGI_FORMAT_A8_UNORM, alpha, 2}};
+  for (const auto& c : cases) {
+    CComPtr<ID2D1Bitmap1> b = Bitmap(2, 1, c.data, c.format);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->GetPixelFormat().format, c.format);
+    EXPECT_EQ(b->GetSize().width, 2.0f);
+    std::vector<uint8_t> back = Bytes(b);
+    ASSERT_EQ(back.size(), c.bytes);
+    EXPECT_EQ(0, memcmp(back.data(), c.data, c.bytes)) << c.format;
+  }
+}
+
+TEST_F(BitmapTest, CopyFromMemoryAndBitmapHonourRectanglesAndFormats) {
+  CComPtr<ID2D1Bitmap1> b = Bitmap(3, 2, nullptr);
+  const uint8_t px[8] = {10, 20, 30, 40, 50, 60, 70, 80};
+  D2D1_RECT_U r{1, 1, 3, 2};
+  ASSERT_HRESULT_SUCCEEDED(b->CopyFromMemory(&r, px, 8));
+  std::vector<uint8_t> bytes = Bytes(b);
+  EXPECT_EQ(bytes[12 + 4], 10);
+  EXPECT_EQ(bytes[12 + 11], 80);
+  EXPECT_EQ(bytes[0], 0);
+  D2D1_RECT_U outside{2, 0, 4, 1};
+  EXPECT_EQ(b->CopyFromMemory(&outside, px, 8), E_INVALIDARG);
+
+  CComPtr<ID2D1Bitmap1> alpha = Bitmap(3, 2, nullptr, DXGI_FORMAT_A8_UNORM);
+  EXPECT_EQ(alpha->CopyFromBitmap(nullptr, b, nullptr), D2DERR_UNSUPPORTED_PIXEL_FORMAT);
+}
+
+TEST_F(BitmapTest, MapNeedsACpuReadBitmapAndCpuReadBitmapsCannotDraw) {
+  CComPtr<ID2D1Bitmap1> plain = Bitmap(1, 1, nullptr);
+  D2D1_MAPPED_RECT mapped;
+  EXPECT_EQ(plain->Map(D2D1_MAP_OPTIONS_READ, &mapped), E_INVALIDARG);
+  CComPtr<ID2D1Bitmap1> bad;
+  D2D1_BITMAP_PROPERTIES1 props{{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96,
+                                D2D1_BITMAP_OPTIONS_CPU_READ, nullptr};
+  EXPECT_EQ(m_dc->CreateBitmap(D2D1_SIZE_U{1, 1}, nullptr, 0, &props, &bad), E_INVALIDARG);
+  props.pixelFormat.format = DXGI_FORMAT_UNKNOWN;
+  props.bitmapOptions = D2D1_BITMAP_OPTIONS_NONE;
+  EXPECT_EQ(m_dc->CreateBitmap(D2D1_SIZE_U{1, 1}, nullptr, 0, &props, &bad), D2DERR_UNSUPPORTED_PIXEL_FORMAT);
+}
+
+TEST_F(BitmapTest, MemoryLimitAnswersOutOfMemory) {
+  OrvaneD2DSetBitmapMemoryLimit(OrvaneD2DGetBitmapMemoryInUse() + 100);
+  CComPtr<ID2D1Bitmap1> small = Bitmap(4, 4, nullptr);  // 64 bytes fit
+  EXPECT_TRUE(small);
+  CComPtr<ID2D1Bitmap1> big;
+  D2D1_BITMAP_PROPERTIES1 props{{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96,
+                                D2D1_BITMAP_OPTIONS_NONE, nullptr};
+  EXPECT_EQ(m_dc->CreateBitmap(D2D1_SIZE_U{4, 4}, nullptr, 0, &props, &big), E_OUTOFMEMORY);
+  small.Release();
+  EXPECT_HRESULT_SUCCEEDED(m_dc->CreateBitmap(D2D1_SIZE_U{4, 4}, nullptr, 0, &props, &big));
+}
+
+TEST_F(BitmapTest, DrawingFrameErrorsComeBackFromEndDraw) {
+  EXPECT_EQ(m_dc->EndDraw(), D2DERR_WRONG_STATE);
+
+  CComPtr<ID2D1Bitmap1> notTarget = Bitmap(2, 2, nullptr);
+  m_dc->BeginDraw();
+  m_dc->SetTarget(notTarget);
+  m_dc->Clear(nullptr);
+  EXPECT_EQ(m_dc->EndDraw(), D2DERR_INVALID_TARGET);
+
+  CComPtr<ID2D1Bitmap1> target = Target(2, 2);
+  m_dc->SetTarget(target);
+  OrvaneD2DFailNextEndDraw(D2DERR_RECREATE_TARGET);
+  m_dc->BeginDraw();
+  m_dc->Clear(nullptr);
+  EXPECT_EQ(m_dc->EndDraw(), D2DERR_RECREATE_TARGET);
+  m_dc->BeginDraw();
+  EXPECT_EQ(m_dc->EndDraw(), S_OK);  // once only
+}
+
+TEST_F(BitmapTest, SixteenBitBuffersFollowTheDeviceSetting) {
+  OrvaneD2DSet16bpcSupport(FALSE, TRUE);
+  CComPtr<ID3D11Device> device;
+  ASSERT_HRESULT_SUCCEEDED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0,
+                                             D3D11_SDK_VERSION, &device, nullptr, nullptr));
+  CComPtr<IDXGIDevice> dxgi;
+  device->QueryInterface(&dxgi);
+  CComPtr<ID2D1Device> d2d;
+  m_factory->CreateDevice(dxgi, &d2d);
+  CComPtr<ID2D1DeviceContext> dc;
+  d2d->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, &dc);
+  EXPECT_FALSE(dc->IsBufferPrecisionSupported(D2D1_BUFFER_PRECISION_16BPC_UNORM));
+  EXPECT_TRUE(m_dc->IsBufferPrecisionSupported(D2D1_BUFFER_PRECISION_16BPC_UNORM));
+  CComPtr<ID2D1Bitmap1> wide;
+  D2D1_BITMAP_PROPERTIES1 props{{DXGI_FORMAT_R16G16B16A16_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96,
+                                D2D1_BITMAP_OPTIONS_NONE, nullptr};
+  EXPECT_EQ(dc->CreateBitmap(D2D1_SIZE_U{1, 1}, nullptr, 0, &props, &wide), D2DERR_UNSUPPORTED_PIXEL_FORMAT);
+}

@@ -1,0 +1,386 @@
+#include "CanvasSettingOptionDlg.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "CanvasOptions.h"
+#include "DialogScale.h"
+#include "DpiScale.h"
+#include "MemDC2.h"
+#include "Options.h"
+#include "SkinLoader.h"
+#include "SkinTables.h"
+#include "TimingOptionDlg.h"
+
+namespace {
+
+const int kWidthEditId = 32787, kHeightEditId = 32788, kHeightSpinId = 32790;
+const int kSizeIds[2] = {kWidthEditId, kHeightEditId};
+
+CString DimensionText(LPCWSTR key, LPCWSTR def) { return COptionPageHelper::LoadText(u"DimensionDlg", key, def); }
+
+int ClampSize(int v) {
+  return std::clamp(v, (int)CCanvasSettingOptionDlg::kMinSize, (int)CCanvasSettingOptionDlg::kMaxSize);
+}
+
+bool InBounds(double v) {
+  return v >= static_cast<double>(CCanvasSettingOptionDlg::kMinSize) &&
+         v <= static_cast<double>(CCanvasSettingOptionDlg::kMaxSize);
+}
+
+// The translated text only supplies the wording: the bounds are filled in without using it as a
+// format.
+CString BoundsTip() {
+  LPCWSTR def = u"Please enter a number between %d and %d";
+  CString lower, upper;
+  lower.Format(u"%d", (int)CCanvasSettingOptionDlg::kMinSize);
+  upper.Format(u"%d", (int)CCanvasSettingOptionDlg::kMaxSize);
+  return COptionPageHelper::FillNumbers(DimensionText(u"IDS_DIMENSION_TOOLTIP", def), def, lower, upper);
+}
+
+// Runs f on the canvas group under its lock; nothing without the store.
+template <class F>
+void WithCanvasOptions(F f) {
+  COptions* options = GetAppOptions();
+  if (options == nullptr) return;
+  CLockedOptionsRef ref = options->GetCanvasOptions();
+  COptionsLock lock(ref);
+  auto* canvas = static_cast<CCanvasOptions*>(lock.Get());
+  if (canvas != nullptr) f(*canvas);
+}
+
+struct StoredValues {
+  // The group's defaults, shown when there is no store.
+  int preset = 1, width = 1920, height = 1080, lock = 0;
+};
+
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CCanvasSettingOptionDlg, COptionPage)
+
+BEGIN_MESSAGE_MAP(CCanvasSettingOptionDlg, COptionPage)
+  ON_WM_SIZE()
+  ON_CBN_SELCHANGE(32786, OnPresetChanged)
+  ON_BN_CLICKED(32791, OnLockClicked)
+  ON_CONTROL_RANGE(EN_KILLFOCUS, 32787, 32788, OnEditLeft)
+  ON_CONTROL_RANGE(EN_CHANGE, 32787, 32788, OnEditChanged)
+  ON_NOTIFY_RANGE(UDN_DELTAPOS, 32789, 32790, OnSpinDelta)
+END_MESSAGE_MAP()
+
+CCanvasSettingOptionDlg::CCanvasSettingOptionDlg(CWnd* pParent) : COptionPage(IDD, pParent) {}
+
+CCanvasSettingOptionDlg::~CCanvasSettingOptionDlg() = default;
+
+void CCanvasSettingOptionDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialogEx::DoDataExchange(pDX);
+  DDX_Control(pDX, 32782, m_groupArea);
+  DDX_Control(pDX, 32783, m_labelDimension);
+  DDX_Control(pDX, 32784, m_labelWidth);
+  DDX_Control(pDX, 32785, m_labelHeight);
+  DDX_Control(pDX, 32786, m_comboPreset);
+  DDX_Control(pDX, 32787, m_editWidth);
+  DDX_Control(pDX, 32788, m_editHeight);
+  DDX_Control(pDX, 32789, m_spinWidth);
+  DDX_Control(pDX, 32790, m_spinHeight);
+  DDX_Control(pDX, 32791, m_btnLock);
+}
+
+BOOL CCanvasSettingOptionDlg::OnInitDialog() {
+  CDialogEx::OnInitDialog();
+  InitControls();
+  LoadValues();
+  Layout();
+  return TRUE;
+}
+
+void CCanvasSettingOptionDlg::InitControls() {
+  m_groupArea.SetTitle(DimensionText(u"IDS_DIMENSION_DEFAULT_AREA", u"Default Display Area Settings"),
+                       GetSkinColorGroupBoxBk(), GetSkinColorGroupBoxText());
+  m_groupArea.SetFont(SkinFontArial14);
+  m_labelDimension.SetText(DimensionText(u"IDS_DIMENSION_CANVAS", u"Display Area Dimensions:"));
+  m_labelWidth.SetText(DimensionText(u"IDS_DIMENSION_WIDTH", u"Width:"));
+  m_labelHeight.SetText(DimensionText(u"IDS_DIMENSION_HEIGHT", u"Height:"));
+  for (CMXStatic* label : {&m_labelDimension, &m_labelWidth, &m_labelHeight}) {
+    label->SetBkColor(GetSkinColorPanelBk());
+    label->SetTextColors(GetSkinColorDialogText(), RGB(255, 255, 255));
+    label->SetTextFont(SkinFontArial14);
+  }
+  for (CXTPEdit* edit : {&m_editWidth, &m_editHeight}) {
+    edit->SetTheme(xtpControlThemeVisualStudio2015);
+    edit->SetFont(SkinFontArial14);
+  }
+  m_spinWidth.SetBuddy(&m_editWidth);
+  m_spinHeight.SetBuddy(&m_editHeight);
+  for (CXTPSpinButtonCtrl* spin : {&m_spinWidth, &m_spinHeight}) {
+    spin->SetTheme(xtpControlThemeVisualStudio2015);
+    spin->SetRange((short)kMinSize, (short)kMaxSize);
+  }
+  SKINIMAGE* arrow = GetSkinImageComboBoxArrow();
+  m_comboPreset.SetArrowImage(arrow->bitmap, arrow->GetSize(), arrow->stateCount, arrow->horizontal);
+  m_comboPreset.SetBkColor(GetSkinColorButtonBk());
+  m_comboPreset.SetTextFont(SkinFontArial14);
+  m_comboPreset.SetItemHeight(SY(22));
+  m_comboPreset.SendMessage(CB_SETITEMHEIGHT, (WPARAM)-1, SY(22) - 6);
+  m_comboPreset.SetReadOnly();
+  SKINIMAGE* lockImage = GetSkinImageCanvasOptionLock();
+  m_btnLock.SetImage(lockImage->bitmap, lockImage->GetSize(), lockImage->stateCount, lockImage->horizontal,
+                     GetSkinColorGroupBoxBk(), u"", 0);
+  m_btnLock.ShowWindow(SW_HIDE);
+}
+
+void CCanvasSettingOptionDlg::LoadValues() {
+  m_presets = {GetDimensionPreset(1), GetDimensionPreset(2), GetDimensionPreset(3),
+               {kPresetCustom, DimensionText(u"IDS_DIMENSION_CUSTOM", u"Custom"), 0, 0}};
+  for (int i = 0; i < (int)m_presets.size(); ++i) {
+    m_comboPreset.InsertString(i, m_presets[i].name);
+    m_comboPreset.SetItemHeight(i, SY(22));
+  }
+  StoredValues stored;
+  WithCanvasOptions([&](CCanvasOptions& canvas) {
+    stored = {canvas.GetDimensionPreset(), canvas.GetWidth(), canvas.GetHeight(), canvas.GetLockRatio()};
+  });
+  ShowStoredValues(stored.preset, stored.width, stored.height, stored.lock);
+  m_prevWidth = m_width;
+  m_prevHeight = m_height;
+}
+
+void CCanvasSettingOptionDlg::RestoreDefaults() {
+  StoredValues stored;
+  WithCanvasOptions([&](CCanvasOptions& canvas) {
+    canvas.ResetToDefaults();
+    stored = {canvas.GetDimensionPreset(), canvas.GetWidth(), canvas.GetHeight(), canvas.GetLockRatio()};
+  });
+  // The list is not rebuilt, and the last accepted values stay.
+  if (m_hWnd != nullptr) ShowStoredValues(stored.preset, stored.width, stored.height, stored.lock);
+}
+
+void CCanvasSettingOptionDlg::ShowStoredValues(int preset, int width, int height, int lock) {
+  SelectPreset(preset);
+  m_width = width;
+  m_height = height;
+  ShowSize(width, height);
+  bool custom = SelectedPreset()->id == kPresetCustom;
+  ShowCustomState(custom);
+  if (!custom) return;
+  m_lockRatio = lock;
+  if (m_lockRatio != 0) {
+    m_ratio = (double)m_width / m_height;
+    m_btnLock.SetChecked(TRUE);
+  }
+}
+
+void CCanvasSettingOptionDlg::Apply() {
+  if (m_hWnd == nullptr) return;
+  const DimensionPreset entry = *SelectedPreset();
+  WithCanvasOptions([&](CCanvasOptions& canvas) {
+    canvas.SetDimensionPreset(entry.id);
+    if (entry.id == kPresetCustom) {
+      canvas.SetWidth(m_width);
+      canvas.SetHeight(m_height);
+      canvas.SetLockRatio(m_lockRatio);
+    } else {
+      canvas.SetWidth(entry.width);
+      canvas.SetHeight(entry.height);
+    }
+  });
+}
+
+const DimensionPreset* CCanvasSettingOptionDlg::SelectedPreset() const {
+  int index = m_comboPreset.GetCurSel();
+  if (index < 0 || index >= (int)m_presets.size()) index = 0;
+  return &m_presets[index];
+}
+
+void CCanvasSettingOptionDlg::SelectPreset(int id) {
+  int index = 0;
+  for (int i = 0; i < (int)m_presets.size(); ++i)
+    if (m_presets[i].id == id) {
+      index = i;
+      break;
+    }
+  m_comboPreset.SetCurSel(index);
+}
+
+void CCanvasSettingOptionDlg::ShowCustomState(bool bCustom) {
+  for (CWnd* wnd : std::initializer_list<CWnd*>{&m_editWidth, &m_editHeight, &m_spinWidth, &m_spinHeight})
+    wnd->EnableWindow(bCustom);
+  m_btnLock.ShowWindow(bCustom ? SW_SHOW : SW_HIDE);
+}
+
+void CCanvasSettingOptionDlg::ShowSize(int width, int height) {
+  CString text;
+  text.Format(u"%d", width);
+  m_editWidth.SetWindowText(text);
+  text.Format(u"%d", height);
+  m_editHeight.SetWindowText(text);
+  // Text set here is not the user's typing.
+  m_widthTyped = m_heightTyped = 0;
+}
+
+void CCanvasSettingOptionDlg::AcceptSize(bool bHeightChanged, bool bRecompute) {
+  if (bRecompute) {
+    // In double, so that a ratio from a zero side cannot overflow the conversion.
+    double other = bHeightChanged ? std::trunc(m_height * m_ratio) : std::trunc(m_width / m_ratio);
+    if (!InBounds(other)) {
+      m_width = m_prevWidth;
+      m_height = m_prevHeight;
+    } else if (bHeightChanged) {
+      m_width = (int)other;
+    } else {
+      m_height = (int)other;
+    }
+  }
+  m_prevWidth = m_width;
+  m_prevHeight = m_height;
+  ShowSize(m_width, m_height);
+}
+
+void CCanvasSettingOptionDlg::OnPresetChanged() {
+  const DimensionPreset entry = *SelectedPreset();
+  if (entry.id == kPresetCustom) {
+    ShowCustomState(true);
+    if (m_lockRatio != 0) {
+      m_btnLock.SetChecked(TRUE);
+      m_ratio = (double)m_width / m_height;
+    }
+  } else {
+    ShowSize(entry.width, entry.height);
+    ShowCustomState(false);
+  }
+  Invalidate(FALSE);
+}
+
+void CCanvasSettingOptionDlg::OnLockClicked() {
+  if (!m_btnLock.IsWindowVisible()) return;
+  if (m_lockRatio != 0) {
+    m_lockRatio = 0;
+    m_ratio = 1.0;
+  } else {
+    m_lockRatio = 1;
+    m_ratio = (double)m_width / m_height;
+  }
+}
+
+void CCanvasSettingOptionDlg::OnSpinDelta(UINT nID, NMHDR* pNMHDR, LRESULT* pResult) {
+  *pResult = 1;  // the page sets the edit itself; the spin's own position plays no part
+  bool heightStep = nID == (UINT)kHeightSpinId;
+  int delta = reinterpret_cast<NMUPDOWN*>(pNMHDR)->iDelta;
+  int& value = heightStep ? m_height : m_width;
+  if ((delta > 0 && value >= kMaxSize) || (delta < 0 && value <= kMinSize)) return;
+  value = ClampSize(value + delta);
+  AcceptSize(heightStep, m_lockRatio != 0);
+}
+
+void CCanvasSettingOptionDlg::OnEditChanged(UINT nID) {
+  CXTPEdit& edit = nID == (UINT)kWidthEditId ? m_editWidth : m_editHeight;
+  if (edit.m_hWnd == nullptr) return;
+  CString text;
+  edit.GetWindowText(text);
+  if (!text.IsEmpty()) {
+    CString other;
+    (nID == (UINT)kWidthEditId ? m_editHeight : m_editWidth).GetWindowText(other);
+    int value = _wtoi(text);
+    if (nID == (UINT)kWidthEditId) {
+      m_width = value;
+      m_height = _wtoi(other);
+      m_widthTyped = 1;
+    } else {
+      m_height = value;
+      m_width = _wtoi(other);
+      m_heightTyped = 1;
+    }
+    m_invalid = value < kMinSize || value > kMaxSize;
+  }
+  RefreshTip(edit);
+}
+
+void CCanvasSettingOptionDlg::OnEditLeft(UINT nID) { LeaveEdit(nID); }
+
+void CCanvasSettingOptionDlg::LeaveEdit(UINT nID) {
+  bool heightEdit = nID == (UINT)kHeightEditId;
+  CXTPEdit& edit = heightEdit ? m_editHeight : m_editWidth;
+  if (edit.m_hWnd == nullptr) return;
+  CString text;
+  edit.GetWindowText(text);
+  (heightEdit ? m_height : m_width) = ClampSize(_wtoi(text));
+  AcceptSize(heightEdit, m_lockRatio != 0 && (heightEdit ? m_heightTyped : m_widthTyped) != 0);
+  m_invalid = 0;
+  COptionPageHelper::HideEditTip();
+}
+
+void CCanvasSettingOptionDlg::RefreshTip(CXTPEdit& edit) {
+  if (edit.m_hWnd == nullptr) return;
+  if (m_invalid != 0)
+    COptionPageHelper::ShowEditTip(&edit, BoundsTip());
+  else
+    COptionPageHelper::HideEditTip();
+}
+
+BOOL CCanvasSettingOptionDlg::PreTranslateMessage(MSG* pMsg) {
+  if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE) return FALSE;
+  bool inSize = COptionPageHelper::FocusIsOneOf(this, kSizeIds, 2);
+  if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN) {
+    if (inSize) LeaveEdit((UINT)::GetDlgCtrlID(::GetFocus()));
+    return TRUE;
+  }
+  if (pMsg->message == WM_CHAR && inSize && !COptionPageHelper::IsCtrlDown()) {
+    WPARAM c = pMsg->wParam;
+    if (!((c >= u'0' && c <= u'9') || c == VK_BACK)) return TRUE;
+  }
+  return CDialogEx::PreTranslateMessage(pMsg);
+}
+
+void CCanvasSettingOptionDlg::Layout() {
+  if (m_groupArea.m_hWnd == nullptr || m_btnLock.m_hWnd == nullptr) return;
+  CRect rc;
+  GetClientRect(&rc);
+  m_groupArea.MoveWindow(rc.left + SX(1), SY(13), rc.right - SX(2) - (rc.left + SX(1)), SY(143));
+
+  int textWidth = 0;
+  {
+    CClientDC dc(this);
+    HGDIOBJ old = SkinFontArial14 != nullptr ? ::SelectObject(dc.m_hDC, SkinFontArial14->m_hObject) : nullptr;
+    for (CMXStatic* label : {&m_labelDimension, &m_labelWidth, &m_labelHeight})
+      textWidth = std::max(textWidth, (int)dc.GetTextExtent(label->GetText()).cx);
+    if (old != nullptr) ::SelectObject(dc.m_hDC, old);
+  }
+  int labelX = SX(18), labelWidth = std::max(textWidth + SX(5), SX(190));
+  int rowHeight = SY(24), rowGap = SY(12);
+  int presetTop = SY(43), widthTop = presetTop + rowHeight + rowGap, heightTop = widthTop + rowHeight + rowGap;
+  int fieldX = labelX + labelWidth + SX(9);
+
+  m_labelDimension.MoveWindow(labelX, presetTop, labelWidth, rowHeight);
+  int comboRight = std::min(fieldX + SX(117), rc.right - SX(25));
+  m_comboPreset.MoveWindow(fieldX, presetTop, comboRight - fieldX, SY(22) + SY(150));
+  int editRight = std::min(fieldX + SX(70), rc.right - SX(50));
+  const int tops[2] = {widthTop, heightTop};
+  CMXStatic* labels[2] = {&m_labelWidth, &m_labelHeight};
+  CXTPEdit* edits[2] = {&m_editWidth, &m_editHeight};
+  CXTPSpinButtonCtrl* spins[2] = {&m_spinWidth, &m_spinHeight};
+  for (int i = 0; i < 2; ++i) {
+    labels[i]->MoveWindow(labelX, tops[i], labelWidth, rowHeight);
+    edits[i]->MoveWindow(fieldX, tops[i], editRight - fieldX, rowHeight);
+    spins[i]->MoveWindow(editRight, tops[i], SX(20), rowHeight);
+  }
+  m_spinRight = editRight + SX(20);
+  m_widthRowTop = widthTop;
+  m_heightRowBottom = heightTop + rowHeight;
+  m_btnLock.MoveWindow(m_spinRight + SX(2), widthTop + rowHeight - SY(3), SX(18), SY(18));
+}
+
+void CCanvasSettingOptionDlg::OnSize(UINT nType, int cx, int cy) {
+  CDialogEx::OnSize(nType, cx, cy);
+  Layout();
+}
+
+void CCanvasSettingOptionDlg::PaintPage(CDC* pDC, const CRect& rcClient) {
+  pDC->FillSolidRect(&rcClient, GetSkinColorPanelBk());
+  if (m_btnLock.m_hWnd == nullptr || !m_btnLock.IsWindowVisible()) return;
+  // The bracket that joins the width and height rows beside the lock.
+  COLORREF colour = GetSkinColorGroupBoxBk();
+  int strokeX = m_spinRight + SX(5), barX = m_spinRight + SX(10);
+  int top = m_widthRowTop + SY(6), bottom = m_heightRowBottom - SY(7);
+  pDC->FillSolidRect(strokeX, top, SX(6), SY(1), colour);
+  pDC->FillSolidRect(barX, m_widthRowTop + SY(7), SX(1), bottom - (m_widthRowTop + SY(7)), colour);
+  pDC->FillSolidRect(strokeX, bottom, SX(6), SY(1), colour);
+}
