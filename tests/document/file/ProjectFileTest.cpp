@@ -55,7 +55,8 @@ std::vector<std::string> ProjectTestListFolder(const std::string& path) {
 CString ProjectTestWide(const std::string& text) { return CString(Utf8ToUtf16(text).c_str()); }
 
 // One line per track and clip with everything the file keeps; equal texts mean equal models.
-std::string DescribeProject(CTDocument& d) {
+// withAvailability: also the missing-media mark of the clips.
+std::string DescribeProject(CTDocument& d, bool withAvailability = true) {
   std::ostringstream out;
   for (int32_t t = 0; t < d.GetChildCount(); ++t) {
     CTTrack* track = d.GetTrack(t);
@@ -65,8 +66,11 @@ std::string DescribeProject(CTDocument& d) {
     for (const CTElementHandle& clip : track->GetChildren()) {
       out << "  " << Utf16ToUtf8(static_cast<LPCWSTR>(clip->GetTypeName())) << " " << clip->GetBegin().ToFrames()
           << "-" << clip->GetEnd().ToFrames() << " in " << clip->GetInternalBegin().ToFrames() << "-"
-          << clip->GetInternalEnd().ToFrames() << " media=" << clip->GetMediaId();
-      if (auto* media = dynamic_cast<CTMedia*>(clip.Get())) out << " unavailable=" << media->IsMediaUnavailable();
+          << clip->GetInternalEnd().ToFrames();
+      if (auto* media = dynamic_cast<CTMedia*>(clip.Get())) {
+        out << " " << Utf16ToUtf8(static_cast<LPCWSTR>(media->GetMediaInfo()->GetFilePath()));
+        if (withAvailability) out << " unavailable=" << media->IsMediaUnavailable();
+      }
       for (int side = 0; side < 2; ++side) {
         if (CTransitionProperty* tr = clip->GetTransition(side)) {
           out << " t" << side << "(" << tr->GetType() << "," << tr->GetDirection() << "," << tr->GetBegin().ToFrames()
@@ -87,6 +91,14 @@ void ProjectTestSeed(const char* name, const std::string& text) {
   if (seeds && *seeds) ProjectTestWriteFile(std::string(seeds) + "/" + name, text);
 }
 
+// Every clip of the document.
+CTElementList CollectAll(CTDocument& d) {
+  CTElementList all;
+  for (int32_t t = 0; t < d.GetChildCount(); ++t)
+    for (const CTElementHandle& clip : d.GetTrack(t)->GetChildren()) all.push_back(clip);
+  return all;
+}
+
 class ProjectFileTest : public DocumentTest {
  protected:
   void SetUp() override {
@@ -105,11 +117,21 @@ class ProjectFileTest : public DocumentTest {
   static void MarkReady(CTDocument& d, int32_t state = 5) {
     for (int id = 1; id <= 3; ++id) d.GetMediaInfoManager()->FindById(id)->SetState(state);
   }
-  // A new document with the same media bin, loaded from the text.
+  // A new document loaded from the text. Hand-written texts have no media bin: the document
+  // starts with the fixture's items in the given state. With fileBin the bin is the file's own,
+  // but for the picture: the media bin does not make image items yet.
   std::unique_ptr<CTDocument> Load(const std::string& text, bool expectOk = true, int32_t state = 5,
-                                   const CString& path = u"/projects/p.mtxpx") {
+                                   const CString& path = u"/projects/p.mtxpx", bool fileBin = false) {
     auto loaded = MakeDocument();
     MarkReady(*loaded, state);
+    if (fileBin) {
+      auto* bin = new CMediaInfoManager();
+      CRefHandle<CMediaInfo> picture(new CImageInfo(u"/media/photo.png"));
+      picture->SetMediaId(1000);
+      picture->SetState(state);
+      bin->AddItems({picture});
+      loaded->SetMediaInfoManager(bin);
+    }
     Json::Value root;
     const bool parsed = ParseProjectText(text, root);
     EXPECT_TRUE(parsed) << text;
@@ -166,8 +188,13 @@ TEST_F(ProjectFileTest, RoundTripKeepsTheModelAndTheText) {
   BuildRichProject();
   const std::string first = BuildProjectFileText(*doc, 0, 0);
   ProjectTestSeed("project-rich.mtxpx", first);
-  auto loaded = Load(first);
-  EXPECT_EQ(DescribeProject(*doc), DescribeProject(*loaded));
+  auto loaded = Load(first, true, 5, u"/projects/p.mtxpx", true);
+  EXPECT_EQ(DescribeProject(*doc, false), DescribeProject(*loaded, false));
+  // The video and sound files do not exist here: their clips stay, marked as missing their media.
+  for (CTElementHandle& clip : CollectAll(*loaded))
+    if (auto* media = dynamic_cast<CTMedia*>(clip.Get())) {
+      EXPECT_EQ(clip->IsType(u"IMAGE") ? 0 : 1, media->IsMediaUnavailable());
+    }
   // The playhead is the one thing a load does not take over; with it at 0 both texts are equal.
   doc->SetPlayheadTime(CTimeStamp());
   EXPECT_EQ(BuildProjectFileText(*doc, 0, 0), BuildProjectFileText(*loaded, 0, 0));
@@ -268,10 +295,10 @@ TEST_F(ProjectFileTest, HandWrittenClipEntries) {
     std::string want;
   } cases[] = {
       // Path lookup ignores letter case; the end is begin + duration.
-      {video + "}", "\"count\": 1", "  VIDEO 30-90 in 0-0 media=1 unavailable=0\n"},
+      {video + "}", "\"count\": 1", "  VIDEO 30-90 in 0-0 /media/clip.mp4 unavailable=0\n"},
       // "count" bounds the entries read, and the array bounds "count".
-      {video + "}," + video + "}", "\"count\": 1", "  VIDEO 30-90 in 0-0 media=1 unavailable=0\n"},
-      {video + "}", "\"count\": 2000000000", "  VIDEO 30-90 in 0-0 media=1 unavailable=0\n"},
+      {video + "}," + video + "}", "\"count\": 1", "  VIDEO 30-90 in 0-0 /media/clip.mp4 unavailable=0\n"},
+      {video + "}", "\"count\": 2000000000", "  VIDEO 30-90 in 0-0 /media/clip.mp4 unavailable=0\n"},
       {video + "}", "\"count\": -4", ""},
       // Unknown kinds, entries without a media file or with a file not in the bin make nothing.
       {"{\"_type\": \"SHAPE\"}, {\"_type\": \"IMAGE\"}, "
@@ -280,10 +307,10 @@ TEST_F(ProjectFileTest, HandWrittenClipEntries) {
       // A direction other than 0 is the end transition; unknown transition kinds are dropped.
       {video + ", \"attributesTransitions\": [{\"type\": 3, \"direction\": 2, \"begintimestamp\": 45, "
                "\"endtimestamp\": 60}, {\"type\": 99, \"direction\": 0}]}",
-       "\"count\": 1", "  VIDEO 30-90 in 0-0 media=1 unavailable=0 t1(3,1,75,90)\n"},
+       "\"count\": 1", "  VIDEO 30-90 in 0-0 /media/clip.mp4 unavailable=0 t1(3,1,75,90)\n"},
       // Negative lengths read as 0.
       {"{\"_type\": \"CAPTION\", \"begintimestamp\": 15, \"duration\": -30, \"internalduration\": -1}",
-       "\"count\": 1", "  CAPTION 15-15 in 0-0 media=-1\n"},
+       "\"count\": 1", "  CAPTION 15-15 in 0-0\n"},
       // Booleans written as numbers read as non-zero.
       {"", "\"count\": 0, \"islock\": 2, \"isdisable\": true, \"height\": 70", ""},
   };
@@ -301,19 +328,23 @@ TEST_F(ProjectFileTest, HandWrittenClipEntries) {
 }
 
 TEST_F(ProjectFileTest, BareFileNamesAreFoundBesideTheProject) {
-  // A zipped export writes file names alone; they resolve against the opening project's folder.
+  // A zipped export writes file names alone; they resolve against the opening project's folder,
+  // for the media bin and the clips alike.
   NewProject();
-  AddClip(doc->GetTrack(1), kTestImageId, Sec(0), Sec(3));
+  AddClip(doc->GetTrack(1), kTestVideoId, Sec(0), Sec(3));
   const std::string text = BuildProjectFileText(*doc, 1, 0);
   Json::Value root;
   ASSERT_TRUE(ParseProjectText(text, root));
   EXPECT_EQ(1, root["projectsetting"]["iszip"].asInt());
-  EXPECT_EQ("photo.png", root["timeline"]["tracks"][1]["telements"][0]["attributesMediaFile"]["filename"].asString());
-  auto loaded = Load(text, true, 5, u"/media/exported.mtxpx");
-  EXPECT_EQ(1, loaded->IsZipped());
-  ASSERT_EQ(1, loaded->GetTrack(1)->GetChildCount());
-  auto elsewhere = Load(text, true, 5, u"/other/exported.mtxpx");
-  EXPECT_EQ(0, elsewhere->GetTrack(1)->GetChildCount());
+  EXPECT_EQ("clip.mp4", root["timeline"]["tracks"][1]["telements"][0]["attributesMediaFile"]["filename"].asString());
+  for (const char* where : {"/media", "/other"}) {
+    auto loaded = Load(text, true, 5, ProjectTestWide(std::string(where) + "/exported.mtxpx"), true);
+    EXPECT_EQ(1, loaded->IsZipped());
+    ASSERT_EQ(1, loaded->GetTrack(1)->GetChildCount());
+    auto* media = dynamic_cast<CTMedia*>(loaded->GetTrack(1)->GetChildren()[0].Get());
+    ASSERT_NE(nullptr, media);
+    EXPECT_EQ(std::string(where) + "/clip.mp4", Utf16ToUtf8(static_cast<LPCWSTR>(media->GetMediaInfo()->GetFilePath())));
+  }
 }
 
 TEST_F(ProjectFileTest, ClipWithMissingMediaIsKeptAndSavedAsItWas) {
