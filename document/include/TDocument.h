@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <shared_mutex>
+#include <vector>
 
 #include "AlignmentManager.h"
 #include "Observable.h"
@@ -29,6 +30,12 @@
 #include "Viewer.h"
 
 class CCanvasDimensionSettings;
+class IEditCommandSink;
+class CMediaInfo;
+class CDragMoveData;
+class ITimelineClipboard;
+class CImageProperty;
+class CLayerProperty;
 class CMediaInfoManager;
 class COptions;
 class CTCaption;
@@ -106,13 +113,14 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   int32_t NextElementId() { return ++m_nElementIdCounter; }
   void GetViewRect(RECT& rect) const;
   const CString& GetVersion() const { return m_strVersion; }
+  // Set by every edit, cleared when the project is saved.
+  void SetModified(int32_t modified) { m_bModified = modified; }
+  int32_t IsModified() const { return m_bModified; }
 
   // The document's share of the project file (TDocumentPersistence.cpp): "mediabin" and
   // "timeline" on save; the whole root on load.
   void SaveJson(Json::Value& root, int32_t zipped) const override;
   void LoadJson(const Json::Value& root, const CProjectLoadProgress* progress, const CString& path) override;
-  void SetModified(int32_t modified) { m_bModified = modified; }
-  int32_t IsModified() const { return m_bModified; }
   int32_t IsZipped() const { return m_bZipped; }
   CCanvasDimensionSettings* GetCanvasSettings() const { return m_pCanvasSettings.get(); }
 
@@ -199,6 +207,96 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   void NotifyAudioLineChanged(CTElement* clip);
   void NotifyPlayheadTime();
 
+  // Edit operations (TDocumentEdit.cpp): each gathers what a change concerns and hands it to the
+  // command sink registered at start-up, which makes the change undoable.
+  static void SetCommandSink(IEditCommandSink* sink);
+  static IEditCommandSink* GetCommandSink();
+  void AddTrack(int32_t flag);
+  void InsertTrack(int32_t index, int32_t above);
+  void RemoveTrack(const CTElementHandle& track);
+  void RemoveEmptyTracks();
+  void SetTrackEnabled(CTElement* track, int32_t flag);
+  void SetTrackLocked(CTElement* track, int32_t flag);
+  void AdjustTrackHeight(CTElement* track, int32_t height);
+  void AdjustAllTrackHeights();
+  void Delete();
+  void ForwardDelete();
+  void InsertTime();
+  void Split();
+  void RemoveAllFromTimeline();
+  void RemoveAllCaptions(int32_t onlySelected);
+  void AdjustDuration(CTElement* clip, const CTElementList& clips, const CTimeStamp& duration);
+  void MoveElements(const CTElementList& clips, int32_t addedTrackCount, const std::vector<CTimeStamp>& oldBegins,
+                    const std::vector<int32_t>& oldTrackIndices);
+  void ResizeElement(CTElement* clip, int32_t beginEdge, const CTimeStamp& oldTime, const CTimeStamp& oldInternalTime);
+  void CollectInTimeSelection(CTElementList& list, int32_t onlyUsable);
+  void RemoveAllTransitions();
+  void RemoveTransitions(const CTransitionList& transitions);
+  void UpdateTransitionTime(CTransitionProperty* transition, const CTimeStamp& duration);
+  void DropTransition();
+  void RemoveAllFilters();
+  void RemoveFilterLayers(CTElement* clip, const CLayerPropertyList& layers);
+  void MoveFilterLayer(CLayerProperty* layer, const CTimeStamp& begin);
+  void ResizeFilterLayer(CLayerProperty* layer, int32_t beginEdge, const CTimeStamp& time);
+  void AddMediaInfo(const std::vector<CRefHandle<CMediaInfo>>& items);
+  void RemoveMediaInfo(const std::vector<CRefHandle<CMediaInfo>>& items);
+  void CollectAllLayerProperties(const CTElementList& clips, CLayerPropertyList& layers) const;
+  bool CanRemoveAllFilters();
+  bool CanRemoveAllTransitions();
+  // Drag-moving of the selected clips (TDocumentDrop.cpp, DragMoveData.h).
+  void BeginMoveElements(CTElement* grabbed, POINT point);
+  int32_t DragMoveElements(int32_t flags, POINT point);
+  void EndMoveElements();
+  void RelayoutMovedVolumeLines();
+
+  // Clipboard and property copy (TDocumentClipboard.cpp).
+  void Copy();
+  void Cut();
+  void Paste(int32_t atPoint, CTElement* track, int x);
+  bool CanCopy();
+  bool CanCut();
+  bool CanPaste();
+  bool AnyTrackOverlaps(const CTimeStamp& from, const CTimeStamp& to, int32_t count, int32_t startIndex) const;
+  bool CanCopyProperties();
+  void CopyProperties();
+  bool CanPasteProperties();
+  void PasteProperties();
+  void CopyFilters(int32_t selectedOnly);
+  const CLayerPropertyList& GetCopiedFilters() const { return m_copiedFilters; }
+
+  // Drops of media (TDocumentDrop.cpp): preview clips that follow a drag, the target track, the drop.
+  void CreateDropPreview(int32_t count, const int32_t* mediaIds);
+  const CTElementList& GetDropPreviewClips() const { return m_dropPreviewClips; }
+  void HandleDropState(int32_t flags, int32_t kind, POINT position);
+  CTTrack* GetDropTargetTrack() const;
+  void ClearDropTargetTracks();
+  CTTrack* PickDropTargetTrack(POINT position);
+  void ArrangeDropPreview(int32_t flags, CTTrack* target, POINT position);
+  void AddDroppedMedia();
+  void ClearDropPreview();
+  void AddMediaElementsWithNewTrack(const CTElementList& clips);
+  CTTrack* GetFirstTrackIfUsable() const;
+  // Files dropped from the shell; only the files the media bin already holds become clips.
+  void InsertDroppedFiles(const std::vector<CString>& paths, POINT position);
+  void AddSelectedMediaAtPlayhead();
+  // A caption of the default caption length at time, on track when it is free there, else on a
+  // new track; with movePlayhead the playhead goes to time.
+  void AddCaptionAt(CTElementHandle& out, CTTrack* track, const CTimeStamp& time, int32_t movePlayhead);
+  void CollectTransitionTargets(CTElement* clip, CTElementList& out);
+  void CollectFilterTargets(CTElement* clip, CTElementList& out);
+  void FilterDragOver(CTElement* clip, int32_t filterIndex, int x);
+  void TransitionDragOver(CTElement* clip, int32_t transitionIndex, POINT position);
+  void DropFilter(CTElement* clip);
+  // Enable rules of the edit operations.
+  bool CanDelete();
+  bool HasSelection();
+  bool CanSplit();
+  bool CanSelectAll();
+  bool CanDeselectAll();
+  bool CanRemoveAllFromTimeline() const { return CountClips() > 0; }
+  bool CanRemoveAllCaptions();
+  bool CanRemoveEmptyTracks() const;
+
   // Ruler handles.
   CTimelineSelectionLeftItem* GetSelectionStartItem() const { return m_pSelectionStart.get(); }
   CTimelineSelectionRightItem* GetSelectionEndItem() const { return m_pSelectionEnd.get(); }
@@ -234,6 +332,7 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
 
  private:
   enum class Mover { Start, End, Playhead };
+  ITimelineClipboard* Clipboard();
   void AfterChildrenChanged(bool changed);
   void StepPlayheadTo(const CTimeStamp& time, int32_t kind);
   RECT HandlesArea() const;
@@ -250,11 +349,11 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   COptions* m_pOptions = nullptr;
   std::unique_ptr<CMediaInfoManager> m_pMediaManager;
   int32_t m_nElementIdCounter = 0;
+  int32_t m_bModified = 0;
   uint32_t m_nCreationTick = 0;
   CString m_strVersion{u"3.0"};
   CString m_strProjectFolder;
   CString m_strAutosaveName;
-  int32_t m_bModified = 0;
   int32_t m_bZipped = 0;
   int32_t m_bUntitled = 0;
   int32_t m_bAutoSave = 0;
@@ -271,6 +370,11 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   CTElementList m_dropPreviewClips;
   int32_t m_bDropPreviewActive = 0;
   std::unique_ptr<CAlignmentManager> m_pSnapManager;
+  // Made on first use through the command sink.
+  std::shared_ptr<ITimelineClipboard> m_pClipboard;
+  std::shared_ptr<CImageProperty> m_pCopiedProperty;
+  std::shared_ptr<CDragMoveData> m_pDragMove;
+  CLayerPropertyList m_copiedFilters;
   int m_nScrollWidth = 0;
   int m_nTimelineWidth = 0;
 };

@@ -5,6 +5,7 @@
 #include "AppServices.h"
 #include "DpiScale.h"
 #include "GenericOptions.h"
+#include "ImageInfo.h"
 #include "Options.h"
 #include "Shlwapi.h"
 #include "TextHelpers.h"
@@ -151,8 +152,9 @@ CRefHandle<CMediaInfo> CMediaInfoManager::CreateItem(const CString& path) {
     }
     case CMediaInfo::TypeAudio:
       return CRefHandle<CMediaInfo>(new CAudioInfo(path));
+    case CMediaInfo::TypeImage:
+      return CRefHandle<CMediaInfo>(new CImageInfo(path));
     default:
-      // Image items come with the image item class; until then an image is not imported.
       return CRefHandle<CMediaInfo>();
   }
 }

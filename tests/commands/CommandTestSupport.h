@@ -1,0 +1,109 @@
+// Small projects for the command tests: the model's test document registered as the open
+// document, a fresh undo manager, and a counter of undo-changed signals.
+#pragma once
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+
+#include "CommandFactory.h"
+#include "CommandSteps.h"
+#include "TextHelpers.h"
+#include "UndoManager.h"
+#include "document/DocumentTestSupport.h"
+
+inline int g_commandTestSignals = 0;
+inline void CountCommandTestSignal() { ++g_commandTestSignals; }
+
+inline std::string CommandTestTime(const CTimeStamp& t) {
+  return std::to_string(t.seconds) + ":" + std::to_string(t.frame) + "/" + std::to_string(t.rate);
+}
+
+inline std::string CommandTestText(const CString& text) {
+  std::string narrow;
+  WideToUtf8(text.GetString(), narrow);
+  return narrow;
+}
+
+// The whole model state that commands change, one line per track and clip.
+inline std::string DumpDocument(CTDocument& doc) {
+  std::ostringstream out;
+  out << "doc " << CommandTestTime(doc.GetBegin()) << "-" << CommandTestTime(doc.GetEnd());
+  if (doc.GetSelectionStartItem() && doc.GetSelectionEndItem() && doc.GetPlayhead())
+    out << " sel " << CommandTestTime(doc.GetSelectionStartItem()->GetTime()) << "-"
+        << CommandTestTime(doc.GetSelectionEndItem()->GetTime()) << " play "
+        << CommandTestTime(doc.GetPlayhead()->GetTime());
+  out << "\n";
+  for (const CTElementHandle& child : doc.GetChildren()) {
+    auto* track = static_cast<CTTrack*>(child.Get());
+    out << "track " << track->GetId() << " v" << track->IsVirtual() << " t" << track->IsTemporary() << " h"
+        << track->GetHeight() << " e" << track->IsEnabled() << " l" << track->IsLocked() << " "
+        << CommandTestText(track->GetName()) << "\n";
+    // Clips that begin together keep the order they were put back in; that order is not state.
+    CTElementList clips = track->GetChildren();
+    std::stable_sort(clips.begin(), clips.end(), [](const CTElementHandle& a, const CTElementHandle& b) {
+      if (a->GetBegin().ToSeconds() != b->GetBegin().ToSeconds()) return a->GetBegin().ToSeconds() < b->GetBegin().ToSeconds();
+      return a->GetId() < b->GetId();
+    });
+    for (const CTElementHandle& clip : clips) {
+      out << "  " << CommandTestText(clip->GetTypeName()) << " " << clip->GetId() << " "
+          << CommandTestTime(clip->GetBegin()) << "-" << CommandTestTime(clip->GetEnd()) << " in "
+          << CommandTestTime(clip->GetInternalBegin()) << "-" << CommandTestTime(clip->GetInternalEnd()) << " e"
+          << clip->IsEnabled() << " l" << clip->IsLocked() << " p" << (clip->GetParent() == track);
+      for (int side = 0; side < 2; ++side)
+        if (const CTransitionProperty* t = clip->GetTransition(side))
+          out << " t" << side << ":" << t->GetType() << "/" << t->GetDirection() << "/"
+              << CommandTestTime(t->GetDuration()) << "@" << static_cast<const void*>(t);
+      out << "\n";
+    }
+  }
+  return out.str();
+}
+
+class CommandTest : public DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    CUndoManager::DestroyInstance();
+    CommandSteps::SetOpenDocument(doc.get());
+    g_commandTestSignals = 0;
+    CCommandFactory::SetUndoChangedSignal(&CountCommandTestSignal);
+  }
+  void TearDown() override {
+    CUndoManager::DestroyInstance();
+    CCommandFactory::SetUndoChangedSignal(nullptr);
+    CommandSteps::SetOpenDocument(nullptr);
+    DocumentTest::TearDown();
+  }
+  CCommandFactory* Factory() { return CCommandFactory::GetInstance(); }
+  CUndoManager* Undo() { return CUndoManager::GetInstance(); }
+  std::string Dump() { return DumpDocument(*doc); }
+  CTElementHandle HandleOf(CTElement* element) {
+    return element != nullptr ? doc->FindElementById(element->GetId()) : CTElementHandle();
+  }
+  CTElementHandle TrackHandle(int index) { return doc->GetChild(index); }
+  // Ids of the clips of track index, in order.
+  std::vector<int> ClipIds(int index) {
+    std::vector<int> ids;
+    auto* track = doc->GetTrack(index);
+    for (const CTElementHandle& clip : track->GetChildren()) ids.push_back(clip->GetId());
+    return ids;
+  }
+};
+
+// Runs an edit through the factory, then checks that undo gives back exactly the state before
+// and redo exactly the state after, twice over. Returns the state after the edit.
+#define EXPECT_ROUND_TRIP(edit)                     \
+  [&]() {                                                    \
+    doc->MoveTo(CTimeStamp());                     \
+    const std::string before_ = Dump();            \
+    edit;                                                    \
+    const std::string after_ = Dump();             \
+    for (int round_ = 0; round_ < 2; ++round_) {             \
+      Undo()->Undo();                              \
+      EXPECT_EQ(Dump(), before_) << "after undo";  \
+      Undo()->Redo();                              \
+      EXPECT_EQ(Dump(), after_) << "after redo";   \
+    }                                                        \
+    return after_;                                           \
+  }()
