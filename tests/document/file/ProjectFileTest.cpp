@@ -118,20 +118,12 @@ class ProjectFileTest : public DocumentTest {
     for (int id = 1; id <= 3; ++id) d.GetMediaInfoManager()->FindById(id)->SetState(state);
   }
   // A new document loaded from the text. Hand-written texts have no media bin: the document
-  // starts with the fixture's items in the given state. With fileBin the bin is the file's own,
-  // but for the picture: the media bin does not make image items yet.
+  // starts with the fixture's items in the given state. With fileBin the bin is the file's own.
   std::unique_ptr<CTDocument> Load(const std::string& text, bool expectOk = true, int32_t state = 5,
                                    const CString& path = u"/projects/p.mtxpx", bool fileBin = false) {
     auto loaded = MakeDocument();
     MarkReady(*loaded, state);
-    if (fileBin) {
-      auto* bin = new CMediaInfoManager();
-      CRefHandle<CMediaInfo> picture(new CImageInfo(u"/media/photo.png"));
-      picture->SetMediaId(1000);
-      picture->SetState(state);
-      bin->AddItems({picture});
-      loaded->SetMediaInfoManager(bin);
-    }
+    if (fileBin) loaded->SetMediaInfoManager(new CMediaInfoManager());
     Json::Value root;
     const bool parsed = ParseProjectText(text, root);
     EXPECT_TRUE(parsed) << text;
@@ -190,10 +182,10 @@ TEST_F(ProjectFileTest, RoundTripKeepsTheModelAndTheText) {
   ProjectTestSeed("project-rich.mtxpx", first);
   auto loaded = Load(first, true, 5, u"/projects/p.mtxpx", true);
   EXPECT_EQ(DescribeProject(*doc, false), DescribeProject(*loaded, false));
-  // The video and sound files do not exist here: their clips stay, marked as missing their media.
+  // The media files do not exist here: the clips stay, marked as missing their media.
   for (CTElementHandle& clip : CollectAll(*loaded))
     if (auto* media = dynamic_cast<CTMedia*>(clip.Get())) {
-      EXPECT_EQ(clip->IsType(u"IMAGE") ? 0 : 1, media->IsMediaUnavailable());
+      EXPECT_EQ(1, media->IsMediaUnavailable());
     }
   // The playhead is the one thing a load does not take over; with it at 0 both texts are equal.
   doc->SetPlayheadTime(CTimeStamp());
