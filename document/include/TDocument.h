@@ -29,6 +29,7 @@
 #include "UpdateNotificationData.h"
 #include "Viewer.h"
 
+class CCanvasDimensionSettings;
 class IEditCommandSink;
 class CMediaInfo;
 class CDragMoveData;
@@ -115,6 +116,30 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   // Set by every edit, cleared when the project is saved.
   void SetModified(int32_t modified) { m_bModified = modified; }
   int32_t IsModified() const { return m_bModified; }
+
+  // The document's share of the project file (TDocumentPersistence.cpp): "mediabin" and
+  // "timeline" on save; the whole root on load.
+  void SaveJson(Json::Value& root, int32_t zipped) const override;
+  void LoadJson(const Json::Value& root, const CProjectLoadProgress* progress, const CString& path) override;
+  int32_t IsZipped() const { return m_bZipped; }
+  CCanvasDimensionSettings* GetCanvasSettings() const { return m_pCanvasSettings.get(); }
+
+  // Lifecycle (TDocumentLifecycle.cpp).
+  void InitNew();
+  // False (the document unusable) when the tree has members of the wrong JSON type.
+  bool LoadProject(const Json::Value& root, const CProjectLoadProgress* progress, const CString& path);
+  void SetFilePath(const CString& path);
+  CString GetFilePath() const;
+  const CString& GetFolder() const { return m_strProjectFolder; }
+  const CString& GetAutoSaveFileName() const { return m_strAutosaveName; }
+  void SetAutoSave(int32_t flag);
+  int32_t IsAutoSave() const { return m_bAutoSave; }
+  void SetUntitled(int32_t flag) { m_bUntitled = flag; }
+  int32_t IsUntitled() const { return m_bUntitled; }
+  void SetConvertedFromOlderFormat(int32_t flag) { m_bConverted = flag; }
+  int32_t IsConvertedFromOlderFormat() const { return m_bConverted; }
+  void AppendNewFormatSuffix(CString& name) const;
+  void ApplyCanvasDefaults();
 
   // Tracks.
   void CreateTrack(CTElementHandle& out, int32_t isVirtual);
@@ -316,6 +341,8 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   int32_t DragHandle(Mover which, POINT pt, RECT& out);
   void SendTimelineScroll(int offset);
   void Redraw(const RECT& rect);
+  void UpdateAutoSaveName();
+  void EnsureVirtualTrackFirst();
 
   mutable std::shared_mutex m_treeLock;
   IViewer* m_pViewer = nullptr;
@@ -327,6 +354,12 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   CString m_strVersion{u"3.0"};
   CString m_strProjectFolder;
   CString m_strAutosaveName;
+  int32_t m_bZipped = 0;
+  int32_t m_bUntitled = 0;
+  int32_t m_bAutoSave = 0;
+  int32_t m_bConverted = 0;
+  uint32_t m_nUntitledTag = 0;
+  std::unique_ptr<CCanvasDimensionSettings> m_pCanvasSettings;
   int32_t m_nTrackSizeOption = 30;
   int m_nScrollX = 0;
   int m_nScrollY = 0;

@@ -26,6 +26,10 @@ class CTransitionProperty;
 namespace QELVE {
 class QELVECell;
 }
+namespace Json {
+class Value;
+}
+struct CProjectLoadProgress;
 
 class CTElement;
 using CTElementHandle = CRefHandle<CTElement>;
@@ -126,6 +130,13 @@ class CTElement : public ITimelineElement {
   virtual void OnAttached() {}
   virtual void LayoutVolumeLine() {}
   virtual void StopBackgroundWork() {}
+
+  // Project file: each class writes and reads its own keys of the object that stands for it
+  // (TElementJson.cpp). isZip: written for a zipped export. path: the project file, against
+  // whose folder bare media file names are resolved. A member of the wrong JSON type throws
+  // Json::Exception; the project load turns it into a failed load.
+  virtual void SaveJson(Json::Value& object, int32_t isZip) const;
+  virtual void LoadJson(const Json::Value& object, const CProjectLoadProgress* progress, const CString& path);
 
   // Linked (preview) transitions of a transition drag.
   virtual void AddTransition(int32_t kind, int32_t zone, const CTimeStamp& length);

@@ -3,6 +3,8 @@
 // and saving come with the media clips.
 #pragma once
 
+#include <memory>
+
 #include "MediaInfo.h"
 #include "TElement.h"
 
@@ -19,10 +21,18 @@ class CTMedia : public CTElement {
   int32_t IsMediaUnavailable() const { return m_bUnavailable; }
   bool SetMediaUnavailable(int32_t flag);
 
+  // "attributesMediaFile" after the element keys (TMediaJson.cpp). A clip whose media is missing
+  // writes back the object it was read from, so a save keeps it as it was.
+  void SaveJson(Json::Value& object, int32_t isZip) const override;
+  void LoadJson(const Json::Value& object, const CProjectLoadProgress* progress, const CString& path) override;
+  // The media file object read with the clip; null for a clip made in this session.
+  const std::shared_ptr<const Json::Value>& GetStoredMediaFile() const { return m_storedMediaFile; }
+
  protected:
   // The common part of a clip's copy: times, name, flags and a new id.
   void CopyTo(CTMedia& copy) const;
 
   CRefHandle<CMediaInfo> m_media;
   int32_t m_bUnavailable = 0;
+  std::shared_ptr<const Json::Value> m_storedMediaFile;
 };

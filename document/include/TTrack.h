@@ -47,6 +47,10 @@ class CTTrack : public CTContainer {
   void ClearTitleHover() { m_bEnableHovered = m_bLockHovered = 0; }
   void SetShowsMovingElements(int32_t flag) { m_bShowsMovingElements = flag; }
 
+  // The track object of the project file and its clips (TTrackJson.cpp).
+  void SaveJson(Json::Value& object, int32_t isZip) const override;
+  void LoadJson(const Json::Value& object, const CProjectLoadProgress* progress, const CString& path) override;
+
   void DrawTitle(CDC* dc);
   bool HitResizeStrip(POINT pt, int32_t& isTop) const;
   bool CanResizeAt(POINT pt) const;

@@ -22,5 +22,6 @@ void CTMedia::CopyTo(CTMedia& copy) const {
   copy.m_bEnabled = m_bEnabled;
   copy.m_bLocked = m_bLocked;
   copy.m_bUnavailable = m_bUnavailable;
+  copy.m_storedMediaFile = m_storedMediaFile;
   if (CTDocument* doc = GetDocument()) copy.m_nId = doc->NextElementId();
 }

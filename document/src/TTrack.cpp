@@ -117,9 +117,12 @@ bool CTTrack::AddChild(CTElementHandle child) {
 }
 
 void CTTrack::OnChildrenChangedLocked() {
-  std::stable_sort(m_children.begin(), m_children.end(), [](const CTElementHandle& a, const CTElementHandle& b) {
+  const auto earlier = [](const CTElementHandle& a, const CTElementHandle& b) {
     return a->GetBegin().ToSeconds() < b->GetBegin().ToSeconds();
-  });
+  };
+  // Clips mostly arrive in order (a project load appends them so); a sorted list needs no sort.
+  if (!std::is_sorted(m_children.begin(), m_children.end(), earlier))
+    std::stable_sort(m_children.begin(), m_children.end(), earlier);
 }
 
 void CTTrack::SortChildren() {
