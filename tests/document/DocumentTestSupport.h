@@ -19,6 +19,7 @@
 #include "TransitionProperty.h"
 #include "UpdateNotificationData.h"
 #include "VideoInfo.h"
+#include "support/TestCanvas.h"
 
 inline CTimeStamp Sec(int s, int f = 0, int r = 30) { return CTimeStamp(s, f, r); }
 
@@ -110,32 +111,4 @@ class DocumentTest : public ::testing::Test {
   CDocumentTestObserver observer;
 };
 
-// A w x h 32-bit surface in a memory DC.
-class CDocumentCanvas {
- public:
-  CDocumentCanvas(int w, int h, COLORREF fill) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    m_bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    dc.Attach(CreateCompatibleDC(nullptr));
-    m_old = SelectObject(dc.GetSafeHdc(), m_bitmap);
-    dc.FillSolidRect(0, 0, w, h, fill);
-  }
-  ~CDocumentCanvas() {
-    SelectObject(dc.GetSafeHdc(), m_old);
-    dc.DeleteDC();
-    DeleteObject(m_bitmap);
-  }
-  COLORREF At(int x, int y) { return dc.GetPixel(x, y); }
-  CDC dc;
-
- private:
-  HBITMAP m_bitmap;
-  HGDIOBJ m_old;
-};
+using CDocumentCanvas = CTestCanvas;

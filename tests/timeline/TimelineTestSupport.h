@@ -11,6 +11,7 @@
 #include "TimelineElement.h"
 #include "TimelineHost.h"
 #include "TimelinePlayheadItem.h"
+#include "support/TestCanvas.h"
 
 // A scale built for dpi with the given step current.
 inline CTimeline* TimelineAt(int dpi, uint32_t step) {
@@ -33,36 +34,7 @@ class CTimelineTestHost : public ITimelineHost {
   CTimelinePlayheadItem* playhead = nullptr;
 };
 
-// A w x h 32-bit surface selected into a memory DC, filled with one colour.
-class CTimelineCanvas {
- public:
-  CTimelineCanvas(int w, int h, COLORREF fill) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    m_bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    dc.Attach(CreateCompatibleDC(nullptr));
-    m_old = SelectObject(dc.GetSafeHdc(), m_bitmap);
-    dc.FillSolidRect(0, 0, w, h, fill);
-  }
-  ~CTimelineCanvas() {
-    SelectObject(dc.GetSafeHdc(), m_old);
-    dc.DeleteDC();
-    DeleteObject(m_bitmap);
-  }
-  COLORREF At(int x, int y) { return dc.GetPixel(x, y); }
-
-  CDC dc;
-
- private:
-  HBITMAP m_bitmap;
-  HGDIOBJ m_old;
-};
+using CTimelineCanvas = CTestCanvas;
 
 // A timeline element of given times and rectangle.
 class CTimelineTestElement final : public ITimelineElement {
