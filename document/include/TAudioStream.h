@@ -1,0 +1,42 @@
+// CTAudioStream: the media clip that carries sound, base of the audio and video clips. It holds
+// the has-audio flag and hands the engine the gain of the clip's cell.
+//
+// The engine asks for the gain on its own threads, through a plain callback with a data word. The
+// word is never the clip's address: it is a token that the clip registers at construction and
+// removes, under the same lock the callback holds, first thing in its destructor. A callback that
+// comes after the clip is freed finds no clip and answers 1.0.
+#pragma once
+
+#include <cstdint>
+
+#include "TMedia.h"
+
+class CTAudioStream : public CTMedia {
+ public:
+  CTAudioStream(CTElement* parent, const CRefHandle<CMediaInfo>& media);
+  ~CTAudioStream() override;
+
+  int32_t CanAcceptAudioEffect() const override;
+  int32_t HasEditableAudio() const override { return m_bEnabled && !m_bLocked ? 1 : 0; }
+
+  // The item whose sound the clip plays: the audio item of an audio clip, the audio part of a
+  // video's item (null without one).
+  virtual CMediaInfo* GetAudioMediaInfo() const = 0;
+  int32_t HasAudio() const { return m_bHasAudio; }
+
+  // The clip's gain at a time of its media (1.0 = unchanged).
+  // Not virtual: the engine may call it while a derived part is being destroyed.
+  float GetVolumeAt(const CTimeStamp& mediaTime) const;
+  // The gain callback of the engine and the data word to give it with.
+  static float AudioVolumeCallback(const CTimeStamp* mediaTime, void* data);
+  void* GetVolumeCallbackData() const;
+
+ protected:
+  // Sets the gain callback on a cell.
+  void SetVolumeCallbackOn(QELVE::QELVECell* cell) const;
+
+  int32_t m_bHasAudio = 0;
+
+ private:
+  uint64_t m_nVolumeToken = 0;
+};
