@@ -26,6 +26,11 @@ class CTVideo : public CTAudioStream {
   void GetDisplayPreviewSize(SIZE& size) const override;
   CMediaInfo* GetAudioMediaInfo() const override;
 
+  // Width and height change places for a quarter or three-quarter turn only (not for 180 or 45).
+  static bool TurnsSideways(int32_t rotation) { return rotation % 90 == 0 && rotation % 180 != 0; }
+  // Asks the media bin for the decoded in-point frame once the item is ready.
+  void RequestThumbnail();
+
   // The audio flag: the clip plays the video's own sound; cleared when the sound is separated.
   void SetHasAudio(int32_t flag) { m_bHasAudio = flag ? 1 : 0; }
   int32_t IsAudioEditing() const { return m_bAudioEditing; }

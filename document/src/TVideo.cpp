@@ -1,19 +1,13 @@
 #include "TVideo.h"
 
 #include "AppServices.h"
+#include "MediaInfoManager.h"
 #include "MultiLanguage.h"
 #include "QelVideoEngine.h"
 #include "TDocument.h"
 #include "TImage.h"
 #include "TransitionProperty.h"
 #include "VideoInfo.h"
-
-namespace {
-
-// Width and height change places for a quarter or three-quarter turn only.
-bool VideoTurnsSideways(int32_t rotation) { return rotation % 90 == 0 && rotation % 180 != 0; }
-
-}  // namespace
 
 CTVideo::CTVideo(CTElement* parent, const CRefHandle<CMediaInfo>& media) : CTAudioStream(parent, media) {
   SetTypeName(u"VIDEO");
@@ -53,6 +47,14 @@ void CTVideo::FillEngineCell(QELVE::QELVECell* cell) {
 void CTVideo::OnAttached() {
   for (int side = 0; side < 2; ++side)
     if (CTransitionProperty* t = GetTransition(side)) t->SyncDurationWithConnected(TRUE);
+  RequestThumbnail();
+}
+
+void CTVideo::RequestThumbnail() {
+  if (!m_media || m_media->GetState() != CMediaInfo::StateReady) return;
+  CTDocument* doc = GetDocument();
+  if (CMediaInfoManager* bin = doc ? doc->GetMediaInfoManager() : nullptr)
+    bin->RequestThumbnailFrame(m_media->GetMediaId(), m_internalBegin, m_nId);
 }
 
 CString CTVideo::GetDisplayTypeName() const {
@@ -72,7 +74,7 @@ int32_t CTVideo::GetRotation() const {
 
 void CTVideo::GetDisplaySize(SIZE& size) const {
   GetSourceSize(size);
-  if (VideoTurnsSideways(GetRotation())) std::swap(size.cx, size.cy);
+  if (TurnsSideways(GetRotation())) std::swap(size.cx, size.cy);
 }
 
 void CTVideo::GetPreviewSize(SIZE& size) const {
@@ -83,7 +85,7 @@ void CTVideo::GetPreviewSize(SIZE& size) const {
 
 void CTVideo::GetDisplayPreviewSize(SIZE& size) const {
   GetPreviewSize(size);
-  if (VideoTurnsSideways(GetRotation())) std::swap(size.cx, size.cy);
+  if (TurnsSideways(GetRotation())) std::swap(size.cx, size.cy);
 }
 
 CMediaInfo* CTVideo::GetAudioMediaInfo() const {

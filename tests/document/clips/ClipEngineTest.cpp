@@ -102,6 +102,11 @@ TEST_F(ClipTest, SizesAndPreviewLimit) {
   EXPECT_EQ(size.cx, 640);  // not turned
   EXPECT_EQ(size.cy, 360);
   EXPECT_EQ(video->GetRotation(), 0);
+  const struct {
+    int rotation;
+    bool sideways;
+  } turns[] = {{0, false}, {90, true}, {180, false}, {270, true}, {45, false}, {-90, true}, {360, false}};
+  for (const auto& t : turns) EXPECT_EQ(CTVideo::TurnsSideways(t.rotation), t.sideways) << t.rotation;
 }
 
 TEST_F(ClipTest, ThumbnailOnlyForAReadyItem) {
