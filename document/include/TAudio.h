@@ -22,8 +22,10 @@ class CTAudio : public CTAudioStream {
   // The video clip the sound came from while its document still holds it, else empty.
   CTElementHandle GetSeparatedSource() const;
 
-  // The project file's "seperatedFlag" and "attributesAudioControlPoints".
+  // The project file's "seperatedFlag" and "attributesAudioControlPoints"; reading takes the
+  // points (the flag is the track loader's, through SetSeparatedFlag).
   void WriteAudioJson(Json::Value& object) const;
+  void ReadAudioJson(const Json::Value& object);
 
  private:
   int32_t m_bSeparated = 0;

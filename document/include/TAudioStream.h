@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "AudioControlLine.h"
 #include "TMedia.h"
 
 class CTAudioStream : public CTMedia {
@@ -24,7 +26,15 @@ class CTAudioStream : public CTMedia {
   virtual CMediaInfo* GetAudioMediaInfo() const = 0;
   int32_t HasAudio() const { return m_bHasAudio; }
 
-  // The clip's gain at a time of its media (1.0 = unchanged).
+  // The volume envelope, or null (a video clip whose file has no sound).
+  CAudioControlLine* GetVolumeLine() const { return m_pVolumeLine.get(); }
+  void ReleaseVolumeLine() { m_pVolumeLine.reset(); }
+  // Replaces the other clip's points by copies of this clip's; nothing without an envelope.
+  void CopyControlPointsTo(CTAudioStream& other) const;
+  // 0 "Fade In" over the first 3 s of the played source, 1 "Fade Out" over the last 3 s; a point
+  // just outside keeps the volume there at 100 %.
+  void ApplyFade(int32_t kind);
+  // The clip's gain at a time of its media (1.0 = unchanged): the envelope's percent / 100.
   // Not virtual: the engine may call it while a derived part is being destroyed.
   float GetVolumeAt(const CTimeStamp& mediaTime) const;
   // The gain callback of the engine and the data word to give it with.
@@ -35,7 +45,10 @@ class CTAudioStream : public CTMedia {
   // Sets the gain callback on a cell.
   void SetVolumeCallbackOn(QELVE::QELVECell* cell) const;
 
+  void CreateVolumeLine();
+
   int32_t m_bHasAudio = 0;
+  std::unique_ptr<CAudioControlLine> m_pVolumeLine;
 
  private:
   uint64_t m_nVolumeToken = 0;

@@ -8,11 +8,13 @@
 CTAudio::CTAudio(CTElement* parent, const CRefHandle<CMediaInfo>& media) : CTAudioStream(parent, media) {
   SetTypeName(u"AUDIO");
   m_bHasAudio = 1;
+  CreateVolumeLine();
 }
 
 CTElementHandle CTAudio::Clone() {
   auto* copy = new CTAudio(m_pParent, m_media);
   CopyTo(*copy);
+  CopyControlPointsTo(*copy);
   return CTElementHandle(copy);
 }
 
@@ -47,6 +49,13 @@ CTElementHandle CTAudio::GetSeparatedSource() const {
 
 void CTAudio::WriteAudioJson(Json::Value& object) const {
   object["seperatedFlag"] = m_bSeparated;
-  // The volume envelope's points are written here once clips carry one.
-  object["attributesAudioControlPoints"] = Json::Value(Json::nullValue);
+  Json::Value points(Json::nullValue);
+  if (m_pVolumeLine) m_pVolumeLine->SaveJson(points);
+  object["attributesAudioControlPoints"] = points;
+}
+
+void CTAudio::ReadAudioJson(const Json::Value& object) {
+  // A missing or null list gives a clip without points.
+  CreateVolumeLine();
+  m_pVolumeLine->LoadJson(object["attributesAudioControlPoints"]);
 }

@@ -1,9 +1,11 @@
 #include "TAudioStream.h"
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 
 #include "QelVideoEngine.h"
+#include "TimelineElement.h"
 
 namespace {
 
@@ -39,7 +41,58 @@ int32_t CTAudioStream::CanAcceptAudioEffect() const {
   return m_bEnabled && !m_bLocked && HasEditableAudio() && GetDuration().ToSeconds() >= 3.0 ? 1 : 0;
 }
 
-float CTAudioStream::GetVolumeAt(const CTimeStamp&) const { return 1.0f; }
+float CTAudioStream::GetVolumeAt(const CTimeStamp& mediaTime) const {
+  return m_pVolumeLine ? float(m_pVolumeLine->GetVolumeAt(mediaTime)) / 100.0f : 1.0f;
+}
+
+void CTAudioStream::CreateVolumeLine() {
+  if (!m_pVolumeLine) m_pVolumeLine = std::make_unique<CAudioControlLine>(this);
+}
+
+void CTAudioStream::CopyControlPointsTo(CTAudioStream& other) const {
+  if (!m_pVolumeLine) return;
+  other.CreateVolumeLine();
+  other.m_pVolumeLine->CopyFrom(*m_pVolumeLine);
+}
+
+void CTAudioStream::ApplyFade(int32_t kind) {
+  if (!m_pVolumeLine || (kind != 0 && kind != 1)) return;
+  CAudioControlPointList points;
+  m_pVolumeLine->GetPoints(points);
+  const CTimeStamp oneFrame(0, 1, 30), fadeLength(3, 0, 30);
+  // Keeps the volume just outside the fade at 100 %.
+  auto holdFullAt = [&points](const CTimeStamp& at) {
+    for (const auto& p : points)
+      if (IsSameTimeStamp(p->GetTime(), at)) {
+        p->SetPercent(100);
+        return;
+      }
+    points.push_back(CAudioControlPointHandle(new CAudioControlPoint(at, 100, 0)));
+  };
+  CTimeStamp from, to;
+  int32_t fromPercent = 0, toPercent = 0;
+  if (kind == 0) {
+    from = m_internalBegin;
+    if (from > CTimeStamp(0, 0, 30)) holdFullAt(CTimeStamp::Subtract(from, oneFrame));
+    to = CTimeStamp::Add(from, fadeLength);
+    fromPercent = 0;
+    toPercent = 100;
+  } else {
+    to = m_internalEnd;
+    if (GetSourceDuration() > to) holdFullAt(CTimeStamp::Add(to, oneFrame));
+    from = CTimeStamp::Subtract(to, fadeLength);
+    fromPercent = 100;
+    toPercent = 0;
+  }
+  points.erase(std::remove_if(points.begin(), points.end(),
+                              [&](const CAudioControlPointHandle& p) {
+                                return p->GetTime() >= from && p->GetTime() <= to;
+                              }),
+               points.end());
+  points.push_back(CAudioControlPointHandle(new CAudioControlPoint(from, fromPercent, 0)));
+  points.push_back(CAudioControlPointHandle(new CAudioControlPoint(to, toPercent, 0)));
+  m_pVolumeLine->SetPoints(points);
+}
 
 void* CTAudioStream::GetVolumeCallbackData() const {
   return reinterpret_cast<void*>(static_cast<uintptr_t>(m_nVolumeToken));

@@ -13,12 +13,20 @@ CTVideo::CTVideo(CTElement* parent, const CRefHandle<CMediaInfo>& media) : CTAud
   SetTypeName(u"VIDEO");
   CreateVisualProperties();
   m_bHasAudio = GetAudioMediaInfo() != nullptr ? 1 : 0;
+  if (m_bHasAudio) CreateVolumeLine();
 }
 
 CTElementHandle CTVideo::Clone() {
   auto* copy = new CTVideo(m_pParent, m_media);
   CopyTo(*copy);
-  copy->m_bHasAudio = m_bHasAudio;
+  if (m_bHasAudio && m_pVolumeLine) {
+    CopyControlPointsTo(*copy);
+    copy->m_bHasAudio = 1;
+  } else {
+    // Separated sound stays with its audio clip: the copy plays none and has no envelope.
+    copy->ReleaseVolumeLine();
+    copy->m_bHasAudio = 0;
+  }
   return CTElementHandle(copy);
 }
 
@@ -103,8 +111,9 @@ void CTVideo::SetAudioEditing(int32_t mode) {
 
 void CTVideo::WriteAudioJson(Json::Value& object) const {
   object["audioEnable"] = m_bHasAudio;
-  // The volume envelope's points are written here once clips carry one.
-  object["attributesAudioControlPoints"] = Json::Value(Json::nullValue);
+  Json::Value points(Json::nullValue);
+  if (m_bHasAudio && m_pVolumeLine) m_pVolumeLine->SaveJson(points);
+  object["attributesAudioControlPoints"] = points;
 }
 
 void CTVideo::ReadAudioJson(const Json::Value& object) {
@@ -118,4 +127,9 @@ void CTVideo::ReadAudioJson(const Json::Value& object) {
   } else {
     m_bHasAudio = 0;
   }
+  const Json::Value& points = object["attributesAudioControlPoints"];
+  if (!m_bHasAudio)
+    ReleaseVolumeLine();
+  else if (!points.isNull() && m_pVolumeLine)
+    m_pVolumeLine->LoadJson(points);
 }
