@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Runs the engine benchmark and the ffmpeg commands that do the same work on the same source:
 # produce = decode the 10 s 1080p H.264 source and encode it with libx264 (veryfast, 8 Mbit/s);
-# decode = decode it to 32-bit BGRA frames.
+# decode = decode it to 32-bit BGRA frames. Produce is also compared in CPU seconds (user + system,
+# every thread), the engine's per produce (the benchmark runs two) beside ffmpeg's, run after run.
+# Set CPUS (a taskset list such as 6,7) to keep both on the same cores of a shared machine.
 set -euo pipefail
 bin=${1:-build/bin/bench_engine}
+rounds=${ROUNDS:-3}
 dir=${TMPDIR:-/tmp}/qelve-bench
-"$bin" --benchmark_counters_tabular=true
+pin=()
+[ -n "${CPUS:-}" ] && pin=(taskset -c "$CPUS")
+"${pin[@]}" "$bin" --benchmark_counters_tabular=true
 src=$dir/source1080.mp4
 frames=300
 run() {
@@ -15,9 +20,21 @@ run() {
   end=$(date +%s.%N)
   echo "scale=1; $frames / ($end - $start)" | bc
 }
+# CPU seconds of a command: user + system of it and its threads.
+cpu() {
+  local t
+  t=$( { /usr/bin/time -f "%U %S" "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
+  echo "$t" | awk '{print $1 + $2}'
+}
+for i in $(seq "$rounds"); do
+  engine=$(cpu "${pin[@]}" "$bin" --benchmark_filter=Produce)
+  ffmpeg=$(cpu "${pin[@]}" ffmpeg -y -nostdin -i "$src" -an -c:v libx264 -preset veryfast -b:v 8M -g 60 \
+    -pix_fmt yuv420p "$dir/ffmpeg-produced.mp4")
+  echo "produce CPU s: engine $(echo "scale=2; $engine / 2" | bc) ffmpeg $ffmpeg ratio $(echo "scale=3; $engine / 2 / $ffmpeg" | bc)"
+done
 for i in 1 2; do
-  echo "ffmpeg produce fps: $(run ffmpeg -y -nostdin -i "$src" -an -c:v libx264 -preset veryfast -b:v 8M -g 60 -pix_fmt yuv420p "$dir/ffmpeg-produced.mp4")"
+  echo "ffmpeg produce fps: $(run "${pin[@]}" ffmpeg -y -nostdin -i "$src" -an -c:v libx264 -preset veryfast -b:v 8M -g 60 -pix_fmt yuv420p "$dir/ffmpeg-produced.mp4")"
 done
 for i in 1 2 3; do
-  echo "ffmpeg decode fps: $(run ffmpeg -nostdin -i "$src" -an -pix_fmt bgra -f null -)"
+  echo "ffmpeg decode fps: $(run "${pin[@]}" ffmpeg -nostdin -i "$src" -an -pix_fmt bgra -f null -)"
 done

@@ -1,5 +1,9 @@
 // Banded filter scaling, blend modes, the averaging scaler against memcpy, and the samplers.
 #include <benchmark/benchmark.h>
+#include <omp.h>
+#ifdef ORVANE_BENCH_OPENCV
+#include <opencv2/core.hpp>
+#endif
 
 #include <cstring>
 #include <vector>
@@ -137,21 +141,47 @@ BENCHMARK(BM_BandedFilter)->Arg(1)->Arg(2)->Arg(4)->Arg(-1)->Unit(benchmark::kMi
 BENCHMARK(BM_BandedSharedFilter)->Arg(1)->Arg(2)->Arg(4)->Arg(-1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BandedToneFilter)->Arg(1)->Arg(2)->Arg(4)->Arg(-1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Arguments: the blend mode, and the thread count (0: every core).
 void BM_Blend(benchmark::State& state, int bits) {
   static CDIBHandle base24 = MakeImage(1920, 1080, 24), over24 = MakeImage(1920, 1080, 24);
   static CDIBHandle base64 = MakeImage(1920, 1080, 64), over64 = MakeImage(1920, 1080, 64);
   const CDIBHandle& base = bits == 8 ? base24 : base64;
   const CDIBHandle& over = bits == 8 ? over24 : over64;
+  omp_set_num_threads(state.range(1) ? int(state.range(1)) : omp_get_num_procs());
   BlendSettings s;
   s.blendMode = int(state.range(0));
   s.opacity = 60;
-  for (auto _ : state) benchmark::DoNotOptimize(BlendWithMasks(base, CDIBHandle(), over, CDIBHandle(), &s, nullptr, nullptr));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(BlendWithMasks(base, CDIBHandle(), over, CDIBHandle(), &s, nullptr, nullptr));
   state.SetItemsProcessed(int64_t(state.iterations()) * 1920 * 1080);
+  omp_set_num_threads(omp_get_num_procs());
 }
 void BM_Blend8(benchmark::State& state) { BM_Blend(state, 8); }
 void BM_Blend16(benchmark::State& state) { BM_Blend(state, 16); }
-BENCHMARK(BM_Blend8)->DenseRange(0, 27)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Blend16)->DenseRange(0, 27)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Blend8)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 27, 1), {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Blend16)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 27, 1), {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+#ifdef ORVANE_BENCH_OPENCV
+// The peer of the Normal blend at 60 %: OpenCV's weighted sum of two 1080p 24-bit images.
+void BM_OpenCVAddWeighted(benchmark::State& state) {
+  cv::setNumThreads(state.range(0) ? int(state.range(0)) : omp_get_num_procs());
+  cv::Mat a(1080, 1920, CV_8UC3), b(1080, 1920, CV_8UC3), out(1080, 1920, CV_8UC3);
+  cv::randu(a, 0, 255);
+  cv::randu(b, 0, 255);
+  for (auto _ : state) {
+    cv::addWeighted(b, 0.6, a, 0.4, 0.0, a);
+    benchmark::DoNotOptimize(a.data);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * 1920 * 1080);
+}
+BENCHMARK(BM_OpenCVAddWeighted)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 // Argument: the resize method, 0 averaging, 1 averaging with sharpening.
 void BM_AveragingScaler(benchmark::State& state) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "DibFactory.h"
+#include "EngineMediaWriter.h"
 #include "MediaInfoManager.h"
 #include "QelVideoEngine.h"
 
@@ -34,104 +35,22 @@ std::string BenchFolder() {
 std::u16string BenchU16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
 bool BenchWriteVideo(const std::string& path) {
-  using namespace QELVE;
-  IQELVideoEngine* engine = GetQELVedioEngine(EngineModel::Recorder);
-  QELVEEncoder* encoder = engine->GetEncoder();
-  QELVEEncoderOption* option = CreateEncoderOption();
-  QELVEVideoStreamInfo* in = CreateVideoStreamInfo();
-  QELVEVideoStreamInfo* out = CreateVideoStreamInfo();
-  std::u16string target = BenchU16(path);
-  option->SetInputStreamInfo(in);
-  option->SetOutputStreamInfo(out);
-  option->SetOutputPath(target.c_str());
-  in->SetFrameRate(30);
-  in->SetCodec(CodecRawVideo);
-  in->SetWidth(kWidth);
-  in->SetHeight(kHeight);
-  in->SetPixelFormat(PixelFormatBGRA);
-  out->SetBitRate(1000000);
-  out->SetFrameRate(30);
-  out->SetCodec(CodecH264);
-  out->SetWidth(kWidth);
-  out->SetHeight(kHeight);
-  bool ok = encoder->Open(option);
-  QELVEMediaSample* sample = CreateVideoSample(kWidth, kHeight, 32, 0);
-  for (int i = 0; ok && i < kFrames; ++i) {
-    uint8_t* p = sample->GetBuffer();
-    for (int k = 0; k < kWidth * kHeight; ++k) {
+  return testmedia::WriteVideo(path, kWidth, kHeight, kFrames, [](int i, uint8_t* p, int width, int height) {
+    for (int k = 0; k < width * height; ++k) {
       p[k * 4] = uint8_t(k + i);
-      p[k * 4 + 1] = uint8_t(k / kWidth + 2 * i);
+      p[k * 4 + 1] = uint8_t(k / width + 2 * i);
       p[k * 4 + 2] = 128;
       p[k * 4 + 3] = 255;
     }
-    sample->SetDataRange(0, kWidth * kHeight * 4);
-    sample->SetTime(i / 30.0);
-    ok = encoder->WriteSample(0, sample);
-  }
-  ok = encoder->Finish() && ok;
-  sample->Release();
-  encoder->Release();
-  out->Release();
-  in->Release();
-  option->Release();
-  return ok;
+  });
 }
 
-bool BenchWriteTone(const std::string& path) {
-  const int rate = 44100;
-  std::vector<int16_t> samples(rate);
-  for (int i = 0; i < rate; ++i)
-    samples[size_t(i)] = int16_t(16000 * std::sin(2 * M_PI * 440 * i / rate));
-  std::ofstream out(path, std::ios::binary);
-  auto put = [&](uint32_t v, int n) {
-    for (int k = 0; k < n; ++k)
-      out.put(char((v >> (8 * k)) & 0xFF));
-  };
-  out << "RIFF";
-  put(36 + rate * 2, 4);
-  out << "WAVEfmt ";
-  put(16, 4), put(1, 2), put(1, 2), put(rate, 4), put(rate * 2, 4), put(2, 2), put(16, 2);
-  out << "data";
-  put(rate * 2, 4);
-  out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * 2));
-  return bool(out);
-}
+bool BenchWriteTone(const std::string& path) { return testmedia::WriteToneWav(path, 1.0, 440, 0.49); }
 
 bool BenchWriteClip(const std::string& path) {
-  using namespace QELVE;
   std::string folder = BenchFolder(), video = folder + "/src-video.mp4", wav = folder + "/src-tone.wav",
               aac = folder + "/src-tone.aac";
-  if (!BenchWriteVideo(video) || !BenchWriteTone(wav))
-    return false;
-  IQELVideoEngine* engine = GetQELVedioEngine(EngineModel::Player);
-  QELVEMixAudioOption* mix = CreateMixAudioOption();
-  QELVEAudioStreamInfo* audio = CreateAudioStreamInfo();
-  mix->SetKind(KindMixAudio);
-  mix->SetInputs({BenchU16(wav)});
-  mix->SetAudioStreamInfo(audio);
-  audio->SetCodec(CodecAAC);
-  audio->SetSampleRate(48000);
-  audio->SetBitRate(128000);
-  mix->SetContainer(CodecMP3);
-  std::u16string aac16 = BenchU16(aac);
-  mix->SetOutputPath(aac16.c_str());
-  audio->Release();
-  bool ok = engine->GetTranscoder()->Run(mix);
-  mix->Release();
-  if (!ok)
-    return false;
-  QELVEMuxVideoAudioOption* mux = CreateMuxVideoAudioOption();
-  std::u16string video16 = BenchU16(video), out16 = BenchU16(path);
-  mux->SetVideoPath(video16.c_str());
-  mux->SetVideoCodec(CodecH264);
-  mux->SetAudioPath(aac16.c_str());
-  mux->SetAudioCodec(CodecAAC);
-  mux->SetKind(KindMuxVideoAudio);
-  mux->SetContainer(ContainerMP4);
-  mux->SetOutputPath(out16.c_str());
-  ok = engine->GetTranscoder()->Run(mux);
-  mux->Release();
-  return ok;
+  return BenchWriteVideo(video) && BenchWriteTone(wav) && testmedia::MuxVideoWithTone(video, wav, aac, path);
 }
 
 // The clip copied kClips times into clips/ (made once).

@@ -1,6 +1,7 @@
 // Base of every CPU image filter. Apply converts the source to a supported format, splits large
 // images into horizontal bands run on threads of their own (the caller's thread runs the last
-// band), stitches the bands, converts back and restores the alpha channel.
+// band; OpenMP loops inside a band run on the band's thread alone), stitches the bands, converts
+// back and restores the alpha channel.
 #pragma once
 
 #include <atomic>

@@ -1,15 +1,21 @@
 #include "BlendModes.h"
 
+#include <immintrin.h>
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
+#include "BlendRows.h"
 #include "DibConvert.h"
 #include "DibFactory.h"
+#include "PixelKernels.h"
 
 namespace {
 
@@ -67,20 +73,27 @@ void HSLToRGB(float h, float s, float l, float M, float* out) {
   out[2] = float(int(b * M + 0.5f));
 }
 
-// Per-channel result of the separable modes. L is the integer mean, Lr the real one.
-int64_t ChannelResult(int mode, int64_t B, int64_t S, int64_t L, double Lr, int64_t weight, bool hasWeight,
-                      const Depth& d) {
-  const int64_t M = d.M;
-  auto screen = [&] { return B + S - (B * S) / M; };
-  auto mul = [&] { return (B * S) >> d.shift; };
+#define BLEND_INLINE inline __attribute__((always_inline))
+
+// Per-channel result of the separable modes. L is the integer mean, Lr the real one. I is int64_t,
+// or int where no intermediate passes 2^31 (8-bit channels; 16-bit ones in modes without L),
+// which vectorises.
+template <class I>
+BLEND_INLINE I ChannelResult(int mode, I B, I S, I L, double Lr, I weight, bool hasWeight, const Depth& d) {
+  const I M = I(d.M);
+  // B and S are channel values (0..M), so their product stays below 2^32: unsigned 32-bit
+  // arithmetic gives the same numbers and vectorises.
+  auto product = [&] { return uint32_t(B) * uint32_t(S); };
+  auto screen = [&] { return B + S - I(product() / uint32_t(M)); };
+  auto mul = [&] { return I(product() >> d.shift); };
   switch (mode) {
     case BlendNormal: return S;
     case BlendScreen: return screen();
     case BlendMultiply: return mul();
     case BlendDodge: return std::min(M, B + ((S * L) >> (d.shift - 1)));
     case BlendBurn:
-      if (!d.wide) return std::max<int64_t>(0, B - (((255 - S) * (255 - L)) >> 8));
-      return std::max<int64_t>(0, int64_t(double(B) - double(M - S) * (1.0 - Lr)));
+      if (!d.wide) return std::max<I>(0, B - (((255 - S) * (255 - L)) >> 8));
+      return std::max<I>(0, I(double(B) - double(M - S) * (1.0 - Lr)));
     case BlendOverlay: return B < (M + 1) / 2 ? 2 * mul() : 2 * screen() - M;
     case BlendDifference: return B > S ? B - S : S - B;
     case BlendDarken: return std::min(B, S);
@@ -89,22 +102,22 @@ int64_t ChannelResult(int mode, int64_t B, int64_t S, int64_t L, double Lr, int6
     case BlendSoftLight: {
       double s = double(S) / double(M);
       if (!d.wide) {
-        int64_t D = std::max<int64_t>(0, B - (((255 - L) * (255 - S)) >> 10));
-        int64_t E = std::min<int64_t>(255, (B + ((L * S) >> 7)) >> 1);
-        return int64_t((1.0 - s) * double(D) + s * double(E));
+        I D = std::max<I>(0, B - (((255 - L) * (255 - S)) >> 10));
+        I E = std::min<I>(255, (B + ((L * S) >> 7)) >> 1);
+        return I((1.0 - s) * double(D) + s * double(E));
       }
       double b = double(B) / 65535.0;
-      int64_t D = int64_t(65535.0 * std::max(0.0, b - 0.25 * (1.0 - Lr) * (1.0 - s)));
-      int64_t E = int64_t(65535.0 * std::min(1.0, Lr * s + 0.5 * b));
-      return int64_t((1.0 - s) * double(D) + s * double(E));
+      I D = I(65535.0 * std::max(0.0, b - 0.25 * (1.0 - Lr) * (1.0 - s)));
+      I E = I(65535.0 * std::min(1.0, Lr * s + 0.5 * b));
+      return I((1.0 - s) * double(D) + s * double(E));
     }
     case BlendExclusion: return std::min(M, B + S - 2 * mul());
     case BlendVividLight:
       if (!d.wide) {
         if (B == 0) return 0;
-        if (B < 128) return std::max<int64_t>(0, 255 + ((S - 255) * 256) / (2 * B));
+        if (B < 128) return std::max<I>(0, 255 + ((S - 255) * 256) / (2 * B));
         if (B == 255) return 255;
-        return std::min<int64_t>(255, (256 * S) / (511 - 2 * B));
+        return std::min<I>(255, (256 * S) / (511 - 2 * B));
       } else {
         if (B == 0) return 0;
         float v;
@@ -114,31 +127,31 @@ int64_t ChannelResult(int mode, int64_t B, int64_t S, int64_t L, double Lr, int6
           return 65535;
         else
           v = 65536.0f * float(S) / float(65535 - 2 * (B - 32768));
-        return int64_t(std::clamp(v, 0.0f, 65535.0f));
+        return I(std::clamp(v, 0.0f, 65535.0f));
       }
     case BlendPinLight:
       if (B < 2 * S - M) return 2 * S - M;
       if (B > 2 * S) return 2 * S;
       return B;
     case BlendLinearLight:
-      if (S <= (M + 1) / 2) return std::max<int64_t>(0, B + 2 * S - M);
+      if (S <= (M + 1) / 2) return std::max<I>(0, B + 2 * S - M);
       return std::min(M, B + 2 * S - M - 1);
     case BlendHardMix: return S >= M - B ? M : 0;
-    case BlendSubtract: return std::max<int64_t>(0, B - S);
+    case BlendSubtract: return std::max<I>(0, B - S);
     case BlendDivide:
       if (B > 0 && B < S) {
         if (!d.wide) return (256 * B) / (S + 1);
-        return int64_t(std::min(65535.0f, 65791.0f * float(B) / float(S + 255)));
+        return I(std::min(65535.0f, 65791.0f * float(B) / float(S + 255)));
       }
       return M;
-    case LinearBurn: return std::max<int64_t>(0, B + S - M);
+    case LinearBurn: return std::max<I>(0, B + S - M);
     case LinearDodge: return std::min(M, B + S);
     case BlendScreenOverlay: {
       if (d.wide) return B;
       if (!hasWeight) return S;
-      int64_t sc = screen();
+      I sc = screen();
       if (weight >= 255) return sc;
-      int64_t o = B < 128 ? 2 * mul() : 2 * sc - 255;
+      I o = B < 128 ? 2 * mul() : 2 * sc - 255;
       return o + (((sc - o) * weight) >> 8);
     }
     default: return B;  // no formula: the destination stays
@@ -166,7 +179,7 @@ inline int64_t LumaInt(const int64_t* p, const Depth& d) {
 }
 
 // Colour mode blend of n = 3 or 4 channels (step I). `b` is updated in place.
-void ColourModeBlend(int64_t* b, const int64_t* s, int n, int64_t a, int mode, const int32_t* weight, const Depth& d) {
+BLEND_INLINE void ColourModeBlend(int64_t* b, const int64_t* s, int n, int64_t a, int mode, const int32_t* weight, const Depth& d) {
   const int64_t M = d.M;
   if (mode == BlendDissolve) {
     if ((crt_rand() % 100) <= (a * 100) / M - 1)
@@ -202,13 +215,13 @@ void ColourModeBlend(int64_t* b, const int64_t* s, int n, int64_t a, int mode, c
     int64_t L = (b[0] + b[1] + b[2]) / 3;
     double Lr = double(b[0] + b[1] + b[2]) / (3.0 * double(M));
     for (int k = 0; k < n; ++k)
-      r[k] = ChannelResult(mode, b[k], s[k], L, Lr, weight ? *weight : 0, weight != nullptr, d);
+      r[k] = ChannelResult<int64_t>(mode, b[k], s[k], L, Lr, weight ? *weight : 0, weight != nullptr, d);
   }
   for (int k = 0; k < n; ++k) b[k] = a >= M ? r[k] : Mix(b[k], r[k], a, d);
 }
 
 // Grey mode blend: one channel, its mean and luminance are the value itself.
-int64_t GreyModeBlend(int64_t B, int64_t S, int64_t a, int mode, const Depth& d) {
+BLEND_INLINE int64_t GreyModeBlend(int64_t B, int64_t S, int64_t a, int mode, const Depth& d) {
   const int64_t M = d.M;
   int64_t r;
   switch (mode) {
@@ -219,15 +232,15 @@ int64_t GreyModeBlend(int64_t B, int64_t S, int64_t a, int mode, const Depth& d)
     case BlendLuminosity: r = S; break;
     case BlendDarkerColor: r = S < B ? S : B; break;
     case BlendLighterColor: r = S > B ? S : B; break;
-    case LinearBurn: r = d.wide ? ChannelResult(mode, B, S, B, 0, 0, false, d) : B; break;
+    case LinearBurn: r = d.wide ? ChannelResult<int64_t>(mode, B, S, B, 0, 0, false, d) : B; break;
     case BlendScreenOverlay: r = d.wide ? B : S; break;
-    default: r = ChannelResult(mode, B, S, B, double(B) / double(M), 0, false, d); break;
+    default: r = ChannelResult<int64_t>(mode, B, S, B, double(B) / double(M), 0, false, d); break;
   }
   return a >= M ? r : Mix(B, r, a, d);
 }
 
 // Normal blend (step G) of n channels with strength a.
-void NormalBlend(int64_t* b, const int64_t* s, int n, int64_t a, int alphaMode, const Depth& d) {
+BLEND_INLINE void NormalBlend(int64_t* b, const int64_t* s, int n, int64_t a, int alphaMode, const Depth& d) {
   const int64_t M = d.M;
   if (n == 4 && alphaMode == Composite) {
     if (b[3] == M && s[3] == M) {
@@ -284,7 +297,7 @@ void NormalBlend(int64_t* b, const int64_t* s, int n, int64_t a, int alphaMode, 
 }
 
 // Composite mode blend (step H) of four channels.
-void CompositeModeBlend(int64_t* b, const int64_t* s, int64_t a, int mode, int alphaMode, const int32_t* weight,
+BLEND_INLINE void CompositeModeBlend(int64_t* b, const int64_t* s, int64_t a, int mode, int alphaMode, const int32_t* weight,
                         const Depth& d) {
   if (alphaMode != Composite) {
     ColourModeBlend(b, s, alphaMode == AllChannels ? 4 : 3, a, mode, weight, d);
@@ -316,6 +329,717 @@ inline void Store(T* p, const int64_t* v, int n) {
 }
 
 bool IsWideImage(const CDIB* dib) { return dib->GetBitCount() == 64 || dib->GetBitCount() == 16; }
+
+// The memory blocks holding an image's rows: its bits, or each strip.
+std::vector<std::pair<const BYTE*, const BYTE*>> PixelBlocks(const CDIB* dib) {
+  std::vector<std::pair<const BYTE*, const BYTE*>> blocks;
+  if (dib->IsStriped()) {
+    for (const DIBStrip* strip : dib->GetStrips())
+      if (strip) blocks.emplace_back(strip->pixels, strip->pixels + strip->bytes);
+  } else if (dib->GetBits()) {
+    blocks.emplace_back(dib->GetBits(), dib->GetBits() + size_t(dib->GetStride()) * size_t(dib->GetHeight()));
+  }
+  return blocks;
+}
+
+// Whether two images' rows overlap in memory (an image blended onto itself or onto a view of it):
+// then pixels are blended one by one in order, as the per-pixel loops do.
+bool PixelsOverlap(const CDIB* a, const CDIB* b) {
+  if (a == b) return true;
+  for (const auto& x : PixelBlocks(a))
+    for (const auto& y : PixelBlocks(b))
+      if (x.first < y.second && y.first < x.second) return true;
+  return false;
+}
+
+// One row of the general blend: the destination and overlay rows (and mask rows, or null) with
+// everything that stays the same over the run.
+struct BlendRowJob {
+  BYTE* drow;
+  const BYTE* orow;
+  const BYTE* dm;
+  const BYTE* om;
+  int left, right, colShift;
+  int64_t opacityM;
+  double opacityF;
+  int mode, alphaMode;
+  bool hasD, hasO;
+  const int32_t* weight;
+};
+
+// The general per-pixel loop for one bit depth; Mode -1 reads the mode from the job, other values
+// fix it so that the compiler drops every other mode's code.
+template <int Bits, int Mode>
+void BlendRow(const BlendRowJob& job) {
+  constexpr bool kWide = Bits == 16 || Bits == 64;
+  BYTE* const drow = job.drow;
+  const BYTE* const orow = job.orow;
+  const BYTE* const dm = job.dm;
+  const BYTE* const om = job.om;
+  const int left = job.left, right = job.right, colShift = job.colShift;
+  const int64_t opacityM = job.opacityM;
+  const double opacityF = job.opacityF;
+  const int mode = Mode >= 0 ? Mode : job.mode;
+  const int alphaMode = job.alphaMode;
+  const bool hasD = job.hasD, hasO = job.hasO;
+  const int32_t* const weight = job.weight;
+  constexpr int bits = Bits;
+  for (int j = left; j < right; ++j) {
+    const int oj = j - colShift;
+    int64_t c;
+    if constexpr (!kWide) {
+      int64_t md = dm ? dm[j] : 0, mo = om ? om[oj] : 0;
+      if (dm && om)
+        c = bits == 8 ? int64_t(std::rint(float(double(mo) * (double(md) / 255.0)))) : (md * mo) >> 8;
+      else
+        c = dm ? md : om ? mo : 255;
+    } else {
+      int64_t md = dm ? reinterpret_cast<const WORD*>(dm)[j] : 0;
+      int64_t mo = om ? reinterpret_cast<const WORD*>(om)[oj] : 0;
+      c = (dm && om) ? (md * mo) >> 16 : dm ? md : om ? mo : 65535;
+    }
+    int64_t b[4], s[4];
+    switch (Bits) {
+      case 1:
+      case 4: {
+        if (c == 0) break;
+        constexpr int depth = Bits == 1 ? 1 : 4;  // the case is compiled (dead) for every depth
+        int per = 8 / depth, mask = (1 << depth) - 1;
+        int sshift = (per - 1 - oj % per) * depth, dshift = (per - 1 - j % per) * depth;
+        int v = (orow[oj / per] >> sshift) & mask;
+        drow[j / per] = BYTE((drow[j / per] & ~(mask << dshift)) | (v << dshift));
+        break;
+      }
+      case 8: {
+        int64_t a = int64_t(std::rint(float(double(c) * opacityF)));
+        if (a) drow[j] = BYTE(GreyModeBlend(drow[j], orow[oj], a, mode, k8));
+        break;
+      }
+      case 16: {
+        int64_t a = int64_t(std::rint(float(double(c) * opacityF)));
+        WORD* d = reinterpret_cast<WORD*>(drow) + j;
+        if (a) *d = WORD(GreyModeBlend(*d, reinterpret_cast<const WORD*>(orow)[oj], a, mode, k16));
+        break;
+      }
+      case 24: {
+        int64_t sc = c * opacityM;
+        if (sc < 255) break;
+        int64_t a = sc / 255;
+        Load(drow + j * 3, b, 3);
+        Load(orow + oj * 3, s, 3);
+        if (mode == BlendNormal)
+          NormalBlend(b, s, 3, a, alphaMode, k8);
+        else
+          ColourModeBlend(b, s, 3, a, mode, weight, k8);
+        Store(drow + j * 3, b, 3);
+        break;
+      }
+      case 32: {
+        BYTE* d = drow + j * 4;
+        Load(d, b, 4);
+        Load(orow + oj * 4, s, 4);
+        if (alphaMode == Composite && mode == BlendNormal && !hasD && !hasO && opacityM == 255) {
+          if (b[3] == 255) {
+            float sa = float(s[3]) / 255.0f;
+            for (int k = 0; k < 3; ++k)
+              b[k] = int64_t(std::min(255.0f, float(s[k]) * sa + float(b[k]) * (1.0f - sa)));
+          } else {
+            NormalBlend(b, s, 4, 255, Composite, k8);
+          }
+        } else {
+          int64_t a = (c * opacityM) / 255;
+          if (!a) break;
+          if (mode == BlendNormal)
+            NormalBlend(b, s, 4, a, alphaMode, k8);
+          else
+            CompositeModeBlend(b, s, a, mode, alphaMode, nullptr, k8);
+        }
+        Store(d, b, 4);
+        break;
+      }
+      case 64: {
+        int64_t a = (c * opacityM) / 65535;
+        if (!a) break;
+        WORD* d = reinterpret_cast<WORD*>(drow) + j * 4;
+        Load(d, b, 4);
+        Load(reinterpret_cast<const WORD*>(orow) + oj * 4, s, 4);
+        if (mode == BlendNormal)
+          NormalBlend(b, s, 4, a, alphaMode, k16);
+        else
+          CompositeModeBlend(b, s, a, mode, alphaMode, nullptr, k16);
+        Store(d, b, 4);
+        break;
+      }
+    }
+  }
+}
+
+using BlendRowFn = void (*)(const BlendRowJob&);
+constexpr int kBlendModeCount = 29;
+
+template <int Bits, size_t... M>
+constexpr std::array<BlendRowFn, sizeof...(M)> MakeBlendRows(std::index_sequence<M...>) {
+  return {&BlendRow<Bits, int(M)>...};
+}
+const std::array<BlendRowFn, kBlendModeCount> kBlendRows24 =
+    MakeBlendRows<24>(std::make_index_sequence<kBlendModeCount>{});
+const std::array<BlendRowFn, kBlendModeCount> kBlendRows32 =
+    MakeBlendRows<32>(std::make_index_sequence<kBlendModeCount>{});
+const std::array<BlendRowFn, kBlendModeCount> kBlendRows64 =
+    MakeBlendRows<64>(std::make_index_sequence<kBlendModeCount>{});
+
+std::atomic<bool> g_blendRowsSpecialised{true};
+
+BlendRowFn SelectBlendRow(int bits, int mode, bool specialised) {
+  const bool known = mode >= 0 && mode < kBlendModeCount && specialised;
+  switch (bits) {
+    case 1: return &BlendRow<1, -1>;
+    case 4: return &BlendRow<4, -1>;
+    case 8: return &BlendRow<8, -1>;
+    case 16: return &BlendRow<16, -1>;
+    case 24: return known ? kBlendRows24[size_t(mode)] : &BlendRow<24, -1>;
+    case 32: return known ? kBlendRows32[size_t(mode)] : &BlendRow<32, -1>;
+    case 64: return known ? kBlendRows64[size_t(mode)] : &BlendRow<64, -1>;
+    default: return nullptr;
+  }
+}
+
+// Modes whose 8-bit result needs only the two channel values (not the pixel's mean or luminance).
+#define BLEND_CHANNEL_MODES(X)                                                                                 \
+  X(BlendNormal) X(BlendScreen) X(BlendMultiply) X(BlendOverlay) X(BlendDifference) X(BlendDarken)            \
+  X(BlendLighten) X(BlendHardLight) X(BlendExclusion) X(BlendVividLight) X(BlendPinLight) X(BlendLinearLight) \
+  X(BlendHardMix) X(BlendSubtract) X(BlendDivide) X(LinearBurn) X(LinearDodge)
+
+template <int Mode>
+BLEND_INLINE void BlendChannelRowBody(BYTE* __restrict d, const BYTE* __restrict s, int n, int a) {
+  if (a >= 255) {
+    for (int i = 0; i < n; ++i) d[i] = BYTE(ChannelResult<int>(Mode, d[i], s[i], 0, 0.0, 0, false, k8));
+  } else {
+    for (int i = 0; i < n; ++i) {
+      int B = d[i];
+      int r = ChannelResult<int>(Mode, B, s[i], 0, 0.0, 0, false, k8);
+      d[i] = BYTE(B + (((r - B) * a) >> 8));
+    }
+  }
+}
+
+template <int Mode>
+void BlendChannelRowPortable(BYTE* d, const BYTE* s, int n, int a) {
+  BlendChannelRowBody<Mode>(d, s, n, a);
+}
+
+template <int Mode>
+__attribute__((target("avx2"))) void BlendChannelRowAvx2(BYTE* d, const BYTE* s, int n, int a) {
+  BlendChannelRowBody<Mode>(d, s, n, a);
+}
+
+
+// Modes whose 8-bit result needs the whole pixel (its mean or luminance): whole 24-bit rows.
+#define BLEND_PIXEL_MODES(X) X(BlendDodge) X(BlendBurn) X(BlendDarkerColor) X(BlendLighterColor)
+
+template <int Mode>
+BLEND_INLINE void BlendPixelRowBody(BYTE* __restrict d, const BYTE* __restrict s, int n, int a) {
+  for (int x = 0; x < n; ++x) {
+    int64_t b[3], o[3];
+    Load(d + 3 * x, b, 3);
+    Load(s + 3 * x, o, 3);
+    ColourModeBlend(b, o, 3, a, Mode, nullptr, k8);
+    Store(d + 3 * x, b, 3);
+  }
+}
+
+template <int Mode>
+void BlendPixelRowPortable(BYTE* d, const BYTE* s, int n, int a) {
+  BlendPixelRowBody<Mode>(d, s, n, a);
+}
+
+template <int Mode>
+__attribute__((target("avx2"))) void BlendPixelRowAvx2(BYTE* d, const BYTE* s, int n, int a) {
+  BlendPixelRowBody<Mode>(d, s, n, a);
+}
+
+// Hue, Saturation and Color on eight 24-bit pixels at a time: the scalar conversions' float steps
+// lane by lane (every branch worked out, then chosen), so the bytes are the same.
+struct HslLanes {
+  __m256 h, s, l;
+};
+
+__attribute__((target("avx2"))) inline __m256 SelectLanes(__m256 mask, __m256 ifTrue, __m256 ifFalse) {
+  return _mm256_blendv_ps(ifFalse, ifTrue, mask);
+}
+
+__attribute__((target("avx2"))) inline __m256 EqualLanes(__m256i x, __m256i y) {
+  return _mm256_castsi256_ps(_mm256_cmpeq_epi32(x, y));
+}
+
+__attribute__((target("avx2"))) inline __m256i MixLanes(__m256i from, __m256i to, __m256i strength) {
+  return _mm256_add_epi32(from, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(to, from), strength), 8));
+}
+
+// `wide`: 16-bit channels (M 65535), else 8-bit (M 255), as RGBToHSL computes them.
+__attribute__((target("avx2"))) inline HslLanes RgbToHslLanes(__m256i r, __m256i g, __m256i b, bool wide = false) {
+  const __m256i mx = _mm256_max_epi32(r, _mm256_max_epi32(g, b));
+  const __m256i mn = _mm256_min_epi32(r, _mm256_min_epi32(g, b));
+  const __m256 sum = _mm256_cvtepi32_ps(_mm256_add_epi32(mx, mn));
+  HslLanes out;
+  out.l = wide ? _mm256_mul_ps(sum, _mm256_set1_ps(7.629511e-6f)) : _mm256_div_ps(sum, _mm256_set1_ps(510.0f));
+  const __m256 d = _mm256_cvtepi32_ps(_mm256_sub_epi32(mx, mn));
+  const __m256 lowHalf = _mm256_cmp_ps(out.l, _mm256_set1_ps(0.5f), _CMP_LE_OQ);
+  const __m256 twoM = _mm256_set1_ps(wide ? 2.0f * 65535.0f : 2.0f * 255.0f);
+  const __m256 saturation = _mm256_div_ps(d, SelectLanes(lowHalf, sum, _mm256_sub_ps(twoM, sum)));
+  const __m256 d6 = _mm256_mul_ps(_mm256_set1_ps(6.0f), d);
+  const __m256 rMax = EqualLanes(r, mx), gMax = EqualLanes(g, mx), rMin = EqualLanes(r, mn), gMin = EqualLanes(g, mn),
+               bMin = EqualLanes(b, mn);
+  // Red largest: green smallest ? 5/6 + (mx - b) : 1/6 - (mx - g); green largest: blue smallest ?
+  // 1/6 + (mx - r) : 1/2 - (mx - b); else red smallest ? 1/2 + (mx - g) : 5/6 - (mx - r); over d6.
+  const __m256 fromB = _mm256_cvtepi32_ps(_mm256_sub_epi32(mx, b));
+  const __m256 fromG = _mm256_cvtepi32_ps(_mm256_sub_epi32(mx, g));
+  const __m256 fromR = _mm256_cvtepi32_ps(_mm256_sub_epi32(mx, r));
+  const __m256 sixth = _mm256_set1_ps(1.0f / 6.0f), half = _mm256_set1_ps(0.5f), five = _mm256_set1_ps(5.0f / 6.0f);
+  const __m256 sign = _mm256_set1_ps(-0.0f), none = _mm256_setzero_ps();
+  __m256 base = SelectLanes(rMax, SelectLanes(gMin, five, sixth),
+                            SelectLanes(gMax, SelectLanes(bMin, sixth, half), SelectLanes(rMin, half, five)));
+  __m256 numerator = SelectLanes(rMax, SelectLanes(gMin, fromB, fromG),
+                                 SelectLanes(gMax, SelectLanes(bMin, fromR, fromB), SelectLanes(rMin, fromG, fromR)));
+  __m256 negative = SelectLanes(rMax, SelectLanes(gMin, none, sign),
+                                SelectLanes(gMax, SelectLanes(bMin, none, sign), SelectLanes(rMin, none, sign)));
+  // a - q is a + (-q) exactly, so the sign is put on the quotient.
+  __m256 hue = _mm256_add_ps(base, _mm256_xor_ps(_mm256_div_ps(numerator, d6), negative));
+  const __m256 grey = EqualLanes(mx, mn);
+  out.h = SelectLanes(grey, _mm256_set1_ps(-1.0f), hue);
+  out.s = SelectLanes(grey, none, saturation);
+  return out;
+}
+
+// The rounded 0..M integers of HSLToRGB's red, green and blue (M 255, or 65535 when wide).
+__attribute__((target("avx2"))) inline void HslToRgbLanes(__m256 h, __m256 s, __m256 l, __m256i* r, __m256i* g,
+                                                          __m256i* b, bool wide = false) {
+  const __m256 one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f), top = _mm256_set1_ps(wide ? 65535.0f : 255.0f);
+  const __m256 m2 =
+      SelectLanes(_mm256_cmp_ps(l, half, _CMP_GT_OQ), _mm256_sub_ps(_mm256_add_ps(s, l), _mm256_mul_ps(s, l)),
+                  _mm256_mul_ps(_mm256_add_ps(s, one), l));
+  const __m256 h6 = _mm256_mul_ps(_mm256_set1_ps(6.0f), h);
+  const __m256i k = _mm256_cvttps_epi32(h6);
+  const __m256 f = _mm256_sub_ps(h6, _mm256_cvtepi32_ps(k));
+  const __m256 m1 = _mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(2.0f), l), m2);
+  const __m256 d = _mm256_sub_ps(m2, m1);
+  const __m256 down = _mm256_sub_ps(m2, _mm256_mul_ps(f, d)), up = _mm256_add_ps(m1, _mm256_mul_ps(f, d));
+  const __m256 k1 = EqualLanes(k, _mm256_set1_epi32(1)), k2 = EqualLanes(k, _mm256_set1_epi32(2)),
+               k3 = EqualLanes(k, _mm256_set1_epi32(3)), k4 = EqualLanes(k, _mm256_set1_epi32(4)),
+               k5 = EqualLanes(k, _mm256_set1_epi32(5));
+  // Sector 0 (and any other) is the default: m2, up, m1.
+  __m256 rf = m2, gf = up, bf = m1;
+  rf = SelectLanes(k1, down, rf), gf = SelectLanes(k1, m2, gf), bf = SelectLanes(k1, m1, bf);
+  rf = SelectLanes(k2, m1, rf), gf = SelectLanes(k2, m2, gf), bf = SelectLanes(k2, up, bf);
+  rf = SelectLanes(k3, m1, rf), gf = SelectLanes(k3, down, gf), bf = SelectLanes(k3, m2, bf);
+  rf = SelectLanes(k4, up, rf), gf = SelectLanes(k4, m1, gf), bf = SelectLanes(k4, m2, bf);
+  rf = SelectLanes(k5, m2, rf), gf = SelectLanes(k5, m1, gf), bf = SelectLanes(k5, down, bf);
+  const __m256 flat = _mm256_or_ps(_mm256_cmp_ps(s, _mm256_setzero_ps(), _CMP_EQ_OQ),
+                                   _mm256_cmp_ps(h, _mm256_set1_ps(-1.0f), _CMP_EQ_OQ));
+  rf = SelectLanes(flat, l, rf), gf = SelectLanes(flat, l, gf), bf = SelectLanes(flat, l, bf);
+  *r = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(rf, top), half));
+  *g = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(gf, top), half));
+  *b = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(bf, top), half));
+}
+
+// Eight 24-bit pixels (the 16-byte loads read 4 bytes past them) as blue, green and red lanes.
+__attribute__((target("avx2"))) inline void LoadPixelLanes(const BYTE* p, __m256i* b, __m256i* g, __m256i* r) {
+  const __m256i v = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+  const __m256i blue = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 0, -1, -1, -1, 3,
+                                        -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
+  const __m256i one = _mm256_set1_epi32(1);
+  *b = _mm256_shuffle_epi8(v, blue);
+  // Adding per 32-bit lane moves only the low byte of each index; the -1 bytes above it stay.
+  *g = _mm256_shuffle_epi8(v, _mm256_add_epi32(blue, one));
+  *r = _mm256_shuffle_epi8(v, _mm256_add_epi32(blue, _mm256_add_epi32(one, one)));
+}
+
+// Eight pixels back: exactly 24 bytes are written.
+__attribute__((target("avx2"))) inline void StorePixelLanes(BYTE* p, __m256i b, __m256i g, __m256i r) {
+  const __m256i packed = _mm256_or_si256(b, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(r, 16)));
+  const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
+                                           9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m256i bytes = _mm256_shuffle_epi8(packed, squeeze);
+  const __m128i high = _mm256_extracti128_si256(bytes, 1);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(bytes));  // its last 4 bytes are rewritten
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 12), high);
+  const int last = _mm_cvtsi128_si32(_mm_srli_si128(high, 8));
+  std::memcpy(p + 20, &last, 4);
+}
+
+template <int Mode>
+__attribute__((target("avx2"))) void BlendHslRowAvx2(BYTE* d, const BYTE* s, int n, int a) {
+  int x = 0;
+  for (; x + 10 <= n; x += 8) {
+    __m256i db, dg, dr, ob, og, orr;
+    LoadPixelLanes(d + 3 * x, &db, &dg, &dr);
+    LoadPixelLanes(s + 3 * x, &ob, &og, &orr);
+    HslLanes base = RgbToHslLanes(dr, dg, db), over = RgbToHslLanes(orr, og, ob);
+    __m256i r, g, b;
+    if (Mode == BlendHue)
+      HslToRgbLanes(over.h, base.s, base.l, &r, &g, &b);
+    else if (Mode == BlendSaturation)
+      HslToRgbLanes(base.h, over.s, base.l, &r, &g, &b);
+    else
+      HslToRgbLanes(over.h, over.s, base.l, &r, &g, &b);
+    if (a < 255) {
+      const __m256i strength = _mm256_set1_epi32(a);
+      r = MixLanes(dr, r, strength), g = MixLanes(dg, g, strength), b = MixLanes(db, b, strength);
+    }
+    StorePixelLanes(d + 3 * x, b, g, r);
+  }
+  BlendPixelRowBody<Mode>(d + 3 * x, s + 3 * x, n - x, a);
+}
+
+// Int32 lanes as two vectors of doubles (lanes 0-3, 4-7) and back, truncating as a cast does.
+__attribute__((target("avx2"))) inline void LanesToDoubles(__m256i v, __m256d* low, __m256d* high) {
+  *low = _mm256_cvtepi32_pd(_mm256_castsi256_si128(v));
+  *high = _mm256_cvtepi32_pd(_mm256_extracti128_si256(v, 1));
+}
+__attribute__((target("avx2"))) inline __m256i DoublesToLanes(__m256d low, __m256d high) {
+  return _mm256_set_m128i(_mm256_cvttpd_epi32(high), _mm256_cvttpd_epi32(low));
+}
+
+// Soft light of one channel of eight pixels with the pixels' integer mean L.
+__attribute__((target("avx2"))) inline __m256i SoftLightLanes(__m256i B, __m256i S, __m256i L) {
+  const __m256i top = _mm256_set1_epi32(255);
+  __m256i D = _mm256_max_epi32(
+      _mm256_setzero_si256(),
+      _mm256_sub_epi32(B,
+                       _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(top, L), _mm256_sub_epi32(top, S)), 10)));
+  __m256i E =
+      _mm256_min_epi32(top, _mm256_srai_epi32(_mm256_add_epi32(B, _mm256_srai_epi32(_mm256_mullo_epi32(L, S), 7)), 1));
+  __m256d s[2], d[2], e[2], r[2];
+  LanesToDoubles(S, &s[0], &s[1]);
+  LanesToDoubles(D, &d[0], &d[1]);
+  LanesToDoubles(E, &e[0], &e[1]);
+  for (int k = 0; k < 2; ++k) {
+    __m256d t = _mm256_div_pd(s[k], _mm256_set1_pd(255.0));
+    r[k] = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), t), d[k]), _mm256_mul_pd(t, e[k]));
+  }
+  return DoublesToLanes(r[0], r[1]);
+}
+
+// 0.3 red + 0.59 green + 0.11 blue of eight pixels, in doubles.
+__attribute__((target("avx2"))) inline void LumaLanes(__m256i r, __m256i g, __m256i b, __m256d out[2]) {
+  __m256d rd[2], gd[2], bd[2];
+  LanesToDoubles(r, &rd[0], &rd[1]);
+  LanesToDoubles(g, &gd[0], &gd[1]);
+  LanesToDoubles(b, &bd[0], &bd[1]);
+  for (int k = 0; k < 2; ++k)
+    out[k] = _mm256_add_pd(
+        _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(0.3), rd[k]), _mm256_mul_pd(_mm256_set1_pd(0.59), gd[k])),
+        _mm256_mul_pd(_mm256_set1_pd(0.11), bd[k]));
+}
+
+// Soft light and luminosity of 24-bit rows, eight pixels at a time, with the scalar steps.
+template <int Mode>
+__attribute__((target("avx2"))) void BlendLightRowAvx2(BYTE* d, const BYTE* s, int n, int a) {
+  const __m256i top = _mm256_set1_epi32(255), zero = _mm256_setzero_si256();
+  int x = 0;
+  for (; x + 10 <= n; x += 8) {
+    __m256i db, dg, dr, ob, og, orr;
+    LoadPixelLanes(d + 3 * x, &db, &dg, &dr);
+    LoadPixelLanes(s + 3 * x, &ob, &og, &orr);
+    __m256i r, g, b;
+    if (Mode == BlendSoftLight) {
+      // The mean of the three (at most 765) divided by 3 as (sum * 43691) >> 17, exact in that range.
+      __m256i L = _mm256_srli_epi32(
+          _mm256_mullo_epi32(_mm256_add_epi32(db, _mm256_add_epi32(dg, dr)), _mm256_set1_epi32(43691)), 17);
+      b = SoftLightLanes(db, ob, L), g = SoftLightLanes(dg, og, L), r = SoftLightLanes(dr, orr, L);
+    } else {
+      __m256d over[2], base[2];
+      LumaLanes(orr, og, ob, over);
+      LumaLanes(dr, dg, db, base);
+      __m256i delta = DoublesToLanes(_mm256_sub_pd(over[0], base[0]), _mm256_sub_pd(over[1], base[1]));
+      b = _mm256_min_epi32(top, _mm256_max_epi32(zero, _mm256_add_epi32(db, delta)));
+      g = _mm256_min_epi32(top, _mm256_max_epi32(zero, _mm256_add_epi32(dg, delta)));
+      r = _mm256_min_epi32(top, _mm256_max_epi32(zero, _mm256_add_epi32(dr, delta)));
+    }
+    if (a < 255) {
+      const __m256i strength = _mm256_set1_epi32(a);
+      r = MixLanes(dr, r, strength), g = MixLanes(dg, g, strength), b = MixLanes(db, b, strength);
+    }
+    StorePixelLanes(d + 3 * x, b, g, r);
+  }
+  BlendPixelRowBody<Mode>(d + 3 * x, s + 3 * x, n - x, a);
+}
+
+// 64-bit pixels, colour only, modes whose 16-bit result needs only the two channel values.
+#define BLEND_WORD_MODES(X)                                                                                      \
+  X(BlendNormal) X(BlendScreen) X(BlendMultiply) X(BlendOverlay) X(BlendDifference) X(BlendDarken) X(BlendLighten) \
+  X(BlendHardLight) X(BlendExclusion) X(BlendPinLight) X(BlendLinearLight) X(BlendHardMix) X(BlendSubtract)        \
+  X(LinearBurn) X(LinearDodge)
+
+template <int Mode>
+BLEND_INLINE void BlendWordRowBody(BYTE* destination, const BYTE* overlay, int n, int a) {
+  WORD* __restrict d = reinterpret_cast<WORD*>(destination);
+  const WORD* __restrict s = reinterpret_cast<const WORD*>(overlay);
+  for (int x = 0; x < n; ++x)
+    for (int k = 0; k < 3; ++k) {
+      // No intermediate of these modes passes 2^31 at 16 bits (products are taken unsigned).
+      const int B = d[4 * x + k];
+      const int r = ChannelResult<int>(Mode, B, s[4 * x + k], 0, 0.0, 0, false, k16);
+      // These modes give 0..65535, so B + ((r - B) * a >> 16) is (B (65536 - a) + r a) >> 16 in 32 bits.
+      d[4 * x + k] = WORD(a >= 65535 ? r : (uint32_t(B) * uint32_t(65536 - a) + uint32_t(r) * uint32_t(a)) >> 16);
+    }
+}
+
+template <int Mode>
+void BlendWordRowPortable(BYTE* d, const BYTE* s, int n, int a) {
+  BlendWordRowBody<Mode>(d, s, n, a);
+}
+
+template <int Mode>
+__attribute__((target("avx2"))) void BlendWordRowAvx2(BYTE* d, const BYTE* s, int n, int a) {
+  BlendWordRowBody<Mode>(d, s, n, a);
+}
+
+// Four 64-bit pixels' words widened to int32 (the pixels come out in the order 0, 2, 1, 3 of each
+// half; StoreWordLanes puts them back).
+__attribute__((target("avx2"))) inline void LoadWordLanes(const BYTE* p, __m256i* r, __m256i* g, __m256i* b,
+                                                          __m256i* a) {
+  __m256i q[4];
+  for (int k = 0; k < 4; ++k)
+    q[k] = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)));
+  const __m256i t0 = _mm256_unpacklo_epi32(q[0], q[1]), t1 = _mm256_unpackhi_epi32(q[0], q[1]);
+  const __m256i t2 = _mm256_unpacklo_epi32(q[2], q[3]), t3 = _mm256_unpackhi_epi32(q[2], q[3]);
+  *r = _mm256_unpacklo_epi64(t0, t2), *g = _mm256_unpackhi_epi64(t0, t2);
+  *b = _mm256_unpacklo_epi64(t1, t3), *a = _mm256_unpackhi_epi64(t1, t3);
+}
+
+__attribute__((target("avx2"))) inline void StoreWordLanes(BYTE* p, __m256i r, __m256i g, __m256i b, __m256i a) {
+  const __m256i t0 = _mm256_unpacklo_epi64(r, g), t2 = _mm256_unpackhi_epi64(r, g);
+  const __m256i t1 = _mm256_unpacklo_epi64(b, a), t3 = _mm256_unpackhi_epi64(b, a);
+  __m256i q[4];
+  for (int k = 0; k < 2; ++k) {
+    const __m256i x = k ? t2 : t0, y = k ? t3 : t1;
+    const __m256i u0 = _mm256_unpacklo_epi32(x, y), u1 = _mm256_unpackhi_epi32(x, y);
+    q[2 * k] = _mm256_unpacklo_epi32(u0, u1);
+    q[2 * k + 1] = _mm256_unpackhi_epi32(u0, u1);
+  }
+  for (int k = 0; k < 2; ++k) {
+    const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(q[2 * k], q[2 * k + 1]), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32 * k), words);
+  }
+}
+
+// b + ((r - b) * a >> 16) of 16-bit values as (b * (65536 - a) + r * a) >> 16 in 32 bits: the same
+// floor, without overflow.
+__attribute__((target("avx2"))) inline __m256i MixWordLanes(__m256i from, __m256i to, __m256i strength) {
+  const __m256i rest = _mm256_sub_epi32(_mm256_set1_epi32(65536), strength);
+  return _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(from, rest), _mm256_mullo_epi32(to, strength)), 16);
+}
+
+// Hue, Saturation and Color of 64-bit colour-only rows, eight pixels at a time.
+template <int Mode>
+__attribute__((target("avx2"))) void BlendHslWordRowAvx2(BYTE* d, const BYTE* s, int n, int a) {
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    __m256i dr, dg, db, da, orr, og, ob, oa;
+    LoadWordLanes(d + 8 * x, &dr, &dg, &db, &da);
+    LoadWordLanes(s + 8 * x, &orr, &og, &ob, &oa);
+    HslLanes base = RgbToHslLanes(dr, dg, db, true), over = RgbToHslLanes(orr, og, ob, true);
+    __m256i r, g, b;
+    if (Mode == BlendHue)
+      HslToRgbLanes(over.h, base.s, base.l, &r, &g, &b, true);
+    else if (Mode == BlendSaturation)
+      HslToRgbLanes(base.h, over.s, base.l, &r, &g, &b, true);
+    else
+      HslToRgbLanes(over.h, over.s, base.l, &r, &g, &b, true);
+    if (a < 65535) {
+      const __m256i strength = _mm256_set1_epi32(a);
+      r = MixWordLanes(dr, r, strength), g = MixWordLanes(dg, g, strength), b = MixWordLanes(db, b, strength);
+    }
+    StoreWordLanes(d + 8 * x, r, g, b, da);
+  }
+  for (; x < n; ++x) {
+    int64_t bv[4], sv[4];
+    Load(reinterpret_cast<const WORD*>(d) + 4 * x, bv, 4);
+    Load(reinterpret_cast<const WORD*>(s) + 4 * x, sv, 4);
+    ColourModeBlend(bv, sv, 3, a, Mode, nullptr, k16);
+    Store(reinterpret_cast<WORD*>(d) + 4 * x, bv, 4);
+  }
+}
+
+template <int Mode>
+void BlendHslWordRowPortable(BYTE* d, const BYTE* s, int n, int a) {
+  for (int x = 0; x < n; ++x) {
+    int64_t bv[4], sv[4];
+    Load(reinterpret_cast<const WORD*>(d) + 4 * x, bv, 4);
+    Load(reinterpret_cast<const WORD*>(s) + 4 * x, sv, 4);
+    ColourModeBlend(bv, sv, 3, a, Mode, nullptr, k16);
+    Store(reinterpret_cast<WORD*>(d) + 4 * x, bv, 4);
+  }
+}
+
+// 64-bit colour-only rows of the modes whose result needs the whole pixel.
+#define BLEND_WORD_PIXEL_MODES(X) \
+  X(BlendDodge) X(BlendBurn) X(BlendLuminosity) X(BlendDarkerColor) X(BlendLighterColor) X(BlendScreenOverlay)
+
+template <int Mode>
+BLEND_INLINE void BlendWordPixelRowBody(BYTE* destination, const BYTE* overlay, int n, int a) {
+  WORD* __restrict d = reinterpret_cast<WORD*>(destination);
+  const WORD* __restrict s = reinterpret_cast<const WORD*>(overlay);
+  for (int x = 0; x < n; ++x) {
+    int64_t bv[3], sv[3];
+    Load(d + 4 * x, bv, 3);
+    Load(s + 4 * x, sv, 3);
+    ColourModeBlend(bv, sv, 3, a, Mode, nullptr, k16);
+    Store(d + 4 * x, bv, 3);
+  }
+}
+
+template <int Mode>
+void BlendWordPixelRowPortable(BYTE* d, const BYTE* s, int n, int a) {
+  BlendWordPixelRowBody<Mode>(d, s, n, a);
+}
+
+template <int Mode>
+__attribute__((target("avx2"))) void BlendWordPixelRowAvx2(BYTE* d, const BYTE* s, int n, int a) {
+  BlendWordPixelRowBody<Mode>(d, s, n, a);
+}
+
+// 16-bit soft light of one channel of eight pixels (in two halves of doubles), with the pixels'
+// real mean Lr, as ChannelResult computes it.
+__attribute__((target("avx2"))) inline __m256i SoftLightWordLanes(__m256i B, __m256i S, const __m256d Lr[2]) {
+  __m256d bd[2], sd[2], r[2];
+  LanesToDoubles(B, &bd[0], &bd[1]);
+  LanesToDoubles(S, &sd[0], &sd[1]);
+  const __m256d one = _mm256_set1_pd(1.0), top = _mm256_set1_pd(65535.0);
+  for (int k = 0; k < 2; ++k) {
+    const __m256d s = _mm256_div_pd(sd[k], top);
+    const __m256d b = _mm256_div_pd(bd[k], top);
+    const __m256d darker = _mm256_sub_pd(
+        b, _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(0.25), _mm256_sub_pd(one, Lr[k])), _mm256_sub_pd(one, s)));
+    const __m256d D = _mm256_round_pd(_mm256_mul_pd(top, _mm256_max_pd(darker, _mm256_setzero_pd())),
+                                      _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d lighter = _mm256_add_pd(_mm256_mul_pd(Lr[k], s), _mm256_mul_pd(_mm256_set1_pd(0.5), b));
+    const __m256d E =
+        _mm256_round_pd(_mm256_mul_pd(top, _mm256_min_pd(lighter, one)), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    r[k] = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(one, s), D), _mm256_mul_pd(s, E));
+  }
+  return DoublesToLanes(r[0], r[1]);
+}
+
+// Soft light of 64-bit colour-only rows, eight pixels at a time.
+__attribute__((target("avx2"))) void BlendSoftLightWordRowAvx2(BYTE* d, const BYTE* s, int n, int a) {
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    __m256i dr, dg, db, da, orr, og, ob, oa;
+    LoadWordLanes(d + 8 * x, &dr, &dg, &db, &da);
+    LoadWordLanes(s + 8 * x, &orr, &og, &ob, &oa);
+    __m256d Lr[2];
+    LanesToDoubles(_mm256_add_epi32(_mm256_add_epi32(dr, dg), db), &Lr[0], &Lr[1]);
+    for (__m256d& v : Lr) v = _mm256_div_pd(v, _mm256_set1_pd(3.0 * 65535.0));
+    __m256i r = SoftLightWordLanes(dr, orr, Lr), g = SoftLightWordLanes(dg, og, Lr), b = SoftLightWordLanes(db, ob, Lr);
+    if (a < 65535) {
+      const __m256i strength = _mm256_set1_epi32(a);
+      r = MixWordLanes(dr, r, strength), g = MixWordLanes(dg, g, strength), b = MixWordLanes(db, b, strength);
+    }
+    StoreWordLanes(d + 8 * x, r, g, b, da);
+  }
+  BlendWordPixelRowBody<BlendSoftLight>(d + 8 * x, s + 8 * x, n - x, a);
+}
+
+// 16-bit Vivid Light or Divide of one channel of eight pixels: every branch's float steps worked
+// out (the divisions of lanes a branch does not take are dropped), then chosen as ChannelResult does.
+template <int Mode>
+__attribute__((target("avx2"))) inline __m256i DivisionWordLanes(__m256i B, __m256i S) {
+  const __m256 Bf = _mm256_cvtepi32_ps(B), Sf = _mm256_cvtepi32_ps(S), top = _mm256_set1_ps(65535.0f);
+  const __m256i zero = _mm256_setzero_si256(), topI = _mm256_set1_epi32(65535);
+  if (Mode == BlendVividLight) {
+    const __m256 low = _mm256_sub_ps(
+        top, _mm256_div_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(topI, S)), _mm256_set1_ps(65536.0f)),
+                           _mm256_add_ps(Bf, Bf)));
+    const __m256i den = _mm256_sub_epi32(topI, _mm256_slli_epi32(_mm256_sub_epi32(B, _mm256_set1_epi32(32768)), 1));
+    const __m256 high = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(65536.0f), Sf), _mm256_cvtepi32_ps(den));
+    const __m256i isLow = _mm256_cmpgt_epi32(_mm256_set1_epi32(32768), B);
+    __m256 v = _mm256_blendv_ps(high, low, _mm256_castsi256_ps(isLow));
+    v = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), top);
+    __m256i r = _mm256_cvttps_epi32(v);
+    r = _mm256_blendv_epi8(r, zero, _mm256_cmpeq_epi32(B, zero));
+    return _mm256_blendv_epi8(r, topI, _mm256_cmpeq_epi32(B, topI));
+  }
+  const __m256 q = _mm256_div_ps(_mm256_mul_ps(_mm256_set1_ps(65791.0f), Bf),
+                                 _mm256_cvtepi32_ps(_mm256_add_epi32(S, _mm256_set1_epi32(255))));
+  const __m256i r = _mm256_cvttps_epi32(_mm256_min_ps(top, q));
+  const __m256i taken = _mm256_and_si256(_mm256_cmpgt_epi32(B, zero), _mm256_cmpgt_epi32(S, B));
+  return _mm256_blendv_epi8(topI, r, taken);
+}
+
+template <int Mode>
+__attribute__((target("avx2"))) void BlendDivisionWordRowAvx2(BYTE* d, const BYTE* s, int n, int a) {
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    __m256i dr, dg, db, da, orr, og, ob, oa;
+    LoadWordLanes(d + 8 * x, &dr, &dg, &db, &da);
+    LoadWordLanes(s + 8 * x, &orr, &og, &ob, &oa);
+    __m256i r = DivisionWordLanes<Mode>(dr, orr), g = DivisionWordLanes<Mode>(dg, og),
+            b = DivisionWordLanes<Mode>(db, ob);
+    if (a < 65535) {
+      const __m256i strength = _mm256_set1_epi32(a);
+      r = MixWordLanes(dr, r, strength), g = MixWordLanes(dg, g, strength), b = MixWordLanes(db, b, strength);
+    }
+    StoreWordLanes(d + 8 * x, r, g, b, da);
+  }
+  BlendWordRowBody<Mode>(d + 8 * x, s + 8 * x, n - x, a);
+}
+
+}  // namespace
+
+void SetBlendRowsSpecialised(bool specialised) { g_blendRowsSpecialised = specialised; }
+
+BlendChannelRowFn GetBlendChannelRow(int mode, bool avx2) {
+  switch (mode) {
+#define BLEND_CHANNEL_CASE(M) \
+  case M: return avx2 ? &BlendChannelRowAvx2<M> : &BlendChannelRowPortable<M>;
+    BLEND_CHANNEL_MODES(BLEND_CHANNEL_CASE)
+#undef BLEND_CHANNEL_CASE
+    default: return nullptr;
+  }
+}
+
+BlendChannelRowFn GetBlendWordRow(int mode, bool avx2) {
+  switch (mode) {
+#define BLEND_WORD_CASE(M) \
+  case M: return avx2 ? &BlendWordRowAvx2<M> : &BlendWordRowPortable<M>;
+    BLEND_WORD_MODES(BLEND_WORD_CASE)
+#undef BLEND_WORD_CASE
+#define BLEND_WORD_PIXEL_CASE(M) \
+  case M: return avx2 ? &BlendWordPixelRowAvx2<M> : &BlendWordPixelRowPortable<M>;
+    BLEND_WORD_PIXEL_MODES(BLEND_WORD_PIXEL_CASE)
+#undef BLEND_WORD_PIXEL_CASE
+    case BlendSoftLight: return avx2 ? &BlendSoftLightWordRowAvx2 : &BlendWordPixelRowPortable<BlendSoftLight>;
+    case BlendVividLight:
+      return avx2 ? &BlendDivisionWordRowAvx2<BlendVividLight> : &BlendWordRowPortable<BlendVividLight>;
+    case BlendDivide: return avx2 ? &BlendDivisionWordRowAvx2<BlendDivide> : &BlendWordRowPortable<BlendDivide>;
+    case BlendHue: return avx2 ? &BlendHslWordRowAvx2<BlendHue> : &BlendHslWordRowPortable<BlendHue>;
+    case BlendSaturation:
+      return avx2 ? &BlendHslWordRowAvx2<BlendSaturation> : &BlendHslWordRowPortable<BlendSaturation>;
+    case BlendColor: return avx2 ? &BlendHslWordRowAvx2<BlendColor> : &BlendHslWordRowPortable<BlendColor>;
+    default: return nullptr;
+  }
+}
+
+BlendChannelRowFn GetBlendPixelRow(int mode, bool avx2) {
+  switch (mode) {
+#define BLEND_PIXEL_CASE(M) \
+  case M: return avx2 ? &BlendPixelRowAvx2<M> : &BlendPixelRowPortable<M>;
+    BLEND_PIXEL_MODES(BLEND_PIXEL_CASE)
+#undef BLEND_PIXEL_CASE
+    case BlendSoftLight: return avx2 ? &BlendLightRowAvx2<BlendSoftLight> : &BlendPixelRowPortable<BlendSoftLight>;
+    case BlendLuminosity: return avx2 ? &BlendLightRowAvx2<BlendLuminosity> : &BlendPixelRowPortable<BlendLuminosity>;
+    case BlendHue: return avx2 ? &BlendHslRowAvx2<BlendHue> : &BlendPixelRowPortable<BlendHue>;
+    case BlendSaturation: return avx2 ? &BlendHslRowAvx2<BlendSaturation> : &BlendPixelRowPortable<BlendSaturation>;
+    case BlendColor: return avx2 ? &BlendHslRowAvx2<BlendColor> : &BlendPixelRowPortable<BlendColor>;
+    default: return nullptr;
+  }
+}
+
+namespace {
 
 }  // namespace
 
@@ -469,103 +1193,67 @@ bool BlendWithMasks(const CDIBHandle& dst, const CDIBHandle& dstMask, const CDIB
     return true;
   }
 
-  // F: the general loop.
+  // F: the general loop, one row at a time through a loop made for the format and the mode.
   std::atomic<bool> ok{true};
   const int rowCount = bottom - top;
-  const int32_t* weight = settings->overlayWeight;
-#pragma omp parallel for schedule(static)
+  BlendRowJob job{};
+  job.left = left;
+  job.right = right;
+  job.colShift = colShift;
+  job.opacityM = opacityM;
+  job.opacityF = opacityF;
+  job.mode = mode;
+  job.alphaMode = alphaMode;
+  job.hasD = hasD;
+  job.hasO = hasO;
+  job.weight = settings->overlayWeight;
+  const bool specialised = g_blendRowsSpecialised.load(std::memory_order_relaxed);
+  const bool wholeRows = specialised && !PixelsOverlap(dst.Get(), ovl.Get());
+  // 24-bit without masks: modes that need nothing but the two channel values run over whole rows of bytes.
+  BlendChannelRowFn channelRow = nullptr, pixelRow = nullptr;
+  if (bits == 24 && !hasD && !hasO && wholeRows) {
+    channelRow = GetBlendChannelRow(mode, PixelKernelsUseAvx2());
+    pixelRow = GetBlendPixelRow(mode, PixelKernelsUseAvx2());
+  } else if (bits == 64 && !hasD && !hasO && alphaMode == ColorOnly && wholeRows) {
+    pixelRow = GetBlendWordRow(mode, PixelKernelsUseAvx2());
+  }
+  BlendRowFn rowFn = SelectBlendRow(bits, mode, specialised);
+  if (!rowFn) return false;
+  // Modes with a division per channel look their result up in a table of every pair, made once
+  // per blend by the same row.
+  std::vector<BYTE> channelTable;
+  if (channelRow && opacityM > 0 && (mode == BlendVividLight || mode == BlendDivide)) {
+    channelTable.resize(65536);
+    std::vector<BYTE> overlayValues(65536);
+    for (size_t v = 0; v < 65536; ++v) {
+      channelTable[v] = BYTE(v >> 8);
+      overlayValues[v] = BYTE(v);
+    }
+    channelRow(channelTable.data(), overlayValues.data(), 65536, int(opacityM));
+  }
+  const BYTE* const table = channelTable.empty() ? nullptr : channelTable.data();
+#pragma omp parallel for schedule(static) firstprivate(job)
   for (int i = top; i < bottom; ++i) {
     if (!ok.load(std::memory_order_relaxed)) continue;
     BYTE* drow = dst->GetScanLine(i);
     const BYTE* orow = ovl->GetScanLine(i - rowShift);
-    const BYTE* dm = hasD ? dstMask->GetScanLine(i) : nullptr;
-    const BYTE* om = hasO ? ovlMask->GetScanLine(i - rowShift) : nullptr;
-    for (int j = left; j < right; ++j) {
-      const int oj = j - colShift;
-      int64_t c;
-      if (!wide) {
-        int64_t md = dm ? dm[j] : 0, mo = om ? om[oj] : 0;
-        if (dm && om)
-          c = bits == 8 ? int64_t(std::rint(float(double(mo) * (double(md) / 255.0)))) : (md * mo) >> 8;
-        else
-          c = dm ? md : om ? mo : 255;
-      } else {
-        int64_t md = dm ? reinterpret_cast<const WORD*>(dm)[j] : 0;
-        int64_t mo = om ? reinterpret_cast<const WORD*>(om)[oj] : 0;
-        c = (dm && om) ? (md * mo) >> 16 : dm ? md : om ? mo : 65535;
-      }
-      int64_t b[4], s[4];
-      switch (bits) {
-        case 1:
-        case 4: {
-          if (c == 0) break;
-          int per = 8 / bits, mask = (1 << bits) - 1;
-          int sshift = (per - 1 - oj % per) * bits, dshift = (per - 1 - j % per) * bits;
-          int v = (orow[oj / per] >> sshift) & mask;
-          drow[j / per] = BYTE((drow[j / per] & ~(mask << dshift)) | (v << dshift));
-          break;
-        }
-        case 8: {
-          int64_t a = int64_t(std::rint(float(double(c) * opacityF)));
-          if (a) drow[j] = BYTE(GreyModeBlend(drow[j], orow[oj], a, mode, k8));
-          break;
-        }
-        case 16: {
-          int64_t a = int64_t(std::rint(float(double(c) * opacityF)));
-          WORD* d = reinterpret_cast<WORD*>(drow) + j;
-          if (a) *d = WORD(GreyModeBlend(*d, reinterpret_cast<const WORD*>(orow)[oj], a, mode, k16));
-          break;
-        }
-        case 24: {
-          int64_t sc = c * opacityM;
-          if (sc < 255) break;
-          int64_t a = sc / 255;
-          Load(drow + j * 3, b, 3);
-          Load(orow + oj * 3, s, 3);
-          if (mode == BlendNormal)
-            NormalBlend(b, s, 3, a, alphaMode, k8);
-          else
-            ColourModeBlend(b, s, 3, a, mode, weight, k8);
-          Store(drow + j * 3, b, 3);
-          break;
-        }
-        case 32: {
-          BYTE* d = drow + j * 4;
-          Load(d, b, 4);
-          Load(orow + oj * 4, s, 4);
-          if (alphaMode == Composite && mode == BlendNormal && !hasD && !hasO && opacityM == 255) {
-            if (b[3] == 255) {
-              float sa = float(s[3]) / 255.0f;
-              for (int k = 0; k < 3; ++k)
-                b[k] = int64_t(std::min(255.0f, float(s[k]) * sa + float(b[k]) * (1.0f - sa)));
-            } else {
-              NormalBlend(b, s, 4, 255, Composite, k8);
-            }
-          } else {
-            int64_t a = (c * opacityM) / 255;
-            if (!a) break;
-            if (mode == BlendNormal)
-              NormalBlend(b, s, 4, a, alphaMode, k8);
-            else
-              CompositeModeBlend(b, s, a, mode, alphaMode, nullptr, k8);
-          }
-          Store(d, b, 4);
-          break;
-        }
-        case 64: {
-          int64_t a = (c * opacityM) / 65535;
-          if (!a) break;
-          WORD* d = reinterpret_cast<WORD*>(drow) + j * 4;
-          Load(d, b, 4);
-          Load(reinterpret_cast<const WORD*>(orow) + oj * 4, s, 4);
-          if (mode == BlendNormal)
-            NormalBlend(b, s, 4, a, alphaMode, k16);
-          else
-            CompositeModeBlend(b, s, a, mode, alphaMode, nullptr, k16);
-          Store(d, b, 4);
-          break;
-        }
-      }
+    if (table) {
+      BYTE* d = drow + size_t(left) * 3;
+      const BYTE* o = orow + size_t(left - colShift) * 3;
+      const int n = (right - left) * 3;
+      for (int k = 0; k < n; ++k) d[k] = table[size_t(d[k]) << 8 | o[k]];
+    } else if (channelRow) {
+      if (opacityM > 0)
+        channelRow(drow + size_t(left) * 3, orow + size_t(left - colShift) * 3, (right - left) * 3, int(opacityM));
+    } else if (pixelRow) {
+      if (opacityM > 0)
+        pixelRow(drow + size_t(left) * bpp, orow + size_t(left - colShift) * bpp, right - left, int(opacityM));
+    } else {
+      job.drow = drow;
+      job.orow = orow;
+      job.dm = hasD ? dstMask->GetScanLine(i) : nullptr;
+      job.om = hasO ? ovlMask->GetScanLine(i - rowShift) : nullptr;
+      rowFn(job);
     }
     if (i % 10 == 0 && progress && data && omp_get_thread_num() == 0 && progress(data, i, rowCount) == 0) ok = false;
   }

@@ -92,7 +92,8 @@ class BlockCache {
  public:
   static constexpr size_t kMinBytes = size_t(1) << 20;
   static constexpr size_t kMaxCachedBytes = size_t(256) << 20;
-  static constexpr size_t kMaxBlocks = 6;
+  // Enough for a banded run's band results and output besides a frame or two.
+  static constexpr size_t kMaxBlocks = 24;
 
   void* Take(size_t rounded) {
     std::lock_guard<std::mutex> guard(m_lock);

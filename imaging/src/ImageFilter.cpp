@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <omp.h>
 
+#include "BlendModes.h"
 #include "DibConvert.h"
 #include "DibFactory.h"
 #include "DibOps.h"
@@ -20,25 +22,46 @@ bool IsGreyFormat(int format) {
          format == DIB_FORMAT_GREY4;
 }
 
-HslEntry RgbToHsl(int r, int g, int b) {
-  float rf = r / 255.0f, gf = g / 255.0f, bf = b / 255.0f;
-  float mx = std::max(rf, std::max(gf, bf)), mn = std::min(rf, std::min(gf, bf));
-  HslEntry e{-1.0f, 0.0f, (mx + mn) * 0.5f};
-  float d = mx - mn;
-  if (d <= 0.0f) return e;
-  e.saturation = e.lightness <= 0.5f ? d / (mx + mn) : d / (2.0f - mx - mn);
-  float h;
-  if (mx == rf)
-    h = (gf - bf) / d;
-  else if (mx == gf)
-    h = 2.0f + (bf - rf) / d;
-  else
-    h = 4.0f + (rf - gf) / d;
-  h /= 6.0f;
-  if (h < 0.0f) h += 1.0f;
-  e.hue = h;
-  return e;
+// One stored row of `dib` as hue, saturation and lightness; 16-bit sources stay at 16 bits.
+void HslRow(const CDIB* dib, int row, HslEntry* out) {
+  const int w = dib->GetWidth();
+  const BYTE* line = dib->GetScanLine(row);
+  const int format = dib->GetFormat();
+  if (format == DIB_FORMAT_RGBA64) {
+    const WORD* p = reinterpret_cast<const WORD*>(line);  // red, green, blue, alpha words
+    for (int x = 0; x < w; ++x, p += 4)
+      RGBToHSL16(p[0], p[1], p[2], &out[x].hue, &out[x].saturation, &out[x].lightness);
+  } else if (format == DIB_FORMAT_GREY16) {
+    const WORD* p = reinterpret_cast<const WORD*>(line);
+    for (int x = 0; x < w; ++x) RGBToHSL16(p[x], p[x], p[x], &out[x].hue, &out[x].saturation, &out[x].lightness);
+  } else if (format == DIB_FORMAT_BGR24 || format == DIB_FORMAT_BGRA32) {
+    const int n = format == DIB_FORMAT_BGR24 ? 3 : 4;
+    for (int x = 0; x < w; ++x) {
+      const BYTE* p = line + n * x;
+      RGBToHSL8(p[2], p[1], p[0], &out[x].hue, &out[x].saturation, &out[x].lightness);
+    }
+  } else {
+    const int top = dib->GetHeight() - 1 - row;  // GetPixelColor counts rows from the top
+    for (int x = 0; x < w; ++x) {
+      RGBQUAD c = dib->GetPixelColor(x, top);
+      RGBToHSL8(c.rgbRed, c.rgbGreen, c.rgbBlue, &out[x].hue, &out[x].saturation, &out[x].lightness);
+    }
+  }
 }
+
+// While it lives, OpenMP loops started on this thread run on it alone: inside a band, so that the
+// bands and the filters' own OpenMP loops share one thread budget instead of each band starting a
+// full team of its own.
+class CBandThreadBudget {
+ public:
+  CBandThreadBudget() : m_saved(omp_get_max_threads()) { omp_set_num_threads(1); }
+  ~CBandThreadBudget() { omp_set_num_threads(m_saved); }
+  CBandThreadBudget(const CBandThreadBudget&) = delete;
+  CBandThreadBudget& operator=(const CBandThreadBudget&) = delete;
+
+ private:
+  int m_saved;
+};
 
 // Waits for, closes and forgets every started worker.
 void JoinWorkers(std::vector<HANDLE>& threads) {
@@ -50,9 +73,23 @@ void JoinWorkers(std::vector<HANDLE>& threads) {
   threads.clear();
 }
 
-HANDLE StartWorker(FilterBandRecord* record) {
-  unsigned id = 0;
-  return reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CImageFilter::BandThreadProc, record, 0, &id));
+// Starts a worker thread per record, runs the caller's own band (`last`) on this thread and waits
+// for the workers. A band that throws has no result, which fails the run once every band has ended.
+void RunBands(std::vector<FilterBandRecord>& records, const std::function<void()>& last) {
+  std::vector<HANDLE> handles;
+  handles.reserve(records.size());
+  for (FilterBandRecord& r : records) {
+    unsigned id = 0;
+    handles.push_back(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CImageFilter::BandThreadProc, &r, 0, &id)));
+  }
+  {
+    CBandThreadBudget budget;
+    try {
+      last();
+    } catch (...) {
+    }
+  }
+  JoinWorkers(handles);
 }
 
 }  // namespace
@@ -233,7 +270,6 @@ CDIBHandle& CImageFilter::ApplySharedOutput(CDIBHandle& out, const CDIBHandle& s
   mine->Target = output;
 
   std::vector<FilterBandRecord> records(workers);
-  std::vector<HANDLE> handles(workers, nullptr);
   for (int i = 0; i < workers; ++i) {
     FilterBandRecord& r = records[i];
     r.Source = work;
@@ -243,16 +279,19 @@ CDIBHandle& CImageFilter::ApplySharedOutput(CDIBHandle& out, const CDIBHandle& s
     r.Params->EndRow = std::clamp(i * rows + rows, 0, int(size.cy));
     r.Params->Progress = &BandContinue;
     r.Params->ProgressData = &continueFlag;
-    handles[i] = StartWorker(&r);
   }
 
   mine->FirstRow = std::max(0, int(size.cy) - rows);
   mine->EndRow = size.cy;
   CDIBHandle result;
-  Run(result, work, mine);
-  if (result.IsNull()) continueFlag = 0;
-
-  JoinWorkers(handles);
+  RunBands(records, [&] {
+    try {
+      Run(result, work, mine);
+    } catch (...) {
+      result.Release();
+    }
+    if (result.IsNull()) continueFlag = 0;
+  });
   bool ok = !result.IsNull();
   for (int i = 0; i < workers; ++i) {
     if (records[i].Result.IsNull()) ok = false;
@@ -293,7 +332,6 @@ CDIBHandle& CImageFilter::ApplySeparateResults(CDIBHandle& out, const CDIBHandle
 
   std::atomic<int32_t> continueFlag{1};
   std::vector<FilterBandRecord> records(workers);
-  std::vector<HANDLE> handles(workers, nullptr);
   for (int i = 0; i < workers; ++i) {
     FilterBandRecord& r = records[i];
     r.Source = views[i];
@@ -301,14 +339,17 @@ CDIBHandle& CImageFilter::ApplySeparateResults(CDIBHandle& out, const CDIBHandle
     r.Params = params->Clone();
     r.Params->Progress = &BandContinue;
     r.Params->ProgressData = &continueFlag;
-    handles[i] = StartWorker(&r);
   }
 
   CDIBHandle last;
-  Run(last, views[threads - 1], params);
-  if (last.IsNull()) continueFlag = 0;
-
-  JoinWorkers(handles);
+  RunBands(records, [&] {
+    try {
+      Run(last, views[threads - 1], params);
+    } catch (...) {
+      last.Release();
+    }
+    if (last.IsNull()) continueFlag = 0;
+  });
   bool ok = !last.IsNull();
   for (int i = 0; i < workers; ++i) {
     if (records[i].Result.IsNull()) ok = false;
@@ -351,6 +392,7 @@ CDIBHandle& CImageFilter::ApplySeparateResults(CDIBHandle& out, const CDIBHandle
 unsigned __stdcall CImageFilter::BandThreadProc(void* argument) {
   auto* record = static_cast<FilterBandRecord*>(argument);
   if (!record || record->Source.IsNull() || !record->Params) return 0;
+  CBandThreadBudget budget;
   CImageFilter* filter = CreateFilterByType(record->FilterType);
   if (filter) {
     CDIBHandle result;
@@ -399,19 +441,24 @@ void CImageFilter::ResetBlurCache() {
 
 const HslEntry* CImageFilter::GetHslTable(FilterProgressCallback progress, void* data) {
   if (m_hslTable) return m_hslTable;
-  if (Source.IsNull()) return nullptr;
-  const int w = Source->GetWidth(), h = Source->GetHeight();
+  if (Source.IsNull() || !Source->GetHeader()) return nullptr;
+  const CDIB* source = Source.Get();
+  const int w = source->GetWidth(), h = source->GetHeight();
   auto* table = new HslEntry[size_t(w) * size_t(h)];
+  std::atomic<int> done{0};
+  std::atomic<bool> cancelled{false};
+  // Rows run in parallel; progress (rows done of the height) is reported from the calling thread only,
+  // which always has rows of its own (the first block).
+#pragma omp parallel for schedule(static, 16)
   for (int y = 0; y < h; ++y) {
-    HslEntry* row = table + size_t(y) * size_t(w);
-    for (int x = 0; x < w; ++x) {
-      RGBQUAD c = Source->GetPixelColor(x, h - 1 - y);
-      row[x] = RgbToHsl(c.rgbRed, c.rgbGreen, c.rgbBlue);
-    }
-    if (progress && progress(data, int((y + 1) * 100.0 / h), 100) == 0) {
-      delete[] table;
-      return nullptr;
-    }
+    if (cancelled.load(std::memory_order_relaxed)) continue;
+    HslRow(source, y, table + size_t(y) * size_t(w));
+    int rows = done.fetch_add(1) + 1;
+    if (progress && omp_get_thread_num() == 0 && progress(data, rows, h) == 0) cancelled = true;
+  }
+  if (cancelled) {
+    delete[] table;
+    return nullptr;
   }
   m_hslTable = table;
   return m_hslTable;

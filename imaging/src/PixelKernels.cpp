@@ -192,17 +192,6 @@ void RowBGR24ToGrey16(const uint8_t* __restrict s, uint16_t* __restrict d, int n
   for (int i = 0; i < n; ++i) d[i] = uint16_t(151.63 * s[3 * i + 1] + 28.27 * s[3 * i] + 77.1 * s[3 * i + 2]);
 }
 
-void RowPremultiply32(const uint8_t* __restrict s, uint8_t* __restrict d, int n) {
-  const float k = 1.0f / 255.0f;
-  for (int i = 0; i < n; ++i) {
-    float f = float(s[4 * i + 3]) * k;
-    d[4 * i] = uint8_t(int(float(s[4 * i]) * f));
-    d[4 * i + 1] = uint8_t(int(float(s[4 * i + 1]) * f));
-    d[4 * i + 2] = uint8_t(int(float(s[4 * i + 2]) * f));
-    d[4 * i + 3] = s[4 * i + 3];
-  }
-}
-
 void RowPremultiply64(const uint16_t* __restrict s, uint16_t* __restrict d, int n) {
   const float k = 1.0f / 65535.0f;
   for (int i = 0; i < n; ++i) {
@@ -210,20 +199,6 @@ void RowPremultiply64(const uint16_t* __restrict s, uint16_t* __restrict d, int 
     d[4 * i] = uint16_t(int(float(s[4 * i]) * f));
     d[4 * i + 1] = uint16_t(int(float(s[4 * i + 1]) * f));
     d[4 * i + 2] = uint16_t(int(float(s[4 * i + 2]) * f));
-    d[4 * i + 3] = s[4 * i + 3];
-  }
-}
-
-void RowUnpremultiply32(const uint8_t* __restrict s, uint8_t* __restrict d, int n) {
-  for (int i = 0; i < n; ++i) {
-    float a = float(s[4 * i + 3]);
-    float f = (a > 0.0f ? 1.0f : 0.0f) * (255.0f / std::max(a, 1.0f));  // no division by zero, so it vectorises
-    float b = std::min(float(s[4 * i]) * f, 255.0f);
-    float g = std::min(float(s[4 * i + 1]) * f, 255.0f);
-    float r = std::min(float(s[4 * i + 2]) * f, 255.0f);
-    d[4 * i] = uint8_t(int(b));
-    d[4 * i + 1] = uint8_t(int(g));
-    d[4 * i + 2] = uint8_t(int(r));
     d[4 * i + 3] = s[4 * i + 3];
   }
 }
@@ -278,9 +253,142 @@ void RowFill32(uint32_t* __restrict d, int n, uint32_t pixel) {
   for (int i = 0; i < n; ++i) d[i] = pixel;
 }
 
-void RowBGR24To555(const uint8_t* __restrict s, uint16_t* __restrict d, int n) {
+// Kernels chosen at run time: the portable loop, or an AVX2 one where the processor has it. The
+// AVX2 forms do the same float or integer steps in the same order (no fused multiply-add), so both
+// give the same bytes.
+
+bool PixelKernelsUseAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+
+void RowPremultiply32Portable(const uint8_t* __restrict s, uint8_t* __restrict d, int n) {
+  const float k = 1.0f / 255.0f;
+  for (int i = 0; i < n; ++i) {
+    float f = float(s[4 * i + 3]) * k;
+    d[4 * i] = uint8_t(int(float(s[4 * i]) * f));
+    d[4 * i + 1] = uint8_t(int(float(s[4 * i + 1]) * f));
+    d[4 * i + 2] = uint8_t(int(float(s[4 * i + 2]) * f));
+    d[4 * i + 3] = s[4 * i + 3];
+  }
+}
+
+void RowUnpremultiply32Portable(const uint8_t* __restrict s, uint8_t* __restrict d, int n) {
+  for (int i = 0; i < n; ++i) {
+    float a = float(s[4 * i + 3]);
+    float f = (a > 0.0f ? 1.0f : 0.0f) * (255.0f / std::max(a, 1.0f));  // no division by zero, so it vectorises
+    float b = std::min(float(s[4 * i]) * f, 255.0f);
+    float g = std::min(float(s[4 * i + 1]) * f, 255.0f);
+    float r = std::min(float(s[4 * i + 2]) * f, 255.0f);
+    d[4 * i] = uint8_t(int(b));
+    d[4 * i + 1] = uint8_t(int(g));
+    d[4 * i + 2] = uint8_t(int(r));
+    d[4 * i + 3] = s[4 * i + 3];
+  }
+}
+
+void RowBGR24To555Portable(const uint8_t* __restrict s, uint16_t* __restrict d, int n) {
   for (int i = 0; i < n; ++i) {
     unsigned b = s[3 * i], g = s[3 * i + 1], r = s[3 * i + 2];
     d[i] = uint16_t(((r & 0xF8u) << 7) | ((g & 0xF8u) << 2) | (b >> 3));
   }
+}
+
+namespace {
+
+// Eight BGRA pixels, one per 32-bit lane: each colour byte times its pixel's factor (truncated,
+// at most `top`), alpha kept. No shuffles: channels are taken out and put back with shifts.
+__attribute__((target("avx2"))) inline __m256i ScaleColourBytes(__m256i px, __m256 factors, bool clip) {
+  const __m256i low = _mm256_set1_epi32(0xFF);
+  const __m256 top = _mm256_set1_ps(255.0f);
+  __m256i out = _mm256_andnot_si256(_mm256_set1_epi32(0x00FFFFFF), px);
+  for (int shift = 0; shift < 24; shift += 8) {
+    __m256 v = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(px, shift), low));
+    v = _mm256_mul_ps(v, factors);
+    if (clip) v = _mm256_min_ps(v, top);
+    out = _mm256_or_si256(out, _mm256_slli_epi32(_mm256_cvttps_epi32(v), shift));
+  }
+  return out;
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void RowPremultiply32Avx2(const uint8_t* __restrict s, uint8_t* __restrict d,
+                                                          int n) {
+  const __m256 k = _mm256_set1_ps(1.0f / 255.0f);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
+    __m256 factors = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(px, 24)), k);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), ScaleColourBytes(px, factors, false));
+  }
+  RowPremultiply32Portable(s + 4 * i, d + 4 * i, n - i);
+}
+
+__attribute__((target("avx2"))) void RowUnpremultiply32Avx2(const uint8_t* __restrict s, uint8_t* __restrict d,
+                                                            int n) {
+  const __m256 top = _mm256_set1_ps(255.0f);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
+    // As the portable loop does it: 0 when transparent, else 255 / alpha.
+    __m256 alpha = _mm256_cvtepi32_ps(_mm256_srli_epi32(px, 24));
+    __m256 factors = _mm256_and_ps(_mm256_cmp_ps(alpha, _mm256_setzero_ps(), _CMP_GT_OQ),
+                                   _mm256_div_ps(top, _mm256_max_ps(alpha, _mm256_set1_ps(1.0f))));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), ScaleColourBytes(px, factors, true));
+  }
+  RowUnpremultiply32Portable(s + 4 * i, d + 4 * i, n - i);
+}
+
+namespace {
+
+// Four 24-bit pixels of each 128-bit half widened to B, G, R, 0 words, then packed to 5-5-5.
+__attribute__((target("avx2"))) inline __m256i Pack555(const uint8_t* s) {
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4, 5,
+                                          -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  __m256i v = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12)), 1);
+  v = _mm256_shuffle_epi8(v, spread);
+  __m256i b = _mm256_and_si256(_mm256_srli_epi32(v, 3), _mm256_set1_epi32(0x1F));
+  __m256i g = _mm256_and_si256(_mm256_srli_epi32(v, 6), _mm256_set1_epi32(0x3E0));
+  __m256i r = _mm256_and_si256(_mm256_srli_epi32(v, 9), _mm256_set1_epi32(0x7C00));
+  return _mm256_or_si256(_mm256_or_si256(b, g), r);
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) void RowBGR24To555Avx2(const uint8_t* __restrict s, uint16_t* __restrict d, int n) {
+  int i = 0;
+  // Each 16-byte load reads 4 bytes past its 4 pixels, so the last two pixels go to the tail loop.
+  for (; i + 18 <= n; i += 16) {
+    __m256i lo = Pack555(s + 3 * i), hi = Pack555(s + 3 * i + 24);
+    __m256i words = _mm256_permute4x64_epi64(_mm256_packs_epi32(lo, hi), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), words);
+  }
+  RowBGR24To555Portable(s + 3 * i, d + i, n - i);
+}
+
+void RowPremultiply32(const uint8_t* s, uint8_t* d, int n) {
+  if (PixelKernelsUseAvx2())
+    RowPremultiply32Avx2(s, d, n);
+  else
+    RowPremultiply32Portable(s, d, n);
+}
+
+void RowUnpremultiply32(const uint8_t* s, uint8_t* d, int n) {
+  if (PixelKernelsUseAvx2())
+    RowUnpremultiply32Avx2(s, d, n);
+  else
+    RowUnpremultiply32Portable(s, d, n);
+}
+
+void RowBGR24To555(const uint8_t* s, uint16_t* d, int n) {
+  if (PixelKernelsUseAvx2())
+    RowBGR24To555Avx2(s, d, n);
+  else
+    RowBGR24To555Portable(s, d, n);
 }

@@ -29,3 +29,14 @@ void RowSum24(const uint8_t* s, int n, uint64_t sums[3]);
 void RowFill64(uint64_t* d, int n, uint64_t pixel);
 void RowFill32(uint32_t* d, int n, uint32_t pixel);
 void RowBGR24To555(const uint8_t* s, uint16_t* d, int n);
+
+// Whether the dispatched kernels below run their AVX2 forms (the processor has AVX2).
+bool PixelKernelsUseAvx2();
+// Each dispatched kernel's portable and AVX2 forms, which give the same bytes; call an AVX2 form
+// only where PixelKernelsUseAvx2() holds.
+void RowPremultiply32Portable(const uint8_t* s, uint8_t* d, int n);
+void RowPremultiply32Avx2(const uint8_t* s, uint8_t* d, int n);
+void RowUnpremultiply32Portable(const uint8_t* s, uint8_t* d, int n);
+void RowUnpremultiply32Avx2(const uint8_t* s, uint8_t* d, int n);
+void RowBGR24To555Portable(const uint8_t* s, uint16_t* d, int n);
+void RowBGR24To555Avx2(const uint8_t* s, uint16_t* d, int n);

@@ -1,8 +1,13 @@
 // Filter framework: banded and unbanded runs agree, cancellation ends every band, conversion
 // and alpha restore, the type-code registry, and parameter copying and comparison.
+#include <omp.h>
+
 #include <atomic>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "BlendModes.h"
 #include "DibConvert.h"
 #include "DibOps.h"
 #include "DibTestBase.h"
@@ -110,6 +115,24 @@ class CSlowTestFilter : public CInvertTestFilter {
   }
 };
 
+// Records the largest OpenMP team its own parallel regions get, then inverts.
+std::atomic<int> g_largestInnerTeam{0};
+class CTeamTestFilter : public CInvertTestFilter {
+ public:
+  static constexpr int kCode = 1005;
+  int32_t GetFilterType() override { return kCode; }
+  CDIBHandle& Run(CDIBHandle& out, const CDIBHandle& source, CFilterParams* params) override {
+#pragma omp parallel
+    {
+      int n = omp_get_num_threads();
+      int seen = g_largestInnerTeam.load();
+      while (n > seen && !g_largestInnerTeam.compare_exchange_weak(seen, n)) {
+      }
+    }
+    return CInvertTestFilter::Run(out, source, params);
+  }
+};
+
 class CTestParams : public CFilterParams {
  public:
   CFilterParams* Clone() const override { return new CTestParams(*this); }
@@ -124,6 +147,7 @@ class ImageFilterTest : public DibTest {
                        [] { return static_cast<CImageFilter*>(new CVerticalBlurTestFilter); });
     RegisterFilterType(CSharedTestFilter::kCode, [] { return static_cast<CImageFilter*>(new CSharedTestFilter); });
     RegisterFilterType(CSlowTestFilter::kCode, [] { return static_cast<CImageFilter*>(new CSlowTestFilter); });
+    RegisterFilterType(CTeamTestFilter::kCode, [] { return static_cast<CImageFilter*>(new CTeamTestFilter); });
     g_runs = 0;
   }
   static bool SameRows(const CDIBHandle& a, const CDIBHandle& b) {
@@ -210,6 +234,61 @@ TEST_F(ImageFilterTest, BandOfUnregisteredTypeFailsTheRun) {
   EXPECT_EQ(CImageFilter::BandThreadProc(&empty), 0u);
   EXPECT_TRUE(empty.Result.IsNull());
   empty.Params = nullptr;
+}
+
+// The calling thread's own band throwing (its worker bands run the registered, well-behaved class)
+// fails the run once every band has ended, in both banded layouts.
+TEST_F(ImageFilterTest, ThrowingCallerBandFailsTheRun) {
+  class CThrowing : public CInvertTestFilter {
+   public:
+    CDIBHandle& Run(CDIBHandle&, const CDIBHandle&, CFilterParams*) override { throw 7; }
+  } separate;
+  class CThrowingShared : public CSharedTestFilter {
+   public:
+    CDIBHandle& Run(CDIBHandle&, const CDIBHandle&, CFilterParams*) override { throw 7; }
+  } shared;
+  CDIBHandle src = Make(8, 40, 24);
+  for (CImageFilter* filter : {static_cast<CImageFilter*>(&separate), static_cast<CImageFilter*>(&shared)}) {
+    CTestParams params;
+    CDIBHandle out;
+    g_runs = 0;
+    EXPECT_NO_THROW(filter->Apply(out, src, &params));
+    EXPECT_TRUE(out.IsNull());
+    EXPECT_EQ(g_runs.load(), 3);  // the three worker bands ran and were joined
+  }
+  EXPECT_EQ(src.GetRefCount(), 2);  // the test's handle and the registry's
+}
+
+// Bands share one set of threads with the filters' own OpenMP loops: inside a band those loops
+// run on the band's thread alone, and a banded run started inside a parallel region still runs
+// every band.
+TEST_F(ImageFilterTest, BandsAndInnerLoopsShareOneThreadBudget) {
+  CTeamTestFilter filter;
+  ExpectBandedMatchesUnbanded(filter, 19, 60);
+  CDIBHandle banded, band = Make(19, 60, 24);
+  CTestParams params;
+  g_largestInnerTeam = 0;
+  g_runs = 0;
+  const int maxThreads = omp_get_max_threads();
+  filter.Apply(banded, band, &params);
+  EXPECT_EQ(g_runs.load(), 4);
+  EXPECT_EQ(g_largestInnerTeam.load(), 1);
+  EXPECT_EQ(omp_get_max_threads(), maxThreads);  // the caller's own setting is back
+
+  CDIBHandle src = Make(11, 40, 24);
+  Pattern(src);
+  CDIBHandle inverted[2];
+#pragma omp parallel num_threads(2)
+  {
+    CInvertTestFilter inner;
+    CTestParams params;
+    inner.Apply(inverted[omp_get_thread_num()], src, &params);
+  }
+  for (const CDIBHandle& out : inverted) {
+    ASSERT_FALSE(out.IsNull());
+    for (int y = 0; y < 40; ++y)
+      for (int i = 0; i < 33; ++i) ASSERT_EQ(out->GetScanLine(y)[i], BYTE(255 - src->GetScanLine(y)[i]));
+  }
 }
 
 int CancelAtHalf(void*, int done, int) { return done < 50; }
@@ -420,3 +499,80 @@ TEST_F(ImageFilterTest, ClonesOwnTheirHandlesAndNotTheAuxiliary) {
 }
 
 }  // namespace
+
+namespace {
+
+struct HslProgressLog {
+  std::vector<std::pair<int, int>> calls;
+  int cancelAt = -1;  // the report at which to cancel, or -1
+};
+int LogHslProgress(void* data, int done, int total) {
+  auto* log = static_cast<HslProgressLog*>(data);
+  log->calls.emplace_back(done, total);
+  return log->cancelAt < 0 || done < log->cancelAt;
+}
+
+}  // namespace
+
+// The table holds the blend modes' HSL of every pixel in stored row order, 16-bit sources at full
+// depth; progress counts rows done of the height, and a cancel gives no table.
+TEST_F(ImageFilterTest, HslTableKeepsDepthAndReportsRows) {
+  struct Case {
+    int bits;
+    BOOL grey16;
+  } cases[] = {{24, FALSE}, {32, FALSE}, {64, FALSE}, {16, TRUE}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "bits " << c.bits);
+    CInvertTestFilter filter;
+    filter.Source = Make(64, 48, c.bits, nullptr, 0, c.grey16);
+    Pattern(filter.Source, unsigned(c.bits));
+    HslProgressLog log;
+    const HslEntry* table = filter.GetHslTable(&LogHslProgress, &log);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table, filter.GetHslTable(&LogHslProgress, &log));  // kept until the caches are cleared
+    for (int y : {0, 17, 47}) {
+      const BYTE* row = filter.Source->GetScanLine(y);
+      for (int x : {0, 5, 63}) {
+        float h, s, l;
+        if (c.bits == 64) {
+          const WORD* p = reinterpret_cast<const WORD*>(row) + 4 * x;
+          RGBToHSL16(p[0], p[1], p[2], &h, &s, &l);
+        } else if (c.bits == 16) {
+          WORD v = reinterpret_cast<const WORD*>(row)[x];
+          RGBToHSL16(v, v, v, &h, &s, &l);
+        } else {
+          const BYTE* p = row + x * (c.bits / 8);
+          RGBToHSL8(p[2], p[1], p[0], &h, &s, &l);
+        }
+        const HslEntry& e = table[y * 64 + x];
+        EXPECT_EQ(e.hue, h) << x << "," << y;
+        EXPECT_EQ(e.saturation, s) << x << "," << y;
+        EXPECT_EQ(e.lightness, l) << x << "," << y;
+      }
+    }
+    ASSERT_FALSE(log.calls.empty());
+    for (size_t i = 0; i < log.calls.size(); ++i) {
+      EXPECT_EQ(log.calls[i].second, 48);
+      if (i > 0) {
+        EXPECT_LT(log.calls[i - 1].first, log.calls[i].first);
+      }
+    }
+  }
+
+  // On one thread every row is reported, the last as the whole height.
+  omp_set_num_threads(1);
+  CInvertTestFilter single;
+  single.Source = Make(64, 48, 24);
+  HslProgressLog rows;
+  EXPECT_NE(single.GetHslTable(&LogHslProgress, &rows), nullptr);
+  omp_set_num_threads(omp_get_num_procs());
+  ASSERT_EQ(rows.calls.size(), 48u);
+  EXPECT_EQ(rows.calls.back(), std::make_pair(48, 48));
+
+  CInvertTestFilter filter;
+  filter.Source = Make(64, 48, 24);
+  HslProgressLog cancel;
+  cancel.cancelAt = 1;
+  EXPECT_EQ(filter.GetHslTable(&LogHslProgress, &cancel), nullptr);
+  EXPECT_NE(filter.GetHslTable(nullptr, nullptr), nullptr);
+}

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "DibFactory.h"
+#include "EngineMediaWriter.h"
 #include "MediaInfoManager.h"
 #include "QelVideoEngine.h"
 #include "SkinLoader.h"
@@ -22,87 +23,13 @@ namespace {
 
 std::u16string MediaTestU16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
-void MediaTestPut(std::string& out, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i)
-    out.push_back(char((v >> (8 * i)) & 0xFF));
-}
-
 bool MediaTestWriteVideo(const std::string& path) {
-  using namespace QELVE;
-  IQELVideoEngine* engine = GetQELVedioEngine(EngineModel::Recorder);
-  QELVEEncoder* encoder = engine->GetEncoder();
-  QELVEEncoderOption* option = CreateEncoderOption();
-  QELVEVideoStreamInfo* in = CreateVideoStreamInfo();
-  QELVEVideoStreamInfo* out = CreateVideoStreamInfo();
-  std::u16string target = MediaTestU16(path);
-  option->SetInputStreamInfo(in);
-  option->SetOutputStreamInfo(out);
-  option->SetOutputPath(target.c_str());
-  in->SetFrameRate(30);
-  in->SetCodec(CodecRawVideo);
-  in->SetWidth(kVideoWidth);
-  in->SetHeight(kVideoHeight);
-  in->SetPixelFormat(PixelFormatBGRA);
-  out->SetBitRate(1000000);
-  out->SetFrameRate(30);
-  out->SetCodec(CodecH264);
-  out->SetWidth(kVideoWidth);
-  out->SetHeight(kVideoHeight);
-  bool ok = encoder->Open(option);
-  QELVEMediaSample* sample = CreateVideoSample(kVideoWidth, kVideoHeight, 32, 0);
-  for (int i = 0; ok && i < kVideoFrames; ++i) {
-    uint8_t* pixels = sample->GetBuffer();
-    for (int y = 0; y < kVideoHeight; ++y)
-      for (int x = 0; x < kVideoWidth; ++x) {
-        uint8_t* p = pixels + (y * kVideoWidth + x) * 4;
-        p[0] = p[1] = p[2] = uint8_t(x < kVideoWidth / 2 ? kDarkLevel : kLightLevel);
-        p[3] = 255;
-      }
-    sample->SetDataRange(0, kVideoWidth * kVideoHeight * 4);
-    sample->SetTime(i / 30.0);
-    ok = encoder->WriteSample(0, sample);
-  }
-  ok = encoder->Finish() && ok;
-  sample->Release();
-  encoder->Release();
-  out->Release();
-  in->Release();
-  option->Release();
-  return ok;
+  return testmedia::WriteVideo(path, kVideoWidth, kVideoHeight, kVideoFrames,
+                               testmedia::HalvesPainter(kDarkLevel, kLightLevel));
 }
 
 bool MediaTestMux(const std::string& video, const std::string& wav, const std::string& path) {
-  using namespace QELVE;
-  std::string aac = Folder() + "/mux-tone.aac";
-  IQELVideoEngine* engine = GetQELVedioEngine(EngineModel::Player);
-  QELVEMixAudioOption* mix = CreateMixAudioOption();
-  QELVEAudioStreamInfo* audio = CreateAudioStreamInfo();
-  mix->SetKind(KindMixAudio);
-  mix->SetInputs({MediaTestU16(wav)});
-  mix->SetAudioStreamInfo(audio);
-  audio->SetCodec(CodecAAC);
-  audio->SetSampleRate(48000);
-  audio->SetBitRate(128000);
-  mix->SetContainer(CodecMP3);
-  std::u16string aac16 = MediaTestU16(aac);
-  mix->SetOutputPath(aac16.c_str());
-  audio->Release();
-  bool ok = engine->GetTranscoder()->Run(mix);
-  mix->Release();
-  if (!ok)
-    return false;
-  QELVEMuxVideoAudioOption* mux = CreateMuxVideoAudioOption();
-  std::u16string video16 = MediaTestU16(video), out16 = MediaTestU16(path);
-  mux->SetVideoPath(video16.c_str());
-  mux->SetVideoCodec(CodecH264);
-  mux->SetAudioPath(aac16.c_str());
-  mux->SetAudioCodec(CodecAAC);
-  mux->SetKind(KindMuxVideoAudio);
-  mux->SetContainer(ContainerMP4);
-  mux->SetOutputPath(out16.c_str());
-  ok = engine->GetTranscoder()->Run(mux);
-  mux->Release();
-  return ok;
+  return testmedia::MuxVideoWithTone(video, wav, Folder() + "/mux-tone.aac", path);
 }
 
 std::string MediaTestRead(const std::string& path) {
@@ -170,25 +97,7 @@ std::string Folder() {
 CString Wide(const std::string& path) { return CString(MediaTestU16(path).c_str()); }
 
 bool WriteTone(const std::string& path, double seconds, double frequency, double amplitude) {
-  const int rate = 44100;
-  uint32_t frames = uint32_t(seconds * rate), bytes = frames * 2;
-  std::string out = "RIFF";
-  MediaTestPut(out, 36 + bytes, 4);
-  out += "WAVEfmt ";
-  MediaTestPut(out, 16, 4);
-  MediaTestPut(out, 1, 2);
-  MediaTestPut(out, 1, 2);
-  MediaTestPut(out, rate, 4);
-  MediaTestPut(out, rate * 2, 4);
-  MediaTestPut(out, 2, 2);
-  MediaTestPut(out, 16, 2);
-  out += "data";
-  MediaTestPut(out, bytes, 4);
-  for (uint32_t i = 0; i < frames; ++i)
-    MediaTestPut(out, uint16_t(int16_t(amplitude * 32767 * std::sin(2 * M_PI * frequency * i / rate))), 2);
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(out.data(), std::streamsize(out.size()));
-  return bool(file);
+  return testmedia::WriteToneWav(path, seconds, frequency, amplitude);
 }
 
 const std::string& VideoOnly() { return MediaTestMake(g_videoOnly, "video.mp4", MediaTestWriteVideo); }

@@ -4,6 +4,7 @@
 
 #include "Dib.h"
 #include "DibFactory.h"
+#include "EngineMediaWriter.h"
 #include "MediaFrameCacheManager.h"
 #include "PreviewEngineLink.h"
 #include "PreviewTestDocument.h"
@@ -30,46 +31,7 @@ CString FrameCacheU16(const std::string& s) { return CString(std::u16string(s.be
 
 // A 64x48 H.264 file of 10 frames, left half dark and right half light, from the engine's encoder.
 bool FrameCacheWriteVideo(const std::string& path) {
-  using namespace QELVE;
-  IQELVideoEngine* engine = GetQELVedioEngine(EngineModel::Recorder);
-  QELVEEncoder* encoder = engine->GetEncoder();
-  QELVEEncoderOption* option = CreateEncoderOption();
-  QELVEVideoStreamInfo* in = CreateVideoStreamInfo();
-  QELVEVideoStreamInfo* out = CreateVideoStreamInfo();
-  std::u16string target(path.begin(), path.end());
-  option->SetInputStreamInfo(in);
-  option->SetOutputStreamInfo(out);
-  option->SetOutputPath(target.c_str());
-  for (QELVEVideoStreamInfo* info : {in, out}) {
-    info->SetFrameRate(30);
-    info->SetWidth(64);
-    info->SetHeight(48);
-  }
-  in->SetCodec(CodecRawVideo);
-  in->SetPixelFormat(PixelFormatBGRA);
-  out->SetCodec(CodecH264);
-  out->SetBitRate(1000000);
-  bool ok = encoder->Open(option);
-  QELVEMediaSample* frame = CreateVideoSample(64, 48, 32, 0);
-  for (int i = 0; ok && i < 10; ++i) {
-    uint8_t* px = frame->GetBuffer();
-    for (int y = 0; y < 48; ++y)
-      for (int x = 0; x < 64; ++x) {
-        uint8_t* p = px + (y * 64 + x) * 4;
-        p[0] = p[1] = p[2] = x < 32 ? 40 : 220;
-        p[3] = 255;
-      }
-    frame->SetDataRange(0, 64 * 48 * 4);
-    frame->SetTime(i / 30.0);
-    ok = encoder->WriteSample(0, frame);
-  }
-  ok = encoder->Finish() && ok;
-  frame->Release();
-  encoder->Release();
-  out->Release();
-  in->Release();
-  option->Release();
-  return ok;
+  return testmedia::WriteVideo(path, 64, 48, 10, testmedia::HalvesPainter(40, 220));
 }
 
 }  // namespace

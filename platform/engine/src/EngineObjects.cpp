@@ -101,8 +101,9 @@ CMediaSample* CMediaSample::NewVideo(int width, int height)
                 break;
             }
     }
-    if (s->m_buffer.size() == bytes) std::memset(s->m_buffer.data(), 0, bytes);
-    else s->m_buffer.assign(bytes, 0);
+    // A reused buffer keeps its last picture: every caller writes the whole frame, and clearing
+    // 8 MB per frame is a good share of a produce's time.
+    if (s->m_buffer.size() != bytes) s->m_buffer.assign(bytes, 0);
     s->m_length = int(bytes);
     return s;
 }

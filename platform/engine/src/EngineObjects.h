@@ -63,6 +63,8 @@ void Assign(T*& slot, T* value)
 class CMediaSample : public CRefCounted<QELVEMediaSample> {
 public:
     ~CMediaSample() override;
+    // A frame of width x height x 4 bytes for the caller to fill whole: a pooled buffer of that size
+    // is handed out as it is (its bytes are not cleared), a new one starts black.
     static CMediaSample* NewVideo(int width, int height);
     static CMediaSample* NewAudio(int bytes, int sampleRate, int channels);
     int GetMediaType() override { return m_type; }

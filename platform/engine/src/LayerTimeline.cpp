@@ -88,13 +88,15 @@ void CLayerTimeline::VideoAt(double t, std::vector<QELVEMediaSample*>& out)
             layer.sample->Release();
             if (shared) SafeRelease(layer.sample);
         }
-        if (!layer.sample) layer.sample = CMediaSample::NewVideo(1, 1);
+        if (!layer.sample) layer.sample = CMediaSample::NewVideo(layer.lastW, layer.lastH);
         if (!layer.sample) continue;
         int w = 0, h = 0;
         if (!c->video->PictureAt(MediaTime(*c, t), m_boxW, m_boxH, rotation, true, layer.sample->m_buffer, w, h))
             continue;
         layer.sample->m_width = w;
         layer.sample->m_height = h;
+        layer.lastW = w;
+        layer.lastH = h;
         layer.sample->SetDataRange(0, int(layer.sample->m_buffer.size()));
         layer.sample->SetTime(t);
         out[i] = layer.sample;

@@ -39,6 +39,7 @@ private:
     struct Layer {
         std::vector<Cell> cells;
         CMediaSample* sample = nullptr;
+        int lastW = 1, lastH = 1;  // size of the last picture, so a new sample takes a pooled buffer of it
     };
     Cell* CellAt(Layer& layer, double t, bool wantAudio);
     double MediaTime(const Cell& c, double t) const;
