@@ -163,3 +163,16 @@ TEST_F(ClipTest, ProjectFileAttributes) {
   sound->WriteAudioJson(soundJson);
   EXPECT_EQ(soundJson["seperatedFlag"].asInt(), 1);
 }
+
+TEST_F(ClipTest, VisibleSourceRangeOfTheViewerWindow) {
+  LayoutAll();
+  CTimeStamp windowEnd;
+  CTimeline::GetInstance()->GetCurrentUnit()->PixelsToTime(windowEnd, viewer.view.right - viewer.view.left, 0);
+  CTimeStamp from, to;
+  CTMedia* after = Clip(kAudio10, CTimeStamp::Add(windowEnd, Sec(1)), CTimeStamp::Add(windowEnd, Sec(3)), Sec(0), Sec(2));
+  EXPECT_EQ(after->GetVisibleSourceRange(from, to), 0);
+  CTMedia* covering = Clip(kVideo10, Sec(0), CTimeStamp::Add(windowEnd, Sec(5)), Sec(2), CTimeStamp::Add(windowEnd, Sec(7)));
+  ASSERT_EQ(covering->GetVisibleSourceRange(from, to), 1);
+  EXPECT_TRUE(SameTime(from, Sec(2)));
+  EXPECT_TRUE(SameTime(to, CTimeStamp::Add(Sec(2), windowEnd)));
+}
