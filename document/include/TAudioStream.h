@@ -7,8 +7,10 @@
 // comes after the clip is freed finds no clip and answers 1.0.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include "AudioControlLine.h"
 #include "TMedia.h"
@@ -26,9 +28,20 @@ class CTAudioStream : public CTMedia {
   virtual CMediaInfo* GetAudioMediaInfo() const = 0;
   int32_t HasAudio() const { return m_bHasAudio; }
 
+  // Starts the clip's envelope levels following the item's waveform analysis; true when a worker
+  // runs afterwards (also one that already ran to its end). False without an item whose sound
+  // plays or without an envelope.
+  bool StartWaveformThread();
+  // Asks the worker to end and waits for it; a finished worker returns at once.
+  void StopWaveformThread();
+  bool HasWaveformThread() const { return m_worker.joinable(); }
+  int32_t AreLevelsComplete() const { return m_bLevelsComplete; }
+  void OnAttached() override;
+  void StopBackgroundWork() override { StopWaveformThread(); }
+
   // The volume envelope, or null (a video clip whose file has no sound).
   CAudioControlLine* GetVolumeLine() const { return m_pVolumeLine.get(); }
-  void ReleaseVolumeLine() { m_pVolumeLine.reset(); }
+  void ReleaseVolumeLine();
   // Replaces the other clip's points by copies of this clip's; nothing without an envelope.
   void CopyControlPointsTo(CTAudioStream& other) const;
   // 0 "Fade In" over the first 3 s of the played source, 1 "Fade Out" over the last 3 s; a point
@@ -46,10 +59,20 @@ class CTAudioStream : public CTMedia {
   void SetVolumeCallbackOn(QELVE::QELVECell* cell) const;
 
   void CreateVolumeLine();
+  // Hands the item's level samples after those already read to the envelope.
+  void ReadLevels(CMediaInfo* audio);
 
   int32_t m_bHasAudio = 0;
   std::unique_ptr<CAudioControlLine> m_pVolumeLine;
 
  private:
+  void WaveformLoop(CRefHandle<CMediaInfo> audio);
+
   uint64_t m_nVolumeToken = 0;
+  // The worker touches only this part of the clip (the envelope, the level count) and the item it
+  // holds a counted handle to; the destructor stops it before any of these go.
+  std::thread m_worker;
+  std::atomic<int32_t> m_bStop{0};
+  std::atomic<int32_t> m_bLevelsComplete{0};
+  int32_t m_nLevelCount = 0;
 };

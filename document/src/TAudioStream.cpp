@@ -4,7 +4,10 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "AudioInfo.h"
+#include "DpiScale.h"
 #include "QelVideoEngine.h"
+#include "VideoInfo.h"
 #include "TimelineElement.h"
 
 namespace {
@@ -32,6 +35,7 @@ CTAudioStream::CTAudioStream(CTElement* parent, const CRefHandle<CMediaInfo>& me
 }
 
 CTAudioStream::~CTAudioStream() {
+  StopWaveformThread();
   CAudioStreamRegistry& registry = AudioStreamRegistry();
   std::lock_guard<std::mutex> hold(registry.lock);
   registry.clips.erase(m_nVolumeToken);
@@ -109,4 +113,69 @@ float CTAudioStream::AudioVolumeCallback(const CTimeStamp* mediaTime, void* data
 void CTAudioStream::SetVolumeCallbackOn(QELVE::QELVECell* cell) const {
   cell->SetVolumeCallback(&CTAudioStream::AudioVolumeCallback);
   cell->SetVolumeCallbackData(GetVolumeCallbackData());
+}
+
+void CTAudioStream::ReleaseVolumeLine() {
+  StopWaveformThread();
+  m_pVolumeLine.reset();
+}
+
+void CTAudioStream::OnAttached() {
+  if (GetAudioMediaInfo() && m_pVolumeLine && m_bHasAudio) StartWaveformThread();
+}
+
+bool CTAudioStream::StartWaveformThread() {
+  CMediaInfo* audio = GetAudioMediaInfo();
+  if (!audio || !m_pVolumeLine) return false;
+  if (m_worker.joinable()) return true;
+  // A counted handle keeps the item for the worker's whole life.
+  CRefHandle<CMediaInfo> held;
+  if (auto* video = dynamic_cast<CVideoInfo*>(m_media.Get()))
+    held = video->GetAudioInfo();
+  else
+    held = m_media;
+  if (!held) return false;
+  m_bStop = 0;
+  try {
+    m_worker = std::thread(&CTAudioStream::WaveformLoop, this, held);
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+}
+
+void CTAudioStream::StopWaveformThread() {
+  if (!m_worker.joinable()) return;
+  m_bStop = 1;
+  m_worker.join();
+}
+
+void CTAudioStream::ReadLevels(CMediaInfo* item) {
+  auto* audio = dynamic_cast<CAudioInfo*>(item);
+  if (!audio || !m_pVolumeLine) return;
+  std::vector<uint32_t> peaks;
+  audio->GetPeaks(peaks, static_cast<size_t>(m_nLevelCount));
+  if (peaks.empty()) return;
+  const int32_t full = CDpiScale::ScaleY(100);
+  const double scale = double(full) / double(audio->GetPeakScale() > 0 ? audio->GetPeakScale() : 100);
+  std::vector<double> values(peaks.begin(), peaks.end());
+  m_pVolumeLine->SetLevels(values, scale, full, m_nLevelCount);
+}
+
+void CTAudioStream::WaveformLoop(CRefHandle<CMediaInfo> held) {
+  auto* audio = dynamic_cast<CAudioInfo*>(held.Get());
+  if (!audio) return;
+  while (!m_bStop) {
+    if (audio->IsWaveformIdle()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    ReadLevels(audio);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (audio->IsWaveformDone()) {
+      ReadLevels(audio);
+      m_bLevelsComplete = 1;
+      break;
+    }
+  }
 }

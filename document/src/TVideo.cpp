@@ -53,6 +53,7 @@ void CTVideo::FillEngineCell(QELVE::QELVECell* cell) {
 }
 
 void CTVideo::OnAttached() {
+  CTAudioStream::OnAttached();
   for (int side = 0; side < 2; ++side)
     if (CTransitionProperty* t = GetTransition(side)) t->SyncDurationWithConnected(TRUE);
   RequestThumbnail();

@@ -3,7 +3,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "ClipTestSupport.h"
 #include "EngineMediaWriter.h"
@@ -78,4 +80,63 @@ TEST_F(ClipTest, VideoWithSoundPlaysItThroughItsEnvelope) {
   video->ReadAudioJson(Json::Value(Json::objectValue));
   EXPECT_EQ(video->HasAudio(), 0);
   EXPECT_EQ(video->GetVolumeLine(), nullptr);
+}
+
+namespace {
+
+const std::string& ClipToneWav() {
+  static std::string path = [] {
+    const std::string folder = ClipMediaFolder();
+    const std::string wav = folder + "/long-tone.wav";
+    return !folder.empty() && testmedia::WriteToneWav(wav, 2.0, 440.0, 0.5) ? wav : std::string();
+  }();
+  return path;
+}
+
+CRefHandle<CMediaInfo> ClipProbedTone(int id) {
+  CRefHandle<CMediaInfo> item(new CAudioInfo(CString(std::u16string(ClipToneWav().begin(), ClipToneWav().end()).c_str())));
+  item->SetMediaId(id);
+  return item->Probe() ? item : CRefHandle<CMediaInfo>();
+}
+
+}  // namespace
+
+TEST_F(ClipTest, WaveformWorkerFillsTheEnvelopeLevels) {
+  ASSERT_FALSE(ClipToneWav().empty());
+  CRefHandle<CMediaInfo> item = ClipProbedTone(41);
+  ASSERT_TRUE(item);
+  doc->GetMediaInfoManager()->AddItems({item});
+  auto* audio = static_cast<CTAudio*>(Clip(41, Sec(0), Sec(2), Sec(0), Sec(2)));
+  EXPECT_TRUE(audio->HasWaveformThread());  // started when the clip joined the track
+  EXPECT_TRUE(audio->StartWaveformThread());  // a second start keeps the running worker
+
+  auto* tone = static_cast<CAudioInfo*>(item.Get());
+  tone->DecodeWaveform(nullptr);
+  ASSERT_TRUE(tone->IsWaveformDone());
+  // The worker ends by itself once it has read the final levels.
+  for (int i = 0; i < 3000 && !audio->AreLevelsComplete(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(audio->AreLevelsComplete());
+  std::vector<uint32_t> peaks;
+  tone->GetPeaks(peaks, 0);
+  const std::vector<CAudioLevelSample> levels = audio->GetVolumeLine()->GetLevels();
+  ASSERT_EQ(levels.size(), peaks.size());
+  ASSERT_FALSE(levels.empty());
+  EXPECT_EQ(levels.back().sampleIndex, int(levels.size()) - 1);
+  for (const CAudioLevelSample& s : levels) {
+    EXPECT_GE(s.level, 0);
+    EXPECT_LE(s.level, CDpiScale::ScaleY(100));
+  }
+  audio->StopWaveformThread();  // returns at once for a finished worker
+  EXPECT_FALSE(audio->HasWaveformThread());
+}
+
+TEST_F(ClipTest, RemovingAClipStopsItsWorker) {
+  ASSERT_FALSE(ClipToneWav().empty());
+  CRefHandle<CMediaInfo> item = ClipProbedTone(42);
+  ASSERT_TRUE(item);
+  doc->GetMediaInfoManager()->AddItems({item});
+  auto* audio = static_cast<CTAudio*>(Clip(42, Sec(0), Sec(2), Sec(0), Sec(2)));
+  ASSERT_TRUE(audio->HasWaveformThread());  // waiting for an analysis that has not started
+  Remove(audio);  // the last handle: the clip stops and joins its worker before anything goes
+  EXPECT_EQ(doc->CountClips(), 0);
 }
