@@ -5,6 +5,13 @@
 #include <string_view>
 #include <typeinfo>
 
+#include "AdjustmentLayerEffect.h"
+#include "D2DEffectBlackAndWhite.h"
+#include "D2DEffectExposure.h"
+#include "D2DEffectRGB.h"
+#include "D2DEffectVibrance.h"
+#include "D2DEffectVignette.h"
+#include "Direct2DContextWrapper.h"
 #include "XMLHelpers.h"
 
 AdjustmentEffectProperty AdjustmentEffectProperty::Float(uint32_t index, float value) {
@@ -138,15 +145,91 @@ std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerSettings::GetAdjust
   return BuildEffectChain(context, info);
 }
 
+namespace {
+
+struct AdjustmentCustomEffect {
+  AdjustmentEffectClass effect;
+  const GUID* classId;
+  HRESULT (*registerClass)(ID2D1Factory1* factory);
+};
+
+// The custom effect classes the kinds' chains are made of (the others are not available yet).
+const AdjustmentCustomEffect kAdjustmentCustomEffects[] = {
+    {AdjustmentEffectRGB, &CD2DEffectRGB::kClassId, &CD2DEffectRGB::Register},
+    {AdjustmentEffectBlackAndWhite, &CD2DEffectBlackAndWhite::kClassId, &CD2DEffectBlackAndWhite::Register},
+    {AdjustmentEffectExposure, &CD2DEffectExposure::kClassId, &CD2DEffectExposure::Register},
+    {AdjustmentEffectVignette, &CD2DEffectVignette::kClassId, &CD2DEffectVignette::Register},
+    {AdjustmentEffectVibrance, &CD2DEffectVibrance::kClassId, &CD2DEffectVibrance::Register},
+};
+
+void SetAdjustmentProperties(ID2D1Effect* effect, const AdjustmentEffectSetup& setup) {
+  // The results are not looked at: the effects' setters clamp what they take.
+  for (const AdjustmentEffectProperty& p : setup.properties)
+    effect->SetValue(p.index, D2D1_PROPERTY_TYPE_UNKNOWN, p.bytes.data(), static_cast<UINT32>(p.bytes.size()));
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChain> AppendAdjustmentNode(std::shared_ptr<CAdjustmentLayerEffectChain> chain,
+                                                                  ID2D1Effect* effect) {
+  auto node = CAdjustmentLayerEffect::Make();
+  node->effect = effect;
+  node->inputIndex = 0;
+  chain->nodes.push_back(node);
+  return chain;
+}
+
+}  // namespace
+
 std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerSettings::BuildEffectChain(
     CDirect2DContextWrapper* context, const AdjustmentImageInfo& info) const {
   AdjustmentEffectSetup setup;
   if (context == nullptr || !GetEffectSetup(info, setup))
     return nullptr;
-  // The Direct2D device layer makes the effect of setup.effect, sets setup.properties by index
-  // and wraps it in a one-node chain; without it the creation fails as on a device that
-  // refuses the effect.
-  return nullptr;
+  // Both come with a reference of their own, dropped when the build ends.
+  CComPtr<ID2D1DeviceContext> deviceContext;
+  deviceContext.Attach(context->GetDeviceContext());
+  CComPtr<ID2D1Factory1> factory;
+  factory.Attach(context->GetFactory());
+  if (deviceContext == nullptr)
+    return nullptr;
+
+  // The built-in blurs need no registration; their chain is made first and returned even when
+  // the effect cannot be made.
+  if (setup.effect == AdjustmentEffectNone || setup.effect == AdjustmentEffectGaussianBlur ||
+      setup.effect == AdjustmentEffectDirectionalBlur) {
+    auto chain = CAdjustmentLayerEffectChain::Make();
+    if (setup.effect == AdjustmentEffectNone)
+      return chain;
+    CComPtr<ID2D1Effect> effect;
+    const GUID& clsid =
+        setup.effect == AdjustmentEffectGaussianBlur ? CLSID_D2D1GaussianBlur : CLSID_D2D1DirectionalBlur;
+    if (FAILED(deviceContext->CreateEffect(clsid, &effect)) || !effect)
+      return chain;
+    SetAdjustmentProperties(effect, setup);
+    return AppendAdjustmentNode(chain, effect);
+  }
+
+  const AdjustmentCustomEffect* custom = nullptr;
+  for (const AdjustmentCustomEffect& c : kAdjustmentCustomEffects)
+    if (c.effect == setup.effect)
+      custom = &c;
+  if (custom == nullptr || factory == nullptr)
+    return nullptr;
+  // S_FALSE counts as a failure too.
+  if (custom->registerClass(factory) != S_OK)
+    return nullptr;
+  CComPtr<ID2D1Effect> effect;
+  const HRESULT hr = deviceContext->CreateEffect(*custom->classId, &effect);
+  if (FAILED(hr) || !effect) {
+    if (setup.effect == AdjustmentEffectExposure) {
+      TraceD2DError(hr, "AdjustmentLayerExposureSettings", __LINE__,
+                    "CAdjustmentLayerExposureSettings::GetAdjustmentEffect");
+      if (hr == E_NOINTERFACE)
+        ShowUnsupportedSystemMessage();
+    }
+    return nullptr;
+  }
+  SetAdjustmentProperties(effect, setup);
+  return AppendAdjustmentNode(CAdjustmentLayerEffectChain::Make(), effect);
 }
 
 bool CAdjustmentLayerSettings::LoadFromString(CString text) {

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "d2d1.h"
 #include "d3d11.h"
 
 struct OrvaneSoftwareAdapter {
@@ -46,3 +47,6 @@ void OrvaneD2DResetSettings();
 // The next EndDraw of any device context returns `result` (once); S_OK cancels. Lets callers'
 // handling of a lost device (D2DERR_RECREATE_TARGET) and other drawing failures be reached.
 void OrvaneD2DFailNextEndDraw(HRESULT result);
+
+// How many times a custom effect class has been registered on a factory (0 when it is not).
+UINT OrvaneD2DGetEffectRegistrationCount(ID2D1Factory1* factory, REFCLSID classId);

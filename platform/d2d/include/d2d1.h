@@ -492,11 +492,28 @@ struct ID2D1Factory : IUnknown {
   }
 };
 
+// Custom effects: the class factory and the property accessors a registration binds by name.
+typedef HRESULT(STDMETHODCALLTYPE* PD2D1_EFFECT_FACTORY)(IUnknown** effectImpl);
+typedef HRESULT(STDMETHODCALLTYPE* PD2D1_PROPERTY_SET_FUNCTION)(IUnknown* effect, const BYTE* data, UINT32 dataSize);
+typedef HRESULT(STDMETHODCALLTYPE* PD2D1_PROPERTY_GET_FUNCTION)(const IUnknown* effect, BYTE* data, UINT32 dataSize,
+                                                                 UINT32* actualSize);
+typedef struct D2D1_PROPERTY_BINDING {
+  PCWSTR propertyName;
+  PD2D1_PROPERTY_SET_FUNCTION setFunction;
+  PD2D1_PROPERTY_GET_FUNCTION getFunction;
+} D2D1_PROPERTY_BINDING;
+
 struct ID2D1Factory1 : ID2D1Factory {
   virtual HRESULT STDMETHODCALLTYPE CreateDevice(IDXGIDevice* dxgiDevice, ID2D1Device** d2dDevice) = 0;
   virtual HRESULT STDMETHODCALLTYPE CreateStrokeStyle1(const D2D1_STROKE_STYLE_PROPERTIES1* strokeStyleProperties,
                                                        const FLOAT* dashes, UINT32 dashesCount,
                                                        ID2D1StrokeStyle1** strokeStyle) = 0;
+  // Registers a custom effect class from its XML description; registering a class again only
+  // counts the registration.
+  virtual HRESULT STDMETHODCALLTYPE RegisterEffectFromString(REFCLSID classId, PCWSTR propertyXml,
+                                                             const D2D1_PROPERTY_BINDING* bindings,
+                                                             UINT32 bindingsCount,
+                                                             PD2D1_EFFECT_FACTORY effectFactory) = 0;
   using ID2D1Factory::CreateStrokeStyle;
   HRESULT CreateStrokeStyle(const D2D1_STROKE_STYLE_PROPERTIES1& properties, const FLOAT* dashes, UINT32 dashesCount,
                             ID2D1StrokeStyle1** strokeStyle) {

@@ -1,5 +1,6 @@
-// What the program's own effects see of the drawing library: the effect context and resource
-// textures (lookup tables sampled by pixel shaders).
+// What the program's own effects see of the drawing library: the effect implementation and its
+// draw transform, the transform graph, draw info, the effect context and resource textures
+// (lookup tables sampled by pixel shaders).
 #pragma once
 
 #include "d2d1effects.h"
@@ -44,3 +45,64 @@ struct ID2D1EffectContext : IUnknown {
   virtual BOOL STDMETHODCALLTYPE IsBufferPrecisionSupported(D2D1_BUFFER_PRECISION bufferPrecision) = 0;
 };
 ORVANE_COM_IID(ID2D1EffectContext, 0x5a8c2e17, 0x61d4, 0x4f0b, 0x8d, 0x33, 0x72, 0x19, 0xa4, 0x0c, 0x5e, 0x81)
+
+typedef enum D2D1_CHANGE_TYPE {
+  D2D1_CHANGE_TYPE_NONE = 0,
+  D2D1_CHANGE_TYPE_PROPERTIES = 1,
+  D2D1_CHANGE_TYPE_CONTEXT = 2,
+  D2D1_CHANGE_TYPE_GRAPH = 3
+} D2D1_CHANGE_TYPE;
+
+typedef enum D2D1_PIXEL_OPTIONS { D2D1_PIXEL_OPTIONS_NONE = 0, D2D1_PIXEL_OPTIONS_TRIVIAL_SAMPLING = 1 } D2D1_PIXEL_OPTIONS;
+
+struct ID2D1TransformNode : IUnknown {
+  virtual UINT32 STDMETHODCALLTYPE GetInputCount() const = 0;
+};
+ORVANE_COM_IID(ID2D1TransformNode, 0xb2efe1e7, 0x729f, 0x4102, 0x94, 0x9f, 0x50, 0x5f, 0xa2, 0x1b, 0xf6, 0x66)
+
+// Rectangle mapping of one transform: which input pixels an output rectangle needs, how large the
+// output of given inputs is, and what an input change invalidates.
+struct ID2D1Transform : ID2D1TransformNode {
+  virtual HRESULT STDMETHODCALLTYPE MapOutputRectToInputRects(const D2D1_RECT_L* outputRect, D2D1_RECT_L* inputRects,
+                                                              UINT32 inputRectsCount) const = 0;
+  virtual HRESULT STDMETHODCALLTYPE MapInputRectsToOutputRect(const D2D1_RECT_L* inputRects,
+                                                              const D2D1_RECT_L* inputOpaqueSubRects,
+                                                              UINT32 inputRectCount, D2D1_RECT_L* outputRect,
+                                                              D2D1_RECT_L* outputOpaqueSubRect) = 0;
+  virtual HRESULT STDMETHODCALLTYPE MapInvalidRect(UINT32 inputIndex, D2D1_RECT_L invalidInputRect,
+                                                   D2D1_RECT_L* invalidOutputRect) const = 0;
+};
+ORVANE_COM_IID(ID2D1Transform, 0xef1a287d, 0x342a, 0x4f76, 0x8f, 0xdb, 0xda, 0x0d, 0x6e, 0xa9, 0xf9, 0x2b)
+
+// What a draw transform tells the renderer: its pixel shader and the shader's constant buffer.
+struct ID2D1DrawInfo : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE SetPixelShaderConstantBuffer(const BYTE* buffer, UINT32 bufferCount) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetPixelShader(REFGUID shaderId, D2D1_PIXEL_OPTIONS pixelOptions) = 0;
+};
+ORVANE_COM_IID(ID2D1DrawInfo, 0x693ce632, 0x7f2f, 0x45de, 0x93, 0xfe, 0x18, 0xd8, 0x8b, 0x37, 0xaa, 0x21)
+
+struct ID2D1DrawTransform : ID2D1Transform {
+  virtual HRESULT STDMETHODCALLTYPE SetDrawInfo(ID2D1DrawInfo* drawInfo) = 0;
+};
+ORVANE_COM_IID(ID2D1DrawTransform, 0x36bfdcb6, 0x9739, 0x435d, 0xa3, 0x0d, 0xa6, 0x53, 0xbe, 0xff, 0x6a, 0x6f)
+
+struct ID2D1TransformGraph : IUnknown {
+  virtual UINT32 STDMETHODCALLTYPE GetInputCount() const = 0;
+  // The graph becomes one node fed by the effect's inputs in order.
+  virtual HRESULT STDMETHODCALLTYPE SetSingleTransformNode(ID2D1TransformNode* node) = 0;
+  virtual void STDMETHODCALLTYPE Clear() = 0;
+};
+ORVANE_COM_IID(ID2D1TransformGraph, 0x13d29038, 0xc3e6, 0x4034, 0x90, 0x81, 0x13, 0xb5, 0x3a, 0x41, 0x79, 0x92)
+
+struct ID2D1EffectImpl : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Initialize(ID2D1EffectContext* effectContext,
+                                               ID2D1TransformGraph* transformGraph) = 0;
+  virtual HRESULT STDMETHODCALLTYPE PrepareForRender(D2D1_CHANGE_TYPE changeType) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetGraph(ID2D1TransformGraph* transformGraph) = 0;
+};
+ORVANE_COM_IID(ID2D1EffectImpl, 0xa248fd3f, 0x3e6c, 0x4e63, 0x9f, 0x03, 0x7f, 0x68, 0xec, 0xc9, 0x1d, 0xb9)
+
+#define IID_ID2D1EffectImpl __uuidof(ID2D1EffectImpl)
+#define IID_ID2D1DrawTransform __uuidof(ID2D1DrawTransform)
+#define IID_ID2D1Transform __uuidof(ID2D1Transform)
+#define IID_ID2D1TransformNode __uuidof(ID2D1TransformNode)

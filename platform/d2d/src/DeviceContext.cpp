@@ -4,6 +4,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "CustomEffect.h"
 #include "D2DDevices.h"
 #include "D2DEffect.h"
 #include "D2DResources.h"
@@ -145,7 +146,9 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
 
   HRESULT STDMETHODCALLTYPE CreateEffect(REFCLSID effectId, ID2D1Effect** effect) override {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
-    return CreateBuiltinEffect(effectId, effect);
+    HRESULT hr = CreateBuiltinEffect(effectId, effect);
+    if (hr != D2DERR_EFFECT_IS_NOT_REGISTERED) return hr;
+    return CreateCustomEffect(this, effectId, effect);
   }
 
   HRESULT STDMETHODCALLTYPE CreateSolidColorBrush(const D2D1_COLOR_F* color, const D2D1_BRUSH_PROPERTIES* props,

@@ -1,6 +1,7 @@
 // Factories and devices, and the matrix helpers.
 #include <cmath>
 
+#include "CustomEffect.h"
 #include "D2DDevices.h"
 #include "D2DResources.h"
 
@@ -10,9 +11,13 @@ HRESULT CreateDeviceContextObject(ID2D1Device* device, bool supports16bpc, ID2D1
 
 namespace {
 
+class CSoftwareFactory;
+
 class CSoftwareD2DDevice final : public CResource<ID2D1Device> {
  public:
-  explicit CSoftwareD2DDevice(bool supports16bpc) : m_16bpc(supports16bpc) {}
+  CSoftwareD2DDevice(bool supports16bpc, ID2D1Factory1* factory, CEffectRegistry* registry)
+      : m_16bpc(supports16bpc), m_factory(factory), m_registry(registry) {}
+  CEffectRegistry* Registry() const { return m_registry; }
   HRESULT STDMETHODCALLTYPE CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS, ID2D1DeviceContext** context) override {
     if (!context) return E_POINTER;
     return CreateDeviceContextObject(this, m_16bpc, context);
@@ -27,6 +32,8 @@ class CSoftwareD2DDevice final : public CResource<ID2D1Device> {
     return false;
   }
   bool m_16bpc;
+  CComPtr<ID2D1Factory1> m_factory;  // keeps the registry alive
+  CEffectRegistry* m_registry;
 };
 
 class CSoftwareFactory final : public OrvaneComObject<ID2D1Factory1> {
@@ -81,9 +88,14 @@ class CSoftwareFactory final : public OrvaneComObject<ID2D1Factory1> {
     *device = nullptr;
     auto* d = dynamic_cast<CSoftwareDevice*>(dxgiDevice);
     if (!d) return E_INVALIDARG;
-    *device = new CSoftwareD2DDevice(d->Supports16bpc());
+    *device = new CSoftwareD2DDevice(d->Supports16bpc(), this, &m_registry);
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE RegisterEffectFromString(REFCLSID classId, PCWSTR xml, const D2D1_PROPERTY_BINDING* bindings,
+                                                     UINT32 bindingsCount, PD2D1_EFFECT_FACTORY effectFactory) override {
+    return m_registry.Register(classId, xml, bindings, bindingsCount, effectFactory);
+  }
+  CEffectRegistry& Registry() { return m_registry; }
 
  private:
   bool QueryExtra(REFIID riid, void** ppv) override {
@@ -93,9 +105,15 @@ class CSoftwareFactory final : public OrvaneComObject<ID2D1Factory1> {
     }
     return false;
   }
+  CEffectRegistry m_registry;
 };
 
 }  // namespace
+
+CEffectRegistry* RegistryOfDevice(ID2D1Device* device) {
+  auto* d = dynamic_cast<CSoftwareD2DDevice*>(device);
+  return d ? d->Registry() : nullptr;
+}
 
 ID2D1Factory* GetResourceFactory() {
   static ID2D1Factory* factory = new CSoftwareFactory();  // lives to the end of the process
@@ -105,6 +123,11 @@ ID2D1Factory* GetResourceFactory() {
 }  // namespace d2dsw
 
 using namespace d2dsw;
+
+UINT OrvaneD2DGetEffectRegistrationCount(ID2D1Factory1* factory, REFCLSID classId) {
+  auto* f = dynamic_cast<CSoftwareFactory*>(factory);
+  return f ? f->Registry().Count(classId) : 0;
+}
 
 HRESULT WINAPI D2D1CreateFactory(D2D1_FACTORY_TYPE, REFIID riid, const D2D1_FACTORY_OPTIONS*, void** ppIFactory) {
   if (!ppIFactory) return E_POINTER;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "WinDef.h"
+#include "WinUser.h"  // MSG and the window types; it includes this header at its end
 
 // ---------------------------------------------------------------------------------------------
 // Dialog styles (DS_MODALFRAME, DS_SETFONT and DS_CENTER come with WinUser.h)

@@ -1,0 +1,210 @@
+// The CPU kernels that stand in for the program's compiled pixel shaders, and the shader
+// descriptor they are found by. Every kernel works on straight (unpremultiplied) colour and
+// stores premultiplied colour, as the shaders do with their premultiplied input.
+#include <cmath>
+#include <cstdlib>
+
+#include "CustomEffect.h"
+
+namespace d2dsw {
+namespace {
+
+inline float ShaderConstant(const uint8_t* constants, int index) {
+  float v;
+  memcpy(&v, constants + 4 * index, 4);
+  return v;
+}
+
+// Calls fn(r, g, b) on the straight colour of each pixel (r, g, b adjusted in place); transparent
+// pixels stay transparent.
+template <class Fn>
+inline void ShadeStraight(const PixelShaderRow& row, Fn fn) {
+  for (int i = 0; i < row.count; ++i) {
+    const float* s = row.in + 4 * i;
+    float* d = row.out + 4 * i;
+    const float a = s[3];
+    if (a <= 0.0f) {
+      d[0] = d[1] = d[2] = d[3] = 0.0f;
+      continue;
+    }
+    float b = s[0] / a, g = s[1] / a, r = s[2] / a;
+    fn(row.x + i, r, g, b);
+    d[0] = Clamp01(b) * a;
+    d[1] = Clamp01(g) * a;
+    d[2] = Clamp01(r) * a;
+    d[3] = a;
+  }
+}
+
+// Offsets per channel: Red, Green, Blue in [-1, 1].
+void ShadeRGB(const PixelShaderRow& row) {
+  const float dr = ShaderConstant(row.constants, 0), dg = ShaderConstant(row.constants, 1),
+              db = ShaderConstant(row.constants, 2);
+  ShadeStraight(row, [&](int, float& r, float& g, float& b) {
+    r += dr;
+    g += dg;
+    b += db;
+  });
+}
+
+// Grey from channel weights plus brightness, mixed over the picture by the opacity (a negative
+// opacity, the value at creation, is the full effect).
+void ShadeBlackAndWhite(const PixelShaderRow& row) {
+  const float wr = ShaderConstant(row.constants, 0), wg = ShaderConstant(row.constants, 1),
+              wb = ShaderConstant(row.constants, 2), brightness = ShaderConstant(row.constants, 3),
+              opacity = ShaderConstant(row.constants, 4);
+  const float amount = opacity < 0.0f ? 1.0f : Clamp01(opacity);
+  ShadeStraight(row, [&](int, float& r, float& g, float& b) {
+    const float grey = Clamp01(wr * r + wg * g + wb * b + brightness);
+    r += (grey - r) * amount;
+    g += (grey - g) * amount;
+    b += (grey - b) * amount;
+  });
+}
+
+// Exposure in stops (the colour times 2^exposure), then contrast about mid grey (times 1 + contrast).
+void ShadeExposure(const PixelShaderRow& row) {
+  const float gain = std::exp2(ShaderConstant(row.constants, 0));
+  const float contrast = 1.0f + ShaderConstant(row.constants, 1);
+  auto tone = [&](float c) { return (Clamp01(c * gain) - 0.5f) * contrast + 0.5f; };
+  ShadeStraight(row, [&](int, float& r, float& g, float& b) {
+    r = tone(r);
+    g = tone(g);
+    b = tone(b);
+  });
+}
+
+// Darkens (positive strength) or lightens (negative) towards the edges. The radius is 0 in the
+// centre and 1 at the middle of each edge, measured with the exponent 1 + shape (shape 1 is an
+// ellipse over the picture); the fall-off starts at the distance and is a smoothstep over 1.5 -
+// distance.
+void ShadeVignette(const PixelShaderRow& row) {
+  const float strength = ShaderConstant(row.constants, 0), distance = ShaderConstant(row.constants, 1),
+              shape = ShaderConstant(row.constants, 2);
+  const float p = 1.0f + shape;
+  const float cx = 0.5f * (row.bounds.l + row.bounds.r), cy = 0.5f * (row.bounds.t + row.bounds.b);
+  const float hw = 0.5f * std::max(1, row.bounds.W()), hh = 0.5f * std::max(1, row.bounds.H());
+  const float v = std::fabs((row.y + 0.5f - cy) / hh);
+  const float vp = std::pow(v, p);
+  ShadeStraight(row, [&](int x, float& r, float& g, float& b) {
+    const float u = std::fabs((x + 0.5f - cx) / hw);
+    const float radius = std::pow(std::pow(u, p) + vp, 1.0f / p);
+    float t = Clamp01((radius - distance) / (1.5f - distance));
+    t = t * t * (3.0f - 2.0f * t);
+    if (strength >= 0.0f) {
+      const float k = 1.0f - strength * t;
+      r *= k;
+      g *= k;
+      b *= k;
+    } else {
+      const float k = -strength * t;
+      r += (1.0f - r) * k;
+      g += (1.0f - g) * k;
+      b += (1.0f - b) * k;
+    }
+  });
+}
+
+inline float VibranceHueToChannel(float p, float q, float t) {
+  if (t < 0.0f) t += 1.0f;
+  if (t > 1.0f) t -= 1.0f;
+  if (t < 1.0f / 6.0f) return p + (q - p) * 6.0f * t;
+  if (t < 0.5f) return q;
+  if (t < 2.0f / 3.0f) return p + (q - p) * (2.0f / 3.0f - t) * 6.0f;
+  return p;
+}
+
+// In hue, saturation and lightness: the hue turns by hue x 180 degrees, the saturation scales by
+// 1 + saturation, vibrance raises it to the power 1 / (1 + vibrance) (or 1 - vibrance when
+// negative), so low saturation moves more than high and grey stays grey; lightness moves towards
+// white (positive) or black (negative).
+void ShadeVibrance(const PixelShaderRow& row) {
+  const float dh = ShaderConstant(row.constants, 0), ds = ShaderConstant(row.constants, 1),
+              dl = ShaderConstant(row.constants, 2), dv = ShaderConstant(row.constants, 3);
+  ShadeStraight(row, [&](int, float& r, float& g, float& b) {
+    r = Clamp01(r);
+    g = Clamp01(g);
+    b = Clamp01(b);
+    const float mx = std::max(r, std::max(g, b)), mn = std::min(r, std::min(g, b));
+    float l = 0.5f * (mx + mn), h = 0.0f, s = 0.0f;
+    const float c = mx - mn;
+    if (c > 0.0f) {
+      s = c / (1.0f - std::fabs(2.0f * l - 1.0f));
+      if (mx == r)
+        h = (g - b) / c / 6.0f;
+      else if (mx == g)
+        h = ((b - r) / c + 2.0f) / 6.0f;
+      else
+        h = ((r - g) / c + 4.0f) / 6.0f;
+      if (h < 0.0f) h += 1.0f;
+    }
+    h += 0.5f * dh;
+    h -= std::floor(h);
+    s = Clamp01(s * (1.0f + ds));
+    if (dv != 0.0f && s > 0.0f) s = Clamp01(std::pow(s, dv > 0.0f ? 1.0f / (1.0f + dv) : 1.0f - dv));
+    l = dl >= 0.0f ? l + (1.0f - l) * dl : l * (1.0f + dl);
+    if (s <= 0.0f) {
+      r = g = b = l;
+      return;
+    }
+    const float q = l < 0.5f ? l * (1.0f + s) : l + s - l * s;
+    const float pp = 2.0f * l - q;
+    r = VibranceHueToChannel(pp, q, h + 1.0f / 3.0f);
+    g = VibranceHueToChannel(pp, q, h);
+    b = VibranceHueToChannel(pp, q, h - 1.0f / 3.0f);
+  });
+}
+
+// Gains per channel: red, green, blue.
+void ShadeWhiteBalance(const PixelShaderRow& row) {
+  const float kr = ShaderConstant(row.constants, 0), kg = ShaderConstant(row.constants, 1),
+              kb = ShaderConstant(row.constants, 2);
+  ShadeStraight(row, [&](int, float& r, float& g, float& b) {
+    r *= kr;
+    g *= kg;
+    b *= kb;
+  });
+}
+
+const PixelShaderKernel kPixelShaderKernels[] = {
+    {"D2DEffectRGB", 12, ShadeRGB},
+    {"D2DEffectBlackAndWhite", 20, ShadeBlackAndWhite},
+    {"D2DEffectExposure", 8, ShadeExposure},
+    {"D2DEffectVignette", 12, ShadeVignette},
+    {"D2DEffectVibrance", 16, ShadeVibrance},
+    {"D2DEffectWhiteBalance", 12, ShadeWhiteBalance},
+};
+
+}  // namespace
+
+const PixelShaderKernel* FindPixelShaderKernel(const std::string& name) {
+  for (const PixelShaderKernel& k : kPixelShaderKernels)
+    if (name == k.name) return &k;
+  return nullptr;
+}
+
+const PixelShaderKernel* ParsePixelShaderDescriptor(const BYTE* bytes, UINT32 count) {
+  if (!bytes || count == 0 || count > 4096) return nullptr;
+  std::vector<std::string> lines(1);
+  for (UINT32 i = 0; i < count; ++i) {
+    const char c = static_cast<char>(bytes[i]);
+    if (c == '\n')
+      lines.emplace_back();
+    else if (c != '\r')
+      lines.back() += c;
+  }
+  // Every line, the last included, ends with a newline: a cut-off file leaves text after it.
+  if (!lines.back().empty()) return nullptr;
+  lines.pop_back();
+  if (lines.size() != 4 || lines[0] != "ORVANE-PIXEL-SHADER" || lines[1] != "version 1") return nullptr;
+  if (lines[2].rfind("kernel ", 0) != 0 || lines[3].rfind("constants ", 0) != 0) return nullptr;
+  const PixelShaderKernel* kernel = FindPixelShaderKernel(lines[2].substr(7));
+  if (!kernel) return nullptr;
+  const std::string size = lines[3].substr(10);
+  char* end = nullptr;
+  const unsigned long constants = std::strtoul(size.c_str(), &end, 10);
+  if (size.empty() || *end != 0 || constants != kernel->constantSize) return nullptr;
+  return kernel;
+}
+
+}  // namespace d2dsw
