@@ -1,18 +1,33 @@
-// CTAudio: a clip of type "AUDIO". Only its type, capabilities and copy so far; the rest comes with
-// the media clips.
+// CTAudio: the clip of a sound file, or of the sound separated from a video clip; type "AUDIO".
+// Its in- and out-points move inside the source like a video clip's; it has no transitions,
+// filters or placement.
 #pragma once
 
-#include "TMedia.h"
+#include "TAudioStream.h"
 
-class CTAudio : public CTMedia {
+class CTAudio : public CTAudioStream {
  public:
-  CTAudio(CTElement* parent, const CRefHandle<CMediaInfo>& media) : CTMedia(parent, media) { SetTypeName(u"AUDIO"); }
+  CTAudio(CTElement* parent, const CRefHandle<CMediaInfo>& media);
 
-  CTElementHandle Clone() override {
-    auto* copy = new CTAudio(m_pParent, m_media);
-    CopyTo(*copy);
-    return CTElementHandle(copy);
-  }
-  int32_t HasEditableAudio() const override { return 1; }
-  int32_t CanAcceptAudioEffect() const override { return 1; }
+  CTElementHandle Clone() override;
+  void FillEngineCell(QELVE::QELVECell* cell) override;
+  CString GetDisplayTypeName() const override;
+  CMediaInfo* GetAudioMediaInfo() const override { return m_media.Get(); }
+
+  // Made by separating the sound of the video clip source. The source is kept by its element id
+  // and looked up when asked for, so a removed video clip is never reached.
+  void SetSeparatedFrom(const CTAudioStream* source);
+  void SetSeparatedFlag(int32_t flag) { m_bSeparated = flag ? 1 : 0; }
+  int32_t GetSeparatedFlag() const { return m_bSeparated; }
+  // The video clip the sound came from while its document still holds it, else empty.
+  CTElementHandle GetSeparatedSource() const;
+
+  // The project file's "seperatedFlag" and "attributesAudioControlPoints"; reading takes the
+  // points (the flag is the track loader's, through SetSeparatedFlag).
+  void WriteAudioJson(Json::Value& object) const;
+  void ReadAudioJson(const Json::Value& object);
+
+ private:
+  int32_t m_bSeparated = 0;
+  int32_t m_nSeparatedSourceId = 0;
 };

@@ -1,27 +1,71 @@
-// CTCaption: a caption clip (type "CAPTION"). Only its element answers and the visibility and
-// active marks the document sets so far; the caption text and its painting come with captions.
+// CTCaption: a caption clip (type "CAPTION"). It owns its caption text (CCaptionInfo) and carries
+// the visibility and text time the document's visibility pass computes and the active mark of the
+// caption the caption editor shows. A caption gives the engine no cell: the canvas draws it.
+// A new caption is selected and active; a copy is a fresh caption with the source's times and
+// text, placed where the source is.
 #pragma once
 
+#include <json/json.h>
+
+#include <memory>
+
+#include "CaptionInfo.h"
 #include "TElement.h"
 
 class CTCaption : public CTElement {
  public:
-  explicit CTCaption(CTElement* parent) : CTElement(parent) { SetTypeName(u"CAPTION"); }
+  explicit CTCaption(CTElement* parent);
+  ~CTCaption() override;
 
   void Draw(CDC*, const RECT&) override {}
   CTElementHandle Clone() override;
+  void FillEngineCell(QELVE::QELVECell*) override {}
+  void MoveTo(const CTimeStamp& time) override;
+  void SetEnabled(int32_t enabled) override;
+  void SetLocked(int32_t locked) override;
+  // Stored as given: the caption library selects captions whatever their state.
+  void SetSelected(int32_t selected) override { m_bSelected = selected; }
   int32_t HasEditableDuration() const override { return 1; }
+  int32_t GetMediaId() const override { return -1; }
+
+  // Range operations; the caption itself is never changed by them.
+  CTElementHandle CloneRange(int32_t whole, const CTimeStamp& from, const CTimeStamp& to);
+  void CutRangeRipple(CTElementList& list, const CTimeStamp& from, const CTimeStamp& to);
+  void CutRange(CTElementList& list, const CTimeStamp& from, const CTimeStamp& to, int32_t ripple);
+
+  CString GetDisplayTypeName() const;
+  CString GetToolTipText() const;
+  // The project file's "attributes" object {"text", "textAttribute"}, written after the element's
+  // own keys; reading replaces the text and leaves the caption deselected and not active.
+  void WriteCaptionJson(Json::Value& object) const;
+  void ReadCaptionJson(const Json::Value& object);
+
+  CCaptionInfo* GetCaptionInfo() const { return m_pCaptionInfo.get(); }
+  // Undo and redo of a text edit: the text comes back, the caption stays where it is.
+  void SetCaptionInfo(const CCaptionInfo& info);
+  // The paragraphs joined without separators.
+  CString GetText() const;
 
   void SetVisible(bool visible) { m_bVisible = visible; }
   bool IsVisible() const { return m_bVisible; }
   void SetTextTime(const CTimeStamp& time) { m_textTime = time; }
   CTimeStamp GetTextTime() const { return m_textTime; }
   bool IsActive() const { return m_bActive; }
-  void SetActive(bool active) { m_bActive = active; }
+  // Only an enabled caption becomes active.
+  void SetActive(bool active) { m_bActive = active && m_bEnabled; }
   void ClearActive() { m_bActive = false; }
+  RECT GetTimeRect() const { return m_rcTime; }
+  void SetTimeRect(const RECT& rect) { m_rcTime = rect; }
+  RECT GetTextRect() const { return m_rcText; }
+  void SetTextRect(const RECT& rect) { m_rcText = rect; }
+  void SetListScrollOffset(int32_t offset) { m_nListScroll = offset; }
 
  private:
+  std::unique_ptr<CCaptionInfo> m_pCaptionInfo;
+  bool m_bActive = true;
   bool m_bVisible = true;
-  bool m_bActive = false;
   CTimeStamp m_textTime;
+  RECT m_rcTime{0, 0, 0, 0};
+  RECT m_rcText{0, 0, 0, 0};
+  int32_t m_nListScroll = 0;
 };

@@ -1,20 +1,46 @@
-// CTVideo: a clip of type "VIDEO". Only its type, capabilities and copy so far; the rest comes with
-// the media clips.
+// CTVideo: the clip of a video file, type "VIDEO". Everything an image clip has (placement,
+// layers, filters, transitions, thumbnail, label) plus the video's own sound while the audio flag
+// is set, a rotation taken from the file, and in- and out-points that move inside the source when
+// the clip is trimmed, cut, split or dragged.
 #pragma once
 
-#include "TMedia.h"
+#include "TAudioStream.h"
 
-class CTVideo : public CTMedia {
+class CTVideo : public CTAudioStream {
  public:
-  CTVideo(CTElement* parent, const CRefHandle<CMediaInfo>& media) : CTMedia(parent, media) { SetTypeName(u"VIDEO"); }
+  CTVideo(CTElement* parent, const CRefHandle<CMediaInfo>& media);
 
-  CTElementHandle Clone() override {
-    auto* copy = new CTVideo(m_pParent, m_media);
-    CopyTo(*copy);
-    return CTElementHandle(copy);
-  }
-  int32_t CanAcceptTransition() const override { return 1; }
-  int32_t CanAcceptFilter() const override { return 1; }
-  int32_t HasEditableAudio() const override { return 1; }
-  int32_t CanAcceptAudioEffect() const override { return 1; }
+  CTElementHandle Clone() override;
+  void Layout(const RECT& rect) override;
+  void FillEngineCell(QELVE::QELVECell* cell) override;
+  void OnAttached() override;
+  CString GetDisplayTypeName() const override;
+  int32_t CanAcceptTransition() const override { return m_bEnabled && !m_bLocked ? 1 : 0; }
+  int32_t CanAcceptFilter() const override { return m_bEnabled && !m_bLocked ? 1 : 0; }
+  int32_t HasEditableAudio() const override { return m_bHasAudio; }
+
+  void GetSourceSize(SIZE& size) const override;
+  void GetDisplaySize(SIZE& size) const override;
+  int32_t GetRotation() const override;
+  void GetPreviewSize(SIZE& size) const override;
+  void GetDisplayPreviewSize(SIZE& size) const override;
+  CMediaInfo* GetAudioMediaInfo() const override;
+
+  // Width and height change places for a quarter or three-quarter turn only (not for 180 or 45).
+  static bool TurnsSideways(int32_t rotation) { return rotation % 90 == 0 && rotation % 180 != 0; }
+  // Asks the media bin for the decoded in-point frame once the item is ready.
+  void RequestThumbnail();
+
+  // The audio flag: the clip plays the video's own sound; cleared when the sound is separated.
+  void SetHasAudio(int32_t flag) { m_bHasAudio = flag ? 1 : 0; }
+  int32_t IsAudioEditing() const { return m_bAudioEditing; }
+  void SetAudioEditing(int32_t mode);
+
+  // The project file's "audioEnable" and "attributesAudioControlPoints", written after the media
+  // keys, and read back (a missing or null "audioEnable" mutes the clip).
+  void WriteAudioJson(Json::Value& object) const;
+  void ReadAudioJson(const Json::Value& object);
+
+ private:
+  int32_t m_bAudioEditing = 0;
 };

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 
+#include "TCaption.h"
+#include "TMedia.h"
+
 namespace ElementRange {
 
 CTElementHandle CloneRange(CTElement* clip, int32_t whole, const CTimeStamp& from, const CTimeStamp& to) {
   if (clip == nullptr) return {};
+  if (auto* media = dynamic_cast<CTMedia*>(clip)) return media->CloneRange(whole, from, to);
+  if (auto* caption = dynamic_cast<CTCaption*>(clip)) return caption->CloneRange(whole, from, to);
   CTElementHandle copy = clip->Clone();
   if (!copy || whole) return copy;
   if (copy->GetBegin() < from) {
@@ -21,6 +26,14 @@ CTElementHandle CloneRange(CTElement* clip, int32_t whole, const CTimeStamp& fro
 
 void CutRange(CTElement* clip, const CTimeStamp& from, const CTimeStamp& to, int32_t ripple, CTElementList& pieces) {
   if (clip == nullptr) return;
+  if (auto* media = dynamic_cast<CTMedia*>(clip)) {
+    media->CutRange(pieces, from, to, ripple);
+    return;
+  }
+  if (auto* caption = dynamic_cast<CTCaption*>(clip)) {
+    caption->CutRange(pieces, from, to, ripple);
+    return;
+  }
   if (clip->GetBegin() < from) {
     CTElementHandle before = clip->Clone();
     if (before) {

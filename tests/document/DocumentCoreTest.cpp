@@ -106,7 +106,7 @@ TEST_F(DocumentTest, LookupsStayInsideTheirDocument) {
   EXPECT_TRUE(doc->FindElementById(999).IsEmpty());
   EXPECT_EQ(doc->FindElementById(doc->GetTrack(1)->GetId()).Get(), nullptr);  // tracks ask their clips
   EXPECT_EQ(doc->CountClips(), 1);
-  EXPECT_TRUE(doc->HasElementNamed(u"photo.png"));
+  EXPECT_TRUE(doc->HasElementNamed(u"/media/photo.png"));
   EXPECT_EQ(doc->GetMediaFileName(kTestVideoId), CString(u"clip.mp4"));
   EXPECT_EQ(doc->GetMediaKind(kTestAudioId), 2);
   EXPECT_EQ(doc->GetMediaKind(55), 0);

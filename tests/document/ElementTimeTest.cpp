@@ -35,7 +35,7 @@ TEST(ElementTime, NewElementDefaults) {
   EXPECT_TRUE(SameTime(c.GetBegin(), Sec(0)));
   EXPECT_TRUE(SameTime(c.GetInternalEnd(), Sec(0)));
   EXPECT_EQ(c.IsEnabled(), 1);
-  EXPECT_EQ(c.IsSelected(), 0);
+  EXPECT_EQ(c.IsSelected(), 1);  // a new caption starts selected
   EXPECT_EQ(c.GetId(), 0);
   EXPECT_EQ(c.GetMediaId(), -1);
 }
