@@ -46,14 +46,15 @@ std::vector<uint8_t> KernelInput(int bytesPerPixel, int pixels) {
   return v;
 }
 
-// Runs `fn` over `pixels` in rows of `width` starting `offset` bytes into the buffers, so loads and
-// stores are unaligned and every row has a tail.
+// Runs `fn` over `pixels` in rows of `width` starting `offset` bytes into the source and `offset`
+// pixels into the target (whose pixels may be wider than a byte), so vector loads and stores are
+// unaligned and every row has a tail.
 std::vector<uint8_t> RunRows(KernelBytesFn fn, const KernelCase& c, const std::vector<uint8_t>& in, int pixels,
                              int width, int offset) {
-  std::vector<uint8_t> out(size_t(pixels) * c.targetBytes + 64, 0xEE);
+  std::vector<uint8_t> out(size_t(pixels + offset) * c.targetBytes + 64, 0xEE);
   for (int first = 0; first < pixels; first += width) {
     int n = std::min(width, pixels - first);
-    fn(in.data() + offset + size_t(first) * c.sourceBytes, out.data() + offset + size_t(first) * c.targetBytes, n);
+    fn(in.data() + offset + size_t(first) * c.sourceBytes, out.data() + size_t(offset + first) * c.targetBytes, n);
   }
   return out;
 }
