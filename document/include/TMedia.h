@@ -83,6 +83,8 @@ class CTMedia : public CTElement {
   void CreateVisualProperties();
   // The source range of a piece whose edges were moved to begin and end (from the clip's own).
   void FollowSource(CTElement& piece, const CTimeStamp& begin, const CTimeStamp& end) const;
+  void AppendCutPieces(CTElementList& list, const CTimeStamp& from, const CTimeStamp& to, const CTimeStamp& secondAt,
+                       bool keepSelection);
   // The length a clip without length takes when it is moved.
   virtual CTimeStamp GetDefaultLength() const { return GetSourceDuration(); }
   // The end of the material: the source duration, or the out-point for a clip without item.

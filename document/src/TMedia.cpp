@@ -322,7 +322,11 @@ CTElementHandle CTMedia::CloneRange(int32_t whole, const CTimeStamp& from, const
   return copy;
 }
 
-void CTMedia::CutRange(CTElementList& list, const CTimeStamp& from, const CTimeStamp& to, int32_t ripple) {
+// The pieces of the clip left outside [from, to]: the part before keeps its place, the part after
+// goes to secondAt. With keepSelection the pieces take the clip's selection (the first piece only,
+// when there are two).
+void CTMedia::AppendCutPieces(CTElementList& list, const CTimeStamp& from, const CTimeStamp& to,
+                              const CTimeStamp& secondAt, bool keepSelection) {
   const bool startsBefore = m_begin < from;
   const bool endsAfter = to < m_end;
   if (startsBefore) {
@@ -332,7 +336,7 @@ void CTMedia::CutRange(CTElementList& list, const CTimeStamp& from, const CTimeS
       first->SetTransition(1, {});
       FollowSource(*first, m_begin, from);
       first->MoveTo(m_begin);
-      first->SetSelected(m_bSelected);
+      if (keepSelection) first->SetSelected(m_bSelected);
       list.push_back(first);
     }
   }
@@ -342,36 +346,19 @@ void CTMedia::CutRange(CTElementList& list, const CTimeStamp& from, const CTimeS
       second->SetBegin(to);
       second->SetTransition(0, {});
       FollowSource(*second, to, m_end);
-      second->MoveTo(ripple ? from : to);
-      second->SetSelected(startsBefore ? 0 : m_bSelected);
+      second->MoveTo(secondAt);
+      if (keepSelection) second->SetSelected(startsBefore ? 0 : m_bSelected);
       list.push_back(second);
     }
   }
 }
 
+void CTMedia::CutRange(CTElementList& list, const CTimeStamp& from, const CTimeStamp& to, int32_t ripple) {
+  AppendCutPieces(list, from, to, ripple ? from : to, true);
+}
+
 void CTMedia::CutRangeRipple(CTElementList& list, const CTimeStamp& from, const CTimeStamp& to) {
-  const bool startsBefore = m_begin < from;
-  const bool endsAfter = to < m_end;
-  if (startsBefore) {
-    CTElementHandle first = Clone();
-    if (first) {
-      first->SetEnd(from);
-      first->SetTransition(1, {});
-      FollowSource(*first, m_begin, from);
-      first->MoveTo(m_begin);
-      list.push_back(first);
-    }
-  }
-  if (endsAfter) {
-    CTElementHandle second = Clone();
-    if (second) {
-      second->SetBegin(to);
-      second->SetTransition(0, {});
-      FollowSource(*second, to, m_end);
-      second->MoveTo(from);
-      list.push_back(second);
-    }
-  }
+  AppendCutPieces(list, from, to, from, false);
 }
 
 void CTMedia::Split(const CTimeStamp& time, CTElementList& list) {
