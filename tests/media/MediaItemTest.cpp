@@ -19,6 +19,7 @@
 #include "Timeline.h"
 #include "TimelineUnit.h"
 #include "VideoInfo.h"
+#include "support/TestCanvas.h"
 
 using namespace mediatest;
 
@@ -356,28 +357,9 @@ TEST(MediaItemTest, CountBadgeOnlyForSeveralItems) {
 }
 
 namespace {
-// A 100 x 100 32-bit memory surface.
-struct ItemCanvas {
-  ItemCanvas() {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 100;
-    info.bmiHeader.biHeight = 100;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    dc = CreateCompatibleDC(nullptr);
-    old = SelectObject(dc, bitmap);
-  }
-  ~ItemCanvas() {
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
-  }
-  HBITMAP bitmap;
-  HDC dc;
-  HGDIOBJ old;
+// A 100 x 100 32-bit memory surface, black.
+struct ItemCanvas : CTestCanvas {
+  ItemCanvas() : CTestCanvas(100, 100, RGB(0, 0, 0)) {}
 };
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "PlugInManager.h"
 #include "PlugInQuarantine.h"
 #include "SkinTables.h"
+#include "support/TestCanvas.h"
 
 using namespace mediatest;
 using namespace imagetest;
@@ -45,28 +46,9 @@ bool ImageColourNear(RGBQUAD c, const uint8_t rgb[4], int tolerance) {
          std::abs(c.rgbBlue - rgb[2]) <= tolerance;
 }
 
-// A 100 x 100 32-bit memory surface.
-struct ImageCanvas {
-  ImageCanvas() {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 100;
-    info.bmiHeader.biHeight = 100;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    dc = CreateCompatibleDC(nullptr);
-    old = SelectObject(dc, bitmap);
-  }
-  ~ImageCanvas() {
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
-  }
-  HBITMAP bitmap;
-  HDC dc;
-  HGDIOBJ old;
+// A 100 x 100 32-bit memory surface, black.
+struct ImageCanvas : CTestCanvas {
+  ImageCanvas() : CTestCanvas(100, 100, RGB(0, 0, 0)) {}
 };
 
 RGBQUAD ImageCanvasColour(const ImageCanvas& canvas, int x, int y) {
