@@ -144,20 +144,23 @@ TEST(FileTime, ConvertsBothWaysFrom1601) {
 }
 
 TEST(Clocks, TickCountsAndPerformanceCounterAdvance) {
+  CTestClock clock;  // every clock reads the same time source, so the steps are exact
   LARGE_INTEGER frequency, before, after;
   ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
   EXPECT_EQ(frequency.QuadPart, 10000000);
   QueryPerformanceCounter(&before);
   DWORD tick = GetTickCount();
   ULONGLONG tick64 = GetTickCount64();
-  Sleep(30);
+  EXPECT_EQ((DWORD)tick64, timeGetTime());
+  CTestClock::Advance(30);
   QueryPerformanceCounter(&after);
-  EXPECT_GE((after.QuadPart - before.QuadPart) * 1000 / frequency.QuadPart, 29);
-  EXPECT_GE(GetTickCount() - tick, 29u);
-  EXPECT_GE(GetTickCount64() - tick64, 29u);
-  EXPECT_EQ((DWORD)GetTickCount64() - timeGetTime() <= 1u, true);
+  EXPECT_EQ((after.QuadPart - before.QuadPart) * 1000 / frequency.QuadPart, 30);
+  EXPECT_EQ(GetTickCount() - tick, 30u);
+  EXPECT_EQ(GetTickCount64() - tick64, 30u);
+  EXPECT_EQ((DWORD)GetTickCount64(), timeGetTime());
   EXPECT_EQ(timeBeginPeriod(1), (MMRESULT)TIMERR_NOERROR);
   EXPECT_EQ(timeEndPeriod(1), (MMRESULT)TIMERR_NOERROR);
+  EXPECT_EQ(timeBeginPeriod(0), (MMRESULT)TIMERR_NOCANDO);
 }
 
 namespace {
