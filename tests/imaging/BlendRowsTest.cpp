@@ -78,6 +78,26 @@ TEST_F(BlendRowsTest, SpecialisedLoopsMatchTheGenericLoop) {
   omp_set_num_threads(omp_get_num_procs());
 }
 
+// Dissolve rows longer than the block of random draws made at once keep the per-pixel pattern.
+TEST_F(BlendRowsTest, DissolveLongRowsMatchTheGenericLoop) {
+  omp_set_num_threads(1);
+  for (int bits : {24, 64}) {
+    for (int opacity : {1, 37, 100}) {
+      SCOPED_TRACE(::testing::Message() << "bits " << bits << " opacity " << opacity);
+      CDIBHandle base = Make(1100, 3, bits), over = Make(1100, 3, bits);
+      Pattern(base, 3);
+      Pattern(over, 5);
+      BlendSettings s;
+      s.blendMode = BlendDissolve;
+      s.opacity = opacity;
+      CDIBHandle want = BlendCopy(base, CDIBHandle(), over, CDIBHandle(), s, false);
+      ASSERT_FALSE(want.IsNull());
+      EXPECT_TRUE(SamePixels(BlendCopy(base, CDIBHandle(), over, CDIBHandle(), s, true), want));
+    }
+  }
+  omp_set_num_threads(omp_get_num_procs());
+}
+
 // An image blended onto itself, shifted: pixels already blended feed later ones, as one by one.
 TEST_F(BlendRowsTest, SelfBlendKeepsPixelOrder) {
   for (int bits : {24, 64}) {
