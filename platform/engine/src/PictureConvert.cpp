@@ -41,12 +41,83 @@ void BgraRowPairToYuv420Portable(const uint8_t* above, const uint8_t* below, int
     ChromaRow(above, below, u, v, w / 2);
 }
 
+namespace {
+
+// Luma of eight BGRA pixels as int32 lanes in pixel order: the pixels widened to words, each
+// pixel's (B, G) and (R, A) pairs weighed and summed, the two halves then added.
+__attribute__((target("avx2"))) inline __m256i LumaLanes(__m256i pixels)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i weights = _mm256_setr_epi16(1604, 8260, 4207, 0, 1604, 8260, 4207, 0, 1604, 8260, 4207, 0, 1604,
+                                              8260, 4207, 0);
+    // Lane halves hold pixels 0, 1 and 2, 3 (4, 5 and 6, 7 above), so the sums come in order.
+    const __m256i low = _mm256_madd_epi16(_mm256_unpacklo_epi8(pixels, zero), weights);
+    const __m256i high = _mm256_madd_epi16(_mm256_unpackhi_epi8(pixels, zero), weights);
+    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_hadd_epi32(low, high), _mm256_set1_epi32(kLumaBias)), 14);
+}
+
+// The four 2 x 2 sums of eight pixels of two rows as words, B, G, R, A per sum, the sums of
+// pixels 0-1 and 2-3 in the low lane, 4-5 and 6-7 in the high one.
+__attribute__((target("avx2"))) inline __m256i BlockSums(__m256i above, __m256i below)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low = _mm256_add_epi16(_mm256_unpacklo_epi8(above, zero), _mm256_unpacklo_epi8(below, zero));
+    const __m256i high = _mm256_add_epi16(_mm256_unpackhi_epi8(above, zero), _mm256_unpackhi_epi8(below, zero));
+    return _mm256_add_epi16(_mm256_unpacklo_epi64(low, high), _mm256_unpackhi_epi64(low, high));
+}
+
+// One chroma plane's values of sixteen pixels' eight blocks as int32 lanes in order.
+__attribute__((target("avx2"))) inline __m256i ChromaLanes(__m256i first, __m256i second, __m256i weights)
+{
+    const __m256i sums = _mm256_hadd_epi32(_mm256_madd_epi16(first, weights), _mm256_madd_epi16(second, weights));
+    const __m256i ordered = _mm256_permutevar8x32_epi32(sums, _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7));
+    return _mm256_srai_epi32(_mm256_add_epi32(ordered, _mm256_set1_epi32(kChromaBias)), 16);
+}
+
+// Thirty-two int32 lanes (four vectors of eight in order) to 32 bytes in order.
+__attribute__((target("avx2"))) inline __m256i PackLanes(__m256i a, __m256i b, __m256i c, __m256i d)
+{
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(a, b), _mm256_packs_epi32(c, d));
+    return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+__attribute__((target("avx2"))) inline __m256i LoadPixels(const uint8_t* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+}  // namespace
+
+// Thirty-two pixels of both rows at a time, with the portable steps in integers: the same bytes.
 __attribute__((target("avx2"))) void BgraRowPairToYuv420Avx2(const uint8_t* above, const uint8_t* below, int w,
                                                              uint8_t* yAbove, uint8_t* yBelow, uint8_t* u, uint8_t* v)
 {
-    LumaRow(above, yAbove, w);
-    LumaRow(below, yBelow, w);
-    ChromaRow(above, below, u, v, w / 2);
+    const __m256i uWeights = _mm256_setr_epi16(7196, -4768, -2428, 0, 7196, -4768, -2428, 0, 7196, -4768, -2428, 0,
+                                               7196, -4768, -2428, 0);
+    const __m256i vWeights = _mm256_setr_epi16(-1170, -6026, 7196, 0, -1170, -6026, 7196, 0, -1170, -6026, 7196, 0,
+                                               -1170, -6026, 7196, 0);
+    int x = 0;
+    for (; x + 32 <= w; x += 32) {
+        __m256i a[4], b[4], sums[4];
+        for (int k = 0; k < 4; ++k) {
+            a[k] = LoadPixels(above + 4 * (x + 8 * k));
+            b[k] = LoadPixels(below + 4 * (x + 8 * k));
+            sums[k] = BlockSums(a[k], b[k]);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(yAbove + x),
+                            PackLanes(LumaLanes(a[0]), LumaLanes(a[1]), LumaLanes(a[2]), LumaLanes(a[3])));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(yBelow + x),
+                            PackLanes(LumaLanes(b[0]), LumaLanes(b[1]), LumaLanes(b[2]), LumaLanes(b[3])));
+        const __m256i us = PackLanes(ChromaLanes(sums[0], sums[1], uWeights), ChromaLanes(sums[2], sums[3], uWeights),
+                                     _mm256_setzero_si256(), _mm256_setzero_si256());
+        const __m256i vs = PackLanes(ChromaLanes(sums[0], sums[1], vWeights), ChromaLanes(sums[2], sums[3], vWeights),
+                                     _mm256_setzero_si256(), _mm256_setzero_si256());
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x / 2), _mm256_castsi256_si128(us));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x / 2), _mm256_castsi256_si128(vs));
+    }
+    LumaRow(above + 4 * x, yAbove + x, w - x);
+    LumaRow(below + 4 * x, yBelow + x, w - x);
+    ChromaRow(above + 4 * x, below + 4 * x, u + x / 2, v + x / 2, (w - x) / 2);
 }
 
 bool PictureConvertUsesAvx2()
