@@ -81,9 +81,9 @@ int PassThrough(QELVEMediaSample** out, const QELVELayerFrames* frames, int widt
     if (!out || !frames || frames->items.empty() || !frames->items[0]) return -1;
     QELVEMediaSample* in = frames->items[0];
     if (in->GetWidth() != width || in->GetHeight() != height) return -1;
-    QELVEMediaSample* s = CreateVideoSample(width, height, 32, 0);
-    std::memcpy(s->GetBuffer(), in->GetBuffer(), size_t(width) * height * 4);
-    *out = s;
+    // The layer's frame is handed on as it is: passing a frame through copies nothing.
+    in->AddRef();
+    *out = in;
     return 0;
 }
 
