@@ -912,6 +912,13 @@ __attribute__((target("avx2"))) void BlendWordPixelRowAvx2(BYTE* d, const BYTE* 
   BlendWordPixelRowBody<Mode>(d, s, n, a);
 }
 
+// v / 65535.0 of 16-bit values v without a division: e = v / 65536 is exact, and e + e * (1 / 65535)
+// rounds to the very double the division gives, for each of the 65536 values.
+__attribute__((target("avx2"))) inline __m256d WordUnitLanes(__m256d v) {
+  const __m256d e = _mm256_mul_pd(v, _mm256_set1_pd(1.0 / 65536.0));
+  return _mm256_add_pd(e, _mm256_mul_pd(e, _mm256_set1_pd(1.0 / 65535.0)));
+}
+
 // 16-bit soft light of one channel of eight pixels (in two halves of doubles), with the pixels'
 // real mean Lr, as ChannelResult computes it.
 __attribute__((target("avx2"))) inline __m256i SoftLightWordLanes(__m256i B, __m256i S, const __m256d Lr[2]) {
@@ -920,8 +927,8 @@ __attribute__((target("avx2"))) inline __m256i SoftLightWordLanes(__m256i B, __m
   LanesToDoubles(S, &sd[0], &sd[1]);
   const __m256d one = _mm256_set1_pd(1.0), top = _mm256_set1_pd(65535.0);
   for (int k = 0; k < 2; ++k) {
-    const __m256d s = _mm256_div_pd(sd[k], top);
-    const __m256d b = _mm256_div_pd(bd[k], top);
+    const __m256d s = WordUnitLanes(sd[k]);
+    const __m256d b = WordUnitLanes(bd[k]);
     const __m256d darker = _mm256_sub_pd(
         b, _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(0.25), _mm256_sub_pd(one, Lr[k])), _mm256_sub_pd(one, s)));
     const __m256d D = _mm256_round_pd(_mm256_mul_pd(top, _mm256_max_pd(darker, _mm256_setzero_pd())),
