@@ -2,6 +2,7 @@
 // flagged, and that undo and redo restore the whole project.
 #include "CommandTestSupport.h"
 #include "DocumentCommandSink.h"
+#include "MediaFrameCache.h"
 
 namespace {
 class SeparateAudioTest : public CommandTest {
@@ -109,4 +110,34 @@ TEST_F(SeparateAudioTest, SplitEndsTheAudioEditingOfUnselectedVideoClips) {
   editing->SetAudioEditing(1);
   Undo()->Undo();
   EXPECT_EQ(0, editing->IsAudioEditing());
+}
+
+namespace {
+struct CResizeTestFrameWorker : IFrameRequestWorker {
+  void AddRequest(int32_t, const CTimeStamp& time, SIZE, int32_t, int32_t) override { times.push_back(time.ToFrames()); }
+  void Stop() override {}
+  std::vector<int> times;
+};
+}  // namespace
+
+TEST_F(SeparateAudioTest, ResizingAVideoBeginAsksForTheFrameAtEachInPoint) {
+  auto worker = std::make_unique<CResizeTestFrameWorker>();
+  CResizeTestFrameWorker* requests = worker.get();
+  doc->GetMediaInfoManager()->SetFrameRequestWorker(std::move(worker));
+  doc->GetMediaInfoManager()->FindById(kTestVideoId)->SetState(CMediaInfo::StateReady);
+  NewProject(1);
+  CTElement* video = AddClip(doc->GetTrack(1), kTestVideoId, Sec(0), Sec(10));
+  CTElement* image = AddClip(doc->GetTrack(1), kTestImageId, Sec(10), Sec(12));
+  requests->times.clear();
+  video->SetBegin(Sec(2));
+  video->SetInternalBegin(Sec(2));
+  requests->times.clear();
+  Factory()->ResizeElement(video, 1, Sec(0), Sec(0));
+  Undo()->Undo();
+  Undo()->Redo();
+  EXPECT_EQ((std::vector<int>{60, 0, 60}), requests->times);
+  requests->times.clear();
+  Factory()->ResizeElement(video, 0, Sec(10), Sec(10));
+  Factory()->ResizeElement(image, 1, Sec(10), Sec(0));
+  EXPECT_TRUE(requests->times.empty()) << "an end edge or an image clip asks for nothing";
 }
