@@ -69,6 +69,9 @@ TEST_F(SeparateAudioTest, SoundGoesAboveItsVideoOnAFreeTrackOrANewOne) {
     EXPECT_EQ(video, audio->GetSeparatedSource().Get());
     EXPECT_EQ(1, audio->GetSeparatedFlag());
     EXPECT_EQ(0, video->HasAudio());
+    Json::Value saved;
+    video->WriteAudioJson(saved);
+    EXPECT_EQ(0, saved["audioEnable"].asInt());
     EXPECT_EQ(1, audio->IsSelected());
     EXPECT_EQ(1, video->IsSelected());
     EXPECT_NE(audio->GetId(), video->GetId());
