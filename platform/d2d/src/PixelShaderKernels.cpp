@@ -170,7 +170,35 @@ void ShadeWhiteBalance(const PixelShaderRow& row) {
   });
 }
 
+// Unsharp mask: the picture pushed away from its blurred copy (input 1). The difference counts
+// fully from the threshold (in luma) up and fades in linearly below it; the amount is Strength
+// times 1 + Detail / 100. Radius is the blur's and not read here.
+void ShadeUnsharpMask(const PixelShaderRow& row) {
+  const float strength = ShaderConstant(row.constants, 0), threshold = ShaderConstant(row.constants, 2),
+              detail = ShaderConstant(row.constants, 3);
+  const float amount = strength * (1.0f + detail * 0.01f);
+  for (int i = 0; i < row.count; ++i) {
+    const float* s = row.in + 4 * i;
+    const float* b = row.Input(1, row.x + i, row.y);
+    float* d = row.out + 4 * i;
+    const float a = s[3];
+    if (a <= 0.0f || amount == 0.0f) {
+      for (int c = 0; c < 4; ++c) d[c] = s[c];
+      continue;
+    }
+    // Straight colour of both, the blurred one at its own alpha.
+    const float ba = b[3] > 0.0f ? b[3] : 1.0f;
+    float diff[3];
+    for (int c = 0; c < 3; ++c) diff[c] = s[c] / a - b[c] / ba;
+    const float luma = std::fabs(0.114f * diff[0] + 0.587f * diff[1] + 0.299f * diff[2]);
+    const float weight = threshold > 0.0f && luma < threshold ? luma / threshold : 1.0f;
+    for (int c = 0; c < 3; ++c) d[c] = Clamp01(s[c] / a + amount * weight * diff[c]) * a;
+    d[3] = a;
+  }
+}
+
 const PixelShaderKernel kPixelShaderKernels[] = {
+    {"D2DEffectUnsharpMask", 16, 2, ShadeUnsharpMask},
     {"D2DEffectRGB", 12, 1, ShadeRGB},
     {"D2DEffectBlackAndWhite", 20, 1, ShadeBlackAndWhite},
     {"D2DEffectExposure", 8, 1, ShadeExposure},
