@@ -3,6 +3,7 @@
 // stores premultiplied colour, as the shaders do with their premultiplied input.
 #include <cmath>
 #include <cstdlib>
+#include <immintrin.h>
 #include <memory>
 #include <mutex>
 
@@ -17,8 +18,10 @@ inline float ShaderConstant(const uint8_t* constants, int index) {
   return v;
 }
 
-// Clamping without branches (the pixels are random to the branch predictor); NaN stays NaN.
-inline float KernelClamp01(float v) { return std::min(std::max(v, 0.0f), 1.0f); }
+// Clamping without branches (the pixels are random to the branch predictor); NaN gives 0.
+inline float KernelClamp01(float v) {
+  return _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(v), _mm_setzero_ps()), _mm_set_ss(1.0f)));
+}
 
 // Calls fn(x, r, g, b) on the straight colour of each pixel (r, g, b adjusted in place); transparent
 // pixels stay transparent.
@@ -27,7 +30,7 @@ inline void ShadeStraight(const PixelShaderRow& row, Fn fn) {
   for (int i = 0; i < row.count; ++i) {
     const float* s = row.in + 4 * i;
     float* d = row.out + 4 * i;
-    const float a = std::max(s[3], 0.0f);
+    const float a = KernelClamp01(s[3]);
     // A transparent pixel has no colour: it is shaded as black and stored times 0.
     const float inverse = a > 0.0f ? 1.0f / a : 0.0f;
     float b = s[0] * inverse, g = s[1] * inverse, r = s[2] * inverse;
