@@ -329,6 +329,20 @@ TEST_F(SharpenWhiteBalanceTest, WhiteBalancePushesGainsAndDrawsWithThem) {
   EXPECT_EQ(object->MapOutputRectToInputRects(&out, in, 2), E_INVALIDARG);
   unknown->Release();
 
+  // A shader the context refuses fails the initialisation, traced, with the message for
+  // E_NOINTERFACE.
+  ASSERT_EQ(CD2DEffectWhiteBalance::CreateInstance(&unknown), S_OK);
+  object = static_cast<CD2DEffectWhiteBalance*>(static_cast<ID2D1EffectImpl*>(unknown));
+  CComPtr<CSharpenContext> context;
+  context.Attach(new CSharpenContext(m_dc));
+  context->loadResult = E_NOINTERFACE;
+  CComPtr<CSharpenGraph> graph;
+  graph.Attach(new CSharpenGraph());
+  EXPECT_EQ(object->Initialize(context, graph), E_NOINTERFACE);
+  EXPECT_TRUE(Traced(u"CD2DEffectWhiteBalance::Initialize"));
+  EXPECT_EQ(Messages(), 1);
+  unknown->Release();
+
   // Drawn: neutral offsets leave the picture; a green tint raises green over red.
   CComPtr<ID2D1Effect> e = Make<CD2DEffectWhiteBalance>();
   ASSERT_NE(e, nullptr);
