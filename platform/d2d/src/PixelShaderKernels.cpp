@@ -106,9 +106,13 @@ void ShadeVignette(const PixelShaderRow& row) {
               hh = 0.5f * static_cast<float>(std::max<LONG>(1, row.bounds.bottom - row.bounds.top));
   const float v = std::fabs((row.y + 0.5f - cy) / hh);
   const float vp = std::pow(v, p);
+  // Inside the distance and beyond 1.5 the fall-off is flat: the powers are taken only between.
+  const float inner = distance > 0.0f ? std::pow(distance, p) : -1.0f, outer = std::pow(1.5f, p);
   ShadeStraight(row, [&](int x, float& r, float& g, float& b) {
     const float u = std::fabs((x + 0.5f - cx) / hw);
-    const float radius = std::pow(std::pow(u, p) + vp, 1.0f / p);
+    const float sum = std::pow(u, p) + vp;
+    if (sum <= inner) return;
+    const float radius = sum >= outer ? 1.5f : std::pow(sum, 1.0f / p);
     float t = KernelClamp01((radius - distance) / (1.5f - distance));
     t = t * t * (3.0f - 2.0f * t);
     if (strength >= 0.0f) {
