@@ -65,10 +65,13 @@ const std::string& RoundTripTone() {
   return path;
 }
 
-// With ORVANE_FUZZ_SEEDS set, the project is also written there as a seed of the fuzz target.
-void RoundTripSeed(const std::string& text) {
+// With ORVANE_FUZZ_SEEDS set, the project is also written there as a seed of the fuzz target,
+// with the video named as the fuzz target's media bin names it.
+void RoundTripSeed(std::string text, const std::string& videoPath) {
   const char* seeds = std::getenv("ORVANE_FUZZ_SEEDS");
   if (!seeds || !*seeds) return;
+  for (size_t at = text.find(videoPath); at != std::string::npos; at = text.find(videoPath, at))
+    text.replace(at, videoPath.size(), "/media/clip.mp4");
   std::ofstream out(std::string(seeds) + "/project-every-kind.mtxpx", std::ios::binary | std::ios::trunc);
   out << text;
 }
@@ -346,7 +349,7 @@ TEST_F(ProjectRoundTripTest, EveryKindSurvivesSaveAndReload) {
         "    layer 116 {\"begintimestamp\":128,\"entimestamp\":176,\"leftdock\":0,\"rightdock\":0,"
         "\"temperatureoffset\":-0.5,\"tintoffset\":0.25}\n"})
     EXPECT_NE(std::string::npos, model.find(line)) << line << "\n" << model;
-  RoundTripSeed(first);
+  RoundTripSeed(first, RoundTripVideoWithSound());
 
   // The keys as the file holds them.
   const Json::Value root = RoundTripParse(first);
