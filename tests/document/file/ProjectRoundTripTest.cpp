@@ -478,6 +478,47 @@ TEST_F(ProjectRoundTripTest, HandWrittenCaptionAttributes) {
   }
 }
 
+TEST_F(ProjectRoundTripTest, HandWrittenPlacementAndLayers) {
+  const std::string photo = "\"_type\": \"IMAGE\", \"duration\": 90, \"attributesMediaFile\": {\"filename\": "
+                            "\"/media/photo.png\"}";
+  const struct {
+    std::string entry;
+    std::vector<std::string> want;  // parts of the clip's line, in order
+  } cases[] = {
+      // Rotation is kept within -180 - 180 degrees; missing members are 0.
+      {photo + ", \"attributesImage\": {\"rotation\": 270, \"opacity\": 50}",
+       {"\"internalzoomden\":0", "\"opacity\":50,\"rotation\":180.0", "\"matrix_11\":0.0"}},
+      {photo + ", \"attributesImage\": {\"rotation\": -1000.5}", {"\"rotation\":-180.0"}},
+      // A value outside its filter's range takes the default; a row without a whole-number kind,
+      // or an entry that is not an object, is left out; unknown keys are ignored.
+      {photo + ", \"attributesLayers\": [{\"layertype\": 110, \"layerproperties\": [{\"begintimestamp\": 10, "
+               "\"entimestamp\": 20, \"radius\": 500, \"angle\": 45, \"shape\": 3}]}, {\"layertype\": \"blur\"}, 7, "
+               "{\"layertype\": 1.5}]",
+       {"\n    layer 110 {\"angle\":45,\"begintimestamp\":10,\"blurtype\":0,\"entimestamp\":20,\"leftdock\":0,"
+        "\"radius\":20,\"rightdock\":0}"}},
+      {photo + ", \"attributesLayers\": 5", {"photo.png unavailable=0 image="}},
+      // Clips without placement or layers ignore them.
+      {"\"_type\": \"CAPTION\", \"duration\": 30, \"attributesImage\": {\"opacity\": 5}, \"attributesLayers\": "
+       "[{\"layertype\": 105}]",
+       {"CAPTION 0-30 in 0-0 text=\"\" runs selected=0 active=0"}},
+  };
+  for (const auto& c : cases) {
+    const std::string text = "{\"timeline\": {\"tracks\": [{\"isvirtual\": 1}, {\"count\": 1, \"telements\": [{" +
+                             c.entry + "}]}]}}";
+    auto loaded = Reload(text);
+    ASSERT_EQ(1, loaded->GetTrack(1)->GetChildCount()) << c.entry;
+    const std::string line = RoundTripDescribeClip(*loaded->GetTrack(1)->GetChildren()[0]);
+    size_t at = 0;
+    for (const std::string& part : c.want) {
+      at = line.find(part, at);
+      ASSERT_NE(std::string::npos, at) << part << "\n  in " << line << "\n  from " << c.entry;
+    }
+    if (c.entry.find("CAPTION") != std::string::npos) {
+      EXPECT_EQ(c.want[0], line);
+    }
+  }
+}
+
 TEST_F(ProjectRoundTripTest, OpenedProjectStartsItsMediaWork) {
   ASSERT_FALSE(RoundTripTone().empty());
   CRefHandle<CMediaInfo> tone(new CAudioInfo(RoundTripWide(RoundTripTone())));
