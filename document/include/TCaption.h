@@ -46,6 +46,9 @@ class CTCaption : public CTElement {
   CCaptionInfo* GetCaptionInfo() const { return m_pCaptionInfo.get(); }
   // Undo and redo of a text edit: the text comes back, the caption stays where it is.
   void SetCaptionInfo(const CCaptionInfo& info);
+  // "Clear Caption Text": deletes every character as one undoable text edit; nothing when the
+  // caption has no characters.
+  void ClearText();
   // The paragraphs joined without separators.
   CString GetText() const;
 
