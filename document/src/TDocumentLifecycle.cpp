@@ -44,15 +44,13 @@ uint32_t LifecyclePathHash(const CString& path) {
   return hash;
 }
 
-// The bin's counted handle of a clip's sound item: the bin's own entry, or the audio part of the
-// bin's video of that path (a separated sound plays it). Empty when the bin has neither.
-CRefHandle<CMediaInfo> LifecycleSoundHandle(CMediaInfoManager& bin, CMediaInfo* item) {
-  if (!item) return {};
-  CRefHandle<CMediaInfo> found = bin.FindById(item->GetMediaId());
-  if (found.Get() == item) return found;
-  if (auto* video = dynamic_cast<CVideoInfo*>(bin.FindByPath(item->GetFilePath())))
-    if (video->GetAudioInfo().Get() == item) return video->GetAudioInfo();
-  return {};
+// A counted handle of the item whose sound a clip plays: the sound part of a video item (also for
+// sound separated from it), else the bin's own audio item. Empty without either.
+CRefHandle<CMediaInfo> LifecycleSoundHandle(CMediaInfoManager& bin, CMediaInfo* media) {
+  if (!media) return {};
+  if (auto* video = dynamic_cast<CVideoInfo*>(media)) return video->GetAudioInfo();
+  CRefHandle<CMediaInfo> found = bin.FindById(media->GetMediaId());
+  return found.Get() == media ? found : CRefHandle<CMediaInfo>();
 }
 
 }  // namespace
@@ -127,7 +125,7 @@ void CTDocument::StartMediaDecoding() {
   if (!m_pMediaManager) return;
   CAudioInfoDecodeService* levels = m_pMediaManager->GetAudioDecodeService();
   const auto queueSound = [&](CTAudioStream& clip) {
-    CRefHandle<CMediaInfo> sound = LifecycleSoundHandle(*m_pMediaManager, clip.GetAudioMediaInfo());
+    CRefHandle<CMediaInfo> sound = LifecycleSoundHandle(*m_pMediaManager, clip.GetMediaInfo());
     if (!sound) return;
     if (levels) levels->Enqueue(sound);
     clip.StartWaveformThread();

@@ -37,13 +37,14 @@ bool TrackJsonFlag(const Json::Value& value) {
   return value.isNumeric() && value.asDouble() != 0;
 }
 
-// The sound separated from a video plays the video item's own audio part. A video item that has
-// none yet (its file is missing, so it was never read) still gets the clip, without media, so
-// that it shows as missing and is saved as it was. An entry naming an audio file keeps its flag.
+// The sound separated from a video is an audio clip of the video's item, as the separate-audio
+// edit makes it; an entry naming an audio file keeps its flag on an ordinary audio clip.
 void TrackJsonSeparatedAudio(CTElementHandle& clip, CTDocument& document, CTElement* track, CMediaInfo* item) {
   clip.Release();
-  if (auto* video = dynamic_cast<CVideoInfo*>(item)) {
-    clip = CTElementHandle(new CTAudio(track, video->GetAudioInfo()));
+  CMediaInfoManager* bin = document.GetMediaInfoManager();
+  CRefHandle<CMediaInfo> held = bin ? bin->FindById(item->GetMediaId()) : CRefHandle<CMediaInfo>();
+  if (dynamic_cast<CVideoInfo*>(held.Get())) {
+    clip = CTElementHandle(new CTAudio(track, held));
     clip->SetId(document.NextElementId());
   } else {
     document.CreateElement(clip, track, item->GetMediaId());
@@ -113,7 +114,7 @@ void CTTrack::LoadJson(const Json::Value& object, const CProjectLoadProgress* pr
       // A clip whose file is missing or not usable stays on the track with the missing-media
       // look, so that the next save keeps it.
       if (auto* media = dynamic_cast<CTMedia*>(clip.Get()))
-        media->SetMediaUnavailable(item->GetState() != kTrackJsonReadyState || !media->GetMediaInfo() ? 1 : 0);
+        media->SetMediaUnavailable(item->GetState() != kTrackJsonReadyState ? 1 : 0);
     }
     if (!clip) continue;
     clip->LoadJson(entry, progress, path);

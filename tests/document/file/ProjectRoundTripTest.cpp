@@ -297,7 +297,7 @@ class ProjectRoundTripTest : public DocumentTest {
     CTVideo* quiet = Talk(pictures, Sec(9), Sec(10));
     quiet->SetHasAudio(0);
     quiet->ReleaseVolumeLine();
-    CTElementHandle separated(new CTAudio(sounds, static_cast<CVideoInfo*>(quiet->GetMediaInfo())->GetAudioInfo()));
+    CTElementHandle separated(new CTAudio(sounds, doc->GetMediaInfoManager()->FindById(kTalkId)));
     separated->SetId(doc->NextElementId());
     separated->SetBegin(Sec(9));
     separated->SetEnd(Sec(10));
@@ -379,7 +379,7 @@ TEST_F(ProjectRoundTripTest, ClipsWithoutTheirMediaKeepTheirOwnKeys) {
   EXPECT_NE(std::string::npos, model.find("VIDEO 0-30 in 0-30 talk.mp4 unavailable=1 audio=1 points 0:100d 10:40 20:250"))
       << model;
   EXPECT_NE(std::string::npos, model.find("VIDEO 270-300 in 0-30 talk.mp4 unavailable=1 audio=0 no-envelope")) << model;
-  EXPECT_NE(std::string::npos, model.find("AUDIO 270-300 in 0-30 no-media unavailable=1 separated=1 points 0:100d 15:0"))
+  EXPECT_NE(std::string::npos, model.find("AUDIO 270-300 in 0-30 talk.mp4 unavailable=1 separated=1 points 0:100d 15:0"))
       << model;
   const Json::Value before = RoundTripParse(first), after = RoundTripParse(BuildProjectFileText(*missing, 0, 0));
   EXPECT_EQ(before["timeline"], after["timeline"]);
@@ -537,6 +537,14 @@ TEST_F(ProjectRoundTripTest, OpenedProjectStartsItsMediaWork) {
   talk->SetInternalBegin(Sec(0, 6));
   auto* silent = static_cast<CTVideo*>(AddClip(doc->GetTrack(1), 5, Sec(2), Sec(3)));
   auto* song = static_cast<CTAudio*>(AddClip(doc->GetTrack(2), 4, Sec(0), Sec(1)));
+  // The sound separated from the video plays the video's sound part.
+  auto* separated = new CTAudio(doc->GetTrack(2), doc->GetMediaInfoManager()->FindById(kTalkId));
+  CTElementHandle held(separated);
+  separated->SetId(doc->NextElementId());
+  separated->SetBegin(Sec(2));
+  separated->SetEnd(Sec(3));
+  separated->SetInternalEnd(Sec(1));
+  doc->GetTrack(2)->AddChild(held);
   // The sound items have not been analysed: the clips' workers (started when the clips were
   // added) wait until the opened project queues them.
   EXPECT_EQ(0, talk->AreLevelsComplete());
@@ -555,7 +563,8 @@ TEST_F(ProjectRoundTripTest, OpenedProjectStartsItsMediaWork) {
   }
   EXPECT_FALSE(silent->HasWaveformThread());
   // Generous: the two one-second sounds decode in a fraction of that.
-  for (CTAudioStream* clip : {static_cast<CTAudioStream*>(talk), static_cast<CTAudioStream*>(song)}) {
+  for (CTAudioStream* clip :
+       {static_cast<CTAudioStream*>(talk), static_cast<CTAudioStream*>(song), static_cast<CTAudioStream*>(separated)}) {
     for (int i = 0; i < 3000 && !clip->AreLevelsComplete(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(1, clip->AreLevelsComplete());
     EXPECT_FALSE(clip->GetVolumeLine()->GetLevels().empty());
