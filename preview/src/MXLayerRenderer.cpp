@@ -287,7 +287,9 @@ void CMXLayerRenderer::DrawGroupLayer(const MXFrameParameters& p, CComPtr<ID2D1B
     record.source = bitmap;
     record.transform = D2D1_MATRIX_3X2_F{{{p.scale, 0.0f, 0.0f, -p.scale, static_cast<float>(p.offset.x),
                                            static_cast<float>(p.offset.y) + h * p.scale + shift}}};
-    record.sourcePremultiplied = 0;
+    // Direct2D drew the caption into a premultiplied target: premultiplying it again would
+    // darken a box that is not fully opaque and the edges of the letters.
+    record.sourcePremultiplied = 1;
     CComPtr<ID2D1Bitmap1> result = RenderLayerImage(record);
     if (result) frame = result;
     return;

@@ -166,6 +166,14 @@ TEST_F(CaptionRendererTest, DrawnInItsBoxAboveEveryPictureLayer) {
     EXPECT_GT(CountLight(frame, RECT{20, 5, 300, 60}), 10) << "the text is drawn in white";
   }
 
+  // A half-transparent box shows half of the picture beneath it.
+  Style([](CCaptionOptions& o) { o.SetOpacity(50); });
+  m_stack->GetLayer(MakeLayerId(0, 0))->InvalidateCachedBitmap();
+  CDIBHandle half = RenderCanvas(SIZE{320, 240});
+  EXPECT_TRUE(Near(PixelAt(half, 294, 25), RendererPx{0, 100, 64, 255}, 3)) << PixelAt(half, 294, 25);
+  Style([](CCaptionOptions& o) { o.SetOpacity(100); });
+  m_stack->GetLayer(MakeLayerId(0, 0))->InvalidateCachedBitmap();
+
   // Position 2 moves the box to the top edge of the picture.
   Style([](CCaptionOptions& o) { o.SetPosition(2); });
   CDIBHandle top = RenderCanvas(SIZE{320, 240});
