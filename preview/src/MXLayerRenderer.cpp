@@ -102,8 +102,8 @@ CDIBHandle LayerRendererLoadImage(const CString& path) {
 // Top-left corner of the watermark in a 3 x 3 grid of the canvas with a 4-pixel margin.
 POINT LayerRendererWatermarkPosition(int position, SIZE mark, SIZE canvas) {
   if (position < 0 || position > 8) position = 4;
-  const int margin = 4;
-  auto place = [margin](int cell, LONG size, LONG space) -> LONG {
+  auto place = [](int cell, LONG size, LONG space) -> LONG {
+    const LONG margin = 4;
     if (cell == 0) return margin;
     if (cell == 1) return (space - size) / 2;
     return space - size - margin;
