@@ -1,6 +1,6 @@
 // Transition compositing: a video or image layer whose begin or end transition covers the frame
 // time is drawn with its partner instead of plainly. Each frame works out the transition's
-// progress, gets the effect of each side from the transition renderers, fetches the neighbour's
+// progress, gets the effect of each side from a fresh transition renderer, fetches the neighbour's
 // picture (from the stack for a still image, else from the media frame cache), renders each side
 // into its own bitmap and draws the sides in the order the transition kind asks for. Without a
 // joined partner the missing side is the picture already composed underneath.
@@ -58,15 +58,11 @@ enum MXTransitionKind {
 };
 
 // One side's effect as the transition renderer of a kind makes it for a progress and a pixel
-// offset: its chain (empty when the effect cannot be made) and its matrix.
+// offset: its chain (empty when the effect cannot be made, or for an unknown kind) and its matrix.
 struct MXTransitionEffect {
   std::shared_ptr<CAdjustmentLayerEffectChain> chain;
   D2D1_MATRIX_3X2_F matrix{{{1, 0, 0, 1, 0, 0}}};
 };
-typedef MXTransitionEffect (*MXTransitionEffectFactory)(const std::shared_ptr<CDirect2DContextWrapper>& context,
-                                                         int kind, float progress, int pixelOffset);
-// The renderers are registered at start-up; without them every side is drawn without effect.
-void SetTransitionEffectFactory(MXTransitionEffectFactory factory);
 MXTransitionEffect MakeTransitionEffect(const std::shared_ptr<CDirect2DContextWrapper>& context, int kind,
                                         float progress, int pixelOffset);
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "Dib.h"
+#include "D2DTransition.h"
 #include "Direct2DContextWrapper.h"
 #include "ImageProperty.h"
 #include "LayerImageRendering.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-std::atomic<MXTransitionEffectFactory> g_transitionEffectFactory{nullptr};
 std::atomic<MXFrameCacheSource> g_transitionFrameCache{nullptr};
 std::atomic<MXTransitionElementReader> g_transitionElementReader{nullptr};
 
@@ -119,13 +119,39 @@ CComPtr<ID2D1Bitmap1> TransitionFullFrame(const MXFrameParameters& p, ID2D1Bitma
 
 }  // namespace
 
-void SetTransitionEffectFactory(MXTransitionEffectFactory factory) { g_transitionEffectFactory = factory; }
+namespace {
+
+std::shared_ptr<CD2DTransition> TransitionRendererOfKind(int kind) {
+  switch (kind) {
+    case MXTransitionSlideLeft: return std::make_shared<CD2DTransitionSlideLeft>();
+    case MXTransitionSlideRight: return std::make_shared<CD2DTransitionSlideRight>();
+    case MXTransitionBarn: return std::make_shared<CD2DTransitionBarn>();
+    case MXTransitionInsert: return std::make_shared<CD2DTransitionInsert>();
+    case MXTransitionDepositUp: return std::make_shared<CD2DTransitionDepositUp>();
+    case MXTransitionBlinds: return std::make_shared<CD2DTransitionBlinds>();
+    case MXTransitionCheckerboard: return std::make_shared<CD2DTransitionCheckerboard>();
+    case MXTransitionSkew: return std::make_shared<CD2DTransitionSkew>();
+    case MXTransitionFold: return std::make_shared<CD2DTransitionFold>();
+    case MXTransitionRoundZoom: return std::make_shared<CD2DTransitionRoundZoom>();
+    case MXTransitionFade: return std::make_shared<CD2DTransitionFade>();
+    case MXTransitionZigZag: return std::make_shared<CD2DTransitionZigZag>();
+    case MXTransitionPixelate: return std::make_shared<CD2DTransitionPixelate>();
+    default: return nullptr;
+  }
+}
+
+}  // namespace
 
 MXTransitionEffect MakeTransitionEffect(const std::shared_ptr<CDirect2DContextWrapper>& context, int kind,
                                         float progress, int pixelOffset) {
-  MXTransitionEffectFactory factory = g_transitionEffectFactory;
-  if (!factory || !context) return MXTransitionEffect();
-  return factory(context, kind, progress, pixelOffset);
+  MXTransitionEffect effect;
+  std::shared_ptr<CD2DTransition> renderer = TransitionRendererOfKind(kind);
+  if (!renderer || !context) return effect;
+  renderer->m_fProgress = progress;
+  renderer->m_nPixelOffset = pixelOffset;
+  effect.chain = renderer->CreateEffectChain(context.get());
+  effect.matrix = renderer->GetTransform();
+  return effect;
 }
 
 void SetTransitionNeighbourSources(MXFrameCacheSource cache, MXTransitionElementReader reader) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "D2DTransition.h"
 #include "LayerRendererTestBase.h"
 #include "MXTransitionCompositor.h"
 #include "MediaFrameCacheManager.h"
@@ -56,40 +57,6 @@ std::unique_ptr<CTransitionProperty> TransitionMake(TransitionTestClip& clip, in
   return transition;
 }
 
-struct TransitionCall {
-  int kind;
-  float progress;
-  int pixelOffset;
-};
-std::vector<TransitionCall>& TransitionCalls() {
-  static std::vector<TransitionCall> calls;
-  return calls;
-}
-
-// Records what the compositor asks of the transition renderers; every kind answers as a slide
-// to the left would, so that the sides can be told apart on the composed frame.
-MXTransitionEffect TransitionTestFactory(const std::shared_ptr<CDirect2DContextWrapper>& context, int kind,
-                                         float progress, int pixelOffset) {
-  TransitionCalls().push_back(TransitionCall{kind, progress, pixelOffset});
-  MXTransitionEffect effect;
-  effect.chain = CAdjustmentLayerEffectChain::Make();
-  float dx = -static_cast<float>(pixelOffset) * progress;
-  effect.matrix = D2D1::Matrix3x2F::Translation(dx, 0);
-  CComPtr<ID2D1DeviceContext> dc;
-  dc.Attach(context->GetDeviceContext());
-  CComPtr<ID2D1Effect> shift;
-  if (dc && SUCCEEDED(dc->CreateEffect(CLSID_D2D12DAffineTransform, &shift))) {
-    D2D1_MATRIX_3X2_F m = effect.matrix;
-    shift->SetValue(D2D1_2DAFFINETRANSFORM_PROP_TRANSFORM_MATRIX, D2D1_PROPERTY_TYPE_UNKNOWN,
-                    reinterpret_cast<const BYTE*>(&m), sizeof(m));
-    auto node = CAdjustmentLayerEffect::Make();
-    node->effect = shift;
-    node->inputIndex = 0;
-    effect.chain->nodes.push_back(node);
-  }
-  return effect;
-}
-
 bool TransitionReadAsImage(const ITimelineElement*, MXTransitionNeighbourInfo& out) {
   out.mediaId = 5;
   out.isImage = true;
@@ -114,8 +81,6 @@ class TransitionCompositorTest : public LayerRendererTest {
  protected:
   void SetUp() override {
     LayerRendererTest::SetUp();
-    TransitionCalls().clear();
-    SetTransitionEffectFactory(&TransitionTestFactory);
     TransitionCache() = std::make_shared<CMediaFrameCacheManager>(8.0 * 1024 * 1024 * 1024);
     SetTransitionNeighbourSources([] { return TransitionCache(); }, &TransitionReadAsImage);
     m_placement.SetMatrix(CImageMatrix{1, 0, 0, 1, 0, 0}, 0, 0);
@@ -124,7 +89,6 @@ class TransitionCompositorTest : public LayerRendererTest {
     m_b.m_previous = &m_a;
   }
   void TearDown() override {
-    SetTransitionEffectFactory(nullptr);
     SetTransitionNeighbourSources(nullptr, nullptr);
     TransitionCache().reset();
     LayerRendererTest::TearDown();
@@ -182,23 +146,37 @@ TEST_F(TransitionCompositorTest, ProgressRunsOverTheTransitionOrHalfOfAJoinedPai
   }
 }
 
+namespace {
+
+// The value the side's one effect was given first (its progress, or Pixelate's width); -1 without
+// a chain.
+float TransitionSideValue(const std::shared_ptr<CAdjustmentLayerEffectChain>& chain) {
+  if (!chain || chain->nodes.size() != 1 || !chain->nodes[0]->effect) return -1.0f;
+  return chain->nodes[0]->effect->GetValue<float>(0);
+}
+
+}  // namespace
+
 TEST_F(TransitionCompositorTest, KindsChooseSidesOrderAndOpacities) {
   struct Case {
     int type;
     int direction;
     float progress;  // of a lone transition, from its time
-    std::vector<TransitionCall> calls;
+    float ownValue, neighbourValue;
     int incomingBeneath, startsFromFrame, ownOpacity, neighbourOpacity;
   };
+  const float none = -1.0f;
   const Case cases[] = {
-      {0, 1, 0.5f, {{0, 0.5f, 64}}, 1, 0, 100, 100},
-      {1, 0, 0.5f, {{1, 0.5f, 64}}, 1, 0, 100, 100},
-      {2, 1, 0.5f, {{2, 0.5f, 0}}, 1, 1, 100, 100},
-      {10, 1, 0.2f, {{10, 0.2f, 0}, {10, 0.8f, 0}}, 1, 1, 100, 100},
-      {12, 0, 0.6f, {{12, 0.6f, 0}, {12, 0.6f, 0}}, 0, 0, 60, 40},
-      {12, 1, 0.6f, {{12, 0.6f, 0}, {12, 0.6f, 0}}, 0, 0, 39, 61},  // int(100 - 60.000002)
-      {8, 1, 0.7f, {{8, 0.49f, 0}}, 1, 0, 100, 100},
-      {13, 1, 0.5f, {}, 1, 0, 100, 100},
+      {2, 1, 0.5f, 0.5f, none, 1, 1, 100, 100},
+      {9, 0, 0.2f, none, 0.2f, 1, 1, 100, 100},
+      {10, 1, 0.2f, 0.2f, 0.8f, 1, 1, 100, 100},
+      {10, 0, 0.2f, 0.8f, 0.2f, 1, 1, 100, 100},
+      {12, 0, 0.6f, CD2DTransitionPixelate::WidthForProgress(0.6f), CD2DTransitionPixelate::WidthForProgress(0.6f), 0,
+       0, 60, 40},
+      {12, 1, 0.6f, CD2DTransitionPixelate::WidthForProgress(0.6f), CD2DTransitionPixelate::WidthForProgress(0.6f), 0,
+       0, 39, 61},  // int(100 - 60.000002)
+      {8, 1, 0.7f, 0.49f, none, 1, 0, 100, 100},
+      {13, 1, 0.5f, none, none, 1, 0, 100, 100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << c.type << " direction " << c.direction);
@@ -212,27 +190,47 @@ TEST_F(TransitionCompositorTest, KindsChooseSidesOrderAndOpacities) {
     p.outputSize = SIZE{64, 48};
     p.canvasSize = SIZE{64, 48};
     p.time = time;
-    TransitionCalls().clear();
     CTransitionState state;
     m_context->BeginDraw();
     m_renderer.SetupTransition(p, id, transition, state);
     m_context->EndDraw();
-    ASSERT_EQ(TransitionCalls().size(), c.calls.size());
-    for (size_t i = 0; i < c.calls.size(); ++i) {
-      EXPECT_EQ(TransitionCalls()[i].kind, c.calls[i].kind);
-      EXPECT_NEAR(TransitionCalls()[i].progress, c.calls[i].progress, 1e-5);
-      EXPECT_EQ(TransitionCalls()[i].pixelOffset, c.calls[i].pixelOffset);
-    }
+    EXPECT_NEAR(TransitionSideValue(state.ownChain), c.ownValue, 1e-5);
+    EXPECT_NEAR(TransitionSideValue(state.neighbourChain), c.neighbourValue, 1e-5);
     EXPECT_EQ(state.direction, c.direction);
     EXPECT_EQ(state.incomingBeneath, c.incomingBeneath);
     EXPECT_EQ(state.outgoingStartsFromFrame, c.startsFromFrame);
     EXPECT_EQ(state.ownOpacity, c.ownOpacity);
     EXPECT_EQ(state.neighbourOpacity, c.neighbourOpacity);
-    // A one-effect kind puts its renderer on the outgoing side.
-    if (c.type <= 7) {
-      EXPECT_EQ(static_cast<bool>(state.ownChain), c.direction == 1);
-    }
     EXPECT_TRUE(state.neighbourFrame.IsNull()) << "no partner, no neighbour picture";
+  }
+}
+
+TEST_F(TransitionCompositorTest, SlidesTravelTheDisplayAreaWidthOnTheOutgoingSide) {
+  struct Case {
+    int type, direction;
+    float scale;
+    float ownDx, neighbourDx;
+  };
+  // Half-way through: the outgoing side has moved half of int(64 x scale) pixels.
+  const Case cases[] = {
+      {0, 1, 1.0f, -32.0f, 0.0f}, {1, 1, 1.0f, 32.0f, 0.0f}, {0, 0, 1.0f, 0.0f, -32.0f}, {1, 0, 0.5f, 0.0f, 16.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << " direction " << c.direction << " scale " << c.scale);
+    m_stack->Clear();
+    MakeTransitions(c.type, false);
+    CTransitionProperty* transition = c.direction == 1 ? m_end.get() : m_start.get();
+    MXFrameParameters p;
+    p.context = m_context;
+    p.outputSize = SIZE{64, 48};
+    p.canvasSize = SIZE{64, 48};
+    p.scale = c.scale;
+    p.time = CTimeStamp::Add(transition->GetBegin(), CTimeStamp(0, 15, 30));
+    CTransitionState state;
+    m_renderer.SetupTransition(p, MakeLayerId(0, c.direction == 1 ? 0 : 1), transition, state);
+    EXPECT_FLOAT_EQ(state.ownMatrix.dx, c.ownDx);
+    EXPECT_FLOAT_EQ(state.neighbourMatrix.dx, c.neighbourDx);
+    EXPECT_EQ(state.incomingBeneath, 1);
+    EXPECT_EQ(state.outgoingStartsFromFrame, 0);
   }
 }
 
@@ -255,8 +253,8 @@ TEST_F(TransitionCompositorTest, FoldClipsTheSideBeneathAtTheFoldLine) {
   const float K = 960.0f, c = std::cos((1.0f - 0.8f) * 3.1415927f);
   EXPECT_EQ(incoming.outgoingClip.right, static_cast<int>(K - c * K + 0.5f));
   EXPECT_EQ(incoming.incomingBeneath, 0);
-  ASSERT_FALSE(TransitionCalls().empty());
-  EXPECT_EQ(TransitionCalls().back().pixelOffset, static_cast<int>(K - (c * K - 0.5f)));
+  // The unfolding side is shifted by its pixel offset.
+  EXPECT_EQ(incoming.ownMatrix.dx, static_cast<float>(static_cast<int>(K - (c * K - 0.5f))));
 }
 
 TEST_F(TransitionCompositorTest, JoinedPairDrawsBothClipsAcrossTheCrossOver) {
@@ -266,7 +264,8 @@ TEST_F(TransitionCompositorTest, JoinedPairDrawsBothClipsAcrossTheCrossOver) {
     int x;
     COLORREF expected;
   };
-  // The outgoing red clip slides left by progress x 64 pixels over the green one beneath.
+  // The outgoing red clip slides left by progress x 64 pixels over the green one beneath (the
+  // pair's progress: 0 at 1 s, 0.5 at the joint, the incoming clip alone from 3 s).
   const Case cases[] = {
       {CTimeStamp(1, 0, 30), 2, kTransitionRed},     {CTimeStamp(1, 0, 30), 62, kTransitionRed},
       {CTimeStamp(1, 15, 30), 40, kTransitionRed},   {CTimeStamp(1, 15, 30), 47, kTransitionRed},
@@ -303,4 +302,29 @@ TEST_F(TransitionCompositorTest, LoneStartTransitionPlaysTheBackgroundAsTheOutgo
   ASSERT_FALSE(frame.IsNull());
   EXPECT_TRUE(Near(PixelAt(frame, 10, 24), Opaque(RGB(0, 0, 255)), 3)) << PixelAt(frame, 10, 24);
   EXPECT_TRUE(Near(PixelAt(frame, 50, 24), Opaque(kTransitionGreen), 3)) << PixelAt(frame, 50, 24);
+}
+
+TEST_F(TransitionCompositorTest, JoinedFadeAtItsStartMiddleAndEnd) {
+  MakeTransitions(10, true);
+  struct Case {
+    CTimeStamp time;
+    RendererPx expected;
+  };
+  const Case cases[] = {
+      {CTimeStamp(1, 0, 30), Opaque(kTransitionRed)},
+      // At the joint both sides are half faded, the outgoing one over the incoming one over the
+      // frame beneath (blue).
+      {CTimeStamp(2, 0, 30), RendererPx{64, 64, 128, 255}},
+      {CTimeStamp(3, 0, 30), Opaque(kTransitionGreen)},
+  };
+  for (const Case& c : cases) {
+    CDIBHandle frame = RenderAt(c.time);
+    ASSERT_FALSE(frame.IsNull());
+    for (int x : {2, 32, 61})
+      EXPECT_TRUE(Near(PixelAt(frame, x, 24), c.expected, 3))
+          << "at " << c.time.seconds << "+" << c.time.frame << " x " << x << ": " << PixelAt(frame, x, 24);
+  }
+  CDIBHandle late = RenderAt(CTimeStamp(2, 29, 30));
+  EXPECT_GT(PixelAt(late, 32, 24)[1], 200) << "nearly all incoming near the end";
+  EXPECT_LT(PixelAt(late, 32, 24)[2], 20);
 }
