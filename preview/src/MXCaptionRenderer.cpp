@@ -146,8 +146,7 @@ CComPtr<ID2D1Bitmap1> CMXLayerRenderer::RenderCaptionBitmap(const std::shared_pt
       }
       w += advance;
       if (isSpace) space = i, spaceW = w;
-      // A character wider than a whole line stands alone on its line rather than never fitting.
-      if (w < available || !lineHasCharacter) {
+      if (w < available) {
         line.last = i;
         lineHasCharacter = true;
         maxW = std::max(maxW, w);
