@@ -1,4 +1,4 @@
-// Headless renders of small canvases: the process-wide DIB factory and Direct2D manager, one
+// Headless renders of small canvases: the process-wide DIB factory, the Direct2D manager, one
 // software context, pictures of one colour, and pixels of composed frames read back (rows
 // bottom-up, as the frames are composed).
 #pragma once
@@ -52,7 +52,7 @@ class LayerRendererTest : public ::testing::Test {
     m_stack.reset();
     m_context.reset();
     CDirect2DManager::DestroyInstance();
-    CDIBFactory::DestroyInstance();
+    // The DIB factory stays: the other tests of this program take it as made once per process.
     OrvaneD2DResetSettings();
   }
   static COLORREF& Background() {
