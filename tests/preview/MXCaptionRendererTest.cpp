@@ -174,6 +174,12 @@ TEST_F(CaptionRendererTest, DrawnInItsBoxAboveEveryPictureLayer) {
   Style([](CCaptionOptions& o) { o.SetOpacity(100); });
   m_stack->GetLayer(MakeLayerId(0, 0))->InvalidateCachedBitmap();
 
+  // Position 1 centres the box on the picture.
+  Style([](CCaptionOptions& o) { o.SetPosition(1); });
+  CDIBHandle middle = RenderCanvas(SIZE{320, 240});
+  EXPECT_TRUE(Near(PixelAt(middle, 294, 120), Opaque(kCaptionBox), 3)) << PixelAt(middle, 294, 120);
+  EXPECT_TRUE(Near(PixelAt(middle, 294, 25), Opaque(RGB(128, 0, 0))));
+
   // Position 2 moves the box to the top edge of the picture.
   Style([](CCaptionOptions& o) { o.SetPosition(2); });
   CDIBHandle top = RenderCanvas(SIZE{320, 240});
