@@ -22,7 +22,7 @@ std::atomic<MXFrameCacheSource> g_transitionFrameCache{nullptr};
 std::atomic<MXTransitionElementReader> g_transitionElementReader{nullptr};
 
 // One rendered side: its bitmap, where it goes in the frame and how it blends.
-struct TransitionPiece {
+struct TransitionSideImage {
   CComPtr<ID2D1Bitmap1> bitmap;
   POINT position{0, 0};
   int32_t blend = 0;
@@ -66,19 +66,19 @@ RECT TransitionSideRect(const MXFrameParameters& p, const D2D1_MATRIX_3X2_F& t) 
 }
 
 // The part of a side's full-frame picture inside its rectangle and clip, with its position.
-TransitionPiece TransitionCrop(const MXFrameParameters& p, ID2D1Bitmap1* full, const RECT& sideRect, const RECT& clip) {
-  TransitionPiece piece;
-  if (!full) return piece;
+TransitionSideImage TransitionCrop(const MXFrameParameters& p, ID2D1Bitmap1* full, const RECT& sideRect, const RECT& clip) {
+  TransitionSideImage image;
+  if (!full) return image;
   RECT bound = TransitionCanvasRect(p);
   if (!TransitionRectZero(clip))
     bound = RECT{clip.left + p.offset.x, clip.top + p.offset.y, clip.right + p.offset.x, clip.bottom + p.offset.y};
   RECT r = TransitionIntersect(sideRect, bound);
   r.left = std::max<LONG>(r.left, 0);
   r.top = std::max<LONG>(r.top, 0);
-  if (TransitionRectEmpty(r)) return piece;
-  piece.bitmap = CMXLayerRenderer::CropBitmap(p.context, full, r);
-  piece.position = POINT{r.left, r.top};
-  return piece;
+  if (TransitionRectEmpty(r)) return image;
+  image.bitmap = CMXLayerRenderer::CropBitmap(p.context, full, r);
+  image.position = POINT{r.left, r.top};
+  return image;
 }
 
 std::shared_ptr<CAdjustmentLayerEffectChainList> TransitionChainList(
@@ -93,10 +93,10 @@ D2D1_MATRIX_3X2_F TransitionTranslation(POINT at) {
   return D2D1::Matrix3x2F::Translation(static_cast<float>(at.x), static_cast<float>(at.y));
 }
 
-void TransitionDrawPiece(const MXFrameParameters& p, CComPtr<ID2D1Bitmap1>& frame, const TransitionPiece& piece,
+void TransitionDrawSideImage(const MXFrameParameters& p, CComPtr<ID2D1Bitmap1>& frame, const TransitionSideImage& image,
                          int32_t blend) {
-  if (!piece.bitmap) return;
-  CMXLayerRenderer::DrawBitmapToTarget(p.context, frame, piece.bitmap, TransitionTranslation(piece.position),
+  if (!image.bitmap) return;
+  CMXLayerRenderer::DrawBitmapToTarget(p.context, frame, image.bitmap, TransitionTranslation(image.position),
                                        p.outputSize, blend);
 }
 
@@ -348,9 +348,9 @@ static CComPtr<ID2D1Bitmap1> TransitionRenderLayerCanvas(CMXLayerRenderer& rende
   return j;
 }
 
-static TransitionPiece TransitionRenderIncoming(CMXLayerRenderer& renderer, const MXFrameParameters& p,
+static TransitionSideImage TransitionRenderIncoming(CMXLayerRenderer& renderer, const MXFrameParameters& p,
                                                 const TransitionSide& side) {
-  TransitionPiece none;
+  TransitionSideImage none;
   std::shared_ptr<CMXMultiLayerManager> stack = renderer.GetLayerStack();
   if (side.frame.IsNull() || !stack || !stack->GetLayer(side.id)) return none;
   if (TransitionRectEmpty(TransitionVisibleCanvas(p))) return none;
@@ -362,15 +362,15 @@ static TransitionPiece TransitionRenderIncoming(CMXLayerRenderer& renderer, cons
   CComPtr<ID2D1Bitmap1> background =
       CMXLayerRenderer::CreateFilledBitmap(p.context, p.outputSize, D2D1_COLOR_F{0, 0, 0, 0}, DXGI_FORMAT_B8G8R8A8_UNORM);
   CComPtr<ID2D1Bitmap1> full = TransitionFullFrame(p, background, j, side.chain);
-  TransitionPiece piece = TransitionCrop(p, full, TransitionSideRect(p, side.transform), side.clip);
-  piece.blend = 0;
-  return piece;
+  TransitionSideImage image = TransitionCrop(p, full, TransitionSideRect(p, side.transform), side.clip);
+  image.blend = 0;
+  return image;
 }
 
-static TransitionPiece TransitionRenderOutgoing(CMXLayerRenderer& renderer, const MXFrameParameters& p,
+static TransitionSideImage TransitionRenderOutgoing(CMXLayerRenderer& renderer, const MXFrameParameters& p,
                                                 TransitionSide side, int32_t startsFromFrame,
-                                                const TransitionPiece& incoming, CComPtr<ID2D1Bitmap1>& frame) {
-  TransitionPiece none;
+                                                const TransitionSideImage& incoming, CComPtr<ID2D1Bitmap1>& frame) {
+  TransitionSideImage none;
   std::shared_ptr<CMXMultiLayerManager> stack = renderer.GetLayerStack();
   if (!stack || !frame) return none;
   if (side.frame.IsNull()) side.frame = stack->GetLayerImage(side.id, 0);
@@ -383,21 +383,21 @@ static TransitionPiece TransitionRenderOutgoing(CMXLayerRenderer& renderer, cons
                                                              SIZE{canvas.right - canvas.left, canvas.bottom - canvas.top},
                                                              D2D1_COLOR_F{0, 0, 0, 0}, DXGI_FORMAT_B8G8R8A8_UNORM);
   CComPtr<ID2D1Bitmap1> j = TransitionRenderLayerCanvas(renderer, p, side, layerCanvas, 0);
-  if (startsFromFrame) TransitionDrawPiece(p, frame, incoming, incoming.blend);
+  if (startsFromFrame) TransitionDrawSideImage(p, frame, incoming, incoming.blend);
   CComPtr<ID2D1Bitmap1> full = TransitionFullFrame(p, frame, j, side.chain);
   return TransitionCrop(p, full, TransitionSideRect(p, side.transform), side.clip);
 }
 
-static TransitionPiece TransitionRenderFromBackground(const MXFrameParameters& p,
+static TransitionSideImage TransitionRenderFromBackground(const MXFrameParameters& p,
                                                       const std::shared_ptr<CAdjustmentLayerEffectChain>& chain,
                                                       const D2D1_MATRIX_3X2_F& transform, int32_t startsFromFrame,
-                                                      const TransitionPiece& incoming, CComPtr<ID2D1Bitmap1>& frame) {
-  if (!frame) return TransitionPiece();
+                                                      const TransitionSideImage& incoming, CComPtr<ID2D1Bitmap1>& frame) {
+  if (!frame) return TransitionSideImage();
   RECT canvas = TransitionCanvasRect(p);
   CComPtr<ID2D1Bitmap1> base;
   if (startsFromFrame) {
     base = CMXLayerRenderer::CropBitmap(p.context, frame, canvas);
-    TransitionDrawPiece(p, frame, incoming, incoming.blend);
+    TransitionDrawSideImage(p, frame, incoming, incoming.blend);
   } else {
     base = CMXLayerRenderer::CreateFilledBitmap(p.context, SIZE{canvas.right - canvas.left, canvas.bottom - canvas.top},
                                                 D2D1_COLOR_F{0, 0, 0, 0}, DXGI_FORMAT_B8G8R8A8_UNORM);
@@ -438,7 +438,7 @@ void CMXLayerRenderer::DrawTransitionLayer(const MXFrameParameters& p, LayerId i
   neighbour.transform = state.neighbourMatrix;
   neighbour.time = layerBegin(state.neighbourId);
 
-  TransitionPiece incoming, outgoing;
+  TransitionSideImage incoming, outgoing;
   if (state.direction == 1) {
     if (hasNeighbour) {
       neighbour.clip = state.incomingClip;
@@ -458,10 +458,10 @@ void CMXLayerRenderer::DrawTransitionLayer(const MXFrameParameters& p, LayerId i
     }
   }
   if (state.incomingBeneath) {
-    TransitionDrawPiece(p, frame, incoming, incoming.blend);
-    TransitionDrawPiece(p, frame, outgoing, 0);
+    TransitionDrawSideImage(p, frame, incoming, incoming.blend);
+    TransitionDrawSideImage(p, frame, outgoing, 0);
   } else {
-    TransitionDrawPiece(p, frame, outgoing, 0);
-    TransitionDrawPiece(p, frame, incoming, incoming.blend);
+    TransitionDrawSideImage(p, frame, outgoing, 0);
+    TransitionDrawSideImage(p, frame, incoming, incoming.blend);
   }
 }
