@@ -44,6 +44,7 @@ class CMXMultiLayerManager;
 struct CProduceCompositor;
 struct ProduceParameters;
 namespace QELVE {
+class QELVELayerPlayOption;
 class QELVETranscoderCallback;
 }
 
@@ -339,6 +340,8 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   // Engine graphs (TDocumentPreviewGraph.cpp, TDocumentProduceGraph.cpp): the layer play option
   // of the canvas preview, and the produce job with its range, layers and compositor.
   void StartPreview();
+  // The option StartPreview hands over (one reference for the caller) and the clip to focus (-1).
+  QELVE::QELVELayerPlayOption* BuildPreviewOption(int32_t& focusElementId);
   void RefreshMediaAvailability();
   void SetProduceRange(bool selectionOnly);
   void GetProduceRange(CTimeStamp& start, CTimeStamp& end) const;

@@ -36,9 +36,10 @@ void BuildDocumentEngineLayers(CTDocument& document, const CTimeStamp& layerDura
   }
 }
 
-void CTDocument::StartPreview() {
+QELVE::QELVELayerPlayOption* CTDocument::BuildPreviewOption(int32_t& focusElementId) {
+  focusElementId = -1;
   QELVE::QELVELayerPlayOption* option = QELVE::CreateLayerPlayOption();
-  if (!option) return;
+  if (!option) return nullptr;
   option->SetWidth(1920);
   option->SetHeight(1920);
   option->SetFrameRate(30);
@@ -50,14 +51,19 @@ void CTDocument::StartPreview() {
   option->SetSampleRate(44100);
   const CTimeStamp duration = GetDuration();
   option->SetDuration(&duration);
-  {
-    CDocumentEngineLayers built;
-    BuildDocumentEngineLayers(*this, duration, built);
-    option->SetLayers(built.layers);
-    if (std::shared_ptr<CMXEditablePreviewController> controller =
-            CMXEditablePreviewController::GetApplicationController())
-      controller->SetPlayOption(option, built.selectedIds.size() == 1 ? built.selectedIds[0] : -1);
-  }
+  CDocumentEngineLayers built;
+  BuildDocumentEngineLayers(*this, duration, built);
+  option->SetLayers(built.layers);
+  if (built.selectedIds.size() == 1) focusElementId = built.selectedIds[0];
+  return option;
+}
+
+void CTDocument::StartPreview() {
+  int32_t focus = -1;
+  QELVE::QELVELayerPlayOption* option = BuildPreviewOption(focus);
+  if (!option) return;
+  if (std::shared_ptr<CMXEditablePreviewController> controller = CMXEditablePreviewController::GetApplicationController())
+    controller->SetPlayOption(option, focus);
   option->Release();
 }
 
