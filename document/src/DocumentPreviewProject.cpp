@@ -26,6 +26,7 @@ CPreviewClipDesc PreviewProjectClip(const CTElementHandle& clip) {
   desc.begin = clip->GetBegin();
   desc.duration = clip->GetDuration();
   desc.isMedia = clip->IsMedia();
+  desc.enabled = clip->IsEnabled();
   desc.mediaId = clip->GetMediaId();
   if (auto* media = dynamic_cast<CTMedia*>(clip.Get())) {
     desc.mediaUnavailable = media->IsMediaUnavailable();

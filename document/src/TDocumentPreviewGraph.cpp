@@ -21,7 +21,8 @@ void BuildDocumentEngineLayers(CTDocument& document, const CTimeStamp& layerDura
     std::vector<QELVE::QELVECell*> cells;
     for (int32_t c = 0; c < track->GetChildCount(); ++c) {
       CTElementHandle clip = track->GetChild(c);
-      if (!clip || !clip->IsMedia()) continue;
+      // A disabled clip is the user leaving it out: it neither plays nor produces.
+      if (!clip || !clip->IsMedia() || !clip->IsEnabled()) continue;
       auto* media = dynamic_cast<CTMedia*>(clip.Get());
       if (media && media->IsMediaUnavailable()) continue;
       QELVE::QELVECell* cell = QELVE::CreateCell();

@@ -123,7 +123,7 @@ std::shared_ptr<CMXMultiLayerManager> ProduceBuildLayerStack(CTDocument& documen
     if (group < 0 || !track->IsEnabled()) continue;
     for (int32_t c = 0; c < track->GetChildCount(); ++c) {
       CTElementHandle clip = track->GetChild(c);
-      if (!clip) continue;
+      if (!clip || !clip->IsEnabled()) continue;
       auto* media = dynamic_cast<CTMedia*>(clip.Get());
       if (media && media->IsMediaUnavailable()) continue;
       if (clip->IsType(u"VIDEO")) {

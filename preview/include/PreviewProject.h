@@ -26,6 +26,7 @@ struct CPreviewClipDesc {
   int32_t elementId = -1;
   CTimeStamp begin;
   CTimeStamp duration;
+  int32_t enabled = 1;  // a disabled clip is left out of the picture
   int32_t isMedia = 0;
   int32_t mediaUnavailable = 0;
   int32_t mediaId = -1;

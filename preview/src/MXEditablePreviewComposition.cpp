@@ -104,7 +104,7 @@ void CMXEditablePreviewController::RebuildLayers() {
     const int32_t group = m_layerStack->AddGroup(slot);
     if (group < 0 || !child.enabled) continue;
     for (const CPreviewClipDesc& clip : child.clips) {
-      if (clip.isMedia && clip.mediaUnavailable) continue;
+      if (!clip.enabled || (clip.isMedia && clip.mediaUnavailable)) continue;
       if (clip.typeName == u"VIDEO") {
         CMXLayerDesc desc = CompositionDescOf(clip);
         desc.isStill = 0;

@@ -82,6 +82,12 @@ class CGraphTranscoderCallback : public QELVE::QELVETranscoderCallback {
   int status = -1;
 };
 
+// A compositor that only counts: every frame it is asked for comes out black.
+struct CGraphCompositorLog {
+  int groups = -1, width = 0, height = 0, composed = 0, released = 0;
+};
+CGraphCompositorLog g_graphCompositorLog;
+
 class DocumentGraphTest : public DocumentTest {
  protected:
   // A media item of the bin made from a real file.
@@ -109,6 +115,8 @@ TEST_F(DocumentGraphTest, PreviewOptionHasALayerPerTrackBottomFirstAndCellsOnlyF
   caption->SetEnd(Sec(6));
   top->AddChild(caption);
   CTElement* image = AddClip(bottom, kTestImageId, Sec(0), Sec(3));
+  CTElement* switchedOff = AddClip(top, kTestVideoId, Sec(6), Sec(7));
+  switchedOff->SetEnabled(0);
   doc->SetEnd(Sec(6));
 
   struct Case {
@@ -135,7 +143,7 @@ TEST_F(DocumentGraphTest, PreviewOptionHasALayerPerTrackBottomFirstAndCellsOnlyF
     EXPECT_EQ(first->GetIndex(), bottom->GetId()) << "the bottom track comes first";
     EXPECT_EQ(first->GetCellCount(), c.bottomCells);
     EXPECT_EQ(second->GetIndex(), top->GetId());
-    ASSERT_EQ(second->GetCellCount(), 1) << "no cell for the missing image or the caption";
+    ASSERT_EQ(second->GetCellCount(), 1) << "no cell for the missing image, the caption or a disabled clip";
     EXPECT_EQ(second->GetCell(0)->GetId(), video->GetId());
     EXPECT_EQ(second->GetCell(0)->GetCellMedia()->GetMediaType(), QELVE::MediaVideo);
     option->Release();
@@ -186,6 +194,32 @@ TEST_F(DocumentGraphTest, TwoClipsReachTheCanvasThroughThePreviewController) {
   ASSERT_FALSE(picture.IsNull());
   EXPECT_NEAR(picture->GetScanLine(picture->GetHeight() / 2)[picture->GetWidth() / 2 * 4 + 1], 40, 8);
   controller->Shutdown();
+}
+
+TEST_F(DocumentGraphTest, ProduceLayersLineUpWithTheMergeOptionLayers) {
+  NewProject(2);
+  AddClip(doc->GetTrack(1), kTestVideoId, Sec(0), Sec(2));
+  CTElementHandle caption;
+  doc->CreateElement(caption, doc->GetTrack(1), -1);
+  caption->SetBegin(Sec(2));
+  caption->SetEnd(Sec(3));
+  doc->GetTrack(1)->AddChild(caption);
+  AddClip(doc->GetTrack(2), kTestVideoId, Sec(0), Sec(2));
+  doc->GetTrack(2)->SetEnabled(0);
+  auto stack = doc->CreateProduceLayerStack();
+  ASSERT_EQ(stack->CountGroups(), 2);
+  EXPECT_EQ(stack->GetGroup(0)->layers.size(), 0u) << "the disabled bottom track: an empty layer";
+  ASSERT_EQ(stack->GetGroup(1)->layers.size(), 2u);
+  EXPECT_FALSE(stack->GetGroup(1)->layers[0]->IsImageReady()) << "a video waits for the engine's frame";
+  EXPECT_TRUE(stack->GetGroup(1)->layers[1]->IsCaption());
+
+  // Without a virtual track the first track is produced too.
+  doc->RemoveChildAt(0);
+  EXPECT_EQ(doc->CreateProduceLayerStack()->CountGroups(), 2);
+  int32_t focus = 0;
+  QELVE::QELVELayerPlayOption* option = doc->BuildPreviewOption(focus);
+  EXPECT_EQ(option->GetLayerCount(), 2);
+  option->Release();
 }
 
 TEST_F(DocumentGraphTest, OnlyARangeWithAnEnabledClipInItIsProducible) {
@@ -240,8 +274,28 @@ TEST_F(DocumentGraphTest, ProduceWritesTheProjectAtTheProfileSize) {
   params.width = 31;
   params.height = 23;                         // made even: 32 x 24
   params.outputPath = GraphU16(GraphFolder() + "/produced.mp4");
+  CProduceCompositor compositor;
+  compositor.createState = [](std::shared_ptr<CMXMultiLayerManager> layers, int w, int h) -> void* {
+    g_graphCompositorLog.groups = layers->CountGroups();
+    g_graphCompositorLog.width = w;
+    g_graphCompositorLog.height = h;
+    return &g_graphCompositorLog;
+  };
+  compositor.compose = [](QELVE::QELVEMediaSample**, const QELVE::QELVELayerFrames*, int, int, void* user) {
+    ++static_cast<CGraphCompositorLog*>(user)->composed;
+    return -1;
+  };
+  compositor.release = [](void* user) { ++static_cast<CGraphCompositorLog*>(user)->released; };
+  CTDocument::SetProduceCompositor(compositor);
   CGraphTranscoderCallback callback;
-  ASSERT_TRUE(doc->Produce(params, &callback));
+  const bool produced = doc->Produce(params, &callback);
+  CTDocument::SetProduceCompositor(CProduceCompositor());
+  ASSERT_TRUE(produced);
+  EXPECT_EQ(g_graphCompositorLog.groups, 1);
+  EXPECT_EQ(g_graphCompositorLog.width, 64);
+  EXPECT_EQ(g_graphCompositorLog.height, 48);
+  EXPECT_EQ(g_graphCompositorLog.composed, 10);
+  EXPECT_EQ(g_graphCompositorLog.released, 1);
   EXPECT_EQ(callback.status, QELVE::StatusSuccess);
 
   QELVE::IQELVideoEngine* engine = QELVE::GetQELVedioEngine(QELVE::EngineModel::Editor);

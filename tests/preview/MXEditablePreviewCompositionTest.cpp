@@ -83,12 +83,14 @@ TEST_F(PreviewCompositionTest, GroupsLineUpWithTheEngineLayers) {
   controller.SetFrameCache(&cache);
   CPreviewClipDesc missing = CompositionClip(u"IMAGE", 5, {40, 30}, {40, 30});
   missing.mediaUnavailable = 1;
+  CPreviewClipDesc switchedOff = CompositionClip(u"VIDEO", 9, {64, 48}, {64, 48});
+  switchedOff.enabled = 0;
   CPreviewChildDesc other;  // not a track: no group, but it takes a place
   project.children = {
       CompositionTrack({}, 1, 1),
       CompositionTrack({CompositionClip(u"VIDEO", 1, {64, 48}, {64, 48}), missing,
                         CompositionClip(u"IMAGE", 3, {40, 30}, {80, 60}), CompositionClip(u"CAPTION", 4, {}, {}),
-                        CompositionClip(u"AUDIO", 6, {}, {})}),
+                        CompositionClip(u"AUDIO", 6, {}, {}), switchedOff}),
       other,
       CompositionTrack({CompositionClip(u"VIDEO", 2, {64, 48}, {64, 48})}, 0),
   };
