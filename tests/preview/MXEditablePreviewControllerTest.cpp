@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,9 +27,11 @@
 namespace {
 
 constexpr int kControllerClipId = 7;
-constexpr int kControllerFrames = 10;
+constexpr int kControllerFrames = 30;
+constexpr int kControllerRangeEnd = 9;  // the play range ends at this frame
+constexpr int kGreyTolerance = 3;
 
-int ControllerGreyOf(int frame) { return 20 + 20 * frame; }
+int ControllerGreyOf(int frame) { return 20 + 7 * frame; }
 
 struct CControllerMediaFolder {
   CControllerMediaFolder() {
@@ -42,7 +45,7 @@ struct CControllerMediaFolder {
   std::string path;
 };
 
-// 64x48, 10 frames at 30 fps, frame k filled with grey 20 + 20k; made once per run.
+// 64x48, 30 frames at 30 fps, frame k filled with grey 20 + 7k; made once per run.
 const std::string& ControllerClip() {
   static CControllerMediaFolder folder;
   static std::string path = [] {
@@ -128,7 +131,7 @@ class PreviewControllerTest : public testing::Test {
     clip.previewSize = clip.displayPreviewSize = clip.displaySize = clip.sourceSize = MXLayerSize{64, 48};
     track.clips.push_back(clip);
     project.children = {virtualTrack, track};
-    project.rangeEnd = CTimeStamp(0, kControllerFrames - 1, 30);
+    project.rangeEnd = CTimeStamp(0, kControllerRangeEnd, 30);
     project.area = MXLayerSize{64, 48};
 
     CPreviewOwnerCallbacks callbacks;
@@ -169,6 +172,25 @@ class PreviewControllerTest : public testing::Test {
     if (image.IsNull() || image->GetScanLine(24) == nullptr) return -1;
     return image->GetScanLine(24)[32 * 4 + 1];
   }
+  // Moves the test clock from one pacing wait to the next until done holds (checked under the
+  // view's lock, which also guards the reports).
+  bool DriveUntil(const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      {
+        std::lock_guard<std::mutex> g(view.lock);
+        if (done()) return true;
+      }
+      uint64_t due = 0, waits = 0;
+      if (!controller->GetPacingWait(due, waits) || waits == lastPacingWait) {
+        std::this_thread::yield();
+        continue;
+      }
+      lastPacingWait = waits;
+      KernelClockAdvanceTo(due);
+    }
+    return false;
+  }
   // Runs a request and waits for the picture it presents.
   void PresentAfter(const std::function<void()>& request) {
     int before = view.Invalidations();
@@ -185,37 +207,23 @@ class PreviewControllerTest : public testing::Test {
   std::atomic<int> pauses{0}, starts{0};
   std::string savedDriver;
   bool hadDriver = false;
+  uint64_t lastPacingWait = 0;
 };
 
 TEST_F(PreviewControllerTest, PlayPresentsEveryPictureInOrderWhenItIsDueAndPausesAtTheEnd) {
-  EXPECT_NEAR(LayerGrey(), ControllerGreyOf(0), 8) << "the option shows the picture at the playhead";
+  EXPECT_NEAR(LayerGrey(), ControllerGreyOf(0), kGreyTolerance) << "the option shows the picture at the playhead";
   EXPECT_TRUE(controller->GetLayerStack()->GetLayer(MakeLayerId(0, 0))->IsSelected());
 
   const uint64_t started = KernelClockNanoseconds();
   controller->Play();
   EXPECT_EQ(controller->IsPaused(), 0);
   EXPECT_EQ(starts, 1);
-  // Move the clock from one pacing wait to the next until the end of the range is reported.
-  uint64_t lastWaits = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (std::chrono::steady_clock::now() < deadline) {
-    {
-      std::lock_guard<std::mutex> g(view.lock);
-      if (!reports.empty() && reports.back().end) break;
-    }
-    uint64_t due = 0, waits = 0;
-    if (!controller->GetPacingWait(due, waits) || waits == lastWaits) {
-      std::this_thread::yield();
-      continue;
-    }
-    lastWaits = waits;
-    KernelClockAdvanceTo(due);
-  }
+  ASSERT_TRUE(DriveUntil([this] { return !reports.empty() && reports.back().end; }));
   std::lock_guard<std::mutex> g(view.lock);
   ASSERT_FALSE(reports.empty());
   ASSERT_TRUE(reports.back().end);
   // Decoding resumed one frame past the playhead, whose picture was already on screen.
-  ASSERT_EQ(reports.size(), static_cast<size_t>(kControllerFrames - 1));
+  ASSERT_EQ(reports.size(), static_cast<size_t>(kControllerRangeEnd));
   const double period = 1.0 / 30.0;
   for (size_t i = 0; i < reports.size(); ++i) {
     const int frame = static_cast<int>(i) + 1;
@@ -236,23 +244,78 @@ TEST_F(PreviewControllerTest, PlayPresentsEveryPictureInOrderWhenItIsDueAndPause
 
 TEST_F(PreviewControllerTest, SeekAndStepsLandOnTheRightPicture) {
   PresentAfter([&] { controller->SeekTo(CTimeStamp(0, 5, 30)); });
-  EXPECT_NEAR(LayerGrey(), ControllerGreyOf(5), 8);
+  EXPECT_NEAR(LayerGrey(), ControllerGreyOf(5), kGreyTolerance);
 
   // Forward shows the next picture of the engine without a seek.
   project.SetPlayhead(CTimeStamp(0, 6, 30));
   PresentAfter([&] { controller->StepForward(); });
-  EXPECT_NEAR(LayerGrey(), ControllerGreyOf(6), 8);
+  EXPECT_NEAR(LayerGrey(), ControllerGreyOf(6), kGreyTolerance);
 
   // Backward always seeks to the playhead.
   project.SetPlayhead(CTimeStamp(0, 3, 30));
   PresentAfter([&] { controller->StepBackward(); });
-  EXPECT_NEAR(LayerGrey(), ControllerGreyOf(3), 8);
+  EXPECT_NEAR(LayerGrey(), ControllerGreyOf(3), kGreyTolerance);
 
   project.SetPlayhead(CTimeStamp(0, 8, 30));
   PresentAfter([&] { controller->ShowPlayhead(); });
-  EXPECT_NEAR(LayerGrey(), ControllerGreyOf(8), 8);
+  EXPECT_NEAR(LayerGrey(), ControllerGreyOf(8), kGreyTolerance);
   EXPECT_EQ(controller->IsPaused(), 1);
   EXPECT_FALSE(controller->IsDecoding()) << "single pictures need no decode run";
+}
+
+TEST_F(PreviewControllerTest, LatePicturesAreDroppedAndEarlyOnesWait) {
+  controller->Play();  // prefills every remaining picture (1 to 29) and starts the clock at 1
+  controller->Pause();
+  ASSERT_EQ(controller->GetVideoQueueSize(), static_cast<size_t>(kControllerFrames - 1));
+  EXPECT_TRUE(controller->PresentFrame(0, 1));
+  EXPECT_NEAR(LayerGrey(), ControllerGreyOf(1), kGreyTolerance);
+  // The next picture is not due yet: nothing changes.
+  EXPECT_TRUE(controller->PresentFrame(0, 1));
+  EXPECT_EQ(controller->GetVideoQueueSize(), static_cast<size_t>(kControllerFrames - 2));
+  EXPECT_NEAR(LayerGrey(), ControllerGreyOf(1), kGreyTolerance);
+  // A second later pictures more than 0.3 s late are dropped while more than 10 are queued; the
+  // oldest of the last 10 is shown though it is late too.
+  CTestClock::Advance(1000);
+  EXPECT_TRUE(controller->PresentFrame(0, 1));
+  EXPECT_NEAR(LayerGrey(), ControllerGreyOf(20), kGreyTolerance);
+  EXPECT_EQ(controller->GetVideoQueueSize(), 9u);
+}
+
+TEST_F(PreviewControllerTest, ANewOptionWhilePlayingPausesShowsThePlayheadAndPlayResumesAfterIt) {
+  controller->Play();
+  ASSERT_TRUE(DriveUntil([this] { return reports.size() >= 3; }));
+  project.SetPlayhead(CTimeStamp(0, 5, 30));
+  QELVE::QELVELayerPlayOption* option = ControllerOption(ControllerClip());
+  controller->SetPlayOption(option, -1);
+  option->Release();
+  ASSERT_TRUE(view.WaitFor([this] { return view.erasingInvalidations >= 2; }));
+  EXPECT_EQ(controller->IsPaused(), 1);
+  EXPECT_EQ(pauses, 1);
+  EXPECT_FALSE(controller->IsDecoding());
+  EXPECT_NEAR(LayerGrey(), ControllerGreyOf(5), kGreyTolerance);
+
+  {
+    std::lock_guard<std::mutex> g(view.lock);
+    reports.clear();
+  }
+  controller->Play();
+  ASSERT_TRUE(DriveUntil([this] { return !reports.empty(); }));
+  std::lock_guard<std::mutex> g(view.lock);
+  EXPECT_EQ(reports.front().time.frame, 6) << "decoding resumes one frame past the playhead";
+}
+
+TEST(PreviewEngineLinkInstance, StartMakesOneLinkAndShutdownEndsIt) {
+  EXPECT_EQ(CPreviewEngineLink::GetInstance(), nullptr);
+  EXPECT_TRUE(CPreviewEngineLink::Start());
+  CPreviewEngineLink* link = CPreviewEngineLink::GetInstance();
+  ASSERT_NE(link, nullptr);
+  EXPECT_TRUE(CPreviewEngineLink::Start());
+  EXPECT_EQ(CPreviewEngineLink::GetInstance(), link);
+  CTimeStamp zero(0, 0, 30);
+  EXPECT_FALSE(link->Seek(&zero)) << "no option is playing";
+  EXPECT_TRUE(CPreviewEngineLink::Shutdown());
+  EXPECT_EQ(CPreviewEngineLink::GetInstance(), nullptr);
+  EXPECT_TRUE(CPreviewEngineLink::Shutdown());
 }
 
 TEST_F(PreviewControllerTest, ShutdownJoinsEveryThreadAndMayRunTwice) {
@@ -268,7 +331,7 @@ TEST_F(PreviewControllerTest, ShutdownJoinsEveryThreadAndMayRunTwice) {
 }
 
 TEST_F(PreviewControllerTest, PlayAtTheEndOfTheRangeStartsOverAndReportsTheStart) {
-  project.SetPlayhead(CTimeStamp(0, kControllerFrames - 1, 30));
+  project.SetPlayhead(CTimeStamp(0, kControllerRangeEnd, 30));
   controller->Play();
   {
     std::lock_guard<std::mutex> g(view.lock);
@@ -277,7 +340,7 @@ TEST_F(PreviewControllerTest, PlayAtTheEndOfTheRangeStartsOverAndReportsTheStart
     EXPECT_EQ(reports.front().time.frame, 0);
     EXPECT_EQ(reports.front().end, 1);
   }
-  EXPECT_NEAR(LayerGrey(), ControllerGreyOf(0), 8) << "the range start is shown";
+  EXPECT_NEAR(LayerGrey(), ControllerGreyOf(0), kGreyTolerance) << "the range start is shown";
   controller->Pause();
   EXPECT_EQ(controller->IsPaused(), 1);
 }
@@ -327,8 +390,8 @@ TEST(PreviewEngineLinkPrefetch, TheFramesBesideATransitionReachTheCache) {
   CDIBHandle last, first;
   ASSERT_TRUE(cache.GetFrame(MakeFrameCacheKey(1, CTimeStamp(0, 5, 30)), last, 1));
   ASSERT_TRUE(cache.GetFrame(MakeFrameCacheKey(1, CTimeStamp(0, 2, 30)), first, 1));
-  EXPECT_NEAR(last->GetScanLine(24)[32 * 4 + 1], ControllerGreyOf(5), 8);
-  EXPECT_NEAR(first->GetScanLine(24)[32 * 4 + 1], ControllerGreyOf(2), 8);
+  EXPECT_NEAR(last->GetScanLine(24)[32 * 4 + 1], ControllerGreyOf(5), kGreyTolerance);
+  EXPECT_NEAR(first->GetScanLine(24)[32 * 4 + 1], ControllerGreyOf(2), kGreyTolerance);
 }
 
 }  // namespace
