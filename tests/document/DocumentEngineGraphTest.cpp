@@ -308,4 +308,40 @@ TEST_F(DocumentGraphTest, ProduceWritesTheProjectAtTheProfileSize) {
   EXPECT_NEAR(info->GetVideoInfo()->GetFrameRate(), 30.0, 0.01);
   EXPECT_NE(info->GetAudioInfo(), nullptr) << "a video clip keeps the sound track";
   info->Release();
+
+  // An audio extension makes a sound-only job.
+  params.outputPath = GraphU16(GraphFolder() + "/produced.m4a");
+  ASSERT_TRUE(doc->Produce(params, &callback));
+  info = engine->OpenMediaInfo(params.outputPath.GetString(), 0);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->GetVideoInfo(), nullptr);
+  EXPECT_NE(info->GetAudioInfo(), nullptr);
+  EXPECT_NEAR(info->GetDuration(), 1.0 / 3.0, 0.05);
+  info->Release();
+}
+
+TEST_F(DocumentGraphTest, AMissingFileTakesItsClipOutUntilItComesBack) {
+  NewProject(1);
+  auto* clip = static_cast<CTMedia*>(AddClip(doc->GetTrack(1), kTestVideoId, Sec(0), Sec(2)));
+  doc->SetEnd(Sec(2));
+  CMediaInfo* item = clip->GetMediaInfo();
+  ASSERT_NE(item, nullptr);
+  item->SetState(CMediaInfo::StateMissing);
+  const int redraws = viewer.redraws;
+  doc->RefreshMediaAvailability();
+  EXPECT_EQ(clip->IsMediaUnavailable(), 1);
+  EXPECT_EQ(viewer.redraws, redraws + 1);
+  int32_t focus = 0;
+  QELVE::QELVELayerPlayOption* option = doc->BuildPreviewOption(focus);
+  EXPECT_EQ(option->GetLayer(0)->GetCellCount(), 0);
+  option->Release();
+
+  doc->RefreshMediaAvailability();
+  EXPECT_EQ(viewer.redraws, redraws + 1) << "nothing changed: no rebuild";
+  item->SetState(CMediaInfo::StateReady);
+  doc->RefreshMediaAvailability();
+  EXPECT_EQ(clip->IsMediaUnavailable(), 0);
+  option = doc->BuildPreviewOption(focus);
+  EXPECT_EQ(option->GetLayer(0)->GetCellCount(), 1);
+  option->Release();
 }
