@@ -4,7 +4,9 @@
 // every clip in it is held by a counted handle for as long as a layer points into it.
 #pragma once
 
+#include "PreviewEngineLink.h"
 #include "PreviewProject.h"
+#include "TElement.h"
 
 class CTDocument;
 
@@ -22,6 +24,11 @@ class CTDocumentPreviewProject : public IPreviewProject {
   void GetPlayRange(CTimeStamp& start, CTimeStamp& end) override;
   MXLayerSize GetDisplayArea() override;
   void CollectPreviewChildren(std::vector<CPreviewChildDesc>& out) override;
+
+  // What the transition prefetch needs of these clips (UI thread): for each, the image or video
+  // clip its begin transition joins and the one its end transition joins. The list holds values
+  // only, so the prefetch thread never reaches a clip. The caller hands it to the engine link.
+  static std::vector<CTransitionPrefetchClip>* MakeTransitionPrefetchList(const CTElementList& clips);
 
  private:
   CTDocument* m_document;

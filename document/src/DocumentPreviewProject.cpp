@@ -5,6 +5,7 @@
 #include "CanvasDimensionSettings.h"
 #include "MediaInfoManager.h"
 #include "TCaption.h"
+#include "TransitionProperty.h"
 #include "TDocument.h"
 #include "TMedia.h"
 #include "TTrack.h"
@@ -51,7 +52,38 @@ CPreviewClipDesc PreviewProjectClip(const CTElementHandle& clip) {
   return desc;
 }
 
+// The clip a transition joins, when it is an image or a video.
+CPrefetchNeighbour PreviewProjectNeighbour(CTransitionProperty* transition) {
+  CPrefetchNeighbour out;
+  if (!transition) return out;
+  auto* other = dynamic_cast<CTElement*>(transition->GetConnectedElement());
+  auto* media = dynamic_cast<CTMedia*>(other);
+  if (!media || !(other->IsType(u"IMAGE") || other->IsType(u"VIDEO"))) return out;
+  out.present = 1;
+  out.isImage = other->IsType(u"IMAGE") ? 1 : 0;
+  out.mediaId = other->GetMediaId();
+  out.internalBegin = other->GetInternalBegin();
+  out.internalEnd = other->GetInternalEnd();
+  SIZE s{0, 0};
+  media->GetPreviewSize(s);
+  out.previewSize = PreviewProjectSize(s);
+  return out;
+}
+
 }  // namespace
+
+std::vector<CTransitionPrefetchClip>* CTDocumentPreviewProject::MakeTransitionPrefetchList(const CTElementList& clips) {
+  auto* list = new std::vector<CTransitionPrefetchClip>;
+  for (const CTElementHandle& clip : clips) {
+    CTransitionPrefetchClip entry;
+    if (clip) {
+      entry.beginNeighbour = PreviewProjectNeighbour(clip->GetTransition(0));
+      entry.endNeighbour = PreviewProjectNeighbour(clip->GetTransition(1));
+    }
+    list->push_back(entry);
+  }
+  return list;
+}
 
 CString CTDocumentPreviewProject::GetMediaFilePath(int mediaIndex) {
   CRefHandle<CMediaInfo> item = PreviewProjectItem(m_document, mediaIndex);

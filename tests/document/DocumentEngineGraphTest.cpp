@@ -19,6 +19,7 @@
 #include "ProduceParameters.h"
 #include "QelVideoEngine.h"
 #include "TMedia.h"
+#include "TransitionConnectionKey.h"
 
 namespace {
 
@@ -344,4 +345,48 @@ TEST_F(DocumentGraphTest, AMissingFileTakesItsClipOutUntilItComesBack) {
   option = doc->BuildPreviewOption(focus);
   EXPECT_EQ(option->GetLayer(0)->GetCellCount(), 1);
   option->Release();
+}
+
+TEST_F(DocumentGraphTest, ThePrefetchListNamesTheClipsJoinedByTransitions) {
+  NewProject(1);
+  CTTrack* track = doc->GetTrack(1);
+  CTElement* picture = AddClip(track, kTestImageId, Sec(0), Sec(2));
+  CTElement* video = AddClip(track, kTestVideoId, Sec(2), Sec(4));
+  video->SetInternalBegin(Sec(1, 3));
+  video->SetInternalEnd(Sec(3, 3));
+  CTElement* lone = AddClip(track, kTestVideoId, Sec(6), Sec(8));
+  // A dissolve at the joint: the two facing transitions share a connection key.
+  struct Facing {
+    CTElement* clip;
+    int side;
+  } facing[] = {{picture, 1}, {video, 0}};
+  for (const Facing& f : facing) {
+    CTransitionHandle t(new CTransitionProperty(f.clip, 10, f.side));
+    t->SetDuration(Sec(1));
+    t->SetPreview(0);
+    t->SetConnectionKey(new CTransitionConnectionKey(u"joint"));
+    f.clip->SetTransition(f.side, t);
+  }
+  CTransitionHandle open(new CTransitionProperty(lone, 10, 0));
+  open->SetDuration(Sec(1));
+  open->SetPreview(0);
+  lone->SetTransition(0, open);
+
+  std::unique_ptr<std::vector<CTransitionPrefetchClip>> list(
+      CTDocumentPreviewProject::MakeTransitionPrefetchList(
+          {CTElementHandle(), track->GetChild(0), track->GetChild(1), track->GetChild(2)}));
+  ASSERT_EQ(list->size(), 4u);
+  EXPECT_FALSE((*list)[0].beginNeighbour.present);
+  // The picture's end transition joins the video, whose first frame is its in-point.
+  EXPECT_FALSE((*list)[1].beginNeighbour.present);
+  ASSERT_TRUE((*list)[1].endNeighbour.present);
+  EXPECT_FALSE((*list)[1].endNeighbour.isImage);
+  EXPECT_EQ((*list)[1].endNeighbour.mediaId, kTestVideoId);
+  EXPECT_TRUE(SameTime((*list)[1].endNeighbour.internalBegin, Sec(1, 3)));
+  // The video's begin transition joins the picture.
+  ASSERT_TRUE((*list)[2].beginNeighbour.present);
+  EXPECT_TRUE((*list)[2].beginNeighbour.isImage);
+  EXPECT_EQ((*list)[2].beginNeighbour.mediaId, kTestImageId);
+  EXPECT_FALSE((*list)[2].endNeighbour.present);
+  EXPECT_FALSE((*list)[3].beginNeighbour.present) << "a transition without a partner joins nothing";
 }
