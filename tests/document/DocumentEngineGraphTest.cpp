@@ -321,6 +321,40 @@ TEST_F(DocumentGraphTest, ProduceWritesTheProjectAtTheProfileSize) {
   info->Release();
 }
 
+TEST_F(DocumentGraphTest, AFrameRateOutsideTenToSixtyBecomesThirty) {
+  const std::string clip = GraphClip("rate-source.mp4", 90);
+  ASSERT_FALSE(clip.empty());
+  doc->InitNew();
+  doc->GetCanvasSettings()->SetSize(64, 48);
+  CRefHandle<CMediaInfo> item(new CVideoInfo(GraphU16(clip)));
+  item->SetMediaId(51);
+  ASSERT_TRUE(item->Probe());
+  doc->GetMediaInfoManager()->AddItems({item});
+  AddClip(doc->GetTrack(1), 51, Sec(0), Sec(0, 6));
+  doc->SetEnd(Sec(0, 6));
+  doc->SetProduceRange(false);
+  struct Case {
+    const char16_t* text;
+    double rate;
+  } cases[] = {{u"60", 60.0}, {u"60.5", 30.0}, {u"10", 10.0}, {u"fast", 30.0}};
+  QELVE::IQELVideoEngine* engine = QELVE::GetQELVedioEngine(QELVE::EngineModel::Editor);
+  int n = 0;
+  for (const Case& c : cases) {
+    ProduceParameters params;
+    params.frameRate = c.text;
+    params.width = 64;
+    params.height = 48;
+    params.outputPath = GraphU16(GraphFolder() + "/rate" + std::to_string(n++) + ".mp4");
+    CGraphTranscoderCallback callback;
+    ASSERT_TRUE(doc->Produce(params, &callback));
+    QELVE::QELVEMediaInfo* info = engine->OpenMediaInfo(params.outputPath.GetString(), 0);
+    ASSERT_NE(info, nullptr);
+    ASSERT_NE(info->GetVideoInfo(), nullptr);
+    EXPECT_NEAR(info->GetVideoInfo()->GetFrameRate(), c.rate, 0.01) << n;
+    info->Release();
+  }
+}
+
 TEST_F(DocumentGraphTest, AMissingFileTakesItsClipOutUntilItComesBack) {
   NewProject(1);
   auto* clip = static_cast<CTMedia*>(AddClip(doc->GetTrack(1), kTestVideoId, Sec(0), Sec(2)));
