@@ -115,6 +115,17 @@ TEST_F(SeparateAudioTest, SplitEndsTheAudioEditingOfUnselectedVideoClips) {
   EXPECT_EQ(0, editing->IsAudioEditing());
 }
 
+TEST_F(SeparateAudioTest, SelectingAnotherClipEndsTheAudioEditingOfTheOthers) {
+  NewProject(1);
+  CTVideo* editing = AddVideoWithSound(1, 0, 4);
+  CTVideo* other = AddVideoWithSound(1, 5, 9);
+  editing->SetAudioEditing(1);
+  other->SetAudioEditing(1);
+  ASSERT_TRUE(doc->SelectElementById(other->GetId()));
+  EXPECT_EQ(0, editing->IsAudioEditing());
+  EXPECT_EQ(1, other->IsAudioEditing());  // the selected clip keeps it
+}
+
 namespace {
 struct CResizeTestFrameWorker : IFrameRequestWorker {
   void AddRequest(int32_t, const CTimeStamp& time, SIZE, int32_t, int32_t) override { times.push_back(time.ToFrames()); }
