@@ -238,12 +238,12 @@ TEST_F(ImageFilterTest, BandOfUnregisteredTypeFailsTheRun) {
 
 // Bands whose results differ in layout are not stitched: the run fails whichever band differs.
 std::atomic<int> g_mixedDepthWideRows{0};
+constexpr int kMixedDepthCode = 1006;
 TEST_F(ImageFilterTest, BandsOfAnotherLayoutFailTheRun) {
   // 41 rows on 4 bands: three of 10 rows and the caller's of 11.
   class CMixedDepth : public CInvertTestFilter {
    public:
-    static constexpr int kCode = 1006;
-    int32_t GetFilterType() override { return kCode; }
+    int32_t GetFilterType() override { return kMixedDepthCode; }
     CDIBHandle& Run(CDIBHandle& out, const CDIBHandle& source, CFilterParams*) override {
       ++g_runs;
       out.Release();
@@ -252,7 +252,7 @@ TEST_F(ImageFilterTest, BandsOfAnotherLayoutFailTheRun) {
       return out;
     }
   };
-  RegisterFilterType(CMixedDepth::kCode, [] { return static_cast<CImageFilter*>(new CMixedDepth); });
+  RegisterFilterType(kMixedDepthCode, [] { return static_cast<CImageFilter*>(new CMixedDepth); });
   CDIBHandle src = Make(8, 41, 24);
   for (int wideRows : {11, 10}) {  // the caller's band differs, or the workers' bands do
     g_mixedDepthWideRows = wideRows;
