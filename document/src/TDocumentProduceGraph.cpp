@@ -14,6 +14,7 @@
 #include "DocumentEngineLayers.h"
 #include "ImageInfo.h"
 #include "LayerPropertyController.h"
+#include "MXLayerRenderer.h"
 #include "MXMultiLayerManager.h"
 #include "MediaInfoManager.h"
 #include "Options.h"
@@ -194,6 +195,13 @@ bool CTDocument::HasProducibleContent() {
 
 std::shared_ptr<CMXMultiLayerManager> CTDocument::CreateProduceLayerStack() {
   return ProduceBuildLayerStack(*this, nullptr);
+}
+
+std::shared_ptr<CMXLayerRenderer> CTDocument::CreateProduceRenderer() {
+  auto renderer = std::make_shared<CMXLayerRenderer>();
+  auto lock = LockTreeForRead();
+  renderer->SetLayerStack(ProduceBuildLayerStack(*this, nullptr));
+  return renderer;
 }
 
 bool CTDocument::Produce(const ProduceParameters& params, QELVE::QELVETranscoderCallback* callback) {
