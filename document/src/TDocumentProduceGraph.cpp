@@ -12,6 +12,7 @@
 #include "DibConvert.h"
 #include "DibFactory.h"
 #include "DocumentEngineLayers.h"
+#include "DocumentPreviewProject.h"
 #include "ImageInfo.h"
 #include "LayerPropertyController.h"
 #include "MXLayerRenderer.h"
@@ -300,6 +301,9 @@ bool CTDocument::Produce(const ProduceParameters& params, QELVE::QELVETranscoder
     if (!built.hasVideoOrAudio) option->SetAudioStreamInfo(nullptr);
     layers = ProduceBuildLayerStack(*this, &held);
   }
+  // Captions are drawn only where the document shows them; the stack asks it during the run.
+  CTDocumentPreviewProject captionShown(this);
+  layers->SetDocument(&captionShown);
 
   CProduceCompositor compositor;
   {
@@ -322,6 +326,7 @@ bool CTDocument::Produce(const ProduceParameters& params, QELVE::QELVETranscoder
       result = transcoder->Run(option);
     }
   }
+  layers->SetDocument(nullptr);
   option->Release();
   video->Release();
   audio->Release();
