@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -254,7 +255,7 @@ void BM_PreviewPlayback20s(benchmark::State& state) {
     state.SkipWithError("the clips are missing: run compare.sh");
     return;
   }
-  double presented = 0, late = 0, dropped = 0, paints = 0;
+  double presented = 0, late = 0, dropped = 0, paints = 0, lateness = 0, worst = 0;
   for (auto _ : state) {
     auto controller = std::make_shared<CMXEditablePreviewController>(p.link.get());
     CBenchPlayLog log;
@@ -309,7 +310,10 @@ void BM_PreviewPlayback20s(benchmark::State& state) {
         continue;
       }
       ++presented;
-      if (it->second - f / 30.0 > 1.0 / 30.0) ++late;
+      const double behind = it->second - f / 30.0;
+      lateness += behind;
+      worst = std::max(worst, behind);
+      if (behind > 1.0 / 30.0) ++late;
     }
   }
   const double n = static_cast<double>(state.iterations());
@@ -317,6 +321,8 @@ void BM_PreviewPlayback20s(benchmark::State& state) {
   state.counters["late"] = late / n;
   state.counters["dropped"] = dropped / n;
   state.counters["paints"] = paints / n;
+  state.counters["behind_ms"] = presented > 0 ? lateness * 1000.0 / presented : 0.0;
+  state.counters["worst_ms"] = worst * 1000.0;
 }
 BENCHMARK(BM_PreviewPlayback20s)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 

@@ -24,10 +24,11 @@ filter="[0:v]tpad=stop_mode=clone:stop_duration=0.5[va];[1:v]tpad=start_mode=clo
 [va][vb]xfade=transition=fade:duration=1:offset=9.5,format=yuv420p[v];[0:a][1:a]concat=n=2:v=0:a=1[a]"
 for i in $(seq "$rounds"); do
   start=$(date +%s.%N)
-  cpu=$( { /usr/bin/time -f "%U %S" ffmpeg -y -nostdin -loglevel error -i "$BENCH_DIR/a.mp4" -i "$BENCH_DIR/b.mp4" \
-    -filter_complex "$filter" -map "[v]" -map "[a]" -c:v libx264 -preset veryfast -b:v 8M -g 60 \
-    -c:a aac -b:a 128k -ar 44100 -ac 2 "$BENCH_DIR/ffmpeg.mp4" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
+  /usr/bin/time -o "$BENCH_DIR/time.txt" -f "%U %S" ffmpeg -y -nostdin -loglevel error -i "$BENCH_DIR/a.mp4" \
+    -i "$BENCH_DIR/b.mp4" -filter_complex "$filter" -map "[v]" -map "[a]" -c:v libx264 -preset veryfast -b:v 8M \
+    -g 60 -c:a aac -b:a 128k -ar 44100 -ac 2 "$BENCH_DIR/ffmpeg.mp4"
   end=$(date +%s.%N)
+  cpu=$(tail -1 "$BENCH_DIR/time.txt")
   echo "ffmpeg produce: wall $(echo "$end - $start" | bc) s, cpu $(echo "$cpu" | awk '{print $1 + $2}') s"
 done
 uptime

@@ -238,6 +238,7 @@ TEST_F(DocumentProduceEndToEndTest, TwoClipsWithADissolveACaptionAndAnAdjustment
     const char* what;
   } cases[] = {
       {Sec(0, 6), 30, 50, "the first clip alone"},
+      {Sec(0, 24), 45, 120, "the first half: the second clip's first frame shows through"},
       {Sec(1, 0), 60, 200, "mid-dissolve: some of each"},
       {Sec(1, 24), 215, 256, "the second clip, brightened by its adjustment layer"},
   };
