@@ -139,6 +139,9 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   void InitNew();
   // False (the document unusable) when the tree has members of the wrong JSON type.
   bool LoadProject(const Json::Value& root, const CProjectLoadProgress* progress, const CString& path);
+  // After an opened project is shown: the video clips' thumbnail requests, and the sound of the
+  // video and audio clips queued for its levels with their waveform workers started.
+  void StartMediaDecoding();
   void SetFilePath(const CString& path);
   CString GetFilePath() const;
   const CString& GetFolder() const { return m_strProjectFolder; }
