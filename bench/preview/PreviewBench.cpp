@@ -1,7 +1,8 @@
 // A project of two 10 s 1920 x 1080 30 fps clips with sound, joined by a 1 s dissolve (half a
 // second on each side of the joint, the other side held at its last or first frame):
 //  - Produce: the whole project through the produce graph and the layer renderer to H.264
-//    (libx264 veryfast, 8 Mbit/s, GOP 60) and AAC 128 kbit/s in MP4. cpu_s counts every thread.
+//    (libx264 veryfast, 8 Mbit/s, GOP 60) and AAC 128 kbit/s in MP4. cpu_s counts every thread;
+//    compose_s is the wall time spent in the frame compositor.
 //  - Playback: 20 s of preview playback, a view painting every presented picture at half size;
 //    counts the pictures presented, those shown more than a frame late and those never shown.
 // The clips are made by compare.sh (with ffmpeg) in $BENCH_DIR as a.mp4 and b.mp4.
@@ -55,6 +56,18 @@ double ProcessCpuSeconds() {
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Wall seconds spent composing frames (the produce thread's share of the run).
+std::atomic<int64_t> g_benchComposeNanoseconds{0};
+
+int BenchTimedCompose(QELVE::QELVEMediaSample** out, const QELVE::QELVELayerFrames* frames, int width, int height,
+                      void* context) {
+  const auto start = std::chrono::steady_clock::now();
+  const int result = ComposeProduceFrame(out, frames, width, height, context);
+  g_benchComposeNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now() - start).count();
+  return result;
 }
 
 std::shared_ptr<CMediaFrameCacheManager>& BenchCache() {
@@ -111,7 +124,7 @@ struct CBenchProject {
     SetTransitionNeighbourSources([] { return BenchCache(); }, &CTDocumentPreviewProject::ReadTransitionNeighbour);
     CProduceCompositor compositor;
     compositor.createState = &CreateProduceComposeState;
-    compositor.compose = &ComposeProduceFrame;
+    compositor.compose = &BenchTimedCompose;
     compositor.release = &ReleaseComposeContext;
     CTDocument::SetProduceCompositor(compositor);
   }
@@ -151,6 +164,7 @@ void BM_ProduceDissolve1080(benchmark::State& state) {
   params.audioBitRate = 128;
   params.outputPath = BenchU16(BenchFolder() + "/produced.mp4");
   double cpu = 0.0;
+  g_benchComposeNanoseconds = 0;
   for (auto _ : state) {
     const double before = ProcessCpuSeconds();
     CBenchCallback callback;
@@ -158,6 +172,8 @@ void BM_ProduceDissolve1080(benchmark::State& state) {
     cpu += ProcessCpuSeconds() - before;
   }
   state.counters["cpu_s"] = benchmark::Counter(cpu / static_cast<double>(state.iterations()));
+  state.counters["compose_s"] =
+      benchmark::Counter(static_cast<double>(g_benchComposeNanoseconds.load()) / 1e9 / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_ProduceDissolve1080)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(2)->UseRealTime();
 
