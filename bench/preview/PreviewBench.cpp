@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -319,10 +320,12 @@ void BM_PreviewPlayback20s(benchmark::State& state) {
       log.view = nullptr;
     }
     std::lock_guard<std::mutex> g(log.lock);
-    for (int f = 0; f < 600; ++f) {
+    // Frame 0 is the picture at the playhead, on screen before Play: it is not reported again.
+    for (int f = 1; f < 600; ++f) {
       auto it = log.shownAt.find(f);
       if (it == log.shownAt.end()) {
         ++dropped;
+        std::fprintf(stderr, "never shown: frame %d\n", f);
         continue;
       }
       ++presented;
