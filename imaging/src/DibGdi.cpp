@@ -1,6 +1,7 @@
 // The GDI side of CDIB: DIB sections, HBITMAP and palettes on the GDI stand-in.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Dib.h"
 
@@ -60,8 +61,15 @@ void CDIB::InitFromHBITMAP(HBITMAP bitmap, BOOL takeOwnership) {
 HBITMAP CDIB::CreateHBITMAP() const {
   if (!m_header || IsStriped()) return nullptr;
   void* bits = nullptr;
+  // GDI knows nothing of the aligned-row mark; the rows are copied to GDI's own stride below,
+  // so the section is a plain BI_RGB one.
+  std::vector<BYTE> header(sizeof(BITMAPINFOHEADER) + size_t(GetColorCount()) * sizeof(RGBQUAD));
+  std::memcpy(header.data(), GetHeader(), header.size());
+  BITMAPINFOHEADER* gdiHeader = reinterpret_cast<BITMAPINFOHEADER*>(header.data());
+  if (gdiHeader->biCompression == BI_DIB_ALIGNED32) gdiHeader->biCompression = BI_RGB;
   HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
-  HBITMAP bitmap = CreateDIBSection(screen, GetHeader(), DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP bitmap = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(gdiHeader), DIB_RGB_COLORS, &bits,
+                                    nullptr, 0);
   DeleteDC(screen);
   if (!bitmap || !bits) return nullptr;
   int64_t gdiStride = GetDIBStride(GetWidth(), GetBitCount());

@@ -70,31 +70,6 @@ ImageDecodeParams ImageNativeParams() {
   return params;
 }
 
-// A GDI bitmap of the thumbnail. 24- and 32-bit pictures are copied into a plain BI_RGB section
-// because the engine's aligned 32-bit layout is refused by CreateDIBSection.
-HBITMAP ImageMakeBitmap(const CDIBHandle& dib) {
-  int bits = dib->GetBitCount();
-  if (bits != 24 && bits != 32)
-    return dib->CreateHBITMAP();
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = dib->GetWidth();
-  info.bmiHeader.biHeight = dib->GetHeight();
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = WORD(bits);
-  info.bmiHeader.biCompression = BI_RGB;
-  void* pixels = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
-  if (bitmap == nullptr || pixels == nullptr)
-    return bitmap;
-  size_t rowBytes = size_t(dib->GetWidth()) * size_t(bits / 8);
-  size_t stride = (rowBytes + 3) & ~size_t(3);
-  // Both store rows bottom-up.
-  for (int r = 0; r < dib->GetHeight(); ++r)
-    std::memcpy(static_cast<BYTE*>(pixels) + size_t(r) * stride, dib->GetScanLine(r), rowBytes);
-  return bitmap;
-}
-
 }  // namespace
 
 bool GetImageFileInfo(LPCWSTR path, int32_t& width, int32_t& height, int32_t& bitDepth, CPlugInManager* manager) {
@@ -237,7 +212,7 @@ bool CImageInfo::Validate(int refresh) {
     m_nBitDepth = m_image->GetBitDepth();
   }
   // The item's own bitmap: the decoded DIB is not a GDI section that could be shared.
-  HBITMAP bitmap = ImageMakeBitmap(thumbnail);
+  HBITMAP bitmap = thumbnail->CreateHBITMAP();
   {
     std::lock_guard<std::mutex> lock(m_thumbnailMutex);
     if (refresh)

@@ -52,3 +52,37 @@ TEST_F(DibDrawTest, BgraOverBackgroundAndStretchMode) {
 }
 
 }  // namespace
+
+TEST_F(DibDrawTest, GdiBitmapOfEveryPlainDepth) {
+  // Allocated 32-bit images carry the aligned-row mark; the GDI copy must still be made.
+  const int depths[] = {8, 24, 32};
+  for (int bits : depths) {
+    RGBQUAD grey[256];
+    for (int i = 0; i < 256; ++i) grey[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+    CDIBHandle img = bits == 8 ? Make(3, 2, 8, grey, 256) : Make(3, 2, bits);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) {
+        BYTE* p = img->GetScanLine(y) + x * (bits / 8);
+        if (bits == 8) {
+          p[0] = BYTE(40 * x + 100 * y);
+        } else {
+          p[0] = BYTE(10 * x), p[1] = BYTE(20 + y), p[2] = BYTE(200 - x);
+          if (bits == 32) p[3] = 255;
+        }
+      }
+    HBITMAP gdi = img->CreateHBITMAP();
+    ASSERT_NE(gdi, nullptr) << bits;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, gdi);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) {
+        // Bottom-up: scan line 0 is the bottom row on the device.
+        COLORREF expected = bits == 8 ? RGB(40 * x + 100 * y, 40 * x + 100 * y, 40 * x + 100 * y)
+                                      : RGB(200 - x, 20 + y, 10 * x);
+        EXPECT_EQ(GetPixel(dc, x, 1 - y), expected) << bits << " " << x << "," << y;
+      }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(gdi);
+  }
+}
