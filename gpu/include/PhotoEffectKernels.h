@@ -3,6 +3,7 @@
 // as the graphs' hard borders and Border effects give them) and writes one output row.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -12,13 +13,13 @@ struct PhotoKernelImage {
   std::vector<float> rgb;
 
   PhotoKernelImage() = default;
-  PhotoKernelImage(int w, int h) : width(w), height(h), rgb(static_cast<size_t>(w) * h * 3, 0.0f) {}
-  float* At(int x, int y) { return rgb.data() + (static_cast<size_t>(y) * width + x) * 3; }
+  PhotoKernelImage(int w, int h) : width(w), height(h), rgb(static_cast<std::size_t>(w) * h * 3, 0.0f) {}
+  float* At(int x, int y) { return rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3; }
   // The pixel nearest to (x, y) inside the image.
   const float* Clamped(int x, int y) const {
     x = x < 0 ? 0 : (x >= width ? width - 1 : x);
     y = y < 0 ? 0 : (y >= height ? height - 1 : y);
-    return rgb.data() + (static_cast<size_t>(y) * width + x) * 3;
+    return rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3;
   }
 };
 
