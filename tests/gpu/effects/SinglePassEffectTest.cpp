@@ -104,6 +104,8 @@ const std::vector<SinglePassBgra> kSinglePassGradient = {SinglePassRgb(200, 100,
 // A recording draw info and effect context for driving an effect object directly.
 class CSinglePassDrawInfo final : public OrvaneComObject<ID2D1DrawInfo> {
  public:
+  HRESULT STDMETHODCALLTYPE SetInputDescription(UINT32, D2D1_INPUT_DESCRIPTION) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetResourceTexture(UINT32, ID2D1ResourceTexture*) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE SetPixelShaderConstantBuffer(const BYTE* buffer, UINT32 count) override {
     constants.assign(buffer, buffer + count);
     return S_OK;
@@ -120,6 +122,9 @@ class CSinglePassContext final : public OrvaneComObject<ID2D1EffectContext> {
  public:
   void STDMETHODCALLTYPE GetDpi(FLOAT* x, FLOAT* y) override { *x = *y = 96; }
   HRESULT STDMETHODCALLTYPE CreateEffect(REFCLSID, ID2D1Effect**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreateTransformNodeFromEffect(ID2D1Effect*, ID2D1TransformNode**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE LoadPixelShader(REFGUID, const BYTE*, UINT32) override {
     ++loads;
     return S_OK;
@@ -140,6 +145,10 @@ class CSinglePassGraph final : public OrvaneComObject<ID2D1TransformGraph> {
     last = node;
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE AddNode(ID2D1TransformNode*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetOutputNode(ID2D1TransformNode*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ConnectNode(ID2D1TransformNode*, ID2D1TransformNode*, UINT32) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ConnectToEffectInput(UINT32, ID2D1TransformNode*, UINT32) override { return E_NOTIMPL; }
   void STDMETHODCALLTYPE Clear() override {}
   int sets = 0;
   ID2D1TransformNode* last = nullptr;
