@@ -7,6 +7,8 @@
 
 #include "AdjustmentLayerEffect.h"
 #include "D2DEffectBlackAndWhite.h"
+#include "D2DEffectLCE.h"
+#include "D2DEffectPhotoEffect.h"
 #include "D2DEffectExposure.h"
 #include "D2DEffectRGB.h"
 #include "D2DEffectVibrance.h"
@@ -160,6 +162,8 @@ const AdjustmentCustomEffect kAdjustmentCustomEffects[] = {
     {AdjustmentEffectExposure, &CD2DEffectExposure::kClassId, &CD2DEffectExposure::Register},
     {AdjustmentEffectVignette, &CD2DEffectVignette::kClassId, &CD2DEffectVignette::Register},
     {AdjustmentEffectVibrance, &CD2DEffectVibrance::kClassId, &CD2DEffectVibrance::Register},
+    {AdjustmentEffectPhotoEffect, &CD2DEffectPhotoEffect::kClassId, &CD2DEffectPhotoEffect::Register},
+    {AdjustmentEffectLCE, &CD2DEffectLCE::kClassId, &CD2DEffectLCE::Register},
 };
 
 void SetAdjustmentProperties(ID2D1Effect* effect, const AdjustmentEffectSetup& setup) {

@@ -1,5 +1,7 @@
 #include "D2DEffectAddSolidColor.h"
 
+#include "PhotoEffectShaderKernels.h"
+
 const GUID CD2DEffectAddSolidColor::kClassId = {0x6a3c1010, 0x51d2, 0x4c1e, {0x9b, 0x70, 0x2e, 0x41, 0x0c, 0x8d, 0x10, 0x01}};
 const GUID CD2DEffectAddSolidColor::kShaderGuid = {0x6a3c1110, 0x51d2, 0x4c1e, {0x9b, 0x70, 0x2e, 0x41, 0x0c, 0x8d, 0x10, 0x02}};
 
@@ -12,6 +14,7 @@ const WCHAR kEffectAddSolidColorXml[] =
 
 HRESULT CD2DEffectAddSolidColor::Register(ID2D1Factory1* factory) {
   if (!factory) return E_INVALIDARG;
+  RegisterPhotoEffectShaderKernels();
   static const D2D1_PROPERTY_BINDING bindings[] = {
       {u"Red", &CD2DEffectAddSolidColor::SetRed, &CD2DEffectAddSolidColor::GetRed},
       {u"Green", &CD2DEffectAddSolidColor::SetGreen, &CD2DEffectAddSolidColor::GetGreen},

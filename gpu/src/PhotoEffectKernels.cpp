@@ -2,23 +2,12 @@
 
 #include <cmath>
 
+#include "PhotoEffectKernelsCore.h"
 #include "PhotoEffectLooks.h"
 
 namespace {
 
 inline float KernelClamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-
-// Chroma of a colour (blue and red difference), the part NLM smooths with the colour weight.
-inline void KernelChroma(const float* c, float y, float& cb, float& cr) {
-  cb = (c[2] - y) * 0.564f;
-  cr = (c[0] - y) * 0.713f;
-}
-
-inline void KernelFromYCbCr(float y, float cb, float cr, float* out) {
-  out[0] = KernelClamp01(y + 1.402f * cr);
-  out[1] = KernelClamp01(y - 0.344f * cb - 0.714f * cr);
-  out[2] = KernelClamp01(y + 1.772f * cb);
-}
 
 // The bilinear value of a 256 x 16 one-channel table at (u, v) in [0, 1].
 float SampleCurveTable(const float* table, float u, float v) {
@@ -35,35 +24,15 @@ float SampleCurveTable(const float* table, float u, float v) {
 
 void ShadeHybridSmoothRow(const PhotoKernelImage& image, const PhotoKernelImage& blurred, float radius,
                           bool luminance, int y, float* out) {
-  const int r = static_cast<int>(std::lround(radius >= 1.0f ? radius : 1.0f));
-  // Samples closer than about 0.07 to the pixel count fully; an edge of 0.2 or more hardly at all.
-  const float sharpness = 200.0f;
-  for (int x = 0; x < image.width; ++x) {
-    const float* p = image.Clamped(x, y);
-    const float py = PhotoLuma(p);
-    float sum[3] = {0, 0, 0}, total = 0.0f;
-    for (int dy = -1; dy <= 1; ++dy)
-      for (int dx = -1; dx <= 1; ++dx) {
-        const float* q = blurred.Clamped(x + dx * r, y + dy * r);
-        float d2;
-        if (luminance) {
-          const float d = PhotoLuma(q) - py;
-          d2 = d * d;
-        } else {
-          d2 = ((q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) + (q[2] - p[2]) * (q[2] - p[2])) / 3.0f;
-        }
-        const float w = std::exp(-sharpness * d2);
-        for (int c = 0; c < 3; ++c) sum[c] += w * q[c];
-        total += w;
-      }
-    float* o = out + 3 * x;
-    if (luminance) {
-      const float shift = (PhotoLuma(sum) / total) - py;
-      for (int c = 0; c < 3; ++c) o[c] = KernelClamp01(p[c] + shift);
-    } else {
-      for (int c = 0; c < 3; ++c) o[c] = KernelClamp01(sum[c] / total);
-    }
-  }
+  auto fromImage = [&](int px, int py, float* c) {
+    const float* q = image.Clamped(px, py);
+    c[0] = q[0], c[1] = q[1], c[2] = q[2];
+  };
+  auto fromBlurred = [&](int px, int py, float* c) {
+    const float* q = blurred.Clamped(px, py);
+    c[0] = q[0], c[1] = q[1], c[2] = q[2];
+  };
+  for (int x = 0; x < image.width; ++x) photo_core::HybridSmoothAt(fromImage, fromBlurred, radius, luminance, x, y, out + 3 * x);
 }
 
 void ShadeLCEPixel(const float* source, const float* smoothed, const float* curve, float brightening,
@@ -76,82 +45,23 @@ void ShadeLCEPixel(const float* source, const float* smoothed, const float* curv
 }
 
 void ShadeDenoiseNLMRow(const PhotoKernelImage& level, const float* constants, int y, float* out) {
-  const float factorA = constants[0], factorB = constants[1];
-  // The weights grow as the strength falls (1 / 2h^3); this scale puts sensor noise at strength 1
-  // well inside the smoothing and a step of a quarter of the range well outside it.
-  const float lumaWeight = constants[2] * 10.0f * factorA, colorWeight = constants[3] * 10.0f * factorA;
+  auto fetch = [&](int px, int py, float* c) {
+    const float* q = level.Clamped(px, py);
+    c[0] = q[0], c[1] = q[1], c[2] = q[2];
+  };
+  photo_core::NLMWindow window;
   for (int x = 0; x < level.width; ++x) {
-    float sumY = 0, totalY = 0, sumCb = 0, sumCr = 0, totalC = 0;
-    for (int sy = -2; sy <= 2; ++sy)
-      for (int sx = -2; sx <= 2; ++sx) {
-        float dY = 0, dC = 0;
-        for (int py = -1; py <= 1; ++py)
-          for (int px = -1; px <= 1; ++px) {
-            const float* a = level.Clamped(x + px, y + py);
-            const float* b = level.Clamped(x + sx + px, y + sy + py);
-            const float ya = PhotoLuma(a), yb = PhotoLuma(b);
-            float cba, cra, cbb, crb;
-            KernelChroma(a, ya, cba, cra);
-            KernelChroma(b, yb, cbb, crb);
-            dY += (ya - yb) * (ya - yb);
-            dC += (cba - cbb) * (cba - cbb) + (cra - crb) * (cra - crb);
-          }
-        dY /= 9.0f;
-        dC /= 18.0f;
-        const float* q = level.Clamped(x + sx, y + sy);
-        const float yq = PhotoLuma(q);
-        float cbq, crq;
-        KernelChroma(q, yq, cbq, crq);
-        const float wY = std::exp(-dY * lumaWeight), wC = std::exp(-dC * colorWeight);
-        sumY += wY * yq;
-        totalY += wY;
-        sumCb += wC * cbq;
-        sumCr += wC * crq;
-        totalC += wC;
-      }
-    const float* p = level.Clamped(x, y);
-    const float yp = PhotoLuma(p);
-    float cbp, crp;
-    KernelChroma(p, yp, cbp, crp);
-    const float yd = yp + factorB * (sumY / totalY - yp);
-    const float cbd = cbp + factorB * (sumCb / totalC - cbp), crd = crp + factorB * (sumCr / totalC - crp);
-    KernelFromYCbCr(yd, cbd, crd, out + 3 * x);
+    photo_core::FillNLMWindow(fetch, x, y, window);
+    photo_core::NLMFromWindow(window, constants, out + 3 * x);
   }
 }
 
 void ShadeDenoiseSWARow(const PhotoKernelImage& level, const float* constants, int y, float* out) {
-  const int radius = static_cast<int>(std::ceil(constants[0]));
-  const float factorA = constants[1], factorB = constants[2];
-  // Differences are measured against a quarter of the weight, which grows with the strength.
-  const float lumaH = constants[3] * 0.25f + 1e-12f, colorH = constants[4] * 0.25f + 1e-12f;
-  const float spatial = constants[0] * constants[5];
-  const float spatialScale = 1.0f / (2.0f * spatial * spatial);
-  for (int x = 0; x < level.width; ++x) {
-    const float* p = level.Clamped(x, y);
-    const float yp = PhotoLuma(p);
-    float cbp, crp;
-    KernelChroma(p, yp, cbp, crp);
-    float sumY = 0, totalY = 0, sumCb = 0, sumCr = 0, totalC = 0;
-    for (int dy = -radius; dy <= radius; ++dy)
-      for (int dx = -radius; dx <= radius; ++dx) {
-        const float* q = level.Clamped(x + dx, y + dy);
-        const float yq = PhotoLuma(q);
-        float cbq, crq;
-        KernelChroma(q, yq, cbq, crq);
-        const float s = std::exp(-(dx * dx + dy * dy) * spatialScale);
-        const float dY = (yq - yp) * (yq - yp) * factorA;
-        const float dC = ((cbq - cbp) * (cbq - cbp) + (crq - crp) * (crq - crp)) * factorA;
-        const float wY = s * std::exp(-dY / lumaH), wC = s * std::exp(-dC / colorH);
-        sumY += wY * yq;
-        totalY += wY;
-        sumCb += wC * cbq;
-        sumCr += wC * crq;
-        totalC += wC;
-      }
-    const float yd = yp + factorB * (sumY / totalY - yp);
-    const float cbd = cbp + factorB * (sumCb / totalC - cbp), crd = crp + factorB * (sumCr / totalC - crp);
-    KernelFromYCbCr(yd, cbd, crd, out + 3 * x);
-  }
+  auto fetch = [&](int px, int py, float* c) {
+    const float* q = level.Clamped(px, py);
+    c[0] = q[0], c[1] = q[1], c[2] = q[2];
+  };
+  for (int x = 0; x < level.width; ++x) photo_core::SWAAt(fetch, constants, x, y, out + 3 * x);
 }
 
 void ShadeDehazePixel(const float* source, const float* smoothed, const float* lowFrequency, float amount,

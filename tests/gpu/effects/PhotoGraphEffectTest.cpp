@@ -1,0 +1,297 @@
+// The photo effects drawn through the renderer on small synthetic pictures: add solid colour, the
+// colour filter with the looks' textures, the local tone map and LCE, and the adjustment layers'
+// chains of them.
+#include <cmath>
+#include <functional>
+
+#include "AdjustmentLayerEffect.h"
+#include "AdjustmentLayerLCESettings.h"
+#include "AdjustmentLayerPhotoEffectSettings.h"
+#include "D2DEffectAddSolidColor.h"
+#include "D2DEffectLCE.h"
+#include "D2DEffectLocalToneMap.h"
+#include "D2DEffectPhotoEffect.h"
+#include "D2DTransformHybridSmooth.h"
+#include "Direct2DContextWrapper.h"
+#include "PhotoEffectLooks.h"
+#include "PhotoEffectResourceSource.h"
+#include "gpu/GpuTestBase.h"
+
+namespace {
+
+// Straight RGB floats, three per pixel, rows top first.
+struct PhotoGraphImage {
+  int w = 0, h = 0;
+  std::vector<float> rgb;
+  PhotoGraphImage(int width, int height, const std::function<void(int, int, float*)>& fill)
+      : w(width), h(height), rgb(static_cast<size_t>(width) * height * 3) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) fill(x, y, &rgb[(static_cast<size_t>(y) * w + x) * 3]);
+  }
+  const float* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * w + x) * 3]; }
+  float Luma(int x, int y) const {
+    const float* c = At(x, y);
+    return 0.299f * c[0] + 0.587f * c[1] + 0.114f * c[2];
+  }
+};
+
+float PhotoGraphMaxDifference(const PhotoGraphImage& a, const PhotoGraphImage& b) {
+  float worst = 0;
+  for (size_t i = 0; i < a.rgb.size(); ++i) worst = std::max(worst, std::fabs(a.rgb[i] - b.rgb[i]));
+  return worst;
+}
+
+// Luminance mean and variance over [x0, x1) x [y0, y1).
+void PhotoGraphStats(const PhotoGraphImage& image, int x0, int x1, int y0, int y1, float& mean, float& variance) {
+  double sum = 0, squares = 0;
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x, ++n) {
+      const double l = image.Luma(x, y);
+      sum += l;
+      squares += l * l;
+    }
+  mean = static_cast<float>(sum / n);
+  variance = static_cast<float>(squares / n - (sum / n) * (sum / n));
+}
+
+// A photo-like test picture: gradients and a little texture.
+void PhotoGraphScene(int x, int y, float* c) {
+  c[0] = 0.15f + 0.6f * x / 63.0f + 0.05f * ((x * 7 + y * 3) % 5) / 4.0f;
+  c[1] = 0.2f + 0.5f * y / 47.0f;
+  c[2] = 0.7f - 0.4f * x / 63.0f;
+}
+
+class PhotoGraphEffectTest : public GpuTest {
+ protected:
+  void SetUp() override {
+    GpuTest::SetUp();
+    m_wrapper = Context();
+    ASSERT_NE(m_wrapper, nullptr);
+    m_dc.Attach(m_wrapper->GetDeviceContext());
+    m_factory.Attach(m_wrapper->GetFactory());
+    m_dc->SetUnitMode(D2D1_UNIT_MODE_PIXELS);
+  }
+  void TearDown() override {
+    m_dc.Release();
+    m_factory.Release();
+    m_wrapper.reset();
+    GpuTest::TearDown();
+  }
+  template <class Effect>
+  CComPtr<ID2D1Effect> Make() {
+    EXPECT_EQ(Effect::Register(m_factory), S_OK);
+    CComPtr<ID2D1Effect> e;
+    EXPECT_EQ(m_dc->CreateEffect(Effect::kClassId, &e), S_OK);
+    return e;
+  }
+  // The picture drawn opaque through the effect; straight RGB back (and the alphas in `alpha`).
+  PhotoGraphImage Run(ID2D1Effect* effect, const PhotoGraphImage& in, std::vector<uint8_t>* alpha = nullptr) {
+    const UINT32 w = static_cast<UINT32>(in.w), h = static_cast<UINT32>(in.h);
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+      for (int c = 0; c < 3; ++c)
+        px[4 * i + 2 - c] = static_cast<uint8_t>(std::lround(std::clamp(in.rgb[3 * i + c], 0.0f, 1.0f) * 255.0f));
+      px[4 * i + 3] = 255;
+    }
+    D2D1_BITMAP_PROPERTIES1 props{{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96,
+                                  D2D1_BITMAP_OPTIONS_NONE, nullptr};
+    CComPtr<ID2D1Bitmap1> source;
+    EXPECT_HRESULT_SUCCEEDED(m_dc->CreateBitmap(D2D1_SIZE_U{w, h}, px.data(), w * 4, &props, &source));
+    effect->SetInput(0, source);
+    props.bitmapOptions = D2D1_BITMAP_OPTIONS_TARGET;
+    CComPtr<ID2D1Bitmap1> target;
+    EXPECT_HRESULT_SUCCEEDED(m_dc->CreateBitmap(D2D1_SIZE_U{w, h}, nullptr, 0, &props, &target));
+    CComPtr<ID2D1Image> output;
+    effect->GetOutput(&output);
+    D2D1_POINT_2F at{0, 0};
+    m_dc->BeginDraw();
+    m_dc->SetTarget(target);
+    m_dc->Clear(nullptr);
+    m_dc->DrawImage(output, &at, nullptr);
+    EXPECT_HRESULT_SUCCEEDED(m_dc->EndDraw());
+    m_dc->SetTarget(nullptr);
+    props.bitmapOptions = static_cast<D2D1_BITMAP_OPTIONS>(D2D1_BITMAP_OPTIONS_CPU_READ | D2D1_BITMAP_OPTIONS_CANNOT_DRAW);
+    CComPtr<ID2D1Bitmap1> staging;
+    EXPECT_HRESULT_SUCCEEDED(m_dc->CreateBitmap(D2D1_SIZE_U{w, h}, nullptr, 0, &props, &staging));
+    EXPECT_HRESULT_SUCCEEDED(staging->CopyFromBitmap(nullptr, target, nullptr));
+    D2D1_MAPPED_RECT mapped;
+    EXPECT_HRESULT_SUCCEEDED(staging->Map(D2D1_MAP_OPTIONS_READ, &mapped));
+    if (alpha) alpha->clear();
+    PhotoGraphImage out(in.w, in.h, [&](int x, int y, float* c) {
+      const BYTE* p = mapped.bits + y * mapped.pitch + x * 4;
+      for (int k = 0; k < 3; ++k) c[k] = p[3] ? std::min(1.0f, p[2 - k] / static_cast<float>(p[3])) : 0.0f;
+      if (alpha) alpha->push_back(p[3]);
+    });
+    staging->Unmap();
+    return out;
+  }
+  CDirect2DContextWrapper* Wrapper() { return m_wrapper.get(); }
+
+  std::shared_ptr<CDirect2DContextWrapper> m_wrapper;
+  CComPtr<ID2D1DeviceContext> m_dc;
+  CComPtr<ID2D1Factory1> m_factory;
+};
+
+}  // namespace
+
+TEST_F(PhotoGraphEffectTest, AddSolidColorAddsTheColourTimesItsAlpha) {
+  CComPtr<ID2D1Effect> e = Make<CD2DEffectAddSolidColor>();
+  ASSERT_NE(e, nullptr);
+  const PhotoGraphImage scene(64, 48, PhotoGraphScene);
+  // Alpha 0 (the values at creation) leaves the picture.
+  EXPECT_LE(PhotoGraphMaxDifference(Run(e, scene), scene), 1.0f / 255.0f + 1e-4f);
+  e->SetValue(CD2DEffectAddSolidColor::kRedSlot, 0.5f);
+  e->SetValue(CD2DEffectAddSolidColor::kBlueSlot, 1.0f);
+  e->SetValue(CD2DEffectAddSolidColor::kAlphaSlot, 0.3f);
+  const PhotoGraphImage out = Run(e, scene);
+  for (int y = 0; y < 48; y += 7)
+    for (int x = 0; x < 64; x += 9) {
+      const float* s = scene.At(x, y);
+      const float* o = out.At(x, y);
+      EXPECT_NEAR(o[0], std::min(1.0f, std::round(s[0] * 255) / 255 + 0.15f), 1.5f / 255) << x << "," << y;
+      EXPECT_NEAR(o[1], std::round(s[1] * 255) / 255, 1.0f / 255) << x << "," << y;
+      EXPECT_NEAR(o[2], std::min(1.0f, std::round(s[2] * 255) / 255 + 0.3f), 1.5f / 255) << x << "," << y;
+    }
+}
+
+TEST_F(PhotoGraphEffectTest, ColorFilterMapsAGreyRampThroughEachLook) {
+  CPhotoEffectResourceSource catalogue;
+  const PhotoGraphImage ramp(64, 2, [](int x, int, float* c) { c[0] = c[1] = c[2] = x / 63.0f; });
+  for (int i = 0; i < CPhotoEffectResourceSource::LookCount; ++i) {
+    const int32_t id = catalogue.GetEntry(i).lutResourceId;
+    const PhotoEffectLookDescription* look = FindPhotoEffectLookDescription(id);
+    ASSERT_NE(look, nullptr);
+    CComPtr<ID2D1Effect> e = Make<CD2DEffectPhotoEffect>();
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->SetValue(0, static_cast<UINT32>(id)), S_OK);
+    EXPECT_EQ(e->GetValue<UINT32>(0), static_cast<UINT32>(id));
+    const PhotoGraphImage out = Run(e, ramp);
+    for (int x = 0; x < 64; ++x) {
+      float want[3];
+      const float* in = ramp.At(x, 0);
+      EvaluatePhotoEffectLook(*look, in, want);
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(out.At(x, 1)[c], want[c], 3.0f / 255) << look->name << " " << x << " " << c;
+    }
+  }
+}
+
+TEST_F(PhotoGraphEffectTest, ColorFilterWithoutALookDrawsNothingAndTraces) {
+  // ColorLUTID 0 (the value at creation) and an id without a PNG resource.
+  for (UINT32 id : {0u, 8843u}) {
+    CComPtr<ID2D1Effect> e = Make<CD2DEffectPhotoEffect>();
+    ASSERT_NE(e, nullptr);
+    e->SetValue(0, id);
+    Traces().clear();
+    std::vector<uint8_t> alpha;
+    Run(e, PhotoGraphImage(8, 4, PhotoGraphScene), &alpha);
+    EXPECT_EQ(alpha[0], 0) << id;
+    EXPECT_TRUE(Traced(u"CD2DEffectPhotoEffect::SetDrawInfo")) << id;
+  }
+  CComPtr<ID2D1Effect> e = Make<CD2DEffectPhotoEffect>();
+  const uint16_t two = 1;
+  EXPECT_EQ(e->SetValue(0, two), E_INVALIDARG);
+}
+
+TEST_F(PhotoGraphEffectTest, LocalToneMapKeepsFlatAreasAndEdgesAtAnyRadius) {
+  // A flat left half and a flat right half: the smooth keeps both and the step between them.
+  const PhotoGraphImage step(64, 48, [](int x, int, float* c) { c[0] = c[1] = c[2] = x < 32 ? 0.2f : 0.8f; });
+  for (float radius : {4.0f, 8.0f, 200.0f}) {  // 200: drawn at half size and scaled back
+    CComPtr<ID2D1Effect> e = Make<CD2DEffectLocalToneMap>();
+    ASSERT_NE(e, nullptr);
+    e->SetValue(CD2DEffectLocalToneMap::kRadiusProperty, radius);
+    std::vector<uint8_t> alpha;
+    const PhotoGraphImage out = Run(e, step, &alpha);
+    EXPECT_EQ(alpha[24 * 64 + 1], 255) << radius;  // the output keeps the input's size
+    EXPECT_EQ(alpha[24 * 64 + 62], 255) << radius;
+    EXPECT_LT(out.Luma(10, 24), out.Luma(53, 24)) << radius;
+    if (radius > 100.0f) continue;  // wider than the picture itself: everything is its neighbourhood
+    EXPECT_NEAR(out.Luma(10, 24), 0.2f, 2.0f / 255) << radius;
+    EXPECT_NEAR(out.Luma(53, 24), 0.8f, 2.0f / 255) << radius;
+    EXPECT_LT(out.Luma(28, 24), 0.3f) << radius;
+    EXPECT_GT(out.Luma(36, 24), 0.7f) << radius;
+  }
+  CComPtr<ID2D1Effect> e = Make<CD2DEffectLocalToneMap>();
+  EXPECT_FLOAT_EQ(e->GetValue<float>(CD2DEffectLocalToneMap::kRadiusProperty), 64.0f);
+  e->SetValue(CD2DEffectLocalToneMap::kRadiusProperty, 0.5f);
+  EXPECT_FLOAT_EQ(e->GetValue<float>(CD2DEffectLocalToneMap::kRadiusProperty), 1.0f);
+  EXPECT_EQ(e->SetValue(CD2DEffectLocalToneMap::kMultiscaleLevelsProperty, 0u), E_INVALIDARG);
+  EXPECT_EQ(e->GetValue<UINT32>(CD2DEffectLocalToneMap::kMultiscaleLevelsProperty), 4u);
+}
+
+TEST_F(PhotoGraphEffectTest, HybridSmoothAsksItsBlurredInputForTheRadius) {
+  CComPtr<CD2DTransformHybridSmooth> t(new CD2DTransformHybridSmooth(nullptr));
+  t->SetRadius(2.3f);
+  const D2D1_RECT_L out{10, 10, 110, 60};
+  D2D1_RECT_L in[2];
+  ASSERT_EQ(t->MapOutputRectToInputRects(&out, in, 2), S_OK);
+  EXPECT_EQ(in[0].left, 10);
+  EXPECT_EQ(in[0].bottom, 60);
+  EXPECT_EQ(in[1].left, 7);
+  EXPECT_EQ(in[1].top, 7);
+  EXPECT_EQ(in[1].right, 113);
+  EXPECT_EQ(in[1].bottom, 63);
+  EXPECT_EQ(t->MapOutputRectToInputRects(&out, in, 1), E_INVALIDARG);
+  t->SetRadius(0.5f);
+  EXPECT_FLOAT_EQ(t->GetRadius(), 1.0f);
+}
+
+TEST_F(PhotoGraphEffectTest, LCEIsNeutralAtZeroAndRaisesLocalContrast) {
+  CComPtr<ID2D1Effect> e = Make<CD2DEffectLCE>();
+  ASSERT_NE(e, nullptr);
+  e->SetValue(7, D2D1_VECTOR_2F{64.0f, 48.0f});
+  const PhotoGraphImage scene(64, 48, PhotoGraphScene);
+  EXPECT_LE(PhotoGraphMaxDifference(Run(e, scene), scene), 1.0f / 255.0f + 1e-4f);
+  // The equaliser values are kept but change nothing.
+  EXPECT_EQ(e->SetValue(4, 0.5f), S_OK);
+  EXPECT_FLOAT_EQ(e->GetValue<float>(4), 0.5f);
+  EXPECT_LE(PhotoGraphMaxDifference(Run(e, scene), scene), 1.0f / 255.0f + 1e-4f);
+
+  // A low-contrast checker about mid grey.
+  const PhotoGraphImage pattern(64, 48, [](int x, int y, float* c) {
+    c[0] = c[1] = c[2] = ((x / 2 + y / 2) % 2) ? 0.53f : 0.47f;
+  });
+  e->SetValue(0, 0.25f);
+  e->SetValue(1, 0.25f);
+  const PhotoGraphImage out = Run(e, pattern);
+  float meanBefore, before, meanAfter, after;
+  PhotoGraphStats(pattern, 8, 56, 8, 40, meanBefore, before);
+  PhotoGraphStats(out, 8, 56, 8, 40, meanAfter, after);
+  EXPECT_GT(after, before * 1.5f);
+  EXPECT_NEAR(meanAfter, meanBefore, 0.05f);
+
+  struct Case {
+    UINT32 index;
+    float set, expected;
+  } cases[] = {{0, 2.0f, 1.0f}, {1, std::nanf(""), 0.0f}, {2, -3.0f, -1.0f}, {6, 0.75f, 0.75f}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(e->SetValue(c.index, c.set), S_OK);
+    EXPECT_FLOAT_EQ(e->GetValue<float>(c.index), c.expected) << c.index;
+  }
+  EXPECT_EQ(e->SetValue(7, 1.0f), E_INVALIDARG);  // ImageSize takes 8 bytes
+  EXPECT_EQ(e->GetValue<D2D1_VECTOR_2F>(7).x, 64.0f);
+}
+
+TEST_F(PhotoGraphEffectTest, PhotoEffectAndLCELayersBuildTheirChains) {
+  CAdjustmentLayerPhotoEffectSettings look;
+  look.m_nLookIndex = 5;  // "Madison"
+  AdjustmentImageInfo info;
+  info.width = 1920;
+  info.height = 1080;
+  info.scale = 1.0f;
+  std::shared_ptr<CAdjustmentLayerEffectChain> chain = look.GetAdjustmentEffect(Wrapper(), info);
+  ASSERT_NE(chain, nullptr);
+  ASSERT_EQ(chain->nodes.size(), 1u);
+  EXPECT_EQ(chain->nodes[0]->effect->GetValue<UINT32>(0), 8853u);
+
+  CAdjustmentLayerLCESettings lce;
+  chain = lce.GetAdjustmentEffect(Wrapper(), info);
+  ASSERT_NE(chain, nullptr);
+  ASSERT_EQ(chain->nodes.size(), 1u);
+  ID2D1Effect* effect = chain->nodes[0]->effect;
+  EXPECT_FLOAT_EQ(effect->GetValue<float>(0), 0.25f);
+  EXPECT_FLOAT_EQ(effect->GetValue<float>(1), 0.0f);
+  const D2D1_VECTOR_2F size = effect->GetValue<D2D1_VECTOR_2F>(7);
+  EXPECT_FLOAT_EQ(size.x, 1920.0f);
+  EXPECT_FLOAT_EQ(size.y, 1080.0f);
+}
