@@ -8,9 +8,16 @@
 #include "AdjustmentLayerLCESettings.h"
 #include "AdjustmentLayerPhotoEffectSettings.h"
 #include "D2DEffectAddSolidColor.h"
+#include "D2DEffectDehaze.h"
+#include "D2DEffectDehazeClarity.h"
+#include "D2DEffectDenoise.h"
 #include "D2DEffectLCE.h"
 #include "D2DEffectLocalToneMap.h"
 #include "D2DEffectPhotoEffect.h"
+#include "D2DEffectSkinTune.h"
+#include "D2DTransformDehazeClarity.h"
+#include "D2DTransformDenoiseNLM.h"
+#include "D2DTransformDenoiseSWA.h"
 #include "D2DTransformHybridSmooth.h"
 #include "Direct2DContextWrapper.h"
 #include "PhotoEffectLooks.h"
@@ -60,6 +67,22 @@ void PhotoGraphScene(int x, int y, float* c) {
   c[0] = 0.15f + 0.6f * x / 63.0f + 0.05f * ((x * 7 + y * 3) % 5) / 4.0f;
   c[1] = 0.2f + 0.5f * y / 47.0f;
   c[2] = 0.7f - 0.4f * x / 63.0f;
+}
+
+// A fixed pseudo-random value in [-1, 1] per pixel and channel.
+float PhotoGraphNoise(int x, int y, int c) {
+  uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u ^ static_cast<uint32_t>(c) * 83492791u;
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  h ^= h >> 15;
+  return (h & 0xffff) / 32767.5f - 1.0f;
+}
+
+// The first column of row y whose luminance passes the middle of the step from 0.25 to 0.75.
+int PhotoGraphEdgeColumn(const PhotoGraphImage& image, int y) {
+  for (int x = 0; x < image.w; ++x)
+    if (image.Luma(x, y) > 0.5f) return x;
+  return image.w;
 }
 
 class PhotoGraphEffectTest : public GpuTest {
@@ -294,4 +317,156 @@ TEST_F(PhotoGraphEffectTest, PhotoEffectAndLCELayersBuildTheirChains) {
   const D2D1_VECTOR_2F size = effect->GetValue<D2D1_VECTOR_2F>(7);
   EXPECT_FLOAT_EQ(size.x, 1920.0f);
   EXPECT_FLOAT_EQ(size.y, 1080.0f);
+}
+
+TEST_F(PhotoGraphEffectTest, DenoiseSmoothsNoiseAndKeepsAStepInBothQualities) {
+  const PhotoGraphImage scene(64, 48, PhotoGraphScene);
+  // A noisy step: grey 0.25 left of column 32, 0.75 from it on, with noise of about 0.06.
+  const PhotoGraphImage noisy(64, 48, [](int x, int y, float* c) {
+    for (int k = 0; k < 3; ++k) c[k] = (x < 32 ? 0.25f : 0.75f) + 0.06f * PhotoGraphNoise(x, y, k);
+  });
+  for (UINT32 quality : {1u, 0u}) {
+    CComPtr<ID2D1Effect> e = Make<CD2DEffectDenoise>();
+    ASSERT_NE(e, nullptr);
+    e->SetValue(CD2DEffectDenoise::kImageSizeProperty, D2D1_VECTOR_2F{64.0f, 48.0f});
+    e->SetValue(CD2DEffectDenoise::kQualityLevelProperty, quality);
+    e->SetValue(CD2DEffectDenoise::kLumaAmountProperty, 0.0f);
+    e->SetValue(CD2DEffectDenoise::kColorAmountProperty, 0.0f);
+    EXPECT_LE(PhotoGraphMaxDifference(Run(e, scene), scene), 1.0f / 255.0f + 1e-4f) << quality;
+
+    e->SetValue(CD2DEffectDenoise::kLumaAmountProperty, 1.0f);
+    e->SetValue(CD2DEffectDenoise::kColorAmountProperty, 1.0f);
+    const PhotoGraphImage out = Run(e, noisy);
+    float meanBefore, before, meanAfter, after;
+    PhotoGraphStats(noisy, 4, 24, 4, 44, meanBefore, before);
+    PhotoGraphStats(out, 4, 24, 4, 44, meanAfter, after);
+    EXPECT_LT(after, before * 0.5f) << quality;
+    EXPECT_NEAR(meanAfter, meanBefore, 0.02f) << quality;
+    for (int y = 8; y < 40; y += 8) EXPECT_NEAR(PhotoGraphEdgeColumn(out, y), 32, 2) << quality << " row " << y;
+  }
+
+  CComPtr<ID2D1Effect> e = Make<CD2DEffectDenoise>();
+  struct Case {
+    UINT32 index;
+    float set, expected;
+  } cases[] = {{0, 1.5f, 1.0f}, {1, -0.2f, 0.0f}, {3, std::nanf(""), 0.0f}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(e->SetValue(c.index, c.set), S_OK);
+    EXPECT_FLOAT_EQ(e->GetValue<float>(c.index), c.expected) << c.index;
+  }
+  EXPECT_EQ(e->GetValue<UINT32>(CD2DEffectDenoise::kQualityLevelProperty), 1u);
+  // An image size with an empty level builds nothing and says so.
+  Traces().clear();
+  e->SetValue(CD2DEffectDenoise::kImageSizeProperty, D2D1_VECTOR_2F{0.0f, 48.0f});
+  std::vector<uint8_t> alpha;
+  Run(e, PhotoGraphImage(8, 4, PhotoGraphScene), &alpha);
+  EXPECT_EQ(alpha[0], 0);
+  EXPECT_TRUE(Traced(u"CD2DEffectDenoise::SetGraphNLM"));
+}
+
+TEST_F(PhotoGraphEffectTest, DenoiseLevelsAskTheirWindowsAndWeighTheirStrengths) {
+  CComPtr<CD2DTransformDenoiseNLM> nlm(new CD2DTransformDenoiseNLM(nullptr));
+  CComPtr<CD2DTransformDenoiseSWA> swa(new CD2DTransformDenoiseSWA(nullptr));
+  const D2D1_RECT_L out{0, 0, 100, 50};
+  D2D1_RECT_L in;
+  ASSERT_EQ(nlm->MapOutputRectToInputRects(&out, &in, 1), S_OK);
+  EXPECT_EQ(in.right - in.left, 106);
+  EXPECT_EQ(in.bottom - in.top, 56);
+  ASSERT_EQ(swa->MapOutputRectToInputRects(&out, &in, 1), S_OK);
+  EXPECT_EQ(in.right - in.left, 108);
+  EXPECT_EQ(in.bottom - in.top, 58);
+  EXPECT_EQ(swa->MapOutputRectToInputRects(&out, &in, 2), E_INVALIDARG);
+  nlm->SetLumaStrength(1.0f);
+  float block[6];
+  nlm->FillConstants(block);
+  EXPECT_NEAR(block[2], 1.0f / (2.0f * 0.371f * 0.371f * 0.371f), 1e-3f);
+  swa->SetLumaStrength(1.0f);
+  swa->SetColorStrength(1.0f);
+  swa->FillConstants(block);
+  EXPECT_FLOAT_EQ(block[0], 4.0f);
+  EXPECT_NEAR(block[3], 0.1f * std::pow(1.001f, 4.0f), 1e-6f);
+  EXPECT_NEAR(block[4], 0.03f * std::pow(1.001f, 4.0f), 1e-6f);
+  EXPECT_FLOAT_EQ(block[5], 0.5f);
+}
+
+TEST_F(PhotoGraphEffectTest, DehazeRaisesTheContrastOfAHazedGradientAtEveryQuality) {
+  const PhotoGraphImage scene(64, 48, PhotoGraphScene);
+  // A gradient seen through white haze: its range squeezed towards white.
+  const PhotoGraphImage hazed(64, 48, [](int x, int y, float* c) {
+    const float v = 0.1f + 0.8f * x / 63.0f, haze = 0.6f;
+    c[0] = v * (1 - haze) + haze;
+    c[1] = (0.8f * v + 0.1f * y / 47.0f) * (1 - haze) + haze;
+    c[2] = (1.0f - v) * 0.5f * (1 - haze) + haze;
+  });
+  for (UINT32 quality : {0u, 1u, 2u}) {
+    CComPtr<ID2D1Effect> e = Make<CD2DEffectDehaze>();
+    ASSERT_NE(e, nullptr);
+    e->SetValue(CD2DEffectDehaze::kImageSizeProperty, D2D1_VECTOR_2F{64.0f, 48.0f});
+    e->SetValue(CD2DEffectDehaze::kQualityLevelProperty, quality);
+    EXPECT_LE(PhotoGraphMaxDifference(Run(e, scene), scene), 1.0f / 255.0f + 1e-4f) << quality;
+    e->SetValue(CD2DEffectDehaze::kAmountProperty, 1.0f);
+    const PhotoGraphImage out = Run(e, hazed);
+    float meanBefore, before, meanAfter, after;
+    PhotoGraphStats(hazed, 0, 64, 0, 48, meanBefore, before);
+    PhotoGraphStats(out, 0, 64, 0, 48, meanAfter, after);
+    EXPECT_GT(after, before * 1.5f) << quality;
+    EXPECT_LT(meanAfter, meanBefore) << quality;  // the veil of light is taken off
+  }
+  CComPtr<ID2D1Effect> e = Make<CD2DEffectDehaze>();
+  e->SetValue(CD2DEffectDehaze::kAmountProperty, 1.3f);
+  EXPECT_FLOAT_EQ(e->GetValue<float>(CD2DEffectDehaze::kAmountProperty), 1.0f);
+  EXPECT_EQ(e->GetValue<UINT32>(CD2DEffectDehaze::kQualityLevelProperty), 1u);
+}
+
+TEST_F(PhotoGraphEffectTest, DehazeClarityLevelsAndTheirRectangles) {
+  CComPtr<ID2D1Effect> clarity = Make<CD2DEffectDehazeClarity>();
+  ASSERT_NE(clarity, nullptr);
+  EXPECT_FLOAT_EQ(clarity->GetValue<float>(CD2DEffectDehazeClarity::kRadiusProperty), 8.0f);
+  clarity->SetValue(CD2DEffectDehazeClarity::kAmountProperty, 1.5f);  // not limited
+  EXPECT_FLOAT_EQ(clarity->GetValue<float>(CD2DEffectDehazeClarity::kAmountProperty), 1.5f);
+  EXPECT_EQ(clarity->SetValue(CD2DEffectDehazeClarity::kMultiscaleLevelsProperty, 0u), E_INVALIDARG);
+
+  CComPtr<CD2DTransformDehazeClarity> t(new CD2DTransformDehazeClarity(nullptr));
+  t->SetRadius(2.5f);
+  const D2D1_RECT_L out{10, 10, 20, 20};
+  D2D1_RECT_L in[3];
+  ASSERT_EQ(t->MapOutputRectToInputRects(&out, in, 3), S_OK);
+  EXPECT_EQ(in[0].left, 10);
+  EXPECT_EQ(in[1].left, 7);
+  EXPECT_EQ(in[1].top, 7);
+  EXPECT_EQ(in[1].right, 23);
+  EXPECT_EQ(in[1].bottom, 23);
+  EXPECT_EQ(in[2].right, 20);
+  t->SetRadius(0.4f);
+  EXPECT_FLOAT_EQ(t->GetRadius(), 1.0f);
+}
+
+TEST_F(PhotoGraphEffectTest, SkinTuneChangesSkinAndLeavesBlue) {
+  // A face-toned left half with fine texture, a blue right half.
+  const PhotoGraphImage picture(64, 48, [](int x, int y, float* c) {
+    if (x < 32) {
+      const float t = 0.04f * PhotoGraphNoise(x, y, 0);
+      c[0] = 0.85f + t, c[1] = 0.62f + t, c[2] = 0.5f + t;
+    } else {
+      c[0] = 0.1f, c[1] = 0.2f, c[2] = 0.8f;
+    }
+  });
+  CComPtr<ID2D1Effect> e = Make<CD2DEffectSkinTune>();
+  ASSERT_NE(e, nullptr);
+  e->SetValue(CD2DEffectSkinTune::kImageSizeProperty, D2D1_VECTOR_2F{64.0f, 48.0f});
+  e->SetValue(CD2DEffectSkinTune::kRadiusProperty, 0.05f);
+  EXPECT_LE(PhotoGraphMaxDifference(Run(e, picture), picture), 1.0f / 255.0f + 1e-4f);
+  e->SetValue(CD2DEffectSkinTune::kSmoothingProperty, 1.0f);
+  e->SetValue(CD2DEffectSkinTune::kGlowProperty, 1.0f);
+  const PhotoGraphImage out = Run(e, picture);
+  float meanBefore, before, meanAfter, after;
+  PhotoGraphStats(picture, 4, 26, 4, 44, meanBefore, before);
+  PhotoGraphStats(out, 4, 26, 4, 44, meanAfter, after);
+  EXPECT_LT(after, before * 0.8f);     // smoother
+  EXPECT_GT(meanAfter, meanBefore);    // brighter
+  for (int y = 4; y < 44; y += 5)
+    for (int x = 40; x < 60; x += 5)
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(out.At(x, y)[c], picture.At(x, y)[c], 1.0f / 255 + 1e-4f) << x << "," << y;
+  e->SetValue(CD2DEffectSkinTune::kGlowProperty, 2.0f);
+  EXPECT_FLOAT_EQ(e->GetValue<float>(CD2DEffectSkinTune::kGlowProperty), 1.0f);
 }
