@@ -73,6 +73,11 @@ void ShadeDehazePixel(const float* source, const float* smoothed, const float* l
   const float smoothMax = fmaxf(1e-3f, fmaxf(smoothed[0], fmaxf(smoothed[1], smoothed[2])));
   const float density = KernelClamp01(fminf(smoothed[0], fminf(smoothed[1], smoothed[2])) / smoothMax);
   float transmission = 1.0f - 0.6f * KernelClamp01(amount) * density;
+  // A region holds no more veil than its own darkest channel shows: a grey that is dark is not
+  // haze, and taking off more than that would turn it black.
+  float dark = 1.0f;
+  for (int c = 0; c < 3; ++c) dark = fminf(dark, smoothed[c] / fmaxf(1e-3f, lowFrequency[c] / lightMax));
+  transmission = fmaxf(transmission, 1.0f - 0.75f * KernelClamp01(dark));
   if (transmission < 0.1f) transmission = 0.1f;
   for (int c = 0; c < 3; ++c) {
     const float light = KernelClamp01(lowFrequency[c] / lightMax);
