@@ -51,5 +51,6 @@ class CD2DEffectPhotoEffect final : public CD2DGraphEffectWithTransform<CD2DEffe
 
   std::shared_ptr<IResourceSource> m_resourceSource;
   uint32_t m_colorLUTID = 0;
+  uint32_t m_textureLUTID = 0;  // the look the texture holds
   CComPtr<ID2D1ResourceTexture> m_lutTexture;
 };

@@ -92,6 +92,15 @@ HRESULT CD2DEffectPhotoEffect::Initialize(ID2D1EffectContext* context, ID2D1Tran
 
 HRESULT CD2DEffectPhotoEffect::PrepareForRender(D2D1_CHANGE_TYPE) {
   SetGraph(m_graph);
+  // The same single node keeps its draw info, so a look changed after drawing is loaded here.
+  if (m_drawInfo && m_colorLUTID != m_textureLUTID) {
+    HRESULT hr = UpdateLUTResourceTexture();
+    if (SUCCEEDED(hr) && m_lutTexture) hr = m_drawInfo->SetResourceTexture(1, m_lutTexture);
+    if (FAILED(hr)) {
+      TraceGraphEffectFailure(hr, kPhotoEffectFile, __LINE__, "CD2DEffectPhotoEffect::PrepareForRender");
+      return hr;
+    }
+  }
   return S_OK;
 }
 
@@ -119,5 +128,6 @@ HRESULT CD2DEffectPhotoEffect::UpdateLUTResourceTexture() {
   if (FAILED(BuildLUTTextureBytes(lut.get(), texels, width, height))) return E_FAIL;
   const HRESULT hr = CreateOrUpdateResourceTextureLUT2D4(m_context, width, height, texels.data(), m_lutTexture);
   if (FAILED(hr)) TraceGraphEffectFailure(hr, kPhotoEffectFile, __LINE__, "CD2DEffectPhotoEffect::UpdateLUTResourceTexture");
+  else m_textureLUTID = m_colorLUTID;
   return S_OK;
 }

@@ -211,7 +211,18 @@ TEST_F(PhotoGraphEffectTest, ColorFilterWithoutALookDrawsNothingAndTraces) {
     EXPECT_EQ(alpha[0], 0) << id;
     EXPECT_TRUE(Traced(u"CD2DEffectPhotoEffect::SetDrawInfo")) << id;
   }
+  // A look changed after drawing is the one drawn next.
   CComPtr<ID2D1Effect> e = Make<CD2DEffectPhotoEffect>();
+  const PhotoGraphImage grey(4, 2, [](int, int, float* c) { c[0] = c[1] = c[2] = 0.5f; });
+  float sepia[3], mono[3];
+  const float half[3] = {0.5f, 0.5f, 0.5f};
+  EvaluatePhotoEffectLook(*FindPhotoEffectLookDescription(8859), half, sepia);
+  EvaluatePhotoEffectLook(*FindPhotoEffectLookDescription(8844), half, mono);
+  e->SetValue(0, 8859u);
+  EXPECT_NEAR(Run(e, grey).At(1, 1)[0], sepia[0], 3.0f / 255);
+  e->SetValue(0, 8844u);
+  const PhotoGraphImage second = Run(e, grey);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(second.At(1, 1)[c], mono[c], 3.0f / 255) << c;
   const uint16_t two = 1;
   EXPECT_EQ(e->SetValue(0, two), E_INVALIDARG);
 }
