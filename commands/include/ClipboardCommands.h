@@ -1,6 +1,7 @@
 // The timeline clipboard's cut and paste as undoable commands.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "Command.h"
@@ -48,4 +49,25 @@ class CCommandPasteElement : public CCommand {
   // no track of the project.
   std::vector<bool> m_placed;
   int32_t m_nTracksMade = 0;
+};
+
+// The sound of video clips moved to audio clips of their own. The caller made the audio clips
+// (times, source range, parent track, source video) and the tracks that take them.
+class CCommandSeparateAudioFromVideo : public CCommand {
+ public:
+  using TrackPlace = std::pair<int32_t, CTElementHandle>;
+  CCommandSeparateAudioFromVideo(const std::vector<TrackPlace>& newTracks, const CTElementList& audioElements);
+  void Execute() override;
+  void Undo() override;
+  void Redo() override { Execute(); }
+  CString GetName() const override { return u"COMMAND: SEPARATE_AUDIO_FROM_VIDEO"; }
+
+ private:
+  void SetSourceAudio(size_t index, int32_t flag);
+
+  CTDocument* m_pDocument;
+  std::vector<TrackPlace> m_newTracks;
+  CTElementList m_audioElements;
+  // The video clip of each audio clip, found once: a detached audio clip cannot look it up.
+  CTElementList m_sources;
 };

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "AudioControlLine.h"
 #include "Command.h"
 #include "TElement.h"
 
@@ -16,6 +18,7 @@ class CCaptionInfo;
 class CMediaInfo;
 class CImageProperty;
 struct CImageMatrix;
+class CTAudioStream;
 class CTCaption;
 class CTTrack;
 
@@ -87,6 +90,24 @@ class CCommandFactory {
 
   // Captions.
   void EditCaptionInfo(CTCaption* caption, const CCaptionInfo& before, const CCaptionInfo& after, int32_t kind);
+  // before: the caption's text as it was, so that undo restores each character's own value.
+  void EditCharacterInfo(CTCaption* caption, int32_t firstParagraph, int32_t firstPosition, int32_t lastParagraph,
+                         int32_t lastPosition, int32_t newValue, int32_t kind, const CCaptionInfo* before = nullptr);
+  void ModifyCaptionInfoProperty(const CCaptionInfo& before);
+
+  // Volume envelope and audio effects.
+  void AudioAddControlPoint(CTAudioStream* clip, CAudioControlPointHandle point);
+  void AudioDeleteControlPoint(CTAudioStream* clip, CAudioControlPointHandle point);
+  void AudioRemoveAllControlPoint(CTAudioStream* clip, const CAudioControlPointList& points);
+  void AudioUpdateControlPoint(CTAudioStream* clip, CAudioControlPointHandle point, const CTimeStamp& oldTime,
+                               const CTimeStamp& newTime, int32_t oldPercent, int32_t newPercent);
+  void AudioUpdateControlLine(CTAudioStream* clip, CAudioControlPointHandle first, CAudioControlPointHandle second,
+                              int32_t oldFirst, int32_t oldSecond, int32_t newFirst, int32_t newSecond);
+  void AudioEffectAdd(CTAudioStream* clip, int32_t effect);
+
+  // Separated sound: the tracks to insert with their positions, and the new audio clips.
+  void SeparateAudioFromVideo(const std::vector<std::pair<int32_t, CTElementHandle>>& newTracks,
+                              const CTElementList& audioElements);
 
   // Runs and records a command made elsewhere (the same protocol as the methods above).
   void Record(CCommand* command);

@@ -45,5 +45,20 @@ class CDocumentCommandSink : public IEditCommandSink {
   void AddMediaInfo(const std::vector<CRefHandle<CMediaInfo>>& items) override;
   void RemoveMediaInfo(const std::vector<CRefHandle<CMediaInfo>>& items) override;
   void PasteProperties(const CTElementList& elements, const CImageProperty* source) override;
+  void EditCaptionInfo(CTCaption* caption, const CCaptionInfo& before, const CCaptionInfo& after,
+                       int32_t kind) override;
+  void EditCharacterInfo(CTCaption* caption, int32_t firstParagraph, int32_t firstPosition, int32_t lastParagraph,
+                         int32_t lastPosition, int32_t newValue, int32_t kind, const CCaptionInfo* before) override;
+  void ModifyCaptionInfoProperty(const CCaptionInfo& before) override;
+  void AudioAddControlPoint(CTAudioStream* clip, CAudioControlPointHandle point) override;
+  void AudioDeleteControlPoint(CTAudioStream* clip, CAudioControlPointHandle point) override;
+  void AudioRemoveAllControlPoint(CTAudioStream* clip, const CAudioControlPointList& points) override;
+  void AudioUpdateControlPoint(CTAudioStream* clip, CAudioControlPointHandle point, const CTimeStamp& oldTime,
+                               const CTimeStamp& newTime, int32_t oldPercent, int32_t newPercent) override;
+  void AudioUpdateControlLine(CTAudioStream* clip, CAudioControlPointHandle first, CAudioControlPointHandle second,
+                              int32_t oldFirst, int32_t oldSecond, int32_t newFirst, int32_t newSecond) override;
+  void AudioEffectAdd(CTAudioStream* clip, int32_t effect) override;
+  void SeparateAudioFromVideo(const std::vector<std::pair<int32_t, CTElementHandle>>& newTracks,
+                              const CTElementList& audioElements) override;
   ITimelineClipboard* CreateClipboard(CTDocument* document) override;
 };

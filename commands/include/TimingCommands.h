@@ -41,6 +41,10 @@ class CCommandResizeElement : public CCommand {
   CString GetName() const override { return u"COMMAND: RESIZE_ELEMENT"; }
 
  private:
+  // A video clip whose begin edge moved asks for the frame at its new in-point.
+  void RequestInPointFrame();
+  void Finish();
+
   CTElement* m_pElement;
   int32_t m_bBeginEdge;
   CTimeStamp m_savedTime;

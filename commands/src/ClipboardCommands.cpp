@@ -3,7 +3,9 @@
 #include "CommandSteps.h"
 #include "ElementCommands.h"
 #include "TDocument.h"
+#include "TAudio.h"
 #include "TTrack.h"
+#include "TVideo.h"
 
 CCommandCutElement::CCommandCutElement(const CTElementList& removed, const CTElementList& added,
                                        const CTElementList& shifted, const CTimeStamp& rangeStart,
@@ -70,6 +72,7 @@ void CCommandPasteElement::Execute() {
     if (track && m_pDocument->InsertChild(track, 1)) ++m_nTracksMade;
   }
   m_pDocument->SetSelected(0);
+  m_pDocument->ResetVideoAudioEdit();
   m_placed.assign(m_elements.size(), false);
   for (size_t j = 0; j < m_elements.size() && j < m_trackOffsets.size(); ++j) {
     const int32_t position = m_nBottomTrackIndex + m_nNewTrackCount - m_trackOffsets[j];
@@ -89,4 +92,45 @@ void CCommandPasteElement::Undo() {
     if (j < m_placed.size() && m_placed[j]) CommandSteps::Detach(m_elements[j]);
   for (int32_t i = 0; i < m_nTracksMade; ++i) m_pDocument->RemoveChildAt(1);
   Finish();
+}
+
+CCommandSeparateAudioFromVideo::CCommandSeparateAudioFromVideo(const std::vector<TrackPlace>& newTracks,
+                                                               const CTElementList& audioElements)
+    : m_pDocument(CommandSteps::GetOpenDocument()), m_newTracks(newTracks), m_audioElements(audioElements) {
+  for (const CTElementHandle& element : m_audioElements) {
+    auto* audio = dynamic_cast<CTAudio*>(element.Get());
+    m_sources.push_back(audio != nullptr ? audio->GetSeparatedSource() : CTElementHandle());
+  }
+}
+
+void CCommandSeparateAudioFromVideo::SetSourceAudio(size_t index, int32_t flag) {
+  CTElement* source = index < m_sources.size() ? m_sources[index].Get() : nullptr;
+  if (source == nullptr) return;
+  source->SetSelected(1);
+  if (auto* video = dynamic_cast<CTVideo*>(source)) video->SetHasAudio(flag);
+}
+
+void CCommandSeparateAudioFromVideo::Execute() {
+  if (m_pDocument == nullptr) return;
+  m_pDocument->SetSelected(0);
+  for (const TrackPlace& place : m_newTracks) m_pDocument->InsertChild(place.second, place.first);
+  for (size_t i = 0; i < m_audioElements.size(); ++i) {
+    const CTElementHandle& audio = m_audioElements[i];
+    if (!audio) continue;
+    audio->SetSelected(1);
+    SetSourceAudio(i, 0);
+    CommandSteps::Attach(audio);
+  }
+  CommandSteps::ElementTail(m_pDocument);
+}
+
+void CCommandSeparateAudioFromVideo::Undo() {
+  if (m_pDocument == nullptr) return;
+  m_pDocument->SetSelected(0);
+  for (size_t i = 0; i < m_audioElements.size(); ++i) {
+    SetSourceAudio(i, 1);
+    CommandSteps::Detach(m_audioElements[i]);
+  }
+  for (const TrackPlace& place : m_newTracks) m_pDocument->RemoveChild(place.second);
+  CommandSteps::ElementTail(m_pDocument);
 }

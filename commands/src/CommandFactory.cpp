@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "AudioCommands.h"
 #include "CaptionCommands.h"
 #include "ClipboardCommands.h"
 #include "ElementCommands.h"
@@ -127,6 +128,42 @@ void CCommandFactory::InsertTime(const CTElementList& removed, const CTElementLi
 void CCommandFactory::EditCaptionInfo(CTCaption* caption, const CCaptionInfo& before, const CCaptionInfo& after,
                                       int32_t kind) {
   Record(new CCommandEditCaptionInfo(caption, before, after, kind));
+}
+void CCommandFactory::EditCharacterInfo(CTCaption* caption, int32_t firstParagraph, int32_t firstPosition,
+                                        int32_t lastParagraph, int32_t lastPosition, int32_t newValue, int32_t kind,
+                                        const CCaptionInfo* before) {
+  Record(new CCommandEditCharacterInfo(caption, firstParagraph, firstPosition, lastParagraph, lastPosition, newValue,
+                                       kind, before));
+}
+void CCommandFactory::ModifyCaptionInfoProperty(const CCaptionInfo& before) {
+  Record(new CCommandModifyCaptionInfoProperty(before));
+}
+void CCommandFactory::AudioAddControlPoint(CTAudioStream* clip, CAudioControlPointHandle point) {
+  Record(new CCommandAudioAddControlPoint(clip, std::move(point)));
+}
+void CCommandFactory::AudioDeleteControlPoint(CTAudioStream* clip, CAudioControlPointHandle point) {
+  Record(new CCommandAudioDeleteControlPoint(clip, std::move(point)));
+}
+void CCommandFactory::AudioRemoveAllControlPoint(CTAudioStream* clip, const CAudioControlPointList& points) {
+  Record(new CCommandAudioRemoveAllControlPoint(clip, points));
+}
+void CCommandFactory::AudioUpdateControlPoint(CTAudioStream* clip, CAudioControlPointHandle point,
+                                              const CTimeStamp& oldTime, const CTimeStamp& newTime,
+                                              int32_t oldPercent, int32_t newPercent) {
+  Record(new CCommandAudioUpdateControlPoint(clip, std::move(point), oldTime, newTime, oldPercent, newPercent));
+}
+void CCommandFactory::AudioUpdateControlLine(CTAudioStream* clip, CAudioControlPointHandle first,
+                                             CAudioControlPointHandle second, int32_t oldFirst, int32_t oldSecond,
+                                             int32_t newFirst, int32_t newSecond) {
+  Record(new CCommandAudioUpdateControlLine(clip, std::move(first), std::move(second), oldFirst, oldSecond, newFirst,
+                                            newSecond));
+}
+void CCommandFactory::AudioEffectAdd(CTAudioStream* clip, int32_t effect) {
+  Record(new CCommandAudioEffectAdd(clip, effect));
+}
+void CCommandFactory::SeparateAudioFromVideo(const std::vector<std::pair<int32_t, CTElementHandle>>& newTracks,
+                                             const CTElementList& audioElements) {
+  Record(new CCommandSeparateAudioFromVideo(newTracks, audioElements));
 }
 void CCommandFactory::PasteElement(int32_t newTrackCount, int32_t bottomTrackIndex, const CTElementList& elements,
                                    const std::vector<int32_t>& trackOffsets) {

@@ -110,3 +110,43 @@ void CDocumentCommandSink::AddMediaInfo(const std::vector<CRefHandle<CMediaInfo>
 void CDocumentCommandSink::RemoveMediaInfo(const std::vector<CRefHandle<CMediaInfo>>& items) {
   SinkFactory()->RemoveMediaInfo(items);
 }
+void CDocumentCommandSink::EditCaptionInfo(CTCaption* caption, const CCaptionInfo& before, const CCaptionInfo& after,
+                                           int32_t kind) {
+  SinkFactory()->EditCaptionInfo(caption, before, after, kind);
+}
+void CDocumentCommandSink::EditCharacterInfo(CTCaption* caption, int32_t firstParagraph, int32_t firstPosition,
+                                             int32_t lastParagraph, int32_t lastPosition, int32_t newValue,
+                                             int32_t kind, const CCaptionInfo* before) {
+  SinkFactory()->EditCharacterInfo(caption, firstParagraph, firstPosition, lastParagraph, lastPosition, newValue, kind,
+                                   before);
+}
+void CDocumentCommandSink::ModifyCaptionInfoProperty(const CCaptionInfo& before) {
+  SinkFactory()->ModifyCaptionInfoProperty(before);
+}
+void CDocumentCommandSink::AudioAddControlPoint(CTAudioStream* clip, CAudioControlPointHandle point) {
+  SinkFactory()->AudioAddControlPoint(clip, std::move(point));
+}
+void CDocumentCommandSink::AudioDeleteControlPoint(CTAudioStream* clip, CAudioControlPointHandle point) {
+  SinkFactory()->AudioDeleteControlPoint(clip, std::move(point));
+}
+void CDocumentCommandSink::AudioRemoveAllControlPoint(CTAudioStream* clip, const CAudioControlPointList& points) {
+  SinkFactory()->AudioRemoveAllControlPoint(clip, points);
+}
+void CDocumentCommandSink::AudioUpdateControlPoint(CTAudioStream* clip, CAudioControlPointHandle point,
+                                                   const CTimeStamp& oldTime, const CTimeStamp& newTime,
+                                                   int32_t oldPercent, int32_t newPercent) {
+  SinkFactory()->AudioUpdateControlPoint(clip, std::move(point), oldTime, newTime, oldPercent, newPercent);
+}
+void CDocumentCommandSink::AudioUpdateControlLine(CTAudioStream* clip, CAudioControlPointHandle first,
+                                                  CAudioControlPointHandle second, int32_t oldFirst,
+                                                  int32_t oldSecond, int32_t newFirst, int32_t newSecond) {
+  SinkFactory()->AudioUpdateControlLine(clip, std::move(first), std::move(second), oldFirst, oldSecond, newFirst,
+                                        newSecond);
+}
+void CDocumentCommandSink::AudioEffectAdd(CTAudioStream* clip, int32_t effect) {
+  SinkFactory()->AudioEffectAdd(clip, effect);
+}
+void CDocumentCommandSink::SeparateAudioFromVideo(const std::vector<std::pair<int32_t, CTElementHandle>>& newTracks,
+                                                  const CTElementList& audioElements) {
+  SinkFactory()->SeparateAudioFromVideo(newTracks, audioElements);
+}

@@ -6,6 +6,7 @@
 #include "ElementCommands.h"
 #include "TDocument.h"
 #include "TTrack.h"
+#include "TVideo.h"
 
 CCommandMoveElement::CCommandMoveElement(const CTElementList& elements, int32_t addedTrackCount,
                                          const std::vector<CTimeStamp>& oldBegins,
@@ -73,11 +74,20 @@ CCommandResizeElement::CCommandResizeElement(CTElement* element, int32_t beginEd
                                              const CTimeStamp& internalTime)
     : m_pElement(element), m_bBeginEdge(beginEdge), m_savedTime(time), m_savedInternalTime(internalTime) {}
 
-void CCommandResizeElement::Execute() {
+void CCommandResizeElement::RequestInPointFrame() {
+  if (auto* video = dynamic_cast<CTVideo*>(m_pElement); video != nullptr && m_bBeginEdge) video->RequestThumbnail();
+}
+
+void CCommandResizeElement::Finish() {
   CTDocument* doc = m_pElement != nullptr ? m_pElement->GetDocument() : CommandSteps::GetOpenDocument();
   CommandSteps::Reextent(doc);
   CommandSteps::NotifyElementsChanged(doc);
   CommandSteps::Modified(doc);
+}
+
+void CCommandResizeElement::Execute() {
+  RequestInPointFrame();
+  Finish();
 }
 
 void CCommandResizeElement::Undo() {
@@ -88,6 +98,7 @@ void CCommandResizeElement::Undo() {
     internalTime = m_pElement->GetInternalBegin();
     m_pElement->SetBegin(m_savedTime);
     m_pElement->SetInternalBegin(m_savedInternalTime);
+    RequestInPointFrame();
   } else {
     time = m_pElement->GetEnd();
     internalTime = m_pElement->GetInternalEnd();
@@ -96,7 +107,7 @@ void CCommandResizeElement::Undo() {
   }
   m_savedTime = time;
   m_savedInternalTime = internalTime;
-  Execute();
+  Finish();
 }
 
 CCommandSplitElement::CCommandSplitElement(const CTElementList& originals, const CTElementList& pieces)
@@ -113,12 +124,14 @@ void CCommandSplitElement::Swap(const CTElementList& out, const CTElementList& i
 
 void CCommandSplitElement::Execute() {
   Swap(m_originals, m_pieces);
+  if (m_pDocument != nullptr) m_pDocument->ResetVideoAudioEdit();
   CommandSteps::NotifyElementsChanged(m_pDocument);
   CommandSteps::Modified(m_pDocument);
 }
 
 void CCommandSplitElement::Undo() {
   Swap(m_pieces, m_originals);
+  if (m_pDocument != nullptr) m_pDocument->ResetVideoAudioEdit();
   CommandSteps::NotifyElementsChanged(m_pDocument);
   CommandSteps::Modified(m_pDocument);
 }

@@ -16,7 +16,7 @@
 
 #include "RefHandle.h"
 #include "TimeStamp.h"
-#include "windows.h"
+#include "afxwin.h"
 
 class CTAudioStream;
 
@@ -84,6 +84,26 @@ class CAudioControlLine {
   void ResetLevels();
   std::vector<CAudioLevelSample> GetLevels() const;
 
+  // On the clip (AudioControlLinePaint.cpp). The lower 60 % of the clip's height shows 0 to 100 %,
+  // the upper 40 % 100 to 500 %. A media x is the pixel position of a source time at the current
+  // zoom; points are placed at (media x of their time, PercentToY of their percent).
+  int32_t PercentToY(int32_t percent) const;
+  int32_t YToPercent(int32_t y) const;
+  int32_t GetLineYAt(int32_t mediaX) const;
+  void UpdatePointPositions();
+  // Rebuilds the waveform polygon of the visible part from the levels and the volume.
+  void Layout(double samplesPerPixel, double pixelsPerPercent);
+  std::vector<POINT> GetWaveformPoints() const;
+  // Each paints into the clip's painted area (the DC's origin is the area's top-left).
+  void DrawWaveform(CDC* dc, const RECT& area);
+  void DrawArea(CDC* dc, const RECT& area);
+  void DrawSegments(CDC* dc, const RECT& area);
+  void DrawPoints(CDC* dc, const RECT& area);
+  // Hit tests in timeline coordinates. HitPoint with startDrag or selectOnly selects the point hit
+  // (and clears the others); HitLine with grab records the segment under the point.
+  int32_t HitPoint(POINT pt, int32_t startDrag, int32_t selectOnly);
+  int32_t HitLine(POINT pt, int32_t grab);
+
   // [{"percent", "timestamp" (frames), "default"}...]; reading replaces every point.
   void SaveJson(Json::Value& array) const;
   void LoadJson(const Json::Value& array);
@@ -96,4 +116,13 @@ class CAudioControlLine {
   CAudioControlPointList m_points;
   mutable std::mutex m_levelLock;
   std::vector<CAudioLevelSample> m_levels;
+  mutable std::mutex m_drawLock;
+  std::vector<POINT> m_waveformPoints;
+  int32_t m_nLeftPad = 0, m_nRightPad = 0;
+  // Drag state recorded by the hit tests.
+  CTimeStamp m_dragStartTime;
+  int32_t m_nDragStartPercent = 0;
+  CTimeStamp m_lineGrabTime;
+  CAudioControlPointHandle m_lineA, m_lineB;
+  int32_t m_nLineStartPercentA = 0, m_nLineStartPercentB = 0;
 };

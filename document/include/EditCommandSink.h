@@ -4,13 +4,18 @@
 // operations change nothing.
 #pragma once
 
+#include <utility>
 #include <vector>
 
+#include "AudioControlLine.h"
 #include "TElement.h"
 
+class CCaptionInfo;
 class CImageProperty;
 class CMediaInfo;
 class CLayerProperty;
+class CTAudioStream;
+class CTCaption;
 class CTDocument;
 class CTTrack;
 class ITimelineClipboard;
@@ -53,6 +58,23 @@ class IEditCommandSink {
   virtual void AddMediaInfo(const std::vector<CRefHandle<CMediaInfo>>& items) = 0;
   virtual void RemoveMediaInfo(const std::vector<CRefHandle<CMediaInfo>>& items) = 0;
   virtual void PasteProperties(const CTElementList& elements, const CImageProperty* source) = 0;
+  virtual void EditCaptionInfo(CTCaption* caption, const CCaptionInfo& before, const CCaptionInfo& after,
+                               int32_t kind) = 0;
+  virtual void EditCharacterInfo(CTCaption* caption, int32_t firstParagraph, int32_t firstPosition,
+                                 int32_t lastParagraph, int32_t lastPosition, int32_t newValue, int32_t kind,
+                                 const CCaptionInfo* before) = 0;
+  virtual void ModifyCaptionInfoProperty(const CCaptionInfo& before) = 0;
+  virtual void AudioAddControlPoint(CTAudioStream* clip, CAudioControlPointHandle point) = 0;
+  virtual void AudioDeleteControlPoint(CTAudioStream* clip, CAudioControlPointHandle point) = 0;
+  virtual void AudioRemoveAllControlPoint(CTAudioStream* clip, const CAudioControlPointList& points) = 0;
+  virtual void AudioUpdateControlPoint(CTAudioStream* clip, CAudioControlPointHandle point, const CTimeStamp& oldTime,
+                                       const CTimeStamp& newTime, int32_t oldPercent, int32_t newPercent) = 0;
+  virtual void AudioUpdateControlLine(CTAudioStream* clip, CAudioControlPointHandle first,
+                                      CAudioControlPointHandle second, int32_t oldFirst, int32_t oldSecond,
+                                      int32_t newFirst, int32_t newSecond) = 0;
+  virtual void AudioEffectAdd(CTAudioStream* clip, int32_t effect) = 0;
+  virtual void SeparateAudioFromVideo(const std::vector<std::pair<int32_t, CTElementHandle>>& newTracks,
+                                      const CTElementList& audioElements) = 0;
   // A new clipboard for the document; the document owns it.
   virtual ITimelineClipboard* CreateClipboard(CTDocument* document) = 0;
 

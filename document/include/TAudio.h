@@ -10,6 +10,7 @@ class CTAudio : public CTAudioStream {
   CTAudio(CTElement* parent, const CRefHandle<CMediaInfo>& media);
 
   CTElementHandle Clone() override;
+  void Draw(CDC* dc, const RECT& area) override;
   void FillEngineCell(QELVE::QELVECell* cell) override;
   CString GetDisplayTypeName() const override;
   CMediaInfo* GetAudioMediaInfo() const override { return m_media.Get(); }

@@ -38,6 +38,16 @@ class CTAudioStream : public CTMedia {
   int32_t AreLevelsComplete() const { return m_bLevelsComplete; }
   void OnAttached() override;
   void StopBackgroundWork() override { StopWaveformThread(); }
+  // The media x of the internal begin, the level samples per pixel of the media at the current
+  // zoom, and the clip's height per percent of level (AudioControlLinePaint.cpp).
+  int32_t GetInternalBeginX() const;
+  double GetSamplesPerPixel() const;
+  double GetPixelsPerPercent() const;
+  void LayoutVolumeLine() override;
+  // Only on a selected, unlocked, enabled clip: a press on a point starts its drag, on the line
+  // grabs the segment.
+  int32_t HitControlPoint(POINT pt) override;
+  int32_t HitVolumeLine(POINT pt) override;
 
   // The volume envelope, or null (a video clip whose file has no sound).
   CAudioControlLine* GetVolumeLine() const { return m_pVolumeLine.get(); }

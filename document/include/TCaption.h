@@ -17,7 +17,10 @@ class CTCaption : public CTElement {
   explicit CTCaption(CTElement* parent);
   ~CTCaption() override;
 
-  void Draw(CDC*, const RECT&) override {}
+  // Body, text, hover frame and selection (TMediaPaint.cpp).
+  void Draw(CDC* dc, const RECT& area) override;
+  void DrawBody(CDC* dc, const RECT& area) override;
+  void DrawLabel(CDC* dc, const RECT& area) override;
   CTElementHandle Clone() override;
   void FillEngineCell(QELVE::QELVECell*) override {}
   void MoveTo(const CTimeStamp& time) override;
@@ -34,7 +37,7 @@ class CTCaption : public CTElement {
   void CutRange(CTElementList& list, const CTimeStamp& from, const CTimeStamp& to, int32_t ripple);
 
   CString GetDisplayTypeName() const;
-  CString GetToolTipText() const;
+  CString GetToolTipText() const override;
   // The project file's "attributes" object {"text", "textAttribute"}, written after the element's
   // own keys; reading replaces the text and leaves the caption deselected and not active.
   void WriteCaptionJson(Json::Value& object) const;
@@ -43,6 +46,9 @@ class CTCaption : public CTElement {
   CCaptionInfo* GetCaptionInfo() const { return m_pCaptionInfo.get(); }
   // Undo and redo of a text edit: the text comes back, the caption stays where it is.
   void SetCaptionInfo(const CCaptionInfo& info);
+  // "Clear Caption Text": deletes every character as one undoable text edit; nothing when the
+  // caption has no characters.
+  void ClearText();
   // The paragraphs joined without separators.
   CString GetText() const;
 

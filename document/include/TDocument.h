@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "AlignmentManager.h"
+#include "AudioControlLine.h"
 #include "Observable.h"
 #include "TContainer.h"
 #include "TimelineHost.h"
@@ -30,6 +31,8 @@
 #include "Viewer.h"
 
 class CCanvasDimensionSettings;
+class CCaptionInfo;
+class CTAudioStream;
 class IEditCommandSink;
 class CMediaInfo;
 class CDragMoveData;
@@ -243,6 +246,27 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   void CollectAllLayerProperties(const CTElementList& clips, CLayerPropertyList& layers) const;
   bool CanRemoveAllFilters();
   bool CanRemoveAllTransitions();
+  // Caption, volume envelope and audio effect edits: the callers applied or gathered the change;
+  // each is passed on to the command sink as it is. before: the caption's text as it was.
+  void EditCaptionInfo(CTCaption* caption, const CCaptionInfo& before, const CCaptionInfo& after, int32_t kind);
+  void EditCharacterInfo(CTCaption* caption, int32_t firstParagraph, int32_t firstPosition, int32_t lastParagraph,
+                         int32_t lastPosition, int32_t newValue, int32_t kind, const CCaptionInfo* before);
+  void ModifyCaptionProperty(const CCaptionInfo& before);
+  void AddAudioEffect(CTAudioStream* clip, int32_t effect);
+  void AddControlPoint(CTAudioStream* clip, CAudioControlPointHandle point);
+  void DeleteControlPoint(CTAudioStream* clip, CAudioControlPointHandle point);
+  void RemoveAllControlPoints(CTAudioStream* clip, const CAudioControlPointList& points);
+  void UpdateControlLine(CTAudioStream* clip, CAudioControlPointHandle first, CAudioControlPointHandle second,
+                         int32_t oldFirst, int32_t oldSecond, int32_t newFirst, int32_t newSecond);
+  void UpdateControlPoint(CTAudioStream* clip, CAudioControlPointHandle point, const CTimeStamp& oldTime,
+                          const CTimeStamp& newTime, int32_t oldPercent, int32_t newPercent);
+  // The sound of the selected video clips moves to audio clips of their own, each on the track
+  // above its video's, or on a new track there when that one is the virtual track or is occupied.
+  void SeparateAudioFromVideo();
+  // Every video clip that is not selected leaves its audio editing mode.
+  void ResetVideoAudioEdit();
+  // Queues the sound of the clips whose audio is editable for waveform decoding.
+  void EnqueueAudioDecode(const CTElementList& clips);
   // Drag-moving of the selected clips (TDocumentDrop.cpp, DragMoveData.h).
   void BeginMoveElements(CTElement* grabbed, POINT point);
   int32_t DragMoveElements(int32_t flags, POINT point);

@@ -50,6 +50,20 @@ class CTElement : public ITimelineElement {
   virtual void DrawFilterDropTarget(CDC*, const RECT&) {}
   virtual void DrawFilterDropHighlight(CDC*, const RECT&) {}
   virtual void DrawAudioEffectDropTarget(CDC*, const RECT&) {}
+  // The parts a clip's Draw paints, in the order it chooses (TElementPaint.cpp); each takes the DC
+  // and the painted area, whose top-left is the DC's origin.
+  virtual void DrawBody(CDC* dc, const RECT& area);
+  virtual void DrawHoverFrame(CDC* dc, const RECT& area);
+  virtual void DrawSelection(CDC* dc, const RECT& area);
+  virtual void DrawLayers(CDC* dc, const RECT& area);
+  virtual void DrawLayerBar(CDC* dc, const RECT& area);
+  virtual void DrawLayerToggle(CDC* dc, const RECT& area);
+  virtual void DrawLabel(CDC*, const RECT&) {}
+  virtual void DrawThumbnails(CDC*, const RECT&) {}
+  // The viewer's visible area (client coordinates); empty without a viewer.
+  RECT GetVisibleArea() const;
+  // Asks the viewer to repaint the visible part of the clip; 0 when none of it is visible.
+  int32_t Invalidate();
   // A copy with a new id from the root document.
   virtual CTElementHandle Clone() = 0;
   // A clip takes its x and width from its times at the current zoom and its row from rect.
@@ -116,7 +130,28 @@ class CTElement : public ITimelineElement {
   virtual int32_t OverlapsRange(const CTimeStamp& from, const CTimeStamp& to, int32_t skipSelected) const;
   virtual void SelectInRect(const RECT& rect);
   virtual CTElement* HitTest(POINT pt);
-  virtual int32_t HitResizeHandle(POINT) { return 0; }
+  // Records the grabbed edge and the grab offset; true on a handle.
+  virtual int32_t HitResizeHandle(POINT pt);
+  int32_t HitLayerBar(POINT pt) const;
+  int32_t HitLayerToggle(POINT pt) const;
+  int32_t HitLayerRows(POINT pt) const;
+  CTransitionProperty* TransitionAtPoint(POINT pt) const;
+  virtual int32_t HitControlPoint(POINT) { return 0; }
+  virtual int32_t HitVolumeLine(POINT) { return 0; }
+  virtual void EndControlPointDrag() {}
+
+  // Mouse input forwarded by the track viewer (TElementMouse.cpp); points are in timeline
+  // coordinates; flags carry Shift (4) and Ctrl (8). Each returns 1 when it handled the event.
+  virtual int32_t OnLButtonDown(UINT flags, POINT pt);
+  virtual int32_t OnLButtonUp(UINT flags, POINT pt);
+  virtual int32_t OnRButtonDown(UINT flags, POINT pt);
+  virtual int32_t OnRButtonUp(POINT pt);
+  // previous: the node under the cursor at the viewer's previous call.
+  virtual void OnMouseMove(CTElement* previous, POINT pt, int32_t& redraw, int32_t& showTip, CString& tip,
+                           int32_t& cursor);
+  virtual CString GetToolTipText() const { return CString(); }
+  // "Start time:" and "Duration:" of the clip, shown while it is moved or resized.
+  CString GetTimeToolTipText() const;
   virtual CTElement* FindExpandedElement();
   virtual void Split(const CTimeStamp& time, CTElementList& list);
   virtual void SplitAndShift(CTElementList& list, const CTimeStamp& time, const CTimeStamp& insertTime);
@@ -167,6 +202,9 @@ class CTElement : public ITimelineElement {
 
  protected:
   void SetTypeName(const CString& type) { m_strTypeName = type; }
+  // The layer bar, rows and toggle, the transitions' areas, the minimum width and the resize
+  // handles from the layout rectangle (TElementPaint.cpp).
+  void LayoutHandles();
   CTransitionHandle MakeLinkedTransition(int32_t kind, int32_t direction, const CTimeStamp& length);
 
   CTElement* m_pParent;
@@ -186,6 +224,9 @@ class CTElement : public ITimelineElement {
   int32_t m_bLayersExpanded = 0;
   int32_t m_bResizingLeft = 0, m_bResizingRight = 0;
   int32_t m_nGrabOffset = 0;
+  int32_t m_bSelectedAtPress = 0;
+  RECT m_rcLayerBar{0, 0, 0, 0}, m_rcLayerRows{0, 0, 0, 0}, m_rcLayerToggle{0, 0, 0, 0};
+  RECT m_rcLeftHandle{0, 0, 0, 0}, m_rcRightHandle{0, 0, 0, 0};
   int32_t m_bAuxFlag = 0;
   int32_t m_nHoverDetail = 0;
   std::unique_ptr<CLayerPropertyController> m_pLayerController;

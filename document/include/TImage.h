@@ -11,6 +11,8 @@ class CTImage : public CTMedia {
 
   CTElementHandle Clone() override;
   void Layout(const RECT& rect) override;
+  void Draw(CDC* dc, const RECT& area) override;
+  void DrawThumbnails(CDC* dc, const RECT& area) override;
   void FillEngineCell(QELVE::QELVECell* cell) override;
   void OnAttached() override;
   CString GetDisplayTypeName() const override;

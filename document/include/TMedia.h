@@ -23,7 +23,12 @@ class CTMedia : public CTElement {
   CTMedia(CTElement* parent, const CRefHandle<CMediaInfo>& media);
   ~CTMedia() override;
 
-  void Draw(CDC*, const RECT&) override {}
+  // Paints the selection frame; the clip kinds paint the rest first (TMediaPaint.cpp).
+  void Draw(CDC* dc, const RECT& area) override;
+  // The file name right of the thumbnail.
+  void DrawLabel(CDC* dc, const RECT& area) override;
+  // The missing-media pattern in place of the body, fixed to the timeline while scrolling.
+  virtual void DrawUnavailable(CDC* dc, const RECT& area);
   void FillEngineCell(QELVE::QELVECell* cell) override;
   void TrimEdge(int flag, const CTimeStamp& time) override;
   int32_t IsMedia() const override { return 1; }
@@ -42,7 +47,7 @@ class CTMedia : public CTElement {
 
   // The label the tooltip and menus show for the clip's kind.
   virtual CString GetDisplayTypeName() const { return GetTypeName(); }
-  virtual CString GetToolTipText() const;
+  CString GetToolTipText() const override;
 
   // Clip operations; the clip itself is never changed by the range and split operations.
   virtual CTElementHandle CloneRange(int32_t whole, const CTimeStamp& from, const CTimeStamp& to);

@@ -38,6 +38,18 @@ CTElementHandle CTCaption::Clone() {
 
 void CTCaption::SetCaptionInfo(const CCaptionInfo& info) { info.CopyToKeepPosition(*m_pCaptionInfo); }
 
+void CTCaption::ClearText() {
+  CCaptionInfo before;
+  m_pCaptionInfo->CopyTo(before);
+  m_pCaptionInfo->SelectAll();
+  if (!m_pCaptionInfo->HasSelection()) return;
+  m_pCaptionInfo->DeleteSelection();
+  CCaptionInfo after;
+  m_pCaptionInfo->CopyTo(after);
+  CTCaption* owner = m_pCaptionInfo->GetOwner() != nullptr ? m_pCaptionInfo->GetOwner() : this;
+  if (CTDocument* doc = GetDocument()) doc->EditCaptionInfo(owner, before, after, 1);
+}
+
 CString CTCaption::GetText() const { return m_pCaptionInfo->GetText(0); }
 
 void CTCaption::MoveTo(const CTimeStamp& time) {

@@ -536,6 +536,8 @@ void CTDocument::NotifyPlayheadMoved() {
 }
 
 void CTDocument::NotifySelectionChanged(int32_t value) {
+  // A video clip leaves sound editing once it is no longer selected.
+  ResetVideoAudioEdit();
   CUpdateNotificationData data(KindSelection);
   data.m_nValue = value;
   Notify(&data);

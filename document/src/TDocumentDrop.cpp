@@ -131,6 +131,7 @@ void CTDocument::AddDroppedMedia() {
   }
   SetLayersExpanded(0);
   sink->AddMediaElement(target, clips);
+  EnqueueAudioDecode(clips);
 }
 
 void CTDocument::ClearDropPreview() {
@@ -147,6 +148,7 @@ void CTDocument::AddMediaElementsWithNewTrack(const CTElementList& clips) {
   // The clips belong to the new track before the command attaches them.
   for (const CTElementHandle& clip : clips) clip->SetParent(track.Get());
   sink->AddMediaElementWithAddTrack(track, clips);
+  EnqueueAudioDecode(clips);
 }
 
 CTTrack* CTDocument::GetFirstTrackIfUsable() const {
@@ -281,6 +283,7 @@ void CTDocument::InsertDroppedFiles(const std::vector<CString>& paths, POINT pos
   for (const CTElementHandle& clip : clips) clip->SetParent(target);
   SetLayersExpanded(0);
   sink->AddMediaElement(target, clips);
+  EnqueueAudioDecode(clips);
 }
 
 void CTDocument::AddSelectedMediaAtPlayhead() {
@@ -307,6 +310,7 @@ void CTDocument::AddSelectedMediaAtPlayhead() {
     for (const CTElementHandle& clip : clips) clip->SetParent(track);
     SetLayersExpanded(0);
     sink->AddMediaElement(track, clips);
+    EnqueueAudioDecode(clips);
     return;
   }
   AddMediaElementsWithNewTrack(clips);

@@ -4,7 +4,11 @@
 #include "EditCommandSink.h"
 #include "ElementRange.h"
 #include "TDocument.h"
+#include "MediaInfoManager.h"
+#include "TAudio.h"
 #include "TTrack.h"
+#include "TVideo.h"
+#include "VideoInfo.h"
 #include "DpiScale.h"
 #include "Timeline.h"
 #include "TimelineUnit.h"
@@ -351,4 +355,123 @@ void CTDocument::AddMediaInfo(const std::vector<CRefHandle<CMediaInfo>>& items) 
 
 void CTDocument::RemoveMediaInfo(const std::vector<CRefHandle<CMediaInfo>>& items) {
   if (IEditCommandSink* sink = GetCommandSink(); sink != nullptr && !items.empty()) sink->RemoveMediaInfo(items);
+}
+
+void CTDocument::EditCaptionInfo(CTCaption* caption, const CCaptionInfo& before, const CCaptionInfo& after,
+                                 int32_t kind) {
+  if (IEditCommandSink* sink = GetCommandSink()) sink->EditCaptionInfo(caption, before, after, kind);
+}
+
+void CTDocument::EditCharacterInfo(CTCaption* caption, int32_t firstParagraph, int32_t firstPosition,
+                                   int32_t lastParagraph, int32_t lastPosition, int32_t newValue, int32_t kind,
+                                   const CCaptionInfo* before) {
+  if (IEditCommandSink* sink = GetCommandSink())
+    sink->EditCharacterInfo(caption, firstParagraph, firstPosition, lastParagraph, lastPosition, newValue, kind,
+                            before);
+}
+
+void CTDocument::ModifyCaptionProperty(const CCaptionInfo& before) {
+  if (IEditCommandSink* sink = GetCommandSink()) sink->ModifyCaptionInfoProperty(before);
+}
+
+void CTDocument::AddAudioEffect(CTAudioStream* clip, int32_t effect) {
+  if (IEditCommandSink* sink = GetCommandSink()) sink->AudioEffectAdd(clip, effect);
+}
+
+void CTDocument::AddControlPoint(CTAudioStream* clip, CAudioControlPointHandle point) {
+  if (IEditCommandSink* sink = GetCommandSink()) sink->AudioAddControlPoint(clip, std::move(point));
+}
+
+void CTDocument::DeleteControlPoint(CTAudioStream* clip, CAudioControlPointHandle point) {
+  if (IEditCommandSink* sink = GetCommandSink()) sink->AudioDeleteControlPoint(clip, std::move(point));
+}
+
+void CTDocument::RemoveAllControlPoints(CTAudioStream* clip, const CAudioControlPointList& points) {
+  if (IEditCommandSink* sink = GetCommandSink()) sink->AudioRemoveAllControlPoint(clip, points);
+}
+
+void CTDocument::UpdateControlLine(CTAudioStream* clip, CAudioControlPointHandle first,
+                                   CAudioControlPointHandle second, int32_t oldFirst, int32_t oldSecond,
+                                   int32_t newFirst, int32_t newSecond) {
+  if (IEditCommandSink* sink = GetCommandSink())
+    sink->AudioUpdateControlLine(clip, std::move(first), std::move(second), oldFirst, oldSecond, newFirst, newSecond);
+}
+
+void CTDocument::UpdateControlPoint(CTAudioStream* clip, CAudioControlPointHandle point, const CTimeStamp& oldTime,
+                                    const CTimeStamp& newTime, int32_t oldPercent, int32_t newPercent) {
+  if (IEditCommandSink* sink = GetCommandSink())
+    sink->AudioUpdateControlPoint(clip, std::move(point), oldTime, newTime, oldPercent, newPercent);
+}
+
+void CTDocument::ResetVideoAudioEdit() {
+  CTElementList clips;
+  CollectByType(clips, u"VIDEO", 0);
+  for (const CTElementHandle& clip : clips)
+    if (auto* video = dynamic_cast<CTVideo*>(clip.Get()); video != nullptr && !video->IsSelected())
+      video->SetAudioEditing(0);
+}
+
+void CTDocument::EnqueueAudioDecode(const CTElementList& clips) {
+  CAudioInfoDecodeService* service = m_pMediaManager ? m_pMediaManager->GetAudioDecodeService() : nullptr;
+  if (service == nullptr) return;
+  for (const CTElementHandle& clip : clips) {
+    if (!clip || !clip->HasEditableAudio()) continue;
+    CRefHandle<CMediaInfo> item = m_pMediaManager->FindById(clip->GetMediaId());
+    // A video clip's sound is the sound track of its item.
+    if (const auto* video = dynamic_cast<const CVideoInfo*>(item.Get())) item = video->GetAudioInfo();
+    if (item) service->Enqueue(item);
+  }
+}
+
+namespace {
+bool SeparateOverlapsTrack(const CTTrack& track, const CTElementList& clips) {
+  for (const CTElementHandle& clip : clips)
+    for (const CTElementHandle& other : track.GetChildren())
+      if (clip->GetBegin() < other->GetEnd() && other->GetBegin() < clip->GetEnd()) return true;
+  return false;
+}
+}  // namespace
+
+void CTDocument::SeparateAudioFromVideo() {
+  IEditCommandSink* sink = GetCommandSink();
+  if (sink == nullptr || !m_pMediaManager) return;
+  std::vector<std::pair<int32_t, CTElementHandle>> newTracks;
+  CTElementList allAudio;
+  for (int32_t index = 0; index < GetChildCount(); ++index) {
+    auto* track = dynamic_cast<CTTrack*>(m_children[index].Get());
+    if (track == nullptr) continue;
+    CTElementList audio;
+    for (const CTElementHandle& clip : track->GetChildren()) {
+      auto* video = dynamic_cast<CTVideo*>(clip.Get());
+      if (video == nullptr || !video->IsSelected() || !video->HasAudio()) continue;
+      CRefHandle<CMediaInfo> item = m_pMediaManager->FindById(video->GetMediaId());
+      if (!item) continue;
+      auto* sound = new CTAudio(nullptr, item);
+      CTElementHandle handle(sound);
+      sound->SetId(NextElementId());
+      sound->SetSeparatedFrom(video);
+      sound->SetBegin(video->GetBegin());
+      sound->SetEnd(video->GetEnd());
+      sound->SetInternalBegin(video->GetInternalBegin());
+      sound->SetInternalEnd(video->GetInternalEnd());
+      video->CopyControlPointsTo(*sound);
+      audio.push_back(handle);
+    }
+    if (audio.empty()) continue;
+    CTElementHandle target = GetPreviousChild(track);
+    auto* above = dynamic_cast<CTTrack*>(target.Get());
+    if (above == nullptr || above->IsVirtual()) {
+      CreateTrack(target, 0);
+      newTracks.emplace_back(1, target);
+    } else if (SeparateOverlapsTrack(*above, audio)) {
+      CreateTrack(target, 0);
+      newTracks.emplace_back(index + static_cast<int32_t>(newTracks.size()), target);
+    }
+    for (const CTElementHandle& clip : audio) {
+      clip->SetParent(target.Get());
+      allAudio.push_back(clip);
+    }
+  }
+  if (allAudio.empty()) return;
+  sink->SeparateAudioFromVideo(newTracks, allAudio);
 }

@@ -47,8 +47,10 @@ void CTElement::Layout(const RECT& rect) {
   const int32_t right = unit ? static_cast<int32_t>(unit->TimeToPixels(m_end)) : 0;
   m_nX = left;
   m_nWidth = right - left;
-  m_nY = rect.top;
-  m_nHeight = rect.bottom - rect.top;
+  const int inset = CDpiScale::ScaleYStep(2);
+  m_nY = rect.top + inset;
+  m_nHeight = rect.bottom - rect.top - 2 * inset;
+  LayoutHandles();
 }
 
 void CTElement::FillEngineCell(QELVE::QELVECell* cell) {

@@ -8,6 +8,8 @@
 
 #include "CommandFactory.h"
 #include "CommandSteps.h"
+#include "TAudio.h"
+#include "TVideo.h"
 #include "TextHelpers.h"
 #include "UndoManager.h"
 #include "document/DocumentTestSupport.h"
@@ -19,10 +21,40 @@ inline std::string CommandTestTime(const CTimeStamp& t) {
   return std::to_string(t.seconds) + ":" + std::to_string(t.frame) + "/" + std::to_string(t.rate);
 }
 
+// The sound flag and envelope points of a clip that carries sound (time:percent, * for a default
+// point), the separated mark of an audio clip.
+inline std::string CommandTestAudio(const CTAudioStream& clip) {
+  std::string out = " a" + std::to_string(clip.HasAudio());
+  if (const auto* audio = dynamic_cast<const CTAudio*>(&clip)) out += " s" + std::to_string(audio->GetSeparatedFlag());
+  if (const CAudioControlLine* line = clip.GetVolumeLine()) {
+    CAudioControlPointList points;
+    line->GetPoints(points);
+    out += " [";
+    for (const CAudioControlPointHandle& p : points)
+      out += CommandTestTime(p->GetTime()) + ":" + std::to_string(p->GetPercent()) + (p->IsDefault() ? "*" : "") + " ";
+    out += "]";
+  }
+  return out;
+}
+
 inline std::string CommandTestText(const CString& text) {
   std::string narrow;
   WideToUtf8(text.GetString(), narrow);
   return narrow;
+}
+
+// A caption's text with its style runs (kind@first-last) and style values.
+inline std::string CommandTestCaption(const CTCaption& caption) {
+  const CCaptionInfo* info = caption.GetCaptionInfo();
+  if (info == nullptr) return " no text";
+  std::string out = " \"" + CommandTestText(info->GetText(1)) + "\"";
+  std::vector<CCaptionTextAttribute> runs;
+  info->GetAttributeRuns(runs);
+  for (const CCaptionTextAttribute& run : runs)
+    out += " " + std::to_string(run.name) + "@" + std::to_string(run.rangeStart) + "-" + std::to_string(run.rangeEnd);
+  out += " font " + CommandTestText(info->GetFontName()) + "/" + std::to_string(info->GetFontSize()) + " pos " +
+         std::to_string(info->GetPosition());
+  return out;
 }
 
 // The whole model state that commands change, one line per track and clip.
@@ -50,6 +82,8 @@ inline std::string DumpDocument(CTDocument& doc) {
           << CommandTestTime(clip->GetBegin()) << "-" << CommandTestTime(clip->GetEnd()) << " in "
           << CommandTestTime(clip->GetInternalBegin()) << "-" << CommandTestTime(clip->GetInternalEnd()) << " e"
           << clip->IsEnabled() << " l" << clip->IsLocked() << " p" << (clip->GetParent() == track);
+      if (const auto* stream = dynamic_cast<const CTAudioStream*>(clip.Get())) out << CommandTestAudio(*stream);
+      if (const auto* caption = dynamic_cast<const CTCaption*>(clip.Get())) out << CommandTestCaption(*caption);
       for (int side = 0; side < 2; ++side)
         if (const CTransitionProperty* t = clip->GetTransition(side))
           out << " t" << side << ":" << t->GetType() << "/" << t->GetDirection() << "/"

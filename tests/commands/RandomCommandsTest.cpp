@@ -5,6 +5,7 @@
 #include <random>
 
 #include "CommandTestSupport.h"
+#include "DocumentCommandSink.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ class CRandomEdits {
     clip->SetBegin(begin);
     clip->SetEnd(CTimeStamp::Add(begin, length));
     clip->SetInternalEnd(length);
+    // Video clips carry sound, so that it can be separated.
+    if (auto* video = dynamic_cast<CTVideo*>(clip.Get())) video->SetHasAudio(1);
     return clip;
   }
   void Generate() {
@@ -55,7 +58,8 @@ class CRandomEdits {
     CCommandFactory* factory = CCommandFactory::GetInstance();
     CTTrack* track = AnyTrack();
     CTElementHandle clip = AnyClip();
-    switch (Pick(16)) {
+    auto* sound = dynamic_cast<CTAudio*>(clip.Get());
+    switch (Pick(20)) {
       case 0: {
         CTElementHandle added;
         m_pDoc->CreateTrack(added, 0);
@@ -180,6 +184,30 @@ class CRandomEdits {
           factory->PasteElement(0, m_pDoc->IndexOfChild(track), {copy}, {0});
         }
         break;
+      case 16:
+        if (sound != nullptr) {
+          const CTimeStamp at(Pick(6), Pick(30), 30);
+          if (sound->GetVolumeLine()->IsTimeFree(at))
+            factory->AudioAddControlPoint(sound, CAudioControlPointHandle(new CAudioControlPoint(at, Pick(101), 1)));
+        }
+        break;
+      case 17:
+        if (sound != nullptr) factory->AudioEffectAdd(sound, Pick(2));
+        break;
+      case 18:
+        if (sound != nullptr) {
+          CAudioControlPointList points;
+          sound->GetVolumeLine()->GetPoints(points);
+          factory->AudioRemoveAllControlPoint(sound, points);
+        }
+        break;
+      case 19:
+        if (clip && clip->IsType(u"VIDEO")) {
+          m_pDoc->SetSelected(0);
+          clip->SetSelected(1);
+          m_pDoc->SeparateAudioFromVideo();
+        }
+        break;
     }
   }
 
@@ -200,6 +228,7 @@ TEST_F(CommandTest, RandomEditsUndoToTheFirstStateAndRedoToTheLast) {
   const uint32_t seed = RandomCommandsSeed();
   std::cout << "random command seed " << seed << " (set ORVANE_COMMAND_SEED to repeat)" << std::endl;
   CRandomEdits edits(seed);
+  CDocumentCommandSink::Register();
   const int kProjects = 16;
   const int kEditsPerProject = 180;  // within the undo depth, so that undo reaches the first state
   for (int project = 0; project < kProjects; ++project) {
@@ -222,4 +251,5 @@ TEST_F(CommandTest, RandomEditsUndoToTheFirstStateAndRedoToTheLast) {
     for (int i = 0; i < undone; ++i) Undo()->Redo();
     ASSERT_EQ(Dump(), last) << "seed " << seed << ", project " << project;
   }
+  CDocumentCommandSink::Unregister();
 }

@@ -171,7 +171,7 @@ TEST_F(DocumentTest, LayoutStacksTracksFromTheBottom) {
   CTElement* clip = doc->GetTrack(2)->GetChild(1).Get();
   EXPECT_EQ(clip->GetRect().left, 240);
   EXPECT_EQ(clip->GetRect().right, 720);
-  EXPECT_EQ(clip->GetRect().top, 245);
+  EXPECT_EQ(clip->GetRect().top, 247);  // the row less 2 pixels at the top
   // A playhead beyond the end widens the timeline; the scroll width is a floor.
   doc->SetPlayheadTime(Sec(100));
   LayoutAll();

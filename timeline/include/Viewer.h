@@ -2,6 +2,8 @@
 // visible rectangle. The track viewer implements it; tests use a small fake.
 #pragma once
 
+#include <cstdint>
+
 #include "windows.h"
 
 class IViewer {
@@ -11,6 +13,8 @@ class IViewer {
   virtual void Invalidate(const RECT& rect) = 0;
   virtual void RelayoutDocument() = 0;
   virtual void GetViewRect(RECT& rect) = 0;
+  // Context menus a clip asks for at the cursor: 1 time selection, 2 transition, 3 adjustment layer.
+  virtual void ShowContextMenu(int32_t /*kind*/, POINT /*point*/) {}
 
  protected:
   ~IViewer() = default;

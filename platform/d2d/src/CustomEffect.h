@@ -81,6 +81,10 @@ struct ShaderRowState {
 // The kernels of the transition shaders (TransitionKernels.cpp).
 const std::vector<const PixelShaderKernel*>& TransitionShaderKernels();
 
+// Whether a kernel reads its input beyond the rectangle its transform asks for (such a kernel is
+// given the whole input).
+bool KernelReadsWholeInput(const PixelShaderKernel* kernel);
+
 // The kernel a descriptor names, or null.
 const PixelShaderKernel* FindPixelShaderKernel(const std::string& name);
 

@@ -1,0 +1,194 @@
+// Layout of the handles and layer areas, the base painting and the hit tests of a node.
+#include "DpiScale.h"
+#include "LayerPropertyController.h"
+#include "SkinTables.h"
+#include "TDocument.h"
+#include "TElement.h"
+#include "TimelinePaint.h"
+#include "TransitionProperty.h"
+#include "Viewer.h"
+
+namespace {
+
+bool ElementPaintHasLayers(const CLayerPropertyController* layers) { return layers && layers->HasLayers(); }
+
+// The rectangle clipped to the visible area, each clipped side moved out so that its rounded
+// corners fall outside the view.
+RECT ElementPaintClipToView(const RECT& rect, const RECT& view) {
+  RECT r = rect;
+  if (IsRectEmpty(&view)) return r;
+  const int out = CDpiScale::ScaleXStep(CDpiScale::ScaleXStep(3) * 2);
+  if (r.left < view.left) r.left = view.left - out;
+  if (r.right > view.right) r.right = view.right + out;
+  return r;
+}
+
+RECT ElementPaintLocal(const RECT& rect, const RECT& area) {
+  RECT r = rect;
+  OffsetRect(&r, -area.left, -area.top);
+  return r;
+}
+
+}  // namespace
+
+void CTElement::LayoutHandles() {
+  const bool layers = ElementPaintHasLayers(m_pLayerController.get());
+  const bool rowsShown = layers && m_bLayersExpanded;
+  const int rowsHeight = rowsShown ? m_pLayerController->GetRowsHeight() : 0;
+  if (rowsShown) {
+    m_nY -= rowsHeight;
+    m_nHeight += rowsHeight;
+  }
+  SetRectEmpty(&m_rcLayerBar);
+  SetRectEmpty(&m_rcLayerRows);
+  SetRectEmpty(&m_rcLayerToggle);
+  const RECT own = GetRect();
+  if (layers) {
+    m_rcLayerBar = own;
+    m_rcLayerBar.top = own.bottom - CDpiScale::ScaleY(7);
+    const int side = CDpiScale::ScaleY(14);
+    const int centre = own.left + (own.right - own.left) / 2;
+    m_rcLayerToggle = RECT{centre - side / 2, own.bottom - side, centre - side / 2 + side, own.bottom};
+    if (rowsShown) {
+      m_rcLayerRows = RECT{own.left, m_rcLayerBar.top - rowsHeight, own.right, m_rcLayerBar.top};
+      m_pLayerController->Layout(m_rcLayerRows);
+    }
+  }
+  RECT transitions = own;
+  if (rowsShown)
+    transitions.bottom = m_rcLayerRows.top;
+  else if (layers)
+    transitions.bottom = m_rcLayerBar.top;
+  if (m_beginTransition) m_beginTransition->SetRect(transitions);
+  if (m_endTransition) m_endTransition->SetRect(transitions);
+
+  if (m_nWidth < CDpiScale::ScaleXStep(3)) m_nWidth = CDpiScale::ScaleXStep(3);
+  RECT handles = GetRect();
+  if (rowsShown) handles.bottom = m_rcLayerRows.top;
+  m_rcLeftHandle = handles;
+  m_rcRightHandle = handles;
+  const int grip = CDpiScale::ScaleXStep(6);
+  if (m_nWidth > 2 * grip) {
+    m_rcLeftHandle.right = m_nX + grip;
+    m_rcRightHandle.left = m_nX + m_nWidth - grip;
+  } else {
+    m_rcLeftHandle.right = m_nX + m_nWidth / 2;
+    m_rcRightHandle.left = m_rcLeftHandle.right;
+  }
+}
+
+RECT CTElement::GetVisibleArea() const {
+  const CTDocument* doc = GetDocument();
+  return doc ? doc->GetVisibleArea() : RECT{0, 0, 0, 0};
+}
+
+int32_t CTElement::Invalidate() {
+  const CTDocument* doc = GetDocument();
+  IViewer* viewer = doc ? doc->GetViewer() : nullptr;
+  if (!viewer) return 0;
+  RECT view{0, 0, 0, 0};
+  viewer->GetViewRect(view);
+  const RECT client = GetClientRect();
+  RECT meet;
+  if (!IntersectRect(&meet, &client, &view)) return 0;
+  viewer->Invalidate(meet);
+  return 1;
+}
+
+void CTElement::DrawBody(CDC* dc, const RECT& area) {
+  const RECT r = ElementPaintLocal(ElementPaintClipToView(GetClientRect(), GetVisibleArea()), area);
+  int radius = CDpiScale::ScaleXStep(3);
+  if (r.right - r.left <= CDpiScale::ScaleXStep(CDpiScale::ScaleXStep(3) * 2)) radius /= 2;
+  FillRoundedRect(dc, r, radius, radius, m_bEnabled ? GetSkinColorTimelineElementBk() : GetSkinColorTimelineElementDimBk(),
+                  255);
+}
+
+void CTElement::DrawHoverFrame(CDC* dc, const RECT& area) {
+  if (!HasHoverFrame() || !m_bHovered) return;
+  const int radius = CDpiScale::ScaleXStep(3);
+  FillRoundedRect(dc, ElementPaintLocal(GetClientRect(), area), radius, radius, GetSkinColorTimelineElementBk(), 120);
+}
+
+void CTElement::DrawSelection(CDC* dc, const RECT& area) {
+  if (!m_bSelected) return;
+  const RECT r = ElementPaintLocal(GetClientRect(), area);
+  int radius = CDpiScale::ScaleXStep(3);
+  if (r.right - r.left <= CDpiScale::ScaleXStep(6)) radius /= 2;
+  DrawRoundedRectOutline(dc, r, radius, radius, GetSkinColor83(), CDpiScale::ScaleXStep(1), 255);
+}
+
+void CTElement::DrawLayers(CDC* dc, const RECT& area) {
+  if (!ElementPaintHasLayers(m_pLayerController.get()) || !m_bLayersExpanded) return;
+  m_pLayerController->Draw(dc, area);
+}
+
+void CTElement::DrawLayerBar(CDC* dc, const RECT& area) {
+  if (!ElementPaintHasLayers(m_pLayerController.get())) return;
+  const CTDocument* doc = GetDocument();
+  RECT bar = m_rcLayerBar;
+  if (doc) OffsetRect(&bar, -doc->GetScrollX(), -doc->GetScrollY());
+  OffsetRect(&bar, 0, CDpiScale::ScaleYStep(46));
+  bar = ElementPaintClipToView(bar, GetVisibleArea());
+  if (bar.right - bar.left <= CDpiScale::ScaleXStep(3)) return;
+  bar.right -= CDpiScale::ScaleXStep(1);
+  FillRectRoundedSides(dc, GetSkinColor124(), ElementPaintLocal(bar, area), 8);
+}
+
+void CTElement::DrawLayerToggle(CDC* dc, const RECT& area) {
+  if (!ElementPaintHasLayers(m_pLayerController.get())) return;
+  if (m_nWidth < m_rcLayerToggle.right - m_rcLayerToggle.left) return;
+  const CTDocument* doc = GetDocument();
+  RECT toggle = m_rcLayerToggle;
+  if (doc) OffsetRect(&toggle, -doc->GetScrollX(), -doc->GetScrollY());
+  OffsetRect(&toggle, 0, CDpiScale::ScaleYStep(46));
+  const RECT view = GetVisibleArea();
+  RECT meet;
+  if (!IsRectEmpty(&view) && !IntersectRect(&meet, &toggle, &view)) return;
+  const RECT local = ElementPaintLocal(toggle, area);
+  FillUpperHalfEllipse(dc, local, GetSkinColor124());
+  const SKINIMAGE* arrow = m_bLayersExpanded ? GetSkinImageLayerPropertyArrowDown() : GetSkinImageLayerPropertyArrowUp();
+  if (!dc || !arrow || !arrow->bitmap) return;
+  CDC mem;
+  mem.CreateCompatibleDC(dc);
+  HGDIOBJ old = ::SelectObject(mem.GetSafeHdc(), arrow->bitmap);
+  const int x = local.left + (local.right - local.left - arrow->width) / 2;
+  const int y = local.top + (local.bottom - local.top - arrow->height) / 2;
+  dc->AlphaBlend(x, y, arrow->width, arrow->height, &mem, 0, 0, arrow->width, arrow->height, *GetAlphaBlendFunction(255));
+  ::SelectObject(mem.GetSafeHdc(), old);
+  mem.DeleteDC();
+}
+
+int32_t CTElement::HitResizeHandle(POINT pt) {
+  m_bResizingLeft = 0;
+  m_bResizingRight = 0;
+  m_nGrabOffset = 0;
+  if (PtInRect(&m_rcLeftHandle, pt)) {
+    m_bResizingLeft = 1;
+    m_nGrabOffset = pt.x - m_rcLeftHandle.left;
+    return 1;
+  }
+  if (PtInRect(&m_rcRightHandle, pt)) {
+    m_bResizingRight = 1;
+    m_nGrabOffset = m_rcRightHandle.right - pt.x;
+    return 1;
+  }
+  return 0;
+}
+
+int32_t CTElement::HitLayerBar(POINT pt) const {
+  return ElementPaintHasLayers(m_pLayerController.get()) && PtInRect(&m_rcLayerBar, pt) ? 1 : 0;
+}
+
+int32_t CTElement::HitLayerToggle(POINT pt) const {
+  return ElementPaintHasLayers(m_pLayerController.get()) && PtInRect(&m_rcLayerToggle, pt) ? 1 : 0;
+}
+
+int32_t CTElement::HitLayerRows(POINT pt) const {
+  return ElementPaintHasLayers(m_pLayerController.get()) && m_bLayersExpanded && PtInRect(&m_rcLayerRows, pt) ? 1 : 0;
+}
+
+CTransitionProperty* CTElement::TransitionAtPoint(POINT pt) const {
+  if (m_beginTransition && m_beginTransition->HitTestArea(pt)) return m_beginTransition.Get();
+  if (m_endTransition && m_endTransition->HitTestArea(pt)) return m_endTransition.Get();
+  return nullptr;
+}
