@@ -11,7 +11,9 @@
 #include "D2DEffectPhotoEffect.h"
 #include "D2DEffectExposure.h"
 #include "D2DEffectRGB.h"
+#include "D2DEffectUnsharpMask.h"
 #include "D2DEffectVibrance.h"
+#include "D2DEffectWhiteBalance.h"
 #include "D2DEffectVignette.h"
 #include "Direct2DContextWrapper.h"
 #include "XMLHelpers.h"
@@ -155,7 +157,7 @@ struct AdjustmentCustomEffect {
   HRESULT (*registerClass)(ID2D1Factory1* factory);
 };
 
-// The custom effect classes the kinds' chains are made of (the others are not available yet).
+// The custom effect classes the kinds' chains are made of.
 const AdjustmentCustomEffect kAdjustmentCustomEffects[] = {
     {AdjustmentEffectRGB, &CD2DEffectRGB::kClassId, &CD2DEffectRGB::Register},
     {AdjustmentEffectBlackAndWhite, &CD2DEffectBlackAndWhite::kClassId, &CD2DEffectBlackAndWhite::Register},
@@ -164,6 +166,8 @@ const AdjustmentCustomEffect kAdjustmentCustomEffects[] = {
     {AdjustmentEffectVibrance, &CD2DEffectVibrance::kClassId, &CD2DEffectVibrance::Register},
     {AdjustmentEffectPhotoEffect, &CD2DEffectPhotoEffect::kClassId, &CD2DEffectPhotoEffect::Register},
     {AdjustmentEffectLCE, &CD2DEffectLCE::kClassId, &CD2DEffectLCE::Register},
+    {AdjustmentEffectUnsharpMask, &CD2DEffectUnsharpMask::kClassId, &CD2DEffectUnsharpMask::Register},
+    {AdjustmentEffectWhiteBalance, &CD2DEffectWhiteBalance::kClassId, &CD2DEffectWhiteBalance::Register},
 };
 
 void SetAdjustmentProperties(ID2D1Effect* effect, const AdjustmentEffectSetup& setup) {
