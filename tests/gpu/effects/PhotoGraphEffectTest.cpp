@@ -481,3 +481,155 @@ TEST_F(PhotoGraphEffectTest, SkinTuneChangesSkinAndLeavesBlue) {
   e->SetValue(CD2DEffectSkinTune::kGlowProperty, 2.0f);
   EXPECT_FLOAT_EQ(e->GetValue<float>(CD2DEffectSkinTune::kGlowProperty), 1.0f);
 }
+
+namespace {
+
+// An effect that keeps the effect context and transform graph the renderer hands it, so that the
+// graph effects can be built on them directly and their levels looked at.
+CComPtr<ID2D1EffectContext> g_photoGraphContext;
+CComPtr<ID2D1TransformGraph> g_photoGraphGraph;
+
+struct PhotoGraphKeeper final : ID2D1EffectImpl {
+  ULONG refs = 1;
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    *ppv = nullptr;
+    if (riid != IID_ID2D1EffectImpl && riid != IID_IUnknown) return E_NOINTERFACE;
+    *ppv = this;
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --refs;
+    if (!left) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE Initialize(ID2D1EffectContext* context, ID2D1TransformGraph* graph) override {
+    g_photoGraphContext = context;
+    g_photoGraphGraph = graph;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE PrepareForRender(D2D1_CHANGE_TYPE) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetGraph(ID2D1TransformGraph*) override { return E_NOTIMPL; }
+  static HRESULT STDMETHODCALLTYPE Create(IUnknown** out) {
+    *out = new PhotoGraphKeeper();
+    return S_OK;
+  }
+};
+
+class PhotoGraphBuildTest : public PhotoGraphEffectTest {
+ protected:
+  void SetUp() override {
+    PhotoGraphEffectTest::SetUp();
+    static const GUID keeper = {0x77c0ffee, 0x1234, 0x4abc, {0x80, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x24}};
+    static const WCHAR xml[] =
+        u"<?xml version = '1.0'?> <Effect> <Property name = 'DisplayName' type = 'string' value = 'Keeper'/> "
+        u"<Property name = 'Author' type = 'string' value = 'Tests'/> <Property name = 'Category' type = 'string' "
+        u"value = 'Tests'/> <Property name = 'Description' type = 'string' value = 'Keeps its context.'/> "
+        u"<Inputs> <Input name = 'Source'/> </Inputs> </Effect>";
+    ASSERT_EQ(m_factory->RegisterEffectFromString(keeper, xml, nullptr, 0, &PhotoGraphKeeper::Create), S_OK);
+    ASSERT_EQ(m_dc->CreateEffect(keeper, &m_keeper), S_OK);
+    ASSERT_NE(g_photoGraphContext, nullptr);
+    ASSERT_EQ(CD2DEffectDehaze::Register(m_factory), S_OK);  // with the local tone map and clarity
+  }
+  void TearDown() override {
+    // The graph holds the effects built on it (some as their own nodes), which hold the graph.
+    if (g_photoGraphGraph) g_photoGraphGraph->Clear();
+    m_keeper.Release();
+    g_photoGraphGraph.Release();
+    g_photoGraphContext.Release();
+    PhotoGraphEffectTest::TearDown();
+  }
+  // A new instance of the class, initialised on the kept context and graph.
+  template <class Effect>
+  Effect* Build(CComPtr<IUnknown>& holder) {
+    holder.Release();
+    EXPECT_EQ(Effect::CreateInstance(&holder), S_OK);
+    Effect* effect = static_cast<Effect*>(static_cast<ID2D1EffectImpl*>(holder.p));
+    EXPECT_HRESULT_SUCCEEDED(effect->Initialize(g_photoGraphContext, g_photoGraphGraph));
+    return effect;
+  }
+  CComPtr<ID2D1Effect> m_keeper;
+};
+
+}  // namespace
+
+TEST_F(PhotoGraphBuildTest, LocalToneMapLevelsFollowRadiusAndLevelCount) {
+  struct Case {
+    float radius;
+    UINT32 levels;
+    float scale;
+    std::vector<float> radii;
+  } cases[] = {
+      {200.0f, 4, 0.5f, {16.0f, 40.0f, 100.0f}},
+      {64.0f, 4, 1.0f, {10.24f, 25.6f, 64.0f}},
+      {30.0f, 1, 1.0f, {30.0f}},
+      {30.0f, 2, 1.0f, {30.0f}},
+  };
+  for (const Case& c : cases) {
+    CComPtr<IUnknown> holder;
+    CD2DEffectLocalToneMap* map = Build<CD2DEffectLocalToneMap>(holder);
+    ASSERT_EQ(CD2DEffectLocalToneMap::SetRadius(holder, reinterpret_cast<const BYTE*>(&c.radius), 4), S_OK);
+    ASSERT_EQ(CD2DEffectLocalToneMap::SetMultiscaleLevels(holder, reinterpret_cast<const BYTE*>(&c.levels), 4), S_OK);
+    const int32_t rgb = 0;
+    CD2DEffectLocalToneMap::SetLuminanceMode(holder, reinterpret_cast<const BYTE*>(&rgb), 4);
+    ASSERT_EQ(map->SetGraph(g_photoGraphGraph), S_OK) << c.radius;
+    EXPECT_FLOAT_EQ(map->InputScale(), c.scale) << c.radius;
+    ASSERT_EQ(map->Levels().size(), c.radii.size()) << c.radius << " " << c.levels;
+    for (size_t i = 0; i < c.radii.size(); ++i) {
+      EXPECT_NEAR(map->Levels()[i]->GetRadius(), c.radii[i], 1e-3f) << c.radius;
+      EXPECT_EQ(map->Levels()[i]->GetLuminanceMode(), 0);
+    }
+    // A rebuild holds only the new levels.
+    ASSERT_EQ(map->SetGraph(g_photoGraphGraph), S_OK);
+    EXPECT_EQ(map->Levels().size(), c.radii.size());
+  }
+}
+
+TEST_F(PhotoGraphBuildTest, DehazeQualityPicksToneMapAndClarity) {
+  struct Case {
+    UINT32 quality;
+    float toneMapRadius;
+    UINT32 toneMapLevels;
+    bool clarity;
+    float clarityRadius;
+  } cases[] = {
+      {0, 180.28f, 2, false, 0.0f},
+      {1, 270.42f, 3, true, 27.04f},
+      {2, 360.56f, 4, true, 36.06f},
+  };
+  for (const Case& c : cases) {
+    CComPtr<IUnknown> holder;
+    CD2DEffectDehaze* dehaze = Build<CD2DEffectDehaze>(holder);
+    const D2D1_VECTOR_2F size{6000.0f, 4000.0f};
+    const float amount = 0.8f;
+    CD2DEffectDehaze::SetImageSize(holder, reinterpret_cast<const BYTE*>(&size), 8);
+    CD2DEffectDehaze::SetQualityLevel(holder, reinterpret_cast<const BYTE*>(&c.quality), 4);
+    CD2DEffectDehaze::SetAmount(holder, reinterpret_cast<const BYTE*>(&amount), 4);
+    ASSERT_EQ(dehaze->SetGraph(g_photoGraphGraph), S_OK) << c.quality;
+    ASSERT_NE(dehaze->ToneMapEffect(), nullptr);
+    EXPECT_NEAR(dehaze->ToneMapEffect()->GetValue<float>(0), c.toneMapRadius, 0.05f) << c.quality;
+    EXPECT_EQ(dehaze->ToneMapEffect()->GetValue<BOOL>(1), FALSE);
+    EXPECT_EQ(dehaze->ToneMapEffect()->GetValue<UINT32>(2), c.toneMapLevels);
+    ASSERT_EQ(dehaze->ClarityEffect() != nullptr, c.clarity) << c.quality;
+    if (!c.clarity) continue;
+    EXPECT_NEAR(dehaze->ClarityEffect()->GetValue<float>(1), c.clarityRadius, 0.01f) << c.quality;
+    EXPECT_FLOAT_EQ(dehaze->ClarityEffect()->GetValue<float>(0), 0.4f);
+    EXPECT_EQ(dehaze->ClarityEffect()->GetValue<UINT32>(2), c.toneMapLevels);
+  }
+}
+
+TEST_F(PhotoGraphBuildTest, LCESmoothsATwentiethOfTheDiagonal) {
+  ASSERT_EQ(CD2DEffectLCE::Register(m_factory), S_OK);
+  struct Case {
+    D2D1_VECTOR_2F size;
+    float radius;
+  } cases[] = {{{1920.0f, 1080.0f}, 110.14f}, {{1000.0f, 1000.0f}, 70.71f}};
+  for (const Case& c : cases) {
+    CComPtr<IUnknown> holder;
+    CD2DEffectLCE* lce = Build<CD2DEffectLCE>(holder);
+    CD2DEffectLCE::SetImageSize(holder, reinterpret_cast<const BYTE*>(&c.size), 8);
+    ASSERT_EQ(lce->SetGraph(g_photoGraphGraph), S_OK);
+    EXPECT_NEAR(lce->SmoothingRadius(), c.radius, 0.01f);
+  }
+}
