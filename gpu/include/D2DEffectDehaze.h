@@ -41,6 +41,8 @@ class CD2DEffectDehaze final : public CD2DGraphEffectWithTransform<CD2DEffectDeh
   uint32_t m_qualityLevel = 1;
   CComPtr<ID2D1Effect> m_toneMapEffect;
   CComPtr<ID2D1TransformNode> m_toneMapNode;
-  CComPtr<ID2D1Effect> m_clarityEffect;
-  CComPtr<ID2D1TransformNode> m_clarityNode;
+  // Held by the graph only: the clarity stage draws from this effect's own transform, so counted
+  // references here would keep the effect and the stage alive through each other.
+  ID2D1Effect* m_clarityEffect = nullptr;
+  ID2D1TransformNode* m_clarityNode = nullptr;
 };

@@ -25,8 +25,6 @@ const WCHAR kEffectDehazeXml[] =
 
 CD2DEffectDehaze::~CD2DEffectDehaze() {
   m_graph.Release();
-  m_clarityNode.Release();
-  m_clarityEffect.Release();
   m_toneMapNode.Release();
   m_toneMapEffect.Release();
   m_context.Release();
@@ -99,6 +97,8 @@ HRESULT CD2DEffectDehaze::PrepareForRender(D2D1_CHANGE_TYPE) {
 
 HRESULT CD2DEffectDehaze::SetGraph(ID2D1TransformGraph* graph) {
   if (!graph || !m_context) return E_INVALIDARG;
+  m_clarityEffect = nullptr;  // the clear below drops them
+  m_clarityNode = nullptr;
   graph->Clear();
   HRESULT hr = S_OK;
   auto fail = [&](int line) {
@@ -138,20 +138,22 @@ HRESULT CD2DEffectDehaze::SetGraph(ID2D1TransformGraph* graph) {
   if (FAILED(hr = graph->ConnectNode(m_toneMapNode, self, 1))) return fail(__LINE__);
   if (FAILED(hr = graph->ConnectNode(stretchNode, self, 2))) return fail(__LINE__);
 
-  m_clarityEffect.Release();
-  m_clarityNode.Release();
   if (!plan.clarity) {
     if (FAILED(hr = graph->SetOutputNode(self))) return fail(__LINE__);
     return S_OK;
   }
-  if (FAILED(hr = m_context->CreateEffect(CD2DEffectDehazeClarity::kClassId, &m_clarityEffect))) return fail(__LINE__);
-  m_clarityEffect->SetValue(CD2DEffectDehazeClarity::kAmountProperty, plan.clarityAmount);
-  m_clarityEffect->SetValue(CD2DEffectDehazeClarity::kRadiusProperty, plan.clarityRadius);
-  m_clarityEffect->SetValue(CD2DEffectDehazeClarity::kMultiscaleLevelsProperty, plan.clarityLevels);
-  if (FAILED(hr = AddEffectNode(m_context, graph, m_clarityEffect, m_clarityNode))) return fail(__LINE__);
-  if (FAILED(hr = graph->ConnectNode(self, m_clarityNode, 0))) return fail(__LINE__);
-  if (FAILED(hr = graph->ConnectNode(stretchNode, m_clarityNode, 1))) return fail(__LINE__);
-  if (FAILED(hr = graph->SetOutputNode(m_clarityNode))) return fail(__LINE__);
+  CComPtr<ID2D1Effect> clarity;
+  CComPtr<ID2D1TransformNode> clarityNode;
+  if (FAILED(hr = m_context->CreateEffect(CD2DEffectDehazeClarity::kClassId, &clarity))) return fail(__LINE__);
+  clarity->SetValue(CD2DEffectDehazeClarity::kAmountProperty, plan.clarityAmount);
+  clarity->SetValue(CD2DEffectDehazeClarity::kRadiusProperty, plan.clarityRadius);
+  clarity->SetValue(CD2DEffectDehazeClarity::kMultiscaleLevelsProperty, plan.clarityLevels);
+  if (FAILED(hr = AddEffectNode(m_context, graph, clarity, clarityNode))) return fail(__LINE__);
+  m_clarityEffect = clarity;
+  m_clarityNode = clarityNode;
+  if (FAILED(hr = graph->ConnectNode(self, clarityNode, 0))) return fail(__LINE__);
+  if (FAILED(hr = graph->ConnectNode(stretchNode, clarityNode, 1))) return fail(__LINE__);
+  if (FAILED(hr = graph->SetOutputNode(clarityNode))) return fail(__LINE__);
   return S_OK;
 }
 
