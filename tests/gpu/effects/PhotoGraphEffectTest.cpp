@@ -109,8 +109,12 @@ class PhotoGraphEffectTest : public GpuTest {
     return e;
   }
   // The picture drawn opaque through the effect; straight RGB back (and the alphas in `alpha`).
-  PhotoGraphImage Run(ID2D1Effect* effect, const PhotoGraphImage& in, std::vector<uint8_t>* alpha = nullptr) {
+  // With `part`, only that rectangle of the output is drawn (the result has its size).
+  PhotoGraphImage Run(ID2D1Effect* effect, const PhotoGraphImage& in, std::vector<uint8_t>* alpha = nullptr,
+                      const D2D1_RECT_L* part = nullptr) {
     const UINT32 w = static_cast<UINT32>(in.w), h = static_cast<UINT32>(in.h);
+    const UINT32 ow = part ? static_cast<UINT32>(part->right - part->left) : w;
+    const UINT32 oh = part ? static_cast<UINT32>(part->bottom - part->top) : h;
     std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
     for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
       for (int c = 0; c < 3; ++c)
@@ -124,24 +128,28 @@ class PhotoGraphEffectTest : public GpuTest {
     effect->SetInput(0, source);
     props.bitmapOptions = D2D1_BITMAP_OPTIONS_TARGET;
     CComPtr<ID2D1Bitmap1> target;
-    EXPECT_HRESULT_SUCCEEDED(m_dc->CreateBitmap(D2D1_SIZE_U{w, h}, nullptr, 0, &props, &target));
+    EXPECT_HRESULT_SUCCEEDED(m_dc->CreateBitmap(D2D1_SIZE_U{ow, oh}, nullptr, 0, &props, &target));
     CComPtr<ID2D1Image> output;
     effect->GetOutput(&output);
     D2D1_POINT_2F at{0, 0};
+    D2D1_RECT_F area{};
+    if (part)
+      area = D2D1_RECT_F{static_cast<float>(part->left), static_cast<float>(part->top), static_cast<float>(part->right),
+                         static_cast<float>(part->bottom)};
     m_dc->BeginDraw();
     m_dc->SetTarget(target);
     m_dc->Clear(nullptr);
-    m_dc->DrawImage(output, &at, nullptr);
+    m_dc->DrawImage(output, &at, part ? &area : nullptr);
     EXPECT_HRESULT_SUCCEEDED(m_dc->EndDraw());
     m_dc->SetTarget(nullptr);
     props.bitmapOptions = static_cast<D2D1_BITMAP_OPTIONS>(D2D1_BITMAP_OPTIONS_CPU_READ | D2D1_BITMAP_OPTIONS_CANNOT_DRAW);
     CComPtr<ID2D1Bitmap1> staging;
-    EXPECT_HRESULT_SUCCEEDED(m_dc->CreateBitmap(D2D1_SIZE_U{w, h}, nullptr, 0, &props, &staging));
+    EXPECT_HRESULT_SUCCEEDED(m_dc->CreateBitmap(D2D1_SIZE_U{ow, oh}, nullptr, 0, &props, &staging));
     EXPECT_HRESULT_SUCCEEDED(staging->CopyFromBitmap(nullptr, target, nullptr));
     D2D1_MAPPED_RECT mapped;
     EXPECT_HRESULT_SUCCEEDED(staging->Map(D2D1_MAP_OPTIONS_READ, &mapped));
     if (alpha) alpha->clear();
-    PhotoGraphImage out(in.w, in.h, [&](int x, int y, float* c) {
+    PhotoGraphImage out(static_cast<int>(ow), static_cast<int>(oh), [&](int x, int y, float* c) {
       const BYTE* p = mapped.bits + y * mapped.pitch + x * 4;
       for (int k = 0; k < 3; ++k) c[k] = p[3] ? std::min(1.0f, p[2 - k] / static_cast<float>(p[3])) : 0.0f;
       if (alpha) alpha->push_back(p[3]);
@@ -631,5 +639,67 @@ TEST_F(PhotoGraphBuildTest, LCESmoothsATwentiethOfTheDiagonal) {
     CD2DEffectLCE::SetImageSize(holder, reinterpret_cast<const BYTE*>(&c.size), 8);
     ASSERT_EQ(lce->SetGraph(g_photoGraphGraph), S_OK);
     EXPECT_NEAR(lce->SmoothingRadius(), c.radius, 0.01f);
+  }
+}
+
+TEST_F(PhotoGraphEffectTest, APartOfTheOutputIsTheWholeCroppedOnAnyThreadCount) {
+  const PhotoGraphImage picture(64, 48, [](int x, int y, float* c) {
+    PhotoGraphScene(x, y, c);
+    for (int k = 0; k < 3; ++k) c[k] = std::clamp(c[k] + 0.05f * PhotoGraphNoise(x, y, k), 0.0f, 1.0f);
+  });
+  const D2D1_VECTOR_2F size{64.0f, 48.0f};
+  struct Case {
+    const char* what;
+    std::function<CComPtr<ID2D1Effect>()> make;
+  };
+  const Case cases[] = {
+      {"denoise NLM",
+       [&] {
+         CComPtr<ID2D1Effect> e = Make<CD2DEffectDenoise>();
+         e->SetValue(CD2DEffectDenoise::kImageSizeProperty, size);
+         return e;
+       }},
+      {"denoise SWA",
+       [&] {
+         CComPtr<ID2D1Effect> e = Make<CD2DEffectDenoise>();
+         e->SetValue(CD2DEffectDenoise::kImageSizeProperty, size);
+         e->SetValue(CD2DEffectDenoise::kQualityLevelProperty, 0u);
+         return e;
+       }},
+      {"LCE",
+       [&] {
+         CComPtr<ID2D1Effect> e = Make<CD2DEffectLCE>();
+         e->SetValue(0, 0.5f), e->SetValue(1, 0.5f), e->SetValue(7, size);
+         return e;
+       }},
+      {"dehaze",
+       [&] {
+         CComPtr<ID2D1Effect> e = Make<CD2DEffectDehaze>();
+         e->SetValue(CD2DEffectDehaze::kAmountProperty, 0.8f), e->SetValue(CD2DEffectDehaze::kImageSizeProperty, size);
+         e->SetValue(CD2DEffectDehaze::kQualityLevelProperty, 2u);
+         return e;
+       }},
+      {"skin tune",
+       [&] {
+         CComPtr<ID2D1Effect> e = Make<CD2DEffectSkinTune>();
+         e->SetValue(0, 1.0f), e->SetValue(1, 1.0f), e->SetValue(2, 0.05f), e->SetValue(3, size);
+         return e;
+       }},
+  };
+  const D2D1_RECT_L part{13, 9, 45, 31};
+  for (const Case& c : cases) {
+    CComPtr<ID2D1Effect> e = c.make();
+    ASSERT_NE(e, nullptr) << c.what;
+    OrvaneD2DSetThreadCount(1);
+    const PhotoGraphImage whole = Run(e, picture);
+    OrvaneD2DSetThreadCount(4);
+    EXPECT_EQ(Run(e, picture).rgb, whole.rgb) << c.what;
+    const PhotoGraphImage cropped = Run(e, picture, nullptr, &part);
+    float worst = 0;
+    for (int y = 0; y < cropped.h; ++y)
+      for (int x = 0; x < cropped.w; ++x)
+        for (int k = 0; k < 3; ++k)
+          worst = std::max(worst, std::fabs(cropped.At(x, y)[k] - whole.At(x + part.left, y + part.top)[k]));
+    EXPECT_LE(worst, 1.0f / 255 + 1e-4f) << c.what;
   }
 }
