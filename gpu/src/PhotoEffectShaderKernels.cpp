@@ -3,6 +3,7 @@
 #include <D2DShaderKernel.h>
 
 #include <cstring>
+#include <vector>
 
 #include "PhotoEffectKernels.h"
 #include "PhotoEffectKernelsCore.h"
@@ -131,16 +132,72 @@ void ShadeHybridSmooth(const OrvaneShaderRow& row) {
   }
 }
 
+// Non-local means over a whole row at once: the same sums as NLMFromWindow, but the 7 rows the
+// row reads are converted once and each of the 25 patch offsets sums its 3 x 3 differences from
+// column sums shared by neighbouring pixels.
 void ShadeDenoiseNLM(const OrvaneShaderRow& row) {
   float constants[4];
   memcpy(constants, row.constants, sizeof(constants));
+  const float factorA = constants[0], factorB = constants[1];
+  const float lumaWeight = constants[2] * 10.0f * factorA, colorWeight = constants[3] * 10.0f * factorA;
   const ShaderClampedInput level(row, 0);
-  photo_core::NLMWindow window;
-  for (int i = 0; i < row.count; ++i) {
+  const int n = row.count, stride = n + 6;
+  struct Buffers {
+    std::vector<float> y, cb, cr, colY, colC, sumY, totalY, sumCb, sumCr, totalC;
+  };
+  static thread_local Buffers buffers;
+  Buffers& b = buffers;
+  b.y.resize(7 * static_cast<size_t>(stride));
+  b.cb.resize(b.y.size());
+  b.cr.resize(b.y.size());
+  for (int j = 0; j < 7; ++j)
+    for (int i = 0; i < stride; ++i) {
+      float c[3];
+      level(row.x + i - 3, row.y + j - 3, c);
+      const size_t k = static_cast<size_t>(j) * stride + i;
+      b.y[k] = PhotoLuma(c);
+      photo_core::Chroma(c, b.y[k], b.cb[k], b.cr[k]);
+    }
+  b.colY.resize(static_cast<size_t>(n) + 2);
+  b.colC.resize(static_cast<size_t>(n) + 2);
+  b.sumY.assign(n, 0.0f);
+  b.totalY.assign(n, 0.0f);
+  b.sumCb.assign(n, 0.0f);
+  b.sumCr.assign(n, 0.0f);
+  b.totalC.assign(n, 0.0f);
+  auto at = [&](const std::vector<float>& plane, int r, int c) { return plane[static_cast<size_t>(r + 3) * stride + c + 3]; };
+  for (int sy = -2; sy <= 2; ++sy)
+    for (int sx = -2; sx <= 2; ++sx) {
+      // Column sums of the patch differences for columns -1 .. n.
+      for (int c = -1; c <= n; ++c) {
+        float dY = 0, dC = 0;
+        for (int py = -1; py <= 1; ++py) {
+          const float d = at(b.y, py, c) - at(b.y, py + sy, c + sx);
+          const float db = at(b.cb, py, c) - at(b.cb, py + sy, c + sx), dr = at(b.cr, py, c) - at(b.cr, py + sy, c + sx);
+          dY += d * d;
+          dC += db * db + dr * dr;
+        }
+        b.colY[static_cast<size_t>(c + 1)] = dY;
+        b.colC[static_cast<size_t>(c + 1)] = dC;
+      }
+      for (int x = 0; x < n; ++x) {
+        const float dY = (b.colY[x] + b.colY[x + 1] + b.colY[x + 2]) / 9.0f;
+        const float dC = (b.colC[x] + b.colC[x + 1] + b.colC[x + 2]) / 18.0f;
+        const float wY = std::exp(-dY * lumaWeight), wC = std::exp(-dC * colorWeight);
+        b.sumY[x] += wY * at(b.y, sy, x + sx);
+        b.totalY[x] += wY;
+        b.sumCb[x] += wC * at(b.cb, sy, x + sx);
+        b.sumCr[x] += wC * at(b.cr, sy, x + sx);
+        b.totalC[x] += wC;
+      }
+    }
+  for (int x = 0; x < n; ++x) {
+    const float yp = at(b.y, 0, x), cbp = at(b.cb, 0, x), crp = at(b.cr, 0, x);
+    const float yd = yp + factorB * (b.sumY[x] / b.totalY[x] - yp);
+    const float cbd = cbp + factorB * (b.sumCb[x] / b.totalC[x] - cbp), crd = crp + factorB * (b.sumCr[x] / b.totalC[x] - crp);
     float out[3];
-    photo_core::FillNLMWindow(level, row.x + i, row.y, window);
-    photo_core::NLMFromWindow(window, constants, out);
-    ShaderStore(out, row.in[4 * i + 3], row.out + 4 * i);
+    photo_core::FromYCbCr(yd, cbd, crd, out);
+    ShaderStore(out, row.in[4 * x + 3], row.out + 4 * x);
   }
 }
 
