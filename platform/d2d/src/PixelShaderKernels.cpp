@@ -24,21 +24,33 @@ inline float KernelClamp01(float v) {
 }
 
 // Calls fn(x, r, g, b) on the straight colour of each pixel (r, g, b adjusted in place); transparent
-// pixels stay transparent.
+// pixels stay transparent. The row goes through planes of its own in blocks, so that the loops
+// before and after fn vectorise.
 template <class Fn>
 inline void ShadeStraight(const PixelShaderRow& row, Fn fn) {
-  for (int i = 0; i < row.count; ++i) {
-    const float* s = row.in + 4 * i;
-    float* d = row.out + 4 * i;
-    const float a = KernelClamp01(s[3]);
-    // A transparent pixel has no colour: it is shaded as black and stored times 0.
-    const float inverse = a > 0.0f ? 1.0f / a : 0.0f;
-    float b = s[0] * inverse, g = s[1] * inverse, r = s[2] * inverse;
-    fn(row.x + i, r, g, b);
-    d[0] = KernelClamp01(b) * a;
-    d[1] = KernelClamp01(g) * a;
-    d[2] = KernelClamp01(r) * a;
-    d[3] = a;
+  constexpr int kBlock = 256;
+  alignas(32) float rs[kBlock], gs[kBlock], bs[kBlock], as[kBlock];
+  for (int start = 0; start < row.count; start += kBlock) {
+    const int n = std::min(kBlock, row.count - start);
+    const float* s = row.in + 4 * start;
+    float* d = row.out + 4 * start;
+    for (int i = 0; i < n; ++i) {
+      const float a = KernelClamp01(s[4 * i + 3]);
+      // A transparent pixel has no colour: it is shaded as black and stored times 0.
+      const float inverse = a > 0.0f ? 1.0f / a : 0.0f;
+      bs[i] = s[4 * i] * inverse;
+      gs[i] = s[4 * i + 1] * inverse;
+      rs[i] = s[4 * i + 2] * inverse;
+      as[i] = a;
+    }
+    for (int i = 0; i < n; ++i) fn(row.x + start + i, rs[i], gs[i], bs[i]);
+    for (int i = 0; i < n; ++i) {
+      const float a = as[i];
+      d[4 * i] = KernelClamp01(bs[i]) * a;
+      d[4 * i + 1] = KernelClamp01(gs[i]) * a;
+      d[4 * i + 2] = KernelClamp01(rs[i]) * a;
+      d[4 * i + 3] = a;
+    }
   }
 }
 
@@ -94,9 +106,13 @@ void ShadeVignette(const PixelShaderRow& row) {
               hh = 0.5f * static_cast<float>(std::max<LONG>(1, row.bounds.bottom - row.bounds.top));
   const float v = std::fabs((row.y + 0.5f - cy) / hh);
   const float vp = std::pow(v, p);
+  // Inside the distance and beyond 1.5 the fall-off is flat: the powers are taken only between.
+  const float inner = distance > 0.0f ? std::pow(distance, p) : -1.0f, outer = std::pow(1.5f, p);
   ShadeStraight(row, [&](int x, float& r, float& g, float& b) {
     const float u = std::fabs((x + 0.5f - cx) / hw);
-    const float radius = std::pow(std::pow(u, p) + vp, 1.0f / p);
+    const float sum = std::pow(u, p) + vp;
+    if (sum <= inner) return;
+    const float radius = sum >= outer ? 1.5f : std::pow(sum, 1.0f / p);
     float t = KernelClamp01((radius - distance) / (1.5f - distance));
     t = t * t * (3.0f - 2.0f * t);
     if (strength >= 0.0f) {

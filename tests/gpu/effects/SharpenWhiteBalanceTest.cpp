@@ -237,6 +237,26 @@ TEST_F(SharpenWhiteBalanceTest, UnsharpMaskPushesThePictureAwayFromItsBlur) {
   EXPECT_LE(soft[5][0], 60);
 }
 
+TEST_F(SharpenWhiteBalanceTest, UnsharpMaskInBandsAndPartsGivesTheSamePixels) {
+  const UINT32 w = 256, h = 300;
+  std::vector<EffectDrawBgra> px(w * h);
+  for (UINT32 i = 0; i < px.size(); ++i)
+    px[i] = EffectDrawBgra{static_cast<uint8_t>(i % 251), static_cast<uint8_t>((i / 7) % 256),
+                           static_cast<uint8_t>((i * 13) % 256), 255};
+  CComPtr<ID2D1Effect> e = Make<CD2DEffectUnsharpMask>();
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(e->SetValue(0, 0.7f), S_OK);
+  ASSERT_EQ(e->SetValue(1, 3.0f), S_OK);
+  OrvaneD2DSetThreadCount(1);
+  const std::vector<EffectDrawBgra> one = Run(e, w, h, px);
+  OrvaneD2DSetThreadCount(4);
+  EXPECT_TRUE(Run(e, w, h, px) == one);
+  D2D1_RECT_F part{100, 120, 140, 150};
+  const std::vector<EffectDrawBgra> cropped = Run(e, w, h, px, &part);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) ASSERT_EQ(cropped[y * 40 + x], one[(y + 120) * w + x + 100]) << x << "," << y;
+}
+
 TEST_F(SharpenWhiteBalanceTest, ColourTemperatureModel) {
   uint8_t bgr[3];
   struct TintCase {
@@ -307,6 +327,20 @@ TEST_F(SharpenWhiteBalanceTest, WhiteBalancePushesGainsAndDrawsWithThem) {
   EXPECT_EQ(SharpenFloats(info->constants), (std::vector<float>{r, g, b}));
   D2D1_RECT_L in[2] = {}, out{};
   EXPECT_EQ(object->MapOutputRectToInputRects(&out, in, 2), E_INVALIDARG);
+  unknown->Release();
+
+  // A shader the context refuses fails the initialisation, traced, with the message for
+  // E_NOINTERFACE.
+  ASSERT_EQ(CD2DEffectWhiteBalance::CreateInstance(&unknown), S_OK);
+  object = static_cast<CD2DEffectWhiteBalance*>(static_cast<ID2D1EffectImpl*>(unknown));
+  CComPtr<CSharpenContext> context;
+  context.Attach(new CSharpenContext(m_dc));
+  context->loadResult = E_NOINTERFACE;
+  CComPtr<CSharpenGraph> graph;
+  graph.Attach(new CSharpenGraph());
+  EXPECT_EQ(object->Initialize(context, graph), E_NOINTERFACE);
+  EXPECT_TRUE(Traced(u"CD2DEffectWhiteBalance::Initialize"));
+  EXPECT_EQ(Messages(), 1);
   unknown->Release();
 
   // Drawn: neutral offsets leave the picture; a green tint raises green over red.
