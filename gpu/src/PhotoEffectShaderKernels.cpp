@@ -2,6 +2,7 @@
 
 #include <D2DShaderKernel.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -121,11 +122,28 @@ void ShadeLCE(const OrvaneShaderRow& row) {
   }
 }
 
+// The blurred input is read at three rows, `r` apart: those rows are converted once per row of
+// output, over the columns its pixels reach.
 template <bool Luminance>
 void ShadeHybridSmooth(const OrvaneShaderRow& row) {
   const float radius = ShaderConstant(row, 0);
-  const ShaderClampedInput image(row, 0), blurred(row, 1);
+  const int r = static_cast<int>(std::lround(radius >= 1.0f ? radius : 1.0f));
+  const ShaderClampedInput blurredInput(row, 1);
+  const int first = row.x - r, span = row.count + 2 * r;
+  static thread_local std::vector<float> blurredRows;
+  blurredRows.resize(static_cast<size_t>(3) * span * 3);
+  for (int k = 0; k < 3; ++k)
+    for (int i = 0; i < span; ++i)
+      blurredInput(first + i, row.y + (k - 1) * r, &blurredRows[(static_cast<size_t>(k) * span + i) * 3]);
+  const float* pixel = nullptr;
+  auto image = [&](int, int, float* c) { ShaderStraightRGB(pixel, c); };
+  auto blurred = [&](int x, int y, float* c) {
+    const int k = y < row.y ? 0 : (y > row.y ? 2 : 1);
+    const float* q = &blurredRows[(static_cast<size_t>(k) * span + (x - first)) * 3];
+    c[0] = q[0], c[1] = q[1], c[2] = q[2];
+  };
   for (int i = 0; i < row.count; ++i) {
+    pixel = row.in + 4 * i;
     float out[3];
     photo_core::HybridSmoothAt(image, blurred, radius, Luminance, row.x + i, row.y, out);
     ShaderStore(out, row.in[4 * i + 3], row.out + 4 * i);
