@@ -1,0 +1,146 @@
+// Dragging a sound clip's volume envelope: the limits of a point drag, the segment drag, and the
+// undoable command each finished drag becomes through the document's command sink.
+#include "ClipTestSupport.h"
+#include "DocumentCommandSink.h"
+#include "UndoManager.h"
+
+namespace {
+
+class EnvelopeDragTest : public ClipTest {
+ protected:
+  void SetUp() override {
+    ClipTest::SetUp();
+    CUndoManager::DestroyInstance();
+    CDocumentCommandSink::Register();
+    audio = static_cast<CTAudio*>(Clip(kAudio10, Sec(0), Sec(10), Sec(0), Sec(10)));
+    line = audio->GetVolumeLine();
+    ASSERT_NE(line, nullptr);
+    AddPoint(Sec(3), 80);
+    AddPoint(Sec(5), 50);
+    doc->SetAllTrackHeights(104);  // clips 100 pixels high
+    LayoutAll();
+    audio->LayoutVolumeLine();
+    audio->SetSelected(1);
+  }
+  void TearDown() override {
+    CDocumentCommandSink::Unregister();
+    CUndoManager::DestroyInstance();
+    ClipTest::TearDown();
+  }
+  void AddPoint(CTimeStamp time, int percent) {
+    line->AddPoint(CAudioControlPointHandle(new CAudioControlPoint(time, percent, 0)));
+    audio->LayoutVolumeLine();
+  }
+  CAudioControlPointHandle Point(size_t index) {
+    CAudioControlPointList points;
+    line->GetPoints(points);
+    return index < points.size() ? points[index] : CAudioControlPointHandle();
+  }
+  // The timeline position of a source time at a height in the clip.
+  POINT At(CTimeStamp sourceTime, int y) {
+    const RECT r = audio->GetRect();
+    const auto x = static_cast<LONG>(CTimeline::GetInstance()->GetCurrentUnit()->TimeToPixels(sourceTime));
+    return POINT{r.left + x - audio->GetInternalBeginX(), r.top + y};
+  }
+  POINT AtPoint(size_t index) { return At(Point(index)->GetTime(), Point(index)->GetPosition().y); }
+  int Height() { return audio->GetRect().bottom - audio->GetRect().top; }
+  int32_t Undos() { return CUndoManager::GetInstance()->GetUndoCount(); }
+
+  CTAudio* audio = nullptr;
+  CAudioControlLine* line = nullptr;
+};
+
+}  // namespace
+
+TEST_F(EnvelopeDragTest, APointStaysBetweenItsNeighboursAndInsideTheSource) {
+  struct Case {
+    size_t index;
+    CTimeStamp to;
+    CTimeStamp want;
+  } cases[] = {
+      {1, Sec(0), Sec(0, 1)},   // left: one frame after the first point
+      {1, Sec(7), Sec(4, 29)},  // right: one frame before the next
+      {2, Sec(20), Sec(9, 29)},  // the last point: one frame before the end of the media
+      {2, Sec(1), Sec(3, 1)},
+  };
+  for (const Case& c : cases) {
+    const CTimeStamp before = Point(c.index)->GetTime();
+    ASSERT_EQ(audio->HitControlPoint(AtPoint(c.index)), 1);
+    EXPECT_EQ(audio->IsDraggingPoint(), 1);
+    line->DragControlPoint(At(c.to, 0));
+    EXPECT_TRUE(SameTime(Point(c.index)->GetTime(), c.want)) << c.index;
+    EXPECT_EQ(Point(c.index)->GetPercent(), 500) << "the top of the clip";
+    audio->EndControlPointDrag();
+    EXPECT_EQ(audio->IsDraggingPoint(), 0);
+    CUndoManager::GetInstance()->Undo();
+    EXPECT_TRUE(SameTime(Point(c.index)->GetTime(), before)) << c.index;
+    CUndoManager::GetInstance()->Redo();
+    EXPECT_TRUE(SameTime(Point(c.index)->GetTime(), c.want)) << c.index;
+    CUndoManager::GetInstance()->Undo();
+  }
+}
+
+TEST_F(EnvelopeDragTest, ATrimmedClipKeepsItsLastPointInsideItsSource) {
+  audio->SetInternalEnd(Sec(6));
+  audio->SetEnd(Sec(6));
+  LayoutAll();
+  audio->LayoutVolumeLine();
+  ASSERT_EQ(audio->HitControlPoint(AtPoint(2)), 1);
+  line->DragControlPoint(At(Sec(9), 0));
+  EXPECT_TRUE(SameTime(Point(2)->GetTime(), Sec(6)));
+}
+
+TEST_F(EnvelopeDragTest, TheFirstPointMovesInVolumeOnly) {
+  const int h = Height();
+  struct Case {
+    int y;
+    int percent;
+  } cases[] = {{0, 500}, {h * 2 / 10, 300}, {h * 4 / 10, 100}, {h, 0}, {h + 40, 0}, {-40, 500}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(audio->HitControlPoint(AtPoint(0)), 1);
+    line->DragControlPoint(At(Sec(2), c.y));
+    EXPECT_TRUE(SameTime(Point(0)->GetTime(), Sec(0)));
+    EXPECT_EQ(Point(0)->GetPercent(), c.percent) << c.y;
+    audio->EndControlPointDrag();
+  }
+}
+
+TEST_F(EnvelopeDragTest, APressWithoutMovementIssuesNoCommand) {
+  ASSERT_EQ(audio->HitControlPoint(AtPoint(1)), 1);
+  audio->EndControlPointDrag();
+  EXPECT_EQ(Undos(), 0);
+  // The line grabbed and let go.
+  ASSERT_EQ(audio->HitVolumeLine(At(Sec(4), line->PercentToY(line->GetVolumeAt(Sec(4))))), 1);
+  audio->EndControlPointDrag();
+  EXPECT_EQ(Undos(), 0);
+  audio->SetSelected(0);
+  EXPECT_EQ(audio->HitControlPoint(AtPoint(1)), 0) << "an unselected clip grabs nothing";
+}
+
+TEST_F(EnvelopeDragTest, ASegmentMovesBothPointsUntilOneReachesTheLimit) {
+  // Between 80 % and 50 %: at 4 s the line stands at 65 %. Down by 60 % stops when the lower
+  // point reaches 0 %.
+  const int yLine = line->PercentToY(line->GetVolumeAt(Sec(4)));
+  ASSERT_EQ(audio->HitVolumeLine(At(Sec(4), yLine)), 1);
+  EXPECT_EQ(audio->IsDraggingLine(), 1);
+  line->DragLine(At(Sec(4), line->PercentToY(line->GetVolumeAt(Sec(4)) - 60)));
+  EXPECT_EQ(Point(1)->GetPercent(), 30);
+  EXPECT_EQ(Point(2)->GetPercent(), 0);
+  audio->EndControlPointDrag();
+  EXPECT_EQ(Undos(), 1);
+  CUndoManager::GetInstance()->Undo();
+  EXPECT_EQ(Point(1)->GetPercent(), 80);
+  EXPECT_EQ(Point(2)->GetPercent(), 50);
+  CUndoManager::GetInstance()->Redo();
+  EXPECT_EQ(Point(1)->GetPercent(), 30);
+  EXPECT_EQ(Point(2)->GetPercent(), 0);
+
+  // After the last point only that point moves.
+  CUndoManager::GetInstance()->Undo();
+  ASSERT_EQ(audio->HitVolumeLine(At(Sec(8), Point(2)->GetPosition().y)), 1);
+  line->DragLine(At(Sec(8), line->PercentToY(150)));
+  EXPECT_EQ(Point(1)->GetPercent(), 80);
+  EXPECT_EQ(Point(2)->GetPercent(), 150);
+  audio->EndControlPointDrag();
+  EXPECT_EQ(Undos(), 1);
+}
