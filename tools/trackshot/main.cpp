@@ -4,7 +4,8 @@
 // three points, a caption, and a video whose file is missing. The video and the sound are written
 // with the video engine into a temporary folder; the skin comes from "<program folder>/theme".
 // Exit code 0 when the picture was saved, 1 on bad arguments, 2 when the media could not be
-// made, 4 when the file cannot be written.
+// made, 4 when the file cannot be written, 5 when the caption's body or the image's thumbnail is
+// not where the layout put them.
 #include <stdlib.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "../support/DemoSupport.h"
+#include "SkinTables.h"
 #include "AudioInfo.h"
 #include "DibFactory.h"
 #include "DpiScale.h"
@@ -112,6 +114,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: orvane-trackshot <file.png>\n");
     return 1;
   }
+  std::error_code folderError;
+  std::filesystem::create_directories(std::filesystem::path(argv[1]).parent_path(), folderError);
   char pattern[] = "/tmp/orvane-trackshot-XXXXXX";
   if (!mkdtemp(pattern)) return 2;
   const std::string folder = pattern;
@@ -198,13 +202,25 @@ int main(int argc, char** argv) {
     const RECT row = track->GetClientRect();
     // The picture shows the track row from its top.
     doc.Draw(&dc, RECT{0, row.top, kShotWidth, row.top + kShotHeight});
+    const RECT words = caption->GetClientRect();
+    const auto* shotCaption = static_cast<const CTCaption*>(caption.Get());
+    const COLORREF body = shotCaption->IsActive() ? GetSkinColor109() : GetSkinColorTimelineElementBk();
+    RECT thumb = static_cast<CTMedia*>(track->GetChild(0).Get())->GetThumbnailRect();
+    OffsetRect(&thumb, 0, CDpiScale::ScaleY(46) - row.top);
+    const COLORREF photo = dc.GetPixel((thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2);
+    if (dc.GetPixel(words.right - 4, words.top - row.top + 3) != body || GetRValue(photo) < 200 || IsRectEmpty(&thumb)) {
+      std::fprintf(stderr, "orvane-trackshot: the clips are not painted where they were laid out\n");
+      result = 5;
+    }
     dc.Detach();
     picture.ReleaseDC();
-    if (FAILED(picture.Save(ShotU16(argv[1]).GetString()))) {
-      std::fprintf(stderr, "orvane-trackshot: cannot write %s\n", argv[1]);
-      result = 4;
-    } else {
-      std::printf("orvane-trackshot: saved %s\n", argv[1]);
+    if (result == 0) {
+      if (FAILED(picture.Save(ShotU16(argv[1]).GetString()))) {
+        std::fprintf(stderr, "orvane-trackshot: cannot write %s\n", argv[1]);
+        result = 4;
+      } else {
+        std::printf("orvane-trackshot: saved %s\n", argv[1]);
+      }
     }
     bin->StopWorkers();
   }
