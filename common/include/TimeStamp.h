@@ -69,8 +69,9 @@ static_assert(std::is_standard_layout_v<CTimeStamp>);
 static_assert(std::is_trivially_copyable_v<CTimeStamp>);
 
 // Frame-cache key: bits 0-15 media id, 16-20 frame, 21-26 seconds in the minute,
-// 27-32 minutes, 33-39 hours. Fields are not masked, so values beyond those widths
-// do not read back. A negative media id gives ~0 (no frame uses it).
+// 27-32 minutes, 33-39 hours; the media id's bits above 16 go to bits 40-55 and the frame's
+// bits above 5 to bits 56-63, so every id and frame up to 8191 keeps a key of its own.
+// A negative media id gives ~0 (no frame uses it).
 uint64_t MakeFrameCacheKey(int32_t mediaId, const CTimeStamp& time);
 uint64_t MakeFrameCacheKey(int32_t mediaId, const CTimeStamp* time);  // null gives ~0
 // The media id and the time (at rate 30) of a key.

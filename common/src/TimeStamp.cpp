@@ -90,11 +90,15 @@ uint64_t MakeFrameCacheKey(int32_t mediaId, const CTimeStamp& time) {
   if (mediaId < 0)
     return ~0ULL;
   const int64_t s = time.seconds;
-  const uint64_t hours = static_cast<uint64_t>(s / 3600);
-  const uint64_t minutes = static_cast<uint64_t>((s % 3600) / 60);
-  const uint64_t secondsInMinute = static_cast<uint64_t>(s % 60);
-  const uint64_t frame = static_cast<uint64_t>(static_cast<int64_t>(time.frame));
-  return ((((hours * 64 + minutes) * 64 + secondsInMinute) * 32 + frame) * 65536) + static_cast<uint64_t>(mediaId);
+  const uint64_t hours = static_cast<uint64_t>(s / 3600) & 0x7F;
+  const uint64_t minutes = static_cast<uint64_t>((s % 3600) / 60) & 0x3F;
+  const uint64_t secondsInMinute = static_cast<uint64_t>(s % 60) & 0x3F;
+  const uint64_t frame = static_cast<uint64_t>(static_cast<uint32_t>(time.frame));
+  const uint64_t id = static_cast<uint64_t>(mediaId);
+  // What does not fit the low fields goes to the spare high bits, so that a large media id or a
+  // frame field of a rate above 32 never makes two frames share a key.
+  const uint64_t low = ((((hours * 64 + minutes) * 64 + secondsInMinute) * 32 + (frame & 0x1F)) * 65536) + (id & 0xFFFF);
+  return low | (((id >> 16) & 0xFFFF) << 40) | (((frame >> 5) & 0xFF) << 56);
 }
 
 uint64_t MakeFrameCacheKey(int32_t mediaId, const CTimeStamp* time) {
@@ -102,8 +106,8 @@ uint64_t MakeFrameCacheKey(int32_t mediaId, const CTimeStamp* time) {
 }
 
 void SplitFrameCacheKey(uint64_t key, int32_t& mediaId, CTimeStamp& time) {
-  mediaId = static_cast<int32_t>(key & 0xFFFF);
-  const int32_t frame = static_cast<int32_t>((key >> 16) & 0x1F);
+  mediaId = static_cast<int32_t>((key & 0xFFFF) | (((key >> 40) & 0x7FFF) << 16));
+  const int32_t frame = static_cast<int32_t>(((key >> 16) & 0x1F) | (((key >> 56) & 0xFF) << 5));
   const int32_t secondsInMinute = static_cast<int32_t>((key >> 21) & 0x3F);
   const int32_t minutes = static_cast<int32_t>((key >> 27) & 0x3F);
   const int32_t hours = static_cast<int32_t>((key >> 33) & 0x7F);

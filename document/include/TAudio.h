@@ -30,6 +30,9 @@ class CTAudio : public CTAudioStream {
   // points (the flag is the track loader's, through SetSeparatedFlag).
   void WriteAudioJson(Json::Value& object) const;
   void ReadAudioJson(const Json::Value& object);
+  // The media keys, then the sound keys above (TAudioJson.cpp).
+  void SaveJson(Json::Value& object, int32_t isZip) const override;
+  void LoadJson(const Json::Value& object, const CProjectLoadProgress* progress, const CString& path) override;
 
  private:
   int32_t m_bSeparated = 0;

@@ -42,6 +42,9 @@ class CTCaption : public CTElement {
   // own keys; reading replaces the text and leaves the caption deselected and not active.
   void WriteCaptionJson(Json::Value& object) const;
   void ReadCaptionJson(const Json::Value& object);
+  // The element keys, then "attributes" (TCaptionJson.cpp).
+  void SaveJson(Json::Value& object, int32_t isZip) const override;
+  void LoadJson(const Json::Value& object, const CProjectLoadProgress* progress, const CString& path) override;
 
   CCaptionInfo* GetCaptionInfo() const { return m_pCaptionInfo.get(); }
   // Undo and redo of a text edit: the text comes back, the caption stays where it is.

@@ -43,6 +43,13 @@ class CMediaInfoManager;
 class COptions;
 class CTCaption;
 class CTTrack;
+class CMXMultiLayerManager;
+struct CProduceCompositor;
+struct ProduceParameters;
+namespace QELVE {
+class QELVELayerPlayOption;
+class QELVETranscoderCallback;
+}
 
 #ifndef WM_MX_UPDATE_TIMELINE_SCROLL
 #define WM_MX_UPDATE_TIMELINE_SCROLL (WM_USER + 225)
@@ -133,6 +140,9 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   void InitNew();
   // False (the document unusable) when the tree has members of the wrong JSON type.
   bool LoadProject(const Json::Value& root, const CProjectLoadProgress* progress, const CString& path);
+  // After an opened project is shown: the video clips' thumbnail requests, and the sound of the
+  // video and audio clips queued for its levels with their waveform workers started.
+  void StartMediaDecoding();
   void SetFilePath(const CString& path);
   CString GetFilePath() const;
   const CString& GetFolder() const { return m_strProjectFolder; }
@@ -356,6 +366,20 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   int32_t DragSelectionStart(POINT pt, RECT& out);
   int32_t DragSelectionEnd(POINT pt, RECT& out);
 
+  // Engine graphs (TDocumentPreviewGraph.cpp, TDocumentProduceGraph.cpp): the layer play option
+  // of the canvas preview, and the produce job with its range, layers and compositor.
+  void StartPreview();
+  // The option StartPreview hands over (one reference for the caller) and the clip to focus (-1).
+  QELVE::QELVELayerPlayOption* BuildPreviewOption(int32_t& focusElementId);
+  void RefreshMediaAvailability();
+  void SetProduceRange(bool selectionOnly);
+  void GetProduceRange(CTimeStamp& start, CTimeStamp& end) const;
+  bool HasProducibleContent();
+  bool Produce(const ProduceParameters& params, QELVE::QELVETranscoderCallback* callback);
+  // The compositor's layers: one group per non-virtual track, last track first, as the engine's.
+  std::shared_ptr<CMXMultiLayerManager> CreateProduceLayerStack();
+  static void SetProduceCompositor(const CProduceCompositor& compositor);
+
  private:
   enum class Mover { Start, End, Playhead };
   ITimelineClipboard* Clipboard();
@@ -403,4 +427,6 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   CLayerPropertyList m_copiedFilters;
   int m_nScrollWidth = 0;
   int m_nTimelineWidth = 0;
+  CTimeStamp m_produceStart{0, 0, 30};
+  CTimeStamp m_produceEnd{0, 0, 30};
 };

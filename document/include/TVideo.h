@@ -42,6 +42,9 @@ class CTVideo : public CTAudioStream {
   // keys, and read back (a missing or null "audioEnable" mutes the clip).
   void WriteAudioJson(Json::Value& object) const;
   void ReadAudioJson(const Json::Value& object);
+  // The media keys, then the sound keys above (TVideoJson.cpp).
+  void SaveJson(Json::Value& object, int32_t isZip) const override;
+  void LoadJson(const Json::Value& object, const CProjectLoadProgress* progress, const CString& path) override;
 
  private:
   int32_t m_bAudioEditing = 0;

@@ -152,8 +152,10 @@ void CAudioControlLine::LoadJson(const Json::Value& array) {
   if (array.isArray()) {
     for (const Json::Value& entry : array) {
       if (!entry.isObject()) continue;
-      const int32_t percent = entry["percent"].isNumeric() ? entry["percent"].asInt() : 0;
-      const int32_t frames = entry["timestamp"].isNumeric() ? entry["timestamp"].asInt() : 0;
+      // Kept within what the editor can set: a negative or huge volume would invert or blow up
+      // the sound, and a point before the media's start cannot be reached.
+      const int32_t percent = std::clamp(entry["percent"].isNumeric() ? entry["percent"].asInt() : 0, 0, 500);
+      const int32_t frames = std::max(entry["timestamp"].isNumeric() ? entry["timestamp"].asInt() : 0, 0);
       const Json::Value& flag = entry["default"];
       const bool isDefault = flag.isBool() ? flag.asBool() : (flag.isNumeric() && flag.asDouble() != 0);
       CAudioControlPointHandle point(new CAudioControlPoint(CTimeStamp::FromFrames(frames), percent, 0));

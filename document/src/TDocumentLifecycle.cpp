@@ -5,6 +5,7 @@
 #include <random>
 
 #include "AdvancedOptions.h"
+#include "AudioInfoDecodeService.h"
 #include "AppServices.h"
 #include "CanvasDimensionSettings.h"
 #include "CanvasOptions.h"
@@ -13,7 +14,10 @@
 #include "Options.h"
 #include "ProjectLoadProgress.h"
 #include "TDocument.h"
+#include "TAudio.h"
 #include "TTrack.h"
+#include "TVideo.h"
+#include "VideoInfo.h"
 #include "Utf.h"
 
 namespace {
@@ -38,6 +42,15 @@ uint32_t LifecyclePathHash(const CString& path) {
     hash *= 16777619u;
   }
   return hash;
+}
+
+// A counted handle of the item whose sound a clip plays: the sound part of a video item (also for
+// sound separated from it), else the bin's own audio item. Empty without either.
+CRefHandle<CMediaInfo> LifecycleSoundHandle(CMediaInfoManager& bin, CMediaInfo* media) {
+  if (!media) return {};
+  if (auto* video = dynamic_cast<CVideoInfo*>(media)) return video->GetAudioInfo();
+  CRefHandle<CMediaInfo> found = bin.FindById(media->GetMediaId());
+  return found.Get() == media ? found : CRefHandle<CMediaInfo>();
 }
 
 }  // namespace
@@ -106,6 +119,29 @@ bool CTDocument::LoadProject(const Json::Value& root, const CProjectLoadProgress
   RebuildSnapPoints();
   MoveTo(CTimeStamp(0, 0, 30));
   return true;
+}
+
+void CTDocument::StartMediaDecoding() {
+  if (!m_pMediaManager) return;
+  CAudioInfoDecodeService* levels = m_pMediaManager->GetAudioDecodeService();
+  const auto queueSound = [&](CTAudioStream& clip) {
+    CRefHandle<CMediaInfo> sound = LifecycleSoundHandle(*m_pMediaManager, clip.GetMediaInfo());
+    if (!sound) return;
+    if (levels) levels->Enqueue(sound);
+    clip.StartWaveformThread();
+  };
+  CTElementList videos;
+  CollectByType(videos, u"VIDEO", 0);
+  for (const CTElementHandle& clip : videos) {
+    auto* video = dynamic_cast<CTVideo*>(clip.Get());
+    if (!video) continue;
+    video->RequestThumbnail();
+    queueSound(*video);
+  }
+  CTElementList sounds;
+  CollectByType(sounds, u"AUDIO", 0);
+  for (const CTElementHandle& clip : sounds)
+    if (auto* audio = dynamic_cast<CTAudio*>(clip.Get())) queueSound(*audio);
 }
 
 // The timeline's first row is always the virtual track (the produce and preview layers count on

@@ -7,10 +7,12 @@
 #include <algorithm>
 
 #include "MediaInfoManager.h"
+#include "TAudio.h"
 #include "TDocument.h"
 #include "TMedia.h"
 #include "TTrack.h"
 #include "TextHelpers.h"
+#include "VideoInfo.h"
 #include "Utf.h"
 
 namespace {
@@ -27,6 +29,27 @@ CString TrackJsonMediaPath(const CString& fileName, const CString& projectPath) 
   const int32_t slash = std::max(projectPath.ReverseFind(u'\\'), projectPath.ReverseFind(u'/'));
   if (slash < 0) return fileName;
   return projectPath.Left(slash + 1) + fileName;
+}
+
+// A flag written as 0/1: true for a true boolean or any non-zero number.
+bool TrackJsonFlag(const Json::Value& value) {
+  if (value.isBool()) return value.asBool();
+  return value.isNumeric() && value.asDouble() != 0;
+}
+
+// The sound separated from a video is an audio clip of the video's item, as the separate-audio
+// edit makes it; an entry naming an audio file keeps its flag on an ordinary audio clip.
+void TrackJsonSeparatedAudio(CTElementHandle& clip, CTDocument& document, CTElement* track, CMediaInfo* item) {
+  clip.Release();
+  CMediaInfoManager* bin = document.GetMediaInfoManager();
+  CRefHandle<CMediaInfo> held = bin ? bin->FindById(item->GetMediaId()) : CRefHandle<CMediaInfo>();
+  if (dynamic_cast<CVideoInfo*>(held.Get())) {
+    clip = CTElementHandle(new CTAudio(track, held));
+    clip->SetId(document.NextElementId());
+  } else {
+    document.CreateElement(clip, track, item->GetMediaId());
+  }
+  if (auto* audio = dynamic_cast<CTAudio*>(clip.Get())) audio->SetSeparatedFlag(1);
 }
 
 }  // namespace
@@ -84,7 +107,10 @@ void CTTrack::LoadJson(const Json::Value& object, const CProjectLoadProgress* pr
       CMediaInfoManager* bin = document->GetMediaInfoManager();
       CMediaInfo* item = bin ? bin->FindByPath(TrackJsonMediaPath(TrackJsonText(file["filename"]), path)) : nullptr;
       if (!item) continue;
-      document->CreateElement(clip, this, item->GetMediaId());
+      if (type == "AUDIO" && TrackJsonFlag(entry["seperatedFlag"]))
+        TrackJsonSeparatedAudio(clip, *document, this, item);
+      else
+        document->CreateElement(clip, this, item->GetMediaId());
       // A clip whose file is missing or not usable stays on the track with the missing-media
       // look, so that the next save keeps it.
       if (auto* media = dynamic_cast<CTMedia*>(clip.Get()))

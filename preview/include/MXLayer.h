@@ -1,15 +1,20 @@
 // CMXLayer: one visual clip on the canvas (a video, image or caption clip): its current picture,
 // its time range on the timeline, its clip data (element id, adjustment layers, image property,
-// transitions, caption source) and its place in the display area. Only what the layer stack reads
-// and writes is here; the GPU-side caches of the canvas come with the drawing layer.
-// A layer guards its own fields, so it can be read on one thread while another routes frames in.
+// transitions, caption source), its place in the display area and the GPU bitmap the renderer
+// keeps of a still image or a caption. A passive record: it draws nothing itself.
+// A layer guards its own fields, so it can be read on one thread while another routes frames in;
+// the cached bitmap has a mutex of its own, never held together with the field lock.
 #pragma once
+
+#include <atlbase.h>
+#include <d2d1_1.h>
 
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
 #include "DibHandle.h"
+#include "MXImageAlignee.h"
 #include "MXLayerGeometry.h"
 #include "RefHandle.h"
 #include "TimeStamp.h"
@@ -20,12 +25,12 @@ struct CImageMatrix;
 class CPropertyLayer;
 class CTransitionProperty;
 
-class CMXLayer {
+class CMXLayer : public CMXImageAlignee {
  public:
   CMXLayer() = default;
   CMXLayer(const CMXLayer&) = delete;
   CMXLayer& operator=(const CMXLayer&) = delete;
-  virtual ~CMXLayer() = default;
+  ~CMXLayer() override;
 
   // Variant 0 is the full picture; the other variants are reduced copies kept by the canvas.
   enum { VariantCount = 4 };
@@ -72,8 +77,22 @@ class CMXLayer {
   float GetRotation() const;
   void SetRotation(float degrees);
 
+  int32_t GetAlignId() const override { return GetElementId(); }
   void SetAlignPoints(const std::vector<MXLayerPoint>& points);
-  std::vector<MXLayerPoint> GetAlignPoints() const;
+  std::vector<MXLayerPoint> GetAlignPoints() const override;
+
+  // The GPU copy of the picture the renderer keeps (an uploaded still image or a drawn caption).
+  // Setting adds the layer's own reference when the pointer changes and always marks the cache
+  // valid, null included; the caller's reference is released after the mutex is left.
+  void SetCachedBitmap(CComPtr<ID2D1Bitmap1> bitmap);
+  // With a reference added; null when there is none.
+  CComPtr<ID2D1Bitmap1> GetCachedBitmap() const;
+  // Marks the cache stale (the caption is drawn again) without touching the bitmap.
+  void InvalidateCachedBitmap();
+  int32_t GetCachedBitmapValid() const;
+
+  // The layer view outlines and hit-tests only shown layers; nothing changes the flag.
+  bool IsShown() const { return m_shown != 0; }
 
  private:
   mutable std::mutex m_lock;
@@ -94,6 +113,11 @@ class CMXLayer {
   int32_t m_offsetX = 0, m_offsetY = 0;
   bool m_selected = false;
   std::vector<MXLayerPoint> m_alignPoints;
+  int32_t m_shown = 1;
+
+  mutable std::mutex m_bitmapMutex;
+  CComPtr<ID2D1Bitmap1> m_cachedBitmap;
+  int32_t m_cachedBitmapValid = 0;
 };
 
 // The clip's stored matrix and the layer's matrix have the same six values.

@@ -1,11 +1,14 @@
-// Plain geometry values of the canvas layers: a 3x2 float placement matrix and a float point, laid
-// out as the drawing layer's own matrix and point so that they can be handed over by value.
+// Plain geometry values of the canvas layers: the drawing layer's 3x2 float matrix (with the
+// identity as its default and value comparison) and a float point.
 #pragma once
 
-struct MXLayerMatrix {
-  float _11 = 1.0f, _12 = 0.0f;
-  float _21 = 0.0f, _22 = 1.0f;
-  float _31 = 0.0f, _32 = 0.0f;
+#include <d2dbasetypes.h>
+
+struct MXLayerMatrix : D2D1_MATRIX_3X2_F {
+  MXLayerMatrix() : D2D1_MATRIX_3X2_F{{{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}}} {}
+  MXLayerMatrix(float m11, float m12, float m21, float m22, float dx, float dy)
+      : D2D1_MATRIX_3X2_F{{{m11, m12, m21, m22, dx, dy}}} {}
+  MXLayerMatrix(const D2D1_MATRIX_3X2_F& m) : D2D1_MATRIX_3X2_F(m) {}  // NOLINT: same six values
 
   static MXLayerMatrix Identity() { return MXLayerMatrix{}; }
   bool IsIdentity() const {

@@ -127,3 +127,32 @@ std::vector<MXLayerPoint> CMXLayer::GetAlignPoints() const {
   std::lock_guard<std::mutex> g(m_lock);
   return m_alignPoints;
 }
+
+CMXLayer::~CMXLayer() {
+  std::lock_guard<std::mutex> g(m_bitmapMutex);
+  m_cachedBitmap.Release();
+}
+
+void CMXLayer::SetCachedBitmap(CComPtr<ID2D1Bitmap1> bitmap) {
+  {
+    std::lock_guard<std::mutex> g(m_bitmapMutex);
+    if (m_cachedBitmap.p != bitmap.p) m_cachedBitmap = bitmap;
+    m_cachedBitmapValid = 1;
+  }
+  bitmap.Release();
+}
+
+CComPtr<ID2D1Bitmap1> CMXLayer::GetCachedBitmap() const {
+  std::lock_guard<std::mutex> g(m_bitmapMutex);
+  return m_cachedBitmap;
+}
+
+void CMXLayer::InvalidateCachedBitmap() {
+  std::lock_guard<std::mutex> g(m_bitmapMutex);
+  m_cachedBitmapValid = 0;
+}
+
+int32_t CMXLayer::GetCachedBitmapValid() const {
+  std::lock_guard<std::mutex> g(m_bitmapMutex);
+  return m_cachedBitmapValid;
+}

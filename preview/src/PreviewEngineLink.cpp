@@ -1,7 +1,142 @@
 #include "PreviewEngineLink.h"
 
-CPreviewEngineLink::CPreviewEngineLink(QELVE::IQELVideoEngine* engine)
-    : m_engine(engine ? engine : QELVE::GetQELVedioEngine(QELVE::EngineModel::Editor)) {}
+#include <algorithm>
+
+#include "Dib.h"
+#include "DibConvert.h"
+#include "DibFactory.h"
+#include "MXMultiLayerManager.h"
+#include "MediaFrameCacheManager.h"
+#include "windows.h"
+
+namespace {
+
+CPreviewEngineLink* g_previewEngineLink = nullptr;
+std::mutex g_previewEngineLinkMutex;
+
+// A delivered layer picture (32-bit B, G, R, A, rows bottom-up) copied into a DIB of its size;
+// empty when the sample is not a whole picture.
+CDIBHandle EngineLinkSampleToDIB(QELVE::QELVEMediaSample* sample) {
+  if (!sample || sample->GetBitsPerPixel() != 32) return CDIBHandle();
+  int width = sample->GetWidth(), height = sample->GetHeight(), stride = sample->GetStride();
+  int length = 0;
+  const uint8_t* bits = sample->GetData(&length);
+  if (!bits || width <= 0 || height <= 0 || stride < width * 4 ||
+      static_cast<int64_t>(stride) * height > static_cast<int64_t>(length))
+    return CDIBHandle();
+  CDIBFactory::CreateInstance();
+  CDIBHandle dib;
+  CDIBFactoryRef factory = CDIBFactory::GetInstance();
+  if (factory.IsNull()) return dib;
+  factory->GetDIB(dib, width, height, 32);
+  if (dib.IsNull()) return dib;
+  for (int row = 0; row < height; ++row) {
+    BYTE* target = dib->GetScanLine(row);
+    if (!target) return CDIBHandle();
+    std::copy_n(bits + static_cast<size_t>(row) * stride, static_cast<size_t>(width) * 4, target);
+  }
+  return dib;
+}
+
+}  // namespace
+
+CPreviewEngineLink::CPreviewEngineLink(QELVE::IQELVideoEngine* engine, bool createPlayer)
+    : m_engine(engine ? engine : QELVE::GetQELVedioEngine(QELVE::EngineModel::Editor)) {
+  if (createPlayer && m_engine) m_player = m_engine->CreatePlayer();
+}
+
+CPreviewEngineLink::~CPreviewEngineLink() {
+  WaitTransitionFramePrefetch();
+  if (m_player) {
+    m_player->Stop();
+    m_player->Release();
+    m_player = nullptr;
+  }
+}
+
+bool CPreviewEngineLink::Start() {
+  std::lock_guard<std::mutex> g(g_previewEngineLinkMutex);
+  if (!g_previewEngineLink)
+    g_previewEngineLink = new CPreviewEngineLink(QELVE::GetQELVedioEngine(QELVE::EngineModel::Player), true);
+  return true;
+}
+
+bool CPreviewEngineLink::Shutdown() {
+  CPreviewEngineLink* link;
+  {
+    std::lock_guard<std::mutex> g(g_previewEngineLinkMutex);
+    link = g_previewEngineLink;
+    g_previewEngineLink = nullptr;
+  }
+  if (link) {
+    bool hadEngine = link->m_engine != nullptr;
+    delete link;
+    if (hadEngine) QELVE::ShutdownQELVedioEngine();
+  }
+  return true;
+}
+
+CPreviewEngineLink* CPreviewEngineLink::GetInstance() {
+  std::lock_guard<std::mutex> g(g_previewEngineLinkMutex);
+  return g_previewEngineLink;
+}
+
+void CPreviewEngineLink::SetLayerStack(std::shared_ptr<CMXMultiLayerManager> stack) {
+  std::lock_guard<std::mutex> g(m_stackMutex);
+  m_layerStack = std::move(stack);
+}
+
+std::shared_ptr<CMXMultiLayerManager> CPreviewEngineLink::GetLayerStack() {
+  std::lock_guard<std::mutex> g(m_stackMutex);
+  return m_layerStack;
+}
+
+bool CPreviewEngineLink::Play(QELVE::QELVELayerPlayOption* option) {
+  if (!m_player) return false;
+  m_player->Stop();
+  return m_player->Play(option);
+}
+
+bool CPreviewEngineLink::Seek(const CTimeStamp* time) {
+  std::lock_guard<std::mutex> frames(m_frameMutex);
+  std::lock_guard<std::mutex> audio(m_audioMutex);
+  return m_player && time && m_player->Seek(time);
+}
+
+bool CPreviewEngineLink::SetPlayLength(const CTimeStamp* length) {
+  return m_player && length && m_player->SetPlayLength(length);
+}
+
+bool CPreviewEngineLink::ReadLayerFrames(CPreviewFrame& out) {
+  std::lock_guard<std::mutex> g(m_frameMutex);
+  out.images.clear();
+  if (!m_player) return false;
+  QELVE::QELVELayerFrames frames;
+  CTimeStamp zero(0, 0, 30);
+  frames.SetTime(&zero);
+  if (!m_player->ReadLayerFrames(&frames)) return false;
+  for (size_t i = 0; i < frames.items.size(); ++i) {
+    CPreviewLayerImage entry;
+    entry.layerIndex = static_cast<int32_t>(i);
+    if (frames.items[i]) {
+      entry.image = EngineLinkSampleToDIB(frames.items[i]);
+      if (!entry.image.IsNull() && entry.image->GetBitCount() != 32) entry.image = ConvertDIBToRGBA(entry.image);
+    }
+    out.images.push_back(entry);
+  }
+  frames.GetTime(&out.time);
+  return !out.images.empty();
+}
+
+bool CPreviewEngineLink::ReadAudio(QELVE::QELVEMediaSample*& out) {
+  std::lock_guard<std::mutex> g(m_audioMutex);
+  if (!m_player) return false;
+  QELVE::QELVELayerFrames frames;
+  CTimeStamp zero(0, 0, 30);
+  frames.SetTime(&zero);
+  if (m_player->ReadAudio(&frames) && !frames.items.empty()) out = frames.items[0];
+  return out != nullptr;
+}
 
 bool CPreviewEngineLink::GetVideoFrame(const char16_t* path, const CTimeStamp& time, int pixelFormat,
                                        QELVE::QELVESize* size, QELVE::QELVEMediaSample** sample) {
@@ -9,4 +144,65 @@ bool CPreviewEngineLink::GetVideoFrame(const char16_t* path, const CTimeStamp& t
   *sample = nullptr;
   int format = pixelFormat;
   return m_engine->GetVideoFrame(path, &time, &format, size, sample) && *sample;
+}
+
+void CPreviewEngineLink::SetFrameCache(CMediaFrameCacheManager* cache, void (*invalidate)(void*), void* user) {
+  std::lock_guard<std::mutex> g(m_prefetchMutex);
+  m_cache = cache;
+  m_invalidate = invalidate;
+  m_invalidateUser = user;
+}
+
+void CPreviewEngineLink::StartTransitionFramePrefetch(std::vector<CTransitionPrefetchClip>* clips) {
+  if (!clips) return;
+  WaitTransitionFramePrefetch();
+  std::lock_guard<std::mutex> g(m_prefetchMutex);
+  m_prefetchThread = std::thread([this, clips] { RunPrefetch(clips); });
+}
+
+void CPreviewEngineLink::WaitTransitionFramePrefetch() {
+  std::thread running;
+  {
+    std::lock_guard<std::mutex> g(m_prefetchMutex);
+    running = std::move(m_prefetchThread);
+  }
+  if (running.joinable()) running.join();
+}
+
+CTimeStamp CPreviewEngineLink::LastFrameBefore(const CTimeStamp& internalEnd) {
+  int32_t rate = std::min(internalEnd.rate, 30);
+  CTimeStamp t(internalEnd.seconds, internalEnd.frame - 1, rate);
+  if (t.frame < 0) {
+    t.seconds -= 1;
+    t.frame += rate;
+  }
+  return t;
+}
+
+void CPreviewEngineLink::PrefetchOne(const CPrefetchNeighbour& neighbour, const CTimeStamp& time) {
+  CMediaFrameCacheManager* cache;
+  void (*invalidate)(void*);
+  void* user;
+  {
+    std::lock_guard<std::mutex> g(m_prefetchMutex);
+    cache = m_cache;
+    invalidate = m_invalidate;
+    user = m_invalidateUser;
+  }
+  CTimeStamp t = neighbour.isImage ? CTimeStamp(0, 0, 30) : time;
+  MXLayerSize size = neighbour.previewSize;
+  if (cache && cache->CacheFrame(MakeFrameCacheKey(neighbour.mediaId, t), size) != 0) {
+    if (invalidate) invalidate(user);
+  } else {
+    OutputDebugStringW(u"MX_DEBUG: Cache frame failed! \r\n");
+  }
+}
+
+void CPreviewEngineLink::RunPrefetch(std::vector<CTransitionPrefetchClip>* clips) {
+  for (auto it = clips->rbegin(); it != clips->rend(); ++it) {
+    if (it->beginNeighbour.present) PrefetchOne(it->beginNeighbour, LastFrameBefore(it->beginNeighbour.internalEnd));
+    if (it->endNeighbour.present) PrefetchOne(it->endNeighbour, it->endNeighbour.internalBegin);
+  }
+  delete clips;
+  OutputDebugStringW(u"MX_DEBUG: DecodeMediaThread EXIT! \r\n");
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "TimeStamp.h"
 
@@ -129,8 +130,20 @@ TEST(TimeStamp, FrameCacheKey) {
   SplitFrameCacheKey(MakeFrameCacheKey(65535, &last), id, t);
   EXPECT_EQ(id, 65535);
   ExpectTime(t, last.seconds, 31, 30);
-  // Fields are not masked: a media id above 16 bits spills into the frame.
-  SplitFrameCacheKey(MakeFrameCacheKey(65536, CTimeStamp(0, 0, 30)), id, t);
-  EXPECT_EQ(id, 0);
-  EXPECT_EQ(t.frame, 1);
+  // A media id above 16 bits or a frame field above 31 keeps its own key and reads back.
+  struct Wide {
+    int32_t id;
+    CTimeStamp time;
+  } wide[] = {{65536, CTimeStamp(0, 0, 30)}, {0, CTimeStamp(0, 1, 30)}, {70000, CTimeStamp(61, 45, 60)},
+              {4464, CTimeStamp(61, 45, 60)}, {3, CTimeStamp(2, 32, 60)}, {3, CTimeStamp(2, 0, 60)},
+              {0x7FFFFFFF, CTimeStamp(5, 119, 120)}};
+  std::vector<uint64_t> keys;
+  for (const Wide& w : wide) {
+    const uint64_t k = MakeFrameCacheKey(w.id, w.time);
+    for (uint64_t other : keys) EXPECT_NE(k, other) << w.id << " " << w.time.frame;
+    keys.push_back(k);
+    SplitFrameCacheKey(k, id, t);
+    EXPECT_EQ(id, w.id);
+    ExpectTime(t, w.time.seconds, w.time.frame, 30);
+  }
 }

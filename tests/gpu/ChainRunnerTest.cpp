@@ -175,6 +175,9 @@ class CUtilsTestContext final : public OrvaneComObject<ID2D1EffectContext> {
  public:
   void STDMETHODCALLTYPE GetDpi(FLOAT* x, FLOAT* y) override { *x = *y = 96; }
   HRESULT STDMETHODCALLTYPE CreateEffect(REFCLSID, ID2D1Effect**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreateTransformNodeFromEffect(ID2D1Effect*, ID2D1TransformNode**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE LoadPixelShader(REFGUID, const BYTE*, UINT32) override {
     ++loads;
     return S_OK;

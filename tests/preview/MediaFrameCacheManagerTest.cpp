@@ -97,6 +97,29 @@ TEST_F(MediaFrameCacheTest, RecencyOrderDecidesEviction) {
   EXPECT_FALSE(kept.IsNull()) << "an evicted picture stays valid for its holder";
 }
 
+TEST_F(MediaFrameCacheTest, LargeMediaIdsAndFastRatesKeepTheirOwnPictures) {
+  // Pairs that shared a key while the fields spilled into their neighbours.
+  struct Pair {
+    int32_t idA;
+    CTimeStamp timeA;
+    int32_t idB;
+    CTimeStamp timeB;
+  } pairs[] = {{65536, CTimeStamp(0, 0, 30), 0, CTimeStamp(0, 1, 30)},
+               {5, CTimeStamp(1, 32, 60), 5, CTimeStamp(2, 0, 60)},
+               {65541, CTimeStamp(7, 3, 30), 5, CTimeStamp(7, 4, 30)}};
+  for (const Pair& p : pairs) {
+    cache.Clear();
+    CDIBHandle a = FrameCacheTestPicture(2, 2), b = FrameCacheTestPicture(2, 2);
+    EXPECT_TRUE(cache.Put(MakeFrameCacheKey(p.idA, p.timeA), a, 0));
+    EXPECT_TRUE(cache.Put(MakeFrameCacheKey(p.idB, p.timeB), b, 0)) << p.idA;
+    CDIBHandle out;
+    ASSERT_TRUE(cache.GetFrame(MakeFrameCacheKey(p.idA, p.timeA), out, 1));
+    EXPECT_TRUE(out == a) << p.idA;
+    ASSERT_TRUE(cache.GetFrame(MakeFrameCacheKey(p.idB, p.timeB), out, 1));
+    EXPECT_TRUE(out == b) << p.idB;
+  }
+}
+
 TEST_F(MediaFrameCacheTest, MissesDecodeOnlyWhenAskedAndOnlyDecodableMedia) {
   CPreviewTestDocument document;
   const std::string folder = testing::TempDir();

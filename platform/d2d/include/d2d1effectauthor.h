@@ -26,6 +26,10 @@ typedef struct D2D1_RESOURCE_TEXTURE_PROPERTIES {
   const D2D1_EXTEND_MODE* extendModes;
 } D2D1_RESOURCE_TEXTURE_PROPERTIES;
 
+struct ID2D1TransformNode;
+
+// A lookup table a pixel shader samples: 1 or 2 dimensions, 8-bit or float texels of 1 or 4
+// channels, clamped at its edges.
 struct ID2D1ResourceTexture : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Update(const UINT32* minimumExtents, const UINT32* maximumExtents,
                                            const UINT32* strides, UINT32 dimensions, const BYTE* data,
@@ -36,6 +40,10 @@ ORVANE_COM_IID(ID2D1ResourceTexture, 0x8e6f2b41, 0x3b1c, 0x4d22, 0x9a, 0x61, 0x0
 struct ID2D1EffectContext : IUnknown {
   virtual void STDMETHODCALLTYPE GetDpi(FLOAT* dpiX, FLOAT* dpiY) = 0;
   virtual HRESULT STDMETHODCALLTYPE CreateEffect(REFCLSID effectId, ID2D1Effect** effect) = 0;
+  // A node of a transform graph that runs an effect (built-in or custom); its inputs are the
+  // effect's inputs.
+  virtual HRESULT STDMETHODCALLTYPE CreateTransformNodeFromEffect(ID2D1Effect* effect,
+                                                                  ID2D1TransformNode** transformNode) = 0;
   virtual HRESULT STDMETHODCALLTYPE LoadPixelShader(REFGUID shaderId, const BYTE* shaderBuffer,
                                                     UINT32 shaderBufferCount) = 0;
   virtual HRESULT STDMETHODCALLTYPE CreateResourceTexture(const GUID* resourceId,
@@ -74,9 +82,23 @@ struct ID2D1Transform : ID2D1TransformNode {
 };
 ORVANE_COM_IID(ID2D1Transform, 0xef1a287d, 0x342a, 0x4f76, 0x8f, 0xdb, 0xda, 0x0d, 0x6e, 0xa9, 0xf9, 0x2b)
 
-// What a draw transform tells the renderer: its pixel shader and the shader's constant buffer.
-struct ID2D1DrawInfo : IUnknown {
+typedef struct D2D1_INPUT_DESCRIPTION {
+  D2D1_FILTER filter;
+  UINT32 levelOfDetailCount;
+} D2D1_INPUT_DESCRIPTION;
+
+struct ID2D1RenderInfo : IUnknown {
+  // How input `inputIndex` is sampled.
+  virtual HRESULT STDMETHODCALLTYPE SetInputDescription(UINT32 inputIndex, D2D1_INPUT_DESCRIPTION inputDescription) = 0;
+};
+ORVANE_COM_IID(ID2D1RenderInfo, 0x519ae1bd, 0xd19a, 0x420d, 0xb8, 0x49, 0x36, 0x4f, 0x59, 0x47, 0x76, 0xb7)
+
+// What a draw transform tells the renderer: its pixel shader, the shader's constant buffer and
+// its resource textures (texture slots after the inputs: the first texture of a one-input
+// shader is slot 1).
+struct ID2D1DrawInfo : ID2D1RenderInfo {
   virtual HRESULT STDMETHODCALLTYPE SetPixelShaderConstantBuffer(const BYTE* buffer, UINT32 bufferCount) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetResourceTexture(UINT32 textureIndex, ID2D1ResourceTexture* resourceTexture) = 0;
   virtual HRESULT STDMETHODCALLTYPE SetPixelShader(REFGUID shaderId, D2D1_PIXEL_OPTIONS pixelOptions) = 0;
 };
 ORVANE_COM_IID(ID2D1DrawInfo, 0x693ce632, 0x7f2f, 0x45de, 0x93, 0xfe, 0x18, 0xd8, 0x8b, 0x37, 0xaa, 0x21)
@@ -90,6 +112,15 @@ struct ID2D1TransformGraph : IUnknown {
   virtual UINT32 STDMETHODCALLTYPE GetInputCount() const = 0;
   // The graph becomes one node fed by the effect's inputs in order.
   virtual HRESULT STDMETHODCALLTYPE SetSingleTransformNode(ID2D1TransformNode* node) = 0;
+  virtual HRESULT STDMETHODCALLTYPE AddNode(ID2D1TransformNode* node) = 0;
+  // The node whose output is the effect's output.
+  virtual HRESULT STDMETHODCALLTYPE SetOutputNode(ID2D1TransformNode* node) = 0;
+  // The output of `fromNode` feeds input `toNodeInputIndex` of `toNode`.
+  virtual HRESULT STDMETHODCALLTYPE ConnectNode(ID2D1TransformNode* fromNode, ID2D1TransformNode* toNode,
+                                                UINT32 toNodeInputIndex) = 0;
+  // The effect's input `toEffectInputIndex` feeds input `toNodeInputIndex` of `node`.
+  virtual HRESULT STDMETHODCALLTYPE ConnectToEffectInput(UINT32 toEffectInputIndex, ID2D1TransformNode* node,
+                                                         UINT32 toNodeInputIndex) = 0;
   virtual void STDMETHODCALLTYPE Clear() = 0;
 };
 ORVANE_COM_IID(ID2D1TransformGraph, 0x13d29038, 0xc3e6, 0x4034, 0x90, 0x81, 0x13, 0xb5, 0x3a, 0x41, 0x79, 0x92)

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "D2DInternal.h"
+#include "D2DShaderKernel.h"
 #include "d2d1effectauthor.h"
 
 namespace d2dsw {
@@ -55,22 +57,33 @@ CEffectRegistry* RegistryOfDevice(ID2D1Device* device);
 // when the context's factory does not know the class.
 HRESULT CreateCustomEffect(ID2D1DeviceContext* context, REFCLSID clsid, ID2D1Effect** effect);
 
-// A CPU kernel standing in for a compiled pixel shader: it computes output pixels of one row from
-// the input's pixels at the same positions (premultiplied B, G, R, A floats), reading the constant
-// buffer as the shader would. `bounds` is the input image's extent (shaders see their texture
-// coordinates against it).
-struct PixelShaderRow {
-  const uint8_t* constants;
-  IRect bounds;
-  int x, y, count;
-  const float* in;
-  float* out;
+// The kernels stand in for compiled pixel shaders (D2DShaderKernel.h).
+using PixelShaderRow = OrvaneShaderRow;
+using PixelShaderKernel = OrvaneShaderKernel;
+
+// The texels of a resource texture as floats (1 or 4 channels), rows top to bottom; a 1-D
+// texture has one row.
+struct ShaderTexture {
+  UINT32 width = 1, height = 1, channels = 4;
+  bool linear = true;  // the texture's own filter
+  std::vector<float> texels;
+  void Sample(float u, float v, bool linearFilter, float out[4]) const;
 };
-struct PixelShaderKernel {
-  const char* name;
-  UINT32 constantSize;
-  void (*shade)(const PixelShaderRow& row);
+
+// What a row of a kernel sees beyond input 0: every input as rendered for the transform, its
+// extent, and the textures by slot.
+struct ShaderRowState {
+  std::vector<const FImage*> inputs;
+  std::vector<IRect> bounds;
+  std::vector<std::shared_ptr<const ShaderTexture>> textures;
 };
+
+// The kernels of the transition shaders (TransitionKernels.cpp).
+const std::vector<const PixelShaderKernel*>& TransitionShaderKernels();
+
+// Whether a kernel reads its input beyond the rectangle its transform asks for (such a kernel is
+// given the whole input).
+bool KernelReadsWholeInput(const PixelShaderKernel* kernel);
 
 // The kernel a descriptor names, or null.
 const PixelShaderKernel* FindPixelShaderKernel(const std::string& name);
@@ -79,5 +92,20 @@ const PixelShaderKernel* FindPixelShaderKernel(const std::string& name);
 // "constants <bytes>". Null for a truncated or malformed descriptor, an unknown kernel or a
 // constant-buffer size the kernel does not read.
 const PixelShaderKernel* ParsePixelShaderDescriptor(const BYTE* bytes, UINT32 count);
+
+// What an effect is when it runs inside a transform graph: its output for inputs given by the
+// graph instead of its own (built-in and custom effects both).
+class GraphEffect {
+ public:
+  virtual ~GraphEffect() = default;
+  virtual IRect BoundsWith(const std::vector<ID2D1Image*>& inputs) = 0;
+  virtual void RenderWith(const std::vector<ID2D1Image*>& inputs, const IRect& rect, FImage& out) = 0;
+  virtual int HaloWith(const std::vector<ID2D1Image*>& inputs) = 0;
+};
+
+// A resource texture made by an effect context; null for a texture of another kind.
+std::shared_ptr<const ShaderTexture> TextureSnapshot(ID2D1ResourceTexture* texture);
+HRESULT CreateShaderTexture(const D2D1_RESOURCE_TEXTURE_PROPERTIES* properties, const BYTE* data,
+                            const UINT32* strides, UINT32 dataSize, ID2D1ResourceTexture** texture);
 
 }  // namespace d2dsw

@@ -1,5 +1,11 @@
 // An instance of a registered effect class: the effect object producers see, wrapping the class's
-// ID2D1EffectImpl, with the effect context, transform graph and draw info the class talks to.
+// ID2D1EffectImpl, with the effect context, transform graph and draw infos the class talks to.
+//
+// Drawing pulls the graph like the built-in effects: a plan made from the graph turns every node
+// into an image whose inputs are the images of the nodes (or effect inputs) connected to it. Draw
+// transforms map their rectangles and run their kernel; effect nodes run their effect on the
+// connected images. The class's calls are made under the effect's lock, one at a time; the pixel
+// work runs unlocked on the worker pool.
 #include "CustomEffect.h"
 
 namespace d2dsw {
@@ -7,6 +13,40 @@ namespace {
 
 struct CustomGuidLess {
   bool operator()(const GUID& a, const GUID& b) const { return memcmp(&a, &b, sizeof(GUID)) < 0; }
+};
+
+// The most texture slots a draw info keeps (inputs and resource textures together).
+constexpr UINT32 kCustomTextureSlots = 16;
+// The largest constant buffer a draw info keeps before it knows its shader.
+constexpr UINT32 kCustomMaxConstants = 4096;
+// The largest input (in pixels) given whole to a kernel that reads beyond its rectangle.
+constexpr int64_t kCustomWholeInputLimit = int64_t{1} << 26;
+
+D2D1_RECT_L CustomToRectL(const IRect& r) { return D2D1_RECT_L{r.l, r.t, r.r, r.b}; }
+IRect CustomFromRectL(const D2D1_RECT_L& r) {
+  IRect x{static_cast<int>(std::max<LONG>(r.left, -kFar)), static_cast<int>(std::max<LONG>(r.top, -kFar)),
+          static_cast<int>(std::min<LONG>(r.right, kFar)), static_cast<int>(std::min<LONG>(r.bottom, kFar))};
+  return x.Empty() ? IRect{} : x;
+}
+
+IUnknown* CustomIdentity(IUnknown* object) {
+  if (!object) return nullptr;
+  CComPtr<IUnknown> identity;
+  if (FAILED(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity))) || !identity) return object;
+  return identity;  // the object keeps its own references; only the address is kept
+}
+
+// A transform node that runs an effect: its inputs are the effect's inputs.
+class CEffectTransformNode final : public OrvaneComObject<ID2D1TransformNode> {
+ public:
+  CEffectTransformNode(ID2D1Effect* effect, GraphEffect* graphEffect) : m_effect(effect), m_graphEffect(graphEffect) {}
+  UINT32 STDMETHODCALLTYPE GetInputCount() const override { return m_effect->GetInputCount(); }
+  ID2D1Effect* Effect() const { return m_effect; }
+  GraphEffect* Graph() const { return m_graphEffect; }
+
+ private:
+  CComPtr<ID2D1Effect> m_effect;
+  GraphEffect* m_graphEffect;
 };
 
 class CCustomEffectContext final : public OrvaneComObject<ID2D1EffectContext> {
@@ -19,86 +59,352 @@ class CCustomEffectContext final : public OrvaneComObject<ID2D1EffectContext> {
   HRESULT STDMETHODCALLTYPE CreateEffect(REFCLSID effectId, ID2D1Effect** effect) override {
     return m_context->CreateEffect(effectId, effect);
   }
+  HRESULT STDMETHODCALLTYPE CreateTransformNodeFromEffect(ID2D1Effect* effect, ID2D1TransformNode** node) override {
+    if (!node) return E_POINTER;
+    *node = nullptr;
+    GraphEffect* graphEffect = effect ? dynamic_cast<GraphEffect*>(effect) : nullptr;
+    if (!graphEffect) return E_INVALIDARG;  // only this renderer's effects run inside a graph
+    *node = new CEffectTransformNode(effect, graphEffect);
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE LoadPixelShader(REFGUID shaderId, const BYTE* buffer, UINT32 count) override {
     const PixelShaderKernel* kernel = ParsePixelShaderDescriptor(buffer, count);
     if (!kernel) return E_INVALIDARG;
+    std::lock_guard<std::mutex> hold(m_lock);
     m_shaders[shaderId] = kernel;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE CreateResourceTexture(const GUID*, const D2D1_RESOURCE_TEXTURE_PROPERTIES*, const BYTE*,
-                                                  const UINT32*, UINT32, ID2D1ResourceTexture** texture) override {
-    if (texture) *texture = nullptr;
-    return E_NOTIMPL;
+  HRESULT STDMETHODCALLTYPE CreateResourceTexture(const GUID*, const D2D1_RESOURCE_TEXTURE_PROPERTIES* properties,
+                                                  const BYTE* data, const UINT32* strides, UINT32 dataSize,
+                                                  ID2D1ResourceTexture** texture) override {
+    // Textures are not shared by id: each call makes the caller's own.
+    return CreateShaderTexture(properties, data, strides, dataSize, texture);
   }
   BOOL STDMETHODCALLTYPE IsBufferPrecisionSupported(D2D1_BUFFER_PRECISION precision) override {
     return m_context->IsBufferPrecisionSupported(precision);
   }
-  const PixelShaderKernel* Shader(REFGUID id) const {
+  const PixelShaderKernel* Shader(REFGUID id) {
+    std::lock_guard<std::mutex> hold(m_lock);
     auto found = m_shaders.find(id);
     return found == m_shaders.end() ? nullptr : found->second;
   }
 
  private:
   CComPtr<ID2D1DeviceContext> m_context;
+  std::mutex m_lock;
   std::map<GUID, const PixelShaderKernel*, CustomGuidLess> m_shaders;
+};
+
+// What a draw transform set for its drawing, as one consistent copy.
+struct CustomShading {
+  const PixelShaderKernel* kernel = nullptr;
+  std::vector<uint8_t> constants;
+  std::vector<std::shared_ptr<const ShaderTexture>> textures;
 };
 
 class CCustomDrawInfo final : public OrvaneComObject<ID2D1DrawInfo> {
  public:
-  explicit CCustomDrawInfo(CCustomEffectContext* context) : m_context(context) {}
+  CCustomDrawInfo(CCustomEffectContext* context, UINT32 inputs) : m_context(context), m_inputs(inputs) {}
+  HRESULT STDMETHODCALLTYPE SetInputDescription(UINT32 index, D2D1_INPUT_DESCRIPTION description) override {
+    if (index >= m_inputs) return E_INVALIDARG;
+    // Kernels read their inputs pixel by pixel; the filter is kept but does not change them.
+    m_descriptions.resize(m_inputs, D2D1_INPUT_DESCRIPTION{D2D1_FILTER_MIN_MAG_MIP_LINEAR, 0});
+    m_descriptions[index] = description;
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE SetPixelShaderConstantBuffer(const BYTE* buffer, UINT32 count) override {
     if (count > 0 && !buffer) return E_INVALIDARG;
-    // The kernel reads exactly its own layout; another size would read past the block.
-    if (!m_kernel || count != m_kernel->constantSize) return E_INVALIDARG;
+    // The kernel reads exactly its own layout; another size would read past the block. Before the
+    // shader is known the block is kept and checked when the shader is set.
+    if (m_kernel ? count != m_kernel->constantSize : count > kCustomMaxConstants) return E_INVALIDARG;
     m_constants.assign(buffer, buffer + count);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetResourceTexture(UINT32 index, ID2D1ResourceTexture* texture) override {
+    if (index >= kCustomTextureSlots) return E_INVALIDARG;
+    if (texture && !TextureSnapshot(texture)) return E_INVALIDARG;  // not made by an effect context here
+    if (m_textures.size() <= index) m_textures.resize(index + 1);
+    m_textures[index] = texture;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE SetPixelShader(REFGUID shaderId, D2D1_PIXEL_OPTIONS) override {
     const PixelShaderKernel* kernel = m_context->Shader(shaderId);
     if (!kernel) return E_INVALIDARG;
-    if (kernel != m_kernel) m_constants.assign(kernel->constantSize, 0);
+    if (kernel != m_kernel && m_constants.size() != kernel->constantSize) m_constants.assign(kernel->constantSize, 0);
     m_kernel = kernel;
     return S_OK;
   }
-  const PixelShaderKernel* Kernel() const { return m_kernel; }
-  const std::vector<uint8_t>& Constants() const { return m_constants; }
+  bool Shading(CustomShading& out) const {
+    if (!m_kernel || m_constants.size() != m_kernel->constantSize) return false;
+    out.kernel = m_kernel;
+    out.constants = m_constants;
+    out.textures.assign(std::max<size_t>(m_textures.size(), m_inputs), nullptr);
+    for (size_t i = 0; i < m_textures.size(); ++i) out.textures[i] = TextureSnapshot(m_textures[i]);
+    return true;
+  }
 
  private:
   CComPtr<CCustomEffectContext> m_context;
+  UINT32 m_inputs;
   const PixelShaderKernel* m_kernel = nullptr;
   std::vector<uint8_t> m_constants;
+  std::vector<CComPtr<ID2D1ResourceTexture>> m_textures;
+  std::vector<D2D1_INPUT_DESCRIPTION> m_descriptions;
+};
+
+// Where a node input takes its image from: an input of the effect or another node's output.
+struct CustomSource {
+  int effectInput = -1;
+  IUnknown* node = nullptr;  // identity of the source node
+  bool operator==(const CustomSource& o) const { return effectInput == o.effectInput && node == o.node; }
+};
+
+struct CustomGraphNode {
+  CComPtr<ID2D1TransformNode> node;
+  IUnknown* identity = nullptr;
+  CComPtr<ID2D1DrawTransform> draw;           // a draw transform, or
+  CComPtr<CEffectTransformNode> effectNode;   // an effect as a node
+  std::vector<CustomSource> sources;          // one per node input
 };
 
 class CCustomTransformGraph final : public OrvaneComObject<ID2D1TransformGraph> {
  public:
   explicit CCustomTransformGraph(UINT32 inputs) : m_inputs(inputs) {}
   UINT32 STDMETHODCALLTYPE GetInputCount() const override { return m_inputs; }
+
   HRESULT STDMETHODCALLTYPE SetSingleTransformNode(ID2D1TransformNode* node) override {
     if (!node) return E_INVALIDARG;
-    CComPtr<ID2D1DrawTransform> draw;
-    // Only draw transforms run here: a node must bring its own pixel shader.
-    if (FAILED(node->QueryInterface(__uuidof(ID2D1DrawTransform), reinterpret_cast<void**>(&draw))) || !draw)
-      return E_NOTIMPL;
-    if (draw->GetInputCount() != m_inputs) return E_INVALIDARG;
-    m_node = draw;
+    CustomGraphNode made;
+    HRESULT hr = Make(node, made);
+    if (FAILED(hr)) return hr;
+    if (made.sources.size() != m_inputs) return E_INVALIDARG;
+    for (UINT32 i = 0; i < m_inputs; ++i) made.sources[i].effectInput = static_cast<int>(i);
+    std::vector<CustomGraphNode> nodes;
+    nodes.push_back(std::move(made));
+    // Setting the same single node again changes nothing.
+    if (Same(nodes, nodes[0].identity)) return S_OK;
+    m_nodes = std::move(nodes);
+    m_output = m_nodes[0].identity;
+    ++m_version;
     return S_OK;
   }
-  void STDMETHODCALLTYPE Clear() override { m_node.Release(); }
-  ID2D1DrawTransform* Node() const { return m_node; }
+  HRESULT STDMETHODCALLTYPE AddNode(ID2D1TransformNode* node) override {
+    if (!node) return E_INVALIDARG;
+    CustomGraphNode made;
+    HRESULT hr = Make(node, made);
+    if (FAILED(hr)) return hr;
+    if (Find(made.identity)) return E_INVALIDARG;  // already in the graph
+    m_nodes.push_back(std::move(made));
+    ++m_version;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetOutputNode(ID2D1TransformNode* node) override {
+    CustomGraphNode* n = Find(CustomIdentity(node));
+    if (!n) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+    m_output = n->identity;
+    ++m_version;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ConnectNode(ID2D1TransformNode* from, ID2D1TransformNode* to, UINT32 index) override {
+    CustomGraphNode* source = Find(CustomIdentity(from));
+    CustomGraphNode* target = Find(CustomIdentity(to));
+    if (!source || !target) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+    if (index >= target->sources.size()) return E_INVALIDARG;
+    target->sources[index] = CustomSource{-1, source->identity};
+    ++m_version;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE ConnectToEffectInput(UINT32 effectInput, ID2D1TransformNode* node, UINT32 index) override {
+    CustomGraphNode* target = Find(CustomIdentity(node));
+    if (!target) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+    if (effectInput >= m_inputs || index >= target->sources.size()) return E_INVALIDARG;
+    target->sources[index] = CustomSource{static_cast<int>(effectInput), nullptr};
+    ++m_version;
+    return S_OK;
+  }
+  void STDMETHODCALLTYPE Clear() override {
+    if (m_nodes.empty() && !m_output) return;
+    m_nodes.clear();
+    m_output = nullptr;
+    ++m_version;
+  }
+
+  const std::vector<CustomGraphNode>& Nodes() const { return m_nodes; }
+  IUnknown* Output() const { return m_output; }
+  UINT64 Version() const { return m_version; }
 
  private:
+  HRESULT Make(ID2D1TransformNode* node, CustomGraphNode& out) {
+    out.node = node;
+    out.identity = CustomIdentity(node);
+    if (CEffectTransformNode* effectNode = dynamic_cast<CEffectTransformNode*>(node)) {
+      out.effectNode = effectNode;
+    } else if (FAILED(node->QueryInterface(__uuidof(ID2D1DrawTransform), reinterpret_cast<void**>(&out.draw))) ||
+               !out.draw) {
+      // Only draw transforms and effects run here: a node must bring its own pixels.
+      return E_NOTIMPL;
+    }
+    out.sources.assign(node->GetInputCount(), CustomSource{});
+    return S_OK;
+  }
+  CustomGraphNode* Find(IUnknown* identity) {
+    if (!identity) return nullptr;
+    for (CustomGraphNode& n : m_nodes)
+      if (n.identity == identity) return &n;
+    return nullptr;
+  }
+  bool Same(const std::vector<CustomGraphNode>& nodes, IUnknown* output) const {
+    if (nodes.size() != m_nodes.size() || output != m_output) return false;
+    for (size_t i = 0; i < nodes.size(); ++i)
+      if (nodes[i].identity != m_nodes[i].identity || nodes[i].sources != m_nodes[i].sources) return false;
+    return true;
+  }
+
   UINT32 m_inputs;
-  CComPtr<ID2D1DrawTransform> m_node;
+  std::vector<CustomGraphNode> m_nodes;
+  IUnknown* m_output = nullptr;
+  UINT64 m_version = 0;
 };
 
-D2D1_RECT_L CustomToRectL(const IRect& r) { return D2D1_RECT_L{r.l, r.t, r.r, r.b}; }
-IRect CustomFromRectL(const D2D1_RECT_L& r) {
-  IRect x{static_cast<int>(std::max<LONG>(r.left, -kFar)), static_cast<int>(std::max<LONG>(r.top, -kFar)),
-          static_cast<int>(std::min<LONG>(r.right, kFar)), static_cast<int>(std::min<LONG>(r.bottom, kFar))};
-  return x.Empty() ? IRect{} : x;
-}
+// An image of the renderer that forwards to a node of a plan.
+class CCustomNodeImage : public OrvaneComObject<ID2D1Image>, public ImageSource {
+ public:
+  void STDMETHODCALLTYPE GetFactory(ID2D1Factory** factory) override {
+    if (!factory) return;
+    *factory = GetResourceFactory();
+    if (*factory) (*factory)->AddRef();
+  }
+  std::vector<CComPtr<ID2D1Image>> m_sources;
 
-class CCustomEffect final : public OrvaneComObject<ID2D1Effect> {
+ protected:
+  std::vector<ID2D1Image*> Sources() const {
+    std::vector<ID2D1Image*> out;
+    for (auto& s : m_sources) out.push_back(s);
+    return out;
+  }
+
+ private:
+  bool QueryExtra(REFIID riid, void** ppv) override {
+    if (riid == __uuidof(ID2D1Resource)) {
+      *ppv = static_cast<ID2D1Image*>(this);
+      return true;
+    }
+    return false;
+  }
+};
+
+class CCustomEffectNodeImage final : public CCustomNodeImage {
+ public:
+  explicit CCustomEffectNodeImage(CEffectTransformNode* node) : m_node(node) {}
+  IRect Bounds() override { return m_node->Graph()->BoundsWith(Sources()); }
+  int Halo() override { return m_node->Graph()->HaloWith(Sources()); }
+  void Render(const IRect& rect, FImage& out) override { m_node->Graph()->RenderWith(Sources(), rect, out); }
+
+ private:
+  CComPtr<CEffectTransformNode> m_node;
+};
+
+class CCustomDrawNodeImage final : public CCustomNodeImage {
+ public:
+  CCustomDrawNodeImage(std::shared_ptr<std::recursive_mutex> lock, ID2D1DrawTransform* draw, CCustomDrawInfo* info)
+      : m_lock(std::move(lock)), m_draw(draw), m_info(info) {}
+
+  IRect Bounds() override {
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    std::vector<IRect> inputs;
+    return BoundsLocked(inputs);
+  }
+
+  int Halo() override {
+    int halo = 0;
+    for (auto& s : m_sources) halo = std::max(halo, ImageHalo(s));
+    // How far the transform reaches beyond a probe rectangle.
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    CustomShading shading;
+    if (m_info->Shading(shading) && KernelReadsWholeInput(shading.kernel)) return kFar;  // drawn in one piece
+    std::vector<IRect> inputs;
+    const IRect bounds = BoundsLocked(inputs);
+    const IRect probe{bounds.l, bounds.t, bounds.l + 16, bounds.t + 16};
+    std::vector<D2D1_RECT_L> need(m_sources.size(), D2D1_RECT_L{0, 0, 0, 0});
+    const D2D1_RECT_L wanted = CustomToRectL(probe);
+    if (need.empty() || FAILED(m_draw->MapOutputRectToInputRects(&wanted, need.data(), static_cast<UINT32>(need.size()))))
+      return halo;
+    int reach = 0;
+    for (const D2D1_RECT_L& n : need) {
+      const IRect r = CustomFromRectL(n);
+      if (r.Empty()) continue;
+      reach = std::max({reach, probe.l - r.l, probe.t - r.t, r.r - probe.r, r.b - probe.b});
+    }
+    return std::min(kFar, halo + reach);
+  }
+
+  void Render(const IRect& rect, FImage& out) override {
+    out.Reset(rect);
+    const UINT32 count = static_cast<UINT32>(m_sources.size());
+    IRect area;
+    CustomShading shading;
+    ShaderRowState state;
+    std::vector<D2D1_RECT_L> need(count, D2D1_RECT_L{0, 0, 0, 0});
+    {
+      std::lock_guard<std::recursive_mutex> hold(*m_lock);
+      area = rect.Intersect(BoundsLocked(state.bounds));
+      if (area.Empty() || count == 0 || !m_info->Shading(shading)) return;
+      if (shading.kernel->inputCount != count) return;  // the kernel would read inputs that are not there
+      const D2D1_RECT_L wanted = CustomToRectL(area);
+      if (FAILED(m_draw->MapOutputRectToInputRects(&wanted, need.data(), count))) return;
+    }
+    std::vector<FImage> inputs(count);
+    for (UINT32 i = 0; i < count; ++i) {
+      IRect r = CustomFromRectL(need[i]);
+      // Input 0 is also handed to the kernel at the pixels it writes.
+      if (i == 0) r = r.Union(area);
+      const IRect& whole = state.bounds[i];
+      if (KernelReadsWholeInput(shading.kernel) && static_cast<int64_t>(whole.W()) * whole.H() <= kCustomWholeInputLimit)
+        r = r.Union(whole);
+      RenderImage(m_sources[i], r, inputs[i]);
+      state.inputs.push_back(&inputs[i]);
+    }
+    state.textures = std::move(shading.textures);
+    const D2D1_RECT_L bounds0 = CustomToRectL(state.bounds[0]);
+    const PixelShaderKernel* kernel = shading.kernel;
+    const uint8_t* constants = shading.constants.data();
+    ParallelRows(area.t, area.b, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        PixelShaderRow row{constants, bounds0, area.l, y, area.W(), inputs[0].At(area.l, y), out.At(area.l, y), &state};
+        kernel->shade(row);
+      }
+    });
+  }
+
+ private:
+  IRect BoundsLocked(std::vector<IRect>& inputBounds) {
+    inputBounds.clear();
+    std::vector<D2D1_RECT_L> in, opaque(m_sources.size() + 1, D2D1_RECT_L{0, 0, 0, 0});
+    for (auto& s : m_sources) {
+      inputBounds.push_back(ImageBounds(s));
+      in.push_back(CustomToRectL(inputBounds.back()));
+    }
+    in.push_back(D2D1_RECT_L{0, 0, 0, 0});
+    D2D1_RECT_L result{0, 0, 0, 0}, resultOpaque{0, 0, 0, 0};
+    if (FAILED(m_draw->MapInputRectsToOutputRect(in.data(), opaque.data(), static_cast<UINT32>(m_sources.size()),
+                                                 &result, &resultOpaque)))
+      return IRect{};
+    return CustomFromRectL(result);
+  }
+
+  std::shared_ptr<std::recursive_mutex> m_lock;
+  CComPtr<ID2D1DrawTransform> m_draw;
+  CComPtr<CCustomDrawInfo> m_info;
+};
+
+// The graph as drawn for one set of effect inputs.
+struct CustomPlan {
+  UINT64 version = 0;
+  std::vector<ID2D1Image*> inputs;  // the effect inputs it was made for (compared by address)
+  CComPtr<ID2D1Image> output;       // null: the graph cannot be drawn
+};
+
+class CCustomEffect final : public OrvaneComObject<ID2D1Effect>, public GraphEffect {
  public:
   CCustomEffect(const CustomEffectRegistration& registration, IUnknown* impl, ID2D1EffectImpl* effectImpl)
       : m_properties(registration.properties), m_impl(impl), m_effectImpl(effectImpl) {
@@ -106,8 +412,10 @@ class CCustomEffect final : public OrvaneComObject<ID2D1Effect> {
     m_values.resize(m_properties.size());
   }
   ~CCustomEffect() override {
-    // The graph holds the class's draw transform, which may hold the graph: break the loop.
+    // The graph holds the class's transforms, which may hold the graph: break the loop.
+    m_plan.reset();
     if (m_graph) m_graph->Clear();
+    m_drawInfos.clear();
   }
 
   HRESULT Create(ID2D1DeviceContext* context) {
@@ -124,11 +432,10 @@ class CCustomEffect final : public OrvaneComObject<ID2D1Effect> {
     m_graph.Attach(new CCustomTransformGraph(static_cast<UINT32>(m_inputs.size())));
     HRESULT hr = m_effectImpl->Initialize(m_context, m_graph);
     if (FAILED(hr)) return hr;
-    if (ID2D1DrawTransform* node = m_graph->Node()) {
-      m_drawInfo.Attach(new CCustomDrawInfo(m_context));
-      HRESULT drawHr = node->SetDrawInfo(m_drawInfo);
-      if (FAILED(drawHr)) return drawHr;
-    }
+    // S_FALSE: made without its shader; such an effect is never prepared and draws nothing.
+    m_inert = hr == S_FALSE;
+    // Nodes set in Initialize get their draw info now.
+    if (!m_inert && !m_graph->Nodes().empty()) return Realize();
     return S_OK;
   }
 
@@ -138,6 +445,7 @@ class CCustomEffect final : public OrvaneComObject<ID2D1Effect> {
     const CustomPropertyDesc& p = m_properties[index];
     if (type != D2D1_PROPERTY_TYPE_UNKNOWN && type != p.type) return E_INVALIDARG;
     if (!data) return E_INVALIDARG;
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
     if (p.setter) return p.setter(m_impl, data, size);
     if (size != CustomTypeSize(p.type)) return E_INVALIDARG;
     m_values[index].assign(data, data + size);
@@ -148,6 +456,7 @@ class CCustomEffect final : public OrvaneComObject<ID2D1Effect> {
     const CustomPropertyDesc& p = m_properties[index];
     if (type != D2D1_PROPERTY_TYPE_UNKNOWN && type != p.type) return E_INVALIDARG;
     if (!data) return E_INVALIDARG;
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
     if (p.getter) return p.getter(m_impl, data, size, nullptr);
     const UINT32 need = CustomTypeSize(p.type);
     if (size < need) return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
@@ -159,79 +468,156 @@ class CCustomEffect final : public OrvaneComObject<ID2D1Effect> {
     if (index >= m_properties.size()) return 0;
     const CustomPropertyDesc& p = m_properties[index];
     UINT32 actual = CustomTypeSize(p.type);
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
     if (p.getter && FAILED(p.getter(m_impl, nullptr, 0, &actual))) return 0;
     return actual;
   }
   void STDMETHODCALLTYPE SetInput(UINT32 index, ID2D1Image* input, BOOL) override {
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
     if (index < m_inputs.size()) m_inputs[index] = input;
   }
-  HRESULT STDMETHODCALLTYPE SetInputCount(UINT32) override { return E_INVALIDARG; }
+  // The inputs are those the registration declares.
+  HRESULT STDMETHODCALLTYPE SetInputCount(UINT32 count) override {
+    return count == m_inputs.size() ? S_OK : E_INVALIDARG;
+  }
   void STDMETHODCALLTYPE GetInput(UINT32 index, ID2D1Image** input) override {
     if (!input) return;
     *input = nullptr;
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
     if (index < m_inputs.size()) m_inputs[index].CopyTo(input);
   }
   UINT32 STDMETHODCALLTYPE GetInputCount() override { return static_cast<UINT32>(m_inputs.size()); }
   void STDMETHODCALLTYPE GetOutput(ID2D1Image** outputImage) override;
 
-  IRect Bounds() {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
-    ID2D1DrawTransform* node = m_graph ? m_graph->Node() : nullptr;
-    if (!node) return IRect{};
-    std::vector<D2D1_RECT_L> in, opaque(m_inputs.size() + 1, D2D1_RECT_L{0, 0, 0, 0});
-    for (auto& input : m_inputs) in.push_back(CustomToRectL(ImageBounds(input)));
-    in.push_back(D2D1_RECT_L{0, 0, 0, 0});
-    D2D1_RECT_L out{0, 0, 0, 0}, outOpaque{0, 0, 0, 0};
-    if (FAILED(node->MapInputRectsToOutputRect(in.data(), opaque.data(), static_cast<UINT32>(m_inputs.size()), &out,
-                                               &outOpaque)))
-      return IRect{};
-    return CustomFromRectL(out);
+  std::vector<ID2D1Image*> OwnInputs() {
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    std::vector<ID2D1Image*> out;
+    for (auto& input : m_inputs) out.push_back(input);
+    return out;
   }
 
-  int Halo() {
-    int halo = 0;
-    for (auto& input : m_inputs) halo = std::max(halo, ImageHalo(input));
-    return halo;
+  IRect BoundsWith(const std::vector<ID2D1Image*>& inputs) override {
+    CComPtr<ID2D1Image> output;
+    {
+      std::lock_guard<std::recursive_mutex> hold(*m_lock);
+      if (m_inert || inputs.size() != m_inputs.size()) return IRect{};
+      // An effect that builds its graph when it is prepared has to be prepared to have a size.
+      if (!m_prepared && !Prepare()) return IRect{};
+      output = PlanFor(inputs);
+    }
+    return output ? ImageBounds(output) : IRect{};
   }
 
-  void Render(const IRect& rect, FImage& out) {
-    out.Reset(rect);
-    ID2D1DrawTransform* node = m_graph ? m_graph->Node() : nullptr;
-    if (rect.Empty() || !node || !m_drawInfo || m_inputs.size() != 1) return;
-    IRect area;
-    const PixelShaderKernel* kernel = nullptr;
-    std::vector<uint8_t> constants;
-    D2D1_RECT_L need{0, 0, 0, 0};
+  int HaloWith(const std::vector<ID2D1Image*>& inputs) override {
+    CComPtr<ID2D1Image> output;
+    {
+      std::lock_guard<std::recursive_mutex> hold(*m_lock);
+      if (m_inert || inputs.size() != m_inputs.size() || !m_prepared) return 0;
+      output = PlanFor(inputs);
+    }
+    return output ? ImageHalo(output) : 0;
+  }
+
+  void RenderWith(const std::vector<ID2D1Image*>& inputs, const IRect& rect, FImage& out) override {
+    CComPtr<ID2D1Image> output;
     {
       // Large areas are drawn in bands on several threads, but the class is written for one
-      // thread: its calls are made one at a time; the shading runs unlocked.
-      std::lock_guard<std::recursive_mutex> hold(m_lock);
-      area = rect.Intersect(Bounds());
-      if (area.Empty()) return;
-      if (FAILED(m_effectImpl->PrepareForRender(D2D1_CHANGE_TYPE_NONE))) return;
-      kernel = m_drawInfo->Kernel();
-      constants = m_drawInfo->Constants();
-      if (!kernel || constants.size() != kernel->constantSize) return;
-      const D2D1_RECT_L wanted = CustomToRectL(area);
-      if (FAILED(node->MapOutputRectToInputRects(&wanted, &need, 1))) return;
+      // thread: its calls are made one at a time; the pixels are computed unlocked.
+      std::lock_guard<std::recursive_mutex> hold(*m_lock);
+      if (!m_inert && inputs.size() == m_inputs.size() && Prepare()) output = PlanFor(inputs);
     }
-    // The kernels shade pixel for pixel: they read the input where they write.
-    const IRect needRect = CustomFromRectL(need).Union(area);
-    FImage input;
-    RenderImage(m_inputs[0], needRect, input);
-    const IRect inputBounds = ImageBounds(m_inputs[0]);
-    ParallelRows(area.t, area.b, [&](int y0, int y1) {
-      for (int y = y0; y < y1; ++y) {
-        PixelShaderRow row{constants.data(), inputBounds, area.l, y, area.W(), input.At(area.l, y), out.At(area.l, y)};
-        kernel->shade(row);
-      }
-    });
+    if (!output) {
+      out.Reset(rect);
+      return;
+    }
+    RenderImage(output, rect, out);
   }
 
  private:
   static UINT32 CustomTypeSize(D2D1_PROPERTY_TYPE type) { return type == D2D1_PROPERTY_TYPE_VECTOR2 ? 8 : 4; }
 
-  std::recursive_mutex m_lock;
+  bool Prepare() {
+    m_prepared = true;
+    return SUCCEEDED(m_effectImpl->PrepareForRender(D2D1_CHANGE_TYPE_NONE));
+  }
+
+  // Gives every draw transform of a changed graph its draw info (kept per transform).
+  HRESULT Realize() {
+    m_realized = m_graph->Version();
+    m_realizeResult = S_OK;
+    std::map<IUnknown*, CComPtr<CCustomDrawInfo>> kept;
+    for (const CustomGraphNode& n : m_graph->Nodes()) {
+      if (!n.draw) continue;
+      CComPtr<CCustomDrawInfo>& info = kept[n.identity];
+      auto found = m_drawInfos.find(n.identity);
+      if (found != m_drawInfos.end())
+        info = found->second;
+      else
+        info.Attach(new CCustomDrawInfo(m_context, n.draw->GetInputCount()));
+      HRESULT hr = n.draw->SetDrawInfo(info);
+      if (FAILED(hr) && SUCCEEDED(m_realizeResult)) m_realizeResult = hr;
+    }
+    m_drawInfos = std::move(kept);
+    return m_realizeResult;
+  }
+
+  // The output image of the graph for these inputs; null when the graph cannot be drawn.
+  CComPtr<ID2D1Image> PlanFor(const std::vector<ID2D1Image*>& inputs) {
+    if (m_graph->Version() != m_realized) Realize();
+    if (m_plan && m_plan->version == m_graph->Version() && m_plan->inputs == inputs) return m_plan->output;
+    auto plan = std::make_shared<CustomPlan>();
+    plan->version = m_graph->Version();
+    plan->inputs = inputs;
+    if (SUCCEEDED(m_realizeResult)) plan->output = BuildPlan(inputs);
+    m_plan = plan;
+    return plan->output;
+  }
+
+  CComPtr<ID2D1Image> BuildPlan(const std::vector<ID2D1Image*>& inputs) {
+    const std::vector<CustomGraphNode>& nodes = m_graph->Nodes();
+    std::map<IUnknown*, CComPtr<CCustomNodeImage>> images;
+    for (const CustomGraphNode& n : nodes) {
+      CComPtr<CCustomNodeImage>& image = images[n.identity];
+      if (n.effectNode) {
+        image.Attach(new CCustomEffectNodeImage(n.effectNode));
+      } else {
+        auto info = m_drawInfos.find(n.identity);
+        if (info == m_drawInfos.end()) return nullptr;
+        image.Attach(new CCustomDrawNodeImage(m_lock, n.draw, info->second));
+      }
+    }
+    // Only what the output reaches is wired; every input on the way must be connected, and a
+    // node may not feed itself.
+    std::map<IUnknown*, int> state;  // 1 visiting, 2 done
+    std::function<bool(const CustomGraphNode&)> wire = [&](const CustomGraphNode& n) {
+      int& s = state[n.identity];
+      if (s == 2) return true;
+      if (s == 1) return false;
+      s = 1;
+      CCustomNodeImage* image = images[n.identity];
+      for (const CustomSource& source : n.sources) {
+        if (source.effectInput >= 0) {
+          if (static_cast<size_t>(source.effectInput) >= inputs.size()) return false;
+          image->m_sources.push_back(inputs[static_cast<size_t>(source.effectInput)]);
+          continue;
+        }
+        const CustomGraphNode* from = nullptr;
+        for (const CustomGraphNode& other : nodes)
+          if (other.identity == source.node) from = &other;
+        if (!from || !wire(*from)) return false;
+        image->m_sources.push_back(images[from->identity].p);
+      }
+      state[n.identity] = 2;
+      return true;
+    };
+    const CustomGraphNode* output = nullptr;
+    for (const CustomGraphNode& n : nodes)
+      if (n.identity == m_graph->Output()) output = &n;
+    if (!output || !wire(*output)) return nullptr;
+    return CComPtr<ID2D1Image>(images[output->identity].p);
+  }
+
+  std::shared_ptr<std::recursive_mutex> m_lock = std::make_shared<std::recursive_mutex>();
   std::vector<CustomPropertyDesc> m_properties;
   std::vector<std::vector<uint8_t>> m_values;  // properties without accessors
   std::vector<CComPtr<ID2D1Image>> m_inputs;
@@ -239,7 +625,12 @@ class CCustomEffect final : public OrvaneComObject<ID2D1Effect> {
   CComPtr<ID2D1EffectImpl> m_effectImpl;
   CComPtr<CCustomEffectContext> m_context;
   CComPtr<CCustomTransformGraph> m_graph;
-  CComPtr<CCustomDrawInfo> m_drawInfo;
+  std::map<IUnknown*, CComPtr<CCustomDrawInfo>> m_drawInfos;
+  bool m_inert = false;
+  bool m_prepared = false;
+  UINT64 m_realized = ~0ull;
+  HRESULT m_realizeResult = S_OK;
+  std::shared_ptr<CustomPlan> m_plan;
 };
 
 class CCustomEffectOutput final : public OrvaneComObject<ID2D1Image>, public ImageSource {
@@ -250,9 +641,9 @@ class CCustomEffectOutput final : public OrvaneComObject<ID2D1Image>, public Ima
     *factory = GetResourceFactory();
     if (*factory) (*factory)->AddRef();
   }
-  IRect Bounds() override { return m_effect->Bounds(); }
-  int Halo() override { return m_effect->Halo(); }
-  void Render(const IRect& rect, FImage& out) override { m_effect->Render(rect, out); }
+  IRect Bounds() override { return m_effect->BoundsWith(m_effect->OwnInputs()); }
+  int Halo() override { return m_effect->HaloWith(m_effect->OwnInputs()); }
+  void Render(const IRect& rect, FImage& out) override { m_effect->RenderWith(m_effect->OwnInputs(), rect, out); }
 
  private:
   bool QueryExtra(REFIID riid, void** ppv) override {

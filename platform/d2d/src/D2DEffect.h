@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "CustomEffect.h"
 #include "D2DInternal.h"
 
 namespace d2dsw {
@@ -32,7 +33,7 @@ class EffectKernel {
   virtual int Halo(const CSoftwareEffect&) const { return 0; }
 };
 
-class CSoftwareEffect final : public OrvaneComObject<ID2D1Effect> {
+class CSoftwareEffect final : public OrvaneComObject<ID2D1Effect>, public GraphEffect {
  public:
   CSoftwareEffect(std::unique_ptr<EffectKernel> kernel, std::vector<EffectProperty> properties);
 
@@ -54,12 +55,20 @@ class CSoftwareEffect final : public OrvaneComObject<ID2D1Effect> {
     return value;
   }
 
-  IRect Bounds();
-  void Render(const IRect& rect, FImage& out);
-  int Halo();
+  IRect Bounds() { return BoundsWith(InputPointers()); }
+  void Render(const IRect& rect, FImage& out) { RenderWith(InputPointers(), rect, out); }
+  int Halo() { return HaloWith(InputPointers()); }
+  IRect BoundsWith(const std::vector<ID2D1Image*>& inputs) override;
+  void RenderWith(const std::vector<ID2D1Image*>& inputs, const IRect& rect, FImage& out) override;
+  int HaloWith(const std::vector<ID2D1Image*>& inputs) override;
 
  private:
   bool QueryExtra(REFIID riid, void** ppv) override;
+  std::vector<ID2D1Image*> InputPointers() const {
+    std::vector<ID2D1Image*> inputs;
+    for (auto& input : m_inputs) inputs.push_back(input);
+    return inputs;
+  }
   std::unique_ptr<EffectKernel> m_kernel;
   std::vector<EffectProperty> m_properties;
   std::vector<CComPtr<ID2D1Image>> m_inputs;

@@ -119,25 +119,25 @@ void CSoftwareEffect::GetOutput(ID2D1Image** outputImage) {
   if (outputImage) *outputImage = new CEffectOutput(this);
 }
 
-int CSoftwareEffect::Halo() {
+int CSoftwareEffect::HaloWith(const std::vector<ID2D1Image*>& images) {
   int inputs = 0;
-  for (auto& input : m_inputs) inputs = std::max(inputs, ImageHalo(input));
+  for (ID2D1Image* input : images) inputs = std::max(inputs, ImageHalo(input));
   return std::min(kFar, inputs + m_kernel->Halo(*this));
 }
 
-IRect CSoftwareEffect::Bounds() {
+IRect CSoftwareEffect::BoundsWith(const std::vector<ID2D1Image*>& images) {
   std::vector<IRect> bounds;
-  for (auto& input : m_inputs) bounds.push_back(ImageBounds(input));
+  for (ID2D1Image* input : images) bounds.push_back(ImageBounds(input));
   return m_kernel->OutputBounds(*this, bounds);
 }
 
-void CSoftwareEffect::Render(const IRect& rect, FImage& out) {
+void CSoftwareEffect::RenderWith(const std::vector<ID2D1Image*>& images, const IRect& rect, FImage& out) {
   std::vector<IRect> bounds;
-  for (auto& input : m_inputs) bounds.push_back(ImageBounds(input));
-  std::vector<FImage> inputs(m_inputs.size());
-  for (size_t i = 0; i < m_inputs.size(); ++i) {
+  for (ID2D1Image* input : images) bounds.push_back(ImageBounds(input));
+  std::vector<FImage> inputs(images.size());
+  for (size_t i = 0; i < images.size(); ++i) {
     IRect need = m_kernel->InputRect(*this, static_cast<UINT32>(i), rect, bounds[i]);
-    RenderImage(m_inputs[i], need, inputs[i]);
+    RenderImage(images[i], need, inputs[i]);
   }
   // Kernels write every pixel of the output.
   out.Reset(rect, false);

@@ -3,6 +3,8 @@
 // stores premultiplied colour, as the shaders do with their premultiplied input.
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 
 #include "CustomEffect.h"
 
@@ -82,8 +84,10 @@ void ShadeVignette(const PixelShaderRow& row) {
   const float strength = ShaderConstant(row.constants, 0), distance = ShaderConstant(row.constants, 1),
               shape = ShaderConstant(row.constants, 2);
   const float p = 1.0f + shape;
-  const float cx = 0.5f * (row.bounds.l + row.bounds.r), cy = 0.5f * (row.bounds.t + row.bounds.b);
-  const float hw = 0.5f * std::max(1, row.bounds.W()), hh = 0.5f * std::max(1, row.bounds.H());
+  const float cx = 0.5f * static_cast<float>(row.bounds.left + row.bounds.right),
+              cy = 0.5f * static_cast<float>(row.bounds.top + row.bounds.bottom);
+  const float hw = 0.5f * static_cast<float>(std::max<LONG>(1, row.bounds.right - row.bounds.left)),
+              hh = 0.5f * static_cast<float>(std::max<LONG>(1, row.bounds.bottom - row.bounds.top));
   const float v = std::fabs((row.y + 0.5f - cy) / hh);
   const float vp = std::pow(v, p);
   ShadeStraight(row, [&](int x, float& r, float& g, float& b) {
@@ -167,20 +171,92 @@ void ShadeWhiteBalance(const PixelShaderRow& row) {
 }
 
 const PixelShaderKernel kPixelShaderKernels[] = {
-    {"D2DEffectRGB", 12, ShadeRGB},
-    {"D2DEffectBlackAndWhite", 20, ShadeBlackAndWhite},
-    {"D2DEffectExposure", 8, ShadeExposure},
-    {"D2DEffectVignette", 12, ShadeVignette},
-    {"D2DEffectVibrance", 16, ShadeVibrance},
-    {"D2DEffectWhiteBalance", 12, ShadeWhiteBalance},
+    {"D2DEffectRGB", 12, 1, ShadeRGB},
+    {"D2DEffectBlackAndWhite", 20, 1, ShadeBlackAndWhite},
+    {"D2DEffectExposure", 8, 1, ShadeExposure},
+    {"D2DEffectVignette", 12, 1, ShadeVignette},
+    {"D2DEffectVibrance", 16, 1, ShadeVibrance},
+    {"D2DEffectWhiteBalance", 12, 1, ShadeWhiteBalance},
 };
+
+// Kernels added at run time (OrvaneD2DRegisterShaderKernel); never removed, so the pointers
+// handed out stay valid.
+std::mutex g_shaderKernelLock;
+std::vector<std::unique_ptr<PixelShaderKernel>>& AddedShaderKernels() {
+  static std::vector<std::unique_ptr<PixelShaderKernel>> kernels;
+  return kernels;
+}
+
+const PixelShaderKernel* FindBuiltinShaderKernel(const std::string& name) {
+  for (const PixelShaderKernel& k : kPixelShaderKernels)
+    if (name == k.name) return &k;
+  for (const PixelShaderKernel* k : TransitionShaderKernels())
+    if (name == k->name) return k;
+  return nullptr;
+}
+
+const ShaderRowState& RowState(const OrvaneShaderRow& row) { return *static_cast<const ShaderRowState*>(row.state); }
+
+const float kTransparentTexel[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+
+void SampleSlot(const OrvaneShaderRow& row, UINT32 slot, float u, float v, int mode, float out[4]) {
+  const ShaderRowState* state = static_cast<const ShaderRowState*>(row.state);
+  if (!state || slot >= state->textures.size() || !state->textures[slot]) {
+    out[0] = out[1] = out[2] = out[3] = 0.0f;
+    return;
+  }
+  const ShaderTexture& t = *state->textures[slot];
+  t.Sample(u, v, mode < 0 ? t.linear : mode > 0, out);
+}
 
 }  // namespace
 
 const PixelShaderKernel* FindPixelShaderKernel(const std::string& name) {
-  for (const PixelShaderKernel& k : kPixelShaderKernels)
-    if (name == k.name) return &k;
+  if (const PixelShaderKernel* k = FindBuiltinShaderKernel(name)) return k;
+  std::lock_guard<std::mutex> hold(g_shaderKernelLock);
+  for (const auto& k : AddedShaderKernels())
+    if (name == k->name) return k.get();
   return nullptr;
+}
+
+void ShaderTexture::Sample(float u, float v, bool linearFilter, float out[4]) const {
+  const int w = static_cast<int>(width), h = static_cast<int>(height);
+  const int c = static_cast<int>(channels);
+  auto texel = [&](int x, int y, float* px) {
+    x = std::clamp(x, 0, w - 1);
+    y = std::clamp(y, 0, h - 1);
+    const float* t = texels.data() + (static_cast<size_t>(y) * w + x) * c;
+    if (c == 1) {
+      px[0] = t[0];
+      px[1] = px[2] = 0.0f;
+      px[3] = 1.0f;
+    } else {
+      px[0] = t[0], px[1] = t[1], px[2] = t[2], px[3] = t[3];
+    }
+  };
+  if (!(u == u)) u = 0.0f;  // NaN coordinates read the first texel
+  if (!(v == v)) v = 0.0f;
+  const float fx = std::clamp(u, -1.0f, 2.0f) * static_cast<float>(w);
+  const float fy = std::clamp(v, -1.0f, 2.0f) * static_cast<float>(h);
+  if (!linearFilter) {
+    texel(static_cast<int>(std::floor(fx)), static_cast<int>(std::floor(fy)), out);
+    return;
+  }
+  // Texel centres lie at half-texel positions.
+  const float tx = fx - 0.5f, ty = fy - 0.5f;
+  const float x0 = std::floor(tx), y0 = std::floor(ty);
+  const float ax = tx - x0, ay = ty - y0;
+  float p00[4], p10[4], p01[4], p11[4];
+  const int ix = static_cast<int>(x0), iy = static_cast<int>(y0);
+  texel(ix, iy, p00);
+  texel(ix + 1, iy, p10);
+  texel(ix, iy + 1, p01);
+  texel(ix + 1, iy + 1, p11);
+  for (int i = 0; i < 4; ++i) {
+    const float top = p00[i] + (p10[i] - p00[i]) * ax;
+    const float bottom = p01[i] + (p11[i] - p01[i]) * ax;
+    out[i] = top + (bottom - top) * ay;
+  }
 }
 
 const PixelShaderKernel* ParsePixelShaderDescriptor(const BYTE* bytes, UINT32 count) {
@@ -208,3 +284,52 @@ const PixelShaderKernel* ParsePixelShaderDescriptor(const BYTE* bytes, UINT32 co
 }
 
 }  // namespace d2dsw
+
+const float* OrvaneShaderRow::Input(UINT32 index, int px, int py) const {
+  using namespace d2dsw;
+  if (!state) return index == 0 && py == y && px >= x && px < x + count ? in + 4 * (px - x) : kTransparentTexel;
+  const ShaderRowState& s = RowState(*this);
+  if (index >= s.inputs.size() || !s.inputs[index]) return kTransparentTexel;
+  const FImage& image = *s.inputs[index];
+  if (px < image.rect.l || px >= image.rect.r || py < image.rect.t || py >= image.rect.b) return kTransparentTexel;
+  return image.At(px, py);
+}
+
+D2D1_RECT_L OrvaneShaderRow::InputBounds(UINT32 index) const {
+  using namespace d2dsw;
+  if (!state) return index == 0 ? bounds : D2D1_RECT_L{0, 0, 0, 0};
+  const ShaderRowState& s = RowState(*this);
+  if (index >= s.bounds.size()) return D2D1_RECT_L{0, 0, 0, 0};
+  const IRect& r = s.bounds[index];
+  return D2D1_RECT_L{r.l, r.t, r.r, r.b};
+}
+
+void OrvaneShaderRow::Sample(UINT32 slot, float u, float v, float out[4]) const {
+  d2dsw::SampleSlot(*this, slot, u, v, -1, out);
+}
+void OrvaneShaderRow::SamplePoint(UINT32 slot, float u, float v, float out[4]) const {
+  d2dsw::SampleSlot(*this, slot, u, v, 0, out);
+}
+void OrvaneShaderRow::SampleLinear(UINT32 slot, float u, float v, float out[4]) const {
+  d2dsw::SampleSlot(*this, slot, u, v, 1, out);
+}
+
+bool OrvaneD2DRegisterShaderKernel(const OrvaneShaderKernel& kernel) {
+  using namespace d2dsw;
+  if (!kernel.name || !*kernel.name || !kernel.shade || kernel.inputCount == 0) return false;
+  const std::string name = kernel.name;
+  auto same = [&](const PixelShaderKernel& k) {
+    return k.constantSize == kernel.constantSize && k.inputCount == kernel.inputCount && k.shade == kernel.shade;
+  };
+  if (const PixelShaderKernel* k = FindBuiltinShaderKernel(name)) return same(*k);
+  std::lock_guard<std::mutex> hold(g_shaderKernelLock);
+  for (const auto& k : AddedShaderKernels())
+    if (name == k->name) return same(*k);
+  // The name is copied: callers may pass a temporary text.
+  static std::vector<std::unique_ptr<std::string>> names;
+  names.push_back(std::make_unique<std::string>(name));
+  auto added = std::make_unique<PixelShaderKernel>(kernel);
+  added->name = names.back()->c_str();
+  AddedShaderKernels().push_back(std::move(added));
+  return true;
+}

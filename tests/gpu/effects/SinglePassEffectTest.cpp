@@ -15,73 +15,13 @@
 #include "D2DEffectVibrance.h"
 #include "D2DEffectVignette.h"
 #include "Direct2DContextWrapper.h"
-#include "gpu/GpuTestBase.h"
+#include "gpu/effects/EffectDrawTest.h"
 
 namespace {
 
-typedef std::array<uint8_t, 4> SinglePassBgra;
+typedef EffectDrawBgra SinglePassBgra;
 
-class SinglePassEffectTest : public GpuTest {
- protected:
-  void SetUp() override {
-    GpuTest::SetUp();
-    m_wrapper = Context();
-    ASSERT_NE(m_wrapper, nullptr);
-    m_dc.Attach(m_wrapper->GetDeviceContext());
-    m_factory.Attach(m_wrapper->GetFactory());
-    m_dc->SetUnitMode(D2D1_UNIT_MODE_PIXELS);
-  }
-  void TearDown() override {
-    m_dc.Release();
-    m_factory.Release();
-    m_wrapper.reset();
-    GpuTest::TearDown();
-  }
-  template <class Effect>
-  CComPtr<ID2D1Effect> Make() {
-    EXPECT_EQ(Effect::Register(m_factory), S_OK);
-    CComPtr<ID2D1Effect> e;
-    EXPECT_EQ(m_dc->CreateEffect(Effect::kClassId, &e), S_OK);
-    return e;
-  }
-  // Premultiplied B, G, R, A pixels in, drawn through the effect (over `part` when given), out.
-  std::vector<SinglePassBgra> Run(ID2D1Effect* effect, UINT32 w, UINT32 h, const std::vector<SinglePassBgra>& px,
-                                  const D2D1_RECT_F* part = nullptr) {
-    D2D1_BITMAP_PROPERTIES1 props{{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96,
-                                  D2D1_BITMAP_OPTIONS_NONE, nullptr};
-    CComPtr<ID2D1Bitmap1> source;
-    EXPECT_HRESULT_SUCCEEDED(m_dc->CreateBitmap(D2D1_SIZE_U{w, h}, px.data(), w * 4, &props, &source));
-    effect->SetInput(0, source);
-    const UINT32 ow = part ? static_cast<UINT32>(part->right - part->left) : w;
-    const UINT32 oh = part ? static_cast<UINT32>(part->bottom - part->top) : h;
-    props.bitmapOptions = D2D1_BITMAP_OPTIONS_TARGET;
-    CComPtr<ID2D1Bitmap1> target;
-    EXPECT_HRESULT_SUCCEEDED(m_dc->CreateBitmap(D2D1_SIZE_U{ow, oh}, nullptr, 0, &props, &target));
-    CComPtr<ID2D1Image> output;
-    effect->GetOutput(&output);
-    D2D1_POINT_2F at{0, 0};
-    m_dc->BeginDraw();
-    m_dc->SetTarget(target);
-    m_dc->Clear(nullptr);
-    m_dc->DrawImage(output, &at, part);
-    EXPECT_HRESULT_SUCCEEDED(m_dc->EndDraw());
-    m_dc->SetTarget(nullptr);
-    props.bitmapOptions = static_cast<D2D1_BITMAP_OPTIONS>(D2D1_BITMAP_OPTIONS_CPU_READ | D2D1_BITMAP_OPTIONS_CANNOT_DRAW);
-    CComPtr<ID2D1Bitmap1> staging;
-    EXPECT_HRESULT_SUCCEEDED(m_dc->CreateBitmap(D2D1_SIZE_U{ow, oh}, nullptr, 0, &props, &staging));
-    EXPECT_HRESULT_SUCCEEDED(staging->CopyFromBitmap(nullptr, target, nullptr));
-    D2D1_MAPPED_RECT mapped;
-    EXPECT_HRESULT_SUCCEEDED(staging->Map(D2D1_MAP_OPTIONS_READ, &mapped));
-    std::vector<SinglePassBgra> out(ow * oh);
-    for (UINT32 y = 0; y < oh; ++y) memcpy(out.data() + y * ow, mapped.bits + y * mapped.pitch, ow * 4);
-    staging->Unmap();
-    return out;
-  }
-
-  std::shared_ptr<CDirect2DContextWrapper> m_wrapper;
-  CComPtr<ID2D1DeviceContext> m_dc;
-  CComPtr<ID2D1Factory1> m_factory;
-};
+class SinglePassEffectTest : public EffectDrawTest {};
 
 // Opaque straight colours given as R, G, B.
 SinglePassBgra SinglePassRgb(int r, int g, int b) {
@@ -104,6 +44,8 @@ const std::vector<SinglePassBgra> kSinglePassGradient = {SinglePassRgb(200, 100,
 // A recording draw info and effect context for driving an effect object directly.
 class CSinglePassDrawInfo final : public OrvaneComObject<ID2D1DrawInfo> {
  public:
+  HRESULT STDMETHODCALLTYPE SetInputDescription(UINT32, D2D1_INPUT_DESCRIPTION) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE SetResourceTexture(UINT32, ID2D1ResourceTexture*) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE SetPixelShaderConstantBuffer(const BYTE* buffer, UINT32 count) override {
     constants.assign(buffer, buffer + count);
     return S_OK;
@@ -120,6 +62,9 @@ class CSinglePassContext final : public OrvaneComObject<ID2D1EffectContext> {
  public:
   void STDMETHODCALLTYPE GetDpi(FLOAT* x, FLOAT* y) override { *x = *y = 96; }
   HRESULT STDMETHODCALLTYPE CreateEffect(REFCLSID, ID2D1Effect**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CreateTransformNodeFromEffect(ID2D1Effect*, ID2D1TransformNode**) override {
+    return E_NOTIMPL;
+  }
   HRESULT STDMETHODCALLTYPE LoadPixelShader(REFGUID, const BYTE*, UINT32) override {
     ++loads;
     return S_OK;
@@ -140,6 +85,10 @@ class CSinglePassGraph final : public OrvaneComObject<ID2D1TransformGraph> {
     last = node;
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE AddNode(ID2D1TransformNode*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE SetOutputNode(ID2D1TransformNode*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ConnectNode(ID2D1TransformNode*, ID2D1TransformNode*, UINT32) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE ConnectToEffectInput(UINT32, ID2D1TransformNode*, UINT32) override { return E_NOTIMPL; }
   void STDMETHODCALLTYPE Clear() override {}
   int sets = 0;
   ID2D1TransformNode* last = nullptr;

@@ -1,0 +1,41 @@
+// The CPU kernels that stand in for compiled pixel shaders. A shader file names its kernel; the
+// renderer runs the kernel on rows of the draw transform's output, giving it the constant buffer,
+// the transform's inputs (as far as the transform asked for them) and the draw info's resource
+// textures. Pixels are premultiplied B, G, R, A floats in 0..1.
+#pragma once
+
+#include <cstdint>
+
+#include "d2dbasetypes.h"
+
+struct OrvaneShaderRow {
+  const uint8_t* constants;  // exactly the kernel's constant size
+  D2D1_RECT_L bounds;        // the extent of input 0 (shaders see texture coordinates against it)
+  int x, y, count;           // the pixels to write: x .. x + count - 1 of row y
+  const float* in;           // input 0 at those pixels
+  float* out;                // the output at those pixels
+  const void* state;         // the renderer's own
+
+  // Input `index` at pixel (px, py): transparent outside the rectangle the transform asked of that
+  // input (MapOutputRectToInputRects) and outside the input's extent.
+  const float* Input(UINT32 index, int px, int py) const;
+  D2D1_RECT_L InputBounds(UINT32 index) const;
+  // Texture slot `slot` (slots 0 .. inputs - 1 are the inputs, resource textures follow) at the
+  // normalised coordinates (u, v), edges clamped; a one-channel texture gives (value, 0, 0, 1).
+  // Sample uses the texture's own filter; a missing texture gives zeros.
+  void Sample(UINT32 slot, float u, float v, float out[4]) const;
+  void SamplePoint(UINT32 slot, float u, float v, float out[4]) const;
+  void SampleLinear(UINT32 slot, float u, float v, float out[4]) const;
+};
+
+struct OrvaneShaderKernel {
+  const char* name;       // as a shader descriptor names it ("kernel <name>")
+  UINT32 constantSize;    // the constant buffer it reads, in bytes
+  UINT32 inputCount;      // the draw transform's inputs it reads
+  void (*shade)(const OrvaneShaderRow& row);
+};
+
+// Makes a kernel known to shader descriptors (the program's own kernels are built in). False for
+// an incomplete kernel or a name already taken by a different kernel; registering the same kernel
+// again is true.
+bool OrvaneD2DRegisterShaderKernel(const OrvaneShaderKernel& kernel);

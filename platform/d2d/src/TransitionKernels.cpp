@@ -1,0 +1,173 @@
+// CPU kernels of the transition shaders. Each draws the outgoing side of a transition from its
+// one input and the progress p in [0, 1]: at 0 the picture is unchanged, and as p grows a pattern
+// takes it away (transparent), so the incoming side drawn beneath shows through; at 1 nothing is
+// left. Fade fades, Fold shades the fold and Pixelate coarsens instead (their renderers compose
+// them differently). Positions are measured against the input's extent, so a sub-rectangle gives
+// the whole picture's pixels cropped.
+#include <cmath>
+
+#include "CustomEffect.h"
+
+namespace d2dsw {
+namespace {
+
+inline float TransitionConstant(const uint8_t* constants, int index) {
+  float v;
+  memcpy(&v, constants + 4 * index, 4);
+  return v >= 0.0f ? std::min(v, 1.0f) : 0.0f;  // NaN too gives 0
+}
+
+struct TransitionFrame {
+  float l, t, w, h;
+};
+inline TransitionFrame TransitionFrameOf(const OrvaneShaderRow& row) {
+  const float w = static_cast<float>(std::max<LONG>(1, row.bounds.right - row.bounds.left));
+  const float h = static_cast<float>(std::max<LONG>(1, row.bounds.bottom - row.bounds.top));
+  return TransitionFrame{static_cast<float>(row.bounds.left), static_cast<float>(row.bounds.top), w, h};
+}
+
+// Takes away every pixel whose pattern value f(u, v) (in [0, 1), u and v the pixel centre in the
+// picture, 0..1) is below p.
+template <class Pattern>
+inline void WipeRow(const OrvaneShaderRow& row, Pattern pattern) {
+  const float p = TransitionConstant(row.constants, 0);
+  const TransitionFrame f = TransitionFrameOf(row);
+  const float v = (static_cast<float>(row.y) + 0.5f - f.t) / f.h;
+  for (int i = 0; i < row.count; ++i) {
+    const float u = (static_cast<float>(row.x + i) + 0.5f - f.l) / f.w;
+    const float* s = row.in + 4 * i;
+    float* d = row.out + 4 * i;
+    const bool gone = p >= 1.0f || pattern(u, v) < p;
+    for (int c = 0; c < 4; ++c) d[c] = gone ? 0.0f : s[c];
+  }
+}
+
+inline float TransitionFrac(float x) { return x - std::floor(x); }
+
+// Barn doors opening from the vertical centre line outwards.
+void ShadeBarn(const OrvaneShaderRow& row) {
+  WipeRow(row, [](float u, float) { return std::fabs(u - 0.5f) * 2.0f; });
+}
+
+// Ten horizontal slats, each cleared from its top down.
+void ShadeBlinds(const OrvaneShaderRow& row) {
+  WipeRow(row, [](float, float v) { return TransitionFrac(v * 10.0f); });
+}
+
+// An 8 × 8 board: the squares of one colour clear from left to right in the first half, the
+// others in the second half.
+void ShadeCheckerboard(const OrvaneShaderRow& row) {
+  WipeRow(row, [](float u, float v) {
+    const float cu = std::floor(u * 8.0f), cv = std::floor(v * 8.0f);
+    const int odd = static_cast<int>(cu + cv) & 1;
+    return (TransitionFrac(u * 8.0f) + static_cast<float>(odd)) * 0.5f;
+  });
+}
+
+// The incoming picture is laid down from the bottom edge up.
+void ShadeDepositUp(const OrvaneShaderRow& row) {
+  WipeRow(row, [](float, float v) { return 1.0f - v; });
+}
+
+// The incoming picture is inserted from the top-left corner, growing to the full frame.
+void ShadeInsert(const OrvaneShaderRow& row) {
+  WipeRow(row, [](float u, float v) { return std::max(u, v); });
+}
+
+// A circle opening from the centre; the corners go last.
+void ShadeRoundZoom(const OrvaneShaderRow& row) {
+  const TransitionFrame f = TransitionFrameOf(row);
+  const float hw = 0.5f * f.w, hh = 0.5f * f.h;
+  const float reach = std::sqrt(hw * hw + hh * hh);
+  WipeRow(row, [&](float u, float v) {
+    const float dx = (u - 0.5f) * f.w, dy = (v - 0.5f) * f.h;
+    return std::min(std::sqrt(dx * dx + dy * dy) / reach, 0.99999994f);
+  });
+}
+
+// A wipe from left to right whose edge leans: the bottom of the edge leads the top by a quarter
+// of the width.
+void ShadeSkew(const OrvaneShaderRow& row) {
+  WipeRow(row, [](float u, float v) { return (u + 0.25f * (1.0f - v)) / 1.25f; });
+}
+
+// A wipe from left to right with a toothed edge: eight teeth down the height, a tenth of the
+// width deep.
+void ShadeZigZag(const OrvaneShaderRow& row) {
+  WipeRow(row, [](float u, float v) {
+    const float tooth = 1.0f - std::fabs(2.0f * TransitionFrac(v * 8.0f) - 1.0f);  // 0 .. 1 .. 0
+    return (u + 0.1f * tooth) / 1.1f;
+  });
+}
+
+// The picture fades out.
+void ShadeFade(const OrvaneShaderRow& row) {
+  const float keep = 1.0f - TransitionConstant(row.constants, 0);
+  for (int i = 0; i < row.count * 4; ++i) row.out[i] = row.in[i] * keep;
+}
+
+// The shadow of the fold: strongest in the middle of the transition, on the right of the
+// picture while Left is 1 (the picture folds away), on its left while Left is 0 (it unfolds).
+void ShadeFold(const OrvaneShaderRow& row) {
+  const float p = TransitionConstant(row.constants, 0);
+  const bool left = TransitionConstant(row.constants, 1) >= 0.5f;
+  const float depth = 0.5f * 4.0f * p * (1.0f - p);
+  const TransitionFrame f = TransitionFrameOf(row);
+  for (int i = 0; i < row.count; ++i) {
+    const float u = (static_cast<float>(row.x + i) + 0.5f - f.l) / f.w;
+    const float shade = 1.0f - depth * (left ? u : 1.0f - u);
+    const float* s = row.in + 4 * i;
+    float* d = row.out + 4 * i;
+    d[0] = s[0] * shade;
+    d[1] = s[1] * shade;
+    d[2] = s[2] * shade;
+    d[3] = s[3];
+  }
+}
+
+// Square blocks of 1 (Width 0) to 64 pixels (Width 1), counted from the picture's top-left
+// corner, each the colour of the pixel at its centre (or the picture's last pixel).
+void ShadePixelate(const OrvaneShaderRow& row) {
+  const int block = 1 + static_cast<int>(std::floor(TransitionConstant(row.constants, 0) * 63.0f));
+  const int l = row.bounds.left, t = row.bounds.top;
+  const int r = std::max<int>(l + 1, row.bounds.right), b = std::max<int>(t + 1, row.bounds.bottom);
+  const int by = std::min(t + (row.y - t) / block * block + block / 2, b - 1);
+  for (int i = 0; i < row.count; ++i) {
+    const int x = row.x + i;
+    const int bx = std::min(l + (x - l) / block * block + block / 2, r - 1);
+    const float* s = row.Input(0, bx, by);
+    for (int c = 0; c < 4; ++c) row.out[4 * i + c] = s[c];
+  }
+}
+
+const PixelShaderKernel kTransitionKernels[] = {
+    {"D2DEffectBarn", 4, 1, ShadeBarn},
+    {"D2DEffectBlinds", 4, 1, ShadeBlinds},
+    {"D2DEffectCheckerboard", 4, 1, ShadeCheckerboard},
+    {"D2DEffectDepositUp", 4, 1, ShadeDepositUp},
+    {"D2DEffectFade", 4, 1, ShadeFade},
+    {"D2DEffectFold", 8, 1, ShadeFold},
+    {"D2DEffectInsert", 4, 1, ShadeInsert},
+    {"D2DEffectPixelate", 4, 1, ShadePixelate},
+    {"D2DEffectRoundZoom", 4, 1, ShadeRoundZoom},
+    {"D2DEffectSkew", 4, 1, ShadeSkew},
+    {"D2DEffectZigZag", 4, 1, ShadeZigZag},
+};
+
+}  // namespace
+
+const std::vector<const PixelShaderKernel*>& TransitionShaderKernels() {
+  static const std::vector<const PixelShaderKernel*> kernels = [] {
+    std::vector<const PixelShaderKernel*> out;
+    for (const PixelShaderKernel& k : kTransitionKernels) out.push_back(&k);
+    return out;
+  }();
+  return kernels;
+}
+
+bool KernelReadsWholeInput(const PixelShaderKernel* kernel) {
+  // A block's colour may lie outside the rectangle its transform asks for (one to one).
+  return kernel && kernel->shade == ShadePixelate;
+}
+
+}  // namespace d2dsw

@@ -1,0 +1,104 @@
+// CMXLayerRenderer: composes one picture of the project at one time from the layers of a layer
+// stack, for the canvas and for produce alike: video and still-image layers with placement,
+// opacity, blend mode and adjustment layers, transitions between neighbouring clips, captions
+// (above every picture layer) and, for the preview, the watermark. Every layer goes through
+// RenderLayerImage; the result is a Direct2D bitmap on the caller's context.
+//
+// Frames are bottom-up like the DIBs they are made from: row 0 is the picture's bottom row. A
+// bitmap that Direct2D draws top-down (the caption) is placed with a negative vertical scale, and
+// an overlay measured from the top edge (the watermark) is converted to that orientation.
+#pragma once
+
+#include <atlbase.h>
+#include <d2d1_1.h>
+#include <dwrite.h>
+
+#include <memory>
+#include <mutex>
+
+#include "AdjustmentLayerEffect.h"
+#include "AdjustmentLayerSettings.h"
+#include "DibHandle.h"
+#include "MXMultiLayerManager.h"
+#include "TimeStamp.h"
+#include "windows.h"
+
+class CCanvasDimensionSettings;
+class CDirect2DContextWrapper;
+class CTransitionProperty;
+struct CTransitionState;
+
+// The open document's display-area settings (its background colour fills every frame); the
+// program registers its source at start-up. Without a source or a document the frame is black.
+typedef std::shared_ptr<CCanvasDimensionSettings> (*MXCanvasSettingsSource)();
+void SetCanvasDimensionSettingsSource(MXCanvasSettingsSource source);
+
+// The arguments of one RenderFrame call, handed on to captions and transitions.
+struct MXFrameParameters {
+  std::shared_ptr<CDirect2DContextWrapper> context;
+  SIZE outputSize{0, 0};  // size of the composed bitmap
+  POINT offset{0, 0};     // the display area's origin inside the output, in output pixels
+  float scale = 1.0f;     // display-area pixels to output pixels
+  SIZE canvasSize{0, 0};  // the project's display area
+  CTimeStamp time;
+  RECT OutputRect() const { return RECT{0, 0, outputSize.cx, outputSize.cy}; }
+};
+
+class CMXLayerRenderer {
+ public:
+  CMXLayerRenderer() = default;
+  CMXLayerRenderer(const CMXLayerRenderer&) = delete;
+  CMXLayerRenderer& operator=(const CMXLayerRenderer&) = delete;
+  virtual ~CMXLayerRenderer();
+
+  void SetLayerStack(const std::shared_ptr<CMXMultiLayerManager>& stack);
+  std::shared_ptr<CMXMultiLayerManager> GetLayerStack() const;
+
+  // The composed frame (the caller owns it) or null. Called between the context's BeginDraw and
+  // EndDraw; bitmaps given back to the pool meanwhile are free again at that EndDraw.
+  CComPtr<ID2D1Bitmap1> RenderFrame(const std::shared_ptr<CDirect2DContextWrapper>& context, SIZE outputSize,
+                                    POINT offset, float scale, SIZE canvasSize, const CTimeStamp& time,
+                                    int32_t drawWatermark);
+
+  // A new, non-pooled target bitmap cleared to the colour; null without a device context or for
+  // a side that is not positive.
+  static CComPtr<ID2D1Bitmap1> CreateFilledBitmap(const std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                  SIZE size, const D2D1_COLOR_F& colour, DXGI_FORMAT format);
+  // Draws the bitmap over the frame through the matrix; the result replaces the frame.
+  static void DrawBitmapToTarget(const std::shared_ptr<CDirect2DContextWrapper>& context,
+                                 CComPtr<ID2D1Bitmap1>& frame, ID2D1Bitmap1* bitmap, const D2D1_MATRIX_3X2_F& transform,
+                                 SIZE outputSize, int32_t blendMode);
+  // A new transparent bitmap of r's size holding the part r of the bitmap.
+  static CComPtr<ID2D1Bitmap1> CropBitmap(const std::shared_ptr<CDirect2DContextWrapper>& context,
+                                          ID2D1Bitmap1* bitmap, const RECT& r);
+  // The chains of the layer's adjustment layers active at the time, the clip's last adjustment
+  // layer first; a setting that gives no chain is left out.
+  std::shared_ptr<CAdjustmentLayerEffectChainList> CollectAdjustmentChains(
+      const std::shared_ptr<CDirect2DContextWrapper>& context, LayerId id, const AdjustmentImageInfo& info,
+      const CTimeStamp& time);
+
+  // The caption layer's bitmap at display-area size (top-down), cached in the layer until the
+  // caption is marked stale; null when there is nothing to draw.
+  CComPtr<ID2D1Bitmap1> RenderCaptionBitmap(const std::shared_ptr<CDirect2DContextWrapper>& context, LayerId id,
+                                            SIZE canvasSize);
+
+  // Draws a layer and its transition partner into the frame.
+  void DrawTransitionLayer(const MXFrameParameters& frameParameters, LayerId id, CTransitionProperty* transition,
+                           CComPtr<ID2D1Bitmap1>& frame);
+  void SetupTransition(const MXFrameParameters& frameParameters, LayerId id, CTransitionProperty* transition,
+                       CTransitionState& state);
+
+ private:
+  void DrawGroupLayer(const MXFrameParameters& p, CComPtr<ID2D1Bitmap1>& frame, int group, int pass);
+  void DrawWatermark(const MXFrameParameters& p, CComPtr<ID2D1Bitmap1>& frame);
+
+  mutable std::mutex m_stackLock;  // guards the shared pointer itself, not the stack
+  std::shared_ptr<CMXMultiLayerManager> m_layerStack;
+  CComPtr<IDWriteFactory> m_writeFactory;
+};
+
+// The record fields every use of the renderer shares: context, no mask or feathering, the
+// output rectangle, premultiplied background and a pooled first target.
+struct LayerRenderRecord;
+void InitLayerRecord(LayerRenderRecord& record, const std::shared_ptr<CDirect2DContextWrapper>& context,
+                     const RECT& outputRect);

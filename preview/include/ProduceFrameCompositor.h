@@ -1,0 +1,26 @@
+// The produce frame compositor: the engine's layer merge option calls ComposeProduceFrame on its
+// produce thread once per output frame with one decoded picture per visual track. The pictures go
+// into the produce layer stack, the produce's layer renderer composes the frame on the produce's
+// own Direct2D context, and the result is read back into a new 32-bit engine video sample.
+#pragma once
+
+#include <memory>
+
+#include "QelVideoEngine.h"
+
+class CDirect2DContextWrapper;
+class CMXLayerRenderer;
+
+// The compose callback's user pointer: made on the heap by the produce builder, freed by
+// ReleaseComposeContext when the engine drops the registration.
+struct CProduceComposeContext {
+  std::shared_ptr<CMXLayerRenderer> renderer;
+  std::shared_ptr<CDirect2DContextWrapper> context;
+};
+
+// 0 when *out received a new sample (the caller owns it), -1 otherwise.
+int ComposeProduceFrame(QELVE::QELVEMediaSample** out, const QELVE::QELVELayerFrames* frames, int width, int height,
+                        void* context);
+void ReleaseComposeContext(void* context);
+// The registration record for QELVELayerMergeOption::SetComposeCallback (owned flag set).
+QELVE::QELVEComposeCallback MakeProduceComposeCallback(CProduceComposeContext* context);

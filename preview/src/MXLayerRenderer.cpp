@@ -1,0 +1,404 @@
+#include "MXLayerRenderer.h"
+
+#include <d2d1helper.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+
+#include "AppServices.h"
+#include "CanvasDimensionSettings.h"
+#include "CaptionOptions.h"
+#include "Dib.h"
+#include "DibFactory.h"
+#include "Direct2DContextWrapper.h"
+#include "Direct2DUtils.h"
+#include "FilterProperty.h"
+#include "ImageProperty.h"
+#include "LayerImageRendering.h"
+#include "LayerProperty.h"
+#include "LockedOptions.h"
+#include "Options.h"
+#include "WatermarkOptions.h"
+#include "atlimage.h"
+
+namespace {
+
+std::atomic<MXCanvasSettingsSource> g_layerRendererCanvasSource{nullptr};
+
+// The watermark cache of the options holds counted objects; these carry a GPU bitmap and stand
+// for one context wrapper.
+class CLayerRendererCacheObject : public IWatermarkCacheObject {
+ public:
+  explicit CLayerRendererCacheObject(ID2D1Bitmap1* bitmap) : m_bitmap(bitmap) {}
+  ULONG AddRef() override { return ++m_refs; }
+  ULONG Release() override {
+    ULONG left = --m_refs;
+    if (left == 0) delete this;
+    return left;
+  }
+  CComPtr<ID2D1Bitmap1> m_bitmap;
+
+ private:
+  virtual ~CLayerRendererCacheObject() = default;
+  std::atomic<ULONG> m_refs{1};
+};
+
+// One key object per live context wrapper, so that the options' cache tells contexts apart even
+// when a freed wrapper's address is used again.
+IWatermarkCacheObject* LayerRendererContextKey(const std::shared_ptr<CDirect2DContextWrapper>& context) {
+  struct Entry {
+    std::weak_ptr<CDirect2DContextWrapper> wrapper;
+    IWatermarkCacheObject* key;
+  };
+  static std::mutex lock;
+  static std::map<const CDirect2DContextWrapper*, Entry> keys;
+  std::lock_guard<std::mutex> g(lock);
+  for (auto it = keys.begin(); it != keys.end();) {
+    if (it->second.wrapper.expired()) {
+      it->second.key->Release();
+      it = keys.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  auto found = keys.find(context.get());
+  if (found != keys.end()) return found->second.key;
+  IWatermarkCacheObject* key = new CLayerRendererCacheObject(nullptr);
+  keys[context.get()] = Entry{context, key};
+  return key;
+}
+
+// The watermark image as a 32-bit bottom-up DIB (straight alpha).
+CDIBHandle LayerRendererLoadImage(const CString& path) {
+  CDIBHandle dib;
+  CImage image;
+  if (path.IsEmpty() || FAILED(image.Load(path.GetString()))) return dib;
+  CDIBFactoryRef factory = CDIBFactory::GetInstance();
+  int width = image.GetWidth(), height = image.GetHeight(), bpp = image.GetBPP();
+  if (factory.IsNull() || width <= 0 || height <= 0) return dib;
+  factory->GetDIB(dib, width, height, 32);
+  if (dib.IsNull()) return dib;
+  for (int y = 0; y < height; ++y) {
+    BYTE* target = dib->GetScanLine(height - 1 - y);
+    const BYTE* source = static_cast<const BYTE*>(image.GetPixelAddress(0, y));
+    for (int x = 0; x < width; ++x) {
+      BYTE* px = target + x * 4;
+      if (bpp == 32) {
+        std::copy_n(source + x * 4, 4, px);
+        if (!image.GetHasAlphaChannel()) px[3] = 255;
+      } else if (bpp == 24) {
+        std::copy_n(source + x * 3, 3, px);
+        px[3] = 255;
+      } else {
+        COLORREF c = image.GetPixel(x, y);
+        px[0] = GetBValue(c), px[1] = GetGValue(c), px[2] = GetRValue(c), px[3] = 255;
+      }
+    }
+  }
+  return dib;
+}
+
+// Top-left corner of the watermark in a 3 x 3 grid of the canvas with a 4-pixel margin.
+POINT LayerRendererWatermarkPosition(int position, SIZE mark, SIZE canvas) {
+  if (position < 0 || position > 8) position = 4;
+  auto place = [](int cell, LONG size, LONG space) -> LONG {
+    const LONG margin = 4;
+    if (cell == 0) return margin;
+    if (cell == 1) return (space - size) / 2;
+    return space - size - margin;
+  };
+  return POINT{place(position % 3, mark.cx, canvas.cx), place(position / 3, mark.cy, canvas.cy)};
+}
+
+int LayerRendererCaptionPosition() {
+  COptions* options = GetAppOptions();
+  if (!options) return 0;
+  CLockedOptionsRef ref = options->GetCaptionOptions();
+  COptionsLock lock(ref);
+  auto* captions = static_cast<CCaptionOptions*>(lock.Get());
+  return captions ? captions->GetPosition() : 0;
+}
+
+}  // namespace
+
+void SetCanvasDimensionSettingsSource(MXCanvasSettingsSource source) { g_layerRendererCanvasSource = source; }
+
+void InitLayerRecord(LayerRenderRecord& record, const std::shared_ptr<CDirect2DContextWrapper>& context,
+                     const RECT& outputRect) {
+  record.context = context;
+  record.featherRadius = 0;
+  record.mask.Release();
+  record.featherScale = 1.0f;
+  record.sourceScale = 1.0f;
+  record.useRect = 1;
+  record.rect = outputRect;
+  record.backgroundPremultiplied = 1;
+  record.pooledFirstTarget = 1;
+}
+
+CMXLayerRenderer::~CMXLayerRenderer() = default;
+
+void CMXLayerRenderer::SetLayerStack(const std::shared_ptr<CMXMultiLayerManager>& stack) {
+  std::lock_guard<std::mutex> g(m_stackLock);
+  m_layerStack = stack;
+}
+
+std::shared_ptr<CMXMultiLayerManager> CMXLayerRenderer::GetLayerStack() const {
+  std::lock_guard<std::mutex> g(m_stackLock);
+  return m_layerStack;
+}
+
+CComPtr<ID2D1Bitmap1> CMXLayerRenderer::CreateFilledBitmap(const std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                           SIZE size, const D2D1_COLOR_F& colour, DXGI_FORMAT format) {
+  CComPtr<ID2D1Bitmap1> bitmap;
+  if (!context || size.cx <= 0 || size.cy <= 0) return bitmap;
+  CComPtr<ID2D1DeviceContext> dc;
+  dc.Attach(context->GetDeviceContext());
+  if (!dc) return bitmap;
+  context->GetBlankD2DBitmap(bitmap, D2D1_SIZE_U{static_cast<UINT32>(size.cx), static_cast<UINT32>(size.cy)}, format,
+                             D2D1_BITMAP_OPTIONS_TARGET, false);
+  if (!bitmap) return bitmap;
+  CComPtr<ID2D1Image> saved;
+  dc->GetTarget(&saved);
+  dc->SetTarget(bitmap);
+  dc->Clear(&colour);
+  dc->SetTarget(saved);
+  return bitmap;
+}
+
+void CMXLayerRenderer::DrawBitmapToTarget(const std::shared_ptr<CDirect2DContextWrapper>& context,
+                                          CComPtr<ID2D1Bitmap1>& frame, ID2D1Bitmap1* bitmap,
+                                          const D2D1_MATRIX_3X2_F& transform, SIZE outputSize, int32_t blendMode) {
+  if (!frame || !bitmap) return;
+  LayerRenderRecord record;
+  InitLayerRecord(record, context, RECT{0, 0, outputSize.cx, outputSize.cy});
+  record.opacity = 1.0f;
+  record.blendMode = blendMode;
+  record.background = frame;
+  record.source = bitmap;
+  record.transform = transform;
+  record.sourcePremultiplied = 1;
+  // A draw that fails leaves the frame as it was rather than losing what is composed so far.
+  CComPtr<ID2D1Bitmap1> result = RenderLayerImage(record);
+  if (result) frame = result;
+}
+
+CComPtr<ID2D1Bitmap1> CMXLayerRenderer::CropBitmap(const std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                   ID2D1Bitmap1* bitmap, const RECT& r) {
+  CComPtr<ID2D1Bitmap1> out;
+  if (!context || !bitmap) return out;
+  out = CreateFilledBitmap(context, SIZE{r.right - r.left, r.bottom - r.top}, D2D1_COLOR_F{0, 0, 0, 0},
+                           DXGI_FORMAT_B8G8R8A8_UNORM);
+  if (!out) return out;
+  CComPtr<ID2D1DeviceContext> dc;
+  dc.Attach(context->GetDeviceContext());
+  if (!dc) return CComPtr<ID2D1Bitmap1>();
+  CComPtr<ID2D1Image> savedTarget;
+  dc->GetTarget(&savedTarget);
+  D2D1_MATRIX_3X2_F savedTransform;
+  dc->GetTransform(&savedTransform);
+  dc->SetTarget(out);
+  dc->SetTransform(D2D1::Matrix3x2F::Translation(r.left < 0 ? static_cast<float>(-r.left) : 0.0f,
+                                                 r.top < 0 ? static_cast<float>(-r.top) : 0.0f));
+  dc->Clear(nullptr);
+  D2D1_RECT_F source{static_cast<float>(std::max<LONG>(r.left, 0)), static_cast<float>(std::max<LONG>(r.top, 0)),
+                     static_cast<float>(r.right), static_cast<float>(r.bottom)};
+  dc->DrawBitmap(bitmap, nullptr, 1.0f, D2D1_INTERPOLATION_MODE_LINEAR, &source, nullptr);
+  dc->SetTarget(savedTarget);
+  dc->SetTransform(&savedTransform);
+  return out;
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChainList> CMXLayerRenderer::CollectAdjustmentChains(
+    const std::shared_ptr<CDirect2DContextWrapper>& context, LayerId id, const AdjustmentImageInfo& info,
+    const CTimeStamp& time) {
+  auto result = std::make_shared<CAdjustmentLayerEffectChainList>();
+  std::shared_ptr<CMXMultiLayerManager> stack = GetLayerStack();
+  if (!stack || !context) return result;
+  std::vector<CRefHandle<CLayerProperty>> props = stack->GetActiveLayerProperties(id, time);
+  for (size_t i = props.size(); i-- > 0;) {
+    auto* filter = dynamic_cast<CFilterProperty*>(props[i].Get());
+    if (!filter) continue;
+    std::shared_ptr<CAdjustmentLayerSettings> settings = filter->GetSettings();
+    if (!settings) continue;
+    std::shared_ptr<CAdjustmentLayerEffectChain> chain = settings->GetAdjustmentEffect(context.get(), info);
+    if (chain) result->push_back(chain);
+  }
+  return result;
+}
+
+CComPtr<ID2D1Bitmap1> CMXLayerRenderer::RenderFrame(const std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                    SIZE outputSize, POINT offset, float scale, SIZE canvasSize,
+                                                    const CTimeStamp& time, int32_t drawWatermark) {
+  std::shared_ptr<CMXMultiLayerManager> stack = GetLayerStack();
+  if (!stack || !context) return CComPtr<ID2D1Bitmap1>();
+
+  D2D1_COLOR_F background{0.0f, 0.0f, 0.0f, 1.0f};
+  MXCanvasSettingsSource source = g_layerRendererCanvasSource;
+  if (std::shared_ptr<CCanvasDimensionSettings> settings = source ? source() : nullptr) {
+    background = ColorRefToD2DColor(settings->GetBackgroundColor(), 100);
+    background.a = 1.0f;
+  }
+
+  MXFrameParameters p;
+  p.context = context;
+  p.outputSize = outputSize;
+  p.offset = offset;
+  p.scale = scale;
+  p.canvasSize = canvasSize;
+  p.time = time;
+
+  CComPtr<ID2D1Bitmap1> frame = CreateFilledBitmap(context, outputSize, background, DXGI_FORMAT_B8G8R8A8_UNORM);
+  if (!frame) return frame;
+  // Pass 0 draws the pictures, pass 1 the captions, so captions lie above every track.
+  for (int pass = 0; pass < 2; ++pass)
+    for (int g = 0; g < stack->CountGroups(); ++g)
+      if (stack->IsGroupEnabled(g)) DrawGroupLayer(p, frame, g, pass);
+  if (drawWatermark) DrawWatermark(p, frame);
+  return frame;
+}
+
+void CMXLayerRenderer::DrawGroupLayer(const MXFrameParameters& p, CComPtr<ID2D1Bitmap1>& frame, int group, int pass) {
+  std::shared_ptr<CMXMultiLayerManager> stack = GetLayerStack();
+  if (!frame || !stack) return;
+  int index = stack->FindActiveLayerAt(group, p.time);
+  if (index < 0) return;
+  LayerId id = MakeLayerId(group, index);
+  if (!stack->IsLayerActiveAt(id, p.time)) return;
+  bool caption = stack->IsCaptionLayer(id);
+  if (!stack->IsLayerImageReady(id) && !caption) return;
+  const RECT outputRect = p.OutputRect();
+
+  if (caption) {
+    if (pass != 1 || !stack->IsCaptionShownAt(id, p.time)) return;
+    CComPtr<ID2D1Bitmap1> bitmap = RenderCaptionBitmap(p.context, id, p.canvasSize);
+    if (!bitmap) return;
+    D2D1_SIZE_F size = bitmap->GetSize();
+    float h = size.height, shift = 0.0f;
+    int position = LayerRendererCaptionPosition();
+    if (position == 1) shift = (static_cast<float>(p.canvasSize.cy) - h) * 0.5f * p.scale;
+    else if (position != 0) shift = (static_cast<float>(p.canvasSize.cy) - h) * p.scale;
+    LayerRenderRecord record;
+    InitLayerRecord(record, p.context, outputRect);
+    record.opacity = 1.0f;
+    record.blendMode = 0;
+    record.background = frame;
+    record.source = bitmap;
+    record.transform = D2D1_MATRIX_3X2_F{{{p.scale, 0.0f, 0.0f, -p.scale, static_cast<float>(p.offset.x),
+                                           static_cast<float>(p.offset.y) + h * p.scale + shift}}};
+    // Direct2D drew the caption into a premultiplied target: premultiplying it again would
+    // darken a box that is not fully opaque and the edges of the letters.
+    record.sourcePremultiplied = 1;
+    CComPtr<ID2D1Bitmap1> result = RenderLayerImage(record);
+    if (result) frame = result;
+    return;
+  }
+  if (pass != 0) return;
+
+  MXLayerSize imageSize = stack->GetLayerImageSize(id);
+  std::shared_ptr<CAdjustmentLayerEffectChainList> chains =
+      CollectAdjustmentChains(p.context, id, AdjustmentImageInfo{1.0f, imageSize.width, imageSize.height}, p.time);
+  float opacity = 1.0f;
+  int32_t blend = 0;
+  if (CImageProperty* property = stack->GetLayerImageProperty(id)) {
+    opacity = static_cast<float>(property->GetOpacity()) / 100.0f;
+    blend = property->GetBlendMode();
+  }
+  bool still = stack->IsLayerStill(id);
+  CRefHandle<CMXLayer> layer = stack->GetLayer(id);
+  CComPtr<ID2D1Bitmap1> bitmap;
+  if (still && layer) bitmap = layer->GetCachedBitmap();
+  bool uploaded = false;
+  if (!bitmap) {
+    CDIBHandle picture = stack->GetLayerImage(id, 0);
+    if (picture.IsNull()) return;
+    p.context->GetD2DBitmapFromDIB(bitmap, picture, !still, false, still);
+    uploaded = true;
+  }
+
+  CTransitionProperty* transition = nullptr;
+  if (stack->FindTransitionAt(id, p.time, transition) && transition) {
+    if (uploaded && !still) p.context->ReturnBitmapToPool(bitmap);
+    DrawTransitionLayer(p, id, transition, frame);
+    return;
+  }
+  // A layer whose upload failed is left out; the rest of the frame still draws.
+  if (!bitmap) return;
+
+  MXLayerMatrix m = stack->GetLayerMatrix(id);
+  D2D1_MATRIX_3X2_F transform{{{m._11 * p.scale, m._12 * p.scale, m._21 * p.scale, m._22 * p.scale,
+                                m._31 * p.scale + static_cast<float>(p.offset.x),
+                                m._32 * p.scale + static_cast<float>(p.offset.y)}}};
+  LayerRenderRecord record;
+  InitLayerRecord(record, p.context, outputRect);
+  record.opacity = opacity;
+  record.blendMode = blend;
+  record.background = frame;
+  record.source = bitmap;
+  if (chains && !chains->empty()) record.chains = chains;
+  record.transform = transform;
+  record.sourcePremultiplied = 1;
+  CComPtr<ID2D1Bitmap1> result = RenderLayerImage(record);
+  if (result) frame = result;
+
+  if (uploaded && still) {
+    if (layer) layer->SetCachedBitmap(bitmap);
+  } else if (uploaded) {
+    record.source.Release();
+    p.context->ReturnBitmapToPool(bitmap);
+  }
+}
+
+void CMXLayerRenderer::DrawWatermark(const MXFrameParameters& p, CComPtr<ID2D1Bitmap1>& frame) {
+  COptions* options = GetAppOptions();
+  if (!options || !frame) return;
+  CLockedOptionsRef ref = options->GetWatermarkOptions();
+  if (ref.IsEmpty()) return;
+  IWatermarkCacheObject* key = LayerRendererContextKey(p.context);
+  CComPtr<ID2D1Bitmap1> bitmap;
+  int opacity = 100, position = 4;
+  CString path;
+  {
+    COptionsLock lock(ref);
+    auto* watermark = static_cast<CWatermarkOptions*>(lock.Get());
+    if (!watermark) return;
+    if (IWatermarkCacheObject* cached = watermark->GetCachedImage(key)) {
+      bitmap = static_cast<CLayerRendererCacheObject*>(cached)->m_bitmap;
+      cached->Release();
+    }
+    opacity = watermark->GetWatermarkOpacity();
+    position = watermark->GetWatermarkPosition();
+    path = watermark->GetWatermarkPath();
+  }
+  if (!bitmap) {
+    // Loaded outside the options lock; a failure is tried again on the next frame.
+    CDIBHandle picture = LayerRendererLoadImage(path);
+    if (picture.IsNull()) return;
+    p.context->GetD2DBitmapFromDIB(bitmap, picture, false, false, true);
+    if (!bitmap) return;
+    COptionsLock lock(ref);
+    if (auto* watermark = static_cast<CWatermarkOptions*>(lock.Get())) {
+      IWatermarkCacheObject* object = new CLayerRendererCacheObject(bitmap);
+      watermark->SetCachedImage(key, &object);
+      if (object) object->Release();
+    }
+  }
+  D2D1_SIZE_F size = bitmap->GetSize();
+  SIZE mark{static_cast<LONG>(size.width), static_cast<LONG>(size.height)};
+  POINT pos = LayerRendererWatermarkPosition(position, mark, p.canvasSize);
+  LayerRenderRecord record;
+  InitLayerRecord(record, p.context, p.OutputRect());
+  record.opacity = static_cast<float>(opacity) / 100.0f;
+  record.blendMode = 0;
+  record.background = frame;
+  record.source = bitmap;
+  record.transform = D2D1_MATRIX_3X2_F{
+      {{p.scale, 0.0f, 0.0f, p.scale,
+        static_cast<float>(p.offset.x + static_cast<int>(static_cast<float>(pos.x) * p.scale)),
+        static_cast<float>(p.offset.y +
+                           static_cast<int>(static_cast<float>(p.canvasSize.cy - pos.y - mark.cy) * p.scale))}}};
+  record.sourcePremultiplied = 1;
+  CComPtr<ID2D1Bitmap1> result = RenderLayerImage(record);
+  if (result) frame = result;
+}

@@ -1,0 +1,467 @@
+#include "MXTransitionCompositor.h"
+
+#include <d2d1helper.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "Dib.h"
+#include "D2DTransition.h"
+#include "Direct2DContextWrapper.h"
+#include "ImageProperty.h"
+#include "LayerImageRendering.h"
+#include "MXLayerRenderer.h"
+#include "MediaFrameCacheManager.h"
+#include "TimelineElement.h"
+#include "TransitionProperty.h"
+
+namespace {
+
+std::atomic<MXFrameCacheSource> g_transitionFrameCache{nullptr};
+std::atomic<MXTransitionElementReader> g_transitionElementReader{nullptr};
+
+// One rendered side: its bitmap, where it goes in the frame and how it blends.
+struct TransitionSideImage {
+  CComPtr<ID2D1Bitmap1> bitmap;
+  POINT position{0, 0};
+  int32_t blend = 0;
+};
+
+struct TransitionSide {
+  LayerId id = MakeLayerId(-1, -1);
+  CDIBHandle frame;
+  RECT clip{0, 0, 0, 0};
+  int32_t opacity = 100;
+  std::shared_ptr<CAdjustmentLayerEffectChain> chain;
+  D2D1_MATRIX_3X2_F transform{{{1, 0, 0, 1, 0, 0}}};
+  CTimeStamp time;
+};
+
+bool TransitionRectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+bool TransitionRectZero(const RECT& r) { return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0; }
+
+RECT TransitionIntersect(const RECT& a, const RECT& b) {
+  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  if (TransitionRectEmpty(r)) r = RECT{0, 0, 0, 0};
+  return r;
+}
+
+RECT TransitionCanvasRect(const MXFrameParameters& p) {
+  LONG w = static_cast<LONG>(static_cast<float>(p.canvasSize.cx) * p.scale + 0.5f);
+  LONG h = static_cast<LONG>(static_cast<float>(p.canvasSize.cy) * p.scale + 0.5f);
+  return RECT{p.offset.x, p.offset.y, p.offset.x + w, p.offset.y + h};
+}
+
+RECT TransitionVisibleCanvas(const MXFrameParameters& p) {
+  return TransitionIntersect(TransitionCanvasRect(p), p.OutputRect());
+}
+
+RECT TransitionSideRect(const MXFrameParameters& p, const D2D1_MATRIX_3X2_F& t) {
+  RECT canvas = TransitionCanvasRect(p);
+  float w = static_cast<float>(canvas.right - canvas.left), h = static_cast<float>(canvas.bottom - canvas.top);
+  float left = static_cast<float>(p.offset.x) + t.dx, top = static_cast<float>(p.offset.y) + t.dy;
+  return RECT{static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(left + w * t.m11 + h * t.m21),
+              static_cast<LONG>(top + w * t.m12 + h * t.m22)};
+}
+
+// The part of a side's full-frame picture inside its rectangle and clip, with its position.
+TransitionSideImage TransitionCrop(const MXFrameParameters& p, ID2D1Bitmap1* full, const RECT& sideRect, const RECT& clip) {
+  TransitionSideImage image;
+  if (!full) return image;
+  RECT bound = TransitionCanvasRect(p);
+  if (!TransitionRectZero(clip))
+    bound = RECT{clip.left + p.offset.x, clip.top + p.offset.y, clip.right + p.offset.x, clip.bottom + p.offset.y};
+  RECT r = TransitionIntersect(sideRect, bound);
+  r.left = std::max<LONG>(r.left, 0);
+  r.top = std::max<LONG>(r.top, 0);
+  if (TransitionRectEmpty(r)) return image;
+  image.bitmap = CMXLayerRenderer::CropBitmap(p.context, full, r);
+  image.position = POINT{r.left, r.top};
+  return image;
+}
+
+std::shared_ptr<CAdjustmentLayerEffectChainList> TransitionChainList(
+    const std::shared_ptr<CAdjustmentLayerEffectChain>& chain) {
+  if (!chain) return nullptr;
+  auto list = std::make_shared<CAdjustmentLayerEffectChainList>();
+  list->push_back(chain);
+  return list;
+}
+
+D2D1_MATRIX_3X2_F TransitionTranslation(POINT at) {
+  return D2D1::Matrix3x2F::Translation(static_cast<float>(at.x), static_cast<float>(at.y));
+}
+
+void TransitionDrawSideImage(const MXFrameParameters& p, CComPtr<ID2D1Bitmap1>& frame, const TransitionSideImage& image,
+                         int32_t blend) {
+  if (!image.bitmap) return;
+  CMXLayerRenderer::DrawBitmapToTarget(p.context, frame, image.bitmap, TransitionTranslation(image.position),
+                                       p.outputSize, blend);
+}
+
+// Record 2 of a side: the layer's canvas-sized picture J through the side's chain, placed at the
+// display area's origin over the background.
+CComPtr<ID2D1Bitmap1> TransitionFullFrame(const MXFrameParameters& p, ID2D1Bitmap1* background, ID2D1Bitmap1* j,
+                                          const std::shared_ptr<CAdjustmentLayerEffectChain>& chain) {
+  if (!background || !j) return CComPtr<ID2D1Bitmap1>();
+  LayerRenderRecord record;
+  InitLayerRecord(record, p.context, p.OutputRect());
+  record.background = background;
+  record.source = j;
+  record.chains = TransitionChainList(chain);
+  record.opacity = 1.0f;
+  record.blendMode = 0;
+  record.transform = TransitionTranslation(p.offset);
+  record.sourcePremultiplied = 1;
+  return RenderLayerImage(record);
+}
+
+}  // namespace
+
+namespace {
+
+std::shared_ptr<CD2DTransition> TransitionRendererOfKind(int kind) {
+  switch (kind) {
+    case MXTransitionSlideLeft: return std::make_shared<CD2DTransitionSlideLeft>();
+    case MXTransitionSlideRight: return std::make_shared<CD2DTransitionSlideRight>();
+    case MXTransitionBarn: return std::make_shared<CD2DTransitionBarn>();
+    case MXTransitionInsert: return std::make_shared<CD2DTransitionInsert>();
+    case MXTransitionDepositUp: return std::make_shared<CD2DTransitionDepositUp>();
+    case MXTransitionBlinds: return std::make_shared<CD2DTransitionBlinds>();
+    case MXTransitionCheckerboard: return std::make_shared<CD2DTransitionCheckerboard>();
+    case MXTransitionSkew: return std::make_shared<CD2DTransitionSkew>();
+    case MXTransitionFold: return std::make_shared<CD2DTransitionFold>();
+    case MXTransitionRoundZoom: return std::make_shared<CD2DTransitionRoundZoom>();
+    case MXTransitionFade: return std::make_shared<CD2DTransitionFade>();
+    case MXTransitionZigZag: return std::make_shared<CD2DTransitionZigZag>();
+    case MXTransitionPixelate: return std::make_shared<CD2DTransitionPixelate>();
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+MXTransitionEffect MakeTransitionEffect(const std::shared_ptr<CDirect2DContextWrapper>& context, int kind,
+                                        float progress, int pixelOffset) {
+  MXTransitionEffect effect;
+  std::shared_ptr<CD2DTransition> renderer = TransitionRendererOfKind(kind);
+  if (!renderer || !context) return effect;
+  renderer->m_fProgress = progress;
+  renderer->m_nPixelOffset = pixelOffset;
+  effect.chain = renderer->CreateEffectChain(context.get());
+  effect.matrix = renderer->GetTransform();
+  return effect;
+}
+
+void SetTransitionNeighbourSources(MXFrameCacheSource cache, MXTransitionElementReader reader) {
+  g_transitionFrameCache = cache;
+  g_transitionElementReader = reader;
+}
+
+float ComputeTransitionProgress(const CTransitionProperty& transition, const CTimeStamp& time) {
+  CTimeStamp d = transition.GetDuration();
+  CTimeStamp e = CTimeStamp::Subtract(time, transition.GetBegin());
+  double elapsed = static_cast<double>(e.frame) / e.rate + e.seconds;
+  double length = static_cast<double>(d.frame) / d.rate + d.seconds;
+  float p = static_cast<float>(elapsed / length);
+  if (transition.GetConnectedElement()) {
+    p = p * 0.5f;
+    if (transition.GetDirection() == 0) p += 0.5f;
+  }
+  return p;
+}
+
+void CMXLayerRenderer::SetupTransition(const MXFrameParameters& p, LayerId id, CTransitionProperty* transition,
+                                       CTransitionState& state) {
+  if (!transition) return;
+  const float progress = ComputeTransitionProgress(*transition, p.time);
+  state.progress = progress;
+  state.direction = transition->GetDirection();
+  const bool outgoingIsOwn = state.direction == 1;
+  auto setOutgoing = [&](const MXTransitionEffect& effect) {
+    if (outgoingIsOwn) state.ownChain = effect.chain, state.ownMatrix = effect.matrix;
+    else state.neighbourChain = effect.chain, state.neighbourMatrix = effect.matrix;
+  };
+  auto setIncoming = [&](const MXTransitionEffect& effect) {
+    if (!outgoingIsOwn) state.ownChain = effect.chain, state.ownMatrix = effect.matrix;
+    else state.neighbourChain = effect.chain, state.neighbourMatrix = effect.matrix;
+  };
+  const int type = transition->GetType();
+  switch (type) {
+    case MXTransitionSlideLeft:
+    case MXTransitionSlideRight:
+      setOutgoing(MakeTransitionEffect(p.context, type, progress,
+                                       static_cast<int>(static_cast<float>(p.canvasSize.cx) * p.scale)));
+      state.incomingBeneath = 1;
+      state.outgoingStartsFromFrame = 0;
+      break;
+    case MXTransitionBarn:
+    case MXTransitionInsert:
+    case MXTransitionDepositUp:
+    case MXTransitionBlinds:
+    case MXTransitionCheckerboard:
+    case MXTransitionSkew:
+    case MXTransitionRoundZoom:
+    case MXTransitionZigZag:
+      setOutgoing(MakeTransitionEffect(p.context, type, progress, 0));
+      state.incomingBeneath = 1;
+      state.outgoingStartsFromFrame = 1;
+      break;
+    case MXTransitionFold: {
+      const int I = static_cast<int>(static_cast<float>(p.canvasSize.cx) * p.scale + 0.5f);
+      const int H = static_cast<int>(static_cast<float>(p.canvasSize.cy) * p.scale + 0.5f);
+      const float pi = 3.1415927f;
+      if (state.direction == 1) {
+        float t = progress >= 0.5f ? 0.49f : progress;
+        MXTransitionEffect effect = MakeTransitionEffect(p.context, type, t, 0);
+        state.ownChain = effect.chain;
+        state.ownMatrix = effect.matrix;
+        state.incomingClip = RECT{I / 2 + static_cast<int>(std::cos(t * pi) * (static_cast<float>(I) * 0.5f)), 0, I, H};
+        state.incomingBeneath = 1;
+      } else {
+        float t = std::max(0.5f, progress);
+        const float K = static_cast<float>(I) * 0.5f;
+        const float c = std::cos((1.0f - t) * pi);
+        MXTransitionEffect effect = MakeTransitionEffect(p.context, type, t, static_cast<int>(K - (c * K - 0.5f)));
+        state.ownChain = effect.chain;
+        state.ownMatrix = effect.matrix;
+        state.outgoingClip = RECT{0, 0, static_cast<int>(K - c * K + 0.5f), H};
+        state.incomingBeneath = 0;
+      }
+      state.outgoingStartsFromFrame = 0;
+      break;
+    }
+    case MXTransitionFade:
+      setOutgoing(MakeTransitionEffect(p.context, type, progress, 0));
+      setIncoming(MakeTransitionEffect(p.context, type, 1.0f - progress, 0));
+      state.incomingBeneath = 1;
+      state.outgoingStartsFromFrame = 1;
+      break;
+    case MXTransitionPixelate: {
+      setOutgoing(MakeTransitionEffect(p.context, type, progress, 0));
+      setIncoming(MakeTransitionEffect(p.context, type, progress, 0));
+      state.incomingBeneath = 0;
+      state.outgoingStartsFromFrame = 0;
+      if (state.direction == 1) {
+        state.ownOpacity = static_cast<int>(100.0f - progress * 100.0f);
+        state.neighbourOpacity = 100 - state.ownOpacity;
+      } else {
+        state.ownOpacity = static_cast<int>(progress * 100.0f);
+        state.neighbourOpacity = 100 - state.ownOpacity;
+      }
+      break;
+    }
+    default:
+      break;  // an unknown kind draws both sides without effect
+  }
+
+  ITimelineElement* partner = transition->GetConnectedElement();
+  std::shared_ptr<CMXMultiLayerManager> stack = GetLayerStack();
+  if (!partner || !stack) return;
+  MXTransitionNeighbourInfo info;
+  MXTransitionElementReader reader = g_transitionElementReader;
+  if (reader) reader(partner, info);
+  CTimeStamp frameTime;
+  if (state.direction == 0) {
+    frameTime = CTimeStamp::Subtract(partner->GetInternalEnd(), CTimeStamp(0, 1, 30));
+    state.neighbourId = MakeLayerId(LayerIdGroup(id), LayerIdIndex(id) - 1);
+  } else {
+    frameTime = partner->GetInternalBegin();
+    state.neighbourId = MakeLayerId(LayerIdGroup(id), LayerIdIndex(id) + 1);
+  }
+  if (info.isImage) frameTime = CTimeStamp(0, 0, 30);
+  uint64_t key = MakeFrameCacheKey(info.mediaId, frameTime);
+  if (info.isImage) {
+    CDIBHandle picture = stack->GetLayerImage(state.neighbourId, 0);
+    if (!picture.IsNull()) {
+      state.neighbourFrame = picture;
+      return;
+    }
+  }
+  MXFrameCacheSource cacheSource = g_transitionFrameCache;
+  std::shared_ptr<CMediaFrameCacheManager> cache = cacheSource ? cacheSource() : nullptr;
+  CDIBHandle picture;
+  if (cache && cache->GetFrame(key, picture, 0) && !picture.IsNull()) state.neighbourFrame = picture;
+  else OutputDebugStringW(u"Mx_Debug: Get Frame From Cache failed\r\n");
+}
+
+namespace {
+
+// Steps shared by both sides: the layer's chains, opacity, blend and uploaded source; a picture
+// that does not match the layer's is stored into it so that the plain path waits for the engine.
+struct TransitionSideSource {
+  std::shared_ptr<CAdjustmentLayerEffectChainList> chains;
+  float opacity = 1.0f;
+  int32_t blend = 0;
+  CComPtr<ID2D1Bitmap1> source;
+  bool pooled = false;
+};
+
+}  // namespace
+
+// Renders one side's layer into a canvas-sized bitmap (record 1 of the side); null on failure.
+static CComPtr<ID2D1Bitmap1> TransitionRenderLayerCanvas(CMXLayerRenderer& renderer, const MXFrameParameters& p,
+                                                         const TransitionSide& side, ID2D1Bitmap1* layerCanvas,
+                                                         int32_t pooledFirstTarget) {
+  std::shared_ptr<CMXMultiLayerManager> stack = renderer.GetLayerStack();
+  CComPtr<ID2D1Bitmap1> none;
+  if (!stack || !layerCanvas) return none;
+  CRefHandle<CMXLayer> layer = stack->GetLayer(side.id);
+  if (!layer) return none;
+  TransitionSideSource s;
+  MXLayerSize size = stack->GetLayerImageSize(side.id);
+  s.chains = renderer.CollectAdjustmentChains(p.context, side.id, AdjustmentImageInfo{1.0f, size.width, size.height},
+                                              side.time);
+  s.opacity = static_cast<float>(side.opacity) / 100.0f;
+  if (CImageProperty* property = stack->GetLayerImageProperty(side.id)) {
+    s.opacity = static_cast<float>(property->GetOpacity()) / 100.0f * static_cast<float>(side.opacity) / 100.0f;
+    s.blend = property->GetBlendMode();
+  }
+  bool still = stack->IsLayerStill(side.id);
+  if (still) s.source = layer->GetCachedBitmap();
+  if (!s.source && !side.frame.IsNull()) {
+    p.context->GetD2DBitmapFromDIB(s.source, side.frame, !still, false, still);
+    s.pooled = !still;
+  }
+  CDIBHandle current = stack->GetLayerImage(side.id, 0);
+  if (!side.frame.IsNull() && (current.IsNull() || current->GetWidth() != side.frame->GetWidth()))
+    layer->SetFrame(side.frame, 1, 0);
+  if (!s.source) return none;
+
+  RECT canvas = TransitionCanvasRect(p);
+  MXLayerMatrix m = stack->GetLayerMatrix(side.id);
+  LayerRenderRecord record;
+  InitLayerRecord(record, p.context, RECT{0, 0, canvas.right - canvas.left, canvas.bottom - canvas.top});
+  record.background = layerCanvas;
+  record.source = s.source;
+  if (s.chains && !s.chains->empty()) record.chains = s.chains;
+  record.opacity = s.opacity;
+  record.blendMode = s.blend;
+  record.transform = D2D1_MATRIX_3X2_F{{{m._11 * p.scale, m._12 * p.scale, m._21 * p.scale, m._22 * p.scale,
+                                         m._31 * p.scale, m._32 * p.scale}}};
+  record.sourcePremultiplied = 1;
+  record.pooledFirstTarget = pooledFirstTarget;
+  CComPtr<ID2D1Bitmap1> j = RenderLayerImage(record);
+  record.source.Release();
+  if (s.pooled) p.context->ReturnBitmapToPool(s.source);
+  return j;
+}
+
+static TransitionSideImage TransitionRenderIncoming(CMXLayerRenderer& renderer, const MXFrameParameters& p,
+                                                const TransitionSide& side) {
+  TransitionSideImage none;
+  std::shared_ptr<CMXMultiLayerManager> stack = renderer.GetLayerStack();
+  if (side.frame.IsNull() || !stack || !stack->GetLayer(side.id)) return none;
+  if (TransitionRectEmpty(TransitionVisibleCanvas(p))) return none;
+  RECT canvas = TransitionCanvasRect(p);
+  CComPtr<ID2D1Bitmap1> layerCanvas = CMXLayerRenderer::CreateFilledBitmap(
+      p.context, SIZE{canvas.right - canvas.left, canvas.bottom - canvas.top}, D2D1_COLOR_F{0, 0, 0, 0},
+      DXGI_FORMAT_B8G8R8A8_UNORM);
+  CComPtr<ID2D1Bitmap1> j = TransitionRenderLayerCanvas(renderer, p, side, layerCanvas, 1);
+  CComPtr<ID2D1Bitmap1> background =
+      CMXLayerRenderer::CreateFilledBitmap(p.context, p.outputSize, D2D1_COLOR_F{0, 0, 0, 0}, DXGI_FORMAT_B8G8R8A8_UNORM);
+  CComPtr<ID2D1Bitmap1> full = TransitionFullFrame(p, background, j, side.chain);
+  TransitionSideImage image = TransitionCrop(p, full, TransitionSideRect(p, side.transform), side.clip);
+  image.blend = 0;
+  return image;
+}
+
+static TransitionSideImage TransitionRenderOutgoing(CMXLayerRenderer& renderer, const MXFrameParameters& p,
+                                                TransitionSide side, int32_t startsFromFrame,
+                                                const TransitionSideImage& incoming, CComPtr<ID2D1Bitmap1>& frame) {
+  TransitionSideImage none;
+  std::shared_ptr<CMXMultiLayerManager> stack = renderer.GetLayerStack();
+  if (!stack || !frame) return none;
+  if (side.frame.IsNull()) side.frame = stack->GetLayerImage(side.id, 0);
+  if (side.frame.IsNull() || !stack->GetLayer(side.id)) return none;
+  if (TransitionRectEmpty(TransitionVisibleCanvas(p))) return none;
+  RECT canvas = TransitionCanvasRect(p);
+  CComPtr<ID2D1Bitmap1> layerCanvas =
+      startsFromFrame ? CMXLayerRenderer::CropBitmap(p.context, frame, canvas)
+                      : CMXLayerRenderer::CreateFilledBitmap(p.context,
+                                                             SIZE{canvas.right - canvas.left, canvas.bottom - canvas.top},
+                                                             D2D1_COLOR_F{0, 0, 0, 0}, DXGI_FORMAT_B8G8R8A8_UNORM);
+  CComPtr<ID2D1Bitmap1> j = TransitionRenderLayerCanvas(renderer, p, side, layerCanvas, 0);
+  if (startsFromFrame) TransitionDrawSideImage(p, frame, incoming, incoming.blend);
+  CComPtr<ID2D1Bitmap1> full = TransitionFullFrame(p, frame, j, side.chain);
+  return TransitionCrop(p, full, TransitionSideRect(p, side.transform), side.clip);
+}
+
+static TransitionSideImage TransitionRenderFromBackground(const MXFrameParameters& p,
+                                                      const std::shared_ptr<CAdjustmentLayerEffectChain>& chain,
+                                                      const D2D1_MATRIX_3X2_F& transform, int32_t startsFromFrame,
+                                                      const TransitionSideImage& incoming, CComPtr<ID2D1Bitmap1>& frame) {
+  if (!frame) return TransitionSideImage();
+  RECT canvas = TransitionCanvasRect(p);
+  CComPtr<ID2D1Bitmap1> base;
+  if (startsFromFrame) {
+    base = CMXLayerRenderer::CropBitmap(p.context, frame, canvas);
+    TransitionDrawSideImage(p, frame, incoming, incoming.blend);
+  } else {
+    base = CMXLayerRenderer::CreateFilledBitmap(p.context, SIZE{canvas.right - canvas.left, canvas.bottom - canvas.top},
+                                                D2D1_COLOR_F{0, 0, 0, 0}, DXGI_FORMAT_B8G8R8A8_UNORM);
+  }
+  CComPtr<ID2D1Bitmap1> full = TransitionFullFrame(p, frame, base, chain);
+  return TransitionCrop(p, full, TransitionSideRect(p, transform), RECT{0, 0, 0, 0});
+}
+
+void CMXLayerRenderer::DrawTransitionLayer(const MXFrameParameters& p, LayerId id, CTransitionProperty* transition,
+                                           CComPtr<ID2D1Bitmap1>& frame) {
+  std::shared_ptr<CMXMultiLayerManager> stack = GetLayerStack();
+  if (!frame || !stack || !transition) return;
+  CRefHandle<CMXLayer> layer = stack->GetLayer(id);
+  if (!layer || !stack->IsLayerActiveAt(id, p.time)) return;
+  if (!stack->IsLayerImageReady(id) && !stack->IsCaptionLayer(id)) return;
+
+  CTransitionState state;
+  SetupTransition(p, id, transition, state);
+  const bool hasNeighbour = !state.neighbourFrame.IsNull();
+  auto layerBegin = [&stack](LayerId layerId) {
+    CTimeStamp begin, duration;
+    if (CRefHandle<CMXLayer> l = stack->GetLayer(layerId)) l->GetTimeRange(begin, duration);
+    return begin;
+  };
+
+  TransitionSide own;
+  own.id = id;
+  own.frame = stack->GetLayerImage(id, 0);
+  own.opacity = state.ownOpacity;
+  own.chain = state.ownChain;
+  own.transform = state.ownMatrix;
+  own.time = p.time;
+  TransitionSide neighbour;
+  neighbour.id = state.neighbourId;
+  neighbour.frame = state.neighbourFrame;
+  neighbour.opacity = state.neighbourOpacity;
+  neighbour.chain = state.neighbourChain;
+  neighbour.transform = state.neighbourMatrix;
+  neighbour.time = layerBegin(state.neighbourId);
+
+  TransitionSideImage incoming, outgoing;
+  if (state.direction == 1) {
+    if (hasNeighbour) {
+      neighbour.clip = state.incomingClip;
+      incoming = TransitionRenderIncoming(*this, p, neighbour);
+    }
+    own.clip = state.outgoingClip;
+    outgoing = TransitionRenderOutgoing(*this, p, own, state.outgoingStartsFromFrame, incoming, frame);
+  } else {
+    own.clip = state.incomingClip;
+    incoming = TransitionRenderIncoming(*this, p, own);
+    if (hasNeighbour) {
+      neighbour.clip = state.outgoingClip;
+      outgoing = TransitionRenderOutgoing(*this, p, neighbour, state.outgoingStartsFromFrame, incoming, frame);
+    } else {
+      outgoing = TransitionRenderFromBackground(p, state.neighbourChain, state.neighbourMatrix,
+                                                state.outgoingStartsFromFrame, incoming, frame);
+    }
+  }
+  if (state.incomingBeneath) {
+    TransitionDrawSideImage(p, frame, incoming, incoming.blend);
+    TransitionDrawSideImage(p, frame, outgoing, 0);
+  } else {
+    TransitionDrawSideImage(p, frame, outgoing, 0);
+    TransitionDrawSideImage(p, frame, incoming, incoming.blend);
+  }
+}

@@ -1,0 +1,537 @@
+// Custom effects with graphs of several nodes: built-in effects as nodes, draw transforms with
+// several inputs, kernels reading neighbouring pixels, resource textures, graphs set when the
+// effect is prepared, and the wiring rules of the transform graph.
+#include <D2DShaderKernel.h>
+#include <d2d1effectauthor.h>
+
+#include <cmath>
+#include <string>
+
+#include "D2DTestBase.h"
+
+namespace {
+
+const GUID kGraphProbeClsid = {0x33c0ffee, 0x1234, 0x4abc, {0x80, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x09}};
+const GUID kGraphProbeShader = {0x44c0ffee, 0x1234, 0x4abc, {0x80, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x0a}};
+
+// in0 + amount × (in0 − in1): a sharpening of input 0 against input 1.
+void GraphShadeDifference(const OrvaneShaderRow& row) {
+  float amount;
+  memcpy(&amount, row.constants, 4);
+  for (int i = 0; i < row.count; ++i) {
+    const float* a = row.Input(0, row.x + i, row.y);
+    const float* b = row.Input(1, row.x + i, row.y);
+    for (int c = 0; c < 4; ++c) row.out[4 * i + c] = std::clamp(a[c] + amount * (a[c] - b[c]), 0.0f, 1.0f);
+  }
+}
+
+// The mean of a pixel and its left and right neighbours.
+void GraphShadeBox3(const OrvaneShaderRow& row) {
+  for (int i = 0; i < row.count; ++i) {
+    const int x = row.x + i;
+    const float *l = row.Input(0, x - 1, row.y), *m = row.in + 4 * i, *r = row.Input(0, x + 1, row.y);
+    for (int c = 0; c < 4; ++c) row.out[4 * i + c] = (l[c] + m[c] + r[c]) / 3.0f;
+  }
+}
+
+// Looks the red channel up in texture slot 1 at (red, green); the first texel channel becomes
+// grey, the second alpha-free blue.
+void GraphShadeLookup(const OrvaneShaderRow& row) {
+  for (int i = 0; i < row.count; ++i) {
+    const float* s = row.in + 4 * i;
+    float t[4];
+    row.Sample(1, s[2], s[1], t);
+    float* d = row.out + 4 * i;
+    d[0] = d[1] = d[2] = std::clamp(t[0], 0.0f, 1.0f);
+    d[3] = 1.0f;
+  }
+}
+
+const OrvaneShaderKernel kGraphKernels[] = {
+    {"TestGraphDifference", 4, 2, GraphShadeDifference},
+    {"TestGraphBox3", 4, 1, GraphShadeBox3},
+    {"TestGraphLookup", 4, 1, GraphShadeLookup},
+};
+
+std::string GraphDescriptor(const char* kernel) {
+  return std::string("ORVANE-PIXEL-SHADER\nversion 1\nkernel ") + kernel + "\nconstants 4\n";
+}
+
+enum class GraphMode { Sharpen, Neighbours, Lookup, Late };
+
+// What the probe builds and saw; reset by each test.
+struct GraphProbeLog {
+  GraphMode mode = GraphMode::Sharpen;
+  float amount = 1.0f;
+  bool skipBlurNode = false;  // the blur is made but not added, so the wiring fails
+  D2D1_RESOURCE_TEXTURE_PROPERTIES texture{};
+  std::vector<UINT32> extents;
+  std::vector<BYTE> texels;
+  std::vector<UINT32> strides;
+  HRESULT textureResult = S_OK;
+  int drawInfos = 0, prepares = 0;
+  D2D1_RECT_L asked[2] = {};
+};
+GraphProbeLog g_graphProbe;
+
+class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    *ppv = nullptr;
+    if (riid == IID_ID2D1EffectImpl || riid == IID_IUnknown)
+      *ppv = static_cast<ID2D1EffectImpl*>(this);
+    else if (riid == IID_ID2D1DrawTransform || riid == IID_ID2D1Transform || riid == IID_ID2D1TransformNode)
+      *ppv = static_cast<ID2D1DrawTransform*>(this);
+    else
+      return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG left = --m_refs;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  HRESULT STDMETHODCALLTYPE Initialize(ID2D1EffectContext* context, ID2D1TransformGraph* graph) override {
+    m_context = context;
+    m_graph = graph;
+    const GraphMode mode = g_graphProbe.mode;
+    const char* kernel = mode == GraphMode::Sharpen      ? "TestGraphDifference"
+                         : mode == GraphMode::Neighbours ? "TestGraphBox3"
+                                                         : "TestGraphLookup";
+    if (mode == GraphMode::Late) kernel = "TestGraphBox3";
+    const std::string d = GraphDescriptor(kernel);
+    HRESULT hr = context->LoadPixelShader(kGraphProbeShader, reinterpret_cast<const BYTE*>(d.data()),
+                                          static_cast<UINT32>(d.size()));
+    if (FAILED(hr)) return hr;
+    ID2D1TransformNode* self = static_cast<ID2D1DrawTransform*>(this);
+    if (mode == GraphMode::Sharpen) {
+      hr = context->CreateEffect(CLSID_D2D1GaussianBlur, &m_blur);
+      if (FAILED(hr)) return hr;
+      m_blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 1.0f);
+      m_blur->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, D2D1_BORDER_MODE_HARD);
+      hr = context->CreateTransformNodeFromEffect(m_blur, &m_blurNode);
+      if (FAILED(hr)) return hr;
+      if (!g_graphProbe.skipBlurNode) {
+        hr = graph->AddNode(m_blurNode);
+        if (FAILED(hr)) return hr;
+      }
+      hr = graph->AddNode(self);
+      if (FAILED(hr)) return hr;
+      graph->ConnectToEffectInput(0, m_blurNode, 0);
+      hr = graph->ConnectToEffectInput(0, self, 0);
+      if (SUCCEEDED(hr)) hr = graph->ConnectNode(m_blurNode, self, 1);
+      if (SUCCEEDED(hr)) hr = graph->SetOutputNode(self);
+      return hr;
+    }
+    if (mode == GraphMode::Lookup) {
+      g_graphProbe.textureResult = context->CreateResourceTexture(
+          nullptr, &g_graphProbe.texture, g_graphProbe.texels.empty() ? nullptr : g_graphProbe.texels.data(),
+          g_graphProbe.strides.empty() ? nullptr : g_graphProbe.strides.data(),
+          static_cast<UINT32>(g_graphProbe.texels.size()), &m_texture);
+    }
+    if (mode == GraphMode::Late) return S_OK;  // the graph is set when the effect is prepared
+    return graph->SetSingleTransformNode(self);
+  }
+  HRESULT STDMETHODCALLTYPE PrepareForRender(D2D1_CHANGE_TYPE) override {
+    ++g_graphProbe.prepares;
+    if (g_graphProbe.mode == GraphMode::Late) {
+      HRESULT hr = m_graph->SetSingleTransformNode(static_cast<ID2D1DrawTransform*>(this));
+      if (FAILED(hr)) return hr;
+    }
+    if (!m_drawInfo) return S_OK;
+    return m_drawInfo->SetPixelShaderConstantBuffer(reinterpret_cast<const BYTE*>(&g_graphProbe.amount), 4);
+  }
+  HRESULT STDMETHODCALLTYPE SetGraph(ID2D1TransformGraph*) override { return E_NOTIMPL; }
+
+  UINT32 STDMETHODCALLTYPE GetInputCount() const override { return g_graphProbe.mode == GraphMode::Sharpen ? 2 : 1; }
+  HRESULT STDMETHODCALLTYPE MapOutputRectToInputRects(const D2D1_RECT_L* out, D2D1_RECT_L* in,
+                                                      UINT32 count) const override {
+    if (count != GetInputCount()) return E_INVALIDARG;
+    const LONG reach = g_graphProbe.mode == GraphMode::Neighbours ? 1 : 0;
+    for (UINT32 i = 0; i < count; ++i) {
+      in[i] = D2D1_RECT_L{out->left - reach, out->top, out->right + reach, out->bottom};
+      g_graphProbe.asked[i] = in[i];
+    }
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE MapInputRectsToOutputRect(const D2D1_RECT_L* in, const D2D1_RECT_L*, UINT32 count,
+                                                      D2D1_RECT_L* out, D2D1_RECT_L* opaque) override {
+    if (count != GetInputCount()) return E_INVALIDARG;
+    *out = in[0];
+    *opaque = D2D1_RECT_L{0, 0, 0, 0};
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE MapInvalidRect(UINT32, D2D1_RECT_L in, D2D1_RECT_L* out) const override {
+    *out = in;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetDrawInfo(ID2D1DrawInfo* info) override {
+    ++g_graphProbe.drawInfos;
+    m_drawInfo = info;
+    HRESULT hr = info->SetPixelShader(kGraphProbeShader, D2D1_PIXEL_OPTIONS_NONE);
+    if (SUCCEEDED(hr)) hr = info->SetInputDescription(0, D2D1_INPUT_DESCRIPTION{D2D1_FILTER_MIN_MAG_MIP_POINT, 1});
+    if (SUCCEEDED(hr) && m_texture) hr = info->SetResourceTexture(1, m_texture);
+    return hr;
+  }
+
+  static HRESULT STDMETHODCALLTYPE Create(IUnknown** out) {
+    *out = static_cast<ID2D1EffectImpl*>(new CGraphProbe());
+    return S_OK;
+  }
+
+ private:
+  ~CGraphProbe() = default;
+  ULONG m_refs = 1;
+  CComPtr<ID2D1EffectContext> m_context;
+  ID2D1TransformGraph* m_graph = nullptr;  // held by the effect
+  CComPtr<ID2D1DrawInfo> m_drawInfo;
+  CComPtr<ID2D1Effect> m_blur;
+  CComPtr<ID2D1TransformNode> m_blurNode;
+  CComPtr<ID2D1ResourceTexture> m_texture;
+};
+
+const WCHAR kGraphProbeXml[] =
+    u"<?xml version = '1.0'?> <Effect> <!--System Properties--> "
+    u"<Property name = 'DisplayName' type = 'string' value = 'Graph'/> "
+    u"<Property name = 'Author' type = 'string' value = 'Tests'/> "
+    u"<Property name = 'Category' type = 'string' value = 'Stylize'/> "
+    u"<Property name = 'Description' type = 'string' value = 'A test graph.'/> "
+    u"<Inputs> <Input name = 'Source'/> </Inputs> </Effect>";
+
+class EffectGraphTest : public D2DTest {
+ protected:
+  void SetUp() override {
+    D2DTest::SetUp();
+    g_graphProbe = GraphProbeLog();
+    for (const OrvaneShaderKernel& k : kGraphKernels) ASSERT_TRUE(OrvaneD2DRegisterShaderKernel(k));
+    ASSERT_EQ(m_factory->RegisterEffectFromString(kGraphProbeClsid, kGraphProbeXml, nullptr, 0, &CGraphProbe::Create),
+              S_OK);
+  }
+  HRESULT Make(CComPtr<ID2D1Effect>& e) { return m_dc->CreateEffect(kGraphProbeClsid, &e); }
+  void UseTexture(UINT32 dimensions, std::vector<UINT32> extents, D2D1_BUFFER_PRECISION precision,
+                  D2D1_CHANNEL_DEPTH depth, D2D1_FILTER filter, std::vector<BYTE> texels) {
+    g_graphProbe.mode = GraphMode::Lookup;
+    g_graphProbe.extents = std::move(extents);
+    g_graphProbe.texels = std::move(texels);
+    const UINT32 bpt = (precision == D2D1_BUFFER_PRECISION_32BPC_FLOAT ? 4 : 1) * (depth == D2D1_CHANNEL_DEPTH_1 ? 1 : 4);
+    g_graphProbe.strides = {g_graphProbe.extents[0] * bpt};
+    static const D2D1_EXTEND_MODE clamp[2] = {D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP};
+    g_graphProbe.texture =
+        D2D1_RESOURCE_TEXTURE_PROPERTIES{g_graphProbe.extents.data(), dimensions, precision, depth, filter, clamp};
+  }
+};
+
+std::vector<BYTE> GraphFloats(std::initializer_list<float> values) {
+  std::vector<BYTE> out(values.size() * 4);
+  memcpy(out.data(), values.begin(), out.size());
+  return out;
+}
+
+}  // namespace
+
+TEST_F(EffectGraphTest, ABlurNodeFeedsTheSecondInputOfADrawTransform) {
+  CComPtr<ID2D1Effect> e;
+  ASSERT_EQ(Make(e), S_OK);
+  const std::vector<Bgra> px = Noise(12 * 5, 3);
+  CComPtr<ID2D1Bitmap1> source = Pixels(12, 5, px);
+  e->SetInput(0, source);
+  g_graphProbe.amount = 0.0f;  // the unblurred input alone
+  EXPECT_EQ(DrawEffect(e, 12, 5), px);
+  EXPECT_EQ(g_graphProbe.drawInfos, 1);
+
+  // Amount −1 gives the blurred copy: the same pixels as the blur effect drawn by itself.
+  g_graphProbe.amount = -1.0f;
+  CComPtr<ID2D1Effect> blur = Effect(CLSID_D2D1GaussianBlur);
+  blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 1.0f);
+  blur->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, D2D1_BORDER_MODE_HARD);
+  blur->SetInput(0, source);
+  const std::vector<Bgra> blurred = DrawEffect(blur, 12, 5);
+  const std::vector<Bgra> viaGraph = DrawEffect(e, 12, 5);
+  for (size_t i = 0; i < px.size(); ++i) EXPECT_TRUE(NearBgra(viaGraph[i], blurred[i], 1)) << i;
+
+  // A sub-rectangle is the whole picture cropped, on one thread and on four.
+  g_graphProbe.amount = 1.5f;
+  OrvaneD2DSetThreadCount(1);
+  const std::vector<Bgra> whole = DrawEffect(e, 12, 5);
+  OrvaneD2DSetThreadCount(4);
+  EXPECT_EQ(DrawEffect(e, 12, 5), whole);
+  D2D1_RECT_F part{4, 1, 10, 4};
+  D2D1_POINT_2F at{0, 0};
+  const std::vector<Bgra> cropped = DrawEffect(e, 6, 3, &at, &part);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(cropped[y * 6 + x], whole[(y + 1) * 12 + x + 4]) << x << "," << y;
+}
+
+TEST_F(EffectGraphTest, AKernelReadsTheNeighboursItsTransformAskedFor) {
+  g_graphProbe.mode = GraphMode::Neighbours;
+  CComPtr<ID2D1Effect> e;
+  ASSERT_EQ(Make(e), S_OK);
+  std::vector<Bgra> px = {{30, 60, 90, 255}, {0, 0, 0, 255}, {90, 30, 60, 255}, {255, 255, 255, 255}};
+  CComPtr<ID2D1Bitmap1> source = Pixels(4, 1, px);
+  e->SetInput(0, source);
+  // Outside the picture is transparent, so the end pixels average with nothing.
+  const std::vector<Bgra> out = DrawEffect(e, 4, 1);
+  EXPECT_TRUE(NearBgra(out[0], Bgra{10, 20, 30, 170}, 1));
+  EXPECT_TRUE(NearBgra(out[1], Bgra{40, 30, 50, 255}, 1));
+  EXPECT_TRUE(NearBgra(out[2], Bgra{115, 95, 105, 255}, 1));
+  EXPECT_TRUE(NearBgra(out[3], Bgra{115, 95, 105, 170}, 1));
+  D2D1_RECT_F part{1, 0, 3, 1};
+  D2D1_POINT_2F at{0, 0};
+  const std::vector<Bgra> middle = DrawEffect(e, 2, 1, &at, &part);
+  EXPECT_EQ(middle[0], out[1]);
+  EXPECT_EQ(middle[1], out[2]);
+  EXPECT_EQ(g_graphProbe.asked[0].left, 0);
+  EXPECT_EQ(g_graphProbe.asked[0].right, 4);
+}
+
+TEST_F(EffectGraphTest, ResourceTexturesAreSampledAsMade) {
+  struct Case {
+    const char* what;
+    UINT32 dimensions;
+    std::vector<UINT32> extents;
+    D2D1_BUFFER_PRECISION precision;
+    D2D1_CHANNEL_DEPTH depth;
+    D2D1_FILTER filter;
+    std::vector<BYTE> texels;
+    uint8_t red, green;  // the looked-up pixel
+    uint8_t expected;
+  };
+  const Case cases[] = {
+      // Two float texels 0 and 1: texel centres at u 0.25 and 0.75, clamped outside them.
+      {"1-D float linear, centre", 1, {2}, D2D1_BUFFER_PRECISION_32BPC_FLOAT, D2D1_CHANNEL_DEPTH_1,
+       D2D1_FILTER_MIN_MAG_MIP_LINEAR, GraphFloats({0.0f, 1.0f}), 128, 0, 128},
+      {"1-D float linear, clamped", 1, {2}, D2D1_BUFFER_PRECISION_32BPC_FLOAT, D2D1_CHANNEL_DEPTH_1,
+       D2D1_FILTER_MIN_MAG_MIP_LINEAR, GraphFloats({0.0f, 1.0f}), 32, 0, 0},
+      {"1-D float point", 1, {2}, D2D1_BUFFER_PRECISION_32BPC_FLOAT, D2D1_CHANNEL_DEPTH_1,
+       D2D1_FILTER_MIN_MAG_MIP_POINT, GraphFloats({0.25f, 1.0f}), 100, 0, 64},
+      // 2 × 2 eight-bit texels, four channels: the first channel of each is looked up.
+      {"2-D 8-bit point", 2, {2, 2}, D2D1_BUFFER_PRECISION_8BPC_UNORM, D2D1_CHANNEL_DEPTH_4,
+       D2D1_FILTER_MIN_MAG_MIP_POINT, {10, 0, 0, 0, 20, 0, 0, 0, 30, 0, 0, 0, 40, 0, 0, 0}, 200, 200, 40},
+      {"2-D 8-bit linear", 2, {2, 2}, D2D1_BUFFER_PRECISION_8BPC_UNORM, D2D1_CHANNEL_DEPTH_4,
+       D2D1_FILTER_MIN_MAG_MIP_LINEAR, {0, 0, 0, 0, 100, 0, 0, 0, 100, 0, 0, 0, 200, 0, 0, 0}, 128, 128, 100},
+      {"2-D float4 linear", 2, {2, 1}, D2D1_BUFFER_PRECISION_32BPC_FLOAT, D2D1_CHANNEL_DEPTH_4,
+       D2D1_FILTER_MIN_MAG_MIP_LINEAR, GraphFloats({0.0f, 0, 0, 0, 1.0f, 0, 0, 0}), 255, 0, 255},
+  };
+  for (const Case& c : cases) {
+    UseTexture(c.dimensions, c.extents, c.precision, c.depth, c.filter, c.texels);
+    CComPtr<ID2D1Effect> e;
+    ASSERT_EQ(Make(e), S_OK) << c.what;
+    ASSERT_EQ(g_graphProbe.textureResult, S_OK) << c.what;
+    CComPtr<ID2D1Bitmap1> source = Pixels(1, 1, {Bgra{0, c.green, c.red, 255}});
+    e->SetInput(0, source);
+    const std::vector<Bgra> out = DrawEffect(e, 1, 1);
+    EXPECT_TRUE(NearBgra(out[0], Bgra{c.expected, c.expected, c.expected, 255}, 1)) << c.what;
+  }
+}
+
+TEST_F(EffectGraphTest, ResourceTexturesRefuseWhatTheyCannotHold) {
+  struct Capture {
+    static HRESULT Make(ID2D1EffectContext* ctx, UINT32 dims, std::vector<UINT32> extents, D2D1_BUFFER_PRECISION p,
+                        D2D1_CHANNEL_DEPTH d, D2D1_EXTEND_MODE mode, UINT32 dataSize,
+                        CComPtr<ID2D1ResourceTexture>& out) {
+      const D2D1_EXTEND_MODE modes[2] = {mode, mode};
+      D2D1_RESOURCE_TEXTURE_PROPERTIES props{extents.data(), dims, p, d, D2D1_FILTER_MIN_MAG_MIP_LINEAR, modes};
+      std::vector<BYTE> data(dataSize);
+      const UINT32 texel = (p == D2D1_BUFFER_PRECISION_32BPC_FLOAT ? 4 : 1) * (d == D2D1_CHANNEL_DEPTH_1 ? 1 : 4);
+      const UINT32 strides[1] = {extents[0] * texel};
+      return ctx->CreateResourceTexture(nullptr, &props, dataSize ? data.data() : nullptr, strides, dataSize, &out);
+    }
+  };
+  // An effect context comes from a class that keeps it.
+  static CComPtr<ID2D1EffectContext> s_kept;
+  struct Keeper final : ID2D1EffectImpl {
+    ULONG refs = 1;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+      *ppv = nullptr;
+      if (riid != IID_ID2D1EffectImpl && riid != IID_IUnknown) return E_NOINTERFACE;
+      *ppv = this;
+      AddRef();
+      return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override {
+      ULONG left = --refs;
+      if (!left) delete this;
+      return left;
+    }
+    HRESULT STDMETHODCALLTYPE Initialize(ID2D1EffectContext* c, ID2D1TransformGraph*) override {
+      s_kept = c;
+      return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE PrepareForRender(D2D1_CHANGE_TYPE) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetGraph(ID2D1TransformGraph*) override { return E_NOTIMPL; }
+    static HRESULT STDMETHODCALLTYPE Create(IUnknown** out) {
+      *out = new Keeper();
+      return S_OK;
+    }
+  };
+  const GUID keeperClsid = {0x55c0ffee, 0x1234, 0x4abc, {0x80, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x0b}};
+  ASSERT_EQ(m_factory->RegisterEffectFromString(keeperClsid, kGraphProbeXml, nullptr, 0, &Keeper::Create), S_OK);
+  CComPtr<ID2D1Effect> keeper;
+  ASSERT_EQ(m_dc->CreateEffect(keeperClsid, &keeper), S_OK);
+  ASSERT_NE(s_kept, nullptr);
+
+  struct Case {
+    const char* what;
+    UINT32 dims;
+    std::vector<UINT32> extents;
+    D2D1_BUFFER_PRECISION precision;
+    D2D1_CHANNEL_DEPTH depth;
+    D2D1_EXTEND_MODE mode;
+    UINT32 dataSize;
+    HRESULT expected;
+  };
+  const Case cases[] = {
+      {"2-D float4 with its data", 2, {3, 2}, D2D1_BUFFER_PRECISION_32BPC_FLOAT, D2D1_CHANNEL_DEPTH_4,
+       D2D1_EXTEND_MODE_CLAMP, 3 * 2 * 16, S_OK},
+      {"without data", 1, {8}, D2D1_BUFFER_PRECISION_8BPC_UNORM, D2D1_CHANNEL_DEPTH_4, D2D1_EXTEND_MODE_CLAMP, 0, S_OK},
+      {"data too short", 2, {3, 2}, D2D1_BUFFER_PRECISION_8BPC_UNORM, D2D1_CHANNEL_DEPTH_4, D2D1_EXTEND_MODE_CLAMP,
+       3 * 4 + 2, E_INVALIDARG},
+      {"three dimensions", 3, {2, 2, 2}, D2D1_BUFFER_PRECISION_8BPC_UNORM, D2D1_CHANNEL_DEPTH_4,
+       D2D1_EXTEND_MODE_CLAMP, 0, E_INVALIDARG},
+      {"empty extent", 2, {0, 2}, D2D1_BUFFER_PRECISION_8BPC_UNORM, D2D1_CHANNEL_DEPTH_4, D2D1_EXTEND_MODE_CLAMP, 0,
+       E_INVALIDARG},
+      {"16-bit texels", 1, {4}, D2D1_BUFFER_PRECISION_16BPC_UNORM, D2D1_CHANNEL_DEPTH_4, D2D1_EXTEND_MODE_CLAMP, 0,
+       E_INVALIDARG},
+      {"wrapped edges", 1, {4}, D2D1_BUFFER_PRECISION_8BPC_UNORM, D2D1_CHANNEL_DEPTH_4, D2D1_EXTEND_MODE_WRAP, 0,
+       E_INVALIDARG},
+  };
+  for (const Case& c : cases) {
+    CComPtr<ID2D1ResourceTexture> t;
+    EXPECT_EQ(Capture::Make(s_kept, c.dims, c.extents, c.precision, c.depth, c.mode, c.dataSize, t), c.expected)
+        << c.what;
+    EXPECT_EQ(t != nullptr, c.expected == S_OK) << c.what;
+  }
+
+  // Updates stay inside the texture and need their data.
+  CComPtr<ID2D1ResourceTexture> t;
+  ASSERT_EQ(Capture::Make(s_kept, 2, {3, 2}, D2D1_BUFFER_PRECISION_8BPC_UNORM, D2D1_CHANNEL_DEPTH_4,
+                          D2D1_EXTEND_MODE_CLAMP, 24, t),
+            S_OK);
+  const BYTE texel[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const UINT32 stride[1] = {8};
+  const UINT32 lo[2] = {1, 1}, hi[2] = {3, 2}, past[2] = {4, 2};
+  EXPECT_EQ(t->Update(lo, hi, stride, 2, texel, 8), S_OK);
+  EXPECT_EQ(t->Update(lo, past, stride, 2, texel, 8), E_INVALIDARG);
+  EXPECT_EQ(t->Update(lo, hi, stride, 2, texel, 7), E_INVALIDARG);
+  EXPECT_EQ(t->Update(lo, hi, stride, 1, texel, 8), E_INVALIDARG);
+  EXPECT_EQ(t->Update(hi, lo, stride, 2, texel, 8), E_INVALIDARG);
+  s_kept.Release();
+}
+
+TEST_F(EffectGraphTest, AGraphSetWhenPreparedGetsItsDrawInfoOnce) {
+  g_graphProbe.mode = GraphMode::Late;
+  CComPtr<ID2D1Effect> e;
+  ASSERT_EQ(Make(e), S_OK);
+  EXPECT_EQ(g_graphProbe.drawInfos, 0);
+  CComPtr<ID2D1Bitmap1> source = Pixels(3, 1, Fill(3, Bgra{30, 60, 90, 255}));
+  e->SetInput(0, source);
+  const std::vector<Bgra> out = DrawEffect(e, 3, 1);
+  EXPECT_TRUE(NearBgra(out[1], Bgra{30, 60, 90, 255}, 1));  // drawn, although the graph came late
+  DrawEffect(e, 3, 1);
+  EXPECT_GE(g_graphProbe.prepares, 2);
+  EXPECT_EQ(g_graphProbe.drawInfos, 1);  // the same single node set again changes nothing
+}
+
+TEST_F(EffectGraphTest, WiringErrorsAreReportedAndAnUnwiredGraphDrawsNothing) {
+  // The blur node is made but never added: connecting it fails and so does the creation.
+  g_graphProbe.skipBlurNode = true;
+  CComPtr<ID2D1Effect> e;
+  EXPECT_EQ(Make(e), HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
+  EXPECT_EQ(e, nullptr);
+
+  // The rules one by one on the graph of a working effect.
+  static CComPtr<ID2D1TransformGraph> s_graph;
+  static CComPtr<ID2D1EffectContext> s_context;
+  struct Wirer final : ID2D1EffectImpl {
+    ULONG refs = 1;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+      *ppv = nullptr;
+      if (riid != IID_ID2D1EffectImpl && riid != IID_IUnknown) return E_NOINTERFACE;
+      *ppv = this;
+      AddRef();
+      return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override {
+      ULONG left = --refs;
+      if (!left) delete this;
+      return left;
+    }
+    HRESULT STDMETHODCALLTYPE Initialize(ID2D1EffectContext* c, ID2D1TransformGraph* g) override {
+      s_context = c;
+      s_graph = g;
+      return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE PrepareForRender(D2D1_CHANGE_TYPE) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE SetGraph(ID2D1TransformGraph*) override { return E_NOTIMPL; }
+    static HRESULT STDMETHODCALLTYPE Create(IUnknown** out) {
+      *out = new Wirer();
+      return S_OK;
+    }
+  };
+  const GUID wirerClsid = {0x66c0ffee, 0x1234, 0x4abc, {0x80, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x0c}};
+  ASSERT_EQ(m_factory->RegisterEffectFromString(wirerClsid, kGraphProbeXml, nullptr, 0, &Wirer::Create), S_OK);
+  CComPtr<ID2D1Effect> wired;
+  ASSERT_EQ(m_dc->CreateEffect(wirerClsid, &wired), S_OK);
+  ASSERT_NE(s_graph, nullptr);
+  EXPECT_EQ(s_graph->GetInputCount(), 1u);
+
+  CComPtr<ID2D1Effect> scale = Effect(CLSID_D2D1Scale), blur = Effect(CLSID_D2D1GaussianBlur);
+  CComPtr<ID2D1TransformNode> scaleNode, blurNode;
+  ASSERT_EQ(s_context->CreateTransformNodeFromEffect(scale, &scaleNode), S_OK);
+  ASSERT_EQ(s_context->CreateTransformNodeFromEffect(blur, &blurNode), S_OK);
+  EXPECT_EQ(scaleNode->GetInputCount(), 1u);
+  CComPtr<ID2D1TransformNode> none;
+  EXPECT_EQ(s_context->CreateTransformNodeFromEffect(nullptr, &none), E_INVALIDARG);
+  EXPECT_EQ(none, nullptr);
+
+  EXPECT_EQ(s_graph->AddNode(scaleNode), S_OK);
+  EXPECT_EQ(s_graph->AddNode(scaleNode), E_INVALIDARG);  // already there
+  EXPECT_EQ(s_graph->ConnectNode(blurNode, scaleNode, 0), HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
+  EXPECT_EQ(s_graph->SetOutputNode(blurNode), HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
+  EXPECT_EQ(s_graph->ConnectToEffectInput(1, scaleNode, 0), E_INVALIDARG);  // one effect input
+  EXPECT_EQ(s_graph->ConnectToEffectInput(0, scaleNode, 1), E_INVALIDARG);  // one node input
+  EXPECT_EQ(s_graph->AddNode(blurNode), S_OK);
+  EXPECT_EQ(s_graph->SetOutputNode(blurNode), S_OK);
+  EXPECT_EQ(s_graph->ConnectNode(scaleNode, blurNode, 0), S_OK);
+
+  // The scale's input is still open: nothing is drawn.
+  CComPtr<ID2D1Bitmap1> source = Pixels(4, 2, Fill(8, Bgra{40, 40, 40, 255}));
+  wired->SetInput(0, source);
+  EXPECT_EQ(DrawEffect(wired, 4, 2)[0], (Bgra{0, 0, 0, 0}));
+
+  // Wired up, scale (2, 2) then blur 0: the picture twice as large.
+  EXPECT_EQ(s_graph->ConnectToEffectInput(0, scaleNode, 0), S_OK);
+  scale->SetValue(D2D1_SCALE_PROP_SCALE, D2D1_VECTOR_2F{2.0f, 2.0f});
+  scale->SetValue(D2D1_SCALE_PROP_INTERPOLATION_MODE, D2D1_SCALE_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+  blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 0.0f);
+  blur->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, D2D1_BORDER_MODE_HARD);
+  const std::vector<Bgra> out = DrawEffect(wired, 8, 4);
+  EXPECT_EQ(out[0], (Bgra{40, 40, 40, 255}));
+  EXPECT_EQ(out[8 * 4 - 1], (Bgra{40, 40, 40, 255}));
+
+  // A node feeding itself is never drawn.
+  EXPECT_EQ(s_graph->ConnectNode(blurNode, scaleNode, 0), S_OK);
+  EXPECT_EQ(DrawEffect(wired, 8, 4)[0], (Bgra{0, 0, 0, 0}));
+
+  s_graph->Clear();
+  EXPECT_EQ(s_graph->SetOutputNode(blurNode), HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
+  EXPECT_EQ(wired->SetInputCount(1), S_OK);
+  EXPECT_EQ(wired->SetInputCount(2), E_INVALIDARG);
+  s_graph.Release();
+  s_context.Release();
+}
+
+TEST_F(EffectGraphTest, KernelNamesAreTakenOnce) {
+  EXPECT_TRUE(OrvaneD2DRegisterShaderKernel(kGraphKernels[0]));  // the same kernel again
+  OrvaneShaderKernel other = kGraphKernels[1];
+  other.name = "TestGraphDifference";
+  EXPECT_FALSE(OrvaneD2DRegisterShaderKernel(other));
+  EXPECT_FALSE(OrvaneD2DRegisterShaderKernel(OrvaneShaderKernel{"D2DEffectRGB", 4, 1, GraphShadeBox3}));
+  EXPECT_FALSE(OrvaneD2DRegisterShaderKernel(OrvaneShaderKernel{"", 4, 1, GraphShadeBox3}));
+  EXPECT_FALSE(OrvaneD2DRegisterShaderKernel(OrvaneShaderKernel{"TestGraphNothing", 4, 1, nullptr}));
+}

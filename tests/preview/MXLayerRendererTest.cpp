@@ -1,0 +1,317 @@
+#include <filesystem>
+
+#include "AppServices.h"
+#include "CaptionOptions.h"
+#include "FilterPropertyBlur.h"
+#include "FilterPropertyExposure.h"
+#include "LayerRendererTestBase.h"
+#include "LockedOptions.h"
+#include "Options.h"
+#include "PropertyLayer.h"
+#include "WatermarkOptions.h"
+#include "atlimage.h"
+
+namespace {
+
+const COLORREF kRendererRed = RGB(255, 0, 0);
+const COLORREF kRendererBlue = RGB(0, 0, 255);
+
+CImageProperty RendererPlacedAt(float x, float y, float zoom, int opacity, int blend) {
+  CImageProperty property;
+  property.SetMatrix(CImageMatrix{zoom, 0, 0, zoom, x, y}, 0, 0);
+  property.SetOpacity(opacity);
+  property.SetBlendMode(blend);
+  return property;
+}
+
+// Counts of a COM object seen through AddRef/Release.
+ULONG RendererRefCount(IUnknown* object) {
+  object->AddRef();
+  return object->Release();
+}
+
+}  // namespace
+
+TEST_F(LayerRendererTest, NewLayerRecordAndCachedBitmapReferences) {
+  CMXLayer layer;
+  EXPECT_EQ(layer.GetAlignId(), -1);
+  EXPECT_TRUE(layer.GetName().IsEmpty());
+  int32_t num = 0, den = 0, x = 1, y = 1;
+  layer.GetZoom(num, den);
+  layer.GetOffset(x, y);
+  EXPECT_EQ(num, 1);
+  EXPECT_EQ(den, 1);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  EXPECT_TRUE(layer.IsShown());
+  EXPECT_TRUE(layer.IsImageReady());
+  EXPECT_FALSE(layer.GetCachedBitmap());
+  EXPECT_EQ(layer.GetCachedBitmapValid(), 0);
+  EXPECT_TRUE(layer.GetMatrix().IsIdentity());
+  layer.SetElementId(7);
+  EXPECT_EQ(layer.GetAlignId(), 7);
+
+  CComPtr<ID2D1Bitmap1> bitmap =
+      CMXLayerRenderer::CreateFilledBitmap(m_context, SIZE{4, 4}, D2D1_COLOR_F{1, 0, 0, 1}, DXGI_FORMAT_B8G8R8A8_UNORM);
+  ASSERT_TRUE(bitmap);
+  ULONG alone = RendererRefCount(bitmap);
+  layer.SetCachedBitmap(bitmap);
+  EXPECT_EQ(RendererRefCount(bitmap), alone + 1);
+  layer.SetCachedBitmap(bitmap);
+  EXPECT_EQ(RendererRefCount(bitmap), alone + 1) << "the same bitmap again keeps one reference of the layer";
+  layer.InvalidateCachedBitmap();
+  EXPECT_EQ(layer.GetCachedBitmapValid(), 0);
+  EXPECT_EQ(layer.GetCachedBitmap().p, bitmap.p) << "invalidating keeps the bitmap";
+  layer.SetCachedBitmap(nullptr);
+  EXPECT_EQ(RendererRefCount(bitmap), alone);
+  EXPECT_EQ(layer.GetCachedBitmapValid(), 1);
+  EXPECT_FALSE(layer.GetCachedBitmap());
+
+  layer.SetAlignPoints({MXLayerPoint{1, 2}});
+  layer.SetAlignPoints({});
+  EXPECT_TRUE(layer.GetAlignPoints().empty());
+  CImageProperty property;
+  layer.SetImageProperty(&property);
+  layer.SetRotation(200.0f);
+  EXPECT_FLOAT_EQ(layer.GetRotation(), 180.0f);
+}
+
+TEST_F(LayerRendererTest, NoStackOrContextGivesNoFrameAndAnEmptyStackTheBackground) {
+  CMXLayerRenderer lonely;
+  m_context->BeginDraw();
+  EXPECT_FALSE(lonely.RenderFrame(m_context, SIZE{64, 48}, POINT{0, 0}, 1.0f, SIZE{64, 48}, CTimeStamp(), 0));
+  EXPECT_FALSE(m_renderer.RenderFrame(nullptr, SIZE{64, 48}, POINT{0, 0}, 1.0f, SIZE{64, 48}, CTimeStamp(), 0));
+  m_context->EndDraw();
+
+  CDIBHandle frame = ReadBack(Render());
+  ASSERT_FALSE(frame.IsNull());
+  EXPECT_EQ(frame->GetWidth(), 64);
+  EXPECT_EQ(frame->GetHeight(), 48);
+  EXPECT_TRUE(Near(PixelAt(frame, 0, 0), Opaque(kRendererBlue)));
+  EXPECT_TRUE(Near(PixelAt(frame, 63, 47), Opaque(kRendererBlue)));
+
+  SetCanvasDimensionSettingsSource(nullptr);
+  frame = ReadBack(Render());
+  ASSERT_FALSE(frame.IsNull()) << "no open document still gives a frame";
+  EXPECT_TRUE(Near(PixelAt(frame, 10, 10), RendererPx{0, 0, 0, 255}));
+}
+
+TEST_F(LayerRendererTest, LayerPlacementScaleAndOpacity) {
+  struct Case {
+    float x, y, zoom;
+    int opacity;
+    POINT offset;
+    float scale;
+    POINT inside, outside;
+    RendererPx expected;
+  };
+  const Case cases[] = {
+      {10, 20, 1.0f, 100, {0, 0}, 1.0f, {11, 21}, {9, 21}, Opaque(kRendererRed)},
+      {10, 20, 1.0f, 100, {0, 0}, 1.0f, {25, 27}, {26, 21}, Opaque(kRendererRed)},
+      {10, 20, 1.0f, 50, {0, 0}, 1.0f, {15, 24}, {15, 19}, RendererPx{128, 0, 128, 255}},
+      {0, 0, 2.0f, 100, {0, 0}, 1.0f, {31, 15}, {33, 10}, Opaque(kRendererRed)},
+      {10, 20, 1.0f, 100, {4, 2}, 0.5f, {10, 13}, {4, 13}, Opaque(kRendererRed)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "at " << c.x << "," << c.y << " zoom " << c.zoom << " opacity " << c.opacity
+                                    << " scale " << c.scale);
+    m_stack->Clear();
+    CImageProperty property = RendererPlacedAt(c.x, c.y, c.zoom, c.opacity, 0);
+    AddClip(0, Picture(16, 8, kRendererRed), &property);
+    CDIBHandle frame = ReadBack(Render(SIZE{64, 48}, c.offset, c.scale));
+    ASSERT_FALSE(frame.IsNull());
+    EXPECT_TRUE(Near(PixelAt(frame, c.inside.x, c.inside.y), c.expected, 3))
+        << PixelAt(frame, c.inside.x, c.inside.y);
+    EXPECT_TRUE(Near(PixelAt(frame, c.outside.x, c.outside.y), Opaque(kRendererBlue)))
+        << PixelAt(frame, c.outside.x, c.outside.y);
+  }
+}
+
+TEST_F(LayerRendererTest, LaterGroupsLieOnTopAndWaitingOrDisabledLayersAreSkipped) {
+  CImageProperty below = RendererPlacedAt(0, 0, 1.0f, 100, 0);
+  CImageProperty above = RendererPlacedAt(8, 0, 1.0f, 100, 0);
+  AddClip(0, Picture(16, 8, kRendererRed), &below);
+  AddClip(1, Picture(16, 8, RGB(0, 255, 0)), &above);
+  CDIBHandle frame = ReadBack(Render());
+  EXPECT_TRUE(Near(PixelAt(frame, 4, 4), Opaque(kRendererRed)));
+  EXPECT_TRUE(Near(PixelAt(frame, 12, 4), Opaque(RGB(0, 255, 0)))) << "group 1 covers group 0";
+
+  m_stack->GetGroup(1)->enabled = 0;
+  frame = ReadBack(Render());
+  EXPECT_TRUE(Near(PixelAt(frame, 12, 4), Opaque(kRendererRed))) << "a disabled group is not drawn";
+
+  m_stack->Clear();
+  AddClip(0, Picture(16, 8, kRendererRed), &below, 1);
+  frame = ReadBack(Render());
+  EXPECT_TRUE(Near(PixelAt(frame, 4, 4), Opaque(kRendererBlue))) << "a video layer waiting for its first frame";
+
+  frame = ReadBack(Render(SIZE{64, 48}, POINT{0, 0}, 1.0f, SIZE{64, 48}, CTimeStamp(12, 0, 30)));
+  EXPECT_TRUE(Near(PixelAt(frame, 4, 4), Opaque(kRendererBlue))) << "outside the clip's time";
+}
+
+TEST_F(LayerRendererTest, StillImagesAreUploadedOnceAndVideoUploadsGoBackToThePool) {
+  CImageProperty property = RendererPlacedAt(0, 0, 1.0f, 100, 0);
+  LayerId still = AddClip(0, Picture(16, 8, kRendererRed), &property);
+  m_stack->GetLayer(still)->SetStill(1);
+  LayerId video = AddClip(1, Picture(8, 8, RGB(0, 255, 0)), &property);
+  ASSERT_TRUE(Render());
+  CComPtr<ID2D1Bitmap1> cached = m_stack->GetLayer(still)->GetCachedBitmap();
+  ASSERT_TRUE(cached);
+  EXPECT_FALSE(m_stack->GetLayer(video)->GetCachedBitmap());
+  size_t pool = m_context->GetPoolSize();
+  // The still layer is drawn from its cache even after its picture went away.
+  m_stack->GetLayer(still)->SetFrame(CDIBHandle(), 0, 0);
+  CDIBHandle frame = ReadBack(Render());
+  EXPECT_TRUE(Near(PixelAt(frame, 12, 4), Opaque(kRendererRed)));
+  EXPECT_EQ(m_stack->GetLayer(still)->GetCachedBitmap().p, cached.p);
+  EXPECT_EQ(m_context->GetPoolSize(), pool) << "the video upload reuses its pooled bitmap";
+}
+
+TEST_F(LayerRendererTest, AFailedUploadLeavesOnlyThatLayerOut) {
+  CImageProperty property = RendererPlacedAt(0, 0, 1.0f, 100, 0);
+  AddClip(0, Picture(16, 8, kRendererRed), &property);
+  CImageProperty large = RendererPlacedAt(0, 0, 1.0f, 100, 0);
+  AddClip(1, Picture(2000, 2000, RGB(0, 255, 0)), &large);
+  // Room for the frames of a 64 x 48 canvas, not for the 2000 x 2000 picture.
+  OrvaneD2DSetBitmapMemoryLimit(OrvaneD2DGetBitmapMemoryInUse() + 2 * 1024 * 1024);
+  CDIBHandle frame = ReadBack(Render());
+  OrvaneD2DSetBitmapMemoryLimit(0);
+  ASSERT_FALSE(frame.IsNull()) << "the frame survives one layer it cannot upload";
+  EXPECT_TRUE(Near(PixelAt(frame, 4, 4), Opaque(kRendererRed)));
+}
+
+TEST_F(LayerRendererTest, AdjustmentLayersApplyLastOneFirst) {
+  CImageProperty property = RendererPlacedAt(0, 0, 1.0f, 100, 0);
+  LayerId id = AddClip(0, Picture(64, 48, RGB(100, 100, 100)), &property);
+
+  auto exposure = CRefHandle<CLayerProperty>(new CFilterPropertyExposure);
+  exposure->SetTimeRange(CTimeStamp(0, 0, 30), CTimeStamp(10, 0, 30));
+  auto settings = std::make_shared<CAdjustmentLayerExposureSettings>();
+  settings->m_nBrightness = 60;
+  static_cast<CFilterProperty*>(exposure.Get())->SetSettings(settings);
+  CRefHandle<CPropertyLayer> first(new CPropertyLayer(nullptr, FilterIdExposure));
+  first->AddProperty(exposure);
+
+  auto blur = CRefHandle<CLayerProperty>(new CFilterPropertyBlur);
+  blur->SetTimeRange(CTimeStamp(0, 0, 30), CTimeStamp(10, 0, 30));
+  CRefHandle<CPropertyLayer> second(new CPropertyLayer(nullptr, FilterIdBlur));
+  second->AddProperty(blur);
+  m_stack->GetLayer(id)->SetLayerProperties({first, second});
+
+  m_context->BeginDraw();
+  auto chains = m_renderer.CollectAdjustmentChains(m_context, id, AdjustmentImageInfo{1.0f, 64, 48}, CTimeStamp(1, 0, 30));
+  m_context->EndDraw();
+  ASSERT_EQ(chains->size(), 2u);
+  auto blurChain = static_cast<CFilterProperty*>(blur.Get())->GetSettings()->GetAdjustmentEffect(
+      m_context.get(), AdjustmentImageInfo{1.0f, 64, 48});
+  ASSERT_TRUE(blurChain);
+  EXPECT_EQ((*chains)[0]->nodes.size(), blurChain->nodes.size()) << "the clip's last adjustment layer runs first";
+  EXPECT_EQ((*chains)[1]->nodes.size(), 1u);
+
+  CDIBHandle adjusted = ReadBack(Render());
+  ASSERT_FALSE(adjusted.IsNull());
+  RendererPx px = PixelAt(adjusted, 32, 24);
+  EXPECT_GT(px[2], 110) << "the exposure chain brightened the picture: " << px;
+  EXPECT_EQ(px[3], 255);
+
+  m_stack->GetLayer(id)->SetLayerProperties({});
+  CDIBHandle plain = ReadBack(Render());
+  EXPECT_TRUE(Near(PixelAt(plain, 32, 24), Opaque(RGB(100, 100, 100))));
+}
+
+TEST_F(LayerRendererTest, BitmapHelpersFillCropAndDraw) {
+  m_context->BeginDraw();
+  EXPECT_FALSE(CMXLayerRenderer::CreateFilledBitmap(m_context, SIZE{0, 4}, D2D1_COLOR_F{}, DXGI_FORMAT_B8G8R8A8_UNORM));
+  CComPtr<ID2D1Bitmap1> red =
+      CMXLayerRenderer::CreateFilledBitmap(m_context, SIZE{8, 8}, D2D1_COLOR_F{1, 0, 0, 1}, DXGI_FORMAT_B8G8R8A8_UNORM);
+  CComPtr<ID2D1Bitmap1> frame =
+      CMXLayerRenderer::CreateFilledBitmap(m_context, SIZE{16, 16}, D2D1_COLOR_F{0, 0, 1, 1}, DXGI_FORMAT_B8G8R8A8_UNORM);
+  CMXLayerRenderer::DrawBitmapToTarget(m_context, frame, red, D2D1::Matrix3x2F::Translation(4, 4), SIZE{16, 16}, 0);
+  CComPtr<ID2D1Bitmap1> crop = CMXLayerRenderer::CropBitmap(m_context, frame, RECT{-2, 2, 6, 6});
+  m_context->EndDraw();
+  CDIBHandle drawn = ReadBack(frame);
+  EXPECT_TRUE(Near(PixelAt(drawn, 5, 5), Opaque(kRendererRed)));
+  EXPECT_TRUE(Near(PixelAt(drawn, 3, 5), Opaque(kRendererBlue)));
+  ASSERT_TRUE(crop);
+  EXPECT_EQ(crop->GetPixelSize().width, 8u);
+  CDIBHandle cropped = ReadBack(crop);
+  EXPECT_EQ(PixelAt(cropped, 0, 0)[3], 0) << "the part left of the bitmap stays transparent";
+  EXPECT_TRUE(Near(PixelAt(cropped, 3, 1), Opaque(kRendererBlue)));
+  EXPECT_TRUE(Near(PixelAt(cropped, 7, 3), Opaque(kRendererRed)));
+}
+
+class LayerRendererWatermarkTest : public LayerRendererTest {
+ protected:
+  void SetUp() override {
+    LayerRendererTest::SetUp();
+    char pattern[] = "/tmp/preview-watermark-XXXXXX";
+    m_folder = mkdtemp(pattern);
+    setenv("ORVANE_REGISTRY", (m_folder + "/registry.sqlite").c_str(), 1);
+    m_options = std::make_unique<COptions>(CString(u"Software\\OrvaneTest\\Watermark"));
+    SetAppOptions(m_options.get());
+  }
+  void TearDown() override {
+    SetAppOptions(nullptr);
+    m_options.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(m_folder, ignored);
+    LayerRendererTest::TearDown();
+  }
+  void UseWatermark(const CString& path, int position, int opacity) {
+    CLockedOptionsRef ref = m_options->GetWatermarkOptions();
+    COptionsLock lock(ref);
+    auto* watermark = static_cast<CWatermarkOptions*>(lock.Get());
+    watermark->SetWatermarkPath(path);
+    watermark->SetWatermarkPosition(position);
+    watermark->SetWatermarkOpacity(opacity);
+  }
+  CString WriteMark(int w, int h, COLORREF colour) {
+    CImage image;
+    EXPECT_TRUE(image.Create(w, h, 24));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) image.SetPixel(x, y, colour);
+    std::string path = m_folder + "/mark.png";
+    CString wide(path.c_str());
+    EXPECT_TRUE(SUCCEEDED(image.Save(wide.GetString())));
+    return wide;
+  }
+  std::string m_folder;
+  std::unique_ptr<COptions> m_options;
+};
+
+TEST_F(LayerRendererWatermarkTest, DrawnFromTheTopLeftAndOnlyWhenAsked) {
+  UseWatermark(WriteMark(10, 6, RGB(0, 255, 0)), 0, 100);
+  CDIBHandle frame = ReadBack(Render(SIZE{64, 48}, POINT{0, 0}, 1.0f, SIZE{64, 48}, CTimeStamp(1, 0, 30), 1));
+  ASSERT_FALSE(frame.IsNull());
+  // 4 pixels from the left and the top edge: rows 48 - 4 - 6 = 38 to 43 of the bottom-up frame.
+  EXPECT_TRUE(Near(PixelAt(frame, 4, 43), Opaque(RGB(0, 255, 0)))) << PixelAt(frame, 4, 43);
+  EXPECT_TRUE(Near(PixelAt(frame, 13, 38), Opaque(RGB(0, 255, 0))));
+  EXPECT_TRUE(Near(PixelAt(frame, 3, 41), Opaque(kRendererBlue)));
+  EXPECT_TRUE(Near(PixelAt(frame, 4, 44), Opaque(kRendererBlue)));
+  EXPECT_TRUE(Near(PixelAt(frame, 4, 37), Opaque(kRendererBlue)));
+
+  // The bitmap is kept for this context: a removed file still draws.
+  std::filesystem::remove(m_folder + "/mark.png");
+  frame = ReadBack(Render(SIZE{64, 48}, POINT{0, 0}, 1.0f, SIZE{64, 48}, CTimeStamp(1, 0, 30), 1));
+  EXPECT_TRUE(Near(PixelAt(frame, 4, 41), Opaque(RGB(0, 255, 0))));
+
+  frame = ReadBack(Render());
+  EXPECT_TRUE(Near(PixelAt(frame, 4, 41), Opaque(kRendererBlue))) << "no watermark unless asked";
+}
+
+TEST_F(LayerRendererWatermarkTest, OpacityAndBottomRightCell) {
+  UseWatermark(WriteMark(10, 6, RGB(255, 0, 0)), 8, 50);
+  CDIBHandle frame = ReadBack(Render(SIZE{64, 48}, POINT{0, 0}, 1.0f, SIZE{64, 48}, CTimeStamp(1, 0, 30), 1));
+  ASSERT_FALSE(frame.IsNull());
+  // Bottom-right cell: x 50 to 59, rows 4 to 9.
+  EXPECT_TRUE(Near(PixelAt(frame, 55, 6), RendererPx{128, 0, 128, 255}, 3)) << PixelAt(frame, 55, 6);
+  EXPECT_TRUE(Near(PixelAt(frame, 61, 6), Opaque(kRendererBlue)));
+  EXPECT_TRUE(Near(PixelAt(frame, 55, 11), Opaque(kRendererBlue)));
+}
+
+TEST_F(LayerRendererWatermarkTest, AMissingFileDrawsNoWatermark) {
+  UseWatermark(CString(u"/nonexistent/mark.png"), 0, 100);
+  CDIBHandle frame = ReadBack(Render(SIZE{64, 48}, POINT{0, 0}, 1.0f, SIZE{64, 48}, CTimeStamp(1, 0, 30), 1));
+  ASSERT_FALSE(frame.IsNull());
+  EXPECT_TRUE(Near(PixelAt(frame, 5, 40), Opaque(kRendererBlue)));
+}

@@ -1,0 +1,330 @@
+#include <d2d1effects.h>
+#include <json/json.h>
+
+#include <cmath>
+#include <vector>
+
+#include "D2DTransition.h"
+#include "LayerRendererTestBase.h"
+#include "MXTransitionCompositor.h"
+#include "MediaFrameCacheManager.h"
+#include "TimelineElement.h"
+#include "TransitionConnectionKey.h"
+#include "TransitionProperty.h"
+
+namespace {
+
+// A clip of the timeline as the transitions see it: its range, media and neighbours.
+class TransitionTestClip : public ITimelineElement {
+ public:
+  TransitionTestClip(int id, CTimeStamp begin, CTimeStamp end) : m_id(id), m_begin(begin), m_end(end) {}
+  int GetId() const override { return m_id; }
+  CTimeStamp GetBegin() const override { return m_begin; }
+  CTimeStamp GetEnd() const override { return m_end; }
+  CTimeStamp GetDuration() const override { return CTimeStamp::Subtract(m_end, m_begin); }
+  CTimeStamp GetInternalBegin() const override { return CTimeStamp(0, 0, 30); }
+  CTimeStamp GetInternalEnd() const override { return GetDuration(); }
+  void SetBegin(const CTimeStamp& t) override { m_begin = t; }
+  void SetEnd(const CTimeStamp& t) override { m_end = t; }
+  void SetInternalBegin(const CTimeStamp&) override {}
+  void SetInternalEnd(const CTimeStamp&) override {}
+  void TrimEdge(int, const CTimeStamp&) override {}
+  bool IsResizingLeft() const override { return false; }
+  bool IsDragging() const override { return false; }
+  RECT GetRect() const override { return RECT{0, 0, 0, 0}; }
+  RECT GetScrolledRect() const override { return RECT{0, 0, 0, 0}; }
+  int GetRight() const override { return 0; }
+  CTransitionProperty* GetTransition(int side) const override { return m_transitions[side]; }
+  ITimelineElement* GetAdjacentElement(int side) const override { return side == 1 ? m_previous : m_next; }
+
+  int m_id;
+  CTimeStamp m_begin, m_end;
+  CTransitionProperty* m_transitions[2] = {nullptr, nullptr};
+  ITimelineElement* m_previous = nullptr;
+  ITimelineElement* m_next = nullptr;
+};
+
+// A transition over [begin, end) frames from its clip's begin, joined by key when one is given.
+std::unique_ptr<CTransitionProperty> TransitionMake(TransitionTestClip& clip, int type, int direction, int beginFrames,
+                                                    int endFrames, const char* key) {
+  auto transition = std::make_unique<CTransitionProperty>(&clip, type, direction);
+  Json::Value times;
+  times["begintimestamp"] = beginFrames;
+  times["endtimestamp"] = endFrames;
+  if (key) times["connectionkey"] = key;
+  transition->ReadJson(times);
+  clip.m_transitions[direction] = transition.get();
+  return transition;
+}
+
+bool TransitionReadAsImage(const ITimelineElement*, MXTransitionNeighbourInfo& out) {
+  out.mediaId = 5;
+  out.isImage = true;
+  return true;
+}
+bool TransitionReadAsVideo(const ITimelineElement*, MXTransitionNeighbourInfo& out) {
+  out.mediaId = 5;
+  out.isImage = false;
+  return true;
+}
+std::shared_ptr<CMediaFrameCacheManager>& TransitionCache() {
+  static std::shared_ptr<CMediaFrameCacheManager> cache;
+  return cache;
+}
+
+const COLORREF kTransitionRed = RGB(255, 0, 0);
+const COLORREF kTransitionGreen = RGB(0, 255, 0);
+
+}  // namespace
+
+class TransitionCompositorTest : public LayerRendererTest {
+ protected:
+  void SetUp() override {
+    LayerRendererTest::SetUp();
+    TransitionCache() = std::make_shared<CMediaFrameCacheManager>(8.0 * 1024 * 1024 * 1024);
+    SetTransitionNeighbourSources([] { return TransitionCache(); }, &TransitionReadAsImage);
+    m_placement.SetMatrix(CImageMatrix{1, 0, 0, 1, 0, 0}, 0, 0);
+    // Clip A [0 s, 2 s) red and clip B [2 s, 4 s) green on one track.
+    m_a.m_next = &m_b;
+    m_b.m_previous = &m_a;
+  }
+  void TearDown() override {
+    SetTransitionNeighbourSources(nullptr, nullptr);
+    TransitionCache().reset();
+    LayerRendererTest::TearDown();
+  }
+  // The pair joined by a 1-second cross-over (A's last second, B's first), or lone transitions.
+  void MakeTransitions(int type, bool joined) {
+    m_end = TransitionMake(m_a, type, 1, 30, 60, joined ? "pair" : nullptr);
+    m_start = TransitionMake(m_b, type, 0, 0, 30, joined ? "pair" : nullptr);
+    m_stack->AddGroup(0);
+    CMXLayerDesc a;
+    a.image = Picture(64, 48, kTransitionRed);
+    a.begin = CTimeStamp(0, 0, 30);
+    a.duration = CTimeStamp(2, 0, 30);
+    a.imageProperty = &m_placement;
+    a.endTransition = m_end.get();
+    m_stack->AddLayer(a, 0, 0);
+    CMXLayerDesc b = a;
+    b.image = Picture(64, 48, kTransitionGreen);
+    b.begin = CTimeStamp(2, 0, 30);
+    b.endTransition = nullptr;
+    b.beginTransition = m_start.get();
+    m_stack->AddLayer(b, 0, 0);
+  }
+  CDIBHandle RenderAt(CTimeStamp time) { return ReadBack(Render(SIZE{64, 48}, POINT{0, 0}, 1.0f, SIZE{64, 48}, time)); }
+
+  CImageProperty m_placement;
+  TransitionTestClip m_a{1, CTimeStamp(0, 0, 30), CTimeStamp(2, 0, 30)};
+  TransitionTestClip m_b{2, CTimeStamp(2, 0, 30), CTimeStamp(4, 0, 30)};
+  std::unique_ptr<CTransitionProperty> m_end, m_start;
+};
+
+TEST_F(TransitionCompositorTest, ProgressRunsOverTheTransitionOrHalfOfAJoinedPair) {
+  struct Case {
+    bool joined;
+    int direction;
+    CTimeStamp time;
+    float progress;
+  };
+  const Case cases[] = {
+      {false, 1, CTimeStamp(1, 0, 30), 0.0f},   {false, 1, CTimeStamp(1, 15, 30), 0.5f},
+      {false, 0, CTimeStamp(2, 24, 30), 0.8f},  {true, 1, CTimeStamp(1, 0, 30), 0.0f},
+      {true, 1, CTimeStamp(1, 15, 30), 0.25f},  {true, 0, CTimeStamp(2, 0, 30), 0.5f},
+      {true, 0, CTimeStamp(2, 15, 30), 0.75f},
+  };
+  for (const Case& c : cases) {
+    TransitionTestClip a{1, CTimeStamp(0, 0, 30), CTimeStamp(2, 0, 30)};
+    TransitionTestClip b{2, CTimeStamp(2, 0, 30), CTimeStamp(4, 0, 30)};
+    a.m_next = &b;
+    b.m_previous = &a;
+    auto end = TransitionMake(a, 10, 1, 30, 60, c.joined ? "k" : nullptr);
+    auto start = TransitionMake(b, 10, 0, 0, 30, c.joined ? "k" : nullptr);
+    const CTransitionProperty& t = c.direction == 1 ? *end : *start;
+    EXPECT_NEAR(ComputeTransitionProgress(t, c.time), c.progress, 1e-5)
+        << (c.joined ? "joined " : "lone ") << c.direction << " at " << c.time.seconds << "+" << c.time.frame;
+  }
+}
+
+namespace {
+
+// The value the side's one effect was given first (its progress, or Pixelate's width); -1 without
+// a chain.
+float TransitionSideValue(const std::shared_ptr<CAdjustmentLayerEffectChain>& chain) {
+  if (!chain || chain->nodes.size() != 1 || !chain->nodes[0]->effect) return -1.0f;
+  return chain->nodes[0]->effect->GetValue<float>(0);
+}
+
+}  // namespace
+
+TEST_F(TransitionCompositorTest, KindsChooseSidesOrderAndOpacities) {
+  struct Case {
+    int type;
+    int direction;
+    float progress;  // of a lone transition, from its time
+    float ownValue, neighbourValue;
+    int incomingBeneath, startsFromFrame, ownOpacity, neighbourOpacity;
+  };
+  const float none = -1.0f;
+  const Case cases[] = {
+      {2, 1, 0.5f, 0.5f, none, 1, 1, 100, 100},
+      {9, 0, 0.2f, none, 0.2f, 1, 1, 100, 100},
+      {10, 1, 0.2f, 0.2f, 0.8f, 1, 1, 100, 100},
+      {10, 0, 0.2f, 0.8f, 0.2f, 1, 1, 100, 100},
+      {12, 0, 0.6f, CD2DTransitionPixelate::WidthForProgress(0.6f), CD2DTransitionPixelate::WidthForProgress(0.6f), 0,
+       0, 60, 40},
+      {12, 1, 0.6f, CD2DTransitionPixelate::WidthForProgress(0.6f), CD2DTransitionPixelate::WidthForProgress(0.6f), 0,
+       0, 39, 61},  // int(100 - 60.000002)
+      {8, 1, 0.7f, 0.49f, none, 1, 0, 100, 100},
+      {13, 1, 0.5f, none, none, 1, 0, 100, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << " direction " << c.direction);
+    m_stack->Clear();
+    MakeTransitions(c.type, false);
+    LayerId id = MakeLayerId(0, c.direction == 1 ? 0 : 1);
+    CTransitionProperty* transition = c.direction == 1 ? m_end.get() : m_start.get();
+    CTimeStamp time = CTimeStamp::Add(transition->GetBegin(), CTimeStamp::FromFrames(static_cast<int>(c.progress * 30)));
+    MXFrameParameters p;
+    p.context = m_context;
+    p.outputSize = SIZE{64, 48};
+    p.canvasSize = SIZE{64, 48};
+    p.time = time;
+    CTransitionState state;
+    m_context->BeginDraw();
+    m_renderer.SetupTransition(p, id, transition, state);
+    m_context->EndDraw();
+    EXPECT_NEAR(TransitionSideValue(state.ownChain), c.ownValue, 1e-5);
+    EXPECT_NEAR(TransitionSideValue(state.neighbourChain), c.neighbourValue, 1e-5);
+    EXPECT_EQ(state.direction, c.direction);
+    EXPECT_EQ(state.incomingBeneath, c.incomingBeneath);
+    EXPECT_EQ(state.outgoingStartsFromFrame, c.startsFromFrame);
+    EXPECT_EQ(state.ownOpacity, c.ownOpacity);
+    EXPECT_EQ(state.neighbourOpacity, c.neighbourOpacity);
+    EXPECT_TRUE(state.neighbourFrame.IsNull()) << "no partner, no neighbour picture";
+  }
+}
+
+TEST_F(TransitionCompositorTest, SlidesTravelTheDisplayAreaWidthOnTheOutgoingSide) {
+  struct Case {
+    int type, direction;
+    float scale;
+    float ownDx, neighbourDx;
+  };
+  // Half-way through: the outgoing side has moved half of int(64 x scale) pixels.
+  const Case cases[] = {
+      {0, 1, 1.0f, -32.0f, 0.0f}, {1, 1, 1.0f, 32.0f, 0.0f}, {0, 0, 1.0f, 0.0f, -32.0f}, {1, 0, 0.5f, 0.0f, 16.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << " direction " << c.direction << " scale " << c.scale);
+    m_stack->Clear();
+    MakeTransitions(c.type, false);
+    CTransitionProperty* transition = c.direction == 1 ? m_end.get() : m_start.get();
+    MXFrameParameters p;
+    p.context = m_context;
+    p.outputSize = SIZE{64, 48};
+    p.canvasSize = SIZE{64, 48};
+    p.scale = c.scale;
+    p.time = CTimeStamp::Add(transition->GetBegin(), CTimeStamp(0, 15, 30));
+    CTransitionState state;
+    m_renderer.SetupTransition(p, MakeLayerId(0, c.direction == 1 ? 0 : 1), transition, state);
+    EXPECT_FLOAT_EQ(state.ownMatrix.dx, c.ownDx);
+    EXPECT_FLOAT_EQ(state.neighbourMatrix.dx, c.neighbourDx);
+    EXPECT_EQ(state.incomingBeneath, 1);
+    EXPECT_EQ(state.outgoingStartsFromFrame, 0);
+  }
+}
+
+TEST_F(TransitionCompositorTest, FoldClipsTheSideBeneathAtTheFoldLine) {
+  MakeTransitions(8, false);
+  MXFrameParameters p;
+  p.context = m_context;
+  p.canvasSize = SIZE{1920, 1080};
+  p.outputSize = SIZE{1920, 1080};
+  CTransitionState outgoing, incoming;
+  p.time = CTimeStamp::Add(m_end->GetBegin(), CTimeStamp(0, 7, 30));  // p = 0.2333
+  m_renderer.SetupTransition(p, MakeLayerId(0, 0), m_end.get(), outgoing);
+  const float t = 7.0f / 30.0f;
+  EXPECT_EQ(outgoing.incomingClip.left, 960 + static_cast<int>(std::cos(t * 3.1415927f) * 960.0f));
+  EXPECT_EQ(outgoing.incomingClip.right, 1920);
+  EXPECT_EQ(outgoing.incomingClip.bottom, 1080);
+
+  p.time = CTimeStamp::Add(m_start->GetBegin(), CTimeStamp(0, 24, 30));  // p = 0.8
+  m_renderer.SetupTransition(p, MakeLayerId(0, 1), m_start.get(), incoming);
+  const float K = 960.0f, c = std::cos((1.0f - 0.8f) * 3.1415927f);
+  EXPECT_EQ(incoming.outgoingClip.right, static_cast<int>(K - c * K + 0.5f));
+  EXPECT_EQ(incoming.incomingBeneath, 0);
+  // The unfolding side is shifted by its pixel offset.
+  EXPECT_EQ(incoming.ownMatrix.dx, static_cast<float>(static_cast<int>(K - (c * K - 0.5f))));
+}
+
+TEST_F(TransitionCompositorTest, JoinedPairDrawsBothClipsAcrossTheCrossOver) {
+  MakeTransitions(0, true);
+  struct Case {
+    CTimeStamp time;
+    int x;
+    COLORREF expected;
+  };
+  // The outgoing red clip slides left by progress x 64 pixels over the green one beneath (the
+  // pair's progress: 0 at 1 s, 0.5 at the joint, the incoming clip alone from 3 s).
+  const Case cases[] = {
+      {CTimeStamp(1, 0, 30), 2, kTransitionRed},     {CTimeStamp(1, 0, 30), 62, kTransitionRed},
+      {CTimeStamp(1, 15, 30), 40, kTransitionRed},   {CTimeStamp(1, 15, 30), 47, kTransitionRed},
+      {CTimeStamp(1, 15, 30), 50, kTransitionGreen},
+      {CTimeStamp(1, 15, 30), 60, kTransitionGreen}, {CTimeStamp(2, 0, 30), 10, kTransitionRed},
+      {CTimeStamp(2, 0, 30), 40, kTransitionGreen},  {CTimeStamp(3, 0, 30), 2, kTransitionGreen},
+  };
+  for (const Case& c : cases) {
+    CDIBHandle frame = RenderAt(c.time);
+    ASSERT_FALSE(frame.IsNull());
+    EXPECT_TRUE(Near(PixelAt(frame, c.x, 24), Opaque(c.expected), 3))
+        << "at " << c.time.seconds << "+" << c.time.frame << " x " << c.x << ": " << PixelAt(frame, c.x, 24);
+  }
+}
+
+TEST_F(TransitionCompositorTest, VideoNeighbourComesFromTheFrameCache) {
+  SetTransitionNeighbourSources([] { return TransitionCache(); }, &TransitionReadAsVideo);
+  MakeTransitions(0, true);
+  // B's first frame, as the engine link would have cached it ahead of the cross-over.
+  TransitionCache()->Put(MakeFrameCacheKey(5, CTimeStamp(0, 0, 30)), Picture(64, 48, RGB(255, 255, 0)), 0);
+  CDIBHandle frame = RenderAt(CTimeStamp(1, 15, 30));
+  EXPECT_TRUE(Near(PixelAt(frame, 60, 24), Opaque(RGB(255, 255, 0)), 3)) << PixelAt(frame, 60, 24);
+
+  // A miss that cannot be decoded leaves the neighbour out: only the outgoing clip is drawn.
+  TransitionCache()->Clear();
+  frame = RenderAt(CTimeStamp(1, 15, 30));
+  EXPECT_TRUE(Near(PixelAt(frame, 10, 24), Opaque(kTransitionRed), 3));
+  EXPECT_TRUE(Near(PixelAt(frame, 60, 24), Opaque(RGB(0, 0, 255)), 3)) << PixelAt(frame, 60, 24);
+}
+
+TEST_F(TransitionCompositorTest, LoneStartTransitionPlaysTheBackgroundAsTheOutgoingSide) {
+  MakeTransitions(0, false);
+  CDIBHandle frame = RenderAt(CTimeStamp(2, 15, 30));  // halfway through B's own start transition
+  ASSERT_FALSE(frame.IsNull());
+  EXPECT_TRUE(Near(PixelAt(frame, 10, 24), Opaque(RGB(0, 0, 255)), 3)) << PixelAt(frame, 10, 24);
+  EXPECT_TRUE(Near(PixelAt(frame, 50, 24), Opaque(kTransitionGreen), 3)) << PixelAt(frame, 50, 24);
+}
+
+TEST_F(TransitionCompositorTest, JoinedFadeAtItsStartMiddleAndEnd) {
+  MakeTransitions(10, true);
+  struct Case {
+    CTimeStamp time;
+    RendererPx expected;
+  };
+  const Case cases[] = {
+      {CTimeStamp(1, 0, 30), Opaque(kTransitionRed)},
+      // At the joint both sides are half faded, the outgoing one over the incoming one over the
+      // frame beneath (blue).
+      {CTimeStamp(2, 0, 30), RendererPx{64, 64, 128, 255}},
+      {CTimeStamp(3, 0, 30), Opaque(kTransitionGreen)},
+  };
+  for (const Case& c : cases) {
+    CDIBHandle frame = RenderAt(c.time);
+    ASSERT_FALSE(frame.IsNull());
+    for (int x : {2, 32, 61})
+      EXPECT_TRUE(Near(PixelAt(frame, x, 24), c.expected, 3))
+          << "at " << c.time.seconds << "+" << c.time.frame << " x " << x << ": " << PixelAt(frame, x, 24);
+  }
+  CDIBHandle late = RenderAt(CTimeStamp(2, 29, 30));
+  EXPECT_GT(PixelAt(late, 32, 24)[1], 200) << "nearly all incoming near the end";
+  EXPECT_LT(PixelAt(late, 32, 24)[2], 20);
+}

@@ -1,0 +1,156 @@
+#include <cstring>
+#include <vector>
+
+#include "LayerRendererTestBase.h"
+#include "ProduceFrameCompositor.h"
+#include "QelVideoEngine.h"
+
+namespace {
+
+// A decoded 24-bit picture, as a decoder may hand one over.
+class ProduceTestSample24 : public QELVE::QELVEMediaSample {
+ public:
+  ProduceTestSample24(int w, int h, COLORREF colour) : m_w(w), m_h(h), m_stride((w * 3 + 3) & ~3), m_bits(m_stride * h) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        uint8_t* p = m_bits.data() + y * m_stride + x * 3;
+        p[0] = GetBValue(colour), p[1] = GetGValue(colour), p[2] = GetRValue(colour);
+      }
+  }
+  long AddRef() override { return ++m_refs; }
+  long Release() override {
+    long left = --m_refs;
+    if (left == 0) delete this;
+    return left;
+  }
+  int GetMediaType() override { return 1; }
+  uint8_t* GetBuffer() override { return m_bits.data(); }
+  uint8_t* GetData(int* length) override {
+    if (length) *length = static_cast<int>(m_bits.size());
+    return m_bits.data();
+  }
+  int GetDataLength() override { return static_cast<int>(m_bits.size()); }
+  int GetDataOffset() override { return 0; }
+  bool SetDataRange(int, int) override { return false; }
+  int GetSize() override { return static_cast<int>(m_bits.size()); }
+  int GetWidth() override { return m_w; }
+  int GetHeight() override { return m_h; }
+  int GetStride() override { return m_stride; }
+  int GetBitsPerPixel() override { return 24; }
+  int GetPixelFormat() override { return 0; }
+  int GetChannels() override { return 0; }
+  int GetSampleRate() override { return 0; }
+  void SetTime(double) override {}
+  double GetTime() override { return 0; }
+  void GetTimeStamp(CTimeStamp* time) override {
+    if (time) *time = CTimeStamp();
+  }
+  QELVE::QELVETime GetTimeCode() override { return QELVE::QELVETime(); }
+  QELVE::QELVEMediaSample* GetAudioData() override { return nullptr; }
+
+ private:
+  virtual ~ProduceTestSample24() = default;
+  long m_refs = 1;
+  int m_w, m_h, m_stride;
+  std::vector<uint8_t> m_bits;
+};
+
+// An engine picture of one opaque colour, rows padded to the sample's own stride.
+QELVE::QELVEMediaSample* ProduceTestSample(int w, int h, int bpp, COLORREF colour) {
+  QELVE::QELVEMediaSample* sample = QELVE::CreateVideoSample(w, h, bpp, 0);
+  if (!sample) return nullptr;
+  uint8_t* bits = sample->GetBuffer();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = bits + y * sample->GetStride() + x * (bpp / 8);
+      p[0] = GetBValue(colour), p[1] = GetGValue(colour), p[2] = GetRValue(colour);
+      if (bpp == 32) p[3] = 255;
+    }
+  return sample;
+}
+
+RendererPx ProduceTestPixel(QELVE::QELVEMediaSample* sample, int x, int y) {
+  const uint8_t* p = sample->GetBuffer() + y * sample->GetStride() + x * 4;
+  return RendererPx{p[0], p[1], p[2], p[3]};
+}
+
+}  // namespace
+
+class ProduceFrameCompositorTest : public LayerRendererTest {
+ protected:
+  void SetUp() override {
+    LayerRendererTest::SetUp();
+    m_compose = new CProduceComposeContext;
+    m_compose->renderer = std::shared_ptr<CMXLayerRenderer>(&m_renderer, [](CMXLayerRenderer*) {});
+    m_compose->context = m_context;
+    m_lower = RendererPlacedAt(0, 0);
+    m_upper = RendererPlacedAt(32, 0);
+    // Two tracks: a full-frame lower clip and a half-width upper clip on the right.
+    AddClip(0, Picture(64, 48, RGB(0, 0, 0)), &m_lower);
+    AddClip(1, Picture(32, 48, RGB(0, 0, 0)), &m_upper);
+  }
+  void TearDown() override {
+    QELVE::QELVEComposeCallback callback = MakeProduceComposeCallback(m_compose);
+    EXPECT_TRUE(callback.owned);
+    callback.release(callback.user);
+    for (QELVE::QELVEMediaSample* s : m_frames.items)
+      if (s) s->Release();
+    LayerRendererTest::TearDown();
+  }
+  static CImageProperty RendererPlacedAt(float x, float y) {
+    CImageProperty property;
+    property.SetMatrix(CImageMatrix{1, 0, 0, 1, x, y}, 0, 0);
+    return property;
+  }
+  int Compose(QELVE::QELVEMediaSample** out) {
+    CTimeStamp time(1, 0, 30);
+    m_frames.SetTime(&time);
+    return ComposeProduceFrame(out, &m_frames, 64, 48, m_compose);
+  }
+  CProduceComposeContext* m_compose = nullptr;
+  CImageProperty m_lower, m_upper;
+  QELVE::QELVELayerFrames m_frames;
+};
+
+TEST_F(ProduceFrameCompositorTest, RefusesMissingArgumentsAndEmptyFrames) {
+  QELVE::QELVEMediaSample* out = nullptr;
+  EXPECT_EQ(Compose(&out), -1) << "no layers";
+  m_frames.items.push_back(nullptr);
+  EXPECT_EQ(ComposeProduceFrame(nullptr, &m_frames, 64, 48, m_compose), -1);
+  EXPECT_EQ(ComposeProduceFrame(&out, nullptr, 64, 48, m_compose), -1);
+  EXPECT_EQ(ComposeProduceFrame(&out, &m_frames, 64, 48, nullptr), -1);
+  EXPECT_EQ(out, nullptr);
+  ReleaseComposeContext(nullptr);
+}
+
+TEST_F(ProduceFrameCompositorTest, ComposesTwoLayersIntoA32BitSample) {
+  m_frames.items = {ProduceTestSample(64, 48, 32, RGB(255, 0, 0)), new ProduceTestSample24(32, 48, RGB(0, 255, 0))};
+  QELVE::QELVEMediaSample* out = nullptr;
+  ASSERT_EQ(Compose(&out), 0);
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(out->GetWidth(), 64);
+  EXPECT_EQ(out->GetHeight(), 48);
+  EXPECT_EQ(out->GetBitsPerPixel(), 32);
+  EXPECT_GE(out->GetStride(), 64 * 4);
+  EXPECT_TRUE(Near(ProduceTestPixel(out, 10, 5), Opaque(RGB(255, 0, 0)))) << ProduceTestPixel(out, 10, 5);
+  EXPECT_TRUE(Near(ProduceTestPixel(out, 40, 40), Opaque(RGB(0, 255, 0)))) << "the 24-bit picture came through";
+  out->Release();
+
+  // A layer without a picture this time keeps the one its group had.
+  m_frames.items[1]->Release();
+  m_frames.items[1] = nullptr;
+  m_frames.items[0]->Release();
+  m_frames.items[0] = ProduceTestSample(64, 48, 32, RGB(0, 0, 255));
+  ASSERT_EQ(Compose(&out), 0);
+  EXPECT_TRUE(Near(ProduceTestPixel(out, 10, 5), Opaque(RGB(0, 0, 255))));
+  EXPECT_TRUE(Near(ProduceTestPixel(out, 40, 40), Opaque(RGB(0, 255, 0))));
+  out->Release();
+}
+
+TEST_F(ProduceFrameCompositorTest, WithoutAStackTheFrameFails) {
+  m_frames.items = {ProduceTestSample(64, 48, 32, RGB(255, 0, 0))};
+  m_renderer.SetLayerStack(nullptr);
+  QELVE::QELVEMediaSample* out = nullptr;
+  EXPECT_EQ(Compose(&out), -1);
+  EXPECT_EQ(out, nullptr);
+}
