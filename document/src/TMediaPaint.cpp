@@ -2,6 +2,7 @@
 // image, video, audio and caption clips.
 #include <algorithm>
 
+#include "AppServices.h"
 #include "AudioControlLine.h"
 #include "DpiScale.h"
 #include "MultiLanguage.h"
