@@ -1,8 +1,13 @@
 // Dragging a sound clip's volume envelope: the limits of a point drag, the segment drag, and the
 // undoable command each finished drag becomes through the document's command sink.
+#include <memory>
+
 #include "ClipTestSupport.h"
 #include "DocumentCommandSink.h"
+#include "SkinLoader.h"
+#include "ToolTipDlg.h"
 #include "UndoManager.h"
+#include "Viewer.h"
 
 namespace {
 
@@ -143,4 +148,97 @@ TEST_F(EnvelopeDragTest, ASegmentMovesBothPointsUntilOneReachesTheLimit) {
   EXPECT_EQ(Point(2)->GetPercent(), 150);
   audio->EndControlPointDrag();
   EXPECT_EQ(Undos(), 1);
+}
+
+namespace {
+
+// The viewer's client area starts shift pixels into the timeline; it has no window, so client
+// and screen positions are the same.
+class CEnvelopeTipViewer : public IViewer {
+ public:
+  void Redraw(const RECT&) override {}
+  void Invalidate(const RECT&) override {}
+  void RelayoutDocument() override {}
+  void GetViewRect(RECT& rect) override { rect = RECT{0, 0, 500, 300}; }
+  POINT TimelineToClient(POINT pt) override { return POINT{pt.x - shift, pt.y}; }
+  int shift = 0;
+};
+
+class EnvelopeTipTest : public EnvelopeDragTest {
+ protected:
+  void SetUp() override {
+    EnvelopeDragTest::SetUp();
+    CreateSkinFonts();
+    for (auto& tip : tips) {
+      tip = std::make_unique<CToolTipDlg>();
+      ASSERT_TRUE(tip->Create(IDD_TOOL_TIP, nullptr));
+    }
+    CAudioControlLine::SetToolTips(tips[0].get(), tips[1].get());
+    doc->SetViewer(&tipViewer);
+  }
+  void TearDown() override {
+    CAudioControlLine::SetToolTips(nullptr, nullptr);
+    for (auto& tip : tips)
+      if (tip && tip->GetSafeHwnd()) tip->DestroyWindow();
+    for (auto& tip : tips) tip.reset();
+    CWnd::DeleteTempMap();
+    DeleteSkinFonts();
+    EnvelopeDragTest::TearDown();
+  }
+  CRect TipRect(int i) const {
+    CRect rc;
+    tips[i]->GetWindowRect(&rc);
+    return rc;
+  }
+  bool Shown(int i) const { return ::IsWindowVisible(tips[i]->GetSafeHwnd()) != FALSE; }
+
+  std::unique_ptr<CToolTipDlg> tips[2];
+  CEnvelopeTipViewer tipViewer;
+};
+
+}  // namespace
+
+TEST_F(EnvelopeTipTest, TheDraggedPointsVolumeFollowsItInsideTheView) {
+  // Where the point's tip starts: beside the point, left of the view, or pulled inside its right edge.
+  const POINT at = AtPoint(1);
+  const int tipX = at.x + 8;
+  struct Case {
+    int shift;
+    int wantLeft;  // -1: the tip's own width to the left of 0; -2: pulled inside the right edge
+  } cases[] = {{0, tipX}, {tipX + 20, -1}, {tipX - 520, -2}};
+  for (const Case& c : cases) {
+    tipViewer.shift = c.shift;
+    ASSERT_EQ(audio->HitControlPoint(at), 1);
+    EXPECT_EQ(tips[0]->GetText(), CString(u"80%"));
+    ASSERT_TRUE(Shown(0));
+    const CRect rc = TipRect(0);
+    const int want = c.wantLeft == -1 ? -tips[0]->GetWidth() : c.wantLeft == -2 ? 500 - tips[0]->GetWidth() - 3 : c.wantLeft;
+    EXPECT_EQ(rc.left, want) << c.shift;
+    EXPECT_EQ(rc.top, at.y + 14) << c.shift;
+    EXPECT_EQ(rc.Width(), tips[0]->GetWidth());
+    audio->EndControlPointDrag();
+    EXPECT_FALSE(Shown(0));
+  }
+  tipViewer.shift = 0;
+  ASSERT_EQ(audio->HitControlPoint(at), 1);
+  line->DragControlPoint(At(Point(1)->GetTime(), 0));
+  EXPECT_EQ(tips[0]->GetText(), CString(u"500%"));
+  audio->EndControlPointDrag();
+}
+
+TEST_F(EnvelopeTipTest, ASegmentShowsBothItsPointsVolumes) {
+  ASSERT_EQ(audio->HitVolumeLine(At(Sec(4), line->PercentToY(line->GetVolumeAt(Sec(4))))), 1);
+  EXPECT_EQ(tips[0]->GetText(), CString(u"80%"));
+  EXPECT_EQ(tips[1]->GetText(), CString(u"50%"));
+  EXPECT_TRUE(Shown(0));
+  EXPECT_TRUE(Shown(1));
+  EXPECT_EQ(TipRect(1).left, AtPoint(2).x + 8);
+  audio->EndControlPointDrag();
+  EXPECT_FALSE(Shown(0));
+  EXPECT_FALSE(Shown(1));
+  // After the last point: only its volume.
+  ASSERT_EQ(audio->HitVolumeLine(At(Sec(8), Point(2)->GetPosition().y)), 1);
+  EXPECT_EQ(tips[0]->GetText(), CString(u"50%"));
+  EXPECT_TRUE(Shown(0));
+  EXPECT_FALSE(Shown(1));
 }
