@@ -53,11 +53,8 @@ class CTAudioStream : public CTMedia {
   // grabs the segment.
   int32_t HitControlPoint(POINT pt) override;
   int32_t HitVolumeLine(POINT pt) override;
-  // Set by the press that grabbed a point or the line; the viewer's mouse moves drag it.
-  void SetDraggingPoint(int32_t flag) { m_bDraggingPoint = flag; }
-  void SetDraggingLine(int32_t flag) { m_bDraggingLine = flag; }
-  int32_t IsDraggingPoint() const { return m_bDraggingPoint; }
-  int32_t IsDraggingLine() const { return m_bDraggingLine; }
+  int32_t SelectControlPoint(POINT pt) override;
+  int32_t IsOnVolumeLine(POINT pt) override;
   void EndControlPointDrag() override;
 
   // The volume envelope, or null (a video clip whose file has no sound).
@@ -100,6 +97,4 @@ class CTAudioStream : public CTMedia {
   std::atomic<HWND> m_hLevelsWindow{nullptr};
   std::atomic<uint32_t> m_nDocumentTick{0};
   int32_t m_nLevelCount = 0;
-  int32_t m_bDraggingPoint = 0;
-  int32_t m_bDraggingLine = 0;
 };

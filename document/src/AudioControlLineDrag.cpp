@@ -132,8 +132,8 @@ void CAudioControlLine::DragLine(POINT pt) {
 
 void CAudioControlLine::EndDrag() {
   if (!m_pOwner) return;
-  m_pOwner->SetDraggingPoint(0);
-  m_pOwner->SetDraggingLine(0);
+  m_pOwner->SetDraggingControlPoint(0);
+  m_pOwner->SetDraggingVolumeLine(0);
   UpdateToolTips(0, 0, CTimeStamp());
   CTDocument* doc = m_pOwner->GetDocument();
   if (m_bPointDragActive) {

@@ -279,14 +279,20 @@ void CTAudioStream::LayoutVolumeLine() {
 
 int32_t CTAudioStream::HitControlPoint(POINT pt) {
   if (!m_pVolumeLine || !m_bSelected || m_bLocked || !m_bEnabled) return 0;
-  if (!m_pVolumeLine->HitPoint(pt, 1, 0)) return 0;
-  SetDraggingPoint(1);
-  return 1;
+  return m_pVolumeLine->HitPoint(pt, 1, 0);
 }
 
 int32_t CTAudioStream::HitVolumeLine(POINT pt) {
   if (!m_pVolumeLine || !m_bSelected || m_bLocked || !m_bEnabled) return 0;
-  if (!m_pVolumeLine->HitLine(pt, 1)) return 0;
-  SetDraggingLine(1);
-  return 1;
+  return m_pVolumeLine->HitLine(pt, 1);
+}
+
+int32_t CTAudioStream::SelectControlPoint(POINT pt) {
+  if (!m_pVolumeLine || !m_bSelected || m_bLocked || !m_bEnabled) return 0;
+  return m_pVolumeLine->HitPoint(pt, 0, 1);
+}
+
+int32_t CTAudioStream::IsOnVolumeLine(POINT pt) {
+  if (!m_pVolumeLine || !m_bSelected || m_bLocked || !m_bEnabled) return 0;
+  return m_pVolumeLine->HitLine(pt, 0);
 }

@@ -70,13 +70,13 @@ TEST_F(EnvelopeDragTest, APointStaysBetweenItsNeighboursAndInsideTheSource) {
   };
   for (const Case& c : cases) {
     const CTimeStamp before = Point(c.index)->GetTime();
-    ASSERT_EQ(audio->HitControlPoint(AtPoint(c.index)), 1);
-    EXPECT_EQ(audio->IsDraggingPoint(), 1);
+    ASSERT_EQ(audio->OnLButtonDown(0, AtPoint(c.index)), 1);
+    EXPECT_EQ(audio->IsDraggingControlPoint(), 1);
     line->DragControlPoint(At(c.to, 0));
     EXPECT_TRUE(SameTime(Point(c.index)->GetTime(), c.want)) << c.index;
     EXPECT_EQ(Point(c.index)->GetPercent(), 500) << "the top of the clip";
     audio->EndControlPointDrag();
-    EXPECT_EQ(audio->IsDraggingPoint(), 0);
+    EXPECT_EQ(audio->IsDraggingControlPoint(), 0);
     CUndoManager::GetInstance()->Undo();
     EXPECT_TRUE(SameTime(Point(c.index)->GetTime(), before)) << c.index;
     CUndoManager::GetInstance()->Redo();
@@ -90,7 +90,7 @@ TEST_F(EnvelopeDragTest, ATrimmedClipKeepsItsLastPointInsideItsSource) {
   audio->SetEnd(Sec(6));
   LayoutAll();
   audio->LayoutVolumeLine();
-  ASSERT_EQ(audio->HitControlPoint(AtPoint(2)), 1);
+  ASSERT_EQ(audio->OnLButtonDown(0, AtPoint(2)), 1);
   line->DragControlPoint(At(Sec(9), 0));
   EXPECT_TRUE(SameTime(Point(2)->GetTime(), Sec(6)));
 }
@@ -102,7 +102,7 @@ TEST_F(EnvelopeDragTest, TheFirstPointMovesInVolumeOnly) {
     int percent;
   } cases[] = {{0, 500}, {h * 2 / 10, 300}, {h * 4 / 10, 100}, {h, 0}, {h + 40, 0}, {-40, 500}};
   for (const Case& c : cases) {
-    ASSERT_EQ(audio->HitControlPoint(AtPoint(0)), 1);
+    ASSERT_EQ(audio->OnLButtonDown(0, AtPoint(0)), 1);
     line->DragControlPoint(At(Sec(2), c.y));
     EXPECT_TRUE(SameTime(Point(0)->GetTime(), Sec(0)));
     EXPECT_EQ(Point(0)->GetPercent(), c.percent) << c.y;
@@ -111,11 +111,11 @@ TEST_F(EnvelopeDragTest, TheFirstPointMovesInVolumeOnly) {
 }
 
 TEST_F(EnvelopeDragTest, APressWithoutMovementIssuesNoCommand) {
-  ASSERT_EQ(audio->HitControlPoint(AtPoint(1)), 1);
+  ASSERT_EQ(audio->OnLButtonDown(0, AtPoint(1)), 1);
   audio->EndControlPointDrag();
   EXPECT_EQ(Undos(), 0);
   // The line grabbed and let go.
-  ASSERT_EQ(audio->HitVolumeLine(At(Sec(4), line->PercentToY(line->GetVolumeAt(Sec(4))))), 1);
+  ASSERT_EQ(audio->OnLButtonDown(0, At(Sec(4), line->PercentToY(line->GetVolumeAt(Sec(4))))), 1);
   audio->EndControlPointDrag();
   EXPECT_EQ(Undos(), 0);
   audio->SetSelected(0);
@@ -126,8 +126,8 @@ TEST_F(EnvelopeDragTest, ASegmentMovesBothPointsUntilOneReachesTheLimit) {
   // Between 80 % and 50 %: at 4 s the line stands at 65 %. Down by 60 % stops when the lower
   // point reaches 0 %.
   const int yLine = line->PercentToY(line->GetVolumeAt(Sec(4)));
-  ASSERT_EQ(audio->HitVolumeLine(At(Sec(4), yLine)), 1);
-  EXPECT_EQ(audio->IsDraggingLine(), 1);
+  ASSERT_EQ(audio->OnLButtonDown(0, At(Sec(4), yLine)), 1);
+  EXPECT_EQ(audio->IsDraggingVolumeLine(), 1);
   line->DragLine(At(Sec(4), line->PercentToY(line->GetVolumeAt(Sec(4)) - 60)));
   EXPECT_EQ(Point(1)->GetPercent(), 30);
   EXPECT_EQ(Point(2)->GetPercent(), 0);
@@ -142,7 +142,7 @@ TEST_F(EnvelopeDragTest, ASegmentMovesBothPointsUntilOneReachesTheLimit) {
 
   // After the last point only that point moves.
   CUndoManager::GetInstance()->Undo();
-  ASSERT_EQ(audio->HitVolumeLine(At(Sec(8), Point(2)->GetPosition().y)), 1);
+  ASSERT_EQ(audio->OnLButtonDown(0, At(Sec(8), Point(2)->GetPosition().y)), 1);
   line->DragLine(At(Sec(8), line->PercentToY(150)));
   EXPECT_EQ(Point(1)->GetPercent(), 80);
   EXPECT_EQ(Point(2)->GetPercent(), 150);
@@ -208,7 +208,7 @@ TEST_F(EnvelopeTipTest, TheDraggedPointsVolumeFollowsItInsideTheView) {
   } cases[] = {{0, tipX}, {tipX + 20, -1}, {tipX - 520, -2}};
   for (const Case& c : cases) {
     tipViewer.shift = c.shift;
-    ASSERT_EQ(audio->HitControlPoint(at), 1);
+    ASSERT_EQ(audio->OnLButtonDown(0, at), 1);
     EXPECT_EQ(tips[0]->GetText(), CString(u"80%"));
     ASSERT_TRUE(Shown(0));
     const CRect rc = TipRect(0);
@@ -220,14 +220,14 @@ TEST_F(EnvelopeTipTest, TheDraggedPointsVolumeFollowsItInsideTheView) {
     EXPECT_FALSE(Shown(0));
   }
   tipViewer.shift = 0;
-  ASSERT_EQ(audio->HitControlPoint(at), 1);
+  ASSERT_EQ(audio->OnLButtonDown(0, at), 1);
   line->DragControlPoint(At(Point(1)->GetTime(), 0));
   EXPECT_EQ(tips[0]->GetText(), CString(u"500%"));
   audio->EndControlPointDrag();
 }
 
 TEST_F(EnvelopeTipTest, ASegmentShowsBothItsPointsVolumes) {
-  ASSERT_EQ(audio->HitVolumeLine(At(Sec(4), line->PercentToY(line->GetVolumeAt(Sec(4))))), 1);
+  ASSERT_EQ(audio->OnLButtonDown(0, At(Sec(4), line->PercentToY(line->GetVolumeAt(Sec(4))))), 1);
   EXPECT_EQ(tips[0]->GetText(), CString(u"80%"));
   EXPECT_EQ(tips[1]->GetText(), CString(u"50%"));
   EXPECT_TRUE(Shown(0));
@@ -237,8 +237,14 @@ TEST_F(EnvelopeTipTest, ASegmentShowsBothItsPointsVolumes) {
   EXPECT_FALSE(Shown(0));
   EXPECT_FALSE(Shown(1));
   // After the last point: only its volume.
-  ASSERT_EQ(audio->HitVolumeLine(At(Sec(8), Point(2)->GetPosition().y)), 1);
+  ASSERT_EQ(audio->OnLButtonDown(0, At(Sec(8), Point(2)->GetPosition().y)), 1);
   EXPECT_EQ(tips[0]->GetText(), CString(u"50%"));
   EXPECT_TRUE(Shown(0));
   EXPECT_FALSE(Shown(1));
+  audio->EndControlPointDrag();
+  // A right press selects a point for its menu: no drag, no tooltip.
+  ASSERT_EQ(audio->OnRButtonDown(0, AtPoint(1)), 1);
+  EXPECT_EQ(Point(1)->IsSelected(), 1);
+  EXPECT_EQ(audio->IsDraggingControlPoint(), 0);
+  EXPECT_FALSE(Shown(0));
 }
