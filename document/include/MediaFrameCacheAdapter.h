@@ -15,6 +15,7 @@ class CMediaFrameCacheAdapter : public IMediaFrameCache {
   bool PutFrame(uint64_t key, const CDIBHandle& frame) override;
   void SetFrameSize(SIZE size, bool clear) override;
   int32_t CacheFrame(uint64_t key, SIZE& size) override;
+  bool GetFrame(uint64_t key, CDIBHandle& out) override;
   CMediaFrameCacheManager* GetCache() const { return m_cache.get(); }
 
  private:

@@ -15,3 +15,7 @@ int32_t CMediaFrameCacheAdapter::CacheFrame(uint64_t key, SIZE& size) {
   if (result != 0) size = SIZE{asked.width, asked.height};
   return result;
 }
+
+bool CMediaFrameCacheAdapter::GetFrame(uint64_t key, CDIBHandle& out) {
+  return m_cache && m_cache->GetFrame(key, out, 1);
+}

@@ -17,6 +17,8 @@ class IMediaFrameCache {
   // 2 decoded and stored (size then holds the stored size), 0 failed. A cache that cannot decode
   // fails.
   virtual int32_t CacheFrame(uint64_t /*key*/, SIZE& /*size*/) { return 0; }
+  // The cached frame of the key, never decoding; false on a miss.
+  virtual bool GetFrame(uint64_t /*key*/, CDIBHandle& /*out*/) { return false; }
 };
 
 class CTimeStamp;

@@ -176,6 +176,23 @@ TEST_F(ClipWorkerTest, AClipOnTheTrackGetsItsInPointFrameCachedAndIsTold) {
   EXPECT_LT(frame->GetPixelColor(frame->GetWidth() / 8, y).rgbGreen, 90);
   EXPECT_GT(frame->GetPixelColor(frame->GetWidth() * 7 / 8, y).rgbGreen, 170);
 
+  // The frame becomes the clip's thumbnail; a clip added at the same in-point shows it at once.
+  auto* shown = static_cast<CTVideo*>(video);
+  EXPECT_EQ(shown->GetFrameThumbnail(), nullptr);
+  ASSERT_EQ(shown->RefreshThumbnail(), 1);
+  ASSERT_NE(shown->GetFrameThumbnail(), nullptr);
+  {
+    HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mem, shown->GetFrameThumbnail());
+    EXPECT_LT(GetGValue(GetPixel(mem, frame->GetWidth() / 8, y)), 90);
+    EXPECT_GT(GetGValue(GetPixel(mem, frame->GetWidth() * 7 / 8, y)), 170);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+  }
+  auto* twin = static_cast<CTVideo*>(Clip(50, Sec(1), Sec(1, 20), Sec(0, 10), Sec(0, 30)));
+  EXPECT_NE(twin->GetFrameThumbnail(), nullptr);
+  EXPECT_EQ(queue->GetCount(), 0) << "a cached frame is not asked for again";
+
   // A frame already cached is still reported; a frame that cannot be decoded is not, and the
   // next request is served after it.
   window.posts.clear();
