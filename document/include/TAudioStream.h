@@ -8,8 +8,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "AudioControlLine.h"
@@ -86,12 +88,16 @@ class CTAudioStream : public CTMedia {
  private:
   void WaveformLoop(CRefHandle<CMediaInfo> audio);
   void PostLevelsReady() const;
+  void PauseWorker(int milliseconds);
 
   uint64_t m_nVolumeToken = 0;
   // The worker touches only this part of the clip (the envelope, the level count) and the item it
   // holds a counted handle to; the destructor stops it before any of these go.
   std::thread m_worker;
   std::atomic<int32_t> m_bStop{0};
+  // The worker's pauses between reads end early when it is asked to stop.
+  std::mutex m_pauseLock;
+  std::condition_variable m_pauseWake;
   std::atomic<int32_t> m_bLevelsComplete{0};
   // Plain values for the worker's posts: it never reaches the document or the viewer.
   std::atomic<HWND> m_hLevelsWindow{nullptr};

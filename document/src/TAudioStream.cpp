@@ -153,7 +153,12 @@ bool CTAudioStream::StartWaveformThread() {
 
 void CTAudioStream::StopWaveformThread() {
   if (!m_worker.joinable()) return;
-  m_bStop = 1;
+  {
+    // Under the pause's lock, so that a worker about to pause sees the flag or is woken.
+    std::lock_guard<std::mutex> hold(m_pauseLock);
+    m_bStop = 1;
+  }
+  m_pauseWake.notify_all();
   m_worker.join();
 }
 
@@ -174,12 +179,12 @@ void CTAudioStream::WaveformLoop(CRefHandle<CMediaInfo> held) {
   if (!audio) return;
   while (!m_bStop) {
     if (audio->IsWaveformIdle()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      PauseWorker(10);
       continue;
     }
     ReadLevels(audio);
     PostLevelsReady();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    PauseWorker(100);
     if (audio->IsWaveformDone()) {
       ReadLevels(audio);
       m_bLevelsComplete = 1;
@@ -187,6 +192,11 @@ void CTAudioStream::WaveformLoop(CRefHandle<CMediaInfo> held) {
       break;
     }
   }
+}
+
+void CTAudioStream::PauseWorker(int milliseconds) {
+  std::unique_lock<std::mutex> hold(m_pauseLock);
+  m_pauseWake.wait_for(hold, std::chrono::milliseconds(milliseconds), [this] { return m_bStop != 0; });
 }
 
 void CTAudioStream::PostLevelsReady() const {
