@@ -9,7 +9,9 @@
 #include "D2DEffectBlackAndWhite.h"
 #include "D2DEffectExposure.h"
 #include "D2DEffectRGB.h"
+#include "D2DEffectUnsharpMask.h"
 #include "D2DEffectVibrance.h"
+#include "D2DEffectWhiteBalance.h"
 #include "D2DEffectVignette.h"
 #include "Direct2DContextWrapper.h"
 #include "XMLHelpers.h"
@@ -153,13 +155,15 @@ struct AdjustmentCustomEffect {
   HRESULT (*registerClass)(ID2D1Factory1* factory);
 };
 
-// The custom effect classes the kinds' chains are made of (the others are not available yet).
+// The custom effect classes the kinds' chains are made of (PhotoEffect and LCE are not built yet).
 const AdjustmentCustomEffect kAdjustmentCustomEffects[] = {
     {AdjustmentEffectRGB, &CD2DEffectRGB::kClassId, &CD2DEffectRGB::Register},
     {AdjustmentEffectBlackAndWhite, &CD2DEffectBlackAndWhite::kClassId, &CD2DEffectBlackAndWhite::Register},
     {AdjustmentEffectExposure, &CD2DEffectExposure::kClassId, &CD2DEffectExposure::Register},
     {AdjustmentEffectVignette, &CD2DEffectVignette::kClassId, &CD2DEffectVignette::Register},
     {AdjustmentEffectVibrance, &CD2DEffectVibrance::kClassId, &CD2DEffectVibrance::Register},
+    {AdjustmentEffectUnsharpMask, &CD2DEffectUnsharpMask::kClassId, &CD2DEffectUnsharpMask::Register},
+    {AdjustmentEffectWhiteBalance, &CD2DEffectWhiteBalance::kClassId, &CD2DEffectWhiteBalance::Register},
 };
 
 void SetAdjustmentProperties(ID2D1Effect* effect, const AdjustmentEffectSetup& setup) {

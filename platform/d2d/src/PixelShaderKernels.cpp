@@ -3,6 +3,7 @@
 // stores premultiplied colour, as the shaders do with their premultiplied input.
 #include <cmath>
 #include <cstdlib>
+#include <immintrin.h>
 #include <memory>
 #include <mutex>
 
@@ -17,24 +18,39 @@ inline float ShaderConstant(const uint8_t* constants, int index) {
   return v;
 }
 
-// Calls fn(r, g, b) on the straight colour of each pixel (r, g, b adjusted in place); transparent
-// pixels stay transparent.
+// Clamping without branches (the pixels are random to the branch predictor); NaN gives 0.
+inline float KernelClamp01(float v) {
+  return _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(v), _mm_setzero_ps()), _mm_set_ss(1.0f)));
+}
+
+// Calls fn(x, r, g, b) on the straight colour of each pixel (r, g, b adjusted in place); transparent
+// pixels stay transparent. The row goes through planes of its own in blocks, so that the loops
+// before and after fn vectorise.
 template <class Fn>
 inline void ShadeStraight(const PixelShaderRow& row, Fn fn) {
-  for (int i = 0; i < row.count; ++i) {
-    const float* s = row.in + 4 * i;
-    float* d = row.out + 4 * i;
-    const float a = s[3];
-    if (a <= 0.0f) {
-      d[0] = d[1] = d[2] = d[3] = 0.0f;
-      continue;
+  constexpr int kBlock = 256;
+  alignas(32) float rs[kBlock], gs[kBlock], bs[kBlock], as[kBlock];
+  for (int start = 0; start < row.count; start += kBlock) {
+    const int n = std::min(kBlock, row.count - start);
+    const float* s = row.in + 4 * start;
+    float* d = row.out + 4 * start;
+    for (int i = 0; i < n; ++i) {
+      const float a = KernelClamp01(s[4 * i + 3]);
+      // A transparent pixel has no colour: it is shaded as black and stored times 0.
+      const float inverse = a > 0.0f ? 1.0f / a : 0.0f;
+      bs[i] = s[4 * i] * inverse;
+      gs[i] = s[4 * i + 1] * inverse;
+      rs[i] = s[4 * i + 2] * inverse;
+      as[i] = a;
     }
-    float b = s[0] / a, g = s[1] / a, r = s[2] / a;
-    fn(row.x + i, r, g, b);
-    d[0] = Clamp01(b) * a;
-    d[1] = Clamp01(g) * a;
-    d[2] = Clamp01(r) * a;
-    d[3] = a;
+    for (int i = 0; i < n; ++i) fn(row.x + start + i, rs[i], gs[i], bs[i]);
+    for (int i = 0; i < n; ++i) {
+      const float a = as[i];
+      d[4 * i] = KernelClamp01(bs[i]) * a;
+      d[4 * i + 1] = KernelClamp01(gs[i]) * a;
+      d[4 * i + 2] = KernelClamp01(rs[i]) * a;
+      d[4 * i + 3] = a;
+    }
   }
 }
 
@@ -55,9 +71,9 @@ void ShadeBlackAndWhite(const PixelShaderRow& row) {
   const float wr = ShaderConstant(row.constants, 0), wg = ShaderConstant(row.constants, 1),
               wb = ShaderConstant(row.constants, 2), brightness = ShaderConstant(row.constants, 3),
               opacity = ShaderConstant(row.constants, 4);
-  const float amount = opacity < 0.0f ? 1.0f : Clamp01(opacity);
+  const float amount = opacity < 0.0f ? 1.0f : KernelClamp01(opacity);
   ShadeStraight(row, [&](int, float& r, float& g, float& b) {
-    const float grey = Clamp01(wr * r + wg * g + wb * b + brightness);
+    const float grey = KernelClamp01(wr * r + wg * g + wb * b + brightness);
     r += (grey - r) * amount;
     g += (grey - g) * amount;
     b += (grey - b) * amount;
@@ -68,7 +84,7 @@ void ShadeBlackAndWhite(const PixelShaderRow& row) {
 void ShadeExposure(const PixelShaderRow& row) {
   const float gain = std::exp2(ShaderConstant(row.constants, 0));
   const float contrast = 1.0f + ShaderConstant(row.constants, 1);
-  auto tone = [&](float c) { return (Clamp01(c * gain) - 0.5f) * contrast + 0.5f; };
+  auto tone = [&](float c) { return (KernelClamp01(c * gain) - 0.5f) * contrast + 0.5f; };
   ShadeStraight(row, [&](int, float& r, float& g, float& b) {
     r = tone(r);
     g = tone(g);
@@ -90,10 +106,14 @@ void ShadeVignette(const PixelShaderRow& row) {
               hh = 0.5f * static_cast<float>(std::max<LONG>(1, row.bounds.bottom - row.bounds.top));
   const float v = std::fabs((row.y + 0.5f - cy) / hh);
   const float vp = std::pow(v, p);
+  // Inside the distance and beyond 1.5 the fall-off is flat: the powers are taken only between.
+  const float inner = distance > 0.0f ? std::pow(distance, p) : -1.0f, outer = std::pow(1.5f, p);
   ShadeStraight(row, [&](int x, float& r, float& g, float& b) {
     const float u = std::fabs((x + 0.5f - cx) / hw);
-    const float radius = std::pow(std::pow(u, p) + vp, 1.0f / p);
-    float t = Clamp01((radius - distance) / (1.5f - distance));
+    const float sum = std::pow(u, p) + vp;
+    if (sum <= inner) return;
+    const float radius = sum >= outer ? 1.5f : std::pow(sum, 1.0f / p);
+    float t = KernelClamp01((radius - distance) / (1.5f - distance));
     t = t * t * (3.0f - 2.0f * t);
     if (strength >= 0.0f) {
       const float k = 1.0f - strength * t;
@@ -126,9 +146,9 @@ void ShadeVibrance(const PixelShaderRow& row) {
   const float dh = ShaderConstant(row.constants, 0), ds = ShaderConstant(row.constants, 1),
               dl = ShaderConstant(row.constants, 2), dv = ShaderConstant(row.constants, 3);
   ShadeStraight(row, [&](int, float& r, float& g, float& b) {
-    r = Clamp01(r);
-    g = Clamp01(g);
-    b = Clamp01(b);
+    r = KernelClamp01(r);
+    g = KernelClamp01(g);
+    b = KernelClamp01(b);
     const float mx = std::max(r, std::max(g, b)), mn = std::min(r, std::min(g, b));
     float l = 0.5f * (mx + mn), h = 0.0f, s = 0.0f;
     const float c = mx - mn;
@@ -144,8 +164,8 @@ void ShadeVibrance(const PixelShaderRow& row) {
     }
     h += 0.5f * dh;
     h -= std::floor(h);
-    s = Clamp01(s * (1.0f + ds));
-    if (dv != 0.0f && s > 0.0f) s = Clamp01(std::pow(s, dv > 0.0f ? 1.0f / (1.0f + dv) : 1.0f - dv));
+    s = KernelClamp01(s * (1.0f + ds));
+    if (dv != 0.0f && s > 0.0f) s = KernelClamp01(std::pow(s, dv > 0.0f ? 1.0f / (1.0f + dv) : 1.0f - dv));
     l = dl >= 0.0f ? l + (1.0f - l) * dl : l * (1.0f + dl);
     if (s <= 0.0f) {
       r = g = b = l;
@@ -170,7 +190,35 @@ void ShadeWhiteBalance(const PixelShaderRow& row) {
   });
 }
 
+// Unsharp mask: the picture pushed away from its blurred copy (input 1). The difference counts
+// fully from the threshold (in luma) up and fades in linearly below it; the amount is Strength
+// times 1 + Detail / 100. Radius is the blur's and not read here.
+void ShadeUnsharpMask(const PixelShaderRow& row) {
+  const float strength = ShaderConstant(row.constants, 0), threshold = ShaderConstant(row.constants, 2),
+              detail = ShaderConstant(row.constants, 3);
+  const float amount = strength * (1.0f + detail * 0.01f);
+  for (int i = 0; i < row.count; ++i) {
+    const float* s = row.in + 4 * i;
+    const float* b = row.Input(1, row.x + i, row.y);
+    float* d = row.out + 4 * i;
+    const float a = s[3];
+    if (a <= 0.0f || amount == 0.0f) {
+      for (int c = 0; c < 4; ++c) d[c] = s[c];
+      continue;
+    }
+    // Straight colour of both, the blurred one at its own alpha.
+    const float ba = b[3] > 0.0f ? b[3] : 1.0f;
+    float diff[3];
+    for (int c = 0; c < 3; ++c) diff[c] = s[c] / a - b[c] / ba;
+    const float luma = std::fabs(0.114f * diff[0] + 0.587f * diff[1] + 0.299f * diff[2]);
+    const float weight = threshold > 0.0f && luma < threshold ? luma / threshold : 1.0f;
+    for (int c = 0; c < 3; ++c) d[c] = KernelClamp01(s[c] / a + amount * weight * diff[c]) * a;
+    d[3] = a;
+  }
+}
+
 const PixelShaderKernel kPixelShaderKernels[] = {
+    {"D2DEffectUnsharpMask", 16, 2, ShadeUnsharpMask},
     {"D2DEffectRGB", 12, 1, ShadeRGB},
     {"D2DEffectBlackAndWhite", 20, 1, ShadeBlackAndWhite},
     {"D2DEffectExposure", 8, 1, ShadeExposure},

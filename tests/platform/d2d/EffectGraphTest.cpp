@@ -535,3 +535,21 @@ TEST_F(EffectGraphTest, KernelNamesAreTakenOnce) {
   EXPECT_FALSE(OrvaneD2DRegisterShaderKernel(OrvaneShaderKernel{"", 4, 1, GraphShadeBox3}));
   EXPECT_FALSE(OrvaneD2DRegisterShaderKernel(OrvaneShaderKernel{"TestGraphNothing", 4, 1, nullptr}));
 }
+
+TEST_F(EffectGraphTest, GraphsDrawnInBandsOnSeveralThreadsGiveTheSamePixels) {
+  // Large enough to be drawn in bands across the workers.
+  const UINT32 w = 256, h = 300;
+  const std::vector<Bgra> px = Noise(w * h, 11);
+  CComPtr<ID2D1Bitmap1> source = Pixels(w, h, px);
+  for (GraphMode mode : {GraphMode::Sharpen, GraphMode::Neighbours, GraphMode::Late}) {
+    g_graphProbe.mode = mode;
+    g_graphProbe.amount = 0.8f;
+    CComPtr<ID2D1Effect> e;
+    ASSERT_EQ(Make(e), S_OK);
+    e->SetInput(0, source);
+    OrvaneD2DSetThreadCount(1);
+    const std::vector<Bgra> one = DrawEffect(e, w, h);
+    OrvaneD2DSetThreadCount(4);
+    EXPECT_TRUE(DrawEffect(e, w, h) == one) << static_cast<int>(mode);
+  }
+}
