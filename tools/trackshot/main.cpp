@@ -43,7 +43,8 @@ class CShotViewer : public IViewer {
   void Redraw(const RECT&) override {}
   void Invalidate(const RECT&) override {}
   void RelayoutDocument() override {}
-  void GetViewRect(RECT& rect) override { rect = RECT{0, 0, kShotWidth, kShotHeight}; }
+  // Room for the ruler and the track above the picture's row.
+  void GetViewRect(RECT& rect) override { rect = RECT{0, 0, kShotWidth, 400}; }
 };
 
 // A still image whose thumbnail is a small sunset gradient, standing for a decoded photo.
@@ -191,9 +192,10 @@ int main(int argc, char** argv) {
 
     doc.SetAllTrackHeights(CDpiScale::ScaleY(90));
     doc.MoveTo(CTimeStamp());
-    doc.Layout(RECT{0, 0, kShotWidth, kShotHeight});
+    RECT view;
+    viewer.GetViewRect(view);
+    doc.Layout(view);
     if (audio) audio->LayoutVolumeLine();
-
     CImage picture;
     picture.Create(kShotWidth, kShotHeight, 32);
     CDC dc;
