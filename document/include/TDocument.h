@@ -45,6 +45,7 @@ class CTCaption;
 class CTTrack;
 class CMXMultiLayerManager;
 struct CProduceCompositor;
+class CMXLayerRenderer;
 struct ProduceParameters;
 namespace QELVE {
 class QELVELayerPlayOption;
@@ -106,6 +107,8 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   // Accessors.
   IViewer* GetViewer() const { return m_pViewer; }
   void SetViewer(IViewer* viewer) { m_pViewer = viewer; }
+  // Tells this document's messages from those of a document the viewer showed before.
+  uint32_t GetCreationTick() const { return m_nCreationTick; }
   COptions* GetOptions() const { return m_pOptions; }
   CMediaInfoManager* GetMediaInfoManager() const { return m_pMediaManager.get(); }
   // Takes ownership.
@@ -376,6 +379,8 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   bool Produce(const ProduceParameters& params, QELVE::QELVETranscoderCallback* callback);
   // The compositor's layers: one group per non-virtual track, last track first, as the engine's.
   std::shared_ptr<CMXMultiLayerManager> CreateProduceLayerStack();
+  // A renderer of its own on a new stack of those layers, for one produce run.
+  std::shared_ptr<CMXLayerRenderer> CreateProduceRenderer();
   static void SetProduceCompositor(const CProduceCompositor& compositor);
 
  private:
