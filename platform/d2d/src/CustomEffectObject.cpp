@@ -339,7 +339,6 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
   }
 
   void Render(const IRect& rect, FImage& out) override {
-    out.Reset(rect);
     const UINT32 count = static_cast<UINT32>(m_sources.size());
     IRect area;
     CustomShading shading;
@@ -348,10 +347,15 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
     {
       std::lock_guard<std::recursive_mutex> hold(*m_lock);
       area = rect.Intersect(BoundsLocked(state.bounds));
-      if (area.Empty() || count == 0 || !m_info->Shading(shading)) return;
-      if (shading.kernel->inputCount != count) return;  // the kernel would read inputs that are not there
+      // The kernel writes every pixel of the area: only what lies outside it starts transparent.
+      const bool shaded = !area.Empty() && count > 0 && m_info->Shading(shading) &&
+                          shading.kernel->inputCount == count;  // else it would read inputs that are not there
       const D2D1_RECT_L wanted = CustomToRectL(area);
-      if (FAILED(m_draw->MapOutputRectToInputRects(&wanted, need.data(), count))) return;
+      if (!shaded || FAILED(m_draw->MapOutputRectToInputRects(&wanted, need.data(), count))) {
+        out.Reset(rect);
+        return;
+      }
+      out.Reset(rect, !(area == rect));
     }
     std::vector<FImage> inputs(count);
     for (UINT32 i = 0; i < count; ++i) {
