@@ -23,6 +23,48 @@ inline float KernelClamp01(float v) {
   return _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(v), _mm_setzero_ps()), _mm_set_ss(1.0f)));
 }
 
+// Four pixels' values of one channel. The operators are the scalar ones lane by lane, in the same
+// order, so a kernel written once over `auto` gives the same bits on lanes as on single floats.
+struct KernelLanes {
+  __m128 v;
+};
+inline KernelLanes KernelBroadcast(float a) { return KernelLanes{_mm_set1_ps(a)}; }
+inline KernelLanes operator+(KernelLanes a, KernelLanes b) { return KernelLanes{_mm_add_ps(a.v, b.v)}; }
+inline KernelLanes operator-(KernelLanes a, KernelLanes b) { return KernelLanes{_mm_sub_ps(a.v, b.v)}; }
+inline KernelLanes operator*(KernelLanes a, KernelLanes b) { return KernelLanes{_mm_mul_ps(a.v, b.v)}; }
+inline KernelLanes operator+(KernelLanes a, float b) { return a + KernelBroadcast(b); }
+inline KernelLanes operator-(KernelLanes a, float b) { return a - KernelBroadcast(b); }
+inline KernelLanes operator*(KernelLanes a, float b) { return a * KernelBroadcast(b); }
+inline KernelLanes operator+(float a, KernelLanes b) { return KernelBroadcast(a) + b; }
+inline KernelLanes operator-(float a, KernelLanes b) { return KernelBroadcast(a) - b; }
+inline KernelLanes operator*(float a, KernelLanes b) { return KernelBroadcast(a) * b; }
+inline KernelLanes& operator+=(KernelLanes& a, KernelLanes b) { return a = a + b; }
+inline KernelLanes& operator+=(KernelLanes& a, float b) { return a = a + b; }
+inline KernelLanes& operator*=(KernelLanes& a, float b) { return a = a * b; }
+inline KernelLanes KernelClamp01(KernelLanes a) {
+  return KernelLanes{_mm_min_ps(_mm_max_ps(a.v, _mm_setzero_ps()), _mm_set1_ps(1.0f))};
+}
+
+// Four premultiplied pixels to straight planes: alpha clamped, a transparent pixel black.
+inline void KernelUnpremultiply4(const float* s, KernelLanes& r, KernelLanes& g, KernelLanes& b, KernelLanes& a) {
+  __m128 p0 = _mm_loadu_ps(s), p1 = _mm_loadu_ps(s + 4), p2 = _mm_loadu_ps(s + 8), p3 = _mm_loadu_ps(s + 12);
+  _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+  a = KernelClamp01(KernelLanes{p3});
+  const __m128 inverse = _mm_and_ps(_mm_cmpgt_ps(a.v, _mm_setzero_ps()), _mm_div_ps(_mm_set1_ps(1.0f), a.v));
+  b.v = _mm_mul_ps(p0, inverse);
+  g.v = _mm_mul_ps(p1, inverse);
+  r.v = _mm_mul_ps(p2, inverse);
+}
+// Straight planes, clamped and times alpha, back to four premultiplied pixels.
+inline void KernelPremultiply4(KernelLanes r, KernelLanes g, KernelLanes b, KernelLanes a, float* d) {
+  __m128 p0 = (KernelClamp01(b) * a).v, p1 = (KernelClamp01(g) * a).v, p2 = (KernelClamp01(r) * a).v, p3 = a.v;
+  _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+  _mm_storeu_ps(d, p0);
+  _mm_storeu_ps(d + 4, p1);
+  _mm_storeu_ps(d + 8, p2);
+  _mm_storeu_ps(d + 12, p3);
+}
+
 // Calls fn(x, r, g, b) on the straight colour of each pixel (r, g, b adjusted in place); transparent
 // pixels stay transparent. The row goes through planes of its own in blocks, so that the loops
 // before and after fn vectorise.
@@ -34,7 +76,16 @@ inline void ShadeStraight(const PixelShaderRow& row, Fn fn) {
     const int n = std::min(kBlock, row.count - start);
     const float* s = row.in + 4 * start;
     float* d = row.out + 4 * start;
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+      KernelLanes r, g, b, a;
+      KernelUnpremultiply4(s + 4 * i, r, g, b, a);
+      _mm_store_ps(rs + i, r.v);
+      _mm_store_ps(gs + i, g.v);
+      _mm_store_ps(bs + i, b.v);
+      _mm_store_ps(as + i, a.v);
+    }
+    for (; i < n; ++i) {
       const float a = KernelClamp01(s[4 * i + 3]);
       // A transparent pixel has no colour: it is shaded as black and stored times 0.
       const float inverse = a > 0.0f ? 1.0f / a : 0.0f;
@@ -43,8 +94,11 @@ inline void ShadeStraight(const PixelShaderRow& row, Fn fn) {
       rs[i] = s[4 * i + 2] * inverse;
       as[i] = a;
     }
-    for (int i = 0; i < n; ++i) fn(row.x + start + i, rs[i], gs[i], bs[i]);
-    for (int i = 0; i < n; ++i) {
+    for (i = 0; i < n; ++i) fn(row.x + start + i, rs[i], gs[i], bs[i]);
+    for (i = 0; i + 4 <= n; i += 4)
+      KernelPremultiply4(KernelLanes{_mm_load_ps(rs + i)}, KernelLanes{_mm_load_ps(gs + i)},
+                         KernelLanes{_mm_load_ps(bs + i)}, KernelLanes{_mm_load_ps(as + i)}, d + 4 * i);
+    for (; i < n; ++i) {
       const float a = as[i];
       d[4 * i] = KernelClamp01(bs[i]) * a;
       d[4 * i + 1] = KernelClamp01(gs[i]) * a;
@@ -54,11 +108,36 @@ inline void ShadeStraight(const PixelShaderRow& row, Fn fn) {
   }
 }
 
+// The same for a colour adjustment that does not depend on the position, written once over
+// `auto` (KernelLanes four pixels at a time, float for the rest of the row).
+template <class Fn>
+inline void ShadeStraightLanes(const PixelShaderRow& row, Fn fn) {
+  int i = 0;
+  for (; i + 4 <= row.count; i += 4) {
+    KernelLanes r, g, b, a;
+    KernelUnpremultiply4(row.in + 4 * i, r, g, b, a);
+    fn(r, g, b);
+    KernelPremultiply4(r, g, b, a, row.out + 4 * i);
+  }
+  for (; i < row.count; ++i) {
+    const float* s = row.in + 4 * i;
+    float* d = row.out + 4 * i;
+    const float a = KernelClamp01(s[3]);
+    const float inverse = a > 0.0f ? 1.0f / a : 0.0f;
+    float b = s[0] * inverse, g = s[1] * inverse, r = s[2] * inverse;
+    fn(r, g, b);
+    d[0] = KernelClamp01(b) * a;
+    d[1] = KernelClamp01(g) * a;
+    d[2] = KernelClamp01(r) * a;
+    d[3] = a;
+  }
+}
+
 // Offsets per channel: Red, Green, Blue in [-1, 1].
 void ShadeRGB(const PixelShaderRow& row) {
   const float dr = ShaderConstant(row.constants, 0), dg = ShaderConstant(row.constants, 1),
               db = ShaderConstant(row.constants, 2);
-  ShadeStraight(row, [&](int, float& r, float& g, float& b) {
+  ShadeStraightLanes(row, [&](auto& r, auto& g, auto& b) {
     r += dr;
     g += dg;
     b += db;
@@ -72,8 +151,8 @@ void ShadeBlackAndWhite(const PixelShaderRow& row) {
               wb = ShaderConstant(row.constants, 2), brightness = ShaderConstant(row.constants, 3),
               opacity = ShaderConstant(row.constants, 4);
   const float amount = opacity < 0.0f ? 1.0f : KernelClamp01(opacity);
-  ShadeStraight(row, [&](int, float& r, float& g, float& b) {
-    const float grey = KernelClamp01(wr * r + wg * g + wb * b + brightness);
+  ShadeStraightLanes(row, [&](auto& r, auto& g, auto& b) {
+    const auto grey = KernelClamp01(wr * r + wg * g + wb * b + brightness);
     r += (grey - r) * amount;
     g += (grey - g) * amount;
     b += (grey - b) * amount;
@@ -84,8 +163,8 @@ void ShadeBlackAndWhite(const PixelShaderRow& row) {
 void ShadeExposure(const PixelShaderRow& row) {
   const float gain = std::exp2(ShaderConstant(row.constants, 0));
   const float contrast = 1.0f + ShaderConstant(row.constants, 1);
-  auto tone = [&](float c) { return (KernelClamp01(c * gain) - 0.5f) * contrast + 0.5f; };
-  ShadeStraight(row, [&](int, float& r, float& g, float& b) {
+  auto tone = [&](auto c) { return (KernelClamp01(c * gain) - 0.5f) * contrast + 0.5f; };
+  ShadeStraightLanes(row, [&](auto& r, auto& g, auto& b) {
     r = tone(r);
     g = tone(g);
     b = tone(b);
@@ -183,7 +262,7 @@ void ShadeVibrance(const PixelShaderRow& row) {
 void ShadeWhiteBalance(const PixelShaderRow& row) {
   const float kr = ShaderConstant(row.constants, 0), kg = ShaderConstant(row.constants, 1),
               kb = ShaderConstant(row.constants, 2);
-  ShadeStraight(row, [&](int, float& r, float& g, float& b) {
+  ShadeStraightLanes(row, [&](auto& r, auto& g, auto& b) {
     r *= kr;
     g *= kg;
     b *= kb;
