@@ -5,6 +5,7 @@
 // them differently). Positions are measured against the input's extent, so a sub-rectangle gives
 // the whole picture's pixels cropped.
 #include <cmath>
+#include <immintrin.h>
 
 #include "CustomEffect.h"
 
@@ -33,16 +34,41 @@ inline void WipeRow(const OrvaneShaderRow& row, Pattern pattern) {
   const float p = TransitionConstant(row.constants, 0);
   const TransitionFrame f = TransitionFrameOf(row);
   const float v = (static_cast<float>(row.y) + 0.5f - f.t) / f.h;
-  for (int i = 0; i < row.count; ++i) {
-    const float u = (static_cast<float>(row.x + i) + 0.5f - f.l) / f.w;
-    const float* s = row.in + 4 * i;
-    float* d = row.out + 4 * i;
-    const bool gone = p >= 1.0f || pattern(u, v) < p;
-    for (int c = 0; c < 4; ++c) d[c] = gone ? 0.0f : s[c];
+  // The pattern first, over a block of the row (a loop the compiler vectorises), then the pixels
+  // kept or cleared four at a time.
+  constexpr int kBlock = 256;
+  alignas(16) float values[kBlock];
+  const __m128 all = p >= 1.0f ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : _mm_setzero_ps(), limit = _mm_set1_ps(p);
+  for (int start = 0; start < row.count; start += kBlock) {
+    const int n = std::min(kBlock, row.count - start);
+    const int x0 = row.x + start;
+    for (int i = 0; i < n; ++i) values[i] = pattern((static_cast<float>(x0 + i) + 0.5f - f.l) / f.w, v);
+    const float* s = row.in + 4 * start;
+    float* d = row.out + 4 * start;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+      const __m128 gone = _mm_or_ps(all, _mm_cmplt_ps(_mm_load_ps(values + i), limit));
+      _mm_storeu_ps(d + 4 * i, _mm_andnot_ps(_mm_shuffle_ps(gone, gone, 0x00), _mm_loadu_ps(s + 4 * i)));
+      _mm_storeu_ps(d + 4 * i + 4, _mm_andnot_ps(_mm_shuffle_ps(gone, gone, 0x55), _mm_loadu_ps(s + 4 * i + 4)));
+      _mm_storeu_ps(d + 4 * i + 8, _mm_andnot_ps(_mm_shuffle_ps(gone, gone, 0xAA), _mm_loadu_ps(s + 4 * i + 8)));
+      _mm_storeu_ps(d + 4 * i + 12, _mm_andnot_ps(_mm_shuffle_ps(gone, gone, 0xFF), _mm_loadu_ps(s + 4 * i + 12)));
+    }
+    for (; i < n; ++i) {
+      const bool gone = p >= 1.0f || values[i] < p;
+      for (int c = 0; c < 4; ++c) d[4 * i + c] = gone ? 0.0f : s[4 * i + c];
+    }
   }
 }
 
-inline float TransitionFrac(float x) { return x - std::floor(x); }
+// std::floor without the library call (the pattern loops then vectorise): exact for every float,
+// those of 2^23 and more (and NaN) being their own floor.
+inline float TransitionFloor(float x) {
+  const bool small = std::fabs(x) < 8388608.0f;
+  const float t = static_cast<float>(static_cast<int>(small ? x : 0.0f));
+  return small ? (t > x ? t - 1.0f : t) : x;
+}
+
+inline float TransitionFrac(float x) { return x - TransitionFloor(x); }
 
 // Barn doors opening from the vertical centre line outwards.
 void ShadeBarn(const OrvaneShaderRow& row) {
@@ -58,7 +84,7 @@ void ShadeBlinds(const OrvaneShaderRow& row) {
 // others in the second half.
 void ShadeCheckerboard(const OrvaneShaderRow& row) {
   WipeRow(row, [](float u, float v) {
-    const float cu = std::floor(u * 8.0f), cv = std::floor(v * 8.0f);
+    const float cu = TransitionFloor(u * 8.0f), cv = TransitionFloor(v * 8.0f);
     const int odd = static_cast<int>(cu + cv) & 1;
     return (TransitionFrac(u * 8.0f) + static_cast<float>(odd)) * 0.5f;
   });
