@@ -6,6 +6,7 @@
 // the whole picture's pixels cropped.
 #include <cmath>
 #include <immintrin.h>
+#include <type_traits>
 
 #include "CustomEffect.h"
 
@@ -27,10 +28,12 @@ inline TransitionFrame TransitionFrameOf(const OrvaneShaderRow& row) {
   return TransitionFrame{static_cast<float>(row.bounds.left), static_cast<float>(row.bounds.top), w, h};
 }
 
+struct TransitionNoLanes {};
+
 // Takes away every pixel whose pattern value f(u, v) (in [0, 1), u and v the pixel centre in the
-// picture, 0..1) is below p.
-template <class Pattern>
-inline void WipeRow(const OrvaneShaderRow& row, Pattern pattern) {
+// picture, 0..1) is below p. `lanes`, when given, is the same pattern four values of u at a time.
+template <class Pattern, class Lanes = TransitionNoLanes>
+inline void WipeRow(const OrvaneShaderRow& row, Pattern pattern, Lanes lanes = Lanes()) {
   const float p = TransitionConstant(row.constants, 0);
   const TransitionFrame f = TransitionFrameOf(row);
   const float v = (static_cast<float>(row.y) + 0.5f - f.t) / f.h;
@@ -42,7 +45,17 @@ inline void WipeRow(const OrvaneShaderRow& row, Pattern pattern) {
   for (int start = 0; start < row.count; start += kBlock) {
     const int n = std::min(kBlock, row.count - start);
     const int x0 = row.x + start;
-    for (int i = 0; i < n; ++i) values[i] = pattern((static_cast<float>(x0 + i) + 0.5f - f.l) / f.w, v);
+    int first = 0;
+    if constexpr (!std::is_same_v<Lanes, TransitionNoLanes>) {
+      const __m128 step = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+      for (; first + 4 <= n; first += 4) {
+        // x0 + i exactly, as the single floats have it (the positions are far below 2^24).
+        const __m128 x = _mm_add_ps(_mm_cvtepi32_ps(_mm_set1_epi32(x0 + first)), step);
+        const __m128 u = _mm_div_ps(_mm_sub_ps(_mm_add_ps(x, _mm_set1_ps(0.5f)), _mm_set1_ps(f.l)), _mm_set1_ps(f.w));
+        _mm_store_ps(values + first, lanes(u, v));
+      }
+    }
+    for (int i = first; i < n; ++i) values[i] = pattern((static_cast<float>(x0 + i) + 0.5f - f.l) / f.w, v);
     const float* s = row.in + 4 * start;
     float* d = row.out + 4 * start;
     int i = 0;
@@ -70,6 +83,14 @@ inline float TransitionFloor(float x) {
 
 inline float TransitionFrac(float x) { return x - TransitionFloor(x); }
 
+// TransitionFloor on four values, the same steps.
+inline __m128 TransitionFloor4(__m128 x) {
+  const __m128 small = _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), x), _mm_set1_ps(8388608.0f));
+  const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_and_ps(small, x)));
+  const __m128 floored = _mm_sub_ps(t, _mm_and_ps(_mm_cmpgt_ps(t, x), _mm_set1_ps(1.0f)));
+  return _mm_or_ps(_mm_and_ps(small, floored), _mm_andnot_ps(small, x));
+}
+
 // Barn doors opening from the vertical centre line outwards.
 void ShadeBarn(const OrvaneShaderRow& row) {
   WipeRow(row, [](float u, float) { return std::fabs(u - 0.5f) * 2.0f; });
@@ -83,11 +104,20 @@ void ShadeBlinds(const OrvaneShaderRow& row) {
 // An 8 × 8 board: the squares of one colour clear from left to right in the first half, the
 // others in the second half.
 void ShadeCheckerboard(const OrvaneShaderRow& row) {
-  WipeRow(row, [](float u, float v) {
-    const float cu = TransitionFloor(u * 8.0f), cv = TransitionFloor(v * 8.0f);
-    const int odd = static_cast<int>(cu + cv) & 1;
-    return (TransitionFrac(u * 8.0f) + static_cast<float>(odd)) * 0.5f;
-  });
+  WipeRow(
+      row,
+      [](float u, float v) {
+        const float cu = TransitionFloor(u * 8.0f), cv = TransitionFloor(v * 8.0f);
+        const float k = cu + cv;
+        const float odd = k - 2.0f * TransitionFloor(k * 0.5f);  // the parity of the whole number k
+        return (TransitionFrac(u * 8.0f) + odd) * 0.5f;
+      },
+      [](__m128 u, float v) {
+        const __m128 u8 = _mm_mul_ps(u, _mm_set1_ps(8.0f));
+        const __m128 k = _mm_add_ps(TransitionFloor4(u8), _mm_set1_ps(TransitionFloor(v * 8.0f)));
+        const __m128 odd = _mm_sub_ps(k, _mm_mul_ps(_mm_set1_ps(2.0f), TransitionFloor4(_mm_mul_ps(k, _mm_set1_ps(0.5f)))));
+        return _mm_mul_ps(_mm_add_ps(_mm_sub_ps(u8, TransitionFloor4(u8)), odd), _mm_set1_ps(0.5f));
+      });
 }
 
 // The incoming picture is laid down from the bottom edge up.
@@ -120,10 +150,12 @@ void ShadeSkew(const OrvaneShaderRow& row) {
 // A wipe from left to right with a toothed edge: eight teeth down the height, a tenth of the
 // width deep.
 void ShadeZigZag(const OrvaneShaderRow& row) {
-  WipeRow(row, [](float u, float v) {
-    const float tooth = 1.0f - std::fabs(2.0f * TransitionFrac(v * 8.0f) - 1.0f);  // 0 .. 1 .. 0
-    return (u + 0.1f * tooth) / 1.1f;
-  });
+  auto tooth = [](float v) { return 1.0f - std::fabs(2.0f * TransitionFrac(v * 8.0f) - 1.0f); };  // 0 .. 1 .. 0
+  WipeRow(
+      row, [&](float u, float v) { return (u + 0.1f * tooth(v)) / 1.1f; },
+      [&](__m128 u, float v) {
+        return _mm_div_ps(_mm_add_ps(u, _mm_set1_ps(0.1f * tooth(v))), _mm_set1_ps(1.1f));
+      });
 }
 
 // The picture fades out.
