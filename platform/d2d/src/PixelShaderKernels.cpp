@@ -221,10 +221,37 @@ inline float VibranceHueToChannel(float p, float q, float t) {
 // 1 + saturation, vibrance raises it to the power 1 / (1 + vibrance) (or 1 - vibrance when
 // negative), so low saturation moves more than high and grey stays grey; lightness moves towards
 // white (positive) or black (negative).
-void ShadeVibrance(const PixelShaderRow& row) {
-  const float dh = ShaderConstant(row.constants, 0), ds = ShaderConstant(row.constants, 1),
-              dl = ShaderConstant(row.constants, 2), dv = ShaderConstant(row.constants, 3);
-  ShadeStraight(row, [&](int, float& r, float& g, float& b) {
+inline __m128 VibranceSelect(__m128 mask, __m128 a, __m128 b) {
+  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+// std::floor on four values (exact for every float; 2^23 and more, and NaN, are their own floor).
+inline __m128 VibranceFloor4(__m128 x) {
+  const __m128 small = _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), x), _mm_set1_ps(8388608.0f));
+  const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_and_ps(small, x)));
+  const __m128 floored = _mm_sub_ps(t, _mm_and_ps(_mm_cmpgt_ps(t, x), _mm_set1_ps(1.0f)));
+  return VibranceSelect(small, floored, x);
+}
+
+// VibranceHueToChannel on four values: every branch computed, the same sums, then selected.
+inline __m128 VibranceHueToChannel4(__m128 p, __m128 q, __m128 t) {
+  const __m128 one = _mm_set1_ps(1.0f);
+  t = VibranceSelect(_mm_cmplt_ps(t, _mm_setzero_ps()), _mm_add_ps(t, one), t);
+  t = VibranceSelect(_mm_cmpgt_ps(t, one), _mm_sub_ps(t, one), t);
+  const __m128 qp = _mm_sub_ps(q, p);
+  const __m128 rise = _mm_add_ps(p, _mm_mul_ps(_mm_mul_ps(qp, _mm_set1_ps(6.0f)), t));
+  const __m128 fall =
+      _mm_add_ps(p, _mm_mul_ps(_mm_mul_ps(qp, _mm_sub_ps(_mm_set1_ps(2.0f / 3.0f), t)), _mm_set1_ps(6.0f)));
+  __m128 out = VibranceSelect(_mm_cmplt_ps(t, _mm_set1_ps(2.0f / 3.0f)), fall, p);
+  out = VibranceSelect(_mm_cmplt_ps(t, _mm_set1_ps(0.5f)), q, out);
+  return VibranceSelect(_mm_cmplt_ps(t, _mm_set1_ps(1.0f / 6.0f)), rise, out);
+}
+
+// The vibrance of one pixel (float) or four (lanes without branches, the pixels being random to
+// the branch predictor; the power stays the library's, lane by lane).
+struct VibranceShade {
+  float dh, ds, dl, dv;
+  void operator()(float& r, float& g, float& b) const {
     r = KernelClamp01(r);
     g = KernelClamp01(g);
     b = KernelClamp01(b);
@@ -255,7 +282,50 @@ void ShadeVibrance(const PixelShaderRow& row) {
     r = VibranceHueToChannel(pp, q, h + 1.0f / 3.0f);
     g = VibranceHueToChannel(pp, q, h);
     b = VibranceHueToChannel(pp, q, h - 1.0f / 3.0f);
-  });
+  }
+  void operator()(KernelLanes& red, KernelLanes& green, KernelLanes& blue) const {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 r = KernelClamp01(red).v, g = KernelClamp01(green).v, b = KernelClamp01(blue).v;
+    const __m128 mx = _mm_max_ps(r, _mm_max_ps(g, b)), mn = _mm_min_ps(r, _mm_min_ps(g, b));
+    __m128 l = _mm_mul_ps(_mm_set1_ps(0.5f), _mm_add_ps(mx, mn));
+    const __m128 c = _mm_sub_ps(mx, mn);
+    const __m128 coloured = _mm_cmpgt_ps(c, zero);
+    const __m128 spread = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), l), one));
+    __m128 s = _mm_and_ps(coloured, _mm_div_ps(c, _mm_sub_ps(one, spread)));
+    const __m128 six = _mm_set1_ps(6.0f);
+    const __m128 hr = _mm_div_ps(_mm_div_ps(_mm_sub_ps(g, b), c), six);
+    const __m128 hg = _mm_div_ps(_mm_add_ps(_mm_div_ps(_mm_sub_ps(b, r), c), _mm_set1_ps(2.0f)), six);
+    const __m128 hb = _mm_div_ps(_mm_add_ps(_mm_div_ps(_mm_sub_ps(r, g), c), _mm_set1_ps(4.0f)), six);
+    __m128 h = VibranceSelect(_mm_cmpeq_ps(mx, r), hr, VibranceSelect(_mm_cmpeq_ps(mx, g), hg, hb));
+    h = VibranceSelect(_mm_cmplt_ps(h, zero), _mm_add_ps(h, one), h);
+    h = _mm_and_ps(coloured, h);
+    h = _mm_add_ps(h, _mm_set1_ps(0.5f * dh));
+    h = _mm_sub_ps(h, VibranceFloor4(h));
+    s = KernelClamp01(KernelLanes{_mm_mul_ps(s, _mm_set1_ps(1.0f + ds))}).v;
+    if (dv != 0.0f) {
+      alignas(16) float lanes[4];
+      _mm_store_ps(lanes, s);
+      const float e = dv > 0.0f ? 1.0f / (1.0f + dv) : 1.0f - dv;
+      for (float& v : lanes)
+        if (v > 0.0f) v = KernelClamp01(std::pow(v, e));
+      s = _mm_load_ps(lanes);
+    }
+    l = dl >= 0.0f ? _mm_add_ps(l, _mm_mul_ps(_mm_sub_ps(one, l), _mm_set1_ps(dl)))
+                   : _mm_mul_ps(l, _mm_set1_ps(1.0f + dl));
+    const __m128 grey = _mm_cmple_ps(s, zero);
+    const __m128 q = VibranceSelect(_mm_cmplt_ps(l, _mm_set1_ps(0.5f)), _mm_mul_ps(l, _mm_add_ps(one, s)),
+                                    _mm_sub_ps(_mm_add_ps(l, s), _mm_mul_ps(l, s)));
+    const __m128 pp = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), l), q);
+    red.v = VibranceSelect(grey, l, VibranceHueToChannel4(pp, q, _mm_add_ps(h, _mm_set1_ps(1.0f / 3.0f))));
+    green.v = VibranceSelect(grey, l, VibranceHueToChannel4(pp, q, h));
+    blue.v = VibranceSelect(grey, l, VibranceHueToChannel4(pp, q, _mm_sub_ps(h, _mm_set1_ps(1.0f / 3.0f))));
+  }
+};
+
+void ShadeVibrance(const PixelShaderRow& row) {
+  const VibranceShade shade{ShaderConstant(row.constants, 0), ShaderConstant(row.constants, 1),
+                            ShaderConstant(row.constants, 2), ShaderConstant(row.constants, 3)};
+  ShadeStraightLanes(row, shade);
 }
 
 // Gains per channel: red, green, blue.
