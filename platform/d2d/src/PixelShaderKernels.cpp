@@ -6,6 +6,7 @@
 #include <immintrin.h>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "CustomEffect.h"
 
@@ -41,6 +42,7 @@ inline KernelLanes operator*(float a, KernelLanes b) { return KernelBroadcast(a)
 inline KernelLanes& operator+=(KernelLanes& a, KernelLanes b) { return a = a + b; }
 inline KernelLanes& operator+=(KernelLanes& a, float b) { return a = a + b; }
 inline KernelLanes& operator*=(KernelLanes& a, float b) { return a = a * b; }
+inline KernelLanes& operator*=(KernelLanes& a, KernelLanes b) { return a = a * b; }
 inline KernelLanes KernelClamp01(KernelLanes a) {
   return KernelLanes{_mm_min_ps(_mm_max_ps(a.v, _mm_setzero_ps()), _mm_set1_ps(1.0f))};
 }
@@ -187,25 +189,77 @@ void ShadeVignette(const PixelShaderRow& row) {
   const float vp = std::pow(v, p);
   // Inside the distance and beyond 1.5 the fall-off is flat: the powers are taken only between.
   const float inner = distance > 0.0f ? std::pow(distance, p) : -1.0f, outer = std::pow(1.5f, p);
-  ShadeStraight(row, [&](int x, float& r, float& g, float& b) {
-    const float u = std::fabs((x + 0.5f - cx) / hw);
-    const float sum = std::pow(u, p) + vp;
-    if (sum <= inner) return;
+  // The columns' powers are the same on every row: a thread keeps them for its next rows.
+  struct VignetteColumns {
+    float p = 0.0f, cx = 0.0f, hw = 0.0f;
+    int x = 0, count = -1;
+    std::vector<float> powers, falloff;
+  };
+  thread_local VignetteColumns columns;
+  if (!(columns.p == p && columns.cx == cx && columns.hw == hw && columns.x == row.x && columns.count == row.count)) {
+    columns.powers.resize(static_cast<size_t>(row.count));
+    for (int i = 0; i < row.count; ++i) columns.powers[i] = std::pow(std::fabs((row.x + i + 0.5f - cx) / hw), p);
+    columns.p = p, columns.cx = cx, columns.hw = hw, columns.x = row.x, columns.count = row.count;
+  }
+  // The fall-off t of each pixel (-1: untouched). A column mirrored about the centre has the same
+  // power, so the same t: the right half copies the left.
+  std::vector<float>& falloff = columns.falloff;
+  falloff.resize(static_cast<size_t>(row.count));
+  const int mirrorSum = static_cast<int>(row.bounds.left + row.bounds.right) - 1;
+  for (int i = 0; i < row.count; ++i) {
+    const int mirror = mirrorSum - (row.x + i) - row.x;
+    if (mirror >= 0 && mirror < i) {
+      falloff[i] = falloff[mirror];
+      continue;
+    }
+    const float sum = columns.powers[i] + vp;
+    if (sum <= inner) {
+      falloff[i] = -1.0f;
+      continue;
+    }
     const float radius = sum >= outer ? 1.5f : std::pow(sum, 1.0f / p);
     float t = KernelClamp01((radius - distance) / (1.5f - distance));
-    t = t * t * (3.0f - 2.0f * t);
+    falloff[i] = t * t * (3.0f - 2.0f * t);
+  }
+  // Darkening multiplies by 1 - strength t, lightening moves towards white by -strength t.
+  auto shade = [&](auto t, auto& r, auto& g, auto& b) {
     if (strength >= 0.0f) {
-      const float k = 1.0f - strength * t;
+      const auto k = 1.0f - strength * t;
       r *= k;
       g *= k;
       b *= k;
     } else {
-      const float k = -strength * t;
+      const auto k = -strength * t;
       r += (1.0f - r) * k;
       g += (1.0f - g) * k;
       b += (1.0f - b) * k;
     }
-  });
+  };
+  int i = 0;
+  for (; i + 4 <= row.count; i += 4) {
+    KernelLanes r, g, b, a;
+    KernelUnpremultiply4(row.in + 4 * i, r, g, b, a);
+    const KernelLanes t{_mm_loadu_ps(falloff.data() + i)};
+    KernelLanes sr = r, sg = g, sb = b;
+    shade(t, sr, sg, sb);
+    const __m128 keep = _mm_cmplt_ps(t.v, _mm_setzero_ps());
+    r.v = _mm_or_ps(_mm_and_ps(keep, r.v), _mm_andnot_ps(keep, sr.v));
+    g.v = _mm_or_ps(_mm_and_ps(keep, g.v), _mm_andnot_ps(keep, sg.v));
+    b.v = _mm_or_ps(_mm_and_ps(keep, b.v), _mm_andnot_ps(keep, sb.v));
+    KernelPremultiply4(r, g, b, a, row.out + 4 * i);
+  }
+  for (; i < row.count; ++i) {
+    const float* s = row.in + 4 * i;
+    float* d = row.out + 4 * i;
+    const float a = KernelClamp01(s[3]);
+    const float inverse = a > 0.0f ? 1.0f / a : 0.0f;
+    float b = s[0] * inverse, g = s[1] * inverse, r = s[2] * inverse;
+    if (falloff[i] >= 0.0f) shade(falloff[i], r, g, b);
+    d[0] = KernelClamp01(b) * a;
+    d[1] = KernelClamp01(g) * a;
+    d[2] = KernelClamp01(r) * a;
+    d[3] = a;
+  }
 }
 
 inline float VibranceHueToChannel(float p, float q, float t) {
@@ -292,11 +346,12 @@ struct VibranceShade {
     const __m128 coloured = _mm_cmpgt_ps(c, zero);
     const __m128 spread = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), l), one));
     __m128 s = _mm_and_ps(coloured, _mm_div_ps(c, _mm_sub_ps(one, spread)));
-    const __m128 six = _mm_set1_ps(6.0f);
-    const __m128 hr = _mm_div_ps(_mm_div_ps(_mm_sub_ps(g, b), c), six);
-    const __m128 hg = _mm_div_ps(_mm_add_ps(_mm_div_ps(_mm_sub_ps(b, r), c), _mm_set1_ps(2.0f)), six);
-    const __m128 hb = _mm_div_ps(_mm_add_ps(_mm_div_ps(_mm_sub_ps(r, g), c), _mm_set1_ps(4.0f)), six);
-    __m128 h = VibranceSelect(_mm_cmpeq_ps(mx, r), hr, VibranceSelect(_mm_cmpeq_ps(mx, g), hg, hb));
+    // The sector's sum picked before dividing; red's adds 0, which changes nothing but the sign
+    // of a zero, and the hue's next steps make that zero +0 either way.
+    const __m128 isRed = _mm_cmpeq_ps(mx, r), isGreen = _mm_cmpeq_ps(mx, g);
+    const __m128 num = VibranceSelect(isRed, _mm_sub_ps(g, b), VibranceSelect(isGreen, _mm_sub_ps(b, r), _mm_sub_ps(r, g)));
+    const __m128 add = VibranceSelect(isRed, zero, VibranceSelect(isGreen, _mm_set1_ps(2.0f), _mm_set1_ps(4.0f)));
+    __m128 h = _mm_div_ps(_mm_add_ps(_mm_div_ps(num, c), add), _mm_set1_ps(6.0f));
     h = VibranceSelect(_mm_cmplt_ps(h, zero), _mm_add_ps(h, one), h);
     h = _mm_and_ps(coloured, h);
     h = _mm_add_ps(h, _mm_set1_ps(0.5f * dh));
