@@ -185,16 +185,23 @@ void ShadeFold(const OrvaneShaderRow& row) {
 
 // Square blocks of 1 (Width 0) to 64 pixels (Width 1), counted from the picture's top-left
 // corner, each the colour of the pixel at its centre (or the picture's last pixel).
+inline int PixelateBlock(const uint8_t* constants) {
+  return 1 + static_cast<int>(std::floor(TransitionConstant(constants, 0) * 63.0f));
+}
+
 void ShadePixelate(const OrvaneShaderRow& row) {
-  const int block = 1 + static_cast<int>(std::floor(TransitionConstant(row.constants, 0) * 63.0f));
+  const int block = PixelateBlock(row.constants);
   const int l = row.bounds.left, t = row.bounds.top;
   const int r = std::max<int>(l + 1, row.bounds.right), b = std::max<int>(t + 1, row.bounds.bottom);
   const int by = std::min(t + (row.y - t) / block * block + block / 2, b - 1);
-  for (int i = 0; i < row.count; ++i) {
+  for (int i = 0; i < row.count;) {
     const int x = row.x + i;
     const int bx = std::min(l + (x - l) / block * block + block / 2, r - 1);
+    // The rest of this block shares its colour (left of the picture, pixel by pixel).
+    const int n = x < l ? 1 : std::min(row.count - i, l + ((x - l) / block + 1) * block - x);
     const float* s = row.Input(0, bx, by);
-    for (int c = 0; c < 4; ++c) row.out[4 * i + c] = s[c];
+    for (int k = 0; k < n; ++k, ++i)
+      for (int c = 0; c < 4; ++c) row.out[4 * i + c] = s[c];
   }
 }
 
@@ -223,9 +230,18 @@ const std::vector<const PixelShaderKernel*>& TransitionShaderKernels() {
   return kernels;
 }
 
-bool KernelReadsWholeInput(const PixelShaderKernel* kernel) {
-  // A block's colour may lie outside the rectangle its transform asks for (one to one).
-  return kernel && kernel->shade == ShadePixelate;
+bool KernelInputBeyond(const PixelShaderKernel* kernel, const uint8_t* constants, const IRect& area,
+                       const IRect& extent, IRect& reads) {
+  // A block's colour may lie outside the rectangle its transform asks for (one to one): the
+  // centres of the blocks the area's pixels belong to, computed as the kernel does (the centre
+  // only grows with the position, so the area's first and last pixels bound them).
+  if (!kernel || kernel->shade != ShadePixelate || area.Empty()) return false;
+  const int block = PixelateBlock(constants);
+  const int l = extent.l, t = extent.t;
+  const int r = std::max(l + 1, extent.r), b = std::max(t + 1, extent.b);
+  auto centre = [&](int at, int start, int end) { return std::min(start + (at - start) / block * block + block / 2, end - 1); };
+  reads = IRect{centre(area.l, l, r), centre(area.t, t, b), centre(area.r - 1, l, r) + 1, centre(area.b - 1, t, b) + 1};
+  return true;
 }
 
 }  // namespace d2dsw

@@ -6,6 +6,7 @@
 #include "D2DEffectBlackAndWhite.h"
 #include "D2DEffectCheckerboard.h"
 #include "D2DEffectExposure.h"
+#include "D2DEffectPixelate.h"
 #include "D2DEffectRGB.h"
 #include "D2DEffectRoundZoom.h"
 #include "D2DEffectVibrance.h"
@@ -50,6 +51,8 @@ TEST_F(ShaderRowsTest, APixelIsTheSameAloneAndInsideAWiderPart) {
       {"checkerboard", [this] { return Make<CD2DEffectCheckerboard>(); }, {{0, 0.3f}}},
       {"round zoom", [this] { return Make<CD2DEffectRoundZoom>(); }, {{0, 0.45f}}},
       {"zigzag", [this] { return Make<CD2DEffectZigZag>(); }, {{0, 0.5f}}},
+      // Blocks of 7 pixels: parts begin and end inside blocks.
+      {"pixelate", [this] { return Make<CD2DEffectPixelate>(); }, {{0, 0.1f}}},
   };
   const UINT32 w = 13, h = 3;
   const std::vector<EffectDrawBgra> px = ShaderRowsPicture(w, h);
