@@ -397,13 +397,63 @@ void ShadeWhiteBalance(const PixelShaderRow& row) {
 // Unsharp mask: the picture pushed away from its blurred copy (input 1). The difference counts
 // fully from the threshold (in luma) up and fades in linearly below it; the amount is Strength
 // times 1 + Detail / 100. Radius is the blur's and not read here.
+// Input `index` of the row's pixels as one run, when all of them lie in what was rendered of it.
+const float* KernelInputRun(const PixelShaderRow& row, UINT32 index) {
+  const ShaderRowState* state = static_cast<const ShaderRowState*>(row.state);
+  if (!state || index >= state->inputs.size() || !state->inputs[index]) return nullptr;
+  const FImage& image = *state->inputs[index];
+  const IRect& r = image.rect;
+  if (row.count <= 0 || row.y < r.t || row.y >= r.b || row.x < r.l || row.x + row.count > r.r) return nullptr;
+  return image.At(row.x, row.y);
+}
+
 void ShadeUnsharpMask(const PixelShaderRow& row) {
   const float strength = ShaderConstant(row.constants, 0), threshold = ShaderConstant(row.constants, 2),
               detail = ShaderConstant(row.constants, 3);
   const float amount = strength * (1.0f + detail * 0.01f);
-  for (int i = 0; i < row.count; ++i) {
+  const float* blurred = KernelInputRun(row, 1);
+  int i = 0;
+  if (blurred && amount != 0.0f) {
+    // Four pixels at a time, the same sums as below.
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), amounts = _mm_set1_ps(amount),
+                 limit = _mm_set1_ps(threshold);
+    for (; i + 4 <= row.count; i += 4) {
+      __m128 s0 = _mm_loadu_ps(row.in + 4 * i), s1 = _mm_loadu_ps(row.in + 4 * i + 4),
+             s2 = _mm_loadu_ps(row.in + 4 * i + 8), s3 = _mm_loadu_ps(row.in + 4 * i + 12);
+      const __m128 p0 = s0, p1 = s1, p2 = s2, p3 = s3;
+      _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+      __m128 b0 = _mm_loadu_ps(blurred + 4 * i), b1 = _mm_loadu_ps(blurred + 4 * i + 4),
+             b2 = _mm_loadu_ps(blurred + 4 * i + 8), b3 = _mm_loadu_ps(blurred + 4 * i + 12);
+      _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+      const __m128 a = s3;
+      const __m128 ba = VibranceSelect(_mm_cmpgt_ps(b3, zero), b3, one);
+      const __m128 c0 = _mm_div_ps(s0, a), c1 = _mm_div_ps(s1, a), c2 = _mm_div_ps(s2, a);
+      const __m128 d0 = _mm_sub_ps(c0, _mm_div_ps(b0, ba)), d1 = _mm_sub_ps(c1, _mm_div_ps(b1, ba)),
+                   d2 = _mm_sub_ps(c2, _mm_div_ps(b2, ba));
+      const __m128 luma = _mm_andnot_ps(
+          _mm_set1_ps(-0.0f),
+          _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.114f), d0), _mm_mul_ps(_mm_set1_ps(0.587f), d1)),
+                     _mm_mul_ps(_mm_set1_ps(0.299f), d2)));
+      const __m128 weight =
+          threshold > 0.0f ? VibranceSelect(_mm_cmplt_ps(luma, limit), _mm_div_ps(luma, limit), one) : one;
+      const __m128 k = _mm_mul_ps(amounts, weight);
+      __m128 o0 = (KernelClamp01(KernelLanes{_mm_add_ps(c0, _mm_mul_ps(k, d0))}) * KernelLanes{a}).v;
+      __m128 o1 = (KernelClamp01(KernelLanes{_mm_add_ps(c1, _mm_mul_ps(k, d1))}) * KernelLanes{a}).v;
+      __m128 o2 = (KernelClamp01(KernelLanes{_mm_add_ps(c2, _mm_mul_ps(k, d2))}) * KernelLanes{a}).v;
+      __m128 o3 = a;
+      _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
+      // Transparent pixels are copied as they are.
+      const __m128 copy = _mm_cmple_ps(a, zero);
+      float* d = row.out + 4 * i;
+      _mm_storeu_ps(d, VibranceSelect(_mm_shuffle_ps(copy, copy, 0x00), p0, o0));
+      _mm_storeu_ps(d + 4, VibranceSelect(_mm_shuffle_ps(copy, copy, 0x55), p1, o1));
+      _mm_storeu_ps(d + 8, VibranceSelect(_mm_shuffle_ps(copy, copy, 0xAA), p2, o2));
+      _mm_storeu_ps(d + 12, VibranceSelect(_mm_shuffle_ps(copy, copy, 0xFF), p3, o3));
+    }
+  }
+  for (; i < row.count; ++i) {
     const float* s = row.in + 4 * i;
-    const float* b = row.Input(1, row.x + i, row.y);
+    const float* b = blurred ? blurred + 4 * i : row.Input(1, row.x + i, row.y);
     float* d = row.out + 4 * i;
     const float a = s[3];
     if (a <= 0.0f || amount == 0.0f) {

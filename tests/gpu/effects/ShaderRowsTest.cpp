@@ -9,6 +9,7 @@
 #include "D2DEffectPixelate.h"
 #include "D2DEffectRGB.h"
 #include "D2DEffectRoundZoom.h"
+#include "D2DEffectUnsharpMask.h"
 #include "D2DEffectVibrance.h"
 #include "D2DEffectVignette.h"
 #include "D2DEffectWhiteBalance.h"
@@ -46,6 +47,7 @@ TEST_F(ShaderRowsTest, APixelIsTheSameAloneAndInsideAWiderPart) {
       {"white balance", [this] { return Make<CD2DEffectWhiteBalance>(); }, {{0, 0.4f}, {1, -0.3f}}},
       {"vignette darkens", [this] { return Make<CD2DEffectVignette>(); }, {{0, 0.7f}, {1, 0.2f}, {2, 0.4f}}},
       {"vignette lightens", [this] { return Make<CD2DEffectVignette>(); }, {{0, -0.6f}, {1, 0.1f}}},
+      {"unsharp mask", [this] { return Make<CD2DEffectUnsharpMask>(); }, {{0, 0.7f}, {1, 3.0f}, {2, 0.01f}, {3, 50.0f}}},
       {"vibrance", [this] { return Make<CD2DEffectVibrance>(); }, {{0, 0.3f}, {1, 0.2f}, {2, -0.1f}, {3, 0.5f}}},
       {"barn", [this] { return Make<CD2DEffectBarn>(); }, {{0, 0.4f}}},
       {"checkerboard", [this] { return Make<CD2DEffectCheckerboard>(); }, {{0, 0.3f}}},
