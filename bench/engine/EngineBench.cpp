@@ -4,10 +4,18 @@
 
 #include <benchmark/benchmark.h>
 
+extern "C" {
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
+
+#include "PictureConvert.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 class CTimeStamp {
 public:
@@ -73,9 +81,9 @@ int PassThrough(QELVEMediaSample** out, const QELVELayerFrames* frames, int widt
     if (!out || !frames || frames->items.empty() || !frames->items[0]) return -1;
     QELVEMediaSample* in = frames->items[0];
     if (in->GetWidth() != width || in->GetHeight() != height) return -1;
-    QELVEMediaSample* s = CreateVideoSample(width, height, 32, 0);
-    std::memcpy(s->GetBuffer(), in->GetBuffer(), size_t(width) * height * 4);
-    *out = s;
+    // The layer's frame is handed on as it is: passing a frame through copies nothing.
+    in->AddRef();
+    *out = in;
     return 0;
 }
 
@@ -149,6 +157,30 @@ void BM_Decode1080p(benchmark::State& state)
     state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Decode1080p)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The encoder's colour conversion of one bottom-up 1080p BGRA frame, one thread: the engine's own
+// (argument 0) beside the library converter (argument 1).
+void BM_BgraToYuv420(benchmark::State& state)
+{
+    std::vector<uint8_t> bgra(size_t(W) * H * 4), y(size_t(W) * H), u(y.size() / 4), v(y.size() / 4);
+    for (size_t i = 0; i < bgra.size(); ++i) bgra[i] = uint8_t(i * 7 + (i >> 11));
+    uint8_t* planes[4] = {y.data(), u.data(), v.data(), nullptr};
+    int strides[4] = {W, W / 2, W / 2, 0};
+    const uint8_t* top = bgra.data() + size_t(H - 1) * W * 4;
+    SwsContext* sws = state.range(0) ? sws_getContext(W, H, AV_PIX_FMT_BGRA, W, H, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
+                                                      nullptr, nullptr, nullptr)
+                                     : nullptr;
+    const uint8_t* src[4] = {top, nullptr, nullptr, nullptr};
+    int srcStride[4] = {-W * 4, 0, 0, 0};
+    for (auto _ : state) {
+        if (sws) sws_scale(sws, src, srcStride, 0, H, planes, strides);
+        else BgraToYuv420(top, -W * 4, W, H, planes, strides);
+        benchmark::DoNotOptimize(y.data());
+    }
+    sws_freeContext(sws);
+    state.SetItemsProcessed(int64_t(state.iterations()) * W * H);
+}
+BENCHMARK(BM_BgraToYuv420)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

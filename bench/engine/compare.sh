@@ -22,15 +22,22 @@ run() {
 }
 # CPU seconds of a command: user + system of it and its threads.
 cpu() {
-  local t
-  t=$( { /usr/bin/time -f "%U %S" "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
-  echo "$t" | awk '{print $1 + $2}'
+  local out
+  out=$(mktemp)
+  /usr/bin/time -f "%U %S" -o "$out" "$@" >/dev/null 2>&1
+  awk '{print $1 + $2}' "$out"
+  rm -f "$out"
 }
+# BASELINE (another build's bench_engine) is run in the same rounds, interleaved.
 for i in $(seq "$rounds"); do
   engine=$(cpu "${pin[@]}" "$bin" --benchmark_filter=Produce)
   ffmpeg=$(cpu "${pin[@]}" ffmpeg -y -nostdin -i "$src" -an -c:v libx264 -preset veryfast -b:v 8M -g 60 \
     -pix_fmt yuv420p "$dir/ffmpeg-produced.mp4")
   echo "produce CPU s: engine $(echo "scale=2; $engine / 2" | bc) ffmpeg $ffmpeg ratio $(echo "scale=3; $engine / 2 / $ffmpeg" | bc)"
+  if [ -n "${BASELINE:-}" ]; then
+    base=$(cpu "${pin[@]}" "$BASELINE" --benchmark_filter=Produce)
+    echo "produce CPU s: baseline $(echo "scale=2; $base / 2" | bc) ratio $(echo "scale=3; $base / 2 / $ffmpeg" | bc)"
+  fi
 done
 for i in 1 2; do
   echo "ffmpeg produce fps: $(run "${pin[@]}" ffmpeg -y -nostdin -i "$src" -an -c:v libx264 -preset veryfast -b:v 8M -g 60 -pix_fmt yuv420p "$dir/ffmpeg-produced.mp4")"

@@ -4,6 +4,7 @@
 // every clip in it is held by a counted handle for as long as a layer points into it.
 #pragma once
 
+#include "MXTransitionCompositor.h"
 #include "PreviewEngineLink.h"
 #include "PreviewProject.h"
 #include "TElement.h"
@@ -29,6 +30,11 @@ class CTDocumentPreviewProject : public IPreviewProject {
   // clip its begin transition joins and the one its end transition joins. The list holds values
   // only, so the prefetch thread never reaches a clip. The caller hands it to the engine link.
   static std::vector<CTransitionPrefetchClip>* MakeTransitionPrefetchList(const CTElementList& clips);
+
+  // The transition compositor's view of the clip across a joined transition (its media and
+  // whether it is a still image); false for anything but an image or video clip. The program
+  // registers it with SetTransitionNeighbourSources.
+  static bool ReadTransitionNeighbour(const ITimelineElement* element, MXTransitionNeighbourInfo& out);
 
  private:
   CTDocument* m_document;

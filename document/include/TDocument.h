@@ -45,6 +45,7 @@ class CTCaption;
 class CTTrack;
 class CMXMultiLayerManager;
 struct CProduceCompositor;
+class CMXLayerRenderer;
 struct ProduceParameters;
 namespace QELVE {
 class QELVELayerPlayOption;
@@ -376,6 +377,8 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   bool Produce(const ProduceParameters& params, QELVE::QELVETranscoderCallback* callback);
   // The compositor's layers: one group per non-virtual track, last track first, as the engine's.
   std::shared_ptr<CMXMultiLayerManager> CreateProduceLayerStack();
+  // A renderer of its own on a new stack of those layers, for one produce run.
+  std::shared_ptr<CMXLayerRenderer> CreateProduceRenderer();
   static void SetProduceCompositor(const CProduceCompositor& compositor);
 
  private:

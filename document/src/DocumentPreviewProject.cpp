@@ -72,6 +72,17 @@ CPrefetchNeighbour PreviewProjectNeighbour(CTransitionProperty* transition) {
 
 }  // namespace
 
+bool CTDocumentPreviewProject::ReadTransitionNeighbour(const ITimelineElement* element,
+                                                       MXTransitionNeighbourInfo& out) {
+  out = MXTransitionNeighbourInfo();
+  const auto* clip = dynamic_cast<const CTElement*>(element);
+  if (!clip || !dynamic_cast<const CTMedia*>(clip)) return false;
+  if (!(clip->IsType(u"IMAGE") || clip->IsType(u"VIDEO"))) return false;
+  out.mediaId = clip->GetMediaId();
+  out.isImage = clip->IsType(u"IMAGE");
+  return true;
+}
+
 std::vector<CTransitionPrefetchClip>* CTDocumentPreviewProject::MakeTransitionPrefetchList(const CTElementList& clips) {
   auto* list = new std::vector<CTransitionPrefetchClip>;
   for (const CTElementHandle& clip : clips) {

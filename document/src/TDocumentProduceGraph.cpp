@@ -12,8 +12,10 @@
 #include "DibConvert.h"
 #include "DibFactory.h"
 #include "DocumentEngineLayers.h"
+#include "DocumentPreviewProject.h"
 #include "ImageInfo.h"
 #include "LayerPropertyController.h"
+#include "MXLayerRenderer.h"
 #include "MXMultiLayerManager.h"
 #include "MediaInfoManager.h"
 #include "Options.h"
@@ -196,6 +198,13 @@ std::shared_ptr<CMXMultiLayerManager> CTDocument::CreateProduceLayerStack() {
   return ProduceBuildLayerStack(*this, nullptr);
 }
 
+std::shared_ptr<CMXLayerRenderer> CTDocument::CreateProduceRenderer() {
+  auto renderer = std::make_shared<CMXLayerRenderer>();
+  auto lock = LockTreeForRead();
+  renderer->SetLayerStack(ProduceBuildLayerStack(*this, nullptr));
+  return renderer;
+}
+
 bool CTDocument::Produce(const ProduceParameters& params, QELVE::QELVETranscoderCallback* callback) {
   const bool audioOnly = CMediaInfoManager::GetMediaType(params.outputPath) == CMediaInfo::TypeAudio;
   QELVE::QELVEAudioStreamInfo* audio = QELVE::CreateAudioStreamInfo();
@@ -292,6 +301,9 @@ bool CTDocument::Produce(const ProduceParameters& params, QELVE::QELVETranscoder
     if (!built.hasVideoOrAudio) option->SetAudioStreamInfo(nullptr);
     layers = ProduceBuildLayerStack(*this, &held);
   }
+  // Captions are drawn only where the document shows them; the stack asks it during the run.
+  CTDocumentPreviewProject captionShown(this);
+  layers->SetDocument(&captionShown);
 
   CProduceCompositor compositor;
   {
@@ -314,6 +326,7 @@ bool CTDocument::Produce(const ProduceParameters& params, QELVE::QELVETranscoder
       result = transcoder->Run(option);
     }
   }
+  layers->SetDocument(nullptr);
   option->Release();
   video->Release();
   audio->Release();

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "D2DEffectPhotoEffect.h"
 #include "afx.h"
 
-class CPhotoEffectResourceSource {
+class CPhotoEffectResourceSource : public CD2DEffectPhotoEffect::IResourceSource {
 public:
   struct Entry {
     LPCWSTR idText;  // null in the end marker
@@ -21,12 +23,16 @@ public:
   CPhotoEffectResourceSource();
   CPhotoEffectResourceSource(const CPhotoEffectResourceSource&) = default;
   CPhotoEffectResourceSource& operator=(const CPhotoEffectResourceSource&) = default;
-  virtual ~CPhotoEffectResourceSource() = default;
+  ~CPhotoEffectResourceSource() override = default;
 
   // The entry at position 0..21; any other position gives the end marker.
   Entry GetEntry(int position) const;
   // The position of the look whose id text equals text exactly, or -1.
   int FindIdText(LPCWSTR text) const;
+  // The "PNG" resource with that id in the program's own module, decoded: 24 bits per pixel for
+  // an RGB image, 32 for RGBA, rows bottom-up as in every image. Null when there is no such
+  // resource or it does not decode.
+  std::unique_ptr<CDIB> LoadLUT(int32_t resourceId) override;
 
 private:
   std::vector<Entry> m_entries;

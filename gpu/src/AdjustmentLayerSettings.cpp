@@ -7,6 +7,8 @@
 
 #include "AdjustmentLayerEffect.h"
 #include "D2DEffectBlackAndWhite.h"
+#include "D2DEffectLCE.h"
+#include "D2DEffectPhotoEffect.h"
 #include "D2DEffectExposure.h"
 #include "D2DEffectRGB.h"
 #include "D2DEffectUnsharpMask.h"
@@ -155,13 +157,15 @@ struct AdjustmentCustomEffect {
   HRESULT (*registerClass)(ID2D1Factory1* factory);
 };
 
-// The custom effect classes the kinds' chains are made of (PhotoEffect and LCE are not built yet).
+// The custom effect classes the kinds' chains are made of.
 const AdjustmentCustomEffect kAdjustmentCustomEffects[] = {
     {AdjustmentEffectRGB, &CD2DEffectRGB::kClassId, &CD2DEffectRGB::Register},
     {AdjustmentEffectBlackAndWhite, &CD2DEffectBlackAndWhite::kClassId, &CD2DEffectBlackAndWhite::Register},
     {AdjustmentEffectExposure, &CD2DEffectExposure::kClassId, &CD2DEffectExposure::Register},
     {AdjustmentEffectVignette, &CD2DEffectVignette::kClassId, &CD2DEffectVignette::Register},
     {AdjustmentEffectVibrance, &CD2DEffectVibrance::kClassId, &CD2DEffectVibrance::Register},
+    {AdjustmentEffectPhotoEffect, &CD2DEffectPhotoEffect::kClassId, &CD2DEffectPhotoEffect::Register},
+    {AdjustmentEffectLCE, &CD2DEffectLCE::kClassId, &CD2DEffectLCE::Register},
     {AdjustmentEffectUnsharpMask, &CD2DEffectUnsharpMask::kClassId, &CD2DEffectUnsharpMask::Register},
     {AdjustmentEffectWhiteBalance, &CD2DEffectWhiteBalance::kClassId, &CD2DEffectWhiteBalance::Register},
 };

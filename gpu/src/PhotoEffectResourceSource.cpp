@@ -1,6 +1,11 @@
 #include "PhotoEffectResourceSource.h"
 
+#include <cstring>
 #include <string_view>
+
+#include "Dib.h"
+#include "GdiExtras.h"
+#include "WinResource.h"
 
 namespace {
 
@@ -33,4 +38,32 @@ int CPhotoEffectResourceSource::FindIdText(LPCWSTR text) const {
       return static_cast<int>(i);
   }
   return -1;
+}
+
+std::unique_ptr<CDIB> CPhotoEffectResourceSource::LoadLUT(int32_t resourceId) {
+  HMODULE module = GetModuleHandleW(nullptr);
+  HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(resourceId & 0xFFFF), u"PNG");
+  if (!info) return nullptr;
+  HGLOBAL data = LoadResource(module, info);
+  const BYTE* bytes = static_cast<const BYTE*>(LockResource(data));
+  const DWORD size = SizeofResource(module, info);
+  if (!bytes || size == 0) return nullptr;
+  GDI_PNG_IMAGE png;
+  if (!GdiDecodePng(bytes, size, &png) || png.width <= 0 || png.height <= 0) return nullptr;
+  const int bitCount = png.alpha ? 32 : 24;
+  std::unique_ptr<CDIB> dib;
+  try {
+    dib = std::make_unique<CDIB>(png.width, png.height, bitCount, 0, nullptr, nullptr, FALSE, FALSE, 0);
+  } catch (...) {
+    return nullptr;
+  }
+  const int bytesPerPixel = bitCount / 8;
+  for (int y = 0; y < png.height; ++y) {
+    // The decoder gives the top row first; the image keeps its rows bottom-up.
+    const BYTE* src = png.bgra.data() + static_cast<size_t>(y) * png.width * 4;
+    BYTE* dst = dib->GetScanLine(png.height - 1 - y);
+    if (!dst) return nullptr;
+    for (int x = 0; x < png.width; ++x) memcpy(dst + x * bytesPerPixel, src + x * 4, bytesPerPixel);
+  }
+  return dib;
 }

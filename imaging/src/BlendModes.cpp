@@ -642,6 +642,13 @@ __attribute__((target("avx2"))) inline void HslToRgbLanes(__m256 h, __m256 s, __
   *b = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(bf, top), half));
 }
 
+// The loops that work out much per pixel fall behind the hardware's own prefetching; ask for the
+// rows' next lines early (a prefetch past the end of a row does no harm).
+__attribute__((target("avx2"))) inline void PrefetchBlendRows(const BYTE* d, const BYTE* s) {
+  _mm_prefetch(reinterpret_cast<const char*>(d + 1024), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(s + 1024), _MM_HINT_T0);
+}
+
 // Eight 24-bit pixels (the 16-byte loads read 4 bytes past them) as blue, green and red lanes.
 __attribute__((target("avx2"))) inline void LoadPixelLanes(const BYTE* p, __m256i* b, __m256i* g, __m256i* r) {
   const __m256i v = _mm256_inserti128_si256(
@@ -674,6 +681,7 @@ __attribute__((target("avx2"))) void BlendHslRowAvx2(BYTE* d, const BYTE* s, int
   int x = 0;
   for (; x + 10 <= n; x += 8) {
     __m256i db, dg, dr, ob, og, orr;
+    PrefetchBlendRows(d + 3 * x, s + 3 * x);
     LoadPixelLanes(d + 3 * x, &db, &dg, &dr);
     LoadPixelLanes(s + 3 * x, &ob, &og, &orr);
     HslLanes base = RgbToHslLanes(dr, dg, db), over = RgbToHslLanes(orr, og, ob);
@@ -741,6 +749,7 @@ __attribute__((target("avx2"))) void BlendLightRowAvx2(BYTE* d, const BYTE* s, i
   int x = 0;
   for (; x + 10 <= n; x += 8) {
     __m256i db, dg, dr, ob, og, orr;
+    PrefetchBlendRows(d + 3 * x, s + 3 * x);
     LoadPixelLanes(d + 3 * x, &db, &dg, &dr);
     LoadPixelLanes(s + 3 * x, &ob, &og, &orr);
     __m256i r, g, b;
@@ -777,14 +786,17 @@ template <int Mode>
 BLEND_INLINE void BlendWordRowBody(BYTE* destination, const BYTE* overlay, int n, int a) {
   WORD* __restrict d = reinterpret_cast<WORD*>(destination);
   const WORD* __restrict s = reinterpret_cast<const WORD*>(overlay);
-  for (int x = 0; x < n; ++x)
-    for (int k = 0; k < 3; ++k) {
-      // No intermediate of these modes passes 2^31 at 16 bits (products are taken unsigned).
-      const int B = d[4 * x + k];
-      const int r = ChannelResult<int>(Mode, B, s[4 * x + k], 0, 0.0, 0, false, k16);
-      // These modes give 0..65535, so B + ((r - B) * a >> 16) is (B (65536 - a) + r a) >> 16 in 32 bits.
-      d[4 * x + k] = WORD(a >= 65535 ? r : (uint32_t(B) * uint32_t(65536 - a) + uint32_t(r) * uint32_t(a)) >> 16);
-    }
+  // One flat run over every word, the alpha words written back as they were, so that the stores
+  // stay whole vectors.
+  const int words = 4 * n;
+  for (int i = 0; i < words; ++i) {
+    // No intermediate of these modes passes 2^31 at 16 bits (products are taken unsigned).
+    const int B = d[i];
+    const int r = ChannelResult<int>(Mode, B, s[i], 0, 0.0, 0, false, k16);
+    // These modes give 0..65535, so B + ((r - B) * a >> 16) is (B (65536 - a) + r a) >> 16 in 32 bits.
+    const int v = a >= 65535 ? r : int((uint32_t(B) * uint32_t(65536 - a) + uint32_t(r) * uint32_t(a)) >> 16);
+    d[i] = WORD((i & 3) == 3 ? B : v);
+  }
 }
 
 template <int Mode>
@@ -839,6 +851,7 @@ __attribute__((target("avx2"))) void BlendHslWordRowAvx2(BYTE* d, const BYTE* s,
   int x = 0;
   for (; x + 8 <= n; x += 8) {
     __m256i dr, dg, db, da, orr, og, ob, oa;
+    PrefetchBlendRows(d + 8 * x, s + 8 * x);
     LoadWordLanes(d + 8 * x, &dr, &dg, &db, &da);
     LoadWordLanes(s + 8 * x, &orr, &og, &ob, &oa);
     HslLanes base = RgbToHslLanes(dr, dg, db, true), over = RgbToHslLanes(orr, og, ob, true);
@@ -876,9 +889,6 @@ void BlendHslWordRowPortable(BYTE* d, const BYTE* s, int n, int a) {
 }
 
 // 64-bit colour-only rows of the modes whose result needs the whole pixel.
-#define BLEND_WORD_PIXEL_MODES(X) \
-  X(BlendDodge) X(BlendBurn) X(BlendLuminosity) X(BlendDarkerColor) X(BlendLighterColor) X(BlendScreenOverlay)
-
 template <int Mode>
 BLEND_INLINE void BlendWordPixelRowBody(BYTE* destination, const BYTE* overlay, int n, int a) {
   WORD* __restrict d = reinterpret_cast<WORD*>(destination);
@@ -902,6 +912,13 @@ __attribute__((target("avx2"))) void BlendWordPixelRowAvx2(BYTE* d, const BYTE* 
   BlendWordPixelRowBody<Mode>(d, s, n, a);
 }
 
+// v / 65535.0 of 16-bit values v without a division: e = v / 65536 is exact, and e + e * (1 / 65535)
+// rounds to the very double the division gives, for each of the 65536 values.
+__attribute__((target("avx2"))) inline __m256d WordUnitLanes(__m256d v) {
+  const __m256d e = _mm256_mul_pd(v, _mm256_set1_pd(1.0 / 65536.0));
+  return _mm256_add_pd(e, _mm256_mul_pd(e, _mm256_set1_pd(1.0 / 65535.0)));
+}
+
 // 16-bit soft light of one channel of eight pixels (in two halves of doubles), with the pixels'
 // real mean Lr, as ChannelResult computes it.
 __attribute__((target("avx2"))) inline __m256i SoftLightWordLanes(__m256i B, __m256i S, const __m256d Lr[2]) {
@@ -910,8 +927,8 @@ __attribute__((target("avx2"))) inline __m256i SoftLightWordLanes(__m256i B, __m
   LanesToDoubles(S, &sd[0], &sd[1]);
   const __m256d one = _mm256_set1_pd(1.0), top = _mm256_set1_pd(65535.0);
   for (int k = 0; k < 2; ++k) {
-    const __m256d s = _mm256_div_pd(sd[k], top);
-    const __m256d b = _mm256_div_pd(bd[k], top);
+    const __m256d s = WordUnitLanes(sd[k]);
+    const __m256d b = WordUnitLanes(bd[k]);
     const __m256d darker = _mm256_sub_pd(
         b, _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(0.25), _mm256_sub_pd(one, Lr[k])), _mm256_sub_pd(one, s)));
     const __m256d D = _mm256_round_pd(_mm256_mul_pd(top, _mm256_max_pd(darker, _mm256_setzero_pd())),
@@ -929,6 +946,7 @@ __attribute__((target("avx2"))) void BlendSoftLightWordRowAvx2(BYTE* d, const BY
   int x = 0;
   for (; x + 8 <= n; x += 8) {
     __m256i dr, dg, db, da, orr, og, ob, oa;
+    PrefetchBlendRows(d + 8 * x, s + 8 * x);
     LoadWordLanes(d + 8 * x, &dr, &dg, &db, &da);
     LoadWordLanes(s + 8 * x, &orr, &og, &ob, &oa);
     __m256d Lr[2];
@@ -942,6 +960,74 @@ __attribute__((target("avx2"))) void BlendSoftLightWordRowAvx2(BYTE* d, const BY
     StoreWordLanes(d + 8 * x, r, g, b, da);
   }
   BlendWordPixelRowBody<BlendSoftLight>(d + 8 * x, s + 8 * x, n - x, a);
+}
+
+// 16-bit Dodge of one channel: S * L stays below 2^32, so its low 32 bits shifted unsigned are the
+// scalar's value.
+__attribute__((target("avx2"))) inline __m256i DodgeWordLanes(__m256i B, __m256i S, __m256i L) {
+  return _mm256_min_epi32(_mm256_set1_epi32(65535),
+                          _mm256_add_epi32(B, _mm256_srli_epi32(_mm256_mullo_epi32(S, L), 15)));
+}
+
+// 16-bit Burn of one channel: B - (M - S) (1 - Lr) in doubles, truncated, at least 0.
+__attribute__((target("avx2"))) inline __m256i BurnWordLanes(__m256i B, __m256i S, const __m256d rest[2]) {
+  __m256d bd[2], sd[2], out[2];
+  LanesToDoubles(B, &bd[0], &bd[1]);
+  LanesToDoubles(_mm256_sub_epi32(_mm256_set1_epi32(65535), S), &sd[0], &sd[1]);
+  for (int k = 0; k < 2; ++k) out[k] = _mm256_sub_pd(bd[k], _mm256_mul_pd(sd[k], rest[k]));
+  return _mm256_max_epi32(_mm256_setzero_si256(), DoublesToLanes(out[0], out[1]));
+}
+
+// The integer luminance (306 r + 601 g + 117 b + 512) >> 10 of 16-bit channels (below 2^31).
+__attribute__((target("avx2"))) inline __m256i LumaIntLanes(__m256i R, __m256i G, __m256i B) {
+  const __m256i sum = _mm256_add_epi32(
+      _mm256_add_epi32(_mm256_mullo_epi32(R, _mm256_set1_epi32(306)), _mm256_mullo_epi32(G, _mm256_set1_epi32(601))),
+      _mm256_add_epi32(_mm256_mullo_epi32(B, _mm256_set1_epi32(117)), _mm256_set1_epi32(512)));
+  return _mm256_srai_epi32(sum, 10);
+}
+
+// Dodge, Burn, Luminosity, Darker and Lighter Color of 64-bit colour-only rows, eight pixels at a
+// time, with the scalar steps (the 16-bit mean, real mean and luminances as ColourModeBlend takes them).
+template <int Mode>
+__attribute__((target("avx2"))) void BlendWordPixelLanesRowAvx2(BYTE* d, const BYTE* s, int n, int a) {
+  const __m256i top = _mm256_set1_epi32(65535), zero = _mm256_setzero_si256();
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    __m256i dr, dg, db, da, orr, og, ob, oa;
+    PrefetchBlendRows(d + 8 * x, s + 8 * x);
+    LoadWordLanes(d + 8 * x, &dr, &dg, &db, &da);
+    LoadWordLanes(s + 8 * x, &orr, &og, &ob, &oa);
+    const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(dr, dg), db);
+    __m256i r, g, b;
+    if (Mode == BlendDodge) {
+      // The sum (below 2^18) over 3 in floats, truncated, is the integer mean exactly.
+      const __m256i L = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(sum), _mm256_set1_ps(3.0f)));
+      r = DodgeWordLanes(dr, orr, L), g = DodgeWordLanes(dg, og, L), b = DodgeWordLanes(db, ob, L);
+    } else if (Mode == BlendBurn) {
+      __m256d rest[2];
+      LanesToDoubles(sum, &rest[0], &rest[1]);
+      for (__m256d& v : rest) v = _mm256_sub_pd(_mm256_set1_pd(1.0), _mm256_div_pd(v, _mm256_set1_pd(3.0 * 65535.0)));
+      r = BurnWordLanes(dr, orr, rest), g = BurnWordLanes(dg, og, rest), b = BurnWordLanes(db, ob, rest);
+    } else if (Mode == BlendLuminosity) {
+      __m256d over[2], base[2];
+      LumaLanes(orr, og, ob, over);
+      LumaLanes(dr, dg, db, base);
+      const __m256i delta = DoublesToLanes(_mm256_sub_pd(over[0], base[0]), _mm256_sub_pd(over[1], base[1]));
+      r = _mm256_min_epi32(top, _mm256_max_epi32(zero, _mm256_add_epi32(dr, delta)));
+      g = _mm256_min_epi32(top, _mm256_max_epi32(zero, _mm256_add_epi32(dg, delta)));
+      b = _mm256_min_epi32(top, _mm256_max_epi32(zero, _mm256_add_epi32(db, delta)));
+    } else {
+      const __m256i ys = LumaIntLanes(orr, og, ob), yb = LumaIntLanes(dr, dg, db);
+      const __m256i takeS = Mode == BlendDarkerColor ? _mm256_cmpgt_epi32(yb, ys) : _mm256_cmpgt_epi32(ys, yb);
+      r = _mm256_blendv_epi8(dr, orr, takeS), g = _mm256_blendv_epi8(dg, og, takeS), b = _mm256_blendv_epi8(db, ob, takeS);
+    }
+    if (a < 65535) {
+      const __m256i strength = _mm256_set1_epi32(a);
+      r = MixWordLanes(dr, r, strength), g = MixWordLanes(dg, g, strength), b = MixWordLanes(db, b, strength);
+    }
+    StoreWordLanes(d + 8 * x, r, g, b, da);
+  }
+  BlendWordPixelRowBody<Mode>(d + 8 * x, s + 8 * x, n - x, a);
 }
 
 // 16-bit Vivid Light or Divide of one channel of eight pixels: every branch's float steps worked
@@ -975,6 +1061,7 @@ __attribute__((target("avx2"))) void BlendDivisionWordRowAvx2(BYTE* d, const BYT
   int x = 0;
   for (; x + 8 <= n; x += 8) {
     __m256i dr, dg, db, da, orr, og, ob, oa;
+    PrefetchBlendRows(d + 8 * x, s + 8 * x);
     LoadWordLanes(d + 8 * x, &dr, &dg, &db, &da);
     LoadWordLanes(s + 8 * x, &orr, &og, &ob, &oa);
     __m256i r = DivisionWordLanes<Mode>(dr, orr), g = DivisionWordLanes<Mode>(dg, og),
@@ -986,6 +1073,47 @@ __attribute__((target("avx2"))) void BlendDivisionWordRowAvx2(BYTE* d, const BYT
     StoreWordLanes(d + 8 * x, r, g, b, da);
   }
   BlendWordRowBody<Mode>(d + 8 * x, s + 8 * x, n - x, a);
+}
+
+// Dissolve over a row of 24-bit pixels or 64-bit ones (colour only): a pixel takes the overlay
+// where its draw of the thread's random sequence falls under the threshold. The draws are made in
+// blocks, in the order the per-pixel loop makes them, so the pattern is the same.
+template <int Bytes>
+void BlendDissolveRow(BYTE* d, const BYTE* s, int n, int threshold) {
+  constexpr int kBlock = 512;
+  int values[kBlock];
+  // Per byte (24-bit) or per pixel (64-bit): the bits kept of the destination. The selection is
+  // made without branches, which the random draws would mispredict.
+  BYTE keepBytes[Bytes == 3 ? 3 * kBlock : 1];
+  uint64_t keepPixels[Bytes == 8 ? kBlock : 1];
+  for (int first = 0; first < n; first += kBlock) {
+    const int count = std::min(kBlock, n - first);
+    crt_rand_fill(values, count);
+    if (threshold < 0) continue;  // nothing is taken; the draws are made all the same
+    const uint16_t limit = uint16_t(threshold);
+    BYTE* p = d + size_t(first) * Bytes;
+    const BYTE* q = s + size_t(first) * Bytes;
+    if constexpr (Bytes == 8) {
+      // The alpha word is the top 16 bits of the little-endian pixel.
+      for (int x = 0; x < count; ++x) {
+        const uint64_t take = uint64_t(0) - uint64_t(uint16_t(uint16_t(values[x]) % 100) <= limit);
+        keepPixels[x] = ~(take & 0x0000FFFFFFFFFFFFull);
+      }
+      for (int x = 0; x < count; ++x) {
+        uint64_t dv, sv;
+        std::memcpy(&dv, p + 8 * x, 8);
+        std::memcpy(&sv, q + 8 * x, 8);
+        dv = (dv & keepPixels[x]) | (sv & ~keepPixels[x]);
+        std::memcpy(p + 8 * x, &dv, 8);
+      }
+    } else {
+      for (int x = 0; x < count; ++x) {
+        const BYTE keep = BYTE(uint16_t(uint16_t(values[x]) % 100) <= limit) - 1;
+        keepBytes[3 * x] = keepBytes[3 * x + 1] = keepBytes[3 * x + 2] = keep;
+      }
+      for (int i = 0; i < 3 * count; ++i) p[i] = BYTE((p[i] & keepBytes[i]) | (q[i] & ~keepBytes[i]));
+    }
+  }
 }
 
 }  // namespace
@@ -1009,9 +1137,15 @@ BlendChannelRowFn GetBlendWordRow(int mode, bool avx2) {
     BLEND_WORD_MODES(BLEND_WORD_CASE)
 #undef BLEND_WORD_CASE
 #define BLEND_WORD_PIXEL_CASE(M) \
-  case M: return avx2 ? &BlendWordPixelRowAvx2<M> : &BlendWordPixelRowPortable<M>;
-    BLEND_WORD_PIXEL_MODES(BLEND_WORD_PIXEL_CASE)
+  case M: return avx2 ? &BlendWordPixelLanesRowAvx2<M> : &BlendWordPixelRowPortable<M>;
+    BLEND_WORD_PIXEL_CASE(BlendDodge)
+    BLEND_WORD_PIXEL_CASE(BlendBurn)
+    BLEND_WORD_PIXEL_CASE(BlendLuminosity)
+    BLEND_WORD_PIXEL_CASE(BlendDarkerColor)
+    BLEND_WORD_PIXEL_CASE(BlendLighterColor)
 #undef BLEND_WORD_PIXEL_CASE
+    case BlendScreenOverlay:
+      return avx2 ? &BlendWordPixelRowAvx2<BlendScreenOverlay> : &BlendWordPixelRowPortable<BlendScreenOverlay>;
     case BlendSoftLight: return avx2 ? &BlendSoftLightWordRowAvx2 : &BlendWordPixelRowPortable<BlendSoftLight>;
     case BlendVividLight:
       return avx2 ? &BlendDivisionWordRowAvx2<BlendVividLight> : &BlendWordRowPortable<BlendVividLight>;
@@ -1217,6 +1351,13 @@ bool BlendWithMasks(const CDIBHandle& dst, const CDIBHandle& dstMask, const CDIB
   } else if (bits == 64 && !hasD && !hasO && alphaMode == ColorOnly && wholeRows) {
     pixelRow = GetBlendWordRow(mode, PixelKernelsUseAvx2());
   }
+  // Dissolve without masks: every pixel of the run draws once, in order.
+  void (*dissolveRow)(BYTE*, const BYTE*, int, int) = nullptr;
+  if (mode == BlendDissolve && !hasD && !hasO && wholeRows) {
+    if (bits == 24) dissolveRow = &BlendDissolveRow<3>;
+    if (bits == 64 && alphaMode == ColorOnly) dissolveRow = &BlendDissolveRow<8>;
+  }
+  const int dissolveThreshold = int((opacityM * 100) / M - 1);
   BlendRowFn rowFn = SelectBlendRow(bits, mode, specialised);
   if (!rowFn) return false;
   // Modes with a division per channel look their result up in a table of every pair, made once
@@ -1237,7 +1378,10 @@ bool BlendWithMasks(const CDIBHandle& dst, const CDIBHandle& dstMask, const CDIB
     if (!ok.load(std::memory_order_relaxed)) continue;
     BYTE* drow = dst->GetScanLine(i);
     const BYTE* orow = ovl->GetScanLine(i - rowShift);
-    if (table) {
+    if (dissolveRow) {
+      if (opacityM > 0)
+        dissolveRow(drow + size_t(left) * bpp, orow + size_t(left - colShift) * bpp, right - left, dissolveThreshold);
+    } else if (table) {
       BYTE* d = drow + size_t(left) * 3;
       const BYTE* o = orow + size_t(left - colShift) * 3;
       const int n = (right - left) * 3;

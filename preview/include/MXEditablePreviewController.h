@@ -32,6 +32,7 @@
 #include "windows.h"
 
 class CMediaFrameCacheManager;
+class CMXLayerRenderer;
 class CMXMultiLayerManager;
 
 struct CPreviewCommand {
@@ -106,6 +107,8 @@ class CMXEditablePreviewController {
   void SetMoveToolEnabled(int disabled);
   void SelectLayer(int elementId);
   void SelectLayerInView(int elementId);
+  // The element's layer draws its cached bitmap (a caption) afresh on the next frame.
+  void InvalidateLayerCache(int elementId);
   void SetLayerProperties(int elementId, const std::vector<CRefHandle<CPropertyLayer>>& layers);
   // Per clip: element id and its current begin and end transitions.
   struct ClipTransitions {
@@ -117,6 +120,8 @@ class CMXEditablePreviewController {
   void DistributeFrame(const CPreviewFrame& frame);
 
   std::shared_ptr<CMXMultiLayerManager> GetLayerStack() const { return m_layerStack; }
+  // The preview's renderer on that stack (made by Attach), the one the view draws with.
+  std::shared_ptr<CMXLayerRenderer> GetRenderer() const { return m_renderer; }
   CPreviewAudioQueue& GetAudioQueue() { return m_audioQueue; }
 
   // One presentation of the oldest queued picture (see the pacing thread); true when one was
@@ -193,6 +198,7 @@ class CMXEditablePreviewController {
   std::list<CPreviewFrame> m_videoQueue;
   std::mutex m_videoMutex;
   std::shared_ptr<CMXMultiLayerManager> m_layerStack;
+  std::shared_ptr<CMXLayerRenderer> m_renderer;
   IPreviewView* m_view = nullptr;
   int32_t m_mode = 1;
   CPreviewOwnerCallbacks m_callbacks;

@@ -103,6 +103,8 @@ class CMXMultiLayerManager {
   bool IsLayerStill(LayerId id);
   bool IsCaptionLayer(LayerId id);
   bool IsLayerImageReady(LayerId id);
+  // The layer's cached GPU bitmap (a new reference) and, in valid, its cached-bitmap flag.
+  CComPtr<ID2D1Bitmap1> GetLayerCachedBitmap(LayerId id, int32_t& valid);
   std::vector<CRefHandle<CLayerProperty>> GetActiveLayerProperties(LayerId id, const CTimeStamp& t);
   bool FindTransitionAt(LayerId id, const CTimeStamp& t, CTransitionProperty*& out);
   bool IsCaptionShownAt(LayerId id, const CTimeStamp& t);
@@ -115,6 +117,8 @@ class CMXMultiLayerManager {
 
   // Per-layer writes.
   void SetGroupFrameImage(const CDIBHandle& image, int group, const CTimeStamp& t);
+  // The layer keeps its own reference and marks its cache valid; nothing for an invalid id.
+  void SetLayerCachedBitmap(LayerId id, CComPtr<ID2D1Bitmap1> bitmap);
   void SetLayerRotation(LayerId id, float degrees);
   void SetLayerMatrix(LayerId id, const MXLayerMatrix& matrix);
   void SetLayerAlignPoints(LayerId id, const std::vector<MXLayerPoint>& points);

@@ -17,6 +17,7 @@
 #include "afx.h"
 
 class CImageProperty;
+class CMXLayerRenderer;
 class CPropertyLayer;
 class CTransitionProperty;
 
@@ -77,4 +78,6 @@ class IPreviewView {
   virtual void SetAlignees(const std::vector<CRefHandle<CMXLayer>>& layers) = 0;
   // A display-area point (y down) in view coordinates.
   virtual MXLayerPoint DisplayToView(const MXLayerPoint& p) = 0;
+  // The renderer the view composes its frames with (given once by the controller's Attach).
+  virtual void SetRenderer(const std::shared_ptr<CMXLayerRenderer>& renderer) { (void)renderer; }
 };

@@ -10,6 +10,7 @@
 
 class CDirect2DContextWrapper;
 class CMXLayerRenderer;
+class CMXMultiLayerManager;
 
 // The compose callback's user pointer: made on the heap by the produce builder, freed by
 // ReleaseComposeContext when the engine drops the registration.
@@ -22,5 +23,10 @@ struct CProduceComposeContext {
 int ComposeProduceFrame(QELVE::QELVEMediaSample** out, const QELVE::QELVELayerFrames* frames, int width, int height,
                         void* context);
 void ReleaseComposeContext(void* context);
+// A compose context for one produce job: a new renderer on the job's layers and a new Direct2D
+// context from the process's Direct2D manager (made on first use); null without a context. The
+// document's produce builder takes it, ComposeProduceFrame and ReleaseComposeContext as its
+// compositor at start-up.
+void* CreateProduceComposeState(std::shared_ptr<CMXMultiLayerManager> layers, int width, int height);
 // The registration record for QELVELayerMergeOption::SetComposeCallback (owned flag set).
 QELVE::QELVEComposeCallback MakeProduceComposeCallback(CProduceComposeContext* context);

@@ -151,6 +151,9 @@ void CMXEditablePreviewController::RefitLayers() {
   const MXLayerSize area = DisplayArea();
   bool moved = false;
   for (const CRefHandle<CMXLayer>& layer : m_layerStack->CollectAllLayers()) {
+    // Uploaded pictures and drawn captions were made for the old area: made again on next use.
+    layer->SetCachedBitmap(CComPtr<ID2D1Bitmap1>());
+    layer->InvalidateCachedBitmap();
     if (layer->IsCaption()) continue;
     CDIBHandle image = layer->GetImage(0);
     if (image.IsNull()) continue;
@@ -219,6 +222,14 @@ void CMXEditablePreviewController::SelectLayerInView(int elementId) {
   if (!m_layerStack || !m_view) return;
   MXLayerPosition at = m_layerStack->FindLayerByElementId(elementId);
   if (at.group >= 0 && at.index >= 0) m_view->TargetLayer(MakeLayerId(at.group, at.index));
+}
+
+void CMXEditablePreviewController::InvalidateLayerCache(int elementId) {
+  if (!m_layerStack) return;
+  MXLayerPosition at = m_layerStack->FindLayerByElementId(elementId);
+  if (at.group < 0 || at.index < 0) return;
+  if (CRefHandle<CMXLayer> layer = m_layerStack->GetLayer(MakeLayerId(at.group, at.index)))
+    layer->InvalidateCachedBitmap();
 }
 
 void CMXEditablePreviewController::SetLayerProperties(int elementId,

@@ -1,6 +1,7 @@
 #include "MXEditablePreviewController.h"
 
 #include "KernelClock.h"
+#include "MXLayerRenderer.h"
 #include "MXMultiLayerManager.h"
 #include "afx.h"
 
@@ -84,6 +85,9 @@ void CMXEditablePreviewController::Attach(IPreviewView* view) {
   if (m_pacingThread.joinable()) return;
   m_view = view;
   m_layerStack = std::make_shared<CMXMultiLayerManager>(m_project);
+  m_renderer = std::make_shared<CMXLayerRenderer>();
+  m_renderer->SetLayerStack(m_layerStack);
+  if (m_view) m_view->SetRenderer(m_renderer);
   if (m_link) m_link->SetLayerStack(m_layerStack);
   m_pacingThread = std::thread([this] { PacingThread(); });
   m_commandThread = std::thread([this] { CommandThread(); });

@@ -51,8 +51,14 @@ IWatermarkCacheObject* LayerRendererContextKey(const std::shared_ptr<CDirect2DCo
     std::weak_ptr<CDirect2DContextWrapper> wrapper;
     IWatermarkCacheObject* key;
   };
+  // The table lets go of its keys when the program ends.
+  struct Table : std::map<const CDirect2DContextWrapper*, Entry> {
+    ~Table() {
+      for (auto& entry : *this) entry.second.key->Release();
+    }
+  };
   static std::mutex lock;
-  static std::map<const CDirect2DContextWrapper*, Entry> keys;
+  static Table keys;
   std::lock_guard<std::mutex> g(lock);
   for (auto it = keys.begin(); it != keys.end();) {
     if (it->second.wrapper.expired()) {

@@ -262,6 +262,21 @@ const void* CMXMultiLayerManager::GetLayerCaptionSource(LayerId id) {
   return layer ? layer->GetCaptionSource() : nullptr;
 }
 
+CComPtr<ID2D1Bitmap1> CMXMultiLayerManager::GetLayerCachedBitmap(LayerId id, int32_t& valid) {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  valid = 0;
+  CRefHandle<CMXLayer> layer = LayerAt(id);
+  if (!layer) return CComPtr<ID2D1Bitmap1>();
+  valid = layer->GetCachedBitmapValid();
+  return layer->GetCachedBitmap();
+}
+
+void CMXMultiLayerManager::SetLayerCachedBitmap(LayerId id, CComPtr<ID2D1Bitmap1> bitmap) {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  if (CRefHandle<CMXLayer> layer = LayerAt(id)) layer->SetCachedBitmap(bitmap);
+  bitmap.Release();
+}
+
 int32_t CMXMultiLayerManager::GetLayerElementId(LayerId id) {
   std::lock_guard<std::recursive_mutex> g(m_lock);
   CRefHandle<CMXLayer> layer = LayerAt(id);

@@ -8,6 +8,7 @@
 #include "DibConvert.h"
 #include "DibFactory.h"
 #include "Direct2DContextWrapper.h"
+#include "Direct2DManager.h"
 #include "MXLayerRenderer.h"
 #include "MXMultiLayerManager.h"
 
@@ -115,6 +116,25 @@ int ComposeProduceFrame(QELVE::QELVEMediaSample** out, const QELVE::QELVELayerFr
 void ReleaseComposeContext(void* context) {
   if (!context) return;
   delete static_cast<CProduceComposeContext*>(context);
+}
+
+void* CreateProduceComposeState(std::shared_ptr<CMXMultiLayerManager> layers, int width, int height) {
+  if (!layers || width <= 0 || height <= 0) return nullptr;
+  CDIBFactory::CreateInstance();
+  CDirect2DManager::CreateInstance();
+  CDirect2DManagerRef manager = CDirect2DManager::GetInstance();
+  if (!manager) return nullptr;
+  auto* state = new CProduceComposeContext;
+  CComPtr<ID3D11Device1> device;
+  CComPtr<IDXGIDevice> dxgi;
+  manager->CreateDirect2DDeviceContext(state->context, device, dxgi, false, false);
+  if (!state->context) {
+    delete state;
+    return nullptr;
+  }
+  state->renderer = std::make_shared<CMXLayerRenderer>();
+  state->renderer->SetLayerStack(layers);
+  return state;
 }
 
 QELVE::QELVEComposeCallback MakeProduceComposeCallback(CProduceComposeContext* context) {

@@ -424,3 +424,44 @@ TEST_F(DocumentGraphTest, ThePrefetchListNamesTheClipsJoinedByTransitions) {
   EXPECT_FALSE((*list)[2].endNeighbour.present);
   EXPECT_FALSE((*list)[3].beginNeighbour.present) << "a transition without a partner joins nothing";
 }
+
+TEST_F(DocumentGraphTest, TheCompositorSeesCaptionTextAndTheClipAcrossATransition) {
+  NewProject(1);
+  CTTrack* track = doc->GetTrack(1);
+  CTElement* picture = AddClip(track, kTestImageId, Sec(0), Sec(2));
+  CTElement* video = AddClip(track, kTestVideoId, Sec(2), Sec(4));
+  CTElementHandle caption;
+  doc->CreateElement(caption, track, -1);
+  caption->SetBegin(Sec(4));
+  caption->SetEnd(Sec(6));
+  track->AddChild(caption);
+
+  // The caption's layer draws from the clip's own text model.
+  CTDocumentPreviewProject project(doc.get());
+  std::vector<CPreviewChildDesc> children;
+  project.CollectPreviewChildren(children);
+  ASSERT_EQ(children.size(), 2u);
+  ASSERT_EQ(children[1].clips.size(), 3u);
+  auto* captionClip = dynamic_cast<CTCaption*>(caption.Get());
+  ASSERT_NE(captionClip, nullptr);
+  EXPECT_EQ(children[1].clips[2].captionSource, static_cast<const void*>(captionClip->GetCaptionInfo()));
+  EXPECT_EQ(children[1].clips[0].captionSource, nullptr);
+
+  struct Case {
+    const ITimelineElement* element;
+    bool read, isImage;
+    int mediaId;
+  } cases[] = {
+      {picture, true, true, kTestImageId},
+      {video, true, false, kTestVideoId},
+      {caption.Get(), false, false, -1},
+      {nullptr, false, false, -1},
+  };
+  for (const Case& c : cases) {
+    MXTransitionNeighbourInfo info;
+    info.mediaId = 99;
+    EXPECT_EQ(CTDocumentPreviewProject::ReadTransitionNeighbour(c.element, info), c.read) << c.mediaId;
+    EXPECT_EQ(info.isImage, c.isImage) << c.mediaId;
+    EXPECT_EQ(info.mediaId, c.mediaId);
+  }
+}

@@ -2,6 +2,7 @@
 // generic loop that reads the mode at every pixel.
 #include <omp.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "BlendModes.h"
@@ -73,6 +74,26 @@ TEST_F(BlendRowsTest, SpecialisedLoopsMatchTheGenericLoop) {
           }
         }
       }
+    }
+  }
+  omp_set_num_threads(omp_get_num_procs());
+}
+
+// Dissolve rows longer than the block of random draws made at once keep the per-pixel pattern.
+TEST_F(BlendRowsTest, DissolveLongRowsMatchTheGenericLoop) {
+  omp_set_num_threads(1);
+  for (int bits : {24, 64}) {
+    for (int opacity : {1, 37, 100}) {
+      SCOPED_TRACE(::testing::Message() << "bits " << bits << " opacity " << opacity);
+      CDIBHandle base = Make(1100, 3, bits), over = Make(1100, 3, bits);
+      Pattern(base, 3);
+      Pattern(over, 5);
+      BlendSettings s;
+      s.blendMode = BlendDissolve;
+      s.opacity = opacity;
+      CDIBHandle want = BlendCopy(base, CDIBHandle(), over, CDIBHandle(), s, false);
+      ASSERT_FALSE(want.IsNull());
+      EXPECT_TRUE(SamePixels(BlendCopy(base, CDIBHandle(), over, CDIBHandle(), s, true), want));
     }
   }
   omp_set_num_threads(omp_get_num_procs());
@@ -168,6 +189,32 @@ TEST_F(BlendRowsTest, WordRowsMatchThePixelBlendAndAcrossTargets) {
                                     pixels, a);
         EXPECT_EQ(got, want);
       }
+    }
+  }
+}
+
+// Every 16-bit value in every channel, as base and as overlay: the AVX2 loops against the portable
+// ones (their float steps must round as the portable ones do for each value).
+TEST_F(BlendRowsTest, WordRowsAgreeOnEveryValue) {
+  if (!PixelKernelsUseAvx2()) GTEST_SKIP() << "no AVX2 here";
+  const int pixels = 65536;
+  std::vector<WORD> base(size_t(pixels) * 4), over(base.size());
+  for (int x = 0; x < pixels; ++x) {
+    const WORD v = WORD(x), w = WORD(x * 40503u);  // another order of the same values
+    const WORD b[4] = {v, w, WORD(65535 - x), 65535}, o[4] = {w, WORD(65535 - x), v, 32768};
+    std::copy(b, b + 4, &base[4 * size_t(x)]);
+    std::copy(o, o + 4, &over[4 * size_t(x)]);
+  }
+  for (int mode = 0; mode <= 29; ++mode) {
+    if (!GetBlendWordRow(mode, false)) continue;
+    for (int a : {39321, 65535}) {
+      SCOPED_TRACE(::testing::Message() << "mode " << mode << " strength " << a);
+      std::vector<WORD> want = base, got = base;
+      GetBlendWordRow(mode, false)(reinterpret_cast<BYTE*>(want.data()), reinterpret_cast<const BYTE*>(over.data()),
+                                   pixels, a);
+      GetBlendWordRow(mode, true)(reinterpret_cast<BYTE*>(got.data()), reinterpret_cast<const BYTE*>(over.data()),
+                                  pixels, a);
+      EXPECT_EQ(got, want);
     }
   }
 }

@@ -24,6 +24,8 @@ CDIBHandle FrameCacheTestPicture(int w, int h) {
 class MediaFrameCacheTest : public testing::Test {
  protected:
   MediaFrameCacheTest() : cache(1073741824.0) {}
+  // Decoding on a miss makes DIBs: the factory must exist whatever ran before.
+  void SetUp() override { CDIBFactory::CreateInstance(); }
   CMediaFrameCacheManager cache;
 };
 

@@ -1,5 +1,7 @@
 #include "OutputFile.h"
 
+#include "PictureConvert.h"
+
 #include "QelVideoEngine.h"
 
 extern "C" {
@@ -216,11 +218,14 @@ bool COutputFile::WriteVideo(const uint8_t* bgra, int stride, int64_t frameIndex
     if (frameIndex <= m_lastVideoPts) return true;  // two frames for one time: the first one stays
     if (av_frame_make_writable(m_vframe) < 0) return Fail("out of memory");
     int w = m_venc->width, h = m_venc->height;
-    SwsContext* sws = m_sws.Get(w, h, AV_PIX_FMT_BGRA, w, h, m_venc->pix_fmt);
-    if (!sws) return Fail("conversion failed");
-    const uint8_t* src[4] = {stride < 0 ? bgra + size_t(h - 1) * size_t(-stride) : bgra, nullptr, nullptr, nullptr};
-    int strides[4] = {stride, 0, 0, 0};
-    sws_scale(sws, src, strides, 0, h, m_vframe->data, m_vframe->linesize);
+    const uint8_t* top = stride < 0 ? bgra + size_t(h - 1) * size_t(-stride) : bgra;
+    if (m_venc->pix_fmt != AV_PIX_FMT_YUV420P || !BgraToYuv420(top, stride, w, h, m_vframe->data, m_vframe->linesize)) {
+        SwsContext* sws = m_sws.Get(w, h, AV_PIX_FMT_BGRA, w, h, m_venc->pix_fmt);
+        if (!sws) return Fail("conversion failed");
+        const uint8_t* src[4] = {top, nullptr, nullptr, nullptr};
+        int strides[4] = {stride, 0, 0, 0};
+        sws_scale(sws, src, strides, 0, h, m_vframe->data, m_vframe->linesize);
+    }
     m_vframe->pts = frameIndex;
     m_lastVideoPts = frameIndex;
     return Drain(m_venc, m_vst, m_vframe);

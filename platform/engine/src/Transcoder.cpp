@@ -110,6 +110,31 @@ public:
         return true;
     }
 
+    // A frame buffer of `bytes` for the next item: one whose frame has been written when there is
+    // one (it keeps its old picture: callers write it whole), else a new one. Frames are not
+    // copied into the queue and their buffers are not faulted in and cleared afresh every frame.
+    std::vector<uint8_t> TakeBuffer(size_t bytes)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            for (auto it = m_spare.begin(); it != m_spare.end(); ++it)
+                if (it->size() == bytes) {
+                    std::vector<uint8_t> buffer = std::move(*it);
+                    m_spare.erase(it);
+                    return buffer;
+                }
+        }
+        return std::vector<uint8_t>(bytes);
+    }
+
+    void GiveBack(std::vector<uint8_t>&& buffer)
+    {
+        if (buffer.empty()) return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_spare.size() >= kSpare) m_spare.erase(m_spare.begin());
+        m_spare.push_back(std::move(buffer));
+    }
+
     // Waits until every queued frame is written; false when one failed.
     bool Close()
     {
@@ -124,6 +149,7 @@ public:
 
 private:
     static constexpr size_t kDepth = 3;
+    static constexpr size_t kSpare = kDepth + 2;  // the queued frames, the one being written, one more
 
     void Loop()
     {
@@ -144,6 +170,7 @@ private:
                      (it.pcmFrames == 0 || m_out.WriteAudio(it.pcm.data(), it.pcmFrames));
             }
             SafeRelease(it.sample);
+            GiveBack(std::move(it.pixels));
             if (!ok) {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_failed = true;
@@ -158,6 +185,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_ready, m_space;
     std::deque<Item> m_items;
+    std::vector<std::vector<uint8_t>> m_spare;
     bool m_closed = false;
     std::atomic<bool> m_failed{false};
     std::thread m_thread;
@@ -365,7 +393,7 @@ int CTranscoder::RunMerge(CLayerMergeOption* o, QELVETranscoderCallback* callbac
                 sh = result->GetHeight();
             } else {
                 // No compositor, or it gave no frame: the engine's own stacking (black where empty).
-                composed.resize(size_t(composeW) * composeH * 4);
+                composed = queue.TakeBuffer(size_t(composeW) * composeH * 4);
                 if (o->hasCompose) std::memset(composed.data(), 0, composed.size());
                 else ComposeBuiltIn(frames, composeW, composeH, composed.data());
                 src = composed.data();
@@ -374,7 +402,7 @@ int CTranscoder::RunMerge(CLayerMergeOption* o, QELVETranscoderCallback* callbac
             CEncodeQueue::Item item;
             item.index = i;
             if (sw != vp.width || sh != vp.height || watermark) {
-                scaled.resize(size_t(vp.width) * vp.height * 4);
+                scaled = queue.TakeBuffer(size_t(vp.width) * vp.height * 4);
                 sws = sws_getCachedContext(sws, sw, sh, AV_PIX_FMT_BGRA, vp.width, vp.height, AV_PIX_FMT_BGRA,
                                            SWS_BILINEAR, nullptr, nullptr, nullptr);
                 const uint8_t* in[4] = {src + size_t(sh - 1) * sw * 4, nullptr, nullptr, nullptr};
@@ -382,16 +410,18 @@ int CTranscoder::RunMerge(CLayerMergeOption* o, QELVETranscoderCallback* callbac
                 uint8_t* o4[4] = {scaled.data(), nullptr, nullptr, nullptr};
                 int oStride[4] = {vp.width * 4, 0, 0, 0};
                 if (sws) sws_scale(sws, in, inStride, 0, sh, o4, oStride);
+                else std::memset(scaled.data(), 0, scaled.size());  // a reused buffer holds an old frame
                 if (watermark) BlendWatermark(wm, scaled.data(), vp.width, vp.height);
                 item.pixels = std::move(scaled);
                 item.stride = vp.width * 4;
                 SafeRelease(result);
+                queue.GiveBack(std::move(composed));
             } else if (ok) {
                 item.sample = result;  // the queue takes the compositor's sample as it is
                 item.stride = -sw * 4;
                 result = nullptr;
             } else {
-                item.pixels = composed;
+                item.pixels = std::move(composed);
                 item.stride = -sw * 4;
                 SafeRelease(result);  // a sample the engine could not use
             }

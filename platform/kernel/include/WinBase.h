@@ -282,6 +282,8 @@ int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator);
 #define CRT_RAND_MAX 0x7fff
 int crt_rand();
 void crt_srand(unsigned int seed);
+// The next n values of crt_rand at once, the same as n calls.
+void crt_rand_fill(int* values, int n);
 
 // Floating-point control word (rounding control only is live; it sets the thread's mode).
 #define _MCW_RC 0x00000300

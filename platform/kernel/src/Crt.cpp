@@ -33,6 +33,30 @@ int crt_rand() {
 
 void crt_srand(unsigned int seed) { t_randState = seed; }
 
+void crt_rand_fill(int* values, int n) {
+  // Eight steps apart: state(k + 8) = A8 state(k) + C8, so eight lanes run side by side.
+  constexpr uint32_t A = 214013u, C = 2531011u;
+  uint32_t a8 = 1, c8 = 0;
+  for (int k = 0; k < 8; ++k) a8 *= A, c8 = c8 * A + C;
+  uint32_t state = t_randState;
+  int i = 0;
+  if (n >= 8) {
+    uint32_t lanes[8];
+    for (int k = 0; k < 8; ++k) lanes[k] = state = state * A + C;
+    for (; i + 8 <= n; i += 8)
+      for (int k = 0; k < 8; ++k) {
+        values[i + k] = (int)((lanes[k] >> 16) & 0x7fff);
+        state = lanes[k];
+        lanes[k] = lanes[k] * a8 + c8;
+      }
+  }
+  for (; i < n; ++i) {
+    state = state * A + C;
+    values[i] = (int)((state >> 16) & 0x7fff);
+  }
+  t_randState = state;
+}
+
 namespace {
 
 unsigned RoundingToControl(int mode) {

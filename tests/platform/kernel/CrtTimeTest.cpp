@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <atomic>
 #include <cstdint>
@@ -39,6 +40,19 @@ TEST(CrtRand, MatchesTheWindowsSequencePerThread) {
     int value = crt_rand();
     ASSERT_GE(value, 0);
     ASSERT_LE(value, CRT_RAND_MAX);
+  }
+}
+
+// A block of values is the sequence the single calls give, and leaves the state where they do.
+TEST(CrtRand, FillGivesTheSameSequence) {
+  for (int n : {0, 1, 7, 8, 9, 23, 1000}) {
+    crt_srand(7);
+    std::vector<int> want(size_t(n) + 1), got(static_cast<size_t>(n));
+    for (int& v : want) v = crt_rand();
+    crt_srand(7);
+    crt_rand_fill(got.data(), n);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin())) << n;
+    EXPECT_EQ(crt_rand(), want.back()) << n;
   }
 }
 

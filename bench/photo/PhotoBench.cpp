@@ -1,0 +1,198 @@
+// Each photo effect drawn by the renderer over a photo-like picture of 1920 x 1080 and of
+// 6000 x 4000 (24 megapixels), on 1 and 4 threads, beside OpenCV's fastNlMeansDenoisingColored
+// and detailEnhance on the same pictures and thread counts.
+// Run: build/bin/bench_photo (arguments: size 0 = 1080p, 1 = 24 MP; threads)
+#include <benchmark/benchmark.h>
+
+#include <D2DSoftware.h>
+#include <d2d1effects.h>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "D2DEffectAddSolidColor.h"
+#include "D2DEffectDehaze.h"
+#include "D2DEffectDenoise.h"
+#include "D2DEffectLCE.h"
+#include "D2DEffectPhotoEffect.h"
+#include "D2DEffectSkinTune.h"
+#include "DibFactory.h"
+#include "Direct2DManager.h"
+
+#ifdef ORVANE_BENCH_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/photo.hpp>
+#endif
+
+namespace {
+
+struct PhotoBenchSize {
+  UINT32 w, h;
+};
+const PhotoBenchSize kPhotoBenchSizes[] = {{1920, 1080}, {6000, 4000}};
+
+// Gradients, a face-toned patch, fine texture and noise, as B, G, R, A bytes.
+const std::vector<uint8_t>& PhotoBenchPicture(int size) {
+  static std::map<int, std::vector<uint8_t>> pictures;
+  std::vector<uint8_t>& px = pictures[size];
+  if (!px.empty()) return px;
+  const UINT32 w = kPhotoBenchSizes[size].w, h = kPhotoBenchSizes[size].h;
+  px.resize(static_cast<size_t>(w) * h * 4);
+  unsigned v = 12345;
+  for (UINT32 y = 0; y < h; ++y)
+    for (UINT32 x = 0; x < w; ++x) {
+      v = v * 1103515245u + 12345u;
+      const float noise = ((v >> 16) & 255) / 255.0f - 0.5f;
+      const float fx = static_cast<float>(x) / w, fy = static_cast<float>(y) / h;
+      float r = 0.2f + 0.6f * fx, g = 0.3f + 0.4f * fy, b = 0.8f - 0.5f * fx;
+      const float dx = fx - 0.3f, dy = fy - 0.5f;
+      if (dx * dx + dy * dy < 0.04f) r = 0.85f, g = 0.62f, b = 0.5f;
+      if (fx > 0.6f) {
+        const float t = 0.1f * std::sin(static_cast<float>(x) * 0.9f) * std::sin(static_cast<float>(y) * 0.7f);
+        r += t, g += t, b += t;
+      }
+      const float c[3] = {b, g, r};
+      uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 4];
+      for (int k = 0; k < 3; ++k)
+        p[k] = static_cast<uint8_t>(std::lround(std::fmin(1.0f, std::fmax(0.0f, c[k] + 0.06f * noise)) * 255.0f));
+      p[3] = 255;
+    }
+  return px;
+}
+
+struct PhotoBenchContext {
+  PhotoBenchContext() {
+    CDIBFactory::CreateInstance();
+    CDirect2DManager::CreateInstance();
+    CComPtr<ID3D11Device1> device;
+    CComPtr<IDXGIDevice> dxgi;
+    CDirect2DManager::GetInstance()->CreateDirect2DDeviceContext(wrapper, device, dxgi, false, false);
+    dc.Attach(wrapper->GetDeviceContext());
+    factory.Attach(wrapper->GetFactory());
+    dc->SetUnitMode(D2D1_UNIT_MODE_PIXELS);
+  }
+  CComPtr<ID2D1Bitmap1> Bitmap(UINT32 w, UINT32 h, const void* data, D2D1_BITMAP_OPTIONS options) {
+    CComPtr<ID2D1Bitmap1> b;
+    D2D1_BITMAP_PROPERTIES1 props{{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96, options, nullptr};
+    dc->CreateBitmap(D2D1_SIZE_U{w, h}, data, w * 4, &props, &b);
+    return b;
+  }
+  std::shared_ptr<CDirect2DContextWrapper> wrapper;
+  CComPtr<ID2D1DeviceContext> dc;
+  CComPtr<ID2D1Factory1> factory;
+};
+
+PhotoBenchContext& PhotoBench() {
+  static PhotoBenchContext* context = new PhotoBenchContext();
+  return *context;
+}
+
+enum PhotoBenchEffect { kBenchAddColor, kBenchLook, kBenchLCE, kBenchDenoise, kBenchDehaze, kBenchSkinTune };
+
+CComPtr<ID2D1Effect> MakePhotoBenchEffect(PhotoBenchEffect which, float w, float h) {
+  PhotoBenchContext& b = PhotoBench();
+  CComPtr<ID2D1Effect> e;
+  const D2D1_VECTOR_2F size{w, h};
+  switch (which) {
+    case kBenchAddColor:
+      CD2DEffectAddSolidColor::Register(b.factory);
+      b.dc->CreateEffect(CD2DEffectAddSolidColor::kClassId, &e);
+      e->SetValue(0, 0.5f), e->SetValue(3, 0.3f);
+      break;
+    case kBenchLook:
+      CD2DEffectPhotoEffect::Register(b.factory);
+      b.dc->CreateEffect(CD2DEffectPhotoEffect::kClassId, &e);
+      e->SetValue(0, 8853u);
+      break;
+    case kBenchLCE:
+      CD2DEffectLCE::Register(b.factory);
+      b.dc->CreateEffect(CD2DEffectLCE::kClassId, &e);
+      e->SetValue(0, 0.25f), e->SetValue(1, 0.25f), e->SetValue(7, size);
+      break;
+    case kBenchDenoise:
+      CD2DEffectDenoise::Register(b.factory);
+      b.dc->CreateEffect(CD2DEffectDenoise::kClassId, &e);
+      e->SetValue(CD2DEffectDenoise::kImageSizeProperty, size);
+      break;
+    case kBenchDehaze:
+      CD2DEffectDehaze::Register(b.factory);
+      b.dc->CreateEffect(CD2DEffectDehaze::kClassId, &e);
+      e->SetValue(CD2DEffectDehaze::kAmountProperty, 0.6f), e->SetValue(CD2DEffectDehaze::kImageSizeProperty, size);
+      break;
+    case kBenchSkinTune:
+      CD2DEffectSkinTune::Register(b.factory);
+      b.dc->CreateEffect(CD2DEffectSkinTune::kClassId, &e);
+      e->SetValue(0, 0.6f), e->SetValue(1, 0.6f), e->SetValue(3, size);
+      break;
+  }
+  return e;
+}
+
+void BM_Photo(benchmark::State& state, PhotoBenchEffect which) {
+  const int size = static_cast<int>(state.range(0));
+  const UINT32 w = kPhotoBenchSizes[size].w, h = kPhotoBenchSizes[size].h;
+  OrvaneD2DSetThreadCount(static_cast<int>(state.range(1)));
+  PhotoBenchContext& b = PhotoBench();
+  CComPtr<ID2D1Bitmap1> source = b.Bitmap(w, h, PhotoBenchPicture(size).data(), D2D1_BITMAP_OPTIONS_NONE);
+  CComPtr<ID2D1Bitmap1> target = b.Bitmap(w, h, nullptr, D2D1_BITMAP_OPTIONS_TARGET);
+  CComPtr<ID2D1Effect> fx = MakePhotoBenchEffect(which, static_cast<float>(w), static_cast<float>(h));
+  if (!fx) {
+    state.SkipWithError("effect not made");
+    return;
+  }
+  fx->SetInput(0, source);
+  CComPtr<ID2D1Image> output;
+  fx->GetOutput(&output);
+  for (auto _ : state) {
+    b.dc->BeginDraw();
+    b.dc->SetTarget(target);
+    b.dc->DrawImage(output, nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR, D2D1_COMPOSITE_MODE_SOURCE_COPY);
+    b.dc->EndDraw();
+    b.dc->SetTarget(nullptr);
+  }
+}
+
+void PhotoBenchArgs(benchmark::internal::Benchmark* bm) {
+  bm->ArgNames({"size", "threads"});
+  for (int size : {0, 1})
+    for (int threads : {1, 4}) bm->Args({size, threads});
+  bm->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+}
+
+BENCHMARK_CAPTURE(BM_Photo, AddSolidColor, kBenchAddColor)->Apply(PhotoBenchArgs);
+BENCHMARK_CAPTURE(BM_Photo, ColorFilter, kBenchLook)->Apply(PhotoBenchArgs);
+BENCHMARK_CAPTURE(BM_Photo, LCE, kBenchLCE)->Apply(PhotoBenchArgs);
+BENCHMARK_CAPTURE(BM_Photo, Denoise, kBenchDenoise)->Apply(PhotoBenchArgs);
+BENCHMARK_CAPTURE(BM_Photo, Dehaze, kBenchDehaze)->Apply(PhotoBenchArgs);
+BENCHMARK_CAPTURE(BM_Photo, SkinTune, kBenchSkinTune)->Apply(PhotoBenchArgs);
+
+#ifdef ORVANE_BENCH_OPENCV
+cv::Mat PhotoBenchMat(int size) {
+  const UINT32 w = kPhotoBenchSizes[size].w, h = kPhotoBenchSizes[size].h;
+  cv::Mat bgra(static_cast<int>(h), static_cast<int>(w), CV_8UC4, const_cast<uint8_t*>(PhotoBenchPicture(size).data()));
+  cv::Mat bgr;
+  cv::cvtColor(bgra, bgr, cv::COLOR_BGRA2BGR);
+  return bgr;
+}
+
+void BM_OpenCVFastNlMeansDenoisingColored(benchmark::State& state) {
+  cv::setNumThreads(static_cast<int>(state.range(1)));
+  const cv::Mat src = PhotoBenchMat(static_cast<int>(state.range(0)));
+  cv::Mat dst;
+  for (auto _ : state) cv::fastNlMeansDenoisingColored(src, dst, 3, 3, 7, 21);
+}
+BENCHMARK(BM_OpenCVFastNlMeansDenoisingColored)->Apply(PhotoBenchArgs);
+
+void BM_OpenCVDetailEnhance(benchmark::State& state) {
+  cv::setNumThreads(static_cast<int>(state.range(1)));
+  const cv::Mat src = PhotoBenchMat(static_cast<int>(state.range(0)));
+  cv::Mat dst;
+  for (auto _ : state) cv::detailEnhance(src, dst);
+}
+BENCHMARK(BM_OpenCVDetailEnhance)->Apply(PhotoBenchArgs);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,350 @@
+// A project of two 10 s 1920 x 1080 30 fps clips with sound, joined by a 1 s dissolve (half a
+// second on each side of the joint, the other side held at its last or first frame):
+//  - Produce: the whole project through the produce graph and the layer renderer to H.264
+//    (libx264 veryfast, 8 Mbit/s, GOP 60) and AAC 128 kbit/s in MP4. cpu_s counts every thread;
+//    compose_s is the wall time spent in the frame compositor.
+//  - Playback: 20 s of preview playback, a view painting every presented picture at half size;
+//    counts the pictures presented, those shown more than a frame late and those never shown.
+// The clips are made by compare.sh (with ffmpeg) in $BENCH_DIR as a.mp4 and b.mp4.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "CanvasDimensionSettings.h"
+#include "Direct2DContextWrapper.h"
+#include "Direct2DManager.h"
+#include "DibFactory.h"
+#include "DocumentPreviewProject.h"
+#include "DpiScale.h"
+#include "MXEditablePreviewController.h"
+#include "MXLayerRenderer.h"
+#include "MXTransitionCompositor.h"
+#include "MediaFrameCacheManager.h"
+#include "MediaInfoManager.h"
+#include "PreviewEngineLink.h"
+#include "ProduceFrameCompositor.h"
+#include "ProduceParameters.h"
+#include "QelVideoEngine.h"
+#include "TDocument.h"
+#include "TTrack.h"
+#include "Timeline.h"
+#include "TransitionConnectionKey.h"
+#include "TransitionProperty.h"
+#include "VideoInfo.h"
+
+namespace {
+
+std::string BenchFolder() {
+  const char* dir = std::getenv("BENCH_DIR");
+  return dir && *dir ? dir : "/tmp/preview-bench";
+}
+
+CString BenchU16(const std::string& s) { return CString(std::u16string(s.begin(), s.end()).c_str()); }
+
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Wall seconds spent composing frames (the produce thread's share of the run).
+std::atomic<int64_t> g_benchComposeNanoseconds{0};
+
+int BenchTimedCompose(QELVE::QELVEMediaSample** out, const QELVE::QELVELayerFrames* frames, int width, int height,
+                      void* context) {
+  const auto start = std::chrono::steady_clock::now();
+  const int result = ComposeProduceFrame(out, frames, width, height, context);
+  g_benchComposeNanoseconds += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now() - start).count();
+  return result;
+}
+
+std::shared_ptr<CMediaFrameCacheManager>& BenchCache() {
+  static std::shared_ptr<CMediaFrameCacheManager> cache;
+  return cache;
+}
+
+struct CBenchProject {
+  CBenchProject() {
+    CDIBFactory::CreateInstance();
+    CDirect2DManager::CreateInstance();
+    CDpiScale::OverrideDpi(96, 96);
+    CTimeline::ReleaseInstance();
+    CTimeline::GetInstance()->BuildZoomTable();
+    CTimeline::GetInstance()->SetZoomLevel(25);
+    doc = std::make_unique<CTDocument>(nullptr);
+    doc->SetMediaInfoManager(new CMediaInfoManager());
+    doc->InitNew();
+    CMediaInfoManager* bin = doc->GetMediaInfoManager();
+    doc->GetCanvasSettings()->SetSize(1920, 1080);
+    CTTrack* track = doc->GetTrack(1);
+    CTElement* clips[2] = {nullptr, nullptr};
+    const char* names[2] = {"a.mp4", "b.mp4"};
+    for (int i = 0; i < 2; ++i) {
+      CRefHandle<CMediaInfo> item(new CVideoInfo(BenchU16(BenchFolder() + "/" + names[i])));
+      item->SetMediaId(10 + i);
+      ok = ok && item->Probe();
+      bin->AddItems({item});
+      CTElementHandle clip;
+      doc->CreateElement(clip, track, 10 + i);
+      clip->SetBegin(CTimeStamp(10 * i, 0, 30));
+      clip->SetEnd(CTimeStamp(10 * i + 10, 0, 30));
+      clip->SetInternalBegin(CTimeStamp(0, 0, 30));
+      clip->SetInternalEnd(CTimeStamp(10, 0, 30));
+      track->AddChild(clip);
+      clips[i] = clip.Get();
+    }
+    for (int side = 0; side < 2; ++side) {
+      CTElement* clip = clips[side == 1 ? 0 : 1];
+      CTransitionHandle t(new CTransitionProperty(clip, MXTransitionFade, side));
+      t->SetDuration(CTimeStamp(0, 15, 30));
+      t->SetPreview(0);
+      t->SetConnectionKey(new CTransitionConnectionKey(u"dissolve"));
+      clip->SetTransition(side, t);
+    }
+    doc->SetEnd(CTimeStamp(20, 0, 30));
+    doc->SetProduceRange(false);
+
+    project = std::make_unique<CTDocumentPreviewProject>(doc.get());
+    link = std::make_unique<CPreviewEngineLink>(QELVE::GetQELVedioEngine(QELVE::EngineModel::Player), true);
+    BenchCache() = std::make_shared<CMediaFrameCacheManager>();
+    BenchCache()->SetFrameSize(MXLayerSize{1920, 1080}, 1);
+    BenchCache()->SetDecodeSources(project.get(), link.get());
+    SetTransitionNeighbourSources([] { return BenchCache(); }, &CTDocumentPreviewProject::ReadTransitionNeighbour);
+    CProduceCompositor compositor;
+    compositor.createState = &CreateProduceComposeState;
+    compositor.compose = &BenchTimedCompose;
+    compositor.release = &ReleaseComposeContext;
+    CTDocument::SetProduceCompositor(compositor);
+  }
+  std::unique_ptr<CTDocument> doc;
+  std::unique_ptr<CTDocumentPreviewProject> project;
+  std::unique_ptr<CPreviewEngineLink> link;
+  bool ok = true;
+};
+
+CBenchProject& BenchProject() {
+  static CBenchProject project;
+  return project;
+}
+
+class CBenchCallback : public QELVE::QELVETranscoderCallback {
+ public:
+  void OnProgress(double, double) override {}
+  void OnFinished(int s) override { status = s; }
+  bool ShouldContinue() override { return true; }
+  int status = -1;
+};
+
+void BM_ProduceDissolve1080(benchmark::State& state) {
+  CBenchProject& p = BenchProject();
+  if (!p.ok) {
+    state.SkipWithError("the clips are missing: run compare.sh");
+    return;
+  }
+  ProduceParameters params;
+  params.containerName = u"MP4";
+  params.videoCodecName = u"H264";
+  params.audioCodecName = u"AAC";
+  params.frameRate = u"30";
+  params.width = 1920;
+  params.height = 1080;
+  params.videoBitRate = 8000;
+  params.audioBitRate = 128;
+  params.outputPath = BenchU16(BenchFolder() + "/produced.mp4");
+  double cpu = 0.0;
+  g_benchComposeNanoseconds = 0;
+  for (auto _ : state) {
+    const double before = ProcessCpuSeconds();
+    CBenchCallback callback;
+    if (!p.doc->Produce(params, &callback)) state.SkipWithError("produce failed");
+    cpu += ProcessCpuSeconds() - before;
+  }
+  state.counters["cpu_s"] = benchmark::Counter(cpu / static_cast<double>(state.iterations()));
+  state.counters["compose_s"] =
+      benchmark::Counter(static_cast<double>(g_benchComposeNanoseconds.load()) / 1e9 / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_ProduceDissolve1080)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(2)->UseRealTime();
+
+// The canvas: every invalidation is one paint of the composed frame at half size, on its own
+// thread as the UI thread would.
+class CBenchView : public IPreviewView {
+ public:
+  explicit CBenchView(CMXEditablePreviewController& controller) : m_controller(controller) {
+    CComPtr<ID3D11Device1> device;
+    CComPtr<IDXGIDevice> dxgi;
+    CDirect2DManager::GetInstance()->CreateDirect2DDeviceContext(m_context, device, dxgi, false, false);
+    m_thread = std::thread([this] { PaintLoop(); });
+  }
+  ~CBenchView() override {
+    {
+      std::lock_guard<std::mutex> g(m_lock);
+      m_quit = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+  }
+  void InvalidateView(bool erase) override {
+    {
+      std::lock_guard<std::mutex> g(m_lock);
+      m_pending = true;
+      if (erase) ++m_erased;
+    }
+    m_wake.notify_all();
+  }
+  // Waits until the layers were rebuilt (the rebuild erases the view).
+  bool WaitRebuilt() {
+    std::unique_lock<std::mutex> g(m_lock);
+    return m_wake.wait_for(g, std::chrono::seconds(20), [this] { return m_erased > 0; });
+  }
+  // The owner's playhead: the time of the last presented picture.
+  void SetPlayhead(int frame) { m_frame = frame; }
+  void SetEditingAllowed(bool) override {}
+  void SetDrawLayers(bool) override {}
+  bool HasMoveTool() override { return false; }
+  void ResetMoveTool() override {}
+  void SetMoveTool(bool) override {}
+  void TargetLayer(LayerId) override {}
+  void SetAlignees(const std::vector<CRefHandle<CMXLayer>>&) override {}
+  MXLayerPoint DisplayToView(const MXLayerPoint& p) override { return p; }
+  int Paints() {
+    std::lock_guard<std::mutex> g(m_lock);
+    return m_paints;
+  }
+
+ private:
+  void PaintLoop() {
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> g(m_lock);
+        m_wake.wait(g, [this] { return m_pending || m_quit; });
+        if (m_quit) return;
+        m_pending = false;
+      }
+      std::shared_ptr<CMXLayerRenderer> renderer = m_controller.GetRenderer();
+      if (!renderer || !m_context) continue;
+      const int frameIndex = m_frame;
+      const CTimeStamp at(frameIndex / 30, frameIndex % 30, 30);
+      m_context->BeginDraw();
+      CComPtr<ID2D1Bitmap1> frame =
+          renderer->RenderFrame(m_context, SIZE{960, 540}, POINT{0, 0}, 0.5f, SIZE{1920, 1080}, at, 1);
+      m_context->EndDraw();
+      std::lock_guard<std::mutex> g(m_lock);
+      ++m_paints;
+    }
+  }
+  CMXEditablePreviewController& m_controller;
+  std::shared_ptr<CDirect2DContextWrapper> m_context;
+  std::mutex m_lock;
+  std::condition_variable m_wake;
+  bool m_pending = false;
+  bool m_quit = false;
+  int m_erased = 0;
+  std::atomic<int> m_frame{0};
+  int m_paints = 0;
+  std::thread m_thread;
+};
+
+struct CBenchPlayLog {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::map<int, double> shownAt;  // frame index -> play clock when it was presented
+  bool ended = false;
+  CMXEditablePreviewController* controller = nullptr;
+  CBenchView* view = nullptr;
+};
+
+void BM_PreviewPlayback20s(benchmark::State& state) {
+  CBenchProject& p = BenchProject();
+  if (!p.ok) {
+    state.SkipWithError("the clips are missing: run compare.sh");
+    return;
+  }
+  double presented = 0, late = 0, dropped = 0, paints = 0, lateness = 0, worst = 0;
+  for (auto _ : state) {
+    auto controller = std::make_shared<CMXEditablePreviewController>(p.link.get());
+    CBenchPlayLog log;
+    log.controller = controller.get();
+    CPreviewOwnerCallbacks callbacks;
+    callbacks.onPosition = [](void* owner, const CTimeStamp* time, int, int end) {
+      auto* l = static_cast<CBenchPlayLog*>(owner);
+      const double clock = l->controller->GetAudioQueue().GetPlayClock();
+      const int frame = static_cast<int>(time->ToSeconds() * 30.0 + 0.5);
+      std::lock_guard<std::mutex> g(l->lock);
+      if (l->view) l->view->SetPlayhead(frame);
+      l->shownAt.emplace(frame, clock);
+      if (end) l->ended = true;
+      l->changed.notify_all();
+    };
+    controller->SetOwnerCallbacks(callbacks, &log);
+    controller->SetProject(p.project.get());
+    controller->SetFrameCache(BenchCache().get());
+    p.link->SetFrameCache(BenchCache().get(), nullptr, nullptr);
+    {
+      CBenchView view(*controller);
+      {
+        std::lock_guard<std::mutex> g(log.lock);
+        log.view = &view;
+      }
+      controller->Attach(&view);
+      CMXEditablePreviewController::SetApplicationController(controller);
+      p.doc->StartPreview();
+      CTElementList clips;
+      CTTrack* track = p.doc->GetTrack(1);
+      for (int i = 0; i < track->GetChildCount(); ++i) clips.push_back(track->GetChild(i));
+      p.link->StartTransitionFramePrefetch(CTDocumentPreviewProject::MakeTransitionPrefetchList(clips));
+      p.link->WaitTransitionFramePrefetch();
+      if (!view.WaitRebuilt()) state.SkipWithError("the play option was never applied");
+      controller->Play();
+      {
+        std::unique_lock<std::mutex> g(log.lock);
+        log.changed.wait_for(g, std::chrono::seconds(25), [&] { return log.ended; });
+      }
+      controller->Pause();
+      CMXEditablePreviewController::SetApplicationController(nullptr);
+      controller->Shutdown();
+      paints += view.Paints();
+      std::lock_guard<std::mutex> g(log.lock);
+      log.view = nullptr;
+    }
+    std::lock_guard<std::mutex> g(log.lock);
+    // Frame 0 is the picture at the playhead, on screen before Play: it is not reported again.
+    for (int f = 1; f < 600; ++f) {
+      auto it = log.shownAt.find(f);
+      if (it == log.shownAt.end()) {
+        ++dropped;
+        std::fprintf(stderr, "never shown: frame %d\n", f);
+        continue;
+      }
+      ++presented;
+      const double behind = it->second - f / 30.0;
+      lateness += behind;
+      worst = std::max(worst, behind);
+      if (behind > 1.0 / 30.0) ++late;
+    }
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["presented"] = presented / n;
+  state.counters["late"] = late / n;
+  state.counters["dropped"] = dropped / n;
+  state.counters["paints"] = paints / n;
+  state.counters["behind_ms"] = presented > 0 ? lateness * 1000.0 / presented : 0.0;
+  state.counters["worst_ms"] = worst * 1000.0;
+}
+BENCHMARK(BM_PreviewPlayback20s)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

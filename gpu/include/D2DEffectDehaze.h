@@ -1,0 +1,48 @@
+// "Dehaze": removes haze. Its own three-input draw transform gets the source, an edge-preserving
+// RGB smooth of it (the local tone map) and its low-frequency map (shrunk to 6 x 6 and stretched
+// back); at QualityLevel 1 and 2 a dehaze clarity stage then restores local detail.
+#pragma once
+
+#include "D2DGraphEffectBase.h"
+
+class CD2DEffectDehaze final : public CD2DGraphEffectWithTransform<CD2DEffectDehaze, 3> {
+ public:
+  static const GUID kClassId;
+  static const GUID kShaderGuid;
+  enum { kAmountProperty = 0, kImageSizeProperty = 1, kQualityLevelProperty = 2 };
+
+  // Registers this class, the local tone map and the dehaze clarity effect, stopping at the first
+  // failure.
+  static HRESULT Register(ID2D1Factory1* factory);
+  static HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown** effect);
+  static HRESULT STDMETHODCALLTYPE SetAmount(IUnknown* effect, const BYTE* data, UINT32 size);
+  static HRESULT STDMETHODCALLTYPE GetAmount(const IUnknown* effect, BYTE* data, UINT32 size, UINT32* actual);
+  static HRESULT STDMETHODCALLTYPE SetImageSize(IUnknown* effect, const BYTE* data, UINT32 size);
+  static HRESULT STDMETHODCALLTYPE GetImageSize(const IUnknown* effect, BYTE* data, UINT32 size, UINT32* actual);
+  static HRESULT STDMETHODCALLTYPE SetQualityLevel(IUnknown* effect, const BYTE* data, UINT32 size);
+  static HRESULT STDMETHODCALLTYPE GetQualityLevel(const IUnknown* effect, BYTE* data, UINT32 size, UINT32* actual);
+
+  HRESULT STDMETHODCALLTYPE Initialize(ID2D1EffectContext* context, ID2D1TransformGraph* graph) override;
+  HRESULT STDMETHODCALLTYPE PrepareForRender(D2D1_CHANGE_TYPE changeType) override;
+  HRESULT STDMETHODCALLTYPE SetGraph(ID2D1TransformGraph* graph) override;
+  HRESULT STDMETHODCALLTYPE SetDrawInfo(ID2D1DrawInfo* drawInfo) override;
+
+  // The sub-effects of the current graph (the clarity effect is empty at QualityLevel 0).
+  ID2D1Effect* ToneMapEffect() const { return m_toneMapEffect; }
+  ID2D1Effect* ClarityEffect() const { return m_clarityEffect; }
+
+ private:
+  friend class CD2DGraphEffectWithTransform<CD2DEffectDehaze, 3>;
+  CD2DEffectDehaze() = default;
+  ~CD2DEffectDehaze() override;
+
+  float m_amount = 0.0f;
+  D2D1_VECTOR_2F m_imageSize = {1000.0f, 1000.0f};
+  uint32_t m_qualityLevel = 1;
+  CComPtr<ID2D1Effect> m_toneMapEffect;
+  CComPtr<ID2D1TransformNode> m_toneMapNode;
+  // Held by the graph only: the clarity stage draws from this effect's own transform, so counted
+  // references here would keep the effect and the stage alive through each other.
+  ID2D1Effect* m_clarityEffect = nullptr;
+  ID2D1TransformNode* m_clarityNode = nullptr;
+};

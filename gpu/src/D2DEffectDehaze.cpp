@@ -1,0 +1,169 @@
+#include "D2DEffectDehaze.h"
+
+#include <d2d1effects.h>
+
+#include "D2DEffectDehazeClarity.h"
+#include "D2DEffectLocalToneMap.h"
+#include "Direct2DUtils.h"
+#include "PhotoEffectMath.h"
+#include "PhotoEffectShaderKernels.h"
+
+const GUID CD2DEffectDehaze::kClassId = {0x6a3c1070, 0x51d2, 0x4c1e, {0x9b, 0x70, 0x2e, 0x41, 0x0c, 0x8d, 0x70, 0x01}};
+const GUID CD2DEffectDehaze::kShaderGuid = {0x6a3c1170, 0x51d2, 0x4c1e, {0x9b, 0x70, 0x2e, 0x41, 0x0c, 0x8d, 0x70, 0x02}};
+
+namespace {
+
+const char kDehazeFile[] = "D2DEffectDehaze";
+
+const WCHAR kEffectDehazeXml[] =
+    u"<?xml version = '1.0'?> <Effect> <!--System Properties--> <Property name = 'DisplayName' type = 'string' value = 'Dehaze'/> <Property name = 'Author' type = 'string' value = 'Orvane Montrix'/> <Property name = 'Category' type = 'string' value = 'Photo'/> <Property name = 'Description' type = 'string' value = 'Compensates for atmospheric haze'/> <Inputs> <Input name = 'Source'/> </Inputs> <!--Custom Properties go here--> "
+    u"<Property name = 'Amount' type = 'float'> <Property name = 'DisplayName' type = 'string' value = 'Amount'/> <Property name = 'Min' type = 'float' value = '0.0'/> <Property name = 'Max' type = 'float' value = '1.0'/> <Property name = 'Default' type = 'float' value = '0.0'/> </Property> "
+    u"<Property name = 'ImageSize' type = 'vector2'> <Property name = 'DisplayName' type = 'string' value = 'Image Size'/> <Property name = 'Min' type = 'vector2' value = '(1.0, 1.0)'/> <Property name = 'Default' type = 'vector2' value = '(1000.0, 1000.0)'/> </Property> "
+    u"<Property name = 'QualityLevel' type = 'uint32'> <Property name = 'DisplayName' type = 'string' value = 'Quality Level'/> <Property name = 'Min' type = 'uint32' value = '0'/> <Property name = 'Max' type = 'uint32' value = '2'/> <Property name = 'Default' type = 'uint32' value = '1'/> </Property> </Effect>";
+
+}  // namespace
+
+CD2DEffectDehaze::~CD2DEffectDehaze() {
+  m_graph.Release();
+  m_toneMapNode.Release();
+  m_toneMapEffect.Release();
+  m_context.Release();
+  m_drawInfo.Release();
+}
+
+HRESULT CD2DEffectDehaze::Register(ID2D1Factory1* factory) {
+  if (!factory) return E_INVALIDARG;
+  RegisterPhotoEffectShaderKernels();
+  static const D2D1_PROPERTY_BINDING bindings[] = {
+      {u"Amount", &CD2DEffectDehaze::SetAmount, &CD2DEffectDehaze::GetAmount},
+      {u"ImageSize", &CD2DEffectDehaze::SetImageSize, &CD2DEffectDehaze::GetImageSize},
+      {u"QualityLevel", &CD2DEffectDehaze::SetQualityLevel, &CD2DEffectDehaze::GetQualityLevel},
+  };
+  HRESULT hr = factory->RegisterEffectFromString(kClassId, kEffectDehazeXml, bindings, 3, &CD2DEffectDehaze::CreateInstance);
+  if (SUCCEEDED(hr)) hr = CD2DEffectLocalToneMap::Register(factory);
+  if (SUCCEEDED(hr)) hr = CD2DEffectDehazeClarity::Register(factory);
+  if (FAILED(hr)) {
+    TraceGraphEffectFailure(hr, kDehazeFile, __LINE__, "CD2DEffectDehaze::Register");
+    return hr;
+  }
+  return S_OK;
+}
+
+HRESULT CD2DEffectDehaze::CreateInstance(IUnknown** effect) { return MakeInstance(effect); }
+
+HRESULT CD2DEffectDehaze::SetAmount(IUnknown* effect, const BYTE* data, UINT32 size) {
+  float value;
+  if (!effect || FAILED(ReadEffectValue(data, size, value))) return E_INVALIDARG;
+  FromUnknown(effect)->m_amount = ClampEffectValue(value, 0.0f, 1.0f);
+  return S_OK;
+}
+HRESULT CD2DEffectDehaze::GetAmount(const IUnknown* effect, BYTE* data, UINT32 size, UINT32* actual) {
+  return WriteEffectValue(effect ? FromUnknown(effect)->m_amount : 0.0f, data, size, actual);
+}
+HRESULT CD2DEffectDehaze::SetImageSize(IUnknown* effect, const BYTE* data, UINT32 size) {
+  D2D1_VECTOR_2F value;
+  if (!effect || FAILED(ReadEffectValue(data, size, value))) return E_INVALIDARG;
+  FromUnknown(effect)->m_imageSize = value;
+  return S_OK;
+}
+HRESULT CD2DEffectDehaze::GetImageSize(const IUnknown* effect, BYTE* data, UINT32 size, UINT32* actual) {
+  return WriteEffectValue(effect ? FromUnknown(effect)->m_imageSize : D2D1_VECTOR_2F{0, 0}, data, size, actual);
+}
+HRESULT CD2DEffectDehaze::SetQualityLevel(IUnknown* effect, const BYTE* data, UINT32 size) {
+  uint32_t value;
+  if (!effect || FAILED(ReadEffectValue(data, size, value))) return E_INVALIDARG;
+  FromUnknown(effect)->m_qualityLevel = value;
+  return S_OK;
+}
+HRESULT CD2DEffectDehaze::GetQualityLevel(const IUnknown* effect, BYTE* data, UINT32 size, UINT32* actual) {
+  return WriteEffectValue(effect ? FromUnknown(effect)->m_qualityLevel : 0u, data, size, actual);
+}
+
+HRESULT CD2DEffectDehaze::Initialize(ID2D1EffectContext* context, ID2D1TransformGraph* graph) {
+  m_context = context;
+  m_graph = graph;
+  const HRESULT hr = LoadPixelShaderFromCustomEffectsFolder(context, kShaderGuid, u"D2DEffectDehaze.cso");
+  if (FAILED(hr)) {
+    TraceGraphEffectFailure(hr, kDehazeFile, __LINE__, "CD2DEffectDehaze::Initialize");
+    return hr;
+  }
+  return S_OK;
+}
+
+HRESULT CD2DEffectDehaze::PrepareForRender(D2D1_CHANGE_TYPE) {
+  SetGraph(m_graph);
+  return S_OK;
+}
+
+HRESULT CD2DEffectDehaze::SetGraph(ID2D1TransformGraph* graph) {
+  if (!graph || !m_context) return E_INVALIDARG;
+  m_clarityEffect = nullptr;  // the clear below drops them
+  m_clarityNode = nullptr;
+  graph->Clear();
+  HRESULT hr = S_OK;
+  auto fail = [&](int line) {
+    TraceGraphEffectFailure(hr, kDehazeFile, line, "CD2DEffectDehaze::SetGraph");
+    return hr;
+  };
+  const float W = m_imageSize.x, H = m_imageSize.y;
+  const DehazePlan plan = PlanDehaze(W, H, m_qualityLevel, m_amount);
+
+  m_toneMapEffect.Release();
+  m_toneMapNode.Release();
+  if (FAILED(hr = m_context->CreateEffect(CD2DEffectLocalToneMap::kClassId, &m_toneMapEffect))) return fail(__LINE__);
+  m_toneMapEffect->SetValue(CD2DEffectLocalToneMap::kRadiusProperty, plan.toneMapRadius);
+  m_toneMapEffect->SetValue(CD2DEffectLocalToneMap::kLuminanceModeProperty, FALSE);
+  m_toneMapEffect->SetValue(CD2DEffectLocalToneMap::kMultiscaleLevelsProperty, plan.toneMapLevels);
+  if (FAILED(hr = AddEffectNode(m_context, graph, m_toneMapEffect, m_toneMapNode))) return fail(__LINE__);
+  if (FAILED(hr = graph->ConnectToEffectInput(0, m_toneMapNode, 0))) return fail(__LINE__);
+
+  CComPtr<ID2D1Effect> shrink, stretch;
+  CComPtr<ID2D1TransformNode> shrinkNode, stretchNode;
+  if (FAILED(hr = m_context->CreateEffect(CLSID_D2D1Scale, &shrink))) return fail(__LINE__);
+  shrink->SetValue(D2D1_SCALE_PROP_SCALE, D2D1_VECTOR_2F{6.0f / W, 6.0f / H});
+  shrink->SetValue(D2D1_SCALE_PROP_BORDER_MODE, D2D1_BORDER_MODE_HARD);
+  shrink->SetValue(D2D1_SCALE_PROP_INTERPOLATION_MODE, D2D1_SCALE_INTERPOLATION_MODE_ANISOTROPIC);
+  if (FAILED(hr = AddEffectNode(m_context, graph, shrink, shrinkNode))) return fail(__LINE__);
+  if (FAILED(hr = graph->ConnectToEffectInput(0, shrinkNode, 0))) return fail(__LINE__);
+  if (FAILED(hr = m_context->CreateEffect(CLSID_D2D1Scale, &stretch))) return fail(__LINE__);
+  stretch->SetValue(D2D1_SCALE_PROP_SCALE, D2D1_VECTOR_2F{W / 6.0f, H / 6.0f});
+  stretch->SetValue(D2D1_SCALE_PROP_BORDER_MODE, D2D1_BORDER_MODE_HARD);
+  stretch->SetValue(D2D1_SCALE_PROP_INTERPOLATION_MODE, D2D1_SCALE_INTERPOLATION_MODE_LINEAR);
+  if (FAILED(hr = AddEffectNode(m_context, graph, stretch, stretchNode))) return fail(__LINE__);
+  if (FAILED(hr = graph->ConnectNode(shrinkNode, stretchNode, 0))) return fail(__LINE__);
+
+  ID2D1TransformNode* self = Node();
+  if (FAILED(hr = graph->AddNode(self))) return fail(__LINE__);
+  if (FAILED(hr = graph->ConnectToEffectInput(0, self, 0))) return fail(__LINE__);
+  if (FAILED(hr = graph->ConnectNode(m_toneMapNode, self, 1))) return fail(__LINE__);
+  if (FAILED(hr = graph->ConnectNode(stretchNode, self, 2))) return fail(__LINE__);
+
+  if (!plan.clarity) {
+    if (FAILED(hr = graph->SetOutputNode(self))) return fail(__LINE__);
+    return S_OK;
+  }
+  CComPtr<ID2D1Effect> clarity;
+  CComPtr<ID2D1TransformNode> clarityNode;
+  if (FAILED(hr = m_context->CreateEffect(CD2DEffectDehazeClarity::kClassId, &clarity))) return fail(__LINE__);
+  clarity->SetValue(CD2DEffectDehazeClarity::kAmountProperty, plan.clarityAmount);
+  clarity->SetValue(CD2DEffectDehazeClarity::kRadiusProperty, plan.clarityRadius);
+  clarity->SetValue(CD2DEffectDehazeClarity::kMultiscaleLevelsProperty, plan.clarityLevels);
+  if (FAILED(hr = AddEffectNode(m_context, graph, clarity, clarityNode))) return fail(__LINE__);
+  m_clarityEffect = clarity;
+  m_clarityNode = clarityNode;
+  if (FAILED(hr = graph->ConnectNode(self, clarityNode, 0))) return fail(__LINE__);
+  if (FAILED(hr = graph->ConnectNode(stretchNode, clarityNode, 1))) return fail(__LINE__);
+  if (FAILED(hr = graph->SetOutputNode(clarityNode))) return fail(__LINE__);
+  return S_OK;
+}
+
+HRESULT CD2DEffectDehaze::SetDrawInfo(ID2D1DrawInfo* drawInfo) {
+  if (!drawInfo) return E_INVALIDARG;
+  HRESULT hr = drawInfo->SetPixelShader(kShaderGuid, D2D1_PIXEL_OPTIONS_NONE);
+  if (FAILED(hr)) {
+    TraceGraphEffectFailure(hr, kDehazeFile, __LINE__, "CD2DEffectDehaze::SetDrawInfo");
+    return hr;
+  }
+  m_drawInfo = drawInfo;
+  return drawInfo->SetPixelShaderConstantBuffer(reinterpret_cast<const BYTE*>(&m_amount), sizeof(m_amount));
+}

@@ -1,0 +1,261 @@
+// A whole produce: a project of two short clips with sound joined by a dissolve, an adjustment
+// layer on the first and a caption over both, composed by the layer renderer and written to MP4
+// through the produce graph, then probed and decoded again.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AdjustmentLayerSettings.h"
+#include "AppServices.h"
+#include "CaptionInfo.h"
+#include "CaptionOptions.h"
+#include "DibFactory.h"
+#include "DocumentPreviewProject.h"
+#include "DocumentTestSupport.h"
+#include "EngineMediaWriter.h"
+#include "FilterPropertyExposure.h"
+#include "LayerPropertyController.h"
+#include "LockedOptions.h"
+#include "MXTransitionCompositor.h"
+#include "MediaFrameCacheManager.h"
+#include "Options.h"
+#include "PreviewEngineLink.h"
+#include "ProduceFrameCompositor.h"
+#include "ProduceParameters.h"
+#include "PropertyLayer.h"
+#include "QelVideoEngine.h"
+#include "TransitionConnectionKey.h"
+
+namespace {
+
+const int kEndToEndW = 320, kEndToEndH = 240;  // the smallest canvas a caption line fits in
+const COLORREF kEndToEndBox = RGB(0, 200, 0);
+
+CString EndToEndU16(const std::string& s) { return CString(std::u16string(s.begin(), s.end()).c_str()); }
+
+std::shared_ptr<CMediaFrameCacheManager>& EndToEndCache() {
+  static std::shared_ptr<CMediaFrameCacheManager> cache;
+  return cache;
+}
+
+class CEndToEndCallback : public QELVE::QELVETranscoderCallback {
+ public:
+  void OnProgress(double, double) override {}
+  void OnFinished(int s) override { status = s; }
+  bool ShouldContinue() override { return true; }
+  int status = -1;
+};
+
+struct EndToEndPixel {
+  int b = -1, g = -1, r = -1;
+};
+
+}  // namespace
+
+class DocumentProduceEndToEndTest : public DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    char pattern[] = "/tmp/orvane-produce-e2e-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    ASSERT_NE(made, nullptr);
+    m_folder = made;
+    setenv("ORVANE_REGISTRY", (m_folder + "/registry.sqlite").c_str(), 1);
+    CDIBFactory::CreateInstance();
+    CCaptionOptions::Register();
+    m_options = std::make_unique<COptions>(CString(u"Software\\OrvaneTest\\ProduceEndToEnd"));
+    SetAppOptions(m_options.get());
+    {
+      CLockedOptionsRef ref = m_options->GetCaptionOptions();
+      COptionsLock lock(ref);
+      auto* o = static_cast<CCaptionOptions*>(lock.Get());
+      ASSERT_NE(o, nullptr);
+      o->SetFontType(u"DejaVu Sans");
+      o->SetFontSize(10);
+      o->SetBkgColor(kEndToEndBox);
+      o->SetOpacity(100);
+      o->SetTextColor(RGB(255, 255, 255));
+      o->SetAlignmentPreset(0);
+      o->SetPosition(0);
+    }
+  }
+  void TearDown() override {
+    CTDocument::SetProduceCompositor(CProduceCompositor());
+    SetTransitionNeighbourSources(nullptr, nullptr);
+    EndToEndCache().reset();
+    SetAppOptions(nullptr);
+    m_options.reset();
+    DocumentTest::TearDown();
+    std::error_code ignored;
+    std::filesystem::remove_all(m_folder, ignored);
+  }
+
+  // A one-second clip of one grey with a tone, as a media item of the bin.
+  bool AddGreyClipWithSound(const std::string& name, int grey, int id) {
+    const std::string video = m_folder + "/" + name + "-video.mp4", wav = m_folder + "/" + name + ".wav";
+    const std::string path = m_folder + "/" + name + ".mp4";
+    const bool written = testmedia::WriteVideo(video, kEndToEndW, kEndToEndH, 30,
+                                               [grey](int, uint8_t* bgra, int w, int h) {
+                                                 std::memset(bgra, grey, static_cast<size_t>(w) * h * 4);
+                                               }) &&
+                         testmedia::WriteToneWav(wav, 1.0, 440.0, 0.3) &&
+                         testmedia::MuxVideoWithTone(video, wav, m_folder + "/" + name + ".aac", path);
+    if (!written) return false;
+    CRefHandle<CMediaInfo> item(new CVideoInfo(EndToEndU16(path)));
+    item->SetMediaId(id);
+    if (!item->Probe()) return false;
+    doc->GetMediaInfoManager()->AddItems({item});
+    return true;
+  }
+
+  // The decoded output's frame at the time, B, G, R, A rows top-down; empty when not decoded.
+  static std::vector<uint8_t> FrameAt(QELVE::IQELVideoEngine* engine, const CString& path, const CTimeStamp& time) {
+    std::vector<uint8_t> out;
+    int format = QELVE::PixelFormatBGRA;
+    QELVE::QELVESize size{0, 0};
+    QELVE::QELVEMediaSample* sample = nullptr;
+    if (!engine->GetVideoFrame(path.GetString(), &time, &format, &size, &sample) || !sample) return out;
+    int length = 0;
+    const uint8_t* bits = sample->GetData(&length);
+    const int w = sample->GetWidth(), h = sample->GetHeight(), stride = sample->GetStride();
+    if (bits && sample->GetBitsPerPixel() == 32 && w == kEndToEndW && h == kEndToEndH &&
+        static_cast<int64_t>(stride) * (h - 1) + w * 4 <= length) {
+      out.resize(static_cast<size_t>(w) * h * 4);
+      // Engine pictures are bottom-up.
+      for (int y = 0; y < h; ++y)
+        std::memcpy(&out[static_cast<size_t>(y) * w * 4], bits + static_cast<size_t>(h - 1 - y) * stride,
+                    static_cast<size_t>(w) * 4);
+    }
+    sample->Release();
+    return out;
+  }
+  static EndToEndPixel PixelOf(const std::vector<uint8_t>& frame, int x, int y) {
+    if (frame.empty()) return EndToEndPixel();
+    const uint8_t* p = &frame[(static_cast<size_t>(y) * kEndToEndW + x) * 4];
+    return EndToEndPixel{p[0], p[1], p[2]};
+  }
+
+  std::string m_folder;
+  std::unique_ptr<COptions> m_options;
+};
+
+TEST_F(DocumentProduceEndToEndTest, TwoClipsWithADissolveACaptionAndAnAdjustmentLayerProduceToMP4) {
+  doc->InitNew();
+  doc->GetCanvasSettings()->SetSize(kEndToEndW, kEndToEndH);
+  ASSERT_TRUE(AddGreyClipWithSound("dark", 40, 70));
+  ASSERT_TRUE(AddGreyClipWithSound("light", 200, 71));
+  // Captions on the top track, the pictures on the one below.
+  AddTrack(*doc);
+  CTTrack* top = doc->GetTrack(1);
+  CTTrack* pictures = doc->GetTrack(2);
+  ASSERT_NE(top, nullptr);
+  ASSERT_NE(pictures, nullptr);
+  CTElement* dark = AddClip(pictures, 70, Sec(0), Sec(1));
+  CTElement* light = AddClip(pictures, 71, Sec(1), Sec(2));
+  // A half-second dissolve each side of the joint.
+  struct Facing {
+    CTElement* clip;
+    int side;
+  } facing[] = {{dark, 1}, {light, 0}};
+  for (const Facing& f : facing) {
+    CTransitionHandle t(new CTransitionProperty(f.clip, MXTransitionFade, f.side));
+    t->SetDuration(Sec(0, 15));
+    t->SetPreview(0);
+    t->SetConnectionKey(new CTransitionConnectionKey(u"dissolve"));
+    f.clip->SetTransition(f.side, t);
+  }
+  // The second clip is brightened by an exposure adjustment layer.
+  auto exposure = CRefHandle<CLayerProperty>(new CFilterPropertyExposure);
+  exposure->SetTimeRange(Sec(1), Sec(2));
+  auto settings = std::make_shared<CAdjustmentLayerExposureSettings>();
+  settings->m_nBrightness = 60;
+  static_cast<CFilterProperty*>(exposure.Get())->SetSettings(settings);
+  CRefHandle<CPropertyLayer> adjustment(new CPropertyLayer(nullptr, FilterIdExposure));
+  adjustment->AddProperty(exposure);
+  ASSERT_NE(light->GetLayerController(), nullptr);
+  light->GetLayerController()->InsertLayer(adjustment, 0);
+
+  CTElementHandle caption;
+  doc->CreateElement(caption, top, -1);
+  caption->SetBegin(Sec(0));
+  caption->SetEnd(Sec(2));
+  top->AddChild(caption);
+  auto* captionClip = dynamic_cast<CTCaption*>(caption.Get());
+  ASSERT_NE(captionClip, nullptr);
+  ASSERT_NE(captionClip->GetCaptionInfo(), nullptr);
+  captionClip->GetCaptionInfo()->SetTextAndAttributes(u"Hello there", {});
+  doc->SetEnd(Sec(2));
+  doc->SetProduceRange(false);
+  ASSERT_TRUE(doc->HasProducibleContent());
+
+  // What the program registers at start-up: the frame compositor and the dissolve's other side.
+  CTDocumentPreviewProject project(doc.get());
+  CPreviewEngineLink link(QELVE::GetQELVedioEngine(QELVE::EngineModel::Player), true);
+  EndToEndCache() = std::make_shared<CMediaFrameCacheManager>();
+  EndToEndCache()->SetFrameSize(MXLayerSize{kEndToEndW, kEndToEndH}, 1);
+  EndToEndCache()->SetDecodeSources(&project, &link);
+  SetTransitionNeighbourSources([] { return EndToEndCache(); }, &CTDocumentPreviewProject::ReadTransitionNeighbour);
+  CProduceCompositor compositor;
+  compositor.createState = &CreateProduceComposeState;
+  compositor.compose = &ComposeProduceFrame;
+  compositor.release = &ReleaseComposeContext;
+  CTDocument::SetProduceCompositor(compositor);
+
+  ProduceParameters params;
+  params.containerName = u"MP4";
+  params.videoCodecName = u"H264";
+  params.audioCodecName = u"AAC";
+  params.frameRate = u"30";
+  params.width = kEndToEndW;
+  params.height = kEndToEndH;
+  params.videoBitRate = 2000;
+  params.outputPath = EndToEndU16(m_folder + "/produced.mp4");
+  CEndToEndCallback callback;
+  ASSERT_TRUE(doc->Produce(params, &callback));
+  EXPECT_EQ(callback.status, QELVE::StatusSuccess);
+
+  QELVE::IQELVideoEngine* engine = QELVE::GetQELVedioEngine(QELVE::EngineModel::Editor);
+  QELVE::QELVEMediaInfo* info = engine->OpenMediaInfo(params.outputPath.GetString(), 0);
+  ASSERT_NE(info, nullptr);
+  ASSERT_NE(info->GetVideoInfo(), nullptr);
+  EXPECT_NEAR(info->GetDuration(), 2.0, 0.1);
+  EXPECT_EQ(info->GetVideoInfo()->GetWidth(), kEndToEndW);
+  EXPECT_EQ(info->GetVideoInfo()->GetHeight(), kEndToEndH);
+  EXPECT_NEAR(info->GetVideoInfo()->GetFrameRate(), 30.0, 0.01);
+  EXPECT_EQ(info->GetVideoInfo()->GetFrameCount(), 60);
+  EXPECT_NE(info->GetAudioInfo(), nullptr) << "the clips' sound is mixed in";
+  info->Release();
+
+  // Grey levels in the middle of the frame, away from the caption (H.264 moves them a little).
+  struct Case {
+    CTimeStamp time;
+    int low, high;
+    const char* what;
+  } cases[] = {
+      {Sec(0, 6), 30, 50, "the first clip alone"},
+      {Sec(0, 24), 45, 120, "the first half: the second clip's first frame shows through"},
+      {Sec(1, 0), 60, 200, "mid-dissolve: some of each"},
+      {Sec(1, 24), 215, 256, "the second clip, brightened by its adjustment layer"},
+  };
+  for (const Case& c : cases) {
+    EndToEndPixel p = PixelOf(FrameAt(engine, params.outputPath, c.time), kEndToEndW / 2, kEndToEndH / 2);
+    EXPECT_GE(p.g, c.low) << c.what;
+    EXPECT_LE(p.g, c.high) << c.what;
+    EXPECT_LE(std::abs(p.r - p.b), 12) << c.what << ": still grey";
+  }
+  // The caption's green box sits centred in the bottom quarter of the frame, over both clips.
+  for (const CTimeStamp& time : {Sec(0, 6), Sec(1, 24)}) {
+    const std::vector<uint8_t> frame = FrameAt(engine, params.outputPath, time);
+    int boxRows = 0;
+    for (int y = kEndToEndH * 3 / 4; y < kEndToEndH; ++y) {
+      EndToEndPixel p = PixelOf(frame, kEndToEndW / 2, y);
+      if (p.g > 150 && p.r < 80 && p.b < 80) ++boxRows;
+    }
+    EXPECT_GT(boxRows, 4) << time.seconds << " s: the caption box";
+  }
+}
