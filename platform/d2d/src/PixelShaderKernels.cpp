@@ -36,7 +36,6 @@ inline KernelLanes operator*(KernelLanes a, KernelLanes b) { return KernelLanes{
 inline KernelLanes operator+(KernelLanes a, float b) { return a + KernelBroadcast(b); }
 inline KernelLanes operator-(KernelLanes a, float b) { return a - KernelBroadcast(b); }
 inline KernelLanes operator*(KernelLanes a, float b) { return a * KernelBroadcast(b); }
-inline KernelLanes operator+(float a, KernelLanes b) { return KernelBroadcast(a) + b; }
 inline KernelLanes operator-(float a, KernelLanes b) { return KernelBroadcast(a) - b; }
 inline KernelLanes operator*(float a, KernelLanes b) { return KernelBroadcast(a) * b; }
 inline KernelLanes& operator+=(KernelLanes& a, KernelLanes b) { return a = a + b; }
