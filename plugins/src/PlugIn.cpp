@@ -548,7 +548,8 @@ void PlugIn::GetDisplayText(int kind, WCHAR* buffer, int capacity) {
       std::u16string list;
       int remaining = capacity - 1;
       auto add = [&](const char* shortName) {
-        std::u16string entry = (list.empty() ? u"" : u" ") + PlugInWiden(shortName, CP_ACP);
+        std::u16string entry = list.empty() ? std::u16string() : std::u16string(u" ");
+        entry += PlugInWiden(shortName, CP_ACP);
         if (int(entry.size()) < remaining) {
           list += entry;
           remaining -= int(entry.size());
