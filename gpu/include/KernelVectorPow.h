@@ -19,15 +19,14 @@ inline __m128 KernelPow4(__m128 x, __m128 e) {
   k = _mm_sub_epi32(k, _mm_castps_si128(big));  // the mask is -1 where m was halved
   const __m128 f = _mm_sub_ps(m, one);
   const __m128 z = _mm_mul_ps(f, f);
-  __m128 poly = _mm_set1_ps(7.0376836292e-2f);
-  poly = _mm_add_ps(_mm_mul_ps(poly, f), _mm_set1_ps(-1.1514610310e-1f));
-  poly = _mm_add_ps(_mm_mul_ps(poly, f), _mm_set1_ps(1.1676998740e-1f));
-  poly = _mm_add_ps(_mm_mul_ps(poly, f), _mm_set1_ps(-1.2420140846e-1f));
-  poly = _mm_add_ps(_mm_mul_ps(poly, f), _mm_set1_ps(1.4249322787e-1f));
-  poly = _mm_add_ps(_mm_mul_ps(poly, f), _mm_set1_ps(-1.6668057665e-1f));
-  poly = _mm_add_ps(_mm_mul_ps(poly, f), _mm_set1_ps(2.0000714765e-1f));
-  poly = _mm_add_ps(_mm_mul_ps(poly, f), _mm_set1_ps(-2.4999993993e-1f));
-  poly = _mm_add_ps(_mm_mul_ps(poly, f), _mm_set1_ps(3.3333331174e-1f));
+  // The polynomials go by pairs of terms (Estrin's scheme): fewer steps that wait on each other.
+  const __m128 z4 = _mm_mul_ps(z, z);
+  auto pair = [](__m128 x, float c0, float c1) { return _mm_add_ps(_mm_set1_ps(c0), _mm_mul_ps(_mm_set1_ps(c1), x)); };
+  const __m128 low = _mm_add_ps(pair(f, 3.3333331174e-1f, -2.4999993993e-1f),
+                                _mm_mul_ps(pair(f, 2.0000714765e-1f, -1.6668057665e-1f), z));
+  const __m128 high = _mm_add_ps(pair(f, 1.4249322787e-1f, -1.2420140846e-1f),
+                                 _mm_mul_ps(pair(f, 1.1676998740e-1f, -1.1514610310e-1f), z));
+  const __m128 poly = _mm_add_ps(low, _mm_mul_ps(_mm_add_ps(high, _mm_mul_ps(_mm_set1_ps(7.0376836292e-2f), z4)), z4));
   // ln(1 + f) = f - f^2 / 2 + f^3 poly(f)
   const __m128 ln = _mm_add_ps(f, _mm_sub_ps(_mm_mul_ps(_mm_mul_ps(z, f), poly), _mm_mul_ps(z, _mm_set1_ps(0.5f))));
   const __m128 log2x = _mm_add_ps(_mm_cvtepi32_ps(k), _mm_mul_ps(ln, _mm_set1_ps(1.44269504f)));
@@ -36,12 +35,10 @@ inline __m128 KernelPow4(__m128 x, __m128 e) {
   y = _mm_min_ps(_mm_max_ps(y, _mm_set1_ps(-127.0f)), _mm_set1_ps(127.0f));
   const __m128i n = _mm_cvtps_epi32(y);
   const __m128 r = _mm_sub_ps(y, _mm_cvtepi32_ps(n));
-  __m128 q = _mm_set1_ps(1.535336188319500e-4f);
-  q = _mm_add_ps(_mm_mul_ps(q, r), _mm_set1_ps(1.339887440266574e-3f));
-  q = _mm_add_ps(_mm_mul_ps(q, r), _mm_set1_ps(9.618437357674640e-3f));
-  q = _mm_add_ps(_mm_mul_ps(q, r), _mm_set1_ps(5.550332471162809e-2f));
-  q = _mm_add_ps(_mm_mul_ps(q, r), _mm_set1_ps(2.402264791363012e-1f));
-  q = _mm_add_ps(_mm_mul_ps(q, r), _mm_set1_ps(6.931472028550421e-1f));
+  const __m128 r2 = _mm_mul_ps(r, r);
+  const __m128 q = _mm_add_ps(_mm_add_ps(pair(r, 6.931472028550421e-1f, 2.402264791363012e-1f),
+                                         _mm_mul_ps(pair(r, 5.550332471162809e-2f, 9.618437357674640e-3f), r2)),
+                              _mm_mul_ps(pair(r, 1.339887440266574e-3f, 1.535336188319500e-4f), _mm_mul_ps(r2, r2)));
   const __m128 fraction = _mm_add_ps(one, _mm_mul_ps(q, r));
   // n is in [-127, 127]; -127 (a result below 2^-126) gives a zero scale.
   const __m128i biased = _mm_add_epi32(n, _mm_set1_epi32(127));

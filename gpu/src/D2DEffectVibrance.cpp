@@ -71,6 +71,11 @@ void ShadeVibrance(const OrvaneShaderRow& row) {
     AdjustPremultiply4(r, g, b, a, out);
   };
   int i = 0;
+  // Two groups a step: their long chains of sums overlap.
+  for (; i + 8 <= row.count; i += 8) {
+    four(row.in + 4 * i, row.out + 4 * i);
+    four(row.in + 4 * i + 16, row.out + 4 * i + 16);
+  }
   for (; i + 4 <= row.count; i += 4) four(row.in + 4 * i, row.out + 4 * i);
   // The row's last pixels through the same lanes, padded with transparent ones.
   if (i < row.count) {
