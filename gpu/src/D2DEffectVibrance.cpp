@@ -23,6 +23,10 @@ const WCHAR kEffectVibranceXml[] =
 // as l - a clamp(min(k - 3, 9 - k), -1, 1) with k the hue in twelfths from each channel's own.
 struct VibranceShade {
   float dh, ds, dl, dv;
+  // The settings' lanes, made once for the row.
+  __m128 turn = _mm_set1_ps(3.0f * dh), scale = _mm_set1_ps(1.0f + ds),
+         exponent = _mm_set1_ps(dv > 0.0f ? 1.0f / (1.0f + dv) : 1.0f - dv),
+         light = _mm_set1_ps(dl >= 0.0f ? dl : 1.0f + dl);
   void operator()(__m128& red, __m128& green, __m128& blue) const {
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), six = _mm_set1_ps(6.0f),
                  twelve = _mm_set1_ps(12.0f);
@@ -38,14 +42,13 @@ struct VibranceShade {
     const __m128 num = AdjustSelect(isRed, _mm_sub_ps(g, b), AdjustSelect(isGreen, _mm_sub_ps(b, r), _mm_sub_ps(r, g)));
     const __m128 add = AdjustSelect(isRed, zero, AdjustSelect(isGreen, _mm_set1_ps(2.0f), _mm_set1_ps(4.0f)));
     __m128 h = _mm_and_ps(coloured, _mm_add_ps(_mm_div_ps(num, c), add));
-    h = _mm_add_ps(h, _mm_set1_ps(3.0f * dh));
+    h = _mm_add_ps(h, turn);
     h = AdjustSelect(_mm_cmplt_ps(h, zero), _mm_add_ps(h, six), h);
     h = AdjustSelect(_mm_cmpge_ps(h, six), _mm_sub_ps(h, six), h);
-    s = AdjustClamp4(_mm_mul_ps(s, _mm_set1_ps(1.0f + ds)));
+    s = AdjustClamp4(_mm_mul_ps(s, scale));
     // A zero saturation stays zero (the power of 0 is 0 here too).
-    if (dv != 0.0f) s = AdjustClamp4(KernelPow4(s, _mm_set1_ps(dv > 0.0f ? 1.0f / (1.0f + dv) : 1.0f - dv)));
-    l = dl >= 0.0f ? _mm_add_ps(l, _mm_mul_ps(_mm_sub_ps(one, l), _mm_set1_ps(dl)))
-                   : _mm_mul_ps(l, _mm_set1_ps(1.0f + dl));
+    if (dv != 0.0f) s = AdjustClamp4(KernelPow4(s, exponent));
+    l = dl >= 0.0f ? _mm_add_ps(l, _mm_mul_ps(_mm_sub_ps(one, l), light)) : _mm_mul_ps(l, light);
     // Grey has a = 0 and comes back as l exactly.
     const __m128 a = _mm_mul_ps(s, _mm_min_ps(l, _mm_sub_ps(one, l)));
     const __m128 twelfths = _mm_add_ps(h, h);
