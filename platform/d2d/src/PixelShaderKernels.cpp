@@ -172,214 +172,9 @@ void ShadeExposure(const PixelShaderRow& row) {
   });
 }
 
-// Darkens (positive strength) or lightens (negative) towards the edges. The radius is 0 in the
-// centre and 1 at the middle of each edge, measured with the exponent 1 + shape (shape 1 is an
-// ellipse over the picture); the fall-off starts at the distance and is a smoothstep over 1.5 -
-// distance.
-void ShadeVignette(const PixelShaderRow& row) {
-  const float strength = ShaderConstant(row.constants, 0), distance = ShaderConstant(row.constants, 1),
-              shape = ShaderConstant(row.constants, 2);
-  const float p = 1.0f + shape;
-  const float cx = 0.5f * static_cast<float>(row.bounds.left + row.bounds.right),
-              cy = 0.5f * static_cast<float>(row.bounds.top + row.bounds.bottom);
-  const float hw = 0.5f * static_cast<float>(std::max<LONG>(1, row.bounds.right - row.bounds.left)),
-              hh = 0.5f * static_cast<float>(std::max<LONG>(1, row.bounds.bottom - row.bounds.top));
-  const float v = std::fabs((row.y + 0.5f - cy) / hh);
-  const float vp = std::pow(v, p);
-  // Inside the distance and beyond 1.5 the fall-off is flat: the powers are taken only between.
-  const float inner = distance > 0.0f ? std::pow(distance, p) : -1.0f, outer = std::pow(1.5f, p);
-  // The columns' powers are the same on every row: a thread keeps them for its next rows.
-  struct VignetteColumns {
-    float p = 0.0f, cx = 0.0f, hw = 0.0f;
-    int x = 0, count = -1;
-    std::vector<float> powers, falloff;
-  };
-  thread_local VignetteColumns columns;
-  if (!(columns.p == p && columns.cx == cx && columns.hw == hw && columns.x == row.x && columns.count == row.count)) {
-    columns.powers.resize(static_cast<size_t>(row.count));
-    for (int i = 0; i < row.count; ++i) columns.powers[i] = std::pow(std::fabs((row.x + i + 0.5f - cx) / hw), p);
-    columns.p = p, columns.cx = cx, columns.hw = hw, columns.x = row.x, columns.count = row.count;
-  }
-  // The fall-off t of each pixel (-1: untouched). A column mirrored about the centre has the same
-  // power, so the same t: the right half copies the left.
-  std::vector<float>& falloff = columns.falloff;
-  falloff.resize(static_cast<size_t>(row.count));
-  const int mirrorSum = static_cast<int>(row.bounds.left + row.bounds.right) - 1;
-  for (int i = 0; i < row.count; ++i) {
-    const int mirror = mirrorSum - (row.x + i) - row.x;
-    if (mirror >= 0 && mirror < i) {
-      falloff[i] = falloff[mirror];
-      continue;
-    }
-    const float sum = columns.powers[i] + vp;
-    if (sum <= inner) {
-      falloff[i] = -1.0f;
-      continue;
-    }
-    const float radius = sum >= outer ? 1.5f : std::pow(sum, 1.0f / p);
-    float t = KernelClamp01((radius - distance) / (1.5f - distance));
-    falloff[i] = t * t * (3.0f - 2.0f * t);
-  }
-  // Darkening multiplies by 1 - strength t, lightening moves towards white by -strength t.
-  auto shade = [&](auto t, auto& r, auto& g, auto& b) {
-    if (strength >= 0.0f) {
-      const auto k = 1.0f - strength * t;
-      r *= k;
-      g *= k;
-      b *= k;
-    } else {
-      const auto k = -strength * t;
-      r += (1.0f - r) * k;
-      g += (1.0f - g) * k;
-      b += (1.0f - b) * k;
-    }
-  };
-  int i = 0;
-  for (; i + 4 <= row.count; i += 4) {
-    KernelLanes r, g, b, a;
-    KernelUnpremultiply4(row.in + 4 * i, r, g, b, a);
-    const KernelLanes t{_mm_loadu_ps(falloff.data() + i)};
-    KernelLanes sr = r, sg = g, sb = b;
-    shade(t, sr, sg, sb);
-    const __m128 keep = _mm_cmplt_ps(t.v, _mm_setzero_ps());
-    r.v = _mm_or_ps(_mm_and_ps(keep, r.v), _mm_andnot_ps(keep, sr.v));
-    g.v = _mm_or_ps(_mm_and_ps(keep, g.v), _mm_andnot_ps(keep, sg.v));
-    b.v = _mm_or_ps(_mm_and_ps(keep, b.v), _mm_andnot_ps(keep, sb.v));
-    KernelPremultiply4(r, g, b, a, row.out + 4 * i);
-  }
-  for (; i < row.count; ++i) {
-    const float* s = row.in + 4 * i;
-    float* d = row.out + 4 * i;
-    const float a = KernelClamp01(s[3]);
-    const float inverse = a > 0.0f ? 1.0f / a : 0.0f;
-    float b = s[0] * inverse, g = s[1] * inverse, r = s[2] * inverse;
-    if (falloff[i] >= 0.0f) shade(falloff[i], r, g, b);
-    d[0] = KernelClamp01(b) * a;
-    d[1] = KernelClamp01(g) * a;
-    d[2] = KernelClamp01(r) * a;
-    d[3] = a;
-  }
-}
-
-inline float VibranceHueToChannel(float p, float q, float t) {
-  if (t < 0.0f) t += 1.0f;
-  if (t > 1.0f) t -= 1.0f;
-  if (t < 1.0f / 6.0f) return p + (q - p) * 6.0f * t;
-  if (t < 0.5f) return q;
-  if (t < 2.0f / 3.0f) return p + (q - p) * (2.0f / 3.0f - t) * 6.0f;
-  return p;
-}
-
-// In hue, saturation and lightness: the hue turns by hue x 180 degrees, the saturation scales by
-// 1 + saturation, vibrance raises it to the power 1 / (1 + vibrance) (or 1 - vibrance when
-// negative), so low saturation moves more than high and grey stays grey; lightness moves towards
-// white (positive) or black (negative).
-inline __m128 VibranceSelect(__m128 mask, __m128 a, __m128 b) {
+// a where the mask is set, else b.
+inline __m128 KernelSelect4(__m128 mask, __m128 a, __m128 b) {
   return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
-}
-
-// std::floor on four values (exact for every float; 2^23 and more, and NaN, are their own floor).
-inline __m128 VibranceFloor4(__m128 x) {
-  const __m128 small = _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), x), _mm_set1_ps(8388608.0f));
-  const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_and_ps(small, x)));
-  const __m128 floored = _mm_sub_ps(t, _mm_and_ps(_mm_cmpgt_ps(t, x), _mm_set1_ps(1.0f)));
-  return VibranceSelect(small, floored, x);
-}
-
-// VibranceHueToChannel on four values: every branch computed, the same sums, then selected.
-inline __m128 VibranceHueToChannel4(__m128 p, __m128 q, __m128 t) {
-  const __m128 one = _mm_set1_ps(1.0f);
-  t = VibranceSelect(_mm_cmplt_ps(t, _mm_setzero_ps()), _mm_add_ps(t, one), t);
-  t = VibranceSelect(_mm_cmpgt_ps(t, one), _mm_sub_ps(t, one), t);
-  const __m128 qp = _mm_sub_ps(q, p);
-  const __m128 rise = _mm_add_ps(p, _mm_mul_ps(_mm_mul_ps(qp, _mm_set1_ps(6.0f)), t));
-  const __m128 fall =
-      _mm_add_ps(p, _mm_mul_ps(_mm_mul_ps(qp, _mm_sub_ps(_mm_set1_ps(2.0f / 3.0f), t)), _mm_set1_ps(6.0f)));
-  __m128 out = VibranceSelect(_mm_cmplt_ps(t, _mm_set1_ps(2.0f / 3.0f)), fall, p);
-  out = VibranceSelect(_mm_cmplt_ps(t, _mm_set1_ps(0.5f)), q, out);
-  return VibranceSelect(_mm_cmplt_ps(t, _mm_set1_ps(1.0f / 6.0f)), rise, out);
-}
-
-// The vibrance of one pixel (float) or four (lanes without branches, the pixels being random to
-// the branch predictor; the power stays the library's, lane by lane).
-struct VibranceShade {
-  float dh, ds, dl, dv;
-  void operator()(float& r, float& g, float& b) const {
-    r = KernelClamp01(r);
-    g = KernelClamp01(g);
-    b = KernelClamp01(b);
-    const float mx = std::max(r, std::max(g, b)), mn = std::min(r, std::min(g, b));
-    float l = 0.5f * (mx + mn), h = 0.0f, s = 0.0f;
-    const float c = mx - mn;
-    if (c > 0.0f) {
-      s = c / (1.0f - std::fabs(2.0f * l - 1.0f));
-      if (mx == r)
-        h = (g - b) / c / 6.0f;
-      else if (mx == g)
-        h = ((b - r) / c + 2.0f) / 6.0f;
-      else
-        h = ((r - g) / c + 4.0f) / 6.0f;
-      if (h < 0.0f) h += 1.0f;
-    }
-    h += 0.5f * dh;
-    h -= std::floor(h);
-    s = KernelClamp01(s * (1.0f + ds));
-    if (dv != 0.0f && s > 0.0f) s = KernelClamp01(std::pow(s, dv > 0.0f ? 1.0f / (1.0f + dv) : 1.0f - dv));
-    l = dl >= 0.0f ? l + (1.0f - l) * dl : l * (1.0f + dl);
-    if (s <= 0.0f) {
-      r = g = b = l;
-      return;
-    }
-    const float q = l < 0.5f ? l * (1.0f + s) : l + s - l * s;
-    const float pp = 2.0f * l - q;
-    r = VibranceHueToChannel(pp, q, h + 1.0f / 3.0f);
-    g = VibranceHueToChannel(pp, q, h);
-    b = VibranceHueToChannel(pp, q, h - 1.0f / 3.0f);
-  }
-  void operator()(KernelLanes& red, KernelLanes& green, KernelLanes& blue) const {
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
-    const __m128 r = KernelClamp01(red).v, g = KernelClamp01(green).v, b = KernelClamp01(blue).v;
-    const __m128 mx = _mm_max_ps(r, _mm_max_ps(g, b)), mn = _mm_min_ps(r, _mm_min_ps(g, b));
-    __m128 l = _mm_mul_ps(_mm_set1_ps(0.5f), _mm_add_ps(mx, mn));
-    const __m128 c = _mm_sub_ps(mx, mn);
-    const __m128 coloured = _mm_cmpgt_ps(c, zero);
-    const __m128 spread = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), l), one));
-    __m128 s = _mm_and_ps(coloured, _mm_div_ps(c, _mm_sub_ps(one, spread)));
-    // The sector's sum picked before dividing; red's adds 0, which changes nothing but the sign
-    // of a zero, and the hue's next steps make that zero +0 either way.
-    const __m128 isRed = _mm_cmpeq_ps(mx, r), isGreen = _mm_cmpeq_ps(mx, g);
-    const __m128 num = VibranceSelect(isRed, _mm_sub_ps(g, b), VibranceSelect(isGreen, _mm_sub_ps(b, r), _mm_sub_ps(r, g)));
-    const __m128 add = VibranceSelect(isRed, zero, VibranceSelect(isGreen, _mm_set1_ps(2.0f), _mm_set1_ps(4.0f)));
-    __m128 h = _mm_div_ps(_mm_add_ps(_mm_div_ps(num, c), add), _mm_set1_ps(6.0f));
-    h = VibranceSelect(_mm_cmplt_ps(h, zero), _mm_add_ps(h, one), h);
-    h = _mm_and_ps(coloured, h);
-    h = _mm_add_ps(h, _mm_set1_ps(0.5f * dh));
-    h = _mm_sub_ps(h, VibranceFloor4(h));
-    s = KernelClamp01(KernelLanes{_mm_mul_ps(s, _mm_set1_ps(1.0f + ds))}).v;
-    if (dv != 0.0f) {
-      alignas(16) float lanes[4];
-      _mm_store_ps(lanes, s);
-      const float e = dv > 0.0f ? 1.0f / (1.0f + dv) : 1.0f - dv;
-      for (float& v : lanes)
-        if (v > 0.0f) v = KernelClamp01(std::pow(v, e));
-      s = _mm_load_ps(lanes);
-    }
-    l = dl >= 0.0f ? _mm_add_ps(l, _mm_mul_ps(_mm_sub_ps(one, l), _mm_set1_ps(dl)))
-                   : _mm_mul_ps(l, _mm_set1_ps(1.0f + dl));
-    const __m128 grey = _mm_cmple_ps(s, zero);
-    const __m128 q = VibranceSelect(_mm_cmplt_ps(l, _mm_set1_ps(0.5f)), _mm_mul_ps(l, _mm_add_ps(one, s)),
-                                    _mm_sub_ps(_mm_add_ps(l, s), _mm_mul_ps(l, s)));
-    const __m128 pp = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), l), q);
-    red.v = VibranceSelect(grey, l, VibranceHueToChannel4(pp, q, _mm_add_ps(h, _mm_set1_ps(1.0f / 3.0f))));
-    green.v = VibranceSelect(grey, l, VibranceHueToChannel4(pp, q, h));
-    blue.v = VibranceSelect(grey, l, VibranceHueToChannel4(pp, q, _mm_sub_ps(h, _mm_set1_ps(1.0f / 3.0f))));
-  }
-};
-
-void ShadeVibrance(const PixelShaderRow& row) {
-  const VibranceShade shade{ShaderConstant(row.constants, 0), ShaderConstant(row.constants, 1),
-                            ShaderConstant(row.constants, 2), ShaderConstant(row.constants, 3)};
-  ShadeStraightLanes(row, shade);
 }
 
 // Gains per channel: red, green, blue.
@@ -425,7 +220,7 @@ void ShadeUnsharpMask(const PixelShaderRow& row) {
              b2 = _mm_loadu_ps(blurred + 4 * i + 8), b3 = _mm_loadu_ps(blurred + 4 * i + 12);
       _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
       const __m128 a = s3;
-      const __m128 ba = VibranceSelect(_mm_cmpgt_ps(b3, zero), b3, one);
+      const __m128 ba = KernelSelect4(_mm_cmpgt_ps(b3, zero), b3, one);
       const __m128 c0 = _mm_div_ps(s0, a), c1 = _mm_div_ps(s1, a), c2 = _mm_div_ps(s2, a);
       const __m128 d0 = _mm_sub_ps(c0, _mm_div_ps(b0, ba)), d1 = _mm_sub_ps(c1, _mm_div_ps(b1, ba)),
                    d2 = _mm_sub_ps(c2, _mm_div_ps(b2, ba));
@@ -434,7 +229,7 @@ void ShadeUnsharpMask(const PixelShaderRow& row) {
           _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.114f), d0), _mm_mul_ps(_mm_set1_ps(0.587f), d1)),
                      _mm_mul_ps(_mm_set1_ps(0.299f), d2)));
       const __m128 weight =
-          threshold > 0.0f ? VibranceSelect(_mm_cmplt_ps(luma, limit), _mm_div_ps(luma, limit), one) : one;
+          threshold > 0.0f ? KernelSelect4(_mm_cmplt_ps(luma, limit), _mm_div_ps(luma, limit), one) : one;
       const __m128 k = _mm_mul_ps(amounts, weight);
       __m128 o0 = (KernelClamp01(KernelLanes{_mm_add_ps(c0, _mm_mul_ps(k, d0))}) * KernelLanes{a}).v;
       __m128 o1 = (KernelClamp01(KernelLanes{_mm_add_ps(c1, _mm_mul_ps(k, d1))}) * KernelLanes{a}).v;
@@ -444,10 +239,10 @@ void ShadeUnsharpMask(const PixelShaderRow& row) {
       // Transparent pixels are copied as they are.
       const __m128 copy = _mm_cmple_ps(a, zero);
       float* d = row.out + 4 * i;
-      _mm_storeu_ps(d, VibranceSelect(_mm_shuffle_ps(copy, copy, 0x00), p0, o0));
-      _mm_storeu_ps(d + 4, VibranceSelect(_mm_shuffle_ps(copy, copy, 0x55), p1, o1));
-      _mm_storeu_ps(d + 8, VibranceSelect(_mm_shuffle_ps(copy, copy, 0xAA), p2, o2));
-      _mm_storeu_ps(d + 12, VibranceSelect(_mm_shuffle_ps(copy, copy, 0xFF), p3, o3));
+      _mm_storeu_ps(d, KernelSelect4(_mm_shuffle_ps(copy, copy, 0x00), p0, o0));
+      _mm_storeu_ps(d + 4, KernelSelect4(_mm_shuffle_ps(copy, copy, 0x55), p1, o1));
+      _mm_storeu_ps(d + 8, KernelSelect4(_mm_shuffle_ps(copy, copy, 0xAA), p2, o2));
+      _mm_storeu_ps(d + 12, KernelSelect4(_mm_shuffle_ps(copy, copy, 0xFF), p3, o3));
     }
   }
   for (; i < row.count; ++i) {
@@ -475,8 +270,6 @@ const PixelShaderKernel kPixelShaderKernels[] = {
     {"D2DEffectRGB", 12, 1, ShadeRGB},
     {"D2DEffectBlackAndWhite", 20, 1, ShadeBlackAndWhite},
     {"D2DEffectExposure", 8, 1, ShadeExposure},
-    {"D2DEffectVignette", 12, 1, ShadeVignette},
-    {"D2DEffectVibrance", 16, 1, ShadeVibrance},
     {"D2DEffectWhiteBalance", 12, 1, ShadeWhiteBalance},
 };
 
