@@ -98,16 +98,7 @@ template <class T, UINT32 Inputs>
 class CD2DGraphEffectWithTransform : public ID2D1EffectImpl, public ID2D1DrawTransform {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == IID_ID2D1EffectImpl || riid == IID_IUnknown)
-      *ppv = static_cast<ID2D1EffectImpl*>(this);
-    else if (riid == IID_ID2D1DrawTransform || riid == IID_ID2D1Transform || riid == IID_ID2D1TransformNode)
-      *ppv = static_cast<ID2D1DrawTransform*>(this);
-    else
-      return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
+    return QueryEffectAndTransform(this, this, riid, ppv);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++m_refs); }
   ULONG STDMETHODCALLTYPE Release() override {

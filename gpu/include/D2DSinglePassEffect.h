@@ -31,21 +31,27 @@ inline float ClampEffectValue(float value, float lo, float hi) {
   return lo;
 }
 
+// QueryInterface of an object that is both an effect and its own draw transform.
+inline HRESULT QueryEffectAndTransform(ID2D1EffectImpl* effect, ID2D1DrawTransform* transform, REFIID riid,
+                                       void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  if (riid == IID_ID2D1EffectImpl || riid == IID_IUnknown)
+    *ppv = effect;
+  else if (riid == IID_ID2D1DrawTransform || riid == IID_ID2D1Transform || riid == IID_ID2D1TransformNode)
+    *ppv = transform;
+  else
+    return E_NOINTERFACE;
+  effect->AddRef();
+  return S_OK;
+}
+
 template <class T, unsigned N>
 class CD2DSinglePassEffect : public ID2D1EffectImpl, public ID2D1DrawTransform {
  public:
   // --- IUnknown (both bases) ---
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    *ppv = nullptr;
-    if (riid == IID_ID2D1EffectImpl || riid == IID_IUnknown)
-      *ppv = static_cast<ID2D1EffectImpl*>(this);
-    else if (riid == IID_ID2D1DrawTransform || riid == IID_ID2D1Transform || riid == IID_ID2D1TransformNode)
-      *ppv = static_cast<ID2D1DrawTransform*>(this);
-    else
-      return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
+    return QueryEffectAndTransform(this, this, riid, ppv);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++m_refs); }
   ULONG STDMETHODCALLTYPE Release() override {

@@ -95,16 +95,7 @@ HRESULT CD2DEffectUnsharpMask::GetDetail(const IUnknown* effect, BYTE* data, UIN
 }
 
 HRESULT CD2DEffectUnsharpMask::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (riid == IID_ID2D1EffectImpl || riid == IID_IUnknown)
-    *ppv = static_cast<ID2D1EffectImpl*>(this);
-  else if (riid == IID_ID2D1DrawTransform || riid == IID_ID2D1Transform || riid == IID_ID2D1TransformNode)
-    *ppv = static_cast<ID2D1DrawTransform*>(this);
-  else
-    return E_NOINTERFACE;
-  AddRef();
-  return S_OK;
+  return QueryEffectAndTransform(this, this, riid, ppv);
 }
 
 ULONG CD2DEffectUnsharpMask::Release() {
