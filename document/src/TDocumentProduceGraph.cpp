@@ -59,19 +59,14 @@ void ProduceWatermarkPosition(int cell, int w, int h, int frameW, int frameH, in
   y = row == 0 ? 4 : row == 1 ? std::max((frameH - h) / 2, 4) : std::max(frameH - h - 4, 4);
 }
 
+// A transparent black 32-bit picture.
 CDIBHandle ProduceNewDIB(int width, int height) {
-  CDIBHandle out;
-  if (width <= 0 || height <= 0) return out;
-  CDIBFactory::CreateInstance();
-  CDIBFactoryRef factory = CDIBFactory::GetInstance();
-  if (factory.IsNull()) return out;
-  factory->GetDIB(out, width, height, 32);
+  CDIBHandle out = NewPreviewDIB32(width, height);
   if (!out.IsNull())
     for (int row = 0; row < height; ++row)
       if (BYTE* line = out->GetScanLine(row)) std::fill_n(line, static_cast<size_t>(width) * 4, BYTE{0});
   return out;
 }
-
 
 CMXLayerDesc ProduceDescOf(const CTElementHandle& clip) {
   CMXLayerDesc desc;
