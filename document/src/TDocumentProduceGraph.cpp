@@ -49,16 +49,6 @@ int ProduceCodecOr(const CString& name, int fallback) {
   return id != 0 ? id : fallback;
 }
 
-// Top-left corner of a watermark in one of the nine cells of the frame, 4 pixels in at least.
-void ProduceWatermarkPosition(int cell, int w, int h, int frameW, int frameH, int& x, int& y) {
-  x = y = 0;
-  if (w <= 0 || h <= 0 || frameW <= 0 || frameH <= 0) return;
-  if (cell < 0 || cell > 8) return;
-  const int column = cell % 3, row = cell / 3;
-  x = column == 0 ? 4 : column == 1 ? std::max((frameW - w) / 2, 4) : std::max(frameW - w - 4, 4);
-  y = row == 0 ? 4 : row == 1 ? std::max((frameH - h) / 2, 4) : std::max(frameH - h - 4, 4);
-}
-
 // A transparent black 32-bit picture.
 CDIBHandle ProduceNewDIB(int width, int height) {
   CDIBHandle out = NewPreviewDIB32(width, height);
@@ -225,7 +215,9 @@ bool CTDocument::Produce(const ProduceParameters& params, QELVE::QELVETranscoder
     QELVE::QELVEWatermarkInfo info{};
     std::copy_n(watermarkPath.GetString(), watermarkPath.GetLength(), info.path);
     info.opacity = watermarkOpacity;
-    ProduceWatermarkPosition(watermarkCell, markW, markH, params.width, params.height, info.x, info.y);
+    const POINT at = ComputeWatermarkPosition(watermarkCell, SIZE{markW, markH}, SIZE{params.width, params.height});
+    info.x = at.x;
+    info.y = at.y;
     option->SetWatermarkEnabled(true);
     option->SetWatermark(&info);
   } else {

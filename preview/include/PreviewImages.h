@@ -15,3 +15,8 @@ BOOL LoadImageFileToDIB(const CString& path, CDIBHandle& dib);
 // An engine picture (32-bit, rows bottom-up) copied into a DIB of its size; FALSE, with the handle
 // left empty, when the sample is not a whole picture.
 BOOL VideoSampleToDIB(QELVE::QELVEMediaSample* sample, CDIBHandle& dib);
+
+// Top-left corner of a watermark of the size in one of the nine cells of the frame (0 top-left,
+// row by row to 8 bottom-right), at least 4 pixels in; {0, 0} for another cell or a size with a
+// side of 0 or less.
+POINT ComputeWatermarkPosition(int cell, SIZE watermark, SIZE frame);

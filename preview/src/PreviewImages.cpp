@@ -66,3 +66,13 @@ BOOL VideoSampleToDIB(QELVE::QELVEMediaSample* sample, CDIBHandle& dib) {
   dib = out;
   return TRUE;
 }
+
+POINT ComputeWatermarkPosition(int cell, SIZE watermark, SIZE frame) {
+  if (watermark.cx <= 0 || watermark.cy <= 0 || frame.cx <= 0 || frame.cy <= 0 || cell < 0 || cell > 8)
+    return POINT{0, 0};
+  auto place = [](int slot, LONG size, LONG space) -> LONG {
+    if (slot == 0) return 4;
+    return std::max<LONG>(slot == 1 ? (space - size) / 2 : space - size - 4, 4);
+  };
+  return POINT{place(cell % 3, watermark.cx, frame.cx), place(cell / 3, watermark.cy, frame.cy)};
+}
