@@ -245,7 +245,24 @@ CComPtr<ID2D1Bitmap1> RenderLayerImage(const LayerRenderRecord& r) {
     }
     dc->SetTransform(&restore.transform);
 
-    if (ok) {
+    // The plain case: the background as it is, the layer over it. A copy and one draw give the
+    // pixels of the composite without running it.
+    bool plain = ok && r.blendMode == 0 && !scaledBackground && r.backgroundPremultiplied &&
+                 r.background->GetPixelFormat().alphaMode == D2D1_ALPHA_MODE_PREMULTIPLIED &&
+                 bg.width == outSize.width && bg.height == outSize.height &&
+                 r.background->GetPixelSize().width == outSize.width &&
+                 r.background->GetPixelSize().height == outSize.height;
+    if (plain) {
+      D2D1_POINT_2U at{0, 0};
+      D2D1_RECT_U all{0, 0, outSize.width, outSize.height};
+      plain = SUCCEEDED(result->CopyFromBitmap(&at, r.background, &all));
+    }
+    if (plain) {
+      dc->SetTarget(result);
+      D2D1_POINT_2F origin{0, 0};
+      D2D1_RECT_F area{0, 0, static_cast<float>(outSize.width), static_cast<float>(outSize.height)};
+      dc->DrawImage(layerTarget, &origin, &area, D2D1_INTERPOLATION_MODE_LINEAR, D2D1_COMPOSITE_MODE_SOURCE_OVER);
+    } else if (ok) {
       dc->SetTarget(result);
       dc->Clear(nullptr);
       CComPtr<ID2D1Effect> bottom = scaledBackground;
