@@ -62,8 +62,9 @@ bool ProduceRenderToSample(CProduceComposeContext* context, SIZE size, const CTi
   D2D1_BITMAP_PROPERTIES1 properties{frame->GetPixelFormat(), 0.0f, 0.0f,
                                      D2D1_BITMAP_OPTIONS_CANNOT_DRAW | D2D1_BITMAP_OPTIONS_CPU_READ, nullptr};
   const int stride = sample->GetStride();
-  if (dc && dc->CreateBitmap(D2D1_SIZE_U{static_cast<UINT32>(w), static_cast<UINT32>(h)}, sample->GetBuffer(),
-                             static_cast<UINT32>(stride), &properties, &cpu) == S_OK) {
+  // The copy below fills every pixel: the bitmap starts empty.
+  if (dc && dc->CreateBitmap(D2D1_SIZE_U{static_cast<UINT32>(w), static_cast<UINT32>(h)}, nullptr, 0, &properties,
+                             &cpu) == S_OK) {
     D2D1_POINT_2U origin{0, 0};
     D2D1_RECT_U source{0, 0, static_cast<UINT32>(w), static_cast<UINT32>(h)};
     D2D1_MAPPED_RECT mapped{};

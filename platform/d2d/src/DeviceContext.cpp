@@ -96,21 +96,35 @@ inline unsigned OverByte(unsigned s, unsigned d, unsigned keep) {
 }
 
 // One row of `n` target pixels from source pixels read at `step` bytes apart (4, or -4 when the
-// source is mirrored). Alpha of an alpha-ignoring side counts as opaque.
+// source is mirrored). Alpha of an alpha-ignoring side counts as opaque. Runs of opaque source
+// pixels are plain copies.
 void SourceOverBytesRow(const uint8_t* __restrict s, int step, bool sourceOpaque, uint8_t* __restrict d,
                         bool targetOpaque, bool copy, int n) {
-  for (int x = 0; x < n; ++x, s += step, d += 4) {
-    unsigned sa = sourceOpaque ? 255u : s[3];
-    if (copy || sa == 255u) {
-      d[0] = s[0], d[1] = s[1], d[2] = s[2];
-      d[3] = static_cast<uint8_t>(copy ? sa : 255u);
+  int x = 0;
+  while (x < n) {
+    int run = x;
+    if (copy || sourceOpaque) run = n;
+    else
+      while (run < n && s[static_cast<ptrdiff_t>(run) * step + 3] == 255) ++run;
+    if (run > x) {
+      if (step == 4) {
+        memcpy(d + 4 * x, s + 4 * x, static_cast<size_t>(run - x) * 4);
+      } else {
+        for (int i = x; i < run; ++i) memcpy(d + 4 * i, s + static_cast<ptrdiff_t>(i) * step, 4);
+      }
+      if (sourceOpaque)
+        for (int i = x; i < run; ++i) d[4 * i + 3] = 255;
+      x = run;
       continue;
     }
-    unsigned keep = 255u - sa;
-    d[0] = static_cast<uint8_t>(OverByte(s[0], d[0], keep));
-    d[1] = static_cast<uint8_t>(OverByte(s[1], d[1], keep));
-    d[2] = static_cast<uint8_t>(OverByte(s[2], d[2], keep));
-    d[3] = static_cast<uint8_t>(targetOpaque ? 255u : OverByte(sa, d[3], keep));
+    const uint8_t* p = s + static_cast<ptrdiff_t>(x) * step;
+    uint8_t* q = d + 4 * x;
+    unsigned keep = 255u - p[3];
+    q[0] = static_cast<uint8_t>(OverByte(p[0], q[0], keep));
+    q[1] = static_cast<uint8_t>(OverByte(p[1], q[1], keep));
+    q[2] = static_cast<uint8_t>(OverByte(p[2], q[2], keep));
+    q[3] = static_cast<uint8_t>(targetOpaque ? 255u : OverByte(p[3], q[3], keep));
+    ++x;
   }
 }
 
