@@ -2,10 +2,18 @@
 
 #include <d2d1effects.h>
 
+#include <cmath>
+
 namespace {
 
 bool LayerIsIdentity(const D2D1_MATRIX_3X2_F& m) {
   return m.m11 == 1 && m.m12 == 0 && m.m21 == 0 && m.m22 == 1 && m.dx == 0 && m.dy == 0;
+}
+
+// A move by whole pixels, possibly mirrored: every output pixel is one source pixel as it is.
+bool LayerIsWholePixelMove(const D2D1_MATRIX_3X2_F& m) {
+  return m.m12 == 0 && m.m21 == 0 && (m.m11 == 1 || m.m11 == -1) && (m.m22 == 1 || m.m22 == -1) &&
+         std::floor(m.dx) == m.dx && std::floor(m.dy) == m.dy;
 }
 
 D2D1_SIZE_U LayerTruncSize(ID2D1Bitmap* bitmap) {
@@ -158,6 +166,34 @@ CComPtr<ID2D1Bitmap1> RenderLayerImage(const LayerRenderRecord& r) {
   if (!layerTarget || !result) {
     if (layerTarget) r.context->ReturnBitmapToPool(layerTarget);
     return none;
+  }
+
+  // A plain bitmap moved by whole pixels at full opacity: the layer would hold the source pixels
+  // unchanged, so they go straight over a copy of the background.
+  bool direct = r.blendMode == 0 && r.opacity == 1.0f && !r.mask && !(r.chains && !r.chains->empty()) &&
+                r.sourcePremultiplied && !(r.sourceScale != 1.0f && r.useRect) && r.backgroundPremultiplied &&
+                LayerIsWholePixelMove(r.transform) &&
+                r.background->GetPixelFormat().alphaMode == D2D1_ALPHA_MODE_PREMULTIPLIED &&
+                bg.width == outSize.width && bg.height == outSize.height &&
+                r.background->GetPixelSize().width == outSize.width &&
+                r.background->GetPixelSize().height == outSize.height;
+  if (direct) {
+    D2D1_POINT_2U at{0, 0};
+    D2D1_RECT_U all{0, 0, outSize.width, outSize.height};
+    direct = SUCCEEDED(result->CopyFromBitmap(&at, r.background, &all));
+  }
+  if (direct) {
+    r.context->ReturnBitmapToPool(layerTarget);
+    LayerStateRestore restore(dc);
+    CComPtr<ID2D1ImageBrush> brush;
+    D2D1_IMAGE_BRUSH_PROPERTIES props{{0, 0, static_cast<float>(src.width), static_cast<float>(src.height)},
+                                      D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP, D2D1_INTERPOLATION_MODE_LINEAR};
+    if (FAILED(dc->CreateImageBrush(r.source, &props, nullptr, &brush))) return none;
+    dc->SetTarget(result);
+    dc->SetTransform(&r.transform);
+    D2D1_RECT_F whole{0, 0, static_cast<float>(src.width), static_cast<float>(src.height)};
+    dc->FillRectangle(&whole, brush);
+    return result;
   }
 
   bool ok = true;

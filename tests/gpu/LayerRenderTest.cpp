@@ -368,15 +368,17 @@ TEST_F(LayerRenderTest, PlainLayerOverItsBackgroundMatchesTheCompositeEffect) {
   CComPtr<ID2D1Bitmap1> background = Bitmap(6, 4, bg), source = Bitmap(6, 4, src);
   const D2D1_MATRIX_3X2_F transforms[] = {D2D1::Matrix3x2F::Identity(), D2D1_MATRIX_3X2_F{{{1, 0, 0, -1, 0, 4}}},
                                           D2D1::Matrix3x2F::Translation(-2, 1)};
-  for (const D2D1_MATRIX_3X2_F& t : transforms) {
-    LayerRenderRecord r = Record(background, source);
-    r.transform = t;
-    r.backgroundPremultiplied = 1;
-    std::vector<LayerPx> plain = Render(r);
-    r.backgroundPremultiplied = 0;
-    std::vector<LayerPx> composite = Render(r);
-    ASSERT_EQ(plain.size(), 24u);
-    EXPECT_EQ(plain, composite) << t.dx << "," << t.dy << "," << t.m22;
-    EXPECT_NE(plain, bg);
-  }
+  for (float opacity : {1.0f, 0.6f})
+    for (const D2D1_MATRIX_3X2_F& t : transforms) {
+      LayerRenderRecord r = Record(background, source);
+      r.transform = t;
+      r.opacity = opacity;
+      r.backgroundPremultiplied = 1;
+      std::vector<LayerPx> plain = Render(r);
+      r.backgroundPremultiplied = 0;
+      std::vector<LayerPx> composite = Render(r);
+      ASSERT_EQ(plain.size(), 24u);
+      EXPECT_EQ(plain, composite) << opacity << ": " << t.dx << "," << t.dy << "," << t.m22;
+      EXPECT_NE(plain, bg);
+    }
 }
