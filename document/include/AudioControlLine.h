@@ -5,7 +5,6 @@
 //
 // Threads: the UI thread changes the points; the engine reads the volume on its own threads, so
 // every access to the points holds the line's point lock. The levels have a lock of their own.
-// Drawing, hit testing and dragging of the envelope are not here yet.
 #pragma once
 
 #include <json/json.h>
@@ -19,6 +18,7 @@
 #include "afxwin.h"
 
 class CTAudioStream;
+class CToolTipDlg;
 
 class CAudioControlPoint {
  public:
@@ -104,6 +104,23 @@ class CAudioControlLine {
   int32_t HitPoint(POINT pt, int32_t startDrag, int32_t selectOnly);
   int32_t HitLine(POINT pt, int32_t grab);
 
+  // Drags (AudioControlLineDrag.cpp), in timeline coordinates, after a hit test with startDrag or
+  // grab. A point moves in time between its neighbours (one frame apart) and inside the clip's
+  // source range, and in volume; the first point moves in volume only. A segment moves both its
+  // points' volumes by the same amount until one reaches 0 or 500 %.
+  void DragControlPoint(POINT pt);
+  void DragLine(POINT pt);
+  // The end of a press on the clip: a drag that changed something becomes one undoable command
+  // through the document; a press without movement issues none.
+  void EndDrag();
+  // Shows the volumes of the dragged point, or of the segment's two points around the time, in
+  // the program's two audio tooltips; neither mode hides them.
+  void UpdateToolTips(int32_t pointMode, int32_t lineMode, const CTimeStamp& time);
+  // The program's two audio tooltips (UI thread, set at start-up); without both nothing is shown.
+  static void SetToolTips(CToolTipDlg* pointTip, CToolTipDlg* nextPointTip);
+  int32_t IsPointDragActive() const { return m_bPointDragActive; }
+  int32_t IsLineDragActive() const { return m_bLineDragActive; }
+
   // [{"percent", "timestamp" (frames), "default"}...]; reading replaces every point.
   void SaveJson(Json::Value& array) const;
   void LoadJson(const Json::Value& array);
@@ -125,4 +142,9 @@ class CAudioControlLine {
   CTimeStamp m_lineGrabTime;
   CAudioControlPointHandle m_lineA, m_lineB;
   int32_t m_nLineStartPercentA = 0, m_nLineStartPercentB = 0;
+  int32_t m_bPointDragActive = 0;
+  int32_t m_bLineDragActive = 0;
+
+  void ApplyLineDrag(int32_t y);
+  void RedrawOwner() const;
 };

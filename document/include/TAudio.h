@@ -11,6 +11,9 @@ class CTAudio : public CTAudioStream {
 
   CTElementHandle Clone() override;
   void Draw(CDC* dc, const RECT& area) override;
+  // The clip's rectangles, then its file name's place: the clip less ScaleXStep(10) at the left
+  // and ScaleYStep(3) above and below; then the envelope's points.
+  void Layout(const RECT& rect) override;
   void FillEngineCell(QELVE::QELVECell* cell) override;
   CString GetDisplayTypeName() const override;
   CMediaInfo* GetAudioMediaInfo() const override { return m_media.Get(); }

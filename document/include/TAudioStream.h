@@ -8,12 +8,16 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "AudioControlLine.h"
 #include "TMedia.h"
+
+#define WM_MX_AUDIO_LEVELS_READY 0x04ED
 
 class CTAudioStream : public CTMedia {
  public:
@@ -30,7 +34,10 @@ class CTAudioStream : public CTMedia {
 
   // Starts the clip's envelope levels following the item's waveform analysis; true when a worker
   // runs afterwards (also one that already ran to its end). False without an item whose sound
-  // plays or without an envelope.
+  // plays or without an envelope. Each read of new levels is posted to the window of the
+  // document's viewer as WM_MX_AUDIO_LEVELS_READY (wParam the clip's element id, lParam the
+  // document's creation tick); the window is taken from the document here, also when the worker
+  // already runs, so that a start after the viewer attached makes it heard.
   bool StartWaveformThread();
   // Asks the worker to end and waits for it; a finished worker returns at once.
   void StopWaveformThread();
@@ -48,6 +55,9 @@ class CTAudioStream : public CTMedia {
   // grabs the segment.
   int32_t HitControlPoint(POINT pt) override;
   int32_t HitVolumeLine(POINT pt) override;
+  int32_t SelectControlPoint(POINT pt) override;
+  int32_t IsOnVolumeLine(POINT pt) override;
+  void EndControlPointDrag() override;
 
   // The volume envelope, or null (a video clip whose file has no sound).
   CAudioControlLine* GetVolumeLine() const { return m_pVolumeLine.get(); }
@@ -77,12 +87,20 @@ class CTAudioStream : public CTMedia {
 
  private:
   void WaveformLoop(CRefHandle<CMediaInfo> audio);
+  void PostLevelsReady() const;
+  void PauseWorker(int milliseconds);
 
   uint64_t m_nVolumeToken = 0;
   // The worker touches only this part of the clip (the envelope, the level count) and the item it
   // holds a counted handle to; the destructor stops it before any of these go.
   std::thread m_worker;
   std::atomic<int32_t> m_bStop{0};
+  // The worker's pauses between reads end early when it is asked to stop.
+  std::mutex m_pauseLock;
+  std::condition_variable m_pauseWake;
   std::atomic<int32_t> m_bLevelsComplete{0};
+  // Plain values for the worker's posts: it never reaches the document or the viewer.
+  std::atomic<HWND> m_hLevelsWindow{nullptr};
+  std::atomic<uint32_t> m_nDocumentTick{0};
   int32_t m_nLevelCount = 0;
 };

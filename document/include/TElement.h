@@ -136,9 +136,18 @@ class CTElement : public ITimelineElement {
   int32_t HitLayerToggle(POINT pt) const;
   int32_t HitLayerRows(POINT pt) const;
   CTransitionProperty* TransitionAtPoint(POINT pt) const;
+  // A left press on the volume envelope: grabs a point or the segment under the point (the
+  // viewer's mouse moves drag it while IsDraggingControlPoint or IsDraggingVolumeLine).
   virtual int32_t HitControlPoint(POINT) { return 0; }
   virtual int32_t HitVolumeLine(POINT) { return 0; }
+  // A right press: selects the point under it, or finds the line there, without grabbing.
+  virtual int32_t SelectControlPoint(POINT) { return 0; }
+  virtual int32_t IsOnVolumeLine(POINT) { return 0; }
   virtual void EndControlPointDrag() {}
+  int32_t IsDraggingControlPoint() const { return m_bDraggingControlPoint; }
+  int32_t IsDraggingVolumeLine() const { return m_bDraggingVolumeLine; }
+  void SetDraggingControlPoint(int32_t flag) { m_bDraggingControlPoint = flag; }
+  void SetDraggingVolumeLine(int32_t flag) { m_bDraggingVolumeLine = flag; }
 
   // Mouse input forwarded by the track viewer (TElementMouse.cpp); points are in timeline
   // coordinates; flags carry Shift (4) and Ctrl (8). Each returns 1 when it handled the event.
@@ -216,6 +225,8 @@ class CTElement : public ITimelineElement {
   int32_t m_bLocked = 0;
   int32_t m_bHovered = 0;
   int32_t m_bDragging = 0;
+  int32_t m_bDraggingControlPoint = 0;
+  int32_t m_bDraggingVolumeLine = 0;
   int32_t m_bDropHighlight = 0;
   int32_t m_bContainer = 0;
   int32_t m_nX = 0, m_nY = 0, m_nWidth = 0, m_nHeight = 0;

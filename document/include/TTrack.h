@@ -23,6 +23,8 @@ class CTTrack : public CTContainer {
   void CollectSplittable(CTElementList& list, const CTimeStamp& time, const CTimeStamp& margin) override;
   void CollectLinkedTransitionElements(CTElementList& list) override;
   bool AddChild(CTElementHandle child) override;
+  // A clip taken off the track stops its background work first (its worker reads the clip).
+  bool RemoveChildAt(int32_t index) override;
   CTElementHandle GetPreviousElement(const CTElement* clip) const override;
   CTElementHandle GetNextElement(const CTElement* clip) const override;
 

@@ -9,6 +9,7 @@
 class CTVideo : public CTAudioStream {
  public:
   CTVideo(CTElement* parent, const CRefHandle<CMediaInfo>& media);
+  ~CTVideo() override;
 
   CTElementHandle Clone() override;
   void Layout(const RECT& rect) override;
@@ -30,8 +31,13 @@ class CTVideo : public CTAudioStream {
 
   // Width and height change places for a quarter or three-quarter turn only (not for 180 or 45).
   static bool TurnsSideways(int32_t rotation) { return rotation % 90 == 0 && rotation % 180 != 0; }
-  // Asks the media bin for the decoded in-point frame once the item is ready.
+  // Shows the in-point frame when the bin's frame cache has it, else asks the bin to decode it
+  // once the item is ready.
   void RequestThumbnail();
+  // The cached in-point frame becomes the clip's thumbnail (TVideoThumbnail.cpp); 0 on a miss,
+  // which keeps the thumbnail shown so far. UI thread.
+  int32_t RefreshThumbnail();
+  HBITMAP GetFrameThumbnail() const { return m_hFrameThumbnail; }
 
   // The audio flag: the clip plays the video's own sound; cleared when the sound is separated.
   void SetHasAudio(int32_t flag) { m_bHasAudio = flag ? 1 : 0; }
@@ -48,4 +54,7 @@ class CTVideo : public CTAudioStream {
 
  private:
   int32_t m_bAudioEditing = 0;
+  // The in-point frame from the cache (owned); null: the item's own thumbnail is shown.
+  HBITMAP m_hFrameThumbnail = nullptr;
+  SIZE m_frameThumbnailSize{0, 0};
 };

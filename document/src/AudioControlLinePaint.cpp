@@ -45,8 +45,10 @@ int32_t CAudioControlLine::YToPercent(int32_t y) const {
   const double h = m_pOwner ? m_pOwner->GetHeight() : 0;
   if (h <= 0) return 100;
   const double x = 0.4 * h;
-  if (x > y) return static_cast<int32_t>((x - y) * (400.0 / x) + 100);
-  return static_cast<int32_t>(100.0 / (0.6 * h) * (h - y));
+  // Multiplied before dividing, so that the top of any clip is exactly 500 % and 40 % of its
+  // height from the top exactly 100 %.
+  if (x > y) return static_cast<int32_t>((x - y) * 400.0 / x + 100);
+  return static_cast<int32_t>(100.0 * (h - y) / (0.6 * h));
 }
 
 int32_t CAudioControlLine::GetLineYAt(int32_t mx) const {
@@ -194,20 +196,26 @@ int32_t CAudioControlLine::HitPoint(POINT pt, int32_t startDrag, int32_t selectO
   const RECT rect = m_pOwner->GetRect();
   const POINT local{pt.x - rect.left + m_pOwner->GetInternalBeginX(), pt.y - rect.top};
   const int half = CDpiScale::ScaleX(5);
-  std::lock_guard<std::mutex> g(m_pointLock);
-  if (startDrag || selectOnly)
-    for (const CAudioControlPointHandle& p : m_points) p->SetSelected(0);
-  for (const CAudioControlPointHandle& p : m_points) {
-    const POINT c = p->GetPosition();
-    if (local.x < c.x - half || local.x > c.x + half || local.y < c.y - half || local.y > c.y + half) continue;
+  {
+    std::lock_guard<std::mutex> g(m_pointLock);
+    if (startDrag || selectOnly)
+      for (const CAudioControlPointHandle& p : m_points) p->SetSelected(0);
+    CAudioControlPointHandle hit;
+    for (const CAudioControlPointHandle& p : m_points) {
+      const POINT c = p->GetPosition();
+      if (local.x < c.x - half || local.x > c.x + half || local.y < c.y - half || local.y > c.y + half) continue;
+      hit = p;
+      break;
+    }
+    if (!hit) return 0;
     if (!startDrag && !selectOnly) return 1;
-    p->SetSelected(1);
+    hit->SetSelected(1);
     if (selectOnly) return 1;
-    m_dragStartTime = p->GetTime();
-    m_nDragStartPercent = p->GetPercent();
-    return 1;
+    m_dragStartTime = hit->GetTime();
+    m_nDragStartPercent = hit->GetPercent();
   }
-  return 0;
+  UpdateToolTips(1, 0, CTimeStamp());
+  return 1;
 }
 
 int32_t CAudioControlLine::HitLine(POINT pt, int32_t grab) {
@@ -220,27 +228,31 @@ int32_t CAudioControlLine::HitLine(POINT pt, int32_t grab) {
   if (!grab) return 1;
   CTimeStamp g;
   ToSourceTime(EnvelopePixelsToTime(pt.x), g);
-  std::lock_guard<std::mutex> lock(m_pointLock);
-  for (const CAudioControlPointHandle& p : m_points) p->SetSelected(0);
-  if (m_points.empty()) return 1;
-  m_lineGrabTime = g;
-  m_lineA = {};
-  m_lineB = {};
-  m_nLineStartPercentB = 0;
-  if (g > m_points.back()->GetTime()) {
-    m_lineA = m_points.back();
-    m_nLineStartPercentA = m_lineA->GetPercent();
-    return 1;
-  }
-  for (size_t i = 0; i + 1 < m_points.size(); ++i) {
-    if (!(m_points[i]->GetTime() > g) && !(g > m_points[i + 1]->GetTime())) {
-      m_lineA = m_points[i];
-      m_lineB = m_points[i + 1];
+  {
+    std::lock_guard<std::mutex> lock(m_pointLock);
+    for (const CAudioControlPointHandle& p : m_points) p->SetSelected(0);
+    // Without points no segment can be grabbed.
+    if (m_points.empty()) return 1;
+    m_lineGrabTime = g;
+    m_lineA = {};
+    m_lineB = {};
+    m_nLineStartPercentB = 0;
+    if (g > m_points.back()->GetTime()) {
+      m_lineA = m_points.back();
       m_nLineStartPercentA = m_lineA->GetPercent();
-      m_nLineStartPercentB = m_lineB->GetPercent();
-      break;
+    } else {
+      for (size_t i = 0; i + 1 < m_points.size(); ++i) {
+        if (!(m_points[i]->GetTime() > g) && !(g > m_points[i + 1]->GetTime())) {
+          m_lineA = m_points[i];
+          m_lineB = m_points[i + 1];
+          m_nLineStartPercentA = m_lineA->GetPercent();
+          m_nLineStartPercentB = m_lineB->GetPercent();
+          break;
+        }
+      }
     }
   }
+  UpdateToolTips(0, 1, g);
   return 1;
 }
 
@@ -273,4 +285,14 @@ int32_t CTAudioStream::HitControlPoint(POINT pt) {
 int32_t CTAudioStream::HitVolumeLine(POINT pt) {
   if (!m_pVolumeLine || !m_bSelected || m_bLocked || !m_bEnabled) return 0;
   return m_pVolumeLine->HitLine(pt, 1);
+}
+
+int32_t CTAudioStream::SelectControlPoint(POINT pt) {
+  if (!m_pVolumeLine || !m_bSelected || m_bLocked || !m_bEnabled) return 0;
+  return m_pVolumeLine->HitPoint(pt, 0, 1);
+}
+
+int32_t CTAudioStream::IsOnVolumeLine(POINT pt) {
+  if (!m_pVolumeLine || !m_bSelected || m_bLocked || !m_bEnabled) return 0;
+  return m_pVolumeLine->HitLine(pt, 0);
 }

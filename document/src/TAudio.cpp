@@ -1,6 +1,7 @@
 #include "TAudio.h"
 
 #include "AppServices.h"
+#include "DpiScale.h"
 #include "MultiLanguage.h"
 #include "QelVideoEngine.h"
 #include "TDocument.h"
@@ -16,6 +17,13 @@ CTElementHandle CTAudio::Clone() {
   CopyTo(*copy);
   CopyControlPointsTo(*copy);
   return CTElementHandle(copy);
+}
+
+void CTAudio::Layout(const RECT& rect) {
+  CTElement::Layout(rect);
+  m_rcLabel = RECT{m_nX + CDpiScale::ScaleXStep(10), m_nY + CDpiScale::ScaleYStep(3), m_nX + m_nWidth,
+                   m_nY + m_nHeight - CDpiScale::ScaleYStep(3)};
+  if (m_pVolumeLine) m_pVolumeLine->UpdatePointPositions();
 }
 
 void CTAudio::FillEngineCell(QELVE::QELVECell* cell) {

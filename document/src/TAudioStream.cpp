@@ -7,8 +7,10 @@
 #include "AudioInfo.h"
 #include "DpiScale.h"
 #include "QelVideoEngine.h"
-#include "VideoInfo.h"
+#include "TDocument.h"
 #include "TimelineElement.h"
+#include "VideoInfo.h"
+#include "Viewer.h"
 
 namespace {
 
@@ -127,6 +129,11 @@ void CTAudioStream::OnAttached() {
 bool CTAudioStream::StartWaveformThread() {
   CMediaInfo* audio = GetAudioMediaInfo();
   if (!audio || !m_pVolumeLine) return false;
+  if (const CTDocument* doc = GetDocument()) {
+    IViewer* viewer = doc->GetViewer();
+    m_nDocumentTick = doc->GetCreationTick();
+    m_hLevelsWindow = viewer ? viewer->GetViewerWindow() : nullptr;
+  }
   if (m_worker.joinable()) return true;
   // A counted handle keeps the item for the worker's whole life.
   CRefHandle<CMediaInfo> held;
@@ -146,7 +153,12 @@ bool CTAudioStream::StartWaveformThread() {
 
 void CTAudioStream::StopWaveformThread() {
   if (!m_worker.joinable()) return;
-  m_bStop = 1;
+  {
+    // Under the pause's lock, so that a worker about to pause sees the flag or is woken.
+    std::lock_guard<std::mutex> hold(m_pauseLock);
+    m_bStop = 1;
+  }
+  m_pauseWake.notify_all();
   m_worker.join();
 }
 
@@ -167,15 +179,30 @@ void CTAudioStream::WaveformLoop(CRefHandle<CMediaInfo> held) {
   if (!audio) return;
   while (!m_bStop) {
     if (audio->IsWaveformIdle()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      PauseWorker(10);
       continue;
     }
     ReadLevels(audio);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    PostLevelsReady();
+    PauseWorker(100);
     if (audio->IsWaveformDone()) {
       ReadLevels(audio);
       m_bLevelsComplete = 1;
+      PostLevelsReady();
       break;
     }
   }
+}
+
+void CTAudioStream::PauseWorker(int milliseconds) {
+  std::unique_lock<std::mutex> hold(m_pauseLock);
+  m_pauseWake.wait_for(hold, std::chrono::milliseconds(milliseconds), [this] { return m_bStop != 0; });
+}
+
+void CTAudioStream::PostLevelsReady() const {
+  // The element id, not the clip's address: the viewer finds the clip again in its document, and
+  // a clip gone since the post is simply not found. Posted, never sent: the worker never waits
+  // for the UI thread.
+  if (HWND window = m_hLevelsWindow.load())
+    PostMessageW(window, WM_MX_AUDIO_LEVELS_READY, WPARAM(static_cast<uint32_t>(m_nId)), LPARAM(m_nDocumentTick.load()));
 }

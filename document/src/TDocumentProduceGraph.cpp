@@ -19,13 +19,13 @@
 #include "MXMultiLayerManager.h"
 #include "MediaInfoManager.h"
 #include "Options.h"
+#include "PreviewImages.h"
 #include "ProduceParameters.h"
 #include "TCaption.h"
 #include "TDocument.h"
 #include "TMedia.h"
 #include "TTrack.h"
 #include "WatermarkOptions.h"
-#include "atlimage.h"
 
 namespace {
 
@@ -72,32 +72,6 @@ CDIBHandle ProduceNewDIB(int width, int height) {
   return out;
 }
 
-// An image file as a 32-bit DIB (rows bottom-up); empty when it cannot be decoded.
-CDIBHandle ProduceLoadImage(const CString& path) {
-  CImage image;
-  if (path.GetLength() == 0 || FAILED(image.Load(path.GetString()))) return CDIBHandle();
-  const int width = image.GetWidth(), height = image.GetHeight(), bpp = image.GetBPP();
-  CDIBHandle dib = ProduceNewDIB(width, height);
-  if (dib.IsNull()) return dib;
-  for (int y = 0; y < height; ++y) {
-    BYTE* target = dib->GetScanLine(height - 1 - y);
-    const BYTE* source = static_cast<const BYTE*>(image.GetPixelAddress(0, y));
-    for (int x = 0; x < width && target; ++x) {
-      BYTE* p = target + x * 4;
-      if (bpp == 32) {
-        std::copy_n(source + x * 4, 4, p);
-        if (!image.GetHasAlphaChannel()) p[3] = 255;
-      } else if (bpp == 24) {
-        std::copy_n(source + x * 3, 3, p);
-        p[3] = 255;
-      } else {
-        COLORREF c = image.GetPixel(x, y);
-        p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c), p[3] = 255;
-      }
-    }
-  }
-  return dib;
-}
 
 CMXLayerDesc ProduceDescOf(const CTElementHandle& clip) {
   CMXLayerDesc desc;
@@ -134,7 +108,7 @@ std::shared_ptr<CMXMultiLayerManager> ProduceBuildLayerStack(CTDocument& documen
         CMXLayerDesc desc = ProduceDescOf(clip);
         desc.isStill = 1;
         CMediaInfo* item = media->GetMediaInfo();
-        desc.image = ProduceLoadImage(item ? item->GetFilePath() : CString());
+        LoadImageFileToDIB(item ? item->GetFilePath() : CString(), desc.image);
         if (desc.image.IsNull()) {
           SIZE preview{0, 0};
           media->GetPreviewSize(preview);

@@ -21,7 +21,11 @@ CString ElementMouseText(LPCWSTR key, LPCWSTR english) {
 int32_t CTElement::OnLButtonDown(UINT flags, POINT pt) {
   if (m_bLocked || !m_bEnabled) return 0;
   CTDocument* doc = GetDocument();
-  if (HitControlPoint(pt) || HitVolumeLine(pt)) {
+  if (HitControlPoint(pt))
+    m_bDraggingControlPoint = 1;
+  else if (HitVolumeLine(pt))
+    m_bDraggingVolumeLine = 1;
+  if (m_bDraggingControlPoint || m_bDraggingVolumeLine) {
     if (doc) doc->NotifyAudioLineChanged(this);
     return 1;
   }
@@ -87,7 +91,8 @@ int32_t CTElement::OnLButtonUp(UINT flags, POINT pt) {
 int32_t CTElement::OnRButtonDown(UINT flags, POINT pt) {
   if (m_bLocked || !m_bEnabled) return 0;
   CTDocument* doc = GetDocument();
-  if (HitControlPoint(pt) || HitVolumeLine(pt)) {
+  // Selects the point for its menu; nothing is grabbed.
+  if (SelectControlPoint(pt) || IsOnVolumeLine(pt)) {
     if (doc) doc->NotifyAudioLineChanged(this);
     return 1;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "AppServices.h"
 #include "DpiScale.h"
 #include "ImageProperty.h"
 #include "LayerPropertyController.h"

@@ -2,6 +2,7 @@
 // image, video, audio and caption clips.
 #include <algorithm>
 
+#include "AppServices.h"
 #include "AudioControlLine.h"
 #include "DpiScale.h"
 #include "MultiLanguage.h"
@@ -158,6 +159,12 @@ void CTVideo::DrawThumbnails(CDC* dc, const RECT& area) {
   const RECT r = MediaPaintToArea(*this, m_rcThumbnail, area);
   const int usable = GetClientRect().right - area.left - r.left - CDpiScale::ScaleXStep(1);
   if (usable < 1) return;
+  if (m_hFrameThumbnail) {
+    const int frameW = m_frameThumbnailSize.cx;
+    MediaPaintThumbnail(dc, m_hFrameThumbnail, frameW, m_frameThumbnailSize.cy, r, std::min(usable, frameW),
+                        GetSkinColorTimelineElementBk());
+    return;
+  }
   const int sourceW = m_media->GetThumbnailWidth();
   MediaPaintThumbnail(dc, m_media->GetThumbnail(), sourceW, m_media->GetThumbnailHeight(), r,
                       std::min(usable, sourceW), GetSkinColorTimelineElementBk());

@@ -116,6 +116,11 @@ bool CTTrack::AddChild(CTElementHandle child) {
   return true;
 }
 
+bool CTTrack::RemoveChildAt(int32_t index) {
+  if (index >= 0 && index < GetChildCount()) m_children[static_cast<size_t>(index)]->StopBackgroundWork();
+  return CTContainer::RemoveChildAt(index);
+}
+
 void CTTrack::OnChildrenChangedLocked() {
   const auto earlier = [](const CTElementHandle& a, const CTElementHandle& b) {
     return a->GetBegin().ToSeconds() < b->GetBegin().ToSeconds();

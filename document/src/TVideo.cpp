@@ -60,6 +60,7 @@ void CTVideo::OnAttached() {
 }
 
 void CTVideo::RequestThumbnail() {
+  if (RefreshThumbnail()) return;
   if (!m_media || m_media->GetState() != CMediaInfo::StateReady) return;
   CTDocument* doc = GetDocument();
   if (CMediaInfoManager* bin = doc ? doc->GetMediaInfoManager() : nullptr)

@@ -13,6 +13,12 @@ class IMediaFrameCache {
   // True when the frame was stored under the key.
   virtual bool PutFrame(uint64_t key, const CDIBHandle& frame) = 0;
   virtual void SetFrameSize(SIZE size, bool clear) = 0;
+  // Decodes and stores the frame of the key at the size unless it is cached: 1 already cached,
+  // 2 decoded and stored (size then holds the stored size), 0 failed. A cache that cannot decode
+  // fails.
+  virtual int32_t CacheFrame(uint64_t /*key*/, SIZE& /*size*/) { return 0; }
+  // The cached frame of the key, never decoding; false on a miss.
+  virtual bool GetFrame(uint64_t /*key*/, CDIBHandle& /*out*/) { return false; }
 };
 
 class CTimeStamp;

@@ -9,67 +9,21 @@
 #include "DibResize.h"
 #include "PreviewDocument.h"
 #include "PreviewEngineLink.h"
+#include "PreviewImages.h"
 #include "QelVideoEngine.h"
 #include "TimeStamp.h"
-#include "atlimage.h"
 #include "windows.h"
 
 namespace {
 
 enum { FrameCacheMediaVideo = 1, FrameCacheMediaImage = 3 };
 
-CDIBHandle FrameCacheNewDIB32(int width, int height) {
-  CDIBHandle out;
-  CDIBFactoryRef factory = CDIBFactory::GetInstance();
-  if (factory.IsNull() || width <= 0 || height <= 0) return out;
-  factory->GetDIB(out, width, height, 32);
-  return out;
-}
-
-// A decoded engine frame (32-bit B, G, R, A, rows bottom-up) as a DIB of the same size.
-CDIBHandle FrameCacheSampleToDIB(QELVE::QELVEMediaSample* frame) {
-  if (!frame || frame->GetBitsPerPixel() != 32) return CDIBHandle();
-  int width = frame->GetWidth(), height = frame->GetHeight(), stride = frame->GetStride();
-  int length = 0;
-  const uint8_t* bits = frame->GetData(&length);
-  if (!bits || width <= 0 || height <= 0 || stride < width * 4 ||
-      static_cast<int64_t>(stride) * height > static_cast<int64_t>(length))
-    return CDIBHandle();
-  CDIBHandle dib = FrameCacheNewDIB32(width, height);
-  if (dib.IsNull()) return dib;
-  for (int row = 0; row < height; ++row) {
-    BYTE* target = dib->GetScanLine(row);
-    if (!target) return CDIBHandle();
-    std::copy_n(bits + static_cast<size_t>(row) * stride, static_cast<size_t>(width) * 4, target);
-  }
-  return dib;
-}
-
 // An image file fitted into size (scaled down only, keeping its aspect), as a 32-bit DIB.
 bool FrameCacheLoadImageFitted(const CString& path, CDIBHandle& dib, const MXLayerSize& size) {
   dib.Release();
-  CImage image;
-  if (FAILED(image.Load(path.GetString()))) return false;
-  int width = image.GetWidth(), height = image.GetHeight(), bpp = image.GetBPP();
-  CDIBHandle full = FrameCacheNewDIB32(width, height);
-  if (full.IsNull()) return false;
-  for (int y = 0; y < height; ++y) {
-    BYTE* target = full->GetScanLine(height - 1 - y);  // the DIB is bottom-up
-    const BYTE* source = static_cast<const BYTE*>(image.GetPixelAddress(0, y));
-    for (int x = 0; x < width; ++x) {
-      BYTE* p = target + x * 4;
-      if (bpp == 32) {
-        std::copy_n(source + x * 4, 4, p);
-        if (!image.GetHasAlphaChannel()) p[3] = 255;
-      } else if (bpp == 24) {
-        std::copy_n(source + x * 3, 3, p);
-        p[3] = 255;
-      } else {
-        COLORREF c = image.GetPixel(x, y);
-        p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c), p[3] = 255;
-      }
-    }
-  }
+  CDIBHandle full;
+  if (!LoadImageFileToDIB(path, full)) return false;
+  const int width = full->GetWidth(), height = full->GetHeight();
   dib = full;
   if (size.width > 0 && size.height > 0 && (width > size.width || height > size.height)) {
     double scale = std::min(static_cast<double>(size.width) / width, static_cast<double>(size.height) / height);
@@ -227,7 +181,7 @@ int CMediaFrameCacheManager::CacheFrame(uint64_t key, MXLayerSize& size) {
       QELVE::QELVESize asked{size.width, size.height};
       QELVE::QELVEMediaSample* sample = nullptr;
       if (!engineLink->GetVideoFrame(path.GetString(), time, QELVE::PixelFormatBGRA, &asked, &sample)) return 0;
-      picture = FrameCacheSampleToDIB(sample);
+      VideoSampleToDIB(sample, picture);
       sample->Release();
       if (picture.IsNull()) return 0;
       int rotation = document->GetMediaRotation(mediaIndex);

@@ -7,6 +7,7 @@
 #include "DibFactory.h"
 #include "MXMultiLayerManager.h"
 #include "MediaFrameCacheManager.h"
+#include "PreviewImages.h"
 #include "windows.h"
 
 namespace {
@@ -14,29 +15,6 @@ namespace {
 CPreviewEngineLink* g_previewEngineLink = nullptr;
 std::mutex g_previewEngineLinkMutex;
 
-// A delivered layer picture (32-bit B, G, R, A, rows bottom-up) copied into a DIB of its size;
-// empty when the sample is not a whole picture.
-CDIBHandle EngineLinkSampleToDIB(QELVE::QELVEMediaSample* sample) {
-  if (!sample || sample->GetBitsPerPixel() != 32) return CDIBHandle();
-  int width = sample->GetWidth(), height = sample->GetHeight(), stride = sample->GetStride();
-  int length = 0;
-  const uint8_t* bits = sample->GetData(&length);
-  if (!bits || width <= 0 || height <= 0 || stride < width * 4 ||
-      static_cast<int64_t>(stride) * height > static_cast<int64_t>(length))
-    return CDIBHandle();
-  CDIBFactory::CreateInstance();
-  CDIBHandle dib;
-  CDIBFactoryRef factory = CDIBFactory::GetInstance();
-  if (factory.IsNull()) return dib;
-  factory->GetDIB(dib, width, height, 32);
-  if (dib.IsNull()) return dib;
-  for (int row = 0; row < height; ++row) {
-    BYTE* target = dib->GetScanLine(row);
-    if (!target) return CDIBHandle();
-    std::copy_n(bits + static_cast<size_t>(row) * stride, static_cast<size_t>(width) * 4, target);
-  }
-  return dib;
-}
 
 }  // namespace
 
@@ -119,7 +97,7 @@ bool CPreviewEngineLink::ReadLayerFrames(CPreviewFrame& out) {
     CPreviewLayerImage entry;
     entry.layerIndex = static_cast<int32_t>(i);
     if (frames.items[i]) {
-      entry.image = EngineLinkSampleToDIB(frames.items[i]);
+      VideoSampleToDIB(frames.items[i], entry.image);
       if (!entry.image.IsNull() && entry.image->GetBitCount() != 32) entry.image = ConvertDIBToRGBA(entry.image);
     }
     out.images.push_back(entry);

@@ -15,6 +15,10 @@ class IViewer {
   virtual void GetViewRect(RECT& rect) = 0;
   // Context menus a clip asks for at the cursor: 1 time selection, 2 transition, 3 adjustment layer.
   virtual void ShowContextMenu(int32_t /*kind*/, POINT /*point*/) {}
+  // The viewer's window, to which workers post (WM_MX_AUDIO_LEVELS_READY); null: none yet.
+  virtual HWND GetViewerWindow() { return nullptr; }
+  // A timeline position (scroll offsets included, below the ruler) in the window's client area.
+  virtual POINT TimelineToClient(POINT pt) { return pt; }
 
  protected:
   ~IViewer() = default;

@@ -13,7 +13,7 @@ struct OrvaneShaderRow {
   D2D1_RECT_L bounds;        // the extent of input 0 (shaders see texture coordinates against it)
   int x, y, count;           // the pixels to write: x .. x + count - 1 of row y
   const float* in;           // input 0 at those pixels
-  float* out;                // the output at those pixels
+  float* out;                // the output at those pixels (a kernel writes every one)
   const void* state;         // the renderer's own
 
   // Input `index` at pixel (px, py): transparent outside the rectangle the transform asked of that

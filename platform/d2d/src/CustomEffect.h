@@ -81,9 +81,10 @@ struct ShaderRowState {
 // The kernels of the transition shaders (TransitionKernels.cpp).
 const std::vector<const PixelShaderKernel*>& TransitionShaderKernels();
 
-// Whether a kernel reads its input beyond the rectangle its transform asks for (such a kernel is
-// given the whole input).
-bool KernelReadsWholeInput(const PixelShaderKernel* kernel);
+// Whether a kernel reads input 0 beyond the rectangle its transform asks for, and then the
+// rectangle it reads for `area` of an input of the given extent.
+bool KernelInputBeyond(const PixelShaderKernel* kernel, const uint8_t* constants, const IRect& area,
+                       const IRect& extent, IRect& reads);
 
 // The kernel a descriptor names, or null.
 const PixelShaderKernel* FindPixelShaderKernel(const std::string& name);

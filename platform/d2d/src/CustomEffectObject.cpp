@@ -19,8 +19,6 @@ struct CustomGuidLess {
 constexpr UINT32 kCustomTextureSlots = 16;
 // The largest constant buffer a draw info keeps before it knows its shader.
 constexpr UINT32 kCustomMaxConstants = 4096;
-// The largest input (in pixels) given whole to a kernel that reads beyond its rectangle.
-constexpr int64_t kCustomWholeInputLimit = int64_t{1} << 26;
 
 D2D1_RECT_L CustomToRectL(const IRect& r) { return D2D1_RECT_L{r.l, r.t, r.r, r.b}; }
 IRect CustomFromRectL(const D2D1_RECT_L& r) {
@@ -320,8 +318,6 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
     for (auto& s : m_sources) halo = std::max(halo, ImageHalo(s));
     // How far the transform reaches beyond a probe rectangle.
     std::lock_guard<std::recursive_mutex> hold(*m_lock);
-    CustomShading shading;
-    if (m_info->Shading(shading) && KernelReadsWholeInput(shading.kernel)) return kFar;  // drawn in one piece
     std::vector<IRect> inputs;
     const IRect bounds = BoundsLocked(inputs);
     const IRect probe{bounds.l, bounds.t, bounds.l + 16, bounds.t + 16};
@@ -339,7 +335,6 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
   }
 
   void Render(const IRect& rect, FImage& out) override {
-    out.Reset(rect);
     const UINT32 count = static_cast<UINT32>(m_sources.size());
     IRect area;
     CustomShading shading;
@@ -348,19 +343,24 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
     {
       std::lock_guard<std::recursive_mutex> hold(*m_lock);
       area = rect.Intersect(BoundsLocked(state.bounds));
-      if (area.Empty() || count == 0 || !m_info->Shading(shading)) return;
-      if (shading.kernel->inputCount != count) return;  // the kernel would read inputs that are not there
+      // The kernel writes every pixel of the area: only what lies outside it starts transparent.
+      const bool shaded = !area.Empty() && count > 0 && m_info->Shading(shading) &&
+                          shading.kernel->inputCount == count;  // else it would read inputs that are not there
       const D2D1_RECT_L wanted = CustomToRectL(area);
-      if (FAILED(m_draw->MapOutputRectToInputRects(&wanted, need.data(), count))) return;
+      if (!shaded || FAILED(m_draw->MapOutputRectToInputRects(&wanted, need.data(), count))) {
+        out.Reset(rect);
+        return;
+      }
+      out.Reset(rect, !(area == rect));
     }
     std::vector<FImage> inputs(count);
     for (UINT32 i = 0; i < count; ++i) {
       IRect r = CustomFromRectL(need[i]);
       // Input 0 is also handed to the kernel at the pixels it writes.
       if (i == 0) r = r.Union(area);
-      const IRect& whole = state.bounds[i];
-      if (KernelReadsWholeInput(shading.kernel) && static_cast<int64_t>(whole.W()) * whole.H() <= kCustomWholeInputLimit)
-        r = r.Union(whole);
+      IRect beyond;
+      if (i == 0 && KernelInputBeyond(shading.kernel, shading.constants.data(), area, state.bounds[0], beyond))
+        r = r.Union(beyond);
       RenderImage(m_sources[i], r, inputs[i]);
       state.inputs.push_back(&inputs[i]);
     }

@@ -1,6 +1,7 @@
 #include "D2DBitmap.h"
 
 #include <atomic>
+#include <immintrin.h>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -71,12 +72,34 @@ __attribute__((always_inline)) inline void BitmapFloatsBody(const uint8_t* __res
   for (int i = 0; i < n; ++i) dst[i] = static_cast<float>(src[i]) * (1.0f / 255.0f);
 }
 static void BitmapBytesPlain(const float* src, int n, uint8_t* dst) { BitmapBytesBody(src, n, dst); }
+// The same sums as the plain loop (multiply, add, clamp, truncate; NaN gives 0), 32 values at a
+// time: the compiler's own vectorisation of the narrowing is several times slower.
+__attribute__((target("avx2"), always_inline)) inline __m256i BitmapBytesOf8(const float* s) {
+  const __m256 scale = _mm256_set1_ps(255.0f);
+  __m256 v = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(s), scale), _mm256_set1_ps(0.5f));
+  v = _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), scale);  // max first: a NaN becomes 0
+  return _mm256_cvttps_epi32(v);
+}
 __attribute__((target("avx2"))) static void BitmapBytesWide(const float* src, int n, uint8_t* dst) {
-  BitmapBytesBody(src, n, dst);
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i ab = _mm256_packus_epi32(BitmapBytesOf8(src + i), BitmapBytesOf8(src + i + 8));
+    const __m256i cd = _mm256_packus_epi32(BitmapBytesOf8(src + i + 16), BitmapBytesOf8(src + i + 24));
+    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(ab, cd), order);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), bytes);
+  }
+  BitmapBytesBody(src + i, n - i, dst + i);
 }
 static void BitmapFloatsPlain(const uint8_t* src, int n, float* dst) { BitmapFloatsBody(src, n, dst); }
 __attribute__((target("avx2"))) static void BitmapFloatsWide(const uint8_t* src, int n, float* dst) {
-  BitmapFloatsBody(src, n, dst);
+  const __m256 scale = _mm256_set1_ps(1.0f / 255.0f);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i v = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i)));
+    _mm256_storeu_ps(dst + i, _mm256_mul_ps(_mm256_cvtepi32_ps(v), scale));
+  }
+  BitmapFloatsBody(src + i, n - i, dst + i);
 }
 static bool BitmapHasWideVectors() {
   static const bool wide = __builtin_cpu_supports("avx2");

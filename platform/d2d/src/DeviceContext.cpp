@@ -552,7 +552,9 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
   template <class Fn>
   void ForBands(const IRect& area, int halo, Fn fn) {
     bool wide = halo > 8 && OrvaneD2DGetThreadCount() > 1;
-    int band = wide ? area.H() : std::max(32, 8 * halo);
+    // Images that read only their own pixels go in short bands: their buffers then stay in the
+    // nearest caches.
+    int band = wide ? area.H() : (halo == 0 ? 8 : std::max(32, 8 * halo));
     if (band >= area.H() || static_cast<size_t>(area.W()) * area.H() < 65536) {
       fn(area);
       return;

@@ -6,6 +6,7 @@
 #include <immintrin.h>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "CustomEffect.h"
 
@@ -23,6 +24,48 @@ inline float KernelClamp01(float v) {
   return _mm_cvtss_f32(_mm_min_ss(_mm_max_ss(_mm_set_ss(v), _mm_setzero_ps()), _mm_set_ss(1.0f)));
 }
 
+// Four pixels' values of one channel. The operators are the scalar ones lane by lane, in the same
+// order, so a kernel written once over `auto` gives the same bits on lanes as on single floats.
+struct KernelLanes {
+  __m128 v;
+};
+inline KernelLanes KernelBroadcast(float a) { return KernelLanes{_mm_set1_ps(a)}; }
+inline KernelLanes operator+(KernelLanes a, KernelLanes b) { return KernelLanes{_mm_add_ps(a.v, b.v)}; }
+inline KernelLanes operator-(KernelLanes a, KernelLanes b) { return KernelLanes{_mm_sub_ps(a.v, b.v)}; }
+inline KernelLanes operator*(KernelLanes a, KernelLanes b) { return KernelLanes{_mm_mul_ps(a.v, b.v)}; }
+inline KernelLanes operator+(KernelLanes a, float b) { return a + KernelBroadcast(b); }
+inline KernelLanes operator-(KernelLanes a, float b) { return a - KernelBroadcast(b); }
+inline KernelLanes operator*(KernelLanes a, float b) { return a * KernelBroadcast(b); }
+inline KernelLanes operator-(float a, KernelLanes b) { return KernelBroadcast(a) - b; }
+inline KernelLanes operator*(float a, KernelLanes b) { return KernelBroadcast(a) * b; }
+inline KernelLanes& operator+=(KernelLanes& a, KernelLanes b) { return a = a + b; }
+inline KernelLanes& operator+=(KernelLanes& a, float b) { return a = a + b; }
+inline KernelLanes& operator*=(KernelLanes& a, float b) { return a = a * b; }
+inline KernelLanes& operator*=(KernelLanes& a, KernelLanes b) { return a = a * b; }
+inline KernelLanes KernelClamp01(KernelLanes a) {
+  return KernelLanes{_mm_min_ps(_mm_max_ps(a.v, _mm_setzero_ps()), _mm_set1_ps(1.0f))};
+}
+
+// Four premultiplied pixels to straight planes: alpha clamped, a transparent pixel black.
+inline void KernelUnpremultiply4(const float* s, KernelLanes& r, KernelLanes& g, KernelLanes& b, KernelLanes& a) {
+  __m128 p0 = _mm_loadu_ps(s), p1 = _mm_loadu_ps(s + 4), p2 = _mm_loadu_ps(s + 8), p3 = _mm_loadu_ps(s + 12);
+  _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+  a = KernelClamp01(KernelLanes{p3});
+  const __m128 inverse = _mm_and_ps(_mm_cmpgt_ps(a.v, _mm_setzero_ps()), _mm_div_ps(_mm_set1_ps(1.0f), a.v));
+  b.v = _mm_mul_ps(p0, inverse);
+  g.v = _mm_mul_ps(p1, inverse);
+  r.v = _mm_mul_ps(p2, inverse);
+}
+// Straight planes, clamped and times alpha, back to four premultiplied pixels.
+inline void KernelPremultiply4(KernelLanes r, KernelLanes g, KernelLanes b, KernelLanes a, float* d) {
+  __m128 p0 = (KernelClamp01(b) * a).v, p1 = (KernelClamp01(g) * a).v, p2 = (KernelClamp01(r) * a).v, p3 = a.v;
+  _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+  _mm_storeu_ps(d, p0);
+  _mm_storeu_ps(d + 4, p1);
+  _mm_storeu_ps(d + 8, p2);
+  _mm_storeu_ps(d + 12, p3);
+}
+
 // Calls fn(x, r, g, b) on the straight colour of each pixel (r, g, b adjusted in place); transparent
 // pixels stay transparent. The row goes through planes of its own in blocks, so that the loops
 // before and after fn vectorise.
@@ -34,7 +77,16 @@ inline void ShadeStraight(const PixelShaderRow& row, Fn fn) {
     const int n = std::min(kBlock, row.count - start);
     const float* s = row.in + 4 * start;
     float* d = row.out + 4 * start;
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+      KernelLanes r, g, b, a;
+      KernelUnpremultiply4(s + 4 * i, r, g, b, a);
+      _mm_store_ps(rs + i, r.v);
+      _mm_store_ps(gs + i, g.v);
+      _mm_store_ps(bs + i, b.v);
+      _mm_store_ps(as + i, a.v);
+    }
+    for (; i < n; ++i) {
       const float a = KernelClamp01(s[4 * i + 3]);
       // A transparent pixel has no colour: it is shaded as black and stored times 0.
       const float inverse = a > 0.0f ? 1.0f / a : 0.0f;
@@ -43,8 +95,11 @@ inline void ShadeStraight(const PixelShaderRow& row, Fn fn) {
       rs[i] = s[4 * i + 2] * inverse;
       as[i] = a;
     }
-    for (int i = 0; i < n; ++i) fn(row.x + start + i, rs[i], gs[i], bs[i]);
-    for (int i = 0; i < n; ++i) {
+    for (i = 0; i < n; ++i) fn(row.x + start + i, rs[i], gs[i], bs[i]);
+    for (i = 0; i + 4 <= n; i += 4)
+      KernelPremultiply4(KernelLanes{_mm_load_ps(rs + i)}, KernelLanes{_mm_load_ps(gs + i)},
+                         KernelLanes{_mm_load_ps(bs + i)}, KernelLanes{_mm_load_ps(as + i)}, d + 4 * i);
+    for (; i < n; ++i) {
       const float a = as[i];
       d[4 * i] = KernelClamp01(bs[i]) * a;
       d[4 * i + 1] = KernelClamp01(gs[i]) * a;
@@ -54,11 +109,36 @@ inline void ShadeStraight(const PixelShaderRow& row, Fn fn) {
   }
 }
 
+// The same for a colour adjustment that does not depend on the position, written once over
+// `auto` (KernelLanes four pixels at a time, float for the rest of the row).
+template <class Fn>
+inline void ShadeStraightLanes(const PixelShaderRow& row, Fn fn) {
+  int i = 0;
+  for (; i + 4 <= row.count; i += 4) {
+    KernelLanes r, g, b, a;
+    KernelUnpremultiply4(row.in + 4 * i, r, g, b, a);
+    fn(r, g, b);
+    KernelPremultiply4(r, g, b, a, row.out + 4 * i);
+  }
+  for (; i < row.count; ++i) {
+    const float* s = row.in + 4 * i;
+    float* d = row.out + 4 * i;
+    const float a = KernelClamp01(s[3]);
+    const float inverse = a > 0.0f ? 1.0f / a : 0.0f;
+    float b = s[0] * inverse, g = s[1] * inverse, r = s[2] * inverse;
+    fn(r, g, b);
+    d[0] = KernelClamp01(b) * a;
+    d[1] = KernelClamp01(g) * a;
+    d[2] = KernelClamp01(r) * a;
+    d[3] = a;
+  }
+}
+
 // Offsets per channel: Red, Green, Blue in [-1, 1].
 void ShadeRGB(const PixelShaderRow& row) {
   const float dr = ShaderConstant(row.constants, 0), dg = ShaderConstant(row.constants, 1),
               db = ShaderConstant(row.constants, 2);
-  ShadeStraight(row, [&](int, float& r, float& g, float& b) {
+  ShadeStraightLanes(row, [&](auto& r, auto& g, auto& b) {
     r += dr;
     g += dg;
     b += db;
@@ -72,8 +152,8 @@ void ShadeBlackAndWhite(const PixelShaderRow& row) {
               wb = ShaderConstant(row.constants, 2), brightness = ShaderConstant(row.constants, 3),
               opacity = ShaderConstant(row.constants, 4);
   const float amount = opacity < 0.0f ? 1.0f : KernelClamp01(opacity);
-  ShadeStraight(row, [&](int, float& r, float& g, float& b) {
-    const float grey = KernelClamp01(wr * r + wg * g + wb * b + brightness);
+  ShadeStraightLanes(row, [&](auto& r, auto& g, auto& b) {
+    const auto grey = KernelClamp01(wr * r + wg * g + wb * b + brightness);
     r += (grey - r) * amount;
     g += (grey - g) * amount;
     b += (grey - b) * amount;
@@ -84,8 +164,8 @@ void ShadeBlackAndWhite(const PixelShaderRow& row) {
 void ShadeExposure(const PixelShaderRow& row) {
   const float gain = std::exp2(ShaderConstant(row.constants, 0));
   const float contrast = 1.0f + ShaderConstant(row.constants, 1);
-  auto tone = [&](float c) { return (KernelClamp01(c * gain) - 0.5f) * contrast + 0.5f; };
-  ShadeStraight(row, [&](int, float& r, float& g, float& b) {
+  auto tone = [&](auto c) { return (KernelClamp01(c * gain) - 0.5f) * contrast + 0.5f; };
+  ShadeStraightLanes(row, [&](auto& r, auto& g, auto& b) {
     r = tone(r);
     g = tone(g);
     b = tone(b);
@@ -108,25 +188,77 @@ void ShadeVignette(const PixelShaderRow& row) {
   const float vp = std::pow(v, p);
   // Inside the distance and beyond 1.5 the fall-off is flat: the powers are taken only between.
   const float inner = distance > 0.0f ? std::pow(distance, p) : -1.0f, outer = std::pow(1.5f, p);
-  ShadeStraight(row, [&](int x, float& r, float& g, float& b) {
-    const float u = std::fabs((x + 0.5f - cx) / hw);
-    const float sum = std::pow(u, p) + vp;
-    if (sum <= inner) return;
+  // The columns' powers are the same on every row: a thread keeps them for its next rows.
+  struct VignetteColumns {
+    float p = 0.0f, cx = 0.0f, hw = 0.0f;
+    int x = 0, count = -1;
+    std::vector<float> powers, falloff;
+  };
+  thread_local VignetteColumns columns;
+  if (!(columns.p == p && columns.cx == cx && columns.hw == hw && columns.x == row.x && columns.count == row.count)) {
+    columns.powers.resize(static_cast<size_t>(row.count));
+    for (int i = 0; i < row.count; ++i) columns.powers[i] = std::pow(std::fabs((row.x + i + 0.5f - cx) / hw), p);
+    columns.p = p, columns.cx = cx, columns.hw = hw, columns.x = row.x, columns.count = row.count;
+  }
+  // The fall-off t of each pixel (-1: untouched). A column mirrored about the centre has the same
+  // power, so the same t: the right half copies the left.
+  std::vector<float>& falloff = columns.falloff;
+  falloff.resize(static_cast<size_t>(row.count));
+  const int mirrorSum = static_cast<int>(row.bounds.left + row.bounds.right) - 1;
+  for (int i = 0; i < row.count; ++i) {
+    const int mirror = mirrorSum - (row.x + i) - row.x;
+    if (mirror >= 0 && mirror < i) {
+      falloff[i] = falloff[mirror];
+      continue;
+    }
+    const float sum = columns.powers[i] + vp;
+    if (sum <= inner) {
+      falloff[i] = -1.0f;
+      continue;
+    }
     const float radius = sum >= outer ? 1.5f : std::pow(sum, 1.0f / p);
     float t = KernelClamp01((radius - distance) / (1.5f - distance));
-    t = t * t * (3.0f - 2.0f * t);
+    falloff[i] = t * t * (3.0f - 2.0f * t);
+  }
+  // Darkening multiplies by 1 - strength t, lightening moves towards white by -strength t.
+  auto shade = [&](auto t, auto& r, auto& g, auto& b) {
     if (strength >= 0.0f) {
-      const float k = 1.0f - strength * t;
+      const auto k = 1.0f - strength * t;
       r *= k;
       g *= k;
       b *= k;
     } else {
-      const float k = -strength * t;
+      const auto k = -strength * t;
       r += (1.0f - r) * k;
       g += (1.0f - g) * k;
       b += (1.0f - b) * k;
     }
-  });
+  };
+  int i = 0;
+  for (; i + 4 <= row.count; i += 4) {
+    KernelLanes r, g, b, a;
+    KernelUnpremultiply4(row.in + 4 * i, r, g, b, a);
+    const KernelLanes t{_mm_loadu_ps(falloff.data() + i)};
+    KernelLanes sr = r, sg = g, sb = b;
+    shade(t, sr, sg, sb);
+    const __m128 keep = _mm_cmplt_ps(t.v, _mm_setzero_ps());
+    r.v = _mm_or_ps(_mm_and_ps(keep, r.v), _mm_andnot_ps(keep, sr.v));
+    g.v = _mm_or_ps(_mm_and_ps(keep, g.v), _mm_andnot_ps(keep, sg.v));
+    b.v = _mm_or_ps(_mm_and_ps(keep, b.v), _mm_andnot_ps(keep, sb.v));
+    KernelPremultiply4(r, g, b, a, row.out + 4 * i);
+  }
+  for (; i < row.count; ++i) {
+    const float* s = row.in + 4 * i;
+    float* d = row.out + 4 * i;
+    const float a = KernelClamp01(s[3]);
+    const float inverse = a > 0.0f ? 1.0f / a : 0.0f;
+    float b = s[0] * inverse, g = s[1] * inverse, r = s[2] * inverse;
+    if (falloff[i] >= 0.0f) shade(falloff[i], r, g, b);
+    d[0] = KernelClamp01(b) * a;
+    d[1] = KernelClamp01(g) * a;
+    d[2] = KernelClamp01(r) * a;
+    d[3] = a;
+  }
 }
 
 inline float VibranceHueToChannel(float p, float q, float t) {
@@ -142,10 +274,37 @@ inline float VibranceHueToChannel(float p, float q, float t) {
 // 1 + saturation, vibrance raises it to the power 1 / (1 + vibrance) (or 1 - vibrance when
 // negative), so low saturation moves more than high and grey stays grey; lightness moves towards
 // white (positive) or black (negative).
-void ShadeVibrance(const PixelShaderRow& row) {
-  const float dh = ShaderConstant(row.constants, 0), ds = ShaderConstant(row.constants, 1),
-              dl = ShaderConstant(row.constants, 2), dv = ShaderConstant(row.constants, 3);
-  ShadeStraight(row, [&](int, float& r, float& g, float& b) {
+inline __m128 VibranceSelect(__m128 mask, __m128 a, __m128 b) {
+  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+
+// std::floor on four values (exact for every float; 2^23 and more, and NaN, are their own floor).
+inline __m128 VibranceFloor4(__m128 x) {
+  const __m128 small = _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), x), _mm_set1_ps(8388608.0f));
+  const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_and_ps(small, x)));
+  const __m128 floored = _mm_sub_ps(t, _mm_and_ps(_mm_cmpgt_ps(t, x), _mm_set1_ps(1.0f)));
+  return VibranceSelect(small, floored, x);
+}
+
+// VibranceHueToChannel on four values: every branch computed, the same sums, then selected.
+inline __m128 VibranceHueToChannel4(__m128 p, __m128 q, __m128 t) {
+  const __m128 one = _mm_set1_ps(1.0f);
+  t = VibranceSelect(_mm_cmplt_ps(t, _mm_setzero_ps()), _mm_add_ps(t, one), t);
+  t = VibranceSelect(_mm_cmpgt_ps(t, one), _mm_sub_ps(t, one), t);
+  const __m128 qp = _mm_sub_ps(q, p);
+  const __m128 rise = _mm_add_ps(p, _mm_mul_ps(_mm_mul_ps(qp, _mm_set1_ps(6.0f)), t));
+  const __m128 fall =
+      _mm_add_ps(p, _mm_mul_ps(_mm_mul_ps(qp, _mm_sub_ps(_mm_set1_ps(2.0f / 3.0f), t)), _mm_set1_ps(6.0f)));
+  __m128 out = VibranceSelect(_mm_cmplt_ps(t, _mm_set1_ps(2.0f / 3.0f)), fall, p);
+  out = VibranceSelect(_mm_cmplt_ps(t, _mm_set1_ps(0.5f)), q, out);
+  return VibranceSelect(_mm_cmplt_ps(t, _mm_set1_ps(1.0f / 6.0f)), rise, out);
+}
+
+// The vibrance of one pixel (float) or four (lanes without branches, the pixels being random to
+// the branch predictor; the power stays the library's, lane by lane).
+struct VibranceShade {
+  float dh, ds, dl, dv;
+  void operator()(float& r, float& g, float& b) const {
     r = KernelClamp01(r);
     g = KernelClamp01(g);
     b = KernelClamp01(b);
@@ -176,14 +335,58 @@ void ShadeVibrance(const PixelShaderRow& row) {
     r = VibranceHueToChannel(pp, q, h + 1.0f / 3.0f);
     g = VibranceHueToChannel(pp, q, h);
     b = VibranceHueToChannel(pp, q, h - 1.0f / 3.0f);
-  });
+  }
+  void operator()(KernelLanes& red, KernelLanes& green, KernelLanes& blue) const {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 r = KernelClamp01(red).v, g = KernelClamp01(green).v, b = KernelClamp01(blue).v;
+    const __m128 mx = _mm_max_ps(r, _mm_max_ps(g, b)), mn = _mm_min_ps(r, _mm_min_ps(g, b));
+    __m128 l = _mm_mul_ps(_mm_set1_ps(0.5f), _mm_add_ps(mx, mn));
+    const __m128 c = _mm_sub_ps(mx, mn);
+    const __m128 coloured = _mm_cmpgt_ps(c, zero);
+    const __m128 spread = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), l), one));
+    __m128 s = _mm_and_ps(coloured, _mm_div_ps(c, _mm_sub_ps(one, spread)));
+    // The sector's sum picked before dividing; red's adds 0, which changes nothing but the sign
+    // of a zero, and the hue's next steps make that zero +0 either way.
+    const __m128 isRed = _mm_cmpeq_ps(mx, r), isGreen = _mm_cmpeq_ps(mx, g);
+    const __m128 num = VibranceSelect(isRed, _mm_sub_ps(g, b), VibranceSelect(isGreen, _mm_sub_ps(b, r), _mm_sub_ps(r, g)));
+    const __m128 add = VibranceSelect(isRed, zero, VibranceSelect(isGreen, _mm_set1_ps(2.0f), _mm_set1_ps(4.0f)));
+    __m128 h = _mm_div_ps(_mm_add_ps(_mm_div_ps(num, c), add), _mm_set1_ps(6.0f));
+    h = VibranceSelect(_mm_cmplt_ps(h, zero), _mm_add_ps(h, one), h);
+    h = _mm_and_ps(coloured, h);
+    h = _mm_add_ps(h, _mm_set1_ps(0.5f * dh));
+    h = _mm_sub_ps(h, VibranceFloor4(h));
+    s = KernelClamp01(KernelLanes{_mm_mul_ps(s, _mm_set1_ps(1.0f + ds))}).v;
+    if (dv != 0.0f) {
+      alignas(16) float lanes[4];
+      _mm_store_ps(lanes, s);
+      const float e = dv > 0.0f ? 1.0f / (1.0f + dv) : 1.0f - dv;
+      for (float& v : lanes)
+        if (v > 0.0f) v = KernelClamp01(std::pow(v, e));
+      s = _mm_load_ps(lanes);
+    }
+    l = dl >= 0.0f ? _mm_add_ps(l, _mm_mul_ps(_mm_sub_ps(one, l), _mm_set1_ps(dl)))
+                   : _mm_mul_ps(l, _mm_set1_ps(1.0f + dl));
+    const __m128 grey = _mm_cmple_ps(s, zero);
+    const __m128 q = VibranceSelect(_mm_cmplt_ps(l, _mm_set1_ps(0.5f)), _mm_mul_ps(l, _mm_add_ps(one, s)),
+                                    _mm_sub_ps(_mm_add_ps(l, s), _mm_mul_ps(l, s)));
+    const __m128 pp = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(2.0f), l), q);
+    red.v = VibranceSelect(grey, l, VibranceHueToChannel4(pp, q, _mm_add_ps(h, _mm_set1_ps(1.0f / 3.0f))));
+    green.v = VibranceSelect(grey, l, VibranceHueToChannel4(pp, q, h));
+    blue.v = VibranceSelect(grey, l, VibranceHueToChannel4(pp, q, _mm_sub_ps(h, _mm_set1_ps(1.0f / 3.0f))));
+  }
+};
+
+void ShadeVibrance(const PixelShaderRow& row) {
+  const VibranceShade shade{ShaderConstant(row.constants, 0), ShaderConstant(row.constants, 1),
+                            ShaderConstant(row.constants, 2), ShaderConstant(row.constants, 3)};
+  ShadeStraightLanes(row, shade);
 }
 
 // Gains per channel: red, green, blue.
 void ShadeWhiteBalance(const PixelShaderRow& row) {
   const float kr = ShaderConstant(row.constants, 0), kg = ShaderConstant(row.constants, 1),
               kb = ShaderConstant(row.constants, 2);
-  ShadeStraight(row, [&](int, float& r, float& g, float& b) {
+  ShadeStraightLanes(row, [&](auto& r, auto& g, auto& b) {
     r *= kr;
     g *= kg;
     b *= kb;
@@ -193,13 +396,63 @@ void ShadeWhiteBalance(const PixelShaderRow& row) {
 // Unsharp mask: the picture pushed away from its blurred copy (input 1). The difference counts
 // fully from the threshold (in luma) up and fades in linearly below it; the amount is Strength
 // times 1 + Detail / 100. Radius is the blur's and not read here.
+// Input `index` of the row's pixels as one run, when all of them lie in what was rendered of it.
+const float* KernelInputRun(const PixelShaderRow& row, UINT32 index) {
+  const ShaderRowState* state = static_cast<const ShaderRowState*>(row.state);
+  if (!state || index >= state->inputs.size() || !state->inputs[index]) return nullptr;
+  const FImage& image = *state->inputs[index];
+  const IRect& r = image.rect;
+  if (row.count <= 0 || row.y < r.t || row.y >= r.b || row.x < r.l || row.x + row.count > r.r) return nullptr;
+  return image.At(row.x, row.y);
+}
+
 void ShadeUnsharpMask(const PixelShaderRow& row) {
   const float strength = ShaderConstant(row.constants, 0), threshold = ShaderConstant(row.constants, 2),
               detail = ShaderConstant(row.constants, 3);
   const float amount = strength * (1.0f + detail * 0.01f);
-  for (int i = 0; i < row.count; ++i) {
+  const float* blurred = KernelInputRun(row, 1);
+  int i = 0;
+  if (blurred && amount != 0.0f) {
+    // Four pixels at a time, the same sums as below.
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), amounts = _mm_set1_ps(amount),
+                 limit = _mm_set1_ps(threshold);
+    for (; i + 4 <= row.count; i += 4) {
+      __m128 s0 = _mm_loadu_ps(row.in + 4 * i), s1 = _mm_loadu_ps(row.in + 4 * i + 4),
+             s2 = _mm_loadu_ps(row.in + 4 * i + 8), s3 = _mm_loadu_ps(row.in + 4 * i + 12);
+      const __m128 p0 = s0, p1 = s1, p2 = s2, p3 = s3;
+      _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
+      __m128 b0 = _mm_loadu_ps(blurred + 4 * i), b1 = _mm_loadu_ps(blurred + 4 * i + 4),
+             b2 = _mm_loadu_ps(blurred + 4 * i + 8), b3 = _mm_loadu_ps(blurred + 4 * i + 12);
+      _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+      const __m128 a = s3;
+      const __m128 ba = VibranceSelect(_mm_cmpgt_ps(b3, zero), b3, one);
+      const __m128 c0 = _mm_div_ps(s0, a), c1 = _mm_div_ps(s1, a), c2 = _mm_div_ps(s2, a);
+      const __m128 d0 = _mm_sub_ps(c0, _mm_div_ps(b0, ba)), d1 = _mm_sub_ps(c1, _mm_div_ps(b1, ba)),
+                   d2 = _mm_sub_ps(c2, _mm_div_ps(b2, ba));
+      const __m128 luma = _mm_andnot_ps(
+          _mm_set1_ps(-0.0f),
+          _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.114f), d0), _mm_mul_ps(_mm_set1_ps(0.587f), d1)),
+                     _mm_mul_ps(_mm_set1_ps(0.299f), d2)));
+      const __m128 weight =
+          threshold > 0.0f ? VibranceSelect(_mm_cmplt_ps(luma, limit), _mm_div_ps(luma, limit), one) : one;
+      const __m128 k = _mm_mul_ps(amounts, weight);
+      __m128 o0 = (KernelClamp01(KernelLanes{_mm_add_ps(c0, _mm_mul_ps(k, d0))}) * KernelLanes{a}).v;
+      __m128 o1 = (KernelClamp01(KernelLanes{_mm_add_ps(c1, _mm_mul_ps(k, d1))}) * KernelLanes{a}).v;
+      __m128 o2 = (KernelClamp01(KernelLanes{_mm_add_ps(c2, _mm_mul_ps(k, d2))}) * KernelLanes{a}).v;
+      __m128 o3 = a;
+      _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
+      // Transparent pixels are copied as they are.
+      const __m128 copy = _mm_cmple_ps(a, zero);
+      float* d = row.out + 4 * i;
+      _mm_storeu_ps(d, VibranceSelect(_mm_shuffle_ps(copy, copy, 0x00), p0, o0));
+      _mm_storeu_ps(d + 4, VibranceSelect(_mm_shuffle_ps(copy, copy, 0x55), p1, o1));
+      _mm_storeu_ps(d + 8, VibranceSelect(_mm_shuffle_ps(copy, copy, 0xAA), p2, o2));
+      _mm_storeu_ps(d + 12, VibranceSelect(_mm_shuffle_ps(copy, copy, 0xFF), p3, o3));
+    }
+  }
+  for (; i < row.count; ++i) {
     const float* s = row.in + 4 * i;
-    const float* b = row.Input(1, row.x + i, row.y);
+    const float* b = blurred ? blurred + 4 * i : row.Input(1, row.x + i, row.y);
     float* d = row.out + 4 * i;
     const float a = s[3];
     if (a <= 0.0f || amount == 0.0f) {

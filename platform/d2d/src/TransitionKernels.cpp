@@ -5,6 +5,8 @@
 // them differently). Positions are measured against the input's extent, so a sub-rectangle gives
 // the whole picture's pixels cropped.
 #include <cmath>
+#include <immintrin.h>
+#include <type_traits>
 
 #include "CustomEffect.h"
 
@@ -26,23 +28,68 @@ inline TransitionFrame TransitionFrameOf(const OrvaneShaderRow& row) {
   return TransitionFrame{static_cast<float>(row.bounds.left), static_cast<float>(row.bounds.top), w, h};
 }
 
+struct TransitionNoLanes {};
+
 // Takes away every pixel whose pattern value f(u, v) (in [0, 1), u and v the pixel centre in the
-// picture, 0..1) is below p.
-template <class Pattern>
-inline void WipeRow(const OrvaneShaderRow& row, Pattern pattern) {
+// picture, 0..1) is below p. `lanes`, when given, is the same pattern four values of u at a time.
+template <class Pattern, class Lanes = TransitionNoLanes>
+inline void WipeRow(const OrvaneShaderRow& row, Pattern pattern, Lanes lanes = Lanes()) {
   const float p = TransitionConstant(row.constants, 0);
   const TransitionFrame f = TransitionFrameOf(row);
   const float v = (static_cast<float>(row.y) + 0.5f - f.t) / f.h;
-  for (int i = 0; i < row.count; ++i) {
-    const float u = (static_cast<float>(row.x + i) + 0.5f - f.l) / f.w;
-    const float* s = row.in + 4 * i;
-    float* d = row.out + 4 * i;
-    const bool gone = p >= 1.0f || pattern(u, v) < p;
-    for (int c = 0; c < 4; ++c) d[c] = gone ? 0.0f : s[c];
+  // The pattern first, over a block of the row (a loop the compiler vectorises), then the pixels
+  // kept or cleared four at a time.
+  constexpr int kBlock = 256;
+  alignas(16) float values[kBlock];
+  const __m128 all = p >= 1.0f ? _mm_castsi128_ps(_mm_set1_epi32(-1)) : _mm_setzero_ps(), limit = _mm_set1_ps(p);
+  for (int start = 0; start < row.count; start += kBlock) {
+    const int n = std::min(kBlock, row.count - start);
+    const int x0 = row.x + start;
+    int first = 0;
+    if constexpr (!std::is_same_v<Lanes, TransitionNoLanes>) {
+      const __m128 step = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+      for (; first + 4 <= n; first += 4) {
+        // x0 + i exactly, as the single floats have it (the positions are far below 2^24).
+        const __m128 x = _mm_add_ps(_mm_cvtepi32_ps(_mm_set1_epi32(x0 + first)), step);
+        const __m128 u = _mm_div_ps(_mm_sub_ps(_mm_add_ps(x, _mm_set1_ps(0.5f)), _mm_set1_ps(f.l)), _mm_set1_ps(f.w));
+        _mm_store_ps(values + first, lanes(u, v));
+      }
+    }
+    for (int i = first; i < n; ++i) values[i] = pattern((static_cast<float>(x0 + i) + 0.5f - f.l) / f.w, v);
+    const float* s = row.in + 4 * start;
+    float* d = row.out + 4 * start;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+      const __m128 gone = _mm_or_ps(all, _mm_cmplt_ps(_mm_load_ps(values + i), limit));
+      _mm_storeu_ps(d + 4 * i, _mm_andnot_ps(_mm_shuffle_ps(gone, gone, 0x00), _mm_loadu_ps(s + 4 * i)));
+      _mm_storeu_ps(d + 4 * i + 4, _mm_andnot_ps(_mm_shuffle_ps(gone, gone, 0x55), _mm_loadu_ps(s + 4 * i + 4)));
+      _mm_storeu_ps(d + 4 * i + 8, _mm_andnot_ps(_mm_shuffle_ps(gone, gone, 0xAA), _mm_loadu_ps(s + 4 * i + 8)));
+      _mm_storeu_ps(d + 4 * i + 12, _mm_andnot_ps(_mm_shuffle_ps(gone, gone, 0xFF), _mm_loadu_ps(s + 4 * i + 12)));
+    }
+    for (; i < n; ++i) {
+      const bool gone = p >= 1.0f || values[i] < p;
+      for (int c = 0; c < 4; ++c) d[4 * i + c] = gone ? 0.0f : s[4 * i + c];
+    }
   }
 }
 
-inline float TransitionFrac(float x) { return x - std::floor(x); }
+// std::floor without the library call (the pattern loops then vectorise): exact for every float,
+// those of 2^23 and more (and NaN) being their own floor.
+inline float TransitionFloor(float x) {
+  const bool small = std::fabs(x) < 8388608.0f;
+  const float t = static_cast<float>(static_cast<int>(small ? x : 0.0f));
+  return small ? (t > x ? t - 1.0f : t) : x;
+}
+
+inline float TransitionFrac(float x) { return x - TransitionFloor(x); }
+
+// TransitionFloor on four values, the same steps.
+inline __m128 TransitionFloor4(__m128 x) {
+  const __m128 small = _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), x), _mm_set1_ps(8388608.0f));
+  const __m128 t = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_and_ps(small, x)));
+  const __m128 floored = _mm_sub_ps(t, _mm_and_ps(_mm_cmpgt_ps(t, x), _mm_set1_ps(1.0f)));
+  return _mm_or_ps(_mm_and_ps(small, floored), _mm_andnot_ps(small, x));
+}
 
 // Barn doors opening from the vertical centre line outwards.
 void ShadeBarn(const OrvaneShaderRow& row) {
@@ -57,11 +104,20 @@ void ShadeBlinds(const OrvaneShaderRow& row) {
 // An 8 × 8 board: the squares of one colour clear from left to right in the first half, the
 // others in the second half.
 void ShadeCheckerboard(const OrvaneShaderRow& row) {
-  WipeRow(row, [](float u, float v) {
-    const float cu = std::floor(u * 8.0f), cv = std::floor(v * 8.0f);
-    const int odd = static_cast<int>(cu + cv) & 1;
-    return (TransitionFrac(u * 8.0f) + static_cast<float>(odd)) * 0.5f;
-  });
+  WipeRow(
+      row,
+      [](float u, float v) {
+        const float cu = TransitionFloor(u * 8.0f), cv = TransitionFloor(v * 8.0f);
+        const float k = cu + cv;
+        const float odd = k - 2.0f * TransitionFloor(k * 0.5f);  // the parity of the whole number k
+        return (TransitionFrac(u * 8.0f) + odd) * 0.5f;
+      },
+      [](__m128 u, float v) {
+        const __m128 u8 = _mm_mul_ps(u, _mm_set1_ps(8.0f));
+        const __m128 k = _mm_add_ps(TransitionFloor4(u8), _mm_set1_ps(TransitionFloor(v * 8.0f)));
+        const __m128 odd = _mm_sub_ps(k, _mm_mul_ps(_mm_set1_ps(2.0f), TransitionFloor4(_mm_mul_ps(k, _mm_set1_ps(0.5f)))));
+        return _mm_mul_ps(_mm_add_ps(_mm_sub_ps(u8, TransitionFloor4(u8)), odd), _mm_set1_ps(0.5f));
+      });
 }
 
 // The incoming picture is laid down from the bottom edge up.
@@ -94,10 +150,12 @@ void ShadeSkew(const OrvaneShaderRow& row) {
 // A wipe from left to right with a toothed edge: eight teeth down the height, a tenth of the
 // width deep.
 void ShadeZigZag(const OrvaneShaderRow& row) {
-  WipeRow(row, [](float u, float v) {
-    const float tooth = 1.0f - std::fabs(2.0f * TransitionFrac(v * 8.0f) - 1.0f);  // 0 .. 1 .. 0
-    return (u + 0.1f * tooth) / 1.1f;
-  });
+  auto tooth = [](float v) { return 1.0f - std::fabs(2.0f * TransitionFrac(v * 8.0f) - 1.0f); };  // 0 .. 1 .. 0
+  WipeRow(
+      row, [&](float u, float v) { return (u + 0.1f * tooth(v)) / 1.1f; },
+      [&](__m128 u, float v) {
+        return _mm_div_ps(_mm_add_ps(u, _mm_set1_ps(0.1f * tooth(v))), _mm_set1_ps(1.1f));
+      });
 }
 
 // The picture fades out.
@@ -127,16 +185,23 @@ void ShadeFold(const OrvaneShaderRow& row) {
 
 // Square blocks of 1 (Width 0) to 64 pixels (Width 1), counted from the picture's top-left
 // corner, each the colour of the pixel at its centre (or the picture's last pixel).
+inline int PixelateBlock(const uint8_t* constants) {
+  return 1 + static_cast<int>(std::floor(TransitionConstant(constants, 0) * 63.0f));
+}
+
 void ShadePixelate(const OrvaneShaderRow& row) {
-  const int block = 1 + static_cast<int>(std::floor(TransitionConstant(row.constants, 0) * 63.0f));
+  const int block = PixelateBlock(row.constants);
   const int l = row.bounds.left, t = row.bounds.top;
   const int r = std::max<int>(l + 1, row.bounds.right), b = std::max<int>(t + 1, row.bounds.bottom);
   const int by = std::min(t + (row.y - t) / block * block + block / 2, b - 1);
-  for (int i = 0; i < row.count; ++i) {
+  for (int i = 0; i < row.count;) {
     const int x = row.x + i;
     const int bx = std::min(l + (x - l) / block * block + block / 2, r - 1);
+    // The rest of this block shares its colour (left of the picture, pixel by pixel).
+    const int n = x < l ? 1 : std::min(row.count - i, l + ((x - l) / block + 1) * block - x);
     const float* s = row.Input(0, bx, by);
-    for (int c = 0; c < 4; ++c) row.out[4 * i + c] = s[c];
+    for (int k = 0; k < n; ++k, ++i)
+      for (int c = 0; c < 4; ++c) row.out[4 * i + c] = s[c];
   }
 }
 
@@ -165,9 +230,18 @@ const std::vector<const PixelShaderKernel*>& TransitionShaderKernels() {
   return kernels;
 }
 
-bool KernelReadsWholeInput(const PixelShaderKernel* kernel) {
-  // A block's colour may lie outside the rectangle its transform asks for (one to one).
-  return kernel && kernel->shade == ShadePixelate;
+bool KernelInputBeyond(const PixelShaderKernel* kernel, const uint8_t* constants, const IRect& area,
+                       const IRect& extent, IRect& reads) {
+  // A block's colour may lie outside the rectangle its transform asks for (one to one): the
+  // centres of the blocks the area's pixels belong to, computed as the kernel does (the centre
+  // only grows with the position, so the area's first and last pixels bound them).
+  if (!kernel || kernel->shade != ShadePixelate || area.Empty()) return false;
+  const int block = PixelateBlock(constants);
+  const int l = extent.l, t = extent.t;
+  const int r = std::max(l + 1, extent.r), b = std::max(t + 1, extent.b);
+  auto centre = [&](int at, int start, int end) { return std::min(start + (at - start) / block * block + block / 2, end - 1); };
+  reads = IRect{centre(area.l, l, r), centre(area.t, t, b), centre(area.r - 1, l, r) + 1, centre(area.b - 1, t, b) + 1};
+  return true;
 }
 
 }  // namespace d2dsw

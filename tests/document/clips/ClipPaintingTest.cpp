@@ -169,14 +169,17 @@ TEST_F(ClipPaintTest, BodySelectionAndLabelOfEachKind) {
   video->Draw(&away.dc, RECT{480, 0, 500, 20});
   EXPECT_EQ(away.At(10, 10), RGB(1, 2, 3));
   // The label is drawn in light grey somewhere in its rectangle.
-  CTestCanvas label(500, 400, RGB(0, 0, 0));
-  static_cast<CTMedia*>(image)->DrawLabel(&label.dc, area);
-  RECT lr = static_cast<CTMedia*>(image)->GetLabelRect();
-  OffsetRect(&lr, 0, 46);
-  bool ink = false;
-  for (int x = lr.left; x < lr.right && !ink; ++x)
-    for (int y = lr.top; y < lr.bottom && !ink; ++y) ink = label.At(x, y) != RGB(0, 0, 0);
-  EXPECT_TRUE(ink);
+  for (CTElement* named : {image, audio}) {
+    CTestCanvas label(500, 400, RGB(0, 0, 0));
+    static_cast<CTMedia*>(named)->DrawLabel(&label.dc, area);
+    RECT lr = static_cast<CTMedia*>(named)->GetLabelRect();
+    ASSERT_FALSE(IsRectEmpty(&lr)) << named->GetId();
+    OffsetRect(&lr, 0, 46);
+    bool ink = false;
+    for (int x = lr.left; x < lr.right && !ink; ++x)
+      for (int y = lr.top; y < lr.bottom && !ink; ++y) ink = label.At(x, y) != RGB(0, 0, 0);
+    EXPECT_TRUE(ink) << named->GetId();
+  }
 }
 
 TEST_F(ClipPaintTest, HoverMissingMediaAndThumbnail) {
