@@ -103,9 +103,21 @@ void SourceOverBytesRow(const uint8_t* __restrict s, int step, bool sourceOpaque
   int x = 0;
   while (x < n) {
     int run = x;
-    if (copy || sourceOpaque) run = n;
-    else
+    if (copy || sourceOpaque) {
+      run = n;
+    } else {
+      if (step == 4) {
+        // Four pixels at a time while every alpha byte is 255.
+        constexpr uint64_t kAlphas = 0xff000000ff000000ull;
+        for (; run + 4 <= n; run += 4) {
+          uint64_t w0, w1;
+          memcpy(&w0, s + 4 * run, 8);
+          memcpy(&w1, s + 4 * run + 8, 8);
+          if ((w0 & w1 & kAlphas) != kAlphas) break;
+        }
+      }
       while (run < n && s[static_cast<ptrdiff_t>(run) * step + 3] == 255) ++run;
+    }
     if (run > x) {
       if (step == 4) {
         memcpy(d + 4 * x, s + 4 * x, static_cast<size_t>(run - x) * 4);
