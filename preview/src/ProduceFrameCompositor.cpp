@@ -35,11 +35,11 @@ CDIBHandle ProduceSampleToDIB(QELVE::QELVEMediaSample* sample) {
   if (factory.IsNull()) return dib;
   factory->GetDIB(dib, width, height, bpp);
   if (dib.IsNull()) return dib;
-  for (int row = 0; row < height; ++row) {
-    BYTE* target = dib->GetScanLine(row);
-    if (!target) return CDIBHandle();
-    std::memcpy(target, bits + static_cast<size_t>(row) * stride, static_cast<size_t>(rowBytes));
-  }
+  for (int row = 0; row < height; ++row)
+    if (!dib->GetScanLine(row)) return CDIBHandle();
+#pragma omp parallel for
+  for (int row = 0; row < height; ++row)
+    std::memcpy(dib->GetScanLine(row), bits + static_cast<size_t>(row) * stride, static_cast<size_t>(rowBytes));
   return dib;
 }
 
