@@ -1,5 +1,12 @@
 #include "D2DEffectVibrance.h"
 
+#include <D2DShaderKernel.h>
+
+#include <cstring>
+
+#include "AdjustmentKernelLanes.h"
+#include "KernelVectorPow.h"
+
 const GUID CD2DEffectVibrance::kClassId = {0x6a3c1004, 0x51d2, 0x4c1e, {0x9b, 0x70, 0x2e, 0x41, 0x0c, 0x8d, 0x04, 0x01}};
 const GUID CD2DEffectVibrance::kShaderGuid = {0x6a3c1104, 0x51d2, 0x4c1e, {0x9b, 0x70, 0x2e, 0x41, 0x0c, 0x8d, 0x04, 0x02}};
 
@@ -7,6 +14,83 @@ namespace {
 
 const WCHAR kEffectVibranceXml[] =
     u"<?xml version = '1.0'?> <Effect> <!--System Properties--> <Property name = 'DisplayName' type = 'string' value = 'Vibrance'/> <Property name = 'Author' type = 'string' value = 'Orvane Montrix'/> <Property name = 'Category' type = 'string' value = 'Stylize'/> <Property name = 'Description' type = 'string' value = 'Changes hue, saturation, lightness and vibrance.'/> <Inputs> <Input name = 'Source'/> </Inputs> <!--Custom Properties go here--> <Property name = 'Hue' type = 'float'> <Property name = 'DisplayName' type = 'string' value = 'Hue'/> <Property name = 'Min' type = 'float' value = '0.0'/> </Property> <Property name = 'Saturation' type = 'float'> <Property name = 'DisplayName' type = 'string' value = 'Saturation'/> <Property name = 'Min' type = 'float' value = '0.0'/> </Property> <Property name = 'Lightness' type = 'float'> <Property name = 'DisplayName' type = 'string' value = 'Lightness'/> <Property name = 'Min' type = 'float' value = '0.0'/> </Property> <Property name = 'Vibrance' type = 'float'> <Property name = 'DisplayName' type = 'string' value = 'Vibrance'/> <Property name = 'Min' type = 'float' value = '0.0'/> </Property> </Effect>";
+
+// In hue, saturation and lightness: the hue turns by hue x 180 degrees, the saturation scales by
+// 1 + saturation, vibrance raises it to the power 1 / (1 + vibrance) (or 1 - vibrance when
+// negative), so low saturation moves more than high and grey stays grey; lightness moves towards
+// white (positive) or black (negative). Four pixels at a time without branches (the pixels are
+// random to the branch predictor); the hue is kept in sixths of a turn, and the colour comes back
+// as l - a clamp(min(k - 3, 9 - k), -1, 1) with k the hue in twelfths from each channel's own.
+struct VibranceShade {
+  float dh, ds, dl, dv;
+  // The settings' lanes, made once for the row.
+  __m128 turn = _mm_set1_ps(3.0f * dh), scale = _mm_set1_ps(1.0f + ds),
+         exponent = _mm_set1_ps(dv > 0.0f ? 1.0f / (1.0f + dv) : 1.0f - dv),
+         light = _mm_set1_ps(dl >= 0.0f ? dl : 1.0f + dl);
+  void operator()(__m128& red, __m128& green, __m128& blue) const {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), six = _mm_set1_ps(6.0f),
+                 twelve = _mm_set1_ps(12.0f);
+    const __m128 r = AdjustClamp4(red), g = AdjustClamp4(green), b = AdjustClamp4(blue);
+    const __m128 mx = _mm_max_ps(r, _mm_max_ps(g, b)), mn = _mm_min_ps(r, _mm_min_ps(g, b));
+    __m128 l = _mm_mul_ps(_mm_set1_ps(0.5f), _mm_add_ps(mx, mn));
+    const __m128 c = _mm_sub_ps(mx, mn);
+    const __m128 coloured = _mm_cmpgt_ps(c, zero);
+    const __m128 spread = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_sub_ps(_mm_add_ps(l, l), one));
+    __m128 s = _mm_and_ps(coloured, _mm_div_ps(c, _mm_sub_ps(one, spread)));
+    // The hue in [0, 6): the sector's difference over the chroma plus the sector's start.
+    const __m128 isRed = _mm_cmpeq_ps(mx, r), isGreen = _mm_cmpeq_ps(mx, g);
+    const __m128 num = AdjustSelect(isRed, _mm_sub_ps(g, b), AdjustSelect(isGreen, _mm_sub_ps(b, r), _mm_sub_ps(r, g)));
+    const __m128 add = AdjustSelect(isRed, zero, AdjustSelect(isGreen, _mm_set1_ps(2.0f), _mm_set1_ps(4.0f)));
+    __m128 h = _mm_and_ps(coloured, _mm_add_ps(_mm_div_ps(num, c), add));
+    h = _mm_add_ps(h, turn);
+    h = AdjustSelect(_mm_cmplt_ps(h, zero), _mm_add_ps(h, six), h);
+    h = AdjustSelect(_mm_cmpge_ps(h, six), _mm_sub_ps(h, six), h);
+    s = AdjustClamp4(_mm_mul_ps(s, scale));
+    // A zero saturation stays zero (the power of 0 is 0 here too).
+    if (dv != 0.0f) s = AdjustClamp4(KernelPow4(s, exponent));
+    l = dl >= 0.0f ? _mm_add_ps(l, _mm_mul_ps(_mm_sub_ps(one, l), light)) : _mm_mul_ps(l, light);
+    // Grey has a = 0 and comes back as l exactly.
+    const __m128 a = _mm_mul_ps(s, _mm_min_ps(l, _mm_sub_ps(one, l)));
+    const __m128 twelfths = _mm_add_ps(h, h);
+    auto channel = [&](float start) {
+      __m128 k = _mm_add_ps(twelfths, _mm_set1_ps(start));
+      k = AdjustSelect(_mm_cmpge_ps(k, twelve), _mm_sub_ps(k, twelve), k);
+      const __m128 ramp = _mm_min_ps(_mm_sub_ps(k, _mm_set1_ps(3.0f)), _mm_sub_ps(_mm_set1_ps(9.0f), k));
+      return _mm_sub_ps(l, _mm_mul_ps(a, _mm_max_ps(_mm_set1_ps(-1.0f), _mm_min_ps(ramp, one))));
+    };
+    red = channel(0.0f);
+    green = channel(8.0f);
+    blue = channel(4.0f);
+  }
+};
+
+void ShadeVibrance(const OrvaneShaderRow& row) {
+  const VibranceShade shade{AdjustConstant(row.constants, 0), AdjustConstant(row.constants, 1),
+                            AdjustConstant(row.constants, 2), AdjustConstant(row.constants, 3)};
+  auto four = [&](const float* in, float* out) {
+    __m128 r, g, b, a;
+    AdjustUnpremultiply4(in, r, g, b, a);
+    shade(r, g, b);
+    AdjustPremultiply4(r, g, b, a, out);
+  };
+  int i = 0;
+  // Two groups a step: their long chains of sums overlap.
+  for (; i + 8 <= row.count; i += 8) {
+    four(row.in + 4 * i, row.out + 4 * i);
+    four(row.in + 4 * i + 16, row.out + 4 * i + 16);
+  }
+  for (; i + 4 <= row.count; i += 4) four(row.in + 4 * i, row.out + 4 * i);
+  // The row's last pixels through the same lanes, padded with transparent ones.
+  if (i < row.count) {
+    alignas(16) float in[16] = {0.0f}, out[16];
+    const int rest = row.count - i;
+    memcpy(in, row.in + 4 * i, sizeof(float) * 4 * rest);
+    four(in, out);
+    memcpy(row.out + 4 * i, out, sizeof(float) * 4 * rest);
+  }
+}
+
+const OrvaneShaderKernel kVibranceShaderKernel = {"D2DShadeVibrance", 16, 1, ShadeVibrance};
 
 }  // namespace
 
@@ -19,6 +103,7 @@ CD2DEffectVibrance::CD2DEffectVibrance() {
 
 HRESULT CD2DEffectVibrance::Register(ID2D1Factory1* factory) {
   if (!factory) return E_INVALIDARG;
+  OrvaneD2DRegisterShaderKernel(kVibranceShaderKernel);
   static const D2D1_PROPERTY_BINDING bindings[] = {
       {u"Hue", &CD2DEffectVibrance::SetHue, &CD2DEffectVibrance::GetHue},
       {u"Saturation", &CD2DEffectVibrance::SetSaturation, &CD2DEffectVibrance::GetSaturation},

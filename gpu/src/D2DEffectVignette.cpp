@@ -1,5 +1,14 @@
 #include "D2DEffectVignette.h"
 
+#include <D2DShaderKernel.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "AdjustmentKernelLanes.h"
+#include "KernelVectorPow.h"
+
 const GUID CD2DEffectVignette::kClassId = {0x6a3c1003, 0x51d2, 0x4c1e, {0x9b, 0x70, 0x2e, 0x41, 0x0c, 0x8d, 0x03, 0x01}};
 const GUID CD2DEffectVignette::kShaderGuid = {0x6a3c1103, 0x51d2, 0x4c1e, {0x9b, 0x70, 0x2e, 0x41, 0x0c, 0x8d, 0x03, 0x02}};
 
@@ -7,6 +16,96 @@ namespace {
 
 const WCHAR kEffectVignetteXml[] =
     u"<?xml version = '1.0'?> <Effect> <!--System Properties--> <Property name = 'DisplayName' type = 'string' value = 'Vignette'/> <Property name = 'Author' type = 'string' value = 'Orvane Montrix'/> <Property name = 'Category' type = 'string' value = 'Stylize'/> <Property name = 'Description' type = 'string' value = 'Darkens or lightens the picture towards its edges.'/> <Inputs> <Input name = 'Source'/> </Inputs> <!--Custom Properties go here--> <Property name = 'Strength' type = 'float'> <Property name = 'DisplayName' type = 'string' value = 'Strength'/> </Property> <Property name = 'Distance' type = 'float'> <Property name = 'DisplayName' type = 'string' value = 'Distance'/> </Property> <Property name = 'Shape' type = 'float'> <Property name = 'DisplayName' type = 'string' value = 'Shape'/> </Property> </Effect>";
+
+// Darkens (positive strength) or lightens (negative) towards the edges. The radius is 0 in the
+// centre and 1 at the middle of each edge, measured with the exponent 1 + shape (shape 1 is an
+// ellipse over the picture); the fall-off starts at the distance and is a smoothstep over 1.5 -
+// distance. Every power goes through KernelPow4, four columns at a time.
+void ShadeVignette(const OrvaneShaderRow& row) {
+  const float strength = AdjustConstant(row.constants, 0), distance = AdjustConstant(row.constants, 1),
+              shape = AdjustConstant(row.constants, 2);
+  const float p = 1.0f + shape;
+  const __m128 exponent = _mm_set1_ps(p), inverseExponent = _mm_set1_ps(1.0f / p);
+  const float cx = 0.5f * static_cast<float>(row.bounds.left + row.bounds.right),
+              cy = 0.5f * static_cast<float>(row.bounds.top + row.bounds.bottom);
+  const float hw = 0.5f * static_cast<float>(std::max<LONG>(1, row.bounds.right - row.bounds.left)),
+              hh = 0.5f * static_cast<float>(std::max<LONG>(1, row.bounds.bottom - row.bounds.top));
+  const float vp = KernelPow1(std::fabs((row.y + 0.5f - cy) / hh), p);
+  // Inside the distance and beyond 1.5 the fall-off is flat.
+  const float inner = distance > 0.0f ? KernelPow1(distance, p) : -1.0f, outer = KernelPow1(1.5f, p);
+  // The columns' powers are the same on every row: a thread keeps them for its next rows. The
+  // planes are padded to whole groups of four.
+  const int padded = (row.count + 3) & ~3;
+  struct VignetteColumns {
+    float p = 0.0f, cx = 0.0f, hw = 0.0f;
+    int x = 0, count = -1;
+    std::vector<float> powers, falloff;
+  };
+  thread_local VignetteColumns columns;
+  if (!(columns.p == p && columns.cx == cx && columns.hw == hw && columns.x == row.x && columns.count == row.count)) {
+    columns.powers.assign(static_cast<size_t>(padded), 0.0f);
+    for (int i = 0; i < padded; i += 4) {
+      alignas(16) float bases[4];
+      for (int j = 0; j < 4; ++j) bases[j] = std::fabs((row.x + i + j + 0.5f - cx) / hw);
+      _mm_storeu_ps(columns.powers.data() + i, KernelPow4(_mm_load_ps(bases), exponent));
+    }
+    columns.p = p, columns.cx = cx, columns.hw = hw, columns.x = row.x, columns.count = row.count;
+  }
+  // The fall-off t of each pixel (-1: untouched). A column mirrored about the centre has the same
+  // power, so the same t: groups wholly in the right half are copied from the left.
+  std::vector<float>& falloff = columns.falloff;
+  falloff.resize(static_cast<size_t>(padded));
+  const int mirrorSum = static_cast<int>(row.bounds.left + row.bounds.right) - 1;
+  auto mirrored = [&](int i) {
+    const int mirror = mirrorSum - (row.x + i) - row.x;
+    return mirror >= 0 && mirror < i;
+  };
+  const __m128 vps = _mm_set1_ps(vp), inners = _mm_set1_ps(inner), outers = _mm_set1_ps(outer),
+               distances = _mm_set1_ps(distance), span = _mm_set1_ps(1.5f - distance);
+  for (int i = 0; i < padded; i += 4) {
+    if (mirrored(i) && i + 3 < row.count && mirrored(i + 3)) continue;
+    const __m128 sum = _mm_add_ps(_mm_loadu_ps(columns.powers.data() + i), vps);
+    const __m128 radius = AdjustSelect(_mm_cmpge_ps(sum, outers), _mm_set1_ps(1.5f), KernelPow4(sum, inverseExponent));
+    const __m128 t = AdjustClamp4(_mm_div_ps(_mm_sub_ps(radius, distances), span));
+    const __m128 smooth = _mm_mul_ps(_mm_mul_ps(t, t), _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(_mm_set1_ps(2.0f), t)));
+    _mm_storeu_ps(falloff.data() + i, AdjustSelect(_mm_cmple_ps(sum, inners), _mm_set1_ps(-1.0f), smooth));
+  }
+  for (int i = 0; i < row.count; ++i)
+    if (mirrored(i)) falloff[i] = falloff[mirrorSum - (row.x + i) - row.x];
+  // Darkening multiplies by 1 - strength t, lightening moves towards white by -strength t; an
+  // untouched pixel keeps its colour.
+  const __m128 one = _mm_set1_ps(1.0f), strengths = _mm_set1_ps(strength), lighten = _mm_set1_ps(-strength);
+  auto shade = [&](__m128 t, __m128& r, __m128& g, __m128& b) {
+    const __m128 keep = _mm_cmplt_ps(t, _mm_setzero_ps());
+    __m128 sr, sg, sb;
+    if (strength >= 0.0f) {
+      const __m128 k = _mm_sub_ps(one, _mm_mul_ps(strengths, t));
+      sr = _mm_mul_ps(r, k), sg = _mm_mul_ps(g, k), sb = _mm_mul_ps(b, k);
+    } else {
+      const __m128 k = _mm_mul_ps(lighten, t);
+      sr = _mm_add_ps(r, _mm_mul_ps(_mm_sub_ps(one, r), k));
+      sg = _mm_add_ps(g, _mm_mul_ps(_mm_sub_ps(one, g), k));
+      sb = _mm_add_ps(b, _mm_mul_ps(_mm_sub_ps(one, b), k));
+    }
+    r = AdjustSelect(keep, r, sr), g = AdjustSelect(keep, g, sg), b = AdjustSelect(keep, b, sb);
+  };
+  int i = 0;
+  for (; i + 4 <= row.count; i += 4) {
+    __m128 r, g, b, a;
+    AdjustUnpremultiply4(row.in + 4 * i, r, g, b, a);
+    shade(_mm_loadu_ps(falloff.data() + i), r, g, b);
+    AdjustPremultiply4(r, g, b, a, row.out + 4 * i);
+  }
+  for (; i < row.count; ++i) {
+    float r, g, b, a;
+    AdjustUnpremultiply1(row.in + 4 * i, r, g, b, a);
+    __m128 r4 = _mm_set_ss(r), g4 = _mm_set_ss(g), b4 = _mm_set_ss(b);
+    shade(_mm_set_ss(falloff[i]), r4, g4, b4);
+    AdjustPremultiply1(_mm_cvtss_f32(r4), _mm_cvtss_f32(g4), _mm_cvtss_f32(b4), a, row.out + 4 * i);
+  }
+}
+
+const OrvaneShaderKernel kVignetteShaderKernel = {"D2DShadeVignette", 12, 1, ShadeVignette};
 
 }  // namespace
 
@@ -18,6 +117,7 @@ CD2DEffectVignette::CD2DEffectVignette() {
 
 HRESULT CD2DEffectVignette::Register(ID2D1Factory1* factory) {
   if (!factory) return E_INVALIDARG;
+  OrvaneD2DRegisterShaderKernel(kVignetteShaderKernel);
   static const D2D1_PROPERTY_BINDING bindings[] = {
       {u"Strength", &CD2DEffectVignette::SetStrength, &CD2DEffectVignette::GetStrength},
       {u"Distance", &CD2DEffectVignette::SetDistance, &CD2DEffectVignette::GetDistance},

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <omp.h>
 
 #include "BlendModes.h"
@@ -63,6 +65,65 @@ class CBandThreadBudget {
   int m_saved;
 };
 
+// One banded run's meeting point. Once every started band has ended, the caller decides on this thread
+// whether the run goes on; each band's thread then runs the step that follows for its own band. The
+// threads wait on a condition, not in a spinning team, so nothing is left busy for the next run.
+class CBandRendezvous {
+ public:
+  explicit CBandRendezvous(const std::function<void(int)>* after) : m_after(after) {}
+  const std::function<void(int)>* After() const { return m_after; }
+
+  void Arrive() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    ++m_arrived;
+    m_changed.notify_all();
+  }
+  void AwaitBands(int count) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_changed.wait(lock, [&] { return m_arrived >= count; });
+  }
+  void Release(bool go) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_released = true;
+    m_go = go;
+    m_changed.notify_all();
+  }
+  bool AwaitRelease() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_changed.wait(lock, [&] { return m_released; });
+    return m_go;
+  }
+
+ private:
+  const std::function<void(int)>* m_after;
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  int m_arrived = 0;
+  bool m_released = false;
+  bool m_go = false;
+};
+
+struct CBandWorker {
+  FilterBandRecord* record = nullptr;
+  CBandRendezvous* rendezvous = nullptr;
+  int index = 0;
+};
+
+unsigned __stdcall BandWorkerProc(void* argument) {
+  auto* worker = static_cast<CBandWorker*>(argument);
+  CImageFilter::BandThreadProc(worker->record);
+  CBandRendezvous& rendezvous = *worker->rendezvous;
+  if (!rendezvous.After()) return 0;
+  rendezvous.Arrive();
+  if (rendezvous.AwaitRelease()) {
+    try {
+      (*rendezvous.After())(worker->index);
+    } catch (...) {
+    }
+  }
+  return 0;
+}
+
 // Waits for, closes and forgets every started worker.
 void JoinWorkers(std::vector<HANDLE>& threads) {
   for (HANDLE h : threads) {
@@ -75,18 +136,43 @@ void JoinWorkers(std::vector<HANDLE>& threads) {
 
 // Starts a worker thread per record, runs the caller's own band (`last`) on this thread and waits
 // for the workers. A band that throws has no result, which fails the run once every band has ended.
-void RunBands(std::vector<FilterBandRecord>& records, const std::function<void()>& last) {
+// With `after`, once every band has ended `ready` runs here; if it says yes, every band's thread runs
+// `after` with its band's index (the caller's band is the last one) before the run ends.
+void RunBands(std::vector<FilterBandRecord>& records, const std::function<void()>& last,
+              const std::function<bool()>& ready = {}, const std::function<void(int)>& after = {}) {
+  CBandRendezvous rendezvous(after ? &after : nullptr);
+  std::vector<CBandWorker> workers(records.size());
   std::vector<HANDLE> handles;
   handles.reserve(records.size());
-  for (FilterBandRecord& r : records) {
+  int started = 0;
+  for (size_t i = 0; i < records.size(); ++i) {
+    workers[i] = CBandWorker{&records[i], &rendezvous, int(i)};
     unsigned id = 0;
-    handles.push_back(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CImageFilter::BandThreadProc, &r, 0, &id)));
+    HANDLE h = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &BandWorkerProc, &workers[i], 0, &id));
+    handles.push_back(h);
+    if (h) ++started;
   }
   {
     CBandThreadBudget budget;
     try {
       last();
     } catch (...) {
+    }
+  }
+  if (after) {
+    // A worker that never started has no result, so `ready` fails the run.
+    rendezvous.AwaitBands(started);
+    bool go = false;
+    try {
+      go = ready && ready();
+    } catch (...) {
+    }
+    rendezvous.Release(go);
+    if (go) {
+      try {
+        after(int(records.size()));
+      } catch (...) {
+      }
     }
   }
   JoinWorkers(handles);
@@ -341,46 +427,50 @@ CDIBHandle& CImageFilter::ApplySeparateResults(CDIBHandle& out, const CDIBHandle
     r.Params->ProgressData = &continueFlag;
   }
 
+  // Each band copies its own rows into the output on its own thread as soon as every band has a
+  // result: the copy touches fresh pages, which one thread alone pays for slowly.
   CDIBHandle last;
-  RunBands(records, [&] {
-    try {
-      Run(last, views[threads - 1], params);
-    } catch (...) {
-      last.Release();
-    }
-    if (last.IsNull()) continueFlag = 0;
-  });
-  bool ok = !last.IsNull();
-  for (int i = 0; i < workers; ++i) {
-    if (records[i].Result.IsNull()) ok = false;
-    delete records[i].Params;
-    records[i].Params = nullptr;
-  }
-  views.clear();
-  if (!ok) return out;
-
   CDIBHandle output;
-  factory->GetDIB(output, width, height, last->GetBitCount(), last->GetColorCount(), last->GetColorTable(), nullptr,
-                  last->GetFormat() == DIB_FORMAT_GREY16);
-  if (output.IsNull()) return out;
-  const size_t rowBytes = size_t(output->GetStride());
+  std::atomic<bool> stitched{true};
   auto copyRows = [&](const CDIBHandle& band, int firstOut, int count, int bandSkip) -> bool {
     if (band->GetWidth() != width || band->GetBitCount() != output->GetBitCount() ||
         band->GetHeight() < bandSkip + count)
       return false;
+    const size_t rowBytes = size_t(output->GetStride());
     for (int r = 0; r < count; ++r)
       std::memcpy(output->GetScanLine(firstOut + r), band->GetScanLine(bandSkip + r), rowBytes);
     return true;
   };
-  // Bands are stitched side by side: the copy touches fresh pages, which one thread alone pays for slowly.
-  std::atomic<bool> stitched{true};
-#pragma omp parallel for schedule(static, 1) num_threads(threads)
-  for (int i = 0; i < threads; ++i) {
+  auto ready = [&]() -> bool {
+    if (last.IsNull()) return false;
+    for (const FilterBandRecord& r : records)
+      if (r.Result.IsNull()) return false;
+    factory->GetDIB(output, width, height, last->GetBitCount(), last->GetColorCount(), last->GetColorTable(),
+                    nullptr, last->GetFormat() == DIB_FORMAT_GREY16);
+    return !output.IsNull();
+  };
+  auto stitch = [&](int i) {
     bool done = i < workers ? copyRows(records[i].Result, i * per, per, skip[i])
                             : copyRows(last, workers * per, height - workers * per, skip[threads - 1]);
     if (!done) stitched = false;
+  };
+  RunBands(
+      records,
+      [&] {
+        try {
+          Run(last, views[threads - 1], params);
+        } catch (...) {
+          last.Release();
+        }
+        if (last.IsNull()) continueFlag = 0;
+      },
+      ready, stitch);
+  bool ok = !output.IsNull() && stitched;
+  for (int i = 0; i < workers; ++i) {
+    delete records[i].Params;
+    records[i].Params = nullptr;
   }
-  ok = stitched;
+  views.clear();
   records.clear();
   if (!ok) return out;
 

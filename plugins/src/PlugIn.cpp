@@ -47,14 +47,24 @@ size_t PlugInFixedItemSize(uint32_t kind) {
   }
 }
 
+// A short name of a plug-in's record, cut to the target and always terminated, read no further
+// than the plug-in's own field.
+void CopyShortName(char* target, size_t targetSize, const char* source, size_t sourceSize) {
+  size_t length = 0;
+  while (length + 1 < targetSize && length < sourceSize && source[length] != 0) ++length;
+  memcpy(target, source, length);
+  target[length] = 0;
+}
+
 // Copies a format record handed over by a plug-in; false when its extension list does not end
 // within the bound.
 bool CopyFormatRecord(const PlugInFormatRecord& source, PlugInFormat& out) {
   out.flags = source.flags;
   out.formatCode = source.formatCode;
   memcpy(out.text, source.text, sizeof out.text);
-  strncpy(out.shortName, source.shortName, sizeof out.shortName - 1);
-  strncpy(out.secondShortName, source.secondShortName, sizeof out.secondShortName - 1);
+  CopyShortName(out.shortName, sizeof out.shortName, source.shortName, sizeof source.shortName);
+  CopyShortName(out.secondShortName, sizeof out.secondShortName, source.secondShortName,
+                sizeof source.secondShortName);
   out.extensions.assign(1, 0);
   if (source.extensions) {
     uint64_t length = StringListLengthA(source.extensions, kMaxExtensionList);
@@ -538,7 +548,8 @@ void PlugIn::GetDisplayText(int kind, WCHAR* buffer, int capacity) {
       std::u16string list;
       int remaining = capacity - 1;
       auto add = [&](const char* shortName) {
-        std::u16string entry = (list.empty() ? u"" : u" ") + PlugInWiden(shortName, CP_ACP);
+        std::u16string entry = list.empty() ? std::u16string() : std::u16string(u" ");
+        entry += PlugInWiden(shortName, CP_ACP);
         if (int(entry.size()) < remaining) {
           list += entry;
           remaining -= int(entry.size());

@@ -236,6 +236,36 @@ TEST_F(ImageFilterTest, BandOfUnregisteredTypeFailsTheRun) {
   empty.Params = nullptr;
 }
 
+// Bands whose results differ in layout are not stitched: the run fails whichever band differs.
+std::atomic<int> g_mixedDepthWideRows{0};
+constexpr int kMixedDepthCode = 1006;
+TEST_F(ImageFilterTest, BandsOfAnotherLayoutFailTheRun) {
+  // 41 rows on 4 bands: three of 10 rows and the caller's of 11.
+  class CMixedDepth : public CInvertTestFilter {
+   public:
+    int32_t GetFilterType() override { return kMixedDepthCode; }
+    CDIBHandle& Run(CDIBHandle& out, const CDIBHandle& source, CFilterParams*) override {
+      ++g_runs;
+      out.Release();
+      CDIBFactory::GetInstance()->GetDIB(out, source->GetWidth(), source->GetHeight(),
+                                         source->GetHeight() == g_mixedDepthWideRows ? 32 : 24);
+      return out;
+    }
+  };
+  RegisterFilterType(kMixedDepthCode, [] { return static_cast<CImageFilter*>(new CMixedDepth); });
+  CDIBHandle src = Make(8, 41, 24);
+  for (int wideRows : {11, 10}) {  // the caller's band differs, or the workers' bands do
+    g_mixedDepthWideRows = wideRows;
+    CMixedDepth filter;
+    CTestParams params;
+    CDIBHandle out;
+    g_runs = 0;
+    filter.Apply(out, src, &params);
+    EXPECT_TRUE(out.IsNull()) << "32-bit bands of " << wideRows << " rows";
+    EXPECT_EQ(g_runs.load(), 4);
+  }
+}
+
 // The calling thread's own band throwing (its worker bands run the registered, well-behaved class)
 // fails the run once every band has ended, in both banded layouts.
 TEST_F(ImageFilterTest, ThrowingCallerBandFailsTheRun) {

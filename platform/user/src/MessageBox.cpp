@@ -170,15 +170,18 @@ void RegisterButtonClass() {
 // ---- the box ----
 
 bool ButtonsOf(UINT type, std::vector<CBoxButton>* out) {
+  // A fresh vector moved in: assigning a list into the caller's (often empty) vector makes GCC 12 at
+  // -O3 warn about a copy into its null storage.
+  auto set = [out](std::initializer_list<CBoxButton> list) { *out = std::vector<CBoxButton>(list); };
   switch (type & MB_TYPEMASK) {
-    case MB_OK: *out = {{IDOK, u"OK"}}; return true;
-    case MB_OKCANCEL: *out = {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}}; return true;
-    case MB_ABORTRETRYIGNORE: *out = {{IDABORT, u"&Abort"}, {IDRETRY, u"&Retry"}, {IDIGNORE, u"&Ignore"}}; return true;
-    case MB_YESNOCANCEL: *out = {{IDYES, u"&Yes"}, {IDNO, u"&No"}, {IDCANCEL, u"Cancel"}}; return true;
-    case MB_YESNO: *out = {{IDYES, u"&Yes"}, {IDNO, u"&No"}}; return true;
-    case MB_RETRYCANCEL: *out = {{IDRETRY, u"&Retry"}, {IDCANCEL, u"Cancel"}}; return true;
+    case MB_OK: set({{IDOK, u"OK"}}); return true;
+    case MB_OKCANCEL: set({{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}}); return true;
+    case MB_ABORTRETRYIGNORE: set({{IDABORT, u"&Abort"}, {IDRETRY, u"&Retry"}, {IDIGNORE, u"&Ignore"}}); return true;
+    case MB_YESNOCANCEL: set({{IDYES, u"&Yes"}, {IDNO, u"&No"}, {IDCANCEL, u"Cancel"}}); return true;
+    case MB_YESNO: set({{IDYES, u"&Yes"}, {IDNO, u"&No"}}); return true;
+    case MB_RETRYCANCEL: set({{IDRETRY, u"&Retry"}, {IDCANCEL, u"Cancel"}}); return true;
     case MB_CANCELTRYCONTINUE:
-      *out = {{IDCANCEL, u"Cancel"}, {IDTRYAGAIN, u"&Try Again"}, {IDCONTINUE, u"&Continue"}};
+      set({{IDCANCEL, u"Cancel"}, {IDTRYAGAIN, u"&Try Again"}, {IDCONTINUE, u"&Continue"}});
       return true;
   }
   return false;
