@@ -560,6 +560,40 @@ CDIBHandle QuantizeDIB(const CDIBHandle& source, int ditherKind, int targetBits,
   return CDIBHandle();
 }
 
+namespace {
+// Alpha is the top byte (16 bits) of each pixel word: AND-ing whole words keeps the loop free of
+// branches so it vectorises; a run of pixels is checked at a time so a non-opaque row stops early.
+bool DibAlphaRowOpaque32(const BYTE* row, int w) {
+  constexpr int kRun = 256;
+  for (int x0 = 0; x0 < w; x0 += kRun) {
+    const int x1 = std::min(w, x0 + kRun);
+    uint32_t all = 0xFFFFFFFFu;
+    for (int x = x0; x < x1; ++x) {
+      uint32_t v;
+      std::memcpy(&v, row + 4 * size_t(x), 4);
+      all &= v;
+    }
+    if ((all >> 24) != 0xFFu) return false;
+  }
+  return true;
+}
+
+bool DibAlphaRowOpaque64(const BYTE* row, int w) {
+  constexpr int kRun = 256;
+  for (int x0 = 0; x0 < w; x0 += kRun) {
+    const int x1 = std::min(w, x0 + kRun);
+    uint64_t all = ~uint64_t(0);
+    for (int x = x0; x < x1; ++x) {
+      uint64_t v;
+      std::memcpy(&v, row + 8 * size_t(x), 8);
+      all &= v;
+    }
+    if ((all >> 48) != 0xFFFFu) return false;
+  }
+  return true;
+}
+}  // namespace
+
 bool IsDIBAlphaOpaque(const CDIBHandle& image) {
   CDIB* s = image.Get();
   if (!s) return false;
@@ -571,14 +605,7 @@ bool IsDIBAlphaOpaque(const CDIBHandle& image) {
   for (int y = 0; y < h; ++y) {
     if (!opaque.load(std::memory_order_relaxed)) continue;
     const BYTE* r = s->GetScanLine(y);
-    bool rowOpaque = true;
-    if (f == 296) {
-      for (int x = 0; x < w; ++x) rowOpaque &= r[4 * x + 3] == 255;
-    } else {
-      const uint16_t* q = reinterpret_cast<const uint16_t*>(r);
-      for (int x = 0; x < w; ++x) rowOpaque &= q[4 * x + 3] == 65535;
-    }
-    if (!rowOpaque) opaque = false;
+    if (!(f == 296 ? DibAlphaRowOpaque32(r, w) : DibAlphaRowOpaque64(r, w))) opaque = false;
   }
   return opaque;
 }

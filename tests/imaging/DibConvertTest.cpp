@@ -227,3 +227,34 @@ TEST_F(ConvertTest, QuantizeDIB) {
   ASSERT_TRUE(f.Get());
   EXPECT_EQ(f->GetColorTable()[1].rgbRed, 255);
 }
+
+TEST_F(ConvertTest, AlphaOpaqueFindsOneTranslucentPixelAnywhere) {
+  // Wide rows are checked a run of pixels at a time: the odd pixel sits at row and run edges.
+  const int w = 600, h = 3;
+  struct {
+    int x, y;
+  } spots[] = {{0, 0}, {255, 1}, {256, 1}, {599, 2}, {300, 0}};
+  for (int bits : {32, 64}) {
+    CDIBHandle image = Make(w, h, bits);
+    ASSERT_TRUE(image.Get()) << bits;
+    const int bpp = bits / 8;
+    auto setAlpha = [&](int x, int y, bool opaque) {
+      BYTE* px = image->GetScanLine(y) + size_t(x) * bpp;
+      if (bits == 32) px[3] = opaque ? 255 : 254;
+      else {
+        uint16_t a = opaque ? 65535 : 65280;
+        std::memcpy(px + 6, &a, 2);
+      }
+    };
+    for (int y = 0; y < h; ++y) {
+      std::memset(image->GetScanLine(y), 0, size_t(w) * bpp);  // black colour must not matter
+      for (int x = 0; x < w; ++x) setAlpha(x, y, true);
+    }
+    EXPECT_TRUE(IsDIBAlphaOpaque(image)) << bits;
+    for (const auto& s : spots) {
+      setAlpha(s.x, s.y, false);
+      EXPECT_FALSE(IsDIBAlphaOpaque(image)) << bits << " at " << s.x << "," << s.y;
+      setAlpha(s.x, s.y, true);
+    }
+  }
+}

@@ -44,7 +44,7 @@ PixelStore::~PixelStore() {
   if (!bytes.empty()) ReleaseBitmapMemory(bytes.size());
 }
 
-bool PixelStore::Allocate(UINT32 w, UINT32 h, DXGI_FORMAT f) {
+bool PixelStore::Allocate(UINT32 w, UINT32 h, DXGI_FORMAT f, bool zero) {
   UINT32 bpp = BytesPerPixel(f);
   if (!bpp) return false;
   width = w;
@@ -54,7 +54,13 @@ bool PixelStore::Allocate(UINT32 w, UINT32 h, DXGI_FORMAT f) {
   stride = (w * bpp + 3u) & ~3u;
   size_t total = static_cast<size_t>(stride) * h;
   if (total && !ReserveBitmapMemory(total)) return false;
-  bytes.assign(total, 0);
+  bytes.resize(total);  // left unset: a recycled block holds an old picture
+  if (zero && total) {
+    uint8_t* p = bytes.data();
+    ParallelRows(0, static_cast<int>(h), [&](int y0, int y1) {
+      std::memset(p + static_cast<size_t>(y0) * stride, 0, static_cast<size_t>(y1 - y0) * stride);
+    }, 64);
+  }
   return true;
 }
 

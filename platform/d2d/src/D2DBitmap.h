@@ -11,10 +11,12 @@ struct PixelStore {
   UINT32 width = 0, height = 0;
   DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
   UINT32 stride = 0;
-  std::vector<uint8_t> bytes;
+  // Frame-sized stores come and go every frame: their memory is taken from the recycled blocks.
+  std::vector<uint8_t, RecyclingAllocator<uint8_t>> bytes;
   ~PixelStore();
-  // Allocates zeroed pixels; false for an unsupported format or when the memory limit is hit.
-  bool Allocate(UINT32 w, UINT32 h, DXGI_FORMAT f);
+  // Allocates pixels, zeroed unless the caller writes every byte itself (`zero` false); false for
+  // an unsupported format or when the memory limit is hit.
+  bool Allocate(UINT32 w, UINT32 h, DXGI_FORMAT f, bool zero = true);
   uint8_t* Row(UINT32 y) { return bytes.data() + static_cast<size_t>(y) * stride; }
 };
 

@@ -170,7 +170,10 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     bool cannotDraw = (props->bitmapOptions & D2D1_BITMAP_OPTIONS_CANNOT_DRAW) != 0;
     if ((cpuRead && !cannotDraw) || (cpuRead && (props->bitmapOptions & D2D1_BITMAP_OPTIONS_TARGET))) return E_INVALIDARG;
     auto store = std::make_shared<PixelStore>();
-    if (!store->Allocate(size.width, size.height, format)) return E_OUTOFMEMORY;
+    // Pixels given for the whole bitmap overwrite every byte when rows have no padding.
+    bool whole = data && static_cast<size_t>(pitch) >= static_cast<size_t>(size.width) * BytesPerPixel(format) &&
+                 (size.width * BytesPerPixel(format)) % 4 == 0;
+    if (!store->Allocate(size.width, size.height, format, !whole)) return E_OUTOFMEMORY;
     D2D1_ALPHA_MODE alpha = props->pixelFormat.alphaMode;
     if (alpha == D2D1_ALPHA_MODE_UNKNOWN) alpha = D2D1_ALPHA_MODE_PREMULTIPLIED;
     float dpiX = props->dpiX > 0 ? props->dpiX : 96.0f, dpiY = props->dpiY > 0 ? props->dpiY : 96.0f;

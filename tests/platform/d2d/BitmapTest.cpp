@@ -1,5 +1,7 @@
 #include "D2DTestBase.h"
 
+#include <algorithm>
+
 using BitmapTest = D2DTest;
 
 TEST_F(BitmapTest, EachFormatKeepsItsBytesThroughCopyAndMap) {
@@ -100,4 +102,33 @@ TEST_F(BitmapTest, SixteenBitBuffersFollowTheDeviceSetting) {
   D2D1_BITMAP_PROPERTIES1 props{{DXGI_FORMAT_R16G16B16A16_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96,
                                 D2D1_BITMAP_OPTIONS_NONE, nullptr};
   EXPECT_EQ(dc->CreateBitmap(D2D1_SIZE_U{1, 1}, nullptr, 0, &props, &wide), D2DERR_UNSUPPORTED_PIXEL_FORMAT);
+}
+
+// Frame-sized bitmaps reuse the memory of freed ones: a blank bitmap must still read as zero and a
+// bitmap made from pixels must read back exactly those pixels, old contents nowhere.
+TEST_F(BitmapTest, ReusedPixelMemoryIsBlankOrFullyWritten) {
+  struct {
+    DXGI_FORMAT format;
+    UINT32 w, h, bpp;
+  } cases[] = {{DXGI_FORMAT_B8G8R8A8_UNORM, 512, 512, 4},
+               {DXGI_FORMAT_R16G16B16A16_UNORM, 256, 512, 8},
+               {DXGI_FORMAT_A8_UNORM, 1027, 1021, 1}};  // rows padded to whole words
+  for (const auto& c : cases) {
+    const size_t n = size_t(c.w) * c.h * c.bpp;
+    std::vector<uint8_t> old(n), fresh(n);
+    for (size_t i = 0; i < n; ++i) {
+      old[i] = static_cast<uint8_t>(0x80 | (i * 7));
+      fresh[i] = static_cast<uint8_t>(i * 13 + 1);
+    }
+    for (int round = 0; round < 3; ++round) {
+      { CComPtr<ID2D1Bitmap1> gone = Bitmap(c.w, c.h, old.data(), c.format); }
+      CComPtr<ID2D1Bitmap1> blank = Bitmap(c.w, c.h, nullptr, c.format);
+      std::vector<uint8_t> bytes = Bytes(blank);
+      EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 0), static_cast<long>(n)) << c.format;
+      blank.Release();
+      { CComPtr<ID2D1Bitmap1> gone = Bitmap(c.w, c.h, old.data(), c.format); }
+      CComPtr<ID2D1Bitmap1> made = Bitmap(c.w, c.h, fresh.data(), c.format);
+      EXPECT_TRUE(Bytes(made) == fresh) << c.format;
+    }
+  }
 }
