@@ -65,13 +65,20 @@ struct VibranceShade {
 };
 
 // VibranceShade's steps on eight lanes, in the same order.
-ORVANE_KERNEL_AVX2 void VibranceShade8(float dh, float ds, float dl, float dv, __m256& red, __m256& green,
+ORVANE_KERNEL_AVX2 inline __m256 VibranceChannel8(__m256 twelfths, float start, __m256 l, __m256 a) {
+  const __m256 twelve = _mm256_set1_ps(12.0f);
+  __m256 k = _mm256_add_ps(twelfths, _mm256_set1_ps(start));
+  k = AdjustSelect8(_mm256_cmp_ps(k, twelve, _CMP_GE_OS), _mm256_sub_ps(k, twelve), k);
+  const __m256 ramp = _mm256_min_ps(_mm256_sub_ps(k, _mm256_set1_ps(3.0f)), _mm256_sub_ps(_mm256_set1_ps(9.0f), k));
+  return _mm256_sub_ps(l, _mm256_mul_ps(a, _mm256_max_ps(_mm256_set1_ps(-1.0f), _mm256_min_ps(ramp, _mm256_set1_ps(1.0f)))));
+}
+
+ORVANE_KERNEL_AVX2 inline void VibranceShade8(float dh, float ds, float dl, float dv, __m256& red, __m256& green,
                                        __m256& blue) {
   const __m256 turn = _mm256_set1_ps(3.0f * dh), scale = _mm256_set1_ps(1.0f + ds),
                exponent = _mm256_set1_ps(dv > 0.0f ? 1.0f / (1.0f + dv) : 1.0f - dv),
                light = _mm256_set1_ps(dl >= 0.0f ? dl : 1.0f + dl);
-  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), six = _mm256_set1_ps(6.0f),
-               twelve = _mm256_set1_ps(12.0f);
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), six = _mm256_set1_ps(6.0f);
   const __m256 r = AdjustClamp8(red), g = AdjustClamp8(green), b = AdjustClamp8(blue);
   const __m256 mx = _mm256_max_ps(r, _mm256_max_ps(g, b)), mn = _mm256_min_ps(r, _mm256_min_ps(g, b));
   __m256 l = _mm256_mul_ps(_mm256_set1_ps(0.5f), _mm256_add_ps(mx, mn));
@@ -92,17 +99,12 @@ ORVANE_KERNEL_AVX2 void VibranceShade8(float dh, float ds, float dl, float dv, _
   l = dl >= 0.0f ? _mm256_add_ps(l, _mm256_mul_ps(_mm256_sub_ps(one, l), light)) : _mm256_mul_ps(l, light);
   const __m256 a = _mm256_mul_ps(s, _mm256_min_ps(l, _mm256_sub_ps(one, l)));
   const __m256 twelfths = _mm256_add_ps(h, h);
-  __m256* const channels[3] = {&red, &green, &blue};
-  const float starts[3] = {0.0f, 8.0f, 4.0f};
-  for (int i = 0; i < 3; ++i) {
-    __m256 k = _mm256_add_ps(twelfths, _mm256_set1_ps(starts[i]));
-    k = AdjustSelect8(_mm256_cmp_ps(k, twelve, _CMP_GE_OS), _mm256_sub_ps(k, twelve), k);
-    const __m256 ramp = _mm256_min_ps(_mm256_sub_ps(k, _mm256_set1_ps(3.0f)), _mm256_sub_ps(_mm256_set1_ps(9.0f), k));
-    *channels[i] = _mm256_sub_ps(l, _mm256_mul_ps(a, _mm256_max_ps(_mm256_set1_ps(-1.0f), _mm256_min_ps(ramp, one))));
-  }
+  red = VibranceChannel8(twelfths, 0.0f, l, a);
+  green = VibranceChannel8(twelfths, 8.0f, l, a);
+  blue = VibranceChannel8(twelfths, 4.0f, l, a);
 }
 
-ORVANE_KERNEL_AVX2 void VibranceEight(float dh, float ds, float dl, float dv, const float* in, float* out) {
+ORVANE_KERNEL_AVX2 inline void VibranceEight(float dh, float ds, float dl, float dv, const float* in, float* out) {
   __m256 r, g, b, a;
   AdjustUnpremultiply8(in, r, g, b, a);
   VibranceShade8(dh, ds, dl, dv, r, g, b);
@@ -113,6 +115,11 @@ ORVANE_KERNEL_AVX2 void ShadeVibranceWide(const OrvaneShaderRow& row) {
   const float dh = AdjustConstant(row.constants, 0), ds = AdjustConstant(row.constants, 1),
               dl = AdjustConstant(row.constants, 2), dv = AdjustConstant(row.constants, 3);
   int i = 0;
+  // Two groups a step: their long chains of sums overlap.
+  for (; i + 16 <= row.count; i += 16) {
+    VibranceEight(dh, ds, dl, dv, row.in + 4 * i, row.out + 4 * i);
+    VibranceEight(dh, ds, dl, dv, row.in + 4 * i + 32, row.out + 4 * i + 32);
+  }
   for (; i + 8 <= row.count; i += 8) VibranceEight(dh, ds, dl, dv, row.in + 4 * i, row.out + 4 * i);
   // The row's last pixels through the same lanes, padded with transparent ones.
   if (i < row.count) {
