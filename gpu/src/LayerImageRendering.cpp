@@ -2,10 +2,18 @@
 
 #include <d2d1effects.h>
 
+#include <cmath>
+
 namespace {
 
 bool LayerIsIdentity(const D2D1_MATRIX_3X2_F& m) {
   return m.m11 == 1 && m.m12 == 0 && m.m21 == 0 && m.m22 == 1 && m.dx == 0 && m.dy == 0;
+}
+
+// A move by whole pixels, possibly mirrored: every output pixel is one source pixel as it is.
+bool LayerIsWholePixelMove(const D2D1_MATRIX_3X2_F& m) {
+  return m.m12 == 0 && m.m21 == 0 && (m.m11 == 1 || m.m11 == -1) && (m.m22 == 1 || m.m22 == -1) &&
+         std::floor(m.dx) == m.dx && std::floor(m.dy) == m.dy;
 }
 
 D2D1_SIZE_U LayerTruncSize(ID2D1Bitmap* bitmap) {
@@ -160,6 +168,34 @@ CComPtr<ID2D1Bitmap1> RenderLayerImage(const LayerRenderRecord& r) {
     return none;
   }
 
+  // A plain bitmap moved by whole pixels at full opacity: the layer would hold the source pixels
+  // unchanged, so they go straight over a copy of the background.
+  bool direct = r.blendMode == 0 && r.opacity == 1.0f && !r.mask && !(r.chains && !r.chains->empty()) &&
+                r.sourcePremultiplied && !(r.sourceScale != 1.0f && r.useRect) && r.backgroundPremultiplied &&
+                LayerIsWholePixelMove(r.transform) &&
+                r.background->GetPixelFormat().alphaMode == D2D1_ALPHA_MODE_PREMULTIPLIED &&
+                bg.width == outSize.width && bg.height == outSize.height &&
+                r.background->GetPixelSize().width == outSize.width &&
+                r.background->GetPixelSize().height == outSize.height;
+  if (direct) {
+    D2D1_POINT_2U at{0, 0};
+    D2D1_RECT_U all{0, 0, outSize.width, outSize.height};
+    direct = SUCCEEDED(result->CopyFromBitmap(&at, r.background, &all));
+  }
+  if (direct) {
+    r.context->ReturnBitmapToPool(layerTarget);
+    LayerStateRestore restore(dc);
+    CComPtr<ID2D1ImageBrush> brush;
+    D2D1_IMAGE_BRUSH_PROPERTIES props{{0, 0, static_cast<float>(src.width), static_cast<float>(src.height)},
+                                      D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP, D2D1_INTERPOLATION_MODE_LINEAR};
+    if (FAILED(dc->CreateImageBrush(r.source, &props, nullptr, &brush))) return none;
+    dc->SetTarget(result);
+    dc->SetTransform(&r.transform);
+    D2D1_RECT_F whole{0, 0, static_cast<float>(src.width), static_cast<float>(src.height)};
+    dc->FillRectangle(&whole, brush);
+    return result;
+  }
+
   bool ok = true;
   {
     LayerStateRestore restore(dc);
@@ -245,7 +281,24 @@ CComPtr<ID2D1Bitmap1> RenderLayerImage(const LayerRenderRecord& r) {
     }
     dc->SetTransform(&restore.transform);
 
-    if (ok) {
+    // The plain case: the background as it is, the layer over it. A copy and one draw give the
+    // pixels of the composite without running it.
+    bool plain = ok && r.blendMode == 0 && !scaledBackground && r.backgroundPremultiplied &&
+                 r.background->GetPixelFormat().alphaMode == D2D1_ALPHA_MODE_PREMULTIPLIED &&
+                 bg.width == outSize.width && bg.height == outSize.height &&
+                 r.background->GetPixelSize().width == outSize.width &&
+                 r.background->GetPixelSize().height == outSize.height;
+    if (plain) {
+      D2D1_POINT_2U at{0, 0};
+      D2D1_RECT_U all{0, 0, outSize.width, outSize.height};
+      plain = SUCCEEDED(result->CopyFromBitmap(&at, r.background, &all));
+    }
+    if (plain) {
+      dc->SetTarget(result);
+      D2D1_POINT_2F origin{0, 0};
+      D2D1_RECT_F area{0, 0, static_cast<float>(outSize.width), static_cast<float>(outSize.height)};
+      dc->DrawImage(layerTarget, &origin, &area, D2D1_INTERPOLATION_MODE_LINEAR, D2D1_COMPOSITE_MODE_SOURCE_OVER);
+    } else if (ok) {
       dc->SetTarget(result);
       dc->Clear(nullptr);
       CComPtr<ID2D1Effect> bottom = scaledBackground;

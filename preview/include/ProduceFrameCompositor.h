@@ -4,7 +4,11 @@
 // own Direct2D context, and the result is read back into a new 32-bit engine video sample.
 #pragma once
 
+#include <atlbase.h>
+#include <d2d1_1.h>
+
 #include <memory>
+#include <mutex>
 
 #include "QelVideoEngine.h"
 
@@ -17,6 +21,9 @@ class CMXMultiLayerManager;
 struct CProduceComposeContext {
   std::shared_ptr<CMXLayerRenderer> renderer;
   std::shared_ptr<CDirect2DContextWrapper> context;
+  // The CPU-readable bitmap frames are read back through, kept from one frame to the next.
+  std::mutex readBackLock;
+  CComPtr<ID2D1Bitmap1> readBack;
 };
 
 // 0 when *out received a new sample (the caller owns it), -1 otherwise.

@@ -19,8 +19,8 @@
 #include "LayerProperty.h"
 #include "LockedOptions.h"
 #include "Options.h"
+#include "PreviewImages.h"
 #include "WatermarkOptions.h"
-#include "atlimage.h"
 
 namespace {
 
@@ -73,48 +73,6 @@ IWatermarkCacheObject* LayerRendererContextKey(const std::shared_ptr<CDirect2DCo
   IWatermarkCacheObject* key = new CLayerRendererCacheObject(nullptr);
   keys[context.get()] = Entry{context, key};
   return key;
-}
-
-// The watermark image as a 32-bit bottom-up DIB (straight alpha).
-CDIBHandle LayerRendererLoadImage(const CString& path) {
-  CDIBHandle dib;
-  CImage image;
-  if (path.IsEmpty() || FAILED(image.Load(path.GetString()))) return dib;
-  CDIBFactoryRef factory = CDIBFactory::GetInstance();
-  int width = image.GetWidth(), height = image.GetHeight(), bpp = image.GetBPP();
-  if (factory.IsNull() || width <= 0 || height <= 0) return dib;
-  factory->GetDIB(dib, width, height, 32);
-  if (dib.IsNull()) return dib;
-  for (int y = 0; y < height; ++y) {
-    BYTE* target = dib->GetScanLine(height - 1 - y);
-    const BYTE* source = static_cast<const BYTE*>(image.GetPixelAddress(0, y));
-    for (int x = 0; x < width; ++x) {
-      BYTE* px = target + x * 4;
-      if (bpp == 32) {
-        std::copy_n(source + x * 4, 4, px);
-        if (!image.GetHasAlphaChannel()) px[3] = 255;
-      } else if (bpp == 24) {
-        std::copy_n(source + x * 3, 3, px);
-        px[3] = 255;
-      } else {
-        COLORREF c = image.GetPixel(x, y);
-        px[0] = GetBValue(c), px[1] = GetGValue(c), px[2] = GetRValue(c), px[3] = 255;
-      }
-    }
-  }
-  return dib;
-}
-
-// Top-left corner of the watermark in a 3 x 3 grid of the canvas with a 4-pixel margin.
-POINT LayerRendererWatermarkPosition(int position, SIZE mark, SIZE canvas) {
-  if (position < 0 || position > 8) position = 4;
-  auto place = [](int cell, LONG size, LONG space) -> LONG {
-    const LONG margin = 4;
-    if (cell == 0) return margin;
-    if (cell == 1) return (space - size) / 2;
-    return space - size - margin;
-  };
-  return POINT{place(position % 3, mark.cx, canvas.cx), place(position / 3, mark.cy, canvas.cy)};
 }
 
 int LayerRendererCaptionPosition() {
@@ -379,7 +337,8 @@ void CMXLayerRenderer::DrawWatermark(const MXFrameParameters& p, CComPtr<ID2D1Bi
   }
   if (!bitmap) {
     // Loaded outside the options lock; a failure is tried again on the next frame.
-    CDIBHandle picture = LayerRendererLoadImage(path);
+    CDIBHandle picture;
+    LoadImageFileToDIB(path, picture);
     if (picture.IsNull()) return;
     p.context->GetD2DBitmapFromDIB(bitmap, picture, false, false, true);
     if (!bitmap) return;
@@ -392,7 +351,7 @@ void CMXLayerRenderer::DrawWatermark(const MXFrameParameters& p, CComPtr<ID2D1Bi
   }
   D2D1_SIZE_F size = bitmap->GetSize();
   SIZE mark{static_cast<LONG>(size.width), static_cast<LONG>(size.height)};
-  POINT pos = LayerRendererWatermarkPosition(position, mark, p.canvasSize);
+  POINT pos = ComputeWatermarkPosition(position, mark, p.canvasSize);
   LayerRenderRecord record;
   InitLayerRecord(record, p.context, p.OutputRect());
   record.opacity = static_cast<float>(opacity) / 100.0f;

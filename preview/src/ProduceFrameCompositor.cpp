@@ -35,11 +35,11 @@ CDIBHandle ProduceSampleToDIB(QELVE::QELVEMediaSample* sample) {
   if (factory.IsNull()) return dib;
   factory->GetDIB(dib, width, height, bpp);
   if (dib.IsNull()) return dib;
-  for (int row = 0; row < height; ++row) {
-    BYTE* target = dib->GetScanLine(row);
-    if (!target) return CDIBHandle();
-    std::memcpy(target, bits + static_cast<size_t>(row) * stride, static_cast<size_t>(rowBytes));
-  }
+  for (int row = 0; row < height; ++row)
+    if (!dib->GetScanLine(row)) return CDIBHandle();
+#pragma omp parallel for
+  for (int row = 0; row < height; ++row)
+    std::memcpy(dib->GetScanLine(row), bits + static_cast<size_t>(row) * stride, static_cast<size_t>(rowBytes));
   return dib;
 }
 
@@ -59,11 +59,20 @@ bool ProduceRenderToSample(CProduceComposeContext* context, SIZE size, const CTi
   CComPtr<ID2D1DeviceContext> dc;
   dc.Attach(wrapper->GetDeviceContext());
   CComPtr<ID2D1Bitmap1> cpu;
-  D2D1_BITMAP_PROPERTIES1 properties{frame->GetPixelFormat(), 0.0f, 0.0f,
+  {
+    std::lock_guard<std::mutex> hold(context->readBackLock);
+    cpu.Attach(context->readBack.Detach());
+  }
+  D2D1_PIXEL_FORMAT format = frame->GetPixelFormat();
+  if (cpu && (cpu->GetPixelFormat().format != format.format || cpu->GetPixelFormat().alphaMode != format.alphaMode ||
+              cpu->GetPixelSize().width != static_cast<UINT32>(w) || cpu->GetPixelSize().height != static_cast<UINT32>(h)))
+    cpu.Release();
+  D2D1_BITMAP_PROPERTIES1 properties{format, 0.0f, 0.0f,
                                      D2D1_BITMAP_OPTIONS_CANNOT_DRAW | D2D1_BITMAP_OPTIONS_CPU_READ, nullptr};
   const int stride = sample->GetStride();
-  if (dc && dc->CreateBitmap(D2D1_SIZE_U{static_cast<UINT32>(w), static_cast<UINT32>(h)}, sample->GetBuffer(),
-                             static_cast<UINT32>(stride), &properties, &cpu) == S_OK) {
+  // The copy below fills every pixel: the bitmap starts empty.
+  if (dc && (cpu || dc->CreateBitmap(D2D1_SIZE_U{static_cast<UINT32>(w), static_cast<UINT32>(h)}, nullptr, 0,
+                                     &properties, &cpu) == S_OK)) {
     D2D1_POINT_2U origin{0, 0};
     D2D1_RECT_U source{0, 0, static_cast<UINT32>(w), static_cast<UINT32>(h)};
     D2D1_MAPPED_RECT mapped{};
@@ -77,6 +86,10 @@ bool ProduceRenderToSample(CProduceComposeContext* context, SIZE size, const CTi
       cpu->Unmap();
       ok = true;
     }
+  }
+  if (ok) {
+    std::lock_guard<std::mutex> hold(context->readBackLock);
+    if (!context->readBack) context->readBack = cpu;
   }
   if (!ok) {
     sample->Release();

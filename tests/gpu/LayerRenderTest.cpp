@@ -355,3 +355,30 @@ TEST(BlendModeTableTest, CodesMapAsTheProgramNamesThem) {
                {28, D2D1_BLEND_MODE_SCREEN},       {-1, D2D1_BLEND_MODE_DARKEN}};
   for (const auto& c : cases) EXPECT_EQ(BlendModeToD2DBlendMode(c.code), c.mode) << c.code;
 }
+
+TEST_F(LayerRenderTest, PlainLayerOverItsBackgroundMatchesTheCompositeEffect) {
+  // An opaque background premultiplies to itself, so marking it straight sends it through the
+  // premultiply and composite effects; marked premultiplied it takes the plain copy and draw.
+  std::vector<LayerPx> bg, src;
+  for (int i = 0; i < 6 * 4; ++i) {
+    uint8_t a = static_cast<uint8_t>(i * 41 % 256);
+    bg.push_back(LayerPx{static_cast<uint8_t>(i * 9), static_cast<uint8_t>(255 - i * 5), static_cast<uint8_t>(i * 3), 255});
+    src.push_back(LayerPx{static_cast<uint8_t>(a / 2), static_cast<uint8_t>(a / 3), a, a});
+  }
+  CComPtr<ID2D1Bitmap1> background = Bitmap(6, 4, bg), source = Bitmap(6, 4, src);
+  const D2D1_MATRIX_3X2_F transforms[] = {D2D1::Matrix3x2F::Identity(), D2D1_MATRIX_3X2_F{{{1, 0, 0, -1, 0, 4}}},
+                                          D2D1::Matrix3x2F::Translation(-2, 1)};
+  for (float opacity : {1.0f, 0.6f})
+    for (const D2D1_MATRIX_3X2_F& t : transforms) {
+      LayerRenderRecord r = Record(background, source);
+      r.transform = t;
+      r.opacity = opacity;
+      r.backgroundPremultiplied = 1;
+      std::vector<LayerPx> plain = Render(r);
+      r.backgroundPremultiplied = 0;
+      std::vector<LayerPx> composite = Render(r);
+      ASSERT_EQ(plain.size(), 24u);
+      EXPECT_EQ(plain, composite) << opacity << ": " << t.dx << "," << t.dy << "," << t.m22;
+      EXPECT_NE(plain, bg);
+    }
+}

@@ -322,8 +322,11 @@ HRESULT CSoftwareBitmap::CopyFromMemory(const D2D1_RECT_U* dstRect, const void* 
   size_t rowBytes = static_cast<size_t>(r.right - r.left) * bpp;
   if (pitch < rowBytes && r.bottom - r.top > 1) return E_INVALIDARG;
   const uint8_t* src = static_cast<const uint8_t*>(srcData);
-  for (UINT32 y = r.top; y < r.bottom; ++y)
-    memcpy(s.Row(y) + static_cast<size_t>(r.left) * bpp, src + static_cast<size_t>(y - r.top) * pitch, rowBytes);
+  ParallelRows(static_cast<int>(r.top), static_cast<int>(r.bottom), [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+      memcpy(s.Row(static_cast<UINT32>(y)) + static_cast<size_t>(r.left) * bpp,
+             src + static_cast<size_t>(y - static_cast<int>(r.top)) * pitch, rowBytes);
+  }, 64);
   return S_OK;
 }
 
@@ -339,9 +342,14 @@ HRESULT CSoftwareBitmap::CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bit
   if (p.x + (r.right - r.left) > to.width || p.y + (r.bottom - r.top) > to.height) return E_INVALIDARG;
   UINT32 bpp = BytesPerPixel(to.format);
   size_t rowBytes = static_cast<size_t>(r.right - r.left) * bpp;
-  for (UINT32 y = r.top; y < r.bottom; ++y)
-    memmove(to.Row(p.y + y - r.top) + static_cast<size_t>(p.x) * bpp, from.Row(y) + static_cast<size_t>(r.left) * bpp,
-            rowBytes);
+  auto copyRows = [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+      memmove(to.Row(p.y + static_cast<UINT32>(y) - r.top) + static_cast<size_t>(p.x) * bpp,
+              from.Row(static_cast<UINT32>(y)) + static_cast<size_t>(r.left) * bpp, rowBytes);
+  };
+  // Rows of one store may overlap one another: those copy in order.
+  if (&from == &to) copyRows(static_cast<int>(r.top), static_cast<int>(r.bottom));
+  else ParallelRows(static_cast<int>(r.top), static_cast<int>(r.bottom), copyRows, 64);
   return S_OK;
 }
 

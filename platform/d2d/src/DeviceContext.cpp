@@ -86,6 +86,62 @@ void SourceOverRow(const float* __restrict p, float* __restrict d, int n) {
   }
 }
 
+// Source-over of 8-bit premultiplied pixels in integers. The float path's exact result,
+// s + d * (255 - sa) / 255, never lies within 0.5/255 of a rounding tie, so rounding it here gives
+// the same bytes the float path stores.
+inline unsigned OverByte(unsigned s, unsigned d, unsigned keep) {
+  unsigned t = d * keep + 128u;
+  unsigned v = s + ((t + (t >> 8)) >> 8);
+  return v > 255u ? 255u : v;
+}
+
+// One row of `n` target pixels from source pixels read at `step` bytes apart (4, or -4 when the
+// source is mirrored). Alpha of an alpha-ignoring side counts as opaque. Runs of opaque source
+// pixels are plain copies.
+void SourceOverBytesRow(const uint8_t* __restrict s, int step, bool sourceOpaque, uint8_t* __restrict d,
+                        bool targetOpaque, bool copy, int n) {
+  int x = 0;
+  while (x < n) {
+    int run = x;
+    if (copy || sourceOpaque) {
+      run = n;
+    } else {
+      if (step == 4) {
+        // Four pixels at a time while every alpha byte is 255.
+        constexpr uint64_t kAlphas = 0xff000000ff000000ull;
+        for (; run + 4 <= n; run += 4) {
+          uint64_t w0, w1;
+          memcpy(&w0, s + 4 * run, 8);
+          memcpy(&w1, s + 4 * run + 8, 8);
+          if ((w0 & w1 & kAlphas) != kAlphas) break;
+        }
+      }
+      while (run < n && s[static_cast<ptrdiff_t>(run) * step + 3] == 255) ++run;
+    }
+    if (run > x) {
+      if (step == 4) {
+        memcpy(d + 4 * x, s + 4 * x, static_cast<size_t>(run - x) * 4);
+      } else {
+        for (int i = x; i < run; ++i) memcpy(d + 4 * i, s + static_cast<ptrdiff_t>(i) * step, 4);
+      }
+      if (sourceOpaque)
+        for (int i = x; i < run; ++i) d[4 * i + 3] = 255;
+      x = run;
+      continue;
+    }
+    const uint8_t* p = s + static_cast<ptrdiff_t>(x) * step;
+    uint8_t* q = d + 4 * x;
+    unsigned keep = 255u - p[3];
+    q[0] = static_cast<uint8_t>(OverByte(p[0], q[0], keep));
+    q[1] = static_cast<uint8_t>(OverByte(p[1], q[1], keep));
+    q[2] = static_cast<uint8_t>(OverByte(p[2], q[2], keep));
+    q[3] = static_cast<uint8_t>(targetOpaque ? 255u : OverByte(p[3], q[3], keep));
+    ++x;
+  }
+}
+
+bool IsBgra8(DXGI_FORMAT f) { return f == DXGI_FORMAT_B8G8R8A8_UNORM || f == DXGI_FORMAT_B8G8R8X8_UNORM; }
+
 void SourceOverRowScaled(const float* __restrict p, float* __restrict d, int n, float k) {
   for (int x = 0; x < n; ++x) {
     float keep = 1.0f - p[4 * x + 3] * k;
@@ -339,6 +395,20 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
       Fill(area, nullptr, brush);
       return;
     }
+    // A mirrored image on whole pixels: every pixel of the rectangle is covered fully, so the
+    // coverage pass can be skipped when the bytes can be drawn directly.
+    const D2D1_MATRIX_3X2_F& t = m_transform;
+    auto* imageBrush = dynamic_cast<CImageBrush*>(brush);
+    if (imageBrush && t.m12 == 0 && t.m21 == 0 && std::fabs(t.m11) == 1 && std::fabs(t.m22) == 1 &&
+        m_targetBitmap->Store().format == DXGI_FORMAT_B8G8R8A8_UNORM && !m_targetBitmap->IgnoresAlpha()) {
+      float x0 = r.left * t.m11 + t.dx, x1 = r.right * t.m11 + t.dx;
+      float y0 = r.top * t.m22 + t.dy, y1 = r.bottom * t.m22 + t.dy;
+      if (IsIntegral(x0) && IsIntegral(x1) && IsIntegral(y0) && IsIntegral(y1) && x0 != x1 && y0 != y1) {
+        IRect area = OuterRect(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1))
+                         .Intersect(TargetRect());
+        if (area.Empty() || FillBitmapBytes(imageBrush, area)) return;
+      }
+    }
     RasterFill([&](cairo_t* cr) { cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top); }, false, 0,
                nullptr, brush);
   }
@@ -507,6 +577,61 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     }, 1);
   }
 
+  // Draws device `area` straight from the bytes of an 8-bit bitmap where the float path would
+  // store the same bytes: source-over or copy at full opacity, each device pixel on one source
+  // pixel. (sx, sy) is the source pixel of the area's top-left pixel; mx, my are +1, or -1 where
+  // the picture is mirrored.
+  bool BlendBitmapBytes(CSoftwareBitmap* bitmap, const IRect& area, int sx, int sy, int mx, int my, float opacity,
+                        D2D1_COMPOSITE_MODE mode) {
+    if (!bitmap || area.Empty() || opacity != 1.0f ||
+        (mode != D2D1_COMPOSITE_MODE_SOURCE_OVER && mode != D2D1_COMPOSITE_MODE_SOURCE_COPY))
+      return false;
+    PixelStore& from = bitmap->Store();
+    PixelStore& to = m_targetBitmap->Store();
+    if (&from == &to || !IsBgra8(from.format) || !IsBgra8(to.format)) return false;
+    int ex = sx + mx * (area.W() - 1), ey = sy + my * (area.H() - 1);
+    if (std::min(sx, ex) < 0 || std::max(sx, ex) >= static_cast<int>(from.width) || std::min(sy, ey) < 0 ||
+        std::max(sy, ey) >= static_cast<int>(from.height))
+      return false;
+    bool sourceOpaque = bitmap->IgnoresAlpha() || from.format == DXGI_FORMAT_B8G8R8X8_UNORM;
+    bool targetOpaque = m_targetBitmap->IgnoresAlpha() || to.format == DXGI_FORMAT_B8G8R8X8_UNORM;
+    bool copy = mode == D2D1_COMPOSITE_MODE_SOURCE_COPY;
+    ParallelRows(area.t, area.b, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        const uint8_t* s = from.Row(static_cast<UINT32>(sy + my * (y - area.t))) + static_cast<size_t>(sx) * 4;
+        uint8_t* d = to.Row(static_cast<UINT32>(y)) + static_cast<size_t>(area.l) * 4;
+        SourceOverBytesRow(s, 4 * mx, sourceOpaque, d, targetOpaque, copy, area.W());
+      }
+    }, 64);
+    return true;
+  }
+
+  // An image brush's bitmap over device `area` without coverage, through BlendBitmapBytes when
+  // the brush puts whole source pixels (plain or mirrored) on the device pixels, all inside its
+  // source rectangle.
+  bool FillBitmapBytes(CImageBrush* brush, const IRect& area) {
+    auto* bitmap = dynamic_cast<CSoftwareBitmap*>(brush->m_image.p);
+    if (!bitmap || brush->m_opacity != 1.0f) return false;
+    const D2D1_RECT_F& src = brush->m_source;
+    IRect region = bitmap->Bounds().Intersect(OuterRect(src.left, src.top, src.right, src.bottom));
+    D2D1_MATRIX_3X2_F inv;
+    if (region.Empty() || !Invert(Multiply(brush->m_transform, m_transform), inv)) return false;
+    inv.dx += src.left;
+    inv.dy += src.top;
+    if (inv.m12 != 0 || inv.m21 != 0 || std::fabs(inv.m11) != 1 || std::fabs(inv.m22) != 1 || !IsIntegral(inv.dx) ||
+        !IsIntegral(inv.dy) || std::fabs(inv.dx) > kFar || std::fabs(inv.dy) > kFar)
+      return false;
+    int mx = inv.m11 > 0 ? 1 : -1, my = inv.m22 > 0 ? 1 : -1;
+    int dx = static_cast<int>(inv.dx), dy = static_cast<int>(inv.dy);
+    // The centre of device pixel x lands in source pixel x + dx, or dx - 1 - x when mirrored.
+    int sx = mx > 0 ? area.l + dx : dx - 1 - area.l, sy = my > 0 ? area.t + dy : dy - 1 - area.t;
+    int ex = sx + mx * (area.W() - 1), ey = sy + my * (area.H() - 1);
+    if (std::min(sx, ex) < region.l || std::max(sx, ex) >= region.r || std::min(sy, ey) < region.t ||
+        std::max(sy, ey) >= region.b)
+      return false;
+    return BlendBitmapBytes(bitmap, area, sx, sy, mx, my, 1.0f, D2D1_COMPOSITE_MODE_SOURCE_OVER);
+  }
+
   // Blends `paint` (premultiplied, over `area`) times coverage into the target.
   void Blend(const IRect& area, const FImage& paint, const std::vector<float>* cover, float opacity,
              D2D1_COMPOSITE_MODE mode) {
@@ -565,6 +690,8 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
       int dx = static_cast<int>(m.dx), dy = static_cast<int>(m.dy);
       IRect area = IRect{region.l + dx, region.t + dy, region.r + dx, region.b + dy}.Intersect(TargetRect());
       if (area.Empty()) return;
+      if (BlendBitmapBytes(dynamic_cast<CSoftwareBitmap*>(image), area, area.l - dx, area.t - dy, 1, 1, opacity, mode))
+        return;
       ForBands(area, ImageHalo(image), [&](const IRect& band) {
         FImage pixels;
         RenderImage(image, IRect{band.l - dx, band.t - dy, band.r - dx, band.b - dy}, pixels);
@@ -690,6 +817,8 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
       Blend(area, paint, cover, opacity, D2D1_COMPOSITE_MODE_SOURCE_OVER);
       return;
     }
+    if (auto* b = dynamic_cast<CImageBrush*>(brush))
+      if (FillBitmapBytes(b, area)) return;
     ForBands(area, halo, [&](const IRect& band) {
       FImage paint;
       if (Paint(brush, band, paint)) Blend(band, paint, nullptr, opacity, D2D1_COMPOSITE_MODE_SOURCE_OVER);

@@ -1,0 +1,132 @@
+// Whole-pixel draws of 8-bit B, G, R, A bitmaps blend in bytes; the same pictures in R, G, B, A
+// order take the float path. Both must store the same bytes.
+#include <d2d1helper.h>
+
+#include <functional>
+
+#include "D2DTestBase.h"
+
+namespace {
+
+struct ByteDrawCase {
+  const char* name;
+  D2D1_ALPHA_MODE sourceAlpha;
+  D2D1_ALPHA_MODE targetAlpha;
+  // Draws `source` on the context's target through `brush` where a brush is wanted.
+  std::function<void(ID2D1DeviceContext*, ID2D1Bitmap1* source, ID2D1Brush* brush)> draw;
+};
+
+constexpr UINT32 kByteDrawW = 7, kByteDrawH = 5;
+
+// Premultiplied pixels with every kind of alpha, a few with colour above alpha, which clamp.
+std::vector<uint8_t> ByteDrawSource() {
+  static const uint8_t kPixels[][4] = {{0, 0, 0, 0},       {10, 20, 30, 255}, {64, 32, 16, 128}, {1, 2, 3, 4},
+                                       {200, 100, 50, 254}, {255, 255, 255, 1}, {90, 0, 90, 90}, {255, 0, 0, 0}};
+  std::vector<uint8_t> out;
+  for (UINT32 i = 0; i < kByteDrawW * kByteDrawH; ++i) out.insert(out.end(), kPixels[i % 8], kPixels[i % 8] + 4);
+  return out;
+}
+
+std::vector<uint8_t> ByteDrawTarget() {
+  std::vector<uint8_t> out;
+  for (UINT32 i = 0; i < kByteDrawW * kByteDrawH; ++i) {
+    uint8_t a = static_cast<uint8_t>(i * 37 % 256);
+    out.insert(out.end(), {static_cast<uint8_t>(a * 3 / 4), static_cast<uint8_t>(a / 2), static_cast<uint8_t>(a / 5), a});
+  }
+  return out;
+}
+
+std::vector<uint8_t> ByteDrawSwapRedBlue(std::vector<uint8_t> px) {
+  for (size_t i = 0; i + 3 < px.size(); i += 4) std::swap(px[i], px[i + 2]);
+  return px;
+}
+
+}  // namespace
+
+class ByteDrawingTest : public D2DTest {
+ protected:
+  CComPtr<ID2D1Bitmap1> Made(const std::vector<uint8_t>& px, DXGI_FORMAT format, D2D1_ALPHA_MODE alpha,
+                             D2D1_BITMAP_OPTIONS options) {
+    CComPtr<ID2D1Bitmap1> b;
+    D2D1_BITMAP_PROPERTIES1 props{{format, alpha}, 96, 96, options, nullptr};
+    EXPECT_HRESULT_SUCCEEDED(m_dc->CreateBitmap(D2D1_SIZE_U{kByteDrawW, kByteDrawH}, px.data(), kByteDrawW * 4, &props, &b));
+    return b;
+  }
+  // The case drawn in one channel order; the result in B, G, R, A order.
+  std::vector<uint8_t> Drawn(const ByteDrawCase& c, DXGI_FORMAT format) {
+    bool swap = format == DXGI_FORMAT_R8G8B8A8_UNORM;
+    std::vector<uint8_t> source = ByteDrawSource(), target = ByteDrawTarget();
+    if (swap) source = ByteDrawSwapRedBlue(source), target = ByteDrawSwapRedBlue(target);
+    CComPtr<ID2D1Bitmap1> s = Made(source, format, c.sourceAlpha, D2D1_BITMAP_OPTIONS_NONE);
+    CComPtr<ID2D1Bitmap1> t = Made(target, format, c.targetAlpha, D2D1_BITMAP_OPTIONS_TARGET);
+    D2D1_IMAGE_BRUSH_PROPERTIES props{{0, 0, static_cast<float>(kByteDrawW), static_cast<float>(kByteDrawH)},
+                                      D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP, D2D1_INTERPOLATION_MODE_LINEAR};
+    CComPtr<ID2D1ImageBrush> brush;
+    EXPECT_HRESULT_SUCCEEDED(m_dc->CreateImageBrush(s, &props, nullptr, &brush));
+    m_dc->BeginDraw();
+    m_dc->SetTarget(t);
+    c.draw(m_dc, s, brush);
+    EXPECT_HRESULT_SUCCEEDED(m_dc->EndDraw());
+    m_dc->SetTarget(nullptr);
+    m_dc->SetTransform(D2D1::Matrix3x2F::Identity());
+    std::vector<uint8_t> out = Bytes(t);
+    return swap ? ByteDrawSwapRedBlue(out) : out;
+  }
+};
+
+TEST_F(ByteDrawingTest, WholePixelDrawsMatchTheFloatPath) {
+  const D2D1_ALPHA_MODE pre = D2D1_ALPHA_MODE_PREMULTIPLIED, ignore = D2D1_ALPHA_MODE_IGNORE;
+  const float w = static_cast<float>(kByteDrawW), h = static_cast<float>(kByteDrawH);
+  const ByteDrawCase cases[] = {
+      {"over", pre, pre, [](ID2D1DeviceContext* dc, ID2D1Bitmap1* s, ID2D1Brush*) { dc->DrawImage(s); }},
+      {"over at an offset, clipped", pre, pre,
+       [](ID2D1DeviceContext* dc, ID2D1Bitmap1* s, ID2D1Brush*) {
+         D2D1_POINT_2F at{2, -1};
+         dc->DrawImage(s, &at);
+       }},
+      {"copy", pre, pre,
+       [](ID2D1DeviceContext* dc, ID2D1Bitmap1* s, ID2D1Brush*) {
+         dc->DrawImage(s, nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR, D2D1_COMPOSITE_MODE_SOURCE_COPY);
+       }},
+      {"opaque source", ignore, pre, [](ID2D1DeviceContext* dc, ID2D1Bitmap1* s, ID2D1Brush*) { dc->DrawImage(s); }},
+      {"opaque target", pre, ignore, [](ID2D1DeviceContext* dc, ID2D1Bitmap1* s, ID2D1Brush*) { dc->DrawImage(s); }},
+      {"bitmap at full opacity", pre, pre,
+       [](ID2D1DeviceContext* dc, ID2D1Bitmap1* s, ID2D1Brush*) {
+         D2D1_RECT_F dest{1, 1, 5, 4}, src{2, 1, 6, 4};
+         dc->DrawBitmap(s, &dest, 1.0f, D2D1_INTERPOLATION_MODE_LINEAR, &src, nullptr);
+       }},
+      {"brush fill", pre, pre,
+       [w, h](ID2D1DeviceContext* dc, ID2D1Bitmap1*, ID2D1Brush* b) {
+         D2D1_RECT_F all{0, 0, w, h};
+         dc->FillRectangle(&all, b);
+       }},
+      {"brush fill mirrored top to bottom", pre, pre,
+       [w, h](ID2D1DeviceContext* dc, ID2D1Bitmap1*, ID2D1Brush* b) {
+         D2D1_MATRIX_3X2_F flip{{{1, 0, 0, -1, 0, h}}};
+         dc->SetTransform(&flip);
+         D2D1_RECT_F all{0, 0, w, h};
+         dc->FillRectangle(&all, b);
+       }},
+      {"brush fill mirrored left to right, part of it", pre, pre,
+       [w](ID2D1DeviceContext* dc, ID2D1Bitmap1*, ID2D1Brush* b) {
+         D2D1_MATRIX_3X2_F flip{{{-1, 0, 0, 1, w, 0}}};
+         dc->SetTransform(&flip);
+         D2D1_RECT_F part{1, 1, 4, 3};
+         dc->FillRectangle(&part, b);
+       }},
+      {"brush fill shifted, clipped by the target", pre, pre,
+       [w, h](ID2D1DeviceContext* dc, ID2D1Bitmap1*, ID2D1Brush* b) {
+         D2D1_MATRIX_3X2_F flip{{{1, 0, 0, -1, 2, h}}};
+         dc->SetTransform(&flip);
+         D2D1_RECT_F all{0, 0, w, h};
+         dc->FillRectangle(&all, b);
+       }},
+  };
+  for (const ByteDrawCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes = Drawn(c, DXGI_FORMAT_B8G8R8A8_UNORM);
+    std::vector<uint8_t> floats = Drawn(c, DXGI_FORMAT_R8G8B8A8_UNORM);
+    EXPECT_EQ(bytes, floats);
+    EXPECT_NE(bytes, ByteDrawTarget());  // the draw did something
+  }
+}
