@@ -64,7 +64,74 @@ struct VibranceShade {
   }
 };
 
-void ShadeVibrance(const OrvaneShaderRow& row) {
+// VibranceShade's steps on eight lanes, in the same order.
+ORVANE_KERNEL_AVX2 inline __m256 VibranceChannel8(__m256 twelfths, float start, __m256 l, __m256 a) {
+  const __m256 twelve = _mm256_set1_ps(12.0f);
+  __m256 k = _mm256_add_ps(twelfths, _mm256_set1_ps(start));
+  k = AdjustSelect8(_mm256_cmp_ps(k, twelve, _CMP_GE_OS), _mm256_sub_ps(k, twelve), k);
+  const __m256 ramp = _mm256_min_ps(_mm256_sub_ps(k, _mm256_set1_ps(3.0f)), _mm256_sub_ps(_mm256_set1_ps(9.0f), k));
+  return _mm256_sub_ps(l, _mm256_mul_ps(a, _mm256_max_ps(_mm256_set1_ps(-1.0f), _mm256_min_ps(ramp, _mm256_set1_ps(1.0f)))));
+}
+
+ORVANE_KERNEL_AVX2 inline void VibranceShade8(float dh, float ds, float dl, float dv, __m256& red, __m256& green,
+                                       __m256& blue) {
+  const __m256 turn = _mm256_set1_ps(3.0f * dh), scale = _mm256_set1_ps(1.0f + ds),
+               exponent = _mm256_set1_ps(dv > 0.0f ? 1.0f / (1.0f + dv) : 1.0f - dv),
+               light = _mm256_set1_ps(dl >= 0.0f ? dl : 1.0f + dl);
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), six = _mm256_set1_ps(6.0f);
+  const __m256 r = AdjustClamp8(red), g = AdjustClamp8(green), b = AdjustClamp8(blue);
+  const __m256 mx = _mm256_max_ps(r, _mm256_max_ps(g, b)), mn = _mm256_min_ps(r, _mm256_min_ps(g, b));
+  __m256 l = _mm256_mul_ps(_mm256_set1_ps(0.5f), _mm256_add_ps(mx, mn));
+  const __m256 c = _mm256_sub_ps(mx, mn);
+  const __m256 coloured = _mm256_cmp_ps(c, zero, _CMP_GT_OS);
+  const __m256 spread = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), _mm256_sub_ps(_mm256_add_ps(l, l), one));
+  __m256 s = _mm256_and_ps(coloured, _mm256_div_ps(c, _mm256_sub_ps(one, spread)));
+  const __m256 isRed = _mm256_cmp_ps(mx, r, _CMP_EQ_OQ), isGreen = _mm256_cmp_ps(mx, g, _CMP_EQ_OQ);
+  const __m256 num = AdjustSelect8(isRed, _mm256_sub_ps(g, b),
+                                   AdjustSelect8(isGreen, _mm256_sub_ps(b, r), _mm256_sub_ps(r, g)));
+  const __m256 add = AdjustSelect8(isRed, zero, AdjustSelect8(isGreen, _mm256_set1_ps(2.0f), _mm256_set1_ps(4.0f)));
+  __m256 h = _mm256_and_ps(coloured, _mm256_add_ps(_mm256_div_ps(num, c), add));
+  h = _mm256_add_ps(h, turn);
+  h = AdjustSelect8(_mm256_cmp_ps(h, zero, _CMP_LT_OS), _mm256_add_ps(h, six), h);
+  h = AdjustSelect8(_mm256_cmp_ps(h, six, _CMP_GE_OS), _mm256_sub_ps(h, six), h);
+  s = AdjustClamp8(_mm256_mul_ps(s, scale));
+  if (dv != 0.0f) s = AdjustClamp8(KernelPow8(s, exponent));
+  l = dl >= 0.0f ? _mm256_add_ps(l, _mm256_mul_ps(_mm256_sub_ps(one, l), light)) : _mm256_mul_ps(l, light);
+  const __m256 a = _mm256_mul_ps(s, _mm256_min_ps(l, _mm256_sub_ps(one, l)));
+  const __m256 twelfths = _mm256_add_ps(h, h);
+  red = VibranceChannel8(twelfths, 0.0f, l, a);
+  green = VibranceChannel8(twelfths, 8.0f, l, a);
+  blue = VibranceChannel8(twelfths, 4.0f, l, a);
+}
+
+ORVANE_KERNEL_AVX2 inline void VibranceEight(float dh, float ds, float dl, float dv, const float* in, float* out) {
+  __m256 r, g, b, a;
+  AdjustUnpremultiply8(in, r, g, b, a);
+  VibranceShade8(dh, ds, dl, dv, r, g, b);
+  AdjustPremultiply8(r, g, b, a, out);
+}
+
+ORVANE_KERNEL_AVX2 void ShadeVibranceWide(const OrvaneShaderRow& row) {
+  const float dh = AdjustConstant(row.constants, 0), ds = AdjustConstant(row.constants, 1),
+              dl = AdjustConstant(row.constants, 2), dv = AdjustConstant(row.constants, 3);
+  int i = 0;
+  // Two groups a step: their long chains of sums overlap.
+  for (; i + 16 <= row.count; i += 16) {
+    VibranceEight(dh, ds, dl, dv, row.in + 4 * i, row.out + 4 * i);
+    VibranceEight(dh, ds, dl, dv, row.in + 4 * i + 32, row.out + 4 * i + 32);
+  }
+  for (; i + 8 <= row.count; i += 8) VibranceEight(dh, ds, dl, dv, row.in + 4 * i, row.out + 4 * i);
+  // The row's last pixels through the same lanes, padded with transparent ones.
+  if (i < row.count) {
+    alignas(32) float in[32] = {0.0f}, out[32];
+    const int rest = row.count - i;
+    memcpy(in, row.in + 4 * i, sizeof(float) * 4 * rest);
+    VibranceEight(dh, ds, dl, dv, in, out);
+    memcpy(row.out + 4 * i, out, sizeof(float) * 4 * rest);
+  }
+}
+
+void ShadeVibranceNarrow(const OrvaneShaderRow& row) {
   const VibranceShade shade{AdjustConstant(row.constants, 0), AdjustConstant(row.constants, 1),
                             AdjustConstant(row.constants, 2), AdjustConstant(row.constants, 3)};
   auto four = [&](const float* in, float* out) {
@@ -90,9 +157,18 @@ void ShadeVibrance(const OrvaneShaderRow& row) {
   }
 }
 
+void ShadeVibrance(const OrvaneShaderRow& row) { KernelShadeVibranceRow(row, KernelHasAvx2()); }
+
 const OrvaneShaderKernel kVibranceShaderKernel = {"D2DShadeVibrance", 16, 1, ShadeVibrance};
 
 }  // namespace
+
+void KernelShadeVibranceRow(const OrvaneShaderRow& row, bool wide) {
+  if (wide)
+    ShadeVibranceWide(row);
+  else
+    ShadeVibranceNarrow(row);
+}
 
 CD2DEffectVibrance::CD2DEffectVibrance() {
   m_block[kHueSlot] = 0.0f;

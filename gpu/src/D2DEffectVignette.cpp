@@ -20,8 +20,42 @@ const WCHAR kEffectVignetteXml[] =
 // Darkens (positive strength) or lightens (negative) towards the edges. The radius is 0 in the
 // centre and 1 at the middle of each edge, measured with the exponent 1 + shape (shape 1 is an
 // ellipse over the picture); the fall-off starts at the distance and is a smoothstep over 1.5 -
-// distance. Every power goes through KernelPow4, four columns at a time.
-void ShadeVignette(const OrvaneShaderRow& row) {
+// distance. Every power goes through KernelPow4, four columns at a time (or KernelPow8, eight).
+
+// The fall-off of columns i .. i + 7 and their shading, as the four-lane steps below do them.
+ORVANE_KERNEL_AVX2 void VignetteFalloff8(const float* powers, float* falloff, float vp, float inner, float outer,
+                                         float distance, float inverseExponent) {
+  const __m256 sum = _mm256_add_ps(_mm256_loadu_ps(powers), _mm256_set1_ps(vp));
+  const __m256 radius = AdjustSelect8(_mm256_cmp_ps(sum, _mm256_set1_ps(outer), _CMP_GE_OS), _mm256_set1_ps(1.5f),
+                                      KernelPow8(sum, _mm256_set1_ps(inverseExponent)));
+  const __m256 t = AdjustClamp8(_mm256_div_ps(_mm256_sub_ps(radius, _mm256_set1_ps(distance)),
+                                              _mm256_set1_ps(1.5f - distance)));
+  const __m256 smooth = _mm256_mul_ps(_mm256_mul_ps(t, t),
+                                      _mm256_sub_ps(_mm256_set1_ps(3.0f), _mm256_mul_ps(_mm256_set1_ps(2.0f), t)));
+  _mm256_storeu_ps(falloff, AdjustSelect8(_mm256_cmp_ps(sum, _mm256_set1_ps(inner), _CMP_LE_OS),
+                                          _mm256_set1_ps(-1.0f), smooth));
+}
+
+ORVANE_KERNEL_AVX2 void VignetteShadeEight(const float* falloff, float strength, const float* in, float* out) {
+  __m256 r, g, b, a;
+  AdjustUnpremultiply8(in, r, g, b, a);
+  const __m256 t = _mm256_loadu_ps(falloff), one = _mm256_set1_ps(1.0f);
+  const __m256 keep = _mm256_cmp_ps(t, _mm256_setzero_ps(), _CMP_LT_OS);
+  __m256 sr, sg, sb;
+  if (strength >= 0.0f) {
+    const __m256 k = _mm256_sub_ps(one, _mm256_mul_ps(_mm256_set1_ps(strength), t));
+    sr = _mm256_mul_ps(r, k), sg = _mm256_mul_ps(g, k), sb = _mm256_mul_ps(b, k);
+  } else {
+    const __m256 k = _mm256_mul_ps(_mm256_set1_ps(-strength), t);
+    sr = _mm256_add_ps(r, _mm256_mul_ps(_mm256_sub_ps(one, r), k));
+    sg = _mm256_add_ps(g, _mm256_mul_ps(_mm256_sub_ps(one, g), k));
+    sb = _mm256_add_ps(b, _mm256_mul_ps(_mm256_sub_ps(one, b), k));
+  }
+  r = AdjustSelect8(keep, r, sr), g = AdjustSelect8(keep, g, sg), b = AdjustSelect8(keep, b, sb);
+  AdjustPremultiply8(r, g, b, a, out);
+}
+
+void ShadeVignetteRow(const OrvaneShaderRow& row, bool wide) {
   const float strength = AdjustConstant(row.constants, 0), distance = AdjustConstant(row.constants, 1),
               shape = AdjustConstant(row.constants, 2);
   const float p = 1.0f + shape;
@@ -34,8 +68,8 @@ void ShadeVignette(const OrvaneShaderRow& row) {
   // Inside the distance and beyond 1.5 the fall-off is flat.
   const float inner = distance > 0.0f ? KernelPow1(distance, p) : -1.0f, outer = KernelPow1(1.5f, p);
   // The columns' powers are the same on every row: a thread keeps them for its next rows. The
-  // planes are padded to whole groups of four.
-  const int padded = (row.count + 3) & ~3;
+  // planes are padded to whole groups of eight.
+  const int padded = (row.count + 7) & ~7;
   struct VignetteColumns {
     float p = 0.0f, cx = 0.0f, hw = 0.0f;
     int x = 0, count = -1;
@@ -62,7 +96,13 @@ void ShadeVignette(const OrvaneShaderRow& row) {
   };
   const __m128 vps = _mm_set1_ps(vp), inners = _mm_set1_ps(inner), outers = _mm_set1_ps(outer),
                distances = _mm_set1_ps(distance), span = _mm_set1_ps(1.5f - distance);
-  for (int i = 0; i < padded; i += 4) {
+  int group = 0;
+  if (wide)
+    for (; group < padded; group += 8) {
+      if (mirrored(group) && group + 7 < row.count && mirrored(group + 7)) continue;
+      VignetteFalloff8(columns.powers.data() + group, falloff.data() + group, vp, inner, outer, distance, 1.0f / p);
+    }
+  for (int i = group; i < padded; i += 4) {
     if (mirrored(i) && i + 3 < row.count && mirrored(i + 3)) continue;
     const __m128 sum = _mm_add_ps(_mm_loadu_ps(columns.powers.data() + i), vps);
     const __m128 radius = AdjustSelect(_mm_cmpge_ps(sum, outers), _mm_set1_ps(1.5f), KernelPow4(sum, inverseExponent));
@@ -90,6 +130,8 @@ void ShadeVignette(const OrvaneShaderRow& row) {
     r = AdjustSelect(keep, r, sr), g = AdjustSelect(keep, g, sg), b = AdjustSelect(keep, b, sb);
   };
   int i = 0;
+  if (wide)
+    for (; i + 8 <= row.count; i += 8) VignetteShadeEight(falloff.data() + i, strength, row.in + 4 * i, row.out + 4 * i);
   for (; i + 4 <= row.count; i += 4) {
     __m128 r, g, b, a;
     AdjustUnpremultiply4(row.in + 4 * i, r, g, b, a);
@@ -105,9 +147,13 @@ void ShadeVignette(const OrvaneShaderRow& row) {
   }
 }
 
+void ShadeVignette(const OrvaneShaderRow& row) { ShadeVignetteRow(row, KernelHasAvx2()); }
+
 const OrvaneShaderKernel kVignetteShaderKernel = {"D2DShadeVignette", 12, 1, ShadeVignette};
 
 }  // namespace
+
+void KernelShadeVignetteRow(const OrvaneShaderRow& row, bool wide) { ShadeVignetteRow(row, wide); }
 
 CD2DEffectVignette::CD2DEffectVignette() {
   m_block[kStrengthSlot] = 0.0f;
