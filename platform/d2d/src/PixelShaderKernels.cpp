@@ -36,12 +36,10 @@ inline KernelLanes operator*(KernelLanes a, KernelLanes b) { return KernelLanes{
 inline KernelLanes operator+(KernelLanes a, float b) { return a + KernelBroadcast(b); }
 inline KernelLanes operator-(KernelLanes a, float b) { return a - KernelBroadcast(b); }
 inline KernelLanes operator*(KernelLanes a, float b) { return a * KernelBroadcast(b); }
-inline KernelLanes operator-(float a, KernelLanes b) { return KernelBroadcast(a) - b; }
 inline KernelLanes operator*(float a, KernelLanes b) { return KernelBroadcast(a) * b; }
 inline KernelLanes& operator+=(KernelLanes& a, KernelLanes b) { return a = a + b; }
 inline KernelLanes& operator+=(KernelLanes& a, float b) { return a = a + b; }
 inline KernelLanes& operator*=(KernelLanes& a, float b) { return a = a * b; }
-inline KernelLanes& operator*=(KernelLanes& a, KernelLanes b) { return a = a * b; }
 inline KernelLanes KernelClamp01(KernelLanes a) {
   return KernelLanes{_mm_min_ps(_mm_max_ps(a.v, _mm_setzero_ps()), _mm_set1_ps(1.0f))};
 }
