@@ -43,8 +43,9 @@ struct VibranceShade {
     const __m128 add = AdjustSelect(isRed, zero, AdjustSelect(isGreen, _mm_set1_ps(2.0f), _mm_set1_ps(4.0f)));
     __m128 h = _mm_and_ps(coloured, _mm_add_ps(_mm_div_ps(num, c), add));
     h = _mm_add_ps(h, turn);
-    h = AdjustSelect(_mm_cmplt_ps(h, zero), _mm_add_ps(h, six), h);
-    h = AdjustSelect(_mm_cmpge_ps(h, six), _mm_sub_ps(h, six), h);
+    // Into [0, 6) by taking away the mask's -6, 6 or 0: x - 0 is x (even -0) and x - -6 is x + 6.
+    h = _mm_sub_ps(h, _mm_and_ps(_mm_cmplt_ps(h, zero), _mm_set1_ps(-6.0f)));
+    h = _mm_sub_ps(h, _mm_and_ps(_mm_cmpge_ps(h, six), six));
     s = AdjustClamp4(_mm_mul_ps(s, scale));
     // A zero saturation stays zero (the power of 0 is 0 here too).
     if (dv != 0.0f) s = AdjustClamp4(KernelPow4(s, exponent));
@@ -54,7 +55,7 @@ struct VibranceShade {
     const __m128 twelfths = _mm_add_ps(h, h);
     auto channel = [&](float start) {
       __m128 k = _mm_add_ps(twelfths, _mm_set1_ps(start));
-      k = AdjustSelect(_mm_cmpge_ps(k, twelve), _mm_sub_ps(k, twelve), k);
+      k = _mm_sub_ps(k, _mm_and_ps(_mm_cmpge_ps(k, twelve), twelve));
       const __m128 ramp = _mm_min_ps(_mm_sub_ps(k, _mm_set1_ps(3.0f)), _mm_sub_ps(_mm_set1_ps(9.0f), k));
       return _mm_sub_ps(l, _mm_mul_ps(a, _mm_max_ps(_mm_set1_ps(-1.0f), _mm_min_ps(ramp, one))));
     };
@@ -64,16 +65,24 @@ struct VibranceShade {
   }
 };
 
+// Every mask here is a comparison's (all ones or all zeros), so a blend picks what
+// AdjustSelect's and, and-not and or pick, in one step.
+ORVANE_KERNEL_AVX2 __attribute__((always_inline)) inline __m256 VibranceSelect8(__m256 mask, __m256 a, __m256 b) {
+  return _mm256_blendv_ps(b, a, mask);
+}
+
 // VibranceShade's steps on eight lanes, in the same order.
-ORVANE_KERNEL_AVX2 inline __m256 VibranceChannel8(__m256 twelfths, float start, __m256 l, __m256 a) {
+// Forced inline: as calls, the two groups of a step would not overlap and the settings' lanes
+// would be made again for every group.
+ORVANE_KERNEL_AVX2 __attribute__((always_inline)) inline __m256 VibranceChannel8(__m256 twelfths, float start, __m256 l, __m256 a) {
   const __m256 twelve = _mm256_set1_ps(12.0f);
   __m256 k = _mm256_add_ps(twelfths, _mm256_set1_ps(start));
-  k = AdjustSelect8(_mm256_cmp_ps(k, twelve, _CMP_GE_OS), _mm256_sub_ps(k, twelve), k);
+  k = _mm256_sub_ps(k, _mm256_and_ps(_mm256_cmp_ps(k, twelve, _CMP_GE_OS), twelve));
   const __m256 ramp = _mm256_min_ps(_mm256_sub_ps(k, _mm256_set1_ps(3.0f)), _mm256_sub_ps(_mm256_set1_ps(9.0f), k));
   return _mm256_sub_ps(l, _mm256_mul_ps(a, _mm256_max_ps(_mm256_set1_ps(-1.0f), _mm256_min_ps(ramp, _mm256_set1_ps(1.0f)))));
 }
 
-ORVANE_KERNEL_AVX2 inline void VibranceShade8(float dh, float ds, float dl, float dv, __m256& red, __m256& green,
+ORVANE_KERNEL_AVX2 __attribute__((always_inline)) inline void VibranceShade8(float dh, float ds, float dl, float dv, __m256& red, __m256& green,
                                        __m256& blue) {
   const __m256 turn = _mm256_set1_ps(3.0f * dh), scale = _mm256_set1_ps(1.0f + ds),
                exponent = _mm256_set1_ps(dv > 0.0f ? 1.0f / (1.0f + dv) : 1.0f - dv),
@@ -87,13 +96,13 @@ ORVANE_KERNEL_AVX2 inline void VibranceShade8(float dh, float ds, float dl, floa
   const __m256 spread = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), _mm256_sub_ps(_mm256_add_ps(l, l), one));
   __m256 s = _mm256_and_ps(coloured, _mm256_div_ps(c, _mm256_sub_ps(one, spread)));
   const __m256 isRed = _mm256_cmp_ps(mx, r, _CMP_EQ_OQ), isGreen = _mm256_cmp_ps(mx, g, _CMP_EQ_OQ);
-  const __m256 num = AdjustSelect8(isRed, _mm256_sub_ps(g, b),
-                                   AdjustSelect8(isGreen, _mm256_sub_ps(b, r), _mm256_sub_ps(r, g)));
-  const __m256 add = AdjustSelect8(isRed, zero, AdjustSelect8(isGreen, _mm256_set1_ps(2.0f), _mm256_set1_ps(4.0f)));
+  const __m256 num = VibranceSelect8(isRed, _mm256_sub_ps(g, b),
+                                   VibranceSelect8(isGreen, _mm256_sub_ps(b, r), _mm256_sub_ps(r, g)));
+  const __m256 add = VibranceSelect8(isRed, zero, VibranceSelect8(isGreen, _mm256_set1_ps(2.0f), _mm256_set1_ps(4.0f)));
   __m256 h = _mm256_and_ps(coloured, _mm256_add_ps(_mm256_div_ps(num, c), add));
   h = _mm256_add_ps(h, turn);
-  h = AdjustSelect8(_mm256_cmp_ps(h, zero, _CMP_LT_OS), _mm256_add_ps(h, six), h);
-  h = AdjustSelect8(_mm256_cmp_ps(h, six, _CMP_GE_OS), _mm256_sub_ps(h, six), h);
+  h = _mm256_sub_ps(h, _mm256_and_ps(_mm256_cmp_ps(h, zero, _CMP_LT_OS), _mm256_set1_ps(-6.0f)));
+  h = _mm256_sub_ps(h, _mm256_and_ps(_mm256_cmp_ps(h, six, _CMP_GE_OS), six));
   s = AdjustClamp8(_mm256_mul_ps(s, scale));
   if (dv != 0.0f) s = AdjustClamp8(KernelPow8(s, exponent));
   l = dl >= 0.0f ? _mm256_add_ps(l, _mm256_mul_ps(_mm256_sub_ps(one, l), light)) : _mm256_mul_ps(l, light);
@@ -104,7 +113,7 @@ ORVANE_KERNEL_AVX2 inline void VibranceShade8(float dh, float ds, float dl, floa
   blue = VibranceChannel8(twelfths, 4.0f, l, a);
 }
 
-ORVANE_KERNEL_AVX2 inline void VibranceEight(float dh, float ds, float dl, float dv, const float* in, float* out) {
+ORVANE_KERNEL_AVX2 __attribute__((always_inline)) inline void VibranceEight(float dh, float ds, float dl, float dv, const float* in, float* out) {
   __m256 r, g, b, a;
   AdjustUnpremultiply8(in, r, g, b, a);
   VibranceShade8(dh, ds, dl, dv, r, g, b);
