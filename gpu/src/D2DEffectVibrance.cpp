@@ -15,6 +15,36 @@ namespace {
 const WCHAR kEffectVibranceXml[] =
     u"<?xml version = '1.0'?> <Effect> <!--System Properties--> <Property name = 'DisplayName' type = 'string' value = 'Vibrance'/> <Property name = 'Author' type = 'string' value = 'Orvane Montrix'/> <Property name = 'Category' type = 'string' value = 'Stylize'/> <Property name = 'Description' type = 'string' value = 'Changes hue, saturation, lightness and vibrance.'/> <Inputs> <Input name = 'Source'/> </Inputs> <!--Custom Properties go here--> <Property name = 'Hue' type = 'float'> <Property name = 'DisplayName' type = 'string' value = 'Hue'/> <Property name = 'Min' type = 'float' value = '0.0'/> </Property> <Property name = 'Saturation' type = 'float'> <Property name = 'DisplayName' type = 'string' value = 'Saturation'/> <Property name = 'Min' type = 'float' value = '0.0'/> </Property> <Property name = 'Lightness' type = 'float'> <Property name = 'DisplayName' type = 'string' value = 'Lightness'/> <Property name = 'Min' type = 'float' value = '0.0'/> </Property> <Property name = 'Vibrance' type = 'float'> <Property name = 'DisplayName' type = 'string' value = 'Vibrance'/> <Property name = 'Min' type = 'float' value = '0.0'/> </Property> </Effect>";
 
+// x to the power e for a saturation in [0, 1]: KernelPow4's steps with shorter polynomials, within
+// about 5e-4 of it relative to the result (2.5e-4 absolute), far below an 8-bit step. x <= 0 gives 0.
+inline __m128 VibrancePow4(__m128 x, __m128 e) {
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 positive = _mm_cmpge_ps(x, _mm_set1_ps(1.17549435e-38f));
+  const __m128i bits = _mm_castps_si128(x);
+  __m128i k = _mm_sub_epi32(_mm_srli_epi32(bits, 23), _mm_set1_epi32(127));
+  __m128 m = _mm_castsi128_ps(_mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0x007fffff)), _mm_set1_epi32(0x3f800000)));
+  const __m128 big = _mm_cmpge_ps(m, _mm_set1_ps(1.41421356f));
+  m = _mm_sub_ps(m, _mm_and_ps(big, _mm_mul_ps(m, _mm_set1_ps(0.5f))));
+  k = _mm_sub_epi32(k, _mm_castps_si128(big));
+  const __m128 f = _mm_sub_ps(m, one);
+  const __m128 z = _mm_mul_ps(f, f);
+  const __m128 poly = _mm_add_ps(_mm_add_ps(_mm_set1_ps(3.3333331174e-1f), _mm_mul_ps(_mm_set1_ps(-2.4999993993e-1f), f)),
+                                 _mm_mul_ps(_mm_add_ps(_mm_set1_ps(2.0000714765e-1f), _mm_mul_ps(_mm_set1_ps(-1.6668057665e-1f), f)), z));
+  const __m128 ln = _mm_add_ps(f, _mm_sub_ps(_mm_mul_ps(_mm_mul_ps(z, f), poly), _mm_mul_ps(z, _mm_set1_ps(0.5f))));
+  const __m128 log2x = _mm_add_ps(_mm_cvtepi32_ps(k), _mm_mul_ps(ln, _mm_set1_ps(1.44269504f)));
+  __m128 y = _mm_mul_ps(e, log2x);
+  y = _mm_max_ps(y, _mm_set1_ps(-127.0f));
+  const __m128i n = _mm_cvtps_epi32(y);
+  const __m128 r = _mm_sub_ps(y, _mm_cvtepi32_ps(n));
+  const __m128 q = _mm_add_ps(_mm_add_ps(_mm_set1_ps(6.931472028550421e-1f), _mm_mul_ps(_mm_set1_ps(2.402264791363012e-1f), r)),
+                              _mm_mul_ps(_mm_add_ps(_mm_set1_ps(5.550332471162809e-2f), _mm_mul_ps(_mm_set1_ps(9.618437357674640e-3f), r)),
+                                         _mm_mul_ps(r, r)));
+  const __m128 fraction = _mm_add_ps(one, _mm_mul_ps(q, r));
+  const __m128i biased = _mm_add_epi32(n, _mm_set1_epi32(127));
+  const __m128 scale = _mm_castsi128_ps(_mm_slli_epi32(_mm_and_si128(biased, _mm_cmpgt_epi32(biased, _mm_setzero_si128())), 23));
+  return _mm_and_ps(positive, _mm_mul_ps(fraction, scale));
+}
+
 // In hue, saturation and lightness: the hue turns by hue x 180 degrees, the saturation scales by
 // 1 + saturation, vibrance raises it to the power 1 / (1 + vibrance) (or 1 - vibrance when
 // negative), so low saturation moves more than high and grey stays grey; lightness moves towards
@@ -48,7 +78,7 @@ struct VibranceShade {
     h = _mm_sub_ps(h, _mm_and_ps(_mm_cmpge_ps(h, six), six));
     s = AdjustClamp4(_mm_mul_ps(s, scale));
     // A zero saturation stays zero (the power of 0 is 0 here too).
-    if (dv != 0.0f) s = AdjustClamp4(KernelPow4(s, exponent));
+    if (dv != 0.0f) s = AdjustClamp4(VibrancePow4(s, exponent));
     l = dl >= 0.0f ? _mm_add_ps(l, _mm_mul_ps(_mm_sub_ps(one, l), light)) : _mm_mul_ps(l, light);
     // Grey has a = 0 and comes back as l exactly.
     const __m128 a = _mm_mul_ps(s, _mm_min_ps(l, _mm_sub_ps(one, l)));
@@ -69,6 +99,38 @@ struct VibranceShade {
 // AdjustSelect's and, and-not and or pick, in one step.
 ORVANE_KERNEL_AVX2 __attribute__((always_inline)) inline __m256 VibranceSelect8(__m256 mask, __m256 a, __m256 b) {
   return _mm256_blendv_ps(b, a, mask);
+}
+
+// VibrancePow4 on eight lanes, in the same order.
+ORVANE_KERNEL_AVX2 __attribute__((always_inline)) inline __m256 VibrancePow8(__m256 x, __m256 e) {
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 positive = _mm256_cmp_ps(x, _mm256_set1_ps(1.17549435e-38f), _CMP_GE_OS);
+  const __m256i bits = _mm256_castps_si256(x);
+  __m256i k = _mm256_sub_epi32(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(127));
+  __m256 m = _mm256_castsi256_ps(
+      _mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi32(0x007fffff)), _mm256_set1_epi32(0x3f800000)));
+  const __m256 big = _mm256_cmp_ps(m, _mm256_set1_ps(1.41421356f), _CMP_GE_OS);
+  m = _mm256_sub_ps(m, _mm256_and_ps(big, _mm256_mul_ps(m, _mm256_set1_ps(0.5f))));
+  k = _mm256_sub_epi32(k, _mm256_castps_si256(big));
+  const __m256 f = _mm256_sub_ps(m, one);
+  const __m256 z = _mm256_mul_ps(f, f);
+  const __m256 poly = _mm256_add_ps(KernelPair8(f, 3.3333331174e-1f, -2.4999993993e-1f),
+                                    _mm256_mul_ps(KernelPair8(f, 2.0000714765e-1f, -1.6668057665e-1f), z));
+  const __m256 ln =
+      _mm256_add_ps(f, _mm256_sub_ps(_mm256_mul_ps(_mm256_mul_ps(z, f), poly), _mm256_mul_ps(z, _mm256_set1_ps(0.5f))));
+  const __m256 log2x = _mm256_add_ps(_mm256_cvtepi32_ps(k), _mm256_mul_ps(ln, _mm256_set1_ps(1.44269504f)));
+  __m256 y = _mm256_mul_ps(e, log2x);
+  y = _mm256_max_ps(y, _mm256_set1_ps(-127.0f));
+  const __m256i n = _mm256_cvtps_epi32(y);
+  const __m256 r = _mm256_sub_ps(y, _mm256_cvtepi32_ps(n));
+  const __m256 q = _mm256_add_ps(KernelPair8(r, 6.931472028550421e-1f, 2.402264791363012e-1f),
+                                 _mm256_mul_ps(KernelPair8(r, 5.550332471162809e-2f, 9.618437357674640e-3f),
+                                               _mm256_mul_ps(r, r)));
+  const __m256 fraction = _mm256_add_ps(one, _mm256_mul_ps(q, r));
+  const __m256i biased = _mm256_add_epi32(n, _mm256_set1_epi32(127));
+  const __m256 scale = _mm256_castsi256_ps(
+      _mm256_slli_epi32(_mm256_and_si256(biased, _mm256_cmpgt_epi32(biased, _mm256_setzero_si256())), 23));
+  return _mm256_and_ps(positive, _mm256_mul_ps(fraction, scale));
 }
 
 // VibranceShade's steps on eight lanes, in the same order.
@@ -104,7 +166,7 @@ ORVANE_KERNEL_AVX2 __attribute__((always_inline)) inline void VibranceShade8(flo
   h = _mm256_sub_ps(h, _mm256_and_ps(_mm256_cmp_ps(h, zero, _CMP_LT_OS), _mm256_set1_ps(-6.0f)));
   h = _mm256_sub_ps(h, _mm256_and_ps(_mm256_cmp_ps(h, six, _CMP_GE_OS), six));
   s = AdjustClamp8(_mm256_mul_ps(s, scale));
-  if (dv != 0.0f) s = AdjustClamp8(KernelPow8(s, exponent));
+  if (dv != 0.0f) s = AdjustClamp8(VibrancePow8(s, exponent));
   l = dl >= 0.0f ? _mm256_add_ps(l, _mm256_mul_ps(_mm256_sub_ps(one, l), light)) : _mm256_mul_ps(l, light);
   const __m256 a = _mm256_mul_ps(s, _mm256_min_ps(l, _mm256_sub_ps(one, l)));
   const __m256 twelfths = _mm256_add_ps(h, h);
