@@ -1,14 +1,17 @@
 // The produce frame compositor: the engine's layer merge option calls ComposeProduceFrame on its
 // produce thread once per output frame with one decoded picture per visual track. The pictures go
 // into the produce layer stack, the produce's layer renderer composes the frame on the produce's
-// own Direct2D context, and the result is read back into a new 32-bit engine video sample.
+// own Direct2D context, and the result is read back into a CPU-readable bitmap that the returned
+// 32-bit engine video sample reads in place.
 #pragma once
 
 #include <atlbase.h>
 #include <d2d1_1.h>
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "QelVideoEngine.h"
 
@@ -16,17 +19,33 @@ class CDirect2DContextWrapper;
 class CMXLayerRenderer;
 class CMXMultiLayerManager;
 
+// The CPU-readable bitmaps frames are read back through. A composed sample reads its bitmap in
+// place until the encoder drops it, so several are in use at once; a returned one is kept for a
+// later frame. Shared by the compose context and every sample still out, since samples may be
+// released on the encoder's thread after the context is gone.
+class CProduceReadBackPool {
+ public:
+  static constexpr size_t kMaxSpare = 4;
+  // A spare bitmap of this format and size (null when none): spares of another kind are dropped.
+  CComPtr<ID2D1Bitmap1> Take(const D2D1_PIXEL_FORMAT& format, UINT32 width, UINT32 height);
+  // Keeps an unmapped bitmap for reuse, unless kMaxSpare are kept already.
+  void GiveBack(CComPtr<ID2D1Bitmap1> bitmap);
+  size_t GetSpareCount();
+
+ private:
+  std::mutex m_lock;
+  std::vector<CComPtr<ID2D1Bitmap1>> m_spare;
+};
+
 // The compose callback's user pointer: made on the heap by the produce builder, freed by
 // ReleaseComposeContext when the engine drops the registration.
 struct CProduceComposeContext {
   std::shared_ptr<CMXLayerRenderer> renderer;
   std::shared_ptr<CDirect2DContextWrapper> context;
-  // The CPU-readable bitmap frames are read back through, kept from one frame to the next.
-  std::mutex readBackLock;
-  CComPtr<ID2D1Bitmap1> readBack;
+  std::shared_ptr<CProduceReadBackPool> readBack = std::make_shared<CProduceReadBackPool>();
 };
 
-// 0 when *out received a new sample (the caller owns it), -1 otherwise.
+// 0 when *out received a new sample (the caller owns it; it may outlive the context), -1 otherwise.
 int ComposeProduceFrame(QELVE::QELVEMediaSample** out, const QELVE::QELVELayerFrames* frames, int width, int height,
                         void* context);
 void ReleaseComposeContext(void* context);

@@ -1,6 +1,7 @@
 #include "ProduceFrameCompositor.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -43,9 +44,49 @@ CDIBHandle ProduceSampleToDIB(QELVE::QELVEMediaSample* sample) {
   return dib;
 }
 
+// What a composed sample holds while the encoder reads it: the mapped bitmap under its pixels and
+// the pool that takes the bitmap back.
+struct ProduceReadBackHold {
+  CComPtr<ID2D1Bitmap1> bitmap;
+  std::shared_ptr<CProduceReadBackPool> pool;
+};
+
+// The sample's release, on whichever thread drops the sample's last reference.
+void ProduceReleaseReadBack(void* user) {
+  std::unique_ptr<ProduceReadBackHold> hold(static_cast<ProduceReadBackHold*>(user));
+  hold->bitmap->Unmap();
+  hold->pool->GiveBack(std::move(hold->bitmap));
+}
+
+// A sample over the mapped bitmap's own rows, which then stays mapped until the sample goes.
+QELVE::QELVEMediaSample* ProduceSampleOverMapped(const std::shared_ptr<CProduceReadBackPool>& pool,
+                                                 const CComPtr<ID2D1Bitmap1>& cpu, const D2D1_MAPPED_RECT& mapped,
+                                                 int w, int h) {
+  if (mapped.pitch > static_cast<UINT32>(INT_MAX)) return nullptr;
+  auto* hold = new ProduceReadBackHold{cpu, pool};
+  QELVE::QELVEMediaSample* sample = QELVE::CreateVideoSampleOver(w, h, 32, static_cast<int>(mapped.pitch),
+                                                                 mapped.bits, &ProduceReleaseReadBack, hold);
+  if (!sample) delete hold;
+  return sample;
+}
+
+// A new engine sample holding a copy of the mapped rows.
+QELVE::QELVEMediaSample* ProduceSampleCopyOfMapped(const D2D1_MAPPED_RECT& mapped, int w, int h) {
+  QELVE::QELVEMediaSample* sample = QELVE::CreateVideoSample(w, h, 32, 0);
+  if (!sample) return nullptr;
+  uint8_t* target = sample->GetBuffer();
+  const int stride = sample->GetStride();
+  // Rows go to the sample at its own stride, which may be wider than the picture.
+#pragma omp parallel for
+  for (int r = 0; r < h; ++r)
+    std::memcpy(target + static_cast<size_t>(r) * stride, mapped.bits + static_cast<size_t>(r) * mapped.pitch,
+                static_cast<size_t>(w) * 4);
+  return sample;
+}
+
 bool ProduceRenderToSample(CProduceComposeContext* context, SIZE size, const CTimeStamp& time,
                            QELVE::QELVEMediaSample** out) {
-  if (!context || !context->renderer || !context->context) return false;
+  if (!context || !context->renderer || !context->context || !context->readBack) return false;
   const std::shared_ptr<CDirect2DContextWrapper>& wrapper = context->context;
   wrapper->BeginDraw();
   CComPtr<ID2D1Bitmap1> frame = context->renderer->RenderFrame(wrapper, size, POINT{0, 0}, 1.0f, size, time, 0);
@@ -53,47 +94,31 @@ bool ProduceRenderToSample(CProduceComposeContext* context, SIZE size, const CTi
   if (!frame) return false;
   D2D1_SIZE_F frameSize = frame->GetSize();
   int w = static_cast<int>(frameSize.width), h = static_cast<int>(frameSize.height);
-  QELVE::QELVEMediaSample* sample = QELVE::CreateVideoSample(w, h, 32, 0);
-  if (!sample) return false;
-  bool ok = false;
+  if (w <= 0 || h <= 0) return false;
   CComPtr<ID2D1DeviceContext> dc;
   dc.Attach(wrapper->GetDeviceContext());
-  CComPtr<ID2D1Bitmap1> cpu;
-  {
-    std::lock_guard<std::mutex> hold(context->readBackLock);
-    cpu.Attach(context->readBack.Detach());
-  }
   D2D1_PIXEL_FORMAT format = frame->GetPixelFormat();
-  if (cpu && (cpu->GetPixelFormat().format != format.format || cpu->GetPixelFormat().alphaMode != format.alphaMode ||
-              cpu->GetPixelSize().width != static_cast<UINT32>(w) || cpu->GetPixelSize().height != static_cast<UINT32>(h)))
-    cpu.Release();
+  const std::shared_ptr<CProduceReadBackPool>& pool = context->readBack;
+  CComPtr<ID2D1Bitmap1> cpu = pool->Take(format, static_cast<UINT32>(w), static_cast<UINT32>(h));
   D2D1_BITMAP_PROPERTIES1 properties{format, 0.0f, 0.0f,
                                      D2D1_BITMAP_OPTIONS_CANNOT_DRAW | D2D1_BITMAP_OPTIONS_CPU_READ, nullptr};
-  const int stride = sample->GetStride();
   // The copy below fills every pixel: the bitmap starts empty.
-  if (dc && (cpu || dc->CreateBitmap(D2D1_SIZE_U{static_cast<UINT32>(w), static_cast<UINT32>(h)}, nullptr, 0,
-                                     &properties, &cpu) == S_OK)) {
-    D2D1_POINT_2U origin{0, 0};
-    D2D1_RECT_U source{0, 0, static_cast<UINT32>(w), static_cast<UINT32>(h)};
-    D2D1_MAPPED_RECT mapped{};
-    if (cpu->CopyFromBitmap(&origin, frame, &source) == S_OK && cpu->Map(D2D1_MAP_OPTIONS_READ, &mapped) == S_OK) {
-      uint8_t* target = sample->GetBuffer();
-      // Rows go to the sample at its own stride, which may be wider than the picture.
-#pragma omp parallel for
-      for (int r = 0; r < h; ++r)
-        std::memcpy(target + static_cast<size_t>(r) * stride, mapped.bits + static_cast<size_t>(r) * mapped.pitch,
-                    static_cast<size_t>(w) * 4);
-      cpu->Unmap();
-      ok = true;
-    }
-  }
-  if (ok) {
-    std::lock_guard<std::mutex> hold(context->readBackLock);
-    if (!context->readBack) context->readBack = cpu;
-  }
-  if (!ok) {
-    sample->Release();
+  if (!cpu && (!dc || dc->CreateBitmap(D2D1_SIZE_U{static_cast<UINT32>(w), static_cast<UINT32>(h)}, nullptr, 0,
+                                       &properties, &cpu) != S_OK || !cpu))
     return false;
+  D2D1_POINT_2U origin{0, 0};
+  D2D1_RECT_U source{0, 0, static_cast<UINT32>(w), static_cast<UINT32>(h)};
+  D2D1_MAPPED_RECT mapped{};
+  if (cpu->CopyFromBitmap(&origin, frame, &source) != S_OK || cpu->Map(D2D1_MAP_OPTIONS_READ, &mapped) != S_OK ||
+      !mapped.bits)
+    return false;
+  // The encoder reads the bitmap's rows in place; only a layout the engine refuses is copied.
+  QELVE::QELVEMediaSample* sample = ProduceSampleOverMapped(pool, cpu, mapped, w, h);
+  if (!sample) {
+    sample = ProduceSampleCopyOfMapped(mapped, w, h);
+    cpu->Unmap();
+    pool->GiveBack(cpu);
+    if (!sample) return false;
   }
   *out = sample;
   return true;
@@ -124,6 +149,37 @@ int ComposeProduceFrame(QELVE::QELVEMediaSample** out, const QELVE::QELVELayerFr
     }
   }
   return ProduceRenderToSample(compose, SIZE{width, height}, time, out) ? 0 : -1;
+}
+
+CComPtr<ID2D1Bitmap1> CProduceReadBackPool::Take(const D2D1_PIXEL_FORMAT& format, UINT32 width, UINT32 height) {
+  CComPtr<ID2D1Bitmap1> found;
+  std::vector<CComPtr<ID2D1Bitmap1>> other;  // released after the lock
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    while (!m_spare.empty() && !found) {
+      CComPtr<ID2D1Bitmap1> bitmap = std::move(m_spare.back());
+      m_spare.pop_back();
+      D2D1_PIXEL_FORMAT kept = bitmap->GetPixelFormat();
+      D2D1_SIZE_U pixels = bitmap->GetPixelSize();
+      if (kept.format == format.format && kept.alphaMode == format.alphaMode && pixels.width == width &&
+          pixels.height == height)
+        found = std::move(bitmap);
+      else
+        other.push_back(std::move(bitmap));
+    }
+  }
+  return found;
+}
+
+void CProduceReadBackPool::GiveBack(CComPtr<ID2D1Bitmap1> bitmap) {
+  if (!bitmap) return;
+  std::lock_guard<std::mutex> hold(m_lock);
+  if (m_spare.size() < kMaxSpare) m_spare.push_back(std::move(bitmap));
+}
+
+size_t CProduceReadBackPool::GetSpareCount() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_spare.size();
 }
 
 void ReleaseComposeContext(void* context) {

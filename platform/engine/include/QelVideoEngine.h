@@ -473,6 +473,15 @@ QELVEVideoStreamInfo* CreateVideoStreamInfo();
 QELVEAudioStreamInfo* CreateAudioStreamInfo();
 // A 32-bit video sample of width x height (rows width x 4 bytes apart); null for bad sizes.
 QELVEMediaSample* CreateVideoSample(int width, int height, int bitsPerPixel, int model);
+// Called with its user pointer when the last reference of a sample over outside memory goes, on
+// whichever thread drops that reference.
+typedef void (*QELVESampleMemoryRelease)(void* user);
+// A 32-bit video sample over memory the engine does not own: width x height pixels at `data`, rows
+// `stride` bytes apart (at least width x 4), stride x height bytes in all. release(user) runs
+// exactly once, when the sample's last reference goes; until then the memory must stay valid.
+// Null for bad arguments, and release is not called then: the memory stays the caller's.
+QELVEMediaSample* CreateVideoSampleOver(int width, int height, int bitsPerPixel, int stride, uint8_t* data,
+                                        QELVESampleMemoryRelease release, void* user);
 QELVEMediaSample* CreateAudioSample(int bytes, int sampleRate, int channels);
 
 namespace codecs {

@@ -190,6 +190,16 @@ QELVEMediaSample* CreateVideoSample(int width, int height, int bitsPerPixel, int
     return CMediaSample::NewVideo(width, height);
 }
 
+QELVEMediaSample* CreateVideoSampleOver(int width, int height, int bitsPerPixel, int stride, uint8_t* data,
+                                        QELVESampleMemoryRelease release, void* user)
+{
+    // The same frame sizes as the engine's own samples, and a byte count an int can answer.
+    if (bitsPerPixel != 32 || !data || width <= 0 || height <= 0 || width > 16384 || height > 16384 ||
+        stride < width * 4 || int64_t(stride) * height > INT_MAX)
+        return nullptr;
+    return new CMediaSampleOver(width, height, stride, data, release, user);
+}
+
 QELVEMediaSample* CreateAudioSample(int bytes, int sampleRate, int channels)
 {
     return CMediaSample::NewAudio(bytes, sampleRate, channels);

@@ -108,6 +108,60 @@ public:
     std::vector<uint8_t> m_buffer;
 };
 
+// A video frame in memory its creator owns: the creator's release runs when the last reference goes.
+class CMediaSampleOver : public CRefCounted<QELVEMediaSample> {
+public:
+    CMediaSampleOver(int width, int height, int stride, uint8_t* data, QELVESampleMemoryRelease release, void* user)
+        : m_width(width), m_height(height), m_stride(stride), m_size(stride * height), m_length(m_size),
+          m_data(data), m_release(release), m_user(user)
+    {
+    }
+    ~CMediaSampleOver() override
+    {
+        if (m_release) m_release(m_user);
+    }
+    int GetMediaType() override { return SampleVideo; }
+    uint8_t* GetBuffer() override { return m_data; }
+    uint8_t* GetData(int* length) override
+    {
+        if (length) *length = m_length;
+        return m_data + m_offset;
+    }
+    int GetDataLength() override { return m_length; }
+    int GetDataOffset() override { return m_offset; }
+    bool SetDataRange(int offset, int length) override
+    {
+        if (offset < 0 || length < 0 || int64_t(offset) + length > m_size) return false;
+        m_offset = offset;
+        m_length = length;
+        return true;
+    }
+    int GetSize() override { return m_size; }
+    int GetWidth() override { return m_width; }
+    int GetHeight() override { return m_height; }
+    int GetStride() override { return m_stride; }
+    int GetBitsPerPixel() override { return 32; }
+    int GetPixelFormat() override { return PixelFormatBGRA; }
+    int GetChannels() override { return 0; }
+    int GetSampleRate() override { return 0; }
+    void SetTime(double seconds) override { m_time = seconds; }
+    double GetTime() override { return m_time; }
+    void GetTimeStamp(CTimeStamp* time) override { WriteTime(time, GetTimeCode()); }
+    QELVETime GetTimeCode() override { return SecondsToTime(m_time, 30); }
+    QELVEMediaSample* GetAudioData() override
+    {
+        AddRef();
+        return this;
+    }
+
+private:
+    int m_width, m_height, m_stride, m_size, m_offset = 0, m_length;
+    double m_time = 0;
+    uint8_t* m_data;
+    QELVESampleMemoryRelease m_release;
+    void* m_user;
+};
+
 class CVideoStreamInfo : public CRefCounted<QELVEVideoStreamInfo> {
 public:
     void SetBitRate(int64_t v) override { bitRate = v; }

@@ -270,6 +270,15 @@ private:
     std::thread m_thread;
 };
 
+// A compositor's frame the engine can read: 32-bit rows at the sample's stride (which may be wider
+// than the picture), all of them inside the sample's buffer.
+bool ComposedFrameFits(QELVEMediaSample* s)
+{
+    int w = s->GetWidth(), h = s->GetHeight(), stride = s->GetStride();
+    return s->GetMediaType() == SampleVideo && s->GetBuffer() && w > 0 && h > 0 && stride >= w * 4 &&
+           int64_t(stride) * (h - 1) + int64_t(w) * 4 <= int64_t(s->GetSize());
+}
+
 struct CCallbackScope {
     QELVETranscoderCallback* cb;
     bool Continue() const { return !cb || cb->ShouldContinue(); }
@@ -382,15 +391,15 @@ int CTranscoder::RunMerge(CLayerMergeOption* o, QELVETranscoderCallback* callbac
                 lf.items = frames;
                 lf.time = SecondsToTime(t, int(std::lround(vp.fps)));
                 ok = o->compose.compose(&result, &lf, composeW, composeH, o->compose.user) == 0 && result &&
-                     result->GetMediaType() == SampleVideo && result->GetWidth() > 0 && result->GetHeight() > 0 &&
-                     result->GetSize() >= result->GetWidth() * result->GetHeight() * 4;
+                     ComposedFrameFits(result);
             }
             const uint8_t* src = nullptr;
-            int sw = composeW, sh = composeH;
+            int sw = composeW, sh = composeH, srcStride = composeW * 4;
             if (ok) {
                 src = result->GetBuffer();
                 sw = result->GetWidth();
                 sh = result->GetHeight();
+                srcStride = result->GetStride();
             } else {
                 // No compositor, or it gave no frame: the engine's own stacking (black where empty).
                 composed = queue.TakeBuffer(size_t(composeW) * composeH * 4);
@@ -405,8 +414,8 @@ int CTranscoder::RunMerge(CLayerMergeOption* o, QELVETranscoderCallback* callbac
                 scaled = queue.TakeBuffer(size_t(vp.width) * vp.height * 4);
                 sws = sws_getCachedContext(sws, sw, sh, AV_PIX_FMT_BGRA, vp.width, vp.height, AV_PIX_FMT_BGRA,
                                            SWS_BILINEAR, nullptr, nullptr, nullptr);
-                const uint8_t* in[4] = {src + size_t(sh - 1) * sw * 4, nullptr, nullptr, nullptr};
-                int inStride[4] = {-sw * 4, 0, 0, 0};
+                const uint8_t* in[4] = {src + size_t(sh - 1) * size_t(srcStride), nullptr, nullptr, nullptr};
+                int inStride[4] = {-srcStride, 0, 0, 0};
                 uint8_t* o4[4] = {scaled.data(), nullptr, nullptr, nullptr};
                 int oStride[4] = {vp.width * 4, 0, 0, 0};
                 if (sws) sws_scale(sws, in, inStride, 0, sh, o4, oStride);
@@ -418,7 +427,7 @@ int CTranscoder::RunMerge(CLayerMergeOption* o, QELVETranscoderCallback* callbac
                 queue.GiveBack(std::move(composed));
             } else if (ok) {
                 item.sample = result;  // the queue takes the compositor's sample as it is
-                item.stride = -sw * 4;
+                item.stride = -srcStride;
                 result = nullptr;
             } else {
                 item.pixels = std::move(composed);
