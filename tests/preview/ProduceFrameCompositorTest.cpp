@@ -154,3 +154,51 @@ TEST_F(ProduceFrameCompositorTest, WithoutAStackTheFrameFails) {
   EXPECT_EQ(Compose(&out), -1);
   EXPECT_EQ(out, nullptr);
 }
+
+TEST_F(ProduceFrameCompositorTest, HeldSamplesKeepTheirPicturesAfterLaterFramesAndTheContext) {
+  m_frames.items = {ProduceTestSample(64, 48, 32, RGB(255, 0, 0))};
+  QELVE::QELVEMediaSample* red = nullptr;
+  ASSERT_EQ(Compose(&red), 0);
+  m_frames.items[0]->Release();
+  m_frames.items[0] = ProduceTestSample(64, 48, 32, RGB(0, 0, 255));
+  QELVE::QELVEMediaSample* blue = nullptr;
+  ASSERT_EQ(Compose(&blue), 0);
+  EXPECT_NE(red->GetBuffer(), blue->GetBuffer()) << "a frame still held is not drawn over";
+  EXPECT_TRUE(Near(ProduceTestPixel(red, 10, 5), Opaque(RGB(255, 0, 0)))) << ProduceTestPixel(red, 10, 5);
+  EXPECT_TRUE(Near(ProduceTestPixel(blue, 10, 5), Opaque(RGB(0, 0, 255)))) << ProduceTestPixel(blue, 10, 5);
+
+  // The encoder may drop its frames after the produce has released the compositor.
+  ReleaseComposeContext(m_compose);
+  m_compose = nullptr;
+  EXPECT_TRUE(Near(ProduceTestPixel(red, 10, 40), Opaque(RGB(255, 0, 0))));
+  red->Release();
+  blue->Release();
+}
+
+TEST_F(ProduceFrameCompositorTest, ReturnedBitmapsAreReusedUpToTheBound) {
+  m_frames.items = {ProduceTestSample(64, 48, 32, RGB(255, 0, 0))};
+  const std::shared_ptr<CProduceReadBackPool> pool = m_compose->readBack;
+  const size_t held = CProduceReadBackPool::kMaxSpare + 2;
+  std::vector<QELVE::QELVEMediaSample*> samples;
+  for (size_t i = 0; i < held; ++i) {
+    QELVE::QELVEMediaSample* out = nullptr;
+    ASSERT_EQ(Compose(&out), 0);
+    samples.push_back(out);
+  }
+  EXPECT_EQ(pool->GetSpareCount(), 0u) << "every bitmap is still read by its sample";
+  for (QELVE::QELVEMediaSample* s : samples) s->Release();
+  EXPECT_EQ(pool->GetSpareCount(), CProduceReadBackPool::kMaxSpare);
+
+  QELVE::QELVEMediaSample* again = nullptr;
+  ASSERT_EQ(Compose(&again), 0);
+  EXPECT_EQ(pool->GetSpareCount(), CProduceReadBackPool::kMaxSpare - 1) << "a spare was taken, none made";
+  EXPECT_TRUE(Near(ProduceTestPixel(again, 10, 5), Opaque(RGB(255, 0, 0))));
+  again->Release();
+
+  // A spare of another size or format is dropped rather than handed out.
+  const D2D1_PIXEL_FORMAT format{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED};
+  EXPECT_FALSE(pool->Take(format, 32, 24));
+  EXPECT_EQ(pool->GetSpareCount(), 0u);
+  pool->GiveBack(CComPtr<ID2D1Bitmap1>());
+  EXPECT_EQ(pool->GetSpareCount(), 0u);
+}

@@ -78,6 +78,65 @@ TEST(EngineObjects, SampleDataRangeIsBounded)
     s->Release();
 }
 
+static void CountSampleMemoryRelease(void* user)
+{
+    ++*static_cast<int*>(user);
+}
+
+TEST(EngineObjects, SampleOverOutsideMemoryIsReleasedOnceWithItsLastReference)
+{
+    std::vector<uint8_t> memory(24 * 8);
+    int released = 0;
+    struct Bad {
+        int w, h, bpp, stride;
+        uint8_t* data;
+    };
+    const Bad bad[] = {
+        {4, 2, 32, 24, nullptr},          // no memory
+        {0, 2, 32, 24, memory.data()},    // empty
+        {4, -1, 32, 24, memory.data()},
+        {4, 2, 24, 24, memory.data()},    // not 32-bit
+        {8, 2, 32, 24, memory.data()},    // rows narrower than the picture
+        {16384, 16384, 32, 65536 * 4, memory.data()},  // more bytes than a sample can answer
+    };
+    for (const Bad& b : bad) {
+        EXPECT_EQ(nullptr, CreateVideoSampleOver(b.w, b.h, b.bpp, b.stride, b.data, &CountSampleMemoryRelease,
+                                                 &released))
+            << b.w << "x" << b.h << " stride " << b.stride;
+    }
+    EXPECT_EQ(0, released) << "a refused sample leaves the memory with its owner";
+
+    // Rows padded beyond the picture: 4 pixels of 6.
+    QELVEMediaSample* s = CreateVideoSampleOver(4, 8, 32, 24, memory.data(), &CountSampleMemoryRelease, &released);
+    ASSERT_NE(nullptr, s);
+    EXPECT_EQ(SampleVideo, s->GetMediaType());
+    EXPECT_EQ(memory.data(), s->GetBuffer());
+    EXPECT_EQ(4, s->GetWidth());
+    EXPECT_EQ(8, s->GetHeight());
+    EXPECT_EQ(24, s->GetStride());
+    EXPECT_EQ(32, s->GetBitsPerPixel());
+    EXPECT_EQ(PixelFormatBGRA, s->GetPixelFormat());
+    EXPECT_EQ(24 * 8, s->GetSize());
+    int length = 0;
+    EXPECT_EQ(memory.data(), s->GetData(&length));
+    EXPECT_EQ(24 * 8, length);
+    EXPECT_TRUE(s->SetDataRange(24, 48));
+    EXPECT_EQ(memory.data() + 24, s->GetData(&length));
+    EXPECT_EQ(48, length);
+    EXPECT_FALSE(s->SetDataRange(24, 24 * 8));
+    s->SetTime(1.5);
+    EXPECT_EQ(1, s->GetTimeCode().seconds);
+
+    EXPECT_EQ(2, s->AddRef());
+    QELVEMediaSample* again = s->GetAudioData();
+    EXPECT_EQ(s, again);
+    EXPECT_EQ(2, again->Release());
+    EXPECT_EQ(1, s->Release());
+    EXPECT_EQ(0, released) << "references are left";
+    EXPECT_EQ(0, s->Release());
+    EXPECT_EQ(1, released);
+}
+
 TEST(EngineObjects, NoHardwareEncodersAndNoCamera)
 {
     IQELVideoEngine* engine = GetQELVedioEngine(EngineModel::Recorder);

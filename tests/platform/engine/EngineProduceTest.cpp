@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstring>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 using namespace QELVE;
 using namespace enginetest;
@@ -51,6 +53,41 @@ int ComposeHalves(QELVEMediaSample** out, const QELVELayerFrames* frames, int wi
         }
     }
     *out = s;
+    return 0;
+}
+
+// Composes over memory of its own with rows twice the picture's width apart: the top half blue,
+// the bottom half red, the padding white. A sample's memory goes when the engine drops the sample.
+struct PaddedComposeState {
+    std::atomic<int> calls{0}, released{0};
+};
+
+void ReleasePaddedFrame(void* user)
+{
+    auto* memory = static_cast<std::pair<PaddedComposeState*, std::vector<uint8_t>>*>(user);
+    ++memory->first->released;
+    delete memory;
+}
+
+int ComposePadded(QELVEMediaSample** out, const QELVELayerFrames* frames, int width, int height, void* user)
+{
+    auto* state = static_cast<PaddedComposeState*>(user);
+    if (!out || !frames || !state) return -1;
+    ++state->calls;
+    const int stride = width * 8;
+    auto* memory = new std::pair<PaddedComposeState*, std::vector<uint8_t>>(state, std::vector<uint8_t>());
+    memory->second.assign(size_t(stride) * height, 255);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t* p = memory->second.data() + size_t(y) * stride + x * 4;
+            bool top = y >= height / 2;  // rows are bottom-up
+            p[0] = top ? 220 : 20, p[1] = 20, p[2] = top ? 20 : 220, p[3] = 255;
+        }
+    *out = CreateVideoSampleOver(width, height, 32, stride, memory->second.data(), &ReleasePaddedFrame, memory);
+    if (!*out) {
+        delete memory;
+        return -1;
+    }
     return 0;
 }
 
@@ -214,6 +251,51 @@ TEST_F(EngineProduce, TwoLayerProjectPlaysBackWithItsDurationSizeAndContent)
     int peak = 0;
     for (int16_t v : pcm) peak = std::max(peak, std::abs(int(v)));
     EXPECT_NEAR(0.25 * 32767, peak, 2500);
+}
+
+TEST_F(EngineProduce, ComposedFramesAreReadAtTheirOwnStride)
+{
+    // Composed at the stream size, the frame goes to the encoder as it is; at another size it is
+    // scaled first. Both read the rows at the sample's stride, not at the picture's width.
+    const struct {
+        const char* file;
+        int composeW, composeH;
+    } cases[] = {{"padded-direct.mp4", 48, 36}, {"padded-scaled.mp4", 64, 48}};
+    IQELVideoEngine* engine = GetQELVedioEngine(EngineModel::Editor);
+    for (const auto& c : cases) {
+        std::string out = TempDir() + "/" + c.file;
+        PaddedComposeState state;
+        QELVELayerMergeOption* o = MakeProject(out, nullptr);
+        o->SetWidth(c.composeW);
+        o->SetHeight(c.composeH);
+        QELVEComposeCallback cb{&ComposePadded, &state, false, nullptr};
+        o->SetComposeCallback(&cb);
+        Recorder rec;
+        engine->GetTranscoder()->SetCallback(&rec);
+        EXPECT_TRUE(engine->GetTranscoder()->Run(o)) << c.file;
+        o->Release();
+        EXPECT_EQ(45, state.calls.load()) << c.file;
+        EXPECT_EQ(state.calls.load(), state.released.load()) << c.file << ": every composed frame was released";
+
+        std::u16string p = U16(out);
+        CTimeStamp t{0, 10, 30};
+        QELVEMediaSample* frame = nullptr;
+        QELVESize size;
+        int format = PixelFormatBGRA;
+        ASSERT_TRUE(engine->GetVideoFrame(p.c_str(), &t, &format, &size, &frame)) << c.file;
+        ASSERT_EQ(48, frame->GetWidth());
+        ASSERT_EQ(36, frame->GetHeight());
+        // Stored rows are bottom-up: row 4 is near the bottom (red), row 31 near the top (blue).
+        for (int x : {4, 24, 43}) {
+            const uint8_t* bottom = frame->GetBuffer() + size_t(4) * frame->GetStride() + x * 4;
+            const uint8_t* top = frame->GetBuffer() + size_t(31) * frame->GetStride() + x * 4;
+            EXPECT_GT(bottom[2], 180) << c.file << " x " << x;
+            EXPECT_LT(bottom[0], 60) << c.file << " x " << x;
+            EXPECT_GT(top[0], 180) << c.file << " x " << x;
+            EXPECT_LT(top[2], 60) << c.file << " x " << x;
+        }
+        frame->Release();
+    }
 }
 
 TEST_F(EngineProduce, CancelAndFailureLeaveNothingAtTheTarget)
