@@ -38,7 +38,8 @@ CDIBHandle ProduceSampleToDIB(QELVE::QELVEMediaSample* sample) {
   if (dib.IsNull()) return dib;
   for (int row = 0; row < height; ++row)
     if (!dib->GetScanLine(row)) return CDIBHandle();
-#pragma omp parallel for
+  // On one thread: the copy is bound by memory bandwidth, and waking a team of threads while the
+  // renderer's workers and the encoder are busy costs more than it saves.
   for (int row = 0; row < height; ++row)
     std::memcpy(dib->GetScanLine(row), bits + static_cast<size_t>(row) * stride, static_cast<size_t>(rowBytes));
   return dib;
@@ -77,7 +78,6 @@ QELVE::QELVEMediaSample* ProduceSampleCopyOfMapped(const D2D1_MAPPED_RECT& mappe
   uint8_t* target = sample->GetBuffer();
   const int stride = sample->GetStride();
   // Rows go to the sample at its own stride, which may be wider than the picture.
-#pragma omp parallel for
   for (int r = 0; r < h; ++r)
     std::memcpy(target + static_cast<size_t>(r) * stride, mapped.bits + static_cast<size_t>(r) * mapped.pitch,
                 static_cast<size_t>(w) * 4);
