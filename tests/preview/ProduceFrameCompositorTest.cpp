@@ -156,20 +156,24 @@ TEST_F(ProduceFrameCompositorTest, WithoutAStackTheFrameFails) {
 }
 
 TEST_F(ProduceFrameCompositorTest, HeldSamplesKeepTheirPicturesAfterLaterFramesAndTheContext) {
+  // A compose state as a produce makes one: its own renderer and Direct2D context on the layers.
+  void* state = CreateProduceComposeState(m_renderer.GetLayerStack(), 64, 48);
+  ASSERT_NE(state, nullptr);
+  CTimeStamp time(1, 0, 30);
+  m_frames.SetTime(&time);
   m_frames.items = {ProduceTestSample(64, 48, 32, RGB(255, 0, 0))};
   QELVE::QELVEMediaSample* red = nullptr;
-  ASSERT_EQ(Compose(&red), 0);
+  ASSERT_EQ(ComposeProduceFrame(&red, &m_frames, 64, 48, state), 0);
   m_frames.items[0]->Release();
   m_frames.items[0] = ProduceTestSample(64, 48, 32, RGB(0, 0, 255));
   QELVE::QELVEMediaSample* blue = nullptr;
-  ASSERT_EQ(Compose(&blue), 0);
+  ASSERT_EQ(ComposeProduceFrame(&blue, &m_frames, 64, 48, state), 0);
   EXPECT_NE(red->GetBuffer(), blue->GetBuffer()) << "a frame still held is not drawn over";
   EXPECT_TRUE(Near(ProduceTestPixel(red, 10, 5), Opaque(RGB(255, 0, 0)))) << ProduceTestPixel(red, 10, 5);
   EXPECT_TRUE(Near(ProduceTestPixel(blue, 10, 5), Opaque(RGB(0, 0, 255)))) << ProduceTestPixel(blue, 10, 5);
 
   // The encoder may drop its frames after the produce has released the compositor.
-  ReleaseComposeContext(m_compose);
-  m_compose = nullptr;
+  ReleaseComposeContext(state);
   EXPECT_TRUE(Near(ProduceTestPixel(red, 10, 40), Opaque(RGB(255, 0, 0))));
   red->Release();
   blue->Release();
