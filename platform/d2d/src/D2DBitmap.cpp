@@ -64,6 +64,28 @@ bool PixelStore::Allocate(UINT32 w, UINT32 h, DXGI_FORMAT f) {
   return true;
 }
 
+namespace {
+
+bool HasAlphaBytes(DXGI_FORMAT format) {
+  return format == DXGI_FORMAT_B8G8R8A8_UNORM || format == DXGI_FORMAT_R8G8B8A8_UNORM;
+}
+
+// True when every alpha byte of `n` 8-bit four-channel pixels is 255.
+bool BitmapRowOpaque(const uint8_t* row, int n) {
+  constexpr uint64_t kAlphas = 0xff000000ff000000ull;
+  uint64_t all = ~0ull;
+  int x = 0;
+  for (; x + 2 <= n; x += 2) {
+    uint64_t w;
+    std::memcpy(&w, row + 4 * x, 8);
+    all &= w;
+  }
+  bool opaque = (all & kAlphas) == kAlphas;
+  return opaque && (x == n || row[4 * x + 3] == 255);
+}
+
+}  // namespace
+
 void PixelStore::FillRow(uint8_t* row, const uint8_t* pixel, int n) const {
   UINT32 bpp = BytesPerPixel(format);
   if (n <= 0) return;
@@ -112,6 +134,7 @@ void PixelStore::ForWrite() {
 }
 
 void PixelStore::ForWriteLocked() {
+  m_opaque = false;
   if (!m_uniform) {
     OwnBlock(true);
     return;
@@ -132,6 +155,7 @@ void PixelStore::ForWriteLocked() {
 
 bool PixelStore::ForWriteFill(uint8_t* pixel) {
   std::lock_guard<std::mutex> hold(m_lock);
+  m_opaque = false;
   if (!m_uniform) {
     OwnBlock(true);
     return false;
@@ -144,6 +168,7 @@ bool PixelStore::ForWriteFill(uint8_t* pixel) {
 
 void PixelStore::ForOverwrite() {
   std::lock_guard<std::mutex> hold(m_lock);
+  m_opaque = false;
   OwnBlock(false);
   m_uniform = false;
   // Row padding is never written by the caller: it reads as zero, as in a fresh store.
@@ -155,8 +180,19 @@ void PixelStore::Fill(const uint8_t* pixel) {
   std::memset(m_pixel, 0, sizeof m_pixel);
   std::memcpy(m_pixel, pixel, BytesPerPixel(format));
   m_uniform = true;
+  m_opaque = HasAlphaBytes(format) && pixel[3] == 255;
   // A block no one else holds is kept for the next write; a shared one is let go.
   if (m_block && m_block.use_count() > 1) m_block.reset();
+}
+
+bool PixelStore::IsOpaque() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_opaque;
+}
+
+void PixelStore::SetOpaque(bool opaque) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_opaque = opaque && HasAlphaBytes(format);
 }
 
 bool PixelStore::PendingFill(uint8_t* pixel) {
@@ -168,6 +204,7 @@ bool PixelStore::PendingFill(uint8_t* pixel) {
 void PixelStore::ShareFrom(PixelStore& other) {
   if (&other == this) return;
   std::scoped_lock hold(m_lock, other.m_lock);
+  m_opaque = other.m_opaque;
   if (other.m_uniform) {
     std::memcpy(m_pixel, other.m_pixel, sizeof m_pixel);
     m_uniform = true;
@@ -458,13 +495,23 @@ HRESULT CSoftwareBitmap::CopyFromMemory(const D2D1_RECT_U* dstRect, const void* 
   size_t rowBytes = static_cast<size_t>(r.right - r.left) * bpp;
   if (pitch < rowBytes && r.bottom - r.top > 1) return E_INVALIDARG;
   const uint8_t* src = static_cast<const uint8_t*>(srcData);
-  if (r.left == 0 && r.top == 0 && r.right == s.width && r.bottom == s.height) s.ForOverwrite();
+  bool whole = r.left == 0 && r.top == 0 && r.right == s.width && r.bottom == s.height;
+  if (whole) s.ForOverwrite();
   else s.ForWrite();
+  // A whole upload notes whether every pixel is opaque, while its rows are in the caches: an
+  // opaque picture drawn over a whole target can then be shared instead of blended.
+  bool check = whole && HasAlphaBytes(s.format);
+  std::atomic<bool> opaque{check};
   ParallelRows(static_cast<int>(r.top), static_cast<int>(r.bottom), [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y)
-      memcpy(s.Row(static_cast<UINT32>(y)) + static_cast<size_t>(r.left) * bpp,
-             src + static_cast<size_t>(y - static_cast<int>(r.top)) * pitch, rowBytes);
+    bool bandOpaque = check;
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* row = s.Row(static_cast<UINT32>(y)) + static_cast<size_t>(r.left) * bpp;
+      memcpy(row, src + static_cast<size_t>(y - static_cast<int>(r.top)) * pitch, rowBytes);
+      if (bandOpaque) bandOpaque = BitmapRowOpaque(row, static_cast<int>(r.right - r.left));
+    }
+    if (check && !bandOpaque) opaque = false;
   }, 64);
+  if (check) s.SetOpaque(opaque);
   return S_OK;
 }
 

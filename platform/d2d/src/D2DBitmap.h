@@ -42,12 +42,17 @@ struct PixelStore {
   void ShareFrom(PixelStore& other);
   // A row's `n` pixels set to `pixel`.
   void FillRow(uint8_t* row, const uint8_t* pixel, int n) const;
+  // True when every pixel is known to have alpha 255 (8-bit formats with alpha): set by a whole
+  // clear or a whole upload that found it so, lost on any other write.
+  bool IsOpaque();
+  void SetOpaque(bool opaque);
 
  private:
   void OwnBlock(bool keep);
   void ForWriteLocked();
   std::shared_ptr<Bytes> m_block;
   bool m_uniform = true;
+  bool m_opaque = false;
   uint8_t m_pixel[16] = {};
   size_t m_reserved = 0;
   std::mutex m_lock;

@@ -606,6 +606,12 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     bool sourceOpaque = bitmap->IgnoresAlpha() || from.format == DXGI_FORMAT_B8G8R8X8_UNORM;
     bool targetOpaque = m_targetBitmap->IgnoresAlpha() || to.format == DXGI_FORMAT_B8G8R8X8_UNORM;
     bool copy = mode == D2D1_COMPOSITE_MODE_SOURCE_COPY;
+    // An opaque picture covering the whole target as it is: the target takes its pixels, shared.
+    if (area == TargetRect() && sx == 0 && sy == 0 && mx == 1 && my == 1 && from.format == to.format &&
+        from.width == to.width && from.height == to.height && from.stride == to.stride && from.IsOpaque()) {
+      to.ShareFrom(from);
+      return true;
+    }
     from.ForRead();
     uint8_t fill[16];
     bool pending = false;

@@ -234,3 +234,31 @@ TEST_F(BitmapTest, ClearedTargetsReadAndDrawAsTheirColour) {
     }
   }
 }
+
+// An upload known to be opaque, drawn over a whole target, gives the target its pixels; one
+// transparent pixel anywhere makes it a blend again. Either way later drawing on one side leaves
+// the other as it was.
+TEST_F(BitmapTest, OpaqueUploadsCoverAWholeTargetAndStayApart) {
+  const D2D1_COLOR_F red{1, 0, 0, 1};
+  for (bool hole : {false, true}) {
+    std::vector<Bgra> px(200 * 200);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = Bgra{static_cast<uint8_t>(i), 40, 80, 255};
+    if (hole) px[199 * 200 + 150] = Bgra{0, 0, 0, 0};
+    CComPtr<ID2D1Bitmap1> picture = Pixels(200, 200, px);
+    CComPtr<ID2D1Bitmap1> target = Target(200, 200);
+    m_dc->SetTarget(target);
+    m_dc->BeginDraw();
+    m_dc->Clear(&red);
+    m_dc->DrawBitmap(picture, nullptr, 1.0f, D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR, nullptr, nullptr);
+    ASSERT_HRESULT_SUCCEEDED(m_dc->EndDraw());
+    std::vector<Bgra> drawn = Read(target);
+    std::vector<Bgra> expected = px;
+    if (hole) expected[199 * 200 + 150] = Bgra{0, 0, 255, 255};
+    EXPECT_TRUE(drawn == expected) << hole;
+    m_dc->BeginDraw();
+    m_dc->Clear(&red);
+    ASSERT_HRESULT_SUCCEEDED(m_dc->EndDraw());
+    m_dc->SetTarget(nullptr);
+    EXPECT_TRUE(Read(picture) == px) << hole;
+  }
+}
