@@ -1,6 +1,8 @@
 // Device contexts: the drawing frame, state and drawing calls. Every call works out the device
 // rectangle it touches, a coverage for it (full, from the vector rasteriser, or from an opacity
 // mask), the brush's paint over it, and blends paint times coverage into the target.
+#include <immintrin.h>
+
 #include <cmath>
 #include <mutex>
 
@@ -95,12 +97,49 @@ inline unsigned OverByte(unsigned s, unsigned d, unsigned keep) {
   return v > 255u ? 255u : v;
 }
 
+// OverByte on eight pixels at a time, the same sums in 16-bit lanes; blocks of opaque source
+// pixels are stored as they are. Returns the pixels done (a multiple of 8).
+__attribute__((target("avx2"))) int SourceOverBytesWide(const uint8_t* __restrict s, uint8_t* __restrict d,
+                                                         bool targetOpaque, int n) {
+  const __m256i alphaOf = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7, 7,
+                                           7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+  const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+  const __m256i ones = _mm256_set1_epi8(-1);
+  const __m256i half = _mm256_set1_epi16(128);
+  const __m256i zero = _mm256_setzero_si256();
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x));
+    __m256i alphas = _mm256_and_si256(p, alphaBytes);
+    if (_mm256_testc_si256(alphas, alphaBytes)) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x), p);
+      continue;
+    }
+    __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * x));
+    __m256i keep = _mm256_xor_si256(_mm256_shuffle_epi8(p, alphaOf), ones);  // 255 - alpha, per channel
+    __m256i tl = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(q, zero), _mm256_unpacklo_epi8(keep, zero)), half);
+    __m256i th = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(q, zero), _mm256_unpackhi_epi8(keep, zero)), half);
+    tl = _mm256_srli_epi16(_mm256_add_epi16(tl, _mm256_srli_epi16(tl, 8)), 8);
+    th = _mm256_srli_epi16(_mm256_add_epi16(th, _mm256_srli_epi16(th, 8)), 8);
+    __m256i v = _mm256_adds_epu8(p, _mm256_packus_epi16(tl, th));
+    if (targetOpaque) v = _mm256_or_si256(v, alphaBytes);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x), v);
+  }
+  return x;
+}
+
+bool DrawingHasWideVectors() {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide;
+}
+
 // One row of `n` target pixels from source pixels read at `step` bytes apart (4, or -4 when the
 // source is mirrored). Alpha of an alpha-ignoring side counts as opaque. Runs of opaque source
 // pixels are plain copies.
 void SourceOverBytesRow(const uint8_t* __restrict s, int step, bool sourceOpaque, uint8_t* __restrict d,
                         bool targetOpaque, bool copy, int n) {
   int x = 0;
+  if (!copy && !sourceOpaque && step == 4 && DrawingHasWideVectors()) x = SourceOverBytesWide(s, d, targetOpaque, n);
   while (x < n) {
     int run = x;
     if (copy || sourceOpaque) {
