@@ -41,27 +41,178 @@ UINT32 BytesPerPixel(DXGI_FORMAT format) {
 }
 
 PixelStore::~PixelStore() {
-  if (!bytes.empty()) ReleaseBitmapMemory(bytes.size());
+  if (m_reserved) ReleaseBitmapMemory(m_reserved);
 }
 
-bool PixelStore::Allocate(UINT32 w, UINT32 h, DXGI_FORMAT f, bool zero) {
+bool PixelStore::Allocate(UINT32 w, UINT32 h, DXGI_FORMAT f) {
   UINT32 bpp = BytesPerPixel(f);
   if (!bpp) return false;
+  // Rows of whole 32-bit words, as the vector rasteriser wants them for 8-bit alpha.
+  UINT32 rowStride = (w * bpp + 3u) & ~3u;
+  size_t total = static_cast<size_t>(rowStride) * h;
+  if (total && !ReserveBitmapMemory(total)) return false;
+  std::lock_guard<std::mutex> hold(m_lock);
+  if (m_reserved) ReleaseBitmapMemory(m_reserved);
+  m_reserved = total;
   width = w;
   height = h;
   format = f;
-  // Rows of whole 32-bit words, as the vector rasteriser wants them for 8-bit alpha.
-  stride = (w * bpp + 3u) & ~3u;
-  size_t total = static_cast<size_t>(stride) * h;
-  if (total && !ReserveBitmapMemory(total)) return false;
-  bytes.resize(total);  // left unset: a recycled block holds an old picture
-  if (zero && total) {
-    uint8_t* p = bytes.data();
-    ParallelRows(0, static_cast<int>(h), [&](int y0, int y1) {
-      std::memset(p + static_cast<size_t>(y0) * stride, 0, static_cast<size_t>(y1 - y0) * stride);
+  stride = rowStride;
+  m_block.reset();
+  m_uniform = true;
+  std::memset(m_pixel, 0, sizeof m_pixel);
+  return true;
+}
+
+namespace {
+
+bool HasAlphaBytes(DXGI_FORMAT format) {
+  return format == DXGI_FORMAT_B8G8R8A8_UNORM || format == DXGI_FORMAT_R8G8B8A8_UNORM;
+}
+
+// True when every alpha byte of `n` 8-bit four-channel pixels is 255.
+bool BitmapRowOpaque(const uint8_t* row, int n) {
+  constexpr uint64_t kAlphas = 0xff000000ff000000ull;
+  uint64_t all = ~0ull;
+  int x = 0;
+  for (; x + 2 <= n; x += 2) {
+    uint64_t w;
+    std::memcpy(&w, row + 4 * x, 8);
+    all &= w;
+  }
+  bool opaque = (all & kAlphas) == kAlphas;
+  return opaque && (x == n || row[4 * x + 3] == 255);
+}
+
+}  // namespace
+
+void PixelStore::FillRow(uint8_t* row, const uint8_t* pixel, int n) const {
+  UINT32 bpp = BytesPerPixel(format);
+  if (n <= 0) return;
+  bool same = true;
+  for (UINT32 i = 1; i < bpp; ++i) same = same && pixel[i] == pixel[0];
+  if (same) {
+    std::memset(row, pixel[0], static_cast<size_t>(n) * bpp);
+    return;
+  }
+  std::memcpy(row, pixel, bpp);
+  // Doubling copies: a few calls for any row length.
+  size_t done = bpp, total = static_cast<size_t>(n) * bpp;
+  while (done < total) {
+    size_t step = std::min(done, total - done);
+    std::memcpy(row + done, row, step);
+    done += step;
+  }
+}
+
+// Gives the store a block no other store holds: copied from the shared one when `keep`.
+void PixelStore::OwnBlock(bool keep) {
+  size_t total = static_cast<size_t>(stride) * height;
+  if (m_block && m_block.use_count() == 1) return;
+  auto block = std::make_shared<Bytes>();
+  block->resize(total);  // left unset: a recycled block holds an old picture
+  if (keep && m_block && total) {
+    const uint8_t* from = m_block->data();
+    uint8_t* to = block->data();
+    size_t rowBytes = stride;
+    ParallelRows(0, static_cast<int>(height), [&](int y0, int y1) {
+      std::memcpy(to + y0 * rowBytes, from + y0 * rowBytes, static_cast<size_t>(y1 - y0) * rowBytes);
     }, 64);
   }
+  m_block = std::move(block);
+}
+
+void PixelStore::ForRead() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  if (!m_uniform) return;
+  ForWriteLocked();
+}
+
+void PixelStore::ForWrite() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  ForWriteLocked();
+}
+
+void PixelStore::ForWriteLocked() {
+  m_opaque = false;
+  if (!m_uniform) {
+    OwnBlock(true);
+    return;
+  }
+  OwnBlock(false);
+  m_uniform = false;
+  int n = static_cast<int>(width);
+  uint8_t* bits = m_block->data();
+  ParallelRows(0, static_cast<int>(height), [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* row = bits + static_cast<size_t>(y) * stride;
+      FillRow(row, m_pixel, n);
+      size_t used = static_cast<size_t>(n) * BytesPerPixel(format);
+      if (used < stride) std::memset(row + used, 0, stride - used);
+    }
+  }, 64);
+}
+
+bool PixelStore::ForWriteFill(uint8_t* pixel) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_opaque = false;
+  if (!m_uniform) {
+    OwnBlock(true);
+    return false;
+  }
+  OwnBlock(false);
+  m_uniform = false;
+  std::memcpy(pixel, m_pixel, sizeof m_pixel);
   return true;
+}
+
+void PixelStore::ForOverwrite() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_opaque = false;
+  OwnBlock(false);
+  m_uniform = false;
+  // Row padding is never written by the caller: it reads as zero, as in a fresh store.
+  if (stride != width * BytesPerPixel(format)) std::memset(m_block->data(), 0, m_block->size());
+}
+
+void PixelStore::Fill(const uint8_t* pixel) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  std::memset(m_pixel, 0, sizeof m_pixel);
+  std::memcpy(m_pixel, pixel, BytesPerPixel(format));
+  m_uniform = true;
+  m_opaque = HasAlphaBytes(format) && pixel[3] == 255;
+  // A block no one else holds is kept for the next write; a shared one is let go.
+  if (m_block && m_block.use_count() > 1) m_block.reset();
+}
+
+bool PixelStore::IsOpaque() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_opaque;
+}
+
+void PixelStore::SetOpaque(bool opaque) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_opaque = opaque && HasAlphaBytes(format);
+}
+
+bool PixelStore::PendingFill(uint8_t* pixel) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  if (m_uniform) std::memcpy(pixel, m_pixel, sizeof m_pixel);
+  return m_uniform;
+}
+
+void PixelStore::ShareFrom(PixelStore& other) {
+  if (&other == this) return;
+  std::scoped_lock hold(m_lock, other.m_lock);
+  m_opaque = other.m_opaque;
+  if (other.m_uniform) {
+    std::memcpy(m_pixel, other.m_pixel, sizeof m_pixel);
+    m_uniform = true;
+    if (m_block && m_block.use_count() > 1) m_block.reset();
+    return;
+  }
+  m_block = other.m_block;
+  m_uniform = false;
 }
 
 static inline uint8_t BitmapTo8(float v) { return static_cast<uint8_t>(Clamp01(v) * 255.0f + 0.5f); }
@@ -301,6 +452,20 @@ void CSoftwareBitmap::Render(const IRect& rect, FImage& out) {
   PixelStore& s = *m_store;
   bool ignore = IgnoresAlpha();
   UINT32 bpp = BytesPerPixel(s.format);
+  uint8_t pixel[16];
+  if (s.PendingFill(pixel)) {
+    // One value everywhere: its floats, repeated, without writing the store out.
+    float value[4];
+    LoadRow(pixel, s.format, ignore, 1, value);
+    ParallelRows(inside.t, inside.b, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        float* row = out.At(inside.l, y);
+        for (int x = 0; x < inside.W(); ++x) std::memcpy(row + 4 * x, value, sizeof value);
+      }
+    }, 64);
+    return;
+  }
+  s.ForRead();
   ParallelRows(inside.t, inside.b, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y)
       LoadRow(s.Row(static_cast<UINT32>(y)) + static_cast<size_t>(inside.l) * bpp, s.format, ignore, inside.W(),
@@ -313,6 +478,8 @@ void CSoftwareBitmap::Write(const FImage& image, const IRect& rect) {
   if (area.Empty()) return;
   PixelStore& s = *m_store;
   UINT32 bpp = BytesPerPixel(s.format);
+  if (area == Bounds()) s.ForOverwrite();
+  else s.ForWrite();
   ParallelRows(area.t, area.b, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y)
       StoreRow(image.At(area.l, y), s.format, area.W(), s.Row(static_cast<UINT32>(y)) + static_cast<size_t>(area.l) * bpp);
@@ -328,11 +495,23 @@ HRESULT CSoftwareBitmap::CopyFromMemory(const D2D1_RECT_U* dstRect, const void* 
   size_t rowBytes = static_cast<size_t>(r.right - r.left) * bpp;
   if (pitch < rowBytes && r.bottom - r.top > 1) return E_INVALIDARG;
   const uint8_t* src = static_cast<const uint8_t*>(srcData);
+  bool whole = r.left == 0 && r.top == 0 && r.right == s.width && r.bottom == s.height;
+  if (whole) s.ForOverwrite();
+  else s.ForWrite();
+  // A whole upload notes whether every pixel is opaque, while its rows are in the caches: an
+  // opaque picture drawn over a whole target can then be shared instead of blended.
+  bool check = whole && HasAlphaBytes(s.format);
+  std::atomic<bool> opaque{check};
   ParallelRows(static_cast<int>(r.top), static_cast<int>(r.bottom), [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y)
-      memcpy(s.Row(static_cast<UINT32>(y)) + static_cast<size_t>(r.left) * bpp,
-             src + static_cast<size_t>(y - static_cast<int>(r.top)) * pitch, rowBytes);
+    bool bandOpaque = check;
+    for (int y = y0; y < y1; ++y) {
+      uint8_t* row = s.Row(static_cast<UINT32>(y)) + static_cast<size_t>(r.left) * bpp;
+      memcpy(row, src + static_cast<size_t>(y - static_cast<int>(r.top)) * pitch, rowBytes);
+      if (bandOpaque) bandOpaque = BitmapRowOpaque(row, static_cast<int>(r.right - r.left));
+    }
+    if (check && !bandOpaque) opaque = false;
   }, 64);
+  if (check) s.SetOpaque(opaque);
   return S_OK;
 }
 
@@ -346,8 +525,16 @@ HRESULT CSoftwareBitmap::CopyFromBitmap(const D2D1_POINT_2U* destPoint, ID2D1Bit
   D2D1_POINT_2U p = destPoint ? *destPoint : D2D1_POINT_2U{0, 0};
   if (r.left > r.right || r.top > r.bottom || r.right > from.width || r.bottom > from.height) return E_INVALIDARG;
   if (p.x + (r.right - r.left) > to.width || p.y + (r.bottom - r.top) > to.height) return E_INVALIDARG;
+  // The whole of another store: its pixels are shared until one of the two writes.
+  if (&from != &to && p.x == 0 && p.y == 0 && r.left == 0 && r.top == 0 && r.right == from.width &&
+      r.bottom == from.height && from.width == to.width && from.height == to.height && from.stride == to.stride) {
+    to.ShareFrom(from);
+    return S_OK;
+  }
   UINT32 bpp = BytesPerPixel(to.format);
   size_t rowBytes = static_cast<size_t>(r.right - r.left) * bpp;
+  if (&from != &to) from.ForRead();
+  to.ForWrite();
   auto copyRows = [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y)
       memmove(to.Row(p.y + static_cast<UINT32>(y) - r.top) + static_cast<size_t>(p.x) * bpp,
@@ -364,8 +551,9 @@ HRESULT CSoftwareBitmap::Map(D2D1_MAP_OPTIONS options, D2D1_MAPPED_RECT* mapped)
   if (!(m_options & D2D1_BITMAP_OPTIONS_CPU_READ) || !(options & D2D1_MAP_OPTIONS_READ) || m_mapped)
     return E_INVALIDARG;
   m_mapped = true;
+  m_store->ForRead();
   mapped->pitch = m_store->stride;
-  mapped->bits = m_store->bytes.data();
+  mapped->bits = m_store->Bits();
   return S_OK;
 }
 

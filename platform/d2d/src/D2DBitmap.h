@@ -2,22 +2,60 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 #include "D2DInternal.h"
 
 namespace d2dsw {
 
+// Pixels of a bitmap or surface. A clear is kept as one pixel value until a pixel is needed,
+// and a whole-store copy shares the other store's memory until either of them writes: frames
+// that are cleared, copied and read back every frame then touch their memory only once.
+// Rows are valid only after ForRead, ForWrite, ForWriteFill or ForOverwrite.
 struct PixelStore {
+  using Bytes = std::vector<uint8_t, RecyclingAllocator<uint8_t>>;
   UINT32 width = 0, height = 0;
   DXGI_FORMAT format = DXGI_FORMAT_UNKNOWN;
   UINT32 stride = 0;
-  // Frame-sized stores come and go every frame: their memory is taken from the recycled blocks.
-  std::vector<uint8_t, RecyclingAllocator<uint8_t>> bytes;
   ~PixelStore();
-  // Allocates pixels, zeroed unless the caller writes every byte itself (`zero` false); false for
-  // an unsupported format or when the memory limit is hit.
-  bool Allocate(UINT32 w, UINT32 h, DXGI_FORMAT f, bool zero = true);
-  uint8_t* Row(UINT32 y) { return bytes.data() + static_cast<size_t>(y) * stride; }
+  // Sizes the store with every pixel zero; false for an unsupported format or when the memory
+  // limit is hit.
+  bool Allocate(UINT32 w, UINT32 h, DXGI_FORMAT f);
+  uint8_t* Row(UINT32 y) { return m_block->data() + static_cast<size_t>(y) * stride; }
+  uint8_t* Bits() { return m_block->data(); }
+
+  // The pixels as they are, for reading.
+  void ForRead();
+  // The pixels as they are, in memory of this store's own, for changing.
+  void ForWrite();
+  // As ForWrite, except that a store holding one pending value gets memory of its own without
+  // it: then true, with the value in `pixel`, and the caller writes it wherever it reads a pixel
+  // it does not overwrite.
+  bool ForWriteFill(uint8_t* pixel);
+  // Memory of this store's own, contents undefined: the caller writes every pixel.
+  void ForOverwrite();
+  // Every pixel becomes `pixel` (BytesPerPixel bytes).
+  void Fill(const uint8_t* pixel);
+  // True, with the value, while every pixel holds one value.
+  bool PendingFill(uint8_t* pixel);
+  // The pixels of `other` (same size and format), sharing its memory until either store writes.
+  void ShareFrom(PixelStore& other);
+  // A row's `n` pixels set to `pixel`.
+  void FillRow(uint8_t* row, const uint8_t* pixel, int n) const;
+  // True when every pixel is known to have alpha 255 (8-bit formats with alpha): set by a whole
+  // clear or a whole upload that found it so, lost on any other write.
+  bool IsOpaque();
+  void SetOpaque(bool opaque);
+
+ private:
+  void OwnBlock(bool keep);
+  void ForWriteLocked();
+  std::shared_ptr<Bytes> m_block;
+  bool m_uniform = true;
+  bool m_opaque = false;
+  uint8_t m_pixel[16] = {};
+  size_t m_reserved = 0;
+  std::mutex m_lock;
 };
 
 UINT32 BytesPerPixel(DXGI_FORMAT format);

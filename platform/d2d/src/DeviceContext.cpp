@@ -1,6 +1,8 @@
 // Device contexts: the drawing frame, state and drawing calls. Every call works out the device
 // rectangle it touches, a coverage for it (full, from the vector rasteriser, or from an opacity
 // mask), the brush's paint over it, and blends paint times coverage into the target.
+#include <immintrin.h>
+
 #include <cmath>
 #include <mutex>
 
@@ -95,12 +97,49 @@ inline unsigned OverByte(unsigned s, unsigned d, unsigned keep) {
   return v > 255u ? 255u : v;
 }
 
+// OverByte on eight pixels at a time, the same sums in 16-bit lanes; blocks of opaque source
+// pixels are stored as they are. Returns the pixels done (a multiple of 8).
+__attribute__((target("avx2"))) int SourceOverBytesWide(const uint8_t* __restrict s, uint8_t* __restrict d,
+                                                         bool targetOpaque, int n) {
+  const __m256i alphaOf = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15, 3, 3, 3, 3, 7, 7,
+                                           7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+  const __m256i alphaBytes = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+  const __m256i ones = _mm256_set1_epi8(-1);
+  const __m256i half = _mm256_set1_epi16(128);
+  const __m256i zero = _mm256_setzero_si256();
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x));
+    __m256i alphas = _mm256_and_si256(p, alphaBytes);
+    if (_mm256_testc_si256(alphas, alphaBytes)) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x), p);
+      continue;
+    }
+    __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * x));
+    __m256i keep = _mm256_xor_si256(_mm256_shuffle_epi8(p, alphaOf), ones);  // 255 - alpha, per channel
+    __m256i tl = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(q, zero), _mm256_unpacklo_epi8(keep, zero)), half);
+    __m256i th = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(q, zero), _mm256_unpackhi_epi8(keep, zero)), half);
+    tl = _mm256_srli_epi16(_mm256_add_epi16(tl, _mm256_srli_epi16(tl, 8)), 8);
+    th = _mm256_srli_epi16(_mm256_add_epi16(th, _mm256_srli_epi16(th, 8)), 8);
+    __m256i v = _mm256_adds_epu8(p, _mm256_packus_epi16(tl, th));
+    if (targetOpaque) v = _mm256_or_si256(v, alphaBytes);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x), v);
+  }
+  return x;
+}
+
+bool DrawingHasWideVectors() {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide;
+}
+
 // One row of `n` target pixels from source pixels read at `step` bytes apart (4, or -4 when the
 // source is mirrored). Alpha of an alpha-ignoring side counts as opaque. Runs of opaque source
 // pixels are plain copies.
 void SourceOverBytesRow(const uint8_t* __restrict s, int step, bool sourceOpaque, uint8_t* __restrict d,
                         bool targetOpaque, bool copy, int n) {
   int x = 0;
+  if (!copy && !sourceOpaque && step == 4 && DrawingHasWideVectors()) x = SourceOverBytesWide(s, d, targetOpaque, n);
   while (x < n) {
     int run = x;
     if (copy || sourceOpaque) {
@@ -170,10 +209,7 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     bool cannotDraw = (props->bitmapOptions & D2D1_BITMAP_OPTIONS_CANNOT_DRAW) != 0;
     if ((cpuRead && !cannotDraw) || (cpuRead && (props->bitmapOptions & D2D1_BITMAP_OPTIONS_TARGET))) return E_INVALIDARG;
     auto store = std::make_shared<PixelStore>();
-    // Pixels given for the whole bitmap overwrite every byte when rows have no padding.
-    bool whole = data && static_cast<size_t>(pitch) >= static_cast<size_t>(size.width) * BytesPerPixel(format) &&
-                 (size.width * BytesPerPixel(format)) % 4 == 0;
-    if (!store->Allocate(size.width, size.height, format, !whole)) return E_OUTOFMEMORY;
+    if (!store->Allocate(size.width, size.height, format)) return E_OUTOFMEMORY;
     D2D1_ALPHA_MODE alpha = props->pixelFormat.alphaMode;
     if (alpha == D2D1_ALPHA_MODE_UNKNOWN) alpha = D2D1_ALPHA_MODE_PREMULTIPLIED;
     float dpiX = props->dpiX > 0 ? props->dpiX : 96.0f, dpiY = props->dpiY > 0 ? props->dpiY : 96.0f;
@@ -328,14 +364,11 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     }
     PixelStore& s = m_targetBitmap->Store();
     if (m_targetBitmap->IgnoresAlpha()) c[3] = 1.0f;
-    std::vector<float> row(static_cast<size_t>(s.width) * 4);
-    for (UINT32 x = 0; x < s.width; ++x)
-      for (int k = 0; k < 4; ++k) row[4 * x + k] = c[k];
-    std::vector<uint8_t> packed(static_cast<size_t>(s.width) * BytesPerPixel(s.format));
-    StoreRow(row.data(), s.format, static_cast<int>(s.width), packed.data());
-    ParallelRows(0, static_cast<int>(s.height), [&](int y0, int y1) {
-      for (int y = y0; y < y1; ++y) memcpy(s.Row(static_cast<UINT32>(y)), packed.data(), packed.size());
-    }, 64);
+    std::vector<float> row(c, c + 4);
+    // The whole target takes one value: it is written out when a drawing or a read needs it.
+    uint8_t packed[16] = {};
+    StoreRow(row.data(), s.format, 1, packed);
+    s.Fill(packed);
   }
 
   void STDMETHODCALLTYPE DrawImage(ID2D1Image* image, const D2D1_POINT_2F* offset, const D2D1_RECT_F* imageRect,
@@ -570,13 +603,26 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     // Images that read only their own pixels go in short bands: their buffers then stay in the
     // nearest caches.
     int band = wide ? area.H() : (halo == 0 ? 8 : std::max(32, 8 * halo));
+    // A target that held one value gets it band by band, just before the band is drawn over.
+    PixelStore& store = m_targetBitmap->Store();
+    uint8_t fill[16];
+    bool fillRows = false;
+    if (area == TargetRect()) fillRows = store.ForWriteFill(fill);
+    else store.ForWrite();
+    UINT32 bpp = BytesPerPixel(store.format);
+    auto run = [&](const IRect& rows) {
+      if (fillRows)
+        for (int y = rows.t; y < rows.b; ++y)
+          store.FillRow(store.Row(static_cast<UINT32>(y)) + static_cast<size_t>(rows.l) * bpp, fill, rows.W());
+      fn(rows);
+    };
     if (band >= area.H() || static_cast<size_t>(area.W()) * area.H() < 65536) {
-      fn(area);
+      run(area);
       return;
     }
     int count = (area.H() + band - 1) / band;
     ParallelRows(0, count, [&](int i0, int i1) {
-      for (int i = i0; i < i1; ++i) fn(IRect{area.l, area.t + i * band, area.r, std::min(area.b, area.t + (i + 1) * band)});
+      for (int i = i0; i < i1; ++i) run(IRect{area.l, area.t + i * band, area.r, std::min(area.b, area.t + (i + 1) * band)});
     }, 1);
   }
 
@@ -599,10 +645,24 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     bool sourceOpaque = bitmap->IgnoresAlpha() || from.format == DXGI_FORMAT_B8G8R8X8_UNORM;
     bool targetOpaque = m_targetBitmap->IgnoresAlpha() || to.format == DXGI_FORMAT_B8G8R8X8_UNORM;
     bool copy = mode == D2D1_COMPOSITE_MODE_SOURCE_COPY;
+    // An opaque picture covering the whole target as it is: the target takes its pixels, shared.
+    if (area == TargetRect() && sx == 0 && sy == 0 && mx == 1 && my == 1 && from.format == to.format &&
+        from.width == to.width && from.height == to.height && from.stride == to.stride && from.IsOpaque()) {
+      to.ShareFrom(from);
+      return true;
+    }
+    from.ForRead();
+    uint8_t fill[16];
+    bool pending = false;
+    if (area == TargetRect()) pending = to.ForWriteFill(fill);
+    else to.ForWrite();
+    // A target that held one value gets it row by row, just before the row is drawn over.
+    bool fillRows = pending && !copy && !sourceOpaque;
     ParallelRows(area.t, area.b, [&](int y0, int y1) {
       for (int y = y0; y < y1; ++y) {
         const uint8_t* s = from.Row(static_cast<UINT32>(sy + my * (y - area.t))) + static_cast<size_t>(sx) * 4;
         uint8_t* d = to.Row(static_cast<UINT32>(y)) + static_cast<size_t>(area.l) * 4;
+        if (fillRows) to.FillRow(d, fill, area.W());
         SourceOverBytesRow(s, 4 * mx, sourceOpaque, d, targetOpaque, copy, area.W());
       }
     }, 64);
@@ -642,10 +702,15 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     bool ignore = m_targetBitmap->IgnoresAlpha();
     UINT32 bpp = BytesPerPixel(s.format);
     int W = area.W();
+    uint8_t fill[16];
+    bool fillRows = false;
+    if (area == TargetRect()) fillRows = s.ForWriteFill(fill);
+    else s.ForWrite();
     ParallelRows(area.t, area.b, [&](int y0, int y1) {
       std::vector<float> row(static_cast<size_t>(W) * 4);
       for (int y = y0; y < y1; ++y) {
         uint8_t* dst = s.Row(static_cast<UINT32>(y)) + static_cast<size_t>(area.l) * bpp;
+        if (fillRows) s.FillRow(dst, fill, W);
         const float* p = paint.At(area.l, y);
         const float* c = cover ? cover->data() + static_cast<size_t>(y - area.t) * W : nullptr;
         if (mode == D2D1_COMPOSITE_MODE_SOURCE_COPY && !c && opacity == 1.0f) {

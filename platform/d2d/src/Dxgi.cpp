@@ -127,6 +127,7 @@ class CSoftwareSwapChain final : public OrvaneComObject<IDXGISwapChain1> {
     HDC dc = GetDC(m_window);
     if (!dc) return DXGI_ERROR_INVALID_CALL;
     PixelStore& s = *m_buffer;
+    s.ForRead();
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = static_cast<LONG>(s.width);
@@ -137,7 +138,7 @@ class CSoftwareSwapChain final : public OrvaneComObject<IDXGISwapChain1> {
     RECT client{0, 0, 0, 0};
     GetClientRect(m_window, &client);
     StretchDIBits(dc, 0, 0, client.right, client.bottom, 0, 0, static_cast<int>(s.width), static_cast<int>(s.height),
-                  s.bytes.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+                  s.Bits(), &info, DIB_RGB_COLORS, SRCCOPY);
     ReleaseDC(m_window, dc);
     return S_OK;
   }

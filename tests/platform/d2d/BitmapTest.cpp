@@ -132,3 +132,133 @@ TEST_F(BitmapTest, ReusedPixelMemoryIsBlankOrFullyWritten) {
     }
   }
 }
+
+// A whole-bitmap copy shares memory with its source until one of them changes: neither may see
+// the other's later drawing, and a mapped copy keeps what it was given.
+TEST_F(BitmapTest, WholeCopiesStayApartWhenEitherSideChanges) {
+  std::vector<Bgra> first(64 * 64, Bgra{10, 20, 30, 255});
+  CComPtr<ID2D1Bitmap1> source = Target(64, 64);
+  ASSERT_HRESULT_SUCCEEDED(source->CopyFromMemory(nullptr, first.data(), 64 * 4));
+  CComPtr<ID2D1Bitmap1> copy = Target(64, 64);
+  ASSERT_HRESULT_SUCCEEDED(copy->CopyFromBitmap(nullptr, source, nullptr));
+  D2D1_BITMAP_PROPERTIES1 props{{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96,
+                                static_cast<D2D1_BITMAP_OPTIONS>(D2D1_BITMAP_OPTIONS_CPU_READ | D2D1_BITMAP_OPTIONS_CANNOT_DRAW),
+                                nullptr};
+  CComPtr<ID2D1Bitmap1> staging;
+  ASSERT_HRESULT_SUCCEEDED(m_dc->CreateBitmap(D2D1_SIZE_U{64, 64}, nullptr, 0, &props, &staging));
+  ASSERT_HRESULT_SUCCEEDED(staging->CopyFromBitmap(nullptr, source, nullptr));
+  D2D1_MAPPED_RECT mapped{};
+  ASSERT_HRESULT_SUCCEEDED(staging->Map(D2D1_MAP_OPTIONS_READ, &mapped));
+
+  D2D1_COLOR_F red{1, 0, 0, 1};
+  m_dc->SetTarget(source);
+  m_dc->BeginDraw();
+  m_dc->Clear(&red);
+  ASSERT_HRESULT_SUCCEEDED(m_dc->EndDraw());
+  // The copy, drawn on in part, keeps the rest of the first picture.
+  std::vector<Bgra> half(32 * 64, Bgra{0, 200, 0, 255});
+  CComPtr<ID2D1Bitmap1> green = Pixels(32, 64, half);
+  m_dc->SetTarget(copy);
+  m_dc->BeginDraw();
+  m_dc->DrawBitmap(green, nullptr, 1.0f, D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR, nullptr, nullptr);
+  ASSERT_HRESULT_SUCCEEDED(m_dc->EndDraw());
+  m_dc->SetTarget(nullptr);
+
+  std::vector<Bgra> s = Read(source), c = Read(copy);
+  EXPECT_EQ(s[0], (Bgra{0, 0, 255, 255}));
+  EXPECT_EQ(s[64 * 64 - 1], (Bgra{0, 0, 255, 255}));
+  EXPECT_EQ(c[0], (Bgra{0, 200, 0, 255}));
+  EXPECT_EQ(c[40], (Bgra{10, 20, 30, 255}));
+  EXPECT_EQ(c[64 * 64 - 1], (Bgra{10, 20, 30, 255}));
+  EXPECT_EQ(0, memcmp(mapped.bits, first.data(), 64 * 4));
+  EXPECT_EQ(0, memcmp(mapped.bits + 63 * mapped.pitch, first.data(), 64 * 4));
+  staging->Unmap();
+}
+
+// A cleared target holds its colour without writing it out; every way of reading or drawing over
+// it must still find that colour. 300 x 300 is drawn in bands, 8 x 8 in one piece.
+TEST_F(BitmapTest, ClearedTargetsReadAndDrawAsTheirColour) {
+  const D2D1_COLOR_F clear{0.2f, 0.4f, 0.6f, 1.0f};  // bytes 153, 102, 51, 255
+  const Bgra cleared{153, 102, 51, 255};
+  enum Draw { kNothing, kCorner, kWholeTranslucent, kWholeHalfOpacity, kAsSource, kCopiedThenCorner };
+  struct {
+    Draw draw;
+    UINT32 size;
+    Bgra first, last;
+  } cases[] = {
+      {kNothing, 300, cleared, cleared},
+      {kCorner, 300, {0, 0, 255, 255}, cleared},
+      {kWholeTranslucent, 300, {76, 51, 153, 255}, {76, 51, 153, 255}},
+      {kWholeTranslucent, 8, {76, 51, 153, 255}, {76, 51, 153, 255}},
+      {kWholeHalfOpacity, 300, {177, 51, 26, 255}, {177, 51, 26, 255}},
+      {kAsSource, 300, cleared, cleared},
+      {kCopiedThenCorner, 300, {0, 0, 255, 255}, cleared},
+  };
+  for (const auto& c : cases) {
+    const UINT32 n = c.size;
+    CComPtr<ID2D1Bitmap1> target = Target(n, n);
+    m_dc->SetTarget(target);
+    m_dc->BeginDraw();
+    m_dc->Clear(&clear);
+    CComPtr<ID2D1Bitmap1> result = target;
+    if (c.draw == kCorner || c.draw == kCopiedThenCorner) {
+      if (c.draw == kCopiedThenCorner) {
+        result = Target(n, n);
+        ASSERT_HRESULT_SUCCEEDED(result->CopyFromBitmap(nullptr, target, nullptr));
+        m_dc->SetTarget(result);
+      }
+      CComPtr<ID2D1SolidColorBrush> brush;
+      const D2D1_COLOR_F red{1, 0, 0, 1};
+      ASSERT_HRESULT_SUCCEEDED(m_dc->CreateSolidColorBrush(&red, nullptr, &brush));
+      D2D1_RECT_F corner{0, 0, 10, 10};
+      m_dc->FillRectangle(&corner, brush);
+    } else if (c.draw == kWholeTranslucent) {
+      CComPtr<ID2D1Bitmap1> over = Pixels(n, n, std::vector<Bgra>(size_t(n) * n, Bgra{0, 0, 128, 128}));
+      m_dc->DrawBitmap(over, nullptr, 1.0f, D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR, nullptr, nullptr);
+    } else if (c.draw == kWholeHalfOpacity) {
+      CComPtr<ID2D1Bitmap1> over = Pixels(n, n, std::vector<Bgra>(size_t(n) * n, Bgra{200, 0, 0, 255}));
+      m_dc->DrawBitmap(over, nullptr, 0.5f, D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR, nullptr, nullptr);
+    } else if (c.draw == kAsSource) {
+      result = Target(n, n);
+      m_dc->SetTarget(result);
+      m_dc->DrawBitmap(target, nullptr, 0.999f, D2D1_INTERPOLATION_MODE_LINEAR, nullptr, nullptr);
+    }
+    ASSERT_HRESULT_SUCCEEDED(m_dc->EndDraw());
+    m_dc->SetTarget(nullptr);
+    std::vector<Bgra> px = Read(result);
+    EXPECT_TRUE(NearBgra(px.front(), c.first, 1)) << c.draw << " " << n;
+    EXPECT_TRUE(NearBgra(px.back(), c.last, 1)) << c.draw << " " << n;
+    EXPECT_TRUE(NearBgra(px[px.size() / 2], c.last, 1)) << c.draw << " " << n;
+    if (c.draw == kCopiedThenCorner) {
+      EXPECT_EQ(Read(target).front(), cleared);
+    }
+  }
+}
+
+// An upload known to be opaque, drawn over a whole target, gives the target its pixels; one
+// transparent pixel anywhere makes it a blend again. Either way later drawing on one side leaves
+// the other as it was.
+TEST_F(BitmapTest, OpaqueUploadsCoverAWholeTargetAndStayApart) {
+  const D2D1_COLOR_F red{1, 0, 0, 1};
+  for (bool hole : {false, true}) {
+    std::vector<Bgra> px(200 * 200);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = Bgra{static_cast<uint8_t>(i), 40, 80, 255};
+    if (hole) px[199 * 200 + 150] = Bgra{0, 0, 0, 0};
+    CComPtr<ID2D1Bitmap1> picture = Pixels(200, 200, px);
+    CComPtr<ID2D1Bitmap1> target = Target(200, 200);
+    m_dc->SetTarget(target);
+    m_dc->BeginDraw();
+    m_dc->Clear(&red);
+    m_dc->DrawBitmap(picture, nullptr, 1.0f, D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR, nullptr, nullptr);
+    ASSERT_HRESULT_SUCCEEDED(m_dc->EndDraw());
+    std::vector<Bgra> drawn = Read(target);
+    std::vector<Bgra> expected = px;
+    if (hole) expected[199 * 200 + 150] = Bgra{0, 0, 255, 255};
+    EXPECT_TRUE(drawn == expected) << hole;
+    m_dc->BeginDraw();
+    m_dc->Clear(&red);
+    ASSERT_HRESULT_SUCCEEDED(m_dc->EndDraw());
+    m_dc->SetTarget(nullptr);
+    EXPECT_TRUE(Read(picture) == px) << hole;
+  }
+}

@@ -16,7 +16,8 @@ struct ByteDrawCase {
   std::function<void(ID2D1DeviceContext*, ID2D1Bitmap1* source, ID2D1Brush* brush)> draw;
 };
 
-constexpr UINT32 kByteDrawW = 7, kByteDrawH = 5;
+// Rows wide enough for the eight-pixel steps of the vector path and a remainder.
+constexpr UINT32 kByteDrawW = 19, kByteDrawH = 5;
 
 // Premultiplied pixels with every kind of alpha, a few with colour above alpha, which clamp.
 std::vector<uint8_t> ByteDrawSource() {
