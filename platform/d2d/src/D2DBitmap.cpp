@@ -125,16 +125,16 @@ void PixelStore::OwnBlock(bool keep) {
 void PixelStore::ForRead() {
   std::lock_guard<std::mutex> hold(m_lock);
   if (!m_uniform) return;
-  ForWriteLocked();
+  OwnPixelsLocked();  // the pending value written out: still every pixel as it was
 }
 
 void PixelStore::ForWrite() {
   std::lock_guard<std::mutex> hold(m_lock);
-  ForWriteLocked();
+  m_opaque = false;
+  OwnPixelsLocked();
 }
 
-void PixelStore::ForWriteLocked() {
-  m_opaque = false;
+void PixelStore::OwnPixelsLocked() {
   if (!m_uniform) {
     OwnBlock(true);
     return;

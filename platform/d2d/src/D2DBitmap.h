@@ -49,7 +49,8 @@ struct PixelStore {
 
  private:
   void OwnBlock(bool keep);
-  void ForWriteLocked();
+  // Pixels in a block of the store's own, the pending value written out.
+  void OwnPixelsLocked();
   std::shared_ptr<Bytes> m_block;
   bool m_uniform = true;
   bool m_opaque = false;
