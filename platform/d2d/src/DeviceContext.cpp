@@ -364,10 +364,9 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     }
     PixelStore& s = m_targetBitmap->Store();
     if (m_targetBitmap->IgnoresAlpha()) c[3] = 1.0f;
-    std::vector<float> row(c, c + 4);
     // The whole target takes one value: it is written out when a drawing or a read needs it.
     uint8_t packed[16] = {};
-    StoreRow(row.data(), s.format, 1, packed);
+    StoreRow(c, s.format, 1, packed);
     s.Fill(packed);
   }
 
@@ -592,6 +591,15 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     return true;
   }
   IRect TargetRect() { return m_targetBitmap->Bounds(); }
+  // Makes the target's pixels writable for drawing over `area`. True, with the value in `fill`,
+  // when the target held one value and the area covers it whole: the caller then writes that
+  // value into each row before drawing over it, instead of the whole target being written first.
+  bool PrepareTarget(const IRect& area, uint8_t* fill) {
+    PixelStore& store = m_targetBitmap->Store();
+    if (area == TargetRect()) return store.ForWriteFill(fill);
+    store.ForWrite();
+    return false;
+  }
 
   // Splits a large area into bands of rows drawn in parallel, so that each band's buffers stay in
   // the caches. With several workers, images that read far around each pixel (blurs) are pulled
@@ -606,9 +614,7 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     // A target that held one value gets it band by band, just before the band is drawn over.
     PixelStore& store = m_targetBitmap->Store();
     uint8_t fill[16];
-    bool fillRows = false;
-    if (area == TargetRect()) fillRows = store.ForWriteFill(fill);
-    else store.ForWrite();
+    bool fillRows = PrepareTarget(area, fill);
     UINT32 bpp = BytesPerPixel(store.format);
     auto run = [&](const IRect& rows) {
       if (fillRows)
@@ -653,11 +659,8 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     }
     from.ForRead();
     uint8_t fill[16];
-    bool pending = false;
-    if (area == TargetRect()) pending = to.ForWriteFill(fill);
-    else to.ForWrite();
     // A target that held one value gets it row by row, just before the row is drawn over.
-    bool fillRows = pending && !copy && !sourceOpaque;
+    bool fillRows = PrepareTarget(area, fill) && !copy && !sourceOpaque;
     ParallelRows(area.t, area.b, [&](int y0, int y1) {
       for (int y = y0; y < y1; ++y) {
         const uint8_t* s = from.Row(static_cast<UINT32>(sy + my * (y - area.t))) + static_cast<size_t>(sx) * 4;
@@ -703,9 +706,7 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     UINT32 bpp = BytesPerPixel(s.format);
     int W = area.W();
     uint8_t fill[16];
-    bool fillRows = false;
-    if (area == TargetRect()) fillRows = s.ForWriteFill(fill);
-    else s.ForWrite();
+    bool fillRows = PrepareTarget(area, fill);
     ParallelRows(area.t, area.b, [&](int y0, int y1) {
       std::vector<float> row(static_cast<size_t>(W) * 4);
       for (int y = y0; y < y1; ++y) {
