@@ -2,6 +2,7 @@
 #include "KernelShared.h"
 
 #include <errno.h>
+#include <stdlib.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -17,8 +18,8 @@ namespace {
 
 const uint32_t kMagic = 0x4F4B4E31;  // "OKN1"
 
-std::string SegmentName(const std::u16string& name) {
-  std::string utf8 = Utf16ToUtf8(name), encoded;
+std::string Encode(const std::string& utf8) {
+  std::string encoded;
   static const char* hex = "0123456789ABCDEF";
   for (unsigned char c : utf8) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-') {
@@ -31,7 +32,15 @@ std::string SegmentName(const std::u16string& name) {
   }
   if (encoded.size() > 180)
     encoded = encoded.substr(0, 120) + "~" + std::to_string(std::hash<std::string>()(utf8));
-  return "/orvane." + std::to_string(getuid()) + "." + encoded;
+  return encoded;
+}
+
+std::string SegmentName(const std::u16string& name) {
+  std::string prefix = "/orvane." + std::to_string(getuid()) + ".";
+  // A session keeps one set of programs (a test run, say) apart from the user's others.
+  const char* session = getenv("ORVANE_SESSION");
+  if (session && *session) prefix += Encode(session) + ".";
+  return prefix + Encode(Utf16ToUtf8(name));
 }
 
 // Serialises create, open and remove of segments between this user's processes.

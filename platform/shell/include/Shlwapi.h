@@ -9,6 +9,18 @@ BOOL WINAPI PathIsDirectoryW(LPCWSTR pszPath);
 BOOL WINAPI PathAppendW(LPWSTR pszPath, LPCWSTR pszMore);
 // Cuts the last element and its separator; TRUE when something was removed.
 BOOL WINAPI PathRemoveFileSpecW(LPWSTR pszPath);
+// The extension of the last element from its last '.', or the terminator when it has none.
+LPWSTR WINAPI PathFindExtensionW(LPCWSTR pszPath);
+// pszDest (MAX_PATH) = pszDir joined with pszFile (an absolute pszFile stands alone); NULL when
+// the result would not fit.
+LPWSTR WINAPI PathCombineW(LPWSTR pszDest, LPCWSTR pszDir, LPCWSTR pszFile);
+// Drives are mount points: the number of the mount (in the order of the mount table) that holds
+// the absolute path, or -1 for a relative path, a network share ("//server/share") or a path on
+// a network file system (KernelIsNetworkFileSystem).
+int WINAPI PathGetDriveNumberW(LPCWSTR pszPath);
+// pszRoot (MAX_PATH) = the mount point of drive iDrive, ending in '/'; empty for a drive that
+// does not exist. Returns pszRoot.
+LPWSTR WINAPI PathBuildRootW(LPWSTR pszRoot, int iDrive);
 
 // Case-insensitive search; NULL when not found or the search text is empty.
 LPWSTR WINAPI StrStrIW(LPCWSTR pszFirst, LPCWSTR pszSrch);
@@ -20,4 +32,8 @@ int WINAPI StrCmpLogicalW(LPCWSTR psz1, LPCWSTR psz2);
 #define PathIsDirectory PathIsDirectoryW
 #define PathAppend PathAppendW
 #define PathRemoveFileSpec PathRemoveFileSpecW
+#define PathFindExtension PathFindExtensionW
+#define PathCombine PathCombineW
+#define PathGetDriveNumber PathGetDriveNumberW
+#define PathBuildRoot PathBuildRootW
 #define StrStrI StrStrIW
