@@ -29,6 +29,7 @@
 #define WM_MX_PAUSE_PLAYBACK 1265
 #define WM_MX_PREVIEW_CLOSED 1266
 #define WM_MX_AFTER_STARTUP 1267
+#define WM_MX_RECORDING_HANDED_OFF 1270  // the hand-off monitor has queued a recording
 #define WM_MX_PRODUCE_FINISHED 1325
 #define WM_MX_DRAGENTER 0x8001
 #define WM_MX_DRAGOVER 0x8003

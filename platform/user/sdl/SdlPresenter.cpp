@@ -10,6 +10,7 @@
 #include <set>
 
 #include "UserPrivate.h"
+#include "Utf.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ void Flush(HWND hwnd) {
   RECT rect;
   bool visible;
   BYTE alpha;
+  UString text;
   {
     auto lock = UserLock();
     CUserWindow* w = UserWindowLocked(hwnd);
@@ -47,6 +49,7 @@ void Flush(HWND hwnd) {
     surface = w->surface;
     rect = w->window;
     alpha = w->alpha;
+    text = w->text;
   }
   SDL_Window* sw = g_windows.count(hwnd) ? g_windows[hwnd] : nullptr;
   if (!visible || !surface || surface->Width() <= 0 || surface->Height() <= 0) {
@@ -65,6 +68,9 @@ void Flush(HWND hwnd) {
   SDL_GetWindowSize(sw, &cw, &ch);
   if (x != rect.left || y != rect.top) SDL_SetWindowPosition(sw, rect.left, rect.top);
   if (cw != surface->Width() || ch != surface->Height()) SDL_SetWindowSize(sw, surface->Width(), surface->Height());
+  // The window's text is the display's title, so window managers and tools can tell windows apart.
+  std::string title = Utf16ToUtf8(text);
+  if (title != SDL_GetWindowTitle(sw)) SDL_SetWindowTitle(sw, title.c_str());
   SDL_ShowWindow(sw);
   SDL_SetWindowOpacity(sw, alpha / 255.0f);
   SDL_Surface* target = SDL_GetWindowSurface(sw);
@@ -163,6 +169,17 @@ extern "C" void UserSdlPresentWindow(HWND hwnd) {
   if (!EnsureSdl()) return;
   for (HWND h : g_dirty) Flush(h);
   g_dirty.clear();
+}
+
+// The display's size, on the thread that will present (SDL starts there).
+extern "C" bool UserSdlScreenSize(int* width, int* height) {
+  std::lock_guard<std::mutex> g(g_sdlLock);
+  if (!EnsureSdl()) return false;
+  SDL_Rect bounds;
+  if (SDL_GetDisplayBounds(0, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) return false;
+  *width = bounds.w;
+  *height = bounds.h;
+  return true;
 }
 
 extern "C" void UserSdlPresentDestroy(CUserWindow* w) {

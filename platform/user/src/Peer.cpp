@@ -294,6 +294,10 @@ CPeerListener& Listener() {
 
 // One request and its reply. While waiting, the calling thread keeps handling messages sent to
 // it, so that two processes sending to each other's windows do not wait for each other.
+// A look-up or post waits at most this long for an answer (a process that stopped answering does
+// not hold the asker up); a send waits as long as its own time-out.
+const int kAnswerMs = 3000;
+
 bool Ask(pid_t pid, const PeerRequest& request, const std::u16string& className, const std::u16string& name,
          const void* data, PeerReply* reply) {
   std::string folder = UserPeerFolder();
@@ -311,11 +315,15 @@ bool Ask(pid_t pid, const PeerRequest& request, const std::u16string& className,
   bool ok = PeerIsUs(fd) && WriteAll(fd, &request, sizeof request) &&
             WriteAll(fd, className.data(), className.size() * 2) && WriteAll(fd, name.data(), name.size() * 2) &&
             WriteAll(fd, data, request.dataLength);
+  const bool bounded = request.op != kSend || request.timeout != INFINITE;
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(request.op == kSend && bounded ? (int64_t)request.timeout : kAnswerMs);
   while (ok) {
     pollfd p{fd, POLLIN, 0};
     int ready = poll(&p, 1, 20);
     if (ready < 0 && errno == EINTR) continue;
     if (ready != 0) break;
+    if (bounded && std::chrono::steady_clock::now() > deadline) ok = false;
     UserHandleIncomingSends();
   }
   ok = ok && ReadAll(fd, reply, sizeof *reply) && reply->magic == kMagic;

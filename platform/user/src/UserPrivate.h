@@ -306,6 +306,9 @@ void UserReadScreenSize();
 void UserPresentWindow(HWND hwnd);
 void UserPresentDestroy(CUserWindow* w);
 bool UserPresentPump();  // moves display events into queues; true if any
+// On a display, the screen takes the display's size (unless ORVANE_SCREEN says otherwise); called
+// before the first top-level window is made, on its thread, which then presents.
+void UserAdoptDisplaySize();
 
 // Windows of this user's other processes (Peer.cpp). Handles of such windows are stand-ins
 // that only the calls below understand.

@@ -100,6 +100,7 @@ void UserGetMinMaxInfo(HWND hwnd, MINMAXINFO* mm) {
 HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
                             int width, int height, HWND parentHwnd, HMENU menu, HINSTANCE instance, LPVOID param) {
   UserEnsureSystemClasses();
+  if (!parentHwnd) UserAdoptDisplaySize();  // a top-level window: the screen must be known
   auto queue = UserCurrentQueue();
   CREATESTRUCTW cs{param, instance, menu, parentHwnd, height, width, y, x, static_cast<LONG>(style), windowName,
                    className, exStyle};
