@@ -39,9 +39,8 @@ class CEITCCXMLParser : public CXMLParser {
 
   // The element of the value, or null when it is missing.
   static const CXMLElement* FindValue(const CEITCCXMLParser* reader, LPCWSTR key, LPCWSTR type);
-  // The number of values of one type in the document (bounds loops over numbered keys).
+  // The number of values of one type in the document.
   static int32_t CountValues(const CEITCCXMLParser* reader, LPCWSTR type);
-
- private:
+  // The element holding the values, or null.
   static const CXMLElement* FindParameters(const CEITCCXMLParser* reader);
 };

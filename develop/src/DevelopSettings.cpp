@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "DevelopGroupMask.h"
@@ -17,8 +19,7 @@ namespace {
 // Typed lookups of one parsed text; each returns whether the value was found and stored.
 class CSettingsKeys {
  public:
-  explicit CSettingsKeys(const CEITCCXMLParser& parser)
-      : m_parser(&parser), m_stringCount(CEITCCXMLParser::CountValues(&parser, u"string")) {}
+  explicit CSettingsKeys(const CEITCCXMLParser& parser) : m_parser(&parser) {}
 
   bool Int(const std::u16string& key, int32_t& value) const {
     return CEITCCXMLParser::ReadInt(m_parser, key.c_str(), value) != 0;
@@ -44,20 +45,52 @@ class CSettingsKeys {
       value = element->GetText();
     return true;
   }
-  // A non-empty stroke text.
-  bool Stroke(const std::u16string& key, CString& value) const {
-    std::unique_ptr<WCHAR[]> text(CEITCCXMLParser::ReadStringCopy(m_parser, key.c_str()));
-    if (!text)
-      return false;
-    value = text.get();
-    return true;
+  // The non-empty texts of the keys prefix + k + suffix for k = 0..count - 1, in the order of k;
+  // missing ones are skipped. Found by one walk over the document's texts, so a count far beyond
+  // what the text holds costs nothing.
+  std::vector<CString> NumberedTexts(const std::u16string& prefix, const std::u16string& suffix, int32_t count) const {
+    std::map<int32_t, CString> found;
+    const CXMLElement* parameters = CEITCCXMLParser::FindParameters(m_parser);
+    for (size_t i = 0; parameters && count > 0 && i < parameters->GetChildCount(); ++i) {
+      const CXMLElement* value = parameters->GetChild(i);
+      if (std::u16string_view(value->GetName()) != u"string")
+        continue;
+      for (size_t a = 0; a < value->GetAttributeCount(); ++a) {
+        const CXMLAttribute* attribute = value->GetAttributeAt(a);
+        if (std::u16string_view(attribute->GetName()) != u"id")
+          continue;
+        const int32_t index = NumberBetween(attribute->GetValue(), prefix, suffix);
+        // The first element of a key wins, even when it holds nothing.
+        if (index >= 0 && index < count && found.find(index) == found.end())
+          found.emplace(index, value->GetText() ? CString(value->GetText()) : CString());
+      }
+    }
+    std::vector<CString> texts;
+    for (const auto& entry : found)
+      if (!entry.second.IsEmpty())
+        texts.push_back(entry.second);
+    return texts;
   }
-  // Numbered strokes past the number of texts in the document cannot be there.
-  int32_t BoundStrokes(int32_t count) const { return std::clamp(count, 0, m_stringCount); }
 
  private:
+  // The number written in place of %d between prefix and suffix (as "%d" writes it), or -1.
+  static int32_t NumberBetween(std::u16string_view key, std::u16string_view prefix, std::u16string_view suffix) {
+    if (key.size() <= prefix.size() + suffix.size() || key.substr(0, prefix.size()) != prefix ||
+        key.substr(key.size() - suffix.size()) != suffix)
+      return -1;
+    const std::u16string_view digits = key.substr(prefix.size(), key.size() - prefix.size() - suffix.size());
+    if (digits.size() > 10 || (digits.size() > 1 && digits[0] == u'0'))
+      return -1;
+    int64_t number = 0;
+    for (char16_t c : digits) {
+      if (c < u'0' || c > u'9')
+        return -1;
+      number = number * 10 + (c - u'0');
+    }
+    return number <= INT32_MAX ? int32_t(number) : -1;
+  }
+
   const CEITCCXMLParser* m_parser;
-  int32_t m_stringCount;
 };
 
 std::u16string Key(std::u16string_view prefix, std::u16string_view field) {
@@ -527,12 +560,8 @@ bool ReadLocalList(const CSettingsKeys& keys, std::u16string_view name, LocalAdj
     }
     int32_t strokes = 0;
     keys.Int(EntryKey(prefix, index, u".NumStrokes"), strokes);
-    strokes = keys.BoundStrokes(strokes);
-    for (int32_t k = 0; k < strokes; ++k) {
-      CString stroke;
-      if (keys.Stroke(EntryKey(prefix, index, u"[" + Number(k) + u"]"), stroke))
-        list.AddStroke(index, stroke);
-    }
+    for (CString& stroke : keys.NumberedTexts(EntryKey(prefix, index, u"["), u"]", strokes))
+      list.AddStroke(index, std::move(stroke));
   }
   return true;
 }
@@ -545,12 +574,8 @@ void ReadCloneHeal(const CSettingsKeys& keys, CloneHealGroup& g, DevelopGroupMas
   keys.Int(u"CloneHeal.Version", g.Version);
   int32_t strokes = 0;
   keys.Int(u"CloneHealBrushes.NumStrokes", strokes);
-  strokes = keys.BoundStrokes(strokes);
-  for (int32_t k = 0; k < strokes; ++k) {
-    CString stroke;
-    if (keys.Stroke(u"CloneHealBrushes.[" + Number(k) + u"]", stroke))
-      g.Strokes.push_back(stroke);
-  }
+  for (CString& stroke : keys.NumberedTexts(u"CloneHealBrushes.[", u"]", strokes))
+    g.Strokes.push_back(std::move(stroke));
 }
 
 void ReadPlatform(const CSettingsKeys& keys, int32_t& platform) {
