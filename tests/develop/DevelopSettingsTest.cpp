@@ -351,6 +351,7 @@ TEST_F(DevelopSettingsTest, EveryKeyReachesItsField) {
   const std::vector<KeyCase> cases = EveryKey();
   CDevelopParams params;
   DevelopGroupMask mask;
+  DevelopFuzzSeed("every-key", TextOf(cases));
   ASSERT_EQ(Read(TextOf(cases), params, mask), 1);
   for (const KeyCase& c : cases) {
     if (c.check) {
@@ -522,9 +523,11 @@ TEST_F(DevelopSettingsTest, GroupRules) {
        {Int("CloneHealBrushes.NumStrokes", 1), String("CloneHealBrushes.[0]", "x")},
        [](const CDevelopParams& p, const DevelopGroupMask& m) { return !m.CloneHeal && p.CloneHeal->Strokes.empty(); }},
   };
+  int seed = 0;
   for (const Rule& rule : rules) {
     CDevelopParams params;
     DevelopGroupMask mask;
+    DevelopFuzzSeed(("rule-" + std::to_string(seed++)).c_str(), Settings(rule.text));
     ASSERT_EQ(Read(Settings(rule.text), params, mask), 1) << rule.name;
     EXPECT_TRUE(rule.check(params, mask)) << rule.name;
   }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -75,4 +77,17 @@ inline std::u16string Settings(const std::vector<std::u16string>& values) {
   for (const std::u16string& v : values)
     text += v;
   return text + u"</parameters></command>";
+}
+
+// With ORVANE_FUZZ_SEEDS set, a settings text is also written there, one byte per character, as a
+// seed of the develop settings fuzz target.
+inline void DevelopFuzzSeed(const char* name, const std::u16string& text) {
+  const char* seeds = std::getenv("ORVANE_FUZZ_SEEDS");
+  if (!seeds || !*seeds)
+    return;
+  const std::string bytes(text.begin(), text.end());
+  if (FILE* f = std::fopen((std::string(seeds) + "/" + name).c_str(), "wb")) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
 }

@@ -71,6 +71,7 @@ TEST_F(LegacyDevelopSettingsTest, EveryKeyMapsToItsField) {
   DevelopGroupMask mask;
   mask.SetAll(0);
   mask.Rotation = 1;
+  DevelopFuzzSeed("legacy", Settings(text));
   ASSERT_EQ(Read(text, params, mask), 1);
   // The mask is left alone (only an unknown colour space clears its flag).
   EXPECT_EQ(mask.Pack(), uint64_t(1) << 19);
