@@ -362,6 +362,28 @@ TEST_F(DevelopSettingsTest, EveryKeyReachesItsField) {
   EXPECT_EQ(mask.Pack(), DevelopGroupMask().Pack());
 }
 
+TEST_F(DevelopSettingsTest, EveryCameraCurveKeyReachesTheBrightnessContrastCurves) {
+  std::vector<KeyCase> cases = {
+      KEY(Int("CameraCurves.Active", 0), p.BrightnessContrastCurves->Active == 1),
+      KEY(Int("BrightnessContrastCurves.RGBWhitePoint", 9), p.BrightnessContrastCurves->Channels[0].WhitePoint == 250),
+      KEY(Int("BrightnessContrastCurves.Version", 3), p.BrightnessContrastCurves->Version == 9),
+  };
+  CurveKeys(cases, "CameraCurves.",
+            [](const CDevelopParams& p) -> const CurveSetGroup& { return *p.BrightnessContrastCurves; });
+  CDevelopParams params;
+  DevelopGroupMask mask;
+  DevelopFuzzSeed("camera-curves", TextOf(cases));
+  ASSERT_EQ(Read(TextOf(cases), params, mask), 1);
+  for (const KeyCase& c : cases) {
+    if (c.check) {
+      EXPECT_TRUE(c.check(params)) << c.what << " (" << std::string(c.element.begin(), c.element.end()) << ")";
+    }
+  }
+  EXPECT_EQ(params.BrightnessContrastCurves->UseLegacyCameraCurve, 1);
+  EXPECT_TRUE(mask.BrightnessContrastCurves);
+  EXPECT_TRUE(params.ToneCurves->IsEqual(CurveSetGroup(CurveSetGroup::KindTone)));
+}
+
 TEST_F(DevelopSettingsTest, MissingValuesLeaveTheirFieldsAlone) {
   // Values nothing in the text names, other than the defaults.
   CDevelopParams params;
