@@ -38,8 +38,9 @@ std::u16string ReadStoredText(LPCWSTR camera) {
   DWORD size = 0;
   if (key.QueryBinary(camera, nullptr, &size) != ERROR_SUCCESS || size == 0)
     return std::u16string();
-  std::vector<WCHAR> text(size / sizeof(WCHAR) + 1, 0);
-  DWORD read = DWORD((text.size() - 1) * sizeof(WCHAR));
+  // Room for every byte and a terminator after them, an odd byte count included.
+  std::vector<WCHAR> text(size / sizeof(WCHAR) + 2, 0);
+  DWORD read = size;
   if (key.QueryBinary(camera, text.data(), &read) != ERROR_SUCCESS)
     return std::u16string();
   return std::u16string(text.data());

@@ -122,6 +122,14 @@ TEST_F(DefaultRawSettingsTest, ValueIsTakenUpToItsFirstNul) {
   DevelopGroupMask mask;
   GetDefaultRawSettings(u"Generic", mask, params);
   EXPECT_EQ(params.Vignette->Strength, 40);
+
+  // An odd byte count: the last half character is read too.
+  const std::u16string odd = Settings({Int("Vignette.Radius", 12)});
+  key.Open(HKEY_CURRENT_USER, DEFAULT_RAW_SETTINGS_KEY);
+  ASSERT_EQ(key.SetBinary(u"Odd", odd.data(), DWORD(odd.size() * sizeof(char16_t) + 1)), ERROR_SUCCESS);
+  mask.SetAll(1);
+  GetDefaultRawSettings(u"Odd", mask, params);
+  EXPECT_EQ(params.Vignette->Radius, 12);
 }
 
 }  // namespace
