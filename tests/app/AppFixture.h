@@ -15,10 +15,14 @@
 
 #include "MontrixApp.h"
 #include "MontrixFrame.h"
+#include "TDocument.h"
 #include "UserTestDriver.h"
 #include "Utf.h"
 #include "support/TestClock.h"
 #include "support/TimerSteps.h"
+
+// Texts in failure messages.
+inline void PrintTo(const CString& text, std::ostream* out) { *out << '"' << Utf16ToUtf8(text.GetString()) << '"'; }
 
 class CTestMontrixApp : public CMontrixApp {
  public:
@@ -72,9 +76,42 @@ class AppFixture : public testing::Test {
     }
     int result = m_app->ExitInstance();
     m_app.reset();
+    // The main window's end posted WM_QUIT for the loop: the next test's loop must not see it.
+    MSG quit;
+    while (::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
     return result;
   }
   CMontrixFrame* Frame() const { return m_app ? m_app->GetMainFrame() : nullptr; }
+  CTDocument* Document() const { return m_app ? m_app->GetDocument() : nullptr; }
+  // Runs the application's own loop (PreTranslateMessage included) until the queue is empty.
+  void PumpApp() {
+    MSG msg;
+    for (int i = 0; i < 10000 && ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE); ++i)
+      if (!m_app->PumpMessage()) break;
+  }
+  // A key with Ctrl (and Shift) held, through the application's loop.
+  void PressWithControl(UINT key, bool shift = false) {
+    CUserTestDriver::KeyDown(VK_CONTROL);
+    if (shift) CUserTestDriver::KeyDown(VK_SHIFT);
+    CUserTestDriver::KeyPress(key);
+    if (shift) CUserTestDriver::KeyUp(VK_SHIFT);
+    CUserTestDriver::KeyUp(VK_CONTROL);
+    PumpApp();
+  }
+  // A step that presses a button of the topmost dialog (a message box) and records its title.
+  static std::function<bool()> Press(int button, CString* title = nullptr) {
+    return [button, title] {
+      HWND box = CUserTestDriver::FindDialog();
+      if (!box) return false;
+      if (title) {
+        WCHAR text[256] = {};
+        ::GetWindowTextW(box, text, 256);
+        *title = text;
+      }
+      return CUserTestDriver::PressDialogButton(box, button) != FALSE;
+    };
+  }
   std::string Path(const char* name) const { return m_folder + "/" + name; }
   CString WidePath(const char* name) const { return CString(Utf8ToUtf16(Path(name)).c_str()); }
 
