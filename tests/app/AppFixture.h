@@ -13,13 +13,45 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "DualRegKey.h"
 #include "MontrixApp.h"
+#include "WndLayoutManager.h"
 #include "MontrixFrame.h"
 #include "TDocument.h"
 #include "UserTestDriver.h"
 #include "Utf.h"
 #include "support/TestClock.h"
 #include "support/TimerSteps.h"
+
+// The editor's registry values.
+inline DWORD RegistryDword(LPCWSTR name) {
+  CDualRegKey key;
+  key.Open(HKEY_CURRENT_USER, MONTRIX_REGISTRY_KEY);
+  return key.GetDWORD(name, 0xFFFF);
+}
+inline CString RegistryString(LPCWSTR name) {
+  CDualRegKey key;
+  key.Open(HKEY_CURRENT_USER, MONTRIX_REGISTRY_KEY);
+  DWORD size = 0;
+  BYTE* data = key.QueryString(name, &size);
+  CString text = data ? CString(reinterpret_cast<const WCHAR*>(data)) : CString();
+  delete[] data;
+  return text;
+}
+inline void SetRegistryString(LPCWSTR name, const CString& value) {
+  CDualRegKey key;
+  key.Open(HKEY_CURRENT_USER, MONTRIX_REGISTRY_KEY);
+  key.SetString(name, value);
+}
+// The folder of the test program (the programs it starts lie beside it).
+inline std::string ProgramFolder() {
+  char buffer[4096];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+  std::string path(buffer, n > 0 ? (size_t)n : 0);
+  return path.substr(0, path.rfind('/'));
+}
 
 // Texts in failure messages.
 inline void PrintTo(const CString& text, std::ostream* out) { *out << '"' << Utf16ToUtf8(text.GetString()) << '"'; }

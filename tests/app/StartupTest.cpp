@@ -10,12 +10,6 @@
 
 namespace {
 
-DWORD RegistryDword(LPCWSTR name, DWORD fallback = 0xFFFF) {
-  CDualRegKey key;
-  key.Open(HKEY_CURRENT_USER, MONTRIX_REGISTRY_KEY);
-  return key.GetDWORD(name, fallback);
-}
-
 CRect WindowRectIn(CWnd* parent, HWND child) {
   CRect r;
   ::GetWindowRect(child, &r);
