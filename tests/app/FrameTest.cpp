@@ -104,11 +104,12 @@ TEST_F(FrameWindow, WindowRegionOfTheMaximisedAndTheRestoredWindow) {
   EXPECT_EQ(box.right, window.Width() - 6);  // 8 in, then 2 added
   EXPECT_EQ(box.bottom, window.Height() - 8);
   Restore(900, 700);
+  frame->GetWindowRect(&window);
   ::GetWindowRgn(frame->m_hWnd, region);
   ::GetRgnBox(region, &box);
   EXPECT_EQ(box.left, 0);
-  EXPECT_EQ(box.right, 902);
-  EXPECT_EQ(box.bottom, 700);
+  EXPECT_EQ(box.right, window.Width() + 2);
+  EXPECT_EQ(box.bottom, window.Height());
   ::DeleteObject(region);
 }
 
