@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -25,6 +26,12 @@ std::vector<SDL_Window*> g_doomed;
 bool EnsureSdl() {
   if (g_sdlReady) return g_sdlThread == UserThreadId();
   if (g_sdlFailed) return false;
+  // SDL would turn SIGINT and SIGTERM into quit events that nothing reads: a program asked to end
+  // by a signal must end as any other does.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Keys reach windows as key codes, never through an input method; an input method reached over
+  // a session bus that is missing (a fresh login, a test display) can also hold back window events.
+  setenv("SDL_IM_MODULE", "none", 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     UserTrace("SDL video unavailable: %s", SDL_GetError());
     g_sdlFailed = true;

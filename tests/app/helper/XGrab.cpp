@@ -10,8 +10,6 @@
 // wait (up to a minute) until every pixel matches, so painting may finish in its own time; then
 // the mismatches are printed and the exit code is 3. --fullscreen also requires the window to
 // cover the screen (the program shows it maximised). Exit 2: no window appeared.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <png.h>
 #include <signal.h>
@@ -27,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "support/XDisplay.h"
+
 extern char** environ;
 
 namespace {
@@ -38,28 +38,6 @@ struct Expect {
   int tolerance;
 };
 
-bool TitleOf(Display* display, Window window, std::string& title) {
-  Atom utf8 = XInternAtom(display, "UTF8_STRING", False), netName = XInternAtom(display, "_NET_WM_NAME", False);
-  Atom type;
-  int format;
-  unsigned long count, after;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
-          Success &&
-      data) {
-    title.assign(reinterpret_cast<char*>(data), count);
-    XFree(data);
-    return true;
-  }
-  char* name = nullptr;
-  if (XFetchName(display, window, &name) && name) {
-    title = name;
-    XFree(name);
-    return true;
-  }
-  return false;
-}
-
 void ListWindows(Display* display, Window root) {
   Window parent, *children = nullptr;
   unsigned count = 0;
@@ -68,33 +46,13 @@ void ListWindows(Display* display, Window root) {
     XWindowAttributes attributes{};
     std::string title;
     XGetWindowAttributes(display, children[i], &attributes);
-    TitleOf(display, children[i], title);
+    xdisplay::TitleOf(display, children[i], title);
     fprintf(stderr, "  window 0x%lx %dx%d state %d \"%s\"\n", children[i], attributes.width, attributes.height,
             attributes.map_state, title.c_str());
     ListWindows(display, children[i]);
   }
   if (children) XFree(children);
 }
-
-Window FindWindow(Display* display, Window root, const std::string& prefix) {
-  Window parent, *children = nullptr;
-  unsigned count = 0;
-  Window found = 0;
-  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
-  for (unsigned i = 0; i < count && !found; ++i) {
-    XWindowAttributes attributes;
-    std::string title;
-    if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
-        TitleOf(display, children[i], title) && title.compare(0, prefix.size(), prefix) == 0)
-      found = children[i];
-    if (!found) found = FindWindow(display, children[i], prefix);
-  }
-  if (children) XFree(children);
-  return found;
-}
-
-// Windows come and go while the program starts: a request about one that went is no error here.
-int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
 unsigned PixelAt(XImage* image, int x, int y) { return (unsigned)XGetPixel(image, x, y) & 0xFFFFFF; }
 
@@ -160,7 +118,7 @@ int main(int argc, char** argv) {
   if (i + 1 >= argc || title.empty()) return 1;
   Display* display = XOpenDisplay(nullptr);
   if (!display) return 1;
-  XSetErrorHandler(IgnoreErrors);
+  XSetErrorHandler(xdisplay::IgnoreErrors);
   pid_t child = 0;
   if (posix_spawn(&child, argv[i + 1], nullptr, nullptr, &argv[i + 1], environ) != 0) return 1;
 
@@ -168,7 +126,7 @@ int main(int argc, char** argv) {
   const auto deadline = Clock::now() + std::chrono::seconds(60);
   Window window = 0;
   int status = 0;
-  while (!(window = FindWindow(display, DefaultRootWindow(display), title))) {
+  while (!(window = xdisplay::FindTitled(display, DefaultRootWindow(display), title))) {
     bool ended = waitpid(child, &status, WNOHANG) == child;
     if (Clock::now() > deadline || ended) {
       if (ended) fprintf(stderr, "OrvaneXGrab: the program ended first (status %d)\n", status);
@@ -183,7 +141,7 @@ int main(int argc, char** argv) {
   XImage* image = nullptr;
   std::vector<std::string> failures;
   for (;;) {
-    if (Window again = FindWindow(display, DefaultRootWindow(display), title)) window = again;
+    if (Window again = xdisplay::FindTitled(display, DefaultRootWindow(display), title)) window = again;
     XWindowAttributes a{};
     XGetWindowAttributes(display, window, &a);
     int rootX = 0, rootY = 0;
@@ -219,16 +177,7 @@ int main(int argc, char** argv) {
   if (image && !pngPath.empty() && !SavePng(image, pngPath.c_str())) result = 4;
   if (image) XDestroyImage(image);
 
-  // Close it as a window manager would.
-  XEvent close{};
-  close.xclient.type = ClientMessage;
-  close.xclient.window = window;
-  close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  close.xclient.format = 32;
-  close.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
-  close.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &close);
-  XFlush(display);
+  xdisplay::AskToClose(display, window);
   while (waitpid(child, &status, WNOHANG) != child) {
     if (Clock::now() > deadline + std::chrono::seconds(30)) {
       fprintf(stderr, "OrvaneXGrab: the program did not end after its window was closed\n");
