@@ -1,5 +1,5 @@
 // The steps every element command shares, and the open document the commands act on (the
-// program registers it when it opens or creates a project).
+// context's AppOpenDocument, set by the program when it opens or creates a project).
 #pragma once
 
 #include "TElement.h"
@@ -7,7 +7,7 @@
 class CTDocument;
 
 namespace CommandSteps {
-void SetOpenDocument(CTDocument* document);
+// The context's open document; null (traced) without one.
 CTDocument* GetOpenDocument();
 
 // Takes the clip off its parent; the clip keeps naming that parent.

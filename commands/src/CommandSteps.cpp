@@ -1,19 +1,12 @@
 #include "CommandSteps.h"
 
-#include <atomic>
-
 #include "TContainer.h"
 #include "TDocument.h"
 #include "UpdateNotificationData.h"
 
-namespace {
-std::atomic<CTDocument*> g_pOpenDocument{nullptr};
-}  // namespace
-
 namespace CommandSteps {
 
-void SetOpenDocument(CTDocument* document) { g_pOpenDocument.store(document); }
-CTDocument* GetOpenDocument() { return g_pOpenDocument.load(); }
+CTDocument* GetOpenDocument() { return RequireAppService(AppOpenDocument, u"CommandSteps").get(); }
 
 void Detach(const CTElementHandle& clip) {
   if (!clip) return;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "AlignmentManager.h"
+#include "AppContext.h"
 #include "AudioControlLine.h"
 #include "Observable.h"
 #include "TContainer.h"
@@ -136,6 +137,8 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   void LoadJson(const Json::Value& root, const CProjectLoadProgress* progress, const CString& path) override;
   int32_t IsZipped() const { return m_bZipped; }
   CCanvasDimensionSettings* GetCanvasSettings() const { return m_pCanvasSettings.get(); }
+  // Shared with the renderers that read the background while a job runs.
+  std::shared_ptr<CCanvasDimensionSettings> GetCanvasDimensionSettings() const { return m_pCanvasSettings; }
 
   // Lifecycle (TDocumentLifecycle.cpp).
   void InitNew();
@@ -224,8 +227,8 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   void NotifyPlayheadTime();
 
   // Edit operations (TDocumentEdit.cpp): each gathers what a change concerns and hands it to the
-  // command sink registered at start-up, which makes the change undoable.
-  static void SetCommandSink(IEditCommandSink* sink);
+  // context's command sink, which makes the change undoable. Without a sink the operation traces
+  // it and changes nothing.
   static IEditCommandSink* GetCommandSink();
   void AddTrack(int32_t flag);
   void InsertTrack(int32_t index, int32_t above);
@@ -352,6 +355,10 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   void GetPlayRange(CTimeStamp& restart, CTimeStamp& end) const;
   bool CanStepForward() const;
   bool CanStepBack() const;
+  // Commands 2038 and 2039 on the canvas's controller; false (traced) without one, and Play also
+  // false for an empty project.
+  bool Play();
+  bool StopPlayback();
   void StepForwardFrame();
   void StepBackFrame();
   void StepToNextSnapPoint();
@@ -369,7 +376,8 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
 
   // Engine graphs (TDocumentPreviewGraph.cpp, TDocumentProduceGraph.cpp): the layer play option
   // of the canvas preview, and the produce job with its range, layers and compositor.
-  void StartPreview();
+  // Hands the canvas's controller a new play option; false (traced) without a controller.
+  bool StartPreview();
   // The option StartPreview hands over (one reference for the caller) and the clip to focus (-1).
   QELVE::QELVELayerPlayOption* BuildPreviewOption(int32_t& focusElementId);
   void RefreshMediaAvailability();
@@ -381,7 +389,6 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   std::shared_ptr<CMXMultiLayerManager> CreateProduceLayerStack();
   // A renderer of its own on a new stack of those layers, for one produce run.
   std::shared_ptr<CMXLayerRenderer> CreateProduceRenderer();
-  static void SetProduceCompositor(const CProduceCompositor& compositor);
 
  private:
   enum class Mover { Start, End, Playhead };
@@ -412,7 +419,7 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   int32_t m_bAutoSave = 0;
   int32_t m_bConverted = 0;
   uint32_t m_nUntitledTag = 0;
-  std::unique_ptr<CCanvasDimensionSettings> m_pCanvasSettings;
+  std::shared_ptr<CCanvasDimensionSettings> m_pCanvasSettings;
   int32_t m_nTrackSizeOption = 30;
   int m_nScrollX = 0;
   int m_nScrollY = 0;
@@ -433,3 +440,7 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   CTimeStamp m_produceStart{0, 0, 30};
   CTimeStamp m_produceEnd{0, 0, 30};
 };
+
+// The project open in the program, which the commands act on (set when a project is opened or
+// created, cleared before it goes).
+extern const CAppServiceSlot<CTDocument> AppOpenDocument;

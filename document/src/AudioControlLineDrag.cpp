@@ -13,9 +13,6 @@
 
 namespace {
 
-CToolTipDlg* g_pEnvelopePointTip = nullptr;
-CToolTipDlg* g_pEnvelopeNextPointTip = nullptr;
-
 const CTimeStamp kEnvelopeOneFrame(0, 1, 30);
 
 int32_t EnvelopeDragMediaX(const CTimeStamp& time) {
@@ -39,10 +36,7 @@ CString EnvelopePercentText(int32_t percent) {
 
 }  // namespace
 
-void CAudioControlLine::SetToolTips(CToolTipDlg* pointTip, CToolTipDlg* nextPointTip) {
-  g_pEnvelopePointTip = pointTip;
-  g_pEnvelopeNextPointTip = nextPointTip;
-}
+const CAppServiceSlot<CEnvelopeToolTips> AppEnvelopeToolTips{u"envelope tooltips"};
 
 void CAudioControlLine::RedrawOwner() const {
   const CTDocument* doc = m_pOwner ? m_pOwner->GetDocument() : nullptr;
@@ -163,8 +157,9 @@ void CAudioControlLine::EndDrag() {
 }
 
 void CAudioControlLine::UpdateToolTips(int32_t pointMode, int32_t lineMode, const CTimeStamp& time) {
-  CToolTipDlg* first = g_pEnvelopePointTip;
-  CToolTipDlg* second = g_pEnvelopeNextPointTip;
+  const std::shared_ptr<CEnvelopeToolTips> tips = GetAppService(AppEnvelopeToolTips);
+  CToolTipDlg* first = tips ? tips->pointTip : nullptr;
+  CToolTipDlg* second = tips ? tips->nextPointTip : nullptr;
   if (!EnvelopeTipReady(first) || !EnvelopeTipReady(second) || !m_pOwner) return;
   if (!pointMode && !lineMode) {
     HideToolTip(first);

@@ -32,6 +32,8 @@ CString DocumentNumberedLabel(int number) {
 
 }  // namespace
 
+const CAppServiceSlot<CTDocument> AppOpenDocument{u"open document"};
+
 CTDocument::CTDocument(COptions* options)
     : CTContainer(nullptr),
       m_pOptions(options),

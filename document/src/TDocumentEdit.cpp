@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <atomic>
 
 #include "EditCommandSink.h"
 #include "ElementRange.h"
@@ -14,8 +13,6 @@
 #include "TimelineUnit.h"
 
 namespace {
-std::atomic<IEditCommandSink*> g_pEditCommandSink{nullptr};
-
 bool EditIsUsable(const CTElement* element) { return element->IsEnabled() && !element->IsLocked(); }
 
 // The clips of every track, without the tracks.
@@ -34,8 +31,12 @@ CTimeStamp EditPixelsToTime(int pixels) {
 }
 }  // namespace
 
-void CTDocument::SetCommandSink(IEditCommandSink* sink) { g_pEditCommandSink.store(sink); }
-IEditCommandSink* CTDocument::GetCommandSink() { return g_pEditCommandSink.load(); }
+const CAppServiceSlot<IEditCommandSink> AppEditCommandSink{u"command sink"};
+
+IEditCommandSink* CTDocument::GetCommandSink() {
+  // The context holds the sink for as long as it is set.
+  return RequireAppService(AppEditCommandSink, u"TDocument").get();
+}
 
 void CTDocument::AddTrack(int32_t flag) {
   IEditCommandSink* sink = GetCommandSink();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DpiScale.h"
+#include "MXEditablePreviewController.h"
 #include "TDocument.h"
 #include "Timeline.h"
 
@@ -137,6 +138,30 @@ void CTDocument::GetPlayRange(CTimeStamp& restart, CTimeStamp& end) const {
   // On the end handle (in seconds, whatever the fields say): play the selection.
   restart = s;
   end = e;
+}
+
+bool CTDocument::Play() {
+  std::shared_ptr<CMXEditablePreviewController> controller = RequireAppService(AppPreviewController, u"TDocument::Play");
+  if (!controller || !HasContent()) return false;
+  // A time selection that reaches past the project's end plays up to the selection's end.
+  CTimeStamp end = m_end;
+  if (HasTimeSelection()) {
+    const CTimeStamp s = m_pSelectionStart->GetTime(), e = m_pSelectionEnd->GetTime();
+    const CTimeStamp selectionEnd = e > s ? e : s;
+    if (selectionEnd > m_end) end = selectionEnd;
+  }
+  const CTimeStamp length = CTimeStamp::Subtract(end, m_begin);
+  controller->SetPlayLength(&length);
+  controller->Play();
+  return true;
+}
+
+bool CTDocument::StopPlayback() {
+  std::shared_ptr<CMXEditablePreviewController> controller =
+      RequireAppService(AppPreviewController, u"TDocument::StopPlayback");
+  if (!controller) return false;
+  controller->Pause();
+  return true;
 }
 
 bool CTDocument::CanStepForward() const {

@@ -71,7 +71,7 @@ void CTDocument::InitNew() {
   m_nUntitledTag = static_cast<uint32_t>(random());
   UpdateAutoSaveName();
   SetId(m_nElementIdCounter);
-  if (!m_pCanvasSettings) m_pCanvasSettings = std::make_unique<CCanvasDimensionSettings>();
+  if (!m_pCanvasSettings) m_pCanvasSettings = std::make_shared<CCanvasDimensionSettings>();
   ApplyCanvasDefaults();
   SetMediaInfoManager(new CMediaInfoManager());
   CTElementHandle track;
@@ -100,7 +100,7 @@ bool CTDocument::LoadProject(const Json::Value& root, const CProjectLoadProgress
   m_bUntitled = 0;
   m_bModified = 0;
   SetId(m_nElementIdCounter);
-  if (!m_pCanvasSettings) m_pCanvasSettings = std::make_unique<CCanvasDimensionSettings>();
+  if (!m_pCanvasSettings) m_pCanvasSettings = std::make_shared<CCanvasDimensionSettings>();
   // A media bin the caller filled beforehand stays (the bin has been read for this document).
   if (!m_pMediaManager) SetMediaInfoManager(new CMediaInfoManager());
   try {

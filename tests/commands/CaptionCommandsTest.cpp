@@ -69,7 +69,7 @@ TEST_F(CaptionCommandsTest, TypingUndoesInOneStepAndKeepsTheCaptionWhereItIs) {
 }
 
 TEST_F(CaptionCommandsTest, ClearTextIsOneUndoableEditAndAnEmptyCaptionRecordsNothing) {
-  CDocumentCommandSink::Register();
+  CDocumentCommandSink::Register(m_app);
   caption->ClearText();
   EXPECT_FALSE(Undo()->CanUndo()) << "no characters, nothing recorded";
   caption->SetCaptionInfo(CaptionTestText(u"one\r\ntwo", {{1, 2, 5}}));
@@ -81,7 +81,7 @@ TEST_F(CaptionCommandsTest, ClearTextIsOneUndoableEditAndAnEmptyCaptionRecordsNo
   EXPECT_EQ(Dump(), full);
   Undo()->Redo();
   EXPECT_EQ(Dump(), cleared);
-  CDocumentCommandSink::Unregister();
+  m_app.Clear(AppEditCommandSink);
 }
 
 TEST_F(CaptionCommandsTest, CharacterStyleUndoGivesEachCharacterItsOwnValueBack) {
@@ -116,11 +116,11 @@ TEST_F(CaptionCommandsTest, CharacterStyleUndoGivesEachCharacterItsOwnValueBack)
 }
 
 TEST_F(CaptionCommandsTest, CaptionStyleUndoWritesTheOldValuesIntoTheOptionGroup) {
-  CCaptionOptions::Register();
   COptions options(u"Software\\OrvaneTest\\CaptionCommands");
+  CCaptionOptions::Register(options);
   CDocumentTestObserver seen;  // outlives the document that notifies it
   auto styled = std::make_unique<CTDocument>(&options);
-  CommandSteps::SetOpenDocument(styled.get());
+  m_app.SetBorrowed(AppOpenDocument, styled.get());
   styled->Attach(&seen);
   CLockedOptionsRef ref = options.GetCaptionOptions();
   auto group = [&](auto change) {
@@ -157,5 +157,5 @@ TEST_F(CaptionCommandsTest, CaptionStyleUndoWritesTheOldValuesIntoTheOptionGroup
   EXPECT_EQ((std::vector<int>{30, 30, 30}), seen.kinds);
   EXPECT_EQ(1, styled->IsModified());
   CUndoManager::DestroyInstance();
-  CommandSteps::SetOpenDocument(doc.get());
+  m_app.SetBorrowed(AppOpenDocument, doc.get());
 }

@@ -193,7 +193,7 @@ TEST_F(CommandTest, AdjustDurationStopsAtTheNextClip) {
   for (const auto& c : cases) {
     CUndoManager::DestroyInstance();
     doc = MakeDocument();
-    CommandSteps::SetOpenDocument(doc.get());
+    m_app.SetBorrowed(AppOpenDocument, doc.get());
     NewProject(1);
     CTTrack* track = doc->GetTrack(1);
     CTElement* image = AddClip(track, kTestImageId, Sec(0), Sec(1));

@@ -156,7 +156,7 @@ TEST_F(CommandTest, RemovingBarsTakesEmptiedLayersAndUndoRestoresThemDeselected)
 }
 
 TEST_F(CommandTest, AFilterDroppedOnASelectedClipGoesOnEverySelectedClipInOneCommand) {
-  CDocumentCommandSink::Register();
+  CDocumentCommandSink::Register(m_app);
   NewProject(2);
   CTElement* first = LayerCommandsClip(*doc, doc->GetTrack(1));
   CTElement* second = LayerCommandsClip(*doc, doc->GetTrack(2));
@@ -185,5 +185,5 @@ TEST_F(CommandTest, AFilterDroppedOnASelectedClipGoesOnEverySelectedClipInOneCom
   EXPECT_FALSE(second->GetLayerController()->HasLayers());
   Undo()->Redo();
   EXPECT_EQ(LayerCommandsDump(first) + LayerCommandsDump(second), dropped);
-  CDocumentCommandSink::Unregister();
+  m_app.Clear(AppEditCommandSink);
 }

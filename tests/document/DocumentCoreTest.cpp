@@ -281,4 +281,15 @@ TEST_F(DocumentTest, ActiveCaptionFollowsThePlayhead) {
   EXPECT_EQ(doc->FindCurrentCaption(0), b);
 }
 
+TEST_F(DocumentTest, AnEditWithoutTheCommandSinkChangesNothingAndSaysSo) {
+  NewProject(2);
+  CTElement* clip = AddClip(doc->GetTrack(1), kTestVideoId, Sec(0), Sec(2));
+  clip->SetSelected(1);
+  doc->AddTrack(0);
+  doc->Delete();
+  EXPECT_EQ(doc->GetChildCount(), 3);
+  EXPECT_EQ(doc->GetTrack(1)->GetChildCount(), 1);
+  EXPECT_TRUE(m_app.Missed(u"TDocument: no command sink"));
+}
+
 }  // namespace

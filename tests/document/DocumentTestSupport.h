@@ -19,6 +19,7 @@
 #include "TransitionProperty.h"
 #include "UpdateNotificationData.h"
 #include "VideoInfo.h"
+#include "support/TestAppContext.h"
 #include "support/TestCanvas.h"
 
 inline CTimeStamp Sec(int s, int f = 0, int r = 30) { return CTimeStamp(s, f, r); }
@@ -106,6 +107,7 @@ class DocumentTest : public ::testing::Test {
     doc->Layout(viewer.view);
   }
 
+  CTestAppContext m_app;  // first in, last out
   std::unique_ptr<CTDocument> doc;
   CDocumentTestViewer viewer;
   CDocumentTestObserver observer;

@@ -15,6 +15,7 @@
 #include "MediaInfoManager.h"
 #include "Options.h"
 #include "MediaTestFiles.h"
+#include "support/TestAppContext.h"
 
 using namespace mediatest;
 
@@ -369,7 +370,8 @@ TEST(MediaBinLifetimeTest, WorkersStopWhenTheBinOrItsWindowGoes) {
 
 TEST(MediaBinOptionsTest, SortCapacityAndExportFollowTheOptions) {
   setenv("ORVANE_REGISTRY", (Folder() + "/registry.sqlite").c_str(), 1);
-  COptions options(CString(u"Software\\OrvaneTest\\MediaBin"));
+  CTestAppContext context;
+  COptions& options = context.UseOptions(CString(u"Software\\OrvaneTest\\MediaBin"));
   {
     CLockedOptionsRef ref = options.GetGenericOptions();
     COptionsLock lock(ref);
@@ -379,7 +381,6 @@ TEST(MediaBinOptionsTest, SortCapacityAndExportFollowTheOptions) {
     generic->SetMediaSortType(1);
     generic->SetMediaSortDirection(0);  // descending
   }
-  SetAppOptions(&options);
   {
     CMediaInfoManager bin;
     BinDocument document(bin);
@@ -413,5 +414,4 @@ TEST(MediaBinOptionsTest, SortCapacityAndExportFollowTheOptions) {
     EXPECT_EQ(generic->GetMediaSortDirection(), 1u);  // ascending
     bin.SetDocument(nullptr);
   }
-  SetAppOptions(nullptr);
 }

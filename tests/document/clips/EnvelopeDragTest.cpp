@@ -16,7 +16,7 @@ class EnvelopeDragTest : public ClipTest {
   void SetUp() override {
     ClipTest::SetUp();
     CUndoManager::DestroyInstance();
-    CDocumentCommandSink::Register();
+    CDocumentCommandSink::Register(m_app);
     audio = static_cast<CTAudio*>(Clip(kAudio10, Sec(0), Sec(10), Sec(0), Sec(10)));
     line = audio->GetVolumeLine();
     ASSERT_NE(line, nullptr);
@@ -28,7 +28,7 @@ class EnvelopeDragTest : public ClipTest {
     audio->SetSelected(1);
   }
   void TearDown() override {
-    CDocumentCommandSink::Unregister();
+    m_app.Clear(AppEditCommandSink);
     CUndoManager::DestroyInstance();
     ClipTest::TearDown();
   }
@@ -173,11 +173,11 @@ class EnvelopeTipTest : public EnvelopeDragTest {
       tip = std::make_unique<CToolTipDlg>();
       ASSERT_TRUE(tip->Create(IDD_TOOL_TIP, nullptr));
     }
-    CAudioControlLine::SetToolTips(tips[0].get(), tips[1].get());
+    m_app.SetValue(AppEnvelopeToolTips, CEnvelopeToolTips{tips[0].get(), tips[1].get()});
     doc->SetViewer(&tipViewer);
   }
   void TearDown() override {
-    CAudioControlLine::SetToolTips(nullptr, nullptr);
+    m_app.Clear(AppEnvelopeToolTips);
     for (auto& tip : tips)
       if (tip && tip->GetSafeHwnd()) tip->DestroyWindow();
     for (auto& tip : tips) tip.reset();

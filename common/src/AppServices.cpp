@@ -1,0 +1,18 @@
+#include "AppServices.h"
+
+const CAppServiceSlot<COptions> AppOptions{u"option store"};
+const CAppServiceSlot<CMultiLanguage> AppLanguage{u"language"};
+const CAppServiceSlot<CXTPTipWindow> AppTipWindow{u"tip window"};
+const CAppServiceSlot<CanvasSettingsSource> AppCanvasSettingsSource{u"display-area settings source"};
+const CAppServiceSlot<QELVE::IQELVideoEngine> AppVideoEngine{u"video engine"};
+
+std::shared_ptr<CMultiLanguage> GetAppLanguage() { return GetAppService(AppLanguage); }
+
+COptions* GetAppOptions() { return GetAppService(AppOptions).get(); }
+
+CXTPTipWindow* GetAppTipWindow() { return GetAppService(AppTipWindow).get(); }
+
+std::shared_ptr<CCanvasDimensionSettings> GetAppCanvasDimensionSettings() {
+  std::shared_ptr<CanvasSettingsSource> source = GetAppService(AppCanvasSettingsSource);
+  return source && *source ? (*source)() : nullptr;
+}
