@@ -21,7 +21,7 @@ void Reextent(CTDocument* document);
 void NotifyElementsChanged(CTDocument* document);
 void NotifySelection(CTDocument* document);
 void Modified(CTDocument* document);
-// Re-extent, notify 13, selection notice, modified.
+// Re-extent, the elements notice, the selection notice, modified.
 void ElementTail(CTDocument* document);
 void Notify(CTDocument* document, int32_t kind, int32_t value = 0, const RECT* area = nullptr);
 }  // namespace CommandSteps

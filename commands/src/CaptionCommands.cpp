@@ -18,11 +18,11 @@ CTDocument* CaptionCommandDocument(CTCaption* caption) {
   return doc != nullptr ? doc : CommandSteps::GetOpenDocument();
 }
 
-// Kind 27 with the caption's area, then modified.
+// The caption-text notice with the caption's area, then modified.
 void AnnounceCaptionText(CTCaption* caption) {
   CTDocument* doc = CaptionCommandDocument(caption);
   if (doc == nullptr) return;
-  CUpdateNotificationData data(27);
+  CUpdateNotificationData data(CUpdateNotificationData::CaptionTextChanged);
   if (caption != nullptr) data.m_rcArea = caption->GetScrolledRect();
   doc->Notify(&data);
   doc->SetModified(1);
@@ -161,7 +161,7 @@ CCommandModifyCaptionInfoProperty::CCommandModifyCaptionInfoProperty(const CCapt
 }
 
 void CCommandModifyCaptionInfoProperty::Announce() {
-  CommandSteps::Notify(m_pDocument, 30);
+  CommandSteps::Notify(m_pDocument, CUpdateNotificationData::CaptionPropertyChanged);
   CommandSteps::Modified(m_pDocument);
 }
 

@@ -40,7 +40,7 @@ void Notify(CTDocument* document, int32_t kind, int32_t value, const RECT* area)
   document->Notify(&data);
 }
 
-void NotifyElementsChanged(CTDocument* document) { Notify(document, 13); }
+void NotifyElementsChanged(CTDocument* document) { Notify(document, CUpdateNotificationData::ElementsChanged); }
 
 void NotifySelection(CTDocument* document) {
   if (document != nullptr) document->NotifySelectionChanged(1);

@@ -60,23 +60,6 @@ class QELVETranscoderCallback;
 class CTDocument : public CTContainer, public CObservable, public ITimelineHost {
  public:
   struct DetachedTag {};
-  // Notification kinds sent here.
-  enum {
-    KindDragState = 3,
-    KindVirtualTrackName = 12,
-    KindStepForwardFrame = 14,
-    KindStepBackFrame = 15,
-    KindStepNextSnap = 16,
-    KindStepPreviousSnap = 17,
-    KindPlayhead = 20,
-    KindSelection = 21,
-    KindElementActivated = 22,
-    KindLayers = 23,
-    KindTransitions = 25,
-    KindImageProperties = 26,
-    KindAudioLine = 28,
-    KindPlayheadTime = 31,
-  };
   enum { HandleStart = 1, HandleEnd = 2, HandlePlayhead = 4 };
 
   explicit CTDocument(COptions* options);
@@ -219,7 +202,7 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   void NotifyPlayheadMoved();
   void NotifySelectionChanged(int32_t value);
   void NotifyTransitionsChanged(const CTElementList& clips);
-  void NotifyDragStateChanged() { NotifyKind(KindDragState); }
+  void NotifyDragStateChanged() { NotifyKind(CUpdateNotificationData::DragStateChanged); }
   void NotifyElementActivated(CTElement* element);
   void NotifyLayersChanged(CTElement* element, const CTElementList& clips);
   void NotifyImagePropertiesChanged(const CTElementList& clips);

@@ -233,7 +233,7 @@ void CDragMoveData::RemoveTracksAtTop(int32_t count) {
 }
 
 void CDragMoveData::NotifyTracksAdded() {
-  CUpdateNotificationData data(4);
+  CUpdateNotificationData data(CUpdateNotificationData::TrackAdded);
   m_pDocument->Notify(&data);
 }
 

@@ -192,7 +192,7 @@ void CTDocument::UpdateVirtualTrackName(int32_t clear) {
   } else if (track->GetName().IsEmpty()) {
     track->SetName(MakeDefaultTrackName(0));
   }
-  CUpdateNotificationData data(KindVirtualTrackName);
+  CUpdateNotificationData data(CUpdateNotificationData::TrackNameChanged);
   data.m_rcArea = track->GetScrolledRect();
   Notify(&data);
 }
@@ -532,7 +532,7 @@ void CTDocument::NotifyKind(int32_t kind) {
 }
 
 void CTDocument::NotifyPlayheadMoved() {
-  CUpdateNotificationData data(KindPlayhead);
+  CUpdateNotificationData data(CUpdateNotificationData::PlayheadMoved);
   GetPlayheadTime(data.m_time);
   Notify(&data);
 }
@@ -540,33 +540,33 @@ void CTDocument::NotifyPlayheadMoved() {
 void CTDocument::NotifySelectionChanged(int32_t value) {
   // A video clip leaves sound editing once it is no longer selected.
   ResetVideoAudioEdit();
-  CUpdateNotificationData data(KindSelection);
+  CUpdateNotificationData data(CUpdateNotificationData::SelectionChanged);
   data.m_nValue = value;
   Notify(&data);
 }
 
 void CTDocument::NotifyElementActivated(CTElement* element) {
-  CUpdateNotificationData data(KindElementActivated);
+  CUpdateNotificationData data(CUpdateNotificationData::ElementActivated);
   data.m_pSubject = element;
   Notify(&data);
 }
 
 void CTDocument::NotifyLayersChanged(CTElement* element, const CTElementList& clips) {
-  CUpdateNotificationData data(KindLayers);
+  CUpdateNotificationData data(CUpdateNotificationData::LayersChanged);
   data.m_pSubject = element;
   for (const CTElementHandle& clip : clips) data.m_elements.push_back(clip.Get());
   Notify(&data);
 }
 
 void CTDocument::NotifyImagePropertiesChanged(const CTElementList& clips) {
-  CUpdateNotificationData data(KindImageProperties);
+  CUpdateNotificationData data(CUpdateNotificationData::ImagePropertiesChanged);
   for (const CTElementHandle& clip : clips) data.m_elements.push_back(clip.Get());
   Notify(&data);
 }
 
 void CTDocument::NotifyAudioLineChanged(CTElement* clip) {
   if (!clip) return;
-  CUpdateNotificationData data(KindAudioLine);
+  CUpdateNotificationData data(CUpdateNotificationData::AudioLineChanged);
   data.m_rcArea = clip->GetScrolledRect();
   OffsetRect(&data.m_rcArea, 0, CDpiScale::ScaleYStep(46));
   data.m_pSubject = clip;
@@ -574,13 +574,13 @@ void CTDocument::NotifyAudioLineChanged(CTElement* clip) {
 }
 
 void CTDocument::NotifyPlayheadTime() {
-  CUpdateNotificationData data(KindPlayheadTime);
+  CUpdateNotificationData data(CUpdateNotificationData::PlayheadJumped);
   GetPlayheadTime(data.m_time);
   Notify(&data);
 }
 
 void CTDocument::NotifyTransitionsChanged(const CTElementList& clips) {
-  CUpdateNotificationData data(KindTransitions);
+  CUpdateNotificationData data(CUpdateNotificationData::TransitionsChanged);
   for (const CTElementHandle& clip : clips) data.m_elements.push_back(clip.Get());
   Notify(&data);
 }

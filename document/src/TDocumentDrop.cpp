@@ -108,7 +108,7 @@ void CTDocument::ArrangeDropPreview(int32_t flags, CTTrack* target, POINT positi
       DropLayEndToEnd(m_dropPreviewClips, CTimeStamp::Subtract(snappedEnd, CTimeStamp::Subtract(end, begin)));
   }
   MoveTo(CTimeStamp());
-  NotifyKind(KindDragState);
+  NotifyKind(CUpdateNotificationData::DragStateChanged);
 }
 
 void CTDocument::AddDroppedMedia() {

@@ -192,7 +192,7 @@ void CTDocument::StepPlayheadTo(const CTimeStamp& time, int32_t kind) {
 void CTDocument::StepForwardFrame() {
   CTimeStamp p;
   GetPlayheadTime(p);
-  StepPlayheadTo(CTimeStamp::Add(p, CTimeStamp(0, 1, std::min(p.rate, 30))), KindStepForwardFrame);
+  StepPlayheadTo(CTimeStamp::Add(p, CTimeStamp(0, 1, std::min(p.rate, 30))), CUpdateNotificationData::PlayheadNextFrame);
 }
 
 void CTDocument::StepBackFrame() {
@@ -200,7 +200,7 @@ void CTDocument::StepBackFrame() {
   GetPlayheadTime(p);
   CTimeStamp t = CTimeStamp::Subtract(p, CTimeStamp(0, 1, std::min(p.rate, 30)));
   if (t < CTimeStamp()) t = CTimeStamp();
-  StepPlayheadTo(t, KindStepBackFrame);
+  StepPlayheadTo(t, CUpdateNotificationData::PlayheadPreviousFrame);
 }
 
 void CTDocument::StepToNextSnapPoint() {
@@ -208,7 +208,7 @@ void CTDocument::StepToNextSnapPoint() {
   CTimeStamp p, out;
   GetPlayheadTime(p);
   m_pSnapManager->FindNextElementStart(p, out, m_end);
-  StepPlayheadTo(out, KindStepNextSnap);
+  StepPlayheadTo(out, CUpdateNotificationData::PlayheadNextMedia);
 }
 
 void CTDocument::StepToPreviousSnapPoint() {
@@ -216,7 +216,7 @@ void CTDocument::StepToPreviousSnapPoint() {
   CTimeStamp p, out;
   GetPlayheadTime(p);
   m_pSnapManager->FindPreviousElementStart(p, out);
-  StepPlayheadTo(out, KindStepPreviousSnap);
+  StepPlayheadTo(out, CUpdateNotificationData::PlayheadPreviousMedia);
 }
 
 void CTDocument::RebuildSnapPoints() {

@@ -39,7 +39,9 @@ class AudioCommandsTest : public CommandTest {
     line->AddPoint(second);
     line->AddPoint(third);
   }
-  int AudioNotices() const { return static_cast<int>(std::count(observer.kinds.begin(), observer.kinds.end(), 28)); }
+  int AudioNotices() const {
+    return static_cast<int>(std::count(observer.kinds.begin(), observer.kinds.end(), Notice::AudioLineChanged));
+  }
 
   CTAudio* audio = nullptr;
   CAudioControlLine* line = nullptr;

@@ -61,7 +61,7 @@ TEST_F(CaptionCommandsTest, TypingUndoesInOneStepAndKeepsTheCaptionWhereItIs) {
   Undo()->Undo();
   EXPECT_EQ(CString(u"ab"), Text());
   EXPECT_EQ(2, caption->GetCaptionInfo()->GetPosition()) << "the snapshots held position 0";
-  EXPECT_EQ(std::vector<int>{27}, observer.kinds);
+  EXPECT_EQ(std::vector<int>{Notice::CaptionTextChanged}, observer.kinds);
   EXPECT_EQ(1, doc->IsModified());
   EXPECT_FALSE(Undo()->CanUndo());
   Undo()->Redo();
@@ -140,7 +140,7 @@ TEST_F(CaptionCommandsTest, CaptionStyleUndoWritesTheOldValuesIntoTheOptionGroup
     o.SetPosition(2);
   });
   Factory()->ModifyCaptionInfoProperty(before);
-  EXPECT_EQ(std::vector<int>{30}, seen.kinds);
+  EXPECT_EQ(std::vector<int>{Notice::CaptionPropertyChanged}, seen.kinds);
   Undo()->Undo();
   group([&](CCaptionOptions& o) {
     EXPECT_EQ(36, o.GetFontSize());
@@ -154,7 +154,7 @@ TEST_F(CaptionCommandsTest, CaptionStyleUndoWritesTheOldValuesIntoTheOptionGroup
     EXPECT_EQ(60, o.GetOpacity());
     EXPECT_EQ(2, o.GetPosition());
   });
-  EXPECT_EQ((std::vector<int>{30, 30, 30}), seen.kinds);
+  EXPECT_EQ((std::vector<int>(3, Notice::CaptionPropertyChanged)), seen.kinds);
   EXPECT_EQ(1, styled->IsModified());
   CUndoManager::DestroyInstance();
   m_app.SetBorrowed(AppOpenDocument, doc.get());

@@ -36,7 +36,7 @@ TEST_F(CommandTest, AddingClipsToATrackRoundTripsWithTheSameObjects) {
   EXPECT_TRUE(SameTime(doc->GetEnd(), Sec(8)));
   observer.kinds.clear();
   Undo()->Undo();
-  EXPECT_EQ(observer.kinds, (std::vector<int>{13, 21}));
+  EXPECT_EQ(observer.kinds, (std::vector<int>{Notice::ElementsChanged, Notice::SelectionChanged}));
   EXPECT_EQ(ClipIds(1), (std::vector<int>{kept->GetId()}));
   EXPECT_TRUE(doc->IsModified());
 }

@@ -33,7 +33,7 @@ TEST_F(DocumentTest, NewProjectAndRenumbering) {
   EXPECT_EQ(doc->GetTrack(0)->GetName(), CString(u"Track 3"));
   doc->UpdateVirtualTrackName(1);
   EXPECT_TRUE(doc->GetTrack(0)->GetName().IsEmpty());
-  EXPECT_EQ(observer.kinds, (std::vector<int>{12, 12}));
+  EXPECT_EQ(observer.kinds, (std::vector<int>{Notice::TrackNameChanged, Notice::TrackNameChanged}));
 }
 
 TEST_F(DocumentTest, DefaultTrackHeights) {
@@ -231,7 +231,7 @@ TEST_F(DocumentTest, SelectionById) {
   EXPECT_TRUE(b->IsSelected());
   EXPECT_TRUE(doc->SelectElementById(-1));
   EXPECT_EQ(doc->GetSelectedCount(), 0);
-  EXPECT_EQ(observer.kinds, (std::vector<int>{21, 21, 21}));
+  EXPECT_EQ(observer.kinds, (std::vector<int>(3, Notice::SelectionChanged)));
   EXPECT_EQ(viewer.redraws, 2);
 }
 
@@ -259,7 +259,7 @@ TEST_F(DocumentTest, NotificationsCarryTheirValues) {
   doc->NotifyAudioLineChanged(clip);
   doc->NotifyDragStateChanged();
   doc->NotifyPlayheadTime();
-  ASSERT_EQ(areas.kinds, (std::vector<int>{28, 3, 31}));
+  ASSERT_EQ(areas.kinds, (std::vector<int>{Notice::AudioLineChanged, Notice::DragStateChanged, Notice::PlayheadJumped}));
   EXPECT_EQ(areas.areas[0].top, clip->GetRect().top + 46);
 }
 

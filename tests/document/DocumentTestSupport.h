@@ -24,6 +24,9 @@
 
 inline CTimeStamp Sec(int s, int f = 0, int r = 30) { return CTimeStamp(s, f, r); }
 
+// The notification kinds by name.
+using Notice = CUpdateNotificationData;
+
 inline ::testing::AssertionResult SameTime(const CTimeStamp& got, const CTimeStamp& want) {
   if (IsSameTimeStamp(got, want)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "{" << got.seconds << ", " << got.frame << ", " << got.rate << "} instead of {"

@@ -105,7 +105,10 @@ TEST_F(PlayheadTest, OverlapStateAndStepping) {
   EXPECT_FALSE(doc->CanStepForward());
   doc->StepToPreviousSnapPoint();
   EXPECT_TRUE(SameTime(Playhead(), Sec(6)));
-  EXPECT_EQ(observer.kinds, (std::vector<int>{14, 14, 15, 15, 16, 16, 16, 17}));
+  EXPECT_EQ(observer.kinds, (std::vector<int>{Notice::PlayheadNextFrame, Notice::PlayheadNextFrame,
+                                              Notice::PlayheadPreviousFrame, Notice::PlayheadPreviousFrame,
+                                              Notice::PlayheadNextMedia, Notice::PlayheadNextMedia,
+                                              Notice::PlayheadNextMedia, Notice::PlayheadPreviousMedia}));
 }
 
 TEST_F(PlayheadTest, StepsAtAnotherRate) {

@@ -19,7 +19,7 @@ class ITimelineHost;
 
 class CTimeline : public CObservable {
  public:
-  enum { ZoomStepCount = 50, ZoomChangedKind = 2 };
+  enum { ZoomStepCount = 50 };
 
   static CTimeline* GetInstance();
   static void ReleaseInstance();

@@ -119,7 +119,7 @@ void CTimeline::SetZoomLevel(uint32_t step) {
   if (step < m_units.size()) m_currentStep = step;
   const CTimelineUnit* unit = GetCurrentUnit();
   const int32_t after = unit ? static_cast<int32_t>(unit->TimeToPixels(playheadTime)) : 0;
-  CUpdateNotificationData data(ZoomChangedKind);
+  CUpdateNotificationData data(CUpdateNotificationData::ZoomChanged);
   data.m_nValue = playhead ? after - before : 0;
   Notify(&data);
 }
