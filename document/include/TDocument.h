@@ -97,6 +97,10 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   CMediaInfoManager* GetMediaInfoManager() const { return m_pMediaManager.get(); }
   // Takes ownership.
   void SetMediaInfoManager(CMediaInfoManager* manager);
+  // A media bin for this document with its thumbnail frame cache (120 x 90 scaled pixels, decoding
+  // the bin's media through the engine) and its started frame request worker; the caller owns it.
+  // A new project and a loaded one get theirs this way.
+  CMediaInfoManager* CreateMediaInfoManager();
   CAlignmentManager* GetSnapManager() const { return m_pSnapManager.get(); }
   void SetScrollX(int x) { m_nScrollX = x; }
   int GetScrollY() const { return m_nScrollY; }

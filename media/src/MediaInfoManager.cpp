@@ -124,9 +124,12 @@ void CMediaInfoManager::SetFrameRequestWorker(std::unique_ptr<IFrameRequestWorke
 }
 
 void CMediaInfoManager::RequestThumbnailFrame(int32_t mediaId, const CTimeStamp& internalBegin, int32_t elementId) {
-  if (m_pFrameWorker)
-    m_pFrameWorker->AddRequest(mediaId, internalBegin, SIZE{CDpiScale::ScaleXStep(120), CDpiScale::ScaleYStep(90)},
-                               elementId, 0);
+  if (!m_pFrameWorker) {
+    OutputDebugStringW(u"MediaInfoManager: no frame request worker, the thumbnail frame is not asked for\n");
+    return;
+  }
+  m_pFrameWorker->AddRequest(mediaId, internalBegin, SIZE{CDpiScale::ScaleXStep(120), CDpiScale::ScaleYStep(90)},
+                             elementId, 0);
 }
 
 int32_t CMediaInfoManager::GetMediaType(const CString& path) {
