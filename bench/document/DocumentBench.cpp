@@ -16,6 +16,16 @@ namespace {
 constexpr int kBenchTracks = 20;
 constexpr int kBenchClips = 10000;
 
+// Shows the project at the timeline scale's current step.
+class CBenchViewer : public IViewer {
+ public:
+  void Redraw(const RECT&) override {}
+  void Invalidate(const RECT&) override {}
+  void RelayoutDocument() override {}
+  void GetViewRect(RECT& rect) override { rect = RECT{0, 0, 1600, 900}; }
+  const CTimelineUnit* GetTimeUnit() override { return CTimeline::GetInstance()->GetCurrentUnit(); }
+};
+
 struct CBenchProject {
   CBenchProject() {
     CDpiScale::OverrideDpi(96, 96);
@@ -23,6 +33,7 @@ struct CBenchProject {
     CTimeline::GetInstance()->BuildZoomTable();
     CTimeline::GetInstance()->SetZoomLevel(25);
     doc = std::make_unique<CTDocument>(nullptr);
+    doc->SetViewer(&viewer);
     auto* bin = new CMediaInfoManager();
     CRefHandle<CMediaInfo> item(new CImageInfo(u"/media/photo.png"));
     item->SetMediaId(1);
@@ -53,6 +64,7 @@ struct CBenchProject {
     doc.reset();
     CTimeline::ReleaseInstance();
   }
+  CBenchViewer viewer;
   std::unique_ptr<CTDocument> doc;
   RECT view{0, 0, 1600, 900};
   int lastId = 0;

@@ -32,6 +32,16 @@ CMediaInfoManager* ProjectBenchBin() {
   return bin;
 }
 
+// Shows the project at the timeline scale's current step.
+class CProjectBenchViewer : public IViewer {
+ public:
+  void Redraw(const RECT&) override {}
+  void Invalidate(const RECT&) override {}
+  void RelayoutDocument() override {}
+  void GetViewRect(RECT& rect) override { rect = RECT{0, 0, 1600, 900}; }
+  const CTimelineUnit* GetTimeUnit() override { return CTimeline::GetInstance()->GetCurrentUnit(); }
+};
+
 struct CProjectBenchData {
   CProjectBenchData() {
     CDpiScale::OverrideDpi(96, 96);
@@ -39,6 +49,7 @@ struct CProjectBenchData {
     CTimeline::GetInstance()->BuildZoomTable();
     CTimeline::GetInstance()->SetZoomLevel(25);
     doc = std::make_unique<CTDocument>(nullptr);
+    doc->SetViewer(&viewer);
     doc->SetMediaInfoManager(ProjectBenchBin());
     CTElementHandle track;
     doc->CreateTrack(track, 1);
@@ -64,6 +75,7 @@ struct CProjectBenchData {
     doc->MoveTo(CTimeStamp());
     text = BuildProjectFileText(*doc, 0, 0);
   }
+  CProjectBenchViewer viewer;
   std::unique_ptr<CTDocument> doc;
   std::string text;
 };

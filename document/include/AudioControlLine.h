@@ -19,6 +19,7 @@
 #include "afxwin.h"
 
 class CTAudioStream;
+class CTimelineUnit;
 class CToolTipDlg;
 
 // The program's two audio tooltips (made by the main frame, UI thread); without both the envelope
@@ -134,6 +135,8 @@ class CAudioControlLine {
 
  private:
   void SortLocked();
+  // The owner's timeline scale (null without an owner or a viewer).
+  const CTimelineUnit* TimeUnit() const;
 
   CTAudioStream* m_pOwner;
   mutable std::mutex m_pointLock;

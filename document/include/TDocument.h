@@ -91,6 +91,8 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   // Accessors.
   IViewer* GetViewer() const { return m_pViewer; }
   void SetViewer(IViewer* viewer) { m_pViewer = viewer; }
+  // The viewer's scale; null without a viewer.
+  const CTimelineUnit* GetTimeUnit() const { return m_pViewer ? m_pViewer->GetTimeUnit() : nullptr; }
   // Tells this document's messages from those of a document the viewer showed before.
   uint32_t GetCreationTick() const { return m_nCreationTick; }
   COptions* GetOptions() const { return m_pOptions; }

@@ -17,6 +17,8 @@
 #include "TimelineElement.h"
 #include "afxwin.h"
 
+class CTimelineUnit;
+
 class CAlignmentManager;
 class CImageProperty;
 class CLayerProperty;
@@ -194,6 +196,8 @@ class CTElement : public ITimelineElement {
   void SetParent(CTElement* parent) { m_pParent = parent; }
   CTElement* GetRoot() const;
   CTDocument* GetDocument() const;
+  // The scale the document's viewer shows the timeline at; null without a viewer.
+  const CTimelineUnit* GetTimeUnit() const;
   bool IsType(const CString& type) const { return GetTypeName() == type; }
   int32_t IsContainer() const { return m_bContainer; }
   CImageProperty* GetImageProperty() const { return m_pImageProperty.get(); }

@@ -9,21 +9,10 @@
 #include "SkinTables.h"
 #include "TAudioStream.h"
 #include "TDocument.h"
-#include "Timeline.h"
+#include "TimelineUnit.h"
 #include "TimelinePaint.h"
 
 namespace {
-
-int32_t EnvelopeMediaX(const CTimeStamp& time) {
-  const CTimelineUnit* unit = CTimeline::GetInstance()->GetCurrentUnit();
-  return unit ? static_cast<int32_t>(unit->TimeToPixels(time)) : 0;
-}
-
-CTimeStamp EnvelopePixelsToTime(int64_t pixels) {
-  CTimeStamp t(0, 0, 30);
-  if (const CTimelineUnit* unit = CTimeline::GetInstance()->GetCurrentUnit()) unit->PixelsToTime(t, pixels, 0);
-  return t;
-}
 
 // The clip's client rectangle in the painted area.
 RECT EnvelopeLocalRect(const CTAudioStream* owner, const RECT& area) {
@@ -40,6 +29,8 @@ int32_t CAudioControlLine::PercentToY(int32_t percent) const {
   if (p > 100) return static_cast<int32_t>(h * 0.4 / 400.0 * (500 - p));
   return static_cast<int32_t>(h - static_cast<int32_t>(h * 0.6 / 100.0 * p));
 }
+
+const CTimelineUnit* CAudioControlLine::TimeUnit() const { return m_pOwner ? m_pOwner->GetTimeUnit() : nullptr; }
 
 int32_t CAudioControlLine::YToPercent(int32_t y) const {
   const double h = m_pOwner ? m_pOwner->GetHeight() : 0;
@@ -70,7 +61,7 @@ int32_t CAudioControlLine::GetLineYAt(int32_t mx) const {
 void CAudioControlLine::UpdatePointPositions() {
   std::lock_guard<std::mutex> g(m_pointLock);
   for (const CAudioControlPointHandle& point : m_points)
-    point->SetPosition(POINT{EnvelopeMediaX(point->GetTime()), PercentToY(point->GetPercent())});
+    point->SetPosition(POINT{TimeToX(TimeUnit(), point->GetTime()), PercentToY(point->GetPercent())});
 }
 
 void CAudioControlLine::Layout(double s, double k) {
@@ -81,8 +72,8 @@ void CAudioControlLine::Layout(double s, double k) {
     if (m_levels.empty()) return;
   }
   if (!m_pOwner->GetVisibleSourceRange(b, e)) return;
-  const int32_t x0 = EnvelopeMediaX(b);
-  const int32_t w = EnvelopeMediaX(e) - x0;
+  const int32_t x0 = TimeToX(TimeUnit(), b);
+  const int32_t w = TimeToX(TimeUnit(), e) - x0;
   const int32_t h = m_pOwner->GetHeight();
   const int32_t xa = x0 - ((x0 % 3) + 3) % 3;
   const int32_t end = x0 + w;
@@ -99,7 +90,7 @@ void CAudioControlLine::Layout(double s, double k) {
       int32_t peak = 0;
       const int64_t from = std::max<int64_t>(0, static_cast<int64_t>(si - 3 * s));
       for (int64_t j = from; j <= std::min<int64_t>(si, count - 1); ++j) peak = std::max(peak, m_levels[j].level);
-      const int32_t v = GetVolumeAt(CTimeStamp::Add(b, EnvelopePixelsToTime(i)));
+      const int32_t v = GetVolumeAt(CTimeStamp::Add(b, XToTime(TimeUnit(), i)));
       polygon.push_back(POINT{i, static_cast<LONG>(h - v * peak * k * 0.01)});
       lastI = i;
     }
@@ -137,7 +128,7 @@ void CAudioControlLine::DrawWaveform(CDC* dc, const RECT& area) {
   std::lock_guard<std::mutex> g(m_drawLock);
   if (m_waveformPoints.empty()) return;
   // Polygon x 0 is the media x of the visible begin less the left pad.
-  const int32_t originX = target.left + (EnvelopeMediaX(b) - m_pOwner->GetInternalBeginX()) - m_nLeftPad;
+  const int32_t originX = target.left + (TimeToX(TimeUnit(), b) - m_pOwner->GetInternalBeginX()) - m_nLeftPad;
   std::vector<POINT> points(m_waveformPoints);
   for (POINT& p : points) {
     p.x += originX;
@@ -227,7 +218,7 @@ int32_t CAudioControlLine::HitLine(POINT pt, int32_t grab) {
   if (local.y < yl - 5 || local.y > yl + 5) return 0;
   if (!grab) return 1;
   CTimeStamp g;
-  ToSourceTime(EnvelopePixelsToTime(pt.x), g);
+  ToSourceTime(XToTime(TimeUnit(), pt.x), g);
   {
     std::lock_guard<std::mutex> lock(m_pointLock);
     for (const CAudioControlPointHandle& p : m_points) p->SetSelected(0);
@@ -256,12 +247,12 @@ int32_t CAudioControlLine::HitLine(POINT pt, int32_t grab) {
   return 1;
 }
 
-int32_t CTAudioStream::GetInternalBeginX() const { return EnvelopeMediaX(m_internalBegin); }
+int32_t CTAudioStream::GetInternalBeginX() const { return TimeToX(GetTimeUnit(), m_internalBegin); }
 
 double CTAudioStream::GetSamplesPerPixel() const {
   CMediaInfo* audio = GetAudioMediaInfo();
   if (!audio || !m_pVolumeLine) return 0.0;
-  const double pixels = EnvelopeMediaX(GetSourceDuration());
+  const double pixels = TimeToX(GetTimeUnit(), GetSourceDuration());
   if (pixels <= 0) return 0.0;
   return static_cast<double>(m_pVolumeLine->GetLevels().size()) / pixels;
 }

@@ -13,7 +13,7 @@
 #include "TImage.h"
 #include "TTrack.h"
 #include "TVideo.h"
-#include "Timeline.h"
+#include "TimelineUnit.h"
 #include "TrackOptions.h"
 #include "TransitionProperty.h"
 
@@ -469,8 +469,7 @@ int32_t CTDocument::ComputeTimelineWidth(const RECT& view) const {
         static_cast<const CTimelineToolItemBase*>(m_pSelectionStart.get())}) {
     if (item && item->GetTime() > latest) latest = item->GetTime();
   }
-  const CTimelineUnit* unit = CTimeline::GetInstance()->GetCurrentUnit();
-  const int32_t pixels = unit ? static_cast<int32_t>(unit->TimeToPixels(CTimeStamp::Subtract(latest, m_begin))) : 0;
+  const int32_t pixels = TimeToX(GetTimeUnit(), CTimeStamp::Subtract(latest, m_begin));
   return std::max(viewWidth, pixels + CDpiScale::ScaleXStep(90));
 }
 

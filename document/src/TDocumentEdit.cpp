@@ -9,7 +9,6 @@
 #include "TVideo.h"
 #include "VideoInfo.h"
 #include "DpiScale.h"
-#include "Timeline.h"
 #include "TimelineUnit.h"
 
 namespace {
@@ -24,11 +23,6 @@ CTElementList EditAllClips(CTDocument& doc) {
   return all;
 }
 
-CTimeStamp EditPixelsToTime(int pixels) {
-  CTimeStamp t;
-  if (const CTimelineUnit* unit = CTimeline::GetInstance()->GetCurrentUnit()) unit->PixelsToTime(t, pixels, 0);
-  return t;
-}
 }  // namespace
 
 const CAppServiceSlot<IEditCommandSink> AppEditCommandSink{u"command sink"};
@@ -192,7 +186,7 @@ bool CTDocument::CanSplit() {
   CTimeStamp t;
   GetPlayheadTime(t);
   CTElementList clips;
-  CollectSplittable(clips, t, EditPixelsToTime(2));
+  CollectSplittable(clips, t, XToTime(GetTimeUnit(), 2));
   return !clips.empty();
 }
 
@@ -202,7 +196,7 @@ void CTDocument::Split() {
   CTimeStamp t;
   GetPlayheadTime(t);
   CTElementList clips, pieces;
-  CollectSplittable(clips, t, EditPixelsToTime(2));
+  CollectSplittable(clips, t, XToTime(GetTimeUnit(), 2));
   if (clips.empty()) return;
   for (const CTElementHandle& clip : clips) clip->Split(t, pieces);
   sink->SplitElement(clips, pieces);

@@ -5,9 +5,11 @@
 #include "DpiScale.h"
 #include "MXEditablePreviewController.h"
 #include "TDocument.h"
-#include "Timeline.h"
+#include "TimelineUnit.h"
 
 namespace {
+
+int SnapToFrameOf(const CTimelineUnit* unit, int x) { return unit ? unit->SnapToFrame(x) : x; }
 
 RECT HandlesUnion(const RECT& a, const RECT& b) {
   RECT r;
@@ -252,7 +254,7 @@ int32_t CTDocument::DragToolItem(POINT pt, RECT& out, int32_t press) {
     m_pPlayhead->SetShowToolTip(TRUE);
     m_pSelectionStart->SetShowToolTip(FALSE);
     m_pSelectionEnd->SetShowToolTip(FALSE);
-    const int x = CTimeline::GetInstance()->SnapToFrame(std::max(0, static_cast<int>(pt.x) + m_nScrollX));
+    const int x = SnapToFrameOf(GetTimeUnit(), std::max(0, static_cast<int>(pt.x) + m_nScrollX));
     m_pPlayhead->SetPosition(x - m_nScrollX);
     UpdateHandleOverlap();
     out = HandlesUnion(before, HandlesArea());
@@ -335,7 +337,7 @@ int32_t CTDocument::DragHandle(Mover which, POINT pt, RECT& out) {
   const int g = item->GetGrabOffset();
   // The start handle's grab offset lies left of its line, the others' right of it.
   const int line = which == Mover::Start ? pt.x + m_nScrollX + g : pt.x + m_nScrollX - g;
-  const int x = CTimeline::GetInstance()->SnapToFrame(std::max(0, line));
+  const int x = SnapToFrameOf(GetTimeUnit(), std::max(0, line));
   const int clientX = x - m_nScrollX;
   const RECT view = ViewRect();
   const int viewWidth = view.right - view.left;

@@ -59,8 +59,8 @@ void CTElement::LayoutHandles() {
     transitions.bottom = m_rcLayerRows.top;
   else if (layers)
     transitions.bottom = m_rcLayerBar.top;
-  if (m_beginTransition) m_beginTransition->SetRect(transitions);
-  if (m_endTransition) m_endTransition->SetRect(transitions);
+  if (m_beginTransition) m_beginTransition->SetRect(transitions, GetTimeUnit());
+  if (m_endTransition) m_endTransition->SetRect(transitions, GetTimeUnit());
 
   if (m_nWidth < CDpiScale::ScaleXStep(3)) m_nWidth = CDpiScale::ScaleXStep(3);
   RECT handles = GetRect();

@@ -45,10 +45,10 @@ void CAudioInfo::UpdatePointCount(double duration) {
   duration = std::min(duration, 86400.0);
   CTimeStamp time(0, 0, 30);
   DurationToTime(duration, time.seconds, time.frame);
-  // Pixels the duration covers at the timeline's last zoom step; one point a frame before the
-  // timeline has its steps.
-  CTimelineUnit* unit = CTimeline::GetInstance()->GetZoomLimitUnit(FALSE);
-  int64_t points = unit != nullptr ? unit->TimeToPixels(time) : int64_t(time.seconds) * 30 + time.frame;
+  // Pixels the duration covers at the timeline's last zoom step (a step of the screen's DPI class,
+  // whatever zoom the timeline shows).
+  const std::unique_ptr<CTimelineUnit> unit = CTimeline::CreateUnit(CTimeline::ZoomStepCount - 1);
+  const int64_t points = unit->TimeToPixels(time);
   m_nPointCount = int32_t(std::clamp<int64_t>(points, 0, kAudioMaxPoints));
 }
 

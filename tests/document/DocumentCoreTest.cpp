@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "DocumentTestSupport.h"
+#include "Timeline.h"
 
 namespace {
 
@@ -290,6 +291,20 @@ TEST_F(DocumentTest, AnEditWithoutTheCommandSinkChangesNothingAndSaysSo) {
   EXPECT_EQ(doc->GetChildCount(), 3);
   EXPECT_EQ(doc->GetTrack(1)->GetChildCount(), 1);
   EXPECT_TRUE(m_app.Missed(u"TDocument: no command sink"));
+}
+
+TEST_F(DocumentTest, ClipsAndHandlesFollowTheViewersScale) {
+  NewProject(1);
+  CTElement* clip = AddClip(doc->GetTrack(1), kTestImageId, Sec(0), Sec(10));
+  LayoutAll();
+  EXPECT_EQ(clip->GetRect().right - clip->GetRect().left, 120);  // 12 pixels a second at step 25
+  // The viewer shows another step than the timeline scale's current one: the model follows the view.
+  const std::unique_ptr<CTimelineUnit> finer = CTimeline::CreateUnit(40);
+  viewer.unit = finer.get();
+  LayoutAll();
+  EXPECT_EQ(clip->GetRect().right - clip->GetRect().left, finer->TimeToPixels(Sec(10)));
+  EXPECT_EQ(doc->ComputeTimelineWidth(viewer.view), finer->TimeToPixels(Sec(10)) + 90);
+  viewer.unit = nullptr;
 }
 
 }  // namespace

@@ -39,6 +39,9 @@ class CDocumentTestViewer : public IViewer {
   void Invalidate(const RECT&) override {}
   void RelayoutDocument() override { ++relayouts; }
   void GetViewRect(RECT& rect) override { rect = view; }
+  // As the track viewer does: the timeline scale's current step (or the test's own).
+  const CTimelineUnit* GetTimeUnit() override { return unit ? unit : CTimeline::GetInstance()->GetCurrentUnit(); }
+  const CTimelineUnit* unit = nullptr;
   RECT view{0, 0, 500, 300};
   int redraws = 0;
   int relayouts = 0;

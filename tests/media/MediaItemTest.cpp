@@ -145,6 +145,7 @@ TEST(MediaItemTest, CutShortVideoFails) {
 
 TEST(MediaItemTest, AudioItemProbesValidatesAndDecodesTheTone) {
   ASSERT_FALSE(ToneWav().empty());
+  CDpiScale::OverrideDpi(96, 96);
   CAudioInfo item(Wide(ToneWav()));
   ASSERT_TRUE(item.Probe());
   EXPECT_EQ(item.GetCheckedFlag(), 0);
@@ -152,7 +153,8 @@ TEST(MediaItemTest, AudioItemProbesValidatesAndDecodesTheTone) {
   EXPECT_EQ(item.GetSampleRate(), 44100);
   EXPECT_EQ(item.GetChannels(), 1);
   EXPECT_FALSE(item.GetCodecName().IsEmpty());
-  EXPECT_EQ(item.GetPointCount(), 30);
+  // One point a pixel at the last zoom step: 11 pixels a frame at 96 dpi.
+  EXPECT_EQ(item.GetPointCount(), 330);
   EXPECT_GT(item.GetFileSize(), 88000u);
   EXPECT_EQ(item.GetWidth(), 0);
 
@@ -166,7 +168,7 @@ TEST(MediaItemTest, AudioItemProbesValidatesAndDecodesTheTone) {
   EXPECT_TRUE(item.IsWaveformDone());
   std::vector<uint32_t> levels;
   item.GetPeaks(levels, 0);
-  ASSERT_EQ(levels.size(), 30u);
+  ASSERT_EQ(levels.size(), 330u);
   // A sine at half of full scale peaks at half of the level scale in every span.
   for (size_t i = 1; i + 1 < levels.size(); ++i)
     EXPECT_NEAR(double(levels[i]), 50.0, 4.0) << i;
@@ -177,10 +179,10 @@ TEST(MediaItemTest, AudioItemProbesValidatesAndDecodesTheTone) {
   item.GetPeaks(again, 0);
   EXPECT_EQ(again, levels);
   std::vector<uint32_t> tail;
-  item.GetPeaks(tail, 30);
+  item.GetPeaks(tail, 330);
   item.GetPeaks(tail, 1000);
   EXPECT_TRUE(tail.empty());
-  item.GetPeaks(tail, 28);
+  item.GetPeaks(tail, 328);
   EXPECT_EQ(tail.size(), 2u);
 }
 
@@ -188,6 +190,7 @@ TEST(MediaItemTest, PointCountUsesTheTimelineScale) {
   CDpiScale::OverrideDpi(96, 96);
   CTimeline::ReleaseInstance();
   CTimeline::GetInstance()->BuildZoomTable();
+  CTimeline::GetInstance()->SetZoomLevel(3);  // the zoom shown does not matter
   CAudioInfo item(u"/x/long.wav");
   item.UpdatePointCount(90.5);
   // 90.5 s enters as 90 seconds and 15 frames at the last zoom step.

@@ -45,6 +45,7 @@ class CShotViewer : public IViewer {
   void RelayoutDocument() override {}
   // Room for the ruler and the track above the picture's row.
   void GetViewRect(RECT& rect) override { rect = RECT{0, 0, kShotWidth, 400}; }
+  const CTimelineUnit* GetTimeUnit() override { return CTimeline::GetInstance()->GetCurrentUnit(); }
 };
 
 // A still image whose thumbnail is a small sunset gradient, standing for a decoded photo.

@@ -117,6 +117,7 @@ class CClipWorkerViewer : public IViewer {
   void Invalidate(const RECT&) override {}
   void RelayoutDocument() override {}
   void GetViewRect(RECT& rect) override { rect = RECT{0, 0, 500, 300}; }
+  const CTimelineUnit* GetTimeUnit() override { return CTimeline::GetInstance()->GetCurrentUnit(); }
   HWND GetViewerWindow() override { return window; }
   HWND window = nullptr;
 };

@@ -160,6 +160,7 @@ class CEnvelopeTipViewer : public IViewer {
   void Invalidate(const RECT&) override {}
   void RelayoutDocument() override {}
   void GetViewRect(RECT& rect) override { rect = RECT{0, 0, 500, 300}; }
+  const CTimelineUnit* GetTimeUnit() override { return CTimeline::GetInstance()->GetCurrentUnit(); }
   POINT TimelineToClient(POINT pt) override { return POINT{pt.x - shift, pt.y}; }
   int shift = 0;
 };
