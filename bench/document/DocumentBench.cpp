@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "DpiScale.h"
+#include "TrackLook.h"
 #include "ImageInfo.h"
 #include "MediaInfoManager.h"
 #include "TDocument.h"
@@ -24,6 +25,8 @@ class CBenchViewer : public IViewer {
   void RelayoutDocument() override {}
   void GetViewRect(RECT& rect) override { rect = RECT{0, 0, 1600, 900}; }
   const CTimelineUnit* GetTimeUnit() override { return CTimeline::GetInstance()->GetCurrentUnit(); }
+  const CTrackLook& GetTrackLook() override { return look = TrackLookFromSkin(); }
+  CTrackLook look;
 };
 
 struct CBenchProject {

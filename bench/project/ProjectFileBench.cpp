@@ -9,6 +9,7 @@
 #include <string>
 
 #include "DpiScale.h"
+#include "TrackLook.h"
 #include "ImageInfo.h"
 #include "MediaInfoManager.h"
 #include "ProjectFile.h"
@@ -40,6 +41,8 @@ class CProjectBenchViewer : public IViewer {
   void RelayoutDocument() override {}
   void GetViewRect(RECT& rect) override { rect = RECT{0, 0, 1600, 900}; }
   const CTimelineUnit* GetTimeUnit() override { return CTimeline::GetInstance()->GetCurrentUnit(); }
+  const CTrackLook& GetTrackLook() override { return look = TrackLookFromSkin(); }
+  CTrackLook look;
 };
 
 struct CProjectBenchData {

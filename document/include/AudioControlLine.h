@@ -20,6 +20,7 @@
 
 class CTAudioStream;
 class CTimelineUnit;
+struct CTrackLook;
 class CToolTipDlg;
 
 // The program's two audio tooltips (made by the main frame, UI thread); without both the envelope
@@ -137,6 +138,8 @@ class CAudioControlLine {
   void SortLocked();
   // The owner's timeline scale (null without an owner or a viewer).
   const CTimelineUnit* TimeUnit() const;
+  // The owner's look (the defaults without an owner).
+  const CTrackLook& Look() const;
 
   CTAudioStream* m_pOwner;
   mutable std::mutex m_pointLock;

@@ -6,7 +6,8 @@
 #include "AudioControlLine.h"
 #include "DpiScale.h"
 #include "LayerPropertyController.h"
-#include "SkinTables.h"
+#include "SkinImage.h"
+#include "TrackLook.h"
 #include "TAudioStream.h"
 #include "TDocument.h"
 #include "TimelineUnit.h"
@@ -31,6 +32,8 @@ int32_t CAudioControlLine::PercentToY(int32_t percent) const {
 }
 
 const CTimelineUnit* CAudioControlLine::TimeUnit() const { return m_pOwner ? m_pOwner->GetTimeUnit() : nullptr; }
+
+const CTrackLook& CAudioControlLine::Look() const { return m_pOwner ? m_pOwner->GetTrackLook() : DefaultTrackLook(); }
 
 int32_t CAudioControlLine::YToPercent(int32_t y) const {
   const double h = m_pOwner ? m_pOwner->GetHeight() : 0;
@@ -134,7 +137,7 @@ void CAudioControlLine::DrawWaveform(CDC* dc, const RECT& area) {
     p.x += originX;
     p.y += target.top;
   }
-  FillGdiplusPolygon(dc, clip, GetSkinColor111(), points.data(), static_cast<int>(points.size()), 255, 1);
+  FillGdiplusPolygon(dc, clip, Look().waveform, points.data(), static_cast<int>(points.size()), 255, 1);
 }
 
 void CAudioControlLine::DrawArea(CDC* dc, const RECT& area) {
@@ -148,7 +151,7 @@ void CAudioControlLine::DrawArea(CDC* dc, const RECT& area) {
     polygon.push_back(POINT{r.left + p->GetPosition().x - ibx, r.top + p->GetPosition().y});
   polygon.push_back(POINT{r.right, r.top + GetLineYAt(ibx + (r.right - r.left))});
   polygon.push_back(POINT{r.right, r.bottom});
-  FillGdiplusPolygon(dc, r, GetSkinColor112(), polygon.data(), static_cast<int>(polygon.size()), 50, 0);
+  FillGdiplusPolygon(dc, r, Look().envelopeFill, polygon.data(), static_cast<int>(polygon.size()), 50, 0);
 }
 
 void CAudioControlLine::DrawSegments(CDC* dc, const RECT& area) {
@@ -161,10 +164,10 @@ void CAudioControlLine::DrawSegments(CDC* dc, const RECT& area) {
   GetPoints(points);
   for (const CAudioControlPointHandle& p : points) {
     const POINT to{r.left + p->GetPosition().x - ibx, r.top + p->GetPosition().y};
-    DrawClippedLine(dc, r, GetSkinColor113(), width, from, to);
+    DrawClippedLine(dc, r, Look().envelopeLine, width, from, to);
     from = to;
   }
-  DrawClippedLine(dc, r, GetSkinColor113(), width, from, POINT{r.right, r.top + GetLineYAt(ibx + (r.right - r.left))});
+  DrawClippedLine(dc, r, Look().envelopeLine, width, from, POINT{r.right, r.top + GetLineYAt(ibx + (r.right - r.left))});
 }
 
 void CAudioControlLine::DrawPoints(CDC* dc, const RECT& area) {
@@ -176,9 +179,9 @@ void CAudioControlLine::DrawPoints(CDC* dc, const RECT& area) {
   GetPoints(points);
   for (const CAudioControlPointHandle& p : points) {
     const int x = r.left + p->GetPosition().x - ibx, y = r.top + p->GetPosition().y;
-    FillClippedEllipse(dc, r, p->IsSelected() ? GetSkinColor115() : GetSkinColor114(), x - half, y - half, 2 * half,
+    FillClippedEllipse(dc, r, p->IsSelected() ? Look().selectedPoint : Look().point, x - half, y - half, 2 * half,
                        2 * half);
-    FillClippedEllipse(dc, r, GetSkinColor113(), x - half + ring, y - half + ring, 2 * (half - ring), 2 * (half - ring));
+    FillClippedEllipse(dc, r, Look().envelopeLine, x - half + ring, y - half + ring, 2 * (half - ring), 2 * (half - ring));
   }
 }
 

@@ -5,7 +5,7 @@
 #include "ImageProperty.h"
 #include "LayerPropertyController.h"
 #include "QelVideoEngine.h"
-#include "SkinLoader.h"
+#include "TrackLook.h"
 #include "TContainer.h"
 #include "TDocument.h"
 #include "TimelineUnit.h"
@@ -31,13 +31,19 @@ CTimeStamp LimitedTo(const CTimeStamp& length, const CTimeStamp& limit) { return
 
 }  // namespace
 
-CTElement::CTElement(CTElement* parent) : m_pParent(parent), m_pFont(SkinFontTahoma14) {}
+CTElement::CTElement(CTElement* parent) : m_pParent(parent) {}
 
 CTElement::~CTElement() = default;
 
 const CTimelineUnit* CTElement::GetTimeUnit() const {
   const CTDocument* doc = GetDocument();
   return doc ? doc->GetTimeUnit() : nullptr;
+}
+
+const CTrackLook& CTElement::GetTrackLook() const {
+  const CTDocument* doc = GetDocument();
+  IViewer* viewer = doc ? doc->GetViewer() : nullptr;
+  return viewer ? viewer->GetTrackLook() : DefaultTrackLook();
 }
 
 void CTElement::Layout(const RECT& rect) {

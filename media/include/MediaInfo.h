@@ -152,7 +152,6 @@ class CMediaInfo : public IDragDropRender {
   int32_t m_nMediaType = TypeNone;
   uint64_t m_nFileSize = 0;
   int64_t m_nModificationTime = 0;
-  CFont* m_pFont = nullptr;  // the theme's item text font, not owned
   // State and checked flag are written by the validating thread and read by the UI thread.
   std::atomic<int32_t> m_nState{StateNew};
   std::atomic<int32_t> m_nChecked{0};

@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "MediaEngine.h"
+#include "MediaItemLook.h"
 #include "Timeline.h"
 #include "TimelineUnit.h"
 #include "SkinImage.h"
-#include "SkinTables.h"
 #include "TextHelpers.h"
 
 namespace {
@@ -152,12 +152,12 @@ CString CAudioInfo::GetInfoText() {
 }
 
 HBITMAP CAudioInfo::GetThumbnail() {
-  const SKINIMAGE* image = GetSkinImageAudioThumnailDefault();
+  const SKINIMAGE* image = GetMediaItemLook()->audioPicture;
   return image != nullptr ? image->bitmap : nullptr;
 }
 
 void CAudioInfo::DrawAudioPicture(CMediaInfo* item, HDC dc, POINT offset) {
-  const SKINIMAGE* image = GetSkinImageAudioThumnailDefault();
+  const SKINIMAGE* image = GetMediaItemLook()->audioPicture;
   if (image == nullptr)
     return;
   RECT area = item->GetPictureArea();
@@ -166,11 +166,11 @@ void CAudioInfo::DrawAudioPicture(CMediaInfo* item, HDC dc, POINT offset) {
 }
 
 void CAudioInfo::DrawThumbnailItem(HDC dc, int scrollPos) {
-  ComposeThumbnailItem(dc, scrollPos, DrawAudioPicture, GetSkinImageThumbnailAudio());
+  ComposeThumbnailItem(dc, scrollPos, DrawAudioPicture, GetMediaItemLook()->audioIcon);
 }
 
-void CAudioInfo::DrawListItem(HDC dc, int scrollPos) { ComposeListItem(dc, scrollPos, GetSkinImageThumbnailAudio()); }
+void CAudioInfo::DrawListItem(HDC dc, int scrollPos) { ComposeListItem(dc, scrollPos, GetMediaItemLook()->audioIcon); }
 
 void CAudioInfo::RenderDragImage(HDC dc, int viewFlag, int itemCount) {
-  ComposeDragImage(dc, viewFlag, itemCount, 1, DrawAudioPicture, GetSkinImageThumbnailAudio());
+  ComposeDragImage(dc, viewFlag, itemCount, 1, DrawAudioPicture, GetMediaItemLook()->audioIcon);
 }

@@ -16,6 +16,7 @@
 #include "TDocument.h"
 #include "TTrack.h"
 #include "Timeline.h"
+#include "TrackLook.h"
 #include "TransitionProperty.h"
 #include "UpdateNotificationData.h"
 #include "VideoInfo.h"
@@ -42,6 +43,9 @@ class CDocumentTestViewer : public IViewer {
   // As the track viewer does: the timeline scale's current step (or the test's own).
   const CTimelineUnit* GetTimeUnit() override { return unit ? unit : CTimeline::GetInstance()->GetCurrentUnit(); }
   const CTimelineUnit* unit = nullptr;
+  // The skin's look, taken when the fixture has loaded the skin colours.
+  const CTrackLook& GetTrackLook() override { return look; }
+  CTrackLook look;
   RECT view{0, 0, 500, 300};
   int redraws = 0;
   int relayouts = 0;
@@ -59,6 +63,7 @@ class DocumentTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitSkinColors();
+    viewer.look = TrackLookFromSkin();
     CDpiScale::OverrideDpi(96, 96);
     CTimeline::ReleaseInstance();
     CTimeline::GetInstance()->BuildZoomTable();

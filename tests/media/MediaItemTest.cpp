@@ -12,10 +12,12 @@
 #include "MediaFrameCache.h"
 #include "MediaInfoManager.h"
 #include "MediaTestFiles.h"
+#include "MediaItemLook.h"
 #include "SkinTables.h"
 #include "TextHelpers.h"
 #include "TimeStamp.h"
 #include "DpiScale.h"
+#include "support/TestAppContext.h"
 #include "Timeline.h"
 #include "TimelineUnit.h"
 #include "VideoInfo.h"
@@ -367,6 +369,11 @@ struct ItemCanvas : CTestCanvas {
 }  // namespace
 
 TEST(MediaItemTest, ThumbnailFrameAndBadgeColours) {
+  // The items draw with the look they are given, here one with a selection colour of the test's.
+  CTestAppContext context;
+  CMediaItemLook look = MediaItemLookFromSkin();
+  look.selection = RGB(200, 40, 10);
+  context.SetValue(AppMediaItemLook, look);
   CAudioInfo item(u"/x/a.wav");
   item.SetThumbnailItemRect(RECT{10, 10, 90, 90});
   item.SetScrolledItemFrame(RECT{0, 0, 60, 50});
@@ -375,7 +382,7 @@ TEST(MediaItemTest, ThumbnailFrameAndBadgeColours) {
     COLORREF edge;
   } cases[] = {
       {1, 1, RGB(121, 187, 250)},
-      {1, 0, GetSkinColorSelection()},
+      {1, 0, look.selection},
   };
   for (const FrameCase& c : cases) {
     ItemCanvas canvas;
@@ -390,7 +397,7 @@ TEST(MediaItemTest, ThumbnailFrameAndBadgeColours) {
   item.SetHovered(1);
   item.DrawThumbnailItem(hovered.dc, 0);
   // The selection colour at alpha 100 over the cell's frame colour.
-  COLORREF translucent = GetPixel(hovered.dc, 10, 50), over = GetSkinColorMediaItemFrame(), sel = GetSkinColorSelection();
+  COLORREF translucent = GetPixel(hovered.dc, 10, 50), over = look.itemFrame, sel = look.selection;
   EXPECT_NEAR(GetRValue(translucent), (GetRValue(sel) * 100 + GetRValue(over) * 155) / 255, 3);
   EXPECT_NEAR(GetGValue(translucent), (GetGValue(sel) * 100 + GetGValue(over) * 155) / 255, 3);
   EXPECT_NEAR(GetBValue(translucent), (GetBValue(sel) * 100 + GetBValue(over) * 155) / 255, 3);
@@ -399,12 +406,14 @@ TEST(MediaItemTest, ThumbnailFrameAndBadgeColours) {
   item.RenderDragImage(one.dc, 1, 1);
   item.RenderDragImage(two.dc, 1, 2);
   // The badge: 20 x 20 at the bottom-right corner of the 60 x 50 drag image.
-  EXPECT_NE(GetPixel(one.dc, 42, 33), GetSkinColorSelection());
-  EXPECT_EQ(GetPixel(two.dc, 42, 33), GetSkinColorSelection());
-  EXPECT_NE(GetPixel(two.dc, 38, 33), GetSkinColorSelection());
+  EXPECT_NE(GetPixel(one.dc, 42, 33), look.selection);
+  EXPECT_EQ(GetPixel(two.dc, 42, 33), look.selection);
+  EXPECT_NE(GetPixel(two.dc, 38, 33), look.selection);
 }
 
 TEST(MediaItemTest, ReadyVideoDrawsItsThumbnailCentred) {
+  CTestAppContext context;
+  context.SetValue(AppMediaItemLook, MediaItemLookFromSkin());
   CVideoInfo item(Wide(VideoOnly()));
   ASSERT_TRUE(item.Probe());
   ASSERT_TRUE(item.Validate(0));
@@ -419,5 +428,5 @@ TEST(MediaItemTest, ReadyVideoDrawsItsThumbnailCentred) {
   };
   EXPECT_NEAR(grey(34, 35), kDarkLevel, 8);
   EXPECT_NEAR(grey(66, 35), kLightLevel, 8);
-  EXPECT_EQ(GetPixel(canvas.dc, 15, 35), GetSkinColorMediaItemFrame());  // the cell's background
+  EXPECT_EQ(GetPixel(canvas.dc, 15, 35), GetSkinColorMediaItemFrame());  // the cell's background, the skin's
 }

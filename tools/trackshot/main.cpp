@@ -16,6 +16,7 @@
 
 #include "../support/DemoSupport.h"
 #include "SkinTables.h"
+#include "TrackLook.h"
 #include "AudioInfo.h"
 #include "DibFactory.h"
 #include "DpiScale.h"
@@ -46,6 +47,8 @@ class CShotViewer : public IViewer {
   // Room for the ruler and the track above the picture's row.
   void GetViewRect(RECT& rect) override { rect = RECT{0, 0, kShotWidth, 400}; }
   const CTimelineUnit* GetTimeUnit() override { return CTimeline::GetInstance()->GetCurrentUnit(); }
+  const CTrackLook& GetTrackLook() override { return look = TrackLookFromSkin(); }
+  CTrackLook look;
 };
 
 // A still image whose thumbnail is a small sunset gradient, standing for a decoded photo.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ClipTestSupport.h"
+#include "TrackLook.h"
 #include "Dib.h"
 #include "DibFactory.h"
 #include "EngineMediaWriter.h"
@@ -118,6 +119,8 @@ class CClipWorkerViewer : public IViewer {
   void RelayoutDocument() override {}
   void GetViewRect(RECT& rect) override { rect = RECT{0, 0, 500, 300}; }
   const CTimelineUnit* GetTimeUnit() override { return CTimeline::GetInstance()->GetCurrentUnit(); }
+  const CTrackLook& GetTrackLook() override { return look = TrackLookFromSkin(); }
+  CTrackLook look;
   HWND GetViewerWindow() override { return window; }
   HWND window = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ClipTestSupport.h"
+#include "TrackLook.h"
 #include "DocumentCommandSink.h"
 #include "SkinLoader.h"
 #include "ToolTipDlg.h"
@@ -161,6 +162,8 @@ class CEnvelopeTipViewer : public IViewer {
   void RelayoutDocument() override {}
   void GetViewRect(RECT& rect) override { rect = RECT{0, 0, 500, 300}; }
   const CTimelineUnit* GetTimeUnit() override { return CTimeline::GetInstance()->GetCurrentUnit(); }
+  const CTrackLook& GetTrackLook() override { return look = TrackLookFromSkin(); }
+  CTrackLook look;
   POINT TimelineToClient(POINT pt) override { return POINT{pt.x - shift, pt.y}; }
   int shift = 0;
 };
