@@ -98,6 +98,10 @@ class CMediaInfo : public IDragDropRender {
   RECT GetScrolledItemFrame() const { return m_rcScrolledItemFrame; }
   RECT GetThumbnailCell() const { return m_rcThumbCell; }
   RECT GetPictureArea() const { return m_rcPicture; }
+  RECT GetThumbnailIconRect() const { return m_rcThumbIcon; }
+  RECT GetThumbnailNameRect() const { return m_rcThumbName; }
+  RECT GetListIconRect() const { return m_rcListIcon; }
+  RECT GetListNameRect() const { return m_rcListName; }
   void SetThumbnailCell(const RECT& r) { m_rcThumbCell = r; }
   void SetThumbnailItemRect(const RECT& r) { m_rcThumbItem = r; }
   void SetPictureArea(const RECT& r) { m_rcPicture = r; }
