@@ -5,29 +5,17 @@
 #include <memory>
 
 #include "DpiScale.h"
-#include "TrackLook.h"
 #include "ImageInfo.h"
 #include "MediaInfoManager.h"
 #include "TDocument.h"
 #include "TTrack.h"
+#include "TestViewer.h"
 #include "Timeline.h"
 
 namespace {
 
 constexpr int kBenchTracks = 20;
 constexpr int kBenchClips = 10000;
-
-// Shows the project at the timeline scale's current step.
-class CBenchViewer : public IViewer {
- public:
-  void Redraw(const RECT&) override {}
-  void Invalidate(const RECT&) override {}
-  void RelayoutDocument() override {}
-  void GetViewRect(RECT& rect) override { rect = RECT{0, 0, 1600, 900}; }
-  const CTimelineUnit* GetTimeUnit() override { return CTimeline::GetInstance()->GetCurrentUnit(); }
-  const CTrackLook& GetTrackLook() override { return look = TrackLookFromSkin(); }
-  CTrackLook look;
-};
 
 struct CBenchProject {
   CBenchProject() {
@@ -67,7 +55,7 @@ struct CBenchProject {
     doc.reset();
     CTimeline::ReleaseInstance();
   }
-  CBenchViewer viewer;
+  CTestViewer viewer;
   std::unique_ptr<CTDocument> doc;
   RECT view{0, 0, 1600, 900};
   int lastId = 0;

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "DpiScale.h"
-#include "TrackLook.h"
 #include "ImageInfo.h"
 #include "MediaInfoManager.h"
 #include "ProjectFile.h"
 #include "TDocument.h"
 #include "TTrack.h"
+#include "TestViewer.h"
 #include "Timeline.h"
 #include "TransitionProperty.h"
 #include "Utf.h"
@@ -32,18 +32,6 @@ CMediaInfoManager* ProjectBenchBin() {
   bin->AddItems({item});
   return bin;
 }
-
-// Shows the project at the timeline scale's current step.
-class CProjectBenchViewer : public IViewer {
- public:
-  void Redraw(const RECT&) override {}
-  void Invalidate(const RECT&) override {}
-  void RelayoutDocument() override {}
-  void GetViewRect(RECT& rect) override { rect = RECT{0, 0, 1600, 900}; }
-  const CTimelineUnit* GetTimeUnit() override { return CTimeline::GetInstance()->GetCurrentUnit(); }
-  const CTrackLook& GetTrackLook() override { return look = TrackLookFromSkin(); }
-  CTrackLook look;
-};
 
 struct CProjectBenchData {
   CProjectBenchData() {
@@ -78,7 +66,7 @@ struct CProjectBenchData {
     doc->MoveTo(CTimeStamp());
     text = BuildProjectFileText(*doc, 0, 0);
   }
-  CProjectBenchViewer viewer;
+  CTestViewer viewer;
   std::unique_ptr<CTDocument> doc;
   std::string text;
 };

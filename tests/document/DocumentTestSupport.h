@@ -22,6 +22,7 @@
 #include "VideoInfo.h"
 #include "support/TestAppContext.h"
 #include "support/TestCanvas.h"
+#include "support/TestViewer.h"
 
 inline CTimeStamp Sec(int s, int f = 0, int r = 30) { return CTimeStamp(s, f, r); }
 
@@ -34,19 +35,10 @@ inline ::testing::AssertionResult SameTime(const CTimeStamp& got, const CTimeSta
                                        << want.seconds << ", " << want.frame << ", " << want.rate << "}";
 }
 
-class CDocumentTestViewer : public IViewer {
+class CDocumentTestViewer : public CTestViewer {
  public:
   void Redraw(const RECT&) override { ++redraws; }
-  void Invalidate(const RECT&) override {}
   void RelayoutDocument() override { ++relayouts; }
-  void GetViewRect(RECT& rect) override { rect = view; }
-  // As the track viewer does: the timeline scale's current step (or the test's own).
-  const CTimelineUnit* GetTimeUnit() override { return unit ? unit : CTimeline::GetInstance()->GetCurrentUnit(); }
-  const CTimelineUnit* unit = nullptr;
-  // The skin's look, taken when the fixture has loaded the skin colours.
-  const CTrackLook& GetTrackLook() override { return look; }
-  CTrackLook look;
-  RECT view{0, 0, 500, 300};
   int redraws = 0;
   int relayouts = 0;
 };
@@ -63,7 +55,7 @@ class DocumentTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitSkinColors();
-    viewer.look = TrackLookFromSkin();
+    viewer.TakeSkinLook();
     CDpiScale::OverrideDpi(96, 96);
     CTimeline::ReleaseInstance();
     CTimeline::GetInstance()->BuildZoomTable();

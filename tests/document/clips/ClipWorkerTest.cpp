@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "ClipTestSupport.h"
-#include "TrackLook.h"
 #include "Dib.h"
 #include "DibFactory.h"
 #include "EngineMediaWriter.h"
@@ -112,15 +111,8 @@ class CClipWorkerPreviewDocument : public IPreviewDocument {
   void UpdateImageTransform(int, const MXLayerMatrix&, const MXLayerMatrix&) override {}
 };
 
-class CClipWorkerViewer : public IViewer {
+class CClipWorkerViewer : public CTestViewer {
  public:
-  void Redraw(const RECT&) override {}
-  void Invalidate(const RECT&) override {}
-  void RelayoutDocument() override {}
-  void GetViewRect(RECT& rect) override { rect = RECT{0, 0, 500, 300}; }
-  const CTimelineUnit* GetTimeUnit() override { return CTimeline::GetInstance()->GetCurrentUnit(); }
-  const CTrackLook& GetTrackLook() override { return look = TrackLookFromSkin(); }
-  CTrackLook look;
   HWND GetViewerWindow() override { return window; }
   HWND window = nullptr;
 };

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "ClipTestSupport.h"
-#include "TrackLook.h"
 #include "DocumentCommandSink.h"
 #include "SkinLoader.h"
 #include "ToolTipDlg.h"
@@ -155,15 +154,8 @@ namespace {
 
 // The viewer's client area starts shift pixels into the timeline; it has no window, so client
 // and screen positions are the same.
-class CEnvelopeTipViewer : public IViewer {
+class CEnvelopeTipViewer : public CTestViewer {
  public:
-  void Redraw(const RECT&) override {}
-  void Invalidate(const RECT&) override {}
-  void RelayoutDocument() override {}
-  void GetViewRect(RECT& rect) override { rect = RECT{0, 0, 500, 300}; }
-  const CTimelineUnit* GetTimeUnit() override { return CTimeline::GetInstance()->GetCurrentUnit(); }
-  const CTrackLook& GetTrackLook() override { return look = TrackLookFromSkin(); }
-  CTrackLook look;
   POINT TimelineToClient(POINT pt) override { return POINT{pt.x - shift, pt.y}; }
   int shift = 0;
 };
