@@ -232,6 +232,7 @@ class CGdiDC : public CGdiHandleObject {
   Kind m_kind;
   HDC m_handle = nullptr;
   std::shared_ptr<CGdiSurface> m_surface;
+  bool m_screen = false;  // a screen DC: with an X screen, reads come from the server
   POINT m_origin = {0, 0};  // device (0,0) in target pixels
   bool m_hasSystemClip = false;
   CRegion m_systemClip;  // target pixels
