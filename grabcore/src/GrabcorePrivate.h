@@ -1,0 +1,34 @@
+// Private to Grabcore: the library's globals and its developer trace.
+#pragma once
+
+#include <cstdio>
+
+#include "Grabcore.h"
+#include "WinUser.h"
+
+class CRecorderView;
+
+// One set per loaded library.
+extern CRecorderView* g_pRecorder;  // null until InitVideoRecorder
+extern HWND g_hProgressWnd;         // receiver of WM_RECORD_PROGRESS
+extern int g_nProgress;             // the percent whose address the progress message carries
+extern BYTE* g_pFrameDib;           // the bitmap file of the last GDI capture; freed by its consumer
+
+// Releases a counted object and clears the pointer.
+template <class T>
+void SafeRelease(T*& p) {
+  if (p) p->Release();
+  p = nullptr;
+}
+
+// Frees g_pFrameDib.
+void FreeFrameDib();
+
+// Debugger output (OutputDebugStringW, seen under ORVANE_TRACE); the format is the library's own.
+template <class... A>
+void GrabcoreTrace(const char16_t* format, A... args) {
+  CString text;
+  text.Format(format, args...);
+  OutputDebugStringW(text);
+}
+inline void GrabcoreTrace(const char16_t* text) { OutputDebugStringW(text); }
