@@ -106,6 +106,10 @@ class CAviWriter final : public IAVIFile {
   HRESULT Encode(CTrack& t, AVFrame* frame);
   void Close() {
     if (!m_out) return;
+    // A file given its formats but no frame is still a whole AVI file.
+    bool formats = !m_tracks.empty() &&
+                   std::all_of(m_tracks.begin(), m_tracks.end(), [](const auto& t) { return t->Header() != nullptr; });
+    if (!m_headerWritten && !m_failed && formats && WriteHeader() != AVIERR_OK) m_failed = true;
     if (m_headerWritten && !m_failed) {
       for (auto& t : m_tracks)
         if (t->encoder) Encode(*t, nullptr);
