@@ -113,8 +113,9 @@ void CRecorderView::EncodeDxgiFrame(ID3D11Texture2D* texture, int64_t time) {
   if (mapped.RowPitch == row && (int)desc.Width == width) {
     std::memcpy(frame, mapped.pData, row * rows);
   } else {
+    // Row by row on this thread: the copy is bound by memory, and a thread team would tie a
+    // run-time library to a library that is unloaded after every recording.
     const size_t copy = std::min<size_t>(row, (size_t)desc.Width * 4);
-#pragma omp parallel for schedule(static)
     for (int y = 0; y < rows; ++y)
       std::memcpy(frame + y * row, static_cast<const BYTE*>(mapped.pData) + (size_t)y * mapped.RowPitch, copy);
   }
