@@ -128,9 +128,10 @@ class CGrabcoreHost {
   // Moves the test clock to the record thread's next wake-up and waits until it waits again, so
   // that whatever that wake-up does is done when this returns.
   static bool Step() { return CTestClock::AdvanceToNextWait() && KernelClockNextTimedWait(10000) != 0; }
-  // Steps until `done` holds (checked between steps).
+  // Steps until `done` holds, checked whenever the record thread waits on the clock.
   template <class F>
   static bool StepUntil(F done, int limit = 100000) {
+    KernelClockNextTimedWait(10000);
     for (int i = 0; i < limit && !done(); ++i)
       if (!Step()) return done();
     return done();

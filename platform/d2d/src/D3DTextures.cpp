@@ -80,12 +80,15 @@ void STDMETHODCALLTYPE CImmediateContext::CopySubresourceRegion(ID3D11Resource* 
   const RECT& screen = src->Screen();
   RECT want = {screen.left + static_cast<LONG>(b.left), screen.top + static_cast<LONG>(b.top),
                screen.left + static_cast<LONG>(b.right), screen.top + static_cast<LONG>(b.bottom)};
+  // The desktop image is opaque, as the screen is.
   GdiXScreenRead(want, [&](const BYTE* pixels, ptrdiff_t pitch, const RECT& part) {
     size_t x = dstX + static_cast<UINT>(part.left - want.left);
-    size_t row = static_cast<size_t>(part.right - part.left) * 4;
-    for (LONG y = part.top; y < part.bottom; ++y)
-      std::memcpy(dst->Bits() + (dstY + static_cast<size_t>(y - want.top)) * dst->Pitch() + x * 4,
-                  pixels + (y - part.top) * pitch, row);
+    size_t n = static_cast<size_t>(part.right - part.left);
+    for (LONG y = part.top; y < part.bottom; ++y) {
+      auto* out = reinterpret_cast<uint32_t*>(dst->Bits() + (dstY + static_cast<size_t>(y - want.top)) * dst->Pitch() + x * 4);
+      const auto* in = reinterpret_cast<const uint32_t*>(pixels + (y - part.top) * pitch);
+      for (size_t i = 0; i < n; ++i) out[i] = in[i] | 0xFF000000u;
+    }
   });
 }
 
