@@ -142,9 +142,14 @@ int CRecorderView::RecordVideo() {
   int32_t idle = kRecordIdle;
   if (!v.m_nState.compare_exchange_strong(idle, kRecordRunning) && idle == kRecordStop) return 1;
   m_nFirstFrameTick = m_nFrameTick = -1;
-  const DWORD interval = v.m_nFrameRate > 0 ? (DWORD)(1000 / v.m_nFrameRate) : 33;
+  // Whole milliseconds per frame that add up to the rate (33, 33, 34 at 30 frames a second), so
+  // that the frames' times fall one to each of the encoder's frame slots.
+  const int64_t fps = v.m_nFrameRate;
+  int64_t frame = 0;
   while (v.m_nState.load() != kRecordStop) {
     try {
+      const DWORD interval = fps > 0 ? (DWORD)((frame + 1) * 1000 / fps - frame * 1000 / fps) : 33;
+      ++frame;
       m_nFrameTick = (int64_t)GetTickCount64();
       if (m_bUseDxgi)
         CaptureDxgiFrame();

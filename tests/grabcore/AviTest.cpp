@@ -1,47 +1,20 @@
 // The Video for Windows side: AVI files read back by ffprobe, the merge with a WAV file or the
 // move into place with their progress messages, and the compressor list.
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "EngineMediaWriter.h"
 #include "GrabcoreHost.h"
+#include "TestPrograms.h"
 #include "Vfw.h"
-
-extern char** environ;
 
 namespace {
 
-// Runs a program and returns what it wrote to its standard output.
-std::string Output(std::vector<std::string> args) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  pid_t pid = -1;
-  int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string out;
-  char buffer[4096];
-  ssize_t n;
-  while (spawned == 0 && (n = read(fds[0], buffer, sizeof(buffer))) > 0) out.append(buffer, (size_t)n);
-  close(fds[0]);
-  if (spawned == 0) waitpid(pid, nullptr, 0);
-  return out;
-}
-
 // "codec,width,height,frames" of each stream (video first), as ffprobe reads the file.
 std::string Probe(const std::string& path) {
-  return Output({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+  return ProgramOutput({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
                  "stream=codec_type,codec_name,width,height,nb_read_frames", "-of", "csv=p=0", path});
 }
 

@@ -152,10 +152,12 @@ TEST_F(GrabcoreExports, TheThreadEndsAtOnceWithoutAWorkingEncoderOrAnOldVfw) {
 }
 
 TEST_F(GrabcoreExports, FramesComeOneIntervalApartAtEveryRate) {
+  // Whole milliseconds that add up to the rate; 33 ms without a rate.
   struct Case {
     int fps;
-    int interval;
-  } cases[] = {{30, 33}, {0, 33}, {-5, 33}, {120, 8}, {7, 142}, {1, 1000}};
+    std::vector<double> times;
+  } cases[] = {{30, {0, 0.033, 0.066, 0.1}},      {0, {0, 0.033, 0.066, 0.099}}, {-5, {0, 0.033, 0.066, 0.099}},
+               {120, {0, 0.008, 0.016, 0.025}}, {7, {0, 0.142, 0.285, 0.428}}, {1, {0, 1, 2, 3}}};
   for (const Case& c : cases) {
     CGrabcoreHost h;
     ASSERT_TRUE(h.Loaded());
@@ -168,7 +170,7 @@ TEST_F(GrabcoreExports, FramesComeOneIntervalApartAtEveryRate) {
     h.StopAndWait();
     auto frames = e.Frames();
     ASSERT_EQ(frames.size(), 4u) << c.fps;
-    for (size_t i = 0; i < frames.size(); ++i) EXPECT_DOUBLE_EQ(frames[i].time, i * c.interval / 1000.0) << c.fps;
+    for (size_t i = 0; i < frames.size(); ++i) EXPECT_DOUBLE_EQ(frames[i].time, c.times[i]) << c.fps << " frame " << i;
     EXPECT_EQ(e.m_finishes.load(), 1);
     h.Free();
   }
@@ -194,8 +196,7 @@ TEST_F(GrabcoreExports, APauseLeavesItsSpanOutOfTheFrameTimes) {
   EXPECT_EQ(encoder.FrameCount(), before);
   auto frames = encoder.Frames();
   ASSERT_GE(frames.size(), 5u);
-  for (size_t i = 1; i < frames.size(); ++i)
-    EXPECT_NEAR(frames[i].time - frames[i - 1].time, 0.033, 1e-9) << "frame " << i;
+  for (size_t i = 0; i < frames.size(); ++i) EXPECT_DOUBLE_EQ(frames[i].time, (double)(i * 1000 / 30) / 1000) << i;
 }
 
 TEST_F(GrabcoreExports, AnOddHeightGrowsARowBeforeTheEncoderOpens) {

@@ -7,6 +7,7 @@
 #include "D2DSoftware.h"
 #include "dxgi1_2.h"
 #include "GrabcoreHost.h"
+#include "TestPrograms.h"
 #include "TestXScreen.h"
 #include "TestXvfb.h"
 #include "atlimage.h"
@@ -305,7 +306,7 @@ TEST_F(GrabcoreScreen, AStillScreenRepeatsTheLastImageEveryInterval) {
   std::vector<Frame> frames = Record(h, 5);
   ASSERT_EQ(frames.size(), 5u);
   for (size_t i = 0; i < frames.size(); ++i) {
-    EXPECT_DOUBLE_EQ(frames[i].time, i * 0.033) << i;
+    EXPECT_DOUBLE_EQ(frames[i].time, (double)(i * 1000 / 30) / 1000) << i;
     EXPECT_EQ(frames[i].pixels, frames[0].pixels) << i;
   }
   EXPECT_EQ(frames[0].At(50, 50), kRed);
@@ -376,6 +377,112 @@ TEST_F(GrabcoreScreen, PointerShapesAreDrawnOverTheDesktopAtTheRegionsEdges) {
   EXPECT_EQ(f.At(0, 0), kGrey);
   EXPECT_EQ(f.At(2, 0), kGrey);
   EXPECT_EQ(f.At(1, 5), kGrey);
+}
+
+}  // namespace
+
+namespace {
+
+// Counts the frames on their way to the engine's own encoder.
+class CCountingProxy final : public QELVE::QELVEEncoder {
+ public:
+  explicit CCountingProxy(QELVE::QELVEEncoder* real) : m_real(real) {}
+  long AddRef() override { return ++m_refs; }
+  long Release() override {
+    long left = --m_refs;
+    if (left == 0 && m_real) {
+      m_real->Release();
+      m_real = nullptr;
+    }
+    return left;
+  }
+  bool Open(QELVE::QELVEEncoderOption* option) override { return m_real->Open(option); }
+  bool WriteSample(int stream, QELVE::QELVEMediaSample* sample) override {
+    bool ok = m_real->WriteSample(stream, sample);
+    ++m_frames;
+    return ok;
+  }
+  bool Finish() override { return m_real->Finish(); }
+  std::atomic<int> m_frames{0};
+
+ private:
+  QELVE::QELVEEncoder* m_real;
+  std::atomic<long> m_refs{1};
+};
+
+TEST_F(GrabcoreScreen, ThreeSecondsOfAMovingPatternRecordWithOverlaysAndPointer) {
+  const int X = 100, Y = 100, W = 640, H = 480, kFrames = 90;
+  screen->SetPointer(16, 16, 0, 0, kYellow);
+  unsigned long square = screen->Window(200, 300, 64, 64, kMagenta);
+  screen->Warp(X + 600, Y + 400);
+  char folder[] = "/tmp/grabcore-e2e-XXXXXX";
+  ASSERT_TRUE(mkdtemp(folder));
+  std::string mark = WritePng(std::string(folder) + "/mark.png", 48, 32, [](int) { return kGreen; });
+  CImage image;
+  ASSERT_EQ(image.Load(CString(Utf8ToUtf16(mark).c_str())), S_OK);
+  for (Path path : {kGdi, kDxgi}) {
+    screen->Move(square, 200, 300);
+    Use(path);
+    CGrabcoreHost h;
+    ASSERT_TRUE(h.Loaded());
+    h.Region(X, Y, W, H, 30);
+    h.settings.m_caption = CaptionOverlay{1, 0, 0, 9, CString(u"Recorder"), Font(18), RGB(255, 255, 255), RGB(0, 0, 255)};
+    h.settings.m_bTimeStamp = 1;
+    h.settings.m_nTimeStampPosition = 1;
+    h.settings.m_lfTimeStamp = Font(16);
+    h.settings.m_clrTimeStampText = RGB(255, 255, 255);
+    h.settings.m_clrTimeStampBk = RGB(255, 0, 0);
+    h.settings.m_watermark.m_bEnabled = 1;
+    h.settings.m_watermark.m_nPosition = 3;
+    h.settings.m_watermark.m_strPath = CString(Utf8ToUtf16(mark).c_str());
+    h.settings.m_watermark.m_pImage = &image;
+    CCountingProxy encoder(QELVE::GetQELVedioEngine(QELVE::EngineModel::Recorder)->GetEncoder());
+    h.settings.m_pEncoder = &encoder;
+    h.Init(&h.settings);
+    h.Start();
+    // Frame k shows the square 4 k pixels right of where it began.
+    for (int k = 1; k <= kFrames; ++k) {
+      ASSERT_TRUE(CGrabcoreHost::StepUntil([&] { return encoder.m_frames.load() >= k; })) << Name(path) << k;
+      if (k < kFrames) screen->Move(square, 200 + 4 * k, 300);
+    }
+    h.StopAndWait();
+    h.Free();
+    std::string video = h.TempVideo();
+    EXPECT_EQ(ProgramOutput({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                             "stream=codec_name,width,height,r_frame_rate,nb_read_frames", "-of", "csv=p=0", video}),
+              "h264,640,480,30/1,90\n")
+        << Name(path);
+    std::string raw = std::string(folder) + "/frames.raw";
+    const int checked[] = {0, 45, 89};
+    ProgramOutput({"ffmpeg", "-v", "error", "-y", "-i", video, "-vf", "select=eq(n\\,0)+eq(n\\,45)+eq(n\\,89)",
+                   "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "bgra", raw});
+    std::vector<BYTE> bytes;
+    if (FILE* f = std::fopen(raw.c_str(), "rb")) {
+      std::fseek(f, 0, SEEK_END);
+      bytes.resize((size_t)std::ftell(f));
+      std::fseek(f, 0, SEEK_SET);
+      if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
+      std::fclose(f);
+    }
+    const size_t frameBytes = (size_t)W * H * 4;
+    ASSERT_EQ(bytes.size(), frameBytes * 3) << Name(path);
+    for (int i = 0; i < 3; ++i) {
+      const int k = checked[i];
+      Frame f;
+      f.width = W;
+      f.height = H;
+      f.pixels.assign(bytes.begin() + (ptrdiff_t)(frameBytes * i), bytes.begin() + (ptrdiff_t)(frameBytes * (i + 1)));
+      int squareX = 200 + 4 * k - X, squareY = 300 - Y;
+      EXPECT_TRUE(Near(f.At(squareX + 32, squareY + 32), kMagenta, 40)) << Name(path) << k;
+      EXPECT_TRUE(Near(f.At(squareX - 8, squareY + 32), kGrey, 40)) << Name(path) << k;
+      EXPECT_TRUE(Near(f.At(squareX + 72, squareY + 32), kGrey, 40)) << Name(path) << k;
+      EXPECT_TRUE(Near(f.At(600 + 8, 400 + 8), kYellow, 40)) << Name(path) << k;             // the pointer
+      EXPECT_TRUE(Near(f.At(W - 5 - 24, 5 + 16), kGreen, 40)) << Name(path) << k;            // watermark
+      EXPECT_TRUE(Near(f.At(W - 5 - 3, H - 5 - 3), kBlue, 40)) << Name(path) << k;           // caption box
+      EXPECT_TRUE(Near(f.At(5 + 1, 5 + 1), kRed, 40)) << Name(path) << k;                    // time-stamp box
+    }
+  }
+  std::system((std::string("rm -rf '") + folder + "'").c_str());
 }
 
 }  // namespace
