@@ -98,8 +98,8 @@ int StopVideoRecorder() {
 int WaitVideoStopEventEnd() {
   if (!g_pRecorder) return 0;
   OutputDebugStringW(u"Mx_Debug: WaitStopEnd_Begin \n\n");
-  if (g_pRecorder->m_bStarted.load() && g_pRecorder->m_hExitRecordVideo) {
-    WaitForSingleObject(g_pRecorder->m_hExitRecordVideo, INFINITE);
+  if (g_pRecorder->m_bStarted.load()) {
+    g_pRecorder->WaitForThread();
     OutputDebugStringW(u"Mx_Debug: m_hExitRecordVideo_End \n\n");
   }
   OutputDebugStringW(u"Mx_Debug: WaitStopEnd_End \n\n");
@@ -118,6 +118,7 @@ int FreeVideoRecorder() {
     g_pRecorder->m_hExitRecordVideo = nullptr;
   }
   FreeFrameDib();
+  ReleaseFrameMemory();
   return 0;
 }
 

@@ -21,8 +21,13 @@ void SafeRelease(T*& p) {
   p = nullptr;
 }
 
-// Frees g_pFrameDib.
+// Makes g_pFrameDib a new block of `bytes` (null when there is no memory); the last frame's
+// memory is taken again when its size matches, so that frames do not fault in fresh pages.
+BYTE* AllocateFrameDib(size_t bytes);
+// Frees g_pFrameDib (its memory is kept for the next frame).
 void FreeFrameDib();
+// Gives back the memory kept for the next frame.
+void ReleaseFrameMemory();
 
 // Debugger output (OutputDebugStringW, seen under ORVANE_TRACE); the format is the library's own.
 template <class... A>

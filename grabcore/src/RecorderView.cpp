@@ -15,8 +15,13 @@ bool FileExists(const CString& path) { return GetFileAttributesW(path) != INVALI
 }  // namespace
 
 CRecorderView::~CRecorderView() {
+  if (m_hThread) {
+    WaitForSingleObject(m_hThread, INFINITE);  // its code is about to go with the library
+    CloseHandle(m_hThread);
+  }
   if (m_hExitRecordVideo) CloseHandle(m_hExitRecordVideo);
   if (m_hSleep) CloseHandle(m_hSleep);
+  ReleaseFrameMemory();
   SafeRelease(m_pLastFrame);
   SafeRelease(m_pContext);
   SafeRelease(m_pDevice);
@@ -42,12 +47,29 @@ bool CRecorderView::Start() {
   // Started before the call returns, so that a wait right after it waits for the thread.
   m_bStarted = 1;
   m_bRunning = true;
-  if (!AfxBeginThread(&CRecorderView::RecordVideoThread, this, THREAD_PRIORITY_NORMAL)) {
+  CWinThread* thread = AfxBeginThread(&CRecorderView::RecordVideoThread, this, THREAD_PRIORITY_NORMAL, 0,
+                                      CREATE_SUSPENDED);
+  if (!thread) {
     m_bRunning = false;
     m_bStarted = 0;
     return false;
   }
+  // Kept to wait for the thread's very end: it runs this library's code until it has returned.
+  if (m_hThread) CloseHandle(m_hThread);
+  m_hThread = nullptr;
+  DuplicateHandle(GetCurrentProcess(), thread->m_hThread, GetCurrentProcess(), &m_hThread, 0, FALSE,
+                  DUPLICATE_SAME_ACCESS);
+  thread->ResumeThread();
   return true;
+}
+
+void CRecorderView::WaitForThread() {
+  if (m_bStarted.load() && m_hExitRecordVideo) WaitForSingleObject(m_hExitRecordVideo, INFINITE);
+  if (m_hThread) {
+    WaitForSingleObject(m_hThread, INFINITE);
+    CloseHandle(m_hThread);
+    m_hThread = nullptr;
+  }
 }
 
 void CRecorderView::Pause(DWORD ms) {
@@ -248,16 +270,22 @@ BITMAPINFOHEADER* CRecorderView::GetBitmapInfoHeader(HBITMAP bitmap, bool forAvi
   GetObjectW(bitmap, sizeof(bm), &bm);
   const int width = bm.bmWidth, height = bm.bmHeight;
   const DWORD imageSize = (DWORD)width * 4 * (DWORD)height;
-  FreeFrameDib();
   const size_t headers = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
-  g_pFrameDib = new (std::nothrow) BYTE[headers + imageSize];
-  if (!g_pFrameDib) return nullptr;
-  auto* file = reinterpret_cast<BITMAPFILEHEADER*>(g_pFrameDib);
-  file->bfType = 0x4D42;
-  file->bfSize = (DWORD)(headers + imageSize);
-  file->bfReserved1 = file->bfReserved2 = 0;
-  file->bfOffBits = (DWORD)headers;
-  auto* info = reinterpret_cast<BITMAPINFOHEADER*>(g_pFrameDib + sizeof(BITMAPFILEHEADER));
+  // The encoder path reads the rows straight into the encoder's sample (the frame bitmap would
+  // only carry them there); the AVI path keeps them in the frame bitmap for the writer.
+  BITMAPINFOHEADER encoderInfo{};
+  BITMAPINFOHEADER* info = &encoderInfo;
+  BYTE* pixels = forAvi ? nullptr : m_pSample->GetBuffer();
+  if (forAvi) {
+    if (!AllocateFrameDib(headers + imageSize)) return nullptr;
+    auto* file = reinterpret_cast<BITMAPFILEHEADER*>(g_pFrameDib);
+    file->bfType = 0x4D42;
+    file->bfSize = (DWORD)(headers + imageSize);
+    file->bfReserved1 = file->bfReserved2 = 0;
+    file->bfOffBits = (DWORD)headers;
+    info = reinterpret_cast<BITMAPINFOHEADER*>(g_pFrameDib + sizeof(BITMAPFILEHEADER));
+    pixels = g_pFrameDib + headers;
+  }
   *info = BITMAPINFOHEADER{};
   info->biSize = sizeof(BITMAPINFOHEADER);
   info->biWidth = width;
@@ -267,7 +295,6 @@ BITMAPINFOHEADER* CRecorderView::GetBitmapInfoHeader(HBITMAP bitmap, bool forAvi
   info->biCompression = BI_RGB;
   info->biSizeImage = imageSize;
   info->biXPelsPerMeter = info->biYPelsPerMeter = 3780;
-  BYTE* pixels = g_pFrameDib + headers;
   HDC dc = CreateCompatibleDC(m_hScreenDC);
   int rows = GetDIBits(dc, bitmap, 0, (UINT)height, pixels, reinterpret_cast<BITMAPINFO*>(info), DIB_RGB_COLORS);
   DeleteDC(dc);
@@ -277,7 +304,6 @@ BITMAPINFOHEADER* CRecorderView::GetBitmapInfoHeader(HBITMAP bitmap, bool forAvi
   }
   if (forAvi) return info;
   Encode(pixels, FrameTime());
-  FreeFrameDib();
   return nullptr;
 }
 

@@ -38,6 +38,8 @@ class CRecorderView {
   bool Start();
   // Whether the record thread is running now.
   bool Running() const { return m_bRunning.load(); }
+  // Returns once a started record thread has set its exit event and ended.
+  void WaitForThread();
 
   static UINT RecordVideoThread(LPVOID recorder);
   int RecordVideo();
@@ -110,6 +112,7 @@ class CRecorderView {
                       COLORREF bkColor, bool pathBounds, Gdiplus::Bitmap** bitmap, RECT* where);
 
   std::atomic<bool> m_bRunning{false};
+  HANDLE m_hThread = nullptr;  // the record thread, waited for before the library can go
   HANDLE m_hSleep = nullptr;  // never set: the record thread's timed waits
   bool m_bCaptionTried = false;
   bool m_bWatermarkTried = false;

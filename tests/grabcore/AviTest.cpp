@@ -7,7 +7,7 @@
 
 #include "EngineMediaWriter.h"
 #include "GrabcoreHost.h"
-#include "TestPrograms.h"
+#include "support/TestPrograms.h"
 #include "Vfw.h"
 
 namespace {

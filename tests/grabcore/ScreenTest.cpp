@@ -7,7 +7,7 @@
 #include "D2DSoftware.h"
 #include "dxgi1_2.h"
 #include "GrabcoreHost.h"
-#include "TestPrograms.h"
+#include "support/TestPrograms.h"
 #include "TestXScreen.h"
 #include "TestXvfb.h"
 #include "atlimage.h"

@@ -2,6 +2,7 @@
 // duplications of the X screen.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 #include "D2DInternal.h"
@@ -15,6 +16,7 @@ class CSoftwareTexture final : public OrvaneComObject<ID3D11Texture2D, IDXGIReso
  public:
   explicit CSoftwareTexture(const D3D11_TEXTURE2D_DESC& desc) : m_desc(desc), m_pitch(desc.Width * 4) {
     m_bits.resize(static_cast<size_t>(m_pitch) * desc.Height);
+    std::fill(m_bits.begin(), m_bits.end(), BYTE(0));
   }
   // The desktop image of the output at `screen` (root coordinates).
   static CSoftwareTexture* ForScreen(const RECT& screen);
@@ -48,7 +50,8 @@ class CSoftwareTexture final : public OrvaneComObject<ID3D11Texture2D, IDXGIReso
   }
   D3D11_TEXTURE2D_DESC m_desc;
   UINT m_pitch;
-  std::vector<BYTE> m_bits;
+  // A frame's staging texture every frame: its memory comes back from the last one's.
+  std::vector<BYTE, RecyclingAllocator<BYTE>> m_bits;
   bool m_screen = false;
   RECT m_screenRect = {0, 0, 0, 0};
 };

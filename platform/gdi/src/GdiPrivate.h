@@ -71,6 +71,7 @@ class CGdiBitmap : public CGdiHandleObject {
   DWORD m_masks[3] = {0, 0, 0};
   std::vector<RGBQUAD> m_colors;
   BYTE* m_bits = nullptr;
+  size_t m_bytes = 0;  // allocated for m_bits
   SIZE m_dimension = {0, 0};
   HDC m_selectedIn = nullptr;  // a bitmap is selected into one memory DC at a time
   LONG m_xPels = 0;
