@@ -61,58 +61,50 @@ void BlendImage(BYTE* frame, int frameWidth, int frameHeight, const BYTE* image,
 
 // ---- GDI forms --------------------------------------------------------------------------------
 
-void CRecorderView::DrawCaptionGdi(HDC dc) {
-  const CaptionOverlay& c = m_pSettings->m_caption;
-  const VideoParams& v = Video();
-  CString text = c.m_strText.Get();
-  HFONT font = CreateFontIndirectW(&c.m_lf);
+namespace {
+
+// A line of text in its box at a grid position: the box is the text's size with an "A" more
+// (a margin on the right), filled unless transparent; the text goes over it.
+void DrawTextBoxGdi(HDC dc, const CString& text, const LOGFONTW& lf, int position, BOOL transparent, COLORREF textColor,
+                    COLORREF bkColor, UINT format, int frameWidth, int frameHeight) {
+  HFONT font = CreateFontIndirectW(&lf);
   HGDIOBJ oldFont = SelectObject(dc, font);
   CString measured = text + u"A";
   SIZE size{};
   GetTextExtentPointW(dc, measured, measured.GetLength(), &size);
-  POINT at = GetOverlayPosition(c.m_nPosition, size.cx, size.cy, v.m_nWidth, v.m_nHeight);
+  POINT at = GetOverlayPosition(position, size.cx, size.cy, frameWidth, frameHeight);
   RECT rc = {at.x, at.y, at.x + size.cx, at.y + size.cy};
-  if (!c.m_bBkTransparent) {
-    HBRUSH brush = CreateSolidBrush(c.m_clrBk);
+  if (!transparent) {
+    HBRUSH brush = CreateSolidBrush(bkColor);
     FillRect(dc, &rc, brush);
     DeleteObject(brush);
   }
-  COLORREF oldColor = SetTextColor(dc, c.m_clrText);
+  // Always over the box: an opaque text background would paint the DC's own background colour
+  // behind the glyphs instead of the box's.
   int oldMode = SetBkMode(dc, TRANSPARENT);
-  DrawTextW(dc, text, text.GetLength(), &rc, DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER);
-  SetBkMode(dc, oldMode);
+  COLORREF oldColor = SetTextColor(dc, textColor);
+  DrawTextW(dc, text, text.GetLength(), &rc, format);
   SetTextColor(dc, oldColor);
+  SetBkMode(dc, oldMode);
   SelectObject(dc, oldFont);
   DeleteObject(font);
 }
 
+}  // namespace
+
+void CRecorderView::DrawCaptionGdi(HDC dc) {
+  const CaptionOverlay& c = m_pSettings->m_caption;
+  DrawTextBoxGdi(dc, c.m_strText.Get(), c.m_lf, c.m_nPosition, c.m_bBkTransparent, c.m_clrText, c.m_clrBk,
+                 DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER, Video().m_nWidth, Video().m_nHeight);
+}
+
 void CRecorderView::DrawTimeStampGdi(HDC dc) {
   const RecorderSettings& s = *m_pSettings;
-  const VideoParams& v = Video();
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  CString text = FormatTimeStamp(now);
-  HFONT font = CreateFontIndirectW(&s.m_lfTimeStamp);
-  HGDIOBJ oldFont = SelectObject(dc, font);
-  CString measured = text + u"A";
-  SIZE size{};
-  GetTextExtentPointW(dc, measured, measured.GetLength(), &size);
-  POINT at = GetOverlayPosition(s.m_nTimeStampPosition, size.cx, size.cy, v.m_nWidth, v.m_nHeight);
-  RECT rc = {at.x, at.y, at.x + size.cx, at.y + size.cy};
-  if (!s.m_bTimeStampBkTransparent) {
-    HBRUSH brush = CreateSolidBrush(s.m_clrTimeStampBk);
-    FillRect(dc, &rc, brush);
-    DeleteObject(brush);
-  }
-  // The text goes over the box it was given (an opaque text background would paint the DC's
-  // own background colour behind the glyphs instead).
-  int oldMode = SetBkMode(dc, TRANSPARENT);
-  COLORREF oldColor = SetTextColor(dc, s.m_clrTimeStampText);
-  DrawTextW(dc, text, text.GetLength(), &rc, DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-  SetTextColor(dc, oldColor);
-  SetBkMode(dc, oldMode);
-  SelectObject(dc, oldFont);
-  DeleteObject(font);
+  DrawTextBoxGdi(dc, FormatTimeStamp(now), s.m_lfTimeStamp, s.m_nTimeStampPosition, s.m_bTimeStampBkTransparent,
+                 s.m_clrTimeStampText, s.m_clrTimeStampBk, DT_NOPREFIX | DT_SINGLELINE | DT_VCENTER | DT_CENTER,
+                 Video().m_nWidth, Video().m_nHeight);
 }
 
 void CRecorderView::DrawWatermarkGdi(HDC dc) {

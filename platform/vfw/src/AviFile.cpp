@@ -20,17 +20,13 @@ extern "C" {
 }
 
 void VfwTrace(const char* fmt, ...) {
-  static const bool on = [] {
-    const char* v = std::getenv("ORVANE_TRACE");
-    return v && *v;
-  }();
-  if (!on) return;
+  char text[512];
   va_list ap;
   va_start(ap, fmt);
-  std::fprintf(stderr, "vfw: ");
-  std::vfprintf(stderr, fmt, ap);
-  std::fputc('\n', stderr);
+  std::vsnprintf(text, sizeof(text), fmt, ap);
   va_end(ap);
+  // The kernel's trace channel (ORVANE_TRACE).
+  OutputDebugStringA((std::string("vfw: ") + text + "\n").c_str());
 }
 
 std::string VfwNativePath(LPCWSTR path) {

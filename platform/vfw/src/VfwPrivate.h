@@ -11,8 +11,10 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
-struct IAVIFile {
-  virtual ~IAVIFile() = default;
+// Files and streams are counted; the last release deletes.
+class CVfwObject {
+ public:
+  virtual ~CVfwObject() = default;
   ULONG AddRef() { return ++m_refs; }
   ULONG Release() {
     ULONG left = --m_refs;
@@ -24,14 +26,9 @@ struct IAVIFile {
   std::atomic<ULONG> m_refs{1};
 };
 
-struct IAVIStream {
-  virtual ~IAVIStream() = default;
-  ULONG AddRef() { return ++m_refs; }
-  ULONG Release() {
-    ULONG left = --m_refs;
-    if (left == 0) delete this;
-    return left;
-  }
+struct IAVIFile : CVfwObject {};
+
+struct IAVIStream : CVfwObject {
   virtual HRESULT SetFormat(LONG pos, const void* format, LONG size) = 0;
   virtual HRESULT ReadFormat(LONG pos, void* format, LONG* size) = 0;
   virtual HRESULT Write(LONG start, LONG samples, const void* buffer, LONG bytes, DWORD flags, LONG* written,
@@ -43,9 +40,6 @@ struct IAVIStream {
     (void)index;
     return false;
   }
-
- private:
-  std::atomic<ULONG> m_refs{1};
 };
 
 // How the writer encodes for a handler: the codec (AV_CODEC_ID_NONE for a compressor installed
