@@ -448,13 +448,13 @@ TEST_F(GrabcoreScreen, ThreeSecondsOfAMovingPatternRecordWithOverlaysAndPointer)
     h.StopAndWait();
     h.Free();
     std::string video = h.TempVideo();
-    EXPECT_EQ(ProgramOutput({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
-                             "stream=codec_name,width,height,r_frame_rate,nb_read_frames", "-of", "csv=p=0", video}),
+    EXPECT_EQ(ProgramOutput({"ffprobe", "-v", "error", "-count_packets", "-show_entries",
+                             "stream=codec_name,width,height,r_frame_rate,nb_read_packets", "-of", "csv=p=0", video}),
               "h264,640,480,30/1,90\n")
         << Name(path);
     std::string raw = std::string(folder) + "/frames.raw";
     const int checked[] = {0, 45, 89};
-    ProgramOutput({"ffmpeg", "-v", "error", "-y", "-i", video, "-vf", "select=eq(n\\,0)+eq(n\\,45)+eq(n\\,89)",
+    ProgramOutput({"ffmpeg", "-v", "error", "-y", "-threads", "1", "-i", video, "-vf", "select=eq(n\\,0)+eq(n\\,45)+eq(n\\,89)",
                    "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "bgra", raw});
     std::vector<BYTE> bytes;
     if (FILE* f = std::fopen(raw.c_str(), "rb")) {
