@@ -42,8 +42,9 @@ bool Near(uint32_t a, uint32_t b, int tolerance) {
   return true;
 }
 
-// A PNG of width x height whose column x has colour(x), opaque.
-std::string WritePng(const std::string& path, int width, int height, const std::function<uint32_t(int)>& colour) {
+// A PNG of width x height whose column x has colour(x) (0xRRGGBB) and alpha(x).
+std::string WritePng(const std::string& path, int width, int height, const std::function<uint32_t(int)>& colour,
+                     const std::function<BYTE(int)>& alpha = [](int) { return BYTE(255); }) {
   CImage image;
   image.Create(width, height, 32, CImage::createAlphaChannel);
   for (int y = 0; y < height; ++y)
@@ -53,7 +54,7 @@ std::string WritePng(const std::string& path, int width, int height, const std::
       p[0] = (BYTE)c;
       p[1] = (BYTE)(c >> 8);
       p[2] = (BYTE)(c >> 16);
-      p[3] = 255;
+      p[3] = alpha(x);
     }
   image.Save(CString(Utf8ToUtf16(path).c_str()));
   return path;
@@ -161,6 +162,25 @@ TEST_F(GrabcoreScreen, ThePointersHotSpotIsOnThePointerAndAHiddenOneIsNotDrawn) 
     EXPECT_EQ(f.At(65, 53), kRed) << Name(path);
     EXPECT_EQ(f.At(70, 60), kRed) << Name(path);
   }
+  // Where the region lands in the frame (GDI), the pointer goes with it.
+  screen->SetPointer(16, 16, 5, 7, kYellow);
+  Frame f = One(kGdi, 80, 90, 320, 240, [](CGrabcoreHost& h) {
+    h.video.m_nDstX = 4;
+    h.video.m_nDstY = 6;
+  });
+  EXPECT_EQ(f.At(69, 59), kYellow);
+  EXPECT_EQ(f.At(68, 59), kRed);
+  EXPECT_EQ(f.At(2, 2), kBlack);  // left of and above the region
+}
+
+TEST_F(GrabcoreScreen, AnOddHeightOnTheOutputsLastRowsStaysOnTheOutput) {
+  // Checked against the output with 479 rows, recorded with 480: the row below the screen is black.
+  screen->Window(0, 1000, 640, 80, kGreen);
+  Frame f = One(kDxgi, 0, 1080 - 479, 640, 479);
+  ASSERT_EQ(f.height, 480);
+  EXPECT_EQ(f.At(10, 478), kGreen);
+  EXPECT_EQ(f.At(10, 479), kBlack);
+  EXPECT_EQ(f.At(10, 10), kGrey);
 }
 
 TEST_F(GrabcoreScreen, AHostMovesTheRegionWhileRecording) {
@@ -236,6 +256,8 @@ TEST_F(GrabcoreScreen, AWatermarkIsWeighedByItsOpacityAndClippedWithoutShifting)
   ASSERT_TRUE(mkdtemp(folder));
   std::string halves = WritePng(std::string(folder) + "/halves.png", 40, 20, [](int x) { return x < 20 ? kRed : kGreen; });
   std::string wide = WritePng(std::string(folder) + "/wide.png", 400, 20, [](int x) { return x < 40 ? kRed : kBlue; });
+  std::string clear = WritePng(std::string(folder) + "/clear.png", 40, 20, [](int x) { return x < 20 ? kRed : kGreen; },
+                               [](int x) { return BYTE(x < 20 ? 0 : 255); });
   auto record = [&](Path path, const std::string& file, int position, int opacity) {
     CImage image;
     EXPECT_EQ(image.Load(CString(Utf8ToUtf16(file).c_str())), S_OK);
@@ -271,6 +293,10 @@ TEST_F(GrabcoreScreen, AWatermarkIsWeighedByItsOpacityAndClippedWithoutShifting)
     f = record(path, wide, 2, 100);
     EXPECT_EQ(f.At(0, 10), kBlue) << Name(path);
     EXPECT_EQ(f.At(319, 10), kBlue) << Name(path);
+    // What is transparent in the file stays so on both paths.
+    f = record(path, clear, 3, 100);
+    EXPECT_EQ(f.At(x + 5, 10), kGrey) << Name(path);
+    EXPECT_EQ(f.At(x + 30, 10), kGreen) << Name(path);
   }
   std::system((std::string("rm -rf '") + folder + "'").c_str());
 }
