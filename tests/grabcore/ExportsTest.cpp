@@ -1,7 +1,8 @@
 // The exports, the state word and the record thread's pacing, through Grabcore.so loaded by
 // name, on the test clock and the headless screen.
-#include <regex>
 #include <sys/stat.h>
+
+#include <cctype>
 
 #include "GrabcoreHost.h"
 #include "KernelExtras.h"
@@ -232,6 +233,22 @@ TEST_F(GrabcoreExports, TheFrameCallbackPaintsIntoEveryEncodedFrame) {
   }
 }
 
+// "<folder>/~temp-YYYYMMDD_HHMM_SS" then, with `suffixed`, "-<number>", then ".<extension>".
+bool TempName(const std::string& name, const std::string& folder, bool suffixed, const std::string& extension) {
+  std::string shape = folder + "/~temp-dddddddd_dddd_dd";
+  if (name.size() < shape.size()) return false;
+  for (size_t i = 0; i < shape.size(); ++i)
+    if (shape[i] == 'd' && i >= folder.size() ? !std::isdigit((unsigned char)name[i]) : name[i] != shape[i]) return false;
+  size_t i = shape.size();
+  if (suffixed) {
+    if (name[i] != '-') return false;
+    size_t digits = ++i;
+    while (i < name.size() && std::isdigit((unsigned char)name[i])) ++i;
+    if (i == digits) return false;
+  }
+  return name.substr(i) == "." + extension;
+}
+
 TEST_F(GrabcoreExports, TheTemporaryNameTakesTheTimeAndNeverAnExistingFile) {
   for (int useEncoder : {1, 0}) {
     CGrabcoreHost h;
@@ -239,8 +256,8 @@ TEST_F(GrabcoreExports, TheTemporaryNameTakesTheTimeAndNeverAnExistingFile) {
     h.settings.m_bUseEncoder = useEncoder;
     h.Init(&h.settings);
     std::string first = h.TempVideo();
-    std::regex plain(h.Folder() + "/~temp-\\d{8}_\\d{4}_\\d{2}\\." + (useEncoder ? "mp4" : "avi"));
-    EXPECT_TRUE(std::regex_match(first, plain)) << first;
+    const std::string extension = useEncoder ? "mp4" : "avi";
+    EXPECT_TRUE(TempName(first, h.Folder(), false, extension)) << first;
     // A file of that name is kept; the next recording takes a suffixed name.
     FILE* f = std::fopen(first.c_str(), "w");
     ASSERT_TRUE(f);
@@ -252,8 +269,8 @@ TEST_F(GrabcoreExports, TheTemporaryNameTakesTheTimeAndNeverAnExistingFile) {
     EXPECT_EQ(stat(first.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 4);
     // In the same second: a hyphen and a number after the time; in a later one: the later time.
-    std::regex suffixed(first.substr(0, first.size() - 4) + "-\\d+\\." + (useEncoder ? "mp4" : "avi"));
-    EXPECT_TRUE(std::regex_match(second, suffixed) || std::regex_match(second, plain)) << second;
+    bool sameSecond = second.compare(0, first.size() - 4, first, 0, first.size() - 4) == 0;
+    EXPECT_TRUE(TempName(second, h.Folder(), sameSecond, extension)) << second;
     EXPECT_NE(second, first);
   }
 }
