@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -103,6 +104,42 @@ int Animate(const char* display) {
   }
 }
 
+// Notes when the first frame reaches the engine's encoder, so that a recording lasts its seconds
+// from its first frame, as ffmpeg's -t does.
+class CFirstFrame final : public QELVE::QELVEEncoder {
+ public:
+  explicit CFirstFrame(QELVE::QELVEEncoder* real) : m_real(real) {}
+  long AddRef() override { return ++m_refs; }
+  long Release() override {
+    long left = --m_refs;
+    if (left == 0 && m_real) {
+      m_real->Release();
+      m_real = nullptr;
+    }
+    return left;
+  }
+  bool Open(QELVE::QELVEEncoderOption* option) override { return m_real->Open(option); }
+  bool WriteSample(int stream, QELVE::QELVEMediaSample* sample) override {
+    if (!m_began.load()) {
+      m_at = std::chrono::steady_clock::now();
+      m_began = true;
+    }
+    return m_real->WriteSample(stream, sample);
+  }
+  bool Finish() override { return m_real->Finish(); }
+  // Waits for the first frame, then until `seconds` have passed since it.
+  void WaitFromFirstFrame(int seconds) {
+    while (!m_began.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_until(m_at + std::chrono::seconds(seconds));
+  }
+
+ private:
+  QELVE::QELVEEncoder* m_real;
+  std::atomic<long> m_refs{1};
+  std::atomic<bool> m_began{false};
+  std::chrono::steady_clock::time_point m_at;
+};
+
 struct CBenchSetup {
   CTestXvfb server;
   pid_t animator = -1;
@@ -136,7 +173,8 @@ void RecordGrabcore(benchmark::State& state, bool duplication) {
     settings.m_pAudioParams = &audio;
     settings.m_bUseEncoder = 1;
     settings.m_strTempFolder = CString(Utf8ToUtf16(g_folder).c_str());
-    settings.m_pEncoder = QELVE::GetQELVedioEngine(QELVE::EngineModel::Recorder)->GetEncoder();
+    CFirstFrame encoder(QELVE::GetQELVedioEngine(QELVE::EngineModel::Recorder)->GetEncoder());
+    settings.m_pEncoder = &encoder;
     video.m_nWidth = 1920;
     video.m_nHeight = 1080;
     video.m_nFrameRate = 30;
@@ -144,7 +182,7 @@ void RecordGrabcore(benchmark::State& state, bool duplication) {
     getrusage(RUSAGE_SELF, &before);
     init(&settings);
     start();
-    std::this_thread::sleep_for(std::chrono::seconds(Seconds()));
+    encoder.WaitFromFirstFrame(Seconds());
     stop();
     wait();
     getrusage(RUSAGE_SELF, &after);
