@@ -24,6 +24,7 @@ class COptions;
 class CProjectConverter20;
 class CTDocument;
 class CThreadDeserializationObject;
+class CTimeline;
 class CMXEditablePreviewController;
 namespace QELVE {
 class IQELVideoEngine;
@@ -74,6 +75,11 @@ class CMontrixApp : public CWinApp {
   BOOL ConfirmExternalSources(const std::vector<CString>& paths);
   BOOL ImportDroppedFiles(const std::vector<CString>& paths, BOOL toTimeline, POINT position);
 
+  // The main frame's services (its window, tip window, audio tooltips, frame cache) enter the
+  // context when its window is made and leave it when the window goes.
+  void MainWindowCreated(CMontrixFrame* frame);
+  void MainWindowDestroyed(CMontrixFrame* frame);
+
  protected:
   void CreateProgramDataFolders();
   void StartPlugInManager();
@@ -81,8 +87,11 @@ class CMontrixApp : public CWinApp {
   // and the subsystems' registrations), told about the open document and the main window, and
   // torn down last in reverse order.
   void BuildContext();
+  void SkinLoaded();
+  void TimelineScaleCreated(CTimeline* timeline);
   void OpenDocumentChanged();
-  void MainWindowCreated(CMontrixFrame* frame);
+  void VideoEngineEnding();
+  void TimelineScaleEnding();
   void TearDownContext();
   // The fixed waits of start-up and project loading (a test's application records them instead).
   virtual void Pause(DWORD milliseconds);
@@ -95,8 +104,8 @@ class CMontrixApp : public CWinApp {
   HANDLE m_hLoadThread;
   CTDocument* m_pDocument;
   std::shared_ptr<CAppContext> m_pContext;
-  std::shared_ptr<CMultiLanguage> m_pLanguage;
-  std::unique_ptr<COptions> m_pOptionStore;
+  struct ContextParts;
+  std::unique_ptr<ContextParts> m_pParts;
   BOOL m_bAutoSaveFailed;  // the last autosave failed and was reported
   QELVE::IQELVideoEngine* m_pVideoEngine;
   ULONG_PTR m_gdiplusToken;

@@ -77,6 +77,7 @@ enum {
 #define MONTRIX_HANDOFF_EVENT u"QELMX3Event"
 #define MONTRIX_HANDOFF_SIZE 2048
 
+class CTCaption;
 class CMontrixFrame : public CFrameWnd, public CObserver {
   DECLARE_DYNCREATE(CMontrixFrame)
  public:
@@ -130,6 +131,8 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   void UpdateTimelineScrollBar(int pos, int useScrollWidth);
   static void ClampTimelineScrollPos(int& pos, int max, int page);
   void ShowCaptionAtPlayhead(int keepCaret);
+  // After undo or redo of a caption edit (the context's AppCaptionPaneRefresh).
+  void RefreshCaptionPane(CTCaption* caption);
   void InvalidateCanvas();
   void UpdateMessageIndicator();
   void ArmMessageCheckTimer();
@@ -142,6 +145,7 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg void OnClose();
+  afx_msg void OnDestroy();
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg void OnTimer(UINT_PTR nIDEvent);
   afx_msg BOOL OnDeviceChange(UINT nEventType, DWORD_PTR dwData);

@@ -52,7 +52,6 @@ CMontrixApp::CMontrixApp()
   SetCurrentProcessExplicitAppUserModelID(u"Montrix.AppID.NoVersion");
 }
 
-CMontrixApp::~CMontrixApp() = default;
 
 std::shared_ptr<CMultiLanguage> CMontrixApp::GetLanguage() const { return GetAppLanguage(); }
 COptions* CMontrixApp::GetOptions() const { return GetAppOptions(); }
@@ -107,6 +106,7 @@ BOOL CMontrixApp::InitInstance() {
   DWORD theme = 0;
   WithOptions<CGenericOptions>(COptions::SlotGeneric, [&](CGenericOptions& g) { theme = g.GetThemeID(); });
   InitSkin((int)theme);
+  SkinLoaded();
   if (!m_pConverter) m_pConverter = new CProjectConverter20(GetAppOptions());
 
   CString recovered;
@@ -133,6 +133,7 @@ BOOL CMontrixApp::InitInstance() {
   InitHookTable();
   CTimeline* timeline = CTimeline::GetInstance();
   timeline->BuildZoomTable();
+  TimelineScaleCreated(timeline);
   CreateProgramDataFolders();
   if (!m_pDocument) {
     m_pDocument = new CTDocument(GetAppOptions());
@@ -157,7 +158,6 @@ BOOL CMontrixApp::InitInstance() {
     m_pMainWnd = nullptr;
     return FALSE;
   }
-  MainWindowCreated(frame);
   CWndLayoutManager::RestorePlacement(m_strRegistryKey, u"ModeWndPos", frame->m_hWnd, SW_SHOWMAXIMIZED);
   frame->UpdateWindow();
   if (!IsWindowsVersionAtLeast(12)) {
@@ -190,6 +190,7 @@ int CMontrixApp::ExitInstance() {
     delete document;
   }
   if (m_pVideoEngine) {
+    VideoEngineEnding();
     QELVE::ShutdownQELVedioEngine();
     m_pVideoEngine = nullptr;
   }
@@ -209,6 +210,7 @@ int CMontrixApp::ExitInstance() {
       a.SetAutoSaveFile(CString());
     });
   }
+  TimelineScaleEnding();
   CTimeline::ReleaseInstance();  // after the document, whose teardown still reads the scale
   TearDownContext();
   return CWinApp::ExitInstance();

@@ -23,6 +23,7 @@ IMPLEMENT_DYNCREATE(CMontrixFrame, CFrameWnd)
 BEGIN_MESSAGE_MAP(CMontrixFrame, CFrameWnd)
 ON_WM_CREATE()
 ON_WM_CLOSE()
+ON_WM_DESTROY()
 ON_WM_SIZE()
 ON_WM_TIMER()
 ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChangeMessage)
@@ -168,6 +169,9 @@ int CMontrixFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   if (CFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
   ::SetMenu(m_hWnd, nullptr);  // the frame's menus open from its own title bar
   CMontrixApp* app = GetMontrixApp();
+  // The panes and workers made from here on find the window and its frame cache in the context.
+  CreateFrameCache();
+  if (app) app->MainWindowCreated(this);
   CString folder = app ? app->GetProgramFolder() : CString();
   XTPResourceImages()->SetHandle(folder + u"/Styles", u"VISUALSTUDIO2015DARK_INI");
   ::SetClassLongPtrW(m_hWnd, GCL_STYLE, ::GetClassLongPtrW(m_hWnd, GCL_STYLE) & ~(CS_HREDRAW | CS_VREDRAW));
@@ -199,7 +203,6 @@ int CMontrixFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   m_tipWindow.Create(this);
   m_tipWindow.ShowWindow(SW_HIDE);
   UpdateWindowTitle();
-  CreateFrameCache();
   DEV_BROADCAST_DEVICEINTERFACE filter{};
   filter.dbcc_size = sizeof filter;
   filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
@@ -537,6 +540,11 @@ void CMontrixFrame::OnClose() {
     m_hDeviceNotify = nullptr;
   }
   CFrameWnd::OnClose();
+}
+
+void CMontrixFrame::OnDestroy() {
+  if (CMontrixApp* app = GetMontrixApp()) app->MainWindowDestroyed(this);
+  CFrameWnd::OnDestroy();
 }
 
 void CMontrixFrame::OnTimer(UINT_PTR nIDEvent) {

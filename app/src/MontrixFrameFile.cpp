@@ -19,10 +19,6 @@
 
 namespace {
 
-const int32_t kReplacedElementsChanged = 13;
-
-
-
 CString FolderOf(const CString& path) {
   int slash = std::max(path.ReverseFind(u'/'), path.ReverseFind(u'\\'));
   return slash >= 0 ? path.Left(slash) : CString();
@@ -272,7 +268,7 @@ void CMontrixFrame::OnDocumentReplaced() {
   UpdateWindowTitle();
   CTDocument* document = Document();
   if (!document) return;
-  CUpdateNotificationData data(kReplacedElementsChanged);
+  CUpdateNotificationData data(CUpdateNotificationData::ElementsChanged);
   document->Notify(&data);
   document->NotifyPlayheadMoved();
   CMediaInfoManager* media = document->GetMediaInfoManager();

@@ -16,24 +16,7 @@
 
 namespace {
 
-// The kinds of CUpdateNotificationData the frame reacts to.
-enum : int32_t {
-  kVerticalScroll = 1,
-  kDragStateChanged = 3,
-  kTrackAdded = 4,
-  kTrackInsertedKeepScroll = 5,
-  kTrackInserted = 6,
-  kTrackHeightChanged = 7,
-  kAllTrackHeightsChanged = 8,
-  kTrackRemoved = 9,
-  kTrackEnableChanged = 10,
-  kTrackLockChanged = 11,
-  kElementsChanged = 13,
-  kPlayheadNextFrame = 14,
-  kPlayheadPreviousMedia = 17,
-  kAudioLineChanged = 28,
-  kPlayheadToCaption = 29,
-};
+using Kind = CUpdateNotificationData::Kind;
 
 bool IsEmptyArea(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
@@ -152,6 +135,11 @@ void CMontrixFrame::ShowCaptionAtPlayhead(int) {
   // The caption pane is not here yet: there is no caption editor to show.
 }
 
+void CMontrixFrame::RefreshCaptionPane(CTCaption*) {
+  // Until the caption pane comes, its stand-in is repainted.
+  if (m_pCaptionWnd && m_pCaptionWnd->m_hWnd) m_pCaptionWnd->Invalidate(FALSE);
+}
+
 void CMontrixFrame::CreateFrameCache() {
   m_frameCache = std::make_shared<CMediaFrameCacheManager>();
   m_frameCache->SetFrameSize(MXLayerSize{1920, 1920}, 0);
@@ -183,31 +171,31 @@ void CMontrixFrame::Update(CObservable*, CUpdateNotificationData* data) {
     if (auto controller = app ? app->GetPreviewController() : nullptr) controller->Pause();
   };
   switch (data->m_nKind) {
-    case kVerticalScroll: redraw(whole); break;
-    case kDragStateChanged:
+    case Kind::VerticalScroll: redraw(whole); break;
+    case Kind::DragStateChanged:
       viewer->RelayoutDocument();
       UpdateTimelineScrollBar(document->GetScrollX(), 0);
       redraw(whole);
       break;
-    case kTrackAdded:
-    case kTrackRemoved:
+    case Kind::TrackAdded:
+    case Kind::TrackRemoved:
       extentAndCaptions();
       viewer->RelayoutDocument();
       redraw(whole);
       document->StartPreview();
       break;
-    case kTrackInsertedKeepScroll:
-    case kTrackInserted:
+    case Kind::TrackInsertedKeepScroll:
+    case Kind::TrackInserted:
       viewer->RelayoutDocument();
       redraw(whole);
       document->StartPreview();
       break;
-    case kTrackHeightChanged:
-    case kAllTrackHeightsChanged:
+    case Kind::TrackHeightChanged:
+    case Kind::AllTrackHeightsChanged:
       viewer->RelayoutDocument();
       redraw(whole);
       break;
-    case kTrackEnableChanged: {
+    case Kind::TrackEnableChanged: {
       document->UpdateCaptionVisibility(0);
       RECT a = timelineArea(data->m_rcArea), b = document->UpdateCaptionAtPlayhead(), both;
       if (!IsEmptyArea(b)) ::OffsetRect(&b, 0, CDpiScale::ScaleYStep(46));
@@ -216,8 +204,8 @@ void CMontrixFrame::Update(CObservable*, CUpdateNotificationData* data) {
       redraw(both);
       break;
     }
-    case kTrackLockChanged: redraw(timelineArea(data->m_rcArea)); break;
-    case kElementsChanged:
+    case Kind::TrackLockChanged: redraw(timelineArea(data->m_rcArea)); break;
+    case Kind::ElementsChanged:
       pausePreview();
       document->UpdateCaptionVisibility(0);
       viewer->RelayoutDocument();
@@ -230,7 +218,7 @@ void CMontrixFrame::Update(CObservable*, CUpdateNotificationData* data) {
       document->UpdateCaptionAtPlayhead();
       redraw(whole);
       break;
-    case kAudioLineChanged: {
+    case Kind::AudioLineChanged: {
       pausePreview();
       RECT area = data->m_rcArea;
       if (area.top < 0) area.top = 0;
@@ -238,8 +226,8 @@ void CMontrixFrame::Update(CObservable*, CUpdateNotificationData* data) {
       break;
     }
     default:
-      if ((data->m_nKind >= kPlayheadNextFrame && data->m_nKind <= kPlayheadPreviousMedia) ||
-          data->m_nKind == kPlayheadToCaption) {
+      if ((data->m_nKind >= Kind::PlayheadNextFrame && data->m_nKind <= Kind::PlayheadPreviousMedia) ||
+          data->m_nKind == Kind::PlayheadToCaption) {
         document->UpdateCaptionAtPlayhead();
         ShowCaptionAtPlayhead(0);
         // The playhead is brought into view, ScaleX(60) inside the visible area.

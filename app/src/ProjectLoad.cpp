@@ -13,6 +13,7 @@
 #include "ProjectFile.h"
 #include "ProjectLoadProgress.h"
 #include "TDocument.h"
+#include "CommandFactory.h"
 #include "UndoManager.h"
 
 namespace {
@@ -116,6 +117,7 @@ void CMontrixApp::ReplaceDocument(CTDocument* document) {
     viewer = old->GetViewer();
   }
   CUndoManager::DestroyInstance();
+  CCommandFactory::DestroyInstance();
   if (frame) frame->PrepareDocumentSwitch();
   m_pDocument = document;
   OpenDocumentChanged();

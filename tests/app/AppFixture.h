@@ -103,7 +103,16 @@ class AppFixture : public testing::Test {
   int Stop() {
     if (!m_app) return 0;
     if (CMontrixFrame* frame = m_app->GetMainFrame()) {
-      if (frame->m_hWnd) frame->SendMessage(WM_CLOSE);
+      CTDocument* document = Document();
+      if (frame->m_hWnd && document && (document->IsModified() || document->IsAutoSave())) {
+        // A test that left its project changed: the save question is answered No.
+        CTimerSteps answer({Press(IDNO)}, [] {
+          if (HWND box = CUserTestDriver::FindDialog()) ::EndDialog(box, IDCANCEL);
+        });
+        frame->SendMessage(WM_CLOSE);
+      } else if (frame->m_hWnd) {
+        frame->SendMessage(WM_CLOSE);
+      }
       CUserTestDriver::PumpUntilIdle();
     }
     int result = m_app->ExitInstance();

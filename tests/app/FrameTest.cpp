@@ -10,7 +10,7 @@
 #include "ShellExtras.h"
 #include <fstream>
 #include "UpdateNotificationData.h"
-#include "Viewer.h"
+#include "TestViewer.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ void SetGeneric(DWORD showTabs, DWORD showProperties) {
 }
 
 // Records what the frame asks of the track viewer.
-class CRecordingViewer : public IViewer {
+class CRecordingViewer : public CTestViewer {
  public:
   std::vector<std::string> calls;
   void Redraw(const RECT& r) override {
