@@ -19,6 +19,7 @@
 #include "MontrixApp.h"
 #include "WndLayoutManager.h"
 #include "MontrixFrame.h"
+#include "ShellDialogs.h"
 #include "TDocument.h"
 #include "UserTestDriver.h"
 #include "Utf.h"
@@ -62,6 +63,22 @@ class CTestMontrixApp : public CMontrixApp {
 
  protected:
   void Pause(DWORD milliseconds) override { m_pauses.push_back(milliseconds); }
+};
+
+// Answers the shell's file dialogs while it lives.
+class CAnswerer {
+ public:
+  explicit CAnswerer(std::function<void(HWND, int)> answer) {
+    ShellSetDialogAnswerer([this, answer](HWND dialog, int kind) {
+      ++m_count;
+      answer(dialog, kind);
+    });
+  }
+  ~CAnswerer() { ShellSetDialogAnswerer(nullptr); }
+  int Count() const { return m_count; }
+
+ private:
+  int m_count = 0;
 };
 
 class AppFixture : public testing::Test {

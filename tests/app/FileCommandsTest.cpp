@@ -17,21 +17,6 @@
 
 namespace {
 
-class CAnswerer {
- public:
-  explicit CAnswerer(std::function<void(HWND, int)> answer) {
-    ShellSetDialogAnswerer([this, answer](HWND dialog, int kind) {
-      ++m_count;
-      answer(dialog, kind);
-    });
-  }
-  ~CAnswerer() { ShellSetDialogAnswerer(nullptr); }
-  int Count() const { return m_count; }
-
- private:
-  int m_count = 0;
-};
-
 std::vector<CString> RecentProjects() {
   std::vector<CString> list;
   WithOptions<CGenericOptions>(COptions::SlotGeneric, [&](CGenericOptions& g) {
