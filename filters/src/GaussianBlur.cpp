@@ -1,0 +1,429 @@
+#include "GaussianBlur.h"
+
+#include <d2d1effects.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "DibConvert.h"
+#include "Direct2DContextWrapper.h"
+#include "FilterSupport.h"
+#include "Win32Utils.h"
+
+namespace {
+
+// Lines filtered side by side: every lane is one line (a column of one channel in the first pass,
+// a row of one channel in the second), so the running sums of a step are one vector operation and
+// each lane still does exactly the sums of a line filtered on its own.
+constexpr int kLanes = 32;
+
+struct FloatTent {  // mode 0
+  int f;
+  float alpha, W;
+};
+
+struct IntTent {  // mode 1
+  int n;
+};
+
+// The kernel of mode 0 from the radius, in single precision.
+FloatTent MakeFloatTent(float radius) {
+  const float q = 0.75f * radius;
+  const float s = std::sqrt(q * q + 1.0f);
+  FloatTent k;
+  k.f = int32_t(std::floor(s));
+  k.alpha = s - float(k.f);
+  k.W = float(2 * int64_t(k.f) + 1) * k.alpha + float(int64_t(k.f) * k.f);
+  return k;
+}
+
+IntTent MakeIntTent(float radius) { return IntTent{int32_t(0.75f * radius + 0.5f) + 1}; }
+
+// The buffer of one block of lines: row p holds line position p - front for every lane, the
+// positions before 0 and from N on repeating the end pixels.
+template <class Real>
+struct LineBlock {
+  std::vector<Real> data;
+  int front = 0, back = 0, N = 0;
+  void Resize(int length, int frontPad, int backPad) {
+    N = length;
+    front = frontPad;
+    back = backPad;
+    data.assign(size_t(front + N + back) * kLanes, Real(0));
+  }
+  Real* Row(int position) { return data.data() + size_t(position + front) * kLanes; }
+  // After the rows 0 .. N-1 are filled: repeats row 0 before them and row N-1 after them.
+  void PadEnds() {
+    for (int p = -front; p < 0; ++p) std::memcpy(Row(p), Row(0), sizeof(Real) * kLanes);
+    for (int p = N; p < N + back; ++p) std::memcpy(Row(p), Row(N - 1), sizeof(Real) * kLanes);
+  }
+};
+
+template <class T>
+inline T StoreSample(float v, bool half) {
+  const float w = half ? v + 0.5f : v;
+  const int32_t max = sizeof(T) == 1 ? 255 : 65535;
+  int32_t i = w >= float(max) ? max : w > 0.0f ? int32_t(w) : 0;
+  return T(i);
+}
+
+// Mode 0 over the lines of `line`; output position k of lane j goes to out[k * step + j], for the
+// first `lanes` lanes. `half` adds 0.5 before truncating (24-bit images).
+template <class T>
+inline __attribute__((always_inline)) void FloatTentLanesBody(LineBlock<float>& line, const FloatTent& kt,
+                                                              bool renormalize, bool half, int lanes, T* out,
+                                                              ptrdiff_t step) {
+  const int N = line.N, f = kt.f;
+  const float alpha = kt.alpha;
+  alignas(32) float A[kLanes], E[kLanes], x0[kLanes], xn[kLanes], value[kLanes];
+  const float* first = line.Row(0);
+  const float* last = line.Row(N - 1);
+  for (int j = 0; j < kLanes; ++j) {
+    A[j] = first[j];
+    E[j] = -first[j];
+    x0[j] = first[j];
+    xn[j] = last[j];
+  }
+  for (int k = -2 * f - 1; k < -f; ++k) {
+    const float* v = line.Row(k + f);
+    for (int j = 0; j < kLanes; ++j) {
+      A[j] = A[j] + alpha * v[j] + E[j];
+      E[j] = E[j] + v[j];
+    }
+  }
+  for (int k = -f; k < 0; ++k) {
+    const float* v = line.Row(k + f);
+    const float* xk = line.Row(k);
+    for (int j = 0; j < kLanes; ++j) {
+      A[j] = A[j] + alpha * v[j] + E[j];
+      E[j] = E[j] + v[j];
+      E[j] = E[j] - 2.0f * xk[j];
+    }
+  }
+  const float invW = 1.0f / kt.W;
+  for (int k = 0; k < N; ++k) {
+    const float* v = line.Row(k + f);
+    const float* behind = line.Row(k - f - 1);
+    const float* left = line.Row(k - f);
+    const float* xk = line.Row(k);
+    for (int j = 0; j < kLanes; ++j) {
+      A[j] = A[j] + alpha * v[j] + E[j];
+      E[j] = E[j] + v[j];
+      A[j] = A[j] - alpha * behind[j];
+      E[j] = E[j] + left[j] - 2.0f * xk[j];
+    }
+    int64_t pl = 0, pr = 0;
+    if (renormalize) {
+      const int d = f - k, q = k + f + 1 - N;
+      if (d > 0) pl = int64_t(float(int64_t(d) * (d - 1) / 2) + float(d) * alpha);
+      if (q > 0) pr = int64_t(float(int64_t(q) * (q - 1) / 2) + float(q) * alpha);
+    }
+    if (pl == 0 && pr == 0) {
+      for (int j = 0; j < kLanes; ++j) value[j] = A[j] * invW;
+    } else {
+      const float inv = 1.0f / (kt.W - float(pl + pr));
+      const double dl = double(pl), dr = double(pr);
+      for (int j = 0; j < kLanes; ++j) {
+        const float c = float(double(x0[j]) * dl + double(xn[j]) * dr);
+        value[j] = (A[j] - c) * inv;
+      }
+    }
+    T* o = out + k * step;
+    for (int j = 0; j < lanes; ++j) o[j] = StoreSample<T>(value[j], half);
+  }
+}
+
+// floor(num / den) for 0 <= num < 2^53 and den > 0, exactly.
+inline double FloorDivide(double num, double den, double inv) {
+  double q = std::floor(num * inv);
+  if ((q + 1.0) * den <= num) q += 1.0;
+  if (q * den > num) q -= 1.0;
+  return q;
+}
+
+// Mode 1 in exact integer sums (held as doubles, exact up to 2^53).
+template <class T>
+inline __attribute__((always_inline)) void IntTentLanesBody(LineBlock<double>& line, const IntTent& kt,
+                                                            bool renormalize, int lanes, T* out, ptrdiff_t step) {
+  const int N = line.N, n = kt.n;
+  const double n2 = double(n) * double(n), half = std::floor(n2 / 2.0);
+  alignas(32) double T_[kLanes], E[kLanes], x0[kLanes], xn[kLanes], value[kLanes];
+  const double* first = line.Row(0);
+  const double* last = line.Row(N - 1);
+  for (int j = 0; j < kLanes; ++j) {
+    T_[j] = half;
+    E[j] = 0.0;
+    x0[j] = first[j];
+    xn[j] = last[j];
+  }
+  for (int k = -2 * n; k < -n; ++k) {
+    const double* v = line.Row(k + n);
+    for (int j = 0; j < kLanes; ++j) {
+      E[j] = E[j] + v[j];
+      T_[j] = T_[j] + E[j];
+    }
+  }
+  for (int k = -n; k < 0; ++k) {
+    const double* v = line.Row(k + n);
+    const double* xk = line.Row(k);
+    for (int j = 0; j < kLanes; ++j) {
+      E[j] = E[j] - 2.0 * xk[j];
+      E[j] = E[j] + v[j];
+      T_[j] = T_[j] + E[j];
+    }
+  }
+  const double invN2 = 1.0 / n2;
+  for (int k = 0; k < N; ++k) {
+    const double* v = line.Row(k + n);
+    const double* left = line.Row(k - n);
+    const double* xk = line.Row(k);
+    for (int j = 0; j < kLanes; ++j) E[j] = E[j] + left[j] - 2.0 * xk[j];
+    double pl = 0.0, pr = 0.0;
+    if (renormalize) {
+      const int d = n - k, q = k + n + 1 - N;
+      if (d > 0) pl = double(int64_t(d) * (d - 1) / 2);
+      if (q > 0) pr = double(int64_t(q) * (q - 1) / 2);
+    }
+    if (pl == 0.0 && pr == 0.0) {
+      for (int j = 0; j < kLanes; ++j) value[j] = FloorDivide(T_[j], n2, invN2);
+    } else {
+      const double den = n2 - (pl + pr), halfDen = std::floor(den / 2.0), inv = 1.0 / den;
+      for (int j = 0; j < kLanes; ++j) {
+        const double num = (T_[j] - half) - (x0[j] * pl + xn[j] * pr) + halfDen;
+        value[j] = FloorDivide(num, den, inv);
+      }
+    }
+    T* o = out + k * step;
+    for (int j = 0; j < lanes; ++j) o[j] = T(value[j]);
+    for (int j = 0; j < kLanes; ++j) {
+      E[j] = E[j] + v[j];
+      T_[j] = T_[j] + E[j];
+    }
+  }
+}
+
+template <class T>
+__attribute__((target("avx2"))) void FloatTentLanesAvx2(LineBlock<float>& line, const FloatTent& k, bool r, bool h,
+                                                         int lanes, T* out, ptrdiff_t step) {
+  FloatTentLanesBody<T>(line, k, r, h, lanes, out, step);
+}
+template <class T>
+void FloatTentLanesPortable(LineBlock<float>& line, const FloatTent& k, bool r, bool h, int lanes, T* out,
+                            ptrdiff_t step) {
+  FloatTentLanesBody<T>(line, k, r, h, lanes, out, step);
+}
+template <class T>
+__attribute__((target("avx2"))) void IntTentLanesAvx2(LineBlock<double>& line, const IntTent& k, bool r, int lanes,
+                                                       T* out, ptrdiff_t step) {
+  IntTentLanesBody<T>(line, k, r, lanes, out, step);
+}
+template <class T>
+void IntTentLanesPortable(LineBlock<double>& line, const IntTent& k, bool r, int lanes, T* out, ptrdiff_t step) {
+  IntTentLanesBody<T>(line, k, r, lanes, out, step);
+}
+
+// One blur run over a CPU format: samples of type T, C channels per pixel.
+template <class T>
+class CTentBlur {
+ public:
+  CTentBlur(const CDIB* source, CDIB* output, int channels, const CGaussianBlurParams& p)
+      : m_source(source), m_output(output), m_channels(channels), m_params(p),
+        m_progress(p.Progress, p.ProgressData) {
+    m_width = source->GetWidth();
+    m_height = source->GetHeight();
+    m_float = p.Mode == 0;
+    if (m_float) {
+      m_floatKernel = MakeFloatTent(p.Radius);
+      m_front = m_floatKernel.f + 1;
+      m_back = m_floatKernel.f;
+    } else {
+      m_intKernel = MakeIntTent(p.Radius);
+      m_front = m_back = m_intKernel.n;
+    }
+    m_half = sizeof(T) == 1 && channels == 3;
+  }
+
+  bool Run() {
+    const int chunks = std::max(1, omp_get_max_threads());
+    m_total = m_width + m_height;
+    RunPass(chunks, m_width, [this](int first, int end) { return Columns(first, end); });
+    if (!m_progress.Running()) return false;
+    RunPass(chunks, m_height, [this](int first, int end) { return Rows(first, end); });
+    return m_progress.Running();
+  }
+
+ private:
+  template <class Block>
+  void RunPass(int chunks, int lines, const Block& block) {
+#pragma omp parallel for schedule(static) if (filters::WorthATeam(int64_t(m_width) * m_height))
+    for (int c = 0; c < chunks; ++c) {
+      const int first = int(int64_t(c) * lines / chunks), end = int(int64_t(c + 1) * lines / chunks);
+      block(first, end);
+    }
+  }
+
+  template <class Real>
+  void Filter(LineBlock<Real>& line, int lanes, T* out, ptrdiff_t step) {
+    const bool avx2 = filters::UseAvx2();
+    const bool renormalize = m_params.RenormalizeEdges != 0;
+    if constexpr (sizeof(Real) == sizeof(float)) {
+      if (avx2)
+        FloatTentLanesAvx2<T>(line, m_floatKernel, renormalize, m_half, lanes, out, step);
+      else
+        FloatTentLanesPortable<T>(line, m_floatKernel, renormalize, m_half, lanes, out, step);
+    } else {
+      if (avx2)
+        IntTentLanesAvx2<T>(line, m_intKernel, renormalize, lanes, out, step);
+      else
+        IntTentLanesPortable<T>(line, m_intKernel, renormalize, lanes, out, step);
+    }
+  }
+
+  // Reports `lines` more lines done; only the thread of chunk 0 calls the callback.
+  void Done(int lines, bool chunkZero) {
+    const int done = m_done.fetch_add(lines) + lines;
+    if (!chunkZero || !m_progress.HasCallback()) return;
+    const double p = (double(done) / m_total * (m_params.ProgressEnd - m_params.ProgressStart) + m_params.ProgressStart) * 100.0;
+    if (m_params.Progress(m_params.ProgressData, int32_t(p), 100) == 0) m_progress.Stop();
+  }
+
+  // Pass 1: the columns [first, end) of the source into the same columns of the output.
+  bool Columns(int first, int end) {
+    if (m_float) return ColumnsOf<float>(first, end);
+    return ColumnsOf<double>(first, end);
+  }
+  template <class Real>
+  bool ColumnsOf(int first, int end) {
+    const bool zero = first == 0;
+    LineBlock<Real> line;
+    line.Resize(m_height, m_front, m_back);
+    const int laneEnd = end * m_channels;
+    const ptrdiff_t step = ptrdiff_t(m_output->GetStride()) / ptrdiff_t(sizeof(T));
+    T* out0 = reinterpret_cast<T*>(m_output->GetScanLine(0));
+    for (int lane0 = first * m_channels; lane0 < laneEnd; lane0 += kLanes) {
+      if (!m_progress.Running()) return false;
+      const int lanes = std::min(kLanes, laneEnd - lane0);
+      for (int y = 0; y < m_height; ++y) {
+        const T* s = reinterpret_cast<const T*>(m_source->GetScanLine(y)) + lane0;
+        Real* r = line.Row(y);
+        for (int j = 0; j < lanes; ++j) r[j] = Real(s[j]);
+      }
+      line.PadEnds();
+      Filter(line, lanes, out0 + lane0, step);
+      Done((lane0 + lanes) / m_channels - lane0 / m_channels, zero);
+    }
+    return true;
+  }
+
+  // Pass 2: the rows [first, end) of the output in place.
+  bool Rows(int first, int end) {
+    if (m_float) return RowsOf<float>(first, end);
+    return RowsOf<double>(first, end);
+  }
+  template <class Real>
+  bool RowsOf(int first, int end) {
+    const bool zero = first == 0;
+    const int C = m_channels, per = kLanes / C;
+    LineBlock<Real> line;
+    line.Resize(m_width, m_front, m_back);
+    std::vector<T> result(size_t(m_width) * kLanes);
+    for (int y0 = first; y0 < end; y0 += per) {
+      if (!m_progress.Running()) return false;
+      const int rows = std::min(per, end - y0);
+      for (int r = 0; r < rows; ++r) {
+        const T* s = reinterpret_cast<const T*>(m_output->GetScanLine(y0 + r));
+        for (int x = 0; x < m_width; ++x) {
+          Real* l = line.Row(x) + r * C;
+          for (int c = 0; c < C; ++c) l[c] = Real(s[x * C + c]);
+        }
+      }
+      line.PadEnds();
+      Filter(line, rows * C, result.data(), kLanes);
+      for (int r = 0; r < rows; ++r) {
+        T* d = reinterpret_cast<T*>(m_output->GetScanLine(y0 + r));
+        for (int x = 0; x < m_width; ++x) {
+          const T* l = result.data() + size_t(x) * kLanes + r * C;
+          for (int c = 0; c < C; ++c) d[x * C + c] = l[c];
+        }
+      }
+      Done(rows, zero);
+    }
+    return true;
+  }
+
+  const CDIB* m_source;
+  CDIB* m_output;
+  int m_channels;
+  const CGaussianBlurParams& m_params;
+  filters::CLoopProgress m_progress;
+  int m_width = 0, m_height = 0, m_front = 0, m_back = 0;
+  bool m_float = true, m_half = false;
+  FloatTent m_floatKernel{};
+  IntTent m_intKernel{};
+  std::atomic<int> m_done{0};
+  int m_total = 1;
+};
+
+}  // namespace
+
+CGaussianBlur::CGaussianBlur() {
+  SupportedFormats = {DIB_FORMAT_BGR24, DIB_FORMAT_BGRA32, DIB_FORMAT_RGBA64, DIB_FORMAT_GREY8, DIB_FORMAT_GREY16};
+  AlphaMode = 2;
+}
+
+CDIBHandle& CGaussianBlur::Run(CDIBHandle& out, const CDIBHandle& source, CFilterParams* params) {
+  out.Release();
+  auto* p = filters::ParamsAs<CGaussianBlurParams>(params);
+  if (source.IsNull() || !p) return out;
+  Source = source;
+  if (!(p->Radius >= 0.0f) || p->Radius > kMaxRadius) return out;
+  const int format = source->GetFormat();
+
+  if (format == DIB_FORMAT_BGRA32 || format == DIB_FORMAT_RGBA64) {
+    const float deviation = p->Radius * 0.33333334f;
+    EffectBuilder builder = [deviation](const std::shared_ptr<CDirect2DContextWrapper>& context,
+                                        ID2D1Bitmap1* bitmap) -> CComPtr<ID2D1Effect> {
+      CComPtr<ID2D1Effect> effect;
+      if (!context) return effect;
+      CComPtr<ID2D1DeviceContext> dc;
+      dc.Attach(context->GetDeviceContext());
+      if (!dc || dc->CreateEffect(CLSID_D2D1GaussianBlur, &effect) != S_OK) return CComPtr<ID2D1Effect>();
+      effect->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, deviation);
+      effect->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, static_cast<UINT32>(D2D1_BORDER_MODE_HARD));
+      effect->SetInput(0, bitmap, TRUE);
+      return effect;
+    };
+    return RunD2DEffectOnDIB(out, source, source->GetSize(), builder);
+  }
+
+  const int bits = source->GetBitCount();
+  CDIBHandle output;
+  if (bits == 8 || bits == 16 || bits == 24) output = filters::NewDIBLike(source);
+  bool ok = false;
+  if (!output.IsNull()) {
+    if (bits == 8)
+      ok = CTentBlur<uint8_t>(source.Get(), output.Get(), 1, *p).Run();
+    else if (bits == 16)
+      ok = CTentBlur<uint16_t>(source.Get(), output.Get(), 1, *p).Run();
+    else
+      ok = CTentBlur<uint8_t>(source.Get(), output.Get(), 3, *p).Run();
+  }
+  ReleaseSource();
+  if (ok) out = output;
+  return out;
+}
+
+CDIBHandle& CGaussianBlur::ConvertToSupportedFormat(CDIBHandle& out, const CDIBHandle& source,
+                                                    const CFilterParams*) {
+  out.Release();
+  if (SupportedFormats.empty() || source.IsNull()) return out;
+  std::vector<int32_t> candidates = SupportedFormats;
+  if (source->GetFormat() == DIB_FORMAT_BGRA32 && GetFeatureFlag(93)) candidates = {DIB_FORMAT_BGR24};
+  const int target = FindNearestDIBFormat(source->GetFormat(), candidates.data(), int(candidates.size()));
+  if (target >= 0) out = ConvertDIBFormat(source, target);
+  return out;
+}

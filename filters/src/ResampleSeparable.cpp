@@ -1,0 +1,564 @@
+#include "ResampleSeparable.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "FilterSupport.h"
+#include "ImageMath.h"
+
+double BoxFilter(double x) { return (x > -0.5 && x <= 0.5) ? 1.0 : 0.0; }
+
+double TriangleFilter(double x) {
+  const double t = std::fabs(x);
+  return t < 1.0 ? 1.0 - t : 0.0;
+}
+
+double HermiteFilter(double x) {
+  const double t = std::fabs(x);
+  return t < 1.0 ? (2.0 * t - 3.0) * t * t + 1.0 : 0.0;
+}
+
+double BellFilter(double x) {
+  const double t = std::fabs(x);
+  if (t < 0.5) return 0.75 - t * t;
+  if (t < 1.5) {
+    const double u = t - 1.5;
+    return 0.5 * u * u;
+  }
+  return 0.0;
+}
+
+double BSplineFilter(double x) {
+  const double t = std::fabs(x);
+  if (t < 1.0) return 0.5 * t * t * t - t * t + 0.6666666666666666;
+  if (t < 2.0) {
+    const double u = 2.0 - t;
+    return u * u * u * 0.16666666666666666;
+  }
+  return 0.0;
+}
+
+namespace {
+
+double Sinc(double u) {
+  if (u == 0.0) return 1.0;
+  const double a = u * 3.141592653589793;
+  return std::sin(a) / a;
+}
+
+}  // namespace
+
+double Lanczos3Filter(double x) {
+  const double t = std::fabs(x);
+  return t < 3.0 ? Sinc(t) * Sinc(t * 0.3333333333333333) : 0.0;
+}
+
+double MitchellFilter(double x) {
+  const double t = std::fabs(x);
+  if (t < 1.0) return (7.0 * t * t * t - 12.0 * t * t + 5.333333333333333) * 0.16666666666666666;
+  if (t < 2.0)
+    return (-2.3333333333333335 * t * t * t + 12.0 * t * t - 20.0 * t + 10.666666666666666) * 0.16666666666666666;
+  return 0.0;
+}
+
+void GetResampleKernel(int32_t method, ResampleKernel* kernel, double* support) {
+  switch (method) {
+    case 0: *kernel = BoxFilter, *support = 0.5; break;
+    case 1: *kernel = TriangleFilter, *support = 1.0; break;
+    case 2: *kernel = HermiteFilter, *support = 1.0; break;
+    case 3: *kernel = BellFilter, *support = 1.5; break;
+    case 4: *kernel = BSplineFilter, *support = 2.0; break;
+    case 6: *kernel = MitchellFilter, *support = 2.0; break;
+    default: *kernel = Lanczos3Filter, *support = 3.0; break;
+  }
+}
+
+void CalcContributors(ContributorList& list, double scale, double support, int length, ResampleKernel kernel, int i) {
+  list.clear();
+  double hw, centre;
+  const bool shrink = scale < 1.0;
+  if (shrink) {
+    hw = support / scale;
+    centre = i / scale;
+  } else {
+    hw = support;
+    centre = i * (1.0 / scale) + (1.0 / scale - 1.0) * 0.5;
+  }
+  const int left = int(std::ceil(centre - hw)), right = int(std::floor(centre + hw));
+  double sum = 0.0;
+  for (int j = left; j <= right; ++j) {
+    const double w = shrink ? kernel((centre - j) * scale) * scale : kernel(centre - j);
+    int m = j < 0 ? -j : j;
+    if (m >= length) m = std::abs(2 * length - m - 1);
+    m = std::clamp(m, 0, length - 1);
+    list.push_back(Contributor{m, int32_t(w * 65536.0 + 0.5)});
+    sum += w;
+  }
+  if (list.empty()) list.push_back(Contributor{0, 0});
+  const double inv = 1.0 / sum;
+  for (Contributor& c : list) c.weight = std::isfinite(inv) ? int32_t(c.weight * inv) : 0;
+}
+
+namespace {
+
+// Source layouts as the horizontal pass reads them.
+enum class Read { Grey8, Palette8Colour, Packed1Grey, Packed1Colour, Packed4Grey, Packed4Colour,
+                  Rgb555, Bgr24, Bgra32, Grey16, Rgba64 };
+
+// Lanes of the horizontal byte kernel: one lane per channel of a row in a block of rows.
+constexpr int kRowLanes = 32;
+
+// The clamp of a 16.16 sum of 8-bit samples: floor(S / 65536) held to 0..255.
+inline uint8_t ClampSum8(int32_t s) {
+  const int32_t v = s >> 16;
+  return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+// The 32-bit alpha rule: rint(S / 65535) held to 0..255 (S / 65535 is never half-way).
+inline uint8_t AlphaSum8(int32_t s) {
+  if (s <= 0) return 0;
+  const int64_t v = (2 * int64_t(s) + 65535) / 131070;
+  return uint8_t(v > 255 ? 255 : v);
+}
+inline uint16_t ClampSum16(int64_t s) {
+  if (s < 0) return 0;
+  if (s > 0xFFFFFFFFll) return 65535;
+  return uint16_t(s >> 16);
+}
+inline uint16_t AlphaSum16(int64_t s) {
+  if (s <= 0) return 0;
+  const int64_t v = (2 * s + 65535) / 131070;
+  return uint16_t(v > 65535 ? 65535 : v);
+}
+inline int32_t StoreFloatSum(float s) {
+  float v = s / 65535.0f;
+  v = std::min(std::max(v, 0.0f), 65535.0f);
+  return int32_t(std::nearbyint(v));
+}
+
+// Horizontal sums of one block of rows, transposed so that every lane is one channel of one row:
+// block[x * kRowLanes + r * C + ch]. Results go to rows[r] (C bytes per destination column).
+template <int C, bool Alpha>
+inline __attribute__((always_inline)) void ZoomBlockBody(const uint8_t* block, int rows,
+                                                         const std::vector<ContributorList>& lists, uint8_t* const* out) {
+  const int w = int(lists.size());
+  for (int c = 0; c < w; ++c) {
+    const ContributorList& list = lists[size_t(c)];
+    alignas(32) int32_t acc[kRowLanes];
+    alignas(32) uint8_t lo[kRowLanes], hi[kRowLanes];
+    const uint8_t* first = block + size_t(list[0].index) * kRowLanes;
+    for (int j = 0; j < kRowLanes; ++j) {
+      acc[j] = 0;
+      lo[j] = hi[j] = first[j];
+    }
+    for (const Contributor& e : list) {
+      const uint8_t* t = block + size_t(e.index) * kRowLanes;
+      const int32_t weight = e.weight;
+      for (int j = 0; j < kRowLanes; ++j) {
+        acc[j] += weight * int32_t(t[j]);
+        lo[j] = std::min(lo[j], t[j]);
+        hi[j] = std::max(hi[j], t[j]);
+      }
+    }
+    for (int r = 0; r < rows; ++r) {
+      uint8_t* d = out[r] + c * C;
+      bool equal = true;
+      for (int ch = 0; ch < C; ++ch) equal = equal && lo[r * C + ch] == hi[r * C + ch];
+      for (int ch = 0; ch < C; ++ch) {
+        const int j = r * C + ch;
+        d[ch] = equal ? first[j] : (Alpha && ch == 3) ? AlphaSum8(acc[j]) : ClampSum8(acc[j]);
+      }
+    }
+  }
+}
+
+// Vertical sums of one destination row over `lanes` bytes (whole pixels of C channels).
+template <int C, bool Alpha>
+inline __attribute__((always_inline)) void ZoomColumnsBody(const uint8_t* const* rows, const ContributorList& list,
+                                                           int lanes, uint8_t* out) {
+  constexpr int kPixels = 64, kChunk = kPixels * C;
+  for (int l0 = 0; l0 < lanes; l0 += kChunk) {
+    const int n = std::min(kChunk, lanes - l0);
+    alignas(32) int32_t acc[kChunk];
+    alignas(32) uint8_t lo[kChunk], hi[kChunk];
+    const uint8_t* first = rows[list[0].index] + l0;
+    for (int j = 0; j < kChunk; ++j) acc[j] = 0;
+    std::memcpy(lo, first, size_t(n));
+    std::memcpy(hi, first, size_t(n));
+    for (const Contributor& e : list) {
+      const uint8_t* t = rows[e.index] + l0;
+      const int32_t weight = e.weight;
+      if (n == kChunk) {
+        for (int j = 0; j < kChunk; ++j) {
+          acc[j] += weight * int32_t(t[j]);
+          lo[j] = std::min(lo[j], t[j]);
+          hi[j] = std::max(hi[j], t[j]);
+        }
+      } else {
+        for (int j = 0; j < n; ++j) {
+          acc[j] += weight * int32_t(t[j]);
+          lo[j] = std::min(lo[j], t[j]);
+          hi[j] = std::max(hi[j], t[j]);
+        }
+      }
+    }
+    uint8_t* d = out + l0;
+    for (int p = 0; p < n / C; ++p) {
+      bool equal = true;
+      for (int ch = 0; ch < C; ++ch) equal = equal && lo[p * C + ch] == hi[p * C + ch];
+      for (int ch = 0; ch < C; ++ch) {
+        const int j = p * C + ch;
+        d[j] = equal ? first[j] : (Alpha && ch == 3) ? AlphaSum8(acc[j]) : ClampSum8(acc[j]);
+      }
+    }
+  }
+}
+
+template <int C, bool Alpha>
+__attribute__((target("avx2"))) void ZoomBlockAvx2(const uint8_t* b, int rows, const std::vector<ContributorList>& l,
+                                                    uint8_t* const* out) {
+  ZoomBlockBody<C, Alpha>(b, rows, l, out);
+}
+template <int C, bool Alpha>
+void ZoomBlockPortable(const uint8_t* b, int rows, const std::vector<ContributorList>& l, uint8_t* const* out) {
+  ZoomBlockBody<C, Alpha>(b, rows, l, out);
+}
+template <int C, bool Alpha>
+__attribute__((target("avx2"))) void ZoomColumnsAvx2(const uint8_t* const* rows, const ContributorList& list, int lanes,
+                                                      uint8_t* out) {
+  ZoomColumnsBody<C, Alpha>(rows, list, lanes, out);
+}
+template <int C, bool Alpha>
+void ZoomColumnsPortable(const uint8_t* const* rows, const ContributorList& list, int lanes, uint8_t* out) {
+  ZoomColumnsBody<C, Alpha>(rows, list, lanes, out);
+}
+
+// One run of the engine.
+class CSeparableRun {
+ public:
+  CSeparableRun(const CDIB* source, CDIB* destination, Read read, int channels, bool floatPath)
+      : m_source(source), m_dest(destination), m_read(read), m_channels(channels), m_float(floatPath) {}
+
+  bool Run(const CResampleParams& params, ResampleKernel kernel, double support, FilterProgressCallback progress,
+           void* data, double start, double end);
+
+ private:
+  // One source row unpacked to m_channels bytes (or 16-bit words) per pixel.
+  void UnpackRow(int y, uint8_t* out) const;
+  void UnpackRow16(int y, uint16_t* out) const;
+  bool RunStrip(int first, int end, std::vector<uint8_t>& buffer, std::vector<uint8_t>& block);
+  void Horizontal8(int lo, int hi, uint8_t* rows, size_t rowBytes, std::vector<uint8_t>& block);
+  void Vertical8(int first, int end, int lo, const uint8_t* rows, size_t rowBytes);
+  void Strip16(int first, int end, int lo, int hi, std::vector<uint8_t>& buffer);
+
+  const CDIB* m_source;
+  CDIB* m_dest;
+  Read m_read;
+  int m_channels;
+  bool m_float;
+  int m_W = 0, m_H = 0, m_w = 0, m_h = 0;
+  std::vector<ContributorList> m_columns, m_rows;
+  RGBQUAD m_palette[256] = {};
+};
+
+void CSeparableRun::UnpackRow(int y, uint8_t* out) const {
+  const uint8_t* s = m_source->GetScanLine(y);
+  const int W = m_W;
+  switch (m_read) {
+    case Read::Grey8: std::memcpy(out, s, size_t(W)); break;
+    case Read::Palette8Colour:
+      for (int x = 0; x < W; ++x) {
+        const RGBQUAD& q = m_palette[s[x]];
+        out[3 * x] = q.rgbBlue, out[3 * x + 1] = q.rgbGreen, out[3 * x + 2] = q.rgbRed;
+      }
+      break;
+    case Read::Packed1Grey:
+    case Read::Packed1Colour:
+    case Read::Packed4Grey:
+    case Read::Packed4Colour: {
+      const bool one = m_read == Read::Packed1Grey || m_read == Read::Packed1Colour;
+      const bool grey = m_read == Read::Packed1Grey || m_read == Read::Packed4Grey;
+      for (int x = 0; x < W; ++x) {
+        const int index = one ? (s[x >> 3] >> (7 - (x & 7))) & 1 : (x & 1) ? s[x >> 1] & 15 : s[x >> 1] >> 4;
+        const RGBQUAD& q = m_palette[index];
+        if (grey) {
+          out[x] = q.rgbGreen;
+        } else {
+          out[3 * x] = q.rgbBlue, out[3 * x + 1] = q.rgbGreen, out[3 * x + 2] = q.rgbRed;
+        }
+      }
+      break;
+    }
+    case Read::Rgb555: {
+      const uint16_t* p = reinterpret_cast<const uint16_t*>(s);
+      for (int x = 0; x < W; ++x) {
+        const uint16_t v = p[x];
+        out[3 * x] = uint8_t((v & 0x1F) * 8);
+        out[3 * x + 1] = uint8_t((v >> 2) & 0xF8);
+        out[3 * x + 2] = uint8_t((v >> 7) & 0xF8);
+      }
+      break;
+    }
+    case Read::Bgr24: std::memcpy(out, s, size_t(W) * 3); break;
+    case Read::Bgra32: std::memcpy(out, s, size_t(W) * 4); break;
+    default: break;
+  }
+}
+
+void CSeparableRun::UnpackRow16(int y, uint16_t* out) const {
+  const uint16_t* s = reinterpret_cast<const uint16_t*>(m_source->GetScanLine(y));
+  std::memcpy(out, s, size_t(m_W) * size_t(m_channels) * 2);
+}
+
+void CSeparableRun::Horizontal8(int lo, int hi, uint8_t* rows, size_t rowBytes, std::vector<uint8_t>& block) {
+  const int C = m_channels, per = kRowLanes / C;
+  const bool avx2 = filters::UseAvx2();
+  std::vector<uint8_t> line(size_t(m_W) * size_t(C));
+  block.assign(size_t(m_W) * kRowLanes, 0);
+  uint8_t* out[kRowLanes];
+  for (int y0 = lo; y0 <= hi; y0 += per) {
+    const int count = std::min(per, hi - y0 + 1);
+    for (int r = 0; r < count; ++r) {
+      UnpackRow(y0 + r, line.data());
+      uint8_t* b = block.data() + r * C;
+      for (int x = 0; x < m_W; ++x)
+        for (int ch = 0; ch < C; ++ch) b[size_t(x) * kRowLanes + ch] = line[size_t(x) * C + ch];
+      out[r] = rows + size_t(y0 + r - lo) * rowBytes;
+    }
+    if (C == 1)
+      (avx2 ? ZoomBlockAvx2<1, false> : ZoomBlockPortable<1, false>)(block.data(), count, m_columns, out);
+    else if (C == 3)
+      (avx2 ? ZoomBlockAvx2<3, false> : ZoomBlockPortable<3, false>)(block.data(), count, m_columns, out);
+    else
+      (avx2 ? ZoomBlockAvx2<4, true> : ZoomBlockPortable<4, true>)(block.data(), count, m_columns, out);
+  }
+}
+
+void CSeparableRun::Vertical8(int first, int end, int lo, const uint8_t* rows, size_t rowBytes) {
+  const int C = m_channels, lanes = m_w * C;
+  const bool avx2 = filters::UseAvx2();
+  std::vector<const uint8_t*> table(size_t(m_H), nullptr);
+  for (int i = first; i < end; ++i)
+    for (const Contributor& e : m_rows[size_t(i)]) table[size_t(e.index)] = rows + size_t(e.index - lo) * rowBytes;
+  for (int i = first; i < end; ++i) {
+    uint8_t* d = m_dest->GetScanLine(i);
+    const ContributorList& list = m_rows[size_t(i)];
+    if (C == 1)
+      (avx2 ? ZoomColumnsAvx2<1, false> : ZoomColumnsPortable<1, false>)(table.data(), list, lanes, d);
+    else if (C == 3)
+      (avx2 ? ZoomColumnsAvx2<3, false> : ZoomColumnsPortable<3, false>)(table.data(), list, lanes, d);
+    else
+      (avx2 ? ZoomColumnsAvx2<4, true> : ZoomColumnsPortable<4, true>)(table.data(), list, lanes, d);
+  }
+}
+
+// 16-bit grey and 64-bit images: the horizontal rows of the strip in words (integer sums) or
+// int32 entries (single-precision sums), then the destination rows.
+void CSeparableRun::Strip16(int first, int end, int lo, int hi, std::vector<uint8_t>& buffer) {
+  const int C = m_channels;
+  const size_t entries = size_t(m_w) * size_t(C);
+  const size_t entryBytes = m_float ? 4 : 2;
+  buffer.resize(size_t(hi - lo + 1) * entries * entryBytes);
+  std::vector<uint16_t> line(size_t(m_W) * size_t(C));
+  for (int y = lo; y <= hi; ++y) {
+    UnpackRow16(y, line.data());
+    uint8_t* row = buffer.data() + size_t(y - lo) * entries * entryBytes;
+    for (int c = 0; c < m_w; ++c) {
+      const ContributorList& list = m_columns[size_t(c)];
+      const uint16_t* s0 = line.data() + size_t(list[0].index) * C;
+      bool equal = true;
+      for (const Contributor& e : list)
+        equal = equal && std::memcmp(line.data() + size_t(e.index) * C, s0, size_t(C) * 2) == 0;
+      for (int ch = 0; ch < C; ++ch) {
+        const size_t at = size_t(c) * C + ch;
+        if (m_float) {
+          int32_t v = s0[ch];
+          if (!equal) {
+            float sum = 0.0f;
+            for (const Contributor& e : list) sum += float(e.weight) * float(line[size_t(e.index) * C + ch]);
+            v = StoreFloatSum(sum);
+          }
+          reinterpret_cast<int32_t*>(row)[at] = v;
+        } else {
+          uint16_t v = s0[ch];
+          if (!equal) {
+            int64_t sum = 0;
+            for (const Contributor& e : list) sum += int64_t(e.weight) * line[size_t(e.index) * C + ch];
+            v = (C == 4 && ch == 3) ? AlphaSum16(sum) : ClampSum16(sum);
+          }
+          reinterpret_cast<uint16_t*>(row)[at] = v;
+        }
+      }
+    }
+  }
+  for (int i = first; i < end; ++i) {
+    uint16_t* d = reinterpret_cast<uint16_t*>(m_dest->GetScanLine(i));
+    const ContributorList& list = m_rows[size_t(i)];
+    auto entry = [&](int sourceRow, size_t at) -> int64_t {
+      const uint8_t* row = buffer.data() + size_t(sourceRow - lo) * entries * entryBytes;
+      return m_float ? reinterpret_cast<const int32_t*>(row)[at] : reinterpret_cast<const uint16_t*>(row)[at];
+    };
+    for (int c = 0; c < m_w; ++c) {
+      bool equal = true;
+      for (const Contributor& e : list)
+        for (int ch = 0; ch < C && equal; ++ch)
+          equal = entry(e.index, size_t(c) * C + ch) == entry(list[0].index, size_t(c) * C + ch);
+      for (int ch = 0; ch < C; ++ch) {
+        const size_t at = size_t(c) * C + ch;
+        if (equal) {
+          d[at] = uint16_t(std::clamp<int64_t>(entry(list[0].index, at), 0, 65535));
+        } else if (m_float) {
+          float sum = 0.0f;
+          for (const Contributor& e : list) sum += float(e.weight) * float(entry(e.index, at));
+          d[at] = uint16_t(std::min(StoreFloatSum(sum), 65535));
+        } else {
+          int64_t sum = 0;
+          for (const Contributor& e : list) sum += int64_t(e.weight) * entry(e.index, at);
+          d[at] = (C == 4 && ch == 3) ? AlphaSum16(sum) : ClampSum16(sum);
+        }
+      }
+    }
+  }
+}
+
+bool CSeparableRun::RunStrip(int first, int end, std::vector<uint8_t>& buffer, std::vector<uint8_t>& block) {
+  int lo = m_H, hi = -1;
+  for (int i = first; i < end; ++i)
+    for (const Contributor& e : m_rows[size_t(i)]) {
+      lo = std::min(lo, int(e.index));
+      hi = std::max(hi, int(e.index));
+    }
+  if (hi < lo) return false;
+  if (m_read == Read::Grey16 || m_read == Read::Rgba64) {
+    Strip16(first, end, lo, hi, buffer);
+    return true;
+  }
+  const size_t rowBytes = size_t(m_w) * size_t(m_channels);
+  buffer.resize(size_t(hi - lo + 1) * rowBytes);
+  Horizontal8(lo, hi, buffer.data(), rowBytes, block);
+  Vertical8(first, end, lo, buffer.data(), rowBytes);
+  return true;
+}
+
+bool CSeparableRun::Run(const CResampleParams& params, ResampleKernel kernel, double support,
+                        FilterProgressCallback progress, void* data, double start, double end) {
+  m_W = m_source->GetWidth(), m_H = m_source->GetHeight();
+  m_w = m_dest->GetWidth(), m_h = m_dest->GetHeight();
+  if (m_W <= 0 || m_H <= 0 || m_w <= 0 || m_h <= 0) return false;
+  if (const RGBQUAD* table = m_source->GetColorTable()) {
+    const int count = std::min(256, m_source->GetColorCount());
+    std::memcpy(m_palette, table, size_t(count) * sizeof(RGBQUAD));
+  }
+
+  // The rows to produce: every row, or the band of a shared output.
+  int first = 0, last = m_h;
+  if (!params.Target.IsNull() && (params.FirstRow != 0 || params.EndRow != 0)) {
+    first = std::clamp(int(params.FirstRow), 0, m_h);
+    last = std::clamp(int(params.EndRow), first, m_h);
+  }
+  if (first >= last) return true;
+
+  const double sx = double(m_w) / m_W, sy = double(m_h) / m_H;
+  m_columns.resize(size_t(m_w));
+  for (int c = 0; c < m_w; ++c) CalcContributors(m_columns[size_t(c)], sx, support, m_W, kernel, c);
+  m_rows.resize(size_t(m_h));
+#pragma omp parallel for schedule(static) if (filters::WorthATeam(int64_t(m_w) * m_h))
+  for (int i = first; i < last; ++i) CalcContributors(m_rows[size_t(i)], sy, support, m_H, kernel, i);
+
+  // Strips of destination rows whose intermediate rows stay near 2 MB, and at least three strips
+  // per thread while there are rows for them.
+  const int threads = std::max(1, omp_get_max_threads());
+  const size_t rowBytes = size_t(m_w) * size_t(m_channels) * (m_read == Read::Grey16 || m_read == Read::Rgba64
+                                                                   ? (m_float ? 4 : 2)
+                                                                   : 1);
+  const double reach = sy >= 1.0 ? support : support / sy;
+  const double sourceRows = std::max(4.0, double(2 << 20) / double(rowBytes) - 2.0 * reach);
+  int per = std::max(1, int(sourceRows * sy));
+  per = std::min(per, std::max(4, (last - first + 3 * threads - 1) / (3 * threads)));
+  const int strips = (last - first + per - 1) / per;
+
+  const int p0 = int(start * 100.0), pw = int(end * 100.0) - p0;
+  std::atomic<int> done{0};
+  std::atomic<bool> failed{false};
+  int reported = p0;
+#pragma omp parallel if (filters::WorthATeam(int64_t(m_W) * m_H + int64_t(m_w) * m_h))
+  {
+    std::vector<uint8_t> buffer, block;
+#pragma omp for schedule(dynamic, 1)
+    for (int s = 0; s < strips; ++s) {
+      if (failed.load(std::memory_order_relaxed)) continue;
+      const int a = first + s * per, b = std::min(last, a + per);
+      if (!RunStrip(a, b, buffer, block)) failed = true;
+      const int n = done.fetch_add(1) + 1;
+      if (progress && omp_get_thread_num() == 0) {
+        const int value = p0 + int(int64_t(n) * pw / strips);
+        if (value != reported) {
+          reported = value;
+          if (progress(data, value, 100) == 0) failed = true;
+        }
+      }
+    }
+  }
+  return !failed;
+}
+
+}  // namespace
+
+int ResampleSeparable(const CDIBHandle& source, const CDIBHandle& destination, const CResampleParams& params,
+                      FilterProgressCallback progress, void* data, double progressStart, double progressEnd) {
+  if (source.IsNull() || destination.IsNull() || !source->GetHeader() || !destination->GetHeader()) return 0;
+  const BITMAPINFOHEADER& h = source->GetHeader()->bmiHeader;
+  const int sourceBits = h.biBitCount, destBits = destination->GetBitCount();
+  if (!(h.biCompression == BI_RGB || h.biCompression == BI_DIB_GREY16 || h.biCompression == BI_DIB_16BPC ||
+        sourceBits == 32))
+    return 0;
+
+  ResampleKernel kernel;
+  double support;
+  GetResampleKernel(params.Method, &kernel, &support);
+  if (double(destination->GetWidth()) < support || double(destination->GetHeight()) < support) {
+    kernel = BoxFilter;
+    support = 0.5;
+  }
+
+  // The source layout as read, by the pairing of source and destination.
+  const bool sourceGrey = source->GetFormat() == DIB_FORMAT_GREY16;
+  Read read;
+  int channels = 3;
+  if ((sourceBits == 1 || sourceBits == 4 || sourceBits == 8) && (destBits == 8 || destBits == 24)) {
+    const bool grey = destBits == 8;
+    channels = grey ? 1 : 3;
+    if (sourceBits == 8)
+      read = grey ? Read::Grey8 : Read::Palette8Colour;
+    else if (sourceBits == 4)
+      read = grey ? Read::Packed4Grey : Read::Packed4Colour;
+    else
+      read = grey ? Read::Packed1Grey : Read::Packed1Colour;
+  } else if (sourceBits == 16 && destBits == 16 && sourceGrey) {
+    read = Read::Grey16, channels = 1;
+  } else if (sourceBits == 16 && destBits == 24 && !sourceGrey) {
+    read = Read::Rgb555;
+  } else if (sourceBits == 24 && destBits == 24) {
+    read = Read::Bgr24;
+  } else if (sourceBits == 32 && destBits == 32) {
+    read = Read::Bgra32, channels = 4;
+  } else if (sourceBits == 64 && destBits == 64) {
+    read = Read::Rgba64, channels = 4;
+  } else {
+    return 0;
+  }
+
+  if (destBits == 8) {
+    if (RGBQUAD* table = destination->GetColorTable()) {
+      const int count = std::min(256, destination->GetColorCount());
+      for (int i = 0; i < count; ++i) table[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+    }
+  }
+  const bool floatPath = read == Read::Rgba64 && params.FloatAccumulation != 0 && HasCPUFeature(2);
+  CSeparableRun run(source.Get(), destination.Get(), read, channels, floatPath);
+  return run.Run(params, kernel, support, progress, data, progressStart, progressEnd) ? 1 : 0;
+}
