@@ -1,5 +1,6 @@
 #include "ResampleSeparable.h"
 
+#include <immintrin.h>
 #include <omp.h>
 
 #include <algorithm>
@@ -140,101 +141,135 @@ inline int32_t StoreFloatSum(float s) {
   return int32_t(std::nearbyint(v));
 }
 
-// Horizontal sums of one block of rows, transposed so that every lane is one channel of one row:
-// block[x * kRowLanes + r * C + ch]. Results go to rows[r] (C bytes per destination column).
-template <int C, bool Alpha>
-inline __attribute__((always_inline)) void ZoomBlockBody(const uint8_t* block, int rows,
-                                                         const std::vector<ContributorList>& lists, uint8_t* const* out) {
-  const int w = int(lists.size());
-  for (int c = 0; c < w; ++c) {
-    const ContributorList& list = lists[size_t(c)];
-    alignas(32) int32_t acc[kRowLanes];
-    alignas(32) uint8_t lo[kRowLanes], hi[kRowLanes];
-    const uint8_t* first = block + size_t(list[0].index) * kRowLanes;
-    for (int j = 0; j < kRowLanes; ++j) {
-      acc[j] = 0;
-      lo[j] = hi[j] = first[j];
-    }
+// Over the contributors of a list: the 16.16 sums of 32 byte lanes (the bytes at at(index) +
+// offset) and their minima and maxima, which tell whether every contributor is equal.
+template <class At>
+__attribute__((target("avx2"))) void SumLanesAvx2(const ContributorList& list, const At& at, int offset,
+                                                   int32_t* sums, uint8_t* lo, uint8_t* hi) {
+  __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0, a3 = a0;
+  __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at(list[0].index) + offset)), high = low;
+  for (const Contributor& e : list) {
+    const uint8_t* t = at(e.index) + offset;
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
+    low = _mm256_min_epu8(low, v);
+    high = _mm256_max_epu8(high, v);
+    const __m256i w = _mm256_set1_epi32(e.weight);
+    const __m128i l = _mm256_castsi256_si128(v), h = _mm256_extracti128_si256(v, 1);
+    a0 = _mm256_add_epi32(a0, _mm256_mullo_epi32(w, _mm256_cvtepu8_epi32(l)));
+    a1 = _mm256_add_epi32(a1, _mm256_mullo_epi32(w, _mm256_cvtepu8_epi32(_mm_srli_si128(l, 8))));
+    a2 = _mm256_add_epi32(a2, _mm256_mullo_epi32(w, _mm256_cvtepu8_epi32(h)));
+    a3 = _mm256_add_epi32(a3, _mm256_mullo_epi32(w, _mm256_cvtepu8_epi32(_mm_srli_si128(h, 8))));
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums), a0);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + 8), a1);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + 16), a2);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + 24), a3);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(lo), low);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(hi), high);
+}
+
+template <bool Avx2, class At>
+inline __attribute__((always_inline)) void SumLanes(const ContributorList& list, const At& at, int offset,
+                                                    int32_t* sums, uint8_t* lo, uint8_t* hi) {
+  if constexpr (Avx2) {
+    SumLanesAvx2(list, at, offset, sums, lo, hi);
+  } else {
+    const uint8_t* first = at(list[0].index) + offset;
+    for (int j = 0; j < 32; ++j) sums[j] = 0, lo[j] = hi[j] = first[j];
     for (const Contributor& e : list) {
-      const uint8_t* t = block + size_t(e.index) * kRowLanes;
-      const int32_t weight = e.weight;
-      for (int j = 0; j < kRowLanes; ++j) {
-        acc[j] += weight * int32_t(t[j]);
+      const uint8_t* t = at(e.index) + offset;
+      for (int j = 0; j < 32; ++j) {
+        sums[j] += e.weight * int32_t(t[j]);
         lo[j] = std::min(lo[j], t[j]);
         hi[j] = std::max(hi[j], t[j]);
-      }
-    }
-    for (int r = 0; r < rows; ++r) {
-      uint8_t* d = out[r] + c * C;
-      bool equal = true;
-      for (int ch = 0; ch < C; ++ch) equal = equal && lo[r * C + ch] == hi[r * C + ch];
-      for (int ch = 0; ch < C; ++ch) {
-        const int j = r * C + ch;
-        d[ch] = equal ? first[j] : (Alpha && ch == 3) ? AlphaSum8(acc[j]) : ClampSum8(acc[j]);
       }
     }
   }
 }
 
-// Vertical sums of one destination row over `lanes` bytes (whole pixels of C channels).
+// The same for fewer than 32 lanes, one by one.
+template <class At>
+inline void SumLanesTail(const ContributorList& list, const At& at, int offset, int lanes, int32_t* sums,
+                         uint8_t* lo, uint8_t* hi) {
+  const uint8_t* first = at(list[0].index) + offset;
+  for (int j = 0; j < lanes; ++j) sums[j] = 0, lo[j] = hi[j] = first[j];
+  for (const Contributor& e : list) {
+    const uint8_t* t = at(e.index) + offset;
+    for (int j = 0; j < lanes; ++j) {
+      sums[j] += e.weight * int32_t(t[j]);
+      lo[j] = std::min(lo[j], t[j]);
+      hi[j] = std::max(hi[j], t[j]);
+    }
+  }
+}
+
+// The stored pixel of C lanes: the first contributor's when every contributor is equal.
 template <int C, bool Alpha>
+inline void StorePixel(const int32_t* sums, const uint8_t* lo, const uint8_t* hi, const uint8_t* first, uint8_t* d) {
+  bool equal = true;
+  for (int ch = 0; ch < C; ++ch) equal = equal && lo[ch] == hi[ch];
+  for (int ch = 0; ch < C; ++ch)
+    d[ch] = equal ? first[ch] : (Alpha && ch == 3) ? AlphaSum8(sums[ch]) : ClampSum8(sums[ch]);
+}
+
+// Horizontal sums of one block of rows, transposed so that every lane is one channel of one row:
+// block[x * kRowLanes + r * C + ch]. Results go to rows[r] (C bytes per destination column).
+template <int C, bool Alpha, bool Avx2>
+inline __attribute__((always_inline)) void ZoomBlockBody(const uint8_t* block, int rows,
+                                                         const std::vector<ContributorList>& lists, uint8_t* const* out) {
+  const int w = int(lists.size());
+  auto at = [block](int index) { return block + size_t(index) * kRowLanes; };
+  alignas(32) int32_t sums[kRowLanes];
+  alignas(32) uint8_t lo[kRowLanes], hi[kRowLanes];
+  for (int c = 0; c < w; ++c) {
+    const ContributorList& list = lists[size_t(c)];
+    SumLanes<Avx2>(list, at, 0, sums, lo, hi);
+    const uint8_t* first = at(list[0].index);
+    for (int r = 0; r < rows; ++r)
+      StorePixel<C, Alpha>(sums + r * C, lo + r * C, hi + r * C, first + r * C, out[r] + c * C);
+  }
+}
+
+// Vertical sums of one destination row over `lanes` bytes (whole pixels of C channels), in groups
+// of 96 lanes (32 pixels) for 3 channels and 32 lanes otherwise.
+template <int C, bool Alpha, bool Avx2>
 inline __attribute__((always_inline)) void ZoomColumnsBody(const uint8_t* const* rows, const ContributorList& list,
                                                            int lanes, uint8_t* out) {
-  constexpr int kPixels = 64, kChunk = kPixels * C;
-  for (int l0 = 0; l0 < lanes; l0 += kChunk) {
-    const int n = std::min(kChunk, lanes - l0);
-    alignas(32) int32_t acc[kChunk];
-    alignas(32) uint8_t lo[kChunk], hi[kChunk];
+  constexpr int kGroup = C == 3 ? 96 : 32;
+  auto at = [rows](int index) { return rows[index]; };
+  alignas(32) int32_t sums[kGroup];
+  alignas(32) uint8_t lo[kGroup], hi[kGroup];
+  int l0 = 0;
+  for (; l0 + kGroup <= lanes; l0 += kGroup) {
+    for (int g = 0; g < kGroup; g += 32) SumLanes<Avx2>(list, at, l0 + g, sums + g, lo + g, hi + g);
     const uint8_t* first = rows[list[0].index] + l0;
-    for (int j = 0; j < kChunk; ++j) acc[j] = 0;
-    std::memcpy(lo, first, size_t(n));
-    std::memcpy(hi, first, size_t(n));
-    for (const Contributor& e : list) {
-      const uint8_t* t = rows[e.index] + l0;
-      const int32_t weight = e.weight;
-      if (n == kChunk) {
-        for (int j = 0; j < kChunk; ++j) {
-          acc[j] += weight * int32_t(t[j]);
-          lo[j] = std::min(lo[j], t[j]);
-          hi[j] = std::max(hi[j], t[j]);
-        }
-      } else {
-        for (int j = 0; j < n; ++j) {
-          acc[j] += weight * int32_t(t[j]);
-          lo[j] = std::min(lo[j], t[j]);
-          hi[j] = std::max(hi[j], t[j]);
-        }
-      }
-    }
-    uint8_t* d = out + l0;
-    for (int p = 0; p < n / C; ++p) {
-      bool equal = true;
-      for (int ch = 0; ch < C; ++ch) equal = equal && lo[p * C + ch] == hi[p * C + ch];
-      for (int ch = 0; ch < C; ++ch) {
-        const int j = p * C + ch;
-        d[j] = equal ? first[j] : (Alpha && ch == 3) ? AlphaSum8(acc[j]) : ClampSum8(acc[j]);
-      }
-    }
+    for (int p = 0; p < kGroup; p += C) StorePixel<C, Alpha>(sums + p, lo + p, hi + p, first + p, out + l0 + p);
+  }
+  if (l0 < lanes) {
+    const int n = lanes - l0;
+    SumLanesTail(list, at, l0, n, sums, lo, hi);
+    const uint8_t* first = rows[list[0].index] + l0;
+    for (int p = 0; p < n; p += C) StorePixel<C, Alpha>(sums + p, lo + p, hi + p, first + p, out + l0 + p);
   }
 }
 
 template <int C, bool Alpha>
 __attribute__((target("avx2"))) void ZoomBlockAvx2(const uint8_t* b, int rows, const std::vector<ContributorList>& l,
                                                     uint8_t* const* out) {
-  ZoomBlockBody<C, Alpha>(b, rows, l, out);
+  ZoomBlockBody<C, Alpha, true>(b, rows, l, out);
 }
 template <int C, bool Alpha>
 void ZoomBlockPortable(const uint8_t* b, int rows, const std::vector<ContributorList>& l, uint8_t* const* out) {
-  ZoomBlockBody<C, Alpha>(b, rows, l, out);
+  ZoomBlockBody<C, Alpha, false>(b, rows, l, out);
 }
 template <int C, bool Alpha>
 __attribute__((target("avx2"))) void ZoomColumnsAvx2(const uint8_t* const* rows, const ContributorList& list, int lanes,
                                                       uint8_t* out) {
-  ZoomColumnsBody<C, Alpha>(rows, list, lanes, out);
+  ZoomColumnsBody<C, Alpha, true>(rows, list, lanes, out);
 }
 template <int C, bool Alpha>
 void ZoomColumnsPortable(const uint8_t* const* rows, const ContributorList& list, int lanes, uint8_t* out) {
-  ZoomColumnsBody<C, Alpha>(rows, list, lanes, out);
+  ZoomColumnsBody<C, Alpha, false>(rows, list, lanes, out);
 }
 
 // One run of the engine.
@@ -323,10 +358,19 @@ void CSeparableRun::Horizontal8(int lo, int hi, uint8_t* rows, size_t rowBytes, 
   for (int y0 = lo; y0 <= hi; y0 += per) {
     const int count = std::min(per, hi - y0 + 1);
     for (int r = 0; r < count; ++r) {
-      UnpackRow(y0 + r, line.data());
+      const uint8_t* s = line.data();
+      if (m_read == Read::Grey8 || m_read == Read::Bgr24 || m_read == Read::Bgra32)
+        s = m_source->GetScanLine(y0 + r);
+      else
+        UnpackRow(y0 + r, line.data());
       uint8_t* b = block.data() + r * C;
-      for (int x = 0; x < m_W; ++x)
-        for (int ch = 0; ch < C; ++ch) b[size_t(x) * kRowLanes + ch] = line[size_t(x) * C + ch];
+      if (C == 3) {
+        for (int x = 0; x < m_W; ++x, b += kRowLanes, s += 3) b[0] = s[0], b[1] = s[1], b[2] = s[2];
+      } else if (C == 4) {
+        for (int x = 0; x < m_W; ++x, b += kRowLanes, s += 4) std::memcpy(b, s, 4);
+      } else {
+        for (int x = 0; x < m_W; ++x, b += kRowLanes) *b = s[x];
+      }
       out[r] = rows + size_t(y0 + r - lo) * rowBytes;
     }
     if (C == 1)
