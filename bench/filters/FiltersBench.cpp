@@ -53,30 +53,36 @@ void SetThreads(const benchmark::State& state) {
 #endif
 }
 
+// Each benchmark runs its work once before it is timed, so that the first touch of its output's
+// memory is not counted (the peers reuse their output buffers, the filters reuse freed blocks).
 void BM_GaussianBlur(benchmark::State& state) {
   SetThreads(state);
   CDIBHandle& source = Photo();
-  for (auto _ : state) {
+  auto run = [&] {
     CGaussianBlur blur;
     CGaussianBlurParams p;
     p.Radius = 10.0f;
     CDIBHandle out;
     blur.Apply(out, source, &p);
     benchmark::DoNotOptimize(out.Get());
-  }
+  };
+  run();
+  for (auto _ : state) run();
 }
 
 void ResampleBy(benchmark::State& state, int method) {
   SetThreads(state);
   CDIBHandle& source = Photo();
-  for (auto _ : state) {
+  auto run = [&] {
     CResample resample;
     CResampleParams p;
     p.Width = 1920, p.Height = 1080, p.Method = method;
     CDIBHandle out;
     resample.Apply(out, source, &p);
     benchmark::DoNotOptimize(out.Get());
-  }
+  };
+  run();
+  for (auto _ : state) run();
 }
 void BM_ResampleLanczos3(benchmark::State& state) { ResampleBy(state, 5); }
 void BM_ResampleHighQuality(benchmark::State& state) { ResampleBy(state, 7); }
@@ -89,6 +95,7 @@ cv::Mat PhotoMat() {
 void BM_OpenCVGaussianBlur(benchmark::State& state) {
   SetThreads(state);
   cv::Mat in = PhotoMat(), out;
+  cv::GaussianBlur(in, out, cv::Size(0, 0), 10.0 / 3.0);
   for (auto _ : state) {
     cv::GaussianBlur(in, out, cv::Size(0, 0), 10.0 / 3.0);
     benchmark::DoNotOptimize(out.data);
@@ -97,6 +104,7 @@ void BM_OpenCVGaussianBlur(benchmark::State& state) {
 void BM_OpenCVResizeLanczos4(benchmark::State& state) {
   SetThreads(state);
   cv::Mat in = PhotoMat(), out;
+  cv::resize(in, out, cv::Size(1920, 1080), 0, 0, cv::INTER_LANCZOS4);
   for (auto _ : state) {
     cv::resize(in, out, cv::Size(1920, 1080), 0, 0, cv::INTER_LANCZOS4);
     benchmark::DoNotOptimize(out.data);

@@ -1,6 +1,7 @@
 #include "GaussianBlur.h"
 
 #include <d2d1effects.h>
+#include <immintrin.h>
 #include <omp.h>
 
 #include <algorithm>
@@ -17,9 +18,10 @@
 namespace {
 
 // Lines filtered side by side: every lane is one line (a column of one channel in the first pass,
-// a row of one channel in the second), so the running sums of a step are one vector operation and
-// each lane still does exactly the sums of a line filtered on its own.
-constexpr int kLanes = 32;
+// a row of one channel in the second), so the running sums of a step are vector operations and
+// each lane still does exactly the sums of a line filtered on its own. Lane counts are multiples
+// of 8.
+constexpr int kMaxLanes = 2048;
 
 struct FloatTent {  // mode 0
   int f;
@@ -43,24 +45,37 @@ FloatTent MakeFloatTent(float radius) {
 
 IntTent MakeIntTent(float radius) { return IntTent{int32_t(0.75f * radius + 0.5f) + 1}; }
 
-// The buffer of one block of lines: row p holds line position p - front for every lane, the
-// positions before 0 and from N on repeating the end pixels.
-template <class Real>
-struct LineBlock {
-  std::vector<Real> data;
-  int front = 0, back = 0, N = 0;
-  void Resize(int length, int frontPad, int backPad) {
-    N = length;
-    front = frontPad;
-    back = backPad;
-    data.assign(size_t(front + N + back) * kLanes, Real(0));
+// The samples of a block of lines at positions -front .. N - 1 + back (the ends repeated), each
+// position a row of `lanes` values. Either every position is held (filled before the filter
+// runs), or a ring of the last `slots` positions that `fill` makes as the filter reaches them.
+template <class Real, class Fill>
+class CLineWindow {
+ public:
+  CLineWindow(int N, int front, int back, int lanes, int slots, Fill fill)
+      : m_N(N), m_front(front), m_lanes(lanes), m_slots(slots > 0 ? slots : front + N + back), m_ring(slots > 0),
+        m_fill(fill), m_data(size_t(m_slots) * lanes, Real(0)) {}
+  Real* Row(int p) {
+    const int i = p + m_front;
+    return m_data.data() + size_t(m_ring ? i % m_slots : i) * m_lanes;
   }
-  Real* Row(int position) { return data.data() + size_t(position + front) * kLanes; }
-  // After the rows 0 .. N-1 are filled: repeats row 0 before them and row N-1 after them.
-  void PadEnds() {
-    for (int p = -front; p < 0; ++p) std::memcpy(Row(p), Row(0), sizeof(Real) * kLanes);
-    for (int p = N; p < N + back; ++p) std::memcpy(Row(p), Row(N - 1), sizeof(Real) * kLanes);
+  // Makes every position up to p (a ring only).
+  void Need(int p) {
+    if (!m_ring) return;
+    while (m_made < p) {
+      ++m_made;
+      m_fill(std::clamp(m_made, 0, m_N - 1), Row(m_made));
+    }
   }
+  void Start() { m_made = -m_front - 1; }
+  int N() const { return m_N; }
+  int Lanes() const { return m_lanes; }
+
+ private:
+  int m_N, m_front, m_lanes, m_slots;
+  bool m_ring;
+  Fill m_fill;
+  std::vector<Real> m_data;
+  int m_made = 0;
 };
 
 template <class T>
@@ -71,34 +86,34 @@ inline T StoreSample(float v, bool half) {
   return T(i);
 }
 
-// Mode 0 over the lines of `line`; output position k of lane j goes to out[k * step + j], for the
-// first `lanes` lanes. `half` adds 0.5 before truncating (24-bit images).
-template <class T>
-inline __attribute__((always_inline)) void FloatTentLanesBody(LineBlock<float>& line, const FloatTent& kt,
-                                                              bool renormalize, bool half, int lanes, T* out,
-                                                              ptrdiff_t step) {
-  const int N = line.N, f = kt.f;
+// Mode 0 over the lines of a window; output position k of lane j goes to out[k * step + j], for the
+// first `stored` lanes. `x0` and `xn` are the lines' first and last samples. `half` adds 0.5
+// before truncating (24-bit images).
+template <class T, class Window>
+inline __attribute__((always_inline)) void FloatTentLanesBody(Window& line, const float* x0, const float* xn,
+                                                              const FloatTent& kt, bool renormalize, bool half,
+                                                              int stored, T* out, ptrdiff_t step) {
+  const int N = line.N(), f = kt.f, L = line.Lanes();
   const float alpha = kt.alpha;
-  alignas(32) float A[kLanes], E[kLanes], x0[kLanes], xn[kLanes], value[kLanes];
-  const float* first = line.Row(0);
-  const float* last = line.Row(N - 1);
-  for (int j = 0; j < kLanes; ++j) {
-    A[j] = first[j];
-    E[j] = -first[j];
-    x0[j] = first[j];
-    xn[j] = last[j];
+  alignas(32) float A[kMaxLanes], E[kMaxLanes], value[kMaxLanes];
+  for (int j = 0; j < L; ++j) {
+    A[j] = x0[j];
+    E[j] = -x0[j];
   }
+  line.Start();
   for (int k = -2 * f - 1; k < -f; ++k) {
+    line.Need(k + f);
     const float* v = line.Row(k + f);
-    for (int j = 0; j < kLanes; ++j) {
+    for (int j = 0; j < L; ++j) {
       A[j] = A[j] + alpha * v[j] + E[j];
       E[j] = E[j] + v[j];
     }
   }
   for (int k = -f; k < 0; ++k) {
+    line.Need(k + f);
     const float* v = line.Row(k + f);
     const float* xk = line.Row(k);
-    for (int j = 0; j < kLanes; ++j) {
+    for (int j = 0; j < L; ++j) {
       A[j] = A[j] + alpha * v[j] + E[j];
       E[j] = E[j] + v[j];
       E[j] = E[j] - 2.0f * xk[j];
@@ -106,16 +121,11 @@ inline __attribute__((always_inline)) void FloatTentLanesBody(LineBlock<float>& 
   }
   const float invW = 1.0f / kt.W;
   for (int k = 0; k < N; ++k) {
+    line.Need(k + f);
     const float* v = line.Row(k + f);
     const float* behind = line.Row(k - f - 1);
     const float* left = line.Row(k - f);
     const float* xk = line.Row(k);
-    for (int j = 0; j < kLanes; ++j) {
-      A[j] = A[j] + alpha * v[j] + E[j];
-      E[j] = E[j] + v[j];
-      A[j] = A[j] - alpha * behind[j];
-      E[j] = E[j] + left[j] - 2.0f * xk[j];
-    }
     int64_t pl = 0, pr = 0;
     if (renormalize) {
       const int d = f - k, q = k + f + 1 - N;
@@ -123,17 +133,27 @@ inline __attribute__((always_inline)) void FloatTentLanesBody(LineBlock<float>& 
       if (q > 0) pr = int64_t(float(int64_t(q) * (q - 1) / 2) + float(q) * alpha);
     }
     if (pl == 0 && pr == 0) {
-      for (int j = 0; j < kLanes; ++j) value[j] = A[j] * invW;
+      for (int j = 0; j < L; ++j) {
+        A[j] = A[j] + alpha * v[j] + E[j];
+        E[j] = E[j] + v[j];
+        A[j] = A[j] - alpha * behind[j];
+        E[j] = E[j] + left[j] - 2.0f * xk[j];
+        value[j] = A[j] * invW;
+      }
     } else {
       const float inv = 1.0f / (kt.W - float(pl + pr));
       const double dl = double(pl), dr = double(pr);
-      for (int j = 0; j < kLanes; ++j) {
+      for (int j = 0; j < L; ++j) {
+        A[j] = A[j] + alpha * v[j] + E[j];
+        E[j] = E[j] + v[j];
+        A[j] = A[j] - alpha * behind[j];
+        E[j] = E[j] + left[j] - 2.0f * xk[j];
         const float c = float(double(x0[j]) * dl + double(xn[j]) * dr);
         value[j] = (A[j] - c) * inv;
       }
     }
     T* o = out + k * step;
-    for (int j = 0; j < lanes; ++j) o[j] = StoreSample<T>(value[j], half);
+    for (int j = 0; j < stored; ++j) o[j] = StoreSample<T>(value[j], half);
   }
 }
 
@@ -146,31 +166,31 @@ inline double FloorDivide(double num, double den, double inv) {
 }
 
 // Mode 1 in exact integer sums (held as doubles, exact up to 2^53).
-template <class T>
-inline __attribute__((always_inline)) void IntTentLanesBody(LineBlock<double>& line, const IntTent& kt,
-                                                            bool renormalize, int lanes, T* out, ptrdiff_t step) {
-  const int N = line.N, n = kt.n;
+template <class T, class Window>
+inline __attribute__((always_inline)) void IntTentLanesBody(Window& line, const double* x0, const double* xn,
+                                                            const IntTent& kt, bool renormalize, int stored, T* out,
+                                                            ptrdiff_t step) {
+  const int N = line.N(), n = kt.n, L = line.Lanes();
   const double n2 = double(n) * double(n), half = std::floor(n2 / 2.0);
-  alignas(32) double T_[kLanes], E[kLanes], x0[kLanes], xn[kLanes], value[kLanes];
-  const double* first = line.Row(0);
-  const double* last = line.Row(N - 1);
-  for (int j = 0; j < kLanes; ++j) {
+  alignas(32) double T_[kMaxLanes], E[kMaxLanes], value[kMaxLanes];
+  for (int j = 0; j < L; ++j) {
     T_[j] = half;
     E[j] = 0.0;
-    x0[j] = first[j];
-    xn[j] = last[j];
   }
+  line.Start();
   for (int k = -2 * n; k < -n; ++k) {
+    line.Need(k + n);
     const double* v = line.Row(k + n);
-    for (int j = 0; j < kLanes; ++j) {
+    for (int j = 0; j < L; ++j) {
       E[j] = E[j] + v[j];
       T_[j] = T_[j] + E[j];
     }
   }
   for (int k = -n; k < 0; ++k) {
+    line.Need(k + n);
     const double* v = line.Row(k + n);
     const double* xk = line.Row(k);
-    for (int j = 0; j < kLanes; ++j) {
+    for (int j = 0; j < L; ++j) {
       E[j] = E[j] - 2.0 * xk[j];
       E[j] = E[j] + v[j];
       T_[j] = T_[j] + E[j];
@@ -178,10 +198,11 @@ inline __attribute__((always_inline)) void IntTentLanesBody(LineBlock<double>& l
   }
   const double invN2 = 1.0 / n2;
   for (int k = 0; k < N; ++k) {
+    line.Need(k + n);
     const double* v = line.Row(k + n);
     const double* left = line.Row(k - n);
     const double* xk = line.Row(k);
-    for (int j = 0; j < kLanes; ++j) E[j] = E[j] + left[j] - 2.0 * xk[j];
+    for (int j = 0; j < L; ++j) E[j] = E[j] + left[j] - 2.0 * xk[j];
     double pl = 0.0, pr = 0.0;
     if (renormalize) {
       const int d = n - k, q = k + n + 1 - N;
@@ -189,41 +210,52 @@ inline __attribute__((always_inline)) void IntTentLanesBody(LineBlock<double>& l
       if (q > 0) pr = double(int64_t(q) * (q - 1) / 2);
     }
     if (pl == 0.0 && pr == 0.0) {
-      for (int j = 0; j < kLanes; ++j) value[j] = FloorDivide(T_[j], n2, invN2);
+      for (int j = 0; j < L; ++j) value[j] = FloorDivide(T_[j], n2, invN2);
     } else {
       const double den = n2 - (pl + pr), halfDen = std::floor(den / 2.0), inv = 1.0 / den;
-      for (int j = 0; j < kLanes; ++j) {
+      for (int j = 0; j < L; ++j) {
         const double num = (T_[j] - half) - (x0[j] * pl + xn[j] * pr) + halfDen;
         value[j] = FloorDivide(num, den, inv);
       }
     }
     T* o = out + k * step;
-    for (int j = 0; j < lanes; ++j) o[j] = T(value[j]);
-    for (int j = 0; j < kLanes; ++j) {
+    for (int j = 0; j < stored; ++j) o[j] = T(value[j]);
+    for (int j = 0; j < L; ++j) {
       E[j] = E[j] + v[j];
       T_[j] = T_[j] + E[j];
     }
   }
 }
 
-template <class T>
-__attribute__((target("avx2"))) void FloatTentLanesAvx2(LineBlock<float>& line, const FloatTent& k, bool r, bool h,
-                                                         int lanes, T* out, ptrdiff_t step) {
-  FloatTentLanesBody<T>(line, k, r, h, lanes, out, step);
+template <class T, class W>
+__attribute__((target("avx2"))) void FloatTentLanesAvx2(W& line, const float* x0, const float* xn, const FloatTent& k,
+                                                         bool r, bool h, int stored, T* out, ptrdiff_t step) {
+  FloatTentLanesBody<T>(line, x0, xn, k, r, h, stored, out, step);
 }
-template <class T>
-void FloatTentLanesPortable(LineBlock<float>& line, const FloatTent& k, bool r, bool h, int lanes, T* out,
-                            ptrdiff_t step) {
-  FloatTentLanesBody<T>(line, k, r, h, lanes, out, step);
+template <class T, class W>
+void FloatTentLanesPortable(W& line, const float* x0, const float* xn, const FloatTent& k, bool r, bool h, int stored,
+                            T* out, ptrdiff_t step) {
+  FloatTentLanesBody<T>(line, x0, xn, k, r, h, stored, out, step);
 }
-template <class T>
-__attribute__((target("avx2"))) void IntTentLanesAvx2(LineBlock<double>& line, const IntTent& k, bool r, int lanes,
-                                                       T* out, ptrdiff_t step) {
-  IntTentLanesBody<T>(line, k, r, lanes, out, step);
+template <class T, class W>
+__attribute__((target("avx2"))) void IntTentLanesAvx2(W& line, const double* x0, const double* xn, const IntTent& k,
+                                                       bool r, int stored, T* out, ptrdiff_t step) {
+  IntTentLanesBody<T>(line, x0, xn, k, r, stored, out, step);
 }
-template <class T>
-void IntTentLanesPortable(LineBlock<double>& line, const IntTent& k, bool r, int lanes, T* out, ptrdiff_t step) {
-  IntTentLanesBody<T>(line, k, r, lanes, out, step);
+template <class T, class W>
+void IntTentLanesPortable(W& line, const double* x0, const double* xn, const IntTent& k, bool r, int stored, T* out,
+                          ptrdiff_t step) {
+  IntTentLanesBody<T>(line, x0, xn, k, r, stored, out, step);
+}
+
+// `count` pixels of 3 bytes to 4 floats each at a step of `lanes` floats; reads one byte past each
+// pixel.
+__attribute__((target("avx2"))) void PixelsToLanesAvx2(const uint8_t* p, float* l, int count, int lanes) {
+  for (int i = 0; i < count; ++i, p += 3, l += lanes) {
+    int32_t word;
+    std::memcpy(&word, p, 4);
+    _mm_storeu_ps(l, _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(word))));
+  }
 }
 
 // One blur run over a CPU format: samples of type T, C channels per pixel.
@@ -266,20 +298,20 @@ class CTentBlur {
     }
   }
 
-  template <class Real>
-  void Filter(LineBlock<Real>& line, int lanes, T* out, ptrdiff_t step) {
+  template <class Real, class W>
+  void Filter(W& line, const Real* x0, const Real* xn, int stored, T* out, ptrdiff_t step) {
     const bool avx2 = filters::UseAvx2();
     const bool renormalize = m_params.RenormalizeEdges != 0;
     if constexpr (sizeof(Real) == sizeof(float)) {
       if (avx2)
-        FloatTentLanesAvx2<T>(line, m_floatKernel, renormalize, m_half, lanes, out, step);
+        FloatTentLanesAvx2<T>(line, x0, xn, m_floatKernel, renormalize, m_half, stored, out, step);
       else
-        FloatTentLanesPortable<T>(line, m_floatKernel, renormalize, m_half, lanes, out, step);
+        FloatTentLanesPortable<T>(line, x0, xn, m_floatKernel, renormalize, m_half, stored, out, step);
     } else {
       if (avx2)
-        IntTentLanesAvx2<T>(line, m_intKernel, renormalize, lanes, out, step);
+        IntTentLanesAvx2<T>(line, x0, xn, m_intKernel, renormalize, stored, out, step);
       else
-        IntTentLanesPortable<T>(line, m_intKernel, renormalize, lanes, out, step);
+        IntTentLanesPortable<T>(line, x0, xn, m_intKernel, renormalize, stored, out, step);
     }
   }
 
@@ -291,7 +323,8 @@ class CTentBlur {
     if (m_params.Progress(m_params.ProgressData, int32_t(p), 100) == 0) m_progress.Stop();
   }
 
-  // Pass 1: the columns [first, end) of the source into the same columns of the output.
+  // Pass 1: the columns [first, end) of the source into the same columns of the output, up to
+  // kMaxLanes samples of a row at a time; the source rows enter a ring of the kernel's reach.
   bool Columns(int first, int end) {
     if (m_float) return ColumnsOf<float>(first, end);
     return ColumnsOf<double>(first, end);
@@ -299,27 +332,31 @@ class CTentBlur {
   template <class Real>
   bool ColumnsOf(int first, int end) {
     const bool zero = first == 0;
-    LineBlock<Real> line;
-    line.Resize(m_height, m_front, m_back);
     const int laneEnd = end * m_channels;
     const ptrdiff_t step = ptrdiff_t(m_output->GetStride()) / ptrdiff_t(sizeof(T));
     T* out0 = reinterpret_cast<T*>(m_output->GetScanLine(0));
-    for (int lane0 = first * m_channels; lane0 < laneEnd; lane0 += kLanes) {
+    const int slots = m_front + m_back + 1;
+    alignas(32) Real x0[kMaxLanes], xn[kMaxLanes];
+    for (int lane0 = first * m_channels; lane0 < laneEnd; lane0 += kMaxLanes) {
       if (!m_progress.Running()) return false;
-      const int lanes = std::min(kLanes, laneEnd - lane0);
-      for (int y = 0; y < m_height; ++y) {
+      const int stored = std::min(kMaxLanes, laneEnd - lane0), lanes = (stored + 7) & ~7;
+      auto fill = [&](int y, Real* r) {
         const T* s = reinterpret_cast<const T*>(m_source->GetScanLine(y)) + lane0;
-        Real* r = line.Row(y);
-        for (int j = 0; j < lanes; ++j) r[j] = Real(s[j]);
-      }
-      line.PadEnds();
-      Filter(line, lanes, out0 + lane0, step);
-      Done((lane0 + lanes) / m_channels - lane0 / m_channels, zero);
+        for (int j = 0; j < stored; ++j) r[j] = Real(s[j]);
+      };
+      std::fill(x0, x0 + kMaxLanes, Real(0));
+      std::fill(xn, xn + kMaxLanes, Real(0));
+      fill(0, x0);
+      fill(m_height - 1, xn);
+      CLineWindow<Real, decltype(fill)> line(m_height, m_front, m_back, lanes, slots, fill);
+      Filter(line, x0, xn, stored, out0 + lane0, step);
+      Done((lane0 + stored) / m_channels - lane0 / m_channels, zero);
     }
     return true;
   }
 
-  // Pass 2: the rows [first, end) of the output in place.
+  // Pass 2: the rows [first, end) of the output in place, a block of rows at a time held across
+  // the lanes (each lane one channel of one row).
   bool Rows(int first, int end) {
     if (m_float) return RowsOf<float>(first, end);
     return RowsOf<double>(first, end);
@@ -327,27 +364,58 @@ class CTentBlur {
   template <class Real>
   bool RowsOf(int first, int end) {
     const bool zero = first == 0;
-    const int C = m_channels, per = kLanes / C;
-    LineBlock<Real> line;
-    line.Resize(m_width, m_front, m_back);
-    std::vector<T> result(size_t(m_width) * kLanes);
+    const int C = m_channels, per = 64 / C, lanes = (per * C + 7) & ~7;
+    auto none = [](int, Real*) {};
+    CLineWindow<Real, decltype(none)> line(m_width, m_front, m_back, lanes, 0, none);
+    std::vector<T> result(size_t(m_width) * lanes + 4);
+    alignas(32) Real x0[kMaxLanes], xn[kMaxLanes];
     for (int y0 = first; y0 < end; y0 += per) {
       if (!m_progress.Running()) return false;
       const int rows = std::min(per, end - y0);
-      for (int r = 0; r < rows; ++r) {
-        const T* s = reinterpret_cast<const T*>(m_output->GetScanLine(y0 + r));
-        for (int x = 0; x < m_width; ++x) {
-          Real* l = line.Row(x) + r * C;
-          for (int c = 0; c < C; ++c) l[c] = Real(s[x * C + c]);
+      // Into the lanes in tiles of 64 pixels, so that the tile's positions stay in the cache.
+      for (int x0 = 0; x0 < m_width; x0 += 64) {
+        const int x1 = std::min(m_width, x0 + 64);
+        for (int r = 0; r < rows; ++r) {
+          const T* s = reinterpret_cast<const T*>(m_output->GetScanLine(y0 + r));
+          Real* l = line.Row(x0) + r * C;
+          const T* p = s + x0 * C;
+          int x = x0;
+          if constexpr (sizeof(Real) == 4 && sizeof(T) == 1) {
+            // Four bytes per pixel (the fourth value lands in the next row's first lane or in the
+            // padding), all but the row's last pixel.
+            if (C == 3 && filters::UseAvx2()) {
+              const int n = std::min(x1, m_width - 1) - x0;
+              if (n > 0) PixelsToLanesAvx2(p, l, n, lanes);
+              x += std::max(n, 0), l += size_t(std::max(n, 0)) * lanes, p += 3 * std::max(n, 0);
+            }
+          }
+          if (C == 3) {
+            for (; x < x1; ++x, l += lanes, p += 3) l[0] = Real(p[0]), l[1] = Real(p[1]), l[2] = Real(p[2]);
+          } else {
+            for (; x < x1; ++x, l += lanes, ++p) *l = Real(*p);
+          }
         }
       }
-      line.PadEnds();
-      Filter(line, rows * C, result.data(), kLanes);
-      for (int r = 0; r < rows; ++r) {
-        T* d = reinterpret_cast<T*>(m_output->GetScanLine(y0 + r));
-        for (int x = 0; x < m_width; ++x) {
-          const T* l = result.data() + size_t(x) * kLanes + r * C;
-          for (int c = 0; c < C; ++c) d[x * C + c] = l[c];
+      // Lanes of rows that this block does not have, and the padding lanes, stay at their last
+      // values; their results are not stored.
+      for (int p = -m_front; p < 0; ++p) std::memcpy(line.Row(p), line.Row(0), sizeof(Real) * lanes);
+      for (int p = m_width; p < m_width + m_back; ++p)
+        std::memcpy(line.Row(p), line.Row(m_width - 1), sizeof(Real) * lanes);
+      std::memcpy(x0, line.Row(0), sizeof(Real) * lanes);
+      std::memcpy(xn, line.Row(m_width - 1), sizeof(Real) * lanes);
+      Filter(line, x0, xn, rows * C, result.data(), lanes);
+      for (int x0 = 0; x0 < m_width; x0 += 64) {
+        const int x1 = std::min(m_width, x0 + 64);
+        for (int r = 0; r < rows; ++r) {
+          T* d = reinterpret_cast<T*>(m_output->GetScanLine(y0 + r));
+          const T* l = result.data() + size_t(x0) * lanes + r * C;
+          int x = x0;
+          if (C == 3 && sizeof(T) == 1) {
+            // Four bytes at a time; the fourth is the next pixel's first, written again after.
+            for (; x + 1 < x1; ++x, l += lanes) std::memcpy(d + x * 3, l, 4);
+          }
+          for (; x < x1; ++x, l += lanes)
+            for (int c = 0; c < C; ++c) d[x * C + c] = l[c];
         }
       }
       Done(rows, zero);
