@@ -29,15 +29,14 @@ struct Chain {
 
 TEST_F(EndToEndTest, ResampleBlurCropAndWhiteBalanceOfA24MegapixelImage) {
   CDIBHandle source = Make(6000, 4000, 24);
-  // Smooth bands with fine detail on top, quick to make.
-  for (int y = 0; y < 4000; ++y) {
-    BYTE* row = source->GetScanLine(y);
-    uint32_t v = uint32_t(y) * 2654435761u;
-    for (int i = 0; i < 18000; ++i) {
-      v = v * 1664525u + 1013904223u;
-      row[i] = BYTE((i / 3 + y) / 24 + (v >> 29));
-    }
+  // Smooth bands with fine detail on top: one pattern row, shifted from row to row.
+  std::vector<BYTE> pattern(2 * 18000);
+  uint32_t v = 1;
+  for (int i = 0; i < 18000; ++i) {
+    v = v * 1664525u + 1013904223u;
+    pattern[size_t(i)] = pattern[size_t(i) + 18000] = BYTE(i / 90 + (v >> 29));
   }
+  for (int y = 0; y < 4000; ++y) std::memcpy(source->GetScanLine(y), pattern.data() + (y * 57) % 18000, 18000);
   auto chain = [&](Chain& c) {
     CResample resample;
     CGaussianBlur blur;
