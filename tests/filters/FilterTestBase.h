@@ -16,6 +16,7 @@
 #include "Direct2DManager.h"
 #include "FilterSupport.h"
 #include "ImageFilter.h"
+#include "support/TestAppContext.h"
 
 class FilterTest : public ::testing::Test {
  protected:
@@ -24,13 +25,13 @@ class FilterTest : public ::testing::Test {
     CDIBFactory::CreateInstance();
     m_factory = CDIBFactory::GetInstance();
     CDirect2DManager::CreateInstance();
-    RegisterImageFilterD2DRunner();
+    RegisterImageFilterD2DRunner(m_context);
     m_threads = omp_get_max_threads();
   }
   void TearDown() override {
     omp_set_num_threads(m_threads);
     filters::SetAvx2ForTesting(-1);
-    CImageFilter::SetD2DEffectRunner(nullptr);
+    m_context.Clear(AppD2DEffectRunner);
     CDirect2DManager::DestroyInstance();
     EXPECT_EQ(m_factory->GetRegisteredImageCount(), 0u);
     m_factory.Release();
@@ -125,6 +126,11 @@ class FilterTest : public ::testing::Test {
     return 1;
   }
 
+  // Without the GPU route the filters' Direct2D paths fail or fall back.
+  void DropGpuRoute() { m_context.Clear(AppD2DEffectRunner); }
+  void RestoreGpuRoute() { RegisterImageFilterD2DRunner(m_context); }
+
+  CTestAppContext m_context;
   CDIBFactoryRef m_factory;
   int m_threads = 1;
 };

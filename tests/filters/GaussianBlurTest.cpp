@@ -232,9 +232,9 @@ TEST_F(GaussianBlurTest, AlphaFormatsGoToTheGpuWithoutCpuFallback) {
     EXPECT_EQ(alpha, format == DIB_FORMAT_BGRA32 ? 255 : 65535);
 
     // Without a GPU route the result is empty: these formats have no CPU fallback.
-    CImageFilter::SetD2DEffectRunner(nullptr);
+    DropGpuRoute();
     EXPECT_TRUE(Apply(blur, source, p).IsNull());
-    RegisterImageFilterD2DRunner();
+    RestoreGpuRoute();
   }
 }
 

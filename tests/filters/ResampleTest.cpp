@@ -330,9 +330,9 @@ TEST_F(ResampleTest, GpuRouteAgreesWithTheCpuAndFallsBackToIt) {
     EXPECT_FALSE(SameImage(gpu, cpu));  // a cubic of its own
     EXPECT_LE(MaxDifference(gpu, cpu), 4);
     // Without a GPU route the CPU's Lanczos3 runs.
-    CImageFilter::SetD2DEffectRunner(nullptr);
+    DropGpuRoute();
     EXPECT_TRUE(SameImage(Resize(source, w, h, 9), cpu));
-    RegisterImageFilterD2DRunner();
+    RestoreGpuRoute();
   }
   // 64-bit images take the route too.
   CDIBHandle wide = ConvertDIBFormat(source, DIB_FORMAT_RGBA64);
