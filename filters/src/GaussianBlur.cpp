@@ -21,7 +21,7 @@ namespace {
 // a row of one channel in the second), so the running sums of a step are vector operations and
 // each lane still does exactly the sums of a line filtered on its own. Lane counts are multiples
 // of 8.
-constexpr int kMaxLanes = 2048;
+constexpr int kMaxLanes = 512;
 
 struct FloatTent {  // mode 0
   int f;
@@ -279,23 +279,25 @@ class CTentBlur {
     m_half = sizeof(T) == 1 && channels == 3;
   }
 
+  // The lines of a pass go out in small pieces to whichever thread is free, so that a thread the
+  // machine holds back does not keep the others waiting; every line is filtered alike wherever
+  // it runs.
   bool Run() {
-    const int chunks = std::max(1, omp_get_max_threads());
     m_total = m_width + m_height;
-    RunPass(chunks, m_width, [this](int first, int end) { return Columns(first, end); });
+    RunPass(m_width, kColumnLanes / m_channels, [this](int first, int end) { return Columns(first, end); });
     if (!m_progress.Running()) return false;
-    RunPass(chunks, m_height, [this](int first, int end) { return Rows(first, end); });
+    RunPass(m_height, kRowLanes / m_channels, [this](int first, int end) { return Rows(first, end); });
     return m_progress.Running();
   }
 
  private:
+  static constexpr int kColumnLanes = 512, kRowLanes = 64;
+
   template <class Block>
-  void RunPass(int chunks, int lines, const Block& block) {
-#pragma omp parallel for schedule(static) if (filters::WorthATeam(int64_t(m_width) * m_height))
-    for (int c = 0; c < chunks; ++c) {
-      const int first = int(int64_t(c) * lines / chunks), end = int(int64_t(c + 1) * lines / chunks);
-      block(first, end);
-    }
+  void RunPass(int lines, int per, const Block& block) {
+    const int pieces = (lines + per - 1) / per;
+#pragma omp parallel for schedule(dynamic, 1) if (filters::WorthATeam(int64_t(m_width) * m_height))
+    for (int i = 0; i < pieces; ++i) block(i * per, std::min(lines, (i + 1) * per));
   }
 
   template <class Real, class W>
@@ -315,10 +317,10 @@ class CTentBlur {
     }
   }
 
-  // Reports `lines` more lines done; only the thread of chunk 0 calls the callback.
-  void Done(int lines, bool chunkZero) {
+  // Reports `lines` more lines done; only OpenMP thread 0 calls the callback.
+  void Done(int lines) {
     const int done = m_done.fetch_add(lines) + lines;
-    if (!chunkZero || !m_progress.HasCallback()) return;
+    if (omp_get_thread_num() != 0 || !m_progress.HasCallback()) return;
     const double p = (double(done) / m_total * (m_params.ProgressEnd - m_params.ProgressStart) + m_params.ProgressStart) * 100.0;
     if (m_params.Progress(m_params.ProgressData, int32_t(p), 100) == 0) m_progress.Stop();
   }
@@ -331,7 +333,6 @@ class CTentBlur {
   }
   template <class Real>
   bool ColumnsOf(int first, int end) {
-    const bool zero = first == 0;
     const int laneEnd = end * m_channels;
     const ptrdiff_t step = ptrdiff_t(m_output->GetStride()) / ptrdiff_t(sizeof(T));
     T* out0 = reinterpret_cast<T*>(m_output->GetScanLine(0));
@@ -350,7 +351,7 @@ class CTentBlur {
       fill(m_height - 1, xn);
       CLineWindow<Real, decltype(fill)> line(m_height, m_front, m_back, lanes, slots, fill);
       Filter(line, x0, xn, stored, out0 + lane0, step);
-      Done((lane0 + stored) / m_channels - lane0 / m_channels, zero);
+      Done((lane0 + stored) / m_channels - lane0 / m_channels);
     }
     return true;
   }
@@ -363,8 +364,7 @@ class CTentBlur {
   }
   template <class Real>
   bool RowsOf(int first, int end) {
-    const bool zero = first == 0;
-    const int C = m_channels, per = 64 / C, lanes = (per * C + 7) & ~7;
+    const int C = m_channels, per = kRowLanes / C, lanes = (per * C + 7) & ~7;
     auto none = [](int, Real*) {};
     CLineWindow<Real, decltype(none)> line(m_width, m_front, m_back, lanes, 0, none);
     std::vector<T> result(size_t(m_width) * lanes + 4);
@@ -418,7 +418,7 @@ class CTentBlur {
             for (int c = 0; c < C; ++c) d[x * C + c] = l[c];
         }
       }
-      Done(rows, zero);
+      Done(rows);
     }
     return true;
   }

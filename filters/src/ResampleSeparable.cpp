@@ -213,16 +213,16 @@ inline void StorePixel(const int32_t* sums, const uint8_t* lo, const uint8_t* hi
 }
 
 // Horizontal sums of one block of rows, transposed so that every lane is one channel of one row:
-// block[x * kRowLanes + r * C + ch]. Results go to rows[r] (C bytes per destination column).
+// block[(x - first source column) * kRowLanes + r * C + ch]. The destination columns of `lists`
+// go to out[r] (C bytes each).
 template <int C, bool Alpha, bool Avx2>
-inline __attribute__((always_inline)) void ZoomBlockBody(const uint8_t* block, int rows,
-                                                         const std::vector<ContributorList>& lists, uint8_t* const* out) {
-  const int w = int(lists.size());
-  auto at = [block](int index) { return block + size_t(index) * kRowLanes; };
+inline __attribute__((always_inline)) void ZoomBlockBody(const uint8_t* block, int xlo, int rows,
+                                                         const ContributorList* lists, int count, uint8_t* const* out) {
+  auto at = [block, xlo](int index) { return block + size_t(index - xlo) * kRowLanes; };
   alignas(32) int32_t sums[kRowLanes];
   alignas(32) uint8_t lo[kRowLanes], hi[kRowLanes];
-  for (int c = 0; c < w; ++c) {
-    const ContributorList& list = lists[size_t(c)];
+  for (int c = 0; c < count; ++c) {
+    const ContributorList& list = lists[c];
     SumLanes<Avx2>(list, at, 0, sums, lo, hi);
     const uint8_t* first = at(list[0].index);
     for (int r = 0; r < rows; ++r)
@@ -254,13 +254,13 @@ inline __attribute__((always_inline)) void ZoomColumnsBody(const uint8_t* const*
 }
 
 template <int C, bool Alpha>
-__attribute__((target("avx2"))) void ZoomBlockAvx2(const uint8_t* b, int rows, const std::vector<ContributorList>& l,
-                                                    uint8_t* const* out) {
-  ZoomBlockBody<C, Alpha, true>(b, rows, l, out);
+__attribute__((target("avx2"))) void ZoomBlockAvx2(const uint8_t* b, int xlo, int rows, const ContributorList* l,
+                                                    int count, uint8_t* const* out) {
+  ZoomBlockBody<C, Alpha, true>(b, xlo, rows, l, count, out);
 }
 template <int C, bool Alpha>
-void ZoomBlockPortable(const uint8_t* b, int rows, const std::vector<ContributorList>& l, uint8_t* const* out) {
-  ZoomBlockBody<C, Alpha, false>(b, rows, l, out);
+void ZoomBlockPortable(const uint8_t* b, int xlo, int rows, const ContributorList* l, int count, uint8_t* const* out) {
+  ZoomBlockBody<C, Alpha, false>(b, xlo, rows, l, count, out);
 }
 template <int C, bool Alpha>
 __attribute__((target("avx2"))) void ZoomColumnsAvx2(const uint8_t* const* rows, const ContributorList& list, int lanes,
@@ -285,9 +285,9 @@ class CSeparableRun {
   // One source row unpacked to m_channels bytes (or 16-bit words) per pixel.
   void UnpackRow(int y, uint8_t* out) const;
   void UnpackRow16(int y, uint16_t* out) const;
-  bool RunStrip(int first, int end, std::vector<uint8_t>& buffer, std::vector<uint8_t>& block);
-  void Horizontal8(int lo, int hi, uint8_t* rows, size_t rowBytes, std::vector<uint8_t>& block);
-  void Vertical8(int first, int end, int lo, const uint8_t* rows, size_t rowBytes);
+  bool RunTile(int first, int end, int c0, int c1, std::vector<uint8_t>& buffer, std::vector<uint8_t>& block);
+  void Horizontal8(int lo, int hi, int c0, int c1, uint8_t* rows, size_t rowBytes, std::vector<uint8_t>& block);
+  void Vertical8(int first, int end, int lo, int c0, int c1, const uint8_t* rows, size_t rowBytes);
   void Strip16(int first, int end, int lo, int hi, std::vector<uint8_t>& buffer);
 
   const CDIB* m_source;
@@ -349,47 +349,57 @@ void CSeparableRun::UnpackRow16(int y, uint16_t* out) const {
   std::memcpy(out, s, size_t(m_W) * size_t(m_channels) * 2);
 }
 
-void CSeparableRun::Horizontal8(int lo, int hi, uint8_t* rows, size_t rowBytes, std::vector<uint8_t>& block) {
+void CSeparableRun::Horizontal8(int lo, int hi, int c0, int c1, uint8_t* rows, size_t rowBytes,
+                               std::vector<uint8_t>& block) {
   const int C = m_channels, per = kRowLanes / C;
   const bool avx2 = filters::UseAvx2();
-  std::vector<uint8_t> line(size_t(m_W) * size_t(C));
-  block.assign(size_t(m_W) * kRowLanes, 0);
+  // The source columns the destination columns reach.
+  int xlo = m_W, xhi = -1;
+  for (int c = c0; c < c1; ++c)
+    for (const Contributor& e : m_columns[size_t(c)]) xlo = std::min(xlo, int(e.index)), xhi = std::max(xhi, int(e.index));
+  const int span = xhi - xlo + 1;
+  std::vector<uint8_t> line;
+  const bool direct = m_read == Read::Grey8 || m_read == Read::Bgr24 || m_read == Read::Bgra32;
+  if (!direct) line.resize(size_t(m_W) * size_t(C));
+  block.assign(size_t(span) * kRowLanes, 0);
   uint8_t* out[kRowLanes];
   for (int y0 = lo; y0 <= hi; y0 += per) {
     const int count = std::min(per, hi - y0 + 1);
     for (int r = 0; r < count; ++r) {
       const uint8_t* s = line.data();
-      if (m_read == Read::Grey8 || m_read == Read::Bgr24 || m_read == Read::Bgra32)
+      if (direct)
         s = m_source->GetScanLine(y0 + r);
       else
         UnpackRow(y0 + r, line.data());
+      s += size_t(xlo) * C;
       uint8_t* b = block.data() + r * C;
       if (C == 3) {
-        for (int x = 0; x < m_W; ++x, b += kRowLanes, s += 3) b[0] = s[0], b[1] = s[1], b[2] = s[2];
+        for (int x = 0; x < span; ++x, b += kRowLanes, s += 3) b[0] = s[0], b[1] = s[1], b[2] = s[2];
       } else if (C == 4) {
-        for (int x = 0; x < m_W; ++x, b += kRowLanes, s += 4) std::memcpy(b, s, 4);
+        for (int x = 0; x < span; ++x, b += kRowLanes, s += 4) std::memcpy(b, s, 4);
       } else {
-        for (int x = 0; x < m_W; ++x, b += kRowLanes) *b = s[x];
+        for (int x = 0; x < span; ++x, b += kRowLanes) *b = s[x];
       }
       out[r] = rows + size_t(y0 + r - lo) * rowBytes;
     }
+    const ContributorList* lists = m_columns.data() + c0;
     if (C == 1)
-      (avx2 ? ZoomBlockAvx2<1, false> : ZoomBlockPortable<1, false>)(block.data(), count, m_columns, out);
+      (avx2 ? ZoomBlockAvx2<1, false> : ZoomBlockPortable<1, false>)(block.data(), xlo, count, lists, c1 - c0, out);
     else if (C == 3)
-      (avx2 ? ZoomBlockAvx2<3, false> : ZoomBlockPortable<3, false>)(block.data(), count, m_columns, out);
+      (avx2 ? ZoomBlockAvx2<3, false> : ZoomBlockPortable<3, false>)(block.data(), xlo, count, lists, c1 - c0, out);
     else
-      (avx2 ? ZoomBlockAvx2<4, true> : ZoomBlockPortable<4, true>)(block.data(), count, m_columns, out);
+      (avx2 ? ZoomBlockAvx2<4, true> : ZoomBlockPortable<4, true>)(block.data(), xlo, count, lists, c1 - c0, out);
   }
 }
 
-void CSeparableRun::Vertical8(int first, int end, int lo, const uint8_t* rows, size_t rowBytes) {
-  const int C = m_channels, lanes = m_w * C;
+void CSeparableRun::Vertical8(int first, int end, int lo, int c0, int c1, const uint8_t* rows, size_t rowBytes) {
+  const int C = m_channels, lanes = (c1 - c0) * C;
   const bool avx2 = filters::UseAvx2();
   std::vector<const uint8_t*> table(size_t(m_H), nullptr);
   for (int i = first; i < end; ++i)
     for (const Contributor& e : m_rows[size_t(i)]) table[size_t(e.index)] = rows + size_t(e.index - lo) * rowBytes;
   for (int i = first; i < end; ++i) {
-    uint8_t* d = m_dest->GetScanLine(i);
+    uint8_t* d = m_dest->GetScanLine(i) + size_t(c0) * C;
     const ContributorList& list = m_rows[size_t(i)];
     if (C == 1)
       (avx2 ? ZoomColumnsAvx2<1, false> : ZoomColumnsPortable<1, false>)(table.data(), list, lanes, d);
@@ -469,7 +479,8 @@ void CSeparableRun::Strip16(int first, int end, int lo, int hi, std::vector<uint
   }
 }
 
-bool CSeparableRun::RunStrip(int first, int end, std::vector<uint8_t>& buffer, std::vector<uint8_t>& block) {
+bool CSeparableRun::RunTile(int first, int end, int c0, int c1, std::vector<uint8_t>& buffer,
+                            std::vector<uint8_t>& block) {
   int lo = m_H, hi = -1;
   for (int i = first; i < end; ++i)
     for (const Contributor& e : m_rows[size_t(i)]) {
@@ -481,10 +492,10 @@ bool CSeparableRun::RunStrip(int first, int end, std::vector<uint8_t>& buffer, s
     Strip16(first, end, lo, hi, buffer);
     return true;
   }
-  const size_t rowBytes = size_t(m_w) * size_t(m_channels);
+  const size_t rowBytes = size_t(c1 - c0) * size_t(m_channels);
   buffer.resize(size_t(hi - lo + 1) * rowBytes);
-  Horizontal8(lo, hi, buffer.data(), rowBytes, block);
-  Vertical8(first, end, lo, buffer.data(), rowBytes);
+  Horizontal8(lo, hi, c0, c1, buffer.data(), rowBytes, block);
+  Vertical8(first, end, lo, c0, c1, buffer.data(), rowBytes);
   return true;
 }
 
@@ -524,6 +535,12 @@ bool CSeparableRun::Run(const CResampleParams& params, ResampleKernel kernel, do
   int per = std::max(1, int(sourceRows * sy));
   per = std::min(per, std::max(4, (last - first + 3 * threads - 1) / (3 * threads)));
   const int strips = (last - first + per - 1) / per;
+  // Strips of byte images are cut into column groups too, so that there are pieces enough for a
+  // thread the machine holds back to be made up for by the others; columns cost no overlap.
+  const bool bytes = !(m_read == Read::Grey16 || m_read == Read::Rgba64);
+  const int groups = bytes ? std::clamp((8 * threads + strips - 1) / strips, 1, std::max(1, m_w / 128)) : 1;
+  const int groupWidth = (m_w + groups - 1) / groups;
+  const int pieces = strips * groups;
 
   const int p0 = int(start * 100.0), pw = int(end * 100.0) - p0;
   std::atomic<int> done{0};
@@ -533,13 +550,15 @@ bool CSeparableRun::Run(const CResampleParams& params, ResampleKernel kernel, do
   {
     std::vector<uint8_t> buffer, block;
 #pragma omp for schedule(dynamic, 1)
-    for (int s = 0; s < strips; ++s) {
+    for (int piece = 0; piece < pieces; ++piece) {
       if (failed.load(std::memory_order_relaxed)) continue;
+      const int s = piece / groups, g = piece % groups;
       const int a = first + s * per, b = std::min(last, a + per);
-      if (!RunStrip(a, b, buffer, block)) failed = true;
+      const int c0 = g * groupWidth, c1 = std::min(m_w, c0 + groupWidth);
+      if (c0 < c1 && !RunTile(a, b, c0, c1, buffer, block)) failed = true;
       const int n = done.fetch_add(1) + 1;
       if (progress && omp_get_thread_num() == 0) {
-        const int value = p0 + int(int64_t(n) * pw / strips);
+        const int value = p0 + int(int64_t(n) * pw / pieces);
         if (value != reported) {
           reported = value;
           if (progress(data, value, 100) == 0) failed = true;
