@@ -21,10 +21,6 @@ CDIBHandle NewDIBLike(const CDIBHandle& source, bool withTable) {
                 withTable ? s->GetColorTable() : nullptr, s->GetFormat() == DIB_FORMAT_GREY16);
 }
 
-int32_t ProgressPercent(const CFilterParams& params, double fraction) {
-  return int32_t((fraction * (params.ProgressEnd - params.ProgressStart) + params.ProgressStart) * 100.0);
-}
-
 namespace {
 std::atomic<int> g_avx2Override{-1};
 }

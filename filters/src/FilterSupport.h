@@ -58,9 +58,6 @@ class CLoopProgress {
   std::atomic<bool> m_running{true};
 };
 
-// trunc((start + fraction x (end - start)) x 100) of a record's progress slice.
-int32_t ProgressPercent(const CFilterParams& params, double fraction);
-
 // Whether the lane kernels run their AVX2 forms (the processor has AVX2); both forms give the
 // same results. Tests compare them: 0 forces the portable forms, 1 the AVX2 ones where the
 // processor has them, -1 goes back to the processor's choice.
@@ -72,6 +69,5 @@ void SetAvx2ForTesting(int use);
 inline bool WorthATeam(int64_t pixels) { return pixels >= (int64_t(1) << 16); }
 
 inline uint8_t ClampByte(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
-inline uint16_t ClampWord(int64_t v) { return uint16_t(v < 0 ? 0 : v > 65535 ? 65535 : v); }
 
 }  // namespace filters

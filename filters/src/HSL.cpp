@@ -62,7 +62,10 @@ CDIBHandle& CHSL::Run(CDIBHandle& out, const CDIBHandle& source, CFilterParams* 
         o[3] = s16[j * 4 + 3];
       }
     }
-    if (p->Progress && p->Progress(p->ProgressData, i, h) == 0) return out;
+    if (p->Progress && p->Progress(p->ProgressData, i, h) == 0) {
+      output.Release();
+      break;
+    }
   }
   if (!KeepCaches) {
     ClearCaches();
