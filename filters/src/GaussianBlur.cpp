@@ -51,12 +51,17 @@ IntTent MakeIntTent(float radius) { return IntTent{int32_t(0.75f * radius + 0.5f
 template <class Real, class Fill>
 class CLineWindow {
  public:
-  CLineWindow(int N, int front, int back, int lanes, int slots, Fill fill)
+  // `storage` is the caller's, kept from one window to the next (its old values are overwritten
+  // before they are read).
+  CLineWindow(int N, int front, int back, int lanes, int slots, Fill fill, std::vector<Real>& storage)
       : m_N(N), m_front(front), m_lanes(lanes), m_slots(slots > 0 ? slots : front + N + back), m_ring(slots > 0),
-        m_fill(fill), m_data(size_t(m_slots) * lanes, Real(0)) {}
+        m_fill(fill) {
+    if (storage.size() < size_t(m_slots) * lanes) storage.resize(size_t(m_slots) * lanes);
+    m_data = storage.data();
+  }
   Real* Row(int p) {
     const int i = p + m_front;
-    return m_data.data() + size_t(m_ring ? i % m_slots : i) * m_lanes;
+    return m_data + size_t(m_ring ? i % m_slots : i) * m_lanes;
   }
   // Makes every position up to p (a ring only).
   void Need(int p) {
@@ -74,7 +79,7 @@ class CLineWindow {
   int m_N, m_front, m_lanes, m_slots;
   bool m_ring;
   Fill m_fill;
-  std::vector<Real> m_data;
+  Real* m_data;
   int m_made = 0;
 };
 
@@ -325,6 +330,14 @@ class CTentBlur {
     if (m_params.Progress(m_params.ProgressData, int32_t(p), 100) == 0) m_progress.Stop();
   }
 
+  // The thread's line buffer, kept from block to block and run to run so that it is not made
+  // and faulted in again for every block.
+  template <class Real>
+  static std::vector<Real>& Storage() {
+    thread_local std::vector<Real> storage;
+    return storage;
+  }
+
   // Pass 1: the columns [first, end) of the source into the same columns of the output, up to
   // kMaxLanes samples of a row at a time; the source rows enter a ring of the kernel's reach.
   bool Columns(int first, int end) {
@@ -349,7 +362,7 @@ class CTentBlur {
       std::fill(xn, xn + kMaxLanes, Real(0));
       fill(0, x0);
       fill(m_height - 1, xn);
-      CLineWindow<Real, decltype(fill)> line(m_height, m_front, m_back, lanes, slots, fill);
+      CLineWindow<Real, decltype(fill)> line(m_height, m_front, m_back, lanes, slots, fill, Storage<Real>());
       Filter(line, x0, xn, stored, out0 + lane0, step);
       Done((lane0 + stored) / m_channels - lane0 / m_channels);
     }
@@ -366,8 +379,10 @@ class CTentBlur {
   bool RowsOf(int first, int end) {
     const int C = m_channels, per = kRowLanes / C, lanes = (per * C + 7) & ~7;
     auto none = [](int, Real*) {};
-    CLineWindow<Real, decltype(none)> line(m_width, m_front, m_back, lanes, 0, none);
-    std::vector<T> result(size_t(m_width) * lanes + 4);
+    CLineWindow<Real, decltype(none)> line(m_width, m_front, m_back, lanes, 0, none, Storage<Real>());
+    // The results of a block, kept by the thread from block to block.
+    thread_local std::vector<T> result;
+    if (result.size() < size_t(m_width) * lanes + 4) result.resize(size_t(m_width) * lanes + 4);
     alignas(32) Real x0[kMaxLanes], xn[kMaxLanes];
     for (int y0 = first; y0 < end; y0 += per) {
       if (!m_progress.Running()) return false;

@@ -519,10 +519,15 @@ bool CSeparableRun::Run(const CResampleParams& params, ResampleKernel kernel, do
 
   const double sx = double(m_w) / m_W, sy = double(m_h) / m_H;
   m_columns.resize(size_t(m_w));
-  for (int c = 0; c < m_w; ++c) CalcContributors(m_columns[size_t(c)], sx, support, m_W, kernel, c);
   m_rows.resize(size_t(m_h));
+  const int lists = m_w + (last - first);
 #pragma omp parallel for schedule(static) if (filters::WorthATeam(int64_t(m_w) * m_h))
-  for (int i = first; i < last; ++i) CalcContributors(m_rows[size_t(i)], sy, support, m_H, kernel, i);
+  for (int i = 0; i < lists; ++i) {
+    if (i < m_w)
+      CalcContributors(m_columns[size_t(i)], sx, support, m_W, kernel, i);
+    else
+      CalcContributors(m_rows[size_t(first + i - m_w)], sy, support, m_H, kernel, first + i - m_w);
+  }
 
   // Strips of destination rows whose intermediate rows stay near 2 MB, and at least three strips
   // per thread while there are rows for them.
@@ -548,7 +553,8 @@ bool CSeparableRun::Run(const CResampleParams& params, ResampleKernel kernel, do
   int reported = p0;
 #pragma omp parallel if (filters::WorthATeam(int64_t(m_W) * m_H + int64_t(m_w) * m_h))
   {
-    std::vector<uint8_t> buffer, block;
+    // Each thread keeps its working rows from run to run, so they are not faulted in afresh.
+    thread_local std::vector<uint8_t> buffer, block;
 #pragma omp for schedule(dynamic, 1)
     for (int piece = 0; piece < pieces; ++piece) {
       if (failed.load(std::memory_order_relaxed)) continue;
