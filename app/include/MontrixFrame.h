@@ -26,6 +26,8 @@
 
 class CCustomWnd;
 class CMediaFrameCacheManager;
+class CPreviewEngineLink;
+class CTDocumentPreviewProject;
 class CTDocument;
 class CUpdateNotificationData;
 
@@ -186,6 +188,7 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
  private:
   void CreateSkinDCs();
   void CreateFrameCache();
+  void SetFrameCacheSources(CTDocument* document);
   void CreatePanes();
   void LayoutPanes(const CRect& client, BOOL maximized);
   void SetWindowRegion(BOOL maximized);
@@ -207,6 +210,9 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   CXTPTipWindow m_tipWindow;
   CToolTipDlg m_audioPointToolTip, m_audioNextPointToolTip, m_timelineToolTip;
   std::shared_ptr<CMediaFrameCacheManager> m_frameCache;
+  // Where the frame cache's misses find their media: the open project's items and the engine.
+  std::unique_ptr<CTDocumentPreviewProject> m_frameCacheProject;
+  std::unique_ptr<CPreviewEngineLink> m_frameCacheEngine;
   HANDLE m_hHandoffMapping;
   void* m_pHandoffView;
   HANDLE m_hHandoffEvent;

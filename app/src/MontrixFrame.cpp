@@ -16,7 +16,9 @@
 #include "WndLayoutManager.h"
 #include "XTPSkinManager.h"
 #include "CodejockLanguageManger.h"
+#include "DocumentPreviewProject.h"
 #include "FrameRequestQueue.h"
+#include "PreviewEngineLink.h"
 
 IMPLEMENT_DYNCREATE(CMontrixFrame, CFrameWnd)
 
@@ -130,6 +132,7 @@ CMontrixFrame::CMontrixFrame()
 
 CMontrixFrame::~CMontrixFrame() {
   StopHandOffMonitor();
+  SetFrameCacheSources(nullptr);
   DeleteDC(m_pHorizontalScrollDC);
   DeleteDC(m_pVerticalScrollDC);
   DeleteDC(m_pTiledBackgroundDC);
@@ -352,7 +355,9 @@ void CMontrixFrame::LayoutPanes(const CRect& C, BOOL maximized) {
     place(&m_timelineScrollBar,
           CRect(C.left + CDpiScale::ScaleXStep(105), C.bottom - scrollHeight, C.right, C.bottom), true);
   ::EndDeferWindowPos(moves);
-  SCROLLINFO info{sizeof info, SIF_POS};
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_POS;
   m_timelineScrollBar.GetScrollInfo(&info, SIF_POS);
   UpdateTimelineScrollBar(info.nPos, 0);
   layout->SetEditHeight(m_rcEdit.Height(), editClamped, maximized);

@@ -262,11 +262,13 @@ void CMontrixFrame::PrepareDocumentSwitch() {
   auto controller = app ? app->GetPreviewController() : nullptr;
   if (controller && !controller->IsPaused()) controller->Pause();
   if (m_frameCache) m_frameCache->Clear();
+  SetFrameCacheSources(nullptr);
 }
 
 void CMontrixFrame::OnDocumentReplaced() {
   UpdateWindowTitle();
   CTDocument* document = Document();
+  SetFrameCacheSources(document);
   if (!document) return;
   CUpdateNotificationData data(CUpdateNotificationData::ElementsChanged);
   document->Notify(&data);

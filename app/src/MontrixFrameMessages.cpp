@@ -5,6 +5,8 @@
 #include "MediaFrameCacheManager.h"
 #include "MontrixApp.h"
 #include "MontrixFrame.h"
+#include "DocumentPreviewProject.h"
+#include "PreviewEngineLink.h"
 #include "MontrixMessages.h"
 #include "TDocument.h"
 #include "TVideo.h"
@@ -35,7 +37,9 @@ void CMontrixFrame::UpdateTimelineScrollBar(int pos, int useScrollWidth) {
   int max = document ? document->GetWidth() : 0;
   if (document && useScrollWidth) max = std::max(max, document->GetScrollWidth());
   ClampTimelineScrollPos(pos, max, width);
-  SCROLLINFO info{sizeof info, SIF_ALL};
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_ALL;
   m_timelineScrollBar.GetScrollInfo(&info, SIF_ALL);
   if (info.nMin == 0 && info.nMax == max && info.nPage == (UINT)width && info.nPos == pos) return;
   SCROLLINFO next{sizeof next, SIF_ALL | SIF_DISABLENOSCROLL, 0, max, (UINT)width, pos, 0};
@@ -47,7 +51,9 @@ void CMontrixFrame::UpdateTimelineScrollBar(int pos, int useScrollWidth) {
 }
 
 void CMontrixFrame::OnHScroll(UINT nSBCode, UINT, CScrollBar* pScrollBar) {
-  SCROLLINFO info{sizeof info, SIF_ALL};
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_ALL;
   m_timelineScrollBar.GetScrollInfo(&info, SIF_ALL);
   int pos = info.nPos;
   switch (nSBCode) {
@@ -143,6 +149,18 @@ void CMontrixFrame::RefreshCaptionPane(CTCaption*) {
 void CMontrixFrame::CreateFrameCache() {
   m_frameCache = std::make_shared<CMediaFrameCacheManager>();
   m_frameCache->SetFrameSize(MXLayerSize{1920, 1920}, 0);
+  SetFrameCacheSources(Document());
+}
+
+void CMontrixFrame::SetFrameCacheSources(CTDocument* document) {
+  if (!m_frameCache) return;
+  // The cache is shared through the context: it lets go of the old sources before they go.
+  m_frameCache->SetDecodeSources(nullptr, nullptr);
+  m_frameCacheProject.reset();
+  if (!document) return;
+  m_frameCacheProject = std::make_unique<CTDocumentPreviewProject>(document);
+  if (!m_frameCacheEngine) m_frameCacheEngine = std::make_unique<CPreviewEngineLink>();
+  m_frameCache->SetDecodeSources(m_frameCacheProject.get(), m_frameCacheEngine.get());
 }
 
 void CMontrixFrame::Update(CObservable*, CUpdateNotificationData* data) {

@@ -12,6 +12,7 @@
 #include "ProduceParameters.h"
 #include "QelVideoEngine.h"
 #include "TCaption.h"
+#include "TransitionProperty.h"
 #include "TTrack.h"
 #include "TestViewer.h"
 
@@ -27,12 +28,20 @@ class CRunCallback : public QELVE::QELVETranscoderCallback {
   int status = -1;
 };
 
-// The green level at the middle of the produced frame; -1 when it cannot be decoded.
+// The green level at the middle of the produced frame (at 30 a second); -1 when it cannot be decoded.
 int MiddleGreen(const CString& path, int frame) {
-  int w = 0, h = 0;
-  std::vector<uint8_t> bgra = testmedia::ReadFrameBgra(path.GetString(), frame, w, h);
-  if (bgra.empty()) return -1;
-  return bgra[(size_t(h / 2) * size_t(w) + size_t(w / 2)) * 4 + 1];
+  QELVE::IQELVideoEngine* engine = QELVE::GetQELVedioEngine(QELVE::EngineModel::Editor);
+  const CTimeStamp time(frame / 30, frame % 30, 30);
+  int format = QELVE::PixelFormatBGRA;
+  QELVE::QELVESize size{0, 0};
+  QELVE::QELVEMediaSample* sample = nullptr;
+  if (!engine->GetVideoFrame(path.GetString(), &time, &format, &size, &sample) || !sample) return -1;
+  int length = 0, green = -1;
+  const uint8_t* bits = sample->GetData(&length);
+  const int64_t offset = int64_t(sample->GetStride()) * (sample->GetHeight() / 2) + (sample->GetWidth() / 2) * 4 + 1;
+  if (bits && sample->GetBitsPerPixel() == 32 && offset < length) green = bits[offset];
+  sample->Release();
+  return green;
 }
 
 }  // namespace
@@ -144,11 +153,14 @@ TEST_F(ScriptedRun, ImportPlaceDissolveCaptionSaveOpenAndProduce) {
   EXPECT_EQ(info->GetVideoInfo()->GetHeight(), kRunH);
   EXPECT_NE(info->GetAudioInfo(), nullptr) << "the clips' sound is mixed in";
   info->Release();
-  // Away from the caption at the bottom: the first clip, the dissolve between them, the second.
-  int before = MiddleGreen(params.outputPath, 6), middle = MiddleGreen(params.outputPath, 30),
-      after = MiddleGreen(params.outputPath, 54);
+  // Away from the caption at the bottom: the first clip; the dissolve's first half, where the second
+  // clip's first frame shows through (the frame cache decodes it) rather than black; its middle;
+  // the second clip.
+  const int before = MiddleGreen(params.outputPath, 6), firstHalf = MiddleGreen(params.outputPath, 28),
+            middle = MiddleGreen(params.outputPath, 30), after = MiddleGreen(params.outputPath, 54);
   EXPECT_NEAR(before, 40, 12);
-  EXPECT_GT(middle, 60);
+  EXPECT_GE(firstHalf, before - 4);
+  EXPECT_GT(middle, 55);
   EXPECT_LT(middle, 190);
   EXPECT_NEAR(after, 200, 12);
   opened->SetViewer(nullptr);

@@ -2,6 +2,12 @@
 // its panes, the registry marks a run leaves, and the layout of the panes.
 #include "AdvancedOptions.h"
 #include "AppFixture.h"
+#include "AppContext.h"
+#include "AppServices.h"
+#include "EditCommandSink.h"
+#include "LayerTimeScale.h"
+#include "MediaFrameCacheManager.h"
+#include "ProduceParameters.h"
 #include "CustomWnd.h"
 #include "DpiScale.h"
 #include "DualRegKey.h"
@@ -66,7 +72,25 @@ TEST_F(Startup, TheFrameComesUpMaximisedWithItsPanesAndTheRunIsMarked) {
   EXPECT_EQ(bar, CRect(105, client.bottom - 17, client.right, client.bottom));
   EXPECT_TRUE(frame->GetTimelineScrollBar().IsWindowVisible());
 
+  // The services the start-up made are the application context's, and none was asked for in vain.
+  CAppContext* context = CAppContext::GetCurrent();
+  ASSERT_NE(context, nullptr);
+  EXPECT_NE(context->Get(AppOptions), nullptr);
+  EXPECT_NE(context->Get(AppLanguage), nullptr);
+  EXPECT_NE(context->Get(AppVideoEngine), nullptr);
+  EXPECT_NE(context->Get(AppEditCommandSink), nullptr);
+  EXPECT_NE(context->Get(AppProduceCompositor), nullptr);
+  EXPECT_NE(context->Get(AppLayerTimeScale), nullptr);
+  EXPECT_NE(context->Get(AppFrameCache), nullptr);
+  EXPECT_NE(context->Get(AppTipWindow), nullptr);
+  EXPECT_EQ(context->Get(AppOpenDocument).get(), m_app->GetDocument());
+  std::shared_ptr<HWND> mainWindow = context->Get(AppMainWindow);
+  ASSERT_NE(mainWindow, nullptr);
+  EXPECT_EQ(*mainWindow, frame->m_hWnd);
+  EXPECT_EQ(context->GetMissingServices(), std::vector<std::u16string>{});
+
   EXPECT_EQ(Stop(), 0);
+  EXPECT_EQ(CAppContext::GetCurrent(), nullptr) << "the context went with the application";
   EXPECT_EQ(RegistryDword(u"ExitUnexpected"), 0u);  // a clean exit
   CDualRegKey key;
   key.Open(HKEY_CURRENT_USER, MONTRIX_REGISTRY_KEY);

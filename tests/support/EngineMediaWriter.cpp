@@ -1,7 +1,6 @@
 #include "EngineMediaWriter.h"
 
 #include <cmath>
-#include <cstring>
 #include <fstream>
 
 #include "QelVideoEngine.h"
@@ -120,30 +119,6 @@ bool MuxVideoWithTone(const std::string& video, const std::string& wav, const st
   ok = engine->GetTranscoder()->Run(mux);
   mux->Release();
   return ok;
-}
-
-std::vector<uint8_t> ReadFrameBgra(const std::u16string& path, int frame, int& width, int& height) {
-  std::vector<uint8_t> out;
-  width = height = 0;
-  QELVE::IQELVideoEngine* engine = QELVE::GetQELVedioEngine(QELVE::EngineModel::Editor);
-  const CTimeStamp time(frame / 30, frame % 30, 30);
-  int format = QELVE::PixelFormatBGRA;
-  QELVE::QELVESize size{0, 0};
-  QELVE::QELVEMediaSample* sample = nullptr;
-  if (!engine || !engine->GetVideoFrame(path.c_str(), &time, &format, &size, &sample) || !sample) return out;
-  int length = 0;
-  const uint8_t* bits = sample->GetData(&length);
-  const int w = sample->GetWidth(), h = sample->GetHeight(), stride = sample->GetStride();
-  if (bits && sample->GetBitsPerPixel() == 32 && w > 0 && h > 0 && int64_t(stride) * (h - 1) + w * 4 <= length) {
-    out.resize(size_t(w) * size_t(h) * 4);
-    // Engine pictures are bottom-up.
-    for (int y = 0; y < h; ++y)
-      std::memcpy(&out[size_t(y) * size_t(w) * 4], bits + size_t(h - 1 - y) * size_t(stride), size_t(w) * 4);
-    width = w;
-    height = h;
-  }
-  sample->Release();
-  return out;
 }
 
 }  // namespace testmedia

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace testmedia {
 
@@ -24,9 +23,5 @@ bool WriteToneWav(const std::string& path, double seconds, double frequency, dou
 // The WAV encoded to AAC (into scratchAac) and muxed with the video into an MP4 file.
 bool MuxVideoWithTone(const std::string& video, const std::string& wav, const std::string& scratchAac,
                       const std::string& path);
-
-// The frame of the file at that index (at 30 a second) decoded through the engine, B, G, R, A rows
-// top-down, with its size; empty when it cannot be decoded.
-std::vector<uint8_t> ReadFrameBgra(const std::u16string& path, int frame, int& width, int& height);
 
 }  // namespace testmedia
