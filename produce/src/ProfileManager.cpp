@@ -3,6 +3,8 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <unistd.h>
+
 #include <string>
 
 #include "DpiScale.h"
@@ -55,8 +57,11 @@ xmlNode* ResultElement(xmlDoc* document) {
 }
 
 xmlDoc* ParseFile(const CString& path) {
+  const std::string file = ToUtf8(path);
+  // A missing file fails here, before the parser would warn about it.
+  if (access(file.c_str(), R_OK) != 0) return nullptr;
   // Recoverable faults are repaired and not reported (XML_PARSE_RECOVER | XML_PARSE_NOERROR).
-  return xmlReadFile(ToUtf8(path).c_str(), "UTF-8", XML_PARSE_RECOVER | XML_PARSE_NOERROR);
+  return xmlReadFile(file.c_str(), "UTF-8", XML_PARSE_RECOVER | XML_PARSE_NOERROR);
 }
 
 CString WithSlashes(CString path) {

@@ -1,0 +1,250 @@
+#include "ProduceTestSupport.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "CanvasDimensionSettings.h"
+#include "DibFactory.h"
+#include "DocumentPreviewProject.h"
+#include "DpiScale.h"
+#include "EngineMediaWriter.h"
+#include "MXTransitionCompositor.h"
+#include "MediaFrameCacheManager.h"
+#include "MediaInfoManager.h"
+#include "MultiLanguage.h"
+#include "PreviewEngineLink.h"
+#include "ProduceFrameCompositor.h"
+#include "ProduceParameters.h"
+#include "ProduceServices.h"
+#include "ShellExtras.h"
+#include "SkinLoader.h"
+#include "TTrack.h"
+#include "Timeline.h"
+#include "Utf.h"
+#include "VideoInfo.h"
+
+const char16_t kProduceTestKey[] = u"Software\\Qel Systems\\Orvane Montrix\\30";
+
+namespace {
+
+std::shared_ptr<CMediaFrameCacheManager>& TestFrameCache() {
+  static std::shared_ptr<CMediaFrameCacheManager> cache;
+  return cache;
+}
+
+}  // namespace
+
+void ProduceTest::SetUp() {
+  char pattern[] = "/tmp/orvane-produce-XXXXXX";
+  const char* made = mkdtemp(pattern);
+  ASSERT_NE(made, nullptr);
+  m_folder = made;
+  setenv("ORVANE_REGISTRY", (m_folder + "/registry.sqlite").c_str(), 1);
+  setenv("HOME", m_folder.c_str(), 1);
+  unsetenv("XDG_DATA_HOME");
+  unsetenv("XDG_DOCUMENTS_DIR");
+  unsetenv("XDG_CONFIG_HOME");
+  // No file manager of the machine is ever asked: shell launches are captured below.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "", 1);
+  ShellSetLaunchHook([this](const std::vector<std::u16string>& argv, const std::u16string&) {
+    std::lock_guard<std::mutex> guard(m_launchLock);
+    m_launches.push_back(argv);
+    return TRUE;
+  });
+  CUserTestDriver::ResetInput();
+  CDpiScale::OverrideDpi(96, 96);
+  InitSkinColors();
+  CreateSkinFonts();
+  static bool imagesLoaded = false;
+  if (!imagesLoaded) {
+    LoadSkinImages();
+    imagesLoaded = true;
+  }
+  CTimeline::ReleaseInstance();
+  CTimeline::GetInstance()->BuildZoomTable();
+  CTimeline::GetInstance()->SetZoomLevel(25);
+  CProduceOptions::Register();
+  ReopenStore();
+  ASSERT_TRUE(m_owner.CreateEx(0, AfxRegisterWndClass(0), u"owner", WS_POPUP | WS_VISIBLE, 40, 40, 900, 700, nullptr,
+                               nullptr));
+  ASSERT_TRUE(m_tip.Create(&m_owner));
+  SetAppTipWindow(&m_tip);
+  NewProject(1280, 720);
+}
+
+void ProduceTest::TearDown() {
+  CTDocument::SetProduceCompositor(CProduceCompositor());
+  SetTransitionNeighbourSources(nullptr, nullptr);
+  TestFrameCache().reset();
+  SetProduceDocument(nullptr);
+  SetProduceUploadRoute(CProduceUploadRoute());
+  SetProduceProgramFolder(CString());
+  m_link.reset();
+  m_project.reset();
+  m_document.reset();
+  SetAppTipWindow(nullptr);
+  if (m_tip.m_hWnd != nullptr) m_tip.DestroyWindow();
+  m_owner.DestroyWindow();
+  CUserTestDriver::PumpUntilIdle();
+  CWnd::DeleteTempMap();
+  SetAppOptions(nullptr);
+  SetAppLanguage(nullptr);
+  m_options.reset();
+  DeleteSkinFonts();
+  CTimeline::ReleaseInstance();
+  ShellSetLaunchHook(nullptr);
+  CUserTestDriver::ResetInput();
+  std::error_code ignored;
+  std::filesystem::remove_all(m_folder, ignored);
+}
+
+INT_PTR ProduceTest::RunModal(CDialog& dialog, std::vector<std::function<bool()>> steps, bool* fellBack) {
+  steps.insert(steps.begin(), [&dialog] { return dialog.m_hWnd != nullptr && dialog.IsWindowVisible(); });
+  CTimerSteps timer(std::move(steps), [&dialog] {
+    if (dialog.m_hWnd != nullptr) dialog.EndDialog(99);
+  });
+  INT_PTR result = dialog.DoModal();
+  if (fellBack != nullptr) *fellBack = timer.FellBack();
+  EXPECT_FALSE(timer.FellBack()) << "the steps did not finish";
+  return result;
+}
+
+CString ProduceTest::StaticTexts(HWND window) {
+  CString texts;
+  for (HWND child = ::GetWindow(window, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    WCHAR name[32] = {};
+    ::GetClassNameW(child, name, 32);
+    if (CString(name).CompareNoCase(u"Static") != 0) continue;
+    WCHAR text[2048] = {};
+    ::GetWindowTextW(child, text, 2048);
+    if (text[0] == 0) continue;
+    if (!texts.IsEmpty()) texts += u"\n";
+    texts += text;
+  }
+  return texts;
+}
+
+std::function<bool()> ProduceTest::Answer(const CString& title, int button, CString* text) {
+  return [title, button, text] {
+    HWND box = CUserTestDriver::FindDialog(title);
+    if (box == nullptr) return false;
+    if (text != nullptr) *text = StaticTexts(box);
+    CUserTestDriver::PressDialogButton(box, button);
+    return true;
+  };
+}
+
+void ProduceTest::ReopenStore() {
+  SetAppOptions(nullptr);
+  m_options.reset();
+  m_options = std::make_unique<COptions>(kProduceTestKey);
+  SetAppOptions(m_options.get());
+}
+
+void ProduceTest::UseLanguageFile(const std::string& contents) {
+  WriteFile(m_folder + "/montrix.ini", contents);
+  auto language = std::make_shared<CMultiLanguage>();
+  language->SetFolder(U16(m_folder));
+  language->SetLanguage(u"en", u"montrix.ini");
+  SetAppLanguage(language);
+}
+
+std::string ProduceTest::Folder(const std::string& name) {
+  const std::string path = m_folder + "/" + name;
+  std::filesystem::create_directories(path);
+  return path;
+}
+
+CString ProduceTest::U16(const std::string& s) {
+  std::u16string wide = Utf8ToUtf16(s);
+  return CString(wide.c_str(), static_cast<int>(wide.size()));
+}
+
+std::string ProduceTest::U8(const CString& s) {
+  return Utf16ToUtf8(std::u16string_view(s.GetString(), static_cast<size_t>(s.GetLength())));
+}
+
+void ProduceTest::WriteFile(const std::string& path, const std::string& contents) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << contents;
+}
+
+bool ProduceTest::Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+std::string ProduceTest::ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::vector<std::u16string>> ProduceTest::Launches() {
+  std::lock_guard<std::mutex> guard(m_launchLock);
+  return m_launches;
+}
+
+void ProduceTest::NewProject(int width, int height) {
+  SetProduceDocument(nullptr);
+  m_link.reset();
+  m_project.reset();
+  m_document = std::make_unique<CTDocument>(m_options.get());
+  m_document->SetMediaInfoManager(new CMediaInfoManager());
+  m_document->InitNew();
+  m_document->GetCanvasSettings()->SetSize(width, height);
+  SetProduceDocument(m_document.get());
+}
+
+bool ProduceTest::TwoClipProject(int width, int height, int secondsEach) {
+  NewProject(width, height);
+  CDIBFactory::CreateInstance();
+  CMediaInfoManager* bin = m_document->GetMediaInfoManager();
+  CTTrack* track = m_document->GetTrack(1);
+  if (track == nullptr) return false;
+  const int greys[2] = {60, 190};
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = m_folder + "/clip" + std::to_string(i);
+    const int grey = greys[i];
+    const bool written =
+        testmedia::WriteVideo(name + "-video.mp4", width, height, 30 * secondsEach,
+                              [grey](int, uint8_t* bgra, int w, int h) {
+                                std::memset(bgra, grey, static_cast<size_t>(w) * h * 4);
+                              }) &&
+        testmedia::WriteToneWav(name + ".wav", secondsEach, 440.0 + 220.0 * i, 0.3) &&
+        testmedia::MuxVideoWithTone(name + "-video.mp4", name + ".wav", name + ".aac", name + ".mp4");
+    if (!written) return false;
+    CRefHandle<CMediaInfo> item(new CVideoInfo(U16(name + ".mp4")));
+    item->SetMediaId(20 + i);
+    if (!item->Probe()) return false;
+    bin->AddItems({item});
+    CTElementHandle clip;
+    m_document->CreateElement(clip, track, 20 + i);
+    clip->SetBegin(CTimeStamp(secondsEach * i, 0, 30));
+    clip->SetEnd(CTimeStamp(secondsEach * (i + 1), 0, 30));
+    clip->SetInternalBegin(CTimeStamp(0, 0, 30));
+    clip->SetInternalEnd(CTimeStamp(secondsEach, 0, 30));
+    track->AddChild(clip);
+  }
+  m_document->SetEnd(CTimeStamp(2 * secondsEach, 0, 30));
+  m_document->SetProduceRange(false);
+  // What the program registers at start-up.
+  m_project = std::make_unique<CTDocumentPreviewProject>(m_document.get());
+  m_link = std::make_unique<CPreviewEngineLink>(QELVE::GetQELVedioEngine(QELVE::EngineModel::Player), true);
+  TestFrameCache() = std::make_shared<CMediaFrameCacheManager>();
+  TestFrameCache()->SetFrameSize(MXLayerSize{width, height}, 1);
+  TestFrameCache()->SetDecodeSources(m_project.get(), m_link.get());
+  SetTransitionNeighbourSources([] { return TestFrameCache(); }, &CTDocumentPreviewProject::ReadTransitionNeighbour);
+  CProduceCompositor compositor;
+  compositor.createState = &CreateProduceComposeState;
+  compositor.compose = &ComposeProduceFrame;
+  compositor.release = &ReleaseComposeContext;
+  CTDocument::SetProduceCompositor(compositor);
+  return m_document->HasProducibleContent();
+}

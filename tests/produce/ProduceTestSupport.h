@@ -1,0 +1,83 @@
+// Shared pieces of the produce tests: an option store on a registry file of the test's own, the
+// skin, a tip window, an open project the dialogs see (optionally with two short clips on disk and
+// the frame compositor wired as the program wires it), captured shell launches, and steps run
+// from a thread timer while a modal loop runs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "AppServices.h"
+#include "GenericOptions.h"
+#include "LockedOptions.h"
+#include "Options.h"
+#include "ProduceOptions.h"
+#include "TDocument.h"
+#include "UserTestDriver.h"
+#include "XTPTipWindow.h"
+#include "support/TimerSteps.h"
+
+extern const char16_t kProduceTestKey[];
+
+class CTDocumentPreviewProject;
+class CPreviewEngineLink;
+
+class ProduceTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs the dialog modally with the steps (each returns true when done); the fallback ends it
+  // with 99. Returns the dialog's result.
+  static INT_PTR RunModal(CDialog& dialog, std::vector<std::function<bool()>> steps, bool* fellBack = nullptr);
+  // A step that waits for a message box (or dialog) of that title, keeps the texts of its statics
+  // and presses the button.
+  static std::function<bool()> Answer(const CString& title, int button, CString* text = nullptr);
+  // The texts of a window's static children, joined by line feeds.
+  static CString StaticTexts(HWND window);
+  // A fresh store that reads what is saved.
+  void ReopenStore();
+  template <class F>
+  void WithProduce(F f) {
+    CLockedOptionsRef ref = m_options->GetProduceOptions();
+    COptionsLock lock(ref);
+    f(*static_cast<CProduceOptions*>(lock.Get()));
+  }
+  template <class F>
+  void WithGeneric(F f) {
+    CLockedOptionsRef ref = m_options->GetGenericOptions();
+    COptionsLock lock(ref);
+    f(*static_cast<CGenericOptions*>(lock.Get()));
+  }
+  void UseLanguageFile(const std::string& contents);
+  // A folder of the test's own (created).
+  std::string Folder(const std::string& name);
+  static CString U16(const std::string& s);
+  static std::string U8(const CString& s);
+  static void WriteFile(const std::string& path, const std::string& contents);
+  static bool Exists(const std::string& path);
+  static std::string ReadFile(const std::string& path);
+
+  // An empty project of the size, seen by the produce dialogs.
+  void NewProject(int width, int height);
+  // Two one-second clips (dark, light grey, with a tone) of the size on one track, and the frame
+  // compositor registered as the program does; false when the media cannot be written.
+  bool TwoClipProject(int width, int height, int secondsEach = 1);
+  // The argument vectors the shell would have started, in order.
+  std::vector<std::vector<std::u16string>> Launches();
+
+  std::string m_folder;
+  std::unique_ptr<COptions> m_options;
+  std::unique_ptr<CTDocument> m_document;
+  std::unique_ptr<CTDocumentPreviewProject> m_project;
+  std::unique_ptr<CPreviewEngineLink> m_link;
+  CWnd m_owner;
+  CXTPTipWindow m_tip;
+  std::mutex m_launchLock;
+  std::vector<std::vector<std::u16string>> m_launches;
+};
