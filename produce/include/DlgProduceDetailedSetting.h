@@ -62,6 +62,7 @@ class CDlgProduceDetailedSetting : public CCustomBaseDlg {
   afx_msg void OnSize(UINT nType, int cx, int cy);
   DECLARE_MESSAGE_MAP()
 
+ protected:
   int m_nLeftLabelWidth = 0;
   int m_nRightLabelWidth = 0;
   CMXGroupBox m_groupFormat, m_groupVideo, m_groupAudio;

@@ -35,6 +35,7 @@ class CDlgProduceDimensionWarning : public CCustomBaseDlg {
   afx_msg void OnSize(UINT nType, int cx, int cy);
   DECLARE_MESSAGE_MAP()
 
+ protected:
   CXTPButton m_btnContinue, m_btnCancel;
   CMXStatic m_stcMessage;
 };

@@ -100,6 +100,7 @@ class CDlgProduceProcess : public CCustomBaseDlg,
   afx_msg BOOL OnEraseBkgnd(CDC* pDC);
   DECLARE_MESSAGE_MAP()
 
+ protected:
   CXTPProgressCtrl m_progress;
   CXTPButton m_btnAction;
   CMXStatic m_stcStatus;

@@ -53,6 +53,7 @@ class CProduceSavePage : public CDialog {
   afx_msg void OnSize(UINT nType, int cx, int cy);
   DECLARE_MESSAGE_MAP()
 
+ protected:
   CString m_strFolder;
   CString m_strFileName;
   CString m_strExtension;

@@ -57,6 +57,7 @@ class CProduceWelcomePage : public CDialog {
   afx_msg void OnSize(UINT nType, int cx, int cy);
   DECLARE_MESSAGE_MAP()
 
+ protected:
   CProfileManager m_manager;
   ProduceParameterChoices m_choices;
   std::vector<CString> m_typeIds, m_typeIcons;

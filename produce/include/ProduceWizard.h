@@ -53,6 +53,7 @@ class CProduceWizard : public CCustomBaseDlg {
   afx_msg void OnSize(UINT nType, int cx, int cy);
   DECLARE_MESSAGE_MAP()
 
+ protected:
   CProduceWelcomePage m_welcomePage;
   CProduceSavePage m_savePage;
   std::unique_ptr<CProduceUploadPage> m_pUploadPage;

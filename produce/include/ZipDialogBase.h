@@ -32,6 +32,7 @@ class CZipDialogBase : public CCustomBaseDlg {
   afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
   DECLARE_MESSAGE_MAP()
 
+ protected:
   bool m_bPlacing = false;
   bool m_bShifted = false;
   CBrush m_brBack;

@@ -81,3 +81,10 @@ class ProduceTest : public ::testing::Test {
   std::mutex m_launchLock;
   std::vector<std::vector<std::u16string>> m_launches;
 };
+
+// Failure messages show the text.
+inline void PrintTo(const CString& text, std::ostream* os) {
+  *os << '"';
+  for (int i = 0; i < text.GetLength(); ++i) *os << (text[i] < 128 ? static_cast<char>(text[i]) : '?');
+  *os << '"';
+}
