@@ -31,6 +31,8 @@ class CDlgProduceDetailedSetting : public CCustomBaseDlg {
   static CString ChannelText(const CString& value);
 
   CMXComboBox& GetCombo(UINT id);
+  CXTPButton& GetOKButton() { return m_btnOK; }
+  CXTPButton& GetCancelButton() { return m_btnCancel; }
   CXTPEdit& GetWidthEdit() { return m_editWidth; }
   CXTPEdit& GetHeightEdit() { return m_editHeight; }
   bool IsCustomSelected() const;

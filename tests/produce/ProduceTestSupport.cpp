@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <sstream>
 
 #include "CanvasDimensionSettings.h"
@@ -111,6 +112,7 @@ INT_PTR ProduceTest::RunModal(CDialog& dialog, std::vector<std::function<bool()>
   INT_PTR result = dialog.DoModal();
   if (fellBack != nullptr) *fellBack = timer.FellBack();
   EXPECT_FALSE(timer.FellBack()) << "the steps did not finish";
+  EXPECT_TRUE(timer.Done()) << "the dialog ended before step " << timer.Next();
   return result;
 }
 
@@ -134,7 +136,7 @@ std::function<bool()> ProduceTest::Answer(const CString& title, int button, CStr
     HWND box = CUserTestDriver::FindDialog(title);
     if (box == nullptr) return false;
     if (text != nullptr) *text = StaticTexts(box);
-    CUserTestDriver::PressDialogButton(box, button);
+    EXPECT_TRUE(CUserTestDriver::PressDialogButton(box, button)) << "no button " << button;
     return true;
   };
 }
@@ -247,4 +249,71 @@ bool ProduceTest::TwoClipProject(int width, int height, int secondsEach) {
   compositor.release = &ReleaseComposeContext;
   CTDocument::SetProduceCompositor(compositor);
   return m_document->HasProducibleContent();
+}
+
+ProbedFile ProbeWithFfprobe(const std::string& path) {
+  ProbedFile file;
+  const std::string command = "ffprobe -v error -show_entries "
+                              "format=format_name,duration,bit_rate:stream=codec_type,codec_name,width,height,"
+                              "r_frame_rate,bit_rate -of default=noprint_wrappers=0 '" +
+                              path + "' 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return file;
+  char line[512];
+  ProbedStream* stream = nullptr;
+  bool inFormat = false;
+  while (fgets(line, sizeof(line), pipe) != nullptr) {
+    std::string text(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (text == "[STREAM]") {
+      file.streams.emplace_back();
+      stream = &file.streams.back();
+      continue;
+    }
+    if (text == "[FORMAT]") {
+      inFormat = true;
+      stream = nullptr;
+      continue;
+    }
+    if (text.size() > 1 && text[0] == '[') {
+      stream = nullptr;
+      inFormat = false;
+      continue;
+    }
+    const size_t eq = text.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = text.substr(0, eq), value = text.substr(eq + 1);
+    if (stream != nullptr) {
+      if (key == "codec_type") stream->type = value;
+      if (key == "codec_name") stream->codec = value;
+      if (key == "r_frame_rate") stream->frameRate = value;
+      if (key == "bit_rate") stream->bitRate = value;
+      if (key == "width") stream->width = std::atoi(value.c_str());
+      if (key == "height") stream->height = std::atoi(value.c_str());
+    } else if (inFormat) {
+      if (key == "format_name") file.formatName = value;
+      if (key == "duration") file.duration = std::atof(value.c_str());
+      if (key == "bit_rate") file.bitRate = std::atof(value.c_str());
+    }
+  }
+  file.ok = pclose(pipe) == 0 && !file.streams.empty();
+  return file;
+}
+
+bool PumpUntil(const std::function<bool()>& condition, int seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      // Keys reach the windows' PreTranslateMessage as in the program's message loop.
+      HWND top = msg.hwnd != nullptr ? ::GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+      if (top != nullptr && CWnd::WalkPreTranslateTree(top, &msg)) continue;
+      ::TranslateMessage(&msg);
+      ::DispatchMessageW(&msg);
+    }
+    if (condition()) break;
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+  return true;
 }

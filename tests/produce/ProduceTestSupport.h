@@ -82,9 +82,51 @@ class ProduceTest : public ::testing::Test {
   std::vector<std::vector<std::u16string>> m_launches;
 };
 
+// Input as a person gives it: a click at a window's centre, an item chosen in a combo box with the
+// arrows (Home would move the caret of its edit part), and a window's text.
+inline void ClickOn(CWnd& wnd) {
+  CRect rc;
+  wnd.GetWindowRect(&rc);
+  CUserTestDriver::Click(rc.CenterPoint().x, rc.CenterPoint().y);
+}
+inline void ChooseItem(CComboBox& combo, int item) {
+  combo.SetFocus();
+  const int steps = item - combo.GetCurSel();
+  for (int i = 0; i < (steps > 0 ? steps : -steps); ++i) CUserTestDriver::KeyPress(steps > 0 ? VK_DOWN : VK_UP);
+}
+inline CString TextOf(CWnd& wnd) {
+  CString text;
+  wnd.GetWindowText(text);
+  return text;
+}
+
 // Failure messages show the text.
 inline void PrintTo(const CString& text, std::ostream* os) {
   *os << '"';
   for (int i = 0; i < text.GetLength(); ++i) *os << (text[i] < 128 ? static_cast<char>(text[i]) : '?');
   *os << '"';
 }
+
+// What ffprobe reads from a file: the container's names, duration and bit rate, and per stream
+// its kind, codec, size, frame rate and bit rate (empty strings where it says nothing).
+struct ProbedStream {
+  std::string type, codec, frameRate, bitRate;
+  int width = 0, height = 0;
+};
+struct ProbedFile {
+  bool ok = false;
+  std::string formatName;
+  double duration = 0.0;
+  double bitRate = 0.0;
+  std::vector<ProbedStream> streams;
+  const ProbedStream* Stream(const std::string& type) const {
+    for (const ProbedStream& s : streams)
+      if (s.type == type) return &s;
+    return nullptr;
+  }
+};
+ProbedFile ProbeWithFfprobe(const std::string& path);
+
+// Dispatches this thread's messages until the condition holds (at most the seconds given, a guard
+// against a hang; the wait is for the condition).
+bool PumpUntil(const std::function<bool()>& condition, int seconds = 60);

@@ -9,31 +9,6 @@
 
 namespace {
 
-POINT CentreOf(CWnd& wnd) {
-  CRect rc;
-  wnd.GetWindowRect(&rc);
-  return POINT{rc.CenterPoint().x, rc.CenterPoint().y};
-}
-
-void ClickOn(CWnd& wnd) {
-  POINT p = CentreOf(wnd);
-  CUserTestDriver::Click(p.x, p.y);
-}
-
-CString TextOf(CWnd& wnd) {
-  CString text;
-  wnd.GetWindowText(text);
-  return text;
-}
-
-// Chooses an item of a combo box as the keyboard does: focus it and step to the item with the
-// arrows (Home would move the caret of its edit part).
-void ChooseItem(CComboBox& combo, int item) {
-  combo.SetFocus();
-  const int steps = item - combo.GetCurSel();
-  for (int i = 0; i < std::abs(steps); ++i) CUserTestDriver::KeyPress(steps > 0 ? VK_DOWN : VK_UP);
-}
-
 // A stand-in for the upload page: accepts once it was given a code.
 class CTestUploadPage : public CProduceUploadPage {
  public:
