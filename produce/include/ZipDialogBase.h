@@ -25,6 +25,8 @@ class CZipDialogBase : public CCustomBaseDlg {
   // centres it.
   void PlaceWindow(int width, int height);
   void StyleButton(UINT id, LPCWSTR text);
+  // Moves every control (but the close button) down by the title band, once.
+  void ShiftControls();
 
   afx_msg void OnPaint();
   afx_msg BOOL OnEraseBkgnd(CDC* pDC);

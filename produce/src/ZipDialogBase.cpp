@@ -41,6 +41,8 @@ CString CZipDialogBase::ExtensionOf(const CString& path) {
 void CZipDialogBase::PlaceWindow(int width, int height) {
   m_bPlacing = true;
   MoveWindow(0, 0, CDpiScale::ScaleX(width), CDpiScale::ScaleY(height));
+  // A window already of that size gets no WM_SIZE.
+  ShiftControls();
   m_bPlacing = false;
   CenterWindow();
 }
@@ -76,7 +78,11 @@ BOOL CZipDialogBase::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CZipDialogBase::OnSize(UINT nType, int cx, int cy) {
   CCustomBaseDlg::OnSize(nType, cx, cy);
-  if (!m_bPlacing || m_bShifted) return;
+  if (m_bPlacing) ShiftControls();
+}
+
+void CZipDialogBase::ShiftControls() {
+  if (m_bShifted) return;
   // Room for the title band above the template's layout.
   m_bShifted = true;
   const int shift = CDpiScale::ScaleYStep(30);

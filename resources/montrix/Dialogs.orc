@@ -291,31 +291,31 @@ END
 
 // Export project as zip: the label, the path with its browse button, the check box, OK and
 // Cancel. The dialog moves its controls below the title band when it is first sized.
-10026 DIALOGEX 0, 0, 326, 110
+10026 DIALOGEX 0, 0, 280, 103
 STYLE DS_SETFONT | WS_POPUP | WS_SYSMENU
 FONT 8, "MS Shell Dlg", 400, 0, 1
 BEGIN
-  CONTROL "", 10030, "Static", SS_LEFT, 10, 6, 300, 10
-  CONTROL "", 10028, "Edit", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 10, 20, 282, 13
-  CONTROL "...", 10031, "Button", BS_PUSHBUTTON | WS_TABSTOP, 296, 20, 20, 13
-  CONTROL "", 10029, "Button", BS_AUTOCHECKBOX | WS_TABSTOP, 10, 40, 300, 12
-  CONTROL "OK", 1, "Button", BS_DEFPUSHBUTTON | WS_TABSTOP, 210, 72, 50, 14
-  CONTROL "Cancel", 2, "Button", BS_PUSHBUTTON | WS_TABSTOP, 266, 72, 50, 14
+  CONTROL "", 10030, "Static", SS_LEFT, 8, 6, 264, 10
+  CONTROL "", 10028, "Edit", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 8, 18, 236, 12
+  CONTROL "...", 10031, "Button", BS_PUSHBUTTON | WS_TABSTOP, 248, 18, 24, 12
+  CONTROL "", 10029, "Button", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 38, 264, 10
+  CONTROL "OK", 1, "Button", BS_DEFPUSHBUTTON | WS_TABSTOP, 166, 62, 50, 14
+  CONTROL "Cancel", 2, "Button", BS_PUSHBUTTON | WS_TABSTOP, 222, 62, 50, 14
 END
 
 // Import a zipped project: archive and destination with their browse buttons, the check box, OK
 // and Cancel. Moved below the title band like the export dialog.
-10027 DIALOGEX 0, 0, 326, 150
+10027 DIALOGEX 0, 0, 280, 137
 STYLE DS_SETFONT | WS_POPUP | WS_SYSMENU
 FONT 8, "MS Shell Dlg", 400, 0, 1
 BEGIN
-  CONTROL "", 10036, "Static", SS_LEFT, 10, 6, 300, 10
-  CONTROL "", 10038, "Edit", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 10, 20, 282, 13
-  CONTROL "...", 10033, "Button", BS_PUSHBUTTON | WS_TABSTOP, 296, 20, 20, 13
-  CONTROL "", 10037, "Static", SS_LEFT, 10, 42, 300, 10
-  CONTROL "", 10032, "Edit", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 10, 56, 282, 13
-  CONTROL "...", 10034, "Button", BS_PUSHBUTTON | WS_TABSTOP, 296, 56, 20, 13
-  CONTROL "", 10035, "Button", BS_AUTOCHECKBOX | WS_TABSTOP, 10, 78, 300, 12
-  CONTROL "OK", 1, "Button", BS_DEFPUSHBUTTON | WS_TABSTOP, 210, 110, 50, 14
-  CONTROL "Cancel", 2, "Button", BS_PUSHBUTTON | WS_TABSTOP, 266, 110, 50, 14
+  CONTROL "", 10036, "Static", SS_LEFT, 8, 6, 264, 10
+  CONTROL "", 10038, "Edit", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 8, 18, 236, 12
+  CONTROL "...", 10033, "Button", BS_PUSHBUTTON | WS_TABSTOP, 248, 18, 24, 12
+  CONTROL "", 10037, "Static", SS_LEFT, 8, 38, 264, 10
+  CONTROL "", 10032, "Edit", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 8, 50, 236, 12
+  CONTROL "...", 10034, "Button", BS_PUSHBUTTON | WS_TABSTOP, 248, 50, 24, 12
+  CONTROL "", 10035, "Button", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 70, 264, 10
+  CONTROL "OK", 1, "Button", BS_DEFPUSHBUTTON | WS_TABSTOP, 166, 96, 50, 14
+  CONTROL "Cancel", 2, "Button", BS_PUSHBUTTON | WS_TABSTOP, 222, 96, 50, 14
 END
