@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "CanvasDimensionSettings.h"
+#include "DefaultFolders.h"
 #include "DibFactory.h"
 #include "DocumentPreviewProject.h"
 #include "DpiScale.h"
@@ -63,6 +64,8 @@ void ProduceTest::SetUp() {
   CreateSkinFonts();
   static bool imagesLoaded = false;
   if (!imagesLoaded) {
+    // The theme pictures drawn at build time beside the programs.
+    SetSkinRootFolder(GetThemeFolder());
     LoadSkinImages();
     imagesLoaded = true;
   }
