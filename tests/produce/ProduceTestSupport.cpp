@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -207,7 +208,7 @@ void ProduceTest::NewProject(int width, int height) {
   SetProduceDocument(m_document.get());
 }
 
-bool ProduceTest::TwoClipProject(int width, int height, int secondsEach) {
+bool ProduceTest::TwoClipProject(int width, int height, int secondsEach, bool noise) {
   NewProject(width, height);
   CDIBFactory::CreateInstance();
   CMediaInfoManager* bin = m_document->GetMediaInfoManager();
@@ -219,8 +220,22 @@ bool ProduceTest::TwoClipProject(int width, int height, int secondsEach) {
     const int grey = greys[i];
     const bool written =
         testmedia::WriteVideo(name + "-video.mp4", width, height, 30 * secondsEach,
-                              [grey](int, uint8_t* bgra, int w, int h) {
-                                std::memset(bgra, grey, static_cast<size_t>(w) * h * 4);
+                              [grey, noise](int frame, uint8_t* bgra, int w, int h) {
+                                if (!noise) {
+                                  std::memset(bgra, grey, static_cast<size_t>(w) * h * 4);
+                                  return;
+                                }
+                                // Blocks of 8 x 8 pixels of random greys, new in every frame.
+                                for (int by = 0; by < h; by += 8)
+                                  for (int bx = 0; bx < w; bx += 8) {
+                                    uint32_t state = 2654435761u * static_cast<uint32_t>(frame + 1) ^
+                                                     (static_cast<uint32_t>(by) * 40503u + static_cast<uint32_t>(bx) + grey);
+                                    state = state * 1664525u + 1013904223u;
+                                    const uint8_t level = static_cast<uint8_t>(state >> 24);
+                                    for (int y = by; y < std::min(h, by + 8); ++y)
+                                      std::memset(bgra + (static_cast<size_t>(y) * w + bx) * 4, level,
+                                                  static_cast<size_t>(std::min(8, w - bx)) * 4);
+                                  }
                               }) &&
         testmedia::WriteToneWav(name + ".wav", secondsEach, 440.0 + 220.0 * i, 0.3) &&
         testmedia::MuxVideoWithTone(name + "-video.mp4", name + ".wav", name + ".aac", name + ".mp4");

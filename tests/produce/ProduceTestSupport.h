@@ -65,9 +65,10 @@ class ProduceTest : public ::testing::Test {
 
   // An empty project of the size, seen by the produce dialogs.
   void NewProject(int width, int height);
-  // Two one-second clips (dark, light grey, with a tone) of the size on one track, and the frame
-  // compositor registered as the program does; false when the media cannot be written.
-  bool TwoClipProject(int width, int height, int secondsEach = 1);
+  // Two clips (dark and light grey, or moving noise that no encoder can make small, each with a
+  // tone) of the size on one track, and the frame compositor registered as the program does;
+  // false when the media cannot be written.
+  bool TwoClipProject(int width, int height, int secondsEach = 1, bool noise = false);
   // The argument vectors the shell would have started, in order.
   std::vector<std::vector<std::u16string>> Launches();
 
