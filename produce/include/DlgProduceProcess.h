@@ -88,6 +88,8 @@ class CDlgProduceProcess : public CCustomBaseDlg,
   void SetProgress(int percent);
   // Sends the state unless the engine or the uploader already named the job's end.
   void SendState(int32_t state, LPCWSTR text = u"");
+  // State 2, then the document's produce (false without a project).
+  bool RenderJob();
   int32_t ProduceThreadFunc();
   int32_t ShareThreadFunc();
   void WaitFor(std::future<int32_t>& task);

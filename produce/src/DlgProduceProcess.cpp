@@ -129,26 +129,24 @@ void CDlgProduceProcess::SendState(int32_t state, LPCWSTR text) {
   ::SendMessageW(m_hWnd, WM_MX_PRODUCE_STATE, static_cast<WPARAM>(state), reinterpret_cast<LPARAM>(text));
 }
 
-int32_t CDlgProduceProcess::ProduceThreadFunc() {
+bool CDlgProduceProcess::RenderJob() {
   SendState(ProduceStateRendering);
-  bool produced = false;
-  if (m_pDocument != nullptr)
-    produced = m_pDocument->Produce(m_job.settings, this);
-  else
+  if (m_pDocument == nullptr) {
     DebugTrace(u"produce: no open project\n");
+    return false;
+  }
+  return m_pDocument->Produce(m_job.settings, this);
+}
+
+int32_t CDlgProduceProcess::ProduceThreadFunc() {
+  const bool produced = RenderJob();
   // Without an end from the engine the result tells it, so the window never stays in state 2.
   if (!m_bEndReported) SendState(produced ? ProduceStateComplete : ProduceStateProduceFailed);
   return produced ? 1 : 0;
 }
 
 int32_t CDlgProduceProcess::ShareThreadFunc() {
-  SendState(ProduceStateRendering);
-  bool produced = false;
-  if (m_pDocument != nullptr)
-    produced = m_pDocument->Produce(m_job.settings, this);
-  else
-    DebugTrace(u"produce: no open project\n");
-  if (!produced) {
+  if (!RenderJob()) {
     // A cancel or failure the engine reported keeps its own state.
     if (!m_bEndReported) SendState(ProduceStateProduceFailed);
     return 0;
@@ -156,7 +154,6 @@ int32_t CDlgProduceProcess::ShareThreadFunc() {
   SendState(ProduceStateUploading);
   ::SendMessageW(m_hWnd, WM_MX_UPLOAD_PROGRESS, 0, 0);
   YoutubeUploadInfo info = m_job.uploadInfo;
-  m_bEndReported = false;
   CProduceUploadRoute route = GetProduceUploadRoute();
   if (route.uploadFile) {
     route.uploadFile(info, this);

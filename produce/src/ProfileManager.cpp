@@ -220,17 +220,13 @@ bool CProfileManager::LoadFormat(const CString& elementName, const CString& prof
   if (parameter != nullptr) choices.strFileExt = Attribute(parameter, "FileExt");
   xmlNode* set = parameter != nullptr ? parameter->children : nullptr;
 
+  // Without a Videoparam each video list is read from nothing: one empty value.
   xmlNode* video = FirstNamed(set, "Videoparam");
-  if (video != nullptr) {
-    ReadChoiceList(video->children, "VideoCodec", choices.videoCodec);
-    ReadChoiceList(video->children, "VideoBitrate", choices.videoBitrate);
-    ReadChoiceList(video->children, "VideoFramRate", choices.videoFrameRate);
-    ReadChoiceList(video->children, "Size", choices.frameSize);
-  } else {
-    for (ProduceChoiceList* list :
-         {&choices.videoCodec, &choices.videoBitrate, &choices.videoFrameRate, &choices.frameSize})
-      ReadChoiceList(nullptr, "", *list);
-  }
+  xmlNode* videoFirst = video != nullptr ? video->children : nullptr;
+  ReadChoiceList(videoFirst, "VideoCodec", choices.videoCodec);
+  ReadChoiceList(videoFirst, "VideoBitrate", choices.videoBitrate);
+  ReadChoiceList(videoFirst, "VideoFramRate", choices.videoFrameRate);
+  ReadChoiceList(videoFirst, "Size", choices.frameSize);
   xmlNode* audio = FirstNamed(set, "AudioParam");
   if (audio != nullptr && audio->children != nullptr) {
     ReadChoiceList(audio->children, "AudioCodec", choices.audioCodec);

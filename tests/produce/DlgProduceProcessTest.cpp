@@ -310,9 +310,13 @@ TEST_F(DlgProduceProcessTest, TheButtonActsByState) {
     Click(dlg.GetActionButton());
     PumpUntil([] { return true; });
     EXPECT_EQ(dlg.IsCancelRequested(), c.cancels) << c.state;
-    if (c.cancels) EXPECT_FALSE(dlg.GetActionButton().IsWindowEnabled()) << c.state;
+    if (c.cancels) {
+      EXPECT_FALSE(dlg.GetActionButton().IsWindowEnabled()) << c.state;
+    }
     EXPECT_EQ(m_frame.finished - before, c.finishes ? 1 : 0) << c.state;
-    if (c.finishes) EXPECT_EQ(dlg.GetState(), 0) << c.state;
+    if (c.finishes) {
+      EXPECT_EQ(dlg.GetState(), 0) << c.state;
+    }
     EXPECT_EQ(dlg.IsWindowVisible() == FALSE, c.hides) << c.state;
     dlg.DestroyWindow();
   }

@@ -183,12 +183,15 @@ TEST_F(ProduceScreenshotsTest, TheProgressDialogInItsStates) {
     ASSERT_TRUE(Take(dlg, s.name, shot));
     const CRect bar = RectIn(dlg, dlg.GetProgressBar());
     EXPECT_TRUE(Near(shot.At(bar.left + 4, bar.CenterPoint().y), Rgb{35, 113, 193})) << s.name << ": the bar's fill";
-    if (s.progress < 100)
+    if (s.progress < 100) {
       EXPECT_FALSE(Near(shot.At(bar.right - 4, bar.CenterPoint().y), Rgb{35, 113, 193})) << s.name;
+    }
     EXPECT_TRUE(Near(shot.At(6, shot.Height() - 6), Of(GetSkinColorDialogBk()))) << s.name;
     EXPECT_GT(shot.LightPixels(RectIn(dlg, dlg.GetStatusLabel()), 140), 20) << s.name << ": the label";
     EXPECT_GT(shot.LightPixels(RectIn(dlg, dlg.GetActionButton()), 150), 5) << s.name << ": the button";
-    if (s.state == 7) EXPECT_TRUE(dlg.GetResultLink().IsWindowVisible());
+    if (s.state == 7) {
+      EXPECT_TRUE(dlg.GetResultLink().IsWindowVisible());
+    }
   }
   dlg.DestroyWindow();
 }

@@ -1,0 +1,197 @@
+// A project of two 10 s 1920 x 1080 30 fps clips with sound, one after the other, produced to MP4
+// (H.264 at 8 Mbit/s, AAC 128 kbit/s) and to WebM (VP8 at 8 Mbit/s, Vorbis 128 kbit/s), 20 s long:
+//  - Dialog: the job through the produce progress window (CDlgProduceProcess: its pool task, the
+//    engine callback's progress and states sent to the window), from StartTask to "Complete";
+//  - Direct: the same settings through CTDocument::Produce on the calling thread.
+// cpu_s counts every thread. The clips are made by compare.sh (with ffmpeg) in $BENCH_DIR as a.mp4
+// and b.mp4; compare.sh also times ffmpeg on the same work.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "CanvasDimensionSettings.h"
+#include "DibFactory.h"
+#include "Direct2DManager.h"
+#include "DlgProduceProcess.h"
+#include "DocumentPreviewProject.h"
+#include "DpiScale.h"
+#include "MXTransitionCompositor.h"
+#include "MediaFrameCacheManager.h"
+#include "MediaInfoManager.h"
+#include "PreviewEngineLink.h"
+#include "ProduceFrameCompositor.h"
+#include "ProduceServices.h"
+#include "SkinLoader.h"
+#include "TDocument.h"
+#include "TTrack.h"
+#include "Timeline.h"
+#include "VideoInfo.h"
+
+namespace {
+
+std::string BenchFolder() {
+  const char* dir = std::getenv("BENCH_DIR");
+  return dir && *dir ? dir : "/tmp/produce-bench";
+}
+
+CString BenchU16(const std::string& s) { return CString(std::u16string(s.begin(), s.end()).c_str()); }
+
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+std::shared_ptr<CMediaFrameCacheManager>& BenchCache() {
+  static std::shared_ptr<CMediaFrameCacheManager> cache;
+  return cache;
+}
+
+// The project and what the program registers at start-up, made once.
+struct CBenchProject {
+  CBenchProject() {
+    CDIBFactory::CreateInstance();
+    CDirect2DManager::CreateInstance();
+    CDpiScale::OverrideDpi(96, 96);
+    InitSkinColors();
+    CreateSkinFonts();
+    CTimeline::ReleaseInstance();
+    CTimeline::GetInstance()->BuildZoomTable();
+    CTimeline::GetInstance()->SetZoomLevel(25);
+    doc = std::make_unique<CTDocument>(nullptr);
+    doc->SetMediaInfoManager(new CMediaInfoManager());
+    doc->InitNew();
+    doc->GetCanvasSettings()->SetSize(1920, 1080);
+    CTTrack* track = doc->GetTrack(1);
+    const char* names[2] = {"a.mp4", "b.mp4"};
+    for (int i = 0; i < 2; ++i) {
+      CRefHandle<CMediaInfo> item(new CVideoInfo(BenchU16(BenchFolder() + "/" + names[i])));
+      item->SetMediaId(10 + i);
+      ok = ok && item->Probe();
+      doc->GetMediaInfoManager()->AddItems({item});
+      CTElementHandle clip;
+      doc->CreateElement(clip, track, 10 + i);
+      clip->SetBegin(CTimeStamp(10 * i, 0, 30));
+      clip->SetEnd(CTimeStamp(10 * i + 10, 0, 30));
+      clip->SetInternalBegin(CTimeStamp(0, 0, 30));
+      clip->SetInternalEnd(CTimeStamp(10, 0, 30));
+      track->AddChild(clip);
+    }
+    doc->SetEnd(CTimeStamp(20, 0, 30));
+    doc->SetProduceRange(false);
+    project = std::make_unique<CTDocumentPreviewProject>(doc.get());
+    link = std::make_unique<CPreviewEngineLink>(QELVE::GetQELVedioEngine(QELVE::EngineModel::Player), true);
+    BenchCache() = std::make_shared<CMediaFrameCacheManager>();
+    BenchCache()->SetFrameSize(MXLayerSize{1920, 1080}, 1);
+    BenchCache()->SetDecodeSources(project.get(), link.get());
+    SetTransitionNeighbourSources([] { return BenchCache(); }, &CTDocumentPreviewProject::ReadTransitionNeighbour);
+    CProduceCompositor compositor;
+    compositor.createState = &CreateProduceComposeState;
+    compositor.compose = &ComposeProduceFrame;
+    compositor.release = &ReleaseComposeContext;
+    CTDocument::SetProduceCompositor(compositor);
+    SetProduceDocument(doc.get());
+  }
+  std::unique_ptr<CTDocument> doc;
+  std::unique_ptr<CTDocumentPreviewProject> project;
+  std::unique_ptr<CPreviewEngineLink> link;
+  bool ok = true;
+};
+
+CBenchProject& BenchProject() {
+  static CBenchProject project;
+  return project;
+}
+
+// 0 MP4 (H.264, AAC), 1 WebM (VP8, Vorbis).
+ProduceSettings Settings(int format) {
+  ProduceSettings s;
+  s.containerName = format == 0 ? u"mp4" : u"webm";
+  s.videoCodecName = format == 0 ? u"h264" : u"vp8";
+  s.audioCodecName = format == 0 ? u"aac" : u"vorbis";
+  s.frameRate = u"30";
+  s.width = 1920;
+  s.height = 1080;
+  s.videoBitRate = 8000;
+  s.audioBitRate = 128;
+  s.audioSampleRate = 44100;
+  s.audioChannels = 2;
+  s.outputPath = BenchU16(BenchFolder() + (format == 0 ? "/produced.mp4" : "/produced.webm"));
+  return s;
+}
+
+class CBenchCallback : public QELVE::QELVETranscoderCallback {
+ public:
+  void OnProgress(double, double) override {}
+  void OnFinished(int s) override { status = s; }
+  bool ShouldContinue() override { return true; }
+  int status = -1;
+};
+
+void BM_ProduceDirect(benchmark::State& state) {
+  CBenchProject& p = BenchProject();
+  if (!p.ok) {
+    state.SkipWithError("the clips are missing: run compare.sh");
+    return;
+  }
+  const ProduceSettings settings = Settings(static_cast<int>(state.range(0)));
+  double cpu = 0.0;
+  for (auto _ : state) {
+    const double before = ProcessCpuSeconds();
+    CBenchCallback callback;
+    if (!p.doc->Produce(settings, &callback) || callback.status != 0) state.SkipWithError("produce failed");
+    cpu += ProcessCpuSeconds() - before;
+  }
+  state.counters["cpu_s"] = benchmark::Counter(cpu / static_cast<double>(state.iterations()));
+}
+
+void BM_ProduceDialog(benchmark::State& state) {
+  CBenchProject& p = BenchProject();
+  if (!p.ok) {
+    state.SkipWithError("the clips are missing: run compare.sh");
+    return;
+  }
+  CWnd frame;
+  frame.CreateEx(0, AfxRegisterWndClass(0), u"frame", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr);
+  CDlgProduceProcess dlg;
+  dlg.CreateDlg(&frame);
+  ProduceJob job;
+  job.nKind = ProduceJobFile;
+  job.settings = Settings(static_cast<int>(state.range(0)));
+  double cpu = 0.0;
+  for (auto _ : state) {
+    const double before = ProcessCpuSeconds();
+    dlg.SetProduceJob(job);
+    dlg.ShowWindow(SW_SHOW);
+    dlg.StartTask();
+    MSG msg;
+    while (dlg.GetState() != ProduceStateComplete && dlg.GetState() != ProduceStateProduceFailed) {
+      while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+      }
+      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+    dlg.WaitForTasks();
+    if (dlg.GetState() != ProduceStateComplete) state.SkipWithError("produce failed");
+    cpu += ProcessCpuSeconds() - before;
+    dlg.OnActionButton();  // Finish
+  }
+  state.counters["cpu_s"] = benchmark::Counter(cpu / static_cast<double>(state.iterations()));
+  dlg.DestroyWindow();
+  frame.DestroyWindow();
+}
+
+// Interleaved so that each pair sees the same machine.
+BENCHMARK(BM_ProduceDialog)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ProduceDirect)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ProduceDialog)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ProduceDirect)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
