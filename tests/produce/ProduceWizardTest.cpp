@@ -116,6 +116,10 @@ TEST_F(ProduceWizardTest, TheFileRoadEndsOnTheSavePageWithTheDefaultsOfAFirstRun
 
 TEST_F(ProduceWizardTest, TheUploadRoadShowsItsPageBeforeTheSignInAndCancelsWhenTheSignInFails) {
   UseUploadRoute({IDCANCEL});
+  // A file of the name: replacing it is agreed to, then the sign-in fails; the file stays.
+  const std::string folder = Folder("videos");
+  WithGeneric([&](CGenericOptions& o) { o.SetOutputFolder(U16(folder)); });
+  WriteFile(folder + "/Untitled.mp4", "an earlier video");
   CProduceWizard wizard;
   INT_PTR result = RunModal(wizard, {[&] {
                                        ChooseItem(wizard.GetWelcomePage().GetTypeCombo(), 1);
@@ -131,10 +135,12 @@ TEST_F(ProduceWizardTest, TheUploadRoadShowsItsPageBeforeTheSignInAndCancelsWhen
                                        EXPECT_EQ(TextOf(wizard.GetNextButton()), CString(u"Next >"));
                                        ClickOn(wizard.GetNextButton());
                                        return true;
-                                     }});
+                                     },
+                                     Answer(u"Orvane Montrix 3", IDYES)});
   EXPECT_EQ(result, IDCANCEL);
   EXPECT_EQ(m_pageAtSignIn, 2);
   EXPECT_TRUE(m_uploadShownAtSignIn);
+  EXPECT_EQ(ReadFile(folder + "/Untitled.mp4"), "an earlier video");
   // The type change was remembered, whatever the end.
   WithProduce([](CProduceOptions& o) { EXPECT_EQ(o.GetOutputType(), 1); });
 }
