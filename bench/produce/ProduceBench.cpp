@@ -186,9 +186,10 @@ void BM_ProduceDialog(benchmark::State& state) {
   frame.DestroyWindow();
 }
 
-// Interleaved so that each pair sees the same machine.
-BENCHMARK(BM_ProduceDialog)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+// Each pair runs back to back; the first run of the program (which also readies the drawing
+// context and the kernels) alternates between the routes.
 BENCHMARK(BM_ProduceDirect)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ProduceDialog)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ProduceDialog)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_ProduceDirect)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
