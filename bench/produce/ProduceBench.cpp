@@ -13,7 +13,9 @@
 #include <string>
 
 #include "CanvasDimensionSettings.h"
+#include "AppContext.h"
 #include "DibFactory.h"
+#include "DocumentServices.h"
 #include "Direct2DManager.h"
 #include "DlgProduceProcess.h"
 #include "DocumentPreviewProject.h"
@@ -44,11 +46,6 @@ double ProcessCpuSeconds() {
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-std::shared_ptr<CMediaFrameCacheManager>& BenchCache() {
-  static std::shared_ptr<CMediaFrameCacheManager> cache;
-  return cache;
 }
 
 // The project and what the program registers at start-up, made once.
@@ -83,19 +80,21 @@ struct CBenchProject {
     }
     doc->SetEnd(CTimeStamp(20, 0, 30));
     doc->SetProduceRange(false);
+    // What the program puts into its context at start-up.
+    RegisterDocumentServices(app);
+    app.SetBorrowed(AppOpenDocument, doc.get());
     project = std::make_unique<CTDocumentPreviewProject>(doc.get());
     link = std::make_unique<CPreviewEngineLink>(QELVE::GetQELVedioEngine(QELVE::EngineModel::Player), true);
-    BenchCache() = std::make_shared<CMediaFrameCacheManager>();
-    BenchCache()->SetFrameSize(MXLayerSize{1920, 1080}, 1);
-    BenchCache()->SetDecodeSources(project.get(), link.get());
-    SetTransitionNeighbourSources([] { return BenchCache(); }, &CTDocumentPreviewProject::ReadTransitionNeighbour);
-    CProduceCompositor compositor;
-    compositor.createState = &CreateProduceComposeState;
-    compositor.compose = &ComposeProduceFrame;
-    compositor.release = &ReleaseComposeContext;
-    CTDocument::SetProduceCompositor(compositor);
-    SetProduceDocument(doc.get());
+    auto cache = std::make_shared<CMediaFrameCacheManager>();
+    cache->SetFrameSize(MXLayerSize{1920, 1080}, 1);
+    cache->SetDecodeSources(project.get(), link.get());
+    app.Set(AppFrameCache, cache);
   }
+  ~CBenchProject() {
+    app.Clear(AppFrameCache);
+    app.Clear(AppOpenDocument);
+  }
+  CAppContext app;
   std::unique_ptr<CTDocument> doc;
   std::unique_ptr<CTDocumentPreviewProject> project;
   std::unique_ptr<CPreviewEngineLink> link;

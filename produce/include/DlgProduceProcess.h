@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <future>
+#include <memory>
 
 #include "CustomBaseDlg.h"
 #include "MXStatic.h"
@@ -52,7 +53,7 @@ class CDlgProduceProcess : public CCustomBaseDlg,
   // Creates the modeless window on the parent (the main frame).
   BOOL CreateDlg(CWnd* pParent);
   void SetProduceJob(const ProduceJob& job);
-  // Starts the job on the open project (GetProduceDocument, taken now).
+  // Starts the job on the open project (the context's AppOpenDocument, taken now).
   void StartTask();
 
   // The engine's callback (any thread).
@@ -114,7 +115,7 @@ class CDlgProduceProcess : public CCustomBaseDlg,
   // Set when the engine or the uploader reported an end state of the running task.
   std::atomic<bool> m_bEndReported{false};
   std::atomic<int> m_nLastPercent{-1};
-  CTDocument* m_pDocument = nullptr;
+  std::shared_ptr<CTDocument> m_pDocument;  // the open project, held while the job runs
   std::future<int32_t> m_renderTask;
   std::future<int32_t> m_shareTask;
   CString m_strWatchLink;

@@ -14,11 +14,13 @@
 
 #include "OptionsTemplate.h"
 
+class COptions;
+
 class CProduceOptions : public COptionsTemplate {
  public:
   explicit CProduceOptions(const CString& keyName);
-  // Makes the option store create this group for its produce slot.
-  static void Register();
+  // Makes the store create this group for its produce slot (before the group is first asked for).
+  static void Register(COptions& store);
 
   void Load() override;
   void Save() override;

@@ -1,27 +1,30 @@
-// What the produce dialogs take from the program: the open project, the application name, the
-// folder the profile library is read from, and the road of the file-and-upload type (its page,
-// the sign-in and the uploader), which the program registers once it has them. UI thread for the
-// setters; the getters may be read on any thread.
+// What the produce dialogs take from the program beyond the common services (AppServices.h: the
+// option store, the language, the tip window, the project's display-area settings): the open
+// project (AppOpenDocument, TDocument.h), the application name, the folder of the profile library,
+// and the road of the file-and-upload type (its page, the sign-in and the uploader), which the
+// upload's own code registers in the context. UI thread for the dialogs; the getters may be read
+// on any thread.
 #pragma once
 
 #include <functional>
 #include <memory>
 
+#include "AppContext.h"
 #include "ProduceJob.h"
 #include "afxwin.h"
 
 class CTDocument;
 
-// The open project (not owned); null when none is open.
-void SetProduceDocument(CTDocument* document);
-CTDocument* GetProduceDocument();
+// The open project (the context's AppOpenDocument), held while it is used; null without one.
+std::shared_ptr<CTDocument> GetProduceDocument();
 
 // The localised application name ("Common", "IDS_APP_NAME", default "Orvane Montrix 3"), looked
 // up on the first call and kept; the caption of the produce message boxes.
 CString GetProduceAppName();
 
-// The folder whose "Profiles" library is read; empty (the default) means the program's folder.
-void SetProduceProgramFolder(const CString& folder);
+// The folder whose "Profiles" library is read: the context's AppProfileProgramFolder when set (a
+// test's own library), else the program's folder.
+extern const CAppServiceSlot<CString> AppProfileProgramFolder;
 CString GetProduceProgramFolder();
 
 // The upload type's page: a child dialog of the wizard that checks the upload details and gives
@@ -43,7 +46,8 @@ struct CProduceUploadRoute {
   // Runs one upload on the calling thread, ending with one OnFinished call; true on success.
   std::function<bool(const YoutubeUploadInfo& info, IUploadFileCallback* callback)> uploadFile;
 };
-// An empty route: the upload type's sign-in fails (the wizard cancels) and an upload fails with
-// the connection error; both are traced.
-void SetProduceUploadRoute(const CProduceUploadRoute& route);
+// The context's route (AppProduceUploadRoute); without one, or with parts missing, the upload
+// type's sign-in fails (the wizard cancels) and an upload fails with the connection error, both
+// traced.
+extern const CAppServiceSlot<CProduceUploadRoute> AppProduceUploadRoute;
 CProduceUploadRoute GetProduceUploadRoute();

@@ -52,7 +52,7 @@ struct _xmlNode;
 
 class CProfileManager {
  public:
-  // The library of the program folder (the executable's, or the one SetProduceProgramFolder names).
+  // The library of the program folder (the executable's, or the context's AppProfileProgramFolder).
   explicit CProfileManager(void* owner = nullptr);
   virtual ~CProfileManager();
   CProfileManager(const CProfileManager&) = delete;

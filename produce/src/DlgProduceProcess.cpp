@@ -114,7 +114,7 @@ void CDlgProduceProcess::StartTask() {
   m_bEndReported = false;
   m_nLastPercent = -1;
   m_strWatchLink.Empty();
-  m_pDocument = GetProduceDocument();
+  m_pDocument = RequireAppService(AppOpenDocument, u"produce");
   ::SendMessageW(m_hWnd, WM_MX_PRODUCE_STATE, ProduceStatePreparing, reinterpret_cast<LPARAM>(u""));
   if (m_job.nKind == ProduceJobFileAndUpload) {
     WaitFor(m_shareTask);
@@ -131,10 +131,7 @@ void CDlgProduceProcess::SendState(int32_t state, LPCWSTR text) {
 
 bool CDlgProduceProcess::RenderJob() {
   SendState(ProduceStateRendering);
-  if (m_pDocument == nullptr) {
-    DebugTrace(u"produce: no open project\n");
-    return false;
-  }
+  if (m_pDocument == nullptr) return false;  // traced when the job started
   return m_pDocument->Produce(m_job.settings, this);
 }
 

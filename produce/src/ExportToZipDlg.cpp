@@ -62,7 +62,7 @@ BOOL CExportToZipDlg::OnInitDialog() {
   m_chkIncludeAll.SetCheck(include != 0 ? BST_CHECKED : BST_UNCHECKED);
 
   CString name;
-  if (CTDocument* document = GetProduceDocument()) name = document->GetName();
+  if (std::shared_ptr<CTDocument> document = GetProduceDocument()) name = document->GetName();
   const int dot = name.ReverseFind(u'.');
   if (dot > LastSeparator(name)) name = name.Left(dot);
   m_editZipPath.SetWindowText(ExportFolder() + u"/" + name + u".zip");

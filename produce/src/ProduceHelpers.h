@@ -41,10 +41,8 @@ void WithAdvancedOptions(F f) {
 
 // The open project's display-area size (the built-in size without a project).
 inline CSize ProjectSize() {
-  CTDocument* document = GetProduceDocument();
-  const CCanvasDimensionSettings* canvas = document != nullptr ? document->GetCanvasSettings() : nullptr;
-  CCanvasDimensionSettings fallback;
-  if (canvas == nullptr) canvas = &fallback;
+  std::shared_ptr<CCanvasDimensionSettings> canvas = GetAppCanvasDimensionSettings();
+  if (!canvas) canvas = std::make_shared<CCanvasDimensionSettings>();
   return CSize(canvas->GetWidth(), canvas->GetHeight());
 }
 

@@ -17,8 +17,8 @@ const CProduceOptions::TextValue CProduceOptions::s_texts[9] = {
 
 CProduceOptions::CProduceOptions(const CString& keyName) : COptionsTemplate(HKEY_CURRENT_USER, keyName) { Load(); }
 
-void CProduceOptions::Register() {
-  COptions::SetGroupFactory(COptions::SlotProduce,
+void CProduceOptions::Register(COptions& store) {
+  store.SetGroupFactory(COptions::SlotProduce,
                             [](const CString& keyName) -> COptionsTemplate* { return new CProduceOptions(keyName); });
 }
 

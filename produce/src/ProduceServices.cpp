@@ -1,49 +1,27 @@
 #include "ProduceServices.h"
 
-#include <atomic>
-#include <mutex>
-
 #include "CustomBaseDlg.h"
 #include "DefaultFolders.h"
+#include "TDocument.h"
 
-namespace {
+const CAppServiceSlot<CString> AppProfileProgramFolder{u"profile library folder"};
+const CAppServiceSlot<CProduceUploadRoute> AppProduceUploadRoute{u"produce upload route"};
 
-std::atomic<CTDocument*> g_document{nullptr};
-std::mutex g_lock;
-CString g_programFolder;
-CProduceUploadRoute g_route;
-
-}  // namespace
-
-void SetProduceDocument(CTDocument* document) { g_document = document; }
-CTDocument* GetProduceDocument() { return g_document; }
+std::shared_ptr<CTDocument> GetProduceDocument() { return GetAppService(AppOpenDocument); }
 
 CString GetProduceAppName() {
   static const CString name = CCustomBaseDlg::LoadText(u"Common", u"IDS_APP_NAME", u"Orvane Montrix 3");
   return name;
 }
 
-void SetProduceProgramFolder(const CString& folder) {
-  std::lock_guard<std::mutex> guard(g_lock);
-  g_programFolder = folder;
-}
-
 CString GetProduceProgramFolder() {
-  {
-    std::lock_guard<std::mutex> guard(g_lock);
-    if (!g_programFolder.IsEmpty()) return g_programFolder;
-  }
-  return GetProgramFolder();
-}
-
-void SetProduceUploadRoute(const CProduceUploadRoute& route) {
-  std::lock_guard<std::mutex> guard(g_lock);
-  g_route = route;
+  std::shared_ptr<CString> folder = GetAppService(AppProfileProgramFolder);
+  return folder && !folder->IsEmpty() ? *folder : GetProgramFolder();
 }
 
 CProduceUploadRoute GetProduceUploadRoute() {
-  std::lock_guard<std::mutex> guard(g_lock);
-  return g_route;
+  std::shared_ptr<CProduceUploadRoute> route = GetAppService(AppProduceUploadRoute);
+  return route ? *route : CProduceUploadRoute();
 }
 
 int32_t ProduceLeadingInteger(const CString& text) { return _wtoi(text.GetString()); }

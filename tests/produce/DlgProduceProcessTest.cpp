@@ -129,7 +129,7 @@ class DlgProduceProcessTest : public ProduceTest {
       body(callback);
       return true;
     };
-    SetProduceUploadRoute(route);
+    m_app.SetValue(AppProduceUploadRoute, route);
   }
   CTestFrame m_frame;
   std::unique_ptr<CRecordingProcessDlg> m_dlg;
@@ -235,7 +235,7 @@ TEST_F(DlgProduceProcessTest, TheUploadsEndsShowTheirStates) {
     if (c.routed)
       UseUploader([&c](IUploadFileCallback* callback) { callback->OnFinished(&c.result); });
     else
-      SetProduceUploadRoute(CProduceUploadRoute());
+      m_app.Clear(AppProduceUploadRoute);
     Run(Job(ProduceJobFileAndUpload));
     EXPECT_EQ(m_dlg->GetState(), c.state) << c.what;
     EXPECT_EQ(m_dlg->GetStatusLabel().GetText(), CString(c.label)) << c.what;
@@ -364,7 +364,7 @@ TEST_F(DlgProduceProcessTest, OddReportsOfTheEngineAndTheUploaderAreBoundedOrIgn
 TEST_F(DlgProduceProcessTest, AProduceThatFailsWithoutAnEngineStatusEndsAsFailed) {
   bool uploaded = false;
   UseUploader([&uploaded](IUploadFileCallback*) { uploaded = true; });
-  SetProduceDocument(nullptr);
+  m_app.Clear(AppOpenDocument);
   for (int kind : {ProduceJobFile, ProduceJobFileAndUpload}) {
     Run(Job(kind));
     EXPECT_EQ(States(), (std::vector<int32_t>{1, 2, 3})) << kind;
@@ -375,6 +375,7 @@ TEST_F(DlgProduceProcessTest, AProduceThatFailsWithoutAnEngineStatusEndsAsFailed
     m_dlg->OnActionButton();
   }
   EXPECT_FALSE(uploaded);
+  EXPECT_TRUE(m_app.Missed(u"produce: no open document")) << "the missing project is traced";
   // A failure the engine reports itself (a folder that is not there) is shown once.
   ASSERT_TRUE(TwoClipProject(160, 120));
   Run(Job(ProduceJobFile, "missing/out.mp4"));

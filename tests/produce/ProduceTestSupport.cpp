@@ -13,6 +13,7 @@
 #include "CanvasDimensionSettings.h"
 #include "DefaultFolders.h"
 #include "DibFactory.h"
+#include "DocumentServices.h"
 #include "DocumentPreviewProject.h"
 #include "DpiScale.h"
 #include "EngineMediaWriter.h"
@@ -32,15 +33,6 @@
 #include "VideoInfo.h"
 
 const char16_t kProduceTestKey[] = u"Software\\Qel Systems\\Orvane Montrix\\30";
-
-namespace {
-
-std::shared_ptr<CMediaFrameCacheManager>& TestFrameCache() {
-  static std::shared_ptr<CMediaFrameCacheManager> cache;
-  return cache;
-}
-
-}  // namespace
 
 void ProduceTest::SetUp() {
   char pattern[] = "/tmp/orvane-produce-XXXXXX";
@@ -73,32 +65,32 @@ void ProduceTest::SetUp() {
   CTimeline::ReleaseInstance();
   CTimeline::GetInstance()->BuildZoomTable();
   CTimeline::GetInstance()->SetZoomLevel(25);
-  CProduceOptions::Register();
   ReopenStore();
   ASSERT_TRUE(m_owner.CreateEx(0, AfxRegisterWndClass(0), u"owner", WS_POPUP | WS_VISIBLE, 40, 40, 900, 700, nullptr,
                                nullptr));
   ASSERT_TRUE(m_tip.Create(&m_owner));
-  SetAppTipWindow(&m_tip);
+  m_app.SetBorrowed(AppTipWindow, &m_tip);
+  // What the program registers at start-up: the frame compositor, the transitions' reader and
+  // the open project's display area.
+  RegisterDocumentServices(m_app);
   NewProject(1280, 720);
 }
 
 void ProduceTest::TearDown() {
-  CTDocument::SetProduceCompositor(CProduceCompositor());
-  SetTransitionNeighbourSources(nullptr, nullptr);
-  TestFrameCache().reset();
-  SetProduceDocument(nullptr);
-  SetProduceUploadRoute(CProduceUploadRoute());
-  SetProduceProgramFolder(CString());
+  m_app.Clear(AppFrameCache);
+  m_app.Clear(AppOpenDocument);
+  m_app.Clear(AppProduceUploadRoute);
+  m_app.Clear(AppProfileProgramFolder);
   m_link.reset();
   m_project.reset();
   m_document.reset();
-  SetAppTipWindow(nullptr);
+  m_app.Clear(AppTipWindow);
   if (m_tip.m_hWnd != nullptr) m_tip.DestroyWindow();
   m_owner.DestroyWindow();
   CUserTestDriver::PumpUntilIdle();
   CWnd::DeleteTempMap();
-  SetAppOptions(nullptr);
-  SetAppLanguage(nullptr);
+  m_app.Clear(AppOptions);
+  m_app.Clear(AppLanguage);
   m_options.reset();
   DeleteSkinFonts();
   CTimeline::ReleaseInstance();
@@ -146,10 +138,11 @@ std::function<bool()> ProduceTest::Answer(const CString& title, int button, CStr
 }
 
 void ProduceTest::ReopenStore() {
-  SetAppOptions(nullptr);
+  m_app.Clear(AppOptions);
   m_options.reset();
   m_options = std::make_unique<COptions>(kProduceTestKey);
-  SetAppOptions(m_options.get());
+  CProduceOptions::Register(*m_options);
+  m_app.SetBorrowed(AppOptions, m_options.get());
 }
 
 void ProduceTest::UseLanguageFile(const std::string& contents) {
@@ -157,7 +150,7 @@ void ProduceTest::UseLanguageFile(const std::string& contents) {
   auto language = std::make_shared<CMultiLanguage>();
   language->SetFolder(U16(m_folder));
   language->SetLanguage(u"en", u"montrix.ini");
-  SetAppLanguage(language);
+  m_app.Set(AppLanguage, language);
 }
 
 std::string ProduceTest::Folder(const std::string& name) {
@@ -198,14 +191,15 @@ std::vector<std::vector<std::u16string>> ProduceTest::Launches() {
 }
 
 void ProduceTest::NewProject(int width, int height) {
-  SetProduceDocument(nullptr);
+  m_app.Clear(AppOpenDocument);
+  m_app.Clear(AppFrameCache);
   m_link.reset();
   m_project.reset();
   m_document = std::make_unique<CTDocument>(m_options.get());
   m_document->SetMediaInfoManager(new CMediaInfoManager());
   m_document->InitNew();
   m_document->GetCanvasSettings()->SetSize(width, height);
-  SetProduceDocument(m_document.get());
+  m_app.SetBorrowed(AppOpenDocument, m_document.get());
 }
 
 bool ProduceTest::TwoClipProject(int width, int height, int secondsEach, bool noise) {
@@ -254,18 +248,13 @@ bool ProduceTest::TwoClipProject(int width, int height, int secondsEach, bool no
   }
   m_document->SetEnd(CTimeStamp(2 * secondsEach, 0, 30));
   m_document->SetProduceRange(false);
-  // What the program registers at start-up.
+  // The main window's frame cache, which the transitions read.
   m_project = std::make_unique<CTDocumentPreviewProject>(m_document.get());
   m_link = std::make_unique<CPreviewEngineLink>(QELVE::GetQELVedioEngine(QELVE::EngineModel::Player), true);
-  TestFrameCache() = std::make_shared<CMediaFrameCacheManager>();
-  TestFrameCache()->SetFrameSize(MXLayerSize{width, height}, 1);
-  TestFrameCache()->SetDecodeSources(m_project.get(), m_link.get());
-  SetTransitionNeighbourSources([] { return TestFrameCache(); }, &CTDocumentPreviewProject::ReadTransitionNeighbour);
-  CProduceCompositor compositor;
-  compositor.createState = &CreateProduceComposeState;
-  compositor.compose = &ComposeProduceFrame;
-  compositor.release = &ReleaseComposeContext;
-  CTDocument::SetProduceCompositor(compositor);
+  auto cache = std::make_shared<CMediaFrameCacheManager>();
+  cache->SetFrameSize(MXLayerSize{width, height}, 1);
+  cache->SetDecodeSources(m_project.get(), m_link.get());
+  m_app.Set(AppFrameCache, cache);
   return m_document->HasProducibleContent();
 }
 

@@ -20,6 +20,7 @@
 #include "TDocument.h"
 #include "UserTestDriver.h"
 #include "XTPTipWindow.h"
+#include "support/TestAppContext.h"
 #include "support/TimerSteps.h"
 
 extern const char16_t kProduceTestKey[];
@@ -72,6 +73,8 @@ class ProduceTest : public ::testing::Test {
   // The argument vectors the shell would have started, in order.
   std::vector<std::vector<std::u16string>> Launches();
 
+  // The test's own context: current for the whole test, its services gone before the next.
+  CTestAppContext m_app;
   std::string m_folder;
   std::unique_ptr<COptions> m_options;
   std::unique_ptr<CTDocument> m_document;

@@ -55,7 +55,7 @@ class ProduceWizardTest : public ProduceTest {
       if (answer == IDOK) code = u"code-42";
       return answer;
     };
-    SetProduceUploadRoute(route);
+    m_app.SetValue(AppProduceUploadRoute, route);
   }
   std::vector<INT_PTR> m_answers;
   CTestUploadPage* m_page = nullptr;
@@ -226,7 +226,7 @@ TEST_F(ProduceWizardTest, EscapeOnTheSavePageCancelsTheWizard) {
 
 // Without any output type the empty type is no upload type: Next stays disabled.
 TEST_F(ProduceWizardTest, WithoutProfilesNextStaysDisabledAndTheSummaryIsEmpty) {
-  SetProduceProgramFolder(U16(Folder("empty-program")));
+  m_app.SetValue(AppProfileProgramFolder, U16(Folder("empty-program")));
   CProduceWizard wizard;
   INT_PTR result = RunModal(wizard, {[&] {
                                        CProduceWelcomePage& welcome = wizard.GetWelcomePage();

@@ -20,7 +20,7 @@ class ProfileManagerTest : public ProduceTest {
   void SetUp() override {
     ProduceTest::SetUp();
     m_program = Folder("program");
-    SetProduceProgramFolder(U16(m_program));
+    m_app.SetValue(AppProfileProgramFolder, U16(m_program));
   }
   void WriteProfile(const std::string& name, const std::string& body) {
     WriteFile(m_program + "/Profiles/" + name, std::string(kHead) + body + kTail);
@@ -228,7 +228,7 @@ TEST_F(ProfileManagerTest, TheIndexComesFromTheScaleFolderOfTheDpiStepAndProfile
 // The shipped library, at every scale: the file type with MP4 (H.264, AAC) and WebM (VP8, Vorbis),
 // the upload type with MP4; icons of the step's size; names the produce turns into engine formats.
 TEST_F(ProfileManagerTest, TheShippedLibraryOffersItsTypesAndFormatsAtEveryScale) {
-  SetProduceProgramFolder(CString());
+  m_app.Clear(AppProfileProgramFolder);
   struct Step {
     int dpi, icon;
   } steps[] = {{96, 16}, {120, 20}, {144, 24}, {192, 32}};
