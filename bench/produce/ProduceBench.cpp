@@ -31,22 +31,11 @@
 #include "TTrack.h"
 #include "Timeline.h"
 #include "VideoInfo.h"
+#include "../support/TwoClipProject.h"
 
 namespace {
 
-std::string BenchFolder() {
-  const char* dir = std::getenv("BENCH_DIR");
-  return dir && *dir ? dir : "/tmp/produce-bench";
-}
-
-CString BenchU16(const std::string& s) { return CString(std::u16string(s.begin(), s.end()).c_str()); }
-
-double ProcessCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+std::string BenchFolder() { return bench::Folder("/tmp/produce-bench"); }
 
 // The project and what the program registers at start-up, made once.
 struct CBenchProject {
@@ -60,26 +49,8 @@ struct CBenchProject {
     CTimeline::GetInstance()->BuildZoomTable();
     CTimeline::GetInstance()->SetZoomLevel(25);
     doc = std::make_unique<CTDocument>(nullptr);
-    doc->SetMediaInfoManager(new CMediaInfoManager());
-    doc->InitNew();
-    doc->GetCanvasSettings()->SetSize(1920, 1080);
-    CTTrack* track = doc->GetTrack(1);
-    const char* names[2] = {"a.mp4", "b.mp4"};
-    for (int i = 0; i < 2; ++i) {
-      CRefHandle<CMediaInfo> item(new CVideoInfo(BenchU16(BenchFolder() + "/" + names[i])));
-      item->SetMediaId(10 + i);
-      ok = ok && item->Probe();
-      doc->GetMediaInfoManager()->AddItems({item});
-      CTElementHandle clip;
-      doc->CreateElement(clip, track, 10 + i);
-      clip->SetBegin(CTimeStamp(10 * i, 0, 30));
-      clip->SetEnd(CTimeStamp(10 * i + 10, 0, 30));
-      clip->SetInternalBegin(CTimeStamp(0, 0, 30));
-      clip->SetInternalEnd(CTimeStamp(10, 0, 30));
-      track->AddChild(clip);
-    }
-    doc->SetEnd(CTimeStamp(20, 0, 30));
-    doc->SetProduceRange(false);
+    CTElement* clips[2] = {nullptr, nullptr};
+    ok = bench::AddTwoClips(*doc, BenchFolder(), clips);
     // What the program puts into its context at start-up.
     RegisterDocumentServices(app);
     app.SetBorrowed(AppOpenDocument, doc.get());
@@ -119,17 +90,9 @@ ProduceSettings Settings(int format) {
   s.audioBitRate = 128;
   s.audioSampleRate = 44100;
   s.audioChannels = 2;
-  s.outputPath = BenchU16(BenchFolder() + (format == 0 ? "/produced.mp4" : "/produced.webm"));
+  s.outputPath = bench::U16(BenchFolder() + (format == 0 ? "/produced.mp4" : "/produced.webm"));
   return s;
 }
-
-class CBenchCallback : public QELVE::QELVETranscoderCallback {
- public:
-  void OnProgress(double, double) override {}
-  void OnFinished(int s) override { status = s; }
-  bool ShouldContinue() override { return true; }
-  int status = -1;
-};
 
 void BM_ProduceDirect(benchmark::State& state) {
   CBenchProject& p = BenchProject();
@@ -140,10 +103,10 @@ void BM_ProduceDirect(benchmark::State& state) {
   const ProduceSettings settings = Settings(static_cast<int>(state.range(0)));
   double cpu = 0.0;
   for (auto _ : state) {
-    const double before = ProcessCpuSeconds();
-    CBenchCallback callback;
+    const double before = bench::ProcessCpuSeconds();
+    bench::CEndStatusCallback callback;
     if (!p.doc->Produce(settings, &callback) || callback.status != 0) state.SkipWithError("produce failed");
-    cpu += ProcessCpuSeconds() - before;
+    cpu += bench::ProcessCpuSeconds() - before;
   }
   state.counters["cpu_s"] = benchmark::Counter(cpu / static_cast<double>(state.iterations()));
 }
@@ -163,7 +126,7 @@ void BM_ProduceDialog(benchmark::State& state) {
   job.settings = Settings(static_cast<int>(state.range(0)));
   double cpu = 0.0;
   for (auto _ : state) {
-    const double before = ProcessCpuSeconds();
+    const double before = bench::ProcessCpuSeconds();
     dlg.SetProduceJob(job);
     dlg.ShowWindow(SW_SHOW);
     dlg.StartTask();
@@ -177,7 +140,7 @@ void BM_ProduceDialog(benchmark::State& state) {
     }
     dlg.WaitForTasks();
     if (dlg.GetState() != ProduceStateComplete) state.SkipWithError("produce failed");
-    cpu += ProcessCpuSeconds() - before;
+    cpu += bench::ProcessCpuSeconds() - before;
     dlg.OnActionButton();  // Finish
   }
   state.counters["cpu_s"] = benchmark::Counter(cpu / static_cast<double>(state.iterations()));

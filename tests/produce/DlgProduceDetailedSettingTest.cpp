@@ -179,10 +179,7 @@ TEST_F(DlgProduceDetailedSettingTest, ANewSizeAsksFirstAndCancellingTheWarningSt
                                     ChooseItem(dlg.GetCombo(IDC_DETAIL_VBITRATE), 0);
                                     return true;
                                   },
-                                  [&] {
-                                    ClickOn(dlg.GetOKButton());
-                                    return true;
-                                  },
+                                  ClickStep(dlg.GetOKButton()),
                                   Answer(u"Warning", IDC_DIMENSION_CANCEL, &warning),
                                   [&] {
                                     EXPECT_TRUE(dlg.IsWindowVisible()) << "the dialog stays open";
@@ -194,10 +191,7 @@ TEST_F(DlgProduceDetailedSettingTest, ANewSizeAsksFirstAndCancellingTheWarningSt
                                     ChooseItem(dlg.GetCombo(IDC_DETAIL_SIZE), 1);
                                     return true;
                                   },
-                                  [&] {
-                                    ClickOn(dlg.GetOKButton());
-                                    return true;
-                                  }});
+                                  ClickStep(dlg.GetOKButton())});
   EXPECT_EQ(result, IDOK);
   EXPECT_EQ(warning, CDlgProduceDimensionWarning::BuildMessage());
   EXPECT_EQ(dlg.m_choices.videoBitrate.nCurrent, 0);

@@ -66,10 +66,7 @@ class ProduceEndToEndTest : public ProduceTest {
            return true;
          },
          [&] { return wizard.GetPageIndex() == 1; },
-         [&] {
-           ClickOn(wizard.GetNextButton());
-           return true;
-         }});
+         ClickStep(wizard.GetNextButton())});
     if (result != IDOK) return false;
     wizard.GetProduceJob(job);
     return true;

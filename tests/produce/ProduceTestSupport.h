@@ -93,6 +93,13 @@ inline void ClickOn(CWnd& wnd) {
   wnd.GetWindowRect(&rc);
   CUserTestDriver::Click(rc.CenterPoint().x, rc.CenterPoint().y);
 }
+// A step that clicks the window (the object must outlive the steps; its window may come later).
+inline std::function<bool()> ClickStep(CWnd& wnd) {
+  return [&wnd] {
+    ClickOn(wnd);
+    return true;
+  };
+}
 inline void ChooseItem(CComboBox& combo, int item) {
   combo.SetFocus();
   const int steps = item - combo.GetCurSel();

@@ -126,10 +126,7 @@ TEST_F(ProduceWizardTest, TheUploadRoadShowsItsPageBeforeTheSignInAndCancelsWhen
                                        return true;
                                      },
                                      [&] { return wizard.GetWelcomePage().GetOutputTypeId() == u"YouTube"; },
-                                     [&] {
-                                       ClickOn(wizard.GetNextButton());
-                                       return true;
-                                     },
+                                     ClickStep(wizard.GetNextButton()),
                                      [&] { return wizard.GetPageIndex() == 1; },
                                      [&] {
                                        EXPECT_EQ(TextOf(wizard.GetNextButton()), CString(u"Next >"));
@@ -156,10 +153,7 @@ TEST_F(ProduceWizardTest, BackFromTheUploadPageReturnsToTheWelcomePageAndTheSeco
                  return true;
                },
                [&] { return wizard.GetPageIndex() == 1; },
-               [&] {
-                 ClickOn(wizard.GetNextButton());
-                 return true;
-               },
+               ClickStep(wizard.GetNextButton()),
                [&] { return wizard.GetPageIndex() == 2 && m_page != nullptr && m_page->code == u"code-42"; },
                [&] {
                  EXPECT_EQ(TextOf(wizard.GetNextButton()), CString(u"Produce"));
@@ -175,15 +169,9 @@ TEST_F(ProduceWizardTest, BackFromTheUploadPageReturnsToTheWelcomePageAndTheSeco
                  return true;
                },
                [&] { return wizard.GetPageIndex() == 1; },
-               [&] {
-                 ClickOn(wizard.GetNextButton());
-                 return true;
-               },
+               ClickStep(wizard.GetNextButton()),
                [&] { return wizard.GetPageIndex() == 2; },
-               [&] {
-                 ClickOn(wizard.GetNextButton());
-                 return true;
-               }});
+               ClickStep(wizard.GetNextButton())});
   ASSERT_EQ(result, IDOK);
   EXPECT_EQ(m_page->validations, 1);
   ProduceJob job;
@@ -197,24 +185,15 @@ TEST_F(ProduceWizardTest, BackFromTheUploadPageReturnsToTheWelcomePageAndTheSeco
 TEST_F(ProduceWizardTest, WithoutAnUploadRouteTheUploadTypeEndsAsACancelledSignIn) {
   WithProduce([](CProduceOptions& o) { o.SetOutputType(1); });
   CProduceWizard wizard;
-  INT_PTR result = RunModal(wizard, {[&] {
-                                       ClickOn(wizard.GetNextButton());
-                                       return true;
-                                     },
+  INT_PTR result = RunModal(wizard, {ClickStep(wizard.GetNextButton()),
                                      [&] { return wizard.GetPageIndex() == 1; },
-                                     [&] {
-                                       ClickOn(wizard.GetNextButton());
-                                       return true;
-                                     }});
+                                     ClickStep(wizard.GetNextButton())});
   EXPECT_EQ(result, IDCANCEL);
 }
 
 TEST_F(ProduceWizardTest, EscapeOnTheSavePageCancelsTheWizard) {
   CProduceWizard wizard;
-  INT_PTR result = RunModal(wizard, {[&] {
-                                       ClickOn(wizard.GetNextButton());
-                                       return true;
-                                     },
+  INT_PTR result = RunModal(wizard, {ClickStep(wizard.GetNextButton()),
                                      [&] { return wizard.GetPageIndex() == 1; },
                                      [&] {
                                        wizard.GetSavePage().GetNameEdit().SetFocus();

@@ -86,10 +86,7 @@ TEST_F(ZipDialogsTest, TheExportDialogProposesTheProjectsZipAndStoresItsCheckBox
                                     dlg.m_editZipPath.SetWindowText(u"bare-name");
                                     return true;
                                   },
-                                  [&] {
-                                    ClickOn(dlg.m_btnOK);
-                                    return true;
-                                  },
+                                  ClickStep(dlg.m_btnOK),
                                   Answer(u"Orvane Montrix 3", IDOK, &refusal),
                                   [&] {
                                     EXPECT_TRUE(dlg.IsWindowVisible()) << "a refused path keeps the dialog";
@@ -147,10 +144,7 @@ TEST_F(ZipDialogsTest, TheImportDialogStartsClearedEachTimeAndStoresWhatWasTicke
                                       dlg.m_editTargetFolder.SetWindowText(U16(dest + "/missing"));
                                       return true;
                                     },
-                                    [&] {
-                                      ClickOn(dlg.m_btnOK);
-                                      return true;
-                                    },
+                                    ClickStep(dlg.m_btnOK),
                                     Answer(u"Orvane Montrix 3", IDOK, &refusal),
                                     [&] {
                                       dlg.m_editTargetFolder.SetWindowText(U16(dest));
@@ -175,15 +169,9 @@ TEST_F(ZipDialogsTest, TheImportBrowseButtonsFillTheirEdits) {
     kinds.push_back(kind);
     ShellDialogAnswer(dialog, kind == SHELL_DIALOG_OPEN_FILE ? u"p.zip" : U16(dest).GetString(), TRUE);
   });
-  RunModal(dlg, {[&] {
-             ClickOn(dlg.m_btnBrowseZip);
-             return true;
-           },
+  RunModal(dlg, {ClickStep(dlg.m_btnBrowseZip),
                  [&] { return kinds.size() == 1; },
-                 [&] {
-                   ClickOn(dlg.m_btnBrowseFolder);
-                   return true;
-                 },
+                 ClickStep(dlg.m_btnBrowseFolder),
                  [&] { return kinds.size() == 2; },
                  [&] {
                    EXPECT_EQ(TextOf(dlg.m_editZipPath), U16(m_work + "/p.zip"));
