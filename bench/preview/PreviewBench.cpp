@@ -67,12 +67,7 @@ std::shared_ptr<CMediaFrameCacheManager>& BenchCache() {
 
 struct CBenchProject {
   CBenchProject() {
-    CDIBFactory::CreateInstance();
-    CDirect2DManager::CreateInstance();
-    CDpiScale::OverrideDpi(96, 96);
-    CTimeline::ReleaseInstance();
-    CTimeline::GetInstance()->BuildZoomTable();
-    CTimeline::GetInstance()->SetZoomLevel(25);
+    bench::StartProgram();
     doc = std::make_unique<CTDocument>(nullptr);
     CTElement* clips[2] = {nullptr, nullptr};
     ok = bench::AddTwoClips(*doc, BenchFolder(), clips);

@@ -40,14 +40,9 @@ std::string BenchFolder() { return bench::Folder("/tmp/produce-bench"); }
 // The project and what the program registers at start-up, made once.
 struct CBenchProject {
   CBenchProject() {
-    CDIBFactory::CreateInstance();
-    CDirect2DManager::CreateInstance();
-    CDpiScale::OverrideDpi(96, 96);
+    bench::StartProgram();
     InitSkinColors();
     CreateSkinFonts();
-    CTimeline::ReleaseInstance();
-    CTimeline::GetInstance()->BuildZoomTable();
-    CTimeline::GetInstance()->SetZoomLevel(25);
     doc = std::make_unique<CTDocument>(nullptr);
     CTElement* clips[2] = {nullptr, nullptr};
     ok = bench::AddTwoClips(*doc, BenchFolder(), clips);

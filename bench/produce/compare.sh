@@ -8,15 +8,7 @@ set -euo pipefail
 bin=${1:-build/bin/bench_produce}
 export BENCH_DIR=${BENCH_DIR:-${TMPDIR:-/tmp}/produce-bench}
 rounds=${ROUNDS:-2}
-mkdir -p "$BENCH_DIR"
-make_clip() {
-  [ -s "$BENCH_DIR/$1" ] && return
-  ffmpeg -y -nostdin -loglevel error -f lavfi -i "$2=size=1920x1080:rate=30" -f lavfi \
-    -i "sine=frequency=$3:sample_rate=44100" -t 10 -ac 2 -c:v libx264 -preset veryfast -b:v 8M -g 60 \
-    -pix_fmt yuv420p -c:a aac -b:a 128k "$BENCH_DIR/$1"
-}
-make_clip a.mp4 testsrc2 440
-make_clip b.mp4 testsrc 660
+. "$(dirname "$0")/../support/clips.sh"
 concat="[0:v][0:a][1:v][1:a]concat=n=2:v=1:a=1[v][a]"
 run_ffmpeg() {
   local name=$1 out=$2

@@ -1,4 +1,4 @@
-// What the produce and preview benchmarks share: their folder, the process's CPU time, a callback
+// What the produce and preview benchmarks share: the program's start, their folder, the process's CPU time, a callback
 // that keeps the engine's end status, and the two 10 s 1920 x 1080 30 fps clips (a.mp4 and b.mp4,
 // made by each compare.sh) placed one after the other on a document's first track.
 #pragma once
@@ -9,10 +9,14 @@
 #include <string>
 
 #include "CanvasDimensionSettings.h"
+#include "DibFactory.h"
+#include "Direct2DManager.h"
+#include "DpiScale.h"
 #include "MediaInfoManager.h"
 #include "QelVideoEngine.h"
 #include "TDocument.h"
 #include "TTrack.h"
+#include "Timeline.h"
 #include "VideoInfo.h"
 
 namespace bench {
@@ -30,6 +34,17 @@ inline double ProcessCpuSeconds() {
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// What the program readies before its first document: bitmaps, the drawing device, 96 DPI and
+// the timeline's zoom.
+inline void StartProgram() {
+  CDIBFactory::CreateInstance();
+  CDirect2DManager::CreateInstance();
+  CDpiScale::OverrideDpi(96, 96);
+  CTimeline::ReleaseInstance();
+  CTimeline::GetInstance()->BuildZoomTable();
+  CTimeline::GetInstance()->SetZoomLevel(25);
 }
 
 class CEndStatusCallback : public QELVE::QELVETranscoderCallback {
