@@ -9,7 +9,9 @@ BOOL WINAPI PathIsDirectoryW(LPCWSTR pszPath);
 BOOL WINAPI PathAppendW(LPWSTR pszPath, LPCWSTR pszMore);
 // Cuts the last element and its separator; TRUE when something was removed.
 BOOL WINAPI PathRemoveFileSpecW(LPWSTR pszPath);
-// The extension of the last element from its last '.', or the terminator when it has none.
+// The extension of the last element from its last '.' (a blank after it ends the search, as on
+// Windows; a name beginning with its only dot counts as an extension), or the terminator when it
+// has none. NULL for NULL.
 LPWSTR WINAPI PathFindExtensionW(LPCWSTR pszPath);
 // pszDest (MAX_PATH) = pszDir joined with pszFile (an absolute pszFile stands alone); NULL when
 // the result would not fit.
