@@ -57,8 +57,15 @@ void OrvaneD2DSetPointerShape(const OrvanePointerShape* shape);
 // What ID3D11Device::GetDeviceRemovedReason answers (S_OK by default).
 void OrvaneD2DSetDeviceRemovedReason(HRESULT reason);
 
+// The renderer's fast forms (fixed-point 8-bit blur and scale of bitmaps) give way to the float
+// paths they stand for while this is TRUE, and shader kernels with a reference form of their own
+// may ask for it too: tests compare the two.
+void OrvaneD2DSetReferencePaths(BOOL reference);
+BOOL OrvaneD2DGetReferencePaths();
+
 // Restores every default above.
 void OrvaneD2DResetSettings();
+
 
 // The next EndDraw of any device context returns `result` (once); S_OK cancels. Lets callers'
 // handling of a lost device (D2DERR_RECREATE_TARGET) and other drawing failures be reached.

@@ -403,23 +403,28 @@ FImage& FImage::operator=(const FImage& other) {
 
 namespace {
 
-constexpr size_t kRecycleMin = size_t(1) << 20;  // smaller blocks go to the allocator as usual
-constexpr size_t kRecycleKeep = 24;              // blocks kept for reuse
+// Blocks of 64 KB and more are kept for reuse when freed: frame-sized ones (1 MB and more) up to
+// 24 blocks and 512 MB, band-sized ones up to 48 blocks. The oldest go first when either is full.
+constexpr size_t kRecycleMin = size_t(64) << 10;
+constexpr size_t kRecycleLarge = size_t(1) << 20;
+constexpr size_t kRecycleKeepLarge = 24, kRecycleKeepSmall = 48;
+constexpr size_t kRecycleBytes = size_t(512) << 20;
 constexpr size_t kHugePage = size_t(2) << 20;
-constexpr size_t kHugeMin = size_t(4) << 20;     // blocks mapped on their own
+constexpr size_t kHugeMin = size_t(4) << 20;  // blocks mapped on their own
 
 struct RecycledBlock {
   void* block;
   size_t bytes;
 };
 
-std::mutex& RecycleLock() {
-  static std::mutex* lock = new std::mutex();
-  return *lock;
-}
-std::vector<RecycledBlock>& RecycleList() {
-  static std::vector<RecycledBlock>* list = new std::vector<RecycledBlock>();
-  return *list;
+struct RecycleLists {
+  std::mutex lock;
+  std::vector<RecycledBlock> large, small;
+  size_t largeBytes = 0;
+};
+RecycleLists& Recycled() {
+  static RecycleLists* lists = new RecycleLists();
+  return *lists;
 }
 
 // A block's memory back to the system (`raw` is its header).
@@ -428,20 +433,26 @@ void FreeBlock(void* raw) {
   if (mapped) munmap(raw, mapped);
   else ::operator delete(raw, std::align_val_t(64));
 }
+void FreeRecycled(void* block) { FreeBlock(static_cast<uint8_t*>(block) - 64); }
 
 }  // namespace
 
 void* TakeRecycledBlock(size_t bytes) {
   if (bytes >= kRecycleMin) {
-    std::lock_guard<std::mutex> hold(RecycleLock());
-    auto& list = RecycleList();
-    for (size_t i = 0; i < list.size(); ++i) {
-      // A block up to a quarter larger than asked is good enough.
-      if (list[i].bytes >= bytes && list[i].bytes - bytes <= bytes / 4) {
-        void* block = list[i].block;
-        list.erase(list.begin() + static_cast<long>(i));
-        return block;
-      }
+    RecycleLists& r = Recycled();
+    std::lock_guard<std::mutex> hold(r.lock);
+    auto& list = bytes >= kRecycleLarge ? r.large : r.small;
+    // The smallest block that is large enough and at most a quarter larger than asked.
+    size_t best = list.size();
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i].bytes >= bytes && list[i].bytes - bytes <= bytes / 4 &&
+          (best == list.size() || list[i].bytes < list[best].bytes))
+        best = i;
+    if (best < list.size()) {
+      void* block = list[best].block;
+      if (&list == &r.large) r.largeBytes -= list[best].bytes;
+      list.erase(list.begin() + static_cast<long>(best));
+      return block;
     }
   }
   // Blocks remember their size in front of the pixels, 64-byte aligned. Large ones are mapped
@@ -473,16 +484,27 @@ void* TakeRecycledBlock(size_t bytes) {
 void GiveRecycledBlock(void* block, size_t) {
   if (!block) return;
   void* raw = static_cast<uint8_t*>(block) - 64;
-  size_t bytes = static_cast<size_t*>(raw)[0];
-  if (bytes >= kRecycleMin) {
-    std::lock_guard<std::mutex> hold(RecycleLock());
-    auto& list = RecycleList();
-    if (list.size() < kRecycleKeep) {
-      list.push_back(RecycledBlock{block, bytes});
-      return;
-    }
+  const size_t bytes = static_cast<size_t*>(raw)[0];
+  if (bytes < kRecycleMin || bytes > kRecycleBytes) {
+    FreeBlock(raw);
+    return;
   }
-  FreeBlock(raw);
+  std::vector<void*> drop;
+  {
+    RecycleLists& r = Recycled();
+    std::lock_guard<std::mutex> hold(r.lock);
+    const bool large = bytes >= kRecycleLarge;
+    auto& list = large ? r.large : r.small;
+    const size_t keep = large ? kRecycleKeepLarge : kRecycleKeepSmall;
+    while (!list.empty() && (list.size() >= keep || (large && r.largeBytes + bytes > kRecycleBytes))) {
+      drop.push_back(list.front().block);
+      if (large) r.largeBytes -= list.front().bytes;
+      list.erase(list.begin());
+    }
+    list.push_back(RecycledBlock{block, bytes});
+    if (large) r.largeBytes += bytes;
+  }
+  for (void* old : drop) FreeRecycled(old);
 }
 
 IRect OuterRect(float l, float t, float r, float b) {

@@ -136,6 +136,9 @@ ImageSource* AsSource(ID2D1Image* image);
 void RenderImage(ID2D1Image* image, const IRect& rect, FImage& out);
 IRect ImageBounds(ID2D1Image* image);
 
+// Whether the fast forms give way to the float paths (OrvaneD2DSetReferencePaths).
+bool UseReferencePaths();
+
 inline float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 // Bitmap memory accounting of the devices (for the memory limit setting).
