@@ -1,5 +1,6 @@
 #include "PhotoEffectRows.h"
 
+#include <D2DSoftware.h>
 #include <immintrin.h>
 
 #include <algorithm>
@@ -130,7 +131,7 @@ bool PhotoRowsWide() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
   }();
-  return wide;
+  return wide && !OrvaneD2DGetBaselineVectors();
 }
 
 float* PhotoScratch(int slot, size_t floats) {

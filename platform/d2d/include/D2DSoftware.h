@@ -62,10 +62,13 @@ void OrvaneD2DSetDeviceRemovedReason(HRESULT reason);
 // may ask for it too: tests compare the two.
 void OrvaneD2DSetReferencePaths(BOOL reference);
 BOOL OrvaneD2DGetReferencePaths();
+// The fixed-point filters take their baseline form in place of AVX2 while this is TRUE, and
+// shader kernels with AVX2 forms may ask for it too: the two give the same bits, which tests check.
+void OrvaneD2DSetBaselineVectors(BOOL baseline);
+BOOL OrvaneD2DGetBaselineVectors();
 
 // Restores every default above.
 void OrvaneD2DResetSettings();
-
 
 // The next EndDraw of any device context returns `result` (once); S_OK cancels. Lets callers'
 // handling of a lost device (D2DERR_RECREATE_TARGET) and other drawing failures be reached.

@@ -138,6 +138,7 @@ IRect ImageBounds(ID2D1Image* image);
 
 // Whether the fast forms give way to the float paths (OrvaneD2DSetReferencePaths).
 bool UseReferencePaths();
+bool UseBaselineVectors();
 
 inline float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 

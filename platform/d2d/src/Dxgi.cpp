@@ -323,4 +323,5 @@ void OrvaneD2DResetSettings() {
   OrvaneD2DSetPointerShape(nullptr);
   OrvaneD2DSetDeviceRemovedReason(S_OK);
   OrvaneD2DSetReferencePaths(FALSE);
+  OrvaneD2DSetBaselineVectors(FALSE);
 }

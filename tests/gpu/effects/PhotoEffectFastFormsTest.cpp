@@ -1,7 +1,8 @@
-// The photo effects drawn through the renderer's fast forms (whole-row kernels, the plan that
-// renders each node once, the fixed-point blur and scale) against its reference paths (the
-// one-pixel kernels and the float filters): the same picture within 1/255 per channel, on a small
-// fixture and on a photo-like 1920 x 1080 frame.
+// The photo effects and the Gaussian blur drawn through the renderer's fast forms (whole-row
+// kernels, the plan that renders each node once, the fixed-point blur) against its reference
+// paths (the one-pixel kernels and the float filter): the same picture within 1/255 per channel,
+// on a small fixture and on a photo-like 1920 x 1080 frame. The fast forms' AVX2 and baseline
+// copies give the same bytes.
 #include <cmath>
 #include <functional>
 
@@ -57,12 +58,15 @@ struct FastFormCase {
 class PhotoEffectFastFormsTest : public EffectDrawTest, public ::testing::WithParamInterface<int> {
  protected:
   // The largest difference of any channel between the reference and the fast drawing.
-  int WorstDifference(const FastFormCase& c, UINT32 w, UINT32 h, const std::vector<EffectDrawBgra>& px) {
+  // `other` switches the renderer to the form compared with its default (reference paths, or
+  // baseline vectors).
+  int WorstDifference(const FastFormCase& c, UINT32 w, UINT32 h, const std::vector<EffectDrawBgra>& px,
+                      void (*other)(BOOL) = OrvaneD2DSetReferencePaths) {
     CComPtr<ID2D1Effect> effect = c.make(*this, static_cast<float>(w), static_cast<float>(h));
     if (!effect) return 256;
-    OrvaneD2DSetReferencePaths(TRUE);
+    other(TRUE);
     const std::vector<EffectDrawBgra> reference = Run(effect, w, h, px);
-    OrvaneD2DSetReferencePaths(FALSE);
+    other(FALSE);
     const std::vector<EffectDrawBgra> fast = Run(effect, w, h, px);
     int worst = 0;
     for (size_t i = 0; i < fast.size(); ++i)
@@ -78,7 +82,20 @@ CComPtr<ID2D1Effect> MakeFastFormEffect(EffectDrawTest& t, const std::function<v
   return e;
 }
 
+CComPtr<ID2D1Effect> MakeBlur(EffectDrawTest& t, float deviation, D2D1_BORDER_MODE border) {
+  CComPtr<ID2D1Effect> e;
+  EXPECT_EQ(t.m_dc->CreateEffect(CLSID_D2D1GaussianBlur, &e), S_OK);
+  if (!e) return e;
+  e->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, deviation);
+  e->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, static_cast<UINT32>(border));
+  return e;
+}
+
 const FastFormCase kFastFormCases[] = {
+    {"Gaussian blur 10, hard border",
+     [](EffectDrawTest& t, float, float) { return MakeBlur(t, 10.0f, D2D1_BORDER_MODE_HARD); }},
+    {"Gaussian blur 3, soft border",
+     [](EffectDrawTest& t, float, float) { return MakeBlur(t, 3.0f, D2D1_BORDER_MODE_SOFT); }},
     {"add solid colour",
      [](EffectDrawTest& t, float, float) {
        return MakeFastFormEffect<CD2DEffectAddSolidColor>(t, [](ID2D1Effect* e) {
@@ -149,6 +166,25 @@ TEST_P(PhotoEffectFastFormsTest, DrawsItsReferenceWithinOneLevel) {
   const FastFormCase& c = kFastFormCases[GetParam()];
   EXPECT_LE(WorstDifference(c, 64, 48, PhotoLikeFrame(64, 48)), 1) << c.what << " on the fixture";
   EXPECT_LE(WorstDifference(c, kFrameW, kFrameH, PhotoLikeFrame(kFrameW, kFrameH)), 1) << c.what << " on the frame";
+}
+
+TEST_P(PhotoEffectFastFormsTest, BaselineVectorsGiveTheSameBytes) {
+  const FastFormCase& c = kFastFormCases[GetParam()];
+  // Widths off the vectors' steps, so every kernel's tail runs too.
+  EXPECT_EQ(WorstDifference(c, 67, 45, PhotoLikeFrame(67, 45), OrvaneD2DSetBaselineVectors), 0) << c.what;
+  EXPECT_EQ(WorstDifference(c, 333, 190, PhotoLikeFrame(333, 190), OrvaneD2DSetBaselineVectors), 0) << c.what;
+}
+
+// The blur's fixed-point form over the deviations it takes (1 .. 50, the reach beyond the
+// fixture at 50) and at the first deviation past them, where the float filter takes over.
+TEST_F(PhotoEffectFastFormsTest, FixedPointBlurWithinOneLevelOverItsDeviations) {
+  const std::vector<EffectDrawBgra> px = PhotoLikeFrame(64, 48);
+  for (float deviation : {0.5f, 1.0f, 7.5f, 25.0f, 50.0f, 51.0f})
+    for (D2D1_BORDER_MODE border : {D2D1_BORDER_MODE_HARD, D2D1_BORDER_MODE_SOFT}) {
+      const FastFormCase c{"blur", [&](EffectDrawTest& t, float, float) { return MakeBlur(t, deviation, border); }};
+      EXPECT_LE(WorstDifference(c, 64, 48, px), 1) << "deviation " << deviation << " border " << border;
+      EXPECT_EQ(WorstDifference(c, 64, 48, px, OrvaneD2DSetBaselineVectors), 0) << "deviation " << deviation;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(PhotoEffects, PhotoEffectFastFormsTest,
