@@ -1,9 +1,9 @@
 // The renderer's fixed-point Gaussian blur on 16-bit values, sixteen lanes a step with AVX2 (the
-// same sums one value at a time elsewhere, so either gives the same bits). Weights are Q15 (32768
-// is 1.0) and each product is rounded to the nearest unit, so a pass may end up to half a unit per
-// tap above its input's top: 1.0 is 16256, which keeps the sum of two values of a first pass
-// (at most 16256 + 76 for the widest kernel) inside 16 bits. A result is within a fraction of an
-// 8-bit level of the float filter's.
+// same sums one value at a time elsewhere, so either gives the same bits). 1.0 is 16256; weights
+// are Q15 (32768 is 1.0). Each output is its centre plus every tap pair's differences from the
+// centre times the pair's weight, each product rounded to the nearest unit, clamped to 0 .. 1: flat
+// areas stay exactly flat and two differences always fit 16 bits. A result is within a fraction
+// of an 8-bit level of the float filter's.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +19,7 @@ constexpr float kFixedMaxSigma = 50.0f;  // beyond this the weights are too smal
 // and twice the others summing to exactly 32768.
 std::vector<int16_t> FixedGaussianWeights(float sigma, int& radius);
 
-// out[i] = w[0] in[i] + sum_k w[k] (in[i - 4k] + in[i + 4k]) for n values (4 per pixel); `in`
+// out[i] = in[i] + sum_k w[k] (in[i - 4k] + in[i + 4k] - 2 in[i]) for n values (4 per pixel); `in`
 // points at the centre tap of out[0] with `radius` pixels readable on either side.
 void FixedSymmetricRow(const int16_t* in, const int16_t* w, int radius, int n, int16_t* out);
 // The same down `count` rows of n values: input rows `stride` values apart, `top` the first tap
