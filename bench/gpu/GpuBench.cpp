@@ -75,10 +75,13 @@ void DrawThrough(benchmark::State& state, ID2D1Effect* fx, ID2D1Bitmap1* target)
     b.dc->EndDraw();
     b.dc->SetTarget(nullptr);
   }
+  OrvaneD2DSetReferencePaths(FALSE);
 }
 
+// Second argument 1: the renderer's float paths in place of its fixed-point forms.
 void BM_RendererGaussianBlur(benchmark::State& state) {
   OrvaneD2DSetThreadCount(ThreadArg(state));
+  OrvaneD2DSetReferencePaths(state.range(1) ? TRUE : FALSE);
   BenchContext& b = Bench();
   std::vector<uint8_t> frame = BenchFrame(1);
   CComPtr<ID2D1Bitmap1> source = b.Bitmap(kW, kH, frame.data(), D2D1_BITMAP_OPTIONS_NONE);
@@ -153,8 +156,8 @@ void BM_OpenCVResizeAreaTo720(benchmark::State& state) {
 
 }  // namespace
 
-// Argument: worker threads, 0 for one per processor.
-BENCHMARK(BM_RendererGaussianBlur)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Argument: worker threads, 0 for one per processor; the blur's second: 1 for the float filter.
+BENCHMARK(BM_RendererGaussianBlur)->ArgsProduct({{1, 4, 0}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef ORVANE_BENCH_OPENCV
 BENCHMARK(BM_OpenCVGaussianBlur)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif

@@ -113,13 +113,16 @@ void FixedSymmetricColumns(const int16_t* top, size_t stride, const int16_t* w, 
 }
 
 bool FixedFromFloats(const float* in, int n, int16_t* out) {
-  bool inside = true;
+  // Branch-free, so the loop vectorises; NaN counts as outside.
+  int inside = 1;
   for (int i = 0; i < n; ++i) {
     const float v = in[i];
-    inside &= v >= 0.0f && v <= 1.0f;
-    out[i] = static_cast<int16_t>(static_cast<int>(std::min(std::max(v, 0.0f), 1.0f) * kFixedOne + 0.5f));
+    const int ok = static_cast<int>(v >= 0.0f) & static_cast<int>(v <= 1.0f);
+    inside &= ok;
+    const float c = ok ? v : 0.0f;
+    out[i] = static_cast<int16_t>(static_cast<int>(c * kFixedOne + 0.5f));
   }
-  return inside;
+  return inside != 0;
 }
 
 void FixedToFloats(const int16_t* in, int n, float* out) {
