@@ -46,14 +46,16 @@ BOOL CCustomBaseDlg::OnInitDialog() {
   const COLORREF band = 0x262018;  // #182026
   m_btnClose.SetImage(m_closeImage.bitmap, m_closeImage.size, m_closeImage.columns, m_closeImage.rows == 1, band,
                       0x2427B5 /* #B52724 */, 0x0E1095 /* #95100E */, band, band, u"Close");
-  CRect rc;
-  GetClientRect(&rc);
-  OnSize(SIZE_RESTORED, rc.Width(), rc.Height());
+  PlaceCloseButton();
   return TRUE;
 }
 
 void CCustomBaseDlg::OnSize(UINT nType, int cx, int cy) {
   CDialogEx::OnSize(nType, cx, cy);
+  PlaceCloseButton();
+}
+
+void CCustomBaseDlg::PlaceCloseButton() {
   if (m_btnClose.m_hWnd == nullptr) return;
   CRect rc;
   GetClientRect(&rc);

@@ -77,9 +77,7 @@ void CWebcamDlg::InitControls() {
   m_stcSize.SetBkColor(kPageBack);
   m_stcSize.SetTextColors(kPageText, RGB(255, 255, 255));
   m_stcSize.SetCenterSingleLine(TRUE);
-  CRect rc;
-  GetClientRect(&rc);
-  OnSize(SIZE_RESTORED, rc.Width(), rc.Height());
+  Layout();
 }
 
 void CWebcamDlg::LoadValues() {
@@ -131,6 +129,10 @@ void CWebcamDlg::Apply() {
 
 void CWebcamDlg::OnSize(UINT nType, int cx, int cy) {
   CDialogEx::OnSize(nType, cx, cy);
+  Layout();
+}
+
+void CWebcamDlg::Layout() {
   if (!m_grpWebcam.m_hWnd || !m_grpPosition.m_hWnd || !m_grpSize.m_hWnd || !m_slider.m_hWnd) return;
   auto X = [](int v) { return CDpiScale::ScaleX(v); };
   auto Y = [](int v) { return CDpiScale::ScaleY(v); };

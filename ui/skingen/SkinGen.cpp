@@ -330,7 +330,7 @@ bool WriteRecorderImage(const std::string& folder, const RecorderImage& r, doubl
   for (int st = 0; st < r.states; ++st) {
     Box b{0, st * h, w, h};
     switch (r.kind) {
-      case RecorderKind::Plate: FillBox(c, b, kPlate, 255); break;
+      case RecorderKind::Plate: FillBox(c, b, Tone{0x21, 0x2B, 0x32}, 255); break;  // the panel's #212B32
       case RecorderKind::ChannelFilled: FillBox(c, b, kEdge[2], 255); break;
       case RecorderKind::ChannelEmpty: FillBox(c, b, kEdge[3], 255); break;
       case RecorderKind::SwitchOff: {

@@ -38,6 +38,7 @@ class CCustomBaseDlg : public CDialogEx {
   static constexpr COLORREF kBorder = 0x815931;      // #315981
 
  protected:
+  void PlaceCloseButton();
   afx_msg LRESULT OnNcHitTest(CPoint point);
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg BOOL OnEraseBkgnd(CDC* pDC);

@@ -33,6 +33,7 @@ class CWebcamDlg : public CDialogEx {
  protected:
   void InitControls();
   void LoadValues();
+  void Layout();
   void DoDataExchange(CDataExchange* pDX) override;
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg BOOL OnEraseBkgnd(CDC* pDC);
