@@ -10,6 +10,7 @@
 #include <set>
 
 #include "UserPrivate.h"
+#include "Utf.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ void Flush(HWND hwnd) {
   RECT rect;
   bool visible;
   BYTE alpha;
+  UString title;
   {
     auto lock = UserLock();
     CUserWindow* w = UserWindowLocked(hwnd);
@@ -47,6 +49,7 @@ void Flush(HWND hwnd) {
     surface = w->surface;
     rect = w->window;
     alpha = w->alpha;
+    title = w->text;
   }
   SDL_Window* sw = g_windows.count(hwnd) ? g_windows[hwnd] : nullptr;
   if (!visible || !surface || surface->Width() <= 0 || surface->Height() <= 0) {
@@ -65,6 +68,9 @@ void Flush(HWND hwnd) {
   SDL_GetWindowSize(sw, &cw, &ch);
   if (x != rect.left || y != rect.top) SDL_SetWindowPosition(sw, rect.left, rect.top);
   if (cw != surface->Width() || ch != surface->Height()) SDL_SetWindowSize(sw, surface->Width(), surface->Height());
+  // The window's text as the display window's name, so other programs on the display find it.
+  std::string name = Utf16ToUtf8(title);
+  if (name != SDL_GetWindowTitle(sw)) SDL_SetWindowTitle(sw, name.c_str());
   SDL_ShowWindow(sw);
   SDL_SetWindowOpacity(sw, alpha / 255.0f);
   SDL_Surface* target = SDL_GetWindowSurface(sw);
