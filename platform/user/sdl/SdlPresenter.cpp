@@ -25,6 +25,9 @@ std::vector<SDL_Window*> g_doomed;
 bool EnsureSdl() {
   if (g_sdlReady) return g_sdlThread == UserThreadId();
   if (g_sdlFailed) return false;
+  // Window surfaces are plain X images: no GL context is made for them, so a display window
+  // is never made again under its program's feet (with a new X window) when it is first drawn.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     UserTrace("SDL video unavailable: %s", SDL_GetError());
     g_sdlFailed = true;
