@@ -26,11 +26,6 @@ namespace {
 
 const char16_t kCodecLink[] = u"https://ffmpeg.org";
 
-CString AboutText(LPCWSTR key, LPCWSTR fallback) {
-  COrvaneCaptureApp* app = GetCaptureApp();
-  return LoadLanguageString(u"About", key, fallback, app ? app->GetLanguageFile() : CString());
-}
-
 }  // namespace
 
 bool OpenWebAddress(const CString& address) {
@@ -72,7 +67,7 @@ void CAboutDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CAboutDlg::OnInitDialog() {
   CCustomBaseDlg::OnInitDialog();
-  SetWindowText(AboutText(u"IDS_ABOUT_TITLE", u"About Orvane Video Recorder 3"));
+  SetWindowText(AppString(u"About", u"IDS_ABOUT_TITLE", u"About Orvane Video Recorder 3"));
   struct Look {
     CMXStatic& control;
     CString text;
@@ -82,17 +77,17 @@ BOOL CAboutDlg::OnInitDialog() {
   };
   const COLORREF text = 0xB5B0AA /* #AAB0B5 */, dim = 0x79736B /* #6B7379 */, link = 0xB28659 /* #5986B2 */;
   Look looks[] = {
-      {m_stcProduct, AboutText(u"IDS_ABOUT_PRODUCT_NAME", u"Orvane Montrix 3"), &m_textFont, text, false, false},
-      {m_stcVersionLabel, AboutText(u"IDS_ABOUT_VERSION", u"Version:"), &m_textFont, text, false, false},
+      {m_stcProduct, AppString(u"About", u"IDS_ABOUT_PRODUCT_NAME", u"Orvane Montrix 3"), &m_textFont, text, false, false},
+      {m_stcVersionLabel, AppString(u"About", u"IDS_ABOUT_VERSION", u"Version:"), &m_textFont, text, false, false},
       {m_stcVersion, u"3.0.0.236", &m_textFont, text, false, true},
-      {m_stcCopyright, AboutText(u"IDS_ABOUT_COPYRIGHT", u"Copyright (C) Qel Systems. All rights reserved."), &m_textFont,
+      {m_stcCopyright, AppString(u"About", u"IDS_ABOUT_COPYRIGHT", u"Copyright (C) Qel Systems. All rights reserved."), &m_textFont,
        text, false, false},
-      {m_stcCodec, AboutText(kCodecCreditKey, u"Video and audio codecs: the FFmpeg libraries."), &m_textFont, dim, false,
+      {m_stcCodec, AppString(u"About", kCodecCreditKey, u"Video and audio codecs: the FFmpeg libraries."), &m_textFont, dim, false,
        false},
-      {m_stcCodecRights, AboutText(kCodecRightsKey, u"Copyright (C) the FFmpeg developers, under the LGPL 2.1."),
+      {m_stcCodecRights, AppString(u"About", kCodecRightsKey, u"Copyright (C) the FFmpeg developers, under the LGPL 2.1."),
        &m_textFont, dim, false, false},
-      {m_stcCodecLink, AboutText(kCodecLinkKey, kCodecLink), &m_underlineFont, link, true, false},
-      {m_stcLicense, AboutText(u"IDS_ABOUT_LICENSE_AGGRENMENT", u"License Agreement"), &m_linkFont, link, true, false},
+      {m_stcCodecLink, AppString(u"About", kCodecLinkKey, kCodecLink), &m_underlineFont, link, true, false},
+      {m_stcLicense, AppString(u"About", u"IDS_ABOUT_LICENSE_AGGRENMENT", u"License Agreement"), &m_linkFont, link, true, false},
   };
   for (Look& look : looks) {
     look.control.SetBkColor(kBackground);
@@ -106,7 +101,7 @@ BOOL CAboutDlg::OnInitDialog() {
     look.control.SetText(look.text);
   }
   m_stcSpare.ShowWindow(SW_HIDE);
-  m_btnOK.SetWindowText(AboutText(u"IDS_STATIC_OK", u"OK"));
+  m_btnOK.SetWindowText(AppString(u"About", u"IDS_STATIC_OK", u"OK"));
   m_btnOK.SetTheme(xtpControlThemeVisualStudio2015);
   m_btnOK.Invalidate();
   SetWindowPos(nullptr, 0, 0, CDpiScale::ScaleXStep(491), CDpiScale::ScaleYStep(332), SWP_NOZORDER);
@@ -140,14 +135,9 @@ void CAboutDlg::OnPaint() {
   CPaintDC dc(this);
   PaintFrame(this, &dc);
   const CSkinPicture* banner = GetCaptureApp() ? &GetCaptureApp()->GetAboutBannerImage() : nullptr;
-  if (banner && !banner->Empty()) {
-    HDC source = CreateCompatibleDC(dc.m_hDC);
-    HGDIOBJ old = SelectObject(source, banner->bitmap);
-    AlphaBlend(dc.m_hDC, CDpiScale::ScaleXStep(1), CDpiScale::ScaleYStep(30), banner->size.cx, banner->size.cy, source,
-               0, 0, banner->size.cx, banner->size.cy, m_blend);
-    SelectObject(source, old);
-    DeleteDC(source);
-  }
+  if (banner)
+    DrawSkinPicture(dc.m_hDC, *banner, CDpiScale::ScaleXStep(1), CDpiScale::ScaleYStep(30), banner->size.cx,
+                    banner->size.cy);
   CRect rc;
   GetClientRect(&rc);
   const COLORREF line = GetCaptureApp() ? GetCaptureApp()->m_crLine : 0x1D1912;
@@ -160,7 +150,7 @@ void CAboutDlg::OnPaint() {
 
 void CAboutDlg::OnOK() { EndDialog(IDOK); }
 
-void CAboutDlg::OnCodecLink() { OpenWebAddress(AboutText(kCodecLinkKey, kCodecLink)); }
+void CAboutDlg::OnCodecLink() { OpenWebAddress(AppString(u"About", kCodecLinkKey, kCodecLink)); }
 
 void CAboutDlg::OnLicense() {
   COrvaneCaptureApp* app = GetCaptureApp();

@@ -27,20 +27,6 @@ BEGIN_MESSAGE_MAP(CHotkeyDlg, CDialogEx)
   ON_WM_SIZE()
 END_MESSAGE_MAP()
 
-namespace {
-
-CString HotkeyText(LPCWSTR key, LPCWSTR fallback) {
-  COrvaneCaptureApp* app = GetCaptureApp();
-  return LoadLanguageString(u"HotKeyOptionDlg", key, fallback, app ? app->GetLanguageFile() : CString());
-}
-
-CLockedOptionsRef HotkeyGroup() {
-  COrvaneCaptureApp* app = GetCaptureApp();
-  return app && app->GetOptions() ? app->GetOptions()->GetHotkeyOptions() : CLockedOptionsRef();
-}
-
-}  // namespace
-
 CHotkeyDlg::CHotkeyDlg(CWnd* pParent) : CDialogEx(IDD_HOTKEY_PAGE, pParent) {}
 
 CHotkeyDlg::~CHotkeyDlg() = default;
@@ -88,18 +74,18 @@ void CHotkeyDlg::InitControls() {
   COrvaneCaptureApp* app = GetCaptureApp();
   const COLORREF frame = app ? app->m_crLine : 0x1D1912, title = app ? app->m_crHeading : 0xDFD8CE;
   const COLORREF back = 0x322B21, text = 0xB5B0AA;
-  m_grpStart.SetTitle(HotkeyText(u"IDS_STATIC_HOTKEY_START_TITLE", u"Start/Resume/Pause"), frame, title);
-  m_grpSave.SetTitle(HotkeyText(u"IDS_STATIC_HOTKEY_SAVE_TITLE", u"Save"), frame, title);
+  m_grpStart.SetTitle(AppString(u"HotKeyOptionDlg", u"IDS_STATIC_HOTKEY_START_TITLE", u"Start/Resume/Pause"), frame, title);
+  m_grpSave.SetTitle(AppString(u"HotKeyOptionDlg", u"IDS_STATIC_HOTKEY_SAVE_TITLE", u"Save"), frame, title);
   const LPCWSTR names[3][2] = {{u"IDS_STATIC_CTRL", u"Ctrl"}, {u"IDS_STATIC_SHIFT", u"Shift"}, {u"IDS_STATIC_ALT", u"Alt"}};
   for (int i = 0; i < 6; ++i) {
     m_stcLabels[i].SetBkColor(back);
     m_stcLabels[i].SetTextColors(text, text);
-    m_stcLabels[i].SetText(HotkeyText(names[i % 3][0], names[i % 3][1]));
+    m_stcLabels[i].SetText(AppString(u"HotKeyOptionDlg", names[i % 3][0], names[i % 3][1]));
   }
   CMXStatic* descriptions[2] = {&m_stcStartText, &m_stcSaveText};
-  m_stcStartText.SetText(HotkeyText(u"IDS_STATIC_START_DESCRIPTION",
+  m_stcStartText.SetText(AppString(u"HotKeyOptionDlg", u"IDS_STATIC_START_DESCRIPTION",
                                     u"Starts a new recording, or pauses/resumes a recording in progress."));
-  m_stcSaveText.SetText(HotkeyText(u"IDS_STATIC_SAVE_DESCRIPTION", u"Saves the recording."));
+  m_stcSaveText.SetText(AppString(u"HotKeyOptionDlg", u"IDS_STATIC_SAVE_DESCRIPTION", u"Saves the recording."));
   for (CMXStatic* d : descriptions) {
     d->SetBkColor(back);
     d->SetTextColors(text, text);
@@ -123,7 +109,7 @@ void CHotkeyDlg::InitControls() {
 
 void CHotkeyDlg::InitValues() {
   CString startKey = u"F9", saveKey = u"F10";
-  CLockedOptionsRef ref = HotkeyGroup();
+  CLockedOptionsRef ref = AppOptions(&COptions::GetHotkeyOptions);
   if (!ref.IsEmpty()) {
     COptionsAccess<CHotkeyOptions> hotkeys(ref);
     m_bStartCtrl = hotkeys->GetStartCtrl();
@@ -141,7 +127,7 @@ void CHotkeyDlg::InitValues() {
   m_chkSaveCtrl.SetCheck(m_bSaveCtrl ? BST_CHECKED : BST_UNCHECKED);
   m_chkSaveShift.SetCheck(m_bSaveShift ? BST_CHECKED : BST_UNCHECKED);
   m_chkSaveAlt.SetCheck(m_bSaveAlt ? BST_CHECKED : BST_UNCHECKED);
-  m_strNone = HotkeyText(u"IDS_STATIC_HOTKEY_NONE", u"None");
+  m_strNone = AppString(u"HotKeyOptionDlg", u"IDS_STATIC_HOTKEY_NONE", u"None");
   for (CMXComboBox* combo : {&m_cmbStartKey, &m_cmbSaveKey}) {
     combo->ResetContent();
     for (int i = 0; i < KeyCount(); ++i) {
@@ -167,9 +153,9 @@ int CHotkeyDlg::CheckConflict(int startChanged) {
     return 1;
   CMyMessageBox box;
   box.SetSkinImages();
-  box.SetText(startChanged ? HotkeyText(u"IDS_HOTKEY_CONFLICT_STOPRECORD",
+  box.SetText(startChanged ? AppString(u"HotKeyOptionDlg", u"IDS_HOTKEY_CONFLICT_STOPRECORD",
                                         u"Start/Resume/Pause hotkey is in conflict with Save hotkey.")
-                           : HotkeyText(u"IDS_HOTKEY_CONFLICT_STARTPAUSERECORD",
+                           : AppString(u"HotKeyOptionDlg", u"IDS_HOTKEY_CONFLICT_STARTPAUSERECORD",
                                         u"Save hotkey is in conflict with Start/Resume/Pause hotkey."));
   box.DoModal();
   return 0;
@@ -192,7 +178,7 @@ void CHotkeyDlg::OnKeyChange(CMXComboBox& combo, int& index, int start) {
 }
 
 void CHotkeyDlg::Apply() {
-  CLockedOptionsRef ref = HotkeyGroup();
+  CLockedOptionsRef ref = AppOptions(&COptions::GetHotkeyOptions);
   if (ref.IsEmpty()) return;
   auto text = [](CMXComboBox& combo) {
     CString value;

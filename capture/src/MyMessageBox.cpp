@@ -15,15 +15,6 @@ BEGIN_MESSAGE_MAP(CMyMessageBox, CCustomBaseDlg)
   ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
-namespace {
-
-CString MessageBoxText(LPCWSTR key, LPCWSTR fallback) {
-  COrvaneCaptureApp* app = GetCaptureApp();
-  return LoadLanguageString(u"MessageBox", key, fallback, app ? app->GetLanguageFile() : CString());
-}
-
-}  // namespace
-
 CMyMessageBox::CMyMessageBox(CWnd* pParent) : CCustomBaseDlg(IDD_MESSAGEBOX, pParent) {}
 
 CMyMessageBox::~CMyMessageBox() = default;
@@ -45,9 +36,9 @@ void CMyMessageBox::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CMyMessageBox::OnInitDialog() {
   CCustomBaseDlg::OnInitDialog();
-  SetWindowText(MessageBoxText(u"IDS_STATIC_MESSAGE_TITLE", u"Orvane Video Recorder 3"));
-  m_btnOK.SetWindowText(MessageBoxText(u"IDS_STATIC_MESSAGE_OK", u"OK"));
-  m_btnCancel.SetWindowText(MessageBoxText(u"IDS_STATIC_MESSAGE_CANCEL", u"Cancel"));
+  SetWindowText(AppString(u"MessageBox", u"IDS_STATIC_MESSAGE_TITLE", u"Orvane Video Recorder 3"));
+  m_btnOK.SetWindowText(AppString(u"MessageBox", u"IDS_STATIC_MESSAGE_OK", u"OK"));
+  m_btnCancel.SetWindowText(AppString(u"MessageBox", u"IDS_STATIC_MESSAGE_CANCEL", u"Cancel"));
   m_btnOK.SetTheme(xtpControlThemeVisualStudio2015);
   m_btnCancel.SetTheme(xtpControlThemeVisualStudio2015);
   if (m_nButtons == 2) m_btnCancel.ShowWindow(SW_HIDE);
@@ -74,15 +65,8 @@ BOOL CMyMessageBox::OnEraseBkgnd(CDC*) { return TRUE; }
 void CMyMessageBox::OnPaint() {
   CPaintDC dc(this);
   PaintFrame(this, &dc);
-  const CSkinPicture& picture = m_nIconKind ? m_warning : m_error;
-  if (picture.Empty()) return;
-  HDC source = CreateCompatibleDC(dc.m_hDC);
-  HGDIOBJ old = SelectObject(source, picture.bitmap);
-  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  AlphaBlend(dc.m_hDC, m_rcIcon.left, m_rcIcon.top, m_rcIcon.Width(), m_rcIcon.Height(), source, 0, 0,
-             picture.size.cx, picture.size.cy, blend);
-  SelectObject(source, old);
-  DeleteDC(source);
+  DrawSkinPicture(dc.m_hDC, m_nIconKind ? m_warning : m_error, m_rcIcon.left, m_rcIcon.top, m_rcIcon.Width(),
+                  m_rcIcon.Height());
 }
 
 }  // namespace Capture

@@ -58,6 +58,16 @@ bool RunsExecutable(HWND hwnd, const CString& exeName, bool* noSnapshot) {
 
 COrvaneCaptureApp* GetCaptureApp() { return dynamic_cast<COrvaneCaptureApp*>(AfxGetApp()); }
 
+CString AppString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultText) {
+  COrvaneCaptureApp* app = GetCaptureApp();
+  return LoadLanguageString(section, key, defaultText, app ? app->GetLanguageFile() : CString());
+}
+
+CLockedOptionsRef AppOptions(CLockedOptionsRef (COptions::*group)()) {
+  COrvaneCaptureApp* app = GetCaptureApp();
+  return app && app->GetOptions() ? (app->GetOptions()->*group)() : CLockedOptionsRef();
+}
+
 COrvaneCaptureApp::COrvaneCaptureApp()
     : CWinApp(nullptr),
       m_dwRestartManagerSupportFlags(0x0001),  // restart support alone, no recovery or autosave

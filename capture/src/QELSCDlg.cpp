@@ -42,15 +42,6 @@ BEGIN_MESSAGE_MAP(CQELSCDlg, CXTPDialog)
   ON_COMMAND(ID_ADD_WATERMARK, OnAddWatermark)
 END_MESSAGE_MAP()
 
-namespace {
-
-CString AppText(LPCWSTR section, LPCWSTR key, LPCWSTR fallback) {
-  COrvaneCaptureApp* app = GetCaptureApp();
-  return LoadLanguageString(section, key, fallback, app ? app->GetLanguageFile() : CString());
-}
-
-}  // namespace
-
 CQELSCDlg::CQELSCDlg(CWnd* pParent) : CXTPDialog(IDD_QELSC_DIALOG, pParent) {
   COrvaneCaptureApp* app = GetCaptureApp();
   const CString appFolder = app ? app->GetAppFolder() : CString();
@@ -139,7 +130,7 @@ void CQELSCDlg::LocalizeMenu() {
                                  {u"IDS_MENU_HELP", u"Help"}};
   for (UINT i = 0; i < 3; ++i)
     menu->ModifyMenu(i, MF_BYPOSITION | MF_STRING | MF_POPUP, (UINT_PTR)menu->GetSubMenu(i)->m_hMenu,
-                     AppText(u"OrvaneCapture", topKeys[i][0], topKeys[i][1]));
+                     AppString(u"OrvaneCapture", topKeys[i][0], topKeys[i][1]));
   SetMenu(menu);
   struct Item {
     UINT id;
@@ -154,12 +145,12 @@ void CQELSCDlg::LocalizeMenu() {
                         {ID_HELP_CONTENTS, u"IDS_HELP_CONTENTS", u"&Help Contents..."},
                         {ID_HELP_ABOUT, u"IDS_HELP_ABOUT", u"About Orvane Montrix..."}};
   for (const Item& item : items)
-    menu->ModifyMenu(item.id, MF_BYCOMMAND | MF_STRING, item.id, AppText(u"Menu", item.key, item.text));
+    menu->ModifyMenu(item.id, MF_BYCOMMAND | MF_STRING, item.id, AppString(u"Menu", item.key, item.text));
   CMenu* tools = menu->GetSubMenu(1);
   CMenu* annotation = tools ? tools->GetSubMenu(0) : nullptr;
   if (tools && annotation)
     tools->ModifyMenu(0, MF_BYPOSITION | MF_STRING | MF_POPUP, (UINT_PTR)annotation->m_hMenu,
-                      AppText(u"Menu", u"IDS_ANNOTATION", u"Annotation"));
+                      AppString(u"Menu", u"IDS_ANNOTATION", u"Annotation"));
   HBITMAP check = m_skin.Get(CRecorderSkin::MenuChecked).bitmap;
   for (UINT id : {ID_ADD_TIME_STAMP, ID_ADD_CAPTION, ID_ADD_WATERMARK})
     ::SetMenuItemBitmaps(menu->m_hMenu, id, MF_BYCOMMAND, nullptr, check);
@@ -180,7 +171,7 @@ BOOL CQELSCDlg::OnInitDialog() {
   COrvaneCaptureApp* app = GetCaptureApp();
 
   // The system menu's About item; restore, maximise and size do not apply to the panel.
-  CString about = AppText(u"Menu", u"IDS_HELP_ABOUT", u"About Orvane Montrix...");
+  CString about = AppString(u"Menu", u"IDS_HELP_ABOUT", u"About Orvane Montrix...");
   if (CMenu* system = GetSystemMenu(FALSE); system && !about.IsEmpty()) {
     system->AppendMenu(MF_SEPARATOR);
     system->AppendMenu(MF_STRING, IDM_ABOUTBOX, about);
@@ -195,7 +186,7 @@ BOOL CQELSCDlg::OnInitDialog() {
   m_hIcon = (HICON)LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE);
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
-  SetWindowText(AppText(u"OrvaneCapture", u"IDS_STATIC_APP_NAME", u"Orvane Video Recorder 3"));
+  SetWindowText(AppString(u"OrvaneCapture", u"IDS_STATIC_APP_NAME", u"Orvane Video Recorder 3"));
 
   // The global hot keys; a key already taken elsewhere is simply not registered.
   if (app) {
@@ -288,44 +279,34 @@ void CQELSCDlg::StartRecording() {
   if (m_nCaptureWidth == 0 || m_nCaptureHeight == 0) {
     CMyMessageBox box;
     box.SetSkinImages();
-    box.SetText(AppText(u"OrvaneCapture", u"IDS_MESSAGE_SEL_RECORDREGION", u"Please select record region!"));
+    box.SetText(AppString(u"OrvaneCapture", u"IDS_MESSAGE_SEL_RECORDREGION", u"Please select record region!"));
     box.SetButtons(2, 1);
     box.DoModal();
   }
   // The countdown and the recording itself follow once they exist.
 }
 
-void CQELSCDlg::OnAddTimeStamp() {
-  COrvaneCaptureApp* app = GetCaptureApp();
-  if (!app || !app->GetOptions() || !m_pMenu) return;
-  CLockedOptionsRef ref = app->GetOptions()->GetAnnotationOptions();
+void CQELSCDlg::ToggleAnnotation(UINT position, int (CAnnotationOptions::*get)() const,
+                                 void (CAnnotationOptions::*set)(int32_t)) {
+  CLockedOptionsRef ref = AppOptions(&COptions::GetAnnotationOptions);
+  if (ref.IsEmpty() || !m_pMenu) return;
   COptionsAccess<CAnnotationOptions> annotation(ref);
-  int on = annotation->GetTimeStampAdd() ? 0 : 1;
-  annotation->SetTimeStampAdd(on);
+  int on = (annotation.Get()->*get)() ? 0 : 1;
+  (annotation.Get()->*set)(on);
   if (CMenu* menu = m_pMenu->GetSubMenu(1) ? m_pMenu->GetSubMenu(1)->GetSubMenu(0) : nullptr)
-    menu->CheckMenuItem(0, MF_BYPOSITION | (on ? MF_CHECKED : MF_UNCHECKED));
+    menu->CheckMenuItem(position, MF_BYPOSITION | (on ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void CQELSCDlg::OnAddTimeStamp() {
+  ToggleAnnotation(0, &CAnnotationOptions::GetTimeStampAdd, &CAnnotationOptions::SetTimeStampAdd);
 }
 
 void CQELSCDlg::OnAddCaption() {
-  COrvaneCaptureApp* app = GetCaptureApp();
-  if (!app || !app->GetOptions() || !m_pMenu) return;
-  CLockedOptionsRef ref = app->GetOptions()->GetAnnotationOptions();
-  COptionsAccess<CAnnotationOptions> annotation(ref);
-  int on = annotation->GetCaptionAdd() ? 0 : 1;
-  annotation->SetCaptionAdd(on);
-  if (CMenu* menu = m_pMenu->GetSubMenu(1) ? m_pMenu->GetSubMenu(1)->GetSubMenu(0) : nullptr)
-    menu->CheckMenuItem(1, MF_BYPOSITION | (on ? MF_CHECKED : MF_UNCHECKED));
+  ToggleAnnotation(1, &CAnnotationOptions::GetCaptionAdd, &CAnnotationOptions::SetCaptionAdd);
 }
 
 void CQELSCDlg::OnAddWatermark() {
-  COrvaneCaptureApp* app = GetCaptureApp();
-  if (!app || !app->GetOptions() || !m_pMenu) return;
-  CLockedOptionsRef ref = app->GetOptions()->GetAnnotationOptions();
-  COptionsAccess<CAnnotationOptions> annotation(ref);
-  int on = annotation->GetWatermarkAdd() ? 0 : 1;
-  annotation->SetWatermarkAdd(on);
-  if (CMenu* menu = m_pMenu->GetSubMenu(1) ? m_pMenu->GetSubMenu(1)->GetSubMenu(0) : nullptr)
-    menu->CheckMenuItem(2, MF_BYPOSITION | (on ? MF_CHECKED : MF_UNCHECKED));
+  ToggleAnnotation(2, &CAnnotationOptions::GetWatermarkAdd, &CAnnotationOptions::SetWatermarkAdd);
 }
 
 void CQELSCDlg::OnAbout() {
@@ -335,7 +316,7 @@ void CQELSCDlg::OnAbout() {
 }
 
 void CQELSCDlg::OnHelpContents() {
-  OpenWebAddress(AppText(u"Menu", u"IDS_HELP_RECORDER_CONTENTS", u"https://www.qelsystems.com/help/orvane-capture"));
+  OpenWebAddress(AppString(u"Menu", u"IDS_HELP_RECORDER_CONTENTS", u"https://www.qelsystems.com/help/orvane-capture"));
 }
 
 void CQELSCDlg::OnExit() { PostMessage(WM_CLOSE); }

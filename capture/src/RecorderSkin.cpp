@@ -46,6 +46,16 @@ const ImageFile kFiles[CRecorderSkin::ImageCount] = {
 
 }  // namespace
 
+void DrawSkinPicture(HDC dc, const CSkinPicture& picture, int x, int y, int width, int height, BYTE alpha) {
+  if (picture.Empty()) return;
+  HDC source = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(source, picture.bitmap);
+  BLENDFUNCTION blend{AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA};
+  AlphaBlend(dc, x, y, width, height, source, 0, 0, picture.size.cx, picture.size.cy, blend);
+  SelectObject(source, old);
+  DeleteDC(source);
+}
+
 LPCWSTR CRecorderSkin::FileName(Image image) { return image >= 0 && image < ImageCount ? kFiles[image].name : u""; }
 
 void CRecorderSkin::Load(const CString& themeFolder) {

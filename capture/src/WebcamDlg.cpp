@@ -25,11 +25,6 @@ namespace {
 const COLORREF kPageBack = 0x322B21;
 const COLORREF kPageText = 0xB5B0AA;
 
-CLockedOptionsRef WebCamGroup() {
-  COrvaneCaptureApp* app = GetCaptureApp();
-  return app && app->GetOptions() ? app->GetOptions()->GetWebCamOptions() : CLockedOptionsRef();
-}
-
 }  // namespace
 
 CWebcamDlg::CWebcamDlg(CWnd* pParent) : CDialogEx(IDD_WEBCAM_PAGE, pParent) {}
@@ -82,7 +77,7 @@ void CWebcamDlg::InitControls() {
 
 void CWebcamDlg::LoadValues() {
   int position = 4, size = 10;
-  CLockedOptionsRef ref = WebCamGroup();
+  CLockedOptionsRef ref = AppOptions(&COptions::GetWebCamOptions);
   if (!ref.IsEmpty()) {
     COptionsAccess<CWebCamOptions> webcam(ref);
     position = webcam->GetPosition();
@@ -108,7 +103,7 @@ void CWebcamDlg::SelectPosition(int position) {
 
 void CWebcamDlg::OnPositionButton(UINT nID) {
   int position = (int)(nID - IDC_WEBCAM_POSITION_1) + 1;
-  CLockedOptionsRef ref = WebCamGroup();
+  CLockedOptionsRef ref = AppOptions(&COptions::GetWebCamOptions);
   if (!ref.IsEmpty()) COptionsAccess<CWebCamOptions>(ref)->SetPosition(position);
   SelectPosition(position);
 }
@@ -123,7 +118,7 @@ LRESULT CWebcamDlg::OnSliderPosition(WPARAM wParam, LPARAM) {
 }
 
 void CWebcamDlg::Apply() {
-  CLockedOptionsRef ref = WebCamGroup();
+  CLockedOptionsRef ref = AppOptions(&COptions::GetWebCamOptions);
   if (!ref.IsEmpty() && m_slider.m_hWnd) COptionsAccess<CWebCamOptions>(ref)->SetSize(m_slider.GetPos() + 10);
 }
 

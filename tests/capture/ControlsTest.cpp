@@ -217,6 +217,18 @@ void WriteBmp32(const std::string& path, int w, int h) {
   for (int i = 0; i < w * h; ++i) u32(0x80FF0000);
 }
 
+// An image of one colour.
+bool Filled(CImage& image, int w, int h, int bpp, COLORREF color) {
+  if (!image.Create(w, h, bpp)) return false;
+  HDC dc = image.GetDC();
+  RECT all{0, 0, w, h};
+  HBRUSH brush = CreateSolidBrush(color);
+  FillRect(dc, &all, brush);
+  DeleteObject(brush);
+  image.ReleaseDC();
+  return true;
+}
+
 }  // namespace
 
 TEST_F(Controls, PreviewBoxesAndImageAlpha) {
@@ -275,13 +287,7 @@ TEST_F(Controls, PreviewBoxesAndImageAlpha) {
 TEST_F(Controls, PreviewDrawsBackgroundTextAndCentredImage) {
   // The background: a picture of the page behind, copied in from the control's place.
   CImage back;
-  ASSERT_TRUE(back.Create(400, 300, 32));
-  HDC dc = back.GetDC();
-  RECT all{0, 0, 400, 300};
-  HBRUSH brush = CreateSolidBrush(RGB(10, 80, 160));
-  FillRect(dc, &all, brush);
-  DeleteObject(brush);
-  back.ReleaseDC();
+  ASSERT_TRUE(Filled(back, 400, 300, 32, RGB(10, 80, 160)));
   ASSERT_TRUE(m_preview.Create(u"", WS_CHILD | WS_VISIBLE, CRect(20, 20, 220, 120), &m_parent, 1261));
   m_preview.SetBackground((HBITMAP)back, SIZE{400, 300});
   m_preview.Invalidate();
@@ -311,13 +317,7 @@ TEST_F(Controls, PreviewDrawsBackgroundTextAndCentredImage) {
   // Centred: an opaque green picture at half opacity over the blue.
   m_preview.SetText(u"");
   CImage green;
-  ASSERT_TRUE(green.Create(40, 20, 24));
-  HDC gdc = green.GetDC();
-  RECT g{0, 0, 40, 20};
-  HBRUSH gb = CreateSolidBrush(RGB(0, 200, 0));
-  FillRect(gdc, &g, gb);
-  DeleteObject(gb);
-  green.ReleaseDC();
+  ASSERT_TRUE(Filled(green, 40, 20, 24, RGB(0, 200, 0)));
   const std::string path = m_folder + "/green.png";
   ASSERT_TRUE(SUCCEEDED(green.Save(CString(CA2W(path.c_str())))));
   m_preview.SetImage(CString(CA2W(path.c_str())));

@@ -34,7 +34,6 @@ class CAboutDlg : public CCustomBaseDlg {
       m_stcCodecLink, m_stcLicense;
   CFont m_linkFont, m_textFont, m_underlineFont;
   CXTPButton m_btnOK;
-  BLENDFUNCTION m_blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
 };
 
 // Opens a web address with the shell; only http and https addresses without blanks or control

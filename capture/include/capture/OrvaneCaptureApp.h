@@ -105,5 +105,9 @@ class COrvaneCaptureApp : public CWinApp {
 
 // The application object, or null when the process has none.
 COrvaneCaptureApp* GetCaptureApp();
+// The text of the key in the application's language file (the English default without one).
+CString AppString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultText);
+// A group of the application's option store; an empty reference without a store.
+CLockedOptionsRef AppOptions(CLockedOptionsRef (COptions::*group)());
 
 }  // namespace Capture

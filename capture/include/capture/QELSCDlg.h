@@ -17,6 +17,7 @@
 #include "XTPEdit.h"
 #include "XTPSpinButtonCtrl.h"
 #include "atlbase.h"
+#include "capture/AnnotationOptions.h"
 #include "capture/MXSwitchButton.h"
 #include "capture/MXTextPosWnd.h"
 #include "capture/RecorderSkin.h"
@@ -86,6 +87,8 @@ class CQELSCDlg : public CXTPDialog {
   // The capture region the panel places itself by (the region window's, once there is one).
   CRect GetRegionWindowRect() const { return CRect(m_rcRegion); }
   void StartRecording();
+  // Turns one of the annotations on or off in memory and checks its menu item.
+  void ToggleAnnotation(UINT position, int (CAnnotationOptions::*get)() const, void (CAnnotationOptions::*set)(int32_t));
 
   afx_msg void OnDestroy();
   afx_msg void OnClose();

@@ -17,6 +17,9 @@ struct CSkinPicture {
   bool Empty() const { return bitmap == nullptr; }
 };
 
+// Blends the whole picture (per-pixel alpha, times the constant alpha) into the rectangle.
+void DrawSkinPicture(HDC dc, const CSkinPicture& picture, int x, int y, int width, int height, BYTE alpha = 255);
+
 class CRecorderSkin {
  public:
   enum Image {
