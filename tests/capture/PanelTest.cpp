@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CaptureTestSupport.h"
+#include "KernelClock.h"
 #include "DpiScale.h"
 #include "capture/AnnotationOptions.h"
 #include "capture/QELSCDlg.h"
@@ -213,6 +214,8 @@ TEST_F(Panel, StartHotkeyWithAnEmptyRegionAsksForARegion) {
 
 TEST_F(Panel, CollapseAndExpandFollowTheAnimationOnTheTestClock) {
   CTestClock clock;
+  // On a whole millisecond, so the window timers' ticks fall on whole steps of the animation.
+  KernelClockAdvanceTo((KernelClockNanoseconds() / 1000000 + 1) * 1000000);
   Open();
   const int expanded = m_dialog->GetExpandedRect().Height();
   const int difference = expanded - m_dialog->GetCollapsedRect().Height();  // 285

@@ -9,6 +9,8 @@
 namespace {
 
 const double kForever = std::numeric_limits<double>::infinity();
+// Times are differences of large second counts: an end reached to within this counts as reached.
+const double kTimeEpsilon = 1e-9;
 
 }  // namespace
 
@@ -221,9 +223,9 @@ bool CAnimationStoryboard::EndedAt(double t) const {
     for (CAnimationVariable* v : Variables()) end = std::max(end, VariableEnd(v));
     bool allTrimmed = true;
     for (CAnimationVariable* v : Variables()) allTrimmed = allTrimmed && m_trims.count(v) != 0;
-    if (allTrimmed) return t >= end;
+    if (allTrimmed) return t + kTimeEpsilon >= end;
   }
-  return LocalTime(t) >= m_duration;
+  return LocalTime(t) + kTimeEpsilon >= m_duration;
 }
 
 void CAnimationStoryboard::SetStatus(UI_ANIMATION_STORYBOARD_STATUS status) {

@@ -112,7 +112,8 @@ void CAnimationTransition::Prepare() {
 
 double CAnimationTransition::ValueAt(double t) const {
   const double D = Duration();
-  t = std::clamp(t, 0.0, D);
+  // The end reached to within rounding of the clock's seconds is the end: the final value exactly.
+  t = t > D - 1e-9 ? D : std::max(t, 0.0);
   const double x0 = m_x0;
   switch (m_kind) {
     case TransitionKind::Instantaneous:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "KernelClock.h"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -337,6 +339,8 @@ TEST(Animation, FinishAbandonAndDisabledMode) {
 
 TEST(Animation, TimerDrivesTheManagerOnTheTestClockWhileBusy) {
   CTestClock clock;
+  // On a whole millisecond, so the window timers' ticks fall on whole steps of the animation.
+  KernelClockAdvanceTo((KernelClockNanoseconds() / 1000000 + 1) * 1000000);
   Animation a;
   CComPtr<IUIAnimationTimer> timer = Create<IUIAnimationTimer>(CLSID_UIAnimationTimer);
   CComPtr<IUIAnimationTimerUpdateHandler> update;
@@ -359,6 +363,7 @@ TEST(Animation, TimerDrivesTheManagerOnTheTestClockWhileBusy) {
   EXPECT_EQ(timer->IsEnabled(), S_FALSE);  // idle again after the last update
   ASSERT_EQ(recorder->heights.size(), 10u);
   for (size_t i = 0; i < recorder->heights.size(); ++i) EXPECT_NEAR(recorder->heights[i], 16.0 * (i + 1), 1e-6);
+  EXPECT_EQ(recorder->heights.back(), 160.0);  // exactly the final value
   EXPECT_EQ(recorder->pre, recorder->post);
   timer->SetTimerUpdateHandler(nullptr, UI_ANIMATION_IDLE_BEHAVIOR_DISABLE);
 }
