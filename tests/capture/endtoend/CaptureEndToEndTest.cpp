@@ -113,6 +113,9 @@ class CaptureEndToEnd : public ::testing::Test {
                                     "ORVANE_OBJECT_NAMESPACE=e2e" + std::to_string(getpid()),
                                     "SDL_AUDIODRIVER=dummy",
                                     "PATH=/usr/bin:/bin"};
+    // A sanitizer build's settings reach the program too.
+    for (const char* name : {"LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
+      if (const char* value = getenv(name)) env.push_back(std::string(name) + "=" + value);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -249,7 +252,7 @@ TEST_F(CaptureEndToEnd, PanelCollapsesExpandsTakesTheHotKeyAndSavesOnClose) {
   int status = 0;
   ASSERT_TRUE(WaitFor([&] { return Exited(m_pid, &status); }));
   m_pid = -1;
-  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(Dword(u"ScreenCaptureLastSrcX"), 100u);
   EXPECT_EQ(Dword(u"ScreenCaptureLastRecordHeight"), 300u);
   EXPECT_EQ(Dword(u"ScreenCaptureIsFullScreen"), 0u);
