@@ -1,4 +1,8 @@
 // orvane-capture: the screen recorder.
+#include <memory>
+
+#include "AdvancedOptions.h"
+#include "AppContext.h"
 #include "EngineHardwareEncoderSource.h"
 #include "QelVideoEngine.h"
 #include "capture/OrvaneCaptureApp.h"
@@ -10,10 +14,9 @@ Capture::COrvaneCaptureApp theApp;
 }  // namespace
 
 int main() {
-  // The general options ask the recorder's engine which hardware encoders there are.
-  CEngineHardwareEncoderSource encoders(QELVE::GetQELVedioEngine(QELVE::EngineModel::Recorder));
-  SetHardwareEncoderSource(&encoders);
-  int code = AfxWinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
-  SetHardwareEncoderSource(nullptr);
-  return code;
+  // The program's services: the general options ask the recorder's engine for hardware encoders.
+  CAppContext context;
+  context.Set(AppHardwareEncoderSource, std::make_shared<CEngineHardwareEncoderSource>(
+                                            QELVE::GetQELVedioEngine(QELVE::EngineModel::Recorder)));
+  return AfxWinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
 }

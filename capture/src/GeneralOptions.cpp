@@ -1,6 +1,7 @@
 #include "capture/GeneralOptions.h"
 
 #include "AdvancedOptions.h"
+#include "AppContext.h"
 #include "DefaultFolders.h"
 #include "DriveList.h"
 #include "DualRegKey.h"
@@ -126,7 +127,7 @@ void CGeneralOptions::WaitForProbe() {
 
 void CGeneralOptions::Probe() {
   std::vector<HardwareEncoderRecord> records;
-  IHardwareEncoderSource* source = GetHardwareEncoderSource();
+  std::shared_ptr<IHardwareEncoderSource> source = GetAppService(AppHardwareEncoderSource);
   bool has = source && source->EnumHardwareEncoders(&records);
   std::lock_guard<std::mutex> hold(m_probeLock);
   m_bHasHardwareEncoders = has ? 1 : 0;

@@ -109,7 +109,7 @@ void CHotkeyDlg::InitControls() {
 
 void CHotkeyDlg::InitValues() {
   CString startKey = u"F9", saveKey = u"F10";
-  CLockedOptionsRef ref = AppOptions(&COptions::GetHotkeyOptions);
+  CLockedOptionsRef ref = AppGroup(&COptions::GetHotkeyOptions);
   if (!ref.IsEmpty()) {
     COptionsAccess<CHotkeyOptions> hotkeys(ref);
     m_bStartCtrl = hotkeys->GetStartCtrl();
@@ -178,7 +178,7 @@ void CHotkeyDlg::OnKeyChange(CMXComboBox& combo, int& index, int start) {
 }
 
 void CHotkeyDlg::Apply() {
-  CLockedOptionsRef ref = AppOptions(&COptions::GetHotkeyOptions);
+  CLockedOptionsRef ref = AppGroup(&COptions::GetHotkeyOptions);
   if (ref.IsEmpty()) return;
   auto text = [](CMXComboBox& combo) {
     CString value;

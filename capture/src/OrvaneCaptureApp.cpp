@@ -63,7 +63,7 @@ CString AppString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultText) {
   return LoadLanguageString(section, key, defaultText, app ? app->GetLanguageFile() : CString());
 }
 
-CLockedOptionsRef AppOptions(CLockedOptionsRef (COptions::*group)()) {
+CLockedOptionsRef AppGroup(CLockedOptionsRef (COptions::*group)()) {
   COrvaneCaptureApp* app = GetCaptureApp();
   return app && app->GetOptions() ? (app->GetOptions()->*group)() : CLockedOptionsRef();
 }

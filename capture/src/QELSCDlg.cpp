@@ -288,7 +288,7 @@ void CQELSCDlg::StartRecording() {
 
 void CQELSCDlg::ToggleAnnotation(UINT position, int (CAnnotationOptions::*get)() const,
                                  void (CAnnotationOptions::*set)(int32_t)) {
-  CLockedOptionsRef ref = AppOptions(&COptions::GetAnnotationOptions);
+  CLockedOptionsRef ref = AppGroup(&COptions::GetAnnotationOptions);
   if (ref.IsEmpty() || !m_pMenu) return;
   COptionsAccess<CAnnotationOptions> annotation(ref);
   int on = (annotation.Get()->*get)() ? 0 : 1;

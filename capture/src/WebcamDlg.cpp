@@ -77,7 +77,7 @@ void CWebcamDlg::InitControls() {
 
 void CWebcamDlg::LoadValues() {
   int position = 4, size = 10;
-  CLockedOptionsRef ref = AppOptions(&COptions::GetWebCamOptions);
+  CLockedOptionsRef ref = AppGroup(&COptions::GetWebCamOptions);
   if (!ref.IsEmpty()) {
     COptionsAccess<CWebCamOptions> webcam(ref);
     position = webcam->GetPosition();
@@ -103,7 +103,7 @@ void CWebcamDlg::SelectPosition(int position) {
 
 void CWebcamDlg::OnPositionButton(UINT nID) {
   int position = (int)(nID - IDC_WEBCAM_POSITION_1) + 1;
-  CLockedOptionsRef ref = AppOptions(&COptions::GetWebCamOptions);
+  CLockedOptionsRef ref = AppGroup(&COptions::GetWebCamOptions);
   if (!ref.IsEmpty()) COptionsAccess<CWebCamOptions>(ref)->SetPosition(position);
   SelectPosition(position);
 }
@@ -118,7 +118,7 @@ LRESULT CWebcamDlg::OnSliderPosition(WPARAM wParam, LPARAM) {
 }
 
 void CWebcamDlg::Apply() {
-  CLockedOptionsRef ref = AppOptions(&COptions::GetWebCamOptions);
+  CLockedOptionsRef ref = AppGroup(&COptions::GetWebCamOptions);
   if (!ref.IsEmpty() && m_slider.m_hWnd) COptionsAccess<CWebCamOptions>(ref)->SetSize(m_slider.GetPos() + 10);
 }
 

@@ -38,7 +38,6 @@ void CaptureTest::SetUp() {
   // No disk of the machine is probed for the temporary folder.
   std::ofstream(m_folder + "/mounts") << "";
   CDriveList::SetSystemFiles(m_folder + "/mounts", m_folder + "/sys");
-  SetHardwareEncoderSource(nullptr);
   // The program folder: the built theme beside an optional language file.
   m_appFolder = m_folder + "/app";
   fs::create_directories(m_appFolder + "/Languages");

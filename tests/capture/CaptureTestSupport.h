@@ -10,6 +10,7 @@
 #include <string>
 
 #include "UserTestDriver.h"
+#include "support/TestAppContext.h"
 #include "WinReg.h"
 #include "atlconv.h"
 #include "capture/OrvaneCaptureApp.h"
@@ -43,7 +44,8 @@ class CaptureTest : public ::testing::Test {
   // Saves the window as a PNG into $ORVANE_CAPTURE_SHOTS when that is set (to look at them).
   static void SaveShot(HWND hwnd, const char* name);
 
-  std::string m_folder;     // everything of the test below here
+  CTestAppContext m_context;  // the program's services, the test's own
+  std::string m_folder;       // everything of the test below here
   std::string m_appFolder;  // the program folder the application sees
   std::unique_ptr<Capture::COrvaneCaptureApp> m_app;
   std::unique_ptr<Capture::CRecorderSkin> m_skin;

@@ -31,7 +31,7 @@ class OptionStore : public CaptureTest {
     CaptureTest::SetUp();
     MakeApp();
   }
-  COptions& Options() { return *m_app->GetOptions(); }
+  Capture::COptions& Options() { return *m_app->GetOptions(); }
 };
 
 }  // namespace
@@ -233,7 +233,7 @@ class CFakeEncoders : public IHardwareEncoderSource {
 
 TEST_F(OptionStore, HardwareEncoderProbeOrdersKindsAndKeepsTheStoredChoice) {
   CFakeEncoders encoders;
-  SetHardwareEncoderSource(&encoders);
+  m_context.SetBorrowed(AppHardwareEncoderSource, &encoders);
   // None at all: the choice stays as stored, only its effect is off.
   {
     CGeneralOptions general(kRecorderKey);
@@ -271,7 +271,7 @@ TEST_F(OptionStore, HardwareEncoderProbeOrdersKindsAndKeepsTheStoredChoice) {
     general.WaitForProbe();
     EXPECT_EQ(general.GetGpuType(), 1);
   }
-  SetHardwareEncoderSource(nullptr);
+  m_context.Clear(AppHardwareEncoderSource);
 }
 
 // ---- Annotation options ----

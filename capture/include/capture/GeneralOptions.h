@@ -1,8 +1,8 @@
 // CGeneralOptions: where recordings go and how they are encoded: the output and temporary
 // folders (each replaced by its default when it is missing and cannot be made), whether saving
 // asks for a file name, the screen-saver option and the hardware-encoder choice. Every Load starts
-// a worker that asks the hardware-encoder source (the video engine; common's
-// SetHardwareEncoderSource) which encoders there are.
+// a worker that asks the hardware-encoder source (the video engine, the service
+// AppHardwareEncoderSource of the application context) which encoders there are.
 #pragma once
 
 #include <cstdint>

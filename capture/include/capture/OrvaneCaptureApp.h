@@ -108,6 +108,6 @@ COrvaneCaptureApp* GetCaptureApp();
 // The text of the key in the application's language file (the English default without one).
 CString AppString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultText);
 // A group of the application's option store; an empty reference without a store.
-CLockedOptionsRef AppOptions(CLockedOptionsRef (COptions::*group)());
+CLockedOptionsRef AppGroup(CLockedOptionsRef (COptions::*group)());
 
 }  // namespace Capture
