@@ -14,6 +14,7 @@ namespace Capture {
 
 const char16_t* const COrvaneCaptureApp::kInstanceName = u"QELSCInstance 3!";
 const char16_t* const COrvaneCaptureApp::kWindowTitle = u"Orvane Video Recorder 3";
+const char16_t* const COrvaneCaptureApp::kPanelEventName = u"QELSCInstance 3! panel";
 
 namespace {
 
@@ -264,6 +265,13 @@ BOOL COrvaneCaptureApp::FindRunningInstance(int rounds) {
       SetForegroundWindow(hwnd);
       SetForegroundWindow(GetLastActivePopup(hwnd));
       return TRUE;
+    }
+    // A recorder in another process: its windows are not listed here, but its panel watches
+    // this event while it is shown and comes to the front when it is set.
+    if (HANDLE panel = OpenEventW(EVENT_MODIFY_STATE, FALSE, kPanelEventName)) {
+      BOOL signalled = SetEvent(panel);
+      CloseHandle(panel);
+      if (signalled) return TRUE;
     }
     // The first instance may still be starting: look again a second later.
     if (round + 1 < rounds) Sleep(1000);

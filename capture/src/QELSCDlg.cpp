@@ -30,6 +30,7 @@ BEGIN_MESSAGE_MAP(CQELSCDlg, CXTPDialog)
   ON_MESSAGE(WM_QUERYDRAGICON, OnQueryDragIcon)
   ON_MESSAGE(WM_GETICON, OnGetIcon)
   ON_MESSAGE(WM_HOTKEY, OnHotKey)
+  ON_MESSAGE(WM_SECOND_START, OnSecondStart)
   ON_BN_CLICKED(IDC_BTN_EXPAND, OnExpand)
   ON_BN_CLICKED(IDC_BTN_COLLAPSE, OnCollapse)
   ON_BN_CLICKED(IDC_BTN_RECORD, OnRecord)
@@ -79,6 +80,7 @@ CQELSCDlg::~CQELSCDlg() {
     UnregisterHotKey(m_hWnd, ID_HOTKEY_START);
     UnregisterHotKey(m_hWnd, ID_HOTKEY_SAVE);
   }
+  StopWatchingSecondStarts();
   XTPSkinManager()->LoadSkin(u"");
   QELVE::ShutdownQELVedioEngine();
   if (m_pEventHandler) DetachTimerEventHandler(m_pEventHandler);
@@ -226,7 +228,43 @@ BOOL CQELSCDlg::OnInitDialog() {
                         record->GetLastSrcY() + record->GetLastRecordHeight()};
   }
   BuildUI();
+  WatchSecondStarts();
   return TRUE;
+}
+
+void CQELSCDlg::WatchSecondStarts() {
+  m_hSecondStart = CreateEventW(nullptr, FALSE, FALSE, COrvaneCaptureApp::kPanelEventName);
+  m_hStopWatching = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (m_hSecondStart && m_hStopWatching) m_hWatcher = CreateThread(nullptr, 0, SecondStartWatcher, this, 0, nullptr);
+  if (!m_hWatcher) StopWatchingSecondStarts();
+}
+
+void CQELSCDlg::StopWatchingSecondStarts() {
+  if (m_hWatcher) {
+    SetEvent(m_hStopWatching);
+    WaitForSingleObject(m_hWatcher, INFINITE);
+  }
+  for (HANDLE* handle : {&m_hWatcher, &m_hStopWatching, &m_hSecondStart}) {
+    if (*handle) CloseHandle(*handle);
+    *handle = nullptr;
+  }
+}
+
+DWORD WINAPI CQELSCDlg::SecondStartWatcher(LPVOID param) {
+  auto* self = static_cast<CQELSCDlg*>(param);
+  HANDLE handles[2] = {self->m_hStopWatching, self->m_hSecondStart};
+  const HWND panel = self->m_hWnd;
+  while (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0 + 1)
+    ::PostMessageW(panel, WM_SECOND_START, 0, 0);
+  return 0;
+}
+
+LRESULT CQELSCDlg::OnSecondStart(WPARAM, LPARAM) {
+  // What the second start would do with the panel if it could reach it.
+  ShowWindow(SW_RESTORE);
+  ::SetForegroundWindow(m_hWnd);
+  ::SetForegroundWindow(::GetLastActivePopup(m_hWnd));
+  return 0;
 }
 
 BOOL CQELSCDlg::PreTranslateMessage(MSG* pMsg) {
@@ -353,6 +391,7 @@ void CQELSCDlg::OnDestroy() {
   // Both hot keys go with the panel.
   UnregisterHotKey(m_hWnd, ID_HOTKEY_START);
   UnregisterHotKey(m_hWnd, ID_HOTKEY_SAVE);
+  StopWatchingSecondStarts();
   if (m_pAnimationTimer) m_pAnimationTimer->Disable();
   CXTPDialog::OnDestroy();
 }

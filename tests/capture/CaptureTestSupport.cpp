@@ -33,6 +33,8 @@ void CaptureTest::SetUp() {
   setenv("HOME", (m_folder + "/home").c_str(), 1);
   setenv("XDG_DATA_HOME", (m_folder + "/data").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
+  // The panel's named event is this process's alone (shards run side by side).
+  setenv("ORVANE_OBJECT_NAMESPACE", ("capturetest" + std::to_string(getpid())).c_str(), 1);
   setenv("XDG_DOCUMENTS_DIR", (m_folder + "/home/Documents").c_str(), 1);
   fs::create_directories(m_folder + "/home/Documents");
   // No disk of the machine is probed for the temporary folder.

@@ -191,6 +191,24 @@ TEST_F(Panel, StartUpStateMenuAndHotkeys) {
   UnregisterHotKey(nullptr, 2);
 }
 
+TEST_F(Panel, ASecondStartElsewhereBringsTheMinimisedPanelBack) {
+  Open();
+  m_dialog->ShowWindow(SW_MINIMIZE);
+  ASSERT_TRUE(m_dialog->IsIconic());
+  // What a second start in another process does: it finds the panel's event and sets it.
+  HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, COrvaneCaptureApp::kPanelEventName);
+  ASSERT_NE(event, nullptr);
+  ASSERT_TRUE(SetEvent(event));
+  CloseHandle(event);
+  // The watcher thread's message arrives when it arrives: pump until it did.
+  for (int i = 0; i < 2000 && m_dialog->IsIconic(); ++i) CUserTestDriver::PumpFor(5);
+  EXPECT_FALSE(m_dialog->IsIconic());
+  EXPECT_EQ(GetForegroundWindow(), m_dialog->m_hWnd);
+  // Without the panel there is nothing to find.
+  m_dialog->DestroyWindow();
+  EXPECT_EQ(OpenEventW(EVENT_MODIFY_STATE, FALSE, COrvaneCaptureApp::kPanelEventName), nullptr);
+}
+
 TEST_F(Panel, StartHotkeyWithAnEmptyRegionAsksForARegion) {
   SetDword(u"ScreenCaptureIsFullScreen", 0);
   SetDword(u"ScreenCaptureLastRecordWidth", 0);

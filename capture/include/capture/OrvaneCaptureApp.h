@@ -55,7 +55,7 @@ class COrvaneCaptureApp : public CWinApp {
   static bool KeyFromName(const CString& name, const CString& noneText, int* virtualKey);
 
   // The first instance's panel found and brought to the front; rounds of one walk over the
-  // top-level windows, one second apart.
+  // top-level windows and one look for another process's panel event, one second apart.
   BOOL FindRunningInstance(int rounds = 1000);
 
   // The skin pictures (the main panel's, or a test's), and the accessors of the dialogs.
@@ -83,6 +83,8 @@ class COrvaneCaptureApp : public CWinApp {
   // The single-instance semaphore's name ("QELSCInstance 3!") and the first instance's title.
   static const char16_t* const kInstanceName;
   static const char16_t* const kWindowTitle;
+  // The event a shown panel watches for second starts (a per-user named object).
+  static const char16_t* const kPanelEventName;
 
  private:
   DWORD m_dwRestartManagerSupportFlags;

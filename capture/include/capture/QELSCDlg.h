@@ -89,6 +89,11 @@ class CQELSCDlg : public CXTPDialog {
   void StartRecording();
   // Turns one of the annotations on or off in memory and checks its menu item.
   void ToggleAnnotation(UINT position, int (CAnnotationOptions::*get)() const, void (CAnnotationOptions::*set)(int32_t));
+  // A second start of the recorder, in another process, sets the panel event: a thread waits on
+  // it and posts WM_SECOND_START to the panel while the panel is there.
+  void WatchSecondStarts();
+  void StopWatchingSecondStarts();
+  static DWORD WINAPI SecondStartWatcher(LPVOID param);
 
   afx_msg void OnDestroy();
   afx_msg void OnClose();
@@ -100,6 +105,7 @@ class CQELSCDlg : public CXTPDialog {
   afx_msg LRESULT OnQueryDragIcon(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnGetIcon(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnHotKey(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnSecondStart(WPARAM wParam, LPARAM lParam);
   afx_msg void OnExpand();
   afx_msg void OnCollapse();
   afx_msg void OnRecord();
@@ -137,6 +143,7 @@ class CQELSCDlg : public CXTPDialog {
   int m_bExpanded = 1;
   int m_nRecordState = 1;
   CMenu m_menu;
+  HANDLE m_hSecondStart = nullptr, m_hStopWatching = nullptr, m_hWatcher = nullptr;
 };
 
 // The animation timer's event handler of the panel: each post-update step moves the panel.

@@ -115,5 +115,6 @@ constexpr unsigned WM_RECORD_CLOCK = 0x1500;
 constexpr unsigned WM_REGION_SIZE_CHANGED = 0x0468;
 constexpr unsigned WM_CANCEL_SAVE = 0x046E;
 constexpr unsigned WM_WEBCAM_LOST = 0x052B;
+constexpr unsigned WM_SECOND_START = 0x8044;  // WM_APP + 0x44: a second start asked for the panel
 
 }  // namespace Capture

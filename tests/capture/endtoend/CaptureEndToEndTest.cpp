@@ -1,6 +1,7 @@
 // orvane-capture as a person uses it, on an X server of the test's own: the panel appears, collapses
-// and expands on clicks, the start hot key pressed on the keyboard reaches it, and closing it
-// writes the options. Everything the program keeps lives in the test's folder.
+// and expands on clicks, the start hot key pressed on the keyboard reaches it, a second start
+// brings it back and ends, and closing it writes the options. Everything the program keeps lives
+// in the test's folder.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -258,4 +259,36 @@ TEST_F(CaptureEndToEnd, PanelCollapsesExpandsTakesTheHotKeyAndSavesOnClose) {
   EXPECT_EQ(Dword(u"ScreenCaptureIsFullScreen"), 0u);
   EXPECT_EQ(Dword(u"ScreenCaptureHotkeyStartCtrl"), 0u);  // the hot-key group was read, so it is saved
   EXPECT_EQ(Dword(u"ScreenCaptureVideoFrameRateSel"), 0xDEADBEEFu);  // the input group was never asked for
+}
+
+TEST_F(CaptureEndToEnd, ASecondStartBringsTheFirstBackAndEnds) {
+  SetString(u"ScreenCaptureTempFolder", m_folder + "/temp");
+  SetString(u"ScreenCaptureOutputFolder", m_folder + "/out");
+  m_pid = Start();
+  ASSERT_GT(m_pid, 0);
+  CWindowInfo panel{};
+  ASSERT_TRUE(WaitFor([&] { return FindPanel(&panel); }));
+  // The caption's minimise button, third of the 36-wide buttons from the right: the panel goes.
+  ASSERT_TRUE(ClickUntil(panel.x + panel.width - 3 - 36 * 2 - 18, panel.y + 3 + 11, [&] { return !FindPanel(&panel); }));
+
+  pid_t second = Start();
+  ASSERT_GT(second, 0);
+  int status = 0;
+  bool ended = WaitFor([&] { return Exited(second, &status); });
+  if (!ended) {
+    kill(second, SIGKILL);
+    waitpid(second, nullptr, 0);
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // The first panel is back, and it is the only one.
+  ASSERT_TRUE(WaitFor([&] { return FindPanel(&panel); }));
+  int panels = 0;
+  for (const CWindowInfo& w : Windows()) panels += NameOf(w.window) == "Orvane Video Recorder 3";
+  EXPECT_EQ(panels, 1);
+
+  Close(panel.window);
+  ASSERT_TRUE(WaitFor([&] { return Exited(m_pid, &status); }));
+  m_pid = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
