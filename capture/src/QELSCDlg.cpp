@@ -30,7 +30,7 @@ BEGIN_MESSAGE_MAP(CQELSCDlg, CXTPDialog)
   ON_MESSAGE(WM_QUERYDRAGICON, OnQueryDragIcon)
   ON_MESSAGE(WM_GETICON, OnGetIcon)
   ON_MESSAGE(WM_HOTKEY, OnHotKey)
-  ON_MESSAGE(WM_SECOND_START, OnSecondStart)
+  ON_WM_TIMER()
   ON_BN_CLICKED(IDC_BTN_EXPAND, OnExpand)
   ON_BN_CLICKED(IDC_BTN_COLLAPSE, OnCollapse)
   ON_BN_CLICKED(IDC_BTN_RECORD, OnRecord)
@@ -234,37 +234,26 @@ BOOL CQELSCDlg::OnInitDialog() {
 
 void CQELSCDlg::WatchSecondStarts() {
   m_hSecondStart = CreateEventW(nullptr, FALSE, FALSE, COrvaneCaptureApp::kPanelEventName);
-  m_hStopWatching = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (m_hSecondStart && m_hStopWatching) m_hWatcher = CreateThread(nullptr, 0, SecondStartWatcher, this, 0, nullptr);
-  if (!m_hWatcher) StopWatchingSecondStarts();
+  if (m_hSecondStart) SetTimer(ID_TIMER_SECOND_START, SECOND_START_CHECK_MS, nullptr);
 }
 
 void CQELSCDlg::StopWatchingSecondStarts() {
-  if (m_hWatcher) {
-    SetEvent(m_hStopWatching);
-    WaitForSingleObject(m_hWatcher, INFINITE);
-  }
-  for (HANDLE* handle : {&m_hWatcher, &m_hStopWatching, &m_hSecondStart}) {
-    if (*handle) CloseHandle(*handle);
-    *handle = nullptr;
-  }
+  if (!m_hSecondStart) return;
+  if (m_hWnd) KillTimer(ID_TIMER_SECOND_START);
+  CloseHandle(m_hSecondStart);
+  m_hSecondStart = nullptr;
 }
 
-DWORD WINAPI CQELSCDlg::SecondStartWatcher(LPVOID param) {
-  auto* self = static_cast<CQELSCDlg*>(param);
-  HANDLE handles[2] = {self->m_hStopWatching, self->m_hSecondStart};
-  const HWND panel = self->m_hWnd;
-  while (WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0 + 1)
-    ::PostMessageW(panel, WM_SECOND_START, 0, 0);
-  return 0;
-}
-
-LRESULT CQELSCDlg::OnSecondStart(WPARAM, LPARAM) {
+void CQELSCDlg::OnTimer(UINT_PTR nIDEvent) {
+  if (nIDEvent != ID_TIMER_SECOND_START) {
+    CXTPDialog::OnTimer(nIDEvent);
+    return;
+  }
+  if (!m_hSecondStart || WaitForSingleObject(m_hSecondStart, 0) != WAIT_OBJECT_0) return;
   // What the second start would do with the panel if it could reach it.
   ShowWindow(SW_RESTORE);
   ::SetForegroundWindow(m_hWnd);
   ::SetForegroundWindow(::GetLastActivePopup(m_hWnd));
-  return 0;
 }
 
 BOOL CQELSCDlg::PreTranslateMessage(MSG* pMsg) {

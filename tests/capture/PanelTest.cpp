@@ -192,6 +192,7 @@ TEST_F(Panel, StartUpStateMenuAndHotkeys) {
 }
 
 TEST_F(Panel, ASecondStartElsewhereBringsTheMinimisedPanelBack) {
+  CTestClock clock;
   Open();
   m_dialog->ShowWindow(SW_MINIMIZE);
   ASSERT_TRUE(m_dialog->IsIconic());
@@ -200,8 +201,10 @@ TEST_F(Panel, ASecondStartElsewhereBringsTheMinimisedPanelBack) {
   ASSERT_NE(event, nullptr);
   ASSERT_TRUE(SetEvent(event));
   CloseHandle(event);
-  // The watcher thread's message arrives when it arrives: pump until it did.
-  for (int i = 0; i < 2000 && m_dialog->IsIconic(); ++i) CUserTestDriver::PumpFor(5);
+  // The panel looks at its next check.
+  CUserTestDriver::PumpFor(SECOND_START_CHECK_MS - 1);
+  EXPECT_TRUE(m_dialog->IsIconic());
+  CUserTestDriver::PumpFor(1);
   EXPECT_FALSE(m_dialog->IsIconic());
   EXPECT_EQ(GetForegroundWindow(), m_dialog->m_hWnd);
   // Without the panel there is nothing to find.

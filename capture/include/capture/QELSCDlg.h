@@ -89,11 +89,10 @@ class CQELSCDlg : public CXTPDialog {
   void StartRecording();
   // Turns one of the annotations on or off in memory and checks its menu item.
   void ToggleAnnotation(UINT position, int (CAnnotationOptions::*get)() const, void (CAnnotationOptions::*set)(int32_t));
-  // A second start of the recorder, in another process, sets the panel event: a thread waits on
-  // it and posts WM_SECOND_START to the panel while the panel is there.
+  // A second start of the recorder, in another process, sets the panel event; the panel looks at
+  // it on a timer (a few times a second, nothing in between) and comes to the front.
   void WatchSecondStarts();
   void StopWatchingSecondStarts();
-  static DWORD WINAPI SecondStartWatcher(LPVOID param);
 
   afx_msg void OnDestroy();
   afx_msg void OnClose();
@@ -105,7 +104,7 @@ class CQELSCDlg : public CXTPDialog {
   afx_msg LRESULT OnQueryDragIcon(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnGetIcon(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnHotKey(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnSecondStart(WPARAM wParam, LPARAM lParam);
+  afx_msg void OnTimer(UINT_PTR nIDEvent);
   afx_msg void OnExpand();
   afx_msg void OnCollapse();
   afx_msg void OnRecord();
@@ -143,7 +142,7 @@ class CQELSCDlg : public CXTPDialog {
   int m_bExpanded = 1;
   int m_nRecordState = 1;
   CMenu m_menu;
-  HANDLE m_hSecondStart = nullptr, m_hStopWatching = nullptr, m_hWatcher = nullptr;
+  HANDLE m_hSecondStart = nullptr;
 };
 
 // The animation timer's event handler of the panel: each post-update step moves the panel.

@@ -108,6 +108,10 @@ constexpr int IDC_WEBCAM_PREVIEW = 1261;
 constexpr int ID_HOTKEY_START = 5001;
 constexpr int ID_HOTKEY_SAVE = 5002;
 
+// The panel's look at its second-start event, and how often.
+constexpr UINT_PTR ID_TIMER_SECOND_START = 0x4453;
+constexpr UINT SECOND_START_CHECK_MS = 250;
+
 // Private messages.
 constexpr unsigned WM_OPEN_RECORDING_IN_EDITOR = 0x1400;
 constexpr unsigned WM_RECORD_PROGRESS = 0x1401;
@@ -115,6 +119,5 @@ constexpr unsigned WM_RECORD_CLOCK = 0x1500;
 constexpr unsigned WM_REGION_SIZE_CHANGED = 0x0468;
 constexpr unsigned WM_CANCEL_SAVE = 0x046E;
 constexpr unsigned WM_WEBCAM_LOST = 0x052B;
-constexpr unsigned WM_SECOND_START = 0x8044;  // WM_APP + 0x44: a second start asked for the panel
 
 }  // namespace Capture
