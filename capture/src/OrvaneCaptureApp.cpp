@@ -273,10 +273,20 @@ BOOL COrvaneCaptureApp::FindRunningInstance(int rounds) {
       CloseHandle(panel);
       if (signalled) return TRUE;
     }
-    // The first instance may still be starting: look again a second later.
-    if (round + 1 < rounds) Sleep(1000);
+    if (round + 1 == rounds) break;
+    // The first instance may have ended meanwhile (a restart just after closing): then this one
+    // is the first and starts at once.
+    if (!AnotherInstanceHolds()) return FALSE;
+    // Or it is still starting: look again a second later.
+    Sleep(1000);
   }
   return FALSE;
+}
+
+bool COrvaneCaptureApp::AnotherInstanceHolds() {
+  if (m_hInstanceSemaphore) CloseHandle(m_hInstanceSemaphore);
+  m_hInstanceSemaphore = CreateSemaphoreW(nullptr, 0, 1, kInstanceName);
+  return m_hInstanceSemaphore && GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
 const CSkinPicture& COrvaneCaptureApp::GetSkinPicture(CRecorderSkin::Image image) const {

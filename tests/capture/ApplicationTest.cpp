@@ -173,3 +173,17 @@ TEST_F(Application, RunningInstanceIsFoundByTitleAndProgram) {
     m_windows.pop_back();
   }
 }
+
+TEST_F(Application, ASecondStartWhoseFirstHasEndedStartsAtOnce) {
+  MakeApp();
+  HANDLE first = CreateSemaphoreW(nullptr, 0, 1, COrvaneCaptureApp::kInstanceName);
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(m_app->AnotherInstanceHolds());
+  // The first ended: the search gives up after its first round instead of waiting out its
+  // thousand, and this application holds the semaphore for a later start to find.
+  CloseHandle(first);
+  EXPECT_EQ(m_app->FindRunningInstance(1000), FALSE);
+  HANDLE later = CreateSemaphoreW(nullptr, 0, 1, COrvaneCaptureApp::kInstanceName);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
+  CloseHandle(later);
+}

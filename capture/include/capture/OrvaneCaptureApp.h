@@ -55,8 +55,12 @@ class COrvaneCaptureApp : public CWinApp {
   static bool KeyFromName(const CString& name, const CString& noneText, int* virtualKey);
 
   // The first instance's panel found and brought to the front; rounds of one walk over the
-  // top-level windows and one look for another process's panel event, one second apart.
+  // top-level windows and one look for another process's panel event, one second apart; FALSE
+  // at once when the first instance has ended in between.
   BOOL FindRunningInstance(int rounds = 1000);
+  // Whether another process still holds the single-instance semaphore (this one's handle is let
+  // go and the semaphore made again, so this process holds it either way).
+  bool AnotherInstanceHolds();
 
   // The skin pictures (the main panel's, or a test's), and the accessors of the dialogs.
   void SetSkin(const CRecorderSkin* skin) { m_pSkin = skin; }
