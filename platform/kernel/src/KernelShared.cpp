@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "KernelPath.h"
@@ -17,6 +18,19 @@
 namespace {
 
 const uint32_t kMagic = 0x4F4B4E31;  // "OKN1"
+
+// "/orvane.<uid>." and, when ORVANE_OBJECT_NAMESPACE is set, its letters and digits and a dot:
+// processes started with another namespace (tests running side by side) never meet.
+std::string UserPrefix() {
+  std::string prefix = "/orvane." + std::to_string(getuid()) + ".";
+  if (const char* ns = getenv("ORVANE_OBJECT_NAMESPACE")) {
+    std::string part;
+    for (const char* p = ns; *p && part.size() < 40; ++p)
+      if ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9')) part += *p;
+    if (!part.empty()) prefix += part + ".";
+  }
+  return prefix;
+}
 
 std::string Encode(const std::string& utf8) {
   std::string encoded;
@@ -36,7 +50,7 @@ std::string Encode(const std::string& utf8) {
 }
 
 std::string SegmentName(const std::u16string& name) {
-  std::string prefix = "/orvane." + std::to_string(getuid()) + ".";
+  std::string prefix = UserPrefix();
   // A session keeps one set of programs (a test run, say) apart from the user's others.
   const char* session = getenv("ORVANE_SESSION");
   if (session && *session) prefix += Encode(session) + ".";

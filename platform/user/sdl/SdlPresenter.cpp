@@ -32,6 +32,9 @@ bool EnsureSdl() {
   // Keys reach windows as key codes, never through an input method; an input method reached over
   // a session bus that is missing (a fresh login, a test display) can also hold back window events.
   setenv("SDL_IM_MODULE", "none", 0);
+  // Window surfaces are plain X images: no GL context is made for them, so a display window
+  // is never made again under its program's feet (with a new X window) when it is first drawn.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     UserTrace("SDL video unavailable: %s", SDL_GetError());
     g_sdlFailed = true;
@@ -47,7 +50,7 @@ void Flush(HWND hwnd) {
   RECT rect;
   bool visible;
   BYTE alpha;
-  UString text;
+  UString title;
   {
     auto lock = UserLock();
     CUserWindow* w = UserWindowLocked(hwnd);
@@ -56,7 +59,7 @@ void Flush(HWND hwnd) {
     surface = w->surface;
     rect = w->window;
     alpha = w->alpha;
-    text = w->text;
+    title = w->text;
   }
   SDL_Window* sw = g_windows.count(hwnd) ? g_windows[hwnd] : nullptr;
   if (!visible || !surface || surface->Width() <= 0 || surface->Height() <= 0) {
@@ -75,9 +78,9 @@ void Flush(HWND hwnd) {
   SDL_GetWindowSize(sw, &cw, &ch);
   if (x != rect.left || y != rect.top) SDL_SetWindowPosition(sw, rect.left, rect.top);
   if (cw != surface->Width() || ch != surface->Height()) SDL_SetWindowSize(sw, surface->Width(), surface->Height());
-  // The window's text is the display's title, so window managers and tools can tell windows apart.
-  std::string title = Utf16ToUtf8(text);
-  if (title != SDL_GetWindowTitle(sw)) SDL_SetWindowTitle(sw, title.c_str());
+  // The window's text as the display window's name, so other programs on the display find it.
+  std::string name = Utf16ToUtf8(title);
+  if (name != SDL_GetWindowTitle(sw)) SDL_SetWindowTitle(sw, name.c_str());
   SDL_ShowWindow(sw);
   SDL_SetWindowOpacity(sw, alpha / 255.0f);
   SDL_Surface* target = SDL_GetWindowSurface(sw);

@@ -327,4 +327,9 @@ bool UserNotifyCall(HWND hwnd, std::function<LRESULT()> fn);
 // Handles the messages other threads have sent to the calling thread.
 void UserHandleIncomingSends();
 
+// Global hot keys on the display (X key grabs on the root window); in-process only when
+// headless. Grab returns 0 or the error for RegisterHotKey; all = every hot key of the window.
+DWORD UserGlobalHotKeyGrab(HWND hwnd, int id, UINT mods, UINT vk);
+void UserGlobalHotKeyUngrab(HWND hwnd, int id, bool all);
+
 void UserTrace(const char* fmt, ...);
