@@ -9,6 +9,7 @@
 #include "FilterTypes.h"
 #include "GaussianBlur.h"
 #include "HSL.h"
+#include "HybridNoiseRemoval.h"
 #include "OilPaint.h"
 #include "Posterize.h"
 #include "RGB.h"
@@ -40,6 +41,7 @@ void RegisterCpuFilters() {
   RegisterFilterType(2, &Create<CSobel>);
   RegisterFilterType(4, &Create<CConvolve>);
   RegisterFilterType(7, &Create<CResample>);
+  RegisterFilterType(9, &Create<CHybridNoiseRemoval>);
   RegisterFilterType(10, &Create<CGaussianBlur>);
   RegisterFilterType(11, &Create<CSolarize>);
   RegisterFilterType(12, &Create<CCrosshatch>);

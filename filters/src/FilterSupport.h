@@ -68,6 +68,34 @@ void SetAvx2ForTesting(int use);
 // (with the same results), so that waking a team does not cost more than the work.
 inline bool WorthATeam(int64_t pixels) { return pixels >= (int64_t(1) << 16); }
 
+// Compare-exchange networks: the median of three and of five.
+template <class T>
+inline void Sort2(T& a, T& b) {
+  if (b < a) {
+    const T t = a;
+    a = b;
+    b = t;
+  }
+}
+template <class T>
+inline T Med3(T a, T b, T c) {
+  Sort2(a, b);
+  Sort2(b, c);
+  Sort2(a, b);
+  return b;
+}
+template <class T>
+inline T Med5(T a, T b, T c, T d, T e) {
+  Sort2(a, b);
+  Sort2(d, e);
+  Sort2(a, d);
+  Sort2(b, e);
+  Sort2(c, d);
+  Sort2(b, c);
+  Sort2(c, d);
+  return c;
+}
+
 inline uint8_t ClampByte(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 }  // namespace filters
