@@ -11,6 +11,7 @@
 #include "HSL.h"
 #include "HybridNoiseRemoval.h"
 #include "OilPaint.h"
+#include "PyramidNoiseRemoval.h"
 #include "Posterize.h"
 #include "RGB.h"
 #include "Resample.h"
@@ -55,6 +56,7 @@ void RegisterCpuFilters() {
   RegisterFilterType(33, &Create<CPosterize>);
   RegisterFilterType(34, &Create<CScatteredTiles>);
   RegisterFilterType(35, &Create<CWeave>);
+  RegisterFilterType(37, &Create<CPyramidNoiseRemoval>);
   RegisterFilterType(39, &Create<CRGB>);
   RegisterFilterType(43, &Create<CSplitTone>);
 }

@@ -38,23 +38,6 @@ T HybridMedian5x5T(const T* plane, int stride, int x, int y, SIZE size) {
   return Med3(c, Med3(c, v, d1), Med3(c, hz, d2));
 }
 
-// Rows in a static OpenMP division with the shared row counter, thread 0's reports and the cancel
-// rule; `row` does one row.
-template <class F>
-bool ForRows(SIZE size, FilterProgressCallback progress, void* data, double lo, double hi, F&& row) {
-  const int h = size.cy;
-  filters::CLoopProgress loop(progress, data);
-  std::atomic<int> done{0};
-#pragma omp parallel for schedule(static) if (filters::WorthATeam(int64_t(size.cx) * h))
-  for (int y = 0; y < h; ++y) {
-    if (!loop.Running()) continue;
-    row(y);
-    const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (loop.HasCallback()) loop.Report(int((double(finished) / h * (hi - lo) + lo) * 100.0), 100);
-  }
-  return loop.Running();
-}
-
 template <class T>
 bool MedianSmoothPlaneT(SIZE size, const T* source, T* destination, double strength, FilterProgressCallback progress,
                         void* data, double lo, double hi) {
@@ -62,7 +45,7 @@ bool MedianSmoothPlaneT(SIZE size, const T* source, T* destination, double stren
   const int stride = PlaneStride(size.cx, 8 * int(sizeof(T)));
   const int64_t s = int64_t(strength * 65536.0 + 0.5);
   const int64_t top = std::numeric_limits<T>::max();
-  return ForRows(size, progress, data, lo, hi, [&](int y) {
+  return filters::ForRows(size.cx, size.cy, progress, data, lo, hi, [&](int y) {
     const T* in = Row(source, stride, y);
     T* out = Row(destination, stride, y);
     for (int x = 0; x < size.cx; ++x) {
@@ -120,7 +103,7 @@ bool BilateralT(SIZE size, const T* source, T* destination, double blend, double
     for (int dx = -radius; dx <= radius; ++dx)
       if (std::sqrt(double(dx * dx + dy * dy)) <= radius) mask[size_t(dy + radius) * side + dx + radius] = 1;
   mask[size_t(radius) * side + radius] = centreWeight;
-  return ForRows(size, progress, data, lo, hi, [&](int y) {
+  return filters::ForRows(size.cx, size.cy, progress, data, lo, hi, [&](int y) {
     const T* in = Row(source, stride, y);
     T* out = Row(destination, stride, y);
     for (int x = 0; x < size.cx; ++x) {
