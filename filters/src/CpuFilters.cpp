@@ -6,6 +6,7 @@
 #include "Convolve.h"
 #include "Crosshatch.h"
 #include "Emboss.h"
+#include "FreeAngleRotate.h"
 #include "FilterTypes.h"
 #include "GaussianBlur.h"
 #include "HSL.h"
@@ -50,6 +51,7 @@ void RegisterCpuFilters() {
   RegisterFilterType(14, &Create<CThreshold>);
   RegisterFilterType(17, &Create<COilPaint>);
   RegisterFilterType(18, &Create<CColorize>);
+  RegisterFilterType(21, &Create<CFreeAngleRotate>);
   RegisterFilterType(26, &Create<CChannelMixer>);
   RegisterFilterType(29, &Create<CSaturation>);
   RegisterFilterType(30, &Create<CAddNoise>);
