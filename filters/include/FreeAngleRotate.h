@@ -6,7 +6,6 @@
 // on OpenMP threads. Progress: (data, rows done, output height) from thread 0.
 #pragma once
 
-#include "FilterParams2.h"
 #include "ImageFilter.h"
 
 class CFreeAngleRotate : public CImageFilter {

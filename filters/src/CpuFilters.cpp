@@ -1,6 +1,7 @@
 #include "CpuFilters.h"
 
 #include "AddNoise.h"
+#include "AntialiasAroundCircle.h"
 #include "ChannelMixer.h"
 #include "Colorize.h"
 #include "Convolve.h"
@@ -11,6 +12,7 @@
 #include "GaussianBlur.h"
 #include "HSL.h"
 #include "HybridNoiseRemoval.h"
+#include "Median.h"
 #include "OilPaint.h"
 #include "PyramidNoiseRemoval.h"
 #include "Posterize.h"
@@ -55,6 +57,8 @@ void RegisterCpuFilters() {
   RegisterFilterType(26, &Create<CChannelMixer>);
   RegisterFilterType(29, &Create<CSaturation>);
   RegisterFilterType(30, &Create<CAddNoise>);
+  RegisterFilterType(31, &Create<CMedian>);
+  RegisterFilterType(32, &Create<CAntialiasAroundCircle>);
   RegisterFilterType(33, &Create<CPosterize>);
   RegisterFilterType(34, &Create<CScatteredTiles>);
   RegisterFilterType(35, &Create<CWeave>);
