@@ -179,7 +179,9 @@ CDIBHandle& CFreeAngleRotate::Run(CDIBHandle& out, const CDIBHandle& source, CFi
   filters::CHeldSource held(*this, source);
   RotateJob job;
   job.p = p;
-  job.source = source;
+  // The 8- and 24-bit samplers step from row 0 by the stride.
+  job.source = MakeContiguousDIB(source);
+  if (job.source.IsNull()) return out;
   job.full = p->SourceTile ? SIZE{p->FullSize.first, p->FullSize.second}
                            : SIZE{source->GetWidth(), source->GetHeight()};
   job.rot = GetRotatedBoundingSize(job.full, p->Angle);
