@@ -70,13 +70,14 @@ bool SameRecord(const AutoLensCorrectionParams& a, const AutoLensCorrectionParam
 // lensfun's database, loaded once per process from the system's and the user's lensfun folders.
 const lfDatabase* Database() {
   static std::once_flag once;
-  static lfDatabase* database = nullptr;
+  // Released at exit, after the last modifier.
+  static std::unique_ptr<lfDatabase> database;
   std::call_once(once, [] {
     // A folder that fails to load leaves the others' lenses in place.
-    database = new lfDatabase();
+    database = std::make_unique<lfDatabase>();
     database->Load();
   });
-  return database;
+  return database.get();
 }
 
 class CModifier final : public CLensFunModWrapper {

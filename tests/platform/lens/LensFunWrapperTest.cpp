@@ -28,9 +28,7 @@ class LensFunWrapperTest : public ::testing::Test {
     m_create = reinterpret_cast<CreateLensFunModWrapperProc>(dlsym(m_library, kCreateLensFunModWrapperName));
     ASSERT_NE(m_create, nullptr);
   }
-  void TearDown() override {
-    if (m_library) dlclose(m_library);
-  }
+  // Like the programs, the test keeps the library loaded until the process ends.
 
   static LensText Text(const std::u16string& s) { return MakeText(s.data(), int32_t(s.size())); }
   // A record of a lens in lensfun's database at 18 mm.
