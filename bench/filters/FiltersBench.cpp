@@ -1,7 +1,8 @@
 // A 6000 x 4000 24-bit photo through the CPU filters beside OpenCV on the same pixels, each at 1 and
 // 8 threads: Gaussian blur radius 10 (OpenCV GaussianBlur with the deviation the radius gives on the
 // GPU route, r / 3), resampling to 1920 x 1080 with Lanczos3 (OpenCV resize INTER_LANCZOS4) and the
-// high-quality scaler (method 7). `bench_filters --write <file.ppm>` writes the picture for the
+// high-quality scaler (method 7), and rotation by 3 degrees into the bounding box, bicubic (OpenCV
+// warpAffine INTER_CUBIC to the same size). `bench_filters --write <file.ppm>` writes the picture for the
 // vips half of compare.sh.
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "DibFactory.h"
+#include "FreeAngleRotate.h"
 #include "GaussianBlur.h"
 #include "Resample.h"
 
@@ -85,6 +87,21 @@ void ResampleBy(benchmark::State& state, int method) {
   for (auto _ : state) run();
 }
 void BM_ResampleLanczos3(benchmark::State& state) { ResampleBy(state, 5); }
+
+void BM_Rotate3Bicubic(benchmark::State& state) {
+  SetThreads(state);
+  CDIBHandle& source = Photo();
+  auto run = [&] {
+    CFreeAngleRotate rotate;
+    CFreeAngleRotateParams p;
+    p.Angle = 3.0;
+    CDIBHandle out;
+    rotate.Apply(out, source, &p);
+    benchmark::DoNotOptimize(out.Get());
+  };
+  run();
+  for (auto _ : state) run();
+}
 void BM_ResampleHighQuality(benchmark::State& state) { ResampleBy(state, 7); }
 
 #ifdef ORVANE_BENCH_OPENCV
@@ -110,12 +127,27 @@ void BM_OpenCVResizeLanczos4(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data);
   }
 }
+void BM_OpenCVWarpAffineCubic(benchmark::State& state) {
+  SetThreads(state);
+  cv::Mat in = PhotoMat(), out;
+  const SIZE size = GetRotatedBoundingSize(SIZE{kW, kH}, 3.0);
+  cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(kW * 0.5f, kH * 0.5f), 3.0, 1.0);
+  m.at<double>(0, 2) += size.cx * 0.5 - kW * 0.5;
+  m.at<double>(1, 2) += size.cy * 0.5 - kH * 0.5;
+  cv::warpAffine(in, out, m, cv::Size(size.cx, size.cy), cv::INTER_CUBIC);
+  for (auto _ : state) {
+    cv::warpAffine(in, out, m, cv::Size(size.cx, size.cy), cv::INTER_CUBIC);
+    benchmark::DoNotOptimize(out.data);
+  }
+}
+BENCHMARK(BM_OpenCVWarpAffineCubic)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenCVGaussianBlur)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenCVResizeLanczos4)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 BENCHMARK(BM_GaussianBlur)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ResampleLanczos3)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Rotate3Bicubic)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ResampleHighQuality)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,15 +1,20 @@
 #include "CpuFilters.h"
 
 #include "AddNoise.h"
+#include "AntialiasAroundCircle.h"
 #include "ChannelMixer.h"
 #include "Colorize.h"
 #include "Convolve.h"
 #include "Crosshatch.h"
 #include "Emboss.h"
+#include "FreeAngleRotate.h"
 #include "FilterTypes.h"
 #include "GaussianBlur.h"
 #include "HSL.h"
+#include "HybridNoiseRemoval.h"
+#include "Median.h"
 #include "OilPaint.h"
+#include "PyramidNoiseRemoval.h"
 #include "Posterize.h"
 #include "RGB.h"
 #include "Resample.h"
@@ -40,6 +45,7 @@ void RegisterCpuFilters() {
   RegisterFilterType(2, &Create<CSobel>);
   RegisterFilterType(4, &Create<CConvolve>);
   RegisterFilterType(7, &Create<CResample>);
+  RegisterFilterType(9, &Create<CHybridNoiseRemoval>);
   RegisterFilterType(10, &Create<CGaussianBlur>);
   RegisterFilterType(11, &Create<CSolarize>);
   RegisterFilterType(12, &Create<CCrosshatch>);
@@ -47,12 +53,16 @@ void RegisterCpuFilters() {
   RegisterFilterType(14, &Create<CThreshold>);
   RegisterFilterType(17, &Create<COilPaint>);
   RegisterFilterType(18, &Create<CColorize>);
+  RegisterFilterType(21, &Create<CFreeAngleRotate>);
   RegisterFilterType(26, &Create<CChannelMixer>);
   RegisterFilterType(29, &Create<CSaturation>);
   RegisterFilterType(30, &Create<CAddNoise>);
+  RegisterFilterType(31, &Create<CMedian>);
+  RegisterFilterType(32, &Create<CAntialiasAroundCircle>);
   RegisterFilterType(33, &Create<CPosterize>);
   RegisterFilterType(34, &Create<CScatteredTiles>);
   RegisterFilterType(35, &Create<CWeave>);
+  RegisterFilterType(37, &Create<CPyramidNoiseRemoval>);
   RegisterFilterType(39, &Create<CRGB>);
   RegisterFilterType(43, &Create<CSplitTone>);
 }

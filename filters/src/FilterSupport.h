@@ -68,6 +68,51 @@ void SetAvx2ForTesting(int use);
 // (with the same results), so that waking a team does not cost more than the work.
 inline bool WorthATeam(int64_t pixels) { return pixels >= (int64_t(1) << 16); }
 
+// Rows 0 .. height - 1 of a plane `width` wide in a static OpenMP division: a shared counter of
+// finished rows, thread 0 reporting trunc((done / height * (hi - lo) + lo) * 100) of 100 after each
+// of its rows, and the cancel rule; `row` does one row. False when cancelled.
+template <class F>
+bool ForRows(int width, int height, FilterProgressCallback progress, void* data, double lo, double hi, F&& row) {
+  CLoopProgress loop(progress, data);
+  std::atomic<int> done{0};
+#pragma omp parallel for schedule(static) if (WorthATeam(int64_t(width) * height))
+  for (int y = 0; y < height; ++y) {
+    if (!loop.Running()) continue;
+    row(y);
+    const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (loop.HasCallback()) loop.Report(int((double(finished) / height * (hi - lo) + lo) * 100.0), 100);
+  }
+  return loop.Running();
+}
+
+// Compare-exchange networks: the median of three and of five.
+template <class T>
+inline void Sort2(T& a, T& b) {
+  if (b < a) {
+    const T t = a;
+    a = b;
+    b = t;
+  }
+}
+template <class T>
+inline T Med3(T a, T b, T c) {
+  Sort2(a, b);
+  Sort2(b, c);
+  Sort2(a, b);
+  return b;
+}
+template <class T>
+inline T Med5(T a, T b, T c, T d, T e) {
+  Sort2(a, b);
+  Sort2(d, e);
+  Sort2(a, d);
+  Sort2(b, e);
+  Sort2(c, d);
+  Sort2(b, c);
+  Sort2(c, d);
+  return c;
+}
+
 inline uint8_t ClampByte(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 }  // namespace filters

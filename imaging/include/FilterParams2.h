@@ -55,14 +55,17 @@ class CExtractTextureParams : public CFilterParams {
 class CFreeAngleRotateParams : public CFilterParams {
  public:
   ORVANE_FILTER_PARAMS_COMMON(CFreeAngleRotateParams)
-  double Angle = 0.0;  // the output size follows it
-  int32_t Interpolation = 2;
-  int32_t Values[4] = {0, 0, 0, 0};
-  RECT Area = {0, 0, 0, 0};
-  IntPair Offset{0, 0};
-  int32_t Crop = 0;
-  RECT Bounds = {0, 0, 0, 0};
-  int32_t Flags = 0;
+  double Angle = 0.0;          // degrees; the output size follows it
+  int32_t Interpolation = 2;   // 0 nearest, 1 bilinear, other bicubic
+  COLORREF BackgroundColor = 0;
+  int32_t BlendEdges = 0;      // bicubic: the picture's edge blends into the background
+  int32_t TransparentBackground = 0;  // 32- and 64-bit background alpha 0
+  int32_t SourceTile = 0;      // the source is SourceTileRect of an image of FullSize
+  RECT SourceTileRect = {0, 0, 0, 0};
+  IntPair FullSize{0, 0};
+  int32_t OutputTile = 0;      // only OutputTileRect of the rotated image is made
+  RECT OutputTileRect = {0, 0, 0, 0};
+  int32_t SkipTransparent = 0;  // 32- and 64-bit bicubic never blends transparent neighbours
 };
 
 class COutsideInParams : public CFilterParams {

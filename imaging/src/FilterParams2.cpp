@@ -37,9 +37,11 @@ bool CExtractTextureParams::IsEqual(const CFilterParams& other) const {
 
 bool CFreeAngleRotateParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CFreeAngleRotateParams>(other);
-  return o && Angle == o->Angle && Interpolation == o->Interpolation && SameBytes(Values, o->Values) &&
-         SameRect(Area, o->Area) && Offset == o->Offset && Crop == o->Crop && SameRect(Bounds, o->Bounds) &&
-         Flags == o->Flags;
+  return o && Angle == o->Angle && Interpolation == o->Interpolation && BackgroundColor == o->BackgroundColor &&
+         BlendEdges == o->BlendEdges && TransparentBackground == o->TransparentBackground &&
+         SourceTile == o->SourceTile && SameRect(SourceTileRect, o->SourceTileRect) && FullSize == o->FullSize &&
+         OutputTile == o->OutputTile && SameRect(OutputTileRect, o->OutputTileRect) &&
+         SkipTransparent == o->SkipTransparent;
 }
 
 bool COutsideInParams::IsEqual(const CFilterParams& other) const {

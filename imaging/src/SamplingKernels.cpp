@@ -105,8 +105,21 @@ void SingleBicubic(const T* const rowPtrs[4], int width, int height, double x, d
     colOut[k] = c < 0 || c >= width;
   }
   const bool fast = Interior(f.X, f.Y, width, height);
-  if (fast)
-    for (int k = 0; k < 4; ++k) rowOut[k] = colOut[k] = false;
+  if (fast) {
+    // Inside the picture every channel has the same taps: weigh once, sum in the same order.
+    float wx[4], wy[4];
+    for (int j = 0; j < 4; ++j) wx[j] = CubicWeight(float(std::fabs(f.x - (f.X - 1 + j))));
+    for (int k = 0; k < 4; ++k) wy[k] = CubicWeight(float(std::fabs(f.y - (f.Y - 1 + k))));
+    for (int c = 0; c < n; ++c) {
+      double sum = 0.0;
+      for (int k = 0; k < 4; ++k) {
+        const T* row = rowPtrs[k] + size_t(f.X - 1) * n + c;
+        for (int j = 0; j < 4; ++j) sum += double(wy[k]) * double(wx[j]) * double(row[j * n]);
+      }
+      out[c] = T(std::clamp(double(RoundMode(sum)), 0.0, maxv));
+    }
+    return;
+  }
   auto rowOf = [&](int k) { return rowPtrs[k]; };
   for (int c = 0; c < n; ++c) {
     double v = BicubicChannel<T>(f, width, height, fast, bgMode, rowOut, colOut, rowOf, n, c, bg ? bg[c] : 0.0);

@@ -149,9 +149,11 @@ TEST(FilterParams2Test, EveryFieldIsCompared) {
       [r](auto& p) { p.Bounds = r; }, [](auto& p) { p.Context = &p; }});
   ExpectEveryFieldCompared<CExtractTextureParams>({[](auto& p) { p.Mode = 0; }});
   ExpectEveryFieldCompared<CFreeAngleRotateParams>({
-      [](auto& p) { p.Angle = 1.5; }, [](auto& p) { p.Interpolation = 1; }, [](auto& p) { p.Values[3] = 1; },
-      [r](auto& p) { p.Area = r; }, [](auto& p) { p.Offset.first = 1; }, [](auto& p) { p.Crop = 1; },
-      [r](auto& p) { p.Bounds = r; }, [](auto& p) { p.Flags = 1; }});
+      [](auto& p) { p.Angle = 1.5; }, [](auto& p) { p.Interpolation = 1; }, [](auto& p) { p.BackgroundColor = 1; },
+      [](auto& p) { p.BlendEdges = 1; }, [](auto& p) { p.TransparentBackground = 1; },
+      [](auto& p) { p.SourceTile = 1; }, [r](auto& p) { p.SourceTileRect = r; },
+      [](auto& p) { p.FullSize.first = 1; }, [](auto& p) { p.OutputTile = 1; },
+      [r](auto& p) { p.OutputTileRect = r; }, [](auto& p) { p.SkipTransparent = 1; }});
   ExpectEveryFieldCompared<CGlowingEdgesParams>({[](auto& p) { p.Width = 1; }, [](auto& p) { p.Mode = 1; }});
   ExpectEveryFieldCompared<COldParams>({[](auto& p) { p.Amount = 1; }});
   ExpectEveryFieldCompared<COutsideInParams>({[](auto& p) { p.Mode = 1; }, [](auto& p) { p.Strength = 0; },
