@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <type_traits>
 
 #include "PlugInRecords.h"
 #include "PlugInVersion.h"
@@ -16,7 +17,17 @@ PLUGIN_VERSION_RECORD("FileVersion=" TEST_VERSION "\0Translation=040904e4\004090
 
 #define TEST_EXPORT extern "C" __attribute__((visibility("default")))
 
-enum TestMode { MODE_NORMAL = 0, MODE_CRASH_DECODE = 1, MODE_CRASH_OPEN = 2, MODE_CRASH_INIT = 3, MODE_BLOCK_DECODE = 4 };
+// Mode 5 (progressive builds) places a row outside the picture; 6 reports a page depth whose product
+// overflows; 7 hands out a DIB marked grey-16 at 1 bit per pixel.
+enum TestMode {
+  MODE_NORMAL = 0,
+  MODE_CRASH_DECODE = 1,
+  MODE_CRASH_OPEN = 2,
+  MODE_CRASH_INIT = 3,
+  MODE_BLOCK_DECODE = 4,
+  MODE_HUGE_DEPTH = 6,
+  MODE_GREY16_AT_1BIT = 7
+};
 
 namespace {
 
@@ -70,6 +81,7 @@ TEST_EXPORT int32_t QDE_GetPlugInInfo(const PlugInInfoRecord** info) {
   *info = &g_info;
   return 0;
 }
+static_assert(std::is_same_v<decltype(&QDE_GetPlugInInfo), PlugInGetInfoFn>);  // the host's call type
 
 TEST_EXPORT int32_t QDE_OpenImageW(const ImageOpenRecord* record, uint64_t* handle) {
   ++g_openCalls;
@@ -91,8 +103,8 @@ TEST_EXPORT int32_t QDE_GetPageInfo(uint64_t, int32_t page, PageInfoRecord* info
   if (page != 0) return -9;
   info->width = 4;
   info->height = 2;
-  info->bitsPerSample = 8;
-  info->samplesPerPixel = 3;
+  info->bitsPerSample = g_mode == MODE_HUGE_DEPTH ? 0x40000000 : 8;
+  info->samplesPerPixel = g_mode == MODE_HUGE_DEPTH ? 4 : 3;
   return 0;
 }
 
@@ -112,6 +124,10 @@ TEST_EXPORT int32_t QDE_PageDecode(uint64_t, const PageDecodeParams*, PageDecode
   header.biHeight = 2;
   header.biPlanes = 1;
   header.biBitCount = 24;
+  if (g_mode == MODE_GREY16_AT_1BIT) {
+    header.biBitCount = 1;  // the 24 bytes hold the 1-bit rows and a 2-colour table, not 16-bit rows
+    header.biCompression = 1000;
+  }
   memcpy(base, &header, 40);
   for (int i = 0; i < 24; ++i) base[40 + i] = uint8_t(i * 10);
   GlobalUnlock(block);
