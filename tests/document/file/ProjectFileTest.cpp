@@ -437,7 +437,7 @@ TEST_F(ProjectFileTest, CanvasAndCaptionDefaults) {
   EXPECT_EQ(720, canvas->GetHeight());
   EXPECT_EQ(1, canvas->GetLockRatio());
   EXPECT_EQ(255u, canvas->GetBackgroundColor()) << "red in the low byte, components cut to 8 bits";
-  EXPECT_EQ(0, canvas->IsScaleFit());
+  EXPECT_EQ(0, canvas->IsFitToWindow());
   EXPECT_EQ(50, canvas->GetScaleValue());
   EXPECT_EQ(CString(u"50%"), canvas->GetScaleText());
   EXPECT_EQ(48, captions()->GetFontSize());
