@@ -100,4 +100,10 @@ bool IsExcludedPlugInVersion(LPCWSTR path);
 // The application start of the plug-in host: the editor's host information, no prompts, no file
 // filter, the scan for image decoders and encoders, and the standard decoder loaded.
 void StartImagePlugInHost(CPlugInManager& manager);
+// Whether the decoder of that file name ("QDE_MEDIA.QPL", "QDE_PS.QPL") must be read afresh because
+// an outside component it relies on came or went since the last probe (the probes' results are kept).
 bool PlugInEnvironmentChanged(LPCWSTR path);
+// The probes read what the machine hive holds of those components.
+bool IsQuickTimeInstalled();
+bool IsDirectX9Installed();
+bool IsGhostscriptInstalled();
