@@ -7,6 +7,7 @@
 #include <string>
 
 #include "DeltaTimer.h"
+#include "support/TestClock.h"
 #include "Utf.h"
 #include "Win32Utils.h"
 
@@ -124,11 +125,13 @@ TEST(Win32Utils, FeatureSwitches) {
 }
 
 TEST(Win32Utils, DeltaTimerMeasures) {
+  CTestClock clock;
   CDeltaTimer timer;  // unnamed: reports nothing when it ends
-  Sleep(20);
-  int ms = timer.ElapsedMilliseconds();
-  EXPECT_GE(ms, 19);
-  EXPECT_LT(ms, 2000);
+  EXPECT_EQ(timer.ElapsedMilliseconds(), 0);
+  CTestClock::Advance(20);
+  EXPECT_EQ(timer.ElapsedMilliseconds(), 20);
+  CTestClock::Advance(1234);
+  EXPECT_EQ(timer.ElapsedMilliseconds(), 1254);
   CDeltaTimer named(u"stage");
   named.Report();
 }
