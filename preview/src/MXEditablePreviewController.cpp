@@ -32,7 +32,6 @@ void PreviewJoin(std::thread& thread) {
 CMXEditablePreviewController::CMXEditablePreviewController(CPreviewEngineLink* link)
     : m_audioQueue(m_audioOut), m_link(link ? link : CPreviewEngineLink::GetInstance()) {
   m_quitEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  m_audioQueue.SetClock(&CMXEditablePreviewController::KernelClockMilliseconds, this);
   m_audioQueue.SetPlayerState(&CMXEditablePreviewController::PausedForAudio,
                               &CMXEditablePreviewController::OldestPictureSeconds, this);
 }
@@ -56,10 +55,6 @@ void CMXEditablePreviewController::SetApplicationController(std::shared_ptr<CMXE
 std::shared_ptr<CMXEditablePreviewController> CMXEditablePreviewController::GetApplicationController() {
   std::lock_guard<std::mutex> g(g_applicationControllerMutex);
   return g_applicationController;
-}
-
-double CMXEditablePreviewController::KernelClockMilliseconds(void*) {
-  return static_cast<double>(KernelClockNanoseconds()) / 1000000.0;
 }
 
 bool CMXEditablePreviewController::PausedForAudio(void* user) {
