@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "KernelExtras.h"
 #include "GdipPrivate.h"
 
 namespace Gdiplus {
@@ -15,13 +16,9 @@ std::atomic<ULONG_PTR> g_nextToken{1};
 }  // namespace
 
 void GpTrace(const char* fmt, ...) {
-  static const bool enabled = std::getenv("ORVANE_TRACE") != nullptr;
-  if (!enabled) return;
   va_list args;
   va_start(args, fmt);
-  std::fputs("gdiplus: ", stderr);
-  std::vfprintf(stderr, fmt, args);
-  std::fputc('\n', stderr);
+  KernelTraceV("gdiplus", fmt, args);
   va_end(args);
 }
 
