@@ -266,6 +266,18 @@ TEST_F(MediaBinTest, MediaBinRoundTripWithMissingFiles) {
   EXPECT_TRUE(loaded.HasMissingItems());
   EXPECT_EQ(loaded.FindByPath(Wide(ToneWav()))->GetState(), CMediaInfo::StateReady);
 
+  // A project whose array is longer than any bin brings in the first entries only.
+  Json::Value huge(Json::arrayValue);
+  for (uint32_t i = 0; i <= CMediaInfoManager::kMaxLoadedMediaItems; ++i) {
+    Json::Value entry(Json::objectValue);
+    entry["src"] = "/nowhere/" + std::to_string(i) + ".wav";
+    huge.append(entry);
+  }
+  CMediaInfoManager bounded;
+  bounded.LoadMediaBin(huge, nullptr, nullptr, Wide(Folder() + "/project.mtxp"));
+  EXPECT_EQ(bounded.GetCount(0), int32_t(CMediaInfoManager::kMaxLoadedMediaItems));
+  EXPECT_FALSE(bounded.ContainsPath(u"/nowhere/10000.wav"));
+
   // An exported project names its media beside the project file.
   CMediaInfoManager beside;
   beside.LoadMediaBin(exported["mediabin"], nullptr, nullptr, Wide(Folder() + "/project.mtxp"));
