@@ -51,18 +51,26 @@ void HslRow(const CDIB* dib, int row, HslEntry* out) {
   }
 }
 
-// While it lives, OpenMP loops started on this thread run on it alone: inside a band, so that the
-// bands and the filters' own OpenMP loops share one thread budget instead of each band starting a
-// full team of its own.
-class CBandThreadBudget {
+// While it lives, OpenMP loops started on this thread run on at most `threads` threads (never more
+// than an outer budget allows). A run keeps to its thread count, conversions before and after the
+// bands included; inside a band the budget is the band's thread alone, so that the bands and the
+// filters' own OpenMP loops share one thread budget instead of each band starting a full team.
+class CThreadBudget {
  public:
-  CBandThreadBudget() : m_saved(omp_get_max_threads()) { omp_set_num_threads(1); }
-  ~CBandThreadBudget() { omp_set_num_threads(m_saved); }
-  CBandThreadBudget(const CBandThreadBudget&) = delete;
-  CBandThreadBudget& operator=(const CBandThreadBudget&) = delete;
+  explicit CThreadBudget(int threads) : m_saved(omp_get_max_threads()) {
+    omp_set_num_threads(std::max(1, std::min(threads, m_saved)));
+  }
+  ~CThreadBudget() { omp_set_num_threads(m_saved); }
+  CThreadBudget(const CThreadBudget&) = delete;
+  CThreadBudget& operator=(const CThreadBudget&) = delete;
 
  private:
   int m_saved;
+};
+
+class CBandThreadBudget : public CThreadBudget {
+ public:
+  CBandThreadBudget() : CThreadBudget(1) {}
 };
 
 // One banded run's meeting point. Once every started band has ended, the caller decides on this thread
@@ -276,6 +284,7 @@ CDIBHandle& CImageFilter::Apply(CDIBHandle& out, const CDIBHandle& source, CFilt
   if (source.IsNull() || !params || !source->GetHeader()) return out;
   const DWORD attributes = source->GetAttributes();
   const int sourceFormat = source->GetFormat();
+  CThreadBudget budget(GetThreadCount());
 
   CDIBHandle work = source;
   bool converted = false;

@@ -305,6 +305,18 @@ TEST_F(ImageFilterTest, BandsAndInnerLoopsShareOneThreadBudget) {
   EXPECT_EQ(g_largestInnerTeam.load(), 1);
   EXPECT_EQ(omp_get_max_threads(), maxThreads);  // the caller's own setting is back
 
+  // Unbanded, the run (with its conversions) keeps to the filter's thread count.
+  filter.Threads = 1;
+  params.AllowBands = 0;
+  g_largestInnerTeam = 0;
+  CDIBHandle whole;
+  filter.Apply(whole, band, &params);
+  EXPECT_FALSE(whole.IsNull());
+  EXPECT_EQ(g_largestInnerTeam.load(), 1);
+  EXPECT_EQ(omp_get_max_threads(), maxThreads);
+  filter.Threads = 4;
+  params.AllowBands = 1;
+
   CDIBHandle src = Make(11, 40, 24);
   Pattern(src);
   CDIBHandle inverted[2];
