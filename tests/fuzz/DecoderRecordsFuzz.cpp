@@ -1,6 +1,7 @@
 // The records a decoder plug-in hands the host: a plug-in (plugin/FuzzRecordsPlugIn.cpp) answers
 // every call with the next bytes of the input, and the host opens, probes and decodes the page
 // whole and band by band. The fault guard is off, so that faults reach the sanitizers.
+#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <cstdint>
@@ -21,6 +22,9 @@ void (*g_setRecords)(const uint8_t*, size_t) = nullptr;
 std::u16string g_file;
 
 void Start() {
+  // The plug-ins carry the fuzzer's coverage counters: they must stay mapped when the host lets them go.
+  dlopen(ORVANE_FUZZ_PLUGIN_DIR "/QDE_FuzzRecords.qpl", RTLD_NOW | RTLD_NODELETE);
+  dlopen(ORVANE_FUZZ_PLUGIN_DIR "/../PlugIns/QDE_QelStd.qpl", RTLD_NOW | RTLD_NODELETE);
   setenv("ORVANE_REGISTRY", (FuzzScratchFolder() + "/registry.sqlite").c_str(), 1);
   {
     CDualRegKey key;

@@ -1,6 +1,7 @@
 // The plug-in host's registry caches: the information cache of each kind's test plug-in (the
 // input after a valid cache header of that plug-in, so that the items are read) and the
 // quarantine list. The first byte picks which.
+#include <dlfcn.h>
 #include <stdlib.h>
 
 #include <cstdint>
@@ -29,6 +30,10 @@ struct CachedPlugIn {
 std::vector<CachedPlugIn> g_plugIns;
 
 void Start() {
+  // The plug-ins carry the fuzzer's coverage counters: they must stay mapped when the host lets them go.
+  dlopen(ORVANE_FUZZ_PLUGIN_DIR "/QDE_FuzzRecords.qpl", RTLD_NOW | RTLD_NODELETE);
+  dlopen(ORVANE_FUZZ_PLUGIN_DIR "/../PlugIns/QDE_QelStd.qpl", RTLD_NOW | RTLD_NODELETE);
+  dlopen(ORVANE_FUZZ_KINDS_DIR "/QKinds.qpl", RTLD_NOW | RTLD_NODELETE);
   setenv("ORVANE_REGISTRY", (FuzzScratchFolder() + "/registry.sqlite").c_str(), 1);
   g_quarantine = new PlugInQuarantine;
   g_quarantine->Create();
