@@ -61,6 +61,10 @@ class CImageInfo : public CMediaInfo {
   mutable std::mutex m_thumbnailMutex;
 };
 
+// Whether the plug-in host takes the file as a still image: never a PDF; not when the decoder of
+// its extension marks the format with flag 4 or 8; when the host probes files, whether a decoder
+// reads it; otherwise whether its extension is known.
+bool IsSupportedImageFile(LPCWSTR path, CPlugInManager* manager = nullptr);
 // Width and height of the file's current page and its bit depth, read without decoding pixels;
 // false when no decoder describes the file.
 bool GetImageFileInfo(LPCWSTR path, int32_t& width, int32_t& height, int32_t& bitDepth,

@@ -10,6 +10,8 @@
 #include "DibResize.h"
 #include "Image.h"
 #include "MediaEngine.h"
+#include "PlugInManager.h"
+#include "QDE_PlugIn.h"
 #include "SkinImage.h"
 #include "SkinTables.h"
 #include "TextHelpers.h"
@@ -71,6 +73,32 @@ ImageDecodeParams ImageNativeParams() {
 }
 
 }  // namespace
+
+bool IsSupportedImageFile(LPCWSTR path, CPlugInManager* manager) {
+  if (path == nullptr || *path == 0)
+    return false;
+  const CString name(path);
+  const int dot = name.ReverseFind(u'.');
+  if (dot >= 0 && name.Mid(dot + 1).CompareNoCase(u"pdf") == 0)
+    return false;
+  CPlugInManager& host = manager ? *manager : CPlugInManager::GetInstance();
+  const int32_t formatCode = host.GetFormatCodeForFile(path);
+  int formatIndex = -1;
+  if (QDE_PlugIn* decoder = host.FindDecoderForFormat(uint32_t(formatCode), &formatIndex)) {
+    const PlugInFormat* format = decoder->FindFormat(uint32_t(formatCode));
+    if (format != nullptr && (format->flags & (4 | 8)) != 0)
+      return false;
+  }
+  if (host.GetIgnoreFileExtension()) {
+    // Probing may touch removable drives: no system error boxes meanwhile.
+    const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
+    Image image(path, &host);
+    const bool readable = image.Probe();
+    SetErrorMode(previous);
+    return readable;
+  }
+  return formatCode != 1;
+}
 
 bool GetImageFileInfo(LPCWSTR path, int32_t& width, int32_t& height, int32_t& bitDepth, CPlugInManager* manager) {
   width = height = bitDepth = 0;

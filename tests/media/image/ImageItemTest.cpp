@@ -154,6 +154,17 @@ TEST_F(ImageItemTest, ProbeReadsSizeDepthAndTypeWithoutDecoding) {
   }
 }
 
+TEST_F(ImageItemTest, SupportedImageFilesFollowTheHostsFormats) {
+  const std::string png = WritePng("supported.png", 8, 8);
+  EXPECT_TRUE(IsSupportedImageFile(Wide(png), s_manager));
+  // A PDF is never an image, whatever its bytes; a name no decoder lists is not one either.
+  const std::string pdf = Folder() + "/supported.PDF";
+  ASSERT_TRUE(WriteImageFixturePng(pdf, MakeTwoColourFixture(8, 8, kImageRed, kImageBlue), false));
+  EXPECT_FALSE(IsSupportedImageFile(Wide(pdf), s_manager));
+  EXPECT_FALSE(IsSupportedImageFile(Wide(Folder() + "/supported.xyz"), s_manager));
+  EXPECT_FALSE(IsSupportedImageFile(u"", s_manager));
+}
+
 TEST_F(ImageItemTest, ValidationFitsTheThumbnailIntoThePictureArea) {
   std::string large = WritePng("large.png", 40, 30);
   std::unique_ptr<CImageInfo> item = MakeItem(large, RECT{5, 5, 25, 25});
