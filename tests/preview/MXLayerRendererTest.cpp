@@ -11,6 +11,7 @@
 #include "PropertyLayer.h"
 #include "WatermarkOptions.h"
 #include "atlimage.h"
+#include "support/TestTempFolder.h"
 
 namespace {
 
@@ -245,17 +246,16 @@ class LayerRendererWatermarkTest : public LayerRendererTest {
  protected:
   void SetUp() override {
     LayerRendererTest::SetUp();
-    char pattern[] = "/tmp/preview-watermark-XXXXXX";
-    m_folder = mkdtemp(pattern);
-    setenv("ORVANE_REGISTRY", (m_folder + "/registry.sqlite").c_str(), 1);
+    m_temp = std::make_unique<CTestTempFolder>("preview-watermark");
+    m_temp->UseForRegistry();
+    m_folder = m_temp->Path();
     m_options = std::make_unique<COptions>(CString(u"Software\\OrvaneTest\\Watermark"));
     SetAppOptions(m_options.get());
   }
   void TearDown() override {
     SetAppOptions(nullptr);
     m_options.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(m_folder, ignored);
+    m_temp.reset();
     LayerRendererTest::TearDown();
   }
   void UseWatermark(const CString& path, int position, int opacity) {
@@ -277,6 +277,7 @@ class LayerRendererWatermarkTest : public LayerRendererTest {
     return wide;
   }
   std::string m_folder;
+  std::unique_ptr<CTestTempFolder> m_temp;
   std::unique_ptr<COptions> m_options;
 };
 

@@ -23,6 +23,7 @@
 #include "TransitionProperty.h"
 #include "WatermarkOptions.h"
 #include "atlimage.h"
+#include "support/TestTempFolder.h"
 
 namespace {
 
@@ -89,9 +90,9 @@ class PreviewProjectRenderTest : public LayerRendererTest {
  protected:
   void SetUp() override {
     LayerRendererTest::SetUp();
-    char pattern[] = "/tmp/preview-project-render-XXXXXX";
-    m_folder = mkdtemp(pattern);
-    setenv("ORVANE_REGISTRY", (m_folder + "/registry.sqlite").c_str(), 1);
+    m_temp = std::make_unique<CTestTempFolder>("preview-project-render");
+    m_temp->UseForRegistry();
+    m_folder = m_temp->Path();
     CCaptionOptions::Register();
     m_options = std::make_unique<COptions>(CString(u"Software\\OrvaneTest\\ProjectRender"));
     SetAppOptions(m_options.get());
@@ -155,8 +156,7 @@ class PreviewProjectRenderTest : public LayerRendererTest {
     SetTransitionNeighbourSources(nullptr, nullptr);
     SetAppOptions(nullptr);
     m_options.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(m_folder, ignored);
+    m_temp.reset();
     LayerRendererTest::TearDown();
   }
 
@@ -218,6 +218,7 @@ class PreviewProjectRenderTest : public LayerRendererTest {
   }
 
   std::string m_folder;
+  std::unique_ptr<CTestTempFolder> m_temp;
   std::unique_ptr<COptions> m_options;
   ProjectRenderClip m_first{1, CTimeStamp(0, 0, 30), CTimeStamp(2, 0, 30)};
   ProjectRenderClip m_second{2, CTimeStamp(2, 0, 30), CTimeStamp(4, 0, 30)};

@@ -18,6 +18,7 @@
 #include "UserTestDriver.h"
 #include "XTPTipWindow.h"
 #include "../../support/TimerSteps.h"
+#include "support/TestTempFolder.h"
 
 extern const char16_t kOptionsKey[];
 
@@ -71,6 +72,7 @@ class OptionsDlgTest : public ::testing::Test {
   }
 
   std::string m_folder;
+  std::unique_ptr<CTestTempFolder> m_temp;
   CTestEncoders m_encoders;
   CWnd m_owner;
 
