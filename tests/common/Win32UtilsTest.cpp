@@ -5,24 +5,26 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <memory>
 
 #include "DeltaTimer.h"
 #include "support/TestClock.h"
 #include "Utf.h"
 #include "Win32Utils.h"
+#include "support/TestTempFolder.h"
 
 namespace {
 
 class Win32UtilsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/win32utils-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    m_dir = tmpl;
+    m_temp = std::make_unique<CTestTempFolder>("win32utils");
+    m_dir = m_temp->Path();
   }
-  void TearDown() override { std::filesystem::remove_all(m_dir); }
+  void TearDown() override { m_temp.reset(); }
   CString W(const std::string& s) { return CString((LPCWSTR)Utf8ToUtf16(s).c_str()); }
   std::string m_dir;
+  std::unique_ptr<CTestTempFolder> m_temp;
 };
 
 TEST(Win32Utils, SplitPathAtBackslash) {
