@@ -8,8 +8,8 @@
 #include "DpiScale.h"
 #include "QelVideoEngine.h"
 #include "TDocument.h"
-#include "Timeline.h"
 #include "TimelineElement.h"
+#include "TimelineUnit.h"
 #include "VideoInfo.h"
 #include "Viewer.h"
 
@@ -68,7 +68,7 @@ int32_t CTAudioStream::OnRButtonUp(POINT pt) {
 }
 
 void CTAudioStream::AddControlPointAtCursor() {
-  const CTimelineUnit* unit = CTimeline::GetInstance()->GetCurrentUnit();
+  const CTimelineUnit* unit = GetTimeUnit();
   CTDocument* doc = GetDocument();
   if (!m_pVolumeLine || !unit || !doc) return;
   // Past two frames a pixel, the pixel's middle frame.

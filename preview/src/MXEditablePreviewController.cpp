@@ -7,9 +7,6 @@
 
 namespace {
 
-std::mutex g_applicationControllerMutex;
-std::shared_ptr<CMXEditablePreviewController> g_applicationController;
-
 constexpr DWORD kPreviewPollMilliseconds = 10;
 constexpr size_t kPreviewQueueMaxPictures = 51;
 constexpr double kPreviewQueueMaxSeconds = 3.0;
@@ -47,15 +44,7 @@ CMXEditablePreviewController::~CMXEditablePreviewController() {
   if (m_quitEvent) ::CloseHandle(m_quitEvent);
 }
 
-void CMXEditablePreviewController::SetApplicationController(std::shared_ptr<CMXEditablePreviewController> controller) {
-  std::lock_guard<std::mutex> g(g_applicationControllerMutex);
-  g_applicationController = std::move(controller);
-}
-
-std::shared_ptr<CMXEditablePreviewController> CMXEditablePreviewController::GetApplicationController() {
-  std::lock_guard<std::mutex> g(g_applicationControllerMutex);
-  return g_applicationController;
-}
+const CAppServiceSlot<CMXEditablePreviewController> AppPreviewController{u"preview controller"};
 
 bool CMXEditablePreviewController::PausedForAudio(void* user) {
   return static_cast<CMXEditablePreviewController*>(user)->IsPaused() != 0;

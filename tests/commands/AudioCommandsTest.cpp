@@ -40,7 +40,9 @@ class AudioCommandsTest : public CommandTest {
     line->AddPoint(second);
     line->AddPoint(third);
   }
-  int AudioNotices() const { return static_cast<int>(std::count(observer.kinds.begin(), observer.kinds.end(), 28)); }
+  int AudioNotices() const {
+    return static_cast<int>(std::count(observer.kinds.begin(), observer.kinds.end(), Notice::AudioLineChanged));
+  }
 
   CTAudio* audio = nullptr;
   CAudioControlLine* line = nullptr;
@@ -173,21 +175,23 @@ TEST_F(AudioCommandsTest, AClipWhoseSoundCannotBeEditedIgnoresEveryStep) {
 }
 
 TEST_F(AudioCommandsTest, DocumentOperationsReachTheCommands) {
-  CDocumentCommandSink::Register();
+  CDocumentCommandSink::Register(m_app);
   doc->AddControlPoint(audio, EnvelopeTestPoint(30, 70));
   doc->AddAudioEffect(audio, 1);
   EXPECT_EQ(EnvelopeOf(*audio), (std::vector<std::pair<int, int>>{{0, 100}, {30, 70}, {60, 50}, {150, 80}, {210, 100}, {300, 0}}));
   Undo()->Undo();
   Undo()->Undo();
   EXPECT_EQ(EnvelopeOf(*audio), (std::vector<std::pair<int, int>>{{0, 100}, {60, 50}, {150, 80}}));
-  CDocumentCommandSink::Unregister();
+  m_app.Clear(AppEditCommandSink);
 }
 
 TEST_F(AudioCommandsTest, PointsAddedAtTheCursorAndTheSelectedOneDeleted) {
   using Points = std::vector<std::pair<int, int>>;
-  CDocumentCommandSink::Register();
-  // A right-click keeps its place; the new point has the volume the envelope has there.
-  CTimeline::GetInstance()->SetZoomLevel(49);  // 11 pixels a frame: x 990 is frame 90
+  CDocumentCommandSink::Register(m_app);
+  // A right-click keeps its place; the new point has the volume the envelope has there, at the
+  // viewer's scale (the timeline scale's own step stays 25).
+  const std::unique_ptr<CTimelineUnit> fine = CTimeline::CreateUnit(49);  // 11 pixels a frame: x 990 is frame 90
+  viewer.unit = fine.get();
   audio->OnRButtonUp(POINT{990, 5});
   audio->AddControlPointAtCursor();
   EXPECT_EQ(EnvelopeOf(*audio), (Points{{0, 100}, {60, 50}, {90, 60}, {150, 80}}));
@@ -214,5 +218,6 @@ TEST_F(AudioCommandsTest, PointsAddedAtTheCursorAndTheSelectedOneDeleted) {
   Undo()->Undo();
   EXPECT_EQ(EnvelopeOf(*audio), (Points{{0, 100}, {60, 50}, {150, 80}}));
   EXPECT_FALSE(Undo()->CanUndo());
-  CDocumentCommandSink::Unregister();
+  viewer.unit = nullptr;
+  m_app.Clear(AppEditCommandSink);
 }

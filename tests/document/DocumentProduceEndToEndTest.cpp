@@ -16,6 +16,7 @@
 #include "CaptionOptions.h"
 #include "DibFactory.h"
 #include "DocumentPreviewProject.h"
+#include "DocumentServices.h"
 #include "DocumentTestSupport.h"
 #include "EngineMediaWriter.h"
 #include "FilterPropertyExposure.h"
@@ -67,9 +68,9 @@ class DocumentProduceEndToEndTest : public DocumentTest {
     m_folder = made;
     setenv("ORVANE_REGISTRY", (m_folder + "/registry.sqlite").c_str(), 1);
     CDIBFactory::CreateInstance();
-    CCaptionOptions::Register();
     m_options = std::make_unique<COptions>(CString(u"Software\\OrvaneTest\\ProduceEndToEnd"));
-    SetAppOptions(m_options.get());
+    CCaptionOptions::Register(*m_options);
+    m_app.SetBorrowed(AppOptions, m_options.get());
     {
       CLockedOptionsRef ref = m_options->GetCaptionOptions();
       COptionsLock lock(ref);
@@ -85,10 +86,9 @@ class DocumentProduceEndToEndTest : public DocumentTest {
     }
   }
   void TearDown() override {
-    CTDocument::SetProduceCompositor(CProduceCompositor());
-    SetTransitionNeighbourSources(nullptr, nullptr);
+    m_app.Clear(AppFrameCache);
     EndToEndCache().reset();
-    SetAppOptions(nullptr);
+    m_app.Clear(AppOptions);
     m_options.reset();
     DocumentTest::TearDown();
     std::error_code ignored;
@@ -193,18 +193,16 @@ TEST_F(DocumentProduceEndToEndTest, TwoClipsWithADissolveACaptionAndAnAdjustment
   doc->SetProduceRange(false);
   ASSERT_TRUE(doc->HasProducibleContent());
 
-  // What the program registers at start-up: the frame compositor and the dissolve's other side.
+  // What the program puts into its context at start-up: the document's services (the frame
+  // compositor, the dissolve's other side), the open document and the main window's frame cache.
   CTDocumentPreviewProject project(doc.get());
   CPreviewEngineLink link(QELVE::GetQELVedioEngine(QELVE::EngineModel::Player), true);
   EndToEndCache() = std::make_shared<CMediaFrameCacheManager>();
   EndToEndCache()->SetFrameSize(MXLayerSize{kEndToEndW, kEndToEndH}, 1);
   EndToEndCache()->SetDecodeSources(&project, &link);
-  SetTransitionNeighbourSources([] { return EndToEndCache(); }, &CTDocumentPreviewProject::ReadTransitionNeighbour);
-  CProduceCompositor compositor;
-  compositor.createState = &CreateProduceComposeState;
-  compositor.compose = &ComposeProduceFrame;
-  compositor.release = &ReleaseComposeContext;
-  CTDocument::SetProduceCompositor(compositor);
+  RegisterDocumentServices(m_app);
+  m_app.SetBorrowed(AppOpenDocument, doc.get());
+  m_app.Set(AppFrameCache, EndToEndCache());
 
   ProduceParameters params;
   params.containerName = u"MP4";

@@ -23,9 +23,9 @@ class CaptionRendererTest : public LayerRendererTest {
     m_temp = std::make_unique<CTestTempFolder>("preview-caption");
     m_temp->UseForRegistry();
     m_folder = m_temp->Path();
-    CCaptionOptions::Register();
     m_options = std::make_unique<COptions>(CString(u"Software\\OrvaneTest\\Captions"));
-    SetAppOptions(m_options.get());
+    CCaptionOptions::Register(*m_options);
+    m_app.SetBorrowed(AppOptions, m_options.get());
     Style([](CCaptionOptions& o) {
       o.SetFontType(u"DejaVu Sans");
       o.SetFontSize(10);
@@ -39,7 +39,7 @@ class CaptionRendererTest : public LayerRendererTest {
   }
   void TearDown() override {
     m_stack->SetDocument(nullptr);
-    SetAppOptions(nullptr);
+    m_app.Clear(AppOptions);
     m_options.reset();
     m_temp.reset();
     LayerRendererTest::TearDown();

@@ -92,7 +92,7 @@ TEST_F(LayerRendererTest, NoStackOrContextGivesNoFrameAndAnEmptyStackTheBackgrou
   EXPECT_TRUE(Near(PixelAt(frame, 0, 0), Opaque(kRendererBlue)));
   EXPECT_TRUE(Near(PixelAt(frame, 63, 47), Opaque(kRendererBlue)));
 
-  SetCanvasDimensionSettingsSource(nullptr);
+  m_app.Clear(AppCanvasSettingsSource);
   frame = ReadBack(Render());
   ASSERT_FALSE(frame.IsNull()) << "no open document still gives a frame";
   EXPECT_TRUE(Near(PixelAt(frame, 10, 10), RendererPx{0, 0, 0, 255}));
@@ -250,10 +250,10 @@ class LayerRendererWatermarkTest : public LayerRendererTest {
     m_temp->UseForRegistry();
     m_folder = m_temp->Path();
     m_options = std::make_unique<COptions>(CString(u"Software\\OrvaneTest\\Watermark"));
-    SetAppOptions(m_options.get());
+    m_app.SetBorrowed(AppOptions, m_options.get());
   }
   void TearDown() override {
-    SetAppOptions(nullptr);
+    m_app.Clear(AppOptions);
     m_options.reset();
     m_temp.reset();
     LayerRendererTest::TearDown();

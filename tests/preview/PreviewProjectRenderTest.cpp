@@ -93,9 +93,9 @@ class PreviewProjectRenderTest : public LayerRendererTest {
     m_temp = std::make_unique<CTestTempFolder>("preview-project-render");
     m_temp->UseForRegistry();
     m_folder = m_temp->Path();
-    CCaptionOptions::Register();
     m_options = std::make_unique<COptions>(CString(u"Software\\OrvaneTest\\ProjectRender"));
-    SetAppOptions(m_options.get());
+    CCaptionOptions::Register(*m_options);
+    m_app.SetBorrowed(AppOptions, m_options.get());
     {
       CLockedOptionsRef ref = m_options->GetCaptionOptions();
       COptionsLock lock(ref);
@@ -116,7 +116,7 @@ class PreviewProjectRenderTest : public LayerRendererTest {
       w->SetWatermarkPosition(0);
       w->SetWatermarkOpacity(100);
     }
-    SetTransitionNeighbourSources(nullptr, &ProjectRenderReadNeighbour);
+    m_app.SetValue(AppTransitionElementReader, &ProjectRenderReadNeighbour);
 
     m_first.m_next = &m_second;
     m_second.m_previous = &m_first;
@@ -153,8 +153,8 @@ class PreviewProjectRenderTest : public LayerRendererTest {
   }
   void TearDown() override {
     m_controller.Shutdown();
-    SetTransitionNeighbourSources(nullptr, nullptr);
-    SetAppOptions(nullptr);
+    m_app.Clear(AppTransitionElementReader);
+    m_app.Clear(AppOptions);
     m_options.reset();
     m_temp.reset();
     LayerRendererTest::TearDown();

@@ -17,6 +17,7 @@
 #include "Options.h"
 #include "UserTestDriver.h"
 #include "XTPTipWindow.h"
+#include "../../support/TestAppContext.h"
 #include "../../support/TimerSteps.h"
 #include "support/TestTempFolder.h"
 
@@ -71,6 +72,7 @@ class OptionsDlgTest : public ::testing::Test {
     return static_cast<G*>(lock->Get());
   }
 
+  CTestAppContext m_context;  // the store, tip window, language and encoders the dialogs read
   std::string m_folder;
   std::unique_ptr<CTestTempFolder> m_temp;
   CTestEncoders m_encoders;
