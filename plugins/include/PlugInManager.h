@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "AppContext.h"
 #include "DualRegKey.h"
 #include "PlugIn.h"
 #include "PlugInTable.h"
@@ -41,6 +42,7 @@ class CPlugInManager {
   CPlugInManager(const CPlugInManager&) = delete;
   CPlugInManager& operator=(const CPlugInManager&) = delete;
 
+  // The application context's host (AppPlugInManager) when one is set, else the process's own.
   static CPlugInManager& GetInstance();
 
   void Init(const PlugInHostInfo& host, int32_t showAll);
@@ -107,3 +109,6 @@ bool PlugInEnvironmentChanged(LPCWSTR path);
 bool IsQuickTimeInstalled();
 bool IsDirectX9Installed();
 bool IsGhostscriptInstalled();
+
+// The program's plug-in host, once the program (or a test) has made and started one.
+extern const CAppServiceSlot<CPlugInManager> AppPlugInManager;

@@ -56,7 +56,11 @@ CPlugInManager::CPlugInManager() : m_quarantine(&PlugInQuarantine::GetInstance()
 
 CPlugInManager::~CPlugInManager() { Shutdown(); }
 
+const CAppServiceSlot<CPlugInManager> AppPlugInManager{u"plug-in host"};
+
 CPlugInManager& CPlugInManager::GetInstance() {
+  // The context holds its host until it ends, so the reference outlives the counted one here.
+  if (std::shared_ptr<CPlugInManager> host = GetAppService(AppPlugInManager)) return *host;
   static CPlugInManager manager;
   return manager;
 }

@@ -297,11 +297,11 @@ TEST(MediaItemTest, RotatedVideoThumbnailStandsUpright) {
   EXPECT_TRUE(item.GetRotation() == 90 || item.GetRotation() == 270) << item.GetRotation();
   EXPECT_EQ(item.GetWidth(), kVideoWidth);  // as the engine reports it
   EXPECT_EQ(item.GetHeight(), kVideoHeight);
-  // Turned a quarter and fitted into the box again: touches its height.
-  EXPECT_EQ(item.GetThumbnailHeight(), 90);
-  EXPECT_EQ(item.GetThumbnailWidth(), 68);
+  // Turned a quarter; smaller than the box on both sides, it keeps its size (never enlarged).
+  EXPECT_EQ(item.GetThumbnailWidth(), kVideoHeight);
+  EXPECT_EQ(item.GetThumbnailHeight(), kVideoWidth);
   const CDIBHandle& thumbnail = item.GetThumbnailDIB();
-  int top = ItemGrey(thumbnail, 34, 20), bottom = ItemGrey(thumbnail, 34, 70);
+  int top = ItemGrey(thumbnail, kVideoHeight / 2, 12), bottom = ItemGrey(thumbnail, kVideoHeight / 2, kVideoWidth - 12);
   EXPECT_NEAR(std::min(top, bottom), kDarkLevel, 10);
   EXPECT_NEAR(std::max(top, bottom), kLightLevel, 10);
 }

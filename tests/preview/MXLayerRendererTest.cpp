@@ -11,6 +11,7 @@
 #include "PropertyLayer.h"
 #include "WatermarkOptions.h"
 #include "atlimage.h"
+#include "support/TestPlugInHost.h"
 #include "support/TestTempFolder.h"
 
 namespace {
@@ -248,6 +249,7 @@ class LayerRendererWatermarkTest : public LayerRendererTest {
     LayerRendererTest::SetUp();
     m_temp = std::make_unique<CTestTempFolder>("preview-watermark");
     m_temp->UseForRegistry();
+    m_app.Use(AppPlugInManager, MakeTestPlugInHost());  // the pictures decode through it
     m_folder = m_temp->Path();
     m_options = std::make_unique<COptions>(CString(u"Software\\OrvaneTest\\Watermark"));
     m_app.SetBorrowed(AppOptions, m_options.get());
@@ -255,6 +257,7 @@ class LayerRendererWatermarkTest : public LayerRendererTest {
   void TearDown() override {
     m_app.Clear(AppOptions);
     m_options.reset();
+    m_app.Clear(AppPlugInManager);
     m_temp.reset();
     LayerRendererTest::TearDown();
   }

@@ -23,6 +23,7 @@
 #include "TransitionProperty.h"
 #include "WatermarkOptions.h"
 #include "atlimage.h"
+#include "support/TestPlugInHost.h"
 #include "support/TestTempFolder.h"
 
 namespace {
@@ -92,6 +93,7 @@ class PreviewProjectRenderTest : public LayerRendererTest {
     LayerRendererTest::SetUp();
     m_temp = std::make_unique<CTestTempFolder>("preview-project-render");
     m_temp->UseForRegistry();
+    m_app.Use(AppPlugInManager, MakeTestPlugInHost());  // the pictures decode through it
     m_folder = m_temp->Path();
     m_options = std::make_unique<COptions>(CString(u"Software\\OrvaneTest\\ProjectRender"));
     CCaptionOptions::Register(*m_options);
@@ -156,6 +158,7 @@ class PreviewProjectRenderTest : public LayerRendererTest {
     m_app.Clear(AppTransitionElementReader);
     m_app.Clear(AppOptions);
     m_options.reset();
+    m_app.Clear(AppPlugInManager);
     m_temp.reset();
     LayerRendererTest::TearDown();
   }
