@@ -25,27 +25,6 @@ struct VideoMediaInfoRef {
 
 int32_t VideoClampInt(int64_t v) { return int32_t(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, v))); }
 
-// A plain bottom-up 32-bit DIB section holding a copy of the picture.
-HBITMAP VideoMakeBitmap(const CDIBHandle& dib) {
-  if (dib.IsNull() || dib->GetBitCount() != 32)
-    return nullptr;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = dib->GetWidth();
-  info.bmiHeader.biHeight = dib->GetHeight();
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap == nullptr || bits == nullptr)
-    return bitmap;
-  size_t row = size_t(dib->GetWidth()) * 4;
-  for (int r = 0; r < dib->GetHeight(); ++r)
-    std::memcpy(static_cast<BYTE*>(bits) + size_t(r) * row, dib->GetScanLine(r), row);
-  return bitmap;
-}
-
 }  // namespace
 
 bool FitDIBInto(const CDIBHandle& image, CDIBHandle& out, SIZE& box, bool keepAspect) {
@@ -189,7 +168,7 @@ bool CVideoInfo::Validate(int refresh) {
   m_thumbnail = thumbnail;
   if (m_hThumbnail != nullptr)
     DeleteObject(m_hThumbnail);
-  m_hThumbnail = VideoMakeBitmap(m_thumbnail);
+  m_hThumbnail = m_thumbnail->CreateHBITMAP();
   if (m_idSource) {
     if (std::shared_ptr<IMediaFrameCache> cache = m_idSource->frameCache.lock())
       cache->PutFrame(MakeFrameCacheKey(m_nMediaId, CTimeStamp(0, 0, 30)), m_thumbnail);

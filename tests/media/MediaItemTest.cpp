@@ -9,6 +9,7 @@
 
 #include "AudioInfo.h"
 #include "Dib.h"
+#include "EngineMediaWriter.h"
 #include "MediaFrameCache.h"
 #include "MediaInfoManager.h"
 #include "MediaTestFiles.h"
@@ -287,6 +288,20 @@ TEST(MediaItemTest, VideoThumbnailIsTheFirstFrameInTheCache) {
   EXPECT_EQ(item.GetInfoText(), CString(u"Name:\t ") + item.GetFileName() + u"\nFie Size:\t " +
                                     FormatFileSize(item.GetFileSize(), false) + u"\nDuration:\t 0:00:01;00" +
                                     u"\nDimensions:\t 64x48");
+}
+
+TEST(MediaItemTest, ALargerVideosThumbnailIsScaledDownIntoTheBox) {
+  // 200 x 86 into 120 x 90: scaled by 0.6, the height 51.6 cut to 51.
+  const std::string path = Folder() + "/wide.mp4";
+  ASSERT_TRUE(testmedia::WriteVideo(path, 200, 86, 3, testmedia::HalvesPainter(kDarkLevel, kLightLevel)));
+  CVideoInfo item(Wide(path));
+  ASSERT_TRUE(item.Probe());
+  ASSERT_TRUE(item.Validate(0));
+  EXPECT_EQ(item.GetThumbnailWidth(), 120);
+  EXPECT_EQ(item.GetThumbnailHeight(), 51);
+  EXPECT_NE(item.GetThumbnail(), nullptr) << "the bin draws the item's bitmap, whatever the thumbnail's depth";
+  EXPECT_NEAR(ItemGrey(item.GetThumbnailDIB(), 30, 25), kDarkLevel, 8);
+  EXPECT_NEAR(ItemGrey(item.GetThumbnailDIB(), 90, 25), kLightLevel, 8);
 }
 
 TEST(MediaItemTest, RotatedVideoThumbnailStandsUpright) {
