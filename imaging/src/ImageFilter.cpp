@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <omp.h>
 
 #include "BlendModes.h"
@@ -284,7 +285,17 @@ CDIBHandle& CImageFilter::Apply(CDIBHandle& out, const CDIBHandle& source, CFilt
   if (source.IsNull() || !params || !source->GetHeader()) return out;
   const DWORD attributes = source->GetAttributes();
   const int sourceFormat = source->GetFormat();
-  CThreadBudget budget(GetThreadCount());
+  int threads = GetThreadCount();
+  const int height = source->GetHeight();
+  // Never more bands than rows, so every band has at least one row of its own.
+  threads = std::min(threads, height);
+  const int overlap = GetBandOverlap(height, params);
+  const bool mayBand = params->AllowBands && CanRunInBands() && threads >= 2 && height >= 20 &&
+                       0.2 * height <= height - 2.0 * overlap;
+  // A banded run, its conversions included, keeps to the bands' threads; an unbanded one leaves
+  // the filter's own loops the caller's whole team.
+  std::optional<CThreadBudget> budget;
+  if (mayBand) budget.emplace(GetThreadCount());
 
   CDIBHandle work = source;
   bool converted = false;
@@ -298,20 +309,15 @@ CDIBHandle& CImageFilter::Apply(CDIBHandle& out, const CDIBHandle& source, CFilt
   if (FormatHasAlpha(sourceFormat))
     restoreAlpha = (converted && !FormatHasAlpha(work->GetFormat())) || !PreservesAlpha(params);
 
-  int threads = GetThreadCount();
-  const int overlap = GetBandOverlap(work->GetHeight(), params);
-  const int height = source->GetHeight();
-  // Never more bands than rows, so every band has at least one row of its own.
-  threads = std::min(threads, height);
-
-  const bool banded = params->AllowBands && CanRunInBands() && threads >= 2 && height >= 20 &&
-                      0.2 * height <= height - 2.0 * overlap && !restoreAlpha;
+  const bool banded = mayBand && !restoreAlpha;
+  if (!banded) budget.reset();
   if (banded) {
     if (WritesIntoSharedOutput()) {
       ApplySharedOutput(out, source, work, converted, params, threads);
     } else if (!work->IsStriped()) {
       ApplySeparateResults(out, source, work, converted, params, threads, overlap);
     } else {
+      budget.reset();
       goto unbanded;  // striped images have no contiguous rows to view
     }
     if (!out.IsNull()) out->AddAttributes(attributes);

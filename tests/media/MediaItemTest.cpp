@@ -291,7 +291,8 @@ TEST(MediaItemTest, VideoThumbnailIsTheFirstFrameInTheCache) {
 }
 
 TEST(MediaItemTest, ALargerVideosThumbnailIsScaledDownIntoTheBox) {
-  // 200 x 86 into 120 x 90: scaled by 0.6, the height 51.6 cut to 51.
+  // 200 x 86 into 120 x 90: scaled by 0.6, the height 51.6 cut to 51. A width of 200 is no whole
+  // number of the scaler's vector steps: its rows must not spill out of the picture.
   const std::string path = Folder() + "/wide.mp4";
   ASSERT_TRUE(testmedia::WriteVideo(path, 200, 86, 3, testmedia::HalvesPainter(kDarkLevel, kLightLevel)));
   CVideoInfo item(Wide(path));
@@ -300,6 +301,9 @@ TEST(MediaItemTest, ALargerVideosThumbnailIsScaledDownIntoTheBox) {
   EXPECT_EQ(item.GetThumbnailWidth(), 120);
   EXPECT_EQ(item.GetThumbnailHeight(), 51);
   EXPECT_NE(item.GetThumbnail(), nullptr) << "the bin draws the item's bitmap, whatever the thumbnail's depth";
+  // A width of no whole vector steps: the scaler's steps stay out of the rows' left edges too.
+  for (int y : {0, 25, 50})
+    EXPECT_NEAR(ItemGrey(item.GetThumbnailDIB(), 1, y), kDarkLevel, 8) << "row " << y;
   EXPECT_NEAR(ItemGrey(item.GetThumbnailDIB(), 30, 25), kDarkLevel, 8);
   EXPECT_NEAR(ItemGrey(item.GetThumbnailDIB(), 90, 25), kLightLevel, 8);
 }
