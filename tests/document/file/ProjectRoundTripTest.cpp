@@ -22,24 +22,13 @@
 #include "TAudio.h"
 #include "TVideo.h"
 #include "Utf.h"
+#include "support/TestTempFolder.h"
 
 namespace {
 
-struct CRoundTripFolder {
-  CRoundTripFolder() {
-    char pattern[] = "/tmp/orvane-roundtrip-XXXXXX";
-    if (const char* made = mkdtemp(pattern)) path = made;
-  }
-  ~CRoundTripFolder() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-  std::string path;
-};
-
 const std::string& RoundTripFolder() {
-  static CRoundTripFolder folder;
-  return folder.path;
+  static CTestTempFolder folder("orvane-roundtrip");
+  return folder.Path();
 }
 
 // A one-second 64 x 48 video with a tone and the tone alone, made once per run.
