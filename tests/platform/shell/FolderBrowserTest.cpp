@@ -3,6 +3,7 @@
 
 #include "ShellDialogTestSupport.h"
 #include "ShlObj.h"
+#include "support/TestTempFolder.h"
 
 namespace {
 
@@ -199,9 +200,8 @@ TEST_F(FolderBrowser, StatusAndOkTexts) {
 }
 
 TEST(ItemIdList, PathsRoundTripAndVirtualItemsHaveNone) {
-  char pattern[] = "/tmp/orvane-pidl-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  std::u16string folder = Utf8ToUtf16(pattern);
+  CTestTempFolder temp("orvane-pidl");
+  std::u16string folder = Utf8ToUtf16(temp.Path());
   PIDLIST_ABSOLUTE pidl = ILCreateFromPathW(folder.c_str());
   ASSERT_NE(pidl, nullptr);
   WCHAR path[MAX_PATH] = {};
@@ -226,5 +226,4 @@ TEST(ItemIdList, PathsRoundTripAndVirtualItemsHaveNone) {
   EXPECT_EQ(path[0], 0);
   CoTaskMemFree(computer);
   EXPECT_FALSE(SHGetPathFromIDListW(nullptr, path));
-  std::filesystem::remove_all(pattern);
 }
