@@ -79,6 +79,9 @@ class CAudioControlLine {
   void RemovePoint(const CAudioControlPointHandle& point);
   void RemoveNonDefaultPoints();
   int32_t CanDeleteSelectedPoint() const;
+  // The first selected point, unless it is the default one, goes to the document's undoable
+  // delete; otherwise nothing.
+  void DeleteSelectedPoint();
   int32_t HasSeveralPoints() const;
   // 0 when a point has exactly this time (all three fields), else 1.
   int32_t IsTimeFree(const CTimeStamp& time) const;

@@ -67,6 +67,13 @@ class CTAudioStream : public CTMedia {
   // 0 "Fade In" over the first 3 s of the played source, 1 "Fade Out" over the last 3 s; a point
   // just outside keeps the volume there at 100 %.
   void ApplyFade(int32_t kind);
+  // A new selected point at the time of the last right-click on the clip, with the volume the
+  // envelope already has there (so the sound does not change), as an undoable edit; nothing when a
+  // point has that time.
+  void AddControlPointAtCursor();
+  void DeleteSelectedControlPoint();
+  // Keeps the click position for AddControlPointAtCursor.
+  int32_t OnRButtonUp(POINT pt) override;
   // The clip's gain at a time of its media (1.0 = unchanged): the envelope's percent / 100.
   // Not virtual: the engine may call it while a derived part is being destroyed.
   float GetVolumeAt(const CTimeStamp& mediaTime) const;
@@ -103,4 +110,5 @@ class CTAudioStream : public CTMedia {
   std::atomic<HWND> m_hLevelsWindow{nullptr};
   std::atomic<uint32_t> m_nDocumentTick{0};
   int32_t m_nLevelCount = 0;
+  POINT m_ptRightClick{0, 0};
 };

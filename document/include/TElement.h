@@ -24,6 +24,7 @@ class CAlignmentManager;
 class CImageProperty;
 class CLayerProperty;
 class CLayerPropertyController;
+class ILayerPropertyOwner;
 class CTDocument;
 class CTransitionProperty;
 namespace QELVE {
@@ -222,6 +223,8 @@ class CTElement : public ITimelineElement {
   // handles from the layout rectangle (TElementPaint.cpp).
   void LayoutHandles();
   CTransitionHandle MakeLinkedTransition(int32_t kind, int32_t direction, const CTimeStamp& length);
+  // The adjustment-layer model with its owner adapter, made once.
+  CLayerPropertyController* CreateLayerController();
 
   CTElement* m_pParent;
   int32_t m_nId = 0;
@@ -246,6 +249,8 @@ class CTElement : public ITimelineElement {
   RECT m_rcLeftHandle{0, 0, 0, 0}, m_rcRightHandle{0, 0, 0, 0};
   int32_t m_bAuxFlag = 0;
   int32_t m_nHoverDetail = 0;
+  // The controller keeps a pointer to its owner adapter: declared first, the adapter goes last.
+  std::unique_ptr<ILayerPropertyOwner> m_pLayerOwner;
   std::unique_ptr<CLayerPropertyController> m_pLayerController;
   std::unique_ptr<CImageProperty> m_pImageProperty;
   CTransitionHandle m_beginTransition, m_endTransition;

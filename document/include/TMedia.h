@@ -16,8 +16,6 @@
 #include "MediaInfo.h"
 #include "TElement.h"
 
-class CTMediaLayerOwner;
-
 class CTMedia : public CTElement {
  public:
   CTMedia(CTElement* parent, const CRefHandle<CMediaInfo>& media);
@@ -104,5 +102,4 @@ class CTMedia : public CTElement {
   int32_t m_bStill = 0;
   int32_t m_bUnavailable = 0;
   std::shared_ptr<const Json::Value> m_storedMediaFile;
-  std::unique_ptr<CTMediaLayerOwner> m_pLayerOwner;
 };

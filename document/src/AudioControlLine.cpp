@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "TAudioStream.h"
+#include "TDocument.h"
 
 CAudioControlLine::CAudioControlLine(CTAudioStream* owner) : m_pOwner(owner) {
   CAudioControlPointHandle point(new CAudioControlPoint(CTimeStamp(0, 0, 30), 100, 0));
@@ -59,6 +60,20 @@ int32_t CAudioControlLine::CanDeleteSelectedPoint() const {
   for (const auto& p : m_points)
     if (p->IsSelected()) return p->IsDefault() ? 0 : 1;
   return 0;
+}
+
+void CAudioControlLine::DeleteSelectedPoint() {
+  CAudioControlPointHandle selected;
+  {
+    std::lock_guard<std::mutex> hold(m_pointLock);
+    for (const auto& p : m_points)
+      if (p->IsSelected()) {
+        selected = p;
+        break;
+      }
+  }
+  if (!selected || selected->IsDefault() || !m_pOwner) return;
+  if (CTDocument* doc = m_pOwner->GetDocument()) doc->DeleteControlPoint(m_pOwner, selected);
 }
 
 int32_t CAudioControlLine::HasSeveralPoints() const {

@@ -54,7 +54,7 @@ Json::Value ProjectFileCanvas(const CTDocument& document) {
   canvas["lockratio"] = s.GetLockRatio() ? 1 : 0;
   canvas["backgroundcolor"] = ProjectFileColour(s.GetBackgroundColor());
   Json::Value scale(Json::objectValue);
-  scale["scalefitchecked"] = s.IsScaleFit() ? 1 : 0;
+  scale["scalefitchecked"] = s.IsFitToWindow() ? 1 : 0;
   scale["scaletype"] = s.GetScaleType();
   scale["scalevalue"] = s.GetScaleValue();
   scale["scaletext"] = Utf16ToUtf8(static_cast<LPCWSTR>(s.GetScaleText()));

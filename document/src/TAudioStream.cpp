@@ -9,6 +9,7 @@
 #include "QelVideoEngine.h"
 #include "TDocument.h"
 #include "TimelineElement.h"
+#include "TimelineUnit.h"
 #include "VideoInfo.h"
 #include "Viewer.h"
 
@@ -59,6 +60,29 @@ void CTAudioStream::CopyControlPointsTo(CTAudioStream& other) const {
   if (!m_pVolumeLine) return;
   other.CreateVolumeLine();
   other.m_pVolumeLine->CopyFrom(*m_pVolumeLine);
+}
+
+int32_t CTAudioStream::OnRButtonUp(POINT pt) {
+  m_ptRightClick = pt;
+  return CTMedia::OnRButtonUp(pt);
+}
+
+void CTAudioStream::AddControlPointAtCursor() {
+  const CTimelineUnit* unit = GetTimeUnit();
+  CTDocument* doc = GetDocument();
+  if (!m_pVolumeLine || !unit || !doc) return;
+  // Past two frames a pixel, the pixel's middle frame.
+  const double framesPerPixel = unit->GetFramesPerPixel();
+  CTimeStamp timeline, source;
+  unit->PixelsToTime(timeline, m_ptRightClick.x, framesPerPixel > 2 ? uint32_t(framesPerPixel / 2) : 0);
+  m_pVolumeLine->ToSourceTime(timeline, source);
+  if (!m_pVolumeLine->IsTimeFree(source)) return;
+  const int32_t percent = m_pVolumeLine->GetVolumeAt(source);
+  doc->AddControlPoint(this, CAudioControlPointHandle(new CAudioControlPoint(source, percent, 1)));
+}
+
+void CTAudioStream::DeleteSelectedControlPoint() {
+  if (m_pVolumeLine) m_pVolumeLine->DeleteSelectedPoint();
 }
 
 void CTAudioStream::ApplyFade(int32_t kind) {

@@ -50,7 +50,7 @@ void PersistenceReadCanvas(const Json::Value& canvas, CCanvasDimensionSettings& 
     settings.SetBackgroundColor(PersistenceColour(canvas["backgroundcolor"]));
   const Json::Value& scale = canvas["scale"];
   if (scale.isObject()) {
-    settings.SetScaleFit(scale["scalefitchecked"].asBool() ? 1 : 0);
+    settings.SetFitToWindow(scale["scalefitchecked"].asBool() ? 1 : 0);
     const Json::Value& text = scale["scaletext"];
     settings.SetScale(scale["scaletype"].asInt(), scale["scalevalue"].asInt(),
                       text.isString() ? CString(Utf8ToUtf16(text.asString()).c_str()) : CString());

@@ -4,6 +4,7 @@
 #include "DpiScale.h"
 #include "ImageProperty.h"
 #include "LayerPropertyController.h"
+#include "LayerPropertyOwner.h"
 #include "QelVideoEngine.h"
 #include "TrackLook.h"
 #include "TContainer.h"
@@ -33,7 +34,47 @@ CTimeStamp LimitedTo(const CTimeStamp& length, const CTimeStamp& limit) { return
 
 CTElement::CTElement(CTElement* parent) : m_pParent(parent) {}
 
+namespace {
+
+// What the adjustment-layer model asks of the clip that owns it.
+class CTElementLayerOwner : public ILayerPropertyOwner {
+ public:
+  explicit CTElementLayerOwner(CTElement* clip) : m_pClip(clip) {}
+  int32_t GetId() const override { return m_pClip->GetId(); }
+  void GetBegin(CTimeStamp& begin) const override { begin = m_pClip->GetBegin(); }
+  void GetEnd(CTimeStamp& end) const override { end = m_pClip->GetEnd(); }
+  void GetClientRect(RECT& rect) const override { rect = m_pClip->GetClientRect(); }
+  void GetVisibleArea(RECT& rect) const override {
+    const CTDocument* doc = m_pClip->GetDocument();
+    rect = doc ? doc->GetVisibleArea() : RECT{0, 0, 0, 0};
+  }
+  int32_t GetScrollX() const override {
+    const CTDocument* doc = m_pClip->GetDocument();
+    return doc ? doc->GetScrollX() : 0;
+  }
+  int32_t GetScrollY() const override {
+    const CTDocument* doc = m_pClip->GetDocument();
+    return doc ? doc->GetScrollY() : 0;
+  }
+  void RemoveFilterLayers(const std::vector<CRefHandle<CLayerProperty>>& properties) override {
+    if (CTDocument* doc = m_pClip->GetDocument()) doc->RemoveFilterLayers(m_pClip, properties);
+  }
+
+ private:
+  CTElement* m_pClip;
+};
+
+}  // namespace
+
 CTElement::~CTElement() = default;
+
+CLayerPropertyController* CTElement::CreateLayerController() {
+  if (!m_pLayerController) {
+    m_pLayerOwner = std::make_unique<CTElementLayerOwner>(this);
+    m_pLayerController = std::make_unique<CLayerPropertyController>(m_pLayerOwner.get());
+  }
+  return m_pLayerController.get();
+}
 
 const CTimelineUnit* CTElement::GetTimeUnit() const {
   const CTDocument* doc = GetDocument();

@@ -77,5 +77,5 @@ void CTElement::LoadJson(const Json::Value& object, const CProjectLoadProgress* 
   }
 
   const Json::Value& layers = object["attributesLayers"];
-  if (layers.isArray() && m_pLayerController) m_pLayerController->ReadJson(layers);
+  if (layers.isArray()) CreateLayerController()->ReadJson(layers);
 }

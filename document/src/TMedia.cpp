@@ -6,7 +6,6 @@
 #include "DpiScale.h"
 #include "ImageProperty.h"
 #include "LayerPropertyController.h"
-#include "LayerPropertyOwner.h"
 #include "MultiLanguage.h"
 #include "QelVideoEngine.h"
 #include "TContainer.h"
@@ -14,34 +13,6 @@
 #include "TextHelpers.h"
 #include "TimelineUnit.h"
 #include "TransitionProperty.h"
-
-// What the adjustment-layer model asks of the clip that owns it.
-class CTMediaLayerOwner : public ILayerPropertyOwner {
- public:
-  explicit CTMediaLayerOwner(CTElement* clip) : m_pClip(clip) {}
-  int32_t GetId() const override { return m_pClip->GetId(); }
-  void GetBegin(CTimeStamp& begin) const override { begin = m_pClip->GetBegin(); }
-  void GetEnd(CTimeStamp& end) const override { end = m_pClip->GetEnd(); }
-  void GetClientRect(RECT& rect) const override { rect = m_pClip->GetClientRect(); }
-  void GetVisibleArea(RECT& rect) const override {
-    const CTDocument* doc = m_pClip->GetDocument();
-    rect = doc ? doc->GetVisibleArea() : RECT{0, 0, 0, 0};
-  }
-  int32_t GetScrollX() const override {
-    const CTDocument* doc = m_pClip->GetDocument();
-    return doc ? doc->GetScrollX() : 0;
-  }
-  int32_t GetScrollY() const override {
-    const CTDocument* doc = m_pClip->GetDocument();
-    return doc ? doc->GetScrollY() : 0;
-  }
-  void RemoveFilterLayers(const std::vector<CRefHandle<CLayerProperty>>& properties) override {
-    if (CTDocument* doc = m_pClip->GetDocument()) doc->RemoveFilterLayers(m_pClip, properties);
-  }
-
- private:
-  CTElement* m_pClip;
-};
 
 namespace {
 
@@ -75,17 +46,11 @@ CTMedia::CTMedia(CTElement* parent, const CRefHandle<CMediaInfo>& media) : CTEle
   }
 }
 
-CTMedia::~CTMedia() {
-  // The layer model keeps a pointer to its owner adapter: free it first.
-  m_pLayerController.reset();
-}
+CTMedia::~CTMedia() = default;
 
 void CTMedia::CreateVisualProperties() {
   if (!m_pImageProperty) m_pImageProperty = std::make_unique<CImageProperty>(this);
-  if (!m_pLayerController) {
-    m_pLayerOwner = std::make_unique<CTMediaLayerOwner>(this);
-    m_pLayerController = std::make_unique<CLayerPropertyController>(m_pLayerOwner.get());
-  }
+  CreateLayerController();
 }
 
 bool CTMedia::SetMediaUnavailable(int32_t flag) {

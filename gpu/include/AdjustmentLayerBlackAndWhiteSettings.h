@@ -2,10 +2,12 @@
 // Element "AdjustmentLayerBlackAndWhite", kind code 9.
 #pragma once
 
-#include "AdjustmentLayerSettings.h"
+#include "AdjustmentLayerKindSettings.h"
 
-class CAdjustmentLayerBlackAndWhiteSettings : public CAdjustmentLayerSettings {
+class CAdjustmentLayerBlackAndWhiteSettings : public CAdjustmentLayerKindSettings<CAdjustmentLayerBlackAndWhiteSettings> {
 public:
+  // The stored values (AdjustmentLayerKindSettings.h).
+  static const std::vector<AdjustmentLayerField<CAdjustmentLayerBlackAndWhiteSettings>>& Fields();
   static constexpr int32_t DefaultRed = 30, MinRed = 1, MaxRed = 100;
   static constexpr int32_t DefaultGreen = 59, MinGreen = 1, MaxGreen = 100;
   static constexpr int32_t DefaultBlue = 11, MinBlue = 1, MaxBlue = 100;
@@ -16,15 +18,7 @@ public:
   CAdjustmentLayerBlackAndWhiteSettings& operator=(const CAdjustmentLayerBlackAndWhiteSettings&) = default;
   ~CAdjustmentLayerBlackAndWhiteSettings() override = default;
 
-  bool IsEqual(const CAdjustmentLayerSettings& other) const override;
-  std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
-  std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(CDirect2DContextWrapper* context,
-                                                                   const AdjustmentImageInfo& info) const override;
   int32_t GetKind() const override { return AdjustmentLayerKindBlackAndWhite; }
-  bool LoadFromString(CString text) override;
-  CXMLElement* Save(CXMLElement* parent) const override;
-  bool Load(const CXMLElement* element) override;
-  void LoadValues(const CEITCCXMLParser& reader) override;
   bool GetEffectSetup(const AdjustmentImageInfo& info, AdjustmentEffectSetup& setup) const override;
   LPCWSTR GetElementName() const override { return u"AdjustmentLayerBlackAndWhite"; }
 

@@ -2,10 +2,12 @@
 // Element "AdjustmentLayerBlur", kind code 2.
 #pragma once
 
-#include "AdjustmentLayerSettings.h"
+#include "AdjustmentLayerKindSettings.h"
 
-class CAdjustmentLayerBlurSettings : public CAdjustmentLayerSettings {
+class CAdjustmentLayerBlurSettings : public CAdjustmentLayerKindSettings<CAdjustmentLayerBlurSettings> {
 public:
+  // The stored values (AdjustmentLayerKindSettings.h).
+  static const std::vector<AdjustmentLayerField<CAdjustmentLayerBlurSettings>>& Fields();
   static constexpr int32_t DefaultRadius = 20, MinRadius = 1, MaxRadius = 100;
   static constexpr int32_t DefaultAngle = 0, MinAngle = 0, MaxAngle = 360;
   static constexpr int32_t DefaultBlurType = 0, MinBlurType = 0, MaxBlurType = 1;
@@ -17,15 +19,7 @@ public:
   CAdjustmentLayerBlurSettings& operator=(const CAdjustmentLayerBlurSettings&) = default;
   ~CAdjustmentLayerBlurSettings() override = default;
 
-  bool IsEqual(const CAdjustmentLayerSettings& other) const override;
-  std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
-  std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(CDirect2DContextWrapper* context,
-                                                                   const AdjustmentImageInfo& info) const override;
   int32_t GetKind() const override { return AdjustmentLayerKindBlur; }
-  bool LoadFromString(CString text) override;
-  CXMLElement* Save(CXMLElement* parent) const override;
-  bool Load(const CXMLElement* element) override;
-  void LoadValues(const CEITCCXMLParser& reader) override;
   bool GetEffectSetup(const AdjustmentImageInfo& info, AdjustmentEffectSetup& setup) const override;
   LPCWSTR GetElementName() const override { return u"AdjustmentLayerBlur"; }
 

@@ -2,10 +2,12 @@
 // Element "AdjustmentLayerExposure", kind code 1.
 #pragma once
 
-#include "AdjustmentLayerSettings.h"
+#include "AdjustmentLayerKindSettings.h"
 
-class CAdjustmentLayerExposureSettings : public CAdjustmentLayerSettings {
+class CAdjustmentLayerExposureSettings : public CAdjustmentLayerKindSettings<CAdjustmentLayerExposureSettings> {
 public:
+  // The stored values (AdjustmentLayerKindSettings.h).
+  static const std::vector<AdjustmentLayerField<CAdjustmentLayerExposureSettings>>& Fields();
   static constexpr int32_t DefaultBrightness = 0, MinBrightness = -100, MaxBrightness = 100;
   static constexpr int32_t DefaultContrast = 0, MinContrast = -100, MaxContrast = 100;
 
@@ -14,15 +16,7 @@ public:
   CAdjustmentLayerExposureSettings& operator=(const CAdjustmentLayerExposureSettings&) = default;
   ~CAdjustmentLayerExposureSettings() override = default;
 
-  bool IsEqual(const CAdjustmentLayerSettings& other) const override;
-  std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
-  std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(CDirect2DContextWrapper* context,
-                                                                   const AdjustmentImageInfo& info) const override;
   int32_t GetKind() const override { return AdjustmentLayerKindExposure; }
-  bool LoadFromString(CString text) override;
-  CXMLElement* Save(CXMLElement* parent) const override;
-  bool Load(const CXMLElement* element) override;
-  void LoadValues(const CEITCCXMLParser& reader) override;
   bool GetEffectSetup(const AdjustmentImageInfo& info, AdjustmentEffectSetup& setup) const override;
   LPCWSTR GetElementName() const override { return u"AdjustmentLayerExposure"; }
 

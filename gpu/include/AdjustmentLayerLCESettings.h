@@ -5,10 +5,12 @@
 
 #include <vector>
 
-#include "AdjustmentLayerSettings.h"
+#include "AdjustmentLayerKindSettings.h"
 
-class CAdjustmentLayerLCESettings : public CAdjustmentLayerSettings {
+class CAdjustmentLayerLCESettings : public CAdjustmentLayerKindSettings<CAdjustmentLayerLCESettings> {
 public:
+  // The stored values (AdjustmentLayerKindSettings.h).
+  static const std::vector<AdjustmentLayerField<CAdjustmentLayerLCESettings>>& Fields();
   static constexpr float DefaultBrightening = 0.25f, DefaultDarkening = 0.0f;
   static constexpr float MinAmount = 0.0f, MaxAmount = 1.0f;
   enum { BandCount = 5 };
@@ -19,11 +21,7 @@ public:
   ~CAdjustmentLayerLCESettings() override = default;
 
   bool IsEqual(const CAdjustmentLayerSettings& other) const override;
-  std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
-  std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(CDirect2DContextWrapper* context,
-                                                                   const AdjustmentImageInfo& info) const override;
   int32_t GetKind() const override { return AdjustmentLayerKindLCE; }
-  bool LoadFromString(CString text) override;
   CXMLElement* Save(CXMLElement* parent) const override;
   // A stored list longer than the five bands, or with an entry that is not a finite number,
   // gives the default list (five zeros); a shorter one is kept (missing bands count as 0).

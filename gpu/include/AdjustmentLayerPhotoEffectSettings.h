@@ -5,11 +5,13 @@
 
 #include <memory>
 
-#include "AdjustmentLayerSettings.h"
+#include "AdjustmentLayerKindSettings.h"
 #include "PhotoEffectResourceSource.h"
 
-class CAdjustmentLayerPhotoEffectSettings : public CAdjustmentLayerSettings {
+class CAdjustmentLayerPhotoEffectSettings : public CAdjustmentLayerKindSettings<CAdjustmentLayerPhotoEffectSettings> {
 public:
+  // The stored values (AdjustmentLayerKindSettings.h).
+  static const std::vector<AdjustmentLayerField<CAdjustmentLayerPhotoEffectSettings>>& Fields();
   static constexpr int32_t DefaultLookIndex = 0, MinLookIndex = 0, MaxLookIndex = 20;
 
   CAdjustmentLayerPhotoEffectSettings();
@@ -18,12 +20,7 @@ public:
   CAdjustmentLayerPhotoEffectSettings& operator=(const CAdjustmentLayerPhotoEffectSettings& other);
   ~CAdjustmentLayerPhotoEffectSettings() override = default;
 
-  bool IsEqual(const CAdjustmentLayerSettings& other) const override;
-  std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
-  std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(CDirect2DContextWrapper* context,
-                                                                   const AdjustmentImageInfo& info) const override;
   int32_t GetKind() const override { return AdjustmentLayerKindPhotoEffect; }
-  bool LoadFromString(CString text) override;
   CXMLElement* Save(CXMLElement* parent) const override;
   bool Load(const CXMLElement* element) override;
   void LoadValues(const CEITCCXMLParser& reader) override;

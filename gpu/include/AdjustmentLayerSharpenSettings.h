@@ -2,10 +2,12 @@
 // Element "AdjustmentLayerSharpen", kind code 16.
 #pragma once
 
-#include "AdjustmentLayerSettings.h"
+#include "AdjustmentLayerKindSettings.h"
 
-class CAdjustmentLayerSharpenSettings : public CAdjustmentLayerSettings {
+class CAdjustmentLayerSharpenSettings : public CAdjustmentLayerKindSettings<CAdjustmentLayerSharpenSettings> {
 public:
+  // The stored values (AdjustmentLayerKindSettings.h).
+  static const std::vector<AdjustmentLayerField<CAdjustmentLayerSharpenSettings>>& Fields();
   static constexpr int32_t DefaultStrength = 70, MinStrength = 1, MaxStrength = 100;
   static constexpr int32_t DefaultRadius = 3, MinRadius = 1, MaxRadius = 20;
   static constexpr int32_t DefaultThreshold = 1, MinThreshold = 1, MaxThreshold = 100;
@@ -16,15 +18,7 @@ public:
   CAdjustmentLayerSharpenSettings& operator=(const CAdjustmentLayerSharpenSettings&) = default;
   ~CAdjustmentLayerSharpenSettings() override = default;
 
-  bool IsEqual(const CAdjustmentLayerSettings& other) const override;
-  std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
-  std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(CDirect2DContextWrapper* context,
-                                                                   const AdjustmentImageInfo& info) const override;
   int32_t GetKind() const override { return AdjustmentLayerKindSharpen; }
-  bool LoadFromString(CString text) override;
-  CXMLElement* Save(CXMLElement* parent) const override;
-  bool Load(const CXMLElement* element) override;
-  void LoadValues(const CEITCCXMLParser& reader) override;
   bool GetEffectSetup(const AdjustmentImageInfo& info, AdjustmentEffectSetup& setup) const override;
   LPCWSTR GetElementName() const override { return u"AdjustmentLayerSharpen"; }
 

@@ -2,10 +2,12 @@
 // Element "AdjustmentLayerVibrance", kind code 18.
 #pragma once
 
-#include "AdjustmentLayerSettings.h"
+#include "AdjustmentLayerKindSettings.h"
 
-class CAdjustmentLayerVibranceSettings : public CAdjustmentLayerSettings {
+class CAdjustmentLayerVibranceSettings : public CAdjustmentLayerKindSettings<CAdjustmentLayerVibranceSettings> {
 public:
+  // The stored values (AdjustmentLayerKindSettings.h).
+  static const std::vector<AdjustmentLayerField<CAdjustmentLayerVibranceSettings>>& Fields();
   static constexpr int32_t DefaultHue = 0, MinHue = -100, MaxHue = 100;
   static constexpr int32_t DefaultSaturation = 0, MinSaturation = -100, MaxSaturation = 100;
   static constexpr int32_t DefaultLightness = 0, MinLightness = -100, MaxLightness = 100;
@@ -16,15 +18,7 @@ public:
   CAdjustmentLayerVibranceSettings& operator=(const CAdjustmentLayerVibranceSettings&) = default;
   ~CAdjustmentLayerVibranceSettings() override = default;
 
-  bool IsEqual(const CAdjustmentLayerSettings& other) const override;
-  std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
-  std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(CDirect2DContextWrapper* context,
-                                                                   const AdjustmentImageInfo& info) const override;
   int32_t GetKind() const override { return AdjustmentLayerKindVibrance; }
-  bool LoadFromString(CString text) override;
-  CXMLElement* Save(CXMLElement* parent) const override;
-  bool Load(const CXMLElement* element) override;
-  void LoadValues(const CEITCCXMLParser& reader) override;
   bool GetEffectSetup(const AdjustmentImageInfo& info, AdjustmentEffectSetup& setup) const override;
   LPCWSTR GetElementName() const override { return u"AdjustmentLayerVibrance"; }
 

@@ -2,10 +2,12 @@
 // Element "AdjustmentLayerVignette", kind code 15.
 #pragma once
 
-#include "AdjustmentLayerSettings.h"
+#include "AdjustmentLayerKindSettings.h"
 
-class CAdjustmentLayerVignetteSettings : public CAdjustmentLayerSettings {
+class CAdjustmentLayerVignetteSettings : public CAdjustmentLayerKindSettings<CAdjustmentLayerVignetteSettings> {
 public:
+  // The stored values (AdjustmentLayerKindSettings.h).
+  static const std::vector<AdjustmentLayerField<CAdjustmentLayerVignetteSettings>>& Fields();
   static constexpr int32_t DefaultStrength = 50, MinStrength = 1, MaxStrength = 100;
   static constexpr int32_t DefaultDistance = 50, MinDistance = 1, MaxDistance = 100;
   static constexpr int32_t DefaultShape = 50, MinShape = 1, MaxShape = 100;
@@ -15,15 +17,7 @@ public:
   CAdjustmentLayerVignetteSettings& operator=(const CAdjustmentLayerVignetteSettings&) = default;
   ~CAdjustmentLayerVignetteSettings() override = default;
 
-  bool IsEqual(const CAdjustmentLayerSettings& other) const override;
-  std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
-  std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(CDirect2DContextWrapper* context,
-                                                                   const AdjustmentImageInfo& info) const override;
   int32_t GetKind() const override { return AdjustmentLayerKindVignette; }
-  bool LoadFromString(CString text) override;
-  CXMLElement* Save(CXMLElement* parent) const override;
-  bool Load(const CXMLElement* element) override;
-  void LoadValues(const CEITCCXMLParser& reader) override;
   bool GetEffectSetup(const AdjustmentImageInfo& info, AdjustmentEffectSetup& setup) const override;
   LPCWSTR GetElementName() const override { return u"AdjustmentLayerVignette"; }
 

@@ -2,10 +2,12 @@
 // Element "AdjustmentLayerWhiteBalance", kind code 24.
 #pragma once
 
-#include "AdjustmentLayerSettings.h"
+#include "AdjustmentLayerKindSettings.h"
 
-class CAdjustmentLayerWhiteBalanceSettings : public CAdjustmentLayerSettings {
+class CAdjustmentLayerWhiteBalanceSettings : public CAdjustmentLayerKindSettings<CAdjustmentLayerWhiteBalanceSettings> {
 public:
+  // The stored values (AdjustmentLayerKindSettings.h).
+  static const std::vector<AdjustmentLayerField<CAdjustmentLayerWhiteBalanceSettings>>& Fields();
   static constexpr float MinOffset = -1.0f, MaxOffset = 1.0f, DefaultOffset = 0.0f;
 
   CAdjustmentLayerWhiteBalanceSettings() = default;
@@ -13,15 +15,7 @@ public:
   CAdjustmentLayerWhiteBalanceSettings& operator=(const CAdjustmentLayerWhiteBalanceSettings&) = default;
   ~CAdjustmentLayerWhiteBalanceSettings() override = default;
 
-  bool IsEqual(const CAdjustmentLayerSettings& other) const override;
-  std::shared_ptr<CAdjustmentLayerSettings> Clone() const override;
-  std::shared_ptr<CAdjustmentLayerEffectChain> GetAdjustmentEffect(CDirect2DContextWrapper* context,
-                                                                   const AdjustmentImageInfo& info) const override;
   int32_t GetKind() const override { return AdjustmentLayerKindWhiteBalance; }
-  bool LoadFromString(CString text) override;
-  CXMLElement* Save(CXMLElement* parent) const override;
-  bool Load(const CXMLElement* element) override;
-  void LoadValues(const CEITCCXMLParser& reader) override;
   bool GetEffectSetup(const AdjustmentImageInfo& info, AdjustmentEffectSetup& setup) const override;
   LPCWSTR GetElementName() const override { return u"AdjustmentLayerWhiteBalance"; }
 

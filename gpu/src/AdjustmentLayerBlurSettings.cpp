@@ -1,50 +1,15 @@
 #include "AdjustmentLayerBlurSettings.h"
 
-#include <typeinfo>
-
 #include "XMLHelpers.h"
 
-bool CAdjustmentLayerBlurSettings::IsEqual(const CAdjustmentLayerSettings& other) const {
-  if (typeid(other) != typeid(CAdjustmentLayerBlurSettings) || other.m_nVersionMajor != m_nVersionMajor)
-    return false;
-  const auto& o = static_cast<const CAdjustmentLayerBlurSettings&>(other);
-  return m_nRadius == o.m_nRadius &&
-         m_nAngle == o.m_nAngle &&
-         m_nBlurType == o.m_nBlurType;
-}
-
-std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerBlurSettings::Clone() const { return std::make_shared<CAdjustmentLayerBlurSettings>(*this); }
-
-std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerBlurSettings::GetAdjustmentEffect(CDirect2DContextWrapper* context,
-                                                                       const AdjustmentImageInfo& info) const {
-  return BuildEffectChain(context, info);
-}
-
-bool CAdjustmentLayerBlurSettings::LoadFromString(CString text) { return CAdjustmentLayerSettings::LoadFromString(text); }
-
-CXMLElement* CAdjustmentLayerBlurSettings::Save(CXMLElement* parent) const {
-  CXMLElement* element = SaveElement(parent);
-  if (element == nullptr)
-    return nullptr;
-  AddXMLChildInt(element, u"Radius", m_nRadius);
-  AddXMLChildInt(element, u"Angle", m_nAngle);
-  AddXMLChildInt(element, u"blurType", m_nBlurType);
-  return element;
-}
-
-bool CAdjustmentLayerBlurSettings::Load(const CXMLElement* element) {
-  if (!CheckElement(element))
-    return false;
-  // Each value in order; a missing one ends the reading.
-  return LoadChildInt(element, u"Radius", m_nRadius, MinRadius, MaxRadius, DefaultRadius) &&
-         LoadChildInt(element, u"Angle", m_nAngle, MinAngle, MaxAngle, DefaultAngle) &&
-         LoadChildInt(element, u"blurType", m_nBlurType, MinBlurType, MaxBlurType, DefaultBlurType);
-}
-
-void CAdjustmentLayerBlurSettings::LoadValues(const CEITCCXMLParser& reader) {
-  ReadTypedInt(reader, u"Radius", m_nRadius, MinRadius, MaxRadius, DefaultRadius);
-  ReadTypedInt(reader, u"Angle", m_nAngle, MinAngle, MaxAngle, DefaultAngle);
-  ReadTypedInt(reader, u"BlurType", m_nBlurType, MinBlurType, MaxBlurType, DefaultBlurType);
+const std::vector<AdjustmentLayerField<CAdjustmentLayerBlurSettings>>& CAdjustmentLayerBlurSettings::Fields() {
+  using S = CAdjustmentLayerBlurSettings;
+  static const std::vector<AdjustmentLayerField<S>> fields{
+      IntField<S>(u"Radius", u"Radius", "radius", &S::m_nRadius, MinRadius, MaxRadius, DefaultRadius),
+      IntField<S>(u"Angle", u"Angle", "angle", &S::m_nAngle, MinAngle, MaxAngle, DefaultAngle),
+      IntField<S>(u"blurType", u"BlurType", "blurtype", &S::m_nBlurType, MinBlurType, MaxBlurType, DefaultBlurType),
+  };
+  return fields;
 }
 
 bool CAdjustmentLayerBlurSettings::GetEffectSetup(const AdjustmentImageInfo& info, AdjustmentEffectSetup& setup) const {

@@ -1,44 +1,32 @@
 #include "AdjustmentLayerLCESettings.h"
 
 #include <cmath>
-#include <typeinfo>
 
 #include "XMLHelpers.h"
 
+const std::vector<AdjustmentLayerField<CAdjustmentLayerLCESettings>>& CAdjustmentLayerLCESettings::Fields() {
+  using S = CAdjustmentLayerLCESettings;
+  static const std::vector<AdjustmentLayerField<S>> fields{
+      FloatField<S>(u"Brightening", u"Brightening", "brightening", &S::m_fBrightening, MinAmount, MaxAmount, DefaultBrightening),
+      FloatField<S>(u"Darkening", u"Darkening", "darkening", &S::m_fDarkening, MinAmount, MaxAmount, DefaultDarkening),
+  };
+  return fields;
+}
+
 bool CAdjustmentLayerLCESettings::IsEqual(const CAdjustmentLayerSettings& other) const {
-  if (typeid(other) != typeid(CAdjustmentLayerLCESettings) || other.m_nVersionMajor != m_nVersionMajor)
-    return false;
-  const auto& o = static_cast<const CAdjustmentLayerLCESettings&>(other);
-  return m_fBrightening == o.m_fBrightening && m_fDarkening == o.m_fDarkening &&
-         m_vecTonalLiftValues == o.m_vecTonalLiftValues;
+  return CAdjustmentLayerKindSettings::IsEqual(other) &&
+         m_vecTonalLiftValues == static_cast<const CAdjustmentLayerLCESettings&>(other).m_vecTonalLiftValues;
 }
-
-std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerLCESettings::Clone() const {
-  return std::make_shared<CAdjustmentLayerLCESettings>(*this);
-}
-
-std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerLCESettings::GetAdjustmentEffect(
-    CDirect2DContextWrapper* context, const AdjustmentImageInfo& info) const {
-  return BuildEffectChain(context, info);
-}
-
-bool CAdjustmentLayerLCESettings::LoadFromString(CString text) { return CAdjustmentLayerSettings::LoadFromString(text); }
 
 CXMLElement* CAdjustmentLayerLCESettings::Save(CXMLElement* parent) const {
-  CXMLElement* element = SaveElement(parent);
-  if (element == nullptr)
-    return nullptr;
-  AddXMLChildDouble(element, u"Brightening", m_fBrightening);
-  AddXMLChildDouble(element, u"Darkening", m_fDarkening);
-  AddXMLFloatArray(element, u"TonalLiftValues", m_vecTonalLiftValues);
+  CXMLElement* element = CAdjustmentLayerKindSettings::Save(parent);
+  if (element != nullptr)
+    AddXMLFloatArray(element, u"TonalLiftValues", m_vecTonalLiftValues);
   return element;
 }
 
 bool CAdjustmentLayerLCESettings::Load(const CXMLElement* element) {
-  if (!CheckElement(element))
-    return false;
-  if (!LoadChildFloat(element, u"Brightening", m_fBrightening, MinAmount, MaxAmount, DefaultBrightening) ||
-      !LoadChildFloat(element, u"Darkening", m_fDarkening, MinAmount, MaxAmount, DefaultDarkening))
+  if (!CAdjustmentLayerKindSettings::Load(element))
     return false;
   std::vector<float> bands;
   if (!ReadXMLFloatArray(element, u"TonalLiftValues", bands)) {
@@ -54,8 +42,7 @@ bool CAdjustmentLayerLCESettings::Load(const CXMLElement* element) {
 }
 
 void CAdjustmentLayerLCESettings::LoadValues(const CEITCCXMLParser& reader) {
-  ReadTypedFloat(reader, u"Brightening", m_fBrightening, MinAmount, MaxAmount, DefaultBrightening);
-  ReadTypedFloat(reader, u"Darkening", m_fDarkening, MinAmount, MaxAmount, DefaultDarkening);
+  CAdjustmentLayerKindSettings::LoadValues(reader);
   // The stored values replace the list's entries from the first on; the list keeps its length.
   std::vector<float> bands(m_vecTonalLiftValues);
   int32_t count = 0;

@@ -1,16 +1,22 @@
 #include "AdjustmentLayerPhotoEffectSettings.h"
 
 #include <memory>
-#include <typeinfo>
-
 #include "XMLHelpers.h"
+
+const std::vector<AdjustmentLayerField<CAdjustmentLayerPhotoEffectSettings>>& CAdjustmentLayerPhotoEffectSettings::Fields() {
+  using S = CAdjustmentLayerPhotoEffectSettings;
+  static const std::vector<AdjustmentLayerField<S>> fields{
+      IntField<S>(nullptr, nullptr, "filterindex", &S::m_nLookIndex, MinLookIndex, MaxLookIndex, DefaultLookIndex, true),
+  };
+  return fields;
+}
 
 CAdjustmentLayerPhotoEffectSettings::CAdjustmentLayerPhotoEffectSettings()
     : m_pResourceSource(std::make_shared<CPhotoEffectResourceSource>()) {}
 
 CAdjustmentLayerPhotoEffectSettings::CAdjustmentLayerPhotoEffectSettings(
     const CAdjustmentLayerPhotoEffectSettings& other)
-    : CAdjustmentLayerSettings(other),
+    : CAdjustmentLayerKindSettings(other),
       m_nLookIndex(other.m_nLookIndex),
       m_pResourceSource(other.m_pResourceSource ? std::make_shared<CPhotoEffectResourceSource>(*other.m_pResourceSource)
                                                 : std::make_shared<CPhotoEffectResourceSource>()) {}
@@ -18,32 +24,13 @@ CAdjustmentLayerPhotoEffectSettings::CAdjustmentLayerPhotoEffectSettings(
 CAdjustmentLayerPhotoEffectSettings& CAdjustmentLayerPhotoEffectSettings::operator=(
     const CAdjustmentLayerPhotoEffectSettings& other) {
   if (this != &other) {
-    CAdjustmentLayerSettings::operator=(other);
+    CAdjustmentLayerKindSettings::operator=(other);
     m_nLookIndex = other.m_nLookIndex;
     m_pResourceSource = other.m_pResourceSource
                             ? std::make_shared<CPhotoEffectResourceSource>(*other.m_pResourceSource)
                             : std::make_shared<CPhotoEffectResourceSource>();
   }
   return *this;
-}
-
-bool CAdjustmentLayerPhotoEffectSettings::IsEqual(const CAdjustmentLayerSettings& other) const {
-  if (typeid(other) != typeid(CAdjustmentLayerPhotoEffectSettings) || other.m_nVersionMajor != m_nVersionMajor)
-    return false;
-  return m_nLookIndex == static_cast<const CAdjustmentLayerPhotoEffectSettings&>(other).m_nLookIndex;
-}
-
-std::shared_ptr<CAdjustmentLayerSettings> CAdjustmentLayerPhotoEffectSettings::Clone() const {
-  return std::make_shared<CAdjustmentLayerPhotoEffectSettings>(*this);
-}
-
-std::shared_ptr<CAdjustmentLayerEffectChain> CAdjustmentLayerPhotoEffectSettings::GetAdjustmentEffect(
-    CDirect2DContextWrapper* context, const AdjustmentImageInfo& info) const {
-  return BuildEffectChain(context, info);
-}
-
-bool CAdjustmentLayerPhotoEffectSettings::LoadFromString(CString text) {
-  return CAdjustmentLayerSettings::LoadFromString(text);
 }
 
 int32_t CAdjustmentLayerPhotoEffectSettings::FindLook(LPCWSTR idText) const {

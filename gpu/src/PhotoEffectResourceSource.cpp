@@ -4,7 +4,9 @@
 #include <string_view>
 
 #include "Dib.h"
-#include "GdiExtras.h"
+#include "atlbase.h"
+#include "atlimage.h"
+#include "objbase.h"
 #include "WinResource.h"
 
 namespace {
@@ -45,25 +47,44 @@ std::unique_ptr<CDIB> CPhotoEffectResourceSource::LoadLUT(int32_t resourceId) {
   HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(resourceId & 0xFFFF), u"PNG");
   if (!info) return nullptr;
   HGLOBAL data = LoadResource(module, info);
-  const BYTE* bytes = static_cast<const BYTE*>(LockResource(data));
+  const void* bytes = LockResource(data);
   const DWORD size = SizeofResource(module, info);
   if (!bytes || size == 0) return nullptr;
-  GDI_PNG_IMAGE png;
-  if (!GdiDecodePng(bytes, size, &png) || png.width <= 0 || png.height <= 0) return nullptr;
-  const int bitCount = png.alpha ? 32 : 24;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+  if (!block) return nullptr;
+  void* copy = GlobalLock(block);
+  if (!copy) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  memcpy(copy, bytes, size);
+  GlobalUnlock(block);
+  CComPtr<IStream> stream;
+  if (FAILED(CreateStreamOnHGlobal(block, FALSE, &stream))) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  CImage image;
+  const HRESULT decoded = image.Load(stream);
+  stream.Release();
+  GlobalFree(block);
+  if (FAILED(decoded) || image.IsNull() || image.GetWidth() <= 0 || image.GetHeight() <= 0) return nullptr;
+  const int bitCount = image.GetBPP() == 32 ? 32 : 24;
+  if (image.GetBPP() != bitCount) return nullptr;
+  const int width = image.GetWidth(), height = image.GetHeight();
   std::unique_ptr<CDIB> dib;
   try {
-    dib = std::make_unique<CDIB>(png.width, png.height, bitCount, 0, nullptr, nullptr, FALSE, FALSE, 0);
+    dib = std::make_unique<CDIB>(width, height, bitCount, 0, nullptr, nullptr, FALSE, FALSE, 0);
   } catch (...) {
     return nullptr;
   }
-  const int bytesPerPixel = bitCount / 8;
-  for (int y = 0; y < png.height; ++y) {
-    // The decoder gives the top row first; the image keeps its rows bottom-up.
-    const BYTE* src = png.bgra.data() + static_cast<size_t>(y) * png.width * 4;
-    BYTE* dst = dib->GetScanLine(png.height - 1 - y);
-    if (!dst) return nullptr;
-    for (int x = 0; x < png.width; ++x) memcpy(dst + x * bytesPerPixel, src + x * 4, bytesPerPixel);
+  // Both hold their rows bottom-up: copy them in memory order from the lowest address.
+  const size_t rowBytes = size_t(width) * size_t(bitCount / 8);
+  for (int y = 0; y < height; ++y) {
+    const BYTE* src = static_cast<const BYTE*>(image.GetPixelAddress(0, height - 1 - y));
+    BYTE* dst = dib->GetScanLine(y);
+    if (!src || !dst) return nullptr;
+    memcpy(dst, src, rowBytes);
   }
   return dib;
 }

@@ -99,7 +99,7 @@ class CDIBFactory {
   size_t GetRegisteredImageCount();
 
   // The debug-trace channel of the factory's messages (null restores the default, which writes
-  // to stderr when ORVANE_TRACE is set).
+  // to the debugger output, standard error while ORVANE_TRACE is set).
   typedef void (*TraceSink)(const char16_t* text);
   static void SetTraceSink(TraceSink sink);
 

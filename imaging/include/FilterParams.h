@@ -232,4 +232,4 @@ struct NoiseLevelRecord {
 };
 void SetDefaultNoiseLevelTables(NoiseLevelRecord* first, NoiseLevelRecord* second);
 
-#include "FilterParams2.h"
+#include "FilterParamsRetouchAndEffects.h"

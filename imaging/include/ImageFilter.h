@@ -10,13 +10,15 @@
 #include <vector>
 
 #include <atlbase.h>
-#include <d2d1_1.h>
 
 #include "AppContext.h"
 #include "Dib.h"
 #include "FilterParams.h"
 
+// The GPU route names these only; its users include the drawing headers themselves.
 class CDirect2DContextWrapper;
+struct ID2D1Bitmap1;
+struct ID2D1Effect;
 
 class CImageFilter;
 

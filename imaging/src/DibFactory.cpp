@@ -91,8 +91,8 @@ void CDIBFactory::Trace(const char* format, ...) {
   std::u16string wide = Utf8ToUtf16(text);
   if (TraceSink sink = g_traceSink.load()) {
     sink(wide.c_str());
-  } else if (std::getenv("ORVANE_TRACE")) {
-    std::fputs(text, stderr);
+  } else {
+    OutputDebugStringA(text);  // the debugger output: standard error while tracing
   }
 }
 

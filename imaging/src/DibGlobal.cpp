@@ -20,7 +20,10 @@ bool ReadLayout(const BITMAPINFOHEADER* h, size_t blockSize, PackedLayout& out) 
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32 && bits != 48 && bits != 64)
     return false;
   DWORD c = h->biCompression;
-  if (c != BI_RGB && c != BI_BITFIELDS && c != BI_DIB_GREY16 && c != BI_DIB_16BPC && c != BI_DIB_ALIGNED32) return false;
+  // Each layout has its bit count: a row converter trusts the one to size the other.
+  bool fits = c == BI_RGB || (c == BI_BITFIELDS && (bits == 16 || bits == 32)) || (c == BI_DIB_GREY16 && bits == 16) ||
+              (c == BI_DIB_16BPC && (bits == 48 || bits == 64)) || (c == BI_DIB_ALIGNED32 && bits == 32);
+  if (!fits) return false;
   if (h->biWidth == 0 || h->biHeight == 0 || h->biWidth == INT32_MIN || h->biHeight == INT32_MIN) return false;
   int width = h->biWidth < 0 ? -h->biWidth : h->biWidth;
   int height = h->biHeight < 0 ? -h->biHeight : h->biHeight;

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <omp.h>
 
 #include "BlendModes.h"
@@ -51,18 +52,26 @@ void HslRow(const CDIB* dib, int row, HslEntry* out) {
   }
 }
 
-// While it lives, OpenMP loops started on this thread run on it alone: inside a band, so that the
-// bands and the filters' own OpenMP loops share one thread budget instead of each band starting a
-// full team of its own.
-class CBandThreadBudget {
+// While it lives, OpenMP loops started on this thread run on at most `threads` threads (never more
+// than an outer budget allows). A run keeps to its thread count, conversions before and after the
+// bands included; inside a band the budget is the band's thread alone, so that the bands and the
+// filters' own OpenMP loops share one thread budget instead of each band starting a full team.
+class CThreadBudget {
  public:
-  CBandThreadBudget() : m_saved(omp_get_max_threads()) { omp_set_num_threads(1); }
-  ~CBandThreadBudget() { omp_set_num_threads(m_saved); }
-  CBandThreadBudget(const CBandThreadBudget&) = delete;
-  CBandThreadBudget& operator=(const CBandThreadBudget&) = delete;
+  explicit CThreadBudget(int threads) : m_saved(omp_get_max_threads()) {
+    omp_set_num_threads(std::max(1, std::min(threads, m_saved)));
+  }
+  ~CThreadBudget() { omp_set_num_threads(m_saved); }
+  CThreadBudget(const CThreadBudget&) = delete;
+  CThreadBudget& operator=(const CThreadBudget&) = delete;
 
  private:
   int m_saved;
+};
+
+class CBandThreadBudget : public CThreadBudget {
+ public:
+  CBandThreadBudget() : CThreadBudget(1) {}
 };
 
 // One banded run's meeting point. Once every started band has ended, the caller decides on this thread
@@ -276,6 +285,17 @@ CDIBHandle& CImageFilter::Apply(CDIBHandle& out, const CDIBHandle& source, CFilt
   if (source.IsNull() || !params || !source->GetHeader()) return out;
   const DWORD attributes = source->GetAttributes();
   const int sourceFormat = source->GetFormat();
+  int threads = GetThreadCount();
+  const int height = source->GetHeight();
+  // Never more bands than rows, so every band has at least one row of its own.
+  threads = std::min(threads, height);
+  const int overlap = GetBandOverlap(height, params);
+  const bool mayBand = params->AllowBands && CanRunInBands() && threads >= 2 && height >= 20 &&
+                       0.2 * height <= height - 2.0 * overlap;
+  // A banded run, its conversions included, keeps to the bands' threads; an unbanded one leaves
+  // the filter's own loops the caller's whole team.
+  std::optional<CThreadBudget> budget;
+  if (mayBand) budget.emplace(GetThreadCount());
 
   CDIBHandle work = source;
   bool converted = false;
@@ -289,20 +309,15 @@ CDIBHandle& CImageFilter::Apply(CDIBHandle& out, const CDIBHandle& source, CFilt
   if (FormatHasAlpha(sourceFormat))
     restoreAlpha = (converted && !FormatHasAlpha(work->GetFormat())) || !PreservesAlpha(params);
 
-  int threads = GetThreadCount();
-  const int overlap = GetBandOverlap(work->GetHeight(), params);
-  const int height = source->GetHeight();
-  // Never more bands than rows, so every band has at least one row of its own.
-  threads = std::min(threads, height);
-
-  const bool banded = params->AllowBands && CanRunInBands() && threads >= 2 && height >= 20 &&
-                      0.2 * height <= height - 2.0 * overlap && !restoreAlpha;
+  const bool banded = mayBand && !restoreAlpha;
+  if (!banded) budget.reset();
   if (banded) {
     if (WritesIntoSharedOutput()) {
       ApplySharedOutput(out, source, work, converted, params, threads);
     } else if (!work->IsStriped()) {
       ApplySeparateResults(out, source, work, converted, params, threads, overlap);
     } else {
+      budget.reset();
       goto unbanded;  // striped images have no contiguous rows to view
     }
     if (!out.IsNull()) out->AddAttributes(attributes);

@@ -61,10 +61,27 @@ class CImageInfo : public CMediaInfo {
   mutable std::mutex m_thumbnailMutex;
 };
 
+// The image helpers below decode through the plug-in host given, or without one the program's
+// (CPlugInManager::GetInstance).
+
+// A new image object for the path; its file is opened only when first asked for something.
+std::shared_ptr<Image> MakeImageSource(LPCWSTR path, CPlugInManager* manager = nullptr);
+// Whether the plug-in host takes the file as a still image: never a PDF; not when the decoder of
+// its extension marks the format with flag 4 or 8; when the host probes files, whether a decoder
+// reads it; otherwise whether its extension is known.
+bool IsSupportedImageFile(LPCWSTR path, CPlugInManager* manager = nullptr);
 // Width and height of the file's current page and its bit depth, read without decoding pixels;
 // false when no decoder describes the file.
 bool GetImageFileInfo(LPCWSTR path, int32_t& width, int32_t& height, int32_t& bitDepth,
                       CPlugInManager* manager = nullptr);
-// Decodes the image's current page and fits it into the box (scaled down only, keeping the aspect).
-// The image keeps its page data until released.
-bool DecodeImageSourceFitted(const std::shared_ptr<Image>& image, CDIBHandle& out, SIZE box);
+// Decodes the image's current page at its own size and depth (a TIFF band by band, 100 rows a
+// band) and hands out the page's DIB; false when no DIB came out. The image keeps its page data
+// until released.
+bool DecodeImageSource(const std::shared_ptr<Image>& image, CDIBHandle& out);
+// A supported still-image file decoded as DecodeImageSource does; false, with the handle left
+// empty, for a missing, unsupported or undecodable file.
+bool LoadImageFileToDIB(const CString& path, CDIBHandle& out, CPlugInManager* manager = nullptr);
+// The file or the image decoded and fitted into the box (FitDIBInto with the aspect kept); the
+// box becomes the size fitted to.
+bool LoadImageFileFitted(const CString& path, CDIBHandle& out, SIZE& box, CPlugInManager* manager = nullptr);
+bool DecodeImageSourceFitted(const std::shared_ptr<Image>& image, CDIBHandle& out, SIZE& box);

@@ -46,6 +46,8 @@ class IMediaBinDocument {
 class CMediaInfoManager {
  public:
   enum SortKey { SortByType = 0, SortBySize = 1, SortByName = 2, SortByTime = 3 };
+  // The most entries a project's "mediabin" array brings into the bin.
+  static constexpr uint32_t kMaxLoadedMediaItems = 10000;
 
   CMediaInfoManager();
   // Stops the workers when StopWorkers has not run yet.

@@ -67,6 +67,7 @@ class CVideoInfo : public CMediaInfo {
 // The engine's picture copied into a new DIB of its size and depth, scaled down (keeping the
 // aspect) to fit the box when larger; empty when the picture has no positive size.
 CDIBHandle DecodeEngineFrameToDIB(QELVE::QELVEPicture* picture, SIZE box);
-// The image fitted into the box (scaled down or up), keeping the aspect; the source must not be
-// empty.
-CDIBHandle FitDIBInto(const CDIBHandle& image, SIZE box, bool allowUpscale);
+// The image fitted into the box: handed over as it is when smaller than the box on both sides,
+// otherwise resampled to the box; with keepAspect the box first shrinks to the image's aspect
+// (sides at least 1) and is written back. False for an empty image or when the resampling fails.
+bool FitDIBInto(const CDIBHandle& image, CDIBHandle& out, SIZE& box, bool keepAspect);

@@ -11,6 +11,8 @@
 #include "Image.h"
 #include "MediaEngine.h"
 #include "MediaItemLook.h"
+#include "PlugInManager.h"
+#include "QDE_PlugIn.h"
 #include "SkinImage.h"
 #include "TextHelpers.h"
 #include "VideoInfo.h"
@@ -55,6 +57,9 @@ bool ImageTypeNameEndsWith(const CString& name, const char16_t* text) {
   return part.find(sought) != std::u16string_view::npos;
 }
 
+// Rows a TIFF page decodes in one step.
+constexpr int32_t kDecodeBandRows = 100;
+
 // The image's decode parameters for a picture at its own depth, unscaled by the plug-in.
 ImageDecodeParams ImageNativeParams() {
   ImageDecodeParams params;
@@ -72,6 +77,36 @@ ImageDecodeParams ImageNativeParams() {
 
 }  // namespace
 
+std::shared_ptr<Image> MakeImageSource(LPCWSTR path, CPlugInManager* manager) {
+  return std::make_shared<Image>(path, manager);
+}
+
+bool IsSupportedImageFile(LPCWSTR path, CPlugInManager* manager) {
+  if (path == nullptr || *path == 0)
+    return false;
+  const CString name(path);
+  const int dot = name.ReverseFind(u'.');
+  if (dot >= 0 && name.Mid(dot + 1).CompareNoCase(u"pdf") == 0)
+    return false;
+  CPlugInManager& host = manager ? *manager : CPlugInManager::GetInstance();
+  const int32_t formatCode = host.GetFormatCodeForFile(path);
+  int formatIndex = -1;
+  if (QDE_PlugIn* decoder = host.FindDecoderForFormat(uint32_t(formatCode), &formatIndex)) {
+    const PlugInFormat* format = decoder->FindFormat(uint32_t(formatCode));
+    if (format != nullptr && (format->flags & (4 | 8)) != 0)
+      return false;
+  }
+  if (host.GetIgnoreFileExtension()) {
+    // Probing may touch removable drives: no system error boxes meanwhile.
+    const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
+    Image image(path, &host);
+    const bool readable = image.Probe();
+    SetErrorMode(previous);
+    return readable;
+  }
+  return formatCode != 1;
+}
+
 bool GetImageFileInfo(LPCWSTR path, int32_t& width, int32_t& height, int32_t& bitDepth, CPlugInManager* manager) {
   width = height = bitDepth = 0;
   if (path == nullptr || *path == 0)
@@ -85,23 +120,62 @@ bool GetImageFileInfo(LPCWSTR path, int32_t& width, int32_t& height, int32_t& bi
   return true;
 }
 
-bool DecodeImageSourceFitted(const std::shared_ptr<Image>& image, CDIBHandle& out, SIZE box) {
+bool DecodeImageSource(const std::shared_ptr<Image>& image, CDIBHandle& out) {
   out.Release();
   if (!image)
     return false;
-  CDIBHandle page;
+  const ImageDecodeParams params = ImageNativeParams();
   try {
-    if (!image->DecodePage(ImageNativeParams()))
+    if (image->GetFormatCode() == MakeFormatCode("TIFF")) {
+      // Large TIFF pages decode band by band, so that no single decoder call holds the whole page.
+      const int32_t height = image->GetHeight();
+      if (height <= 0 || !image->BeginDecode(params))
+        return false;
+      const int32_t bands = height / kDecodeBandRows + (height % kDecodeBandRows != 0 ? 1 : 0);
+      for (int32_t band = 0; band < bands; ++band) {
+        if (!image->DecodeStep(kDecodeBandRows)) {
+          image->EndDecode(true);
+          return false;
+        }
+      }
+      image->EndDecode(false);
+    } else if (!image->DecodePage(params)) {
       return false;
-    page = image->GetPageDIB();
+    }
+    out = image->GetPageDIB();
   } catch (const std::exception&) {
-    // A decode that throws (out of memory, a malformed picture) is a failed decode.
+    // A decode that throws (out of memory, a malformed picture) is a failed decode; a banded one
+    // ends its session.
+    image->EndDecode(true);
+    out.Release();
     return false;
   }
-  if (page.IsNull() || page->GetWidth() <= 0 || page->GetHeight() <= 0)
-    return false;
-  out = FitDIBInto(page, SIZE{std::max<LONG>(1, box.cx), std::max<LONG>(1, box.cy)}, false);
+  if (!out.IsNull() && (out->GetWidth() <= 0 || out->GetHeight() <= 0))
+    out.Release();
   return !out.IsNull();
+}
+
+bool LoadImageFileToDIB(const CString& path, CDIBHandle& out, CPlugInManager* manager) {
+  out.Release();
+  if (path.IsEmpty() || !IsSupportedImageFile(path.GetString(), manager))
+    return false;
+  return DecodeImageSource(MakeImageSource(path.GetString(), manager), out);
+}
+
+bool LoadImageFileFitted(const CString& path, CDIBHandle& out, SIZE& box, CPlugInManager* manager) {
+  CDIBHandle page;
+  if (!LoadImageFileToDIB(path, page, manager))
+    return false;
+  return FitDIBInto(page, out, box, true);
+}
+
+bool DecodeImageSourceFitted(const std::shared_ptr<Image>& image, CDIBHandle& out, SIZE& box) {
+  CDIBHandle page;
+  if (!DecodeImageSource(image, page)) {
+    out.Release();
+    return false;
+  }
+  return FitDIBInto(page, out, box, true);
 }
 
 CImageInfo::CImageInfo(const CString& fullPath, CPlugInManager* manager)

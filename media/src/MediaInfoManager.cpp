@@ -445,7 +445,8 @@ void CMediaInfoManager::LoadMediaBin(const Json::Value& mediaBin, MediaLoadProgr
                                      const CString& projectPath) {
   if (!mediaBin.isArray() || mediaBin.empty())
     return;
-  Json::ArrayIndex count = mediaBin.size();
+  // Ten times the default capacity: entries past it are left out rather than filling memory.
+  const Json::ArrayIndex count = std::min<Json::ArrayIndex>(mediaBin.size(), kMaxLoadedMediaItems);
   CString folder = GetFolderOfPath(projectPath);
   CMediaInfoVector loaded;
   std::vector<Json::ArrayIndex> elements;

@@ -25,78 +25,27 @@ struct VideoMediaInfoRef {
 
 int32_t VideoClampInt(int64_t v) { return int32_t(std::max<int64_t>(INT32_MIN, std::min<int64_t>(INT32_MAX, v))); }
 
-// The size of (w, h) scaled by the smaller side ratio of the box.
-SIZE VideoFitSize(int w, int h, SIZE box) {
-  double scale = std::min(double(box.cx) / w, double(box.cy) / h);
-  return SIZE{std::max(1, int(std::lround(w * scale))), std::max(1, int(std::lround(h * scale)))};
-}
-// A plain bottom-up 32-bit DIB section holding a copy of the picture.
-HBITMAP VideoMakeBitmap(const CDIBHandle& dib) {
-  if (dib.IsNull() || dib->GetBitCount() != 32)
-    return nullptr;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = dib->GetWidth();
-  info.bmiHeader.biHeight = dib->GetHeight();
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap == nullptr || bits == nullptr)
-    return bitmap;
-  size_t row = size_t(dib->GetWidth()) * 4;
-  for (int r = 0; r < dib->GetHeight(); ++r)
-    std::memcpy(static_cast<BYTE*>(bits) + size_t(r) * row, dib->GetScanLine(r), row);
-  return bitmap;
-}
-
-// Bilinear enlargement of a 32-bit picture, for fits that must grow it.
-CDIBHandle VideoEnlarge(const CDIBHandle& image, SIZE size) {
-  CDIBHandle out;
-  CDIBFactoryRef factory = CDIBFactory::GetInstance();
-  if (!factory || image->GetBitCount() != 32)
-    return out;
-  factory->GetDIB(out, size.cx, size.cy, 32);
-  if (out.IsNull())
-    return out;
-  int sw = image->GetWidth(), sh = image->GetHeight();
-  for (int r = 0; r < size.cy; ++r) {
-    double sy = std::clamp((r + 0.5) * sh / size.cy - 0.5, 0.0, sh - 1.0);
-    int y0 = int(sy), y1 = std::min(y0 + 1, sh - 1);
-    double fy = sy - y0;
-    const BYTE* a = image->GetScanLine(y0);
-    const BYTE* b = image->GetScanLine(y1);
-    BYTE* d = out->GetScanLine(r);
-    for (int x = 0; x < size.cx; ++x) {
-      double sx = std::clamp((x + 0.5) * sw / size.cx - 0.5, 0.0, sw - 1.0);
-      int x0 = int(sx), x1 = std::min(x0 + 1, sw - 1);
-      double fx = sx - x0;
-      for (int c = 0; c < 4; ++c) {
-        double top = a[x0 * 4 + c] * (1 - fx) + a[x1 * 4 + c] * fx;
-        double bottom = b[x0 * 4 + c] * (1 - fx) + b[x1 * 4 + c] * fx;
-        d[x * 4 + c] = BYTE(std::lround(top * (1 - fy) + bottom * fy));
-      }
-    }
-  }
-  return out;
-}
 }  // namespace
 
-CDIBHandle FitDIBInto(const CDIBHandle& image, SIZE box, bool allowUpscale) {
-  if (image.IsNull() || box.cx <= 0 || box.cy <= 0)
-    return CDIBHandle();
-  int w = image->GetWidth(), h = image->GetHeight();
-  if (w == box.cx && h <= box.cy)
-    return image;
-  if (h == box.cy && w <= box.cx)
-    return image;
-  if (!allowUpscale && w <= box.cx && h <= box.cy)
-    return image;
-  SIZE size = VideoFitSize(w, h, box);
-  if (size.cx > w || size.cy > h)
-    return VideoEnlarge(image, size);
-  return ResizeDIB(image, size, 0);
+bool FitDIBInto(const CDIBHandle& image, CDIBHandle& out, SIZE& box, bool keepAspect) {
+  const CDIBHandle source = image;  // out may be the caller's image handle
+  out.Release();
+  if (source.IsNull() || source->GetWidth() <= 0 || source->GetHeight() <= 0)
+    return false;
+  const int w = source->GetWidth(), h = source->GetHeight();
+  if (w < box.cx && h < box.cy) {
+    out = source;
+    return true;
+  }
+  if (keepAspect) {
+    const float ratio = std::min(float(box.cx) / float(w), float(box.cy) / float(h));
+    box.cx = std::max(1, int(float(w) * ratio + 0.5f));
+    box.cy = std::max(1, int(float(h) * ratio + 0.5f));
+  }
+  if (box.cx <= 0 || box.cy <= 0)
+    return false;
+  out = ResizeDIB(source, box, 0);
+  return !out.IsNull();
 }
 
 CDIBHandle DecodeEngineFrameToDIB(QELVE::QELVEPicture* picture, SIZE box) {
@@ -119,8 +68,11 @@ CDIBHandle DecodeEngineFrameToDIB(QELVE::QELVEPicture* picture, SIZE box) {
   // Both sides store rows bottom-up.
   for (int r = 0; r < h; ++r)
     std::memcpy(dib->GetScanLine(r), bits + size_t(r) * stride, rowBytes);
-  if (w > box.cx || h > box.cy)
-    return ResizeDIB(dib, VideoFitSize(w, h, box), 0);
+  if (w > box.cx || h > box.cy) {
+    const float ratio = std::min(float(box.cx) / float(w), float(box.cy) / float(h));
+    if (ratio < 1.0f)
+      return ResizeDIB(dib, SIZE{std::max(1, int(float(w) * ratio)), std::max(1, int(float(h) * ratio))}, 0);
+  }
   return dib;
 }
 
@@ -206,8 +158,9 @@ bool CVideoInfo::Validate(int refresh) {
       if (((angle % 360) + 360) % 90 == 0 && angle % 360 != 0) {
         CDIBHandle turned = RotateDIB90(thumbnail, int(angle));
         if (!turned.IsNull()) {
-          CDIBHandle fitted = FitDIBInto(turned, box, true);
-          thumbnail = fitted.IsNull() ? turned : fitted;
+          CDIBHandle fitted;
+          SIZE fittedBox = box;
+          thumbnail = FitDIBInto(turned, fitted, fittedBox, true) ? fitted : turned;
         }
       }
     }
@@ -215,7 +168,7 @@ bool CVideoInfo::Validate(int refresh) {
   m_thumbnail = thumbnail;
   if (m_hThumbnail != nullptr)
     DeleteObject(m_hThumbnail);
-  m_hThumbnail = VideoMakeBitmap(m_thumbnail);
+  m_hThumbnail = m_thumbnail->CreateHBITMAP();
   if (m_idSource) {
     if (std::shared_ptr<IMediaFrameCache> cache = m_idSource->frameCache.lock())
       cache->PutFrame(MakeFrameCacheKey(m_nMediaId, CTimeStamp(0, 0, 30)), m_thumbnail);

@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "AppContext.h"
 #include "DualRegKey.h"
 #include "PlugIn.h"
 #include "PlugInTable.h"
@@ -41,6 +42,7 @@ class CPlugInManager {
   CPlugInManager(const CPlugInManager&) = delete;
   CPlugInManager& operator=(const CPlugInManager&) = delete;
 
+  // The application context's host (AppPlugInManager) when one is set, else the process's own.
   static CPlugInManager& GetInstance();
 
   void Init(const PlugInHostInfo& host, int32_t showAll);
@@ -100,4 +102,13 @@ bool IsExcludedPlugInVersion(LPCWSTR path);
 // The application start of the plug-in host: the editor's host information, no prompts, no file
 // filter, the scan for image decoders and encoders, and the standard decoder loaded.
 void StartImagePlugInHost(CPlugInManager& manager);
+// Whether the decoder of that file name ("QDE_MEDIA.QPL", "QDE_PS.QPL") must be read afresh because
+// an outside component it relies on came or went since the last probe (the probes' results are kept).
 bool PlugInEnvironmentChanged(LPCWSTR path);
+// The probes read what the machine hive holds of those components.
+bool IsQuickTimeInstalled();
+bool IsDirectX9Installed();
+bool IsGhostscriptInstalled();
+
+// The program's plug-in host, once the program (or a test) has made and started one.
+extern const CAppServiceSlot<CPlugInManager> AppPlugInManager;

@@ -169,6 +169,10 @@ struct PaneInfoRecord {
 static_assert(sizeof(PaneInfoRecord) == 72);
 static_assert(offsetof(PaneInfoRecord, items) == 64);
 
+// The "<kind>_GetPlugInInfo" entries; the host calls each through its own type.
+typedef int32_t (*PlugInGetInfoFn)(const PlugInInfoRecord** info);
+typedef int32_t (*PaneGetInfoFn)(const PaneInfoRecord** info);
+
 // A decoder's (and an archive's) format record as the plug-in hands it over.
 #define FORMAT_FLAG_NOT_STILL_A 0x4
 #define FORMAT_FLAG_NOT_STILL_B 0x8

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <type_traits>
 
 #include "PlugInRecords.h"
 #include "PlugInVersion.h"
@@ -136,6 +137,7 @@ QELSTD_EXPORT int32_t QDE_GetPlugInInfo(const PlugInInfoRecord** info) {
   *info = &GetQelStdInfo().info;
   return 0;
 }
+static_assert(std::is_same_v<decltype(&QDE_GetPlugInInfo), PlugInGetInfoFn>);  // the host's call type
 
 QELSTD_EXPORT int32_t QDE_GetSupportedMetadata(uint32_t, int32_t* count, const void** entries) {
   if (count) *count = 0;

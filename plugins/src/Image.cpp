@@ -16,11 +16,15 @@ namespace {
 const int32_t kMaxImagePages = 10000;
 const int32_t kMaxPageSide = 1 << 17;
 const int64_t kMaxPagePixels = int64_t(1) << 30;
+const int32_t kMaxBitsPerSample = 64;
+const int32_t kMaxSamplesPerPixel = 16;
 const int32_t kNoMorePages = -9;
 
 bool PageInfoIsSane(const PageInfoRecord& info) {
   return info.width >= 0 && info.height >= 0 && info.width <= kMaxPageSide && info.height <= kMaxPageSide &&
-         int64_t(info.width) * info.height <= kMaxPagePixels;
+         int64_t(info.width) * info.height <= kMaxPagePixels && info.bitsPerSample >= 0 &&
+         info.bitsPerSample <= kMaxBitsPerSample && info.samplesPerPixel >= 0 &&
+         info.samplesPerPixel <= kMaxSamplesPerPixel;
 }
 
 }  // namespace

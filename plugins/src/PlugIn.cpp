@@ -29,7 +29,6 @@ struct PlugInCacheHeader {
 static_assert(sizeof(PlugInCacheHeader) == 18);
 
 typedef int32_t (*PlugInInitFn)(const PlugInHostBlock*);
-typedef int32_t (*PlugInGetInfoFn)(const void**);
 typedef int32_t (*PlugInVoidFn)();
 typedef int32_t (*PlugInDialogFn)(void*);
 typedef int32_t (*PlugInHelpFn)(void*, int32_t, int32_t);
@@ -336,7 +335,15 @@ int32_t PlugIn::ObtainInformation() {
   std::unique_ptr<PlugInInformation> info;
   bool copied = true;
   auto call = [&] {
-    result = reinterpret_cast<PlugInGetInfoFn>(entry)(&record);
+    if (kind.kindBit == PLUGIN_KIND_PANE) {
+      const PaneInfoRecord* pane = nullptr;
+      result = reinterpret_cast<PaneGetInfoFn>(entry)(&pane);
+      record = pane;
+    } else {
+      const PlugInInfoRecord* plain = nullptr;
+      result = reinterpret_cast<PlugInGetInfoFn>(entry)(&plain);
+      record = plain;
+    }
     if (!record) return;
     info = std::make_unique<PlugInInformation>();
     if (kind.kindBit == PLUGIN_KIND_PANE) {

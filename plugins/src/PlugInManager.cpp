@@ -3,8 +3,11 @@
 #include <Shlwapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <string>
 
 #include "FileVersionInfo.h"
 #include "PlugInQuarantine.h"
@@ -53,7 +56,11 @@ CPlugInManager::CPlugInManager() : m_quarantine(&PlugInQuarantine::GetInstance()
 
 CPlugInManager::~CPlugInManager() { Shutdown(); }
 
+const CAppServiceSlot<CPlugInManager> AppPlugInManager{u"plug-in host"};
+
 CPlugInManager& CPlugInManager::GetInstance() {
+  // The context holds its host until it ends, so the reference outlives the counted one here.
+  if (std::shared_ptr<CPlugInManager> host = GetAppService(AppPlugInManager)) return *host;
   static CPlugInManager manager;
   return manager;
 }
@@ -151,9 +158,54 @@ bool IsExcludedPlugInVersion(LPCWSTR path) {
   return GetFixedFileInfo(path, version) && version.major == 1 && version.minor == 1 && version.build == 0;
 }
 
+bool IsQuickTimeInstalled() {
+  CDualRegKey key;
+  if (key.OpenReadOnly(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Apple Computer, Inc.\\QuickTime") != ERROR_SUCCESS) return false;
+  DWORD size = 0;
+  std::unique_ptr<BYTE[]> data(key.QueryString(u"Version", &size));
+  return data && size >= 4 && data[3] > 5;  // the major version, the high byte of a little-endian DWORD
+}
+
+bool IsDirectX9Installed() {
+  CDualRegKey key;
+  if (key.OpenReadOnly(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\DirectX") != ERROR_SUCCESS) return false;
+  DWORD size = 0;
+  std::unique_ptr<BYTE[]> data(key.QueryString(u"Version", &size));
+  if (!data || size < 10) return false;
+  // QueryString ends the data with two zero bytes, so the text always ends.
+  std::u16string text(size / 2 + 1, u'\0');
+  memcpy(text.data(), data.get(), size_t(size / 2) * 2);
+  text.resize(std::char_traits<char16_t>::length(text.c_str()));
+  size_t first = text.find(u'.');
+  if (first == std::u16string::npos) return false;
+  size_t second = text.find(u'.', first + 1);
+  if (second == std::u16string::npos) return false;
+  std::u16string minor = text.substr(first + 1, second - first - 1);
+  return _wtoi(text.c_str()) >= 4 && _wtoi(minor.c_str()) >= 9;
+}
+
+bool IsGhostscriptInstalled() {
+  HKEY root = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\AFPL Ghostscript", 0, KEY_READ, &root) != ERROR_SUCCESS) return false;
+  bool found = false;
+  for (DWORD index = 0;; ++index) {
+    WCHAR name[261];
+    DWORD length = 260;
+    if (RegEnumKeyExW(root, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+    std::string narrow;
+    for (DWORD i = 0; i < length; ++i) narrow.push_back(name[i] < 0x80 ? char(name[i]) : '?');
+    const double version = atof(narrow.c_str());
+    if (version < 7.0 || version >= 8.99) continue;
+    HKEY sub = nullptr;
+    found = RegOpenKeyExW(root, name, 0, KEY_READ, &sub) == ERROR_SUCCESS;
+    if (sub) RegCloseKey(sub);
+    break;
+  }
+  RegCloseKey(root);
+  return found;
+}
+
 bool PlugInEnvironmentChanged(LPCWSTR path) {
-  // The probes look for outside components that decoders of those two names rely on; none of
-  // them exists here, so the stored states settle at 0 after the first start.
   auto compare = [](CDualRegKey& key, LPCWSTR value, DWORD absent, bool present) {
     DWORD stored = key.GetDWORD(value, absent);
     if (stored == DWORD(present ? 1 : 0)) return false;
@@ -164,9 +216,9 @@ bool PlugInEnvironmentChanged(LPCWSTR path) {
   if (!media && !postScript) return false;
   CDualRegKey key;
   key.Open(HKEY_CURRENT_USER, kPlugInKey);
-  if (postScript) return compare(key, u"LAST-GS-STATE", 0, false);
-  bool changed = compare(key, u"LAST-QT-STATE", DWORD(-1), false);
-  return compare(key, u"LAST-DX-STATE", DWORD(-1), false) || changed;
+  if (postScript) return compare(key, u"LAST-GS-STATE", 0, IsGhostscriptInstalled());
+  bool changed = compare(key, u"LAST-QT-STATE", DWORD(-1), IsQuickTimeInstalled());
+  return compare(key, u"LAST-DX-STATE", DWORD(-1), IsDirectX9Installed()) || changed;
 }
 
 PlugIn* CPlugInManager::CreatePlugIn(PlugInKindIndex kind) {

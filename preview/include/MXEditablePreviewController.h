@@ -165,7 +165,6 @@ class CMXEditablePreviewController {
   MXLayerSize DisplayArea();
   void ClearVideoQueue();
 
-  static double KernelClockMilliseconds(void* user);
   static bool PausedForAudio(void* user);
   static bool OldestPictureSeconds(void* user, double* seconds);
   static bool ReadAudioForQueue(void* user, QELVE::QELVEMediaSample** sample);

@@ -32,6 +32,7 @@ class CPreviewAudioQueue {
   CPreviewAudioQueue& operator=(const CPreviewAudioQueue&) = delete;
   ~CPreviewAudioQueue();
 
+  // The kernel clock in milliseconds, so that tests drive it with the test clock.
   static double WallClockMilliseconds(void* user);
   void SetClock(ClockFunction clock, void* user);
   void SetOptions(COptions* options);  // the ApplicationVolume source; none plays at 100

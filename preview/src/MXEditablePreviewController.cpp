@@ -29,7 +29,6 @@ void PreviewJoin(std::thread& thread) {
 CMXEditablePreviewController::CMXEditablePreviewController(CPreviewEngineLink* link)
     : m_audioQueue(m_audioOut), m_link(link ? link : CPreviewEngineLink::GetInstance()) {
   m_quitEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  m_audioQueue.SetClock(&CMXEditablePreviewController::KernelClockMilliseconds, this);
   m_audioQueue.SetPlayerState(&CMXEditablePreviewController::PausedForAudio,
                               &CMXEditablePreviewController::OldestPictureSeconds, this);
 }
@@ -46,10 +45,6 @@ CMXEditablePreviewController::~CMXEditablePreviewController() {
 }
 
 const CAppServiceSlot<CMXEditablePreviewController> AppPreviewController{u"preview controller"};
-
-double CMXEditablePreviewController::KernelClockMilliseconds(void*) {
-  return static_cast<double>(KernelClockNanoseconds()) / 1000000.0;
-}
 
 bool CMXEditablePreviewController::PausedForAudio(void* user) {
   return static_cast<CMXEditablePreviewController*>(user)->IsPaused() != 0;

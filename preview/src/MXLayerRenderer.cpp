@@ -14,6 +14,7 @@
 #include "Direct2DContextWrapper.h"
 #include "Direct2DUtils.h"
 #include "FilterProperty.h"
+#include "ImageInfo.h"
 #include "ImageProperty.h"
 #include "LayerImageRendering.h"
 #include "LayerProperty.h"

@@ -2,10 +2,10 @@
 
 #include <SDL.h>
 
-#include <chrono>
 #include <cstring>
 
 #include "GenericOptions.h"
+#include "KernelClock.h"
 #include "Options.h"
 #include "SDLAudioOutput.h"
 #include "TimeStamp.h"
@@ -17,10 +17,7 @@ CPreviewAudioQueue::CPreviewAudioQueue(CSDLAudioOutput& output)
 
 CPreviewAudioQueue::~CPreviewAudioQueue() { ClearAudioQueue(); }
 
-double CPreviewAudioQueue::WallClockMilliseconds(void*) {
-  using namespace std::chrono;
-  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
+double CPreviewAudioQueue::WallClockMilliseconds(void*) { return static_cast<double>(KernelClockNanoseconds()) / 1e6; }
 
 void CPreviewAudioQueue::SetClock(ClockFunction clock, void* user) {
   std::lock_guard<std::mutex> g(m_clockMutex);

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "DibFactory.h"
-#include "atlimage.h"
 #include "windows.h"
 
 CDIBHandle NewPreviewDIB32(int width, int height) {
@@ -15,36 +14,6 @@ CDIBHandle NewPreviewDIB32(int width, int height) {
   if (factory.IsNull()) return out;
   factory->GetDIB(out, width, height, 32);
   return out;
-}
-
-BOOL LoadImageFileToDIB(const CString& path, CDIBHandle& dib) {
-  dib.Release();
-  CImage image;
-  if (path.IsEmpty() || FAILED(image.Load(path.GetString()))) return FALSE;
-  const int width = image.GetWidth(), height = image.GetHeight(), bpp = image.GetBPP();
-  const bool alpha = image.GetHasAlphaChannel() != FALSE;
-  CDIBHandle out = NewPreviewDIB32(width, height);
-  if (out.IsNull()) return FALSE;
-  for (int y = 0; y < height; ++y) {
-    BYTE* target = out->GetScanLine(height - 1 - y);  // the image's rows run top-down
-    const BYTE* source = static_cast<const BYTE*>(image.GetPixelAddress(0, y));
-    if (target == nullptr) return FALSE;
-    for (int x = 0; x < width; ++x) {
-      BYTE* p = target + x * 4;
-      if (bpp == 32) {
-        std::copy_n(source + x * 4, 4, p);
-        if (!alpha) p[3] = 255;
-      } else if (bpp == 24) {
-        std::copy_n(source + x * 3, 3, p);
-        p[3] = 255;
-      } else {
-        COLORREF c = image.GetPixel(x, y);
-        p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c), p[3] = 255;
-      }
-    }
-  }
-  dib = out;
-  return TRUE;
 }
 
 BOOL VideoSampleToDIB(QELVE::QELVEMediaSample* sample, CDIBHandle& dib) {

@@ -2,13 +2,9 @@
 #pragma once
 
 #include "AdjustmentLayerBlackAndWhiteSettings.h"
-#include "FilterProperty.h"
+#include "FilterPropertyOf.h"
 
-class CFilterPropertyBlackWhite : public CFilterProperty {
+class CFilterPropertyBlackWhite : public CFilterPropertyOf<CAdjustmentLayerBlackAndWhiteSettings> {
 public:
   CFilterPropertyBlackWhite();
-
-  void WriteJson(Json::Value& object) const override;
-  bool ReadJson(const Json::Value& object) override;
-  void CopyFrom(const CFilterProperty& source) override;
 };

@@ -2,13 +2,9 @@
 #pragma once
 
 #include "AdjustmentLayerBlurSettings.h"
-#include "FilterProperty.h"
+#include "FilterPropertyOf.h"
 
-class CFilterPropertyBlur : public CFilterProperty {
+class CFilterPropertyBlur : public CFilterPropertyOf<CAdjustmentLayerBlurSettings> {
 public:
   CFilterPropertyBlur();
-
-  void WriteJson(Json::Value& object) const override;
-  bool ReadJson(const Json::Value& object) override;
-  void CopyFrom(const CFilterProperty& source) override;
 };

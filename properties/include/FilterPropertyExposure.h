@@ -2,13 +2,9 @@
 #pragma once
 
 #include "AdjustmentLayerExposureSettings.h"
-#include "FilterProperty.h"
+#include "FilterPropertyOf.h"
 
-class CFilterPropertyExposure : public CFilterProperty {
+class CFilterPropertyExposure : public CFilterPropertyOf<CAdjustmentLayerExposureSettings> {
 public:
   CFilterPropertyExposure();
-
-  void WriteJson(Json::Value& object) const override;
-  bool ReadJson(const Json::Value& object) override;
-  void CopyFrom(const CFilterProperty& source) override;
 };

@@ -2,13 +2,9 @@
 #pragma once
 
 #include "AdjustmentLayerLCESettings.h"
-#include "FilterProperty.h"
+#include "FilterPropertyOf.h"
 
-class CFilterPropertyLCE : public CFilterProperty {
+class CFilterPropertyLCE : public CFilterPropertyOf<CAdjustmentLayerLCESettings> {
 public:
   CFilterPropertyLCE();
-
-  void WriteJson(Json::Value& object) const override;
-  bool ReadJson(const Json::Value& object) override;
-  void CopyFrom(const CFilterProperty& source) override;
 };

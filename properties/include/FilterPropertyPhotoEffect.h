@@ -2,13 +2,9 @@
 #pragma once
 
 #include "AdjustmentLayerPhotoEffectSettings.h"
-#include "FilterProperty.h"
+#include "FilterPropertyOf.h"
 
-class CFilterPropertyPhotoEffect : public CFilterProperty {
+class CFilterPropertyPhotoEffect : public CFilterPropertyOf<CAdjustmentLayerPhotoEffectSettings> {
 public:
   CFilterPropertyPhotoEffect();
-
-  void WriteJson(Json::Value& object) const override;
-  bool ReadJson(const Json::Value& object) override;
-  void CopyFrom(const CFilterProperty& source) override;
 };

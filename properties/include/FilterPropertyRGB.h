@@ -2,13 +2,9 @@
 #pragma once
 
 #include "AdjustmentLayerRGBSettings.h"
-#include "FilterProperty.h"
+#include "FilterPropertyOf.h"
 
-class CFilterPropertyRGB : public CFilterProperty {
+class CFilterPropertyRGB : public CFilterPropertyOf<CAdjustmentLayerRGBSettings> {
 public:
   CFilterPropertyRGB();
-
-  void WriteJson(Json::Value& object) const override;
-  bool ReadJson(const Json::Value& object) override;
-  void CopyFrom(const CFilterProperty& source) override;
 };

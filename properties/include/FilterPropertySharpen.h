@@ -2,13 +2,9 @@
 #pragma once
 
 #include "AdjustmentLayerSharpenSettings.h"
-#include "FilterProperty.h"
+#include "FilterPropertyOf.h"
 
-class CFilterPropertySharpen : public CFilterProperty {
+class CFilterPropertySharpen : public CFilterPropertyOf<CAdjustmentLayerSharpenSettings> {
 public:
   CFilterPropertySharpen();
-
-  void WriteJson(Json::Value& object) const override;
-  bool ReadJson(const Json::Value& object) override;
-  void CopyFrom(const CFilterProperty& source) override;
 };

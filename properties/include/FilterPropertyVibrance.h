@@ -2,13 +2,9 @@
 #pragma once
 
 #include "AdjustmentLayerVibranceSettings.h"
-#include "FilterProperty.h"
+#include "FilterPropertyOf.h"
 
-class CFilterPropertyVibrance : public CFilterProperty {
+class CFilterPropertyVibrance : public CFilterPropertyOf<CAdjustmentLayerVibranceSettings> {
 public:
   CFilterPropertyVibrance();
-
-  void WriteJson(Json::Value& object) const override;
-  bool ReadJson(const Json::Value& object) override;
-  void CopyFrom(const CFilterProperty& source) override;
 };

@@ -2,13 +2,9 @@
 #pragma once
 
 #include "AdjustmentLayerVignetteSettings.h"
-#include "FilterProperty.h"
+#include "FilterPropertyOf.h"
 
-class CFilterPropertyVignette : public CFilterProperty {
+class CFilterPropertyVignette : public CFilterPropertyOf<CAdjustmentLayerVignetteSettings> {
 public:
   CFilterPropertyVignette();
-
-  void WriteJson(Json::Value& object) const override;
-  bool ReadJson(const Json::Value& object) override;
-  void CopyFrom(const CFilterProperty& source) override;
 };

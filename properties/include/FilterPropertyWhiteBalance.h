@@ -2,13 +2,9 @@
 #pragma once
 
 #include "AdjustmentLayerWhiteBalanceSettings.h"
-#include "FilterProperty.h"
+#include "FilterPropertyOf.h"
 
-class CFilterPropertyWhiteBalance : public CFilterProperty {
+class CFilterPropertyWhiteBalance : public CFilterPropertyOf<CAdjustmentLayerWhiteBalanceSettings> {
 public:
   CFilterPropertyWhiteBalance();
-
-  void WriteJson(Json::Value& object) const override;
-  bool ReadJson(const Json::Value& object) override;
-  void CopyFrom(const CFilterProperty& source) override;
 };

@@ -6,6 +6,7 @@
 #include "AudioCommands.h"
 #include "CommandTestSupport.h"
 #include "DocumentCommandSink.h"
+#include "Timeline.h"
 
 namespace {
 
@@ -181,5 +182,42 @@ TEST_F(AudioCommandsTest, DocumentOperationsReachTheCommands) {
   Undo()->Undo();
   Undo()->Undo();
   EXPECT_EQ(EnvelopeOf(*audio), (std::vector<std::pair<int, int>>{{0, 100}, {60, 50}, {150, 80}}));
+  m_app.Clear(AppEditCommandSink);
+}
+
+TEST_F(AudioCommandsTest, PointsAddedAtTheCursorAndTheSelectedOneDeleted) {
+  using Points = std::vector<std::pair<int, int>>;
+  CDocumentCommandSink::Register(m_app);
+  // A right-click keeps its place; the new point has the volume the envelope has there, at the
+  // viewer's scale (the timeline scale's own step stays 25).
+  const std::unique_ptr<CTimelineUnit> fine = CTimeline::CreateUnit(49);  // 11 pixels a frame: x 990 is frame 90
+  viewer.unit = fine.get();
+  audio->OnRButtonUp(POINT{990, 5});
+  audio->AddControlPointAtCursor();
+  EXPECT_EQ(EnvelopeOf(*audio), (Points{{0, 100}, {60, 50}, {90, 60}, {150, 80}}));
+  // A time that has a point gets none.
+  audio->AddControlPointAtCursor();
+  audio->OnRButtonUp(POINT{660, 5});
+  audio->AddControlPointAtCursor();
+  EXPECT_EQ(EnvelopeOf(*audio), (Points{{0, 100}, {60, 50}, {90, 60}, {150, 80}}));
+  // The new point is the selected one, and goes; the default point never does.
+  audio->DeleteSelectedControlPoint();
+  EXPECT_EQ(EnvelopeOf(*audio), (Points{{0, 100}, {60, 50}, {150, 80}}));
+  second->SetSelected(1);
+  audio->DeleteSelectedControlPoint();
+  EXPECT_EQ(EnvelopeOf(*audio), (Points{{0, 100}, {150, 80}}));
+  CAudioControlPointList points;
+  line->GetPoints(points);
+  points[0]->SetSelected(1);
+  audio->DeleteSelectedControlPoint();
+  EXPECT_EQ(EnvelopeOf(*audio), (Points{{0, 100}, {150, 80}}));
+  // Each is one undoable edit.
+  Undo()->Undo();
+  Undo()->Undo();
+  EXPECT_EQ(EnvelopeOf(*audio), (Points{{0, 100}, {60, 50}, {90, 60}, {150, 80}}));
+  Undo()->Undo();
+  EXPECT_EQ(EnvelopeOf(*audio), (Points{{0, 100}, {60, 50}, {150, 80}}));
+  EXPECT_FALSE(Undo()->CanUndo());
+  viewer.unit = nullptr;
   m_app.Clear(AppEditCommandSink);
 }

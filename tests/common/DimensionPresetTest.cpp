@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CanvasDimensionSettings.h"
 #include "DimensionPreset.h"
 
 namespace {
@@ -80,4 +81,27 @@ TEST(DimensionPresetTest, PresetsByIdAndTheInvalidResult) {
     EXPECT_EQ(preset.width, c.width);
     EXPECT_EQ(preset.height, c.height);
   }
+}
+
+TEST(CanvasDimensionSettingsTest, ZoomStepsFollowTheFitPercentOrTheFixedStep) {
+  CCanvasDimensionSettings settings;
+  ExpectStep(settings.GetScale(), {8, 100, u"100%"});
+  // Fresh: fit mode with a fit percent of 1 zooms in and out to 10 %.
+  EXPECT_EQ(settings.IsFitToWindow(), 1);
+  EXPECT_EQ(settings.GetFitPercent(), 1);
+  ExpectStep(settings.GetZoomInStep(), {1, 10, u"10%"});
+  ExpectStep(settings.GetZoomOutStep(), {1, 10, u"10%"});
+  settings.SetFitPercent(100);
+  ExpectStep(settings.GetZoomInStep(), {9, 125, u"125%"});
+  ExpectStep(settings.GetZoomOutStep(), {7, 85, u"85%"});
+  // A fixed step walks the table from itself, whatever the fit percent, and stops at its ends.
+  settings.SetFitToWindow(0);
+  settings.SetScale(GetDisplayScaleStep(4));
+  ExpectStep(settings.GetZoomInStep(), {5, 60, u"60%"});
+  ExpectStep(settings.GetZoomOutStep(), {3, 35, u"35%"});
+  settings.SetScale(GetDisplayScaleStep(14));
+  ExpectStep(settings.GetZoomInStep(), {14, 300, u"300%"});
+  ExpectStep(settings.GetZoomOutStep(), {13, 250, u"250%"});
+  settings.SetScale(settings.GetScale());
+  ExpectStep(settings.GetScale(), {14, 300, u"300%"});
 }

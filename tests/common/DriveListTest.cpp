@@ -6,6 +6,7 @@
 #include <string>
 
 #include "DriveList.h"
+#include "support/TestTempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -14,9 +15,7 @@ namespace {
 class DriveListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/drivelist-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    m_dir = tmpl;
+    m_dir = m_folder.Path();
     fs::path sys = m_dir + "/sys";
     // sda: internal disk; sdb: a USB disk that reports itself fixed; sdc: a removable stick;
     // sr0: an optical drive.
@@ -42,13 +41,13 @@ class DriveListTest : public ::testing::Test {
   }
   void TearDown() override {
     CDriveList::SetSystemFiles("/proc/mounts", "/sys");
-    fs::remove_all(m_dir);
   }
   static void Disk(const fs::path& p, const char* removable, const char* partition) {
     fs::create_directories(p);
     std::ofstream(p / "removable") << removable << "\n";
     if (*partition) fs::create_directories(p / partition);
   }
+  CTestTempFolder m_folder{"drivelist"};
   std::string m_dir;
 };
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <memory>
 
 #include "KernelExtras.h"
 #include "CodejockLanguageManger.h"
@@ -12,21 +13,22 @@
 #include "MultiLanguage.h"
 #include "Utf.h"
 #include "support/TestAppContext.h"
+#include "support/TestTempFolder.h"
 
 namespace {
 
 class LanguageFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orvane-language-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_folder = pattern;
+    m_temp = std::make_unique<CTestTempFolder>("orvane-language-test");
+    m_folder = m_temp->Path();
     std::filesystem::create_directory(m_folder + "/Languages");
   }
-  void TearDown() override { std::filesystem::remove_all(m_folder); }
+  void TearDown() override { m_temp.reset(); }
   CString Folder(const std::string& relative = "") { return CString(Utf8ToUtf16(m_folder + relative).c_str()); }
 
   std::string m_folder;
+  std::unique_ptr<CTestTempFolder> m_temp;
 };
 
 std::u16string Text(const CString& s) { return std::u16string(s.GetString()); }

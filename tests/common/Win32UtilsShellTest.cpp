@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <memory>
 
 #include "UserTestDriver.h"
 #include "Utf.h"
@@ -13,6 +14,7 @@
 #include "WinGdi.h"
 #include "WinUser.h"
 #include "support/TestClock.h"
+#include "support/TestTempFolder.h"
 
 namespace {
 
@@ -41,16 +43,16 @@ void CALLBACK AnswerBox(HWND, UINT, UINT_PTR id, DWORD) {
 class Win32UtilsShell : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orvane-utils-shell-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_root = pattern;
+    m_temp = std::make_unique<CTestTempFolder>("orvane-utils-shell");
+    m_root = m_temp->Path();
     g_seen = CBoxSeen();
     g_ticks = 0;
   }
-  void TearDown() override { std::filesystem::remove_all(m_root); }
+  void TearDown() override { m_temp.reset(); }
   std::u16string Path(const std::string& tail) { return Utf8ToUtf16(m_root + tail); }
   UINT_PTR Watch() { return SetTimer(nullptr, 0, 10, AnswerBox); }
   std::string m_root;
+  std::unique_ptr<CTestTempFolder> m_temp;
 };
 
 TEST_F(Win32UtilsShell, FolderTreeFailureShowsTheSystemTextUnlessSilent) {

@@ -5,23 +5,26 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <memory>
 
 #include "DeltaTimer.h"
+#include "support/TestClock.h"
 #include "Utf.h"
 #include "Win32Utils.h"
+#include "support/TestTempFolder.h"
 
 namespace {
 
 class Win32UtilsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/win32utils-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    m_dir = tmpl;
+    m_temp = std::make_unique<CTestTempFolder>("win32utils");
+    m_dir = m_temp->Path();
   }
-  void TearDown() override { std::filesystem::remove_all(m_dir); }
+  void TearDown() override { m_temp.reset(); }
   CString W(const std::string& s) { return CString((LPCWSTR)Utf8ToUtf16(s).c_str()); }
   std::string m_dir;
+  std::unique_ptr<CTestTempFolder> m_temp;
 };
 
 TEST(Win32Utils, SplitPathAtBackslash) {
@@ -125,11 +128,13 @@ TEST(Win32Utils, FeatureSwitches) {
 }
 
 TEST(Win32Utils, DeltaTimerMeasures) {
+  CTestClock clock;
   CDeltaTimer timer;  // unnamed: reports nothing when it ends
-  Sleep(20);
-  int ms = timer.ElapsedMilliseconds();
-  EXPECT_GE(ms, 19);
-  EXPECT_LT(ms, 2000);
+  EXPECT_EQ(timer.ElapsedMilliseconds(), 0);
+  CTestClock::Advance(20);
+  EXPECT_EQ(timer.ElapsedMilliseconds(), 20);
+  CTestClock::Advance(1234);
+  EXPECT_EQ(timer.ElapsedMilliseconds(), 1254);
   CDeltaTimer named(u"stage");
   named.Report();
 }

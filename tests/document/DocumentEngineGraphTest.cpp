@@ -20,24 +20,13 @@
 #include "QelVideoEngine.h"
 #include "TMedia.h"
 #include "TransitionConnectionKey.h"
+#include "support/TestTempFolder.h"
 
 namespace {
 
-struct CGraphMediaFolder {
-  CGraphMediaFolder() {
-    char pattern[] = "/tmp/orvane-graphs-XXXXXX";
-    if (const char* made = mkdtemp(pattern)) path = made;
-  }
-  ~CGraphMediaFolder() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-  std::string path;
-};
-
 const std::string& GraphFolder() {
-  static CGraphMediaFolder folder;
-  return folder.path;
+  static CTestTempFolder folder("orvane-graphs");
+  return folder.Path();
 }
 
 // A 64x48 clip of 10 frames at 30 fps in one grey; empty when the engine could not write it.

@@ -31,6 +31,7 @@
 #include "PropertyLayer.h"
 #include "QelVideoEngine.h"
 #include "TransitionConnectionKey.h"
+#include "support/TestTempFolder.h"
 
 namespace {
 
@@ -62,10 +63,8 @@ class DocumentProduceEndToEndTest : public DocumentTest {
  protected:
   void SetUp() override {
     DocumentTest::SetUp();
-    char pattern[] = "/tmp/orvane-produce-e2e-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    ASSERT_NE(made, nullptr);
-    m_folder = made;
+    m_temp = std::make_unique<CTestTempFolder>("orvane-produce-e2e");
+    m_folder = m_temp->Path();
     setenv("ORVANE_REGISTRY", (m_folder + "/registry.sqlite").c_str(), 1);
     CDIBFactory::CreateInstance();
     m_options = std::make_unique<COptions>(CString(u"Software\\OrvaneTest\\ProduceEndToEnd"));
@@ -91,8 +90,7 @@ class DocumentProduceEndToEndTest : public DocumentTest {
     m_app.Clear(AppOptions);
     m_options.reset();
     DocumentTest::TearDown();
-    std::error_code ignored;
-    std::filesystem::remove_all(m_folder, ignored);
+    m_temp.reset();
   }
 
   // A one-second clip of one grey with a tone, as a media item of the bin.
@@ -140,6 +138,7 @@ class DocumentProduceEndToEndTest : public DocumentTest {
     return EndToEndPixel{p[0], p[1], p[2]};
   }
 
+  std::unique_ptr<CTestTempFolder> m_temp;
   std::string m_folder;
   std::unique_ptr<COptions> m_options;
 };

@@ -262,6 +262,12 @@ TEST_F(DibTest, MalformedPackedDibsAreRefused) {
       {"compressed", {40, 1, 1, 1, 8, BI_RLE8, 0, 0, 0, 1, 0}, 64},
       {"odd depth", {40, 1, 1, 1, 7, BI_RGB, 0, 0, 0, 0, 0}, 64},
       {"huge", {40, 0x7FFFFFFF, 0x7FFFFFFF, 1, 32, BI_RGB, 0, 0, 0, 0, 0}, 64},
+      // Private layouts whose bit count does not match: the row converters would read past the rows.
+      {"grey-16 code at 1 bit", {40, 64, 1, 1, 1, BI_DIB_GREY16, 0, 0, 0, 0, 0}, 40 + 8 + 8},
+      {"grey-16 code at 8 bits", {40, 4, 1, 1, 8, BI_DIB_GREY16, 0, 0, 0, 0, 0}, 40 + 1024 + 4},
+      {"16-bit-per-channel code at 24 bits", {40, 4, 1, 1, 24, BI_DIB_16BPC, 0, 0, 0, 0, 0}, 64},
+      {"aligned code at 24 bits", {40, 4, 1, 1, 24, BI_DIB_ALIGNED32, 0, 0, 0, 0, 0}, 64},
+      {"bit fields at 8 bits", {40, 4, 1, 1, 8, BI_BITFIELDS, 0, 0, 0, 0, 0}, 40 + 12 + 1024 + 4},
   };
   for (const Case& c : cases) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, c.blockSize);

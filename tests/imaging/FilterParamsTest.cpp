@@ -48,7 +48,7 @@ void ExpectEveryFieldCompared(const std::vector<std::function<void(P&)>>& edits)
   EXPECT_FALSE(defaults.IsEqual(other));
 }
 
-TEST(FilterParams2Test, Defaults) {
+TEST(RetouchAndEffectParamsTest, Defaults) {
   CBorderParams border;
   EXPECT_TRUE(border.FrameFile.IsEmpty() && border.TextureFile.IsEmpty());
   EXPECT_EQ(border.Scale, 1);
@@ -125,7 +125,7 @@ TEST(FilterParams2Test, Defaults) {
   EXPECT_EQ(blur.Context, nullptr);
 }
 
-TEST(FilterParams2Test, EveryFieldIsCompared) {
+TEST(RetouchAndEffectParamsTest, EveryFieldIsCompared) {
   const RECT r{1, 2, 3, 4};
   ExpectEveryFieldCompared<CBorderParams>({
       [](auto& p) { p.Style = 1; }, [](auto& p) { p.Kind = 1; }, [](auto& p) { p.FrameFile = u"frame.png"; },
@@ -192,7 +192,7 @@ TEST(FilterParams2Test, EveryFieldIsCompared) {
                                              [](auto& p) { p.Amount = 0; }, [](auto& p) { p.Quality = 0; }});
 }
 
-TEST(FilterParams2Test, ComparisonRulesOfSingleClasses) {
+TEST(RetouchAndEffectParamsTest, ComparisonRulesOfSingleClasses) {
   // The skin-tune reference size only scales the radius: it is no part of the key.
   CSkinTuneParams a, b;
   b.ReferenceWidth = 4000;

@@ -305,6 +305,21 @@ TEST_F(ImageFilterTest, BandsAndInnerLoopsShareOneThreadBudget) {
   EXPECT_EQ(g_largestInnerTeam.load(), 1);
   EXPECT_EQ(omp_get_max_threads(), maxThreads);  // the caller's own setting is back
 
+  // Unbanded, the filter's own loops keep the caller's whole team, however few threads its
+  // bands would take (resampling runs its own team so).
+  filter.Threads = 2;
+  params.AllowBands = 0;
+  g_largestInnerTeam = 0;
+  omp_set_num_threads(3);
+  CDIBHandle whole;
+  filter.Apply(whole, band, &params);
+  EXPECT_FALSE(whole.IsNull());
+  EXPECT_EQ(g_largestInnerTeam.load(), 3);
+  EXPECT_EQ(omp_get_max_threads(), 3);
+  omp_set_num_threads(maxThreads);
+  filter.Threads = 4;
+  params.AllowBands = 1;
+
   CDIBHandle src = Make(11, 40, 24);
   Pattern(src);
   CDIBHandle inverted[2];

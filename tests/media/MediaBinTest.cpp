@@ -271,6 +271,18 @@ TEST_F(MediaBinTest, MediaBinRoundTripWithMissingFiles) {
   EXPECT_TRUE(loaded.HasMissingItems());
   EXPECT_EQ(loaded.FindByPath(Wide(ToneWav()))->GetState(), CMediaInfo::StateReady);
 
+  // A project whose array is longer than any bin brings in the first entries only.
+  Json::Value huge(Json::arrayValue);
+  for (uint32_t i = 0; i <= CMediaInfoManager::kMaxLoadedMediaItems; ++i) {
+    Json::Value entry(Json::objectValue);
+    entry["src"] = "/nowhere/" + std::to_string(i) + ".wav";
+    huge.append(entry);
+  }
+  CMediaInfoManager bounded;
+  bounded.LoadMediaBin(huge, nullptr, nullptr, Wide(Folder() + "/project.mtxp"));
+  EXPECT_EQ(bounded.GetCount(0), int32_t(CMediaInfoManager::kMaxLoadedMediaItems));
+  EXPECT_FALSE(bounded.ContainsPath(u"/nowhere/10000.wav"));
+
   // An exported project names its media beside the project file.
   CMediaInfoManager beside;
   beside.LoadMediaBin(exported["mediabin"], nullptr, nullptr, Wide(Folder() + "/project.mtxp"));
@@ -435,20 +447,58 @@ TEST_F(MediaBinTest, CapacityAndTypes) {
   EXPECT_EQ(m_bin.GetCount(0), 0);  // not listed
 }
 
+namespace {
+
+// A frame request worker that notes when it is stopped and when it is freed.
+class BinProbeWorker : public IFrameRequestWorker {
+ public:
+  explicit BinProbeWorker(std::vector<std::string>* log) : m_log(log) {}
+  ~BinProbeWorker() override { m_log->push_back("freed"); }
+  void AddRequest(int32_t, const CTimeStamp&, SIZE, int32_t, int32_t) override {}
+  void Stop() override { m_log->push_back("stopped"); }
+
+ private:
+  std::vector<std::string>* m_log;
+};
+
+}  // namespace
+
 TEST(MediaBinLifetimeTest, WorkersStopWhenTheBinOrItsWindowGoes) {
   std::vector<CString> failed;
   std::vector<CString> paths;
   for (int i = 0; i < 6; ++i)
     paths.push_back(Wide(CopyFile(ToneWav(), "life" + std::to_string(i) + ".wav")));
+  CBinWindow pump;  // pumps this thread's messages once the bin's window is gone
+  std::vector<std::string> log;
   {
-    // Its window goes first, then the bin itself without StopWorkers: both end cleanly.
+    // Its window goes first: the workers carry on without it. Then the bin itself goes without
+    // StopWorkers: the workers are stopped before anything of the bin is freed.
     auto window = std::make_unique<CBinWindow>();
     CMediaInfoManager bin;
     bin.SetBinWindow(window->GetHandle());
+    bin.SetFrameRequestWorker(std::make_unique<BinProbeWorker>(&log));
     bin.ImportFiles(paths, failed, 0);
+    EXPECT_TRUE(bin.GetDecodeQueue()->IsRunning());
+    EXPECT_TRUE(bin.GetAudioDecodeService()->IsRunning());
     window.reset();
+    EXPECT_TRUE(pump.PumpUntil([&] { return BinAllChecked(bin); }));
+    EXPECT_TRUE(log.empty());
   }
   EXPECT_TRUE(failed.empty());
+  EXPECT_EQ(log, (std::vector<std::string>{"stopped", "freed"}));
+
+  // StopWorkers ends every worker's thread and forgets the window, so nothing more is posted.
+  log.clear();
+  CBinWindow window;
+  CMediaInfoManager bin;
+  bin.SetBinWindow(window.GetHandle());
+  bin.SetFrameRequestWorker(std::make_unique<BinProbeWorker>(&log));
+  bin.ImportFiles(paths, failed, 0);
+  bin.StopWorkers();
+  EXPECT_FALSE(bin.GetDecodeQueue()->IsRunning());
+  EXPECT_FALSE(bin.GetAudioDecodeService()->IsRunning());
+  EXPECT_EQ(bin.GetBinWindow(), nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"stopped"}));
 }
 
 TEST(MediaBinOptionsTest, SortCapacityAndExportFollowTheOptions) {

@@ -9,6 +9,7 @@
 
 #include "AudioInfo.h"
 #include "Dib.h"
+#include "EngineMediaWriter.h"
 #include "MediaFrameCache.h"
 #include "MediaInfoManager.h"
 #include "MediaTestFiles.h"
@@ -289,6 +290,24 @@ TEST(MediaItemTest, VideoThumbnailIsTheFirstFrameInTheCache) {
                                     u"\nDimensions:\t 64x48");
 }
 
+TEST(MediaItemTest, ALargerVideosThumbnailIsScaledDownIntoTheBox) {
+  // 200 x 86 into 120 x 90: scaled by 0.6, the height 51.6 cut to 51. A width of 200 is no whole
+  // number of the scaler's vector steps: its rows must not spill out of the picture.
+  const std::string path = Folder() + "/wide.mp4";
+  ASSERT_TRUE(testmedia::WriteVideo(path, 200, 86, 3, testmedia::HalvesPainter(kDarkLevel, kLightLevel)));
+  CVideoInfo item(Wide(path));
+  ASSERT_TRUE(item.Probe());
+  ASSERT_TRUE(item.Validate(0));
+  EXPECT_EQ(item.GetThumbnailWidth(), 120);
+  EXPECT_EQ(item.GetThumbnailHeight(), 51);
+  EXPECT_NE(item.GetThumbnail(), nullptr) << "the bin draws the item's bitmap, whatever the thumbnail's depth";
+  // A width of no whole vector steps: the scaler's steps stay out of the rows' left edges too.
+  for (int y : {0, 25, 50})
+    EXPECT_NEAR(ItemGrey(item.GetThumbnailDIB(), 1, y), kDarkLevel, 8) << "row " << y;
+  EXPECT_NEAR(ItemGrey(item.GetThumbnailDIB(), 30, 25), kDarkLevel, 8);
+  EXPECT_NEAR(ItemGrey(item.GetThumbnailDIB(), 90, 25), kLightLevel, 8);
+}
+
 TEST(MediaItemTest, RotatedVideoThumbnailStandsUpright) {
   ASSERT_FALSE(RotatedVideo().empty());
   CVideoInfo item(Wide(RotatedVideo()));
@@ -297,11 +316,11 @@ TEST(MediaItemTest, RotatedVideoThumbnailStandsUpright) {
   EXPECT_TRUE(item.GetRotation() == 90 || item.GetRotation() == 270) << item.GetRotation();
   EXPECT_EQ(item.GetWidth(), kVideoWidth);  // as the engine reports it
   EXPECT_EQ(item.GetHeight(), kVideoHeight);
-  // Turned a quarter and fitted into the box again: touches its height.
-  EXPECT_EQ(item.GetThumbnailHeight(), 90);
-  EXPECT_EQ(item.GetThumbnailWidth(), 68);
+  // Turned a quarter; smaller than the box on both sides, it keeps its size (never enlarged).
+  EXPECT_EQ(item.GetThumbnailWidth(), kVideoHeight);
+  EXPECT_EQ(item.GetThumbnailHeight(), kVideoWidth);
   const CDIBHandle& thumbnail = item.GetThumbnailDIB();
-  int top = ItemGrey(thumbnail, 34, 20), bottom = ItemGrey(thumbnail, 34, 70);
+  int top = ItemGrey(thumbnail, kVideoHeight / 2, 12), bottom = ItemGrey(thumbnail, kVideoHeight / 2, kVideoWidth - 12);
   EXPECT_NEAR(std::min(top, bottom), kDarkLevel, 10);
   EXPECT_NEAR(std::max(top, bottom), kLightLevel, 10);
 }

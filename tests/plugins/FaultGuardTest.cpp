@@ -17,7 +17,7 @@
 namespace {
 
 enum { FAULT_MODE_NORMAL = 0, FAULT_MODE_CRASH_DECODE = 1, FAULT_MODE_CRASH_OPEN = 2, FAULT_MODE_CRASH_INIT = 3,
-       FAULT_MODE_BLOCK_DECODE = 4 };
+       FAULT_MODE_BLOCK_DECODE = 4, FAULT_MODE_HUGE_DEPTH = 6, FAULT_MODE_GREY16_AT_1BIT = 7 };
 
 // An unmapped address that is not null (the undefined-behaviour checker stops on null stores), read
 // through a volatile pointer so that the compiler cannot see the store faults.
@@ -255,4 +255,33 @@ TEST_F(PlugInFaultTest, ProgressivePlugInRowsAreCheckedAndWritten) {
   EXPECT_EQ(broken.GetResult(), -2);
   broken.EndDecode(true);
   EXPECT_FALSE(broken.HasPageData(0));
+}
+
+TEST_F(PlugInFaultTest, RecordsOutsideTheirBoundsAreRefused) {
+  std::string file = PlugInTestDir("nohandler") + "/QDE_NoHandler.qpl";
+  TestPlugInHandle control(file);
+  CPlugInManager& manager = StartManager({"nohandler"}, 0x0C, false);
+  FaultGuardWriteTestFile(Path("bounds.tst"));
+
+  // A page whose bits per sample times samples per pixel leaves 32 bits has no page.
+  control.SetMode(FAULT_MODE_HUGE_DEPTH);
+  Image deep(WidePath("bounds.tst").c_str(), &manager);
+  EXPECT_EQ(deep.GetBitDepth(), 0);
+  EXPECT_EQ(deep.GetWidth(), 0);
+
+  // A DIB whose bit count does not match its private grey-16 code is refused, whole and by bands.
+  control.SetMode(FAULT_MODE_GREY16_AT_1BIT);
+  ImageDecodeParams params;
+  Image whole(WidePath("bounds.tst").c_str(), &manager);
+  EXPECT_FALSE(whole.DecodePage(params));
+  EXPECT_TRUE(whole.GetPageDIB().IsNull());
+  Image banded(WidePath("bounds.tst").c_str(), &manager);
+  EXPECT_NE(banded.BeginDecode(params), 1);
+  banded.EndDecode(true);
+  EXPECT_FALSE(banded.HasPageData(0));
+
+  control.SetMode(FAULT_MODE_NORMAL);
+  Image good(WidePath("bounds.tst").c_str(), &manager);
+  EXPECT_EQ(good.GetBitDepth(), 24);
+  EXPECT_TRUE(good.DecodePage(params));
 }

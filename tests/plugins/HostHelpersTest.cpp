@@ -7,6 +7,7 @@
 #include "HandlePathMap.h"
 #include "PlugInRecords.h"
 #include "PlugInTestSupport.h"
+#include "WinReg.h"
 
 TEST(PlugInByteStreams, BlocksStringsAndGrowth) {
   std::vector<uint8_t> bytes(302);
@@ -123,4 +124,91 @@ TEST_F(PlugInQuarantineTest, SwitchedOffQuarantineStillTracksHandles) {
   EXPECT_FALSE(quarantine.QuarantineImage(9));
   quarantine.ForgetImage(9);
   EXPECT_EQ(quarantine.GetRememberedCount(), 0);
+}
+
+namespace {
+
+// The machine hive is read-only for programs; the fixture writes it as an administrator would.
+struct MachineWrites {
+  MachineWrites() { OrvaneRegistryAllowMachineWrites(true); }
+  ~MachineWrites() { OrvaneRegistryAllowMachineWrites(false); }
+};
+
+// Writes a value into the machine hive, creating the key.
+void SetMachineValue(LPCWSTR path, LPCWSTR name, DWORD type, const void* data, DWORD size) {
+  MachineWrites writes;
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+void SetMachineText(LPCWSTR path, LPCWSTR name, const std::u16string& text) {
+  SetMachineValue(path, name, REG_SZ, text.c_str(), DWORD((text.size() + 1) * 2));
+}
+
+void CreateMachineKey(LPCWSTR path) {
+  MachineWrites writes;
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+void DeleteMachineKey(LPCWSTR path) {
+  MachineWrites writes;
+  ASSERT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, path), ERROR_SUCCESS);
+}
+
+}  // namespace
+
+class PlugInEnvironmentTest : public PlugInHostTest {};
+
+TEST_F(PlugInEnvironmentTest, DirectXVersionTextNeedsFourDotNine) {
+  EXPECT_FALSE(IsDirectX9Installed());  // no key
+  const struct {
+    const char16_t* version;
+    bool installed;
+  } cases[] = {
+      {u"4.09.00.0904", true}, {u"4.10.00.0000", true}, {u"5.09.1", true},
+      {u"4.08.01.0810", false}, {u"3.09.00.0904", false},
+      {u"4.09", false},         // fewer than 10 bytes
+      {u"4.0900000000", false},  // no second '.'
+      {u"409000000000", false},  // no '.'
+  };
+  for (const auto& c : cases) {
+    SetMachineText(u"SOFTWARE\\Microsoft\\DirectX", u"Version", c.version);
+    EXPECT_EQ(IsDirectX9Installed(), c.installed) << PlugInNarrow(c.version, CP_UTF8);
+  }
+}
+
+TEST_F(PlugInEnvironmentTest, QuickTimeMajorVersionIsTheFourthByte) {
+  EXPECT_FALSE(IsQuickTimeInstalled());
+  const DWORD newer = 0x06000000, older = 0x05090000;
+  SetMachineValue(u"SOFTWARE\\Apple Computer, Inc.\\QuickTime", u"Version", REG_DWORD, &newer, 4);
+  EXPECT_TRUE(IsQuickTimeInstalled());
+  SetMachineValue(u"SOFTWARE\\Apple Computer, Inc.\\QuickTime", u"Version", REG_DWORD, &older, 4);
+  EXPECT_FALSE(IsQuickTimeInstalled());
+}
+
+TEST_F(PlugInEnvironmentTest, GhostscriptCountsSubKeysFromSevenToBelowEightNineNine) {
+  EXPECT_FALSE(IsGhostscriptInstalled());
+  CreateMachineKey(u"SOFTWARE\\AFPL Ghostscript\\6.50");
+  CreateMachineKey(u"SOFTWARE\\AFPL Ghostscript\\8.99");
+  CreateMachineKey(u"SOFTWARE\\AFPL Ghostscript\\fonts");
+  EXPECT_FALSE(IsGhostscriptInstalled());
+  CreateMachineKey(u"SOFTWARE\\AFPL Ghostscript\\8.54");
+  EXPECT_TRUE(IsGhostscriptInstalled());
+  DeleteMachineKey(u"SOFTWARE\\AFPL Ghostscript\\8.54");
+  EXPECT_FALSE(IsGhostscriptInstalled());
+  CreateMachineKey(u"SOFTWARE\\AFPL Ghostscript\\7.00");
+  EXPECT_TRUE(IsGhostscriptInstalled());
+
+  // The PostScript decoder is read afresh when the stored probe result changes, and only then.
+  EXPECT_TRUE(PlugInEnvironmentChanged(u"/p/QDE_PS.QPL"));
+  EXPECT_FALSE(PlugInEnvironmentChanged(u"/p/qde_ps.qpl"));
+  DeleteMachineKey(u"SOFTWARE\\AFPL Ghostscript\\7.00");
+  EXPECT_TRUE(PlugInEnvironmentChanged(u"/p/QDE_PS.QPL"));
+  EXPECT_FALSE(PlugInEnvironmentChanged(u"/p/QDE_OTHER.QPL"));
 }

@@ -14,6 +14,7 @@
 #include "PlugInManager.h"
 #include "PlugInQuarantine.h"
 #include "PlugInText.h"
+#include "support/TestTempFolder.h"
 
 inline std::u16string PlugInTestWide(const std::string& text) { return PlugInWiden(text.c_str(), CP_UTF8); }
 
@@ -21,16 +22,9 @@ inline std::string PlugInTestDir(const char* set) { return std::string(ORVANE_TE
 
 class PlugInHostTest : public testing::Test {
  protected:
-  PlugInHostTest() {
-    char pattern[] = "/tmp/orvane-plugins-test-XXXXXX";
-    m_folder = mkdtemp(pattern) ? pattern : "/tmp";
-    setenv("ORVANE_REGISTRY", (m_folder + "/registry.sqlite").c_str(), 1);
-  }
   ~PlugInHostTest() override {
     m_manager.reset();
     m_quarantine.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(m_folder, ignored);
   }
 
   // A manager as the application start makes it, with the test plug-in folders given.
@@ -48,10 +42,10 @@ class PlugInHostTest : public testing::Test {
     return *m_manager;
   }
 
-  std::string Path(const std::string& name) const { return m_folder + "/" + name; }
+  std::string Path(const std::string& name) const { return m_folder.File(name); }
   std::u16string WidePath(const std::string& name) const { return PlugInTestWide(Path(name)); }
 
-  std::string m_folder;
+  CTestRegistryFolder m_folder{"orvane-plugins-test"};  // first made, last gone
   std::unique_ptr<PlugInQuarantine> m_quarantine;
   std::unique_ptr<CPlugInManager> m_manager;
 };

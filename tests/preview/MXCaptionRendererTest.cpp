@@ -7,6 +7,7 @@
 #include "LockedOptions.h"
 #include "Options.h"
 #include "PreviewTestDocument.h"
+#include "support/TestTempFolder.h"
 
 namespace {
 
@@ -19,9 +20,9 @@ class CaptionRendererTest : public LayerRendererTest {
  protected:
   void SetUp() override {
     LayerRendererTest::SetUp();
-    char pattern[] = "/tmp/preview-caption-XXXXXX";
-    m_folder = mkdtemp(pattern);
-    setenv("ORVANE_REGISTRY", (m_folder + "/registry.sqlite").c_str(), 1);
+    m_temp = std::make_unique<CTestTempFolder>("preview-caption");
+    m_temp->UseForRegistry();
+    m_folder = m_temp->Path();
     m_options = std::make_unique<COptions>(CString(u"Software\\OrvaneTest\\Captions"));
     CCaptionOptions::Register(*m_options);
     m_app.SetBorrowed(AppOptions, m_options.get());
@@ -40,8 +41,7 @@ class CaptionRendererTest : public LayerRendererTest {
     m_stack->SetDocument(nullptr);
     m_app.Clear(AppOptions);
     m_options.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(m_folder, ignored);
+    m_temp.reset();
     LayerRendererTest::TearDown();
   }
   template <class F>
@@ -80,6 +80,7 @@ class CaptionRendererTest : public LayerRendererTest {
     return light;
   }
   std::string m_folder;
+  std::unique_ptr<CTestTempFolder> m_temp;
   std::unique_ptr<COptions> m_options;
   CPreviewTestDocument m_document;
 };

@@ -23,6 +23,7 @@
 #include "PreviewTestProject.h"
 #include "QelVideoEngine.h"
 #include "support/TestClock.h"
+#include "support/TestTempFolder.h"
 
 namespace {
 
@@ -33,24 +34,11 @@ constexpr int kGreyTolerance = 3;
 
 int ControllerGreyOf(int frame) { return 20 + 7 * frame; }
 
-struct CControllerMediaFolder {
-  CControllerMediaFolder() {
-    char pattern[] = "/tmp/orvane-playback-XXXXXX";
-    if (const char* made = mkdtemp(pattern)) path = made;
-  }
-  ~CControllerMediaFolder() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-  std::string path;
-};
-
 // 64x48, 30 frames at 30 fps, frame k filled with grey 20 + 7k; made once per run.
 const std::string& ControllerClip() {
-  static CControllerMediaFolder folder;
+  static CTestTempFolder folder("orvane-playback");
   static std::string path = [] {
-    if (folder.path.empty()) return std::string();
-    std::string out = folder.path + "/frames.mp4";
+    std::string out = folder.File("frames.mp4");
     bool ok = testmedia::WriteVideo(out, 64, 48, kControllerFrames, [](int frame, uint8_t* bgra, int w, int h) {
       std::memset(bgra, ControllerGreyOf(frame), static_cast<size_t>(w) * h * 4);
       for (int i = 0; i < w * h; ++i) bgra[i * 4 + 3] = 255;

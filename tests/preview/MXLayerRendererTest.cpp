@@ -2,6 +2,7 @@
 
 #include "AppServices.h"
 #include "CaptionOptions.h"
+#include "FilterPropertyBlackWhite.h"
 #include "FilterPropertyBlur.h"
 #include "FilterPropertyExposure.h"
 #include "LayerRendererTestBase.h"
@@ -10,6 +11,8 @@
 #include "PropertyLayer.h"
 #include "WatermarkOptions.h"
 #include "atlimage.h"
+#include "support/TestPlugInHost.h"
+#include "support/TestTempFolder.h"
 
 namespace {
 
@@ -181,42 +184,42 @@ TEST_F(LayerRendererTest, AFailedUploadLeavesOnlyThatLayerOut) {
 }
 
 TEST_F(LayerRendererTest, AdjustmentLayersApplyLastOneFirst) {
+  // Brightening and greying do not commute on a saturated colour (the brightened red clips at
+  // 255 before the grey mix): which runs first shows in the pixels.
   CImageProperty property = RendererPlacedAt(0, 0, 1.0f, 100, 0);
-  LayerId id = AddClip(0, Picture(64, 48, RGB(100, 100, 100)), &property);
-
   auto exposure = CRefHandle<CLayerProperty>(new CFilterPropertyExposure);
   exposure->SetTimeRange(CTimeStamp(0, 0, 30), CTimeStamp(10, 0, 30));
   auto settings = std::make_shared<CAdjustmentLayerExposureSettings>();
   settings->m_nBrightness = 60;
   static_cast<CFilterProperty*>(exposure.Get())->SetSettings(settings);
-  CRefHandle<CPropertyLayer> first(new CPropertyLayer(nullptr, FilterIdExposure));
-  first->AddProperty(exposure);
+  CRefHandle<CPropertyLayer> brighten(new CPropertyLayer(nullptr, FilterIdExposure));
+  brighten->AddProperty(exposure);
+  auto grey = CRefHandle<CLayerProperty>(new CFilterPropertyBlackWhite);
+  grey->SetTimeRange(CTimeStamp(0, 0, 30), CTimeStamp(10, 0, 30));
+  CRefHandle<CPropertyLayer> greyed(new CPropertyLayer(nullptr, FilterIdBlackWhite));
+  greyed->AddProperty(grey);
 
-  auto blur = CRefHandle<CLayerProperty>(new CFilterPropertyBlur);
-  blur->SetTimeRange(CTimeStamp(0, 0, 30), CTimeStamp(10, 0, 30));
-  CRefHandle<CPropertyLayer> second(new CPropertyLayer(nullptr, FilterIdBlur));
-  second->AddProperty(blur);
-  m_stack->GetLayer(id)->SetLayerProperties({first, second});
+  // One clip of a plain colour with the given layers, read at the middle.
+  auto renderWith = [&](COLORREF colour, const std::vector<CRefHandle<CPropertyLayer>>& layers) {
+    m_stack->Clear();
+    LayerId id = AddClip(0, Picture(64, 48, colour), &property);
+    m_stack->GetLayer(id)->SetLayerProperties(layers);
+    CDIBHandle frame = ReadBack(Render());
+    EXPECT_FALSE(frame.IsNull());
+    return frame.IsNull() ? RendererPx{0, 0, 0, 0} : PixelAt(frame, 32, 24);
+  };
+  auto colourOf = [](const RendererPx& px) { return RGB(px[2], px[1], px[0]); };
+  const COLORREF red = RGB(230, 40, 40);
+  const RendererPx greyThenBright = renderWith(colourOf(renderWith(red, {greyed})), {brighten});
+  const RendererPx brightThenGrey = renderWith(colourOf(renderWith(red, {brighten})), {greyed});
+  ASSERT_FALSE(Near(greyThenBright, brightThenGrey, 8)) << greyThenBright << " " << brightThenGrey;
 
-  m_context->BeginDraw();
-  auto chains = m_renderer.CollectAdjustmentChains(m_context, id, AdjustmentImageInfo{1.0f, 64, 48}, CTimeStamp(1, 0, 30));
-  m_context->EndDraw();
-  ASSERT_EQ(chains->size(), 2u);
-  auto blurChain = static_cast<CFilterProperty*>(blur.Get())->GetSettings()->GetAdjustmentEffect(
-      m_context.get(), AdjustmentImageInfo{1.0f, 64, 48});
-  ASSERT_TRUE(blurChain);
-  EXPECT_EQ((*chains)[0]->nodes.size(), blurChain->nodes.size()) << "the clip's last adjustment layer runs first";
-  EXPECT_EQ((*chains)[1]->nodes.size(), 1u);
-
-  CDIBHandle adjusted = ReadBack(Render());
-  ASSERT_FALSE(adjusted.IsNull());
-  RendererPx px = PixelAt(adjusted, 32, 24);
-  EXPECT_GT(px[2], 110) << "the exposure chain brightened the picture: " << px;
-  EXPECT_EQ(px[3], 255);
-
-  m_stack->GetLayer(id)->SetLayerProperties({});
-  CDIBHandle plain = ReadBack(Render());
-  EXPECT_TRUE(Near(PixelAt(plain, 32, 24), Opaque(RGB(100, 100, 100))));
+  // The clip's last layer (grey) runs first.
+  const RendererPx both = renderWith(red, {brighten, greyed});
+  EXPECT_TRUE(Near(both, greyThenBright, 3)) << both << ", wanted " << greyThenBright;
+  EXPECT_EQ(both[3], 255);
+  EXPECT_TRUE(Near(renderWith(red, {greyed, brighten}), brightThenGrey, 3));
+  EXPECT_TRUE(Near(renderWith(red, {}), Opaque(red)));
 }
 
 TEST_F(LayerRendererTest, BitmapHelpersFillCropAndDraw) {
@@ -244,17 +247,18 @@ class LayerRendererWatermarkTest : public LayerRendererTest {
  protected:
   void SetUp() override {
     LayerRendererTest::SetUp();
-    char pattern[] = "/tmp/preview-watermark-XXXXXX";
-    m_folder = mkdtemp(pattern);
-    setenv("ORVANE_REGISTRY", (m_folder + "/registry.sqlite").c_str(), 1);
+    m_temp = std::make_unique<CTestTempFolder>("preview-watermark");
+    m_temp->UseForRegistry();
+    m_app.Use(AppPlugInManager, MakeTestPlugInHost());  // the pictures decode through it
+    m_folder = m_temp->Path();
     m_options = std::make_unique<COptions>(CString(u"Software\\OrvaneTest\\Watermark"));
     m_app.SetBorrowed(AppOptions, m_options.get());
   }
   void TearDown() override {
     m_app.Clear(AppOptions);
     m_options.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(m_folder, ignored);
+    m_app.Clear(AppPlugInManager);
+    m_temp.reset();
     LayerRendererTest::TearDown();
   }
   void UseWatermark(const CString& path, int position, int opacity) {
@@ -276,6 +280,7 @@ class LayerRendererWatermarkTest : public LayerRendererTest {
     return wide;
   }
   std::string m_folder;
+  std::unique_ptr<CTestTempFolder> m_temp;
   std::unique_ptr<COptions> m_options;
 };
 

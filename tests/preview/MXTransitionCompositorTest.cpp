@@ -243,18 +243,18 @@ TEST_F(TransitionCompositorTest, FoldClipsTheSideBeneathAtTheFoldLine) {
   CTransitionState outgoing, incoming;
   p.time = CTimeStamp::Add(m_end->GetBegin(), CTimeStamp(0, 7, 30));  // p = 0.2333
   m_renderer.SetupTransition(p, MakeLayerId(0, 0), m_end.get(), outgoing);
-  const float t = 7.0f / 30.0f;
-  EXPECT_EQ(outgoing.incomingClip.left, 960 + static_cast<int>(std::cos(t * 3.1415927f) * 960.0f));
+  // The fold line at 960 + cos(0.2333 pi) x 960 = 1673.4.
+  EXPECT_EQ(outgoing.incomingClip.left, 1673);
   EXPECT_EQ(outgoing.incomingClip.right, 1920);
   EXPECT_EQ(outgoing.incomingClip.bottom, 1080);
 
   p.time = CTimeStamp::Add(m_start->GetBegin(), CTimeStamp(0, 24, 30));  // p = 0.8
   m_renderer.SetupTransition(p, MakeLayerId(0, 1), m_start.get(), incoming);
-  const float K = 960.0f, c = std::cos((1.0f - 0.8f) * 3.1415927f);
-  EXPECT_EQ(incoming.outgoingClip.right, static_cast<int>(K - c * K + 0.5f));
+  // Unfolding: the line at 960 - cos(0.2 pi) x 960 = 183.8.
+  EXPECT_EQ(incoming.outgoingClip.right, 183);
   EXPECT_EQ(incoming.incomingBeneath, 0);
   // The unfolding side is shifted by its pixel offset.
-  EXPECT_EQ(incoming.ownMatrix.dx, static_cast<float>(static_cast<int>(K - (c * K - 0.5f))));
+  EXPECT_EQ(incoming.ownMatrix.dx, 183.0f);
 }
 
 TEST_F(TransitionCompositorTest, JoinedPairDrawsBothClipsAcrossTheCrossOver) {

@@ -10,6 +10,9 @@
 #include "PreviewTestDocument.h"
 #include "TimeStamp.h"
 #include "atlimage.h"
+#include "support/TestAppContext.h"
+#include "support/TestPlugInHost.h"
+#include "support/TestTempFolder.h"
 
 namespace {
 
@@ -123,8 +126,11 @@ TEST_F(MediaFrameCacheTest, LargeMediaIdsAndFastRatesKeepTheirOwnPictures) {
 }
 
 TEST_F(MediaFrameCacheTest, MissesDecodeOnlyWhenAskedAndOnlyDecodableMedia) {
+  CTestRegistryFolder temp("preview-frame-cache");
+  CTestAppContext context;
+  context.Use(AppPlugInManager, MakeTestPlugInHost());
   CPreviewTestDocument document;
-  const std::string folder = testing::TempDir();
+  const std::string folder = temp.Path() + "/";
   const std::string image = folder + "frame_cache_image.png";
   {
     CImage png;

@@ -8,11 +8,10 @@
 #include "Options.h"
 #include "PreviewAudioQueue.h"
 #include "SDLAudioOutput.h"
+#include "support/TestClock.h"
 
 namespace {
 
-// A clock the test moves by hand, in milliseconds.
-double AudioTestClock(void* user) { return *static_cast<double*>(user); }
 bool AudioTestPaused(void* user) { return *static_cast<bool*>(user); }
 bool AudioTestNoPicture(void*, double*) { return false; }
 bool AudioTestPictureAt2(void*, double* seconds) {
@@ -32,11 +31,8 @@ QELVE::QELVEMediaSample* AudioTestBuffer(int bytes, int16_t value, double time) 
 
 class PreviewAudioQueueTest : public testing::Test {
  protected:
-  PreviewAudioQueueTest() : queue(output) {
-    queue.SetClock(&AudioTestClock, &now);
-    queue.SetPlayerState(&AudioTestPaused, &AudioTestNoPicture, &paused);
-  }
-  double now = 1000.0;
+  PreviewAudioQueueTest() : queue(output) { queue.SetPlayerState(&AudioTestPaused, &AudioTestNoPicture, &paused); }
+  CTestClock clock;  // the queue's wall clock is the kernel clock: it moves only when the test moves it
   bool paused = false;
   CSDLAudioOutput output;
   CPreviewAudioQueue queue;
@@ -142,7 +138,7 @@ TEST_F(PreviewAudioQueueTest, PlayClockFollowsMixedBytesWithAudioAndTheWallClock
   queue.SetPlayerState(&AudioTestPaused, &AudioTestPictureAt2, &paused);
   queue.ResetPlayClock();
   EXPECT_DOUBLE_EQ(queue.GetPlayClock(), 2.0);
-  now += 250.0;
+  CTestClock::Advance(250);
   EXPECT_DOUBLE_EQ(queue.GetPlayClock(), 2.25);
 
   setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -156,7 +152,7 @@ TEST_F(PreviewAudioQueueTest, PlayClockFollowsMixedBytesWithAudioAndTheWallClock
   EXPECT_DOUBLE_EQ(queue.GetPlayClock(), 5.0) << "the oldest audio buffer's time";
   queue.AccountMixedBytes(176400);
   EXPECT_DOUBLE_EQ(queue.GetPlayClock(), 6.0) << "176,400 bytes are one second";
-  now += 100.0;
+  CTestClock::Advance(100);
   EXPECT_DOUBLE_EQ(queue.GetPlayClock(), 6.1) << "between callbacks the wall clock carries on";
   queue.SetAudioEnabled(0);
   EXPECT_DOUBLE_EQ(queue.GetPlayClock(), 2.1);

@@ -23,6 +23,8 @@
 #include "TransitionProperty.h"
 #include "WatermarkOptions.h"
 #include "atlimage.h"
+#include "support/TestPlugInHost.h"
+#include "support/TestTempFolder.h"
 
 namespace {
 
@@ -89,9 +91,10 @@ class PreviewProjectRenderTest : public LayerRendererTest {
  protected:
   void SetUp() override {
     LayerRendererTest::SetUp();
-    char pattern[] = "/tmp/preview-project-render-XXXXXX";
-    m_folder = mkdtemp(pattern);
-    setenv("ORVANE_REGISTRY", (m_folder + "/registry.sqlite").c_str(), 1);
+    m_temp = std::make_unique<CTestTempFolder>("preview-project-render");
+    m_temp->UseForRegistry();
+    m_app.Use(AppPlugInManager, MakeTestPlugInHost());  // the pictures decode through it
+    m_folder = m_temp->Path();
     m_options = std::make_unique<COptions>(CString(u"Software\\OrvaneTest\\ProjectRender"));
     CCaptionOptions::Register(*m_options);
     m_app.SetBorrowed(AppOptions, m_options.get());
@@ -155,8 +158,8 @@ class PreviewProjectRenderTest : public LayerRendererTest {
     m_app.Clear(AppTransitionElementReader);
     m_app.Clear(AppOptions);
     m_options.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(m_folder, ignored);
+    m_app.Clear(AppPlugInManager);
+    m_temp.reset();
     LayerRendererTest::TearDown();
   }
 
@@ -218,6 +221,7 @@ class PreviewProjectRenderTest : public LayerRendererTest {
   }
 
   std::string m_folder;
+  std::unique_ptr<CTestTempFolder> m_temp;
   std::unique_ptr<COptions> m_options;
   ProjectRenderClip m_first{1, CTimeStamp(0, 0, 30), CTimeStamp(2, 0, 30)};
   ProjectRenderClip m_second{2, CTimeStamp(2, 0, 30), CTimeStamp(4, 0, 30)};

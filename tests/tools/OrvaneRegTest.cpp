@@ -9,9 +9,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <memory>
 
 #include "Utf.h"
 #include "WinReg.h"
+#include "support/TestTempFolder.h"
 
 namespace {
 
@@ -23,12 +25,11 @@ struct Result {
 class OrvaneReg : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orvane-tool-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_folder = pattern;
+    m_temp = std::make_unique<CTestTempFolder>("orvane-tool-test");
+    m_folder = m_temp->Path();
     setenv("ORVANE_REGISTRY", (m_folder + "/registry.sqlite").c_str(), 1);
   }
-  void TearDown() override { std::filesystem::remove_all(m_folder); }
+  void TearDown() override { m_temp.reset(); }
 
   // Runs the tool with stdin closed (no prompts) and returns its exit code and output.
   Result Run(const std::string& arguments) {
@@ -45,6 +46,7 @@ class OrvaneReg : public ::testing::Test {
   }
 
   std::string m_folder;
+  std::unique_ptr<CTestTempFolder> m_temp;
 };
 
 const char* kKey = "\"HKCU\\Software\\Qel Systems\\Orvane Montrix\\30\"";

@@ -6,26 +6,27 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <memory>
 
 #include "DpiScale.h"
 #include "SkinLoader.h"
 #include "Utf.h"
+#include "support/TestTempFolder.h"
 
 namespace {
 
 class SkinLoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/skinloader-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    m_root = tmpl;
+    m_temp = std::make_unique<CTestTempFolder>("skinloader");
+    m_root = m_temp->Path();
     ResetSkin();
     CDpiScale::OverrideDpi(96, 96);
   }
   void TearDown() override {
     ResetSkin();
     CDpiScale::OverrideDpi(96, 96);
-    std::filesystem::remove_all(m_root);
+    m_temp.reset();
   }
 
   std::string Folder(int scale) { return m_root + "/theme/Dark/" + std::to_string(scale) + "/"; }
@@ -47,6 +48,7 @@ class SkinLoaderTest : public ::testing::Test {
   void UseRoot() { SetSkinRootFolder(CString((LPCWSTR)Utf8ToUtf16(m_root + "/theme").c_str())); }
 
   std::string m_root;
+  std::unique_ptr<CTestTempFolder> m_temp;
 };
 
 // First pixel of a premultiplied skin bitmap.

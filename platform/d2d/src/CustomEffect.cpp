@@ -6,38 +6,10 @@
 #include <libxml/tree.h>
 
 #include "D2DDevices.h"
+#include "Utf.h"
 
 namespace d2dsw {
 namespace {
-
-std::string CustomUtf8(PCWSTR text) {
-  std::string out;
-  for (const char16_t* p = text; *p; ++p) {
-    uint32_t c = *p;
-    if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-      ++p;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
-std::u16string CustomUtf16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 std::string CustomAttr(xmlNode* node, const char* name) {
   xmlChar* v = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
@@ -135,7 +107,7 @@ HRESULT CustomReadDeclarations(xmlNode* root, CustomEffectRegistration& out) {
     if (CustomIsSystemProperty(name)) continue;
     if (type == D2D1_PROPERTY_TYPE_STRING) return E_INVALIDARG;  // custom string values are not supported
     CustomPropertyDesc desc;
-    desc.name = CustomUtf16(name);
+    desc.name = Utf8ToUtf16(name);
     desc.type = type;
     for (const CustomPropertyDesc& earlier : out.properties)
       if (earlier.name == desc.name) return E_INVALIDARG;
@@ -160,7 +132,7 @@ HRESULT ParseEffectRegistration(PCWSTR xml, const D2D1_PROPERTY_BINDING* binding
                                 CustomEffectRegistration& out) {
   out = CustomEffectRegistration();
   if (!xml || (bindingsCount > 0 && !bindings)) return E_INVALIDARG;
-  const std::string text = CustomUtf8(xml);
+  const std::string text = Utf16ToUtf8(xml);  // a lone surrogate becomes U+FFFD
   CustomXmlDoc doc;
   doc.doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);

@@ -29,7 +29,7 @@ bool CEncoder::Open(QELVEEncoderOption* option)
     auto out = std::make_unique<COutputFile>();
     std::string path = ToUtf8(o->outputPath);
     if (!out->Open(path, MuxerForContainer(ContainerMP4, path) ? ContainerMP4 : 0, &p, nullptr)) {
-        fprintf(stderr, "QELVE: encoder open failed: %s\n", out->Error().c_str());
+        EngineTrace("encoder open failed: %s", out->Error().c_str());
         return false;
     }
     m_out = std::move(out);

@@ -193,7 +193,7 @@ IQELVideoEngine* GetQELVedioEngine(EngineModel::Enum model)
     if (m < 0 || m > 2) return nullptr;
     std::lock_guard<std::mutex> lock(g_enginesMutex);
     if (!g_engines[m]) {
-        if (!getenv("ORVANE_ENGINE_LOG")) av_log_set_level(AV_LOG_ERROR);
+        RouteFFmpegLog();
         g_engines[m] = std::make_unique<CEngine>();
     }
     return g_engines[m].get();

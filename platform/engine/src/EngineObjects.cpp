@@ -1,11 +1,49 @@
 #include "EngineObjects.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <climits>
+#include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <cmath>
 
+#include "KernelExtras.h"
+
 namespace QELVE {
+
+void EngineTrace(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    KernelTraceV("QELVE", format, args);
+    va_end(args);
+}
+
+namespace {
+
+void FFmpegLogLine(void* object, int level, const char* format, va_list args)
+{
+    static const bool everything = std::getenv("ORVANE_ENGINE_LOG") != nullptr;
+    if (level > (everything ? AV_LOG_DEBUG : AV_LOG_WARNING) || !KernelTraceEnabled()) return;
+    char line[1024];
+    int prefix = 1;
+    av_log_format_line(object, level, format, args, line, sizeof line, &prefix);
+    size_t n = strlen(line);
+    while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r')) line[--n] = 0;
+    if (n > 0) EngineTrace("ffmpeg: %s", line);
+}
+
+}  // namespace
+
+void RouteFFmpegLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_callback(&FFmpegLogLine); });
+}
 
 QELVETime SecondsToTime(double seconds, int rate)
 {

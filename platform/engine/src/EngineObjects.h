@@ -25,6 +25,12 @@ inline double TimeToSeconds(const QELVETime& t)
     return t.seconds + (t.rate > 0 ? double(t.frame) / t.rate : 0.0);
 }
 QELVETime SecondsToTime(double seconds, int rate);
+// The engine's trace: "QELVE: <text>" on the stand-ins' one trace channel (ORVANE_TRACE).
+void EngineTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// FFmpeg's own messages go to the engine's trace (all of them while ORVANE_ENGINE_LOG is set,
+// else warnings and errors), never straight to standard error.
+void RouteFFmpegLog();
+
 std::string ToUtf8(const std::u16string& s);
 std::string ToUtf8(const char16_t* s);
 std::u16string ToUtf16(const std::string& s);

@@ -12,6 +12,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace QELVE {
@@ -36,7 +37,19 @@ bool CFrameConverter::Convert(const AVFrame* src, int w, int h, uint8_t* dst, in
     uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
     int strides[4] = {dstStride, 0, 0, 0};
     if (dstStride < 0) planes[0] = dst + size_t(h - 1) * size_t(-dstStride);
-    return sws_scale(sws, src->data, src->linesize, 0, src->height, planes, strides) == h;
+    const size_t rowBytes = size_t(w) * 4;
+    if (rowBytes % kScaleRowAlign == 0 && size_t(std::abs(dstStride)) >= rowBytes)
+        return sws_scale(sws, src->data, src->linesize, 0, src->height, planes, strides) == h;
+    // The scaler writes rows in whole vector steps, past the end of a row of another width: it
+    // writes into rows of its own, copied out at the caller's width.
+    const size_t scratchStride = (rowBytes + kScaleRowAlign - 1) / kScaleRowAlign * kScaleRowAlign;
+    m_scratch.resize(scratchStride * size_t(h) + kScaleRowAlign);
+    uint8_t* scratch[4] = {m_scratch.data(), nullptr, nullptr, nullptr};
+    int scratchStrides[4] = {int(scratchStride), 0, 0, 0};
+    if (sws_scale(sws, src->data, src->linesize, 0, src->height, scratch, scratchStrides) != h) return false;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(planes[0] + ptrdiff_t(y) * dstStride, m_scratch.data() + size_t(y) * scratchStride, rowBytes);
+    return true;
 }
 
 void RotatePicture(const uint8_t* src, int w, int h, int srcStride, int degrees, uint8_t* dst, int dstStride)

@@ -34,7 +34,9 @@ public:
     bool Convert(const AVFrame* src, int w, int h, uint8_t* dst, int dstStride);
 
 private:
+    static constexpr size_t kScaleRowAlign = 64;
     CScaler m_sws;
+    std::vector<uint8_t> m_scratch;
 };
 
 // Rotates a packed 32-bit picture by 90, 180 or 270 degrees clockwise (top-down coordinates).

@@ -361,7 +361,7 @@ int CTranscoder::RunMerge(CLayerMergeOption* o, QELVETranscoderCallback* callbac
 
     COutputFile out;
     if (!out.Open(ToUtf8(o->outputPath), o->container, vinfo ? &vp : nullptr, ainfo ? &ap : nullptr)) {
-        fprintf(stderr, "QELVE: produce failed: %s\n", out.Error().c_str());
+        EngineTrace("produce failed: %s", out.Error().c_str());
         return StatusFailed;
     }
     CWatermark wm;
@@ -464,7 +464,7 @@ int CTranscoder::RunMerge(CLayerMergeOption* o, QELVETranscoderCallback* callbac
     }
     sws_freeContext(sws);
     if (status == StatusSuccess && !out.Finish()) {
-        fprintf(stderr, "QELVE: produce failed: %s\n", out.Error().c_str());
+        EngineTrace("produce failed: %s", out.Error().c_str());
         status = StatusFailed;
     }
     if (status != StatusSuccess) out.Abort();
@@ -496,7 +496,7 @@ int CTranscoder::RunMix(CMixAudioOption* o, QELVETranscoderCallback* callback)
     if (inputs.empty()) return StatusFailed;
     COutputFile out;
     if (!out.Open(ToUtf8(o->outputPath), o->container, nullptr, &ap)) {
-        fprintf(stderr, "QELVE: mix failed: %s\n", out.Error().c_str());
+        EngineTrace("mix failed: %s", out.Error().c_str());
         return StatusFailed;
     }
     const int chunk = 4096;

@@ -208,10 +208,12 @@ bool GdiParseDibFormat(const BITMAPINFO* pbmi, UINT usage, HDC hdc, bool forCrea
     if (usage == DIB_PAL_COLORS) {
       std::vector<PALETTEENTRY> pal = GdiDefaultPaletteEntries();
       if (auto dc = GdiDC(hdc); dc && dc->m_state.palette) pal = dc->m_state.palette->m_entries;
-      const WORD* idx = reinterpret_cast<const WORD*>(table);
+      // An odd header size leaves the indices unaligned: read each one bytewise.
       for (int i = 0; i < n; ++i) {
-        if (idx[i] < pal.size()) {
-          const PALETTEENTRY& e = pal[idx[i]];
+        WORD index;
+        std::memcpy(&index, table + size_t(i) * sizeof(WORD), sizeof index);
+        if (index < pal.size()) {
+          const PALETTEENTRY& e = pal[index];
           f.colors[i] = RGBQUAD{e.peBlue, e.peGreen, e.peRed, 0};
         }
       }

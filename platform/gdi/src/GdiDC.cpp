@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "KernelExtras.h"
 #include "GdiPrivate.h"
 
 namespace {
@@ -61,16 +62,9 @@ bool MetricUnits(int mode, double* perInch) {
 }  // namespace
 
 void GdiTrace(const char* fmt, ...) {
-  static const bool on = [] {
-    const char* v = std::getenv("ORVANE_TRACE");
-    return v && *v;
-  }();
-  if (!on) return;
   va_list ap;
   va_start(ap, fmt);
-  std::fprintf(stderr, "gdi: ");
-  std::vfprintf(stderr, fmt, ap);
-  std::fputc('\n', stderr);
+  KernelTraceV("gdi", fmt, ap);
   va_end(ap);
 }
 

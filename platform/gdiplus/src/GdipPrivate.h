@@ -46,6 +46,8 @@ Status GpLoadImageFile(const WCHAR* filename, GpSurface** out);
 void GpTrace(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // The 2x3 matrix as a cairo matrix.
+constexpr double kPi = 3.14159265358979323846;
+
 inline cairo_matrix_t GpCairoMatrix(const Matrix& m) {
   const double* e = m.Elements();
   cairo_matrix_t c;

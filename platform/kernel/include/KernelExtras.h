@@ -4,6 +4,7 @@
 // layouts of the resources the compiler writes. Subsystem code uses the Windows calls only.
 #pragma once
 
+#include <cstdarg>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,16 @@ DWORD KernelWaitAny(DWORD nCount, const HANDLE* lpHandles, DWORD dwMilliseconds,
                     void* context);
 // Makes every waiter re-check its condition. Call it after the condition changed, with no lock held.
 void KernelWakeWaiters();
+
+// ---- Trace ----
+// The stand-ins' one trace channel: "<channel>: <text>" and a line end on standard error while
+// ORVANE_TRACE is set and not empty (read once), nothing otherwise. OutputDebugString writes
+// through the same switch.
+BOOL KernelTraceEnabled();
+void KernelTrace(const char* channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void KernelTraceV(const char* channel, const char* format, va_list args);
+// Tests: 1 or 0 overrides the environment, -1 returns to it; the lines go to `sink` when given.
+void KernelTraceOverride(int enabled, void (*sink)(const char* line));
 
 // ---- Modules ----
 // A module served by a stand-in library instead of a shared object: LoadLibraryW of the name

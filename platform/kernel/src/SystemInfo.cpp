@@ -7,17 +7,32 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <string>
+
+#include "KernelExtras.h"
 #include "Utf.h"
 #include "WinBase.h"
 
 namespace {
 
+std::atomic<int> g_traceOverride{-1};
+std::atomic<void (*)(const char*)> g_traceSink{nullptr};
+
 bool TraceEnabled() {
+  const int forced = g_traceOverride.load();
+  if (forced >= 0) return forced != 0;
   static const bool enabled = [] {
     const char* value = getenv("ORVANE_TRACE");
     return value && *value;
   }();
   return enabled;
+}
+
+void TraceWrite(const char* text) {
+  if (auto sink = g_traceSink.load())
+    sink(text);
+  else
+    fputs(text, stderr);
 }
 
 std::atomic<UINT> g_errorMode{0};
@@ -26,12 +41,34 @@ std::atomic<UINT> g_errorMode{0};
 
 void WINAPI OutputDebugStringA(LPCSTR lpOutputString) {
   if (!TraceEnabled() || !lpOutputString) return;
-  fputs(lpOutputString, stderr);
+  TraceWrite(lpOutputString);
 }
 
 void WINAPI OutputDebugStringW(LPCWSTR lpOutputString) {
   if (!TraceEnabled() || !lpOutputString) return;
-  fputs(Utf16ToUtf8(lpOutputString).c_str(), stderr);
+  TraceWrite(Utf16ToUtf8(lpOutputString).c_str());
+}
+
+BOOL KernelTraceEnabled() { return TraceEnabled() ? TRUE : FALSE; }
+
+void KernelTraceV(const char* channel, const char* format, va_list args) {
+  if (!TraceEnabled() || !format) return;
+  char text[1024];
+  vsnprintf(text, sizeof text, format, args);
+  std::string line = std::string(channel ? channel : "trace") + ": " + text + "\n";
+  TraceWrite(line.c_str());
+}
+
+void KernelTrace(const char* channel, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  KernelTraceV(channel, format, args);
+  va_end(args);
+}
+
+void KernelTraceOverride(int enabled, void (*sink)(const char* line)) {
+  g_traceOverride = enabled;
+  g_traceSink = sink;
 }
 
 BOOL WINAPI IsDebuggerPresent() { return FALSE; }

@@ -4,10 +4,11 @@
 // BMP 32 bits without alpha, every other picture (palette BMPs too) 24 bits.
 // Loaded and created images are bottom-up DIBs, so GetPitch is negative and GetBits points at
 // the first byte of the top row, as in ATL. Save writes PNG.
-// Differences: no IStream loading, Save ignores the type GUID and always writes PNG; palette
-// files load as 24 bits rather than with their palette.
+// Differences: loading from a stream reads PNG only; Save ignores the type GUID and always writes
+// PNG; palette files load as 24 bits rather than with their palette.
 #pragma once
 
+#include "ObjIdl.h"
 #include "WinGdi.h"
 #include "windows.h"
 
@@ -25,6 +26,8 @@ class CImage {
   BOOL Create(int nWidth, int nHeight, int nBPP, DWORD dwFlags = 0);
   // E_FAIL when the file is missing, unreadable or not a picture; the image is then empty.
   HRESULT Load(LPCWSTR pszFileName);
+  // Reads the stream from its current position to its end.
+  HRESULT Load(IStream* pStream);
   // Writes a PNG of a 24- or 32-bit image (32 bits keep their alpha when it is marked). E_FAIL on failure.
   HRESULT Save(LPCWSTR pszFileName) const;
   HRESULT Save(LPCWSTR pszFileName, REFGUID guidFileType) const;

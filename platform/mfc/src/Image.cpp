@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "ImageCodec.h"
 #include "Utf.h"
@@ -98,6 +99,25 @@ HRESULT CImage::Load(LPCWSTR pszFileName) {
   // PNGs keep their own decoder for exact straight alpha; GDI+ reads JPEG and BMP.
   bool ok = png ? ImageDecodePng(path, *this) : DecodeWithGdiplus(pszFileName, *this);
   if (!ok) {
+    Destroy();
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+HRESULT CImage::Load(IStream* pStream) {
+  Destroy();
+  if (!pStream) return E_FAIL;
+  std::vector<BYTE> bytes;
+  BYTE chunk[65536];
+  for (;;) {
+    ULONG got = 0;
+    HRESULT hr = pStream->Read(chunk, sizeof chunk, &got);
+    if (FAILED(hr)) return E_FAIL;
+    bytes.insert(bytes.end(), chunk, chunk + got);
+    if (got < sizeof chunk) break;
+  }
+  if (!ImageDecodePngBytes(bytes.data(), bytes.size(), *this)) {
     Destroy();
     return E_FAIL;
   }

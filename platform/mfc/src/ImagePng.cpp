@@ -8,19 +8,9 @@
 #include "GdiExtras.h"
 #include "atlimage.h"
 
-#if __has_include(<png.h>)
-#include <png.h>
-
-bool ImageDecodePng(const std::string& path, CImage& image) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  std::vector<BYTE> file;
-  BYTE chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) file.insert(file.end(), chunk, chunk + n);
-  std::fclose(f);
+bool ImageDecodePngBytes(const BYTE* data, size_t size, CImage& image) {
   GDI_PNG_IMAGE png;
-  if (!GdiDecodePng(file.data(), file.size(), &png)) return false;
+  if (!GdiDecodePng(data, size, &png)) return false;
   int bpp = png.alpha ? 32 : 24;
   if (!image.Create(png.width, png.height, bpp, png.alpha ? CImage::createAlphaChannel : 0)) return false;
   for (int y = 0; y < png.height; ++y) {
@@ -34,6 +24,20 @@ bool ImageDecodePng(const std::string& path, CImage& image) {
   }
   return true;
 }
+
+bool ImageDecodePng(const std::string& path, CImage& image) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::vector<BYTE> file;
+  BYTE chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) file.insert(file.end(), chunk, chunk + n);
+  std::fclose(f);
+  return ImageDecodePngBytes(file.data(), file.size(), image);
+}
+
+#if __has_include(<png.h>)
+#include <png.h>
 
 bool ImageEncodePng(const std::string& path, const CImage& image) {
   png_image png;
@@ -62,7 +66,6 @@ bool ImageEncodePng(const std::string& path, const CImage& image) {
 
 #else
 
-bool ImageDecodePng(const std::string&, CImage&) { return false; }
 bool ImageEncodePng(const std::string&, const CImage&) { return false; }
 
 #endif

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "KernelExtras.h"
 #include "ShellDialogPrivate.h"
 #include "Shlwapi.h"
 #include "Utf.h"
@@ -167,13 +168,10 @@ void CallAnswerer(HWND dialog, int kind) {
 }
 
 void Trace(const char* format, ...) {
-  char text[512];
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof(text), format, args);
+  KernelTraceV("shell", format, args);
   va_end(args);
-  std::string line = std::string("shell: ") + text + "\n";
-  OutputDebugStringA(line.c_str());
 }
 
 }  // namespace ShellDialog

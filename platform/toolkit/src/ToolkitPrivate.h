@@ -5,17 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "KernelExtras.h"
 #include "afxwin.h"
 
 // "toolkit: ..." on standard error when ORVANE_TRACE is set.
 inline void XTPTrace(const char* format, ...) {
-  static const bool enabled = std::getenv("ORVANE_TRACE") != nullptr;
-  if (!enabled) return;
   std::va_list args;
   va_start(args, format);
-  std::fputs("toolkit: ", stderr);
-  std::vfprintf(stderr, format, args);
-  std::fputc('\n', stderr);
+  KernelTraceV("toolkit", format, args);
   va_end(args);
 }
 

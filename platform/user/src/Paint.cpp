@@ -112,8 +112,21 @@ void UserInvalidateLocked(CUserWindow* w, const CUserRegion& region, UINT flags)
   if (w->queue && UserNeedsPaintLocked(w)) UserWakeQueueLocked(*w->queue, QS_PAINT);
 }
 
+namespace {
+
+bool UpdateLockedLocked(const CUserWindow* w) {
+  HWND locked = UserState().lockedUpdate;
+  if (!locked) return false;
+  for (const CUserWindow* p = w; p; p = p->parent)
+    if (p->hwnd == locked) return true;
+  return false;
+}
+
+}  // namespace
+
 bool UserNeedsPaintLocked(const CUserWindow* w) {
-  return !w->dead && (!w->update.Empty() || w->internalPaint || w->ncPaint);
+  // A locked window keeps gathering its update region; it is painted once unlocked.
+  return !w->dead && (!w->update.Empty() || w->internalPaint || w->ncPaint) && !UpdateLockedLocked(w);
 }
 
 HWND UserFindPaintWindowLocked(DWORD threadId) {
@@ -376,7 +389,29 @@ BOOL WINAPI UpdateWindow(HWND hwnd) {
   return TRUE;
 }
 
-BOOL WINAPI LockWindowUpdate(HWND) { return TRUE; }
+BOOL WINAPI LockWindowUpdate(HWND hwnd) {
+  auto lock = UserLock();
+  CUserState& state = UserState();
+  if (!hwnd) {
+    HWND was = state.lockedUpdate;
+    if (!was) return FALSE;
+    state.lockedUpdate = nullptr;
+    // What gathered while locked is painted now.
+    std::vector<CUserWindow*> pending{UserWindowLocked(was)};
+    while (!pending.empty()) {
+      CUserWindow* w = pending.back();
+      pending.pop_back();
+      if (!w) continue;
+      if (w->queue && UserNeedsPaintLocked(w)) UserWakeQueueLocked(*w->queue, QS_PAINT);
+      for (CUserWindow* c : w->children) pending.push_back(c);
+    }
+    return TRUE;
+  }
+  CUserWindow* w = UserWindowLocked(hwnd);
+  if (!w || w->IsDesktop() || state.lockedUpdate) return FALSE;  // one window at a time
+  state.lockedUpdate = hwnd;
+  return TRUE;
+}
 
 BOOL WINAPI PrintWindow(HWND hwnd, HDC hdc, UINT flags) {
   if (!IsWindow(hwnd) || !hdc) return FALSE;

@@ -221,6 +221,9 @@ struct CUserState {
   HWND mouseHwnd = nullptr;  // last window the mouse was over
   int mouseHit = HTNOWHERE;
 
+  // LockWindowUpdate: the one window whose painting waits (with its children) until it is unlocked.
+  HWND lockedUpdate = nullptr;
+
   // Caret.
   HWND caretHwnd = nullptr;
   POINT caretPos{};

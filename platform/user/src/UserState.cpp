@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "KernelExtras.h"
 #include "KernelClock.h"
 #include "UserPrivate.h"
 #include "Utf.h"
@@ -254,12 +255,8 @@ UString UserAtomNameLocked(ATOM atom) {
 }
 
 void UserTrace(const char* fmt, ...) {
-  static const bool on = getenv("ORVANE_TRACE") != nullptr;
-  if (!on) return;
   va_list ap;
   va_start(ap, fmt);
-  fprintf(stderr, "user: ");
-  vfprintf(stderr, fmt, ap);
-  fputc('\n', stderr);
+  KernelTraceV("user", fmt, ap);
   va_end(ap);
 }

@@ -39,6 +39,7 @@ void InsertChildLocked(CUserWindow* parent, CUserWindow* w, HWND after) {
 void RemoveWindowLocked(CUserWindow* w) {
   CUserState& s = UserState();
   w->dead = true;
+  if (s.lockedUpdate == w->hwnd) s.lockedUpdate = nullptr;  // a destroyed window leaves the lock free
   UserWindowGone(w->hwnd);
   UserKillWindowTimersLocked(w);
   if (w->parent) {

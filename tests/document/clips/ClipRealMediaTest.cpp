@@ -10,25 +10,14 @@
 #include "ClipTestSupport.h"
 #include "EngineMediaWriter.h"
 #include "QelVideoEngine.h"
+#include "support/TestTempFolder.h"
 
 namespace {
 
 // A temporary folder of this run, removed at exit.
-struct CClipMediaFolder {
-  CClipMediaFolder() {
-    char pattern[] = "/tmp/orvane-clips-XXXXXX";
-    if (const char* made = mkdtemp(pattern)) path = made;
-  }
-  ~CClipMediaFolder() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-  std::string path;
-};
-
 std::string ClipMediaFolder() {
-  static CClipMediaFolder folder;
-  return folder.path;
+  static CTestTempFolder folder("orvane-clips");
+  return folder.Path();
 }
 
 // video.mp4 with a one-second tone, made once per run; empty when the engine could not write it.

@@ -15,6 +15,7 @@
 #include "ProjectConverter20.h"
 #include "ProjectFile.h"
 #include "Utf.h"
+#include "support/TestTempFolder.h"
 
 namespace {
 
@@ -155,16 +156,9 @@ std::string OlderProject(const std::string& version, const std::vector<OlderMedi
 class OlderProjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/older-XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-    folder = pattern;
+    folder = temp.Path();
     for (const char* name : {"clip.mp4", "next.mp4", "song.mp3", "movie.M2TS"}) std::ofstream(folder + "/" + name) << "x";
     converter.SetMessageSink([this](const CString& text) { messages.push_back(Utf16ToUtf8(static_cast<LPCWSTR>(text))); });
-  }
-  void TearDown() override {
-    const std::string command = "rm -rf '" + folder + "'";
-    EXPECT_EQ(0, std::system(command.c_str()));
   }
   std::string File(const char* name) const { return folder + "/" + name; }
   Json::Value Converted() const {
@@ -173,6 +167,7 @@ class OlderProjectTest : public ::testing::Test {
     return root;
   }
 
+  CTestTempFolder temp{"older"};
   std::string folder;
   CProjectConverter20 converter;
   std::vector<std::string> messages;

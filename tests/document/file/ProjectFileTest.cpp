@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -19,15 +20,10 @@
 #include "ProjectLoadProgress.h"
 #include "TMedia.h"
 #include "Utf.h"
+#include "support/TestTempFolder.h"
 
 namespace {
 
-std::string ProjectTestTempFolder() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/projfile-XXXXXX";
-  char* made = ::mkdtemp(pattern.data());
-  return made ? std::string(made) : std::string();
-}
 
 std::string ProjectTestReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -103,15 +99,12 @@ class ProjectFileTest : public DocumentTest {
  protected:
   void SetUp() override {
     DocumentTest::SetUp();
-    folder = ProjectTestTempFolder();
-    ASSERT_FALSE(folder.empty());
+    temp = std::make_unique<CTestTempFolder>("projfile");
+    folder = temp->Path();
     MarkReady(*doc);
   }
   void TearDown() override {
-    if (!folder.empty()) {
-      std::string command = "rm -rf '" + folder + "'";
-      ASSERT_EQ(0, std::system(command.c_str()));
-    }
+    temp.reset();
     DocumentTest::TearDown();
   }
   static void MarkReady(CTDocument& d, int32_t state = 5) {
@@ -166,6 +159,7 @@ class ProjectFileTest : public DocumentTest {
   }
   std::string Path(const char* name) const { return folder + "/" + name; }
 
+  std::unique_ptr<CTestTempFolder> temp;
   std::string folder;
 };
 
@@ -437,7 +431,7 @@ TEST_F(ProjectFileTest, CanvasAndCaptionDefaults) {
   EXPECT_EQ(720, canvas->GetHeight());
   EXPECT_EQ(1, canvas->GetLockRatio());
   EXPECT_EQ(255u, canvas->GetBackgroundColor()) << "red in the low byte, components cut to 8 bits";
-  EXPECT_EQ(0, canvas->IsScaleFit());
+  EXPECT_EQ(0, canvas->IsFitToWindow());
   EXPECT_EQ(50, canvas->GetScaleValue());
   EXPECT_EQ(CString(u"50%"), canvas->GetScaleText());
   EXPECT_EQ(48, captions()->GetFontSize());

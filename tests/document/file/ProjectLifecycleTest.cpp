@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -20,17 +21,12 @@
 #include "../DocumentTestSupport.h"
 #include "ProjectFile.h"
 #include "Utf.h"
+#include "support/TestTempFolder.h"
 
 extern char** environ;
 
 namespace {
 
-std::string LifecycleTempFolder() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/projlife-XXXXXX";
-  char* made = ::mkdtemp(pattern.data());
-  return made ? std::string(made) : std::string();
-}
 
 std::string LifecycleRead(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -46,16 +42,14 @@ class ProjectLifecycleTest : public DocumentTest {
  protected:
   void SetUp() override {
     DocumentTest::SetUp();
-    folder = LifecycleTempFolder();
-    ASSERT_FALSE(folder.empty());
+    temp = std::make_unique<CTestTempFolder>("projlife");
+    folder = temp->Path();
   }
   void TearDown() override {
-    if (!folder.empty()) {
-      const std::string command = "rm -rf '" + folder + "'";
-      EXPECT_EQ(0, std::system(command.c_str()));
-    }
+    temp.reset();
     DocumentTest::TearDown();
   }
+  std::unique_ptr<CTestTempFolder> temp;
   std::string folder;
 };
 

@@ -22,24 +22,13 @@
 #include "TAudio.h"
 #include "TVideo.h"
 #include "Utf.h"
+#include "support/TestTempFolder.h"
 
 namespace {
 
-struct CRoundTripFolder {
-  CRoundTripFolder() {
-    char pattern[] = "/tmp/orvane-roundtrip-XXXXXX";
-    if (const char* made = mkdtemp(pattern)) path = made;
-  }
-  ~CRoundTripFolder() {
-    std::error_code ignored;
-    if (!path.empty()) std::filesystem::remove_all(path, ignored);
-  }
-  std::string path;
-};
-
 const std::string& RoundTripFolder() {
-  static CRoundTripFolder folder;
-  return folder.path;
+  static CTestTempFolder folder("orvane-roundtrip");
+  return folder.Path();
 }
 
 // A one-second 64 x 48 video with a tone and the tone alone, made once per run.
@@ -497,10 +486,10 @@ TEST_F(ProjectRoundTripTest, HandWrittenPlacementAndLayers) {
        {"\n    layer 110 {\"angle\":45,\"begintimestamp\":10,\"blurtype\":0,\"entimestamp\":20,\"leftdock\":0,"
         "\"radius\":20,\"rightdock\":0}"}},
       {photo + ", \"attributesLayers\": 5", {"photo.png unavailable=0 image="}},
-      // Clips without placement or layers ignore them.
+      // A clip without placement ignores it; one without a layer controller gets one for its layers.
       {"\"_type\": \"CAPTION\", \"duration\": 30, \"attributesImage\": {\"opacity\": 5}, \"attributesLayers\": "
        "[{\"layertype\": 105}]",
-       {"CAPTION 0-30 in 0-0 text=\"\" runs selected=0 active=0"}},
+       {"CAPTION 0-30 in 0-0 text=\"\" runs selected=0 active=0\n    layer 105"}},
   };
   for (const auto& c : cases) {
     const std::string text = "{\"timeline\": {\"tracks\": [{\"isvirtual\": 1}, {\"count\": 1, \"telements\": [{" +

@@ -22,7 +22,7 @@
 #include "Direct2DContextWrapper.h"
 #include "PhotoEffectLooks.h"
 #include "PhotoEffectResourceSource.h"
-#include "gpu/GpuTestBase.h"
+#include "EffectDrawTest.h"
 
 namespace {
 
@@ -85,83 +85,34 @@ int PhotoGraphEdgeColumn(const PhotoGraphImage& image, int y) {
   return image.w;
 }
 
-class PhotoGraphEffectTest : public GpuTest {
+class PhotoGraphEffectTest : public EffectDrawTest {
  protected:
-  void SetUp() override {
-    GpuTest::SetUp();
-    m_wrapper = Context();
-    ASSERT_NE(m_wrapper, nullptr);
-    m_dc.Attach(m_wrapper->GetDeviceContext());
-    m_factory.Attach(m_wrapper->GetFactory());
-    m_dc->SetUnitMode(D2D1_UNIT_MODE_PIXELS);
-  }
-  void TearDown() override {
-    m_dc.Release();
-    m_factory.Release();
-    m_wrapper.reset();
-    GpuTest::TearDown();
-  }
-  template <class Effect>
-  CComPtr<ID2D1Effect> Make() {
-    EXPECT_EQ(Effect::Register(m_factory), S_OK);
-    CComPtr<ID2D1Effect> e;
-    EXPECT_EQ(m_dc->CreateEffect(Effect::kClassId, &e), S_OK);
-    return e;
-  }
   // The picture drawn opaque through the effect; straight RGB back (and the alphas in `alpha`).
   // With `part`, only that rectangle of the output is drawn (the result has its size).
   PhotoGraphImage Run(ID2D1Effect* effect, const PhotoGraphImage& in, std::vector<uint8_t>* alpha = nullptr,
                       const D2D1_RECT_L* part = nullptr) {
     const UINT32 w = static_cast<UINT32>(in.w), h = static_cast<UINT32>(in.h);
-    const UINT32 ow = part ? static_cast<UINT32>(part->right - part->left) : w;
-    const UINT32 oh = part ? static_cast<UINT32>(part->bottom - part->top) : h;
-    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4);
-    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+    std::vector<EffectDrawBgra> px(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < px.size(); ++i) {
       for (int c = 0; c < 3; ++c)
-        px[4 * i + 2 - c] = static_cast<uint8_t>(std::lround(std::clamp(in.rgb[3 * i + c], 0.0f, 1.0f) * 255.0f));
-      px[4 * i + 3] = 255;
+        px[i][2 - c] = static_cast<uint8_t>(std::lround(std::clamp(in.rgb[3 * i + c], 0.0f, 1.0f) * 255.0f));
+      px[i][3] = 255;
     }
-    D2D1_BITMAP_PROPERTIES1 props{{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96,
-                                  D2D1_BITMAP_OPTIONS_NONE, nullptr};
-    CComPtr<ID2D1Bitmap1> source;
-    EXPECT_HRESULT_SUCCEEDED(m_dc->CreateBitmap(D2D1_SIZE_U{w, h}, px.data(), w * 4, &props, &source));
-    effect->SetInput(0, source);
-    props.bitmapOptions = D2D1_BITMAP_OPTIONS_TARGET;
-    CComPtr<ID2D1Bitmap1> target;
-    EXPECT_HRESULT_SUCCEEDED(m_dc->CreateBitmap(D2D1_SIZE_U{ow, oh}, nullptr, 0, &props, &target));
-    CComPtr<ID2D1Image> output;
-    effect->GetOutput(&output);
-    D2D1_POINT_2F at{0, 0};
     D2D1_RECT_F area{};
     if (part)
       area = D2D1_RECT_F{static_cast<float>(part->left), static_cast<float>(part->top), static_cast<float>(part->right),
                          static_cast<float>(part->bottom)};
-    m_dc->BeginDraw();
-    m_dc->SetTarget(target);
-    m_dc->Clear(nullptr);
-    m_dc->DrawImage(output, &at, part ? &area : nullptr);
-    EXPECT_HRESULT_SUCCEEDED(m_dc->EndDraw());
-    m_dc->SetTarget(nullptr);
-    props.bitmapOptions = static_cast<D2D1_BITMAP_OPTIONS>(D2D1_BITMAP_OPTIONS_CPU_READ | D2D1_BITMAP_OPTIONS_CANNOT_DRAW);
-    CComPtr<ID2D1Bitmap1> staging;
-    EXPECT_HRESULT_SUCCEEDED(m_dc->CreateBitmap(D2D1_SIZE_U{ow, oh}, nullptr, 0, &props, &staging));
-    EXPECT_HRESULT_SUCCEEDED(staging->CopyFromBitmap(nullptr, target, nullptr));
-    D2D1_MAPPED_RECT mapped;
-    EXPECT_HRESULT_SUCCEEDED(staging->Map(D2D1_MAP_OPTIONS_READ, &mapped));
+    const std::vector<EffectDrawBgra> drawn = EffectDrawTest::Run(effect, w, h, px, part ? &area : nullptr);
+    const int ow = part ? part->right - part->left : in.w;
+    const int oh = part ? part->bottom - part->top : in.h;
     if (alpha) alpha->clear();
-    PhotoGraphImage out(static_cast<int>(ow), static_cast<int>(oh), [&](int x, int y, float* c) {
-      const BYTE* p = mapped.bits + y * mapped.pitch + x * 4;
+    return PhotoGraphImage(ow, oh, [&](int x, int y, float* c) {
+      const EffectDrawBgra& p = drawn[static_cast<size_t>(y) * ow + x];
       for (int k = 0; k < 3; ++k) c[k] = p[3] ? std::min(1.0f, p[2 - k] / static_cast<float>(p[3])) : 0.0f;
       if (alpha) alpha->push_back(p[3]);
     });
-    staging->Unmap();
-    return out;
   }
   CDirect2DContextWrapper* Wrapper() { return m_wrapper.get(); }
-
-  std::shared_ptr<CDirect2DContextWrapper> m_wrapper;
-  CComPtr<ID2D1DeviceContext> m_dc;
-  CComPtr<ID2D1Factory1> m_factory;
 };
 
 }  // namespace

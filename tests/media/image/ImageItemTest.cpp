@@ -10,17 +10,20 @@
 #include <memory>
 
 #include "Dib.h"
+#include "DibFactory.h"
 #include "Image.h"
 #include "ImageInfo.h"
 #include "media/image/ImageItemFixtures.h"
 #include "MediaInfoManager.h"
 #include "media/MediaTestFiles.h"
 #include "PlugInManager.h"
-#include "PlugInQuarantine.h"
 #include "MediaItemLook.h"
 #include "SkinTables.h"
 #include "support/TestAppContext.h"
 #include "support/TestCanvas.h"
+#include "support/TestPlugInHost.h"
+#include "support/TestTempFolder.h"
+#include "VideoInfo.h"
 
 using namespace mediatest;
 using namespace imagetest;
@@ -68,20 +71,12 @@ class ImageItemTest : public testing::Test {
   // decoder from the program's PlugIns folder.
   static void SetUpTestSuite() {
     setenv("ORVANE_REGISTRY", (Folder() + "/registry.sqlite").c_str(), 1);
-    s_quarantine = new PlugInQuarantine();
-    s_quarantine->Create();
-    s_manager = new CPlugInManager();
-    s_manager->SetQuarantine(s_quarantine);
-    s_manager->Init(PlugInHostInfo(), 0);
-    s_manager->SetNoPrompt();
-    s_manager->ScanFolder(0x0C);
-    s_manager->LoadPlugInByName(u"QDE_QelStd.qpl");
+    s_host = MakeTestPlugInHost();
+    s_manager = s_host.get();
   }
   static void TearDownTestSuite() {
-    delete s_manager;
-    delete s_quarantine;
     s_manager = nullptr;
-    s_quarantine = nullptr;
+    s_host.reset();
   }
 
   static std::string WritePng(const std::string& name, int w, int h, bool alpha = false) {
@@ -95,12 +90,12 @@ class ImageItemTest : public testing::Test {
     return item;
   }
 
+  static std::shared_ptr<CPlugInManager> s_host;
   static CPlugInManager* s_manager;
-  static PlugInQuarantine* s_quarantine;
 };
 
+std::shared_ptr<CPlugInManager> ImageItemTest::s_host;
 CPlugInManager* ImageItemTest::s_manager = nullptr;
-PlugInQuarantine* ImageItemTest::s_quarantine = nullptr;
 
 }  // namespace
 
@@ -154,6 +149,17 @@ TEST_F(ImageItemTest, ProbeReadsSizeDepthAndTypeWithoutDecoding) {
     EXPECT_TRUE(item->GetThumbnailDIB().IsNull());
     EXPECT_FALSE(item->GetImage()->HasPageData(-1));
   }
+}
+
+TEST_F(ImageItemTest, SupportedImageFilesFollowTheHostsFormats) {
+  const std::string png = WritePng("supported.png", 8, 8);
+  EXPECT_TRUE(IsSupportedImageFile(Wide(png), s_manager));
+  // A PDF is never an image, whatever its bytes; a name no decoder lists is not one either.
+  const std::string pdf = Folder() + "/supported.PDF";
+  ASSERT_TRUE(WriteImageFixturePng(pdf, MakeTwoColourFixture(8, 8, kImageRed, kImageBlue), false));
+  EXPECT_FALSE(IsSupportedImageFile(Wide(pdf), s_manager));
+  EXPECT_FALSE(IsSupportedImageFile(Wide(Folder() + "/supported.xyz"), s_manager));
+  EXPECT_FALSE(IsSupportedImageFile(u"", s_manager));
 }
 
 TEST_F(ImageItemTest, ValidationFitsTheThumbnailIntoThePictureArea) {
@@ -325,4 +331,138 @@ TEST_F(ImageItemTest, DeepPagesGiveAnEightBitThumbnail) {
   EXPECT_NE(item->GetThumbnail(), nullptr);
   EXPECT_TRUE(ImageColourNear(thumb->GetPixelColor(2, 4), kImageRed, 2));
   EXPECT_TRUE(ImageColourNear(thumb->GetPixelColor(13, 4), kImageBlue, 2));
+}
+
+namespace {
+
+CDIBHandle HelperTestDIB(int w, int h) {
+  CDIBFactory::CreateInstance();
+  CDIBHandle dib;
+  CDIBFactory::GetInstance()->GetDIB(dib, w, h, 24);
+  return dib;
+}
+
+// The still-image loaders on hosts of their own: a registry file of their own, the standard
+// decoder, and a decoder that reads TIFF-coded files only row by row.
+class ImageLoaderTest : public testing::Test {
+ protected:
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    const std::string path = m_folder.File(name);
+    FILE* f = fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr) << path;
+    if (f) {
+      fwrite(bytes.data(), 1, bytes.size(), f);
+      fclose(f);
+    }
+    return path;
+  }
+  // A file the banded test decoder reads as a 4-pixel-wide picture of `rows` rows.
+  std::string WriteBanded(const std::string& name, uint32_t rows) const {
+    std::string bytes = "TSTD";
+    bytes.append(reinterpret_cast<const char*>(&rows), 4);
+    return Write(name, bytes);
+  }
+
+  CTestRegistryFolder m_folder{"media-image-loader"};
+  CTestAppContext m_app;
+};
+
+}  // namespace
+
+TEST(FitDIBIntoTest, SmallerImagesPassAndOthersAreResampledIntoTheBox) {
+  struct Case {
+    const char* name;
+    SIZE image, box;
+    bool keepAspect;
+    bool passed;  // the same image handed over
+    SIZE out;     // also the box written back
+  } cases[] = {
+      {"smaller on both sides", {100, 100}, {200, 200}, true, true, {100, 100}},
+      {"as tall as the box: resampled at its aspect", {100, 100}, {100, 200}, true, false, {100, 100}},
+      {"shrunk to the smaller ratio", {640, 480}, {160, 160}, true, false, {160, 120}},
+      {"rounded, at least a pixel", {1000, 3}, {101, 101}, true, false, {101, 1}},
+      {"an empty box is one pixel", {40, 30}, {0, 0}, true, false, {1, 1}},
+      {"without the aspect, the box itself", {640, 480}, {160, 160}, false, false, {160, 160}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CDIBHandle image = HelperTestDIB(c.image.cx, c.image.cy);
+    ASSERT_FALSE(image.IsNull());
+    CDIBHandle out;
+    SIZE box = c.box;
+    ASSERT_TRUE(FitDIBInto(image, out, box, c.keepAspect));
+    ASSERT_FALSE(out.IsNull());
+    EXPECT_EQ(out == image, c.passed);
+    EXPECT_EQ(out->GetWidth(), c.out.cx);
+    EXPECT_EQ(out->GetHeight(), c.out.cy);
+    EXPECT_EQ(box.cx, c.passed ? c.box.cx : c.out.cx);
+    EXPECT_EQ(box.cy, c.passed ? c.box.cy : c.out.cy);
+  }
+  // The result may go into the image's own handle; an empty image fits nothing.
+  CDIBHandle same = HelperTestDIB(64, 32);
+  SIZE box{16, 16};
+  ASSERT_TRUE(FitDIBInto(same, same, box, true));
+  EXPECT_EQ(same->GetWidth(), 16);
+  EXPECT_EQ(same->GetHeight(), 8);
+  CDIBHandle out = same;
+  EXPECT_FALSE(FitDIBInto(CDIBHandle(), out, box, true));
+  EXPECT_TRUE(out.IsNull());
+}
+
+TEST_F(ImageLoaderTest, FilesDecodeThroughTheHostsDecoders) {
+  m_app.Use(AppPlugInManager, MakeTestPlugInHost());
+  const std::string png = m_folder.File("loaded.png");
+  ASSERT_TRUE(WriteImageFixturePng(png, MakeTwoColourFixture(40, 30, kImageRed, kImageBlue), false));
+  CDIBHandle dib;
+  ASSERT_TRUE(LoadImageFileToDIB(Wide(png), dib));
+  EXPECT_EQ(dib->GetWidth(), 40);
+  EXPECT_EQ(dib->GetHeight(), 30);
+  EXPECT_TRUE(ImageColourNear(dib->GetPixelColor(2, 2), kImageRed, 0));
+  EXPECT_TRUE(ImageColourNear(dib->GetPixelColor(37, 27), kImageBlue, 0));
+  // Fitted: the box becomes the size fitted to.
+  SIZE box{20, 20};
+  ASSERT_TRUE(LoadImageFileFitted(Wide(png), dib, box));
+  EXPECT_EQ(box.cx, 20);
+  EXPECT_EQ(box.cy, 15);
+  EXPECT_EQ(dib->GetHeight(), 15);
+  // A TIFF page, taller than one band of rows, comes out whole.
+  const std::string tiff = m_folder.File("tall.tif");
+  ASSERT_TRUE(WriteImageFixtureTiff16(tiff, MakeTwoColourFixture(8, 250, kImageRed, kImageBlue)));
+  ASSERT_TRUE(LoadImageFileToDIB(Wide(tiff), dib));
+  EXPECT_EQ(dib->GetHeight(), 250);
+  EXPECT_TRUE(ImageColourNear(dib->GetPixelColor(1, 0), kImageRed, 2));
+  EXPECT_TRUE(ImageColourNear(dib->GetPixelColor(6, 249), kImageBlue, 2));
+  // Refused: the same picture named as a PDF, a missing file, no path; the handle is left empty.
+  const std::string pdf = m_folder.File("loaded.pdf");
+  ASSERT_TRUE(WriteImageFixturePng(pdf, MakeTwoColourFixture(8, 8, kImageRed, kImageBlue), false));
+  for (const CString& path : {Wide(pdf), Wide(m_folder.File("missing.png")), CString()}) {
+    EXPECT_FALSE(LoadImageFileToDIB(path, dib));
+    EXPECT_TRUE(dib.IsNull());
+  }
+}
+
+TEST_F(ImageLoaderTest, TiffCodedPagesDecodeInBandsOfAHundredRows) {
+  // The test decoder refuses to hand out a whole page: only a banded decode reads its files, and
+  // only one with enough bands reaches the last row.
+  m_app.Use(AppPlugInManager,
+            MakeTestPlugInHost(Wide(std::string(ORVANE_TEST_PLUGIN_DIR) + "/bands").GetString(), false));
+  for (uint32_t rows : {1u, 100u, 250u}) {
+    SCOPED_TRACE(rows);
+    const std::string path = WriteBanded("rows" + std::to_string(rows) + ".tband", rows);
+    CDIBHandle dib;
+    ASSERT_TRUE(LoadImageFileToDIB(Wide(path), dib));
+    ASSERT_EQ(dib->GetWidth(), 4);
+    ASSERT_EQ(dib->GetHeight(), int(rows));
+    for (uint32_t y : {0u, rows / 2, rows - 1}) {
+      const RGBQUAD c = dib->GetPixelColor(3, int(y));
+      EXPECT_EQ(c.rgbBlue, y & 0xFF) << y;
+      EXPECT_EQ(c.rgbGreen, y >> 8) << y;
+      EXPECT_EQ(c.rgbRed, 0x55) << y;
+    }
+    // The thumbnail path decodes the same way.
+    SIZE box{2, 2};
+    CDIBHandle fitted;
+    ASSERT_TRUE(DecodeImageSourceFitted(MakeImageSource(Wide(path).GetString()), fitted, box));
+    EXPECT_EQ(fitted->GetWidth(), box.cx);
+  }
 }

@@ -205,6 +205,16 @@ TEST_F(CustomEffectTest, MalformedRegistrationsAreRefused) {
             E_INVALIDARG);
 }
 
+TEST_F(CustomEffectTest, ALoneSurrogateInTheTextDoesNotBreakTheXml) {
+  std::u16string xml = kCustomProbeXml;
+  xml.replace(xml.find(u"value = 'Probe'"), 15, u"value = 'Pro" u"\xD800" u"be'");
+  EXPECT_EQ(m_factory->RegisterEffectFromString(kCustomProbeClsid, xml.c_str(), kCustomProbeBindings, 1,
+                                                &CCustomProbe::Create),
+            S_OK);
+  CComPtr<ID2D1Effect> e;
+  EXPECT_EQ(m_dc->CreateEffect(kCustomProbeClsid, &e), S_OK);
+}
+
 TEST_F(CustomEffectTest, DefaultsGoThroughTheSettersAndUnboundPropertiesAreStored) {
   CComPtr<ID2D1Effect> e = Probe();
   ASSERT_NE(e, nullptr);

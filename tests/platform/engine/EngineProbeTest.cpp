@@ -1,4 +1,5 @@
 #include "EngineTestMedia.h"
+#include "KernelExtras.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,32 @@ TEST_F(EngineMedia, BadFilesGiveNoInformation)
         EXPECT_EQ(nullptr, frame);
     }
     EXPECT_EQ(nullptr, Engine()->OpenMediaInfo(nullptr, 0));
+}
+
+namespace {
+std::vector<std::string> g_engineTraceLines;
+void EngineTraceLine(const char* line) { g_engineTraceLines.push_back(line); }
+}  // namespace
+
+TEST_F(EngineMedia, FFmpegMessagesGoThroughTheTrace)
+{
+    // A file cut short makes FFmpeg complain; the complaint is a "QELVE: ffmpeg:" trace line.
+    const std::string truncated = testing::TempDir() + "/engine-trace-cut.mp4";
+    {
+        std::ifstream in(s_video, std::ios::binary);
+        std::vector<char> head(600);
+        in.read(head.data(), head.size());
+        std::ofstream(truncated, std::ios::binary).write(head.data(), in.gcount());
+    }
+    g_engineTraceLines.clear();
+    KernelTraceOverride(1, &EngineTraceLine);
+    std::u16string p = U16(truncated);
+    if (QELVEMediaInfo* info = Engine()->OpenMediaInfo(p.c_str(), 1)) info->Release();
+    KernelTraceOverride(-1, nullptr);
+    bool seen = false;
+    for (const std::string& line : g_engineTraceLines) seen = seen || line.rfind("QELVE: ffmpeg: ", 0) == 0;
+    EXPECT_TRUE(seen) << g_engineTraceLines.size() << " lines";
+    std::remove(truncated.c_str());
 }
 
 TEST_F(EngineMedia, ThumbnailIsTheFirstFrame)

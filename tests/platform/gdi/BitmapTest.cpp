@@ -182,6 +182,21 @@ TEST(DibSection, PaletteColoursResolveThroughDcPalette) {
   ASSERT_EQ(GetDIBColorTable(dc, 0, 2, t), 2u);
   EXPECT_EQ(t[0].rgbRed, 200);
   EXPECT_EQ(t[1].rgbBlue, 3);
+  // An odd header size puts the palette indices at odd addresses; they read the same.
+  alignas(4) BYTE odd[41 + 4] = {};
+  BITMAPINFOHEADER oddHeader = Header(1, 1, 1).h;
+  oddHeader.biSize = 41;
+  std::memcpy(odd, &oddHeader, sizeof oddHeader);
+  const WORD oddIndices[2] = {1, 0};
+  std::memcpy(odd + 41, oddIndices, sizeof oddIndices);
+  HBITMAP oddBmp = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(odd), DIB_PAL_COLORS, nullptr, nullptr, 0);
+  ASSERT_NE(oddBmp, nullptr);
+  SelectObject(dc, oddBmp);
+  ASSERT_EQ(GetDIBColorTable(dc, 0, 2, t), 2u);
+  EXPECT_EQ(t[0].rgbRed, 200);
+  EXPECT_EQ(t[1].rgbBlue, 3);
+  SelectObject(dc, bmp);
+  DeleteObject(oddBmp);
   LOGPALETTE bad = {0x200, 1, {{0, 0, 0, 0}}};
   EXPECT_EQ(CreatePalette(&bad), nullptr);
   DeleteDC(dc);

@@ -4,20 +4,21 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <memory>
 
 #include "Utf.h"
 #include "WinProfile.h"
+#include "support/TestTempFolder.h"
 
 namespace {
 
 class Profile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orvane-profile-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_folder = pattern;
+    m_temp = std::make_unique<CTestTempFolder>("orvane-profile-test");
+    m_folder = m_temp->Path();
   }
-  void TearDown() override { std::filesystem::remove_all(m_folder); }
+  void TearDown() override { m_temp.reset(); }
 
   std::u16string WriteUtf8(const std::string& name, const std::string& text, bool bom = false) {
     std::ofstream(m_folder + "/" + name, std::ios::binary) << (bom ? "\xEF\xBB\xBF" : "") << text;
@@ -31,6 +32,7 @@ class Profile : public ::testing::Test {
   }
 
   std::string m_folder;
+  std::unique_ptr<CTestTempFolder> m_temp;
 };
 
 std::u16string Get(LPCWSTR app, LPCWSTR key, LPCWSTR def, const std::u16string& file, DWORD size = 512,

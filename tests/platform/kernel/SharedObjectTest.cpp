@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Utf.h"
+#include "support/TestTempFolder.h"
 
 namespace {
 
@@ -122,9 +123,8 @@ TEST(SharedObjects, MutexOfAnEndedProcessIsAbandoned) {
 }
 
 TEST(FileMappings, MapFilesAndRejectEmptyOnes) {
-  char folder[] = "/tmp/kernelmapXXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
-  std::u16string path = Utf8ToUtf16(std::string(folder) + "/data.bin");
+  CTestTempFolder folder("kernelmap");
+  std::u16string path = Utf8ToUtf16(folder.File("data.bin"));
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   EXPECT_EQ(CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr), nullptr);
@@ -151,8 +151,7 @@ TEST(FileMappings, MapFilesAndRejectEmptyOnes) {
   UnmapViewOfFile(a);
   UnmapViewOfFile(b);
   CloseHandle(memory);
-  DeleteFileW(path.c_str());
-  rmdir(folder);
+  EXPECT_TRUE(DeleteFileW(path.c_str()));
 }
 
 TEST(SharedObjects, ObjectNamespaceKeepsProcessesApart) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -15,6 +16,25 @@
 namespace {
 
 DWORD WINAPI ReturnParameter(LPVOID parameter) { return (DWORD)(uintptr_t)parameter; }
+
+// Runs a timed wait on a thread of its own while this one moves the test clock a millisecond at a
+// time until the wait returns; gives its result and the clock time it took.
+DWORD TimedWait(const std::function<DWORD()>& wait, DWORD* took) {
+  std::atomic<bool> done{false};
+  DWORD result = 0;
+  std::thread waiter([&] {
+    const DWORD start = GetTickCount();
+    result = wait();
+    *took = GetTickCount() - start;
+    done = true;
+  });
+  while (!done) {
+    CTestClock::Advance(1);
+    std::this_thread::yield();
+  }
+  waiter.join();
+  return result;
+}
 
 }  // namespace
 
@@ -77,8 +97,8 @@ TEST(Events, PulseFreesCurrentWaiters) {
   std::thread b([&] { freed += WaitForSingleObject(event, INFINITE) == WAIT_OBJECT_0; });
   // A pulse frees only the threads already waiting, and a loaded machine may start them late,
   // so pulse until both are out; the event must never stay signalled.
-  for (int i = 0; i < 5000 && freed.load() < 2; ++i) {
-    Sleep(1);
+  while (freed.load() < 2) {
+    std::this_thread::yield();
     PulseEvent(event);
   }
   a.join();
@@ -89,12 +109,12 @@ TEST(Events, PulseFreesCurrentWaiters) {
 }
 
 TEST(Waits, TimeoutsAndIndexes) {
+  CTestClock clock;  // time-outs end only when the test moves the clock
   HANDLE events[3];
   for (HANDLE& h : events) h = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  DWORD start = GetTickCount();
-  EXPECT_EQ(WaitForMultipleObjects(3, events, FALSE, 60), (DWORD)WAIT_TIMEOUT);
-  DWORD elapsed = GetTickCount() - start;
-  EXPECT_GE(elapsed, 55u);
+  DWORD took = 0;
+  EXPECT_EQ(TimedWait([&] { return WaitForMultipleObjects(3, events, FALSE, 60); }, &took), (DWORD)WAIT_TIMEOUT);
+  EXPECT_GE(took, 60u);
 
   SetEvent(events[2]);
   EXPECT_EQ(WaitForMultipleObjects(3, events, FALSE, 0), WAIT_OBJECT_0 + 2);
@@ -102,10 +122,7 @@ TEST(Waits, TimeoutsAndIndexes) {
   EXPECT_EQ(WaitForMultipleObjects(3, events, FALSE, 0), WAIT_OBJECT_0 + 1);  // lowest index wins
   EXPECT_EQ(WaitForMultipleObjects(3, events, TRUE, 0), (DWORD)WAIT_TIMEOUT);  // not all yet
 
-  std::thread setter([&] {
-    Sleep(50);
-    SetEvent(events[0]);
-  });
+  std::thread setter([&] { SetEvent(events[0]); });
   EXPECT_EQ(WaitForMultipleObjects(3, events, TRUE, 3000), WAIT_OBJECT_0);
   setter.join();
 
@@ -123,7 +140,10 @@ TEST(Waits, WaitAllTakesEverythingAtOnce) {
   HANDLE automatic = CreateEventW(nullptr, FALSE, TRUE, nullptr);
   HANDLE semaphore = CreateSemaphoreW(nullptr, 0, 5, nullptr);
   HANDLE both[] = {automatic, semaphore};
-  EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 20), (DWORD)WAIT_TIMEOUT);
+  CTestClock clock;
+  DWORD took = 0;
+  EXPECT_EQ(TimedWait([&] { return WaitForMultipleObjects(2, both, TRUE, 20); }, &took), (DWORD)WAIT_TIMEOUT);
+  EXPECT_GE(took, 20u);
   EXPECT_EQ(WaitForSingleObject(automatic, 0), WAIT_OBJECT_0);  // still set until now
   SetEvent(automatic);
   ReleaseSemaphore(semaphore, 1, nullptr);
@@ -138,8 +158,8 @@ TEST(Waits, KernelWaitAnyEndsOnTheWakeCondition) {
   HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   std::atomic<bool> flag{false};
   auto wake = [](void* context) { return static_cast<std::atomic<bool>*>(context)->load(); };
+  CTestClock clock;  // the time-out cannot pass first
   std::thread other([&] {
-    Sleep(30);
     flag = true;
     KernelWakeWaiters();
   });

@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
+
+#include "KernelExtras.h"
 
 namespace {
 
@@ -60,4 +63,24 @@ TEST(CommandLine, StartsWithTheProgram) {
   std::u16string line = GetCommandLineW();
   EXPECT_NE(line.find(u"test_kernel"), std::u16string::npos);
   EXPECT_EQ(GetCommandLineW(), GetCommandLineW());  // one stable text
+}
+
+namespace {
+std::vector<std::string> g_traceLines;
+void KeepTraceLine(const char* line) { g_traceLines.push_back(line); }
+}  // namespace
+
+TEST(KernelTraceTest, OneSwitchAndOneLineFormForEveryChannel) {
+  g_traceLines.clear();
+  KernelTraceOverride(1, &KeepTraceLine);
+  KernelTrace("gdi", "refused %d x %d", 3, 4);
+  OutputDebugStringA("plain\n");
+  OutputDebugStringW(u"wide \u00e9\n");
+  EXPECT_TRUE(KernelTraceEnabled());
+  KernelTraceOverride(0, &KeepTraceLine);
+  KernelTrace("user", "never %s", "seen");
+  OutputDebugStringA("never\n");
+  EXPECT_FALSE(KernelTraceEnabled());
+  KernelTraceOverride(-1, nullptr);
+  EXPECT_EQ(g_traceLines, (std::vector<std::string>{"gdi: refused 3 x 4\n", "plain\n", "wide \xc3\xa9\n"}));
 }

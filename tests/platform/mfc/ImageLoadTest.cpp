@@ -17,8 +17,10 @@
 #include <png.h>
 #define XMD_H
 #include <jpeglib.h>
+#include <memory>
 
 #include "support/TestJpeg.h"
+#include "support/TestTempFolder.h"
 
 namespace {
 
@@ -152,12 +154,12 @@ std::string WriteBmp(const std::string& path, int bpp, bool topDown) {
 class ImageLoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/cimage-load-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    m_dir = tmpl;
+    m_temp = std::make_unique<CTestTempFolder>("cimage-load");
+    m_dir = m_temp->Path();
   }
-  void TearDown() override { std::filesystem::remove_all(m_dir); }
+  void TearDown() override { m_temp.reset(); }
   std::string m_dir;
+  std::unique_ptr<CTestTempFolder> m_temp;
 };
 
 // Writes the file and fills the pixels it must load as (BGRA, top row first); "" or an error.

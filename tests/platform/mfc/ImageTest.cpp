@@ -8,20 +8,21 @@
 
 #include "Utf.h"
 #include "atlimage.h"
+#include "support/TestTempFolder.h"
 
 #define XMD_H
 #include <jpeglib.h>
+#include <memory>
 
 namespace {
 
 class ImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/cimage-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    m_dir = tmpl;
+    m_temp = std::make_unique<CTestTempFolder>("cimage");
+    m_dir = m_temp->Path();
   }
-  void TearDown() override { std::filesystem::remove_all(m_dir); }
+  void TearDown() override { m_temp.reset(); }
   std::u16string Path(const char* name) { return Utf8ToUtf16(m_dir + "/" + name); }
   void WriteBytes(const char* name, const void* data, size_t n) {
     FILE* f = std::fopen((m_dir + "/" + name).c_str(), "wb");
@@ -29,6 +30,7 @@ class ImageTest : public ::testing::Test {
     std::fclose(f);
   }
   std::string m_dir;
+  std::unique_ptr<CTestTempFolder> m_temp;
 };
 
 void* RawBits(HBITMAP bmp) {

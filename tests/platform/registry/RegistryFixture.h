@@ -7,21 +7,21 @@
 
 #include <filesystem>
 #include <string>
+#include <memory>
 
 #include "WinReg.h"
+#include "support/TestTempFolder.h"
 
 class RegistryFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orvane-reg-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_folder = pattern;
+    m_temp = std::make_unique<CTestTempFolder>("orvane-reg-test");
+    m_folder = m_temp->Path();
     m_database = m_folder + "/registry.sqlite";
     setenv("ORVANE_REGISTRY", m_database.c_str(), 1);
   }
   void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_folder, ignored);
+    m_temp.reset();
   }
 
   HKEY Create(LPCWSTR path, REGSAM access = KEY_ALL_ACCESS) {
@@ -32,5 +32,6 @@ class RegistryFixture : public ::testing::Test {
   }
 
   std::string m_folder;
+  std::unique_ptr<CTestTempFolder> m_temp;
   std::string m_database;
 };

@@ -4,6 +4,7 @@
 #include "ShellDialogTestSupport.h"
 #include "AfxFileDialog.h"
 #include "ShlObj.h"
+#include "support/TestTempFolder.h"
 
 namespace {
 
@@ -200,9 +201,8 @@ TEST_F(FolderBrowser, StatusAndOkTexts) {
 }
 
 TEST(ItemIdList, PathsRoundTripAndVirtualItemsHaveNone) {
-  char pattern[] = "/tmp/orvane-pidl-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  std::u16string folder = Utf8ToUtf16(pattern);
+  CTestTempFolder temp("orvane-pidl");
+  std::u16string folder = Utf8ToUtf16(temp.Path());
   PIDLIST_ABSOLUTE pidl = ILCreateFromPathW(folder.c_str());
   ASSERT_NE(pidl, nullptr);
   WCHAR path[MAX_PATH] = {};
@@ -227,7 +227,6 @@ TEST(ItemIdList, PathsRoundTripAndVirtualItemsHaveNone) {
   EXPECT_EQ(path[0], 0);
   CoTaskMemFree(computer);
   EXPECT_FALSE(SHGetPathFromIDListW(nullptr, path));
-  std::filesystem::remove_all(pattern);
 }
 
 // MFC's folder picker over the browser: it opens on the folder it is given, answers IDOK with the

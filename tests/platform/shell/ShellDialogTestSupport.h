@@ -7,21 +7,22 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <memory>
 
 #include "ShellDialogs.h"
 #include "UserTestDriver.h"
 #include "Utf.h"
 #include "WinUser.h"
 #include "support/TestClock.h"
+#include "support/TestTempFolder.h"
 
 // <root>/a, <root>/b/inner, <root>/c d, <root>/x.png, <root>/y.png, <root>/z.txt, <root>/.hidden
 // and <root>/link.png -> x.png. A dialog still open after five seconds is cancelled.
 class ShellDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orvane-shelldlg-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_root = pattern;
+    m_temp = std::make_unique<CTestTempFolder>("orvane-shelldlg");
+    m_root = m_temp->Path();
     namespace fs = std::filesystem;
     fs::create_directories(m_root + "/a");
     fs::create_directories(m_root + "/b/inner");
@@ -34,7 +35,7 @@ class ShellDialogTest : public ::testing::Test {
   void TearDown() override {
     KillTimer(nullptr, m_fallback);
     ShellSetDialogAnswerer(nullptr);
-    std::filesystem::remove_all(m_root);
+    m_temp.reset();
   }
 
   static void CALLBACK Fallback(HWND, UINT, UINT_PTR, DWORD) {
@@ -71,5 +72,6 @@ class ShellDialogTest : public ::testing::Test {
   }
 
   std::string m_root;
+  std::unique_ptr<CTestTempFolder> m_temp;
   UINT_PTR m_fallback = 0;
 };

@@ -7,11 +7,13 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <memory>
 
 #include "ShellAPI.h"
 #include "ShellExtras.h"
 #include "Utf.h"
 #include "WinGlobal.h"
+#include "support/TestTempFolder.h"
 
 namespace {
 
@@ -23,9 +25,8 @@ struct Launch {
 class ShellLaunch : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orvane-shellexec-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
+    m_temp = std::make_unique<CTestTempFolder>("orvane-shellexec-test");
+    m_dir = m_temp->Path();
     setenv("HOME", m_dir.c_str(), 1);
     unsetenv("ORVANE_SHELL_OPEN");
     ShellSetLaunchHook([this](const std::vector<std::u16string>& argv, const std::u16string& directory) {
@@ -38,7 +39,7 @@ class ShellLaunch : public ::testing::Test {
   }
   void TearDown() override {
     ShellSetLaunchHook(nullptr);
-    std::filesystem::remove_all(m_dir);
+    m_temp.reset();
   }
 
   INT_PTR Run(const char* verb, const std::string& file, const char* parameters = nullptr,
@@ -51,6 +52,7 @@ class ShellLaunch : public ::testing::Test {
   }
 
   std::string m_dir;
+  std::unique_ptr<CTestTempFolder> m_temp;
   std::vector<Launch> m_launches;
 };
 

@@ -11,6 +11,7 @@
 #include "Utf.h"
 #include "WinGdi.h"
 #include "WinUser.h"
+#include "support/TestTempFolder.h"
 #include "windows.h"
 
 namespace {
@@ -33,9 +34,8 @@ TEST(ShellStrings, LogicalOrderSortsNumbersByValue) {
 }
 
 TEST(ShellStrings, IconsOfFiles) {
-  char pattern[] = "/tmp/orvane-shell-icons-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  std::string root = pattern;
+  CTestTempFolder folder("orvane-shell-icons");
+  const std::string& root = folder.Path();
   std::ofstream(root + "/doc.bin") << "x";
   std::u16string doc = Utf8ToUtf16(root + "/doc.bin"), missing = Utf8ToUtf16(root + "/none.bin");
   EXPECT_EQ(ExtractIconExW(doc.c_str(), -1, nullptr, nullptr, 0), 1u);
@@ -65,7 +65,6 @@ TEST(ShellStrings, IconsOfFiles) {
   DestroyIcon(large);
   DestroyIcon(small);
   EXPECT_EQ(ExtractIconExW(doc.c_str(), 1, &large, nullptr, 1), 0u);
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <memory>
 
 #include "ShlObj.h"
 #include "Shlwapi.h"
 #include "Utf.h"
+#include "support/TestTempFolder.h"
 
 namespace {
 
@@ -15,14 +17,13 @@ namespace {
 class Shell : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orvane-shell-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_home = pattern;
+    m_temp = std::make_unique<CTestTempFolder>("orvane-shell-test");
+    m_home = m_temp->Path();
     setenv("HOME", m_home.c_str(), 1);
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_DOCUMENTS_DIR", "XDG_DESKTOP_DIR"})
       unsetenv(name);
   }
-  void TearDown() override { std::filesystem::remove_all(m_home); }
+  void TearDown() override { m_temp.reset(); }
 
   std::string Known(REFKNOWNFOLDERID id, DWORD flags = 0) {
     PWSTR path = nullptr;
@@ -33,6 +34,7 @@ class Shell : public ::testing::Test {
   }
 
   std::string m_home;
+  std::unique_ptr<CTestTempFolder> m_temp;
 };
 
 }  // namespace

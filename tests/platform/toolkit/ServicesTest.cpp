@@ -7,16 +7,12 @@
 #include <string>
 
 #include "KernelExtras.h"
+#include "support/TestTempFolder.h"
 #include "XTPToolkit.h"
 
 namespace {
 
 FARPROC NoProcs(LPCSTR) { return nullptr; }
-
-std::string TempFolder() {
-  char pattern[] = "/tmp/toolkit-test-XXXXXX";
-  return std::string(mkdtemp(pattern));
-}
 
 TEST(ResourceManagerTest, ModuleStringsOrBuiltInTexts) {
   CXTPResourceManager* manager = XTPResourceManager();
@@ -40,7 +36,8 @@ TEST(ResourceManagerTest, ModuleStringsOrBuiltInTexts) {
 }
 
 TEST(SkinManagerTest, RecordsExistingSkinFilesOnly) {
-  std::string folder = TempFolder();
+  CTestTempFolder temp("toolkit-test");
+  const std::string& folder = temp.Path();
   std::string styles = folder + "/Theme/Styles";
   ASSERT_EQ(std::system(("mkdir -p '" + styles + "'").c_str()), 0);
   std::ofstream(styles + "/Vista.cjstyles") << "skin";

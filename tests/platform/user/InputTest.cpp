@@ -117,6 +117,37 @@ TEST_F(UserTest, ChildrenPaintAfterParentsAndClipChildren) {
   EXPECT_EQ(r.right, 20);
 }
 
+TEST_F(UserTest, LockWindowUpdateHoldsPaintingBackUntilUnlocked) {
+  HWND parent = Top(0, 0, 200, 200, WS_POPUP | WS_VISIBLE);
+  HWND child = Child(parent, 50, 50, 50, 50);
+  HWND other = Top(300, 0, 100, 100, WS_POPUP | WS_VISIBLE);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_FALSE(LockWindowUpdate(nullptr));  // nothing to unlock
+  ASSERT_TRUE(LockWindowUpdate(parent));
+  EXPECT_FALSE(LockWindowUpdate(other));  // one window at a time
+  CMessageLog::Get().Clear();
+  RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  InvalidateRect(other, nullptr, TRUE);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(CMessageLog::Get().Count(parent, WM_PAINT), 0);
+  EXPECT_EQ(CMessageLog::Get().Count(child, WM_PAINT), 0);
+  EXPECT_EQ(CMessageLog::Get().Count(other, WM_PAINT), 1) << "other windows paint as ever";
+  RECT r;
+  EXPECT_TRUE(GetUpdateRect(parent, &r, FALSE)) << "the update region gathers";
+  // Unlocked, what gathered is painted, parent first.
+  ASSERT_TRUE(LockWindowUpdate(nullptr));
+  CUserTestDriver::PumpUntilIdle();
+  std::vector<HWND> order;
+  for (auto& i : CMessageLog::Get().Items())
+    if (i.msg == WM_PAINT && i.hwnd != other) order.push_back(i.hwnd);
+  EXPECT_EQ(order, (std::vector<HWND>{parent, child}));
+  // A window destroyed while locked frees the lock.
+  ASSERT_TRUE(LockWindowUpdate(other));
+  DestroyWindow(other);
+  EXPECT_TRUE(LockWindowUpdate(parent));
+  EXPECT_TRUE(LockWindowUpdate(nullptr));
+}
+
 TEST_F(UserTest, PixelsOfParentsChildrenAndBackground) {
   HWND parent = Top(10, 10, 100, 80, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
   HWND child = Child(parent, 20, 20, 30, 30);

@@ -110,29 +110,61 @@ TEST_F(UserTest, WaitingSenderHandlesSendsMadeToIt) {
 }
 
 TEST_F(UserTest, SendTimeoutAndThreadExit) {
-  std::atomic<HWND> w{nullptr};
-  std::atomic<bool> release{false};
-  std::thread worker([&] {
-    w = CreateWindowExW(0, TestClass(), u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));  // never pumps
-  });
-  while (!w) std::this_thread::yield();
-  DWORD_PTR r = 1;
-  SetLastError(0);
-  EXPECT_EQ(SendMessageTimeoutW(w, WM_USER, 0, 0, SMTO_NORMAL, 30, &r), 0);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+  CTestClock clock;  // the time-out passes only when the clock is moved there
+  // A thread with a window that never pumps; it notes when a send waits in its queue.
+  struct Silent {
+    std::atomic<HWND> w{nullptr};
+    std::atomic<bool> release{false}, blocked{false};
+    std::thread thread;
+    explicit Silent(LPCWSTR className) {
+      thread = std::thread([this, className] {
+        w = CreateWindowExW(0, className, u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        while (!release) {
+          if (LOWORD(GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) blocked = true;
+          std::this_thread::yield();
+        }
+      });
+      while (!w) std::this_thread::yield();
+    }
+    ~Silent() {
+      release = true;
+      if (thread.joinable()) thread.join();
+    }
+  };
+  {
+    Silent silent(TestClass());
+    std::atomic<bool> timedOut{false};
+    std::thread mover([&] {
+      while (!timedOut) {
+        CTestClock::Advance(1);
+        std::this_thread::yield();
+      }
+    });
+    DWORD_PTR r = 1;
+    const DWORD start = GetTickCount();
+    SetLastError(0);
+    EXPECT_EQ(SendMessageTimeoutW(silent.w, WM_USER, 0, 0, SMTO_NORMAL, 30, &r), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+    EXPECT_GE(GetTickCount() - start, 30u);
+    timedOut = true;
+    mover.join();
+  }
   // A send blocked on a thread that exits returns 0 instead of hanging.
+  Silent silent(TestClass());
   std::atomic<bool> sent{false};
+  std::atomic<LRESULT> result{1};
   std::thread sender([&] {
-    SendMessageW(w, WM_USER, 0, 0);
+    result = SendMessageW(silent.w, WM_USER, 0, 0);
     sent = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  release = true;
-  worker.join();
+  while (!silent.blocked && !sent) std::this_thread::yield();
+  EXPECT_FALSE(sent) << "the send waits for the thread that never answers";
+  silent.release = true;
+  silent.thread.join();
   sender.join();
   EXPECT_TRUE(sent);
-  EXPECT_FALSE(IsWindow(w));
+  EXPECT_EQ(result, 0);
+  EXPECT_FALSE(IsWindow(silent.w));
 }
 
 TEST_F(UserTest, ReplyMessageAndInSendMessage) {
@@ -144,7 +176,7 @@ TEST_F(UserTest, ReplyMessageAndInSendMessage) {
     ReplyMessage(9);
     replied = true;
     EXPECT_TRUE(InSendMessageEx(nullptr) & ISMEX_REPLIED);
-    while (!finished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!finished) std::this_thread::yield();
     *r = 1;
     return true;
   };
@@ -156,7 +188,7 @@ TEST_F(UserTest, ReplyMessageAndInSendMessage) {
   MSG msg;
   while (!replied) {
     PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::yield();
   }
   t.join();
   EXPECT_EQ(got, 9);
@@ -275,10 +307,8 @@ TEST_F(UserTest, TestClockDrivesTicksWaitsAndIdleLoops) {
 TEST_F(UserTest, MsgWaitWakesOnPostsAndHandles) {
   UserTest::Top(0, 0, 10, 10, WS_POPUP);
   DWORD self = GetCurrentThreadId();
-  std::thread t([self] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    PostThreadMessageW(self, WM_USER + 7, 0, 0);
-  });
+  CTestClock clock;  // the time-outs cannot pass first
+  std::thread t([self] { PostThreadMessageW(self, WM_USER + 7, 0, 0); });
   HANDLE ev = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   ASSERT_NE(ev, nullptr);
   EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, FALSE, 2000, QS_ALLINPUT), WAIT_OBJECT_0 + 1);
@@ -289,7 +319,7 @@ TEST_F(UserTest, MsgWaitWakesOnPostsAndHandles) {
   SetEvent(ev);
   EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, FALSE, 2000, QS_ALLINPUT), WAIT_OBJECT_0);
   ResetEvent(ev);
-  EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, FALSE, 20, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &ev, FALSE, 0, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT));
   CloseHandle(ev);
 }
 

@@ -10,20 +10,18 @@
 #include "EngineMediaWriter.h"
 #include "Utf.h"
 #include "Vfw.h"
+#include "support/TestTempFolder.h"
 
 namespace {
 
 class VfwTest : public testing::Test {
  protected:
   void SetUp() override {
-    char folder[] = "/tmp/vfw-test-XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
-    m_folder = folder;
+    m_folder = m_temp.Path();
     AVIFileInit();
   }
   void TearDown() override {
     AVIFileExit();
-    std::system(("rm -rf '" + m_folder + "'").c_str());
   }
   std::u16string Path(const std::string& name) const { return Utf8ToUtf16(m_folder + "/" + name); }
 
@@ -60,6 +58,7 @@ class VfwTest : public testing::Test {
     return hr;
   }
 
+  CTestTempFolder m_temp{"vfw-test"};
   std::string m_folder;
 };
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <type_traits>
 
 #include "PlugInRecords.h"
 #include "PlugInVersion.h"
@@ -36,7 +37,7 @@ void FillInfo(PlugInInfoRecord& info, const char* name, int count, const void* i
 }  // namespace
 
 TEST_EXPORT int32_t QAR_Init(const PlugInHostBlock*) { return 0; }
-TEST_EXPORT int32_t QAR_GetPlugInInfo(const void** out) {
+TEST_EXPORT int32_t QAR_GetPlugInInfo(const PlugInInfoRecord** out) {
   memset(g_archiveFormats, 0, sizeof g_archiveFormats);
   g_archiveFormats[0].formatCode = MakeFormatCode("ZIP ");
   strcpy(g_archiveFormats[0].shortName, "zip");
@@ -55,7 +56,7 @@ TEST_STUB(QAR_GetArchiveInfo)
 TEST_STUB(QAR_FileDecode)
 
 TEST_EXPORT int32_t QCX_Init(const PlugInHostBlock*) { return 0; }
-TEST_EXPORT int32_t QCX_GetPlugInInfo(const void** out) {
+TEST_EXPORT int32_t QCX_GetPlugInInfo(const PlugInInfoRecord** out) {
   memset(g_commands, 0, sizeof g_commands);
   g_commands[0][0] = 1;  // the long form
   memset(g_commands[0] + 1, 0xAA, 275);
@@ -69,7 +70,7 @@ TEST_STUB(QCX_InvokeCommand)
 TEST_EXPORT int32_t QCX_ShowPlugInDialog(void*) { return 42; }
 
 TEST_EXPORT int32_t QCA_Init(const PlugInHostBlock*) { return 0; }
-TEST_EXPORT int32_t QCA_GetPlugInInfo(const void** out) {
+TEST_EXPORT int32_t QCA_GetPlugInInfo(const PlugInInfoRecord** out) {
   memset(g_cameras, 0x11, sizeof g_cameras);
   FillInfo(g_cameraInfo, "Cameras", 1, g_cameras);
   *out = &g_cameraInfo;
@@ -84,7 +85,7 @@ TEST_STUB(QCA_GetFileInfo)
 TEST_STUB(QCA_GetFile)
 
 TEST_EXPORT int32_t QEN_Init(const PlugInHostBlock*) { return 0; }
-TEST_EXPORT int32_t QEN_GetPlugInInfo(const void** out) {
+TEST_EXPORT int32_t QEN_GetPlugInInfo(const PlugInInfoRecord** out) {
   memset(g_encoders, 0, sizeof g_encoders);
   strcpy(reinterpret_cast<char*>(g_encoders[0] + 48), "png");
   strcpy(reinterpret_cast<char*>(g_encoders[1] + 48), "QELC");
@@ -97,7 +98,7 @@ TEST_STUB(QEN_GetValidPixelFormats)
 TEST_STUB(QEN_ImageEncodeW)
 
 TEST_EXPORT int32_t QPN_Init(const PlugInHostBlock*) { return 0; }
-TEST_EXPORT int32_t QPN_GetPlugInInfo(const void** out) {
+TEST_EXPORT int32_t QPN_GetPlugInInfo(const PaneInfoRecord** out) {
   memset(&g_paneInfo, 0, sizeof g_paneInfo);
   g_paneInfo.recordSize = sizeof g_paneInfo;
   strcpy(g_paneInfo.name, "Panes");
@@ -110,3 +111,10 @@ TEST_EXPORT int32_t QPN_GetPlugInInfo(const void** out) {
   return 0;
 }
 TEST_STUB(QPN_StartPane)
+
+// The host calls the information entries through these types.
+static_assert(std::is_same_v<decltype(&QAR_GetPlugInInfo), PlugInGetInfoFn>);
+static_assert(std::is_same_v<decltype(&QCX_GetPlugInInfo), PlugInGetInfoFn>);
+static_assert(std::is_same_v<decltype(&QCA_GetPlugInInfo), PlugInGetInfoFn>);
+static_assert(std::is_same_v<decltype(&QEN_GetPlugInInfo), PlugInGetInfoFn>);
+static_assert(std::is_same_v<decltype(&QPN_GetPlugInInfo), PaneGetInfoFn>);

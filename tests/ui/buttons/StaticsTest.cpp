@@ -180,9 +180,17 @@ TEST_F(SkinStaticTest, GroupBoxFrameAndTitleGap) {
   EXPECT_GT(CountColour(titled, RECT{0, 0, 200, 20}, GetSysColor(COLOR_3DSHADOW)) +
                 CountColour(titled, RECT{0, 0, 200, 20}, GetSysColor(COLOR_3DHILIGHT)),
             10);
-  // The reflected colour message repaints the parent and answers the null brush.
-  LRESULT br = m_parent.SendMessage(WM_CTLCOLORSTATIC, (WPARAM)GetDC(titled.m_hWnd), (LPARAM)titled.m_hWnd);
+  // The reflected colour message answers the null brush and a transparent background; it leaves the
+  // parent alone (a repaint there would ask again, without end).
+  Pump();
+  ASSERT_FALSE(GetUpdateRect(m_parent.m_hWnd, nullptr, FALSE));
+  HDC boxDC = GetDC(titled.m_hWnd);
+  SetBkMode(boxDC, OPAQUE);
+  LRESULT br = m_parent.SendMessage(WM_CTLCOLORSTATIC, (WPARAM)boxDC, (LPARAM)titled.m_hWnd);
   EXPECT_EQ((HGDIOBJ)br, GetStockObject(NULL_BRUSH));
+  EXPECT_EQ(GetBkMode(boxDC), TRANSPARENT);
+  ReleaseDC(titled.m_hWnd, boxDC);
+  EXPECT_FALSE(GetUpdateRect(m_parent.m_hWnd, nullptr, FALSE));
 }
 
 TEST_F(SkinStaticTest, GroupBoxToolWindowHasNoTitle) {

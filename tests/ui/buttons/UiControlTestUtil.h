@@ -10,6 +10,7 @@
 #include "UserTestDriver.h"
 #include "afxwin.h"
 #include "../support/TestBitmap.h"
+#include "support/TestClock.h"
 
 struct CUiLogged {
   UINT msg;
@@ -41,6 +42,7 @@ class CLogParent : public CWnd {
 
 class UiControlTest : public ::testing::Test {
  protected:
+  CTestClock m_clock;  // first made, last gone
   void SetUp() override {
     CDpiScale::OverrideDpi(96, 96);
     CUserTestDriver::ResetInput();
@@ -54,10 +56,10 @@ class UiControlTest : public ::testing::Test {
     for (HBITMAP b : m_bitmaps) DeleteObject(b);
     CUserTestDriver::ResetInput();
   }
-  // Dispatches this thread's messages (for at least ms), PreTranslateMessage first.
+  // Dispatches this thread's messages, PreTranslateMessage first, while the test clock moves on by
+  // ms a millisecond at a time (timers and hover fire at their exact times).
   void Pump(DWORD ms = 0) {
-    ULONGLONG end = GetTickCount64() + ms;
-    for (;;) {
+    for (DWORD done = 0;; ++done) {
       MSG msg;
       while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) continue;
@@ -66,8 +68,8 @@ class UiControlTest : public ::testing::Test {
           DispatchMessageW(&msg);
         }
       }
-      if (GetTickCount64() >= end) break;
-      Sleep(5);
+      if (done >= ms) break;
+      CTestClock::Advance(1);
     }
   }
   // A premultiplied 32-bit strip of opaque states, one colour each.

@@ -11,8 +11,8 @@ void DialogTest::SetUp() {
   CreateSkinFonts();
   ASSERT_TRUE(m_owner.CreateEx(0, AfxRegisterWndClass(0), u"owner", WS_POPUP | WS_VISIBLE, 100, 100, 800, 600,
                                nullptr, nullptr));
-  char pattern[] = "/tmp/ui-dialogs-XXXXXX";
-  m_folder = mkdtemp(pattern);
+  m_temp = std::make_unique<CTestTempFolder>("ui-dialogs");
+  m_folder = m_temp->Path();
 }
 
 void DialogTest::TearDown() {
@@ -22,7 +22,7 @@ void DialogTest::TearDown() {
   DeleteSkinFonts();
   CDpiScale::OverrideDpi(96, 96);
   CUserTestDriver::ResetInput();
-  std::system(("rm -rf '" + m_folder + "'").c_str());
+  m_temp.reset();
 }
 
 void DialogTest::UseLanguageFile(const std::string& contents) {

@@ -16,6 +16,7 @@
 #include "UserTestDriver.h"
 #include "../../support/TestAppContext.h"
 #include "../../support/TimerSteps.h"
+#include "../../support/TestTempFolder.h"
 
 using CDialogSteps = CTimerSteps;
 
@@ -35,5 +36,6 @@ class DialogTest : public ::testing::Test {
 
   CTestAppContext m_context;  // first in, last out: the windows go before their services
   CWnd m_owner;
+  std::unique_ptr<CTestTempFolder> m_temp;
   std::string m_folder;
 };

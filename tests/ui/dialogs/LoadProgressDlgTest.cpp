@@ -4,19 +4,13 @@
 #include "LoadProgressDlg.h"
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 #include "DialogTestUtil.h"
 #include "SkinTables.h"
+#include "support/TestFlag.h"
 
 namespace {
-
-// Waits (at most three seconds) until the flag is set.
-bool WaitFor(const std::atomic<bool>& flag) {
-  for (int i = 0; i < 300 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return flag;
-}
 
 class LoadProgressDlgTest : public DialogTest {};
 
@@ -24,29 +18,31 @@ TEST_F(LoadProgressDlgTest, ReaderThreadDrivesTheDialogAndAloneEndsIt) {
   UseLanguageFile("[LoadProgressDlg]\nIDS_LOAD_PROGRESS_TITLE=Chargement du projet\n");
   CLoadProgressDlg dlg(&m_owner);
   std::atomic<HWND> hDialog{nullptr};
-  std::atomic<bool> first{false}, keysTried{false}, second{false}, checked{false}, closeSent{false};
-  std::atomic<bool> readerDone{false};
+  std::atomic<bool> first{false}, second{false}, closeSent{false};
+  CTestFlag shown, keysTried, checked;  // what the reader waits for
+  std::atomic<bool> abandoned{false};
   const CString longText =
       u"Loading /home/user/Videos/a/very/long/folder/name/that/does/not/fit/into/the/dialog/clip.mp4";
 
   std::thread reader([&] {
-    while (hDialog == nullptr && !readerDone) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    shown.Wait();
     dlg.SetProgress(u"Reading media", 30);
     first = true;
-    if (WaitFor(keysTried)) {
+    keysTried.Wait();
+    if (!abandoned) {
       dlg.SetProgress(longText, 150);
       second = true;
-      WaitFor(checked);
+      checked.Wait();
     }
     closeSent = true;
     ::SendMessageW(hDialog, WM_CLOSE, 0, 0);
-    readerDone = true;
   });
 
   CDialogSteps steps(
       {[&] { return dlg.m_hWnd != nullptr && dlg.IsWindowVisible(); },
        [&] {
          hDialog = dlg.m_hWnd;
+         shown.Set();
          CString title;
          dlg.GetWindowText(title);
          EXPECT_EQ(title, CString(u"Chargement du projet"));
@@ -69,7 +65,7 @@ TEST_F(LoadProgressDlgTest, ReaderThreadDrivesTheDialogAndAloneEndsIt) {
        [&] {
          EXPECT_TRUE(::IsWindow(dlg.m_hWnd));
          EXPECT_TRUE(dlg.ContinueModal());
-         keysTried = true;
+         keysTried.Set();
          return true;
        },
        [&] { return second.load(); },
@@ -77,16 +73,22 @@ TEST_F(LoadProgressDlgTest, ReaderThreadDrivesTheDialogAndAloneEndsIt) {
          EXPECT_EQ(dlg.GetStatusControl().GetText(), longText);
          EXPECT_EQ(dlg.GetProgressControl().GetPos(), 100);  // clamped by the bar
          EXPECT_TRUE(dlg.GetStatusControl().m_bPathEllipsis);
-         checked = true;
+         checked.Set();
          return true;
        }},
       [&] {
-        readerDone = true;  // lets a reader that never started leave
+        abandoned = true;  // lets the reader leave wherever it waits
+        shown.Set();
+        keysTried.Set();
+        checked.Set();
         if (dlg.m_hWnd != nullptr) dlg.EndDialog(99);
       });
   INT_PTR result = dlg.DoModal();
   bool closedByReader = closeSent;
-  keysTried = checked = true;  // release the reader whatever happened
+  abandoned = !closedByReader;
+  shown.Set();  // release the reader whatever happened
+  keysTried.Set();
+  checked.Set();
   reader.join();
   EXPECT_FALSE(steps.FellBack());
   EXPECT_TRUE(closedByReader);  // DoModal returned only after the reader's WM_CLOSE
@@ -99,9 +101,9 @@ TEST_F(LoadProgressDlgTest, ReaderThreadDrivesTheDialogAndAloneEndsIt) {
 TEST_F(LoadProgressDlgTest, FramePaintedWithoutCloseButton) {
   CLoadProgressDlg dlg(&m_owner);
   std::atomic<HWND> hDialog{nullptr};
-  std::atomic<bool> painted{false};
+  CTestFlag painted;
   std::thread reader([&] {
-    for (int i = 0; i < 300 && !painted; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    painted.Wait();
     if (hDialog != nullptr) ::SendMessageW(hDialog, WM_CLOSE, 0, 0);
   });
   CDialogSteps steps({[&] { return dlg.m_hWnd != nullptr && dlg.IsWindowVisible(); },
@@ -119,14 +121,14 @@ TEST_F(LoadProgressDlgTest, FramePaintedWithoutCloseButton) {
                        EXPECT_LE(bar.bottom, client.bottom);
                        EXPECT_EQ(dlg.GetProgressControl().GetBarColor(), RGB(35, 113, 193));
                        hDialog = h;
-                       painted = true;
+                       painted.Set();
                        return true;
                      }},
                      [&] {
                        if (dlg.m_hWnd != nullptr) dlg.EndDialog(99);
                      });
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-  painted = true;
+  painted.Set();
   reader.join();
 }
 

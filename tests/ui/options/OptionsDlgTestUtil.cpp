@@ -32,9 +32,9 @@ bool CTestEncoders::EnumHardwareEncoders(std::vector<HardwareEncoderRecord>* lis
 // ---- OptionsDlgTest ------------------------------------------------------------------------
 
 void OptionsDlgTest::SetUp() {
-  char pattern[] = "/tmp/ui-options-XXXXXX";
-  m_folder = mkdtemp(pattern);
-  setenv("ORVANE_REGISTRY", (m_folder + "/registry.sqlite").c_str(), 1);
+  m_temp = std::make_unique<CTestTempFolder>("ui-options");
+  m_temp->UseForRegistry();
+  m_folder = m_temp->Path();
   setenv("HOME", m_folder.c_str(), 1);
   unsetenv("XDG_DATA_HOME");
   unsetenv("XDG_DOCUMENTS_DIR");
@@ -62,8 +62,7 @@ void OptionsDlgTest::TearDown() {
   DeleteSkinFonts();
   m_context.Clear(AppHardwareEncoderSource);
   CUserTestDriver::ResetInput();
-  std::error_code ignored;
-  std::filesystem::remove_all(m_folder, ignored);
+  m_temp.reset();
 }
 
 void OptionsDlgTest::ReopenStore() {

@@ -19,6 +19,7 @@
 #include "XTPTipWindow.h"
 #include "../../support/TestAppContext.h"
 #include "../../support/TimerSteps.h"
+#include "support/TestTempFolder.h"
 
 extern const char16_t kOptionsKey[];
 
@@ -73,6 +74,7 @@ class OptionsDlgTest : public ::testing::Test {
 
   CTestAppContext m_context;  // the store, tip window, language and encoders the dialogs read
   std::string m_folder;
+  std::unique_ptr<CTestTempFolder> m_temp;
   CTestEncoders m_encoders;
   CWnd m_owner;
 

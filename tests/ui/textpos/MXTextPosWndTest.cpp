@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <memory>
 
 #include "DpiScale.h"
 #include "Utf.h"
 #include "../support/TestBitmap.h"
+#include "support/TestTempFolder.h"
 
 namespace {
 
@@ -21,13 +23,11 @@ class TextPosTest : public ::testing::Test {
  protected:
   void SetUp() override {
     CDpiScale::OverrideDpi(96, 96);
-    char pattern[] = "/tmp/orvane-textpos-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_folder = pattern;
+    m_temp = std::make_unique<CTestTempFolder>("orvane-textpos");
+    m_folder = m_temp->Path();
   }
   void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_folder, ignored);
+    m_temp.reset();
   }
 
   // A w x h PNG whose every pixel is the straight BGRA value `pixel`.
@@ -73,6 +73,7 @@ class TextPosTest : public ::testing::Test {
   }
 
   std::string m_folder;
+  std::unique_ptr<CTestTempFolder> m_temp;
 };
 
 // ---- picture mode --------------------------------------------------------------------------

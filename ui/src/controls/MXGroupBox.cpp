@@ -44,9 +44,10 @@ void CMXGroupBox::SetTitle(const CString& strTitle, COLORREF clrFrame, COLORREF 
   if (m_hWnd != nullptr) SetWindowText(strTitle);
 }
 
-HBRUSH CMXGroupBox::CtlColor(CDC*, UINT) {
-  CWnd* pParent = GetParent();
-  if (pParent != nullptr) pParent->Invalidate(TRUE);
+// Transparent: the parent's background shows through (OnPaint draws it where the parent clips its
+// children). Invalidating the parent here would repaint it on every colour query, without end.
+HBRUSH CMXGroupBox::CtlColor(CDC* pDC, UINT) {
+  if (pDC != nullptr) pDC->SetBkMode(TRANSPARENT);
   return (HBRUSH)::GetStockObject(NULL_BRUSH);
 }
 
