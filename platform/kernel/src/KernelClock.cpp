@@ -45,6 +45,15 @@ ULONGLONG KernelClockNanoseconds() {
   return (ULONGLONG)((int64_t)RealNs() + g_realOffset.load(std::memory_order_relaxed));
 }
 
+LONGLONG KernelClockWallNanoseconds() {
+  // Calendar time keeps the distance it had from the monotonic clock, so it moves exactly as this
+  // clock does: frozen and stepped under a test, on again (never back) afterwards.
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  int64_t wall = (int64_t)ts.tv_sec * 1000000000ll + (int64_t)ts.tv_nsec;
+  return (LONGLONG)(wall + ((int64_t)KernelClockNanoseconds() - (int64_t)RealNs()));
+}
+
 BOOL KernelClockIsManual() { return g_manual.load(std::memory_order_acquire) ? TRUE : FALSE; }
 
 void KernelClockSetManual(BOOL manual) {

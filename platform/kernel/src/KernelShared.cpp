@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "KernelPath.h"
@@ -31,7 +32,17 @@ std::string SegmentName(const std::u16string& name) {
   }
   if (encoded.size() > 180)
     encoded = encoded.substr(0, 120) + "~" + std::to_string(std::hash<std::string>()(utf8));
-  return "/orvane." + std::to_string(getuid()) + "." + encoded;
+  // ORVANE_KERNEL_NAMESPACE keeps a test and the programs it starts apart from every other
+  // process of the user, so fixed object names of the programs do not meet across tests.
+  const char* space = getenv("ORVANE_KERNEL_NAMESPACE");
+  std::string prefix = "/orvane." + std::to_string(getuid()) + ".";
+  if (space && *space) {
+    for (const char* c = space; *c; ++c) {
+      if ((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9')) prefix += *c;
+    }
+    prefix += "~";
+  }
+  return prefix + encoded;
 }
 
 // Serialises create, open and remove of segments between this user's processes.
