@@ -10,7 +10,7 @@
 #include "ServiceResources.h"
 #include "ServiceTestSupport.h"
 #include "ShellExtras.h"
-#include "TestClock.h"
+#include "support/TestClock.h"
 #include "qelID/QelIDClient.h"
 #include "qelID/Statistics.h"
 

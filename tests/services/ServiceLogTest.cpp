@@ -5,7 +5,7 @@
 
 #include "Log.h"
 #include "ServiceTestSupport.h"
-#include "TestClock.h"
+#include "support/TestClock.h"
 
 namespace {
 

@@ -5,13 +5,14 @@
 
 #include "DownloadText.h"
 #include "Log.h"
-#include "LoopbackServer.h"
+#include "support/LoopbackServer.h"
 #include "ServiceResources.h"
 #include "ServiceTestSupport.h"
 #include "ShellExtras.h"
-#include "TestClock.h"
+#include "support/TestClock.h"
 #include "UpdateChecker.h"
 #include "UpdateDisplayController.h"
+#include "UpdateDisplayDlg.h"
 #include "XmlUpdateSerializer.h"
 #include "qelID/Reachline2Stub.h"
 
@@ -261,6 +262,19 @@ TEST_F(UpdateCheckTest, DialogShowsBannerDescriptionChangeLogAndButtons) {
   EXPECT_TRUE(near(samples[0].second, 0xFF1E3A5F)) << std::hex << samples[0].second;
   EXPECT_TRUE(near(samples[1].second, 0xFFF5A623)) << std::hex << samples[1].second;
   EXPECT_TRUE(near(samples[2].second, 0xFFF0F0F0)) << std::hex << samples[2].second;
+}
+
+TEST(UpdateDialog, BannerScaleFolderFollowsThePixelDensity) {
+  struct SCase {
+    int dpi;
+    const char16_t* folder;
+  } cases[] = {{96, u"/100/"}, {119, u"/100/"}, {120, u"/125/"}, {144, u"/150/"}, {191, u"/150/"},
+               {192, u"/200/"}, {240, u"/250/"}, {480, u"/250/"}};
+  for (const auto& c : cases) {
+    std::u16string path = UpdateDisplayDlg::BannerPath(c.dpi);
+    EXPECT_NE(path.find(std::u16string(u"/UIConfig/images") + c.folder + u"update_banner.bmp"), std::u16string::npos)
+        << c.dpi << " " << Utf16ToUtf8(path);
+  }
 }
 
 TEST(UpdateCheckTime, MidnightIsLocalAndFollowsDaylightSaving) {

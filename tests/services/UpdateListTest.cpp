@@ -127,6 +127,15 @@ class UpdateRepositoryTest : public testing::Test {
 TEST_F(UpdateRepositoryTest, LoadRefreshesStatusesAgainstInstalledBuildsAndSavesThem) {
   InstallProduct(u"montrix", u"Software\\Qel Systems\\Orvane Montrix\\30", 150);
   InstallProduct(u"capture", u"Software\\Qel Systems\\Orvane Capture\\30", 300);
+  // A record whose installation data cannot be read: its entry is never offered, yet published.
+  std::u16string broken = u"Software\\Qel Systems\\qelIDReachline2\\20\\Products\\broken";
+  SetMachineString(broken, u"name", u"Broken");
+  SetMachineString(broken, u"reg_path", u"Software\\Broken");
+  SetMachineDword(broken, u"conly", 0);
+  SManifestEntry brokenEntry;
+  brokenEntry.pid = "broken";
+  brokenEntry.id = "b-1";
+  brokenEntry.version = "900";
   SManifestEntry newer;  // 200 > 150, status 0 becomes 1
   newer.status = 0;
   SManifestEntry same;
@@ -142,14 +151,16 @@ TEST_F(UpdateRepositoryTest, LoadRefreshesStatusesAgainstInstalledBuildsAndSaves
   kept.id = "upd-2";
   kept.status = 2;
   kept.reminder = 5;
-  WriteFileBytes(Manifest(), ManifestXml({newer, same, gone, kept}));
+  WriteFileBytes(Manifest(), ManifestXml({newer, same, gone, kept, brokenEntry}));
   ASSERT_TRUE(m_repository->Load());
   std::vector<UpdateEntry> entries = m_repository->GetEntries();
-  ASSERT_EQ(entries.size(), 4u);
+  ASSERT_EQ(entries.size(), 5u);
   EXPECT_EQ(entries[0].status, 1);
   EXPECT_EQ(entries[1].status, 0);
   EXPECT_EQ(entries[2].status, 0);
   EXPECT_EQ(entries[3].status, 2);
+  EXPECT_EQ(entries[4].status, 0);
+  EXPECT_EQ(UserString(u"Software\\Broken\\Reachline2", u"uv"), u"900");
   // A status changed, so the file was written back in the program's own format.
   std::vector<UpdateEntry> written;
   ASSERT_TRUE(XmlUpdateSerializer().Read(ReadFileBytes(Manifest()), written));
@@ -168,11 +179,11 @@ TEST_F(UpdateRepositoryTest, LoadRefreshesStatusesAgainstInstalledBuildsAndSaves
   for (const char* content : {"", "not xml at all"}) {
     WriteFileBytes(Manifest(), content);
     ASSERT_TRUE(m_repository->Load());
-    EXPECT_EQ(m_repository->GetEntries().size(), 4u);
+    EXPECT_EQ(m_repository->GetEntries().size(), 5u);
   }
   fs::remove(Manifest());
   ASSERT_TRUE(m_repository->Load());
-  EXPECT_EQ(m_repository->GetEntries().size(), 4u);
+  EXPECT_EQ(m_repository->GetEntries().size(), 5u);
 }
 
 TEST_F(UpdateRepositoryTest, FindsByExactProductAndStoresByIdWithoutCase) {
@@ -183,6 +194,8 @@ TEST_F(UpdateRepositoryTest, FindsByExactProductAndStoresByIdWithoutCase) {
   second.version = "300";
   WriteFileBytes(Manifest(), ManifestXml({first, second}));
   m_repository->Load();
+  // The first entry of the product is the one published (and offered).
+  EXPECT_EQ(UserString(u"Software\\Qel Systems\\Orvane Montrix\\30\\Reachline2", u"uv"), u"200");
   UpdateEntry found;
   EXPECT_FALSE(m_repository->FindByProduct(u"Montrix", found));
   ASSERT_TRUE(m_repository->FindByProduct(u"montrix", found));

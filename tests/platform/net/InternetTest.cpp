@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "LoopbackServer.h"
+#include "support/LoopbackServer.h"
 #include "Utf.h"
 #include "WinBase.h"
 #include "WinInet.h"
