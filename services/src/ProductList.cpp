@@ -3,6 +3,7 @@
 #include "Log.h"
 #include "Utf.h"
 #include "WinReg.h"
+#include "WinText.h"
 #include "qelID/RegStorage.h"
 #include "qelID/ServiceConstants.h"
 
@@ -10,16 +11,7 @@ namespace {
 
 const REGSAM kRead32 = KEY_READ | KEY_WOW64_32KEY;
 
-bool EqualsNoCase(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'A' && x <= u'Z') x = (char16_t)(x - u'A' + u'a');
-    if (y >= u'A' && y <= u'Z') y = (char16_t)(y - u'A' + u'a');
-    if (x != y) return false;
-  }
-  return true;
-}
+bool EqualsNoCase(const std::u16string& a, const std::u16string& b) { return _wcsicmp(a.c_str(), b.c_str()) == 0; }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "ShellAPI.h"
 #include "ShlObj.h"
 #include "Utf.h"
+#include "WinText.h"
 #include "Win32Utils.h"
 #include "WinGlobal.h"
 #include "qelID/ServiceConstants.h"
@@ -25,16 +26,7 @@ std::u16string Slashes(std::u16string path) {
   return path;
 }
 
-bool EqualsNoCase(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x >= u'A' && x <= u'Z') x = (char16_t)(x - u'A' + u'a');
-    if (y >= u'A' && y <= u'Z') y = (char16_t)(y - u'A' + u'a');
-    if (x != y) return false;
-  }
-  return true;
-}
+bool EqualsNoCase(const std::u16string& a, const std::u16string& b) { return _wcsicmp(a.c_str(), b.c_str()) == 0; }
 
 // A folder itself, not a link to one somewhere else.
 bool IsRealFolder(const std::u16string& path) {
