@@ -1,6 +1,6 @@
 // The service log: its switch, line format, batches on the timer window's ticks, the file and
 // its mutex, and the lines still queued when it ends.
-#include <regex>
+#include <cstdio>
 #include <thread>
 
 #include "Log.h"
@@ -123,10 +123,23 @@ TEST_F(ServiceLogTest, WritesTheFileOfTheLocalDataFolderAndStopsAtOnceWhenSwitch
   WriteServiceLog(u"not logged either");
   ShutdownServiceLog();
   std::string text = ReadFileBytes(m_folder.DataFolder() + "/RL2.log");
-  std::regex line(R"(\[systime:\d+h-\d+m-\d+s-\d+ms - exe:/\S+ - pid:)" + std::to_string(getpid()) +
-                  R"( - tid:\d+\]: (.*)\r\n)");
+  // "[systime:<h>h-<m>m-<s>s-<ms>ms - exe:<path> - pid:<pid> - tid:<tid>]: <message>" CR LF
   std::vector<std::string> messages;
-  for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it) messages.push_back((*it)[1]);
+  for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    std::string line = text.substr(start, end - start);
+    unsigned h, m, sec, ms, tid;
+    int tickEnd = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "[systime:%uh-%um-%us-%ums%n", &h, &m, &sec, &ms, &tickEnd), 4) << line;
+    std::string rest = line.substr(tickEnd);
+    ASSERT_EQ(rest.rfind(" - exe:/", 0), 0u) << line;
+    std::string pid = " - pid:" + std::to_string(getpid()) + " - tid:";
+    size_t at = rest.find(pid);
+    ASSERT_NE(at, std::string::npos) << line;
+    int tidEnd = 0;
+    ASSERT_EQ(std::sscanf(rest.c_str() + at + pid.size(), "%u]: %n", &tid, &tidEnd), 1) << line;
+    ASSERT_GT(tidEnd, 0) << line;
+    messages.push_back(rest.substr(at + pid.size() + tidEnd));
+  }
   ASSERT_EQ(messages.size(), 2u) << text;
   EXPECT_EQ(messages[0], "first line");
   EXPECT_EQ(messages[1], "second, \xE4\xB8\xAD\xE6\x96\x87");

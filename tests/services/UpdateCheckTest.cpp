@@ -1,6 +1,5 @@
 // Update checks against a loopback server: which entry is offered, the dialog with its change
 // log, each choice written back, the download address, the silent-check event and the dialog's look.
-#include <regex>
 #include <sys/stat.h>
 
 #include "DownloadText.h"
@@ -205,9 +204,12 @@ TEST_F(UpdateCheckTest, TheLogNamesTheEventStateAndNeverTheUrlsCredentials) {
   CloseHandle(existing);
   ShutdownServiceLog();
   std::string log = ReadFileBytes(m_folder.DataFolder() + "/RL2.log");
-  std::regex state(R"(Event opened by client with state: (\d) \(0=Created, 1=Existed, 2=Failed\)\.)");
+  const std::string before = "Event opened by client with state: ", after = " (0=Created, 1=Existed, 2=Failed).";
   std::vector<std::string> states;
-  for (std::sregex_iterator it(log.begin(), log.end(), state), end; it != end; ++it) states.push_back((*it)[1]);
+  for (size_t at = 0; (at = log.find(before, at)) != std::string::npos; at += before.size()) {
+    std::string state = log.substr(at + before.size(), 1);
+    if (log.compare(at + before.size() + 1, after.size(), after) == 0) states.push_back(state);
+  }
   EXPECT_EQ(states, (std::vector<std::string>{"0", "1"}));
   EXPECT_NE(log.find("App version check [montrix] found = 150 update = 200"), std::string::npos);
   EXPECT_NE(log.find("Change log from http://127.0.0.1:" + std::to_string(m_server.Port()) + "/changelog.txt: received"),
