@@ -36,7 +36,7 @@ class CServiceTestFolder {
     Set("ORVANE_REGISTRY", m_folder + "/registry.sqlite");
     Set("XDG_DATA_HOME", m_folder + "/data");
     Set("XDG_CONFIG_HOME", m_folder + "/config");
-    Set("ORVANE_KERNEL_NAMESPACE", "svc" + std::to_string(getpid()));
+    Set("ORVANE_OBJECT_NAMESPACE", "svc" + std::to_string(getpid()));
     std::filesystem::create_directories(m_folder + "/data");
   }
   ~CServiceTestFolder() {

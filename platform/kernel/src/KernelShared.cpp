@@ -18,6 +18,19 @@ namespace {
 
 const uint32_t kMagic = 0x4F4B4E31;  // "OKN1"
 
+// "/orvane.<uid>." and, when ORVANE_OBJECT_NAMESPACE is set, its letters and digits and a dot:
+// processes started with another namespace (tests running side by side) never meet.
+std::string UserPrefix() {
+  std::string prefix = "/orvane." + std::to_string(getuid()) + ".";
+  if (const char* ns = getenv("ORVANE_OBJECT_NAMESPACE")) {
+    std::string part;
+    for (const char* p = ns; *p && part.size() < 40; ++p)
+      if ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9')) part += *p;
+    if (!part.empty()) prefix += part + ".";
+  }
+  return prefix;
+}
+
 std::string SegmentName(const std::u16string& name) {
   std::string utf8 = Utf16ToUtf8(name), encoded;
   static const char* hex = "0123456789ABCDEF";
@@ -32,17 +45,7 @@ std::string SegmentName(const std::u16string& name) {
   }
   if (encoded.size() > 180)
     encoded = encoded.substr(0, 120) + "~" + std::to_string(std::hash<std::string>()(utf8));
-  // ORVANE_KERNEL_NAMESPACE keeps a test and the programs it starts apart from every other
-  // process of the user, so fixed object names of the programs do not meet across tests.
-  const char* space = getenv("ORVANE_KERNEL_NAMESPACE");
-  std::string prefix = "/orvane." + std::to_string(getuid()) + ".";
-  if (space && *space) {
-    for (const char* c = space; *c; ++c) {
-      if ((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9')) prefix += *c;
-    }
-    prefix += "~";
-  }
-  return prefix + encoded;
+  return UserPrefix() + encoded;
 }
 
 // Serialises create, open and remove of segments between this user's processes.
