@@ -1,19 +1,43 @@
 #include "Scaler.h"
 
 extern "C" {
+#include <libavutil/mem.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 namespace QELVE {
 
+namespace {
+
+// Room libswscale may use past the end of a B, G, R, A row (it writes at most 8 pixels too many).
+constexpr int kRowSlack = 64;
+
+int PaddedStride(int w) { return (w * 4 + kRowSlack + 63) & ~63; }
+
+// A buffer of at least size bytes, reallocated when too small or much too large.
+uint8_t* ReserveBuffer(uint8_t*& buffer, size_t& capacity, size_t size)
+{
+    if (size > capacity || size < capacity / 4) {
+        av_free(buffer);
+        buffer = static_cast<uint8_t*>(av_malloc(size));
+        capacity = buffer ? size : 0;
+    }
+    return buffer;
+}
+
+}  // namespace
+
 CScaler::~CScaler()
 {
     sws_freeContext(m_ctx);
+    av_free(m_pad);
+    av_free(m_srcPad);
 }
 
 SwsContext* CScaler::Get(int srcW, int srcH, int srcFormat, int dstW, int dstH, int dstFormat)
@@ -31,7 +55,9 @@ SwsContext* CScaler::Get(int srcW, int srcH, int srcFormat, int dstW, int dstH, 
     av_opt_set_int(m_ctx, "dstw", dstW, 0);
     av_opt_set_int(m_ctx, "dsth", dstH, 0);
     av_opt_set_int(m_ctx, "dst_format", dstFormat, 0);
-    av_opt_set_int(m_ctx, "sws_flags", SWS_BILINEAR, 0);
+    // Full-width chroma from packed RGB input: at half width the last chroma sample of an odd row
+    // is taken from past the row's end, which tints the right edge of a scaled picture.
+    av_opt_set_int(m_ctx, "sws_flags", SWS_BILINEAR | SWS_FULL_CHR_H_INP, 0);
     av_opt_set_int(m_ctx, "threads", threads, 0);
     if (sws_init_context(m_ctx, nullptr, nullptr) < 0) {
         sws_freeContext(m_ctx);
@@ -40,6 +66,47 @@ SwsContext* CScaler::Get(int srcW, int srcH, int srcFormat, int dstW, int dstH, 
     }
     std::copy(key, key + 6, m_key);
     return m_ctx;
+}
+
+const uint8_t* CScaler::ToPaddedBgra(const uint8_t* const src[4], const int srcStride[4], int srcW, int srcH,
+                                     int srcFormat, int w, int h)
+{
+    if (!src || !src[0] || srcW <= 0 || srcH <= 0 || w <= 0 || h <= 0) return nullptr;
+    SwsContext* sws = Get(srcW, srcH, srcFormat, w, h, AV_PIX_FMT_BGRA);
+    if (!sws) return nullptr;
+    const int stride = PaddedStride(w);
+    if (!ReserveBuffer(m_pad, m_padSize, size_t(stride) * size_t(h))) return nullptr;
+    m_padStride = stride;
+    uint8_t* planes[4] = {m_pad, nullptr, nullptr, nullptr};
+    int strides[4] = {stride, 0, 0, 0};
+    if (sws_scale(sws, src, srcStride, 0, srcH, planes, strides) != h) return nullptr;
+    return m_pad;
+}
+
+bool CScaler::ToBgra(const uint8_t* const src[4], const int srcStride[4], int srcW, int srcH, int srcFormat, int w,
+                     int h, uint8_t* dst, ptrdiff_t dstStride)
+{
+    if (!dst || (dstStride < 0 ? -dstStride : dstStride) < ptrdiff_t(w) * 4) return false;
+    const uint8_t* pic = ToPaddedBgra(src, srcStride, srcW, srcH, srcFormat, w, h);
+    if (!pic) return false;
+    // A negative stride names the picture's top row as the last one in memory.
+    uint8_t* top = dstStride < 0 ? dst + size_t(h - 1) * size_t(-dstStride) : dst;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(top + ptrdiff_t(y) * dstStride, pic + size_t(y) * size_t(m_padStride), size_t(w) * 4);
+    return true;
+}
+
+bool CScaler::ScaleBgra(const uint8_t* top, ptrdiff_t topStride, int srcW, int srcH, int w, int h, uint8_t* dst,
+                        ptrdiff_t dstStride)
+{
+    if (!top || srcW <= 0 || srcH <= 0) return false;
+    const int stride = PaddedStride(srcW);
+    if (!ReserveBuffer(m_srcPad, m_srcPadSize, size_t(stride) * size_t(srcH))) return false;
+    for (int y = 0; y < srcH; ++y)
+        std::memcpy(m_srcPad + size_t(y) * size_t(stride), top + ptrdiff_t(y) * topStride, size_t(srcW) * 4);
+    const uint8_t* planes[4] = {m_srcPad, nullptr, nullptr, nullptr};
+    const int strides[4] = {stride, 0, 0, 0};
+    return ToBgra(planes, strides, srcW, srcH, AV_PIX_FMT_BGRA, w, h, dst, dstStride);
 }
 
 }  // namespace QELVE
