@@ -96,17 +96,38 @@ bool CScaler::ToBgra(const uint8_t* const src[4], const int srcStride[4], int sr
     return true;
 }
 
+bool CScaler::PadSource(const uint8_t* top, ptrdiff_t topStride, int w, int h, const uint8_t* planes[4],
+                        int strides[4])
+{
+    if (!top || w <= 0 || h <= 0) return false;
+    const int stride = PaddedStride(w);
+    if (!ReserveBuffer(m_srcPad, m_srcPadSize, size_t(stride) * size_t(h))) return false;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(m_srcPad + size_t(y) * size_t(stride), top + ptrdiff_t(y) * topStride, size_t(w) * 4);
+    planes[0] = m_srcPad;
+    planes[1] = planes[2] = planes[3] = nullptr;
+    strides[0] = stride;
+    strides[1] = strides[2] = strides[3] = 0;
+    return true;
+}
+
 bool CScaler::ScaleBgra(const uint8_t* top, ptrdiff_t topStride, int srcW, int srcH, int w, int h, uint8_t* dst,
                         ptrdiff_t dstStride)
 {
-    if (!top || srcW <= 0 || srcH <= 0) return false;
-    const int stride = PaddedStride(srcW);
-    if (!ReserveBuffer(m_srcPad, m_srcPadSize, size_t(stride) * size_t(srcH))) return false;
-    for (int y = 0; y < srcH; ++y)
-        std::memcpy(m_srcPad + size_t(y) * size_t(stride), top + ptrdiff_t(y) * topStride, size_t(srcW) * 4);
-    const uint8_t* planes[4] = {m_srcPad, nullptr, nullptr, nullptr};
-    const int strides[4] = {stride, 0, 0, 0};
-    return ToBgra(planes, strides, srcW, srcH, AV_PIX_FMT_BGRA, w, h, dst, dstStride);
+    const uint8_t* planes[4];
+    int strides[4];
+    return PadSource(top, topStride, srcW, srcH, planes, strides) &&
+           ToBgra(planes, strides, srcW, srcH, AV_PIX_FMT_BGRA, w, h, dst, dstStride);
+}
+
+bool CScaler::ConvertBgra(const uint8_t* top, ptrdiff_t topStride, int w, int h, int dstFormat, uint8_t* const dst[4],
+                          const int dstStride[4])
+{
+    const uint8_t* planes[4];
+    int strides[4];
+    if (!PadSource(top, topStride, w, h, planes, strides)) return false;
+    SwsContext* sws = Get(w, h, AV_PIX_FMT_BGRA, w, h, dstFormat);
+    return sws && sws_scale(sws, planes, strides, 0, h, dst, dstStride) == h;
 }
 
 }  // namespace QELVE

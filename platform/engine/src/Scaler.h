@@ -42,9 +42,16 @@ public:
     // apart, negative when the picture is stored bottom-up) into dst as ToBgra does.
     bool ScaleBgra(const uint8_t* top, ptrdiff_t topStride, int srcW, int srcH, int w, int h, uint8_t* dst,
                    ptrdiff_t dstStride);
+    // Converts a B, G, R, A picture in the caller's memory into planes the library allocated (an
+    // encoder's AVFrame) of the same size.
+    bool ConvertBgra(const uint8_t* top, ptrdiff_t topStride, int w, int h, int dstFormat, uint8_t* const dst[4],
+                     const int dstStride[4]);
     int Stride() const { return m_padStride; }
 
 private:
+    // The picture copied into rows with slack; false when out of memory.
+    bool PadSource(const uint8_t* top, ptrdiff_t topStride, int w, int h, const uint8_t* planes[4], int strides[4]);
+
     SwsContext* m_ctx = nullptr;
     int m_key[6] = {0, 0, -1, 0, 0, -1};
     uint8_t* m_pad = nullptr;
