@@ -116,11 +116,7 @@ class PreviewControllerTest : public testing::Test {
     link = std::make_unique<CPreviewEngineLink>(QELVE::GetQELVedioEngine(QELVE::EngineModel::Player), true);
     controller = std::make_unique<CMXEditablePreviewController>(link.get());
 
-    CPreviewChildDesc virtualTrack;
-    virtualTrack.isTrack = 1;
-    virtualTrack.isVirtual = 1;
     CPreviewChildDesc track;
-    track.isTrack = 1;
     CPreviewClipDesc clip;
     clip.typeName = u"VIDEO";
     clip.elementId = kControllerClipId;
@@ -130,7 +126,7 @@ class PreviewControllerTest : public testing::Test {
     clip.mediaId = 1;
     clip.previewSize = clip.displayPreviewSize = clip.displaySize = clip.sourceSize = MXLayerSize{64, 48};
     track.clips.push_back(clip);
-    project.children = {virtualTrack, track};
+    project.children = {track};
     project.rangeEnd = CTimeStamp(0, kControllerRangeEnd, 30);
     project.area = MXLayerSize{64, 48};
 
