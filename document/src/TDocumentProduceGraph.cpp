@@ -1,6 +1,7 @@
 // The produce job's graph: the range, the producible check, the merge option with its stream infos,
 // watermark, layers and cells, and the compositor's layers.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "DocumentEngineLayers.h"
 #include "DocumentPreviewProject.h"
 #include "ImageInfo.h"
+#include "ImageProperty.h"
 #include "LayerPropertyController.h"
 #include "MXLayerRenderer.h"
 #include "MXMultiLayerManager.h"
@@ -136,7 +138,24 @@ void ProduceTakeSnapshot(CTDocument& document, CProduceGraphSnapshot& out) {
   out.captions = std::make_shared<CProduceCaptionVisibility>(document);
 }
 
-// The compositor's layers: the canvas's own builder over the snapshot, stills at their full size.
+// The size a still is drawn at: the display area it is fitted into, or the size its placement
+// gives it when that is larger. Decoding it at that size rather than at the file's keeps every
+// frame from scaling a camera still down again, at many times the memory.
+MXLayerSize ProduceStillBox(const CPreviewClipDesc& clip, const MXLayerSize& area) {
+  MXLayerSize box = area;
+  const CImageProperty* property = clip.imageProperty;
+  if (!property || property->GetMatrix() == CImageMatrix()) return box;
+  const CImageMatrix m = property->GetMatrix();
+  const SIZE made = property->GetMatrixSize();
+  const MXLayerSize drawn = made.cx > 0 && made.cy > 0 ? MXLayerSize{made.cx, made.cy} : clip.previewSize;
+  const double scale = std::sqrt(std::fabs(double(m.m11) * m.m22 - double(m.m12) * m.m21));
+  box.width = std::max(box.width, static_cast<int>(drawn.width * scale + 0.5));
+  box.height = std::max(box.height, static_cast<int>(drawn.height * scale + 0.5));
+  return box;
+}
+
+// The compositor's layers: the canvas's own builder over the snapshot, each still decoded at the
+// size it is drawn at.
 std::shared_ptr<CMXMultiLayerManager> ProduceBuildLayerStack(const CProduceGraphSnapshot& snapshot) {
   auto stack = std::make_shared<CMXMultiLayerManager>();
   std::vector<int32_t> ids;
@@ -145,7 +164,7 @@ std::shared_ptr<CMXMultiLayerManager> ProduceBuildLayerStack(const CProduceGraph
     CDIBHandle picture;
     auto path = snapshot.stillPaths.find(clip.elementId);
     if (path == snapshot.stillPaths.end()) return picture;
-    LoadImageFileToDIB(path->second, picture);
+    LoadImageFileToDIBFitted(path->second, ProduceStillBox(clip, snapshot.area), picture);
     if (!picture.IsNull() && picture->GetFormat() != 296 && picture->GetFormat() != 48)
       picture = ConvertDIBToRGBA(picture);
     return picture;

@@ -3,6 +3,7 @@
 
 #include "AfxString.h"
 #include "Dib.h"
+#include "MXLayerGeometry.h"
 #include "QelVideoEngine.h"
 
 // A new 32-bit DIB of the size (contents undefined); empty for a size of 0 or less.
@@ -11,6 +12,9 @@ CDIBHandle NewPreviewDIB32(int width, int height);
 // Decodes a still-image file into a new 32-bit DIB (straight alpha; opaque when the file has no
 // alpha); FALSE, with the handle left empty, for a missing or undecodable file.
 BOOL LoadImageFileToDIB(const CString& path, CDIBHandle& dib);
+
+// The same fitted into the box (scaled down only, keeping its aspect); a side of 0 does not limit.
+BOOL LoadImageFileToDIBFitted(const CString& path, const MXLayerSize& box, CDIBHandle& dib);
 
 // An engine picture (32-bit, rows bottom-up) copied into a DIB of its size; FALSE, with the handle
 // left empty, when the sample is not a whole picture.

@@ -18,21 +18,6 @@ namespace {
 
 enum { FrameCacheMediaVideo = 1, FrameCacheMediaImage = 3 };
 
-// An image file fitted into size (scaled down only, keeping its aspect), as a 32-bit DIB.
-bool FrameCacheLoadImageFitted(const CString& path, CDIBHandle& dib, const MXLayerSize& size) {
-  dib.Release();
-  CDIBHandle full;
-  if (!LoadImageFileToDIB(path, full)) return false;
-  const int width = full->GetWidth(), height = full->GetHeight();
-  dib = full;
-  if (size.width > 0 && size.height > 0 && (width > size.width || height > size.height)) {
-    double scale = std::min(static_cast<double>(size.width) / width, static_cast<double>(size.height) / height);
-    SIZE fitted{std::max(1, static_cast<int>(width * scale)), std::max(1, static_cast<int>(height * scale))};
-    dib = ResizeDIB(full, fitted, 0);
-  }
-  return !dib.IsNull();
-}
-
 }  // namespace
 
 CMediaFrameCacheManager::CMediaFrameCacheManager() {
@@ -194,7 +179,7 @@ int CMediaFrameCacheManager::CacheFrame(uint64_t key, MXLayerSize& size) {
       break;
     }
     case FrameCacheMediaImage: {
-      if (FrameCacheLoadImageFitted(path, picture, size) && picture->GetFormat() != 296 && picture->GetFormat() != 48)
+      if (LoadImageFileToDIBFitted(path, size, picture) && picture->GetFormat() != 296 && picture->GetFormat() != 48)
         picture = ConvertDIBToRGBA(picture);
       break;
     }

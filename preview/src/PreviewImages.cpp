@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "DibFactory.h"
+#include "DibResize.h"
 #include "atlimage.h"
 #include "windows.h"
 
@@ -75,4 +76,20 @@ POINT ComputeWatermarkPosition(int cell, SIZE watermark, SIZE frame) {
     return std::max<LONG>(slot == 1 ? (space - size) / 2 : space - size - 4, 4);
   };
   return POINT{place(cell % 3, watermark.cx, frame.cx), place(cell / 3, watermark.cy, frame.cy)};
+}
+
+BOOL LoadImageFileToDIBFitted(const CString& path, const MXLayerSize& box, CDIBHandle& dib) {
+  dib.Release();
+  CDIBHandle full;
+  if (!LoadImageFileToDIB(path, full)) return FALSE;
+  const int width = full->GetWidth(), height = full->GetHeight();
+  dib = full;
+  const double sx = box.width > 0 ? static_cast<double>(box.width) / width : 1.0;
+  const double sy = box.height > 0 ? static_cast<double>(box.height) / height : 1.0;
+  const double scale = std::min(sx, sy);
+  if (scale < 1.0) {
+    SIZE fitted{std::max(1, static_cast<int>(width * scale)), std::max(1, static_cast<int>(height * scale))};
+    dib = ResizeDIB(full, fitted, 0);
+  }
+  return !dib.IsNull();
 }

@@ -3,11 +3,14 @@
 // through the produce graph, then probed and decoded again.
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AdjustmentLayerSettings.h"
@@ -19,6 +22,7 @@
 #include "DocumentTestSupport.h"
 #include "EngineMediaWriter.h"
 #include "FilterPropertyExposure.h"
+#include "ImageProperty.h"
 #include "LayerPropertyController.h"
 #include "LockedOptions.h"
 #include "MXTransitionCompositor.h"
@@ -258,4 +262,111 @@ TEST_F(DocumentProduceEndToEndTest, TwoClipsWithADissolveACaptionAndAnAdjustment
     }
     EXPECT_GT(boxRows, 4) << time.seconds << " s: the caption box";
   }
+}
+
+TEST_F(DocumentProduceEndToEndTest, AProduceDrawsTheProjectAsItWasWhenItStarted) {
+  // The job runs on a worker thread while the UI thread keeps changing what it draws: the clip's
+  // opacity, blend mode and placement, its adjustment layer's settings and the caption's text.
+  doc->InitNew();
+  doc->GetCanvasSettings()->SetSize(kEndToEndW, kEndToEndH);
+  ASSERT_TRUE(AddGreyClipWithSound("grey", 40, 72));
+  AddTrack(*doc);
+  CTTrack* top = doc->GetTrack(1);
+  CTTrack* pictures = doc->GetTrack(2);
+  CTElement* clip = AddClip(pictures, 72, Sec(0), Sec(1));
+  auto exposure = CRefHandle<CLayerProperty>(new CFilterPropertyExposure);
+  exposure->SetTimeRange(Sec(0), Sec(1));
+  auto brighter = std::make_shared<CAdjustmentLayerExposureSettings>();
+  brighter->m_nBrightness = 60;
+  auto* filter = static_cast<CFilterProperty*>(exposure.Get());
+  filter->SetSettings(brighter);
+  CRefHandle<CPropertyLayer> adjustment(new CPropertyLayer(nullptr, FilterIdExposure));
+  adjustment->AddProperty(exposure);
+  clip->GetLayerController()->InsertLayer(adjustment, 0);
+  CTElementHandle caption;
+  doc->CreateElement(caption, top, -1);
+  caption->SetBegin(Sec(0));
+  caption->SetEnd(Sec(1));
+  top->AddChild(caption);
+  auto* captionClip = dynamic_cast<CTCaption*>(caption.Get());
+  ASSERT_NE(captionClip, nullptr);
+  captionClip->GetCaptionInfo()->SetTextAndAttributes(u"Hello there", {});
+  doc->SetEnd(Sec(1));
+  doc->SetProduceRange(false);
+
+  CProduceCompositor compositor;
+  compositor.createState = &CreateProduceComposeState;
+  compositor.compose = &ComposeProduceFrame;
+  compositor.release = &ReleaseComposeContext;
+  CTDocument::SetProduceCompositor(compositor);
+  ProduceParameters params;
+  params.containerName = u"MP4";
+  params.videoCodecName = u"H264";
+  params.audioCodecName = u"AAC";
+  params.frameRate = u"30";
+  params.width = kEndToEndW;
+  params.height = kEndToEndH;
+  params.videoBitRate = 2000;
+  params.outputPath = EndToEndU16(m_folder + "/as-started.mp4");
+
+  // Reports the frames done; the UI side starts changing things once the job is drawing.
+  class CStartedCallback : public CEndToEndCallback {
+   public:
+    void OnProgress(double done, double) override {
+      std::lock_guard<std::mutex> g(lock);
+      frames = static_cast<int>(done);
+      changed.notify_all();
+    }
+    void OnFinished(int s) override {
+      CEndToEndCallback::OnFinished(s);
+      std::lock_guard<std::mutex> g(lock);
+      finished = true;
+      changed.notify_all();
+    }
+    std::mutex lock;
+    std::condition_variable changed;
+    int frames = 0;
+    bool finished = false;
+  } callback;
+  bool produced = false;
+  std::thread job([&] { produced = doc->Produce(params, &callback); });
+  {
+    std::unique_lock<std::mutex> g(callback.lock);
+    callback.changed.wait(g, [&] { return callback.frames >= 3 || callback.finished; });
+  }
+  CImageProperty* look = clip->GetImageProperty();
+  ASSERT_NE(look, nullptr);
+  for (int round = 0;; ++round) {
+    {
+      std::lock_guard<std::mutex> g(callback.lock);
+      if (callback.finished) break;
+    }
+    look->SetOpacity(round % 2 ? 0 : 30);
+    look->SetBlendMode(round % 5);
+    look->SetMatrix(CImageMatrix{0.25f, 0, 0, 0.25f, float(round % 7), 3}, kEndToEndW, kEndToEndH);
+    auto darker = std::make_shared<CAdjustmentLayerExposureSettings>();
+    darker->m_nBrightness = -100 + round % 3;
+    filter->SetSettings(darker);
+    CCaptionInfo text;
+    text.SetTextAndAttributes(round % 2 ? u"Changed" : u"", {});
+    captionClip->SetCaptionInfo(text);
+  }
+  job.join();
+  ASSERT_TRUE(produced);
+  EXPECT_EQ(callback.status, QELVE::StatusSuccess);
+
+  // The last frame as the project stood when the job began: the whole picture brightened, the box.
+  QELVE::IQELVideoEngine* engine = QELVE::GetQELVedioEngine(QELVE::EngineModel::Editor);
+  const std::vector<uint8_t> last = FrameAt(engine, params.outputPath, Sec(0, 28));
+  for (int x : {10, kEndToEndW / 2, kEndToEndW - 10}) {
+    EndToEndPixel p = PixelOf(last, x, kEndToEndH / 3);
+    EXPECT_GE(p.g, 45) << x << ": brightened, opaque, in place";
+    EXPECT_LE(p.g, 140) << x;
+  }
+  int boxRows = 0;
+  for (int y = kEndToEndH * 3 / 4; y < kEndToEndH; ++y) {
+    EndToEndPixel p = PixelOf(last, kEndToEndW / 2, y);
+    if (p.g > 150 && p.r < 80 && p.b < 80) ++boxRows;
+  }
+  EXPECT_GT(boxRows, 4) << "the caption as it was";
 }
