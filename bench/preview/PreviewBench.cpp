@@ -176,7 +176,8 @@ void BM_ProduceDissolve1080(benchmark::State& state) {
   state.counters["compose_s"] =
       benchmark::Counter(static_cast<double>(g_benchComposeNanoseconds.load()) / 1e9 / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_ProduceDissolve1080)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(2)->UseRealTime();
+// One run each call: compare.sh takes turns with ffmpeg.
+BENCHMARK(BM_ProduceDissolve1080)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // The canvas: every invalidation is one paint of the composed frame at half size, on its own
 // thread as the UI thread would.
