@@ -103,6 +103,7 @@ struct ControllerReport {
   uint64_t clock;
   int reportFlag;
   int end;
+  int grey;  // of the layer's picture when the position was reported
 };
 
 class PreviewControllerTest : public testing::Test {
@@ -135,7 +136,7 @@ class PreviewControllerTest : public testing::Test {
       auto* self = static_cast<PreviewControllerTest*>(owner);
       {
         std::lock_guard<std::mutex> g(self->view.lock);
-        self->reports.push_back(ControllerReport{*time, KernelClockNanoseconds(), flag, end});
+        self->reports.push_back(ControllerReport{*time, KernelClockNanoseconds(), flag, end, self->LayerGrey()});
       }
       self->view.changed.notify_all();
     };
@@ -187,6 +188,13 @@ class PreviewControllerTest : public testing::Test {
     }
     return false;
   }
+  // Waits until the pacing thread waits (paused, on the frozen clock) and remembers that wait, so
+  // that DriveUntil moves the clock only for the waits play begins.
+  void MarkPacingWait() {
+    uint64_t due = 0, waits = 0;
+    while (!controller->GetPacingWait(due, waits)) std::this_thread::yield();
+    lastPacingWait = waits;
+  }
   // Runs a request and waits for the picture it presents.
   void PresentAfter(const std::function<void()>& request) {
     int before = view.Invalidations();
@@ -210,6 +218,8 @@ TEST_F(PreviewControllerTest, PlayPresentsEveryPictureInOrderWhenItIsDueAndPause
   EXPECT_NEAR(LayerGrey(), ControllerGreyOf(0), kGreyTolerance) << "the option shows the picture at the playhead";
   EXPECT_TRUE(controller->GetLayerStack()->GetLayer(MakeLayerId(0, 0))->IsSelected());
 
+  CTestClock::Advance(11);  // play starts between two of the pacing thread's waits
+  MarkPacingWait();
   const uint64_t started = KernelClockNanoseconds();
   controller->Play();
   EXPECT_EQ(controller->IsPaused(), 0);
@@ -228,10 +238,10 @@ TEST_F(PreviewControllerTest, PlayPresentsEveryPictureInOrderWhenItIsDueAndPause
     EXPECT_EQ(reports[i].end, i + 1 == reports.size() ? 1 : 0);
     EXPECT_EQ(reports[i].reportFlag, 1);
     // The clock started at the first played picture: picture k is due (k - 1) periods later and
-    // shown at the first pacing pass after that.
+    // shown then, not at a later pass of a pacing tick of its own.
     const double shownAt = static_cast<double>(reports[i].clock - started) / 1e9;
     EXPECT_GE(shownAt, (frame - 1) * period - 1e-6) << frame;
-    EXPECT_LT(shownAt, (frame + 1) * period) << frame;
+    EXPECT_LT(shownAt, (frame - 1) * period + 0.001) << frame << ": shown when due";
   }
   EXPECT_EQ(controller->IsPaused(), 1);
   EXPECT_EQ(pauses, 1);
@@ -260,10 +270,11 @@ TEST_F(PreviewControllerTest, SeekAndStepsLandOnTheRightPicture) {
 }
 
 TEST_F(PreviewControllerTest, LatePicturesAreDroppedAndEarlyOnesWait) {
-  controller->Play();  // prefills every remaining picture (1 to 29) and starts the clock at 1
+  // Play prefills every remaining picture (1 to 29), starts the clock at 1 and shows picture 1 at
+  // once.
+  controller->Play();
+  ASSERT_TRUE(view.WaitFor([this] { return !reports.empty(); }));
   controller->Pause();
-  ASSERT_EQ(controller->GetVideoQueueSize(), static_cast<size_t>(kControllerFrames - 1));
-  EXPECT_TRUE(controller->PresentFrame(0, 1));
   EXPECT_NEAR(LayerGrey(), ControllerGreyOf(1), kGreyTolerance);
   // The next picture is not due yet: nothing changes.
   EXPECT_TRUE(controller->PresentFrame(0, 1));
@@ -278,6 +289,7 @@ TEST_F(PreviewControllerTest, LatePicturesAreDroppedAndEarlyOnesWait) {
 }
 
 TEST_F(PreviewControllerTest, ANewOptionWhilePlayingPausesShowsThePlayheadAndPlayResumesAfterIt) {
+  MarkPacingWait();
   controller->Play();
   ASSERT_TRUE(DriveUntil([this] { return reports.size() >= 3; }));
   project.SetPlayhead(CTimeStamp(0, 5, 30));
@@ -294,6 +306,7 @@ TEST_F(PreviewControllerTest, ANewOptionWhilePlayingPausesShowsThePlayheadAndPla
     std::lock_guard<std::mutex> g(view.lock);
     reports.clear();
   }
+  MarkPacingWait();
   controller->Play();
   ASSERT_TRUE(DriveUntil([this] { return !reports.empty(); }));
   std::lock_guard<std::mutex> g(view.lock);
@@ -335,8 +348,8 @@ TEST_F(PreviewControllerTest, PlayAtTheEndOfTheRangeStartsOverAndReportsTheStart
     EXPECT_EQ(reports.front().time.seconds, 0);
     EXPECT_EQ(reports.front().time.frame, 0);
     EXPECT_EQ(reports.front().end, 1);
+    EXPECT_NEAR(reports.front().grey, ControllerGreyOf(0), kGreyTolerance) << "the range start is shown";
   }
-  EXPECT_NEAR(LayerGrey(), ControllerGreyOf(0), kGreyTolerance) << "the range start is shown";
   controller->Pause();
   EXPECT_EQ(controller->IsPaused(), 1);
 }
