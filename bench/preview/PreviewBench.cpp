@@ -5,7 +5,8 @@
 //    compose_s is the wall time spent in the frame compositor.
 //  - Playback: 20 s of preview playback, a view painting every presented picture at half size;
 //    counts the pictures presented, those shown more than a frame late and those never shown.
-// The clips are made by compare.sh (with ffmpeg) in $BENCH_DIR as a.mp4 and b.mp4.
+// The clips are made by compare.sh (with ffmpeg) in $BENCH_DIR as a.mp4 and b.mp4; the project
+// is saved there as dissolve.mtxpx.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -35,6 +36,7 @@
 #include "PreviewEngineLink.h"
 #include "ProduceFrameCompositor.h"
 #include "ProduceParameters.h"
+#include "ProjectFile.h"
 #include "QelVideoEngine.h"
 #include "TDocument.h"
 #include "TTrack.h"
@@ -116,6 +118,8 @@ struct CBenchProject {
     }
     doc->SetEnd(CTimeStamp(20, 0, 30));
     doc->SetProduceRange(false);
+    // The same project as a file, for orvane-produce in compare.sh.
+    WriteProjectFile(*doc, BenchU16(BenchFolder() + "/dissolve.mtxpx"), 0, 0);
 
     project = std::make_unique<CTDocumentPreviewProject>(doc.get());
     link = std::make_unique<CPreviewEngineLink>(QELVE::GetQELVedioEngine(QELVE::EngineModel::Player), true);

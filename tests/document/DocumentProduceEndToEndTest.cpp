@@ -31,6 +31,7 @@
 #include "PreviewEngineLink.h"
 #include "ProduceFrameCompositor.h"
 #include "ProduceParameters.h"
+#include "ProduceTestSupport.h"
 #include "PropertyLayer.h"
 #include "QelVideoEngine.h"
 #include "TransitionConnectionKey.h"
@@ -46,14 +47,6 @@ std::shared_ptr<CMediaFrameCacheManager>& EndToEndCache() {
   static std::shared_ptr<CMediaFrameCacheManager> cache;
   return cache;
 }
-
-class CEndToEndCallback : public QELVE::QELVETranscoderCallback {
- public:
-  void OnProgress(double, double) override {}
-  void OnFinished(int s) override { status = s; }
-  bool ShouldContinue() override { return true; }
-  int status = -1;
-};
 
 struct EndToEndPixel {
   int b = -1, g = -1, r = -1;
@@ -117,26 +110,8 @@ class DocumentProduceEndToEndTest : public DocumentTest {
     return true;
   }
 
-  // The decoded output's frame at the time, B, G, R, A rows top-down; empty when not decoded.
-  static std::vector<uint8_t> FrameAt(QELVE::IQELVideoEngine* engine, const CString& path, const CTimeStamp& time) {
-    std::vector<uint8_t> out;
-    int format = QELVE::PixelFormatBGRA;
-    QELVE::QELVESize size{0, 0};
-    QELVE::QELVEMediaSample* sample = nullptr;
-    if (!engine->GetVideoFrame(path.GetString(), &time, &format, &size, &sample) || !sample) return out;
-    int length = 0;
-    const uint8_t* bits = sample->GetData(&length);
-    const int w = sample->GetWidth(), h = sample->GetHeight(), stride = sample->GetStride();
-    if (bits && sample->GetBitsPerPixel() == 32 && w == kEndToEndW && h == kEndToEndH &&
-        static_cast<int64_t>(stride) * (h - 1) + w * 4 <= length) {
-      out.resize(static_cast<size_t>(w) * h * 4);
-      // Engine pictures are bottom-up.
-      for (int y = 0; y < h; ++y)
-        std::memcpy(&out[static_cast<size_t>(y) * w * 4], bits + static_cast<size_t>(h - 1 - y) * stride,
-                    static_cast<size_t>(w) * 4);
-    }
-    sample->Release();
-    return out;
+  static std::vector<uint8_t> FrameAt(QELVE::IQELVideoEngine*, const CString& path, const CTimeStamp& time) {
+    return ProducedFrameAt(path, time, kEndToEndW, kEndToEndH);
   }
   static EndToEndPixel PixelOf(const std::vector<uint8_t>& frame, int x, int y) {
     if (frame.empty()) return EndToEndPixel();
@@ -204,22 +179,10 @@ TEST_F(DocumentProduceEndToEndTest, TwoClipsWithADissolveACaptionAndAnAdjustment
   EndToEndCache()->SetFrameSize(MXLayerSize{kEndToEndW, kEndToEndH}, 1);
   EndToEndCache()->SetDecodeSources(&project, &link);
   SetTransitionNeighbourSources([] { return EndToEndCache(); }, &CTDocumentPreviewProject::ReadTransitionNeighbour);
-  CProduceCompositor compositor;
-  compositor.createState = &CreateProduceComposeState;
-  compositor.compose = &ComposeProduceFrame;
-  compositor.release = &ReleaseComposeContext;
-  CTDocument::SetProduceCompositor(compositor);
+  RegisterTestProduceCompositor();
 
-  ProduceParameters params;
-  params.containerName = u"MP4";
-  params.videoCodecName = u"H264";
-  params.audioCodecName = u"AAC";
-  params.frameRate = u"30";
-  params.width = kEndToEndW;
-  params.height = kEndToEndH;
-  params.videoBitRate = 2000;
-  params.outputPath = EndToEndU16(m_folder + "/produced.mp4");
-  CEndToEndCallback callback;
+  const ProduceParameters params = Mp4ProduceParameters(kEndToEndW, kEndToEndH, 2000, m_folder + "/produced.mp4");
+  CProduceTestCallback callback;
   ASSERT_TRUE(doc->Produce(params, &callback));
   EXPECT_EQ(callback.status, QELVE::StatusSuccess);
 
@@ -294,23 +257,11 @@ TEST_F(DocumentProduceEndToEndTest, AProduceDrawsTheProjectAsItWasWhenItStarted)
   doc->SetEnd(Sec(1));
   doc->SetProduceRange(false);
 
-  CProduceCompositor compositor;
-  compositor.createState = &CreateProduceComposeState;
-  compositor.compose = &ComposeProduceFrame;
-  compositor.release = &ReleaseComposeContext;
-  CTDocument::SetProduceCompositor(compositor);
-  ProduceParameters params;
-  params.containerName = u"MP4";
-  params.videoCodecName = u"H264";
-  params.audioCodecName = u"AAC";
-  params.frameRate = u"30";
-  params.width = kEndToEndW;
-  params.height = kEndToEndH;
-  params.videoBitRate = 2000;
-  params.outputPath = EndToEndU16(m_folder + "/as-started.mp4");
+  RegisterTestProduceCompositor();
+  const ProduceParameters params = Mp4ProduceParameters(kEndToEndW, kEndToEndH, 2000, m_folder + "/as-started.mp4");
 
   // Reports the frames done; the UI side starts changing things once the job is drawing.
-  class CStartedCallback : public CEndToEndCallback {
+  class CStartedCallback : public CProduceTestCallback {
    public:
     void OnProgress(double done, double) override {
       std::lock_guard<std::mutex> g(lock);
@@ -318,7 +269,7 @@ TEST_F(DocumentProduceEndToEndTest, AProduceDrawsTheProjectAsItWasWhenItStarted)
       changed.notify_all();
     }
     void OnFinished(int s) override {
-      CEndToEndCallback::OnFinished(s);
+      CProduceTestCallback::OnFinished(s);
       std::lock_guard<std::mutex> g(lock);
       finished = true;
       changed.notify_all();

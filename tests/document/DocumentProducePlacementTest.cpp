@@ -32,6 +32,7 @@
 #include "PreviewEngineLink.h"
 #include "ProduceFrameCompositor.h"
 #include "ProduceParameters.h"
+#include "ProduceTestSupport.h"
 #include "ProjectFile.h"
 #include "QelVideoEngine.h"
 #include "TransitionConnectionKey.h"
@@ -50,14 +51,6 @@ std::shared_ptr<CMediaFrameCacheManager>& PlacementCache() {
   static std::shared_ptr<CMediaFrameCacheManager> cache;
   return cache;
 }
-
-class CPlacementCallback : public QELVE::QELVETranscoderCallback {
- public:
-  void OnProgress(double, double) override {}
-  void OnFinished(int s) override { status = s; }
-  bool ShouldContinue() override { return true; }
-  int status = -1;
-};
 
 class CPlacementView : public IPreviewView {
  public:
@@ -182,25 +175,6 @@ class DocumentProducePlacementTest : public DocumentTest {
     return d;
   }
 
-  // The produced file's frame at the time, rows top-down; empty when it cannot be decoded.
-  static std::vector<uint8_t> ProducedFrameAt(const CString& path, const CTimeStamp& time) {
-    std::vector<uint8_t> out;
-    QELVE::IQELVideoEngine* engine = QELVE::GetQELVedioEngine(QELVE::EngineModel::Editor);
-    int format = QELVE::PixelFormatBGRA;
-    QELVE::QELVESize size{0, 0};
-    QELVE::QELVEMediaSample* sample = nullptr;
-    if (!engine->GetVideoFrame(path.GetString(), &time, &format, &size, &sample) || !sample) return out;
-    int length = 0;
-    const uint8_t* bits = sample->GetData(&length);
-    const int w = sample->GetWidth(), h = sample->GetHeight(), stride = sample->GetStride();
-    if (bits && w == kPlacementW && h == kPlacementH && int64_t(stride) * (h - 1) + w * 4 <= length) {
-      out.resize(size_t(w) * h * 4);
-      for (int y = 0; y < h; ++y)  // engine pictures are bottom-up
-        std::memcpy(&out[size_t(y) * w * 4], bits + size_t(h - 1 - y) * stride, size_t(w) * 4);
-    }
-    sample->Release();
-    return out;
-  }
   static PlacementPx PixelOf(const std::vector<uint8_t>& frame, int x, int y) {
     if (frame.size() != size_t(kPlacementW) * kPlacementH * 4) return PlacementPx();
     const uint8_t* p = &frame[(size_t(y) * kPlacementW + x) * 4];
@@ -224,24 +198,12 @@ TEST_F(DocumentProducePlacementTest, ANeverPreviewedProjectProducesWhatTheCanvas
   PlacementCache()->SetFrameSize(MXLayerSize{kPlacementW, kPlacementH}, 1);
   PlacementCache()->SetDecodeSources(&producedProject, &cacheLink);
   SetTransitionNeighbourSources([] { return PlacementCache(); }, &CTDocumentPreviewProject::ReadTransitionNeighbour);
-  CProduceCompositor compositor;
-  compositor.createState = &CreateProduceComposeState;
-  compositor.compose = &ComposeProduceFrame;
-  compositor.release = &ReleaseComposeContext;
-  CTDocument::SetProduceCompositor(compositor);
+  RegisterTestProduceCompositor();
 
   // Opened and produced at once: nothing has placed a clip.
   produced->SetProduceRange(false);
-  ProduceParameters params;
-  params.containerName = u"MP4";
-  params.videoCodecName = u"H264";
-  params.audioCodecName = u"AAC";
-  params.frameRate = u"30";
-  params.width = kPlacementW;
-  params.height = kPlacementH;
-  params.videoBitRate = 6000;
-  params.outputPath = PlacementU16(m_folder + "/produced.mp4");
-  CPlacementCallback callback;
+  const ProduceParameters params = Mp4ProduceParameters(kPlacementW, kPlacementH, 6000, m_folder + "/produced.mp4");
+  CProduceTestCallback callback;
   ASSERT_TRUE(produced->Produce(params, &callback));
   ASSERT_EQ(callback.status, QELVE::StatusSuccess);
   CTElementList clips;
@@ -307,7 +269,8 @@ TEST_F(DocumentProducePlacementTest, ANeverPreviewedProjectProducesWhatTheCanvas
   const int xs[] = {20, 100, 300, 340, 560, 620}, ys[] = {15, 180, 330};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<uint8_t> mine = ProducedFrameAt(params.outputPath, c.time), want = canvasFrameAt(c.time);
+    const std::vector<uint8_t> mine = ProducedFrameAt(params.outputPath, c.time, kPlacementW, kPlacementH);
+    const std::vector<uint8_t> want = canvasFrameAt(c.time);
     ASSERT_FALSE(mine.empty());
     ASSERT_FALSE(want.empty());
     for (int y : ys) {
@@ -320,7 +283,7 @@ TEST_F(DocumentProducePlacementTest, ANeverPreviewedProjectProducesWhatTheCanvas
     }
   }
   // And what the canvas shows is the placement asked for: the still alone, letterboxed.
-  const std::vector<uint8_t> still = ProducedFrameAt(params.outputPath, Sec(0, 18));
+  const std::vector<uint8_t> still = ProducedFrameAt(params.outputPath, Sec(0, 18), kPlacementW, kPlacementH);
   const PlacementPx band = PixelOf(still, 20, 180), red = PixelOf(still, 200, 180), blue = PixelOf(still, 440, 180),
                     green = PixelOf(still, 320, 15);
   EXPECT_LT(band.r + band.g + band.b, 40) << "the background beside the still";

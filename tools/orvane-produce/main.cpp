@@ -1,12 +1,15 @@
 // orvane-produce PROJECT OUT: produces a saved project (.mtxpx) to a video file without the
 // editor's window, through the same produce graph and compositor as the editor: the output's
 // size is the project's display area, 30 frames a second, H.264 and AAC in MP4 (VP8 and Vorbis
-// in WebM for a ".webm" output; sound alone for an audio file name). Progress goes to the
+// in WebM for a ".webm" output; sound alone for an audio file name), 8 Mbit/s for 1920 x 1080 and
+// as much a pixel at other sizes (at least 1 Mbit/s), AAC at 128 kbit/s. Progress goes to the
 // terminal; a missing or unreadable project and a failed produce end with a message and exit
 // status 1, wrong arguments with 2.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -111,6 +114,8 @@ int main(int argc, char** argv) {
     params.width = canvas->GetWidth();
     params.height = canvas->GetHeight();
   }
+  const double pixels = static_cast<double>(params.width) * params.height;
+  params.videoBitRate = std::max(1000, static_cast<int>(8000.0 * pixels / (1920.0 * 1080.0)));
   params.outputPath = output;
   CProduceProgress progress;
   const bool produced = document->Produce(params, &progress);
