@@ -7,6 +7,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstring>
 #include <thread>
@@ -17,6 +19,14 @@ namespace {
 
 // Room libswscale may use past the end of a B, G, R, A row (it writes at most 8 pixels too many).
 constexpr int kRowSlack = 64;
+
+int UsableProcessors()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 int PaddedStride(int w) { return (w * 4 + kRowSlack + 63) & ~63; }
 
@@ -47,8 +57,9 @@ SwsContext* CScaler::Get(int srcW, int srcH, int srcFormat, int dstW, int dstH, 
     sws_freeContext(m_ctx);
     m_ctx = sws_alloc_context();
     if (!m_ctx) return nullptr;
-    // Large pictures are converted in slices on several threads; small ones on one.
-    int threads = srcW * srcH >= 640 * 480 ? int(std::min(8u, std::max(1u, std::thread::hardware_concurrency()))) : 1;
+    // Large pictures are converted in slices on several threads (as many as the processors the
+    // process may run on, at most 8); small ones on one.
+    int threads = srcW * srcH >= 640 * 480 ? std::min(8, UsableProcessors()) : 1;
     av_opt_set_int(m_ctx, "srcw", srcW, 0);
     av_opt_set_int(m_ctx, "srch", srcH, 0);
     av_opt_set_int(m_ctx, "src_format", srcFormat, 0);
