@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "EITCCXMLParser.h"
 #include "XMLElement.h"
 #include "XMLParser.h"
 #include "afx.h"
@@ -63,31 +64,6 @@ struct AdjustmentEffectProperty {
 struct AdjustmentEffectSetup {
   AdjustmentEffectClass effect = AdjustmentEffectNone;
   std::vector<AdjustmentEffectProperty> properties;  // in the order they are set
-};
-
-// The typed settings reader: a "command" root (or the root's first "command" child), its first
-// "parameters" child, and in it one element per value named after its type ("int", "float",
-// "string", "floatingPoint-array") whose "id" attribute is the key. Keys and names compare
-// case-sensitively; the first element of the type with a matching id wins. Only the readers the
-// adjustment layers use are here.
-class CEITCCXMLParser : public CXMLParser {
-public:
-  CEITCCXMLParser() = default;
-  ~CEITCCXMLParser() override = default;
-
-  // Each returns false, leaving the output as it was, when the value is missing.
-  static BOOL ReadInt(const CEITCCXMLParser* reader, LPCWSTR id, int32_t& value);
-  static BOOL ReadFloat(const CEITCCXMLParser* reader, LPCWSTR id, double& value);
-  // A new copy of the "string" text (the caller frees it with delete[]), null when missing or empty.
-  static WCHAR* ReadStringCopy(const CEITCCXMLParser* reader, LPCWSTR id);
-  // The count first, then that many values each after one blank. The count is stored at once;
-  // values past capacity are read but not stored. False when a value is missing (the values
-  // before it and the count stay).
-  static BOOL ReadFloatingPointArray(const CEITCCXMLParser* reader, LPCWSTR id, float* values, int capacity,
-                                     int32_t& count);
-
-private:
-  static const CXMLElement* FindValue(const CEITCCXMLParser* reader, LPCWSTR id, LPCWSTR type);
 };
 
 class CAdjustmentLayerSettings {

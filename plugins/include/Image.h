@@ -95,6 +95,10 @@ class Image {
   void ReleasePageData(int page);
   void ReleaseDecoder(bool all);
   bool IsRawPlugIn();
+  // Develop settings (typed settings XML) for the pictures of decoders that are not RAW
+  // plug-ins; empty unless a caller sets them.
+  void SetDevelopText(LPCWSTR text) { m_developText = text ? text : u""; }
+  const std::u16string& GetDevelopText() const { return m_developText; }
 
   int32_t GetResult() const { return m_result; }
   QDE_PlugIn* GetDecoder() const { return m_decoder; }

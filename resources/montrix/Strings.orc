@@ -8,6 +8,9 @@ BEGIN
   7020 "请指定大于或等于 %s 的数值。"
   7021 "请指定小于或等于 %s 的数值。"
 
+  // Display name of the airbrush stroke of local adjustments.
+  8211 "喷枪"
+
   // Unsupported system message: caption, text.
   8221 "操作不受支持"
   8222 "此计算机不支持此应用程序所需的功能。如果您运行的是 Windows 7，请确保安装 Service Pack 1、Service Pack 1 平台更新和所有的 .NET 更新。"

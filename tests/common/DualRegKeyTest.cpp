@@ -53,6 +53,24 @@ TEST_F(DualRegKeyTest, OpenCreatesTheKeyAndMissingValuesGiveDefaults) {
   delete[] bare;
 }
 
+TEST_F(DualRegKeyTest, BinaryQueryWithoutBufferGivesTheSize) {
+  CDualRegKey key;
+  key.Open(HKEY_CURRENT_USER, u"Software\\Qel Systems\\Develop Mode\\Default Raw Settings");
+  ASSERT_EQ(key.SetBinary(u"Generic", "abcdef", 6), ERROR_SUCCESS);
+  DWORD size = 0;
+  EXPECT_EQ(key.QueryBinary(u"Generic", nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, 6u);
+  char small[2];
+  size = sizeof small;
+  EXPECT_EQ(key.QueryBinary(u"Generic", small, &size), ERROR_MORE_DATA);  // a short buffer is no success
+  char whole[6];
+  size = sizeof whole;
+  EXPECT_EQ(key.QueryBinary(u"Generic", whole, &size), ERROR_SUCCESS);
+  EXPECT_EQ(std::string(whole, 6), "abcdef");
+  size = 0;
+  EXPECT_EQ(key.QueryBinary(u"Missing", nullptr, &size), ERROR_FILE_NOT_FOUND);
+}
+
 TEST_F(DualRegKeyTest, OddByteLengthStringsEndInsideTheBuffer) {
   CDualRegKey key;
   key.Open(HKEY_CURRENT_USER, u"Software\\Qel Systems\\Orvane Montrix\\30");

@@ -271,12 +271,12 @@ TEST_F(SharpenWhiteBalanceTest, ColourTemperatureModel) {
   }
   ColorTemperatureModel model;
   InitColorTemperatureModel(model);
-  EXPECT_EQ(model.system.name, u"CIE");
-  EXPECT_EQ(model.system.whiteX, 0.3457);
+  EXPECT_EQ(model.System.Name, u"CIE");
+  EXPECT_EQ(model.System.WhiteX, 0.3457);
   SetColorSystem(model, 9, 7, 0);
-  EXPECT_EQ(model.system.name, u"CIE REC 709");
-  EXPECT_EQ(model.system.whiteX, 0.312713);  // its own white point
-  EXPECT_EQ(model.system.transfer, 0.00304);  // its own transfer, sRGB
+  EXPECT_EQ(model.System.Name, u"CIE REC 709");
+  EXPECT_EQ(model.System.WhiteX, 0.312713);  // its own white point
+  EXPECT_EQ(model.System.Transfer, 0.00304);  // its own transfer, sRGB
 
   SetColorSystem(model, 4, 2, 2);
   // Warm light is red-heavy, cold light blue-heavy; the largest channel is always 255.
@@ -287,7 +287,7 @@ TEST_F(SharpenWhiteBalanceTest, ColourTemperatureModel) {
   EXPECT_LT(cold & 0xFF, 255u);
   const uint32_t mid = TemperatureToColor(model, 5000);
   EXPECT_GE(std::min({mid & 0xFF, (mid >> 8) & 0xFF, (mid >> 16) & 0xFF}), 230u);  // near the D50 white
-  EXPECT_EQ(TemperatureToColor(model, 0), 0u);
+  EXPECT_EQ(TemperatureToColor(model, 0), 0xFFFFFFu);  // no blackbody: white, which shifts nothing
 
   CWhiteBalanceTintTemp filter;
   float r = 0, g = 0, b = 0;
