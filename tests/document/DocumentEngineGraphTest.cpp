@@ -1,5 +1,6 @@
 // The document's engine graphs: the preview's layer play option (and the canvas it feeds), the
 // producible check and a real produce of a short project.
+#include <json/json.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "CanvasDimensionSettings.h"
+#include "CaptionInfo.h"
 #include "Dib.h"
 #include "DocumentPreviewProject.h"
 #include "DocumentTestSupport.h"
@@ -513,6 +515,14 @@ TEST_F(DocumentGraphTest, TheCompositorSeesCaptionTextAndTheClipAcrossATransitio
   ASSERT_NE(captionClip, nullptr);
   EXPECT_EQ(children[0].clips[2].captionSource, static_cast<const void*>(captionClip->GetCaptionInfo()));
   EXPECT_EQ(children[0].clips[0].captionSource, nullptr);
+  // Reading the caption again replaces its text model; the layer's one stays alive with it.
+  captionClip->GetCaptionInfo()->SetTextAndAttributes(u"Before", {});
+  Json::Value reread;
+  reread["attributes"]["text"] = "After";
+  captionClip->ReadCaptionJson(reread);
+  const auto* kept = static_cast<const CCaptionInfo*>(children[0].clips[2].captionSource);
+  EXPECT_EQ(kept->GetText(0), CString(u"Before"));
+  EXPECT_EQ(captionClip->GetText(), CString(u"After"));
 
   struct Case {
     const ITimelineElement* element;
