@@ -9,6 +9,7 @@
 #include "MediaInfoManager.h"
 #include "TDocument.h"
 #include "TTrack.h"
+#include "TestViewer.h"
 #include "Timeline.h"
 
 namespace {
@@ -23,6 +24,7 @@ struct CBenchProject {
     CTimeline::GetInstance()->BuildZoomTable();
     CTimeline::GetInstance()->SetZoomLevel(25);
     doc = std::make_unique<CTDocument>(nullptr);
+    doc->SetViewer(&viewer);
     auto* bin = new CMediaInfoManager();
     CRefHandle<CMediaInfo> item(new CImageInfo(u"/media/photo.png"));
     item->SetMediaId(1);
@@ -53,6 +55,7 @@ struct CBenchProject {
     doc.reset();
     CTimeline::ReleaseInstance();
   }
+  CTestViewer viewer;
   std::unique_ptr<CTDocument> doc;
   RECT view{0, 0, 1600, 900};
   int lastId = 0;

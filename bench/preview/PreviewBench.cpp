@@ -126,13 +126,16 @@ struct CBenchProject {
     BenchCache() = std::make_shared<CMediaFrameCacheManager>();
     BenchCache()->SetFrameSize(MXLayerSize{1920, 1080}, 1);
     BenchCache()->SetDecodeSources(project.get(), link.get());
-    SetTransitionNeighbourSources([] { return BenchCache(); }, &CTDocumentPreviewProject::ReadTransitionNeighbour);
+    context.Set(AppFrameCache, BenchCache());
+    context.SetValue(AppTransitionElementReader, &CTDocumentPreviewProject::ReadTransitionNeighbour);
     CProduceCompositor compositor;
     compositor.createState = &CreateProduceComposeState;
     compositor.compose = &BenchTimedCompose;
     compositor.release = &ReleaseComposeContext;
-    CTDocument::SetProduceCompositor(compositor);
+    context.SetValue(AppProduceCompositor, compositor);
   }
+  // The benchmark program's services, first made and last ended.
+  CAppContext context;
   std::unique_ptr<CTDocument> doc;
   std::unique_ptr<CTDocumentPreviewProject> project;
   std::unique_ptr<CPreviewEngineLink> link;
@@ -304,7 +307,7 @@ void BM_PreviewPlayback20s(benchmark::State& state) {
         log.view = &view;
       }
       controller->Attach(&view);
-      CMXEditablePreviewController::SetApplicationController(controller);
+      p.context.Set(AppPreviewController, controller);
       p.doc->StartPreview();
       CTElementList clips;
       CTTrack* track = p.doc->GetTrack(1);
@@ -318,7 +321,7 @@ void BM_PreviewPlayback20s(benchmark::State& state) {
         log.changed.wait_for(g, std::chrono::seconds(25), [&] { return log.ended; });
       }
       controller->Pause();
-      CMXEditablePreviewController::SetApplicationController(nullptr);
+      p.context.Clear(AppPreviewController);
       controller->Shutdown();
       paints += view.Paints();
       std::lock_guard<std::mutex> g(log.lock);

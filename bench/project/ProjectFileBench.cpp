@@ -14,6 +14,7 @@
 #include "ProjectFile.h"
 #include "TDocument.h"
 #include "TTrack.h"
+#include "TestViewer.h"
 #include "Timeline.h"
 #include "TransitionProperty.h"
 #include "Utf.h"
@@ -39,6 +40,7 @@ struct CProjectBenchData {
     CTimeline::GetInstance()->BuildZoomTable();
     CTimeline::GetInstance()->SetZoomLevel(25);
     doc = std::make_unique<CTDocument>(nullptr);
+    doc->SetViewer(&viewer);
     doc->SetMediaInfoManager(ProjectBenchBin());
     CTElementHandle track;
     doc->CreateTrack(track, 1);
@@ -64,6 +66,7 @@ struct CProjectBenchData {
     doc->MoveTo(CTimeStamp());
     text = BuildProjectFileText(*doc, 0, 0);
   }
+  CTestViewer viewer;
   std::unique_ptr<CTDocument> doc;
   std::string text;
 };

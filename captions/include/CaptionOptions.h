@@ -9,6 +9,8 @@
 #include "AfxString.h"
 #include "OptionsTemplate.h"
 
+class COptions;
+
 class CCaptionOptions : public COptionsTemplate {
  public:
   explicit CCaptionOptions(const CString& keyName);
@@ -42,7 +44,7 @@ class CCaptionOptions : public COptionsTemplate {
   const std::vector<CString>& GetInstalledFamilies() const { return m_installedFamilies; }
 
   // Makes the option store create this group for its caption slot.
-  static void Register();
+  static void Register(COptions& store);
 
  private:
   CCaptionOptions(const CCaptionOptions&) = default;

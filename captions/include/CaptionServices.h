@@ -1,20 +1,10 @@
-// What caption measuring and drawing read of the running program: the option store holding the
-// caption style and the open project's canvas size. The application registers both at start-up;
-// without them the built-in caption style and a 1920 x 1080 canvas are used.
+// What caption measuring and drawing read of the running program: the caption style in the
+// context's option store and the open project's canvas size (AppServices.h); without them the
+// built-in caption style and a 1920 x 1080 canvas are used.
 #pragma once
-
-#include <memory>
 
 #include "AfxString.h"
 #include "windows.h"
-
-class COptions;
-class CCanvasDimensionSettings;
-
-typedef std::shared_ptr<CCanvasDimensionSettings> (*CaptionCanvasSource)();
-
-void SetCaptionOptionStore(COptions* options);
-void SetCaptionCanvasSource(CaptionCanvasSource source);
 
 // The current caption style values, each read under the caption group's lock.
 CString GetCaptionStyleFontName();

@@ -76,7 +76,7 @@ void CCaptionOptions::Save() {
   key.SetDWORD(u"CaptionPosition", (DWORD)m_nPosition);
 }
 
-void CCaptionOptions::Register() {
-  COptions::SetGroupFactory(COptions::SlotCaption,
-                            [](const CString& keyName) -> COptionsTemplate* { return new CCaptionOptions(keyName); });
+void CCaptionOptions::Register(COptions& store) {
+  store.SetGroupFactory(COptions::SlotCaption,
+                        [](const CString& keyName) -> COptionsTemplate* { return new CCaptionOptions(keyName); });
 }

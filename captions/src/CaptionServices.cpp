@@ -1,20 +1,16 @@
 #include "CaptionServices.h"
 
-#include <atomic>
-
+#include "AppServices.h"
 #include "CanvasDimensionSettings.h"
 #include "CaptionOptions.h"
 #include "Options.h"
 
 namespace {
 
-std::atomic<COptions*> g_captionOptionStore{nullptr};
-std::atomic<CaptionCanvasSource> g_captionCanvasSource{nullptr};
-
 // Runs read on the caption group under its lock; false when there is no store or group.
 template <class Read>
 bool ReadCaptionStyle(Read read) {
-  COptions* store = g_captionOptionStore.load();
+  std::shared_ptr<COptions> store = GetAppService(AppOptions);
   if (!store) return false;
   CLockedOptionsRef ref = store->GetCaptionOptions();
   COptionsLock lock(ref);
@@ -25,9 +21,6 @@ bool ReadCaptionStyle(Read read) {
 }
 
 }  // namespace
-
-void SetCaptionOptionStore(COptions* options) { g_captionOptionStore.store(options); }
-void SetCaptionCanvasSource(CaptionCanvasSource source) { g_captionCanvasSource.store(source); }
 
 CString GetCaptionStyleFontName() {
   CString name = CCaptionStyleValues().fontName;
@@ -63,8 +56,7 @@ CCaptionStyleValues GetCaptionStyleValues() {
 
 void GetCaptionCanvasSize(int& width, int& height) {
   CCanvasDimensionSettings fallback;
-  std::shared_ptr<CCanvasDimensionSettings> settings;
-  if (CaptionCanvasSource source = g_captionCanvasSource.load()) settings = source();
+  std::shared_ptr<CCanvasDimensionSettings> settings = GetAppCanvasDimensionSettings();
   const CCanvasDimensionSettings& s = settings ? *settings : fallback;
   width = s.GetWidth();
   height = s.GetHeight();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AfxString.h"
+#include "AppContext.h"
 #include "CaptionInfo.h"
 #include "Command.h"
 
@@ -13,6 +14,11 @@ class CTDocument;
 
 // A change of a caption's text, as two whole snapshots. The undo manager folds consecutive typing
 // into one entry by reading the edit kind and the after-state.
+// What reloads a caption into the caption editing pane after undo or redo; the main frame puts
+// it into the context (nothing is reloaded without one).
+typedef void (*CaptionPaneRefresh)(CTCaption* caption);
+extern const CAppServiceSlot<CaptionPaneRefresh> AppCaptionPaneRefresh;
+
 class CCommandEditCaptionInfo : public CCommand {
  public:
   CCommandEditCaptionInfo(CTCaption* caption, const CCaptionInfo& before, const CCaptionInfo& after, int32_t kind);
@@ -20,10 +26,6 @@ class CCommandEditCaptionInfo : public CCommand {
   void Undo() override;
   void Redo() override;
   CString GetName() const override { return m_strName; }
-
-  // What reloads a caption into the caption editing pane after undo or redo; the main frame sets
-  // it at start-up (nothing is reloaded without one).
-  static void SetCaptionPaneRefresh(void (*refresh)(CTCaption* caption));
 
   CTCaption* GetCaption() const { return m_pCaption; }
   int32_t GetEditKind() const { return m_nKind; }

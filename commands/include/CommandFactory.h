@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "AppContext.h"
 #include "AudioControlLine.h"
 #include "Command.h"
 #include "TElement.h"
@@ -22,12 +23,15 @@ class CTAudioStream;
 class CTCaption;
 class CTTrack;
 
+// What tells the program the undo stack changed; without one in the context the factory posts
+// WM_MX_UNDO_CHANGED to the application's main window.
+typedef void (*UndoChangedSignal)();
+extern const CAppServiceSlot<UndoChangedSignal> AppUndoChangedSignal;
+
 class CCommandFactory {
  public:
   static CCommandFactory* GetInstance();
   static void DestroyInstance();
-  // Replaces the undo-changed signal (the default posts to the application's main window).
-  static void SetUndoChangedSignal(void (*signal)());
 
   // Tracks.
   void TrackAdd(CTElementHandle track, int32_t position);

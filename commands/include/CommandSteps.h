@@ -1,5 +1,5 @@
 // The steps every element command shares, and the open document the commands act on (the
-// program registers it when it opens or creates a project).
+// context's AppOpenDocument, set by the program when it opens or creates a project).
 #pragma once
 
 #include "TElement.h"
@@ -7,7 +7,7 @@
 class CTDocument;
 
 namespace CommandSteps {
-void SetOpenDocument(CTDocument* document);
+// The context's open document; null (traced) without one.
 CTDocument* GetOpenDocument();
 
 // Takes the clip off its parent; the clip keeps naming that parent.
@@ -21,7 +21,7 @@ void Reextent(CTDocument* document);
 void NotifyElementsChanged(CTDocument* document);
 void NotifySelection(CTDocument* document);
 void Modified(CTDocument* document);
-// Re-extent, notify 13, selection notice, modified.
+// Re-extent, the elements notice, the selection notice, modified.
 void ElementTail(CTDocument* document);
 void Notify(CTDocument* document, int32_t kind, int32_t value = 0, const RECT* area = nullptr);
 }  // namespace CommandSteps

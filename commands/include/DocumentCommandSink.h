@@ -1,13 +1,12 @@
 // CDocumentCommandSink: the document's edit operations reach the command factory through it. The
-// program registers it once at start-up (Register), before any document is edited.
+// program puts one into its context at start-up (Register), before any document is edited.
 #pragma once
 
 #include "EditCommandSink.h"
 
 class CDocumentCommandSink : public IEditCommandSink {
  public:
-  static void Register();
-  static void Unregister();
+  static void Register(CAppContext& context);
 
   void TrackAdd(CTElementHandle track, int32_t position) override;
   void TrackInsert(CTElementHandle track, int32_t position, int32_t above) override;

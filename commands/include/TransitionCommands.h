@@ -56,6 +56,6 @@ class CCommandTransitionUpdateTimestamp : public CCommand {
 namespace CommandSteps {
 // The clip that holds the transition, or null.
 CTElement* TransitionOwner(const CTransitionProperty* transition);
-// Kind 25 with the clips, then (when asked) kind 13, then modified.
+// The transitions notice with the clips, then (when asked) the elements notice, then modified.
 void TransitionsChanged(const std::vector<CTElement*>& clips, bool elementsChanged);
 }  // namespace CommandSteps

@@ -1,7 +1,6 @@
 #include "CaptionCommands.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "AppServices.h"
 #include "CaptionOptions.h"
@@ -13,18 +12,17 @@
 #include "UpdateNotificationData.h"
 
 namespace {
-std::atomic<void (*)(CTCaption*)> g_captionPaneRefresh{nullptr};
 
 CTDocument* CaptionCommandDocument(CTCaption* caption) {
   CTDocument* doc = caption != nullptr ? caption->GetDocument() : nullptr;
   return doc != nullptr ? doc : CommandSteps::GetOpenDocument();
 }
 
-// Kind 27 with the caption's area, then modified.
+// The caption-text notice with the caption's area, then modified.
 void AnnounceCaptionText(CTCaption* caption) {
   CTDocument* doc = CaptionCommandDocument(caption);
   if (doc == nullptr) return;
-  CUpdateNotificationData data(27);
+  CUpdateNotificationData data(CUpdateNotificationData::CaptionTextChanged);
   if (caption != nullptr) data.m_rcArea = caption->GetScrolledRect();
   doc->Notify(&data);
   doc->SetModified(1);
@@ -43,7 +41,7 @@ int32_t CaptionCharacterAttribute(const CCaptionParagraph& paragraph, int32_t po
 }
 }  // namespace
 
-void CCommandEditCaptionInfo::SetCaptionPaneRefresh(void (*refresh)(CTCaption*)) { g_captionPaneRefresh.store(refresh); }
+const CAppServiceSlot<CaptionPaneRefresh> AppCaptionPaneRefresh{u"caption pane refresh"};
 
 CCommandEditCaptionInfo::CCommandEditCaptionInfo(CTCaption* caption, const CCaptionInfo& before,
                                                  const CCaptionInfo& after, int32_t kind)
@@ -57,7 +55,8 @@ void CCommandEditCaptionInfo::Announce() { AnnounceCaptionText(m_pCaption); }
 void CCommandEditCaptionInfo::Restore(const CCaptionInfo& state) {
   if (m_pCaption != nullptr) {
     m_pCaption->SetCaptionInfo(state);
-    if (auto refresh = g_captionPaneRefresh.load()) refresh(m_pCaption);
+    std::shared_ptr<CaptionPaneRefresh> refresh = GetAppService(AppCaptionPaneRefresh);
+    if (refresh && *refresh) (*refresh)(m_pCaption);
   }
   Announce();
 }
@@ -162,7 +161,7 @@ CCommandModifyCaptionInfoProperty::CCommandModifyCaptionInfoProperty(const CCapt
 }
 
 void CCommandModifyCaptionInfoProperty::Announce() {
-  CommandSteps::Notify(m_pDocument, 30);
+  CommandSteps::Notify(m_pDocument, CUpdateNotificationData::CaptionPropertyChanged);
   CommandSteps::Modified(m_pDocument);
 }
 

@@ -1,6 +1,5 @@
 #include "CommandFactory.h"
 
-#include <atomic>
 #include <mutex>
 
 #include "AudioCommands.h"
@@ -25,8 +24,14 @@ void PostUndoChangedToMainWindow() {
   HWND hwnd = main != nullptr ? main->GetSafeHwnd() : nullptr;
   if (hwnd != nullptr) ::PostMessageW(hwnd, WM_MX_UNDO_CHANGED, 0, 0);
 }
-std::atomic<void (*)()> g_undoChangedSignal{&PostUndoChangedToMainWindow};
+void SignalUndoChanged() {
+  std::shared_ptr<UndoChangedSignal> signal = GetAppService(AppUndoChangedSignal);
+  if (signal && *signal) (*signal)();
+  else PostUndoChangedToMainWindow();
+}
 }  // namespace
+
+const CAppServiceSlot<UndoChangedSignal> AppUndoChangedSignal{u"undo-changed signal"};
 
 CCommandFactory* CCommandFactory::GetInstance() {
   std::lock_guard<std::mutex> guard(g_factoryInstanceLock);
@@ -40,10 +45,6 @@ void CCommandFactory::DestroyInstance() {
   g_pCommandFactory = nullptr;
 }
 
-void CCommandFactory::SetUndoChangedSignal(void (*signal)()) {
-  g_undoChangedSignal.store(signal != nullptr ? signal : &PostUndoChangedToMainWindow);
-}
-
 void CCommandFactory::Record(CCommand* command) {
   CCommandHandle handle(command);
   CUndoManager* manager = CUndoManager::GetInstance();
@@ -53,7 +54,7 @@ void CCommandFactory::Record(CCommand* command) {
     handle->Execute();
     manager->Push(handle);
   }
-  g_undoChangedSignal.load()();
+  SignalUndoChanged();
   handle.Release();
 }
 
@@ -63,7 +64,7 @@ void CCommandFactory::RunOnly(CCommand* command) {
     std::lock_guard<std::recursive_mutex> guard(CUndoManager::GetInstance()->GetLock());
     handle->Execute();
   }
-  g_undoChangedSignal.load()();
+  SignalUndoChanged();
   handle.Release();
 }
 

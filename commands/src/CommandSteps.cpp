@@ -1,19 +1,12 @@
 #include "CommandSteps.h"
 
-#include <atomic>
-
 #include "TContainer.h"
 #include "TDocument.h"
 #include "UpdateNotificationData.h"
 
-namespace {
-std::atomic<CTDocument*> g_pOpenDocument{nullptr};
-}  // namespace
-
 namespace CommandSteps {
 
-void SetOpenDocument(CTDocument* document) { g_pOpenDocument.store(document); }
-CTDocument* GetOpenDocument() { return g_pOpenDocument.load(); }
+CTDocument* GetOpenDocument() { return RequireAppService(AppOpenDocument, u"CommandSteps").get(); }
 
 void Detach(const CTElementHandle& clip) {
   if (!clip) return;
@@ -47,7 +40,7 @@ void Notify(CTDocument* document, int32_t kind, int32_t value, const RECT* area)
   document->Notify(&data);
 }
 
-void NotifyElementsChanged(CTDocument* document) { Notify(document, 13); }
+void NotifyElementsChanged(CTDocument* document) { Notify(document, CUpdateNotificationData::ElementsChanged); }
 
 void NotifySelection(CTDocument* document) {
   if (document != nullptr) document->NotifySelectionChanged(1);

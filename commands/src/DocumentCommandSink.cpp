@@ -5,12 +5,12 @@
 #include "TDocument.h"
 
 namespace {
-CDocumentCommandSink g_documentCommandSink;
 CCommandFactory* SinkFactory() { return CCommandFactory::GetInstance(); }
 }  // namespace
 
-void CDocumentCommandSink::Register() { CTDocument::SetCommandSink(&g_documentCommandSink); }
-void CDocumentCommandSink::Unregister() { CTDocument::SetCommandSink(nullptr); }
+void CDocumentCommandSink::Register(CAppContext& context) {
+  context.Set<IEditCommandSink>(AppEditCommandSink, std::make_shared<CDocumentCommandSink>());
+}
 
 void CDocumentCommandSink::TrackAdd(CTElementHandle track, int32_t position) {
   SinkFactory()->TrackAdd(std::move(track), position);

@@ -31,7 +31,7 @@ void CCommandTrackAdd::Execute() {
   if (!InsertTrackAt(m_track, m_nPosition)) return;
   CTDocument* doc = TrackCommandDocument(m_track.Get());
   CommandSteps::Reextent(doc);
-  CommandSteps::Notify(doc, 4);
+  CommandSteps::Notify(doc, CUpdateNotificationData::TrackAdded);
   CommandSteps::Modified(doc);
 }
 
@@ -39,7 +39,7 @@ void CCommandTrackAdd::Undo() {
   if (!RemoveTrackFromDocument(m_track)) return;
   CTDocument* doc = TrackCommandDocument(m_track.Get());
   CommandSteps::Reextent(doc);
-  CommandSteps::Notify(doc, 9, m_track->GetHeight());
+  CommandSteps::Notify(doc, CUpdateNotificationData::TrackRemoved, m_track->GetHeight());
   CommandSteps::Modified(doc);
 }
 
@@ -56,7 +56,7 @@ void CCommandTrackInsert::Execute() {
   if (!InsertTrackAt(m_track, m_nPosition)) return;
   CTDocument* doc = TrackCommandDocument(m_track.Get());
   CommandSteps::Reextent(doc);
-  CommandSteps::Notify(doc, m_bAbove ? 5 : 6, NewTrackHeight(doc));
+  CommandSteps::Notify(doc, m_bAbove ? CUpdateNotificationData::TrackInsertedKeepScroll : CUpdateNotificationData::TrackInserted, NewTrackHeight(doc));
   CommandSteps::Modified(doc);
 }
 
@@ -64,7 +64,7 @@ void CCommandTrackInsert::Undo() {
   if (!RemoveTrackFromDocument(m_track)) return;
   CTDocument* doc = TrackCommandDocument(m_track.Get());
   CommandSteps::Reextent(doc);
-  CommandSteps::Notify(doc, 9, m_track->GetHeight());
+  CommandSteps::Notify(doc, CUpdateNotificationData::TrackRemoved, m_track->GetHeight());
   CommandSteps::Modified(doc);
 }
 
@@ -75,7 +75,7 @@ void CCommandTrackRemove::Execute() {
   if (!RemoveTrackFromDocument(m_track)) return;
   CTDocument* doc = TrackCommandDocument(m_track.Get());
   CommandSteps::Reextent(doc);
-  CommandSteps::Notify(doc, 9, m_track->GetHeight());
+  CommandSteps::Notify(doc, CUpdateNotificationData::TrackRemoved, m_track->GetHeight());
   CommandSteps::Modified(doc);
 }
 
@@ -83,7 +83,7 @@ void CCommandTrackRemove::Undo() {
   if (!InsertTrackAt(m_track, m_nPosition)) return;
   CTDocument* doc = TrackCommandDocument(m_track.Get());
   CommandSteps::Reextent(doc);
-  CommandSteps::Notify(doc, 4);
+  CommandSteps::Notify(doc, CUpdateNotificationData::TrackAdded);
   CommandSteps::Modified(doc);
 }
 
@@ -100,7 +100,7 @@ void CCommandTracksRemove::Execute() {
     CommandSteps::Detach(track);
   }
   CommandSteps::Reextent(doc);
-  CommandSteps::Notify(doc, 9, sum);
+  CommandSteps::Notify(doc, CUpdateNotificationData::TrackRemoved, sum);
   CommandSteps::Modified(doc);
 }
 
@@ -115,7 +115,7 @@ void CCommandTracksRemove::Undo() {
     if (own != nullptr) own->InsertChild(m_tracks[i], m_positions[i]);
   }
   CommandSteps::Reextent(doc);
-  CommandSteps::Notify(doc, 4);
+  CommandSteps::Notify(doc, CUpdateNotificationData::TrackAdded);
   CommandSteps::Modified(doc);
 }
 
@@ -126,7 +126,7 @@ void CCommandAdjustTrackHeight::Execute() {
   if (m_pTrack == nullptr) return;
   m_pTrack->SetHeight(m_nNewHeight);
   CTDocument* doc = TrackCommandDocument(m_pTrack);
-  CommandSteps::Notify(doc, 7, m_nNewHeight - m_nOldHeight);
+  CommandSteps::Notify(doc, CUpdateNotificationData::TrackHeightChanged, m_nNewHeight - m_nOldHeight);
   CommandSteps::Modified(doc);
 }
 
@@ -141,7 +141,7 @@ void CCommandAdjustTrackHeight::Redo() {
   const int32_t current = m_pTrack->GetHeight();
   m_pTrack->SetHeight(m_nNewHeight);
   CTDocument* doc = TrackCommandDocument(m_pTrack);
-  CommandSteps::Notify(doc, 7, m_nNewHeight - current);
+  CommandSteps::Notify(doc, CUpdateNotificationData::TrackHeightChanged, m_nNewHeight - current);
   CommandSteps::Modified(doc);
 }
 
@@ -149,7 +149,7 @@ void CCommandAdjustAllTrackHeights::Execute() {
   CTDocument* doc = CommandSteps::GetOpenDocument();
   if (doc == nullptr) return;
   doc->SetAllTrackHeights(m_nHeight);
-  CommandSteps::Notify(doc, 8);
+  CommandSteps::Notify(doc, CUpdateNotificationData::AllTrackHeightsChanged);
   CommandSteps::Modified(doc);
 }
 
@@ -171,7 +171,7 @@ void CCommandTrackFlag::Announce(bool allowEmptyArea) {
   CTDocument* doc = TrackCommandDocument(m_pTrack);
   RECT area = m_pTrack->GetScrolledRect();
   if (allowEmptyArea && doc != nullptr && doc->FindExpandedElement() != nullptr) SetRectEmpty(&area);
-  CommandSteps::Notify(doc, m_bLock ? 11 : 10, 0, &area);
+  CommandSteps::Notify(doc, m_bLock ? CUpdateNotificationData::TrackLockChanged : CUpdateNotificationData::TrackEnableChanged, 0, &area);
 }
 
 void CCommandTrackFlag::Execute() {

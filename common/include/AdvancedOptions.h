@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "AfxColl.h"
+#include "AppContext.h"
 #include "OptionsTemplate.h"
 
 struct HardwareDevice {
@@ -24,9 +25,9 @@ struct HardwareEncoderRecord {
 };
 static_assert(sizeof(HardwareEncoderRecord) == 524, "hardware encoder record layout");
 
-// Where the group asks for hardware encoders: the video engine's EnumHardwareEncoders, handed in
-// by the program at start-up (CEngineHardwareEncoderSource), or a test's own source. Without one
-// (or after a null source) no hardware encoder is available.
+// Where the group asks for hardware encoders: the video engine's EnumHardwareEncoders, which the
+// program puts into its context at start-up (CEngineHardwareEncoderSource), or a test's own
+// source. Without one no hardware encoder is available.
 class IHardwareEncoderSource {
  public:
   virtual bool EnumHardwareEncoders(std::vector<HardwareEncoderRecord>* list) = 0;
@@ -34,8 +35,7 @@ class IHardwareEncoderSource {
  protected:
   ~IHardwareEncoderSource() = default;
 };
-void SetHardwareEncoderSource(IHardwareEncoderSource* source);
-IHardwareEncoderSource* GetHardwareEncoderSource();
+extern const CAppServiceSlot<IHardwareEncoderSource> AppHardwareEncoderSource;
 
 class CAdvancedOptions : public COptionsTemplate {
  public:

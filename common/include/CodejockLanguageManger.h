@@ -8,6 +8,7 @@
 #include <map>
 
 #include "AfxString.h"
+#include "AppContext.h"
 #include "windows.h"
 
 struct LANGUAGE_DLL {
@@ -15,11 +16,13 @@ struct LANGUAGE_DLL {
   CString strPath;
 };
 
+extern const CAppServiceSlot<void (*)(HMODULE)> AppResourceModuleHandler;
+
 class CCodejockLanguageManger {
  public:
-  // Receives the module the toolkit should take its texts from (null: its own).
+  // Receives the module the toolkit should take its texts from (null: its own); the program puts
+  // the toolkit's resource manager into its context (AppResourceModuleHandler).
   typedef void (*ResourceModuleHandler)(HMODULE module);
-  static void SetResourceModuleHandler(ResourceModuleHandler handler);
 
   CCodejockLanguageManger();
   // Scans programFolder + "/Languages" instead of the program's own folder.

@@ -1,6 +1,6 @@
 // The video engine as the advanced option group's source of hardware encoders. Header only, so
-// that the option store does not load the engine: a program that links the engine makes one and
-// hands it to SetHardwareEncoderSource at start-up.
+// that the option store does not load the engine: a program that links the engine puts one into
+// its context (AppHardwareEncoderSource) at start-up.
 #pragma once
 
 #include <cstring>

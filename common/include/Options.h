@@ -21,10 +21,11 @@ class COptions {
     SlotCount
   };
   // Makes the group of a slot from the store's key (the group loads itself). The groups of other
-  // subsystems (audio recorder, caption, produce) are registered by their libraries;
-  // a slot without a factory stays empty and its getter returns an empty reference.
+  // subsystems (audio recorder, caption, produce) are registered on the store by their libraries
+  // (CCaptionOptions::Register) before the group is first asked for; a slot without a factory
+  // stays empty and its getter returns an empty reference.
   typedef COptionsTemplate* (*GroupFactory)(const CString& keyName);
-  static void SetGroupFactory(Slot slot, GroupFactory factory);
+  void SetGroupFactory(Slot slot, GroupFactory factory);
 
   explicit COptions(const CString& keyName);
   virtual ~COptions();
@@ -59,6 +60,7 @@ class COptions {
   void DropSnapshots();
 
   CString m_strKeyName;
+  GroupFactory m_factories[SlotCount];
   CLockedOptionsRef m_slots[SlotCount];
   COptionsTemplate* m_snapshots[SlotCount] = {};
   bool m_resetPending = false;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "AppContext.h"
 #include "afx.h"
 
 // Assigns text (null gives an empty string); text may point into str itself.
@@ -11,11 +12,10 @@ void AssignWideString(CString& str, LPCWSTR text);
 
 // The string-table lookup behind LoadResourceString: fills out with entry id of
 // module (null: the program) and returns true, or returns false when the module
-// has no such block or entry. The resource layer installs it; without one every
-// lookup fails.
+// has no such block or entry. The program puts the resource layer's lookup into
+// its context; without one every lookup fails.
 typedef bool (*StringResourceLookup)(HMODULE module, UINT id, std::u16string& out);
-void SetStringResourceLookup(StringResourceLookup lookup);
-StringResourceLookup GetStringResourceLookup();
+extern const CAppServiceSlot<StringResourceLookup> AppStringResourceLookup;
 
 // Loads string-table entry id of module (null: the program) into str; false
 // (str unchanged) when it is missing or empty.

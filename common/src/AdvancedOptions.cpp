@@ -7,8 +7,6 @@
 
 namespace {
 
-IHardwareEncoderSource* g_source = nullptr;
-
 CString ReadAdvancedString(CDualRegKey& key, LPCWSTR name, const CString& fallback) {
   BYTE* data = key.QueryString(name);
   if (!data) return fallback;
@@ -25,14 +23,13 @@ CString RecordName(const HardwareEncoderRecord& record) {
 
 bool AskEngine(std::vector<HardwareEncoderRecord>& list) {
   list.clear();
-  return g_source != nullptr && g_source->EnumHardwareEncoders(&list);
+  std::shared_ptr<IHardwareEncoderSource> source = GetAppService(AppHardwareEncoderSource);
+  return source && source->EnumHardwareEncoders(&list);
 }
 
 }  // namespace
 
-void SetHardwareEncoderSource(IHardwareEncoderSource* source) { g_source = source; }
-
-IHardwareEncoderSource* GetHardwareEncoderSource() { return g_source; }
+const CAppServiceSlot<IHardwareEncoderSource> AppHardwareEncoderSource{u"hardware encoder source"};
 
 CAdvancedOptions::CAdvancedOptions(const CString& keyName) : COptionsTemplate(HKEY_CURRENT_USER, keyName) {
   Load();

@@ -11,14 +11,9 @@ struct LanguageCommand {
 const LanguageCommand kCommands[] = {{35202, 2052}, {35203, 1028}, {35208, 1033},
                                      {35211, 1036}, {35212, 1031}, {35217, 1041}};
 
-void NoHandler(HMODULE) {}
-CCodejockLanguageManger::ResourceModuleHandler g_handler = NoHandler;
-
 }  // namespace
 
-void CCodejockLanguageManger::SetResourceModuleHandler(ResourceModuleHandler handler) {
-  g_handler = handler ? handler : NoHandler;
-}
+const CAppServiceSlot<void (*)(HMODULE)> AppResourceModuleHandler{u"toolkit resource handler"};
 
 CCodejockLanguageManger::CCodejockLanguageManger() { Scan(GetProgramFolder()); }
 
@@ -61,7 +56,9 @@ bool CCodejockLanguageManger::LoadLanguageDll(LPCWSTR path) {
   if (m_module) FreeLibrary(m_module);
   m_module = path ? LoadLibraryW(path) : nullptr;
   m_language = GetDllLanguage(m_module);
-  g_handler(m_module);
+  // Without a handler the toolkit keeps its own texts.
+  std::shared_ptr<ResourceModuleHandler> handler = GetAppService(AppResourceModuleHandler);
+  if (handler && *handler) (*handler)(m_module);
   return m_module != nullptr;
 }
 

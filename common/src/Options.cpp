@@ -14,17 +14,20 @@ COptionsTemplate* Make(const CString& keyName) {
   return new T(keyName);
 }
 
-COptions::GroupFactory g_factories[COptions::SlotCount] = {
+// The groups of this library; the others are registered on each store.
+const COptions::GroupFactory kOwnFactories[COptions::SlotCount] = {
     Make<CGenericOptions>, Make<CTrackOptions>, nullptr, Make<CCanvasOptions>, nullptr,
     Make<CTimingOptions>, Make<CAdvancedOptions>, Make<CWatermarkOptions>, nullptr};
 
 }  // namespace
 
 void COptions::SetGroupFactory(Slot slot, GroupFactory factory) {
-  if (slot >= 0 && slot < SlotCount) g_factories[slot] = factory;
+  if (slot >= 0 && slot < SlotCount) m_factories[slot] = factory;
 }
 
-COptions::COptions(const CString& keyName) : m_strKeyName(keyName) {}
+COptions::COptions(const CString& keyName) : m_strKeyName(keyName) {
+  for (int i = 0; i < SlotCount; ++i) m_factories[i] = kOwnFactories[i];
+}
 
 COptions::~COptions() {
   DropSnapshots();
@@ -37,7 +40,7 @@ COptions::~COptions() {
 
 CLockedOptionsRef COptions::GetGroup(Slot slot) {
   if (slot < 0 || slot >= SlotCount) return CLockedOptionsRef();
-  if (m_slots[slot].IsEmpty() && g_factories[slot]) m_slots[slot].Reset(g_factories[slot](m_strKeyName));
+  if (m_slots[slot].IsEmpty() && m_factories[slot]) m_slots[slot].Reset(m_factories[slot](m_strKeyName));
   return m_slots[slot];
 }
 

@@ -1,13 +1,8 @@
 #include "WideStringHelpers.h"
 
-#include <atomic>
 #include <cstdint>
 
-namespace {
-
-std::atomic<StringResourceLookup> g_lookup{nullptr};
-
-}  // namespace
+const CAppServiceSlot<StringResourceLookup> AppStringResourceLookup{u"string-table lookup"};
 
 void AssignWideString(CString& str, LPCWSTR text) {
   if (text == nullptr) {
@@ -19,20 +14,12 @@ void AssignWideString(CString& str, LPCWSTR text) {
   str = copy.c_str();
 }
 
-void SetStringResourceLookup(StringResourceLookup lookup) {
-  g_lookup.store(lookup);
-}
-
-StringResourceLookup GetStringResourceLookup() {
-  return g_lookup.load();
-}
-
 bool LoadResourceString(CString& str, UINT id, HMODULE module) {
-  const StringResourceLookup lookup = g_lookup.load();
-  if (lookup == nullptr)
+  std::shared_ptr<StringResourceLookup> lookup = GetAppService(AppStringResourceLookup);
+  if (!lookup || *lookup == nullptr)
     return false;
   std::u16string text;
-  if (!lookup(module, id, text) || text.empty())
+  if (!(*lookup)(module, id, text) || text.empty())
     return false;
   str = text.c_str();
   return true;

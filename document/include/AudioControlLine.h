@@ -13,12 +13,23 @@
 #include <mutex>
 #include <vector>
 
+#include "AppContext.h"
 #include "RefHandle.h"
 #include "TimeStamp.h"
 #include "afxwin.h"
 
 class CTAudioStream;
+class CTimelineUnit;
+struct CTrackLook;
 class CToolTipDlg;
+
+// The program's two audio tooltips (made by the main frame, UI thread); without both the envelope
+// shows no volumes.
+struct CEnvelopeToolTips {
+  CToolTipDlg* pointTip = nullptr;
+  CToolTipDlg* nextPointTip = nullptr;
+};
+extern const CAppServiceSlot<CEnvelopeToolTips> AppEnvelopeToolTips;
 
 class CAudioControlPoint {
  public:
@@ -114,10 +125,8 @@ class CAudioControlLine {
   // through the document; a press without movement issues none.
   void EndDrag();
   // Shows the volumes of the dragged point, or of the segment's two points around the time, in
-  // the program's two audio tooltips; neither mode hides them.
+  // the program's two audio tooltips (AppEnvelopeToolTips); neither mode hides them.
   void UpdateToolTips(int32_t pointMode, int32_t lineMode, const CTimeStamp& time);
-  // The program's two audio tooltips (UI thread, set at start-up); without both nothing is shown.
-  static void SetToolTips(CToolTipDlg* pointTip, CToolTipDlg* nextPointTip);
   int32_t IsPointDragActive() const { return m_bPointDragActive; }
   int32_t IsLineDragActive() const { return m_bLineDragActive; }
 
@@ -127,6 +136,10 @@ class CAudioControlLine {
 
  private:
   void SortLocked();
+  // The owner's timeline scale (null without an owner or a viewer).
+  const CTimelineUnit* TimeUnit() const;
+  // The owner's look (the defaults without an owner).
+  const CTrackLook& Look() const;
 
   CTAudioStream* m_pOwner;
   mutable std::mutex m_pointLock;

@@ -32,8 +32,8 @@ class CTDocumentPreviewProject : public IPreviewProject {
   static std::vector<CTransitionPrefetchClip>* MakeTransitionPrefetchList(const CTElementList& clips);
 
   // The transition compositor's view of the clip across a joined transition (its media and
-  // whether it is a still image); false for anything but an image or video clip. The program
-  // registers it with SetTransitionNeighbourSources.
+  // whether it is a still image); false for anything but an image or video clip. The program's
+  // context holds it (RegisterDocumentServices).
   static bool ReadTransitionNeighbour(const ITimelineElement* element, MXTransitionNeighbourInfo& out);
 
  private:

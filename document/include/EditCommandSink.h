@@ -1,12 +1,13 @@
 // IEditCommandSink: where the document's edit operations send the changes they gathered. The
 // command library implements it (each call makes, runs and records one undoable command) and the
-// program registers it at start-up with CTDocument::SetCommandSink; without one, the edit
-// operations change nothing.
+// program puts it into its context at start-up (AppEditCommandSink, CDocumentCommandSink::Register);
+// without one, an edit operation traces the missing sink and changes nothing.
 #pragma once
 
 #include <utility>
 #include <vector>
 
+#include "AppContext.h"
 #include "AudioControlLine.h"
 #include "TElement.h"
 
@@ -81,3 +82,5 @@ class IEditCommandSink {
  protected:
   ~IEditCommandSink() = default;
 };
+
+extern const CAppServiceSlot<IEditCommandSink> AppEditCommandSink;

@@ -1,7 +1,8 @@
 // CFrameRequestQueue: the media bin's thumbnail frame worker. Video clips ask for the frame at
 // their in-point; one worker thread takes the requests oldest first, has the bin's frame cache
 // decode and store each frame, and posts WM_MX_FRAMES_CACHED (wParam: the clip's element id) to the
-// notify window, whose owner looks the clip up by id and redraws its thumbnails from the cache.
+// notify window (by default the context's main window), whose owner looks the clip up by id and
+// redraws its thumbnails from the cache.
 // Only ids and plain values cross the thread, so a clip removed meanwhile is never touched.
 #pragma once
 
@@ -48,7 +49,7 @@ class CFrameRequestQueue : public IFrameRequestWorker {
   // Discards the waiting requests and waits for the worker; a decode in progress finishes first.
   void Stop() override;
 
-  // The main window that hears of cached frames; null: nobody is told.
+  // The window that hears of cached frames; null: the context's main window when there is one.
   void SetNotifyWindow(HWND window) { m_hNotify = window; }
   int32_t GetCount();
   bool IsActive() const { return m_bActive != 0; }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "AppContext.h"
 #include "QelVideoEngine.h"
 #include "afx.h"
 
@@ -24,11 +25,14 @@ struct ProduceParameters {
   int32_t height = 720;
 };
 
-// The drawing side of a produce job, registered at start-up by the library that composes frames.
-// createState makes the compose callback's user data for the job's layers and compose size; the
-// engine hands it to compose for every frame and to release once it is done with it.
+// The drawing side of a produce job, in the program's context (AppProduceCompositor; the preview's
+// compositor, RegisterDocumentServices). createState makes the compose callback's user data for
+// the job's layers and compose size; the engine hands it to compose for every frame and to release
+// once it is done with it. A produce without one fails: it would lose captions, transitions and
+// adjustment layers.
 struct CProduceCompositor {
   void* (*createState)(std::shared_ptr<CMXMultiLayerManager> layers, int width, int height) = nullptr;
   QELVE::QELVEComposeFunction compose = nullptr;
   QELVE::QELVEComposeRelease release = nullptr;
 };
+extern const CAppServiceSlot<CProduceCompositor> AppProduceCompositor;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "AlignmentManager.h"
+#include "AppContext.h"
 #include "AudioControlLine.h"
 #include "Observable.h"
 #include "TContainer.h"
@@ -59,23 +60,6 @@ class QELVETranscoderCallback;
 class CTDocument : public CTContainer, public CObservable, public ITimelineHost {
  public:
   struct DetachedTag {};
-  // Notification kinds sent here.
-  enum {
-    KindDragState = 3,
-    KindVirtualTrackName = 12,
-    KindStepForwardFrame = 14,
-    KindStepBackFrame = 15,
-    KindStepNextSnap = 16,
-    KindStepPreviousSnap = 17,
-    KindPlayhead = 20,
-    KindSelection = 21,
-    KindElementActivated = 22,
-    KindLayers = 23,
-    KindTransitions = 25,
-    KindImageProperties = 26,
-    KindAudioLine = 28,
-    KindPlayheadTime = 31,
-  };
   enum { HandleStart = 1, HandleEnd = 2, HandlePlayhead = 4 };
 
   explicit CTDocument(COptions* options);
@@ -107,12 +91,18 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   // Accessors.
   IViewer* GetViewer() const { return m_pViewer; }
   void SetViewer(IViewer* viewer) { m_pViewer = viewer; }
+  // The viewer's scale; null without a viewer.
+  const CTimelineUnit* GetTimeUnit() const { return m_pViewer ? m_pViewer->GetTimeUnit() : nullptr; }
   // Tells this document's messages from those of a document the viewer showed before.
   uint32_t GetCreationTick() const { return m_nCreationTick; }
   COptions* GetOptions() const { return m_pOptions; }
   CMediaInfoManager* GetMediaInfoManager() const { return m_pMediaManager.get(); }
   // Takes ownership.
   void SetMediaInfoManager(CMediaInfoManager* manager);
+  // A media bin for this document with its thumbnail frame cache (120 x 90 scaled pixels, decoding
+  // the bin's media through the engine) and its started frame request worker; the caller owns it.
+  // A new project and a loaded one get theirs this way.
+  CMediaInfoManager* CreateMediaInfoManager();
   CAlignmentManager* GetSnapManager() const { return m_pSnapManager.get(); }
   void SetScrollX(int x) { m_nScrollX = x; }
   int GetScrollY() const { return m_nScrollY; }
@@ -136,6 +126,8 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   void LoadJson(const Json::Value& root, const CProjectLoadProgress* progress, const CString& path) override;
   int32_t IsZipped() const { return m_bZipped; }
   CCanvasDimensionSettings* GetCanvasSettings() const { return m_pCanvasSettings.get(); }
+  // Shared with the renderers that read the background while a job runs.
+  std::shared_ptr<CCanvasDimensionSettings> GetCanvasDimensionSettings() const { return m_pCanvasSettings; }
 
   // Lifecycle (TDocumentLifecycle.cpp).
   void InitNew();
@@ -216,7 +208,7 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   void NotifyPlayheadMoved();
   void NotifySelectionChanged(int32_t value);
   void NotifyTransitionsChanged(const CTElementList& clips);
-  void NotifyDragStateChanged() { NotifyKind(KindDragState); }
+  void NotifyDragStateChanged() { NotifyKind(CUpdateNotificationData::DragStateChanged); }
   void NotifyElementActivated(CTElement* element);
   void NotifyLayersChanged(CTElement* element, const CTElementList& clips);
   void NotifyImagePropertiesChanged(const CTElementList& clips);
@@ -224,8 +216,8 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   void NotifyPlayheadTime();
 
   // Edit operations (TDocumentEdit.cpp): each gathers what a change concerns and hands it to the
-  // command sink registered at start-up, which makes the change undoable.
-  static void SetCommandSink(IEditCommandSink* sink);
+  // context's command sink, which makes the change undoable. Without a sink the operation traces
+  // it and changes nothing.
   static IEditCommandSink* GetCommandSink();
   void AddTrack(int32_t flag);
   void InsertTrack(int32_t index, int32_t above);
@@ -352,6 +344,10 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   void GetPlayRange(CTimeStamp& restart, CTimeStamp& end) const;
   bool CanStepForward() const;
   bool CanStepBack() const;
+  // Commands 2038 and 2039 on the canvas's controller; false (traced) without one, and Play also
+  // false for an empty project.
+  bool Play();
+  bool StopPlayback();
   void StepForwardFrame();
   void StepBackFrame();
   void StepToNextSnapPoint();
@@ -369,7 +365,8 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
 
   // Engine graphs (TDocumentPreviewGraph.cpp, TDocumentProduceGraph.cpp): the layer play option
   // of the canvas preview, and the produce job with its range, layers and compositor.
-  void StartPreview();
+  // Hands the canvas's controller a new play option; false (traced) without a controller.
+  bool StartPreview();
   // The option StartPreview hands over (one reference for the caller) and the clip to focus (-1).
   QELVE::QELVELayerPlayOption* BuildPreviewOption(int32_t& focusElementId);
   void RefreshMediaAvailability();
@@ -381,7 +378,6 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   std::shared_ptr<CMXMultiLayerManager> CreateProduceLayerStack();
   // A renderer of its own on a new stack of those layers, for one produce run.
   std::shared_ptr<CMXLayerRenderer> CreateProduceRenderer();
-  static void SetProduceCompositor(const CProduceCompositor& compositor);
 
  private:
   enum class Mover { Start, End, Playhead };
@@ -412,7 +408,7 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   int32_t m_bAutoSave = 0;
   int32_t m_bConverted = 0;
   uint32_t m_nUntitledTag = 0;
-  std::unique_ptr<CCanvasDimensionSettings> m_pCanvasSettings;
+  std::shared_ptr<CCanvasDimensionSettings> m_pCanvasSettings;
   int32_t m_nTrackSizeOption = 30;
   int m_nScrollX = 0;
   int m_nScrollY = 0;
@@ -433,3 +429,7 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   CTimeStamp m_produceStart{0, 0, 30};
   CTimeStamp m_produceEnd{0, 0, 30};
 };
+
+// The project open in the program, which the commands act on (set when a project is opened or
+// created, cleared before it goes).
+extern const CAppServiceSlot<CTDocument> AppOpenDocument;

@@ -17,6 +17,9 @@
 #include "TimelineElement.h"
 #include "afxwin.h"
 
+class CTimelineUnit;
+struct CTrackLook;
+
 class CAlignmentManager;
 class CImageProperty;
 class CLayerProperty;
@@ -194,6 +197,10 @@ class CTElement : public ITimelineElement {
   void SetParent(CTElement* parent) { m_pParent = parent; }
   CTElement* GetRoot() const;
   CTDocument* GetDocument() const;
+  // The scale the document's viewer shows the timeline at; null without a viewer.
+  const CTimelineUnit* GetTimeUnit() const;
+  // The look the document's viewer draws in; the defaults without a viewer.
+  const CTrackLook& GetTrackLook() const;
   bool IsType(const CString& type) const { return GetTypeName() == type; }
   int32_t IsContainer() const { return m_bContainer; }
   CImageProperty* GetImageProperty() const { return m_pImageProperty.get(); }
@@ -231,7 +238,6 @@ class CTElement : public ITimelineElement {
   int32_t m_bContainer = 0;
   int32_t m_nX = 0, m_nY = 0, m_nWidth = 0, m_nHeight = 0;
   CTimeStamp m_begin, m_end, m_internalBegin, m_internalEnd;
-  CFont* m_pFont = nullptr;
   int32_t m_bLayersExpanded = 0;
   int32_t m_bResizingLeft = 0, m_bResizingRight = 0;
   int32_t m_nGrabOffset = 0;

@@ -7,6 +7,7 @@
 #include "afxwin.h"
 
 class CTTrack;
+struct CTrackLook;
 
 class CTTrackTitle {
  public:
@@ -25,5 +26,7 @@ class CTTrackTitle {
   RECT m_rcBottomStrip{0, 0, 0, 0};
 
  private:
+  const CTrackLook& Look() const;
+
   CTTrack* m_pTrack;
 };

@@ -7,27 +7,13 @@
 #include "MediaInfo.h"
 #include "TAudioStream.h"
 #include "TDocument.h"
-#include "Timeline.h"
+#include "TimelineUnit.h"
 #include "ToolTipDlg.h"
 #include "Viewer.h"
 
 namespace {
 
-CToolTipDlg* g_pEnvelopePointTip = nullptr;
-CToolTipDlg* g_pEnvelopeNextPointTip = nullptr;
-
 const CTimeStamp kEnvelopeOneFrame(0, 1, 30);
-
-int32_t EnvelopeDragMediaX(const CTimeStamp& time) {
-  const CTimelineUnit* unit = CTimeline::GetInstance()->GetCurrentUnit();
-  return unit ? static_cast<int32_t>(unit->TimeToPixels(time)) : 0;
-}
-
-CTimeStamp EnvelopeDragPixelsToTime(int64_t pixels) {
-  CTimeStamp t(0, 0, 30);
-  if (const CTimelineUnit* unit = CTimeline::GetInstance()->GetCurrentUnit()) unit->PixelsToTime(t, pixels, 0);
-  return t;
-}
 
 bool EnvelopeTipReady(const CToolTipDlg* tip) { return tip && tip->GetSafeHwnd(); }
 
@@ -39,10 +25,7 @@ CString EnvelopePercentText(int32_t percent) {
 
 }  // namespace
 
-void CAudioControlLine::SetToolTips(CToolTipDlg* pointTip, CToolTipDlg* nextPointTip) {
-  g_pEnvelopePointTip = pointTip;
-  g_pEnvelopeNextPointTip = nextPointTip;
-}
+const CAppServiceSlot<CEnvelopeToolTips> AppEnvelopeToolTips{u"envelope tooltips"};
 
 void CAudioControlLine::RedrawOwner() const {
   const CTDocument* doc = m_pOwner ? m_pOwner->GetDocument() : nullptr;
@@ -55,7 +38,7 @@ void CAudioControlLine::DragControlPoint(POINT pt) {
   const int32_t h = r.bottom - r.top;
   const int32_t ibx = m_pOwner->GetInternalBeginX();
   const int32_t y = std::clamp<int32_t>(pt.y - r.top, 0, h);
-  CTimeStamp t = EnvelopeDragPixelsToTime(static_cast<int64_t>(pt.x - r.left) + ibx);
+  CTimeStamp t = XToTime(m_pOwner->GetTimeUnit(), static_cast<int64_t>(pt.x - r.left) + ibx);
   CTimeStamp mediaEnd(0, 0, 30);
   if (CMediaInfo* media = m_pOwner->GetAudioMediaInfo()) {
     const double d = media->GetDuration();
@@ -81,12 +64,12 @@ void CAudioControlLine::DragControlPoint(POINT pt) {
       if (t > upper) t = upper, limited = true;
       if (t < m_pOwner->GetInternalBegin()) t = m_pOwner->GetInternalBegin(), limited = true;
       if (t > m_pOwner->GetInternalEnd()) t = m_pOwner->GetInternalEnd(), limited = true;
-      const CTimelineUnit* unit = CTimeline::GetInstance()->GetCurrentUnit();
+      const CTimelineUnit* unit = m_pOwner->GetTimeUnit();
       // At coarse zooms a pixel spans several frames: take the middle one.
       if (!limited && unit && unit->GetFramesPerPixel() > 2)
         t = CTimeStamp::Add(t, CTimeStamp(0, static_cast<int32_t>(unit->GetFramesPerPixel()) / 2, t.rate));
       point.SetTime(t);
-      point.SetPosition(POINT{EnvelopeDragMediaX(t), y});
+      point.SetPosition(POINT{TimeToX(m_pOwner->GetTimeUnit(), t), y});
       point.SetPercent(YToPercent(y));
     }
   }
@@ -163,8 +146,9 @@ void CAudioControlLine::EndDrag() {
 }
 
 void CAudioControlLine::UpdateToolTips(int32_t pointMode, int32_t lineMode, const CTimeStamp& time) {
-  CToolTipDlg* first = g_pEnvelopePointTip;
-  CToolTipDlg* second = g_pEnvelopeNextPointTip;
+  const std::shared_ptr<CEnvelopeToolTips> tips = GetAppService(AppEnvelopeToolTips);
+  CToolTipDlg* first = tips ? tips->pointTip : nullptr;
+  CToolTipDlg* second = tips ? tips->nextPointTip : nullptr;
   if (!EnvelopeTipReady(first) || !EnvelopeTipReady(second) || !m_pOwner) return;
   if (!pointMode && !lineMode) {
     HideToolTip(first);

@@ -6,24 +6,14 @@
 #include "AudioControlLine.h"
 #include "DpiScale.h"
 #include "LayerPropertyController.h"
-#include "SkinTables.h"
+#include "SkinImage.h"
+#include "TrackLook.h"
 #include "TAudioStream.h"
 #include "TDocument.h"
-#include "Timeline.h"
+#include "TimelineUnit.h"
 #include "TimelinePaint.h"
 
 namespace {
-
-int32_t EnvelopeMediaX(const CTimeStamp& time) {
-  const CTimelineUnit* unit = CTimeline::GetInstance()->GetCurrentUnit();
-  return unit ? static_cast<int32_t>(unit->TimeToPixels(time)) : 0;
-}
-
-CTimeStamp EnvelopePixelsToTime(int64_t pixels) {
-  CTimeStamp t(0, 0, 30);
-  if (const CTimelineUnit* unit = CTimeline::GetInstance()->GetCurrentUnit()) unit->PixelsToTime(t, pixels, 0);
-  return t;
-}
 
 // The clip's client rectangle in the painted area.
 RECT EnvelopeLocalRect(const CTAudioStream* owner, const RECT& area) {
@@ -40,6 +30,10 @@ int32_t CAudioControlLine::PercentToY(int32_t percent) const {
   if (p > 100) return static_cast<int32_t>(h * 0.4 / 400.0 * (500 - p));
   return static_cast<int32_t>(h - static_cast<int32_t>(h * 0.6 / 100.0 * p));
 }
+
+const CTimelineUnit* CAudioControlLine::TimeUnit() const { return m_pOwner ? m_pOwner->GetTimeUnit() : nullptr; }
+
+const CTrackLook& CAudioControlLine::Look() const { return m_pOwner ? m_pOwner->GetTrackLook() : DefaultTrackLook(); }
 
 int32_t CAudioControlLine::YToPercent(int32_t y) const {
   const double h = m_pOwner ? m_pOwner->GetHeight() : 0;
@@ -70,7 +64,7 @@ int32_t CAudioControlLine::GetLineYAt(int32_t mx) const {
 void CAudioControlLine::UpdatePointPositions() {
   std::lock_guard<std::mutex> g(m_pointLock);
   for (const CAudioControlPointHandle& point : m_points)
-    point->SetPosition(POINT{EnvelopeMediaX(point->GetTime()), PercentToY(point->GetPercent())});
+    point->SetPosition(POINT{TimeToX(TimeUnit(), point->GetTime()), PercentToY(point->GetPercent())});
 }
 
 void CAudioControlLine::Layout(double s, double k) {
@@ -81,8 +75,8 @@ void CAudioControlLine::Layout(double s, double k) {
     if (m_levels.empty()) return;
   }
   if (!m_pOwner->GetVisibleSourceRange(b, e)) return;
-  const int32_t x0 = EnvelopeMediaX(b);
-  const int32_t w = EnvelopeMediaX(e) - x0;
+  const int32_t x0 = TimeToX(TimeUnit(), b);
+  const int32_t w = TimeToX(TimeUnit(), e) - x0;
   const int32_t h = m_pOwner->GetHeight();
   const int32_t xa = x0 - ((x0 % 3) + 3) % 3;
   const int32_t end = x0 + w;
@@ -99,7 +93,7 @@ void CAudioControlLine::Layout(double s, double k) {
       int32_t peak = 0;
       const int64_t from = std::max<int64_t>(0, static_cast<int64_t>(si - 3 * s));
       for (int64_t j = from; j <= std::min<int64_t>(si, count - 1); ++j) peak = std::max(peak, m_levels[j].level);
-      const int32_t v = GetVolumeAt(CTimeStamp::Add(b, EnvelopePixelsToTime(i)));
+      const int32_t v = GetVolumeAt(CTimeStamp::Add(b, XToTime(TimeUnit(), i)));
       polygon.push_back(POINT{i, static_cast<LONG>(h - v * peak * k * 0.01)});
       lastI = i;
     }
@@ -137,13 +131,13 @@ void CAudioControlLine::DrawWaveform(CDC* dc, const RECT& area) {
   std::lock_guard<std::mutex> g(m_drawLock);
   if (m_waveformPoints.empty()) return;
   // Polygon x 0 is the media x of the visible begin less the left pad.
-  const int32_t originX = target.left + (EnvelopeMediaX(b) - m_pOwner->GetInternalBeginX()) - m_nLeftPad;
+  const int32_t originX = target.left + (TimeToX(TimeUnit(), b) - m_pOwner->GetInternalBeginX()) - m_nLeftPad;
   std::vector<POINT> points(m_waveformPoints);
   for (POINT& p : points) {
     p.x += originX;
     p.y += target.top;
   }
-  FillGdiplusPolygon(dc, clip, GetSkinColor111(), points.data(), static_cast<int>(points.size()), 255, 1);
+  FillGdiplusPolygon(dc, clip, Look().waveform, points.data(), static_cast<int>(points.size()), 255, 1);
 }
 
 void CAudioControlLine::DrawArea(CDC* dc, const RECT& area) {
@@ -157,7 +151,7 @@ void CAudioControlLine::DrawArea(CDC* dc, const RECT& area) {
     polygon.push_back(POINT{r.left + p->GetPosition().x - ibx, r.top + p->GetPosition().y});
   polygon.push_back(POINT{r.right, r.top + GetLineYAt(ibx + (r.right - r.left))});
   polygon.push_back(POINT{r.right, r.bottom});
-  FillGdiplusPolygon(dc, r, GetSkinColor112(), polygon.data(), static_cast<int>(polygon.size()), 50, 0);
+  FillGdiplusPolygon(dc, r, Look().envelopeFill, polygon.data(), static_cast<int>(polygon.size()), 50, 0);
 }
 
 void CAudioControlLine::DrawSegments(CDC* dc, const RECT& area) {
@@ -170,10 +164,10 @@ void CAudioControlLine::DrawSegments(CDC* dc, const RECT& area) {
   GetPoints(points);
   for (const CAudioControlPointHandle& p : points) {
     const POINT to{r.left + p->GetPosition().x - ibx, r.top + p->GetPosition().y};
-    DrawClippedLine(dc, r, GetSkinColor113(), width, from, to);
+    DrawClippedLine(dc, r, Look().envelopeLine, width, from, to);
     from = to;
   }
-  DrawClippedLine(dc, r, GetSkinColor113(), width, from, POINT{r.right, r.top + GetLineYAt(ibx + (r.right - r.left))});
+  DrawClippedLine(dc, r, Look().envelopeLine, width, from, POINT{r.right, r.top + GetLineYAt(ibx + (r.right - r.left))});
 }
 
 void CAudioControlLine::DrawPoints(CDC* dc, const RECT& area) {
@@ -185,9 +179,9 @@ void CAudioControlLine::DrawPoints(CDC* dc, const RECT& area) {
   GetPoints(points);
   for (const CAudioControlPointHandle& p : points) {
     const int x = r.left + p->GetPosition().x - ibx, y = r.top + p->GetPosition().y;
-    FillClippedEllipse(dc, r, p->IsSelected() ? GetSkinColor115() : GetSkinColor114(), x - half, y - half, 2 * half,
+    FillClippedEllipse(dc, r, p->IsSelected() ? Look().selectedPoint : Look().point, x - half, y - half, 2 * half,
                        2 * half);
-    FillClippedEllipse(dc, r, GetSkinColor113(), x - half + ring, y - half + ring, 2 * (half - ring), 2 * (half - ring));
+    FillClippedEllipse(dc, r, Look().envelopeLine, x - half + ring, y - half + ring, 2 * (half - ring), 2 * (half - ring));
   }
 }
 
@@ -227,7 +221,7 @@ int32_t CAudioControlLine::HitLine(POINT pt, int32_t grab) {
   if (local.y < yl - 5 || local.y > yl + 5) return 0;
   if (!grab) return 1;
   CTimeStamp g;
-  ToSourceTime(EnvelopePixelsToTime(pt.x), g);
+  ToSourceTime(XToTime(TimeUnit(), pt.x), g);
   {
     std::lock_guard<std::mutex> lock(m_pointLock);
     for (const CAudioControlPointHandle& p : m_points) p->SetSelected(0);
@@ -256,12 +250,12 @@ int32_t CAudioControlLine::HitLine(POINT pt, int32_t grab) {
   return 1;
 }
 
-int32_t CTAudioStream::GetInternalBeginX() const { return EnvelopeMediaX(m_internalBegin); }
+int32_t CTAudioStream::GetInternalBeginX() const { return TimeToX(GetTimeUnit(), m_internalBegin); }
 
 double CTAudioStream::GetSamplesPerPixel() const {
   CMediaInfo* audio = GetAudioMediaInfo();
   if (!audio || !m_pVolumeLine) return 0.0;
-  const double pixels = EnvelopeMediaX(GetSourceDuration());
+  const double pixels = TimeToX(GetTimeUnit(), GetSourceDuration());
   if (pixels <= 0) return 0.0;
   return static_cast<double>(m_pVolumeLine->GetLevels().size()) / pixels;
 }

@@ -8,7 +8,6 @@
 #include "EditCommandSink.h"
 #include "TDocument.h"
 #include "TTrack.h"
-#include "Timeline.h"
 #include "TimelineUnit.h"
 #include "UpdateNotificationData.h"
 
@@ -68,8 +67,7 @@ int32_t CDragMoveData::BeginMove(CTElement* grabbed, POINT point) {
 
 void CDragMoveData::ComputeProposedBegins(POINT point) {
   const int x = std::max(0, static_cast<int>(point.x) - m_nGrabOffsetX);
-  CTimeStamp t;
-  if (const CTimelineUnit* unit = CTimeline::GetInstance()->GetCurrentUnit()) unit->PixelsToTime(t, x, 0);
+  const CTimeStamp t = XToTime(m_pDocument->GetTimeUnit(), x);
   CTElement* grabbed = nullptr;
   for (const auto& cell : m_cells)
     if (cell->isGrabbed) grabbed = cell->element.Get();
@@ -233,7 +231,7 @@ void CDragMoveData::RemoveTracksAtTop(int32_t count) {
 }
 
 void CDragMoveData::NotifyTracksAdded() {
-  CUpdateNotificationData data(4);
+  CUpdateNotificationData data(CUpdateNotificationData::TrackAdded);
   m_pDocument->Notify(&data);
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <system_error>
 
+#include "AppServices.h"
 #include "MediaInfoManager.h"
 
 CFrameRequestQueue::CFrameRequestQueue() = default;
@@ -91,6 +92,8 @@ void CFrameRequestQueue::WorkerLoop() {
     }
     if (m_bStop) break;
     // Posted, never sent: the worker never waits for the window's thread.
-    if (HWND window = m_hNotify.load()) PostMessageW(window, WM_MX_FRAMES_CACHED, WPARAM(request.m_nElementId), 0);
+    HWND window = m_hNotify.load();
+    if (!window) window = GetAppMainWindow();
+    if (window) PostMessageW(window, WM_MX_FRAMES_CACHED, WPARAM(request.m_nElementId), 0);
   }
 }

@@ -13,7 +13,7 @@
 #include "TImage.h"
 #include "TTrack.h"
 #include "TVideo.h"
-#include "Timeline.h"
+#include "TimelineUnit.h"
 #include "TrackOptions.h"
 #include "TransitionProperty.h"
 
@@ -31,6 +31,8 @@ CString DocumentNumberedLabel(int number) {
 }
 
 }  // namespace
+
+const CAppServiceSlot<CTDocument> AppOpenDocument{u"open document"};
 
 CTDocument::CTDocument(COptions* options)
     : CTContainer(nullptr),
@@ -190,7 +192,7 @@ void CTDocument::UpdateVirtualTrackName(int32_t clear) {
   } else if (track->GetName().IsEmpty()) {
     track->SetName(MakeDefaultTrackName(0));
   }
-  CUpdateNotificationData data(KindVirtualTrackName);
+  CUpdateNotificationData data(CUpdateNotificationData::TrackNameChanged);
   data.m_rcArea = track->GetScrolledRect();
   Notify(&data);
 }
@@ -467,8 +469,7 @@ int32_t CTDocument::ComputeTimelineWidth(const RECT& view) const {
         static_cast<const CTimelineToolItemBase*>(m_pSelectionStart.get())}) {
     if (item && item->GetTime() > latest) latest = item->GetTime();
   }
-  const CTimelineUnit* unit = CTimeline::GetInstance()->GetCurrentUnit();
-  const int32_t pixels = unit ? static_cast<int32_t>(unit->TimeToPixels(CTimeStamp::Subtract(latest, m_begin))) : 0;
+  const int32_t pixels = TimeToX(GetTimeUnit(), CTimeStamp::Subtract(latest, m_begin));
   return std::max(viewWidth, pixels + CDpiScale::ScaleXStep(90));
 }
 
@@ -530,7 +531,7 @@ void CTDocument::NotifyKind(int32_t kind) {
 }
 
 void CTDocument::NotifyPlayheadMoved() {
-  CUpdateNotificationData data(KindPlayhead);
+  CUpdateNotificationData data(CUpdateNotificationData::PlayheadMoved);
   GetPlayheadTime(data.m_time);
   Notify(&data);
 }
@@ -538,33 +539,33 @@ void CTDocument::NotifyPlayheadMoved() {
 void CTDocument::NotifySelectionChanged(int32_t value) {
   // A video clip leaves sound editing once it is no longer selected.
   ResetVideoAudioEdit();
-  CUpdateNotificationData data(KindSelection);
+  CUpdateNotificationData data(CUpdateNotificationData::SelectionChanged);
   data.m_nValue = value;
   Notify(&data);
 }
 
 void CTDocument::NotifyElementActivated(CTElement* element) {
-  CUpdateNotificationData data(KindElementActivated);
+  CUpdateNotificationData data(CUpdateNotificationData::ElementActivated);
   data.m_pSubject = element;
   Notify(&data);
 }
 
 void CTDocument::NotifyLayersChanged(CTElement* element, const CTElementList& clips) {
-  CUpdateNotificationData data(KindLayers);
+  CUpdateNotificationData data(CUpdateNotificationData::LayersChanged);
   data.m_pSubject = element;
   for (const CTElementHandle& clip : clips) data.m_elements.push_back(clip.Get());
   Notify(&data);
 }
 
 void CTDocument::NotifyImagePropertiesChanged(const CTElementList& clips) {
-  CUpdateNotificationData data(KindImageProperties);
+  CUpdateNotificationData data(CUpdateNotificationData::ImagePropertiesChanged);
   for (const CTElementHandle& clip : clips) data.m_elements.push_back(clip.Get());
   Notify(&data);
 }
 
 void CTDocument::NotifyAudioLineChanged(CTElement* clip) {
   if (!clip) return;
-  CUpdateNotificationData data(KindAudioLine);
+  CUpdateNotificationData data(CUpdateNotificationData::AudioLineChanged);
   data.m_rcArea = clip->GetScrolledRect();
   OffsetRect(&data.m_rcArea, 0, CDpiScale::ScaleYStep(46));
   data.m_pSubject = clip;
@@ -572,13 +573,13 @@ void CTDocument::NotifyAudioLineChanged(CTElement* clip) {
 }
 
 void CTDocument::NotifyPlayheadTime() {
-  CUpdateNotificationData data(KindPlayheadTime);
+  CUpdateNotificationData data(CUpdateNotificationData::PlayheadJumped);
   GetPlayheadTime(data.m_time);
   Notify(&data);
 }
 
 void CTDocument::NotifyTransitionsChanged(const CTElementList& clips) {
-  CUpdateNotificationData data(KindTransitions);
+  CUpdateNotificationData data(CUpdateNotificationData::TransitionsChanged);
   for (const CTElementHandle& clip : clips) data.m_elements.push_back(clip.Get());
   Notify(&data);
 }

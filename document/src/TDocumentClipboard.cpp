@@ -4,7 +4,6 @@
 #include "LayerPropertyController.h"
 #include "TDocument.h"
 #include "TTrack.h"
-#include "Timeline.h"
 #include "TimelineClipboard.h"
 #include "TimelineUnit.h"
 
@@ -28,7 +27,7 @@ void CTDocument::Paste(int32_t atPoint, CTElement* track, int x) {
   CTimeStamp time;
   int32_t index = GetChildCount() - 1;
   if (atPoint) {
-    if (const CTimelineUnit* unit = CTimeline::GetInstance()->GetCurrentUnit()) unit->PixelsToTime(time, x, 0);
+    time = XToTime(GetTimeUnit(), x);
     index = track != nullptr ? IndexOfChild(track) : -1;
   } else {
     GetPlayheadTime(time);

@@ -11,15 +11,9 @@
 #include "TransitionItemList.h"
 #include "TDocument.h"
 #include "TTrack.h"
-#include "Timeline.h"
 #include "TimelineUnit.h"
 
 namespace {
-CTimeStamp DropTimeAtX(int x) {
-  CTimeStamp t;
-  if (const CTimelineUnit* unit = CTimeline::GetInstance()->GetCurrentUnit()) unit->PixelsToTime(t, x, 0);
-  return t;
-}
 
 // Lays the clips end to end from begin.
 void DropLayEndToEnd(const CTElementList& clips, const CTimeStamp& begin) {
@@ -90,7 +84,7 @@ void CTDocument::ArrangeDropPreview(int32_t flags, CTTrack* target, POINT positi
   }
   const CTimeStamp remembered = m_dropPreviewClips.front()->GetBegin();
   for (const CTElementHandle& clip : m_dropPreviewClips) clip->SetParent(target);
-  DropLayEndToEnd(m_dropPreviewClips, DropTimeAtX(position.x));
+  DropLayEndToEnd(m_dropPreviewClips, XToTime(GetTimeUnit(), position.x));
   if (sameTarget && DropRangeOverlaps(target, m_dropPreviewClips)) DropLayEndToEnd(m_dropPreviewClips, remembered);
   // The Ctrl key turns snapping off.
   if (!(flags & 8) && m_pSnapManager) {
@@ -108,7 +102,7 @@ void CTDocument::ArrangeDropPreview(int32_t flags, CTTrack* target, POINT positi
       DropLayEndToEnd(m_dropPreviewClips, CTimeStamp::Subtract(snappedEnd, CTimeStamp::Subtract(end, begin)));
   }
   MoveTo(CTimeStamp());
-  NotifyKind(KindDragState);
+  NotifyKind(CUpdateNotificationData::DragStateChanged);
 }
 
 void CTDocument::AddDroppedMedia() {
@@ -205,7 +199,7 @@ void CTDocument::FilterDragOver(CTElement* clip, int32_t filterIndex, int x) {
   if (clip == nullptr) return;
   CTElementList targets;
   CollectFilterTargets(clip, targets);
-  const CTimeStamp offset = CTimeStamp::Subtract(DropTimeAtX(x), clip->GetBegin());
+  const CTimeStamp offset = CTimeStamp::Subtract(XToTime(GetTimeUnit(), x), clip->GetBegin());
   bool accepted = false;
   for (const CTElementHandle& target : targets)
     if (CLayerPropertyController* controller = target->GetLayerController())
@@ -264,7 +258,7 @@ void CTDocument::InsertDroppedFiles(const std::vector<CString>& paths, POINT pos
     if (clip) clips.push_back(clip);
   }
   if (clips.empty()) return;
-  DropLayEndToEnd(clips, DropTimeAtX(position.x));
+  DropLayEndToEnd(clips, XToTime(GetTimeUnit(), position.x));
   DropResetInternal(clips);
   // A locked, disabled or occupied track passes the clips to the track above it; the virtual track
   // (a new track) always takes them.
@@ -330,8 +324,7 @@ void CTDocument::TransitionDragOver(CTElement* clip, int32_t transitionIndex, PO
   }
   const int32_t whole = static_cast<int32_t>(seconds);
   const CTimeStamp duration(whole, static_cast<int32_t>((seconds - whole) * 30), 30);
-  const CTimelineUnit* unit = CTimeline::GetInstance()->GetCurrentUnit();
-  const int64_t w = unit != nullptr ? unit->TimeToPixels(duration) : 0;
+  const int64_t w = TimeToX(GetTimeUnit(), duration);
   const RECT r = clip->GetRect();
   const int64_t b = r.right - r.left, c = r.left, p = position.x;
   int32_t zone = 0;

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <atomic>
 
 #include "EditCommandSink.h"
 #include "ElementRange.h"
@@ -10,12 +9,9 @@
 #include "TVideo.h"
 #include "VideoInfo.h"
 #include "DpiScale.h"
-#include "Timeline.h"
 #include "TimelineUnit.h"
 
 namespace {
-std::atomic<IEditCommandSink*> g_pEditCommandSink{nullptr};
-
 bool EditIsUsable(const CTElement* element) { return element->IsEnabled() && !element->IsLocked(); }
 
 // The clips of every track, without the tracks.
@@ -27,15 +23,14 @@ CTElementList EditAllClips(CTDocument& doc) {
   return all;
 }
 
-CTimeStamp EditPixelsToTime(int pixels) {
-  CTimeStamp t;
-  if (const CTimelineUnit* unit = CTimeline::GetInstance()->GetCurrentUnit()) unit->PixelsToTime(t, pixels, 0);
-  return t;
-}
 }  // namespace
 
-void CTDocument::SetCommandSink(IEditCommandSink* sink) { g_pEditCommandSink.store(sink); }
-IEditCommandSink* CTDocument::GetCommandSink() { return g_pEditCommandSink.load(); }
+const CAppServiceSlot<IEditCommandSink> AppEditCommandSink{u"command sink"};
+
+IEditCommandSink* CTDocument::GetCommandSink() {
+  // The context holds the sink for as long as it is set.
+  return RequireAppService(AppEditCommandSink, u"TDocument").get();
+}
 
 void CTDocument::AddTrack(int32_t flag) {
   IEditCommandSink* sink = GetCommandSink();
@@ -191,7 +186,7 @@ bool CTDocument::CanSplit() {
   CTimeStamp t;
   GetPlayheadTime(t);
   CTElementList clips;
-  CollectSplittable(clips, t, EditPixelsToTime(2));
+  CollectSplittable(clips, t, XToTime(GetTimeUnit(), 2));
   return !clips.empty();
 }
 
@@ -201,7 +196,7 @@ void CTDocument::Split() {
   CTimeStamp t;
   GetPlayheadTime(t);
   CTElementList clips, pieces;
-  CollectSplittable(clips, t, EditPixelsToTime(2));
+  CollectSplittable(clips, t, XToTime(GetTimeUnit(), 2));
   if (clips.empty()) return;
   for (const CTElementHandle& clip : clips) clip->Split(t, pieces);
   sink->SplitElement(clips, pieces);

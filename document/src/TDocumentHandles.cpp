@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include "DpiScale.h"
+#include "MXEditablePreviewController.h"
 #include "TDocument.h"
-#include "Timeline.h"
+#include "TimelineUnit.h"
 
 namespace {
+
+int SnapToFrameOf(const CTimelineUnit* unit, int x) { return unit ? unit->SnapToFrame(x) : x; }
 
 RECT HandlesUnion(const RECT& a, const RECT& b) {
   RECT r;
@@ -139,6 +142,30 @@ void CTDocument::GetPlayRange(CTimeStamp& restart, CTimeStamp& end) const {
   end = e;
 }
 
+bool CTDocument::Play() {
+  std::shared_ptr<CMXEditablePreviewController> controller = RequireAppService(AppPreviewController, u"TDocument::Play");
+  if (!controller || !HasContent()) return false;
+  // A time selection that reaches past the project's end plays up to the selection's end.
+  CTimeStamp end = m_end;
+  if (HasTimeSelection()) {
+    const CTimeStamp s = m_pSelectionStart->GetTime(), e = m_pSelectionEnd->GetTime();
+    const CTimeStamp selectionEnd = e > s ? e : s;
+    if (selectionEnd > m_end) end = selectionEnd;
+  }
+  const CTimeStamp length = CTimeStamp::Subtract(end, m_begin);
+  controller->SetPlayLength(&length);
+  controller->Play();
+  return true;
+}
+
+bool CTDocument::StopPlayback() {
+  std::shared_ptr<CMXEditablePreviewController> controller =
+      RequireAppService(AppPreviewController, u"TDocument::StopPlayback");
+  if (!controller) return false;
+  controller->Pause();
+  return true;
+}
+
 bool CTDocument::CanStepForward() const {
   CTimeStamp p;
   GetPlayheadTime(p);
@@ -167,7 +194,7 @@ void CTDocument::StepPlayheadTo(const CTimeStamp& time, int32_t kind) {
 void CTDocument::StepForwardFrame() {
   CTimeStamp p;
   GetPlayheadTime(p);
-  StepPlayheadTo(CTimeStamp::Add(p, CTimeStamp(0, 1, std::min(p.rate, 30))), KindStepForwardFrame);
+  StepPlayheadTo(CTimeStamp::Add(p, CTimeStamp(0, 1, std::min(p.rate, 30))), CUpdateNotificationData::PlayheadNextFrame);
 }
 
 void CTDocument::StepBackFrame() {
@@ -175,7 +202,7 @@ void CTDocument::StepBackFrame() {
   GetPlayheadTime(p);
   CTimeStamp t = CTimeStamp::Subtract(p, CTimeStamp(0, 1, std::min(p.rate, 30)));
   if (t < CTimeStamp()) t = CTimeStamp();
-  StepPlayheadTo(t, KindStepBackFrame);
+  StepPlayheadTo(t, CUpdateNotificationData::PlayheadPreviousFrame);
 }
 
 void CTDocument::StepToNextSnapPoint() {
@@ -183,7 +210,7 @@ void CTDocument::StepToNextSnapPoint() {
   CTimeStamp p, out;
   GetPlayheadTime(p);
   m_pSnapManager->FindNextElementStart(p, out, m_end);
-  StepPlayheadTo(out, KindStepNextSnap);
+  StepPlayheadTo(out, CUpdateNotificationData::PlayheadNextMedia);
 }
 
 void CTDocument::StepToPreviousSnapPoint() {
@@ -191,7 +218,7 @@ void CTDocument::StepToPreviousSnapPoint() {
   CTimeStamp p, out;
   GetPlayheadTime(p);
   m_pSnapManager->FindPreviousElementStart(p, out);
-  StepPlayheadTo(out, KindStepPreviousSnap);
+  StepPlayheadTo(out, CUpdateNotificationData::PlayheadPreviousMedia);
 }
 
 void CTDocument::RebuildSnapPoints() {
@@ -227,7 +254,7 @@ int32_t CTDocument::DragToolItem(POINT pt, RECT& out, int32_t press) {
     m_pPlayhead->SetShowToolTip(TRUE);
     m_pSelectionStart->SetShowToolTip(FALSE);
     m_pSelectionEnd->SetShowToolTip(FALSE);
-    const int x = CTimeline::GetInstance()->SnapToFrame(std::max(0, static_cast<int>(pt.x) + m_nScrollX));
+    const int x = SnapToFrameOf(GetTimeUnit(), std::max(0, static_cast<int>(pt.x) + m_nScrollX));
     m_pPlayhead->SetPosition(x - m_nScrollX);
     UpdateHandleOverlap();
     out = HandlesUnion(before, HandlesArea());
@@ -310,7 +337,7 @@ int32_t CTDocument::DragHandle(Mover which, POINT pt, RECT& out) {
   const int g = item->GetGrabOffset();
   // The start handle's grab offset lies left of its line, the others' right of it.
   const int line = which == Mover::Start ? pt.x + m_nScrollX + g : pt.x + m_nScrollX - g;
-  const int x = CTimeline::GetInstance()->SnapToFrame(std::max(0, line));
+  const int x = SnapToFrameOf(GetTimeUnit(), std::max(0, line));
   const int clientX = x - m_nScrollX;
   const RECT view = ViewRect();
   const int viewWidth = view.right - view.left;

@@ -9,6 +9,9 @@
 #include "AppServices.h"
 #include "CanvasDimensionSettings.h"
 #include "CanvasOptions.h"
+#include "DocumentPreviewProject.h"
+#include "FrameRequestQueue.h"
+#include "MediaFrameCacheAdapter.h"
 #include "MediaInfoManager.h"
 #include "MultiLanguage.h"
 #include "Options.h"
@@ -21,6 +24,22 @@
 #include "Utf.h"
 
 namespace {
+
+// The bin's thumbnail frame cache, decoding the document's media through an engine link of its
+// own (the engine only, no player).
+class CThumbnailFrameCache : public CMediaFrameCacheAdapter {
+ public:
+  explicit CThumbnailFrameCache(CTDocument* document)
+      : CMediaFrameCacheAdapter(std::make_shared<CMediaFrameCacheManager>()), m_project(document) {
+    GetCache()->SetDecodeSources(&m_project, &m_link);
+  }
+  // The cache may be shared longer than its sources live.
+  ~CThumbnailFrameCache() override { GetCache()->SetDecodeSources(nullptr, nullptr); }
+
+ private:
+  CTDocumentPreviewProject m_project;
+  CPreviewEngineLink m_link;
+};
 
 CString LifecycleText(LPCWSTR key, LPCWSTR text) {
   std::shared_ptr<CMultiLanguage> language = GetAppLanguage();
@@ -71,9 +90,9 @@ void CTDocument::InitNew() {
   m_nUntitledTag = static_cast<uint32_t>(random());
   UpdateAutoSaveName();
   SetId(m_nElementIdCounter);
-  if (!m_pCanvasSettings) m_pCanvasSettings = std::make_unique<CCanvasDimensionSettings>();
+  if (!m_pCanvasSettings) m_pCanvasSettings = std::make_shared<CCanvasDimensionSettings>();
   ApplyCanvasDefaults();
-  SetMediaInfoManager(new CMediaInfoManager());
+  SetMediaInfoManager(CreateMediaInfoManager());
   CTElementHandle track;
   CreateTrack(track, 1);
   AddChild(track);
@@ -82,6 +101,17 @@ void CTDocument::InitNew() {
   m_nHandleOverlap = 7;
   SetPlayheadTime(CTimeStamp(0, 0, 30));
   MoveTo(CTimeStamp(0, 0, 30));
+}
+
+CMediaInfoManager* CTDocument::CreateMediaInfoManager() {
+  auto* bin = new CMediaInfoManager();
+  // The bin stops the worker before it lets go of the cache, and the document frees the bin
+  // before its tree, so neither outlives what it reads.
+  bin->SetFrameCache(std::make_shared<CThumbnailFrameCache>(this));
+  auto worker = std::make_unique<CFrameRequestQueue>();
+  if (worker->Start(bin)) bin->SetFrameRequestWorker(std::move(worker));
+  else OutputDebugStringW(u"TDocument: the thumbnail frame worker did not start\n");
+  return bin;
 }
 
 void CTDocument::ApplyCanvasDefaults() {
@@ -100,9 +130,9 @@ bool CTDocument::LoadProject(const Json::Value& root, const CProjectLoadProgress
   m_bUntitled = 0;
   m_bModified = 0;
   SetId(m_nElementIdCounter);
-  if (!m_pCanvasSettings) m_pCanvasSettings = std::make_unique<CCanvasDimensionSettings>();
+  if (!m_pCanvasSettings) m_pCanvasSettings = std::make_shared<CCanvasDimensionSettings>();
   // A media bin the caller filled beforehand stays (the bin has been read for this document).
-  if (!m_pMediaManager) SetMediaInfoManager(new CMediaInfoManager());
+  if (!m_pMediaManager) SetMediaInfoManager(CreateMediaInfoManager());
   try {
     LoadJson(root, progress, path);
   } catch (const std::exception&) {

@@ -112,7 +112,7 @@ void CTDocument::LoadJson(const Json::Value& root, const CProjectLoadProgress* p
   if (setting.isObject()) m_bZipped = setting["iszip"].asBool() ? 1 : 0;
 
   PersistenceReport(progress, u"IDS_LOAD_PROJECT_CANVAS_SETTING", u"Loading canvas settings...", 2);
-  if (!m_pCanvasSettings) m_pCanvasSettings = std::make_unique<CCanvasDimensionSettings>();
+  if (!m_pCanvasSettings) m_pCanvasSettings = std::make_shared<CCanvasDimensionSettings>();
   PersistenceReadCanvas(root["canvassetting"], *m_pCanvasSettings);
 
   PersistenceReport(progress, u"IDS_LOAD_PROJECT_CAPTION_ATTR", u"Loading caption attributes...", 3);

@@ -77,13 +77,16 @@ QELVE::QELVELayerPlayOption* CTDocument::BuildPreviewOption(int32_t& focusElemen
   return option;
 }
 
-void CTDocument::StartPreview() {
+bool CTDocument::StartPreview() {
+  std::shared_ptr<CMXEditablePreviewController> controller =
+      RequireAppService(AppPreviewController, u"TDocument::StartPreview");
+  if (!controller) return false;
   int32_t focus = -1;
   QELVE::QELVELayerPlayOption* option = BuildPreviewOption(focus);
-  if (!option) return;
-  if (std::shared_ptr<CMXEditablePreviewController> controller = CMXEditablePreviewController::GetApplicationController())
-    controller->SetPlayOption(option, focus);
+  if (!option) return false;
+  controller->SetPlayOption(option, focus);
   option->Release();
+  return true;
 }
 
 void CTDocument::RefreshMediaAvailability() {

@@ -33,9 +33,6 @@
 
 namespace {
 
-std::mutex g_produceCompositorMutex;
-CProduceCompositor g_produceCompositor;
-
 int ProduceEven(int value) { return (value + 1) / 2 * 2; }
 
 // The frame rate text as a number; 30 when it does not parse or lies outside 10 to 60.
@@ -181,10 +178,7 @@ std::shared_ptr<CMXMultiLayerManager> ProduceBuildLayerStack(const CProduceGraph
 
 }  // namespace
 
-void CTDocument::SetProduceCompositor(const CProduceCompositor& compositor) {
-  std::lock_guard<std::mutex> g(g_produceCompositorMutex);
-  g_produceCompositor = compositor;
-}
+const CAppServiceSlot<CProduceCompositor> AppProduceCompositor{u"produce compositor"};
 
 void CTDocument::SetProduceRange(bool selectionOnly) {
   if (selectionOnly && m_pSelectionStart && m_pSelectionEnd) {
@@ -231,6 +225,13 @@ std::shared_ptr<CMXLayerRenderer> CTDocument::CreateProduceRenderer() {
 
 bool CTDocument::Produce(const ProduceParameters& params, QELVE::QELVETranscoderCallback* callback) {
   const bool audioOnly = CMediaInfoManager::GetMediaType(params.outputPath) == CMediaInfo::TypeAudio;
+  // Pictures are drawn by the compositor: without it they would lose captions, transitions and
+  // adjustment layers, so such a produce fails.
+  std::shared_ptr<CProduceCompositor> compositor;
+  if (!audioOnly) {
+    compositor = RequireAppService(AppProduceCompositor, u"TDocument::Produce");
+    if (!compositor || !compositor->createState || !compositor->compose) return false;
+  }
   QELVE::QELVEAudioStreamInfo* audio = QELVE::CreateAudioStreamInfo();
   QELVE::QELVEVideoStreamInfo* video = QELVE::CreateVideoStreamInfo();
   QELVE::QELVELayerMergeOption* option = QELVE::CreateLayerMergeOption();
@@ -329,22 +330,21 @@ bool CTDocument::Produce(const ProduceParameters& params, QELVE::QELVETranscoder
   }
   std::shared_ptr<CMXMultiLayerManager> layers = ProduceBuildLayerStack(snapshot);
 
-  CProduceCompositor compositor;
-  {
-    std::lock_guard<std::mutex> g(g_produceCompositorMutex);
-    compositor = g_produceCompositor;
-  }
-  if (compositor.createState && compositor.compose) {
+  bool composing = true;
+  if (compositor) {
     QELVE::QELVEComposeCallback record{};
-    record.compose = compositor.compose;
-    record.user = compositor.createState(layers, composeW, composeH);
-    record.owned = compositor.release != nullptr;
-    record.release = compositor.release;
+    record.compose = compositor->compose;
+    record.user = compositor->createState(layers, composeW, composeH);
+    record.owned = compositor->release != nullptr;
+    record.release = compositor->release;
     if (record.user) option->SetComposeCallback(&record);
+    else composing = false;
   }
+  if (!composing) OutputDebugStringW(u"TDocument::Produce: the compositor made no compose state\n");
 
   bool result = false;
-  if (QELVE::IQELVideoEngine* engine = QELVE::GetQELVedioEngine(QELVE::EngineModel::Editor)) {
+  QELVE::IQELVideoEngine* engine = composing ? QELVE::GetQELVedioEngine(QELVE::EngineModel::Editor) : nullptr;
+  if (engine) {
     if (QELVE::QELVETranscoder* transcoder = engine->GetTranscoder()) {
       transcoder->SetCallback(callback);
       result = transcoder->Run(option);

@@ -5,21 +5,15 @@
 #include "ImageProperty.h"
 #include "LayerPropertyController.h"
 #include "QelVideoEngine.h"
-#include "SkinLoader.h"
+#include "TrackLook.h"
 #include "TContainer.h"
 #include "TDocument.h"
-#include "Timeline.h"
+#include "TimelineUnit.h"
 #include "TransitionProperty.h"
 
 namespace {
 
 const CTimeStamp kElementOneFrame(0, 1, 30);
-
-CTimeStamp ElementPixelsToTime(int pixels) {
-  CTimeStamp t(0, 0, 30);
-  if (const CTimelineUnit* unit = CTimeline::GetInstance()->GetCurrentUnit()) unit->PixelsToTime(t, pixels, 0);
-  return t;
-}
 
 bool CoversWholeClip(const CTransitionProperty* t, const CTimeStamp& clipDuration) {
   return t != nullptr && IsSameTimeStamp(t->GetDuration(), clipDuration);
@@ -37,14 +31,25 @@ CTimeStamp LimitedTo(const CTimeStamp& length, const CTimeStamp& limit) { return
 
 }  // namespace
 
-CTElement::CTElement(CTElement* parent) : m_pParent(parent), m_pFont(SkinFontTahoma14) {}
+CTElement::CTElement(CTElement* parent) : m_pParent(parent) {}
 
 CTElement::~CTElement() = default;
 
+const CTimelineUnit* CTElement::GetTimeUnit() const {
+  const CTDocument* doc = GetDocument();
+  return doc ? doc->GetTimeUnit() : nullptr;
+}
+
+const CTrackLook& CTElement::GetTrackLook() const {
+  const CTDocument* doc = GetDocument();
+  IViewer* viewer = doc ? doc->GetViewer() : nullptr;
+  return viewer ? viewer->GetTrackLook() : DefaultTrackLook();
+}
+
 void CTElement::Layout(const RECT& rect) {
-  const CTimelineUnit* unit = CTimeline::GetInstance()->GetCurrentUnit();
-  const int32_t left = unit ? static_cast<int32_t>(unit->TimeToPixels(m_begin)) : 0;
-  const int32_t right = unit ? static_cast<int32_t>(unit->TimeToPixels(m_end)) : 0;
+  const CTimelineUnit* unit = GetTimeUnit();
+  const int32_t left = TimeToX(unit, m_begin);
+  const int32_t right = TimeToX(unit, m_end);
   m_nX = left;
   m_nWidth = right - left;
   const int inset = CDpiScale::ScaleYStep(2);
@@ -138,23 +143,23 @@ void CTElement::DragResize(int mouseX) {
       CTimeStamp limit(0, 0, 30);
       if (parent)
         if (CTElementHandle previous = parent->GetPreviousElement(this)) limit = previous->GetEnd();
-      m_begin = CTimeStamp::Subtract(m_begin, ElementPixelsToTime(reference - mouseX));
+      m_begin = CTimeStamp::Subtract(m_begin, XToTime(GetTimeUnit(), reference - mouseX));
       if (limit > m_begin) m_begin = limit;
     } else {
-      m_begin = CTimeStamp::Add(m_begin, ElementPixelsToTime(mouseX - reference));
+      m_begin = CTimeStamp::Add(m_begin, XToTime(GetTimeUnit(), mouseX - reference));
       if (!(m_end > m_begin)) m_begin = CTimeStamp::Subtract(m_end, kElementOneFrame);
     }
     m_internalBegin = m_begin;
   } else if (m_bResizingRight) {
     const int reference = m_nX + m_nWidth - m_nGrabOffset;
     if (mouseX < reference) {
-      m_end = CTimeStamp::Subtract(m_end, ElementPixelsToTime(reference - mouseX));
+      m_end = CTimeStamp::Subtract(m_end, XToTime(GetTimeUnit(), reference - mouseX));
       if (!(m_end > m_begin)) m_end = CTimeStamp::Add(m_begin, kElementOneFrame);
     } else {
       CTimeStamp limit(360000, 30, 30);
       if (parent)
         if (CTElementHandle next = parent->GetNextElement(this)) limit = next->GetBegin();
-      m_end = CTimeStamp::Add(m_end, ElementPixelsToTime(mouseX - reference));
+      m_end = CTimeStamp::Add(m_end, XToTime(GetTimeUnit(), mouseX - reference));
       if (m_end > limit) m_end = limit;
     }
     m_internalEnd = m_end;
@@ -265,7 +270,7 @@ void CTElement::SetResizing(int32_t left, int32_t right, int32_t grabOffset) {
 CTransitionHandle CTElement::MakeLinkedTransition(int32_t kind, int32_t direction, const CTimeStamp& length) {
   CTransitionHandle t(new CTransitionProperty(this, kind, direction));
   t->SetDuration(length);
-  t->SetRect(GetRect());
+  t->SetRect(GetRect(), GetTimeUnit());
   return t;
 }
 

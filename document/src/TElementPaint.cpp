@@ -1,7 +1,8 @@
 // Layout of the handles and layer areas, the base painting and the hit tests of a node.
 #include "DpiScale.h"
 #include "LayerPropertyController.h"
-#include "SkinTables.h"
+#include "SkinImage.h"
+#include "TrackLook.h"
 #include "TDocument.h"
 #include "TElement.h"
 #include "TimelinePaint.h"
@@ -59,8 +60,8 @@ void CTElement::LayoutHandles() {
     transitions.bottom = m_rcLayerRows.top;
   else if (layers)
     transitions.bottom = m_rcLayerBar.top;
-  if (m_beginTransition) m_beginTransition->SetRect(transitions);
-  if (m_endTransition) m_endTransition->SetRect(transitions);
+  if (m_beginTransition) m_beginTransition->SetRect(transitions, GetTimeUnit());
+  if (m_endTransition) m_endTransition->SetRect(transitions, GetTimeUnit());
 
   if (m_nWidth < CDpiScale::ScaleXStep(3)) m_nWidth = CDpiScale::ScaleXStep(3);
   RECT handles = GetRect();
@@ -99,14 +100,14 @@ void CTElement::DrawBody(CDC* dc, const RECT& area) {
   const RECT r = ElementPaintLocal(ElementPaintClipToView(GetClientRect(), GetVisibleArea()), area);
   int radius = CDpiScale::ScaleXStep(3);
   if (r.right - r.left <= CDpiScale::ScaleXStep(CDpiScale::ScaleXStep(3) * 2)) radius /= 2;
-  FillRoundedRect(dc, r, radius, radius, m_bEnabled ? GetSkinColorTimelineElementBk() : GetSkinColorTimelineElementDimBk(),
+  FillRoundedRect(dc, r, radius, radius, m_bEnabled ? GetTrackLook().clip : GetTrackLook().clipDisabled,
                   255);
 }
 
 void CTElement::DrawHoverFrame(CDC* dc, const RECT& area) {
   if (!HasHoverFrame() || !m_bHovered) return;
   const int radius = CDpiScale::ScaleXStep(3);
-  FillRoundedRect(dc, ElementPaintLocal(GetClientRect(), area), radius, radius, GetSkinColorTimelineElementBk(), 120);
+  FillRoundedRect(dc, ElementPaintLocal(GetClientRect(), area), radius, radius, GetTrackLook().clip, 120);
 }
 
 void CTElement::DrawSelection(CDC* dc, const RECT& area) {
@@ -114,7 +115,7 @@ void CTElement::DrawSelection(CDC* dc, const RECT& area) {
   const RECT r = ElementPaintLocal(GetClientRect(), area);
   int radius = CDpiScale::ScaleXStep(3);
   if (r.right - r.left <= CDpiScale::ScaleXStep(6)) radius /= 2;
-  DrawRoundedRectOutline(dc, r, radius, radius, GetSkinColor83(), CDpiScale::ScaleXStep(1), 255);
+  DrawRoundedRectOutline(dc, r, radius, radius, GetTrackLook().selectionOutline, CDpiScale::ScaleXStep(1), 255);
 }
 
 void CTElement::DrawLayers(CDC* dc, const RECT& area) {
@@ -131,7 +132,7 @@ void CTElement::DrawLayerBar(CDC* dc, const RECT& area) {
   bar = ElementPaintClipToView(bar, GetVisibleArea());
   if (bar.right - bar.left <= CDpiScale::ScaleXStep(3)) return;
   bar.right -= CDpiScale::ScaleXStep(1);
-  FillRectRoundedSides(dc, GetSkinColor124(), ElementPaintLocal(bar, area), 8);
+  FillRectRoundedSides(dc, GetTrackLook().layerBar, ElementPaintLocal(bar, area), 8);
 }
 
 void CTElement::DrawLayerToggle(CDC* dc, const RECT& area) {
@@ -145,15 +146,15 @@ void CTElement::DrawLayerToggle(CDC* dc, const RECT& area) {
   RECT meet;
   if (!IsRectEmpty(&view) && !IntersectRect(&meet, &toggle, &view)) return;
   const RECT local = ElementPaintLocal(toggle, area);
-  FillUpperHalfEllipse(dc, local, GetSkinColor124());
-  const SKINIMAGE* arrow = m_bLayersExpanded ? GetSkinImageLayerPropertyArrowDown() : GetSkinImageLayerPropertyArrowUp();
+  FillUpperHalfEllipse(dc, local, GetTrackLook().layerBar);
+  const SKINIMAGE* arrow = m_bLayersExpanded ? GetTrackLook().layerArrowDown : GetTrackLook().layerArrowUp;
   if (!dc || !arrow || !arrow->bitmap) return;
   CDC mem;
   mem.CreateCompatibleDC(dc);
   HGDIOBJ old = ::SelectObject(mem.GetSafeHdc(), arrow->bitmap);
   const int x = local.left + (local.right - local.left - arrow->width) / 2;
   const int y = local.top + (local.bottom - local.top - arrow->height) / 2;
-  dc->AlphaBlend(x, y, arrow->width, arrow->height, &mem, 0, 0, arrow->width, arrow->height, *GetAlphaBlendFunction(255));
+  dc->AlphaBlend(x, y, arrow->width, arrow->height, &mem, 0, 0, arrow->width, arrow->height, BLENDFUNCTION{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA});
   ::SelectObject(mem.GetSafeHdc(), old);
   mem.DeleteDC();
 }

@@ -12,7 +12,7 @@
 #include "TContainer.h"
 #include "TDocument.h"
 #include "TextHelpers.h"
-#include "Timeline.h"
+#include "TimelineUnit.h"
 #include "TransitionProperty.h"
 
 // What the adjustment-layer model asks of the clip that owns it.
@@ -49,12 +49,6 @@ CTimeStamp MediaOneFrame(int32_t rate) { return CTimeStamp(0, 1, std::min(rate, 
 
 const CTimeStamp kMediaZero(0, 0, 30);
 const CTimeStamp kMediaLatestEnd(360000, 30, 30);
-
-CTimeStamp MediaPixelsToTime(int pixels) {
-  CTimeStamp t(0, 0, 30);
-  if (const CTimelineUnit* unit = CTimeline::GetInstance()->GetCurrentUnit()) unit->PixelsToTime(t, pixels, 0);
-  return t;
-}
 
 CTimeStamp MediaTransitionLength(const CTElement& clip, int side) {
   CTransitionProperty* t = clip.GetTransition(side);
@@ -195,7 +189,7 @@ void CTMedia::TrimEdge(int flag, const CTimeStamp& time) {
 
 int32_t CTMedia::GetVisibleSourceRange(CTimeStamp& from, CTimeStamp& to) const {
   const CTDocument* doc = GetDocument();
-  const CTimelineUnit* unit = CTimeline::GetInstance()->GetCurrentUnit();
+  const CTimelineUnit* unit = GetTimeUnit();
   if (!doc || !unit) return 0;
   const RECT view = doc->GetVisibleArea();
   CTimeStamp windowBegin(0, 0, 30), windowEnd(0, 0, 30);
@@ -422,11 +416,11 @@ void CTMedia::DragResize(int mouseX) {
         const CTimeStamp first = CTimeStamp::Subtract(m_begin, m_internalBegin);
         if (first > limit) limit = first;
       }
-      begin = CTimeStamp::Subtract(begin, MediaPixelsToTime(reference - mouseX));
+      begin = CTimeStamp::Subtract(begin, XToTime(GetTimeUnit(), reference - mouseX));
       if (limit > begin) begin = limit;
     } else {
       const CTimeStamp limit = CTimeStamp::Subtract(m_end, transitions);
-      begin = CTimeStamp::Add(begin, MediaPixelsToTime(mouseX - reference));
+      begin = CTimeStamp::Add(begin, XToTime(GetTimeUnit(), mouseX - reference));
       if (begin > limit) begin = limit;
       if (!(m_end > begin)) begin = CTimeStamp::Subtract(m_end, MediaOneFrame(m_end.rate));
     }
@@ -443,7 +437,7 @@ void CTMedia::DragResize(int mouseX) {
     const int reference = m_nX + m_nWidth - m_nGrabOffset;
     if (mouseX < reference) {
       const CTimeStamp limit = CTimeStamp::Add(m_begin, transitions);
-      end = CTimeStamp::Subtract(end, MediaPixelsToTime(reference - mouseX));
+      end = CTimeStamp::Subtract(end, XToTime(GetTimeUnit(), reference - mouseX));
       if (limit > end) end = limit;
       if (!(end > m_begin)) end = CTimeStamp::Add(m_begin, MediaOneFrame(m_begin.rate));
     } else {
@@ -455,7 +449,7 @@ void CTMedia::DragResize(int mouseX) {
         const CTimeStamp last = CTimeStamp::Add(m_end, CTimeStamp::Subtract(SourceEnd(), m_internalEnd));
         if (limit > last) limit = last;
       }
-      end = CTimeStamp::Add(end, MediaPixelsToTime(mouseX - reference));
+      end = CTimeStamp::Add(end, XToTime(GetTimeUnit(), mouseX - reference));
       if (end > limit) end = limit;
     }
     if (m_bStill) {

@@ -6,8 +6,8 @@
 #include "AudioControlLine.h"
 #include "DpiScale.h"
 #include "MultiLanguage.h"
-#include "SkinLoader.h"
-#include "SkinTables.h"
+#include "SkinImage.h"
+#include "TrackLook.h"
 #include "TAudio.h"
 #include "TCaption.h"
 #include "TDocument.h"
@@ -81,14 +81,14 @@ void MediaPaintEnvelope(CAudioControlLine* line, CDC* dc, const RECT& area, bool
 void CTMedia::Draw(CDC* dc, const RECT& area) { DrawSelection(dc, area); }
 
 void CTMedia::DrawLabel(CDC* dc, const RECT& area) {
-  MediaPaintText(dc, m_pFont, m_strFileName, MediaPaintToArea(*this, m_rcLabel, area), DT_SINGLELINE | DT_VCENTER);
+  MediaPaintText(dc, GetTrackLook().text, m_strFileName, MediaPaintToArea(*this, m_rcLabel, area), DT_SINGLELINE | DT_VCENTER);
 }
 
 void CTMedia::DrawUnavailable(CDC* dc, const RECT& area) {
   if (!dc) return;
   RECT r = GetClientRect();
   const RECT view = GetVisibleArea();
-  const SKINIMAGE* pattern = GetSkinImageMissingMediaEffect();
+  const SKINIMAGE* pattern = GetTrackLook().missingMedia;
   const int w = pattern && pattern->width > 0 ? pattern->width : 1;
   const CTDocument* doc = GetDocument();
   if (r.left < view.left) {
@@ -105,9 +105,9 @@ void CTMedia::DrawUnavailable(CDC* dc, const RECT& area) {
   CBitmap surface;
   surface.CreateCompatibleBitmap(dc, width, height);
   CBitmap* old = mem.SelectObject(&surface);
-  mem.FillSolidRect(0, 0, width, height, GetSkinColorTimelineElementBk());
+  mem.FillSolidRect(0, 0, width, height, GetTrackLook().clip);
   if (pattern && pattern->bitmap) FillRoundedRectWithTexture(&mem, r, pattern->bitmap);
-  dc->AlphaBlend(r.left, r.top, width, height, &mem, 0, 0, width, height, *GetAlphaBlendFunction(100));
+  dc->AlphaBlend(r.left, r.top, width, height, &mem, 0, 0, width, height, BLENDFUNCTION{AC_SRC_OVER, 0, 100, AC_SRC_ALPHA});
   mem.SelectObject(old);
   mem.DeleteDC();
 }
@@ -133,7 +133,7 @@ void CTImage::DrawThumbnails(CDC* dc, const RECT& area) {
   const int usable = GetClientRect().right - area.left - r.left - CDpiScale::ScaleXStep(1);
   if (usable <= 0) return;
   MediaPaintThumbnail(dc, m_media->GetThumbnail(), m_media->GetThumbnailWidth(), m_media->GetThumbnailHeight(), r,
-                      usable, m_bEnabled ? GetSkinColorTimelineElementBk() : GetSkinColorTimelineElementDimBk());
+                      usable, m_bEnabled ? GetTrackLook().clip : GetTrackLook().clipDisabled);
 }
 
 void CTVideo::Draw(CDC* dc, const RECT& area) {
@@ -162,12 +162,12 @@ void CTVideo::DrawThumbnails(CDC* dc, const RECT& area) {
   if (m_hFrameThumbnail) {
     const int frameW = m_frameThumbnailSize.cx;
     MediaPaintThumbnail(dc, m_hFrameThumbnail, frameW, m_frameThumbnailSize.cy, r, std::min(usable, frameW),
-                        GetSkinColorTimelineElementBk());
+                        GetTrackLook().clip);
     return;
   }
   const int sourceW = m_media->GetThumbnailWidth();
   MediaPaintThumbnail(dc, m_media->GetThumbnail(), sourceW, m_media->GetThumbnailHeight(), r,
-                      std::min(usable, sourceW), GetSkinColorTimelineElementBk());
+                      std::min(usable, sourceW), GetTrackLook().clip);
 }
 
 void CTAudio::Draw(CDC* dc, const RECT& area) {
@@ -194,7 +194,7 @@ void CTCaption::Draw(CDC* dc, const RECT& area) {
 void CTCaption::DrawBody(CDC* dc, const RECT& area) {
   RECT r = GetClientRect();
   OffsetRect(&r, -area.left, -area.top);
-  const COLORREF colour = m_bActive ? GetSkinColor109() : GetSkinColorTimelineElementBk();
+  const COLORREF colour = m_bActive ? GetTrackLook().activeCaption : GetTrackLook().clip;
   if (r.right - r.left <= CDpiScale::ScaleXStep(6)) {
     FillSmallRoundedRect(dc, colour, r);
     return;
@@ -209,12 +209,12 @@ void CTCaption::DrawLabel(CDC* dc, const RECT& area) {
   r.right -= CDpiScale::ScaleXStep(6);
   OffsetRect(&r, -area.left, -area.top);
   CString text = GetText();
-  CFont* font = m_pFont;
+  CFont* font = GetTrackLook().text;
   if (text.IsEmpty()) {
     std::shared_ptr<CMultiLanguage> language = GetAppLanguage();
     text = language ? language->GetString(u"LibraryCaption", u"IDS_LIBRARY_CAPTION_BLANK", u"Blank Caption")
                     : CString(u"Blank Caption");
-    font = SkinFontTahoma14Italic;
+    font = GetTrackLook().italicText;
   }
   MediaPaintText(dc, font, text, r, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS);
 }

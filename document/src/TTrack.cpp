@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "DpiScale.h"
-#include "SkinTables.h"
+#include "SkinImage.h"
+#include "TrackLook.h"
 #include "TDocument.h"
 #include "TransitionProperty.h"
 
@@ -51,11 +52,11 @@ void CTTrack::Draw(CDC* dc, const RECT& area) {
   if (!IntersectRect(&r, &row, &area)) return;
   RECT local = r;
   OffsetRect(&local, -area.left, -area.top);
-  dc->FillSolidRect(&local, m_bEnabled ? GetSkinColorTimelineElementDimBk() : GetSkinColor68());
+  dc->FillSolidRect(&local, m_bEnabled ? GetTrackLook().clipDisabled : GetTrackLook().disabledTrack);
   CTContainer::Draw(dc, area);
-  if (!m_bEnabled) FillTrackAlpha(dc, local, GetSkinColor68(), 120);
+  if (!m_bEnabled) FillTrackAlpha(dc, local, GetTrackLook().disabledTrack, 120);
   if (m_bLocked) {
-    const SKINIMAGE* image = GetSkinImageTrackLockEffect();
+    const SKINIMAGE* image = GetTrackLook().lockedTrack;
     if (image && image->bitmap && image->width > 0) {
       CDC mem;
       mem.CreateCompatibleDC(dc);
@@ -76,10 +77,10 @@ void CTTrack::Draw(CDC* dc, const RECT& area) {
     }
   }
   const int line = CDpiScale::ScaleY(1);
-  dc->FillSolidRect(local.left, local.bottom - line, local.right - local.left, line, GetSkinColor67());
+  dc->FillSolidRect(local.left, local.bottom - line, local.right - local.left, line, GetTrackLook().trackLine);
   if (m_bVirtual) {
     const int top = row.top - area.top;
-    dc->FillSolidRect(local.left, top, local.right - local.left, line, GetSkinColor67());
+    dc->FillSolidRect(local.left, top, local.right - local.left, line, GetTrackLook().trackLine);
   }
 }
 

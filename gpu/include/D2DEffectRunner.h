@@ -28,5 +28,7 @@ class CD2DEffectRunner {
   CComPtr<ID2D1Effect> m_effect;
 };
 
-// Lets the image filters' GPU route run on this context machinery (call once at start-up).
-void RegisterImageFilterD2DRunner();
+// Lets the image filters' GPU route run on this context machinery: puts the runner into the
+// program's context at start-up.
+class CAppContext;
+void RegisterImageFilterD2DRunner(CAppContext& context);

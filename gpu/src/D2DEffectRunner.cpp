@@ -100,4 +100,6 @@ CDIBHandle& RunnerRunEffectOnDIB(CDIBHandle& out, const CDIBHandle& source, SIZE
 
 }  // namespace
 
-void RegisterImageFilterD2DRunner() { CImageFilter::SetD2DEffectRunner(RunnerRunEffectOnDIB); }
+void RegisterImageFilterD2DRunner(CAppContext& context) {
+  context.SetValue(AppD2DEffectRunner, CImageFilter::D2DEffectRunner(&RunnerRunEffectOnDIB));
+}

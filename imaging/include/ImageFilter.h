@@ -12,6 +12,7 @@
 #include <atlbase.h>
 #include <d2d1_1.h>
 
+#include "AppContext.h"
 #include "Dib.h"
 #include "FilterParams.h"
 
@@ -87,14 +88,14 @@ class CImageFilter {
   void ClearCaches();
 
   // The GPU route: the builder gets the context wrapper and the uploaded source and returns the
-  // effect to draw (or none). The GPU library registers the runner at start-up (imaging does not
-  // depend on it); without one the route answers an empty image.
+  // effect to draw (or none). The GPU library puts the runner into the program's context
+  // (AppD2DEffectRunner; imaging does not depend on it); without one the route traces the missing
+  // runner and answers an empty image.
   typedef std::function<CComPtr<ID2D1Effect>(const std::shared_ptr<CDirect2DContextWrapper>& context,
                                              ID2D1Bitmap1* sourceBitmap)>
       EffectBuilder;
   typedef CDIBHandle& (*D2DEffectRunner)(CDIBHandle& out, const CDIBHandle& source, SIZE targetSize,
                                           const EffectBuilder& builder);
-  static void SetD2DEffectRunner(D2DEffectRunner runner);
   CDIBHandle& RunD2DEffectOnDIB(CDIBHandle& out, const CDIBHandle& source, SIZE targetSize, const EffectBuilder& builder);
 
   static unsigned __stdcall BandThreadProc(void* record);
@@ -129,3 +130,5 @@ class CImageFilter {
   CDIBHandle& ApplySeparateResults(CDIBHandle& out, const CDIBHandle& source, const CDIBHandle& work, bool converted,
                                    CFilterParams* params, int threads, int overlap);
 };
+
+extern const CAppServiceSlot<CImageFilter::D2DEffectRunner> AppD2DEffectRunner;

@@ -569,13 +569,12 @@ void CImageFilter::ClearCaches() {
   m_rippleCache.Clear();
 }
 
-static std::atomic<CImageFilter::D2DEffectRunner> g_d2dEffectRunner{nullptr};
-
-void CImageFilter::SetD2DEffectRunner(D2DEffectRunner runner) { g_d2dEffectRunner.store(runner); }
+const CAppServiceSlot<CImageFilter::D2DEffectRunner> AppD2DEffectRunner{u"Direct2D effect runner"};
 
 CDIBHandle& CImageFilter::RunD2DEffectOnDIB(CDIBHandle& out, const CDIBHandle& source, SIZE targetSize,
                                             const EffectBuilder& builder) {
-  if (D2DEffectRunner runner = g_d2dEffectRunner.load()) return runner(out, source, targetSize, builder);
+  std::shared_ptr<D2DEffectRunner> runner = RequireAppService(AppD2DEffectRunner, u"ImageFilter");
+  if (runner && *runner) return (*runner)(out, source, targetSize, builder);
   out.Release();
   return out;
 }

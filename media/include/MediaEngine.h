@@ -1,10 +1,9 @@
-// The video engine the media items probe and decode through. The application hands its engine
-// over at start-up; until then the editor model of the engine is used.
+// The video engine the media items probe and decode through: the context's engine
+// (AppVideoEngine), else the editor model of the engine.
 #pragma once
 
 #include "QelVideoEngine.h"
 
-void SetMediaVideoEngine(QELVE::IQELVideoEngine* engine);
 QELVE::IQELVideoEngine* GetMediaVideoEngine();
 
 // Localised text of the media items (section, key, English default) through the application's

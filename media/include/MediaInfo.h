@@ -98,6 +98,10 @@ class CMediaInfo : public IDragDropRender {
   RECT GetScrolledItemFrame() const { return m_rcScrolledItemFrame; }
   RECT GetThumbnailCell() const { return m_rcThumbCell; }
   RECT GetPictureArea() const { return m_rcPicture; }
+  RECT GetThumbnailIconRect() const { return m_rcThumbIcon; }
+  RECT GetThumbnailNameRect() const { return m_rcThumbName; }
+  RECT GetListIconRect() const { return m_rcListIcon; }
+  RECT GetListNameRect() const { return m_rcListName; }
   void SetThumbnailCell(const RECT& r) { m_rcThumbCell = r; }
   void SetThumbnailItemRect(const RECT& r) { m_rcThumbItem = r; }
   void SetPictureArea(const RECT& r) { m_rcPicture = r; }
@@ -152,7 +156,6 @@ class CMediaInfo : public IDragDropRender {
   int32_t m_nMediaType = TypeNone;
   uint64_t m_nFileSize = 0;
   int64_t m_nModificationTime = 0;
-  CFont* m_pFont = nullptr;  // the theme's item text font, not owned
   // State and checked flag are written by the validating thread and read by the UI thread.
   std::atomic<int32_t> m_nState{StateNew};
   std::atomic<int32_t> m_nChecked{0};

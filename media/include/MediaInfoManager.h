@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "AppContext.h"
 #include "AudioInfoDecodeService.h"
 #include "CountingSemaphore.h"
 #include "MediaDecodeQueue.h"
@@ -25,6 +26,10 @@
 #define WM_MX_MEDIABIN_IMPORTING 1268
 
 typedef std::vector<CRefHandle<CMediaInfo>> CMediaInfoVector;
+
+// The media bin pane's window, whichever document it shows: a loaded bin lays its grid out for
+// its client area. The shell puts it into its context when it makes the pane.
+extern const CAppServiceSlot<HWND> AppMediaBinWindow;
 
 // What the bin needs of its document: the undoable add and remove commands (whose execution
 // calls AddItems and RemoveItems) and whether a clip shows a file.
@@ -106,6 +111,12 @@ class CMediaInfoManager {
   // Posted by the decode queue's worker after it validated an item still in the bin.
   void PostDecoded(CMediaInfo* item);
 
+  // The views' geometry (viewFlag 1 the list, 0 the thumbnail grid), in content coordinates: the
+  // content height for a width (the grid's columns and rows are kept), and every item's
+  // rectangles for the client rectangle, scrolled up by scrollPos. Sizes are DPI steps; the kind
+  // icons are the size of the media look's video icon.
+  int32_t GetContentHeight(int32_t viewFlag, int32_t width);
+  void LayoutItems(int32_t viewFlag, const RECT& client, int32_t scrollPos);
   int32_t GetColumns() const { return m_nColumns; }
   int32_t GetRows() const { return m_nRows; }
   int32_t GetCurrentIndex() const { return m_nCurrentIndex; }

@@ -69,7 +69,6 @@ class CTransitionItem : public IDragDropRender {
   RECT m_rcThumbnail{};
   RECT m_rcText{};
   int32_t m_nSelected = 0;
-  CFont* m_pFont = nullptr;  // the theme's 15-pixel font, not owned
   double m_dDuration = 1500.0;
   int32_t m_nType = 0;
   CCountingSemaphore m_lock;

@@ -11,7 +11,8 @@ class CTransitionItemList {
   static CTransitionItemList* GetInstance();
   static void DestroyInstance();
 
-  // Makes the thirteen items with the skin's pictures (nothing when already filled).
+  // Makes the thirteen items with the pictures of the context's media look (nothing when already
+  // filled).
   void Fill();
   // Makes the thirteen items with the given pictures; still images by type id (may be shorter).
   void Fill(const CDIBHandle& from, const CDIBHandle& to, const std::vector<CDIBHandle>& stills);

@@ -15,6 +15,8 @@
 
 class ITimelineElement;
 
+class CTimelineUnit;
+
 class CTransitionProperty : public CCommonProperty {
  public:
   CTransitionProperty(ITimelineElement* owner, int32_t type, int32_t direction);
@@ -46,13 +48,14 @@ class CTransitionProperty : public CCommonProperty {
   void SyncDurationWithConnected(BOOL shorterWins);
   CTransitionProperty* SyncSelectionWithConnected();
 
-  // Lays the area and the handle out in the clip's timeline rectangle.
-  void SetRect(const RECT& clipRect);
+  // Lays the area and the handle out in the clip's timeline rectangle at the view's scale.
+  void SetRect(const RECT& clipRect, const CTimelineUnit* unit);
   RECT GetArea() const { return m_area; }
   RECT GetHandleRect() const { return m_handle; }
   BOOL HitTestArea(POINT pt) const { return PtInRect(&m_area, pt); }
   BOOL HitTestHandle(POINT pt);
-  void DragHandle(int x);
+  // The grabbed handle dragged to timeline x, at the view's scale.
+  void DragHandle(int x, const CTimelineUnit* unit);
   void GetViewRect(RECT& out) const;
 
   int32_t IsSelected() const { return m_bSelected; }

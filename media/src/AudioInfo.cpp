@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "MediaEngine.h"
+#include "MediaItemLook.h"
 #include "Timeline.h"
 #include "TimelineUnit.h"
 #include "SkinImage.h"
-#include "SkinTables.h"
 #include "TextHelpers.h"
 
 namespace {
@@ -45,10 +45,10 @@ void CAudioInfo::UpdatePointCount(double duration) {
   duration = std::min(duration, 86400.0);
   CTimeStamp time(0, 0, 30);
   DurationToTime(duration, time.seconds, time.frame);
-  // Pixels the duration covers at the timeline's last zoom step; one point a frame before the
-  // timeline has its steps.
-  CTimelineUnit* unit = CTimeline::GetInstance()->GetZoomLimitUnit(FALSE);
-  int64_t points = unit != nullptr ? unit->TimeToPixels(time) : int64_t(time.seconds) * 30 + time.frame;
+  // Pixels the duration covers at the timeline's last zoom step (a step of the screen's DPI class,
+  // whatever zoom the timeline shows).
+  const std::unique_ptr<CTimelineUnit> unit = CTimeline::CreateUnit(CTimeline::ZoomStepCount - 1);
+  const int64_t points = unit->TimeToPixels(time);
   m_nPointCount = int32_t(std::clamp<int64_t>(points, 0, kAudioMaxPoints));
 }
 
@@ -152,12 +152,12 @@ CString CAudioInfo::GetInfoText() {
 }
 
 HBITMAP CAudioInfo::GetThumbnail() {
-  const SKINIMAGE* image = GetSkinImageAudioThumnailDefault();
+  const SKINIMAGE* image = GetMediaItemLook()->audioPicture;
   return image != nullptr ? image->bitmap : nullptr;
 }
 
 void CAudioInfo::DrawAudioPicture(CMediaInfo* item, HDC dc, POINT offset) {
-  const SKINIMAGE* image = GetSkinImageAudioThumnailDefault();
+  const SKINIMAGE* image = GetMediaItemLook()->audioPicture;
   if (image == nullptr)
     return;
   RECT area = item->GetPictureArea();
@@ -166,11 +166,11 @@ void CAudioInfo::DrawAudioPicture(CMediaInfo* item, HDC dc, POINT offset) {
 }
 
 void CAudioInfo::DrawThumbnailItem(HDC dc, int scrollPos) {
-  ComposeThumbnailItem(dc, scrollPos, DrawAudioPicture, GetSkinImageThumbnailAudio());
+  ComposeThumbnailItem(dc, scrollPos, DrawAudioPicture, GetMediaItemLook()->audioIcon);
 }
 
-void CAudioInfo::DrawListItem(HDC dc, int scrollPos) { ComposeListItem(dc, scrollPos, GetSkinImageThumbnailAudio()); }
+void CAudioInfo::DrawListItem(HDC dc, int scrollPos) { ComposeListItem(dc, scrollPos, GetMediaItemLook()->audioIcon); }
 
 void CAudioInfo::RenderDragImage(HDC dc, int viewFlag, int itemCount) {
-  ComposeDragImage(dc, viewFlag, itemCount, 1, DrawAudioPicture, GetSkinImageThumbnailAudio());
+  ComposeDragImage(dc, viewFlag, itemCount, 1, DrawAudioPicture, GetMediaItemLook()->audioIcon);
 }

@@ -10,8 +10,8 @@
 #include "DibResize.h"
 #include "Image.h"
 #include "MediaEngine.h"
+#include "MediaItemLook.h"
 #include "SkinImage.h"
-#include "SkinTables.h"
 #include "TextHelpers.h"
 #include "VideoInfo.h"
 
@@ -253,15 +253,15 @@ void CImageInfo::DrawImagePicture(CMediaInfo* item, HDC dc, POINT offset) {
   int w = thumbnail->GetWidth(), h = thumbnail->GetHeight();
   int x = (area.left + area.right - w) / 2, y = (area.top + area.bottom - h) / 2;
   RECT destination{x, y, x + w, y + h};
-  DrawDIB(thumbnail, dc, destination, 0, GetSkinColorMediaItemFrame());
+  DrawDIB(thumbnail, dc, destination, 0, GetMediaItemLook()->itemFrame);
 }
 
 void CImageInfo::DrawThumbnailItem(HDC dc, int scrollPos) {
-  ComposeThumbnailItem(dc, scrollPos, DrawImagePicture, GetSkinImageThumbnailImage());
+  ComposeThumbnailItem(dc, scrollPos, DrawImagePicture, GetMediaItemLook()->imageIcon);
 }
 
-void CImageInfo::DrawListItem(HDC dc, int scrollPos) { ComposeListItem(dc, scrollPos, GetSkinImageThumbnailImage()); }
+void CImageInfo::DrawListItem(HDC dc, int scrollPos) { ComposeListItem(dc, scrollPos, GetMediaItemLook()->imageIcon); }
 
 void CImageInfo::RenderDragImage(HDC dc, int viewFlag, int itemCount) {
-  ComposeDragImage(dc, viewFlag, itemCount, 1, DrawImagePicture, GetSkinImageThumbnailImage());
+  ComposeDragImage(dc, viewFlag, itemCount, 1, DrawImagePicture, GetMediaItemLook()->imageIcon);
 }

@@ -1,23 +1,11 @@
 #include "MediaEngine.h"
 
-#include <atomic>
-
 #include "AppServices.h"
 #include "MultiLanguage.h"
 
-namespace {
-std::atomic<QELVE::IQELVideoEngine*> g_mediaEngine{nullptr};
-}
-
-void SetMediaVideoEngine(QELVE::IQELVideoEngine* engine) { g_mediaEngine = engine; }
-
 QELVE::IQELVideoEngine* GetMediaVideoEngine() {
-  QELVE::IQELVideoEngine* engine = g_mediaEngine.load();
-  if (engine == nullptr) {
-    engine = QELVE::GetQELVedioEngine(QELVE::EngineModel::Editor);
-    g_mediaEngine = engine;
-  }
-  return engine;
+  if (std::shared_ptr<QELVE::IQELVideoEngine> engine = GetAppService(AppVideoEngine)) return engine.get();
+  return QELVE::GetQELVedioEngine(QELVE::EngineModel::Editor);
 }
 
 CString GetMediaText(LPCWSTR section, LPCWSTR key, LPCWSTR defaultText) {

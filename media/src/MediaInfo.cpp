@@ -8,13 +8,12 @@
 #include <sys/stat.h>
 
 #include "DpiScale.h"
+#include "MediaItemLook.h"
 #include "gdiplus.h"
 #include "MediaEngine.h"
 #include "Shlwapi.h"
 #include "SkinImage.h"
-#include "SkinLoader.h"
 #include "afxwin.h"
-#include "SkinTables.h"
 #include "TextHelpers.h"
 
 namespace {
@@ -57,7 +56,7 @@ RECT MediaShifted(RECT r, int dy) {
 constexpr UINT kMediaNameFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX;
 }  // namespace
 
-CMediaInfo::CMediaInfo(const CString& fullPath) : m_strFullPath(fullPath), m_pFont(SkinFontTahoma14) {
+CMediaInfo::CMediaInfo(const CString& fullPath) : m_strFullPath(fullPath) {
   int slash = std::max(fullPath.ReverseFind(u'\\'), fullPath.ReverseFind(u'/'));
   m_strFileName = slash >= 0 ? fullPath.Mid(slash + 1) : fullPath;
   int dot = m_strFileName.ReverseFind(u'.');
@@ -192,7 +191,7 @@ void CMediaInfo::DrawThumbnailBackground(HDC dc, int scrollPos) {
   RECT r = MediaShifted(m_rcThumbItem, scrollPos);
   int g = CDpiScale::ScaleX(1);
   InflateRect(&r, g, g);
-  MediaFillRect(dc, r, GetSkinColorMediaItemFrame());
+  MediaFillRect(dc, r, GetMediaItemLook()->itemFrame);
 }
 
 void CMediaInfo::DrawSkinImage(HDC dc, const SKINIMAGE* image, int x, int y) {
@@ -211,12 +210,12 @@ void CMediaInfo::DrawSkinImage(HDC dc, const SKINIMAGE* image, int x, int y) {
 
 void CMediaInfo::DrawMissingOverlay(HDC dc, int scrollPos) {
   RECT area = MediaShifted(m_rcPicture, scrollPos);
-  if (const SKINIMAGE* image = GetSkinImageMissingMedia())
+  if (const SKINIMAGE* image = GetMediaItemLook()->missingMedia)
     DrawSkinImage(dc, image, (area.left + area.right - image->width) / 2, (area.top + area.bottom - image->height) / 2);
   CString text = m_nState == StateMissing ? GetMediaText(u"MediaInfo", u"IDS_MEDIA_INFO_MISSING", u"Missing")
                                           : GetMediaText(u"MediaInfo", u"IDS_MEDIA_INFO_INVALID", u"Invalid");
-  MediaDrawText(dc, text, area, GetSkinColorMediaItemText(),
-                DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX, m_pFont);
+  MediaDrawText(dc, text, area, GetMediaItemLook()->itemText,
+                DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX, GetMediaItemLook()->nameFont);
 }
 
 void CMediaInfo::DrawUnreadablePicture(HDC dc, int dragImage, int offset) {
@@ -225,7 +224,7 @@ void CMediaInfo::DrawUnreadablePicture(HDC dc, int dragImage, int offset) {
     OffsetRect(&area, offset - m_rcThumbItem.left, offset - m_rcThumbItem.top);
   else
     OffsetRect(&area, 0, -offset);
-  if (const SKINIMAGE* image = GetSkinImageInvalidMedia())
+  if (const SKINIMAGE* image = GetMediaItemLook()->invalidMedia)
     DrawSkinImage(dc, image, (area.left + area.right - image->width) / 2, (area.top + area.bottom - image->height) / 2);
 }
 
@@ -240,7 +239,7 @@ void CMediaInfo::DrawListIcon(HDC dc, int scrollPos, const SKINIMAGE* icon) {
 }
 
 void CMediaInfo::DrawThumbnailName(HDC dc, int scrollPos) {
-  MediaDrawText(dc, m_strFileName, MediaShifted(m_rcThumbName, scrollPos), GetSkinColorMediaItemText(), kMediaNameFormat, m_pFont);
+  MediaDrawText(dc, m_strFileName, MediaShifted(m_rcThumbName, scrollPos), GetMediaItemLook()->itemText, kMediaNameFormat, GetMediaItemLook()->nameFont);
 }
 
 void CMediaInfo::DrawThumbnailFrame(HDC dc, int scrollPos) {
@@ -249,10 +248,10 @@ void CMediaInfo::DrawThumbnailFrame(HDC dc, int scrollPos) {
   if (m_nSelected && m_nHovered)
     MediaFrameRect(dc, r, kMediaSelectionLight, width);
   else if (m_nSelected)
-    MediaFrameRect(dc, r, GetSkinColorSelection(), width);
+    MediaFrameRect(dc, r, GetMediaItemLook()->selection, width);
   else if (m_nHovered) {
     // The selection colour at alpha 100, over whatever the cell shows.
-    COLORREF c = GetSkinColorSelection();
+    COLORREF c = GetMediaItemLook()->selection;
     Gdiplus::Graphics graphics(dc);
     Gdiplus::Pen pen(Gdiplus::Color(100, GetRValue(c), GetGValue(c), GetBValue(c)), Gdiplus::REAL(width));
     graphics.DrawRectangle(&pen, Gdiplus::REAL(r.left), Gdiplus::REAL(r.top), Gdiplus::REAL(r.right - r.left),
@@ -262,23 +261,23 @@ void CMediaInfo::DrawThumbnailFrame(HDC dc, int scrollPos) {
 
 void CMediaInfo::DrawListBackground(HDC dc, int scrollPos) {
   RECT r = MediaShifted(m_rcListRowBk, scrollPos);
-  MediaFillRect(dc, r, GetSkinColorLibraryPaneBk());
+  MediaFillRect(dc, r, GetMediaItemLook()->paneBackground);
   RECT line = r;
   line.top = r.bottom - CDpiScale::ScaleY(1);
-  MediaFillRect(dc, line, GetSkinColorSeparator());
+  MediaFillRect(dc, line, GetMediaItemLook()->separator);
 }
 
 void CMediaInfo::DrawListHighlight(HDC dc, int scrollPos) {
   RECT r = MediaShifted(m_rcListRowBk, scrollPos);
   InflateRect(&r, -1, -1);
   if (m_nSelected)
-    MediaFillRect(dc, r, GetSkinColorMediaItemBk());
+    MediaFillRect(dc, r, GetMediaItemLook()->itemBackground);
   else if (m_nHovered)
-    MediaFillRect(dc, r, GetSkinColor43());
+    MediaFillRect(dc, r, GetMediaItemLook()->rowHighlight);
 }
 
 void CMediaInfo::DrawListName(HDC dc, int scrollPos) {
-  MediaDrawText(dc, m_strFileName, MediaShifted(m_rcListName, scrollPos), GetSkinColorMediaItemText(), kMediaNameFormat, m_pFont);
+  MediaDrawText(dc, m_strFileName, MediaShifted(m_rcListName, scrollPos), GetMediaItemLook()->itemText, kMediaNameFormat, GetMediaItemLook()->nameFont);
 }
 
 int CMediaInfo::GetCountBadgeWidth(int count) {
@@ -294,10 +293,10 @@ void CMediaInfo::DrawCountBadge(HDC dc, const RECT& rect, int count) {
   RECT origin = rect;
   OffsetRect(&origin, -rect.left, -rect.top);
   RECT badge{origin.right - width, origin.bottom - CDpiScale::ScaleY(20), origin.right, origin.bottom};
-  MediaFillRect(dc, badge, GetSkinColorSelection());
+  MediaFillRect(dc, badge, GetMediaItemLook()->selection);
   CString text;
   text.Format(u"%d", count);
-  MediaDrawText(dc, text, badge, GetSkinColorMediaItemText(), DT_CENTER | DT_VCENTER | DT_SINGLELINE, m_pFont);
+  MediaDrawText(dc, text, badge, GetMediaItemLook()->itemText, DT_CENTER | DT_VCENTER | DT_SINGLELINE, GetMediaItemLook()->nameFont);
 }
 
 void CMediaInfo::ComposeThumbnailItem(HDC dc, int scrollPos, PictureFunction drawPicture, const SKINIMAGE* icon) {
@@ -328,7 +327,7 @@ void CMediaInfo::ComposeDragImage(HDC dc, int viewFlag, int itemCount, int frame
   if (viewFlag) {
     RECT r = m_rcScrolledItemFrame;
     OffsetRect(&r, -r.left, -r.top);
-    MediaFillRect(dc, r, GetSkinColorMediaItemFrame());
+    MediaFillRect(dc, r, GetMediaItemLook()->itemFrame);
     int one = CDpiScale::ScaleX(1);
     if (m_nChecked && (m_nState == StateUnreadable || m_nState == StateUnsupported))
       DrawUnreadablePicture(dc, 1, one);
@@ -339,16 +338,16 @@ void CMediaInfo::ComposeDragImage(HDC dc, int viewFlag, int itemCount, int frame
     DrawSkinImage(dc, icon, iconRect.left, iconRect.top);
     RECT name = m_rcThumbName;
     OffsetRect(&name, -m_rcThumbItem.left, -m_rcThumbItem.top);
-    MediaDrawText(dc, m_strFileName, name, GetSkinColorMediaItemText(), kMediaNameFormat, m_pFont);
-    MediaFrameRect(dc, r, GetSkinColorSelection(), CDpiScale::ScaleX(framePen));
+    MediaDrawText(dc, m_strFileName, name, GetMediaItemLook()->itemText, kMediaNameFormat, GetMediaItemLook()->nameFont);
+    MediaFrameRect(dc, r, GetMediaItemLook()->selection, CDpiScale::ScaleX(framePen));
     DrawCountBadge(dc, m_rcScrolledItemFrame, itemCount);
   } else {
     RECT r = m_rcScrolledListRow;
     OffsetRect(&r, -r.left, -r.top);
-    MediaFillRect(dc, r, GetSkinColorLibraryPaneBk());
+    MediaFillRect(dc, r, GetMediaItemLook()->paneBackground);
     RECT inner = r;
     InflateRect(&inner, -1, -1);
-    MediaFillRect(dc, inner, GetSkinColorMediaItemBk());
+    MediaFillRect(dc, inner, GetMediaItemLook()->itemBackground);
     if (icon != nullptr) {
       int states = std::max(1, icon->stateCount);
       int h = icon->horizontal ? icon->height : icon->height / states;
@@ -356,7 +355,7 @@ void CMediaInfo::ComposeDragImage(HDC dc, int viewFlag, int itemCount, int frame
     }
     RECT name = m_rcListName;
     OffsetRect(&name, -m_rcListRow.left, -m_rcListRow.top);
-    MediaDrawText(dc, m_strFileName, name, GetSkinColorMediaItemText(), kMediaNameFormat, m_pFont);
+    MediaDrawText(dc, m_strFileName, name, GetMediaItemLook()->itemText, kMediaNameFormat, GetMediaItemLook()->nameFont);
     DrawCountBadge(dc, m_rcScrolledListRow, itemCount);
   }
 }

@@ -6,6 +6,7 @@
 #include "DpiScale.h"
 #include "GenericOptions.h"
 #include "ImageInfo.h"
+#include "MediaItemLook.h"
 #include "Options.h"
 #include "Shlwapi.h"
 #include "TextHelpers.h"
@@ -124,9 +125,12 @@ void CMediaInfoManager::SetFrameRequestWorker(std::unique_ptr<IFrameRequestWorke
 }
 
 void CMediaInfoManager::RequestThumbnailFrame(int32_t mediaId, const CTimeStamp& internalBegin, int32_t elementId) {
-  if (m_pFrameWorker)
-    m_pFrameWorker->AddRequest(mediaId, internalBegin, SIZE{CDpiScale::ScaleXStep(120), CDpiScale::ScaleYStep(90)},
-                               elementId, 0);
+  if (!m_pFrameWorker) {
+    OutputDebugStringW(u"MediaInfoManager: no frame request worker, the thumbnail frame is not asked for\n");
+    return;
+  }
+  m_pFrameWorker->AddRequest(mediaId, internalBegin, SIZE{CDpiScale::ScaleXStep(120), CDpiScale::ScaleYStep(90)},
+                             elementId, 0);
 }
 
 int32_t CMediaInfoManager::GetMediaType(const CString& path) {
@@ -461,6 +465,15 @@ void CMediaInfoManager::LoadMediaBin(const Json::Value& mediaBin, MediaLoadProgr
   LockList();
   m_items.insert(m_items.end(), loaded.begin(), loaded.end());
   Sort(g_mediaSortKey, g_mediaSortDescending, 1);
+  // The grid laid out once for the pane's client area, less its scroll bar and margins.
+  std::shared_ptr<HWND> pane = GetAppService(AppMediaBinWindow);
+  RECT client{0, 0, 0, 0};
+  if (pane && *pane && GetClientRect(*pane, &client)) {
+    client.right -= CDpiScale::ScaleXStep(17);
+    InflateRect(&client, -CDpiScale::ScaleXStep(12), -CDpiScale::ScaleYStep(6));
+    GetContentHeight(0, client.right - client.left);
+    LayoutItems(0, client, 0);
+  }
   CMediaInfoVector ordered = m_items;
   UnlockList();
   for (size_t index = 0; index < ordered.size(); ++index) {
@@ -471,6 +484,66 @@ void CMediaInfoManager::LoadMediaBin(const Json::Value& mediaBin, MediaLoadProgr
     int position = 5 + int((int64_t(index) * 90) / int64_t(count));
     ordered[index]->LoadJson(mediaBin[elements[size_t(found - loaded.begin())]], progress, context, projectPath,
                              position);
+  }
+}
+
+const CAppServiceSlot<HWND> AppMediaBinWindow{u"media bin window"};
+
+int32_t CMediaInfoManager::GetContentHeight(int32_t viewFlag, int32_t width) {
+  const auto count = static_cast<int32_t>(m_items.size());
+  if (count == 0)
+    return 0;
+  if (viewFlag)
+    return CDpiScale::ScaleYStep(30) * count + CDpiScale::ScaleY(40);
+  m_nColumns = std::max(1, width / CDpiScale::ScaleXStep(132));
+  m_nRows = count / m_nColumns + (count % m_nColumns != 0 ? 1 : 0);
+  return CDpiScale::ScaleYStep(126) * m_nRows + 2 * CDpiScale::ScaleYStep(6);
+}
+
+void CMediaInfoManager::LayoutItems(int32_t viewFlag, const RECT& client, int32_t scrollPos) {
+  const SIZE icon = GetMediaItemLook()->IconSize();
+  if (viewFlag) {
+    const int rowHeight = CDpiScale::ScaleYStep(30);
+    for (size_t i = 0; i < m_items.size(); ++i) {
+      CMediaInfo* item = m_items[i].Get();
+      const RECT row{client.left, client.top + int(i) * rowHeight, client.right, client.top + (int(i) + 1) * rowHeight};
+      RECT scrolled = row;
+      OffsetRect(&scrolled, 0, -scrollPos);
+      const int iconLeft = row.left + CDpiScale::ScaleXStep(12);
+      const int iconTop = row.top + (rowHeight - icon.cy) / 2;
+      item->SetListRow(row);
+      item->SetScrolledListRow(scrolled);
+      item->SetListRowBackground(row);
+      item->SetListIconRect(RECT{iconLeft, iconTop, iconLeft + icon.cx, iconTop + icon.cy});
+      item->SetListNameRect(RECT{iconLeft + icon.cx + CDpiScale::ScaleXStep(8), row.top, row.right, row.bottom});
+    }
+    return;
+  }
+  if (m_items.empty() || m_nColumns == 0)
+    return;
+  const int cellW = CDpiScale::ScaleXStep(132), cellH = CDpiScale::ScaleYStep(126);
+  const int margin = CDpiScale::ScaleYStep(6), band = CDpiScale::ScaleYStep(24), indent = CDpiScale::ScaleXStep(4);
+  RECT r = client;
+  InflateRect(&r, -((client.right - client.left) - cellW * m_nColumns) / 2, -CDpiScale::ScaleYStep(6));
+  for (size_t i = 0; i < m_items.size(); ++i) {
+    CMediaInfo* item = m_items[i].Get();
+    const int row = int(i) / m_nColumns, column = int(i) % m_nColumns;
+    const RECT cell{r.left + column * cellW, r.top + row * cellH, r.left + (column + 1) * cellW, r.top + (row + 1) * cellH};
+    RECT box = cell;
+    InflateRect(&box, -margin, -margin);
+    RECT frame = box;
+    OffsetRect(&frame, 0, -scrollPos);
+    InflateRect(&frame, CDpiScale::ScaleXStep(1), CDpiScale::ScaleYStep(1));
+    RECT picture = box;
+    picture.bottom -= band;
+    const int iconLeft = box.left + indent;
+    const int iconTop = picture.bottom + (box.bottom - picture.bottom - icon.cy) / 2;
+    item->SetThumbnailCell(cell);
+    item->SetThumbnailItemRect(box);
+    item->SetScrolledItemFrame(frame);
+    item->SetPictureArea(picture);
+    item->SetThumbnailIconRect(RECT{iconLeft, iconTop, iconLeft + icon.cx, iconTop + icon.cy});
+    item->SetThumbnailNameRect(RECT{iconLeft + icon.cx + indent, picture.bottom, box.right, box.bottom});
   }
 }
 

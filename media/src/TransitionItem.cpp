@@ -7,8 +7,7 @@
 #include "DibFactory.h"
 #include "DibResize.h"
 #include "MediaEngine.h"
-#include "SkinLoader.h"
-#include "SkinTables.h"
+#include "MediaItemLook.h"
 #include "afxwin.h"
 
 namespace {
@@ -83,7 +82,7 @@ CDIBHandle TransitionCopy(const CDIBHandle& source) {
 }
 }  // namespace
 
-CTransitionItem::CTransitionItem() : m_pFont(SkinFontTahoma15) { m_lock.Release(); }
+CTransitionItem::CTransitionItem() { m_lock.Release(); }
 
 CTransitionItem::~CTransitionItem() { m_lock.Close(); }
 
@@ -132,17 +131,18 @@ void CTransitionItem::SetRects(const RECT& item, const RECT& thumbnail, const RE
 }
 
 void CTransitionItem::Draw(HDC dc) {
-  HBRUSH background = CreateSolidBrush(GetSkinColorLibraryItemBk());
+  const std::shared_ptr<const CMediaItemLook> look = GetMediaItemLook();
+  HBRUSH background = CreateSolidBrush(look->libraryItemBackground);
   FillRect(dc, &m_rcItem, background);
   DeleteObject(background);
   m_lock.Wait();
   if (!m_current.IsNull())
     DrawDIB(m_current, dc, m_rcThumbnail, 0, RGB(255, 255, 255));
   m_lock.Release();
-  HGDIOBJ oldFont = m_pFont != nullptr && m_pFont->GetSafeHandle() != nullptr ? SelectObject(dc, m_pFont->GetSafeHandle())
-                                                                              : nullptr;
+  CFont* font = look->libraryFont;
+  HGDIOBJ oldFont = font != nullptr && font->GetSafeHandle() != nullptr ? SelectObject(dc, font->GetSafeHandle()) : nullptr;
   int oldMode = SetBkMode(dc, TRANSPARENT);
-  COLORREF oldColor = SetTextColor(dc, GetSkinColorLibraryItemText());
+  COLORREF oldColor = SetTextColor(dc, look->libraryItemText);
   RECT text = m_rcText;
   DrawTextW(dc, m_strName.GetString(), m_strName.GetLength(), &text,
             DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
@@ -151,7 +151,7 @@ void CTransitionItem::Draw(HDC dc) {
   if (oldFont != nullptr)
     SelectObject(dc, oldFont);
   if (m_nSelected) {
-    HPEN pen = CreatePen(PS_SOLID, 2, GetSkinColorSelection());
+    HPEN pen = CreatePen(PS_SOLID, 2, look->selection);
     HGDIOBJ oldPen = SelectObject(dc, pen);
     HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(HOLLOW_BRUSH));
     Rectangle(dc, m_rcItem.left + 1, m_rcItem.top + 1, m_rcItem.right - 1, m_rcItem.bottom - 1);
@@ -162,8 +162,9 @@ void CTransitionItem::Draw(HDC dc) {
 }
 
 void CTransitionItem::RenderDragImage(HDC dc, int, int) {
+  const std::shared_ptr<const CMediaItemLook> look = GetMediaItemLook();
   RECT r{0, 0, m_rcItem.right - m_rcItem.left, m_rcItem.bottom - m_rcItem.top};
-  HBRUSH background = CreateSolidBrush(GetSkinColorLibraryItemBk());
+  HBRUSH background = CreateSolidBrush(look->libraryItemBackground);
   FillRect(dc, &r, background);
   DeleteObject(background);
   int stillBottom = r.top;
@@ -174,10 +175,10 @@ void CTransitionItem::RenderDragImage(HDC dc, int, int) {
     stillBottom = picture.bottom;
   }
   m_lock.Release();
-  HGDIOBJ oldFont = m_pFont != nullptr && m_pFont->GetSafeHandle() != nullptr ? SelectObject(dc, m_pFont->GetSafeHandle())
-                                                                              : nullptr;
+  CFont* font = look->libraryFont;
+  HGDIOBJ oldFont = font != nullptr && font->GetSafeHandle() != nullptr ? SelectObject(dc, font->GetSafeHandle()) : nullptr;
   int oldMode = SetBkMode(dc, TRANSPARENT);
-  COLORREF oldColor = SetTextColor(dc, GetSkinColorLibraryItemText());
+  COLORREF oldColor = SetTextColor(dc, look->libraryItemText);
   RECT text{r.left, stillBottom, r.right, r.bottom};
   DrawTextW(dc, m_strName.GetString(), m_strName.GetLength(), &text,
             DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
@@ -185,7 +186,7 @@ void CTransitionItem::RenderDragImage(HDC dc, int, int) {
   SetBkMode(dc, oldMode);
   if (oldFont != nullptr)
     SelectObject(dc, oldFont);
-  HPEN pen = CreatePen(PS_SOLID, 1, GetSkinColorSelection());
+  HPEN pen = CreatePen(PS_SOLID, 1, look->selection);
   HGDIOBJ oldPen = SelectObject(dc, pen);
   HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(HOLLOW_BRUSH));
   Rectangle(dc, r.left, r.top, r.right, r.bottom);

@@ -3,35 +3,17 @@
 #include "DibFactory.h"
 #include "DpiScale.h"
 #include "SkinImage.h"
-#include "SkinTables.h"
+#include "MediaItemLook.h"
 
 namespace {
 CTransitionItemList* g_transitionList = nullptr;
 
-CDIBHandle TransitionListFromSkin(SKINIMAGE* image) {
+CDIBHandle TransitionListFromSkin(const SKINIMAGE* image) {
   CDIBHandle out;
   CDIBFactoryRef factory = CDIBFactory::GetInstance();
   if (factory && image != nullptr && image->bitmap != nullptr)
     factory->CreateFromHBITMAP(out, image->bitmap);
   return out;
-}
-
-SKINIMAGE* TransitionListStillImage(int32_t type) {
-  switch (type) {
-    case CTransitionItem::TypeSlideLeft: return GetSkinImageTransSlideLeft();
-    case CTransitionItem::TypeSlideRight: return GetSkinImageTransSlideRight();
-    case CTransitionItem::TypeBarn: return GetSkinImageTransBarn();
-    case CTransitionItem::TypeInsert: return GetSkinImageTransInsert();
-    case CTransitionItem::TypeDepositUp: return GetSkinImageTransDepositUp();
-    case CTransitionItem::TypeBlinds: return GetSkinImageTransBlinds();
-    case CTransitionItem::TypeCheckerboard: return GetSkinImageTransCheckerboard();
-    case CTransitionItem::TypeSkew: return GetSkinImageTransSkew();
-    case CTransitionItem::TypeFold: return GetSkinImageTransFold();
-    case CTransitionItem::TypeRoundZoom: return GetSkinImageTransRoundZoom();
-    case CTransitionItem::TypeFade: return GetSkinImageTransFade();
-    case CTransitionItem::TypeZigZag: return GetSkinImageTransZigZag();
-    default: return GetSkinImageTransPixelate();
-  }
 }
 }  // namespace
 
@@ -69,10 +51,11 @@ CTransitionItem* CTransitionItemList::CreateTransition(int32_t type) {
 void CTransitionItemList::Fill() {
   if (!m_items.empty())
     return;
+  const std::shared_ptr<const CMediaItemLook> look = GetMediaItemLook();
   std::vector<CDIBHandle> stills;
   for (int32_t type = 0; type < CTransitionItem::TypeCount; ++type)
-    stills.push_back(TransitionListFromSkin(TransitionListStillImage(type)));
-  Fill(TransitionListFromSkin(GetSkinImageTransFrom()), TransitionListFromSkin(GetSkinImageTransTo()), stills);
+    stills.push_back(TransitionListFromSkin(look->transitionStills[type]));
+  Fill(TransitionListFromSkin(look->transitionFrom), TransitionListFromSkin(look->transitionTo), stills);
 }
 
 void CTransitionItemList::Fill(const CDIBHandle& from, const CDIBHandle& to, const std::vector<CDIBHandle>& stills) {

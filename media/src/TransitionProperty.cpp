@@ -6,7 +6,7 @@
 #include "DpiScale.h"
 #include "MultiLanguage.h"
 #include "TextHelpers.h"
-#include "Timeline.h"
+#include "TimelineUnit.h"
 #include "TimelineElement.h"
 #include "TransitionItemList.h"
 #include "Utf.h"
@@ -14,12 +14,6 @@
 namespace {
 
 const CTimeStamp kTransitionOneFrame(0, 1, 30);
-
-CTimeStamp TransitionSpan(int pixels) {
-  CTimeStamp t(0, 0, 30);
-  if (const CTimelineUnit* unit = CTimeline::GetInstance()->GetCurrentUnit()) unit->PixelsToTime(t, pixels, 0);
-  return t;
-}
 
 }  // namespace
 
@@ -86,13 +80,12 @@ CTransitionProperty* CTransitionProperty::SyncSelectionWithConnected() {
   return partner;
 }
 
-void CTransitionProperty::SetRect(const RECT& clipRect) {
+void CTransitionProperty::SetRect(const RECT& clipRect, const CTimelineUnit* unit) {
   m_area = clipRect;
   m_area.top += CDpiScale::ScaleYStep(1);
   m_area.bottom -= CDpiScale::ScaleYStep(1);
   m_handle = m_area;
-  const CTimelineUnit* unit = CTimeline::GetInstance()->GetCurrentUnit();
-  int w = unit ? static_cast<int>(unit->TimeToPixels(GetDuration())) : 0;
+  int w = TimeToX(unit, GetDuration());
   w = std::max(w, CDpiScale::ScaleXStep(3));
   const int grip = CDpiScale::ScaleXStep(10);
   if (m_nDirection == 0) {
@@ -116,14 +109,14 @@ BOOL CTransitionProperty::HitTestHandle(POINT pt) {
   return m_bGrabbed;
 }
 
-void CTransitionProperty::DragHandle(int x) {
+void CTransitionProperty::DragHandle(int x, const CTimelineUnit* unit) {
   if (!m_pOwner) return;
   const int r = m_nDirection == 0 ? m_handle.right - m_nDragOffset : m_handle.left + m_nDragOffset;
   ITimelineElement* partnerOwner = GetConnectedElement();
   if (m_nDirection == 0) {
     if (x < r) {
       const CTimeStamp limit = CTimeStamp::Add(m_begin, kTransitionOneFrame);
-      m_end = CTimeStamp::Subtract(m_end, TransitionSpan(r - x));
+      m_end = CTimeStamp::Subtract(m_end, XToTime(unit, r - x));
       if (limit > m_end) m_end = limit;
     } else {
       CTimeStamp limit = m_pOwner->GetEnd();
@@ -136,13 +129,13 @@ void CTransitionProperty::DragHandle(int x) {
           if (b < limit) limit = b;
         }
       }
-      m_end = CTimeStamp::Add(m_end, TransitionSpan(x - r));
+      m_end = CTimeStamp::Add(m_end, XToTime(unit, x - r));
       if (m_end > limit) m_end = limit;
     }
   } else {
     if (x >= r) {
       const CTimeStamp limit = CTimeStamp::Subtract(m_end, kTransitionOneFrame);
-      m_begin = CTimeStamp::Add(m_begin, TransitionSpan(x - r));
+      m_begin = CTimeStamp::Add(m_begin, XToTime(unit, x - r));
       if (m_begin > limit) m_begin = limit;
     } else {
       CTimeStamp limit = m_pOwner->GetBegin();
@@ -156,7 +149,7 @@ void CTransitionProperty::DragHandle(int x) {
           if (b > limit) limit = b;
         }
       }
-      m_begin = CTimeStamp::Subtract(m_begin, TransitionSpan(r - x));
+      m_begin = CTimeStamp::Subtract(m_begin, XToTime(unit, r - x));
       if (limit > m_begin) m_begin = limit;
     }
   }

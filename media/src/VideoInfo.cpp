@@ -9,9 +9,9 @@
 #include "DibFactory.h"
 #include "DibResize.h"
 #include "DpiScale.h"
+#include "MediaItemLook.h"
 #include "MediaEngine.h"
 #include "SkinImage.h"
-#include "SkinTables.h"
 #include "TextHelpers.h"
 
 namespace {
@@ -262,11 +262,11 @@ void CVideoInfo::DrawVideoPicture(CMediaInfo* item, HDC dc, POINT offset) {
 }
 
 void CVideoInfo::DrawThumbnailItem(HDC dc, int scrollPos) {
-  ComposeThumbnailItem(dc, scrollPos, DrawVideoPicture, GetSkinImageThumbnailVideo());
+  ComposeThumbnailItem(dc, scrollPos, DrawVideoPicture, GetMediaItemLook()->videoIcon);
 }
 
-void CVideoInfo::DrawListItem(HDC dc, int scrollPos) { ComposeListItem(dc, scrollPos, GetSkinImageThumbnailVideo()); }
+void CVideoInfo::DrawListItem(HDC dc, int scrollPos) { ComposeListItem(dc, scrollPos, GetMediaItemLook()->videoIcon); }
 
 void CVideoInfo::RenderDragImage(HDC dc, int viewFlag, int itemCount) {
-  ComposeDragImage(dc, viewFlag, itemCount, 2, DrawVideoPicture, GetSkinImageThumbnailVideo());
+  ComposeDragImage(dc, viewFlag, itemCount, 2, DrawVideoPicture, GetMediaItemLook()->videoIcon);
 }

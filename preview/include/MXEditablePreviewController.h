@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "AppContext.h"
 #include "MXLayerGeometry.h"
 #include "PreviewAudioQueue.h"
 #include "PreviewEngineLink.h"
@@ -62,10 +63,6 @@ class CMXEditablePreviewController {
   CMXEditablePreviewController(const CMXEditablePreviewController&) = delete;
   CMXEditablePreviewController& operator=(const CMXEditablePreviewController&) = delete;
   ~CMXEditablePreviewController();
-
-  // The application's controller, reached by the document's preview builder; may be empty.
-  static void SetApplicationController(std::shared_ptr<CMXEditablePreviewController> controller);
-  static std::shared_ptr<CMXEditablePreviewController> GetApplicationController();
 
   // Lifecycle (UI thread).
   void SetProject(IPreviewProject* project) { m_project = project; }
@@ -225,3 +222,7 @@ class CMXEditablePreviewController {
   uint64_t m_pacingDue = 0;
   uint64_t m_pacingWaits = 0;
 };
+
+// The application's controller (the canvas's), which the document's play and preview commands
+// drive; empty before the canvas exists.
+extern const CAppServiceSlot<CMXEditablePreviewController> AppPreviewController;

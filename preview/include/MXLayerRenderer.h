@@ -28,10 +28,8 @@ class CDirect2DContextWrapper;
 class CTransitionProperty;
 struct CTransitionState;
 
-// The open document's display-area settings (its background colour fills every frame); the
-// program registers its source at start-up. Without a source or a document the frame is black.
-typedef std::shared_ptr<CCanvasDimensionSettings> (*MXCanvasSettingsSource)();
-void SetCanvasDimensionSettingsSource(MXCanvasSettingsSource source);
+// The open document's display-area settings (the context's AppCanvasSettingsSource) give the
+// background colour that fills every frame; without a source or a document the frame is black.
 
 // The arguments of one RenderFrame call, handed on to captions and transitions.
 struct MXFrameParameters {

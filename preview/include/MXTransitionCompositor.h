@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "AdjustmentLayerEffect.h"
+#include "AppContext.h"
 #include "DibHandle.h"
 #include "MXMultiLayerManager.h"
 #include "TimeStamp.h"
@@ -66,15 +67,15 @@ struct MXTransitionEffect {
 MXTransitionEffect MakeTransitionEffect(const std::shared_ptr<CDirect2DContextWrapper>& context, int kind,
                                         float progress, int pixelOffset);
 
-// What the compositor needs to know of the clip across a joined transition, and the main
-// window's frame cache; the program registers both at start-up.
+// What the compositor needs to know of the clip across a joined transition (the context's reader,
+// AppTransitionElementReader) and the neighbour's picture, from the context's frame cache
+// (AppFrameCache).
 struct MXTransitionNeighbourInfo {
   int32_t mediaId = -1;
   bool isImage = false;
 };
 typedef bool (*MXTransitionElementReader)(const ITimelineElement* element, MXTransitionNeighbourInfo& out);
-typedef std::shared_ptr<CMediaFrameCacheManager> (*MXFrameCacheSource)();
-void SetTransitionNeighbourSources(MXFrameCacheSource cache, MXTransitionElementReader reader);
+extern const CAppServiceSlot<MXTransitionElementReader> AppTransitionElementReader;
 
 // The transition's progress at the time: 0 to 1 over its own run; over a joined pair the
 // outgoing clip's end transition covers 0 to 0.5 and the incoming clip's start 0.5 to 1.

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "AppContext.h"
 #include "DibHandle.h"
 #include "MXLayerGeometry.h"
 
@@ -73,3 +74,6 @@ class CMediaFrameCacheManager {
   IPreviewDocument* m_document = nullptr;
   CPreviewEngineLink* m_engineLink = nullptr;
 };
+
+// The main window's frame cache, shared by the preview, the transitions and the media bin's thumbnails.
+extern const CAppServiceSlot<CMediaFrameCacheManager> AppFrameCache;

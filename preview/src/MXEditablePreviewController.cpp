@@ -9,9 +9,6 @@
 
 namespace {
 
-std::mutex g_applicationControllerMutex;
-std::shared_ptr<CMXEditablePreviewController> g_applicationController;
-
 constexpr DWORD kPreviewPollMilliseconds = 10;
 constexpr size_t kPreviewQueueMaxPictures = 51;
 constexpr double kPreviewQueueMaxSeconds = 3.0;
@@ -52,15 +49,7 @@ CMXEditablePreviewController::~CMXEditablePreviewController() {
   if (m_pacingWake) ::CloseHandle(m_pacingWake);
 }
 
-void CMXEditablePreviewController::SetApplicationController(std::shared_ptr<CMXEditablePreviewController> controller) {
-  std::lock_guard<std::mutex> g(g_applicationControllerMutex);
-  g_applicationController = std::move(controller);
-}
-
-std::shared_ptr<CMXEditablePreviewController> CMXEditablePreviewController::GetApplicationController() {
-  std::lock_guard<std::mutex> g(g_applicationControllerMutex);
-  return g_applicationController;
-}
+const CAppServiceSlot<CMXEditablePreviewController> AppPreviewController{u"preview controller"};
 
 double CMXEditablePreviewController::KernelClockMilliseconds(void*) {
   return static_cast<double>(KernelClockNanoseconds()) / 1000000.0;

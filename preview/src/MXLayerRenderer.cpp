@@ -24,8 +24,6 @@
 
 namespace {
 
-std::atomic<MXCanvasSettingsSource> g_layerRendererCanvasSource{nullptr};
-
 // The watermark cache of the options holds counted objects; these carry a GPU bitmap and stand
 // for one context wrapper.
 class CLayerRendererCacheObject : public IWatermarkCacheObject {
@@ -85,8 +83,6 @@ int LayerRendererCaptionPosition() {
 }
 
 }  // namespace
-
-void SetCanvasDimensionSettingsSource(MXCanvasSettingsSource source) { g_layerRendererCanvasSource = source; }
 
 void InitLayerRecord(LayerRenderRecord& record, const std::shared_ptr<CDirect2DContextWrapper>& context,
                      const RECT& outputRect) {
@@ -199,8 +195,7 @@ CComPtr<ID2D1Bitmap1> CMXLayerRenderer::RenderFrame(const std::shared_ptr<CDirec
   if (!stack || !context) return CComPtr<ID2D1Bitmap1>();
 
   D2D1_COLOR_F background{0.0f, 0.0f, 0.0f, 1.0f};
-  MXCanvasSettingsSource source = g_layerRendererCanvasSource;
-  if (std::shared_ptr<CCanvasDimensionSettings> settings = source ? source() : nullptr) {
+  if (std::shared_ptr<CCanvasDimensionSettings> settings = GetAppCanvasDimensionSettings()) {
     background = ColorRefToD2DColor(settings->GetBackgroundColor(), 100);
     background.a = 1.0f;
   }

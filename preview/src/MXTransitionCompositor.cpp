@@ -18,9 +18,6 @@
 
 namespace {
 
-std::atomic<MXFrameCacheSource> g_transitionFrameCache{nullptr};
-std::atomic<MXTransitionElementReader> g_transitionElementReader{nullptr};
-
 // One rendered side: its bitmap, where it goes in the frame and how it blends.
 struct TransitionSideImage {
   CComPtr<ID2D1Bitmap1> bitmap;
@@ -154,10 +151,7 @@ MXTransitionEffect MakeTransitionEffect(const std::shared_ptr<CDirect2DContextWr
   return effect;
 }
 
-void SetTransitionNeighbourSources(MXFrameCacheSource cache, MXTransitionElementReader reader) {
-  g_transitionFrameCache = cache;
-  g_transitionElementReader = reader;
-}
+const CAppServiceSlot<MXTransitionElementReader> AppTransitionElementReader{u"transition neighbour reader"};
 
 float ComputeTransitionProgress(const CTransitionProperty& transition, const CTimeStamp& time) {
   CTimeStamp d = transition.GetDuration();
@@ -260,8 +254,9 @@ void CMXLayerRenderer::SetupTransition(const MXFrameParameters& p, LayerId id, C
   std::shared_ptr<CMXMultiLayerManager> stack = GetLayerStack();
   if (!partner || !stack) return;
   MXTransitionNeighbourInfo info;
-  MXTransitionElementReader reader = g_transitionElementReader;
-  if (reader) reader(partner, info);
+  std::shared_ptr<MXTransitionElementReader> reader =
+      RequireAppService(AppTransitionElementReader, u"MXTransitionCompositor");
+  if (reader && *reader) (*reader)(partner, info);
   CTimeStamp frameTime;
   if (state.direction == 0) {
     frameTime = CTimeStamp::Subtract(partner->GetInternalEnd(), CTimeStamp(0, 1, 30));
@@ -282,8 +277,7 @@ void CMXLayerRenderer::SetupTransition(const MXFrameParameters& p, LayerId id, C
       return;
     }
   }
-  MXFrameCacheSource cacheSource = g_transitionFrameCache;
-  std::shared_ptr<CMediaFrameCacheManager> cache = cacheSource ? cacheSource() : nullptr;
+  std::shared_ptr<CMediaFrameCacheManager> cache = RequireAppService(AppFrameCache, u"MXTransitionCompositor");
   CDIBHandle picture;
   if (cache && cache->GetFrame(key, picture, 0) && !picture.IsNull()) state.neighbourFrame = picture;
   else OutputDebugStringW(u"Mx_Debug: Get Frame From Cache failed\r\n");

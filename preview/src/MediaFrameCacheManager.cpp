@@ -14,6 +14,8 @@
 #include "TimeStamp.h"
 #include "windows.h"
 
+const CAppServiceSlot<CMediaFrameCacheManager> AppFrameCache{u"frame cache"};
+
 namespace {
 
 enum { FrameCacheMediaVideo = 1, FrameCacheMediaImage = 3 };

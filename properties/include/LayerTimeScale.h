@@ -1,10 +1,11 @@
 // The timeline's time scale at its current zoom, as the adjustment-layer bars use it. The
-// timeline registers its scale at start-up (SetLayerTimeScale); until then a scale of one pixel
-// per frame at 30 frames per second is used.
+// program puts the timeline's scale into its context (AppLayerTimeScale); without one a scale of
+// one pixel per frame at 30 frames per second is used.
 #pragma once
 
 #include <cstdint>
 
+#include "AppContext.h"
 #include "TimeStamp.h"
 
 class ILayerTimeScale {
@@ -16,6 +17,6 @@ public:
   virtual void PixelsToTime(CTimeStamp& out, int64_t pixels, uint32_t extraFrames) const = 0;
 };
 
-// Not owned; null goes back to the built-in scale. Set on the UI thread.
-void SetLayerTimeScale(const ILayerTimeScale* scale);
+extern const CAppServiceSlot<ILayerTimeScale> AppLayerTimeScale;
+// The context's scale, else the built-in one.
 const ILayerTimeScale& GetLayerTimeScale();

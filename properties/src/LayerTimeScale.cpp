@@ -10,13 +10,15 @@ public:
   }
 };
 
-const CFramePixelTimeScale g_framePixelScale;
-const ILayerTimeScale* g_pLayerTimeScale = nullptr;
+const CFramePixelTimeScale kFramePixelScale;
 
 }  // namespace
 
-void SetLayerTimeScale(const ILayerTimeScale* scale) { g_pLayerTimeScale = scale; }
+const CAppServiceSlot<ILayerTimeScale> AppLayerTimeScale{u"layer time scale"};
 
 const ILayerTimeScale& GetLayerTimeScale() {
-  return g_pLayerTimeScale != nullptr ? *g_pLayerTimeScale : g_framePixelScale;
+  // The context keeps the scale it hands out.
+  std::shared_ptr<ILayerTimeScale> scale = GetAppService(AppLayerTimeScale);
+  if (scale) return *scale;
+  return kFramePixelScale;
 }

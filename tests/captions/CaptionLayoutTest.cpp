@@ -11,6 +11,7 @@
 #include "CaptionRegistryFolder.h"
 #include "CaptionServices.h"
 #include "Options.h"
+#include "support/TestAppContext.h"
 
 namespace {
 
@@ -24,18 +25,15 @@ std::shared_ptr<CCanvasDimensionSettings> LayoutCanvas() {
 class CaptionLayoutTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    CCaptionOptions::Register();
-    m_options = std::make_unique<COptions>(u"Software\\Qel Systems\\Orvane Montrix\\30");
-    CLockedOptionsRef ref = m_options->GetCaptionOptions();
+    COptions& options = m_context.UseOptions(u"Software\\Qel Systems\\Orvane Montrix\\30");
+    CCaptionOptions::Register(options);
+    CLockedOptionsRef ref = options.GetCaptionOptions();
     COptionsLock lock(ref);
     static_cast<CCaptionOptions*>(lock.Get())->SetFontType(u"DejaVu Sans");
-    SetCaptionOptionStore(m_options.get());
-    SetCaptionCanvasSource(&LayoutCanvas);
+    m_context.SetValue(AppCanvasSettingsSource, &LayoutCanvas);
     m_dc = CreateCompatibleDC(nullptr);
   }
   void TearDown() override {
-    SetCaptionOptionStore(nullptr);
-    SetCaptionCanvasSource(nullptr);
     DeleteDC(m_dc);
   }
   // Width of a string in the caption font, as the characters measure it.
@@ -62,7 +60,7 @@ class CaptionLayoutTest : public ::testing::Test {
   }
 
   CaptionRegistryFolder m_registry;
-  std::unique_ptr<COptions> m_options;
+  CTestAppContext m_context;
   HDC m_dc = nullptr;
 };
 

@@ -39,7 +39,9 @@ class AudioCommandsTest : public CommandTest {
     line->AddPoint(second);
     line->AddPoint(third);
   }
-  int AudioNotices() const { return static_cast<int>(std::count(observer.kinds.begin(), observer.kinds.end(), 28)); }
+  int AudioNotices() const {
+    return static_cast<int>(std::count(observer.kinds.begin(), observer.kinds.end(), Notice::AudioLineChanged));
+  }
 
   CTAudio* audio = nullptr;
   CAudioControlLine* line = nullptr;
@@ -172,12 +174,12 @@ TEST_F(AudioCommandsTest, AClipWhoseSoundCannotBeEditedIgnoresEveryStep) {
 }
 
 TEST_F(AudioCommandsTest, DocumentOperationsReachTheCommands) {
-  CDocumentCommandSink::Register();
+  CDocumentCommandSink::Register(m_app);
   doc->AddControlPoint(audio, EnvelopeTestPoint(30, 70));
   doc->AddAudioEffect(audio, 1);
   EXPECT_EQ(EnvelopeOf(*audio), (std::vector<std::pair<int, int>>{{0, 100}, {30, 70}, {60, 50}, {150, 80}, {210, 100}, {300, 0}}));
   Undo()->Undo();
   Undo()->Undo();
   EXPECT_EQ(EnvelopeOf(*audio), (std::vector<std::pair<int, int>>{{0, 100}, {60, 50}, {150, 80}}));
-  CDocumentCommandSink::Unregister();
+  m_app.Clear(AppEditCommandSink);
 }

@@ -61,7 +61,7 @@ TEST_F(CaptionCommandsTest, TypingUndoesInOneStepAndKeepsTheCaptionWhereItIs) {
   Undo()->Undo();
   EXPECT_EQ(CString(u"ab"), Text());
   EXPECT_EQ(2, caption->GetCaptionInfo()->GetPosition()) << "the snapshots held position 0";
-  EXPECT_EQ(std::vector<int>{27}, observer.kinds);
+  EXPECT_EQ(std::vector<int>{Notice::CaptionTextChanged}, observer.kinds);
   EXPECT_EQ(1, doc->IsModified());
   EXPECT_FALSE(Undo()->CanUndo());
   Undo()->Redo();
@@ -69,7 +69,7 @@ TEST_F(CaptionCommandsTest, TypingUndoesInOneStepAndKeepsTheCaptionWhereItIs) {
 }
 
 TEST_F(CaptionCommandsTest, ClearTextIsOneUndoableEditAndAnEmptyCaptionRecordsNothing) {
-  CDocumentCommandSink::Register();
+  CDocumentCommandSink::Register(m_app);
   caption->ClearText();
   EXPECT_FALSE(Undo()->CanUndo()) << "no characters, nothing recorded";
   caption->SetCaptionInfo(CaptionTestText(u"one\r\ntwo", {{1, 2, 5}}));
@@ -81,7 +81,7 @@ TEST_F(CaptionCommandsTest, ClearTextIsOneUndoableEditAndAnEmptyCaptionRecordsNo
   EXPECT_EQ(Dump(), full);
   Undo()->Redo();
   EXPECT_EQ(Dump(), cleared);
-  CDocumentCommandSink::Unregister();
+  m_app.Clear(AppEditCommandSink);
 }
 
 TEST_F(CaptionCommandsTest, CharacterStyleUndoGivesEachCharacterItsOwnValueBack) {
@@ -116,11 +116,11 @@ TEST_F(CaptionCommandsTest, CharacterStyleUndoGivesEachCharacterItsOwnValueBack)
 }
 
 TEST_F(CaptionCommandsTest, CaptionStyleUndoWritesTheOldValuesIntoTheOptionGroup) {
-  CCaptionOptions::Register();
   COptions options(u"Software\\OrvaneTest\\CaptionCommands");
+  CCaptionOptions::Register(options);
   CDocumentTestObserver seen;  // outlives the document that notifies it
   auto styled = std::make_unique<CTDocument>(&options);
-  CommandSteps::SetOpenDocument(styled.get());
+  m_app.SetBorrowed(AppOpenDocument, styled.get());
   styled->Attach(&seen);
   CLockedOptionsRef ref = options.GetCaptionOptions();
   auto group = [&](auto change) {
@@ -140,7 +140,7 @@ TEST_F(CaptionCommandsTest, CaptionStyleUndoWritesTheOldValuesIntoTheOptionGroup
     o.SetPosition(2);
   });
   Factory()->ModifyCaptionInfoProperty(before);
-  EXPECT_EQ(std::vector<int>{30}, seen.kinds);
+  EXPECT_EQ(std::vector<int>{Notice::CaptionPropertyChanged}, seen.kinds);
   Undo()->Undo();
   group([&](CCaptionOptions& o) {
     EXPECT_EQ(36, o.GetFontSize());
@@ -154,8 +154,8 @@ TEST_F(CaptionCommandsTest, CaptionStyleUndoWritesTheOldValuesIntoTheOptionGroup
     EXPECT_EQ(60, o.GetOpacity());
     EXPECT_EQ(2, o.GetPosition());
   });
-  EXPECT_EQ((std::vector<int>{30, 30, 30}), seen.kinds);
+  EXPECT_EQ((std::vector<int>(3, Notice::CaptionPropertyChanged)), seen.kinds);
   EXPECT_EQ(1, styled->IsModified());
   CUndoManager::DestroyInstance();
-  CommandSteps::SetOpenDocument(doc.get());
+  m_app.SetBorrowed(AppOpenDocument, doc.get());
 }

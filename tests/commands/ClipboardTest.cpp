@@ -59,7 +59,7 @@ TEST_F(CommandTest, ClipboardPasteMovesDownPastOccupiedTracksAndAddsTracks) {
   for (const auto& c : cases) {
     CUndoManager::DestroyInstance();
     doc = MakeDocument();
-    CommandSteps::SetOpenDocument(doc.get());
+    m_app.SetBorrowed(AppOpenDocument, doc.get());
     NewProject(3);
     CTElement* top = AddClip(doc->GetTrack(1), kTestVideoId, Sec(0), Sec(2));
     CTElement* bottom = AddClip(doc->GetTrack(2), kTestVideoId, Sec(0), Sec(2));

@@ -101,14 +101,14 @@ class CommandTest : public DocumentTest {
   void SetUp() override {
     DocumentTest::SetUp();
     CUndoManager::DestroyInstance();
-    CommandSteps::SetOpenDocument(doc.get());
+    m_app.SetBorrowed(AppOpenDocument, doc.get());
     g_commandTestSignals = 0;
-    CCommandFactory::SetUndoChangedSignal(&CountCommandTestSignal);
+    m_app.SetValue(AppUndoChangedSignal, &CountCommandTestSignal);
   }
   void TearDown() override {
     CUndoManager::DestroyInstance();
-    CCommandFactory::SetUndoChangedSignal(nullptr);
-    CommandSteps::SetOpenDocument(nullptr);
+    m_app.Clear(AppUndoChangedSignal);
+    m_app.Clear(AppOpenDocument);
     DocumentTest::TearDown();
   }
   CCommandFactory* Factory() { return CCommandFactory::GetInstance(); }

@@ -7,10 +7,10 @@ class DocumentEditTest : public CommandTest {
  protected:
   void SetUp() override {
     CommandTest::SetUp();
-    CDocumentCommandSink::Register();
+    CDocumentCommandSink::Register(m_app);
   }
   void TearDown() override {
-    CDocumentCommandSink::Unregister();
+    m_app.Clear(AppEditCommandSink);
     CommandTest::TearDown();
   }
   void Select(CTimeStamp start, CTimeStamp end) {
@@ -65,7 +65,7 @@ TEST_F(DocumentEditTest, DeleteLeavesAGapAndForwardDeleteClosesIt) {
   for (int ripple = 0; ripple < 2; ++ripple) {
     CUndoManager::DestroyInstance();
     doc = MakeDocument();
-    CommandSteps::SetOpenDocument(doc.get());
+    m_app.SetBorrowed(AppOpenDocument, doc.get());
     NewProject(3);
     CTElement* cut = AddClip(doc->GetTrack(1), kTestVideoId, Sec(0), Sec(10));
     CTElement* later = AddClip(doc->GetTrack(2), kTestImageId, Sec(12), Sec(14));
@@ -140,7 +140,7 @@ TEST_F(DocumentEditTest, RemovingEmptyTracksKeepsOneRealTrack) {
   for (const auto& c : cases) {
     CUndoManager::DestroyInstance();
     doc = MakeDocument();
-    CommandSteps::SetOpenDocument(doc.get());
+    m_app.SetBorrowed(AppOpenDocument, doc.get());
     NewProject(c.tracks);
     if (c.withClip > 0) AddClip(doc->GetTrack(c.withClip), kTestVideoId, Sec(0), Sec(1));
     EXPECT_ROUND_TRIP(doc->RemoveEmptyTracks());

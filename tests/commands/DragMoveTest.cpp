@@ -6,10 +6,10 @@ class DragMoveTest : public CommandTest {
  protected:
   void SetUp() override {
     CommandTest::SetUp();
-    CDocumentCommandSink::Register();
+    CDocumentCommandSink::Register(m_app);
   }
   void TearDown() override {
-    CDocumentCommandSink::Unregister();
+    m_app.Clear(AppEditCommandSink);
     CommandTest::TearDown();
   }
   // The middle of a track's row at the given timeline x.

@@ -17,10 +17,10 @@ class DropTest : public CommandTest {
  protected:
   void SetUp() override {
     CommandTest::SetUp();
-    CDocumentCommandSink::Register();
+    CDocumentCommandSink::Register(m_app);
   }
   void TearDown() override {
-    CDocumentCommandSink::Unregister();
+    m_app.Clear(AppEditCommandSink);
     CommandTest::TearDown();
   }
   // A point in the middle of track index's row, at timeline x.
@@ -85,7 +85,7 @@ TEST_F(DropTest, LockedDisabledOrOccupiedTracksKeepThePreviousTarget) {
   for (const auto& c : cases) {
     doc = MakeDocument();
     doc->SetViewer(&viewer);
-    CommandSteps::SetOpenDocument(doc.get());
+    m_app.SetBorrowed(AppOpenDocument, doc.get());
     NewProject(2);
     CTTrack* other = doc->GetTrack(2);
     if (c.lock) other->SetLocked(1);
@@ -120,7 +120,7 @@ TEST_F(DropTest, ShellDropsGoToAFreeUsableTrackNeverThroughAMissingOne) {
     CUndoManager::DestroyInstance();
     doc = MakeDocument();
     doc->SetViewer(&viewer);
-    CommandSteps::SetOpenDocument(doc.get());
+    m_app.SetBorrowed(AppOpenDocument, doc.get());
     NewProject(2);
     if (c.lockRow) doc->GetTrack(c.lockRow)->SetLocked(1);
     if (c.occupyRow) AddClip(doc->GetTrack(c.occupyRow), kTestVideoId, Sec(0), Sec(30));

@@ -36,7 +36,7 @@ TEST_F(CommandTest, AddingClipsToATrackRoundTripsWithTheSameObjects) {
   EXPECT_TRUE(SameTime(doc->GetEnd(), Sec(8)));
   observer.kinds.clear();
   Undo()->Undo();
-  EXPECT_EQ(observer.kinds, (std::vector<int>{13, 21}));
+  EXPECT_EQ(observer.kinds, (std::vector<int>{Notice::ElementsChanged, Notice::SelectionChanged}));
   EXPECT_EQ(ClipIds(1), (std::vector<int>{kept->GetId()}));
   EXPECT_TRUE(doc->IsModified());
 }
@@ -193,7 +193,7 @@ TEST_F(CommandTest, AdjustDurationStopsAtTheNextClip) {
   for (const auto& c : cases) {
     CUndoManager::DestroyInstance();
     doc = MakeDocument();
-    CommandSteps::SetOpenDocument(doc.get());
+    m_app.SetBorrowed(AppOpenDocument, doc.get());
     NewProject(1);
     CTTrack* track = doc->GetTrack(1);
     CTElement* image = AddClip(track, kTestImageId, Sec(0), Sec(1));

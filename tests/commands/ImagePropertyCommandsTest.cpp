@@ -58,7 +58,7 @@ TEST_F(CommandTest, ImageValueCommandsWriteTheNewValueAndUndoTheOld) {
     observer.kinds.clear();
     c.run();
     EXPECT_TRUE(c.applied()) << c.name;
-    EXPECT_EQ(observer.kinds, (std::vector<int>{26})) << c.name;
+    EXPECT_EQ(observer.kinds, (std::vector<int>{Notice::ImagePropertiesChanged})) << c.name;
     const std::string after = ImagePropertyTestDump(clip);
     Undo()->Undo();
     EXPECT_EQ(ImagePropertyTestDump(clip), before) << c.name;
@@ -85,7 +85,7 @@ TEST_F(CommandTest, PastePropertiesRestoresEachClipsOwnAppearance) {
   struct CPasteObserver : CObserver {
     std::vector<size_t>* counts;
     void Update(CObservable*, CUpdateNotificationData* data) override {
-      if (data->m_nKind == 26) counts->push_back(data->m_elements.size());
+      if (data->m_nKind == Notice::ImagePropertiesChanged) counts->push_back(data->m_elements.size());
     }
   } pasteObserver;
   pasteObserver.counts = &counts;

@@ -88,7 +88,7 @@ TEST_F(CommandTest, FilterDropUndoTakesANewLayerAwayAndRedoPutsTheSameOneBack) {
   observer.kinds.clear();
   Undo()->Undo();
   EXPECT_EQ(LayerCommandsDump(clip), before);
-  EXPECT_EQ(observer.kinds, (std::vector<int>{23}));
+  EXPECT_EQ(observer.kinds, (std::vector<int>{Notice::LayersChanged}));
   Undo()->Redo();
   EXPECT_EQ(LayerCommandsDump(clip), after);
   EXPECT_EQ(clip->GetLayerController()->FindLayer(2 + FilterIndexBase).Get(), layer.Get());
@@ -156,7 +156,7 @@ TEST_F(CommandTest, RemovingBarsTakesEmptiedLayersAndUndoRestoresThemDeselected)
 }
 
 TEST_F(CommandTest, AFilterDroppedOnASelectedClipGoesOnEverySelectedClipInOneCommand) {
-  CDocumentCommandSink::Register();
+  CDocumentCommandSink::Register(m_app);
   NewProject(2);
   CTElement* first = LayerCommandsClip(*doc, doc->GetTrack(1));
   CTElement* second = LayerCommandsClip(*doc, doc->GetTrack(2));
@@ -172,7 +172,7 @@ TEST_F(CommandTest, AFilterDroppedOnASelectedClipGoesOnEverySelectedClipInOneCom
   EXPECT_EQ(targets.size(), 2u);
   observer.kinds.clear();
   doc->FilterDragOver(first, 6, 12 * 3);
-  EXPECT_EQ(observer.kinds, (std::vector<int>{23}));
+  EXPECT_EQ(observer.kinds, (std::vector<int>{Notice::LayersChanged}));
   doc->DropFilter(first);
   doc->ClearLayerFocus(0);
   EXPECT_EQ(Undo()->GetUndoCount(), 1);
@@ -185,5 +185,5 @@ TEST_F(CommandTest, AFilterDroppedOnASelectedClipGoesOnEverySelectedClipInOneCom
   EXPECT_FALSE(second->GetLayerController()->HasLayers());
   Undo()->Redo();
   EXPECT_EQ(LayerCommandsDump(first) + LayerCommandsDump(second), dropped);
-  CDocumentCommandSink::Unregister();
+  m_app.Clear(AppEditCommandSink);
 }

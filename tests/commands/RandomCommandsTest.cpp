@@ -228,13 +228,13 @@ TEST_F(CommandTest, RandomEditsUndoToTheFirstStateAndRedoToTheLast) {
   const uint32_t seed = RandomCommandsSeed();
   std::cout << "random command seed " << seed << " (set ORVANE_COMMAND_SEED to repeat)" << std::endl;
   CRandomEdits edits(seed);
-  CDocumentCommandSink::Register();
+  CDocumentCommandSink::Register(m_app);
   const int kProjects = 16;
   const int kEditsPerProject = 180;  // within the undo depth, so that undo reaches the first state
   for (int project = 0; project < kProjects; ++project) {
     CUndoManager::DestroyInstance();
     doc = MakeDocument();
-    CommandSteps::SetOpenDocument(doc.get());
+    m_app.SetBorrowed(AppOpenDocument, doc.get());
     edits.SetDocument(doc.get());
     edits.Generate();
     const std::string first = Dump();
@@ -251,5 +251,5 @@ TEST_F(CommandTest, RandomEditsUndoToTheFirstStateAndRedoToTheLast) {
     for (int i = 0; i < undone; ++i) Undo()->Redo();
     ASSERT_EQ(Dump(), last) << "seed " << seed << ", project " << project;
   }
-  CDocumentCommandSink::Unregister();
+  m_app.Clear(AppEditCommandSink);
 }

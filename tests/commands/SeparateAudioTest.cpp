@@ -9,10 +9,10 @@ class SeparateAudioTest : public CommandTest {
  protected:
   void SetUp() override {
     CommandTest::SetUp();
-    CDocumentCommandSink::Register();
+    CDocumentCommandSink::Register(m_app);
   }
   void TearDown() override {
-    CDocumentCommandSink::Unregister();
+    m_app.Clear(AppEditCommandSink);
     CommandTest::TearDown();
   }
   CTVideo* AddVideoWithSound(int trackIndex, int begin, int end) {

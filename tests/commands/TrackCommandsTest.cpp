@@ -18,7 +18,8 @@ TEST_F(CommandTest, TrackListCommandsRoundTrip) {
   observer.kinds.clear();
   EXPECT_ROUND_TRIP(Factory()->TrackAdd(added, 3));
   EXPECT_EQ(doc->GetChild(3).Get(), added.Get());
-  EXPECT_EQ(observer.kinds, (std::vector<int>{4, 9, 4, 9, 4}));
+  EXPECT_EQ(observer.kinds, (std::vector<int>{Notice::TrackAdded, Notice::TrackRemoved, Notice::TrackAdded,
+                                              Notice::TrackRemoved, Notice::TrackAdded}));
 
   CTElementHandle inserted = TrackCommandsNewTrack(*doc);
   EXPECT_ROUND_TRIP(Factory()->TrackInsert(inserted, 1, 1));
@@ -41,7 +42,7 @@ TEST_F(CommandTest, RemovingSeveralTracksSendsTheirSummedHeightAndPutsThemBack) 
   struct CValueObserver : CObserver {
     std::vector<int>* values;
     void Update(CObservable*, CUpdateNotificationData* data) override {
-      if (data->m_nKind == 9) values->push_back(data->m_nValue);
+      if (data->m_nKind == Notice::TrackRemoved) values->push_back(data->m_nValue);
     }
   } valueObserver;
   valueObserver.values = &values;
@@ -110,7 +111,7 @@ TEST_F(CommandTest, EnableWithExpandedLayersSendsAnEmptyAreaOnlyOnExecute) {
   struct CAreaObserver : CObserver {
     std::vector<bool>* empty;
     void Update(CObservable*, CUpdateNotificationData* data) override {
-      if (data->m_nKind == 10) empty->push_back(IsRectEmpty(&data->m_rcArea) != 0);
+      if (data->m_nKind == Notice::TrackEnableChanged) empty->push_back(IsRectEmpty(&data->m_rcArea) != 0);
     }
   } areaObserver;
   areaObserver.empty = &empty;

@@ -34,7 +34,7 @@ TEST_F(CommandTest, TransitionAddCommitsAndUndoPutsTheEarlierObjectsBack) {
   observer.kinds.clear();
   Factory()->TransitionAdd({CTransitionHandle(), CTransitionHandle(), earlier}, {aEnd, bBegin, bEnd},
                            {HandleOf(a), HandleOf(b)});
-  EXPECT_EQ(observer.kinds, (std::vector<int>{25, 13}));
+  EXPECT_EQ(observer.kinds, (std::vector<int>{Notice::TransitionsChanged, Notice::ElementsChanged}));
   EXPECT_EQ(a->GetTransition(1), aEnd.Get());
   EXPECT_EQ(b->GetTransition(0), bBegin.Get());
   EXPECT_EQ(b->GetTransition(1), bEnd.Get());
@@ -59,7 +59,7 @@ TEST_F(CommandTest, TransitionRemoveNotifiesEachOwnerOnceAndHandlesAnyEndDirecti
   struct CCountObserver : CObserver {
     std::vector<size_t>* counts;
     void Update(CObservable*, CUpdateNotificationData* data) override {
-      if (data->m_nKind == 25) counts->push_back(data->m_elements.size());
+      if (data->m_nKind == Notice::TransitionsChanged) counts->push_back(data->m_elements.size());
     }
   } countObserver;
   countObserver.counts = &counts;
@@ -85,7 +85,7 @@ TEST_F(CommandTest, TransitionLengthDragTogglesBothPartnersAndTheBrokenKey) {
   b->SetTransition(0, bBegin);
   observer.kinds.clear();
   Factory()->TransitionUpdateTimestamp(aEnd.Get(), Sec(1));  // dragged from 1 s to 2 s
-  EXPECT_EQ(observer.kinds, (std::vector<int>{25}));
+  EXPECT_EQ(observer.kinds, (std::vector<int>{Notice::TransitionsChanged}));
   Undo()->Undo();
   EXPECT_TRUE(SameTime(aEnd->GetDuration(), Sec(1)));
   EXPECT_TRUE(SameTime(bBegin->GetDuration(), Sec(1)));

@@ -11,6 +11,7 @@
 #include "DefaultFolders.h"
 #include "MultiLanguage.h"
 #include "Utf.h"
+#include "support/TestAppContext.h"
 
 namespace {
 
@@ -82,7 +83,8 @@ FARPROC FrenchLookup(LPCSTR name) {
 }  // namespace
 
 TEST_F(LanguageFiles, NoResourceModuleKeepsEnglish) {
-  CCodejockLanguageManger::SetResourceModuleHandler(RememberModule);
+  CTestAppContext context;
+  context.SetValue(AppResourceModuleHandler, &RememberModule);
   CCodejockLanguageManger manager(Folder());
   EXPECT_EQ(manager.GetLanguage(), 1033);
   LANGUAGE_DLL dll;
@@ -92,14 +94,14 @@ TEST_F(LanguageFiles, NoResourceModuleKeepsEnglish) {
   EXPECT_FALSE(manager.LoadLanguageDll(Folder("/Languages/Missing.dll")));
   EXPECT_EQ(manager.GetLanguage(), 0);
   EXPECT_EQ(g_handed, nullptr);
-  CCodejockLanguageManger::SetResourceModuleHandler(nullptr);
 }
 
 TEST_F(LanguageFiles, FrenchResourceModuleIsRecordedAndLoaded) {
   // A module served in-process, found under its file name in the Languages folder.
   KernelRegisterBuiltinModule(u"XTPResource.dll", FrenchLookup);
   std::ofstream(m_folder + "/Languages/XTPResource.dll") << "module";
-  CCodejockLanguageManger::SetResourceModuleHandler(RememberModule);
+  CTestAppContext context;
+  context.SetValue(AppResourceModuleHandler, &RememberModule);
   {
     CCodejockLanguageManger manager(Folder());
     EXPECT_EQ(manager.GetLanguage(), 1036);
@@ -111,5 +113,4 @@ TEST_F(LanguageFiles, FrenchResourceModuleIsRecordedAndLoaded) {
     EXPECT_NE(manager.GetModule(), nullptr);
     EXPECT_EQ(g_handed, manager.GetModule());
   }
-  CCodejockLanguageManger::SetResourceModuleHandler(nullptr);
 }

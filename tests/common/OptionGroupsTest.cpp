@@ -16,6 +16,7 @@
 #include "TrackOptions.h"
 #include "Utf.h"
 #include "WatermarkOptions.h"
+#include "support/TestAppContext.h"
 
 namespace {
 
@@ -30,7 +31,6 @@ class OptionGroups : public ::testing::Test {
       unsetenv(name);
     m_key.Open(HKEY_CURRENT_USER, kGroupsTestKey);
   }
-  void TearDown() override { SetHardwareEncoderSource(nullptr); }
 
   CString Folder(const std::string& relative) { return CString(Utf8ToUtf16(m_home + relative).c_str()); }
   DWORD Stored(LPCWSTR name) { return m_key.GetDWORD(name, 0xFFFFFFFF); }
@@ -187,7 +187,8 @@ TEST_F(OptionGroups, DeviceListFromTheEngine) {
   engine.Add(2, u"nvidia nvenc");  // same name in another case: one device
   engine.Add(7, u"Other kind");
   engine.Add(3, u"AMD AMF");
-  SetHardwareEncoderSource(&engine);
+  CTestAppContext context;
+  context.SetBorrowed(AppHardwareEncoderSource, &engine);
   m_key.SetDWORD(u"GPUType", 3);
   {
     CAdvancedOptions advanced(kGroupsTestKey);
@@ -277,7 +278,6 @@ TEST_F(OptionGroups, WatermarkPathPositionAndCache) {
 }
 
 TEST_F(OptionGroups, WithoutASourceNoHardwareIsAvailable) {
-  SetHardwareEncoderSource(nullptr);
   m_key.SetDWORD(u"UseGPU", 1);
   CAdvancedOptions advanced(kGroupsTestKey);
   EXPECT_FALSE(advanced.IsHardwareAvailable());

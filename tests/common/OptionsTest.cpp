@@ -78,18 +78,21 @@ TEST_F(OptionsTest, SlotsWithoutAFactoryStayEmpty) {
   COptionsLock lock(caption);
   EXPECT_EQ(lock.Get(), nullptr);
 
-  COptions::SetGroupFactory(COptions::SlotProduce,
-                            [](const CString& key) -> COptionsTemplate* { return new CTestProduceOptions(key); });
   CTestProduceOptions::s_made = 0;
   {
     COptions withProduce(kStoreTestKey);
+    withProduce.SetGroupFactory(COptions::SlotProduce,
+                                [](const CString& key) -> COptionsTemplate* { return new CTestProduceOptions(key); });
     CLockedOptionsRef produce = withProduce.GetProduceOptions();
     ASSERT_FALSE(produce.IsEmpty());
     COptionsLock produceLock(produce);
     EXPECT_EQ(static_cast<CTestProduceOptions*>(produceLock.Get())->m_value, 5);
     EXPECT_EQ(CTestProduceOptions::s_made, 1);
   }
-  COptions::SetGroupFactory(COptions::SlotProduce, nullptr);
+  // The factory belongs to that store only.
+  COptions other(kStoreTestKey);
+  CLockedOptionsRef none = other.GetProduceOptions();
+  EXPECT_TRUE(none.IsEmpty());
 }
 
 TEST_F(OptionsTest, ResetAllCreatesMissingGroupsAndKeepsNonResettingOnes) {

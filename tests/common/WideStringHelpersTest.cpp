@@ -3,6 +3,7 @@
 #include <string>
 
 #include "WideStringHelpers.h"
+#include "support/TestAppContext.h"
 
 namespace {
 
@@ -20,10 +21,9 @@ bool FakeTable(HMODULE module, UINT id, std::u16string& out) {
   return false;
 }
 
-struct LookupGuard {
-  LookupGuard() : m_old(GetStringResourceLookup()) { SetStringResourceLookup(&FakeTable); }
-  ~LookupGuard() { SetStringResourceLookup(m_old); }
-  StringResourceLookup m_old;
+// A context of the test's own with the fake string table as its lookup.
+struct LookupGuard : CTestAppContext {
+  LookupGuard() { SetValue(AppStringResourceLookup, &FakeTable); }
 };
 
 }  // namespace
@@ -56,10 +56,8 @@ TEST(WideStringHelpers, ResourceStringsThroughTheLookup) {
 }
 
 TEST(WideStringHelpers, WithoutALookupNothingLoads) {
-  const StringResourceLookup old = GetStringResourceLookup();
-  SetStringResourceLookup(nullptr);
+  CTestAppContext context;
   CString s = u"x";
   EXPECT_FALSE(LoadResourceString(s, 7018));
   EXPECT_EQ(s.GetStdString(), u"x");
-  SetStringResourceLookup(old);
 }

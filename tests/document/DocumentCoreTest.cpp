@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "DocumentTestSupport.h"
+#include "Timeline.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ TEST_F(DocumentTest, NewProjectAndRenumbering) {
   EXPECT_EQ(doc->GetTrack(0)->GetName(), CString(u"Track 3"));
   doc->UpdateVirtualTrackName(1);
   EXPECT_TRUE(doc->GetTrack(0)->GetName().IsEmpty());
-  EXPECT_EQ(observer.kinds, (std::vector<int>{12, 12}));
+  EXPECT_EQ(observer.kinds, (std::vector<int>{Notice::TrackNameChanged, Notice::TrackNameChanged}));
 }
 
 TEST_F(DocumentTest, DefaultTrackHeights) {
@@ -231,7 +232,7 @@ TEST_F(DocumentTest, SelectionById) {
   EXPECT_TRUE(b->IsSelected());
   EXPECT_TRUE(doc->SelectElementById(-1));
   EXPECT_EQ(doc->GetSelectedCount(), 0);
-  EXPECT_EQ(observer.kinds, (std::vector<int>{21, 21, 21}));
+  EXPECT_EQ(observer.kinds, (std::vector<int>(3, Notice::SelectionChanged)));
   EXPECT_EQ(viewer.redraws, 2);
 }
 
@@ -259,7 +260,7 @@ TEST_F(DocumentTest, NotificationsCarryTheirValues) {
   doc->NotifyAudioLineChanged(clip);
   doc->NotifyDragStateChanged();
   doc->NotifyPlayheadTime();
-  ASSERT_EQ(areas.kinds, (std::vector<int>{28, 3, 31}));
+  ASSERT_EQ(areas.kinds, (std::vector<int>{Notice::AudioLineChanged, Notice::DragStateChanged, Notice::PlayheadJumped}));
   EXPECT_EQ(areas.areas[0].top, clip->GetRect().top + 46);
 }
 
@@ -279,6 +280,31 @@ TEST_F(DocumentTest, ActiveCaptionFollowsThePlayhead) {
   EXPECT_EQ(area.left, 0);  // both captions are repainted
   EXPECT_EQ(area.right, 48);
   EXPECT_EQ(doc->FindCurrentCaption(0), b);
+}
+
+TEST_F(DocumentTest, AnEditWithoutTheCommandSinkChangesNothingAndSaysSo) {
+  NewProject(2);
+  CTElement* clip = AddClip(doc->GetTrack(1), kTestVideoId, Sec(0), Sec(2));
+  clip->SetSelected(1);
+  doc->AddTrack(0);
+  doc->Delete();
+  EXPECT_EQ(doc->GetChildCount(), 3);
+  EXPECT_EQ(doc->GetTrack(1)->GetChildCount(), 1);
+  EXPECT_TRUE(m_app.Missed(u"TDocument: no command sink"));
+}
+
+TEST_F(DocumentTest, ClipsAndHandlesFollowTheViewersScale) {
+  NewProject(1);
+  CTElement* clip = AddClip(doc->GetTrack(1), kTestImageId, Sec(0), Sec(10));
+  LayoutAll();
+  EXPECT_EQ(clip->GetRect().right - clip->GetRect().left, 120);  // 12 pixels a second at step 25
+  // The viewer shows another step than the timeline scale's current one: the model follows the view.
+  const std::unique_ptr<CTimelineUnit> finer = CTimeline::CreateUnit(40);
+  viewer.unit = finer.get();
+  LayoutAll();
+  EXPECT_EQ(clip->GetRect().right - clip->GetRect().left, finer->TimeToPixels(Sec(10)));
+  EXPECT_EQ(doc->ComputeTimelineWidth(viewer.view), finer->TimeToPixels(Sec(10)) + 90);
+  viewer.unit = nullptr;
 }
 
 }  // namespace

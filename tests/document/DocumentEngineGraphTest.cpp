@@ -91,6 +91,23 @@ struct CGraphCompositorLog {
 };
 CGraphCompositorLog g_graphCompositorLog;
 
+// A compositor that counts its calls and leaves every frame to the engine.
+CProduceCompositor GraphLoggingCompositor() {
+  CProduceCompositor compositor;
+  compositor.createState = [](std::shared_ptr<CMXMultiLayerManager> layers, int w, int h) -> void* {
+    g_graphCompositorLog.groups = layers->CountGroups();
+    g_graphCompositorLog.width = w;
+    g_graphCompositorLog.height = h;
+    return &g_graphCompositorLog;
+  };
+  compositor.compose = [](QELVE::QELVEMediaSample**, const QELVE::QELVELayerFrames*, int, int, void* user) {
+    ++static_cast<CGraphCompositorLog*>(user)->composed;
+    return -1;
+  };
+  compositor.release = [](void* user) { ++static_cast<CGraphCompositorLog*>(user)->released; };
+  return compositor;
+}
+
 class DocumentGraphTest : public DocumentTest {
  protected:
   // A media item of the bin made from a real file.
@@ -179,13 +196,13 @@ TEST_F(DocumentGraphTest, TwoClipsReachTheCanvasThroughThePreviewController) {
   auto controller = std::make_shared<CMXEditablePreviewController>(&link);
   controller->SetProject(&project);
   controller->Attach(&view);
-  CMXEditablePreviewController::SetApplicationController(controller);
-  doc->StartPreview();
+  m_app.Set(AppPreviewController, controller);
+  EXPECT_TRUE(doc->StartPreview());
   {
     std::unique_lock<std::mutex> g(view.lock);
     ASSERT_TRUE(view.changed.wait_for(g, std::chrono::seconds(20), [&] { return view.erased >= 1; }));
   }
-  CMXEditablePreviewController::SetApplicationController(nullptr);
+  m_app.Clear(AppPreviewController);
   auto stack = controller->GetLayerStack();
   ASSERT_EQ(stack->CountGroups(), 1);
   ASSERT_EQ(stack->GetGroup(0)->layers.size(), 2u);
@@ -344,22 +361,11 @@ TEST_F(DocumentGraphTest, ProduceWritesTheProjectAtTheProfileSize) {
   params.width = 31;
   params.height = 23;                         // made even: 32 x 24
   params.outputPath = GraphU16(GraphFolder() + "/produced.mp4");
-  CProduceCompositor compositor;
-  compositor.createState = [](std::shared_ptr<CMXMultiLayerManager> layers, int w, int h) -> void* {
-    g_graphCompositorLog.groups = layers->CountGroups();
-    g_graphCompositorLog.width = w;
-    g_graphCompositorLog.height = h;
-    return &g_graphCompositorLog;
-  };
-  compositor.compose = [](QELVE::QELVEMediaSample**, const QELVE::QELVELayerFrames*, int, int, void* user) {
-    ++static_cast<CGraphCompositorLog*>(user)->composed;
-    return -1;
-  };
-  compositor.release = [](void* user) { ++static_cast<CGraphCompositorLog*>(user)->released; };
-  CTDocument::SetProduceCompositor(compositor);
+  g_graphCompositorLog = CGraphCompositorLog();
+  m_app.SetValue(AppProduceCompositor, GraphLoggingCompositor());
   CGraphTranscoderCallback callback;
   const bool produced = doc->Produce(params, &callback);
-  CTDocument::SetProduceCompositor(CProduceCompositor());
+  m_app.Clear(AppProduceCompositor);
   ASSERT_TRUE(produced);
   EXPECT_EQ(g_graphCompositorLog.groups, 1);
   EXPECT_EQ(g_graphCompositorLog.width, 64);
@@ -390,6 +396,35 @@ TEST_F(DocumentGraphTest, ProduceWritesTheProjectAtTheProfileSize) {
   info->Release();
 }
 
+TEST_F(DocumentGraphTest, WithoutTheirServicesPreviewAndVideoProduceFail) {
+  const std::string clip = GraphClip("unserved-source.mp4", 92);
+  ASSERT_FALSE(clip.empty());
+  doc->InitNew();
+  AddClip(doc->GetTrack(1), AddRealVideo(clip, 52), Sec(0), Sec(0, 6));
+  doc->SetEnd(Sec(0, 6));
+  doc->SetProduceRange(false);
+  ASSERT_TRUE(doc->HasProducibleContent());
+
+  EXPECT_FALSE(doc->StartPreview());
+  EXPECT_TRUE(m_app.Missed(u"TDocument::StartPreview: no preview controller"));
+
+  // Without the compositor the pictures would lose captions, transitions and adjustment layers.
+  ProduceParameters params;
+  params.width = 64;
+  params.height = 48;
+  params.outputPath = GraphU16(GraphFolder() + "/uncomposed.mp4");
+  CGraphTranscoderCallback callback;
+  EXPECT_FALSE(doc->Produce(params, &callback));
+  EXPECT_TRUE(m_app.Missed(u"TDocument::Produce: no produce compositor"));
+  EXPECT_FALSE(std::filesystem::exists(GraphFolder() + "/uncomposed.mp4"));
+  // One that makes no compose state fails too.
+  CProduceCompositor stateless = GraphLoggingCompositor();
+  stateless.createState = [](std::shared_ptr<CMXMultiLayerManager>, int, int) -> void* { return nullptr; };
+  m_app.SetValue(AppProduceCompositor, stateless);
+  EXPECT_FALSE(doc->Produce(params, &callback));
+  EXPECT_FALSE(std::filesystem::exists(GraphFolder() + "/uncomposed.mp4"));
+}
+
 TEST_F(DocumentGraphTest, AFrameRateOutsideTenToSixtyBecomesThirty) {
   const std::string clip = GraphClip("rate-source.mp4", 90);
   ASSERT_FALSE(clip.empty());
@@ -407,6 +442,7 @@ TEST_F(DocumentGraphTest, AFrameRateOutsideTenToSixtyBecomesThirty) {
     double rate;
   } cases[] = {{u"60", 60.0}, {u"60.5", 30.0}, {u"10", 10.0}, {u"fast", 30.0}};
   QELVE::IQELVideoEngine* engine = QELVE::GetQELVedioEngine(QELVE::EngineModel::Editor);
+  m_app.SetValue(AppProduceCompositor, GraphLoggingCompositor());
   int n = 0;
   for (const Case& c : cases) {
     ProduceParameters params;

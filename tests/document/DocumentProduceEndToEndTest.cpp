@@ -19,6 +19,7 @@
 #include "CaptionOptions.h"
 #include "DibFactory.h"
 #include "DocumentPreviewProject.h"
+#include "DocumentServices.h"
 #include "DocumentTestSupport.h"
 #include "EngineMediaWriter.h"
 #include "FilterPropertyExposure.h"
@@ -64,9 +65,9 @@ class DocumentProduceEndToEndTest : public DocumentTest {
     m_folder = made;
     setenv("ORVANE_REGISTRY", (m_folder + "/registry.sqlite").c_str(), 1);
     CDIBFactory::CreateInstance();
-    CCaptionOptions::Register();
     m_options = std::make_unique<COptions>(CString(u"Software\\OrvaneTest\\ProduceEndToEnd"));
-    SetAppOptions(m_options.get());
+    CCaptionOptions::Register(*m_options);
+    m_app.SetBorrowed(AppOptions, m_options.get());
     {
       CLockedOptionsRef ref = m_options->GetCaptionOptions();
       COptionsLock lock(ref);
@@ -82,10 +83,9 @@ class DocumentProduceEndToEndTest : public DocumentTest {
     }
   }
   void TearDown() override {
-    CTDocument::SetProduceCompositor(CProduceCompositor());
-    SetTransitionNeighbourSources(nullptr, nullptr);
+    m_app.Clear(AppFrameCache);
     EndToEndCache().reset();
-    SetAppOptions(nullptr);
+    m_app.Clear(AppOptions);
     m_options.reset();
     DocumentTest::TearDown();
     std::error_code ignored;
@@ -172,14 +172,16 @@ TEST_F(DocumentProduceEndToEndTest, TwoClipsWithADissolveACaptionAndAnAdjustment
   doc->SetProduceRange(false);
   ASSERT_TRUE(doc->HasProducibleContent());
 
-  // What the program registers at start-up: the frame compositor and the dissolve's other side.
+  // What the program puts into its context at start-up: the document's services (the frame
+  // compositor, the dissolve's other side), the open document and the main window's frame cache.
   CTDocumentPreviewProject project(doc.get());
   CPreviewEngineLink link(QELVE::GetQELVedioEngine(QELVE::EngineModel::Player), true);
   EndToEndCache() = std::make_shared<CMediaFrameCacheManager>();
   EndToEndCache()->SetFrameSize(MXLayerSize{kEndToEndW, kEndToEndH}, 1);
   EndToEndCache()->SetDecodeSources(&project, &link);
-  SetTransitionNeighbourSources([] { return EndToEndCache(); }, &CTDocumentPreviewProject::ReadTransitionNeighbour);
-  RegisterTestProduceCompositor();
+  RegisterDocumentServices(m_app);
+  m_app.SetBorrowed(AppOpenDocument, doc.get());
+  m_app.Set(AppFrameCache, EndToEndCache());
 
   const ProduceParameters params = Mp4ProduceParameters(kEndToEndW, kEndToEndH, 2000, m_folder + "/produced.mp4");
   CProduceTestCallback callback;
@@ -257,7 +259,8 @@ TEST_F(DocumentProduceEndToEndTest, AProduceDrawsTheProjectAsItWasWhenItStarted)
   doc->SetEnd(Sec(1));
   doc->SetProduceRange(false);
 
-  RegisterTestProduceCompositor();
+  RegisterDocumentServices(m_app);
+  m_app.SetBorrowed(AppOpenDocument, doc.get());
   const ProduceParameters params = Mp4ProduceParameters(kEndToEndW, kEndToEndH, 2000, m_folder + "/as-started.mp4");
 
   // Reports the frames done; the UI side starts changing things once the job is drawing.

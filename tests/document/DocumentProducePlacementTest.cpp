@@ -19,6 +19,7 @@
 #include "Direct2DContextWrapper.h"
 #include "Direct2DManager.h"
 #include "DocumentPreviewProject.h"
+#include "DocumentServices.h"
 #include "DocumentTestSupport.h"
 #include "EngineMediaWriter.h"
 #include "ImageProperty.h"
@@ -98,15 +99,15 @@ class DocumentProducePlacementTest : public DocumentTest {
     setenv("ORVANE_REGISTRY", (m_folder + "/registry.sqlite").c_str(), 1);
     StartPlacementPlugIns();
     CDIBFactory::CreateInstance();
-    CCaptionOptions::Register();
     m_options = std::make_unique<COptions>(CString(u"Software\\OrvaneTest\\ProducePlacement"));
-    SetAppOptions(m_options.get());
+    CCaptionOptions::Register(*m_options);
+    m_app.SetBorrowed(AppOptions, m_options.get());
   }
   void TearDown() override {
-    CTDocument::SetProduceCompositor(CProduceCompositor());
-    SetTransitionNeighbourSources(nullptr, nullptr);
+    m_app.Clear(AppFrameCache);
+    m_app.Clear(AppOpenDocument);
     PlacementCache().reset();
-    SetAppOptions(nullptr);
+    m_app.Clear(AppOptions);
     m_options.reset();
     DocumentTest::TearDown();
     std::error_code ignored;
@@ -189,7 +190,8 @@ TEST_F(DocumentProducePlacementTest, ANeverPreviewedProjectProducesWhatTheCanvas
   const std::string project = WriteProject();
   ASSERT_FALSE(project.empty());
 
-  // The program's start-up registrations: the frame compositor and the neighbours of transitions.
+  // What the program puts into its context: the document's services (the frame compositor, the
+  // neighbours of transitions), the open document and the frame cache.
   std::unique_ptr<CTDocument> produced = Open(project);
   ASSERT_NE(produced, nullptr);
   CTDocumentPreviewProject producedProject(produced.get());
@@ -197,8 +199,9 @@ TEST_F(DocumentProducePlacementTest, ANeverPreviewedProjectProducesWhatTheCanvas
   PlacementCache() = std::make_shared<CMediaFrameCacheManager>();
   PlacementCache()->SetFrameSize(MXLayerSize{kPlacementW, kPlacementH}, 1);
   PlacementCache()->SetDecodeSources(&producedProject, &cacheLink);
-  SetTransitionNeighbourSources([] { return PlacementCache(); }, &CTDocumentPreviewProject::ReadTransitionNeighbour);
-  RegisterTestProduceCompositor();
+  RegisterDocumentServices(m_app);
+  m_app.SetBorrowed(AppOpenDocument, produced.get());
+  m_app.Set(AppFrameCache, PlacementCache());
 
   // Opened and produced at once: nothing has placed a clip.
   produced->SetProduceRange(false);

@@ -16,12 +16,18 @@
 #include "TDocument.h"
 #include "TTrack.h"
 #include "Timeline.h"
+#include "TrackLook.h"
 #include "TransitionProperty.h"
 #include "UpdateNotificationData.h"
 #include "VideoInfo.h"
+#include "support/TestAppContext.h"
 #include "support/TestCanvas.h"
+#include "support/TestViewer.h"
 
 inline CTimeStamp Sec(int s, int f = 0, int r = 30) { return CTimeStamp(s, f, r); }
+
+// The notification kinds by name.
+using Notice = CUpdateNotificationData;
 
 inline ::testing::AssertionResult SameTime(const CTimeStamp& got, const CTimeStamp& want) {
   if (IsSameTimeStamp(got, want)) return ::testing::AssertionSuccess();
@@ -29,13 +35,10 @@ inline ::testing::AssertionResult SameTime(const CTimeStamp& got, const CTimeSta
                                        << want.seconds << ", " << want.frame << ", " << want.rate << "}";
 }
 
-class CDocumentTestViewer : public IViewer {
+class CDocumentTestViewer : public CTestViewer {
  public:
   void Redraw(const RECT&) override { ++redraws; }
-  void Invalidate(const RECT&) override {}
   void RelayoutDocument() override { ++relayouts; }
-  void GetViewRect(RECT& rect) override { rect = view; }
-  RECT view{0, 0, 500, 300};
   int redraws = 0;
   int relayouts = 0;
 };
@@ -52,6 +55,7 @@ class DocumentTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitSkinColors();
+    viewer.TakeSkinLook();
     CDpiScale::OverrideDpi(96, 96);
     CTimeline::ReleaseInstance();
     CTimeline::GetInstance()->BuildZoomTable();
@@ -106,6 +110,7 @@ class DocumentTest : public ::testing::Test {
     doc->Layout(viewer.view);
   }
 
+  CTestAppContext m_app;  // first in, last out
   std::unique_ptr<CTDocument> doc;
   CDocumentTestViewer viewer;
   CDocumentTestObserver observer;

@@ -1,8 +1,59 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "DocumentTestSupport.h"
+#include "MXEditablePreviewController.h"
+#include "PreviewEngineLink.h"
 
 namespace {
+
+// An engine whose one player delivers nothing and records the play lengths it is given.
+class CPlayLengthPlayer final : public QELVE::QELVEPlayer {
+ public:
+  long AddRef() override { return ++m_refs; }
+  long Release() override { return --m_refs; }  // the test owns it
+  bool Play(QELVE::QELVELayerPlayOption*) override { return true; }
+  bool Play(QELVE::QELVESinglePlayOption*) override { return true; }
+  void Stop() override {}
+  bool Seek(const CTimeStamp*) override { return true; }
+  bool SetPlayLength(const CTimeStamp* length) override {
+    lengths.push_back(*length);
+    return true;
+  }
+  bool ReadLayerFrames(QELVE::QELVELayerFrames*) override { return false; }
+  bool ReadAudio(QELVE::QELVELayerFrames*) override { return false; }
+  bool ReadFrame(QELVE::QELVEFrameItem*) override { return false; }
+  bool ReadAudioFrame(QELVE::QELVEFrameItem*) override { return false; }
+  std::vector<CTimeStamp> lengths;
+
+ private:
+  long m_refs = 1;
+};
+
+class CPlayLengthEngine final : public QELVE::IQELVideoEngine {
+ public:
+  QELVE::QELVETranscoder* GetTranscoder() override { return nullptr; }
+  QELVE::QELVEEncoder* GetEncoder() override { return nullptr; }
+  QELVE::QELVECamera* GetCamera() override { return nullptr; }
+  QELVE::QELVEPlayer* CreatePlayer() override {
+    player.AddRef();
+    return &player;
+  }
+  bool EnumHardwareEncoders(std::vector<QELVE::QELVEHardwareEncoderInfo>*) override { return false; }
+  QELVE::QELVEMediaInfo* OpenMediaInfo(const char16_t*, int) override { return nullptr; }
+  bool GetMetadata(const char16_t*, const char16_t*, char16_t*, int) override { return false; }
+  bool DecodeAudioPeaks(const char16_t*, int, QELVE::QELVETranscoderCallback*, std::mutex*,
+                        std::vector<uint32_t>*) override {
+    return false;
+  }
+  bool GetVideoFrame(const char16_t*, const CTimeStamp*, int*, QELVE::QELVESize*, QELVE::QELVEMediaSample**) override {
+    return false;
+  }
+  bool DecodeAudio(const char16_t*, double, double, int, int, std::vector<int16_t>*) override { return false; }
+  CPlayLengthPlayer player;
+};
 
 class PlayheadTest : public DocumentTest {
  protected:
@@ -54,7 +105,10 @@ TEST_F(PlayheadTest, OverlapStateAndStepping) {
   EXPECT_FALSE(doc->CanStepForward());
   doc->StepToPreviousSnapPoint();
   EXPECT_TRUE(SameTime(Playhead(), Sec(6)));
-  EXPECT_EQ(observer.kinds, (std::vector<int>{14, 14, 15, 15, 16, 16, 16, 17}));
+  EXPECT_EQ(observer.kinds, (std::vector<int>{Notice::PlayheadNextFrame, Notice::PlayheadNextFrame,
+                                              Notice::PlayheadPreviousFrame, Notice::PlayheadPreviousFrame,
+                                              Notice::PlayheadNextMedia, Notice::PlayheadNextMedia,
+                                              Notice::PlayheadNextMedia, Notice::PlayheadPreviousMedia}));
 }
 
 TEST_F(PlayheadTest, StepsAtAnotherRate) {
@@ -213,3 +267,47 @@ TEST_F(PlayheadTest, PlayheadLineIsPaintedAtItsX) {
 }
 
 }  // namespace
+
+TEST_F(PlayheadTest, PlayAndStopNeedTheCanvasController) {
+  EXPECT_FALSE(doc->Play());
+  EXPECT_FALSE(doc->StopPlayback());
+  EXPECT_TRUE(m_app.Missed(u"TDocument::Play: no preview controller"));
+  EXPECT_TRUE(m_app.Missed(u"TDocument::StopPlayback: no preview controller"));
+}
+
+TEST_F(PlayheadTest, PlayGivesTheControllerThePlayLengthAndStopPausesIt) {
+  CPlayLengthEngine engine;
+  CPreviewEngineLink link(&engine, true);
+  auto shared = std::make_shared<CMXEditablePreviewController>(&link);
+  CMXEditablePreviewController& controller = *shared;
+  m_app.Set(AppPreviewController, shared);
+  // The controller goes before the link it reads, however the test ends.
+  struct CClearController {
+    CAppContext& app;
+    ~CClearController() { app.Clear(AppPreviewController); }
+  } clear{m_app};
+  struct Case {
+    CTimeStamp start, end;  // the time selection
+    CTimeStamp length;
+  } cases[] = {
+      {Sec(0), Sec(0), Sec(10)},   // none: the project's length
+      {Sec(2), Sec(5), Sec(10)},   // inside the project
+      {Sec(2), Sec(12), Sec(12)},  // past its end: up to the selection's end
+      {Sec(12), Sec(2), Sec(12)},  // dragged past each other
+  };
+  for (const Case& c : cases) {
+    Select(c.start, c.end);
+    engine.player.lengths.clear();
+    ASSERT_TRUE(doc->Play());
+    ASSERT_EQ(engine.player.lengths.size(), 1u);
+    EXPECT_TRUE(SameTime(engine.player.lengths[0], c.length)) << c.end.seconds;
+    EXPECT_FALSE(controller.IsPaused());
+    EXPECT_TRUE(doc->StopPlayback());
+    EXPECT_TRUE(controller.IsPaused());
+  }
+  // An empty project plays nothing.
+  auto empty = MakeDocument();
+  engine.player.lengths.clear();
+  EXPECT_FALSE(empty->Play());
+  EXPECT_TRUE(engine.player.lengths.empty());
+}

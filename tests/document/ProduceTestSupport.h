@@ -1,16 +1,13 @@
-// What the produce tests share: the transcoder callback that keeps the job's status, the frame
-// compositor the program registers at start-up, the parameters of an H.264 produce to MP4, and a
-// frame of the produced file read back.
+// What the produce tests share: the transcoder callback that keeps the job's status, the
+// parameters of an H.264 produce to MP4, and a frame of the produced file read back.
 #pragma once
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "ProduceFrameCompositor.h"
 #include "ProduceParameters.h"
 #include "QelVideoEngine.h"
-#include "TDocument.h"
 
 class CProduceTestCallback : public QELVE::QELVETranscoderCallback {
  public:
@@ -19,15 +16,6 @@ class CProduceTestCallback : public QELVE::QELVETranscoderCallback {
   bool ShouldContinue() override { return true; }
   int status = -1;
 };
-
-// The preview's compositor, as the program registers it.
-inline void RegisterTestProduceCompositor() {
-  CProduceCompositor compositor;
-  compositor.createState = &CreateProduceComposeState;
-  compositor.compose = &ComposeProduceFrame;
-  compositor.release = &ReleaseComposeContext;
-  CTDocument::SetProduceCompositor(compositor);
-}
 
 inline ProduceParameters Mp4ProduceParameters(int width, int height, int kilobits, const std::string& path) {
   ProduceParameters params;

@@ -3,6 +3,7 @@
 #include "GpuTestBase.h"
 #include "ImageFilter.h"
 #include "LayerImageRendering.h"
+#include "support/TestAppContext.h"
 
 using ChainRunnerTest = GpuTest;
 
@@ -148,11 +149,13 @@ TEST_F(ChainRunnerTest, ImageFiltersReachTheRunnerOnceItIsRegistered) {
     fx->SetValue(D2D1_SCALE_PROP_BORDER_MODE, static_cast<UINT32>(D2D1_BORDER_MODE_HARD));
     return fx;
   };
-  CImageFilter::SetD2DEffectRunner(nullptr);
+  // Without a runner the route fails and says what it missed.
+  CTestAppContext context;
   CDIBHandle out;
   filter.RunD2DEffectOnDIB(out, source, SIZE{2, 1}, halve);
   EXPECT_TRUE(out.IsNull());
-  RegisterImageFilterD2DRunner();
+  EXPECT_TRUE(context.Missed(u"ImageFilter: no Direct2D effect runner"));
+  RegisterImageFilterD2DRunner(context);
   filter.RunD2DEffectOnDIB(out, source, SIZE{2, 1}, halve);
   ASSERT_FALSE(out.IsNull());
   EXPECT_EQ(out->GetWidth(), 2);
@@ -165,7 +168,6 @@ TEST_F(ChainRunnerTest, ImageFiltersReachTheRunnerOnceItIsRegistered) {
   OrvaneD2DFailNextEndDraw(D2DERR_RECREATE_TARGET);
   filter.RunD2DEffectOnDIB(out, source, SIZE{2, 1}, halve);
   EXPECT_TRUE(out.IsNull());
-  CImageFilter::SetD2DEffectRunner(nullptr);
 }
 
 namespace {

@@ -14,7 +14,10 @@
 #include "DpiScale.h"
 #include "MediaInfoManager.h"
 #include "Options.h"
+#include "MediaItemLook.h"
 #include "MediaTestFiles.h"
+#include "SkinImage.h"
+#include "support/TestAppContext.h"
 
 using namespace mediatest;
 
@@ -315,6 +318,85 @@ TEST_F(MediaBinTest, ProgressPositionsOfAHundredItems) {
   EXPECT_EQ(none["mediabin"].size(), 100u);
 }
 
+namespace {
+
+::testing::AssertionResult SameRect(const RECT& got, const RECT& want) {
+  if (EqualRect(&got, &want)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "{" << got.left << ", " << got.top << ", " << got.right << ", " << got.bottom
+                                       << "} instead of {" << want.left << ", " << want.top << ", " << want.right
+                                       << ", " << want.bottom << "}";
+}
+
+}  // namespace
+
+TEST_F(MediaBinTest, GridAndListGeometry) {
+  CDpiScale::OverrideDpi(96, 96);
+  EXPECT_EQ(m_bin.GetContentHeight(0, 400), 0);
+  EXPECT_EQ(m_bin.GetColumns(), 0) << "no items: the grid stays as it was";
+  CMediaInfoVector items;
+  for (int i = 0; i < 7; ++i) {
+    const std::u16string name = u"item" + std::u16string(1, char16_t(u'0' + i));
+    items.emplace_back(new BinSortItem(name.c_str(), CMediaInfo::TypeAudio, 1, 1));
+  }
+  m_bin.AddItems(items);
+  struct Case {
+    int width, columns, rows;
+  } cases[] = {{396, 3, 3}, {395, 2, 4}, {50, 1, 7}};  // narrower than a cell: still one column
+  for (const Case& c : cases) {
+    EXPECT_EQ(m_bin.GetContentHeight(0, c.width), 126 * c.rows + 12) << c.width;
+    EXPECT_EQ(m_bin.GetColumns(), c.columns);
+    EXPECT_EQ(m_bin.GetRows(), c.rows);
+  }
+  EXPECT_EQ(m_bin.GetContentHeight(1, 300), 7 * 30 + 40);
+
+  // The kind icons are as large as the look's video icon.
+  SKINIMAGE icon;
+  icon.width = 16;
+  icon.height = 16;
+  CTestAppContext context;
+  CMediaItemLook look;
+  look.videoIcon = &icon;
+  context.SetValue(AppMediaItemLook, look);
+  m_bin.GetContentHeight(0, 396);
+  m_bin.LayoutItems(0, RECT{0, 0, 420, 500}, 5);  // 3 columns centred: 12 pixels each side
+  CMediaInfo* fifth = m_bin.GetItemAt(4).Get();  // row 1, column 1
+  EXPECT_TRUE(SameRect(fifth->GetThumbnailCell(), RECT{144, 132, 276, 258}));
+  EXPECT_TRUE(SameRect(fifth->GetThumbnailItemRect(), RECT{150, 138, 270, 252}));
+  EXPECT_TRUE(SameRect(fifth->GetScrolledItemFrame(), RECT{149, 132, 271, 248}));
+  EXPECT_TRUE(SameRect(fifth->GetPictureArea(), RECT{150, 138, 270, 228}));
+  EXPECT_TRUE(SameRect(fifth->GetThumbnailIconRect(), RECT{154, 232, 170, 248}));
+  EXPECT_TRUE(SameRect(fifth->GetThumbnailNameRect(), RECT{174, 228, 270, 252}));
+  m_bin.LayoutItems(1, RECT{0, 0, 300, 500}, 10);
+  CMediaInfo* third = m_bin.GetItemAt(2).Get();
+  EXPECT_TRUE(SameRect(third->GetListRow(), RECT{0, 60, 300, 90}));
+  EXPECT_TRUE(SameRect(third->GetScrolledListRow(), RECT{0, 50, 300, 80}));
+  EXPECT_TRUE(SameRect(third->GetListIconRect(), RECT{12, 67, 28, 83}));
+  EXPECT_TRUE(SameRect(third->GetListNameRect(), RECT{36, 60, 300, 90}));
+}
+
+TEST_F(MediaBinTest, ALoadedBinLaysItsGridOutForThePane) {
+  CDpiScale::OverrideDpi(96, 96);
+  // A 600 x 400 pane: less the scroll bar and the margins, 559 pixels wide, four columns.
+  HWND pane = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 600, 400, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(pane, nullptr);
+  CTestAppContext context;
+  context.SetValue(AppMediaBinWindow, pane);
+  Json::Value array(Json::arrayValue);
+  for (int i = 0; i < 5; ++i) {
+    Json::Value item(Json::objectValue);
+    item["src"] = Folder() + "/laid-out" + std::to_string(i) + ".wav";
+    array.append(item);
+  }
+  CMediaInfoManager loaded;
+  loaded.LoadMediaBin(array, nullptr, nullptr, Wide(Folder() + "/p.mtxp"));
+  EXPECT_EQ(loaded.GetColumns(), 4);
+  EXPECT_EQ(loaded.GetRows(), 2);
+  // The grid of 4 x 132 centred in {12, 6, 571, 394}: 15 pixels each side, then the inset.
+  EXPECT_TRUE(SameRect(loaded.GetItemAt(4)->GetThumbnailItemRect(), RECT{33, 144, 153, 258}));
+  loaded.StopWorkers();
+  DestroyWindow(pane);
+}
+
 TEST(MediaBinFrameWorkerTest, RequestsGoToTheDocumentsWorkerWhichStopsFirst) {
   struct Worker : IFrameRequestWorker {
     explicit Worker(std::vector<std::string>& log) : events(log) {}
@@ -369,7 +451,8 @@ TEST(MediaBinLifetimeTest, WorkersStopWhenTheBinOrItsWindowGoes) {
 
 TEST(MediaBinOptionsTest, SortCapacityAndExportFollowTheOptions) {
   setenv("ORVANE_REGISTRY", (Folder() + "/registry.sqlite").c_str(), 1);
-  COptions options(CString(u"Software\\OrvaneTest\\MediaBin"));
+  CTestAppContext context;
+  COptions& options = context.UseOptions(CString(u"Software\\OrvaneTest\\MediaBin"));
   {
     CLockedOptionsRef ref = options.GetGenericOptions();
     COptionsLock lock(ref);
@@ -379,7 +462,6 @@ TEST(MediaBinOptionsTest, SortCapacityAndExportFollowTheOptions) {
     generic->SetMediaSortType(1);
     generic->SetMediaSortDirection(0);  // descending
   }
-  SetAppOptions(&options);
   {
     CMediaInfoManager bin;
     BinDocument document(bin);
@@ -413,5 +495,4 @@ TEST(MediaBinOptionsTest, SortCapacityAndExportFollowTheOptions) {
     EXPECT_EQ(generic->GetMediaSortDirection(), 1u);  // ascending
     bin.SetDocument(nullptr);
   }
-  SetAppOptions(nullptr);
 }

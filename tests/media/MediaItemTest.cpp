@@ -12,10 +12,12 @@
 #include "MediaFrameCache.h"
 #include "MediaInfoManager.h"
 #include "MediaTestFiles.h"
+#include "MediaItemLook.h"
 #include "SkinTables.h"
 #include "TextHelpers.h"
 #include "TimeStamp.h"
 #include "DpiScale.h"
+#include "support/TestAppContext.h"
 #include "Timeline.h"
 #include "TimelineUnit.h"
 #include "VideoInfo.h"
@@ -145,6 +147,7 @@ TEST(MediaItemTest, CutShortVideoFails) {
 
 TEST(MediaItemTest, AudioItemProbesValidatesAndDecodesTheTone) {
   ASSERT_FALSE(ToneWav().empty());
+  CDpiScale::OverrideDpi(96, 96);
   CAudioInfo item(Wide(ToneWav()));
   ASSERT_TRUE(item.Probe());
   EXPECT_EQ(item.GetCheckedFlag(), 0);
@@ -152,7 +155,8 @@ TEST(MediaItemTest, AudioItemProbesValidatesAndDecodesTheTone) {
   EXPECT_EQ(item.GetSampleRate(), 44100);
   EXPECT_EQ(item.GetChannels(), 1);
   EXPECT_FALSE(item.GetCodecName().IsEmpty());
-  EXPECT_EQ(item.GetPointCount(), 30);
+  // One point a pixel at the last zoom step: 11 pixels a frame at 96 dpi.
+  EXPECT_EQ(item.GetPointCount(), 330);
   EXPECT_GT(item.GetFileSize(), 88000u);
   EXPECT_EQ(item.GetWidth(), 0);
 
@@ -166,7 +170,7 @@ TEST(MediaItemTest, AudioItemProbesValidatesAndDecodesTheTone) {
   EXPECT_TRUE(item.IsWaveformDone());
   std::vector<uint32_t> levels;
   item.GetPeaks(levels, 0);
-  ASSERT_EQ(levels.size(), 30u);
+  ASSERT_EQ(levels.size(), 330u);
   // A sine at half of full scale peaks at half of the level scale in every span.
   for (size_t i = 1; i + 1 < levels.size(); ++i)
     EXPECT_NEAR(double(levels[i]), 50.0, 4.0) << i;
@@ -177,10 +181,10 @@ TEST(MediaItemTest, AudioItemProbesValidatesAndDecodesTheTone) {
   item.GetPeaks(again, 0);
   EXPECT_EQ(again, levels);
   std::vector<uint32_t> tail;
-  item.GetPeaks(tail, 30);
+  item.GetPeaks(tail, 330);
   item.GetPeaks(tail, 1000);
   EXPECT_TRUE(tail.empty());
-  item.GetPeaks(tail, 28);
+  item.GetPeaks(tail, 328);
   EXPECT_EQ(tail.size(), 2u);
 }
 
@@ -188,6 +192,7 @@ TEST(MediaItemTest, PointCountUsesTheTimelineScale) {
   CDpiScale::OverrideDpi(96, 96);
   CTimeline::ReleaseInstance();
   CTimeline::GetInstance()->BuildZoomTable();
+  CTimeline::GetInstance()->SetZoomLevel(3);  // the zoom shown does not matter
   CAudioInfo item(u"/x/long.wav");
   item.UpdatePointCount(90.5);
   // 90.5 s enters as 90 seconds and 15 frames at the last zoom step.
@@ -364,6 +369,11 @@ struct ItemCanvas : CTestCanvas {
 }  // namespace
 
 TEST(MediaItemTest, ThumbnailFrameAndBadgeColours) {
+  // The items draw with the look they are given, here one with a selection colour of the test's.
+  CTestAppContext context;
+  CMediaItemLook look = MediaItemLookFromSkin();
+  look.selection = RGB(200, 40, 10);
+  context.SetValue(AppMediaItemLook, look);
   CAudioInfo item(u"/x/a.wav");
   item.SetThumbnailItemRect(RECT{10, 10, 90, 90});
   item.SetScrolledItemFrame(RECT{0, 0, 60, 50});
@@ -372,7 +382,7 @@ TEST(MediaItemTest, ThumbnailFrameAndBadgeColours) {
     COLORREF edge;
   } cases[] = {
       {1, 1, RGB(121, 187, 250)},
-      {1, 0, GetSkinColorSelection()},
+      {1, 0, look.selection},
   };
   for (const FrameCase& c : cases) {
     ItemCanvas canvas;
@@ -387,7 +397,7 @@ TEST(MediaItemTest, ThumbnailFrameAndBadgeColours) {
   item.SetHovered(1);
   item.DrawThumbnailItem(hovered.dc, 0);
   // The selection colour at alpha 100 over the cell's frame colour.
-  COLORREF translucent = GetPixel(hovered.dc, 10, 50), over = GetSkinColorMediaItemFrame(), sel = GetSkinColorSelection();
+  COLORREF translucent = GetPixel(hovered.dc, 10, 50), over = look.itemFrame, sel = look.selection;
   EXPECT_NEAR(GetRValue(translucent), (GetRValue(sel) * 100 + GetRValue(over) * 155) / 255, 3);
   EXPECT_NEAR(GetGValue(translucent), (GetGValue(sel) * 100 + GetGValue(over) * 155) / 255, 3);
   EXPECT_NEAR(GetBValue(translucent), (GetBValue(sel) * 100 + GetBValue(over) * 155) / 255, 3);
@@ -396,12 +406,14 @@ TEST(MediaItemTest, ThumbnailFrameAndBadgeColours) {
   item.RenderDragImage(one.dc, 1, 1);
   item.RenderDragImage(two.dc, 1, 2);
   // The badge: 20 x 20 at the bottom-right corner of the 60 x 50 drag image.
-  EXPECT_NE(GetPixel(one.dc, 42, 33), GetSkinColorSelection());
-  EXPECT_EQ(GetPixel(two.dc, 42, 33), GetSkinColorSelection());
-  EXPECT_NE(GetPixel(two.dc, 38, 33), GetSkinColorSelection());
+  EXPECT_NE(GetPixel(one.dc, 42, 33), look.selection);
+  EXPECT_EQ(GetPixel(two.dc, 42, 33), look.selection);
+  EXPECT_NE(GetPixel(two.dc, 38, 33), look.selection);
 }
 
 TEST(MediaItemTest, ReadyVideoDrawsItsThumbnailCentred) {
+  CTestAppContext context;
+  context.SetValue(AppMediaItemLook, MediaItemLookFromSkin());
   CVideoInfo item(Wide(VideoOnly()));
   ASSERT_TRUE(item.Probe());
   ASSERT_TRUE(item.Validate(0));
@@ -416,5 +428,5 @@ TEST(MediaItemTest, ReadyVideoDrawsItsThumbnailCentred) {
   };
   EXPECT_NEAR(grey(34, 35), kDarkLevel, 8);
   EXPECT_NEAR(grey(66, 35), kLightLevel, 8);
-  EXPECT_EQ(GetPixel(canvas.dc, 15, 35), GetSkinColorMediaItemFrame());  // the cell's background
+  EXPECT_EQ(GetPixel(canvas.dc, 15, 35), GetSkinColorMediaItemFrame());  // the cell's background, the skin's
 }

@@ -11,6 +11,7 @@
 #include "MediaInfoManager.h"
 #include "MediaTestFiles.h"
 #include "VideoInfo.h"
+#include "support/TestAppContext.h"
 
 using namespace mediatest;
 
@@ -80,9 +81,9 @@ class MediaWorkerTest : public testing::Test {
  protected:
   void SetUp() override {
     m_engine = std::make_unique<WorkerBlockingEngine>(GetMediaVideoEngine());
-    SetMediaVideoEngine(m_engine.get());
+    m_context.SetBorrowed(AppVideoEngine, m_engine.get());
   }
-  void TearDown() override { SetMediaVideoEngine(nullptr); }
+  void TearDown() override { m_context.Clear(AppVideoEngine); }
 
   static CRefHandle<CAudioInfo> NewAudio(int id) {
     CRefHandle<CAudioInfo> item(new CAudioInfo(Wide(ToneWav())));
@@ -90,6 +91,7 @@ class MediaWorkerTest : public testing::Test {
     item->UpdatePointCount(1.0);
     return item;
   }
+  CTestAppContext m_context;
   std::unique_ptr<WorkerBlockingEngine> m_engine;
 };
 

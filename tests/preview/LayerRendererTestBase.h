@@ -1,6 +1,7 @@
 // Headless renders of small canvases: the process-wide DIB factory, the Direct2D manager, one
 // software context, pictures of one colour, and pixels of composed frames read back (rows
-// bottom-up, as the frames are composed).
+// bottom-up, as the frames are composed). The test's application context (m_app) holds the open
+// project's display area, a 64 x 48 canvas of the colour Background().
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "MXLayerRenderer.h"
 #include "MXMultiLayerManager.h"
 #include "d2d1helper.h"
+#include "support/TestAppContext.h"
 
 // B, G, R, A as stored (premultiplied).
 struct RendererPx {
@@ -40,14 +42,13 @@ class LayerRendererTest : public ::testing::Test {
     m_stack = std::make_shared<CMXMultiLayerManager>();
     m_renderer.SetLayerStack(m_stack);
     Background() = RGB(0, 0, 255);
-    SetCanvasDimensionSettingsSource([] {
+    m_app.SetValue(AppCanvasSettingsSource, [] {
       auto settings = std::make_shared<CCanvasDimensionSettings>(64, 48);
       settings->SetBackgroundColor(Background());
       return settings;
     });
   }
   void TearDown() override {
-    SetCanvasDimensionSettingsSource(nullptr);
     m_renderer.SetLayerStack(nullptr);
     m_stack.reset();
     m_context.reset();
@@ -105,6 +106,7 @@ class LayerRendererTest : public ::testing::Test {
   }
   static RendererPx Opaque(COLORREF c) { return RendererPx{GetBValue(c), GetGValue(c), GetRValue(c), 255}; }
 
+  CTestAppContext m_app;
   std::shared_ptr<CDirect2DContextWrapper> m_context;
   std::shared_ptr<CMXMultiLayerManager> m_stack;
   CMXLayerRenderer m_renderer;

@@ -22,9 +22,9 @@ class CaptionRendererTest : public LayerRendererTest {
     char pattern[] = "/tmp/preview-caption-XXXXXX";
     m_folder = mkdtemp(pattern);
     setenv("ORVANE_REGISTRY", (m_folder + "/registry.sqlite").c_str(), 1);
-    CCaptionOptions::Register();
     m_options = std::make_unique<COptions>(CString(u"Software\\OrvaneTest\\Captions"));
-    SetAppOptions(m_options.get());
+    CCaptionOptions::Register(*m_options);
+    m_app.SetBorrowed(AppOptions, m_options.get());
     Style([](CCaptionOptions& o) {
       o.SetFontType(u"DejaVu Sans");
       o.SetFontSize(10);
@@ -38,7 +38,7 @@ class CaptionRendererTest : public LayerRendererTest {
   }
   void TearDown() override {
     m_stack->SetDocument(nullptr);
-    SetAppOptions(nullptr);
+    m_app.Clear(AppOptions);
     m_options.reset();
     std::error_code ignored;
     std::filesystem::remove_all(m_folder, ignored);

@@ -90,7 +90,7 @@ TEST_F(LayerRendererTest, NoStackOrContextGivesNoFrameAndAnEmptyStackTheBackgrou
   EXPECT_TRUE(Near(PixelAt(frame, 0, 0), Opaque(kRendererBlue)));
   EXPECT_TRUE(Near(PixelAt(frame, 63, 47), Opaque(kRendererBlue)));
 
-  SetCanvasDimensionSettingsSource(nullptr);
+  m_app.Clear(AppCanvasSettingsSource);
   frame = ReadBack(Render());
   ASSERT_FALSE(frame.IsNull()) << "no open document still gives a frame";
   EXPECT_TRUE(Near(PixelAt(frame, 10, 10), RendererPx{0, 0, 0, 255}));
@@ -248,10 +248,10 @@ class LayerRendererWatermarkTest : public LayerRendererTest {
     m_folder = mkdtemp(pattern);
     setenv("ORVANE_REGISTRY", (m_folder + "/registry.sqlite").c_str(), 1);
     m_options = std::make_unique<COptions>(CString(u"Software\\OrvaneTest\\Watermark"));
-    SetAppOptions(m_options.get());
+    m_app.SetBorrowed(AppOptions, m_options.get());
   }
   void TearDown() override {
-    SetAppOptions(nullptr);
+    m_app.Clear(AppOptions);
     m_options.reset();
     std::error_code ignored;
     std::filesystem::remove_all(m_folder, ignored);

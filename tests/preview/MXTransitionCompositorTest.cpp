@@ -82,14 +82,14 @@ class TransitionCompositorTest : public LayerRendererTest {
   void SetUp() override {
     LayerRendererTest::SetUp();
     TransitionCache() = std::make_shared<CMediaFrameCacheManager>(8.0 * 1024 * 1024 * 1024);
-    SetTransitionNeighbourSources([] { return TransitionCache(); }, &TransitionReadAsImage);
+    m_app.Set(AppFrameCache, TransitionCache());
+    m_app.SetValue(AppTransitionElementReader, &TransitionReadAsImage);
     m_placement.SetMatrix(CImageMatrix{1, 0, 0, 1, 0, 0}, 0, 0);
     // Clip A [0 s, 2 s) red and clip B [2 s, 4 s) green on one track.
     m_a.m_next = &m_b;
     m_b.m_previous = &m_a;
   }
   void TearDown() override {
-    SetTransitionNeighbourSources(nullptr, nullptr);
     TransitionCache().reset();
     LayerRendererTest::TearDown();
   }
@@ -282,7 +282,7 @@ TEST_F(TransitionCompositorTest, JoinedPairDrawsBothClipsAcrossTheCrossOver) {
 }
 
 TEST_F(TransitionCompositorTest, VideoNeighbourComesFromTheFrameCache) {
-  SetTransitionNeighbourSources([] { return TransitionCache(); }, &TransitionReadAsVideo);
+  m_app.SetValue(AppTransitionElementReader, &TransitionReadAsVideo);
   MakeTransitions(0, true);
   // B's first frame, as the engine link would have cached it ahead of the cross-over.
   TransitionCache()->Put(MakeFrameCacheKey(5, CTimeStamp(0, 0, 30)), Picture(64, 48, RGB(255, 255, 0)), 0);

@@ -92,9 +92,9 @@ class PreviewProjectRenderTest : public LayerRendererTest {
     char pattern[] = "/tmp/preview-project-render-XXXXXX";
     m_folder = mkdtemp(pattern);
     setenv("ORVANE_REGISTRY", (m_folder + "/registry.sqlite").c_str(), 1);
-    CCaptionOptions::Register();
     m_options = std::make_unique<COptions>(CString(u"Software\\OrvaneTest\\ProjectRender"));
-    SetAppOptions(m_options.get());
+    CCaptionOptions::Register(*m_options);
+    m_app.SetBorrowed(AppOptions, m_options.get());
     {
       CLockedOptionsRef ref = m_options->GetCaptionOptions();
       COptionsLock lock(ref);
@@ -115,7 +115,7 @@ class PreviewProjectRenderTest : public LayerRendererTest {
       w->SetWatermarkPosition(0);
       w->SetWatermarkOpacity(100);
     }
-    SetTransitionNeighbourSources(nullptr, &ProjectRenderReadNeighbour);
+    m_app.SetValue(AppTransitionElementReader, &ProjectRenderReadNeighbour);
 
     m_first.m_next = &m_second;
     m_second.m_previous = &m_first;
@@ -152,8 +152,8 @@ class PreviewProjectRenderTest : public LayerRendererTest {
   }
   void TearDown() override {
     m_controller.Shutdown();
-    SetTransitionNeighbourSources(nullptr, nullptr);
-    SetAppOptions(nullptr);
+    m_app.Clear(AppTransitionElementReader);
+    m_app.Clear(AppOptions);
     m_options.reset();
     std::error_code ignored;
     std::filesystem::remove_all(m_folder, ignored);

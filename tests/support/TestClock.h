@@ -15,6 +15,14 @@ class CTestClock {
   CTestClock& operator=(const CTestClock&) = delete;
 
   static void Advance(DWORD milliseconds) { KernelClockAdvance(milliseconds); }
+  // Moves the clock to the end of the next time-out that a thread is blocked on (a worker pacing
+  // itself with waits), once one is; false when none began within realLimitMs of real time.
+  static bool AdvanceToNextWait(DWORD realLimitMs = 10000) {
+    ULONGLONG due = KernelClockNextTimedWait(realLimitMs);
+    if (!due) return false;
+    KernelClockAdvanceTo(due);
+    return true;
+  }
 
  private:
   bool m_wasManual;

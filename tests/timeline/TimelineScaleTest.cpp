@@ -116,7 +116,7 @@ TEST_F(TimelineScaleTest, ZoomChangeReportsThePlayheadShift) {
   t->Attach(&observer);
   t->SetZoomLevel(26);
   t->SetZoomLevel(26);
-  EXPECT_EQ(observer.kinds, (std::vector<int>{2, 2}));
+  EXPECT_EQ(observer.kinds, (std::vector<int>(2, CUpdateNotificationData::ZoomChanged)));
   // The handle itself is placed again by the view; until then the shift is measured from 120.
   EXPECT_EQ(observer.shifts, (std::vector<int>{140 - 120, 140 - 120}));
   playhead.UpdatePosition();

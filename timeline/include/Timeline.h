@@ -19,12 +19,15 @@ class ITimelineHost;
 
 class CTimeline : public CObservable {
  public:
-  enum { ZoomStepCount = 50, ZoomChangedKind = 2 };
+  enum { ZoomStepCount = 50 };
 
   static CTimeline* GetInstance();
   static void ReleaseInstance();
   virtual ~CTimeline();
 
+  // One zoom step of the screen's DPI class, made afresh (null past the last step), for code that
+  // needs a step's scale and not the timeline's current zoom.
+  static std::unique_ptr<CTimelineUnit> CreateUnit(uint32_t step);
   // Appends the 50 steps of the screen's DPI class.
   void BuildZoomTable();
   void BuildRulerBitmaps(CDC* reference);

@@ -16,6 +16,8 @@ class CTimelineUnit {
   int64_t TimeToPixels(const CTimeStamp& time) const;
   // The time (rate 30) that x pixels cover, plus extraFrames. A negative x counts as 0.
   void PixelsToTime(CTimeStamp& out, int64_t x, uint32_t extraFrames) const;
+  // x moved to the nearer frame boundary; unchanged when a frame is at most a pixel wide.
+  int32_t SnapToFrame(int32_t x) const;
   // One frame is at most one pixel wide.
   bool IsFrameNarrow() const { return m_convPixels <= m_convFrames; }
   double GetFramesPerPixel() const { return static_cast<double>(m_minorFrames) / m_minorSpacing; }
@@ -39,3 +41,7 @@ class CTimelineUnit {
   uint32_t m_convPixels;
   uint32_t m_convFrames;
 };
+
+// Null-safe conversions for callers whose view may have no scale yet: x 0 and time 0 then.
+int32_t TimeToX(const CTimelineUnit* unit, const CTimeStamp& time);
+CTimeStamp XToTime(const CTimelineUnit* unit, int64_t x);

@@ -1,10 +1,14 @@
-// IViewer: the part of the track viewer that the project model calls: repaint, re-layout and the
-// visible rectangle. The track viewer implements it; tests use a small fake.
+// IViewer: the part of the track viewer that the project model calls: repaint, re-layout, the
+// visible rectangle, the scale it shows the timeline at and the look it draws in. The track viewer implements it; tests
+// use a small fake.
 #pragma once
 
 #include <cstdint>
 
 #include "windows.h"
+
+class CTimelineUnit;
+struct CTrackLook;
 
 class IViewer {
  public:
@@ -13,6 +17,11 @@ class IViewer {
   virtual void Invalidate(const RECT& rect) = 0;
   virtual void RelayoutDocument() = 0;
   virtual void GetViewRect(RECT& rect) = 0;
+  // The zoom step the timeline is shown at; the model converts between times and pixels with it
+  // (null: nothing to convert with, every x is 0).
+  virtual const CTimelineUnit* GetTimeUnit() = 0;
+  // The colours, pictures and fonts the model paints tracks and clips with (TrackLook.h).
+  virtual const CTrackLook& GetTrackLook() = 0;
   // Context menus a clip asks for at the cursor: 1 time selection, 2 transition, 3 adjustment layer.
   virtual void ShowContextMenu(int32_t /*kind*/, POINT /*point*/) {}
   // The viewer's window, to which workers post (WM_MX_AUDIO_LEVELS_READY); null: none yet.

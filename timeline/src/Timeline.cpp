@@ -86,15 +86,17 @@ CTimeline::CTimeline() {
 
 CTimeline::~CTimeline() = default;
 
+std::unique_ptr<CTimelineUnit> CTimeline::CreateUnit(uint32_t step) {
+  if (step >= ZoomStepCount) return nullptr;
+  const ZoomRow& r = kZoomRows[step];
+  const int32_t minor = r.spacing[TimelineDpiClass()];
+  const int32_t ticks = static_cast<int32_t>(r.majorFrames / r.minorFrames);
+  return std::make_unique<CTimelineUnit>(static_cast<int32_t>(step), r.majorMs, r.minorMs, minor * ticks, minor,
+                                         r.majorFrames, r.minorFrames);
+}
+
 void CTimeline::BuildZoomTable() {
-  const int dpiClass = TimelineDpiClass();
-  for (int i = 0; i < ZoomStepCount; ++i) {
-    const ZoomRow& r = kZoomRows[i];
-    const int32_t minor = r.spacing[dpiClass];
-    const int32_t ticks = static_cast<int32_t>(r.majorFrames / r.minorFrames);
-    m_units.push_back(std::make_unique<CTimelineUnit>(i, r.majorMs, r.minorMs, minor * ticks, minor, r.majorFrames,
-                                                      r.minorFrames));
-  }
+  for (uint32_t i = 0; i < ZoomStepCount; ++i) m_units.push_back(CreateUnit(i));
 }
 
 CTimelineUnit* CTimeline::GetUnit(uint32_t step) const {
@@ -119,20 +121,14 @@ void CTimeline::SetZoomLevel(uint32_t step) {
   if (step < m_units.size()) m_currentStep = step;
   const CTimelineUnit* unit = GetCurrentUnit();
   const int32_t after = unit ? static_cast<int32_t>(unit->TimeToPixels(playheadTime)) : 0;
-  CUpdateNotificationData data(ZoomChangedKind);
+  CUpdateNotificationData data(CUpdateNotificationData::ZoomChanged);
   data.m_nValue = playhead ? after - before : 0;
   Notify(&data);
 }
 
 int32_t CTimeline::SnapToFrame(int32_t x) const {
   const CTimelineUnit* unit = GetCurrentUnit();
-  if (!unit || unit->IsFrameNarrow()) return x;
-  CTimeStamp t;
-  unit->PixelsToTime(t, x, 0);
-  const int32_t b = static_cast<int32_t>(unit->TimeToPixels(t));
-  const CTimeStamp t2 = CTimeStamp::Add(t, CTimeStamp(0, 1, 30));
-  const int32_t e = static_cast<int32_t>(unit->TimeToPixels(t2));
-  return x < e - (e - b) / 2 ? b : e;
+  return unit ? unit->SnapToFrame(x) : x;
 }
 
 void CTimeline::BuildRulerBitmaps(CDC* reference) {

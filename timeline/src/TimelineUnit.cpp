@@ -28,3 +28,23 @@ void CTimelineUnit::PixelsToTime(CTimeStamp& out, int64_t x, uint32_t extraFrame
   out.seconds = static_cast<int32_t>(n / 30);
   out.frame = static_cast<int32_t>(n % 30);
 }
+
+int32_t CTimelineUnit::SnapToFrame(int32_t x) const {
+  if (IsFrameNarrow()) return x;
+  CTimeStamp t;
+  PixelsToTime(t, x, 0);
+  const int32_t b = static_cast<int32_t>(TimeToPixels(t));
+  const CTimeStamp t2 = CTimeStamp::Add(t, CTimeStamp(0, 1, 30));
+  const int32_t e = static_cast<int32_t>(TimeToPixels(t2));
+  return x < e - (e - b) / 2 ? b : e;
+}
+
+int32_t TimeToX(const CTimelineUnit* unit, const CTimeStamp& time) {
+  return unit ? static_cast<int32_t>(unit->TimeToPixels(time)) : 0;
+}
+
+CTimeStamp XToTime(const CTimelineUnit* unit, int64_t x) {
+  CTimeStamp t(0, 0, 30);
+  if (unit) unit->PixelsToTime(t, x, 0);
+  return t;
+}

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../support/DemoSupport.h"
+#include "AppServices.h"
 #include "OptionDlg.h"
 #include "Options.h"
 #include "SkinLoader.h"
@@ -111,6 +112,8 @@ int main(int argc, char** argv) {
   std::string registry = mkdtemp(pattern) ? pattern : "/tmp";
   setenv("ORVANE_REGISTRY", (registry + "/registry.sqlite").c_str(), 1);
 
+  // The program's services, ended in reverse order when the context goes.
+  CAppContext context;
   SetSkinRootFolder(CString((LPCWSTR)(DemoProgramFolder() + u"/theme").c_str()));
   InitSkin(0);
   g_options = std::make_unique<COptions>(u"Software\\Qel Systems\\Orvane Montrix\\30");
@@ -119,8 +122,8 @@ int main(int argc, char** argv) {
   owner.CreateEx(0, AfxRegisterWndClass(0), u"Orvane Montrix", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr,
                  nullptr);
   g_tip.Create(&owner);
-  SetAppOptions(g_options.get());
-  SetAppTipWindow(&g_tip);
+  context.SetBorrowed(AppOptions, g_options.get());
+  context.SetBorrowed(AppTipWindow, &g_tip);
   int result;
   {
     COptionDlg dialog(&owner);
@@ -131,8 +134,8 @@ int main(int argc, char** argv) {
     g_dialog = nullptr;
     result = ended == IDCANCEL && g_step > 0 ? g_result : 2;
   }
-  SetAppTipWindow(nullptr);
-  SetAppOptions(nullptr);
+  context.Clear(AppTipWindow);
+  context.Clear(AppOptions);
   g_tip.DestroyWindow();
   owner.DestroyWindow();
   g_options.reset();

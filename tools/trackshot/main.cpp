@@ -16,6 +16,8 @@
 
 #include "../support/DemoSupport.h"
 #include "SkinTables.h"
+#include "AppContext.h"
+#include "TestViewer.h"
 #include "AudioInfo.h"
 #include "DibFactory.h"
 #include "DpiScale.h"
@@ -38,13 +40,10 @@ namespace {
 const int kShotWidth = 900;
 const int kShotHeight = 100;
 
-class CShotViewer : public IViewer {
+// Room for the ruler and the track above the picture's row.
+class CShotViewer : public CTestViewer {
  public:
-  void Redraw(const RECT&) override {}
-  void Invalidate(const RECT&) override {}
-  void RelayoutDocument() override {}
-  // Room for the ruler and the track above the picture's row.
-  void GetViewRect(RECT& rect) override { rect = RECT{0, 0, kShotWidth, 400}; }
+  CShotViewer() { view = RECT{0, 0, kShotWidth, 400}; }
 };
 
 // A still image whose thumbnail is a small sunset gradient, standing for a decoded photo.
@@ -128,6 +127,8 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // The program's services (none beyond the defaults here), ended in reverse order at exit.
+  CAppContext context;
   SetSkinRootFolder(CString((LPCWSTR)(DemoProgramFolder() + u"/theme").c_str()));
   InitSkin(0);
   CDpiScale::OverrideDpi(96, 96);

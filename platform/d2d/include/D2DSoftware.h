@@ -41,6 +41,22 @@ std::vector<OrvaneDeviceRequest> OrvaneD2DTakeDeviceRequests();
 void OrvaneD2DSetBitmapMemoryLimit(SIZE_T bytes);
 SIZE_T OrvaneD2DGetBitmapMemoryInUse();
 
+// A pointer shape that output duplications report instead of the X pointer's image (which is
+// always a colour shape): type 1 monochrome, 2 colour, 4 masked colour, as the platform lays them
+// out. Null goes back to the X pointer. The pointer's position stays the X pointer's.
+struct OrvanePointerShape {
+  UINT type;
+  UINT width;
+  UINT height;  // twice the pointer's height for a monochrome shape
+  UINT pitch;
+  POINT hotSpot;
+  std::vector<BYTE> bytes;
+};
+void OrvaneD2DSetPointerShape(const OrvanePointerShape* shape);
+
+// What ID3D11Device::GetDeviceRemovedReason answers (S_OK by default).
+void OrvaneD2DSetDeviceRemovedReason(HRESULT reason);
+
 // Restores every default above.
 void OrvaneD2DResetSettings();
 

@@ -12,6 +12,9 @@
 #define DXGI_ERROR_UNSUPPORTED ((HRESULT)0x887A0004L)
 #define DXGI_ERROR_DEVICE_REMOVED ((HRESULT)0x887A0005L)
 #define DXGI_ERROR_DEVICE_RESET ((HRESULT)0x887A0007L)
+#define DXGI_ERROR_NOT_CURRENTLY_AVAILABLE ((HRESULT)0x887A0022L)
+#define DXGI_ERROR_ACCESS_LOST ((HRESULT)0x887A0026L)
+#define DXGI_ERROR_WAIT_TIMEOUT ((HRESULT)0x887A0027L)
 
 #define DXGI_USAGE_RENDER_TARGET_OUTPUT 0x00000020UL
 typedef UINT DXGI_USAGE;
@@ -112,11 +115,35 @@ struct IDXGIObject : IUnknown {
 };
 ORVANE_COM_IID(IDXGIObject, 0x9a26c286, 0x44b4, 0xd110, 0xb7, 0x65, 0x46, 0xcc, 0x72, 0x99, 0x0f, 0x53)
 
-struct IDXGIOutput : IDXGIObject {};
+typedef enum DXGI_MODE_ROTATION {
+  DXGI_MODE_ROTATION_UNSPECIFIED = 0,
+  DXGI_MODE_ROTATION_IDENTITY = 1,
+  DXGI_MODE_ROTATION_ROTATE90 = 2,
+  DXGI_MODE_ROTATION_ROTATE180 = 3,
+  DXGI_MODE_ROTATION_ROTATE270 = 4
+} DXGI_MODE_ROTATION;
+
+typedef struct DXGI_OUTPUT_DESC {
+  WCHAR DeviceName[32];
+  RECT DesktopCoordinates;
+  BOOL AttachedToDesktop;
+  DXGI_MODE_ROTATION Rotation;
+  HMONITOR Monitor;
+} DXGI_OUTPUT_DESC;
+
+// With an X screen the software adapter's outputs are the screen's outputs (RandR monitors, the
+// primary one first); without one the adapter has none.
+struct IDXGIOutput : IDXGIObject {
+  virtual HRESULT STDMETHODCALLTYPE GetDesc(DXGI_OUTPUT_DESC* pDesc) = 0;
+};
 ORVANE_COM_IID(IDXGIOutput, 0x9af05a59, 0xf3f5, 0xda51, 0x66, 0x1a, 0x85, 0xab, 0x82, 0x46, 0xec, 0x40)
+
+struct IDXGIResource : IDXGIObject {};
+ORVANE_COM_IID(IDXGIResource, 0xa8117e10, 0x62d5, 0xc5f2, 0x67, 0x8e, 0xf6, 0x36, 0x05, 0x0f, 0xdb, 0x3e)
 
 struct IDXGIAdapter : IDXGIObject {
   virtual HRESULT STDMETHODCALLTYPE GetDesc(DXGI_ADAPTER_DESC* pDesc) = 0;
+  virtual HRESULT STDMETHODCALLTYPE EnumOutputs(UINT Output, IDXGIOutput** ppOutput) = 0;
 };
 ORVANE_COM_IID(IDXGIAdapter, 0xf890204d, 0xfe4a, 0x36c1, 0x26, 0x66, 0x2e, 0x9c, 0x62, 0x45, 0x48, 0xf3)
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "D2DBitmap.h"
+#include "D3DTextures.h"
 
 namespace d2dsw {
 
@@ -13,6 +14,18 @@ class CSoftwareDevice final : public OrvaneComObject<ID3D11Device1, IDXGIDevice>
   CSoftwareDevice(IDXGIAdapter* adapter, bool warp, bool supports16bpc, D3D_FEATURE_LEVEL level)
       : m_adapter(adapter), m_warp(warp), m_16bpc(supports16bpc), m_level(level) {}
   D3D_FEATURE_LEVEL STDMETHODCALLTYPE GetFeatureLevel() override { return m_level; }
+  HRESULT STDMETHODCALLTYPE CreateTexture2D(const D3D11_TEXTURE2D_DESC* desc, const D3D11_SUBRESOURCE_DATA* data,
+                                            ID3D11Texture2D** texture) override {
+    return CreateSoftwareTexture(desc, data, texture);
+  }
+  HRESULT STDMETHODCALLTYPE GetDeviceRemovedReason() override { return DeviceRemovedReason(); }
+  void STDMETHODCALLTYPE GetImmediateContext(ID3D11DeviceContext** context) override {
+    if (!context) return;
+    std::lock_guard<std::mutex> hold(m_contextLock);
+    if (!m_context) m_context.Attach(new CImmediateContext());
+    *context = m_context;
+    (*context)->AddRef();
+  }
   HRESULT STDMETHODCALLTYPE GetAdapter(IDXGIAdapter** adapter) override {
     if (!adapter) return E_INVALIDARG;
     return m_adapter.CopyTo(adapter);
@@ -37,6 +50,8 @@ class CSoftwareDevice final : public OrvaneComObject<ID3D11Device1, IDXGIDevice>
     return false;
   }
   CComPtr<IDXGIAdapter> m_adapter;
+  std::mutex m_contextLock;
+  CComPtr<ID3D11DeviceContext> m_context;
   bool m_warp, m_16bpc;
   D3D_FEATURE_LEVEL m_level;
 };

@@ -53,6 +53,13 @@ class CSoftwareAdapter final : public OrvaneComObject<IDXGIAdapter1> {
     desc->AdapterLuid.LowPart = static_cast<DWORD>(m_index + 1);
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE EnumOutputs(UINT output, IDXGIOutput** out) override {
+    if (!out) return E_INVALIDARG;
+    *out = nullptr;
+    // The X screen's outputs belong to the first adapter.
+    if (m_index != 0) return DXGI_ERROR_NOT_FOUND;
+    return CreateScreenOutput(output, this, out);
+  }
   int Index() const { return m_index; }
 
  private:
@@ -260,7 +267,9 @@ HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* pAdapter, D3D_DRIVER_TYPE DriverT
     factory->EnumAdapters1(0, &first);
     adapter = first.p;
   }
-  *ppDevice = new CSoftwareDevice(adapter, warp, supports16 != 0, level);
+  auto* device = new CSoftwareDevice(adapter, warp, supports16 != 0, level);
+  *ppDevice = device;
+  if (ppImmediateContext) device->GetImmediateContext(ppImmediateContext);
   return S_OK;
 }
 
@@ -311,4 +320,6 @@ void OrvaneD2DResetSettings() {
   OrvaneD2DFailNextEndDraw(S_OK);
   OrvaneD2DSetBitmapMemoryLimit(0);
   OrvaneD2DSetThreadCount(0);
+  OrvaneD2DSetPointerShape(nullptr);
+  OrvaneD2DSetDeviceRemovedReason(S_OK);
 }

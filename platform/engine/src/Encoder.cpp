@@ -1,5 +1,6 @@
 #include "Encoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -43,7 +44,12 @@ bool CEncoder::WriteSample(int stream, QELVEMediaSample* sample)
         return false;
     double t = sample->GetTime();
     if (!(t >= 0)) return false;
-    return m_out->WriteVideo(sample->GetBuffer(), sample->GetStride(), std::llround(t * m_fps));
+    // A frame that came late leaves the slots before it to the last picture (at most 10 s of
+    // them), so that the file keeps its frame rate.
+    int64_t slot = std::llround(t * m_fps);
+    if (!m_out->RepeatVideo(std::min<int64_t>(slot, m_lastSlot + 1 + std::llround(m_fps * 10)))) return false;
+    if (slot > m_lastSlot) m_lastSlot = slot;
+    return m_out->WriteVideo(sample->GetBuffer(), sample->GetStride(), slot);
 }
 
 bool CEncoder::Finish()

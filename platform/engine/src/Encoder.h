@@ -20,6 +20,7 @@ private:
     std::unique_ptr<COutputFile> m_out;
     int m_width = 0, m_height = 0;
     double m_fps = 30;
+    int64_t m_lastSlot = -1;
 };
 
 }  // namespace QELVE

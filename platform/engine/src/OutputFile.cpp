@@ -227,6 +227,17 @@ bool COutputFile::WriteVideo(const uint8_t* bgra, int stride, int64_t frameIndex
     return Drain(m_venc, m_vst, m_vframe);
 }
 
+bool COutputFile::RepeatVideo(int64_t frameIndex)
+{
+    if (m_failed || !m_venc || m_lastVideoPts < 0) return !m_failed;
+    for (int64_t slot = m_lastVideoPts + 1; slot < frameIndex; ++slot) {
+        m_vframe->pts = slot;
+        m_lastVideoPts = slot;
+        if (!Drain(m_venc, m_vst, m_vframe)) return false;
+    }
+    return true;
+}
+
 bool COutputFile::EncodeAudioFifo(bool flush)
 {
     int frameSize = m_aenc->frame_size > 0 ? m_aenc->frame_size : 1024;

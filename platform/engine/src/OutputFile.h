@@ -39,6 +39,8 @@ public:
     bool Open(const std::string& path, int container, const CVideoOutParams* video, const CAudioOutParams* audio);
     // B, G, R, A rows of the output size; a negative stride reads the rows bottom-up.
     bool WriteVideo(const uint8_t* bgra, int stride, int64_t frameIndex);
+    // The last picture again in each frame slot after it up to (not including) frameIndex.
+    bool RepeatVideo(int64_t frameIndex);
     // Interleaved 16-bit PCM at the audio parameters' rate and channels.
     bool WriteAudio(const int16_t* pcm, int frames);
     bool Finish();

@@ -51,11 +51,53 @@ CPixelView ExternalView(const CDibFormat& f, void* bits) {
   return v;
 }
 
+// Blocks of large bitmaps: a program that makes and deletes a frame-sized bitmap for every frame
+// (a screen capture) gets the last one's memory back instead of fresh pages to fault in.
+struct CBlockPool {
+  static constexpr size_t kSmallest = size_t(1) << 20;
+  static constexpr size_t kKept = 4;
+  std::mutex lock;
+  std::vector<std::pair<size_t, BYTE*>> blocks;
+};
+CBlockPool& BlockPool() {
+  static CBlockPool* pool = new CBlockPool;
+  return *pool;
+}
+
+BYTE* TakeBlock(size_t bytes) {
+  if (bytes >= CBlockPool::kSmallest) {
+    CBlockPool& pool = BlockPool();
+    std::lock_guard<std::mutex> hold(pool.lock);
+    for (auto it = pool.blocks.begin(); it != pool.blocks.end(); ++it)
+      if (it->first == bytes) {
+        BYTE* p = it->second;
+        pool.blocks.erase(it);
+        return p;
+      }
+  }
+  return static_cast<BYTE*>(std::aligned_alloc(64, bytes));
+}
+
+void GiveBlock(BYTE* p, size_t bytes) {
+  if (!p) return;
+  if (bytes >= CBlockPool::kSmallest) {
+    CBlockPool& pool = BlockPool();
+    std::lock_guard<std::mutex> hold(pool.lock);
+    if (pool.blocks.size() == CBlockPool::kKept) {
+      std::free(pool.blocks.front().second);
+      pool.blocks.erase(pool.blocks.begin());
+    }
+    pool.blocks.emplace_back(bytes, p);
+    return;
+  }
+  std::free(p);
+}
+
 }  // namespace
 
 // ---- CGdiBitmap -------------------------------------------------------------------------------
 
-CGdiBitmap::~CGdiBitmap() { std::free(m_bits); }
+CGdiBitmap::~CGdiBitmap() { GiveBlock(m_bits, m_bytes); }
 
 bool CGdiBitmap::Allocate(int width, int height, int bpp) {
   if (width <= 0 || height <= 0) return false;
@@ -63,11 +105,12 @@ bool CGdiBitmap::Allocate(int width, int height, int bpp) {
   int64_t bytes = stride * height;
   if (stride > INT32_MAX || bytes > kMaxBitmapBytes) return false;
   size_t alloc = ((size_t)bytes + 63) / 64 * 64;
-  BYTE* p = static_cast<BYTE*>(std::aligned_alloc(64, alloc));
+  BYTE* p = TakeBlock(alloc);
   if (!p) return false;
   std::memset(p, 0, alloc);
-  std::free(m_bits);
+  GiveBlock(m_bits, m_bytes);
   m_bits = p;
+  m_bytes = alloc;
   m_width = width;
   m_height = height;
   m_bpp = bpp;

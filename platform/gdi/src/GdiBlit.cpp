@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "GdiShapes.h"
+#include "GdiXScreen.h"
 
 namespace {
 
@@ -312,6 +313,25 @@ BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdc
     ySrc = a.y + srcDc->m_origin.y;
     wSrc = b.x - a.x;
     hSrc = b.y - a.y;
+    if (srcDc->m_screen && UsesSource(rop3) && GdiXScreenAvailable()) {
+      // The X screen: the source rectangle comes from the server, read once for this blit.
+      RECT want = {std::min(xSrc, xSrc + wSrc), std::min(ySrc, ySrc + hSrc), std::max(xSrc, xSrc + wSrc),
+                   std::max(ySrc, ySrc + hSrc)};
+      BOOL ok = TRUE;
+      bool read = GdiXScreenRead(want, [&](const BYTE* pixels, ptrdiff_t pitch, const RECT& part) {
+        Source screen;
+        screen.view.top = const_cast<BYTE*>(pixels);
+        screen.view.pitch = pitch;
+        screen.view.width = part.right - part.left;
+        screen.view.height = part.bottom - part.top;
+        screen.bkColor = src.bkColor;
+        screen.rowsAvailable = screen.view.height;
+        ok = Blit(*dst, xDest, yDest, wDest, hDest, &screen, xSrc - part.left, ySrc - part.top, wSrc, hSrc, rop,
+                  dst->m_state.stretchMode);
+      });
+      if (read) return ok;
+      GdiTrace("StretchBlt: the X screen could not be read");
+    }
     if (src.view.top == dst->Target().top && src.view.top) {
       // Overlapping copies within one target go through a snapshot.
       static thread_local std::vector<BYTE> snapshot;

@@ -261,7 +261,11 @@ HDC GdiCreateSurfaceDC(std::shared_ptr<CGdiSurface> surface, POINT origin, HRGN 
   return RegisterDC(std::move(dc));
 }
 
-HDC GdiCreateScreenDC() { return GdiCreateSurfaceDC(GdiScreenSurface(), POINT{0, 0}, nullptr); }
+HDC GdiCreateScreenDC() {
+  HDC hdc = GdiCreateSurfaceDC(GdiScreenSurface(), POINT{0, 0}, nullptr);
+  if (auto dc = GdiDC(hdc)) dc->m_screen = true;
+  return hdc;
+}
 
 HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const void* pdm) {
   (void)pszPort;

@@ -71,6 +71,7 @@ class CGdiBitmap : public CGdiHandleObject {
   DWORD m_masks[3] = {0, 0, 0};
   std::vector<RGBQUAD> m_colors;
   BYTE* m_bits = nullptr;
+  size_t m_bytes = 0;  // allocated for m_bits
   SIZE m_dimension = {0, 0};
   HDC m_selectedIn = nullptr;  // a bitmap is selected into one memory DC at a time
   LONG m_xPels = 0;
@@ -232,6 +233,7 @@ class CGdiDC : public CGdiHandleObject {
   Kind m_kind;
   HDC m_handle = nullptr;
   std::shared_ptr<CGdiSurface> m_surface;
+  bool m_screen = false;  // a screen DC: with an X screen, reads come from the server
   POINT m_origin = {0, 0};  // device (0,0) in target pixels
   bool m_hasSystemClip = false;
   CRegion m_systemClip;  // target pixels

@@ -16,6 +16,10 @@ BOOL KernelClockIsManual();
 void KernelClockAdvance(DWORD milliseconds);
 // Moves the manual clock to a time of KernelClockNanoseconds, if that is later.
 void KernelClockAdvanceTo(ULONGLONG nanoseconds);
+// For tests on the manual clock: the earliest end of a wait with a time-out that is blocked now
+// and ends later than the clock's present time, waiting up to realMilliseconds of real time for
+// one to begin (a condition, not a pause); 0 when none did. Waits begun on the real clock are not seen.
+ULONGLONG KernelClockNextTimedWait(DWORD realMilliseconds);
 // Called after every move of the manual clock; the window system wakes its queues this way.
 typedef void (*KERNEL_CLOCK_LISTENER)();
 void KernelClockAddListener(KERNEL_CLOCK_LISTENER listener);

@@ -2,6 +2,7 @@
 #include "KernelClock.h"
 #include "KernelObject.h"
 
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -16,6 +17,10 @@ std::mutex g_nameLock;
 std::unordered_map<std::u16string, std::weak_ptr<CKernelObject>> g_names;
 
 uint64_t g_waitSerial = 0;  // under the wait lock
+// Deadlines of the timed waits now blocked while the clock is manual, for tests that move the
+// clock to the next one (under the wait lock; g_timedWaitCv tells of each new one).
+std::multiset<uint64_t>& g_timedWaits = *new std::multiset<uint64_t>;
+std::condition_variable& g_timedWaitCv = *new std::condition_variable;
 std::mutex g_createLock;     // one named create or open at a time, so two callers agree
 
 // Pseudo objects for GetCurrentProcess and GetCurrentThread: waitable, never signalled.
@@ -227,6 +232,11 @@ DWORD WaitCore(DWORD count, const HANDLE* handles, bool waitAll, DWORD ms, KERNE
   std::unique_lock<std::mutex> lock(KernelWaitLock());
   const uint64_t serial = ++g_waitSerial;
   for (auto& object : objects) ++object->m_waiters;
+  std::multiset<uint64_t>::iterator tracked = g_timedWaits.end();
+  if (deadline != UINT64_MAX && KernelClockIsManual()) {
+    tracked = g_timedWaits.insert(deadline);
+    g_timedWaitCv.notify_all();
+  }
   DWORD result = WAIT_TIMEOUT;
   for (;;) {
     bool done = false;
@@ -273,11 +283,21 @@ DWORD WaitCore(DWORD count, const HANDLE* handles, bool waitAll, DWORD ms, KERNE
       KernelWaitCv().wait_until(lock, until);
   }
   for (auto& object : objects) --object->m_waiters;
+  if (tracked != g_timedWaits.end()) g_timedWaits.erase(tracked);
   lock.unlock();
   return result;
 }
 
 }  // namespace
+
+ULONGLONG KernelClockNextTimedWait(DWORD realMilliseconds) {
+  std::unique_lock<std::mutex> lock(KernelWaitLock());
+  auto later = [] { return g_timedWaits.upper_bound(KernelClockNanoseconds()); };
+  g_timedWaitCv.wait_for(lock, std::chrono::milliseconds(realMilliseconds),
+                         [&] { return later() != g_timedWaits.end(); });
+  auto it = later();
+  return it == g_timedWaits.end() ? 0 : *it;
+}
 
 uint64_t KernelCurrentWaitSerial() {
   return g_waitSerial;  // caller holds the wait lock

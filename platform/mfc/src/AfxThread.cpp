@@ -1,10 +1,39 @@
 // CWinThread and CWinApp: thread start, message loop with idle time, PreTranslateMessage chain.
+#include <link.h>
+
 #include "afxwin.h"
 
 namespace {
 CWinApp* g_pApp = nullptr;
 HINSTANCE g_hResource = nullptr;
 thread_local CWinThread* t_pThread = nullptr;
+
+// True when `address` lies in a shared object the program loaded, not in the program itself
+// (whose objects, stack and heap included, are the program's).
+bool InLoadedLibrary(const void* address) {
+  struct Search {
+    uintptr_t address;
+    bool first = true;
+    bool inLibrary = false;
+  } search{reinterpret_cast<uintptr_t>(address)};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto* s = static_cast<Search*>(data);
+        bool program = s->first;  // the program comes first
+        s->first = false;
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+          uintptr_t start = info->dlpi_addr + ph.p_vaddr;
+          if (ph.p_type == PT_LOAD && s->address >= start && s->address < start + ph.p_memsz) {
+            s->inLibrary = !program;
+            return 1;
+          }
+        }
+        return 0;
+      },
+      &search);
+  return search.inLibrary;
+}
 }  // namespace
 
 IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
@@ -214,7 +243,9 @@ CWinApp::CWinApp(LPCTSTR lpszAppName)
   m_nThreadID = ::GetCurrentThreadId();
   m_hThread = ::GetCurrentThread();
   m_hInstance = ::GetModuleHandleW(nullptr);
-  g_pApp = this;
+  // A library's own application object (a static of a loaded shared object) leaves the program's
+  // in place, as a library's module state does; it stands in only while the program has none.
+  if (!InLoadedLibrary(this) || g_pApp == nullptr) g_pApp = this;
 }
 
 CWinApp::~CWinApp() {

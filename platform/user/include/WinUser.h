@@ -1029,6 +1029,19 @@ HMONITOR WINAPI MonitorFromRect(LPCRECT lprc, DWORD dwFlags);
 HMONITOR WINAPI MonitorFromWindow(HWND hwnd, DWORD dwFlags);
 BOOL WINAPI GetMonitorInfoW(HMONITOR hMonitor, LPMONITORINFO lpmi);
 BOOL WINAPI EnumDisplayMonitors(HDC hdc, LPCRECT lprcClip, MONITORENUMPROC lpfnEnum, LPARAM dwData);
+// The current mode (ENUM_CURRENT_SETTINGS) of the primary display (a null or primary device
+// name): size, 32 bits, 60 Hz, orientation; with an X screen, its primary output's size and
+// rotation. Other mode numbers list that one mode at 0.
+#define ENUM_CURRENT_SETTINGS ((DWORD)-1)
+#define ENUM_REGISTRY_SETTINGS ((DWORD)-2)
+struct _devicemodeW;  // DEVMODEW, in WinGdi.h
+BOOL WINAPI EnumDisplaySettingsW(LPCWSTR lpszDeviceName, DWORD iModeNum, struct _devicemodeW* lpDevMode);
+// Desktops: there is one, the input desktop; these succeed and change nothing.
+#define DESKTOP_READOBJECTS 0x0001L
+#define DESKTOP_SWITCHDESKTOP 0x0100L
+HDESK WINAPI OpenInputDesktop(DWORD dwFlags, BOOL fInherit, DWORD dwDesiredAccess);
+BOOL WINAPI SetThreadDesktop(HDESK hDesktop);
+BOOL WINAPI CloseDesktop(HDESK hDesktop);
 UINT WINAPI GetDpiForWindow(HWND hwnd);
 UINT WINAPI GetDpiForSystem();
 
@@ -1195,6 +1208,8 @@ HCURSOR WINAPI GetCursor();
 int WINAPI ShowCursor(BOOL bShow);
 BOOL WINAPI DestroyCursor(HCURSOR hCursor);
 BOOL WINAPI GetCursorInfo(PCURSORINFO pci);
+// With an X screen the pointer is the server's (position, image and hot spot from XFixes; not
+// showing while its image is wholly transparent); the handle stays valid until the image changes.
 // Which system cursor (32512...) a cursor handle is, 0 for a loaded one.
 UINT UserCursorId(HCURSOR hCursor);
 typedef HCURSOR (*USER_CURSOR_LOADER)(HINSTANCE hInstance, LPCWSTR lpCursorName);
@@ -1405,6 +1420,7 @@ BOOL WINAPI MessageBeep(UINT uType);
 #define RegisterWindowMessage RegisterWindowMessageW
 #define SystemParametersInfo SystemParametersInfoW
 #define GetMonitorInfo GetMonitorInfoW
+#define EnumDisplaySettings EnumDisplaySettingsW
 #define MapVirtualKey MapVirtualKeyW
 #define CreateAcceleratorTable CreateAcceleratorTableW
 #define CopyAcceleratorTable CopyAcceleratorTableW

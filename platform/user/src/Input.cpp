@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "UserPrivate.h"
+#include "GdiXScreen.h"
 #include "WinGdi.h"
 
 // Resource cursors and icons (ResourceLoad.cpp).
@@ -859,8 +860,50 @@ BOOL WINAPI DestroyCursor(HCURSOR h) {
   return DestroyIcon(h);
 }
 
+namespace {
+
+// The X pointer as a cursor handle: its image on a canvas of at least 32 x 32 (the default size
+// cursors are drawn at), remade when the image's serial changes.
+struct CXCursorCache {
+  std::mutex lock;
+  GDI_X_CURSOR cursor;
+  HCURSOR handle = nullptr;
+};
+
+HCURSOR XCursorHandle(CXCursorCache& c) {
+  int w = std::max(c.cursor.width, 32), h = std::max(c.cursor.height, 32);
+  std::vector<DWORD> canvas((size_t)w * h, 0);
+  for (int y = 0; y < c.cursor.height; ++y)
+    std::copy_n(c.cursor.pixels.begin() + (size_t)y * c.cursor.width, c.cursor.width, canvas.begin() + (size_t)y * w);
+  HBITMAP color = CreateBitmap(w, h, 1, 32, canvas.data());
+  std::vector<BYTE> zeros((size_t)((w + 15) / 16 * 2) * h, 0);
+  HBITMAP mask = CreateBitmap(w, h, 1, 1, zeros.data());
+  ICONINFO info = {FALSE, (DWORD)c.cursor.hotSpot.x, (DWORD)c.cursor.hotSpot.y, mask, color};
+  HCURSOR cursor = CreateIconIndirect(&info);
+  DeleteObject(color);
+  DeleteObject(mask);
+  return cursor;
+}
+
+}  // namespace
+
 BOOL WINAPI GetCursorInfo(PCURSORINFO ci) {
   if (!ci || ci->cbSize != sizeof(CURSORINFO)) return FALSE;
+  if (GdiXScreenAvailable()) {
+    static CXCursorCache& cache = *new CXCursorCache;
+    std::lock_guard<std::mutex> hold(cache.lock);
+    unsigned long known = cache.handle ? cache.cursor.serial : 0;
+    if (GdiXScreenCursor(&cache.cursor, known)) {
+      if (!cache.handle || cache.cursor.serial != known) {
+        if (cache.handle) DestroyIcon(cache.handle);
+        cache.handle = cache.cursor.width > 0 && cache.cursor.height > 0 ? XCursorHandle(cache) : nullptr;
+      }
+      ci->flags = cache.cursor.visible && cache.handle ? CURSOR_SHOWING : 0;
+      ci->hCursor = cache.handle;
+      ci->ptScreenPos = cache.cursor.position;
+      return TRUE;
+    }
+  }
   auto lock = UserLock();
   CUserState& s = UserState();
   ci->flags = s.cursorShow >= 0 ? CURSOR_SHOWING : 0;

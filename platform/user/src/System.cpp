@@ -1,7 +1,10 @@
 // System metrics and colours, the single monitor, and rectangle helpers.
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 #include "UserPrivate.h"
+#include "GdiXScreen.h"
 #include "WinGdi.h"
 
 namespace {
@@ -242,6 +245,44 @@ BOOL WINAPI EnumDisplayMonitors(HDC, LPCRECT clip, MONITORENUMPROC fn, LPARAM da
   fn(kMonitor, nullptr, &r, data);
   return TRUE;
 }
+
+BOOL WINAPI EnumDisplaySettingsW(LPCWSTR device, DWORD mode, DEVMODEW* dm) {
+  if (!dm) return FALSE;
+  if (device && *device) {
+    static const char16_t primary[] = u"\\\\.\\DISPLAY1";
+    if (std::u16string_view(device) != primary) return FALSE;
+  }
+  if (mode != ENUM_CURRENT_SETTINGS && mode != ENUM_REGISTRY_SETTINGS && mode != 0) return FALSE;
+  RECT screen = ScreenRect();
+  DWORD orientation = DMDO_DEFAULT;
+  if (GdiXScreenAvailable()) {
+    std::vector<GDI_X_OUTPUT> outputs = GdiXScreenOutputs();
+    if (!outputs.empty()) {
+      screen = outputs.front().rect;
+      orientation = (DWORD)outputs.front().rotation;
+    }
+  }
+  WORD size = dm->dmSize >= sizeof(DEVMODEW) || dm->dmSize == 0 ? (WORD)sizeof(DEVMODEW) : dm->dmSize;
+  WORD extra = dm->dmDriverExtra;
+  std::memset(dm, 0, size);
+  static const char16_t name[] = u"DISPLAY1";
+  std::copy(std::begin(name), std::end(name), dm->dmDeviceName);
+  dm->dmSize = size;
+  dm->dmDriverExtra = extra;
+  dm->dmSpecVersion = 0x0401;
+  dm->dmFields = DM_POSITION | DM_DISPLAYORIENTATION | DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT | DM_DISPLAYFREQUENCY;
+  dm->dmPosition = POINTL{screen.left, screen.top};
+  dm->dmDisplayOrientation = orientation;
+  dm->dmBitsPerPel = 32;
+  dm->dmPelsWidth = (DWORD)(screen.right - screen.left);
+  dm->dmPelsHeight = (DWORD)(screen.bottom - screen.top);
+  dm->dmDisplayFrequency = 60;
+  return TRUE;
+}
+
+HDESK WINAPI OpenInputDesktop(DWORD, BOOL, DWORD) { return reinterpret_cast<HDESK>(static_cast<ULONG_PTR>(0x30)); }
+BOOL WINAPI SetThreadDesktop(HDESK desk) { return desk ? TRUE : FALSE; }
+BOOL WINAPI CloseDesktop(HDESK desk) { return desk ? TRUE : FALSE; }
 
 UINT WINAPI GetDpiForWindow(HWND hwnd) { return IsWindow(hwnd) ? GdiDpi() : 0; }
 UINT WINAPI GetDpiForSystem() { return GdiDpi(); }

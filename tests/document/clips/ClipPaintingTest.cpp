@@ -139,6 +139,9 @@ TEST_F(ClipPaintTest, BodySelectionAndLabelOfEachKind) {
   }
   CTCaption* caption = Caption(Sec(12), Sec(22));
   Lay();
+  // Clips paint in their viewer's look; two colours of it are the test's own.
+  viewer.look.selectionOutline = RGB(250, 20, 120);
+  viewer.look.clipDisabled = RGB(30, 160, 60);
   struct Case {
     CTElement* clip;
     COLORREF body;
@@ -157,14 +160,14 @@ TEST_F(ClipPaintTest, BodySelectionAndLabelOfEachKind) {
     EXPECT_EQ(canvas.At(r.right + 2, y), RGB(0, 0, 0));  // nothing outside the clip
     c.clip->SetSelected(1);
     c.clip->Draw(&canvas.dc, area);
-    EXPECT_EQ(canvas.At((r.left + r.right) / 2, r.top), GetSkinColor83());
+    EXPECT_EQ(canvas.At((r.left + r.right) / 2, r.top), viewer.look.selectionOutline);
   }
   // A disabled clip has the dim body; an area elsewhere paints nothing of it.
   video->SetEnabled(0);
   CTestCanvas dim(500, 400, RGB(0, 0, 0));
   video->Draw(&dim.dc, area);
   const RECT v = Client(video);
-  EXPECT_EQ(dim.At(v.right - 4, v.top + 4), GetSkinColorTimelineElementDimBk());
+  EXPECT_EQ(dim.At(v.right - 4, v.top + 4), viewer.look.clipDisabled);
   CTestCanvas away(20, 20, RGB(1, 2, 3));
   video->Draw(&away.dc, RECT{480, 0, 500, 20});
   EXPECT_EQ(away.At(10, 10), RGB(1, 2, 3));

@@ -17,6 +17,7 @@
 #include "MediaFrameCacheManager.h"
 #include "PreviewDocument.h"
 #include "PreviewEngineLink.h"
+#include "AppServices.h"
 #include "Viewer.h"
 
 namespace {
@@ -110,12 +111,8 @@ class CClipWorkerPreviewDocument : public IPreviewDocument {
   void UpdateImageTransform(int, const MXLayerMatrix&, const MXLayerMatrix&) override {}
 };
 
-class CClipWorkerViewer : public IViewer {
+class CClipWorkerViewer : public CTestViewer {
  public:
-  void Redraw(const RECT&) override {}
-  void Invalidate(const RECT&) override {}
-  void RelayoutDocument() override {}
-  void GetViewRect(RECT& rect) override { rect = RECT{0, 0, 500, 300}; }
   HWND GetViewerWindow() override { return window; }
   HWND window = nullptr;
 };
@@ -205,6 +202,36 @@ TEST_F(ClipWorkerTest, AClipOnTheTrackGetsItsInPointFrameCachedAndIsTold) {
   EXPECT_FALSE(window.Heard(WM_MX_FRAMES_CACHED, 7002));
   EXPECT_FALSE(window.Heard(WM_MX_FRAMES_CACHED, 7003));
   EXPECT_TRUE(cache->Contains(MakeFrameCacheKey(50, Sec(0, 20))));
+}
+
+TEST_F(ClipTest, ANewProjectsBinCachesThumbnailFramesAndTellsTheMainWindow) {
+  ASSERT_FALSE(ClipWorkerVideo().empty());
+  CDIBFactory::CreateInstance();
+  CClipWorkerWindow mainWindow;
+  m_app.SetValue(AppMainWindow, mainWindow.m_hWnd);
+  CTDocument fresh(nullptr);
+  fresh.InitNew();  // the bin comes with its thumbnail cache and frame worker
+  CMediaInfoManager* bin = fresh.GetMediaInfoManager();
+  ASSERT_NE(bin->GetFrameCache(), nullptr);
+  CRefHandle<CMediaInfo> item(new CVideoInfo(ClipWorkerU16(ClipWorkerVideo())));
+  ASSERT_TRUE(item->Probe());
+  item->SetMediaId(60);
+  item->SetState(CMediaInfo::StateReady);
+  bin->AddItems({item});
+  CTElementHandle clip;
+  CTTrack* target = fresh.GetTrack(1);
+  fresh.CreateElement(clip, target, 60);
+  clip->SetBegin(Sec(0));
+  clip->SetEnd(Sec(0, 20));
+  clip->SetInternalBegin(Sec(0, 10));
+  clip->SetInternalEnd(Sec(0, 30));
+  target->AddChild(clip);  // joining the track asks for the frame at the in-point
+  const auto id = WPARAM(clip->GetId());
+  ASSERT_TRUE(mainWindow.PumpUntil([&] { return mainWindow.Heard(WM_MX_FRAMES_CACHED, id); }));
+  CDIBHandle frame;
+  ASSERT_TRUE(bin->GetFrameCache()->GetFrame(MakeFrameCacheKey(60, Sec(0, 10)), frame));
+  EXPECT_FALSE(frame.IsNull());
+  bin->StopWorkers();
 }
 
 TEST_F(ClipWorkerTest, AClipRemovedBeforeItsFrameIsReadyIsOnlyNamedByItsId) {

@@ -16,7 +16,7 @@ class EnvelopeDragTest : public ClipTest {
   void SetUp() override {
     ClipTest::SetUp();
     CUndoManager::DestroyInstance();
-    CDocumentCommandSink::Register();
+    CDocumentCommandSink::Register(m_app);
     audio = static_cast<CTAudio*>(Clip(kAudio10, Sec(0), Sec(10), Sec(0), Sec(10)));
     line = audio->GetVolumeLine();
     ASSERT_NE(line, nullptr);
@@ -28,7 +28,7 @@ class EnvelopeDragTest : public ClipTest {
     audio->SetSelected(1);
   }
   void TearDown() override {
-    CDocumentCommandSink::Unregister();
+    m_app.Clear(AppEditCommandSink);
     CUndoManager::DestroyInstance();
     ClipTest::TearDown();
   }
@@ -154,12 +154,8 @@ namespace {
 
 // The viewer's client area starts shift pixels into the timeline; it has no window, so client
 // and screen positions are the same.
-class CEnvelopeTipViewer : public IViewer {
+class CEnvelopeTipViewer : public CTestViewer {
  public:
-  void Redraw(const RECT&) override {}
-  void Invalidate(const RECT&) override {}
-  void RelayoutDocument() override {}
-  void GetViewRect(RECT& rect) override { rect = RECT{0, 0, 500, 300}; }
   POINT TimelineToClient(POINT pt) override { return POINT{pt.x - shift, pt.y}; }
   int shift = 0;
 };
@@ -173,11 +169,11 @@ class EnvelopeTipTest : public EnvelopeDragTest {
       tip = std::make_unique<CToolTipDlg>();
       ASSERT_TRUE(tip->Create(IDD_TOOL_TIP, nullptr));
     }
-    CAudioControlLine::SetToolTips(tips[0].get(), tips[1].get());
+    m_app.SetValue(AppEnvelopeToolTips, CEnvelopeToolTips{tips[0].get(), tips[1].get()});
     doc->SetViewer(&tipViewer);
   }
   void TearDown() override {
-    CAudioControlLine::SetToolTips(nullptr, nullptr);
+    m_app.Clear(AppEnvelopeToolTips);
     for (auto& tip : tips)
       if (tip && tip->GetSafeHwnd()) tip->DestroyWindow();
     for (auto& tip : tips) tip.reset();

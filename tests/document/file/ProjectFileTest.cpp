@@ -405,8 +405,8 @@ TEST_F(ProjectFileTest, TracksOfTheTimeline) {
 }
 
 TEST_F(ProjectFileTest, CanvasAndCaptionDefaults) {
-  CCaptionOptions::Register();
   COptions options(u"Software\\Qel Systems\\Orvane Montrix\\ProjectFileTest");
+  CCaptionOptions::Register(options);
   CLockedOptionsRef ref = options.GetCaptionOptions();
   auto captions = [&]() {
     COptionsLock lock(ref);

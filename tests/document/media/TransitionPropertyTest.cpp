@@ -49,7 +49,7 @@ TEST_F(TransitionPropertyTest, LayoutWidthsAndHandle) {
     for (int side : {0, 1}) {
       CTransitionProperty t(clip, 10, side);
       t.SetDuration(r.length);
-      t.SetRect(clip->GetRect());
+      t.SetRect(clip->GetRect(), clip->GetTimeUnit());
       const RECT a = t.GetArea(), h = t.GetHandleRect();
       EXPECT_EQ(a.right - a.left, r.width) << r.length.frame << " " << side;
       EXPECT_EQ(h.right - h.left, r.handleWidth) << r.length.frame << " " << side;
@@ -65,28 +65,28 @@ TEST_F(TransitionPropertyTest, HandleDragLimits) {
   CTElement* clip = AddClip(track, kTestImageId, Sec(0), Sec(20));
   clip->SetRect(RECT{0, 0, 240, 55});
   CTransitionProperty* start = Put(clip, 0, Sec(5));
-  start->SetRect(clip->GetRect());
+  start->SetRect(clip->GetRect(), clip->GetTimeUnit());
   ASSERT_TRUE(start->HitTestHandle(POINT{58, 20}));  // 2 pixels left of the inner edge at 60
-  start->DragHandle(-100);
+  start->DragHandle(-100, clip->GetTimeUnit());
   EXPECT_TRUE(SameTime(start->GetDuration(), Sec(0, 1)));  // never below one frame
   start->SetDuration(Sec(5));
-  start->SetRect(clip->GetRect());
+  start->SetRect(clip->GetRect(), clip->GetTimeUnit());
   start->HitTestHandle(POINT{58, 20});
-  start->DragHandle(1000);
+  start->DragHandle(1000, clip->GetTimeUnit());
   EXPECT_TRUE(SameTime(start->GetEnd(), Sec(20)));  // the clip's end
   CTransitionProperty* end = Put(clip, 1, Sec(4));
   start->SetDuration(Sec(5));
-  start->SetRect(clip->GetRect());
+  start->SetRect(clip->GetRect(), clip->GetTimeUnit());
   start->HitTestHandle(POINT{58, 20});
-  start->DragHandle(1000);
+  start->DragHandle(1000, clip->GetTimeUnit());
   EXPECT_TRUE(SameTime(start->GetEnd(), Sec(16)));  // the end transition's begin
-  end->SetRect(clip->GetRect());
+  end->SetRect(clip->GetRect(), clip->GetTimeUnit());
   ASSERT_TRUE(end->HitTestHandle(POINT{195, 20}));  // inner edge at 192
-  end->DragHandle(1000);
+  end->DragHandle(1000, clip->GetTimeUnit());
   EXPECT_TRUE(SameTime(end->GetBegin(), Sec(19, 29)));
-  end->SetRect(clip->GetRect());
+  end->SetRect(clip->GetRect(), clip->GetTimeUnit());
   end->HitTestHandle(POINT{end->GetHandleRect().left, 20});
-  end->DragHandle(-1000);
+  end->DragHandle(-1000, clip->GetTimeUnit());
   EXPECT_TRUE(SameTime(end->GetBegin(), Sec(16)));  // the start transition's end
 }
 
@@ -106,7 +106,7 @@ TEST_F(TransitionPropertyTest, ConnectionNeedsEqualUnbrokenKeysOnTouchingClips) 
   EXPECT_TRUE(SameTime(out->GetDuration(), Sec(1)));
   EXPECT_TRUE(SameTime(out->GetBegin(), Sec(9)));
   // A dragged one gives its length to the partner, also when longer.
-  out->SetRect(a->GetRect());
+  out->SetRect(a->GetRect(), a->GetTimeUnit());
   in->SetDuration(Sec(3));
   in->SyncDurationWithConnected(FALSE);
   EXPECT_TRUE(SameTime(out->GetDuration(), Sec(3)));

@@ -17,7 +17,9 @@
 #include "media/MediaTestFiles.h"
 #include "PlugInManager.h"
 #include "PlugInQuarantine.h"
+#include "MediaItemLook.h"
 #include "SkinTables.h"
+#include "support/TestAppContext.h"
 #include "support/TestCanvas.h"
 
 using namespace mediatest;
@@ -294,6 +296,8 @@ TEST(ImageItemBinTest, TheBinMakesImageItemsForImageExtensions) {
 }
 
 TEST_F(ImageItemTest, ReadyImageDrawsItsThumbnailCentred) {
+  CTestAppContext context;
+  context.SetValue(AppMediaItemLook, MediaItemLookFromSkin());
   std::string path = WritePng("draw.png", 40, 30);
   std::unique_ptr<CImageInfo> item = MakeItem(path, RECT{10, 10, 90, 70});
   item->SetThumbnailItemRect(RECT{10, 10, 90, 90});

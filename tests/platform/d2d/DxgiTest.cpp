@@ -108,3 +108,68 @@ TEST_F(DxgiTest, SwapChainBufferIsADrawableTargetAndPresentsToTheWindow) {
   EXPECT_EQ(made.Width, 32u);
   DestroyWindow(window);
 }
+
+TEST_F(DxgiTest, TexturesCopyBoxesAndMapOnlyForTheCpu) {
+  CComPtr<ID3D11Device> device;
+  CComPtr<ID3D11DeviceContext> context;
+  ASSERT_HRESULT_SUCCEEDED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0,
+                                             D3D11_SDK_VERSION, &device, nullptr, &context));
+  ASSERT_TRUE(context);
+  CComPtr<ID3D11DeviceContext> same;
+  device->GetImmediateContext(&same);
+  EXPECT_EQ(same.p, context.p);
+  EXPECT_EQ(device->GetDeviceRemovedReason(), S_OK);
+  OrvaneD2DSetDeviceRemovedReason(DXGI_ERROR_DEVICE_RESET);
+  EXPECT_EQ(device->GetDeviceRemovedReason(), DXGI_ERROR_DEVICE_RESET);
+  OrvaneD2DSetDeviceRemovedReason(S_OK);
+
+  std::vector<uint32_t> pixels(4 * 4);
+  for (uint32_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | i;
+  D3D11_TEXTURE2D_DESC desc{4, 4, 1, 1, DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, 0, 0, 0};
+  D3D11_SUBRESOURCE_DATA data{pixels.data(), 16, 0};
+  CComPtr<ID3D11Texture2D> source, staging, bad;
+  ASSERT_HRESULT_SUCCEEDED(device->CreateTexture2D(&desc, &data, &source));
+  desc.Usage = D3D11_USAGE_STAGING;
+  EXPECT_EQ(device->CreateTexture2D(&desc, nullptr, &bad), E_INVALIDARG);  // staging needs CPU access
+  desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+  desc.Format = DXGI_FORMAT_R16G16B16A16_UNORM;
+  EXPECT_EQ(device->CreateTexture2D(&desc, nullptr, &bad), E_INVALIDARG);
+  desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+  desc.Width = desc.Height = 3;
+  ASSERT_HRESULT_SUCCEEDED(device->CreateTexture2D(&desc, nullptr, &staging));
+
+  D3D11_MAPPED_SUBRESOURCE mapped{};
+  EXPECT_EQ(context->Map(source, 0, D3D11_MAP_READ, 0, &mapped), E_INVALIDARG);  // not for the CPU
+  D3D11_BOX box{1, 1, 0, 3, 3, 1};
+  context->CopySubresourceRegion(staging, 0, 1, 0, 0, source, 0, &box);
+  D3D11_BOX outside{2, 2, 0, 5, 4, 1};  // reaches past the source: dropped
+  context->CopySubresourceRegion(staging, 0, 0, 0, 0, source, 0, &outside);
+  D3D11_BOX tooBig{0, 0, 0, 3, 3, 1};  // does not fit at (1, 1): dropped
+  context->CopySubresourceRegion(staging, 0, 1, 1, 0, source, 0, &tooBig);
+  ASSERT_HRESULT_SUCCEEDED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped));
+  D3D11_MAPPED_SUBRESOURCE again{};
+  EXPECT_EQ(context->Map(staging, 0, D3D11_MAP_READ, 0, &again), E_INVALIDARG);  // mapped already
+  EXPECT_EQ(mapped.RowPitch, 12u);
+  auto at = [&](int x, int y) { return static_cast<const uint32_t*>(mapped.pData)[y * 3 + x]; };
+  EXPECT_EQ(at(0, 0), 0u);
+  EXPECT_EQ(at(1, 0), 0xFF000005u);
+  EXPECT_EQ(at(2, 1), 0xFF00000Au);
+  EXPECT_EQ(at(1, 2), 0u);
+  context->Unmap(staging, 0);
+  EXPECT_EQ(context->Map(staging, 0, D3D11_MAP_WRITE, 0, &mapped), E_INVALIDARG);  // read access only
+}
+
+TEST_F(DxgiTest, WithoutAnXScreenTheAdapterHasNoOutputs) {
+  const char* headless = std::getenv("ORVANE_HEADLESS");
+  std::string saved = headless ? headless : "";
+  setenv("ORVANE_HEADLESS", "1", 1);
+  CComPtr<IDXGIFactory1> factory;
+  CreateDXGIFactory1(IID_IDXGIFactory1, reinterpret_cast<void**>(&factory));
+  CComPtr<IDXGIAdapter1> adapter;
+  factory->EnumAdapters1(0, &adapter);
+  CComPtr<IDXGIOutput> output;
+  EXPECT_EQ(adapter->EnumOutputs(0, &output), DXGI_ERROR_NOT_FOUND);
+  EXPECT_FALSE(output);
+  if (headless) setenv("ORVANE_HEADLESS", saved.c_str(), 1);
+  else unsetenv("ORVANE_HEADLESS");
+}

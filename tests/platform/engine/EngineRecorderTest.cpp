@@ -89,6 +89,7 @@ TEST(EngineRecorder, EncoderKeepsFrameTimesAcrossAPause)
     QELVEMediaInfo* info = editor->OpenMediaInfo(p.c_str(), 0);
     ASSERT_NE(nullptr, info);
     EXPECT_NEAR(1.0 + 10 / 30.0, info->GetVideoInfo()->GetDuration(), 0.05);
+    EXPECT_EQ(info->GetVideoInfo()->GetFrameCount(), 40);  // the 20 slots between hold the last picture
     info->Release();
     struct { CTimeStamp t; int frame; } cases[] = {{{0, 5, 30}, 5}, {{0, 20, 30}, 9}, {{1, 5, 30}, 15}};
     for (auto& c : cases) {

@@ -328,6 +328,30 @@ TEST(TestClock, NeverGoesBackAndWakesTimedWaits) {
   EXPECT_GE(KernelClockNanoseconds(), before + 10000ull * 1000000ull);
 }
 
+TEST(TestClock, TellsWhereTheNextTimedWaitEnds) {
+  CTestClock clock;
+  EXPECT_EQ(KernelClockNextTimedWait(0), 0u);  // nobody waits
+  HANDLE ev = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ULONGLONG start = KernelClockNanoseconds();
+  std::atomic<int> ended{0};
+  std::thread waiter([&] {
+    EXPECT_EQ(WaitForSingleObject(ev, 30), (DWORD)WAIT_TIMEOUT);
+    ended = 1;
+    EXPECT_EQ(WaitForSingleObject(ev, 20), (DWORD)WAIT_TIMEOUT);  // a second one from where the first ended
+    ended = 2;
+  });
+  ULONGLONG due = KernelClockNextTimedWait(10000);
+  EXPECT_EQ(due, start + 30000000ull);
+  CTestClock::AdvanceToNextWait();  // moves to the first one's end, once the second has begun
+  EXPECT_EQ(KernelClockNextTimedWait(10000), start + 50000000ull);
+  EXPECT_EQ(ended.load(), 1);
+  ASSERT_TRUE(CTestClock::AdvanceToNextWait());
+  waiter.join();
+  EXPECT_EQ(ended.load(), 2);
+  EXPECT_EQ(KernelClockNanoseconds(), start + 50000000ull);
+  CloseHandle(ev);
+}
+
 TEST(Threads, SuspendedStartResumeAndExitCode) {
   DWORD id = 0;
   HANDLE thread = CreateThread(nullptr, 0, ReturnParameter, (LPVOID)42, CREATE_SUSPENDED, &id);

@@ -97,3 +97,26 @@ TEST(AppTest, ResourceHandleDefaultsToTheInstance) {
 }
 
 }  // namespace
+
+TEST(AppTest, ALibrarysOwnApplicationLeavesTheProgramsInPlace) {
+  using ModuleAppProc = CWinApp* (*)();
+  {
+    CWinApp program(u"Program");
+    HMODULE module = LoadLibraryW(u"MfcAppModule.dll");
+    ASSERT_NE(module, nullptr);
+    auto moduleApp = reinterpret_cast<ModuleAppProc>(reinterpret_cast<void*>(GetProcAddress(module, "ModuleApp")));
+    ASSERT_NE(moduleApp, nullptr);
+    EXPECT_NE(moduleApp(), &program);
+    EXPECT_EQ(AfxGetApp(), &program);
+    FreeLibrary(module);
+    EXPECT_EQ(AfxGetApp(), &program);
+  }
+  // Without a program of its own the library's stands in while it is loaded.
+  EXPECT_EQ(AfxGetApp(), nullptr);
+  HMODULE module = LoadLibraryW(u"MfcAppModule.dll");
+  ASSERT_NE(module, nullptr);
+  auto moduleApp = reinterpret_cast<ModuleAppProc>(reinterpret_cast<void*>(GetProcAddress(module, "ModuleApp")));
+  EXPECT_EQ(AfxGetApp(), moduleApp());
+  FreeLibrary(module);
+  EXPECT_EQ(AfxGetApp(), nullptr);
+}

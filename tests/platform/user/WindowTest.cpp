@@ -450,3 +450,21 @@ TEST_F(UserTest, MetricsColoursAndMonitor) {
   EXPECT_EQ(r.right, 20);
   EXPECT_FALSE(PtInRect(&a, POINT{10, 5}));  // right edge exclusive
 }
+
+TEST_F(UserTest, DisplaySettingsAndTheInputDesktop) {
+  DEVMODEW mode{};
+  mode.dmSize = sizeof(mode);
+  ASSERT_TRUE(EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode));
+  EXPECT_EQ(mode.dmPelsWidth, (DWORD)GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(mode.dmPelsHeight, (DWORD)GetSystemMetrics(SM_CYSCREEN));
+  EXPECT_EQ(mode.dmBitsPerPel, 32u);
+  EXPECT_EQ(mode.dmDisplayOrientation, (DWORD)DMDO_DEFAULT);
+  EXPECT_TRUE(mode.dmFields & DM_DISPLAYORIENTATION);
+  EXPECT_TRUE(EnumDisplaySettingsW(u"\\\\.\\DISPLAY1", 0, &mode));
+  EXPECT_FALSE(EnumDisplaySettingsW(u"\\\\.\\DISPLAY2", ENUM_CURRENT_SETTINGS, &mode));
+  EXPECT_FALSE(EnumDisplaySettingsW(nullptr, 1, &mode));
+  HDESK desk = OpenInputDesktop(0, FALSE, GENERIC_ALL);
+  ASSERT_NE(desk, nullptr);
+  EXPECT_TRUE(SetThreadDesktop(desk));
+  EXPECT_TRUE(CloseDesktop(desk));
+}

@@ -16,7 +16,6 @@ void DialogTest::SetUp() {
 }
 
 void DialogTest::TearDown() {
-  SetAppLanguage(nullptr);
   m_owner.DestroyWindow();
   CUserTestDriver::PumpUntilIdle();
   CWnd::DeleteTempMap();
@@ -31,7 +30,7 @@ void DialogTest::UseLanguageFile(const std::string& contents) {
   auto language = std::make_shared<CMultiLanguage>();
   language->SetFolder(CString(CA2W(m_folder.c_str())));
   language->SetLanguage(u"en", u"montrix.ini");
-  SetAppLanguage(language);
+  m_context.Use(AppLanguage, language);
 }
 
 POINT DialogTest::CentreOf(HWND hWnd) {

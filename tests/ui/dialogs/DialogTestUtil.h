@@ -1,6 +1,6 @@
 // Shared pieces of the dialog tests: steps run from a thread timer while a dialog's modal loop
 // runs (with a fallback that ends the loop), the skin colours and fonts, and the language file
-// the language object the test hands the dialogs (SetAppLanguage).
+// the language object the test hands the dialogs (through the test's own context).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "DpiScale.h"
 #include "SkinLoader.h"
 #include "UserTestDriver.h"
+#include "../../support/TestAppContext.h"
 #include "../../support/TimerSteps.h"
 
 using CDialogSteps = CTimerSteps;
@@ -32,6 +33,7 @@ class DialogTest : public ::testing::Test {
   // Screen centre of a child control.
   static POINT CentreOf(HWND hWnd);
 
+  CTestAppContext m_context;  // first in, last out: the windows go before their services
   CWnd m_owner;
   std::string m_folder;
 };

@@ -13,6 +13,7 @@
 #include "SkinLoader.h"
 #include "UserTestDriver.h"
 #include "XTPTipWindow.h"
+#include "../../support/TestAppContext.h"
 #include "../../support/TimerSteps.h"
 
 namespace {
@@ -56,10 +57,10 @@ class DurationSettingDlgTest : public ::testing::Test {
     ASSERT_TRUE(m_owner.CreateEx(0, AfxRegisterWndClass(0), u"owner", WS_POPUP | WS_VISIBLE, 100, 100, 800, 600,
                                  nullptr, nullptr));
     ASSERT_TRUE(m_tip.Create(&m_owner));
-    SetAppTipWindow(&m_tip);
+    m_context.SetBorrowed(AppTipWindow, &m_tip);
   }
   void TearDown() override {
-    SetAppTipWindow(nullptr);
+    m_context.Clear(AppTipWindow);
     m_tip.DestroyWindow();
     m_owner.DestroyWindow();
     CUserTestDriver::PumpUntilIdle();
@@ -88,6 +89,7 @@ class DurationSettingDlgTest : public ::testing::Test {
   }
   bool OkEnabled(CDurationSettingDlg& dlg) { return ::IsWindowEnabled(dlg.GetDlgItem(IDOK)->m_hWnd) != FALSE; }
 
+  CTestAppContext m_context;
   CWnd m_owner;
   CXTPTipWindow m_tip;
 };

@@ -16,6 +16,7 @@
 #include "UserTestDriver.h"
 #include "afxwin.h"
 #include "atlconv.h"
+#include "support/TestAppContext.h"
 #include "support/TestClock.h"
 
 
@@ -66,7 +67,6 @@ class AMSEditTest : public ::testing::Test {
     m_other.Create(WS_CHILD | WS_VISIBLE, CRect(10, 100, 150, 125), &m_parent, 3456);
   }
   void TearDown() override {
-    SetAppLanguage(nullptr);
     m_parent.DestroyWindow();
     CUserTestDriver::PumpUntilIdle();
     CUserTestDriver::ResetInput();
@@ -101,6 +101,7 @@ class AMSEditTest : public ::testing::Test {
     s_box = nullptr;
     return box;
   }
+  CTestAppContext m_context;
   CWnd m_parent;
   CEdit m_other;
 };
@@ -255,7 +256,7 @@ TEST_F(AMSEditTest, RangeMessageComesFromTheLanguageFileAndIsNoFormat) {
   auto language = std::make_shared<CMultiLanguage>();
   language->SetFolder(CString(CA2W(folder.c_str())));
   language->SetLanguage(u"en", u"montrix.ini");
-  SetAppLanguage(language);
+  m_context.Use(AppLanguage, language);
 
   CAMSIntegerEdit edit;
   Make(edit, 5, 50);

@@ -38,7 +38,7 @@ void OptionsDlgTest::SetUp() {
   setenv("HOME", m_folder.c_str(), 1);
   unsetenv("XDG_DATA_HOME");
   unsetenv("XDG_DOCUMENTS_DIR");
-  SetHardwareEncoderSource(&m_encoders);
+  m_context.SetBorrowed(AppHardwareEncoderSource, &m_encoders);
   CUserTestDriver::ResetInput();
   CDpiScale::OverrideDpi(96, 96);
   InitSkinColors();
@@ -46,31 +46,31 @@ void OptionsDlgTest::SetUp() {
   ASSERT_TRUE(m_owner.CreateEx(0, AfxRegisterWndClass(0), u"owner", WS_POPUP | WS_VISIBLE, 50, 50, 900, 700, nullptr,
                                nullptr));
   ASSERT_TRUE(g_testTip.Create(&m_owner));
-  SetAppTipWindow(&g_testTip);
+  m_context.SetBorrowed(AppTipWindow, &g_testTip);
   ReopenStore();
 }
 
 void OptionsDlgTest::TearDown() {
-  SetAppOptions(nullptr);
-  SetAppLanguage(nullptr);
-  SetAppTipWindow(nullptr);
+  m_context.Clear(AppOptions);
+  m_context.Clear(AppLanguage);
+  m_context.Clear(AppTipWindow);
   g_testOptions.reset();
   if (g_testTip.m_hWnd != nullptr) g_testTip.DestroyWindow();
   m_owner.DestroyWindow();
   CUserTestDriver::PumpUntilIdle();
   CWnd::DeleteTempMap();
   DeleteSkinFonts();
-  SetHardwareEncoderSource(nullptr);
+  m_context.Clear(AppHardwareEncoderSource);
   CUserTestDriver::ResetInput();
   std::error_code ignored;
   std::filesystem::remove_all(m_folder, ignored);
 }
 
 void OptionsDlgTest::ReopenStore() {
-  SetAppOptions(nullptr);
+  m_context.Clear(AppOptions);
   g_testOptions.reset();
   g_testOptions = std::make_unique<COptions>(kOptionsKey);
-  SetAppOptions(g_testOptions.get());
+  m_context.SetBorrowed(AppOptions, g_testOptions.get());
 }
 
 DWORD OptionsDlgTest::Stored(LPCWSTR name, DWORD fallback) {
@@ -90,7 +90,7 @@ void OptionsDlgTest::UseLanguageFile(const std::string& contents) {
   auto language = std::make_shared<CMultiLanguage>();
   language->SetFolder(CString(CA2W(m_folder.c_str())));
   language->SetLanguage(u"en", u"montrix.ini");
-  SetAppLanguage(language);
+  m_context.Use(AppLanguage, language);
 }
 
 INT_PTR OptionsDlgTest::Run(COptionDlg& dlg, std::vector<std::function<bool()>> steps) {

@@ -17,6 +17,7 @@
 #include "Options.h"
 #include "UserTestDriver.h"
 #include "XTPTipWindow.h"
+#include "../../support/TestAppContext.h"
 #include "../../support/TimerSteps.h"
 
 extern const char16_t kOptionsKey[];
@@ -70,6 +71,7 @@ class OptionsDlgTest : public ::testing::Test {
     return static_cast<G*>(lock->Get());
   }
 
+  CTestAppContext m_context;  // the store, tip window, language and encoders the dialogs read
   std::string m_folder;
   CTestEncoders m_encoders;
   CWnd m_owner;

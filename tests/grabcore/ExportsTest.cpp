@@ -1,0 +1,278 @@
+// The exports, the state word and the record thread's pacing, through Grabcore.so loaded by
+// name, on the test clock and the headless screen.
+#include <sys/stat.h>
+
+#include <cctype>
+
+#include "GrabcoreHost.h"
+#include "KernelExtras.h"
+#include "Vfw.h"
+
+namespace {
+
+class GrabcoreExports : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(host.Loaded()); }
+  // Records `frames` frames through the counting encoder and stops.
+  void Record(int frames) {
+    host.settings.m_pEncoder = &encoder;
+    host.Init(&host.settings);
+    host.Start();
+    ASSERT_TRUE(CGrabcoreHost::StepUntil([&] { return encoder.FrameCount() >= (size_t)frames; }));
+    host.StopAndWait();
+  }
+  CTestClock clock;
+  CGrabcoreHost host;
+  CCountingEncoder encoder;
+};
+
+TEST_F(GrabcoreExports, EveryExportAnswersZeroBeforeInit) {
+  HWND window = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(0x1234));
+  EXPECT_EQ(host.SetProgress(window), nullptr);  // ignored without a recorder
+  EXPECT_EQ(host.Start(), 0);
+  EXPECT_EQ(host.Pause(), 0);
+  EXPECT_EQ(host.Stop(), 0);
+  EXPECT_EQ(host.Wait(), 0);
+  EXPECT_EQ(host.Merge(), 0);
+  EXPECT_EQ(host.Free(), 0);
+  CompressorList list{};
+  EXPECT_EQ(host.GetList(&list), 0);
+  EXPECT_EQ(host.video.m_nState.load(), kRecordIdle);
+  EXPECT_EQ(host.SetProgress(nullptr), nullptr);
+}
+
+TEST_F(GrabcoreExports, PauseTogglesOnlyRecordingAndPaused) {
+  host.Region(0, 0, 64, 48, 30);
+  host.Init(&host.settings);
+  struct Case {
+    int32_t before;
+    int pauses;
+    int32_t after;
+  } cases[] = {{kRecordIdle, 1, kRecordIdle}, {kRecordRunning, 1, kRecordPaused}, {kRecordPaused, 1, kRecordRunning},
+               {kRecordStop, 1, kRecordStop},  {kRecordRunning, 2, kRecordRunning}};
+  for (const Case& c : cases) {
+    host.video.m_nState = c.before;
+    for (int i = 0; i < c.pauses; ++i) EXPECT_EQ(host.Pause(), kGrabcoreSuccess);
+    EXPECT_EQ(host.video.m_nState.load(), c.after) << "from " << c.before << ", " << c.pauses << " pauses";
+  }
+  host.video.m_nState = kRecordIdle;
+  EXPECT_EQ(host.Stop(), 0);
+  EXPECT_EQ(host.video.m_nState.load(), kRecordStop);
+  // A receiver is kept once a recorder exists.
+  HWND window = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(0x1234));
+  EXPECT_EQ(host.SetProgress(window), window);
+  EXPECT_EQ(host.Wait(), 0);  // the thread never started: no wait
+  EXPECT_EQ(host.Free(), 0);
+}
+
+TEST_F(GrabcoreExports, StopBeforeStartEndsWithoutAFrameOnBothPaths) {
+  for (int useEncoder : {1, 0}) {
+    CGrabcoreHost h;
+    ASSERT_TRUE(h.Loaded());
+    CCountingEncoder e;
+    h.settings.m_bUseEncoder = useEncoder;
+    h.settings.m_pEncoder = &e;
+    h.Region(0, 0, 64, 48, 30);
+    h.video.m_nAviInterval = 5;
+    h.video.m_nAviScale = 1;
+    h.video.m_nAviRate = 200;
+    h.Init(&h.settings);
+    h.Stop();
+    h.Start();
+    // The thread never waits on the clock: the wait returns as soon as it has ended.
+    EXPECT_EQ(h.Wait(), 0);
+    EXPECT_EQ(h.video.m_nState.load(), kRecordStop);
+    EXPECT_EQ(e.FrameCount(), 0u) << useEncoder;
+    EXPECT_EQ(e.m_finishes.load(), 0) << useEncoder;
+    EXPECT_EQ(e.m_refs.load(), useEncoder ? 0 : 1) << "the encoder path releases the block's reference";
+    if (!useEncoder) {
+      // The AVI file holds its header and no frame.
+      PAVISTREAM stream = nullptr;
+      ASSERT_EQ(AVIStreamOpenFromFileW(&stream, h.video.m_strTempVideo.GetString(), streamtypeVIDEO, 0, OF_READ, nullptr),
+                AVIERR_OK);
+      EXPECT_EQ(AVIStreamLength(stream), 0);
+      AVIStreamRelease(stream);
+    }
+    h.Free();
+  }
+}
+
+TEST_F(GrabcoreExports, WaitAfterStartWaitsForTheThread) {
+  // The thread counts as started when Start returns, so the host cannot free the recorder under it.
+  host.Region(0, 0, 64, 48, 30);
+  host.settings.m_pEncoder = &encoder;
+  host.Init(&host.settings);
+  host.Start();
+  std::atomic<bool> returned{false};
+  std::thread waiter([&] {
+    host.Wait();
+    returned = true;
+  });
+  ASSERT_TRUE(CGrabcoreHost::StepUntil([&] { return encoder.FrameCount() >= 2; }));
+  EXPECT_FALSE(returned.load());
+  host.Stop();
+  while (!returned) {
+    ULONGLONG due = KernelClockNextTimedWait(5);
+    if (due) KernelClockAdvanceTo(due);
+  }
+  waiter.join();
+  EXPECT_EQ(encoder.m_finishes.load(), 1);
+  EXPECT_EQ(encoder.m_refs.load(), 0);
+}
+
+TEST_F(GrabcoreExports, TheThreadEndsAtOnceWithoutAWorkingEncoderOrAnOldVfw) {
+  // No encoder in the block, an encoder that refuses its options, Video for Windows below 1.10.
+  auto oldVersion = [](LPCSTR name) -> FARPROC {
+    static DWORD (*version)() = [] { return (DWORD)0x01090000; };
+    return IS_INTRESOURCE(name) && (ULONG_PTR)name == 2 ? reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(version))
+                                                        : nullptr;
+  };
+  auto realVersion = [](LPCSTR name) -> FARPROC {
+    return IS_INTRESOURCE(name) && (ULONG_PTR)name == 2
+               ? reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&VideoForWindowsVersion))
+               : nullptr;
+  };
+  for (int kind = 0; kind < 3; ++kind) {
+    CGrabcoreHost h;
+    ASSERT_TRUE(h.Loaded());
+    CCountingEncoder e;
+    e.m_accept = kind != 1;
+    h.settings.m_pEncoder = kind == 0 ? nullptr : &e;
+    h.Region(0, 0, 64, 48, 30);
+    if (kind == 2) KernelRegisterBuiltinModule(u"msvfw32.dll", oldVersion);
+    h.Init(&h.settings);
+    h.Start();
+    EXPECT_EQ(h.Wait(), 0);
+    KernelRegisterBuiltinModule(u"msvfw32.dll", realVersion);
+    EXPECT_EQ(e.FrameCount(), 0u) << kind;
+    EXPECT_EQ(e.m_opens.load(), kind == 1 ? 1 : 0) << kind;
+    EXPECT_EQ(e.m_refs.load(), kind == 1 ? 0 : 1) << kind;
+    EXPECT_EQ(h.video.m_nState.load(), kRecordIdle) << kind;
+    h.Free();
+  }
+}
+
+TEST_F(GrabcoreExports, FramesComeOneIntervalApartAtEveryRate) {
+  // Whole milliseconds that add up to the rate; 33 ms without a rate.
+  struct Case {
+    int fps;
+    std::vector<double> times;
+  } cases[] = {{30, {0, 0.033, 0.066, 0.1}},      {0, {0, 0.033, 0.066, 0.099}}, {-5, {0, 0.033, 0.066, 0.099}},
+               {120, {0, 0.008, 0.016, 0.025}}, {7, {0, 0.142, 0.285, 0.428}}, {1, {0, 1, 2, 3}}};
+  for (const Case& c : cases) {
+    CGrabcoreHost h;
+    ASSERT_TRUE(h.Loaded());
+    CCountingEncoder e;
+    h.settings.m_pEncoder = &e;
+    h.Region(0, 0, 32, 16, c.fps);
+    h.Init(&h.settings);
+    h.Start();
+    ASSERT_TRUE(CGrabcoreHost::StepUntil([&] { return e.FrameCount() >= 4; }));
+    h.StopAndWait();
+    auto frames = e.Frames();
+    ASSERT_EQ(frames.size(), 4u) << c.fps;
+    for (size_t i = 0; i < frames.size(); ++i) EXPECT_DOUBLE_EQ(frames[i].time, c.times[i]) << c.fps << " frame " << i;
+    EXPECT_EQ(e.m_finishes.load(), 1);
+    h.Free();
+  }
+}
+
+TEST_F(GrabcoreExports, APauseLeavesItsSpanOutOfTheFrameTimes) {
+  host.Region(0, 0, 32, 16, 30);
+  host.settings.m_pEncoder = &encoder;
+  host.Init(&host.settings);
+  host.Start();
+  ASSERT_TRUE(CGrabcoreHost::StepUntil([&] { return encoder.FrameCount() >= 3; }));
+  EXPECT_EQ(host.Pause(), kGrabcoreSuccess);
+  ULONGLONG paused = GetTickCount64();
+  ASSERT_TRUE(CGrabcoreHost::StepUntil([&] { return GetTickCount64() - paused >= 500; }));
+  EXPECT_EQ(encoder.FrameCount(), 3u);  // no frame while paused
+  EXPECT_EQ(host.Pause(), kGrabcoreSuccess);
+  ASSERT_TRUE(CGrabcoreHost::StepUntil([&] { return encoder.FrameCount() >= 5; }));
+  // A stop during a pause ends the loop within one 50 ms step, without another frame.
+  host.Pause();
+  ASSERT_TRUE(CGrabcoreHost::Step());
+  size_t before = encoder.FrameCount();
+  EXPECT_LE(host.StopAndWait(), 50u);
+  EXPECT_EQ(encoder.FrameCount(), before);
+  auto frames = encoder.Frames();
+  ASSERT_GE(frames.size(), 5u);
+  for (size_t i = 0; i < frames.size(); ++i) EXPECT_DOUBLE_EQ(frames[i].time, (double)(i * 1000 / 30) / 1000) << i;
+}
+
+TEST_F(GrabcoreExports, AnOddHeightGrowsARowBeforeTheEncoderOpens) {
+  host.Region(0, 0, 63, 47, 30);
+  Record(1);
+  EXPECT_EQ(host.video.m_nHeight, 48);
+  EXPECT_EQ(host.video.m_nWidth, 63);  // the width is the host's to keep even
+  auto frames = encoder.Frames();
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames[0].width, 63);
+  EXPECT_EQ(frames[0].height, 48);
+}
+
+void PaintCallback(BYTE* pixels, int width, int height, int bits, void* user) {
+  auto* calls = static_cast<std::vector<std::vector<int>>*>(user);
+  calls->push_back({width, height, bits});
+  for (int x = 0; x < 4; ++x) std::memcpy(pixels + x * 4, "\x11\x22\x33\x00", 4);
+}
+
+TEST_F(GrabcoreExports, TheFrameCallbackPaintsIntoEveryEncodedFrame) {
+  std::vector<std::vector<int>> calls;
+  host.settings.m_bFrameCallback = 1;
+  host.settings.m_pfnFrameCallback = &PaintCallback;
+  host.settings.m_pFrameCallbackUser = &calls;
+  host.Region(0, 0, 32, 16, 30);
+  Record(2);
+  auto frames = encoder.Frames();
+  ASSERT_EQ(calls.size(), frames.size());
+  EXPECT_EQ(calls[0], (std::vector<int>{32, 16, 32}));
+  for (auto& f : frames) {
+    EXPECT_EQ(f.At(3, 0), 0x332211u);
+    EXPECT_EQ(f.At(4, 0), 0u);  // the headless screen is black
+  }
+}
+
+// "<folder>/~temp-YYYYMMDD_HHMM_SS" then, with `suffixed`, "-<number>", then ".<extension>".
+bool TempName(const std::string& name, const std::string& folder, bool suffixed, const std::string& extension) {
+  std::string shape = folder + "/~temp-dddddddd_dddd_dd";
+  if (name.size() < shape.size()) return false;
+  for (size_t i = 0; i < shape.size(); ++i)
+    if (shape[i] == 'd' && i >= folder.size() ? !std::isdigit((unsigned char)name[i]) : name[i] != shape[i]) return false;
+  size_t i = shape.size();
+  if (suffixed) {
+    if (name[i] != '-') return false;
+    size_t digits = ++i;
+    while (i < name.size() && std::isdigit((unsigned char)name[i])) ++i;
+    if (i == digits) return false;
+  }
+  return name.substr(i) == "." + extension;
+}
+
+TEST_F(GrabcoreExports, TheTemporaryNameTakesTheTimeAndNeverAnExistingFile) {
+  for (int useEncoder : {1, 0}) {
+    CGrabcoreHost h;
+    ASSERT_TRUE(h.Loaded());
+    h.settings.m_bUseEncoder = useEncoder;
+    h.Init(&h.settings);
+    std::string first = h.TempVideo();
+    const std::string extension = useEncoder ? "mp4" : "avi";
+    EXPECT_TRUE(TempName(first, h.Folder(), false, extension)) << first;
+    // A file of that name is kept; the next recording takes a suffixed name.
+    FILE* f = std::fopen(first.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs("keep", f);
+    std::fclose(f);
+    h.Init(&h.settings);
+    std::string second = h.TempVideo();
+    struct stat st {};
+    EXPECT_EQ(stat(first.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 4);
+    // In the same second: a hyphen and a number after the time; in a later one: the later time.
+    bool sameSecond = second.compare(0, first.size() - 4, first, 0, first.size() - 4) == 0;
+    EXPECT_TRUE(TempName(second, h.Folder(), sameSecond, extension)) << second;
+    EXPECT_NE(second, first);
+  }
+}
+
+}  // namespace

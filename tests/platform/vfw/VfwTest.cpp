@@ -1,0 +1,197 @@
+// Video for Windows: the version export by ordinal, the compressors and their queries, AVI
+// files written frame by frame and read back, and saving streams into one file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "EngineMediaWriter.h"
+#include "Utf.h"
+#include "Vfw.h"
+
+namespace {
+
+class VfwTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char folder[] = "/tmp/vfw-test-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    m_folder = folder;
+    AVIFileInit();
+  }
+  void TearDown() override {
+    AVIFileExit();
+    std::system(("rm -rf '" + m_folder + "'").c_str());
+  }
+  std::u16string Path(const std::string& name) const { return Utf8ToUtf16(m_folder + "/" + name); }
+
+  // An AVI of 32 x 16 frames at `fps`, one written at each index, with the handler's compressor.
+  HRESULT Write(const std::u16string& path, DWORD handler, int fps, const std::vector<LONG>& indexes) {
+    PAVIFILE file = nullptr;
+    HRESULT hr = AVIFileOpenW(&file, path.c_str(), OF_WRITE | OF_CREATE, nullptr);
+    if (hr != AVIERR_OK) return hr;
+    AVISTREAMINFOW info{};
+    info.fccType = streamtypeVIDEO;
+    info.dwScale = 1;
+    info.dwRate = (DWORD)fps;
+    info.rcFrame = RECT{0, 0, 32, 16};
+    PAVISTREAM stream = nullptr, compressed = nullptr;
+    AVICOMPRESSOPTIONS options{};
+    options.fccType = streamtypeVIDEO;
+    options.fccHandler = handler;
+    options.dwQuality = 7500;
+    hr = AVIFileCreateStreamW(file, &stream, &info);
+    if (hr == AVIERR_OK) hr = AVIMakeCompressedStream(&compressed, stream, &options, nullptr);
+    BITMAPINFOHEADER bih{sizeof(bih), 32, -16, 1, 32, BI_RGB, 32 * 16 * 4, 0, 0, 0, 0};
+    if (hr == AVIERR_OK) hr = AVIStreamSetFormat(compressed, 0, &bih, sizeof(bih));
+    std::vector<BYTE> pixels(32 * 16 * 4, 0x80);
+    for (LONG index : indexes) {
+      if (hr != AVIERR_OK) break;
+      hr = AVIStreamWrite(compressed, index, 1, pixels.data(), (LONG)pixels.size(), 0, nullptr, nullptr);
+    }
+    if (hr == AVIERR_OK) {  // the format stays once frames are written
+      EXPECT_EQ(AVIStreamSetFormat(compressed, 0, &bih, sizeof(bih)), AVIERR_READONLY);
+    }
+    if (compressed) AVIStreamRelease(compressed);
+    if (stream) AVIStreamRelease(stream);
+    AVIFileRelease(file);
+    return hr;
+  }
+
+  std::string m_folder;
+};
+
+TEST_F(VfwTest, TheVersionIsFoundByOrdinalTwo) {
+  HMODULE module = LoadLibraryW(u"msvfw32.dll");
+  ASSERT_NE(module, nullptr);
+  using VersionProc = DWORD (*)();
+  auto byOrdinal = reinterpret_cast<VersionProc>(reinterpret_cast<void (*)()>(GetProcAddress(module, MAKEINTRESOURCEA(2))));
+  ASSERT_NE(byOrdinal, nullptr);
+  EXPECT_EQ(byOrdinal(), 0x010A0000u);
+  EXPECT_NE(GetProcAddress(module, "VideoForWindowsVersion"), nullptr);
+  EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(3)), nullptr);
+  FreeLibrary(module);
+}
+
+LRESULT CALLBACK Refusing(DWORD_PTR, HDRVR, UINT msg, LPARAM, LPARAM) { return msg == DRV_OPEN ? 0 : 1; }
+
+TEST_F(VfwTest, CompressorsAreListedAndAnswerQueries) {
+  std::vector<DWORD> handlers;
+  ICINFO info{};
+  for (DWORD i = 0; ICInfo(ICTYPE_VIDEO, i, &info); ++i) handlers.push_back(info.fccHandler);
+  EXPECT_EQ(handlers, (std::vector<DWORD>{mmioFOURCC('M', 'J', 'P', 'G'), mmioFOURCC('F', 'M', 'P', '4'),
+                                          mmioFOURCC('X', 'V', 'I', 'D')}));
+  EXPECT_TRUE(ICInfo(ICTYPE_VIDEO, mmioFOURCC('x', 'v', 'i', 'd'), &info));  // by code, any case
+  EXPECT_FALSE(ICInfo(mmioFOURCC('a', 'u', 'd', 'c'), 0, &info));
+  HIC hic = ICOpen(ICTYPE_VIDEO, mmioFOURCC('F', 'M', 'P', '4'), ICMODE_QUERY);
+  ASSERT_NE(hic, nullptr);
+  BITMAPINFO bi{};
+  bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 64, -48, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  EXPECT_EQ(ICCompressQuery(hic, &bi, nullptr), ICERR_OK);
+  bi.bmiHeader.biWidth = 63;  // MPEG-4 takes even sizes
+  EXPECT_EQ(ICCompressQuery(hic, &bi, nullptr), ICERR_BADFORMAT);
+  bi.bmiHeader.biWidth = 64;
+  bi.bmiHeader.biBitCount = 16;
+  EXPECT_EQ(ICCompressQuery(hic, &bi, nullptr), ICERR_BADFORMAT);
+  EXPECT_EQ(ICGetInfo(hic, &info, sizeof(info)), (LRESULT)sizeof(ICINFO));
+  EXPECT_EQ(std::u16string(info.szDescription), u"MPEG-4 part 2 (FMP4)");
+  EXPECT_EQ(ICClose(hic), ICERR_OK);
+  EXPECT_EQ(ICClose(hic), ICERR_BADPARAM);
+  EXPECT_EQ(ICOpen(ICTYPE_VIDEO, mmioFOURCC('N', 'O', 'P', 'E'), ICMODE_QUERY), nullptr);
+  // An installed driver that refuses to open is not opened; a code cannot be installed twice.
+  DWORD code = mmioFOURCC('R', 'E', 'F', 'U');
+  ASSERT_TRUE(ICInstall(ICTYPE_VIDEO, code, (LPARAM)&Refusing, nullptr, ICINSTALL_FUNCTION));
+  EXPECT_FALSE(ICInstall(ICTYPE_VIDEO, code, (LPARAM)&Refusing, nullptr, ICINSTALL_FUNCTION));
+  EXPECT_EQ(ICOpen(ICTYPE_VIDEO, code, ICMODE_QUERY), nullptr);
+  EXPECT_TRUE(ICRemove(ICTYPE_VIDEO, code, 0));
+  EXPECT_FALSE(ICRemove(ICTYPE_VIDEO, mmioFOURCC('M', 'J', 'P', 'G'), 0));  // built in
+}
+
+TEST_F(VfwTest, FramesLandAtTheirIndexesAndSkippedOnesStayEmpty) {
+  struct Case {
+    DWORD handler;
+    DWORD fcc;
+  } cases[] = {{0, 0}, {mmioFOURCC('M', 'J', 'P', 'G'), mmioFOURCC('M', 'J', 'P', 'G')},
+               {mmioFOURCC('X', 'V', 'I', 'D'), mmioFOURCC('X', 'V', 'I', 'D')}};
+  for (const Case& c : cases) {
+    std::u16string path = Path("frames.avi");
+    ASSERT_EQ(Write(path, c.handler, 10, {0, 1, 4}), AVIERR_OK);
+    PAVISTREAM stream = nullptr;
+    ASSERT_EQ(AVIStreamOpenFromFileW(&stream, path.c_str(), streamtypeVIDEO, 0, OF_READ, nullptr), AVIERR_OK);
+    AVISTREAMINFOW info{};
+    ASSERT_EQ(AVIStreamInfoW(stream, &info, sizeof(info)), AVIERR_OK);
+    EXPECT_EQ(info.fccType, streamtypeVIDEO);
+    EXPECT_EQ(info.dwRate / info.dwScale, 10u);
+    EXPECT_EQ(info.dwLength, 5u) << c.handler;  // index 4 is the fifth frame
+    EXPECT_EQ(info.rcFrame.right, 32);
+    EXPECT_EQ(info.rcFrame.bottom, 16);
+    if (c.fcc) {
+      EXPECT_EQ(info.fccHandler, c.fcc);
+    }
+    PAVISTREAM audio = nullptr;
+    EXPECT_EQ(AVIStreamOpenFromFileW(&audio, path.c_str(), streamtypeAUDIO, 0, OF_READ, nullptr), AVIERR_NODATA);
+    AVIStreamRelease(stream);
+  }
+  // Frames go forward; an unknown compressor is refused.
+  EXPECT_EQ(Write(Path("back.avi"), 0, 10, {3, 2}), AVIERR_BADPARAM);
+  EXPECT_EQ(Write(Path("none.avi"), mmioFOURCC('N', 'O', 'P', 'E'), 10, {0}), AVIERR_NOCOMPRESSOR);
+}
+
+TEST_F(VfwTest, SavingInterleavesStreamsAndACancelLeavesNoFile) {
+  std::u16string video = Path("video.avi"), out = Path("out.avi");
+  ASSERT_EQ(Write(video, mmioFOURCC('M', 'J', 'P', 'G'), 10, {0, 1, 2, 3, 4, 5}), AVIERR_OK);
+  std::string wav = m_folder + "/tone.wav";
+  ASSERT_TRUE(testmedia::WriteToneWav(wav, 0.6, 440, 0.5));
+  PAVISTREAM opened[2] = {}, streams[2] = {};
+  ASSERT_EQ(AVIStreamOpenFromFileW(&opened[0], video.c_str(), streamtypeVIDEO, 0, OF_READ, nullptr), AVIERR_OK);
+  ASSERT_EQ(AVIStreamOpenFromFileW(&opened[1], Utf8ToUtf16(wav).c_str(), streamtypeAUDIO, 0, OF_READ, nullptr),
+            AVIERR_OK);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(CreateEditableStream(&streams[i], opened[i]), AVIERR_OK);
+    AVIStreamRelease(opened[i]);
+  }
+  WAVEFORMATEX format{};
+  LONG size = sizeof(format);
+  ASSERT_EQ(AVIStreamReadFormat(streams[1], 0, &format, &size), AVIERR_OK);
+  EXPECT_EQ(format.wFormatTag, WAVE_FORMAT_PCM);
+  EXPECT_EQ(format.nSamplesPerSec, 44100u);
+  static std::vector<int> percents;
+  percents.clear();
+  auto record = [](int percent) -> BOOL {
+    percents.push_back(percent);
+    return FALSE;
+  };
+  ASSERT_EQ(AVISaveVW(out.c_str(), nullptr, record, 2, streams, nullptr), AVIERR_OK);
+  ASSERT_FALSE(percents.empty());
+  EXPECT_EQ(percents.back(), 100);
+  for (size_t i = 1; i < percents.size(); ++i) EXPECT_GT(percents[i], percents[i - 1]);
+  PAVISTREAM check = nullptr;
+  ASSERT_EQ(AVIStreamOpenFromFileW(&check, out.c_str(), streamtypeAUDIO, 0, OF_READ, nullptr), AVIERR_OK);
+  AVIStreamRelease(check);
+  ASSERT_EQ(AVIStreamOpenFromFileW(&check, out.c_str(), streamtypeVIDEO, 0, OF_READ, nullptr), AVIERR_OK);
+  AVISTREAMINFOW info{};
+  AVIStreamInfoW(check, &info, sizeof(info));
+  EXPECT_EQ(info.dwLength, 6u);
+  AVIStreamRelease(check);
+  // A cancel removes what was written.
+  auto cancel = [](int) -> BOOL { return TRUE; };
+  std::u16string cancelled = Path("cancelled.avi");
+  EXPECT_EQ(AVISaveVW(cancelled.c_str(), nullptr, cancel, 2, streams, nullptr), AVIERR_USERABORT);
+  struct stat st {};
+  EXPECT_NE(stat(Utf16ToUtf8(cancelled).c_str(), &st), 0);
+  for (PAVISTREAM s : streams) AVIStreamRelease(s);
+}
+
+TEST_F(VfwTest, OptionsFreeTheirGlobalBlocks) {
+  AVICOMPRESSOPTIONS options{};
+  options.lpFormat = GlobalAlloc(GMEM_FIXED, 16);
+  options.cbFormat = 16;
+  AVICOMPRESSOPTIONS* list[1] = {&options};
+  EXPECT_EQ(AVISaveOptionsFree(1, list), AVIERR_OK);
+  EXPECT_EQ(options.lpFormat, nullptr);
+  EXPECT_EQ(options.cbFormat, 0u);
+}
+
+}  // namespace
