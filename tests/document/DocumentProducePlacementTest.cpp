@@ -37,6 +37,7 @@
 #include "ProjectFile.h"
 #include "QelVideoEngine.h"
 #include "TransitionConnectionKey.h"
+#include "preview/PreviewTestProject.h"
 #include "support/TestJpeg.h"
 
 namespace {
@@ -52,19 +53,6 @@ std::shared_ptr<CMediaFrameCacheManager>& PlacementCache() {
   static std::shared_ptr<CMediaFrameCacheManager> cache;
   return cache;
 }
-
-class CPlacementView : public IPreviewView {
- public:
-  void InvalidateView(bool) override {}
-  void SetEditingAllowed(bool) override {}
-  void SetDrawLayers(bool) override {}
-  bool HasMoveTool() override { return false; }
-  void ResetMoveTool() override {}
-  void SetMoveTool(bool) override {}
-  void TargetLayer(LayerId) override {}
-  void SetAlignees(const std::vector<CRefHandle<CMXLayer>>&) override {}
-  MXLayerPoint DisplayToView(const MXLayerPoint& p) override { return p; }
-};
 
 // B, G, R of a picture whose rows are top-down, rows stride bytes apart.
 struct PlacementPx {
@@ -221,7 +209,7 @@ TEST_F(DocumentProducePlacementTest, ANeverPreviewedProjectProducesWhatTheCanvas
   CTDocumentPreviewProject& shownProject = producedProject;
   CTDocument* shown = produced.get();
   CPreviewEngineLink link(QELVE::GetQELVedioEngine(QELVE::EngineModel::Player), true);
-  CPlacementView view;
+  CPreviewTestView view;
   CMXEditablePreviewController canvas(&link);
   canvas.SetProject(&shownProject);
   canvas.SetFrameCache(PlacementCache().get());
