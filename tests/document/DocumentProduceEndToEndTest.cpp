@@ -15,6 +15,7 @@
 
 #include "AdjustmentLayerSettings.h"
 #include "AppServices.h"
+#include "CanvasDimensionSettings.h"
 #include "CaptionInfo.h"
 #include "CaptionOptions.h"
 #include "DibFactory.h"

@@ -20,6 +20,7 @@
 #include "Direct2DManager.h"
 #include "DocumentPreviewProject.h"
 #include "DocumentServices.h"
+#include "CanvasDimensionSettings.h"
 #include "DocumentTestSupport.h"
 #include "EngineMediaWriter.h"
 #include "ImageProperty.h"

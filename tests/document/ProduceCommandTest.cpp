@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "CanvasDimensionSettings.h"
 #include "DocumentTestSupport.h"
 #include "EngineMediaWriter.h"
 #include "ProjectFile.h"

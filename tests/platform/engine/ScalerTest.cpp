@@ -27,7 +27,7 @@ namespace {
 // bytes of memory ending right at a page that may not be touched.
 class CGuardedBuffer {
 public:
-    explicit CGuardedBuffer(size_t bytes) : m_bytes(bytes)
+    explicit CGuardedBuffer(size_t bytes)
     {
         const size_t page = size_t(sysconf(_SC_PAGESIZE));
         m_mapped = (bytes + page - 1) / page * page + page;
@@ -45,7 +45,7 @@ public:
     uint8_t* Data() const { return m_data; }
 
 private:
-    size_t m_bytes = 0, m_mapped = 0;
+    size_t m_mapped = 0;
     uint8_t* m_base = nullptr;
     uint8_t* m_data = nullptr;
 };
