@@ -40,6 +40,12 @@ void GammaCorrect(const ColorTemperatureModel& model, double& value);
 uint32_t TemperatureToColor(const ColorTemperatureModel& model, int32_t kelvin);
 // Bytes blue, green, red of a tint; the tint is held to -255..255.
 void TintToColor(int32_t tint, BYTE bgr[3]);
+// The white-balance gains of a temperature offset t and a tint offset u (the slider values, 0
+// neutral): the colour of a blackbody at 4990 + 45010 t^2 K (t > 0) or 4990 - 3070 |t| K in the
+// "CIE" system with D50 and the sRGB transfer, times the tint colour of u x 100, each divided by
+// its own luma. A gain above 1 means the illuminant is strong in that channel; every gain is at
+// least 1/255, so dividing by it stays finite. Both offsets 0 give 1, 1, 1.
+void WhiteBalanceGains(float temperatureOffset, float tintOffset, float& red, float& green, float& blue);
 // output[i] = trunc(count x f(i / count)) for curve 0 sRGB encode, 1 sRGB decode, 2 x^(1/1.8),
 // 3 x^1.8, 4 x^(1/2.2), 5 x^2.2; other curves leave output untouched.
 void BuildTransferTable(int32_t count, int32_t curve, int32_t* output);

@@ -5,7 +5,7 @@
 #include "D2DSinglePassEffect.h"
 #include "Direct2DContextWrapper.h"
 #include "Direct2DUtils.h"
-#include "WhiteBalanceTintTemp.h"
+#include "ColorTemperatureModel.h"
 
 const GUID CD2DEffectWhiteBalance::kClassId = {0x6a3c1007, 0x51d2, 0x4c1e, {0x9b, 0x70, 0x2e, 0x41, 0x0c, 0x8d, 0x07, 0x01}};
 const GUID CD2DEffectWhiteBalance::kShaderGuid = {0x6a3c1107, 0x51d2, 0x4c1e, {0x9b, 0x70, 0x2e, 0x41, 0x0c, 0x8d, 0x07, 0x02}};
@@ -114,8 +114,8 @@ HRESULT CD2DEffectWhiteBalance::PrepareForRender(D2D1_CHANGE_TYPE) {
     WhiteBalanceTrace(hr, __LINE__, "CD2DEffectWhiteBalance::PrepareForRender");
     return hr;
   }
-  CWhiteBalanceTintTemp filter;
-  filter.ComputeGains(m_temperatureOffset, m_tintOffset, m_gains[0], m_gains[1], m_gains[2]);
+  // The gains of the CPU white-balance filter's own computation.
+  WhiteBalanceGains(m_temperatureOffset, m_tintOffset, m_gains[0], m_gains[1], m_gains[2]);
   return m_drawInfo->SetPixelShaderConstantBuffer(reinterpret_cast<const BYTE*>(m_gains), sizeof(m_gains));
 }
 

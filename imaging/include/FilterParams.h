@@ -75,11 +75,11 @@ class CColorizeParams : public CFilterParams {
 class CConvolveParams : public CFilterParams {
  public:
   ORVANE_FILTER_PARAMS_COMMON(CConvolveParams)
-  std::vector<int32_t> Kernel{0, -1, 0, -1, 4, -1, 0, -1, 0};
+  std::vector<int32_t> Kernel{0, -1, 0, -1, 4, -1, 0, -1, 0};  // k x k, row by row, k odd
   int32_t Divisor = 1;
   int32_t Bias = 0;
-  int32_t SecondPass = 0;
-  int32_t Matrix[9] = {0, -1, 0, -1, 4, -1, 0, -1, 0};
+  int32_t KeepBorder = 0;  // pixels within the kernel radius of an edge stay as they were
+  int32_t DefaultKernel[9] = {0, -1, 0, -1, 4, -1, 0, -1, 0};
 };
 
 class CCropParams : public CFilterParams {
@@ -111,10 +111,10 @@ class CEdgeDetectParams : public CFilterParams {
 class CEmbossParams : public CFilterParams {
  public:
   ORVANE_FILTER_PARAMS_COMMON(CEmbossParams)
-  int32_t Direction = 0;
-  int32_t Depth = 15;
-  int32_t Amount = 15;
-  int32_t Colour = 1;
+  int32_t Azimuth = 0;     // degrees
+  int32_t Elevation = 15;  // degrees
+  int32_t Depth = 15;      // below 1 counts as 1
+  int32_t ConvertBack = 1;  // a relief of a colour source comes back in the source's format
 };
 
 class CGammaParams : public CFilterParams {
@@ -127,9 +127,9 @@ class CGammaParams : public CFilterParams {
 class CGaussianBlurParams : public CFilterParams {
  public:
   ORVANE_FILTER_PARAMS_COMMON(CGaussianBlurParams)
-  float Radius = 30.0f;
-  int32_t Variant = 0;
-  int32_t Flags = 1;
+  float Radius = 30.0f;  // pixels; negative gives an empty result
+  int32_t Mode = 0;      // 0: floating-point tent of a fractional half-width, else integer tent
+  int32_t RenormalizeEdges = 1;  // 0: lines extend their end pixels instead
 };
 
 class CGradientMapParams : public CFilterParams {
@@ -159,9 +159,9 @@ class CResampleParams : public CFilterParams {
   int32_t Width = 0;
   int32_t Height = 0;
   int32_t Method = 5;
-  float Sharpness = 0.0f;
-  int32_t Option = 0;
-  int32_t Option2 = 1;
+  float Sharpness = 1.0f;  // method 7: 0 cubic B-spline, 1 Mitchell, 1.5 Catmull-Rom
+  int32_t HueAdaptive = 0;  // method 7: thresholds of the refinement follow the colour
+  int32_t FloatAccumulation = 1;  // 64-bit images accumulate in single precision
 };
 
 class CUnsharpMaskParams : public CFilterParams {

@@ -147,7 +147,7 @@ CDIBHandle ResizeDIB(const CDIBHandle& image, SIZE size, int method, DIBProgress
     params.Width = size.cx;
     params.Height = size.cy;
     params.Method = resampleMethod;
-    params.Option2 = resampleOption;
+    params.FloatAccumulation = resampleOption;
     // DIB progress goes through the filter callback of the same shape.
     params.Progress = reinterpret_cast<FilterProgressCallback>(progress);
     params.ProgressData = data;

@@ -69,8 +69,8 @@ bool CConvolveParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CConvolveParams>(other);
   return o && Kernel.size() == o->Kernel.size() &&
          (Kernel.empty() || std::memcmp(Kernel.data(), o->Kernel.data(), Kernel.size() * sizeof(int32_t)) == 0) &&
-         Divisor == o->Divisor && Bias == o->Bias && SecondPass == o->SecondPass &&
-         std::memcmp(Matrix, o->Matrix, sizeof(Matrix)) == 0;
+         Divisor == o->Divisor && Bias == o->Bias && KeepBorder == o->KeepBorder &&
+         std::memcmp(DefaultKernel, o->DefaultKernel, sizeof(DefaultKernel)) == 0;
 }
 
 bool CCropParams::IsEqual(const CFilterParams& other) const {
@@ -92,7 +92,8 @@ bool CEdgeDetectParams::IsEqual(const CFilterParams& other) const { return As<CE
 
 bool CEmbossParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CEmbossParams>(other);
-  return o && Direction == o->Direction && Depth == o->Depth && Amount == o->Amount && Colour == o->Colour;
+  return o && Azimuth == o->Azimuth && Elevation == o->Elevation && Depth == o->Depth &&
+         ConvertBack == o->ConvertBack;
 }
 
 bool CGammaParams::IsEqual(const CFilterParams& other) const {
@@ -104,7 +105,7 @@ bool CGammaParams::IsEqual(const CFilterParams& other) const {
 
 bool CGaussianBlurParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CGaussianBlurParams>(other);
-  return o && Radius == o->Radius && Variant == o->Variant && Flags == o->Flags;
+  return o && Radius == o->Radius && Mode == o->Mode && RenormalizeEdges == o->RenormalizeEdges;
 }
 
 bool CGradientMapParams::IsEqual(const CFilterParams& other) const {
@@ -128,7 +129,7 @@ bool CRedEyeParams::IsEqual(const CFilterParams& other) const {
 bool CResampleParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CResampleParams>(other);
   return o && Width == o->Width && Height == o->Height && Method == o->Method && Sharpness == o->Sharpness &&
-         Option == o->Option && Option2 == o->Option2;
+         HueAdaptive == o->HueAdaptive && FloatAccumulation == o->FloatAccumulation;
 }
 
 bool CUnsharpMaskParams::IsEqual(const CFilterParams& other) const {

@@ -509,7 +509,7 @@ CDIBHandle CImageFilter::GetBlurredSource(float radius, int32_t variant, FilterP
   if (!blur) return CDIBHandle();
   CGaussianBlurParams p;
   p.Radius = radius;
-  p.Variant = variant;
+  p.Mode = variant;
   p.Progress = progress;
   p.ProgressData = data;
   p.ProgressStart = progressStart;

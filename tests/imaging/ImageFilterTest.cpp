@@ -487,7 +487,7 @@ TEST(FilterParamsTest, ResetAndDefaults) {
   CConvolveParams c;
   ASSERT_EQ(c.Kernel.size(), 9u);
   EXPECT_EQ(c.Kernel[4], 4);
-  EXPECT_EQ(c.Matrix[1], -1);
+  EXPECT_EQ(c.DefaultKernel[1], -1);
 
   NoiseLevelRecord first[4] = {}, second[4] = {};
   second[0].G = 42;

@@ -7,7 +7,6 @@
 #include "ColorTemperatureModel.h"
 #include "D2DEffectUnsharpMask.h"
 #include "D2DEffectWhiteBalance.h"
-#include "WhiteBalanceTintTemp.h"
 #include "gpu/effects/EffectDrawTest.h"
 
 namespace {
@@ -289,19 +288,18 @@ TEST_F(SharpenWhiteBalanceTest, ColourTemperatureModel) {
   EXPECT_GE(std::min({mid & 0xFF, (mid >> 8) & 0xFF, (mid >> 16) & 0xFF}), 230u);  // near the D50 white
   EXPECT_EQ(TemperatureToColor(model, 0), 0xFFFFFFu);  // no blackbody: white, which shifts nothing
 
-  CWhiteBalanceTintTemp filter;
   float r = 0, g = 0, b = 0;
-  filter.ComputeGains(0.0f, 0.0f, r, g, b);
+  WhiteBalanceGains(0.0f, 0.0f, r, g, b);
   EXPECT_EQ(r, 1.0f);
   EXPECT_EQ(g, 1.0f);
   EXPECT_EQ(b, 1.0f);
   // A green tint alone: 5000 K is near white, the tint (205, 255, 205) over its luma 234.
-  filter.ComputeGains(0.0f, 0.5f, r, g, b);
+  WhiteBalanceGains(0.0f, 0.5f, r, g, b);
   EXPECT_GT(g, r);
   EXPECT_NEAR(r / g, 205.0 / 255.0, 0.03);
-  filter.ComputeGains(1.0f, 0.0f, r, g, b);
+  WhiteBalanceGains(1.0f, 0.0f, r, g, b);
   EXPECT_GT(b, r);  // 50000 K: the illuminant is strong in blue
-  filter.ComputeGains(-1.0f, 0.0f, r, g, b);
+  WhiteBalanceGains(-1.0f, 0.0f, r, g, b);
   EXPECT_GT(r, b);
 }
 
@@ -323,7 +321,7 @@ TEST_F(SharpenWhiteBalanceTest, WhiteBalancePushesGainsAndDrawsWithThem) {
             -1.0f);
   EXPECT_EQ(object->PrepareForRender(D2D1_CHANGE_TYPE_NONE), S_OK);
   float r, g, b;
-  CWhiteBalanceTintTemp().ComputeGains(-1.0f, 1.0f, r, g, b);
+  WhiteBalanceGains(-1.0f, 1.0f, r, g, b);
   EXPECT_EQ(SharpenFloats(info->constants), (std::vector<float>{r, g, b}));
   D2D1_RECT_L in[2] = {}, out{};
   EXPECT_EQ(object->MapOutputRectToInputRects(&out, in, 2), E_INVALIDARG);
@@ -349,7 +347,7 @@ TEST_F(SharpenWhiteBalanceTest, WhiteBalancePushesGainsAndDrawsWithThem) {
   const std::vector<EffectDrawBgra> grey(4, EffectDrawBgra{100, 100, 100, 255});
   EXPECT_TRUE(Run(e, 4, 1, grey) == grey);
   ASSERT_EQ(e->SetValue(1, 0.5f), S_OK);
-  CWhiteBalanceTintTemp().ComputeGains(0.0f, 0.5f, r, g, b);
+  WhiteBalanceGains(0.0f, 0.5f, r, g, b);
   const std::vector<EffectDrawBgra> tinted = Run(e, 4, 1, grey);
   EXPECT_NEAR(tinted[0][1], std::min(255.0f, 100.0f * g), 1);
   EXPECT_NEAR(tinted[0][2], std::min(255.0f, 100.0f * r), 1);

@@ -19,12 +19,16 @@ std::u16string Name(const char* prefix, int i) {
   return std::u16string(text.begin(), text.end());
 }
 
-// Writes `count` values of its own and the shared value; exits non-zero on any failure.
-[[noreturn]] void Writer(int id, int count) {
+// Writes `count` values of its own and the shared value; exits non-zero on any failure. Says on
+// `ready` once its key exists, so the reader waits on that rather than on the clock.
+[[noreturn]] void Writer(int id, int count, int ready) {
   HKEY key = nullptr;
   if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Shared", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                       nullptr) != ERROR_SUCCESS)
     _exit(2);
+  char byte = 1;
+  if (write(ready, &byte, 1) != 1) _exit(5);
+  close(ready);
   char own[2] = {(char)('a' + id), 0};
   for (int i = 0; i < count; ++i) {
     DWORD value = (DWORD)(id * 100000 + i);
@@ -37,11 +41,24 @@ std::u16string Name(const char* prefix, int i) {
   _exit(0);
 }
 
-int WaitExit(pid_t pid) {
+int WaitExit(pid_t& pid) {
   int status = 0;
   waitpid(pid, &status, 0);
+  pid = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// A failed assertion must not leave writers running on a folder the fixture removes.
+struct Children {
+  pid_t pids[2] = {-1, -1};
+  ~Children() {
+    for (pid_t pid : pids)
+      if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+  }
+};
 
 size_t CountEntries(const std::string& folder, const std::string& needle) {
   size_t n = 0;
@@ -56,17 +73,29 @@ using RegistryProcesses = RegistryFixture;
 
 TEST_F(RegistryProcesses, TwoWritersAtOnceLoseNothing) {
   constexpr int kCount = 60;
-  pid_t first = fork();
-  if (first == 0) Writer(0, kCount);
-  pid_t second = fork();
-  if (second == 0) Writer(1, kCount);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  Children children;
+  pid_t& first = children.pids[0];
+  pid_t& second = children.pids[1];
+  first = fork();
+  if (first == 0) Writer(0, kCount, ready[1]);
+  second = fork();
+  if (second == 0) Writer(1, kCount, ready[1]);
+  close(ready[1]);
+  // A writer that failed to start closes its end without a word: the read then ends short.
+  char said[2];
+  ssize_t got = 0;
+  while (got < 2) {
+    ssize_t n = read(ready[0], said + got, (size_t)(2 - got));
+    if (n <= 0) break;
+    got += n;
+  }
+  close(ready[0]);
+  ASSERT_EQ(got, 2) << "a writer could not create its key";
   // The parent reads while they write: the shared record is always whole.
   HKEY key = nullptr;
-  for (int tries = 0; tries < 200; ++tries) {
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Shared", 0, KEY_READ, &key) == ERROR_SUCCESS) break;
-    usleep(5000);
-  }
-  ASSERT_NE(key, nullptr);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Shared", 0, KEY_READ, &key), ERROR_SUCCESS);
   for (int i = 0; i < 50; ++i) {
     char record[64];
     DWORD size = sizeof record;

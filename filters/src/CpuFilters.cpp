@@ -1,0 +1,58 @@
+#include "CpuFilters.h"
+
+#include "AddNoise.h"
+#include "ChannelMixer.h"
+#include "Colorize.h"
+#include "Convolve.h"
+#include "Crosshatch.h"
+#include "Emboss.h"
+#include "FilterTypes.h"
+#include "GaussianBlur.h"
+#include "HSL.h"
+#include "OilPaint.h"
+#include "Posterize.h"
+#include "RGB.h"
+#include "Resample.h"
+#include "Saturation.h"
+#include "ScatteredTiles.h"
+#include "Sobel.h"
+#include "Solarize.h"
+#include "SplitTone.h"
+#include "Threshold.h"
+#include "Weave.h"
+
+namespace {
+
+template <class F>
+CImageFilter* Create() {
+  return new F();
+}
+
+struct CRegistrar {
+  CRegistrar() { RegisterCpuFilters(); }
+};
+const CRegistrar g_registrar;
+
+}  // namespace
+
+void RegisterCpuFilters() {
+  RegisterFilterType(1, &Create<CHSL>);
+  RegisterFilterType(2, &Create<CSobel>);
+  RegisterFilterType(4, &Create<CConvolve>);
+  RegisterFilterType(7, &Create<CResample>);
+  RegisterFilterType(10, &Create<CGaussianBlur>);
+  RegisterFilterType(11, &Create<CSolarize>);
+  RegisterFilterType(12, &Create<CCrosshatch>);
+  RegisterFilterType(13, &Create<CEmboss>);
+  RegisterFilterType(14, &Create<CThreshold>);
+  RegisterFilterType(17, &Create<COilPaint>);
+  RegisterFilterType(18, &Create<CColorize>);
+  RegisterFilterType(26, &Create<CChannelMixer>);
+  RegisterFilterType(29, &Create<CSaturation>);
+  RegisterFilterType(30, &Create<CAddNoise>);
+  RegisterFilterType(33, &Create<CPosterize>);
+  RegisterFilterType(34, &Create<CScatteredTiles>);
+  RegisterFilterType(35, &Create<CWeave>);
+  RegisterFilterType(39, &Create<CRGB>);
+  RegisterFilterType(43, &Create<CSplitTone>);
+}
