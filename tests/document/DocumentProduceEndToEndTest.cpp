@@ -43,7 +43,6 @@ namespace {
 const int kEndToEndW = 320, kEndToEndH = 240;  // the smallest canvas a caption line fits in
 const COLORREF kEndToEndBox = RGB(0, 200, 0);
 
-CString EndToEndU16(const std::string& s) { return CString(std::u16string(s.begin(), s.end()).c_str()); }
 
 std::shared_ptr<CMediaFrameCacheManager>& EndToEndCache() {
   static std::shared_ptr<CMediaFrameCacheManager> cache;
@@ -104,7 +103,7 @@ class DocumentProduceEndToEndTest : public DocumentTest {
                          testmedia::WriteToneWav(wav, 1.0, 440.0, 0.3) &&
                          testmedia::MuxVideoWithTone(video, wav, m_folder + "/" + name + ".aac", path);
     if (!written) return false;
-    CRefHandle<CMediaInfo> item(new CVideoInfo(EndToEndU16(path)));
+    CRefHandle<CMediaInfo> item(new CVideoInfo(ProduceU16(path)));
     item->SetMediaId(id);
     if (!item->Probe()) return false;
     doc->GetMediaInfoManager()->AddItems({item});

@@ -48,7 +48,6 @@ const int kStillW = 6000, kStillH = 4000;
 // The still: the top eighth green, below it the left half red and the right half blue.
 const uint8_t kStillGreen[3] = {30, 200, 30}, kStillRed[3] = {220, 30, 30}, kStillBlue[3] = {30, 30, 220};
 
-CString PlacementU16(const std::string& s) { return CString(std::u16string(s.begin(), s.end()).c_str()); }
 
 std::shared_ptr<CMediaFrameCacheManager>& PlacementCache() {
   static std::shared_ptr<CMediaFrameCacheManager> cache;
@@ -128,7 +127,7 @@ class DocumentProducePlacementTest : public DocumentTest {
     d->InitNew();
     d->GetCanvasSettings()->SetSize(kPlacementW, kPlacementH);
     std::vector<CString> failed;
-    d->GetMediaInfoManager()->ImportFiles({PlacementU16(clip), PlacementU16(still)}, failed, 0);
+    d->GetMediaInfoManager()->ImportFiles({ProduceU16(clip), ProduceU16(still)}, failed, 0);
     if (!failed.empty()) return std::string();
     int clipId = -1, stillId = -1;
     for (int32_t i = 0; i < d->GetMediaInfoManager()->GetCount(0); ++i) {
@@ -154,14 +153,14 @@ class DocumentProducePlacementTest : public DocumentTest {
     }
     d->SetEnd(Sec(1, 6));
     const std::string path = m_folder + "/placement.mtxpx";
-    return WriteProjectFile(*d, PlacementU16(path), 0, 0) ? path : std::string();
+    return WriteProjectFile(*d, ProduceU16(path), 0, 0) ? path : std::string();
   }
 
   static std::unique_ptr<CTDocument> Open(const std::string& path) {
     std::unique_ptr<CTDocument> d = EmptyDocument();
     Json::Value root;
-    if (!ReadProjectFile(PlacementU16(path), root) || !d->LoadProject(root, nullptr, PlacementU16(path))) return nullptr;
-    d->SetFilePath(PlacementU16(path));
+    if (!ReadProjectFile(ProduceU16(path), root) || !d->LoadProject(root, nullptr, ProduceU16(path))) return nullptr;
+    d->SetFilePath(ProduceU16(path));
     return d;
   }
 

@@ -14,12 +14,11 @@
 #include "CanvasDimensionSettings.h"
 #include "DocumentTestSupport.h"
 #include "EngineMediaWriter.h"
+#include "ProduceTestSupport.h"
 #include "ProjectFile.h"
 #include "QelVideoEngine.h"
 
 namespace {
-
-CString CommandU16(const std::string& s) { return CString(std::u16string(s.begin(), s.end()).c_str()); }
 
 struct CommandRun {
   int status = -1;
@@ -66,12 +65,12 @@ class ProduceCommandTest : public DocumentTest {
     d->InitNew();
     d->GetCanvasSettings()->SetSize(320, 240);
     std::vector<CString> failed;
-    d->GetMediaInfoManager()->ImportFiles({CommandU16(clip)}, failed, 0);
+    d->GetMediaInfoManager()->ImportFiles({ProduceU16(clip)}, failed, 0);
     if (!failed.empty() || d->GetMediaInfoManager()->GetCount(0) != 1) return std::string();
     AddClip(*d, AddTrack(*d), d->GetMediaInfoManager()->GetItemAt(0)->GetMediaId(), Sec(0), Sec(1));
     d->SetEnd(Sec(1));
     const std::string path = m_folder + "/project.mtxpx";
-    return WriteProjectFile(*d, CommandU16(path), 0, 0) ? path : std::string();
+    return WriteProjectFile(*d, ProduceU16(path), 0, 0) ? path : std::string();
   }
   std::string m_folder;
 };
@@ -85,7 +84,7 @@ TEST_F(ProduceCommandTest, ASavedProjectProducesFromTheCommandLine) {
   EXPECT_NE(run.output.find("100%"), std::string::npos) << "progress on the terminal: " << run.output;
 
   QELVE::IQELVideoEngine* engine = QELVE::GetQELVedioEngine(QELVE::EngineModel::Editor);
-  QELVE::QELVEMediaInfo* info = engine->OpenMediaInfo(CommandU16(out).GetString(), 0);
+  QELVE::QELVEMediaInfo* info = engine->OpenMediaInfo(ProduceU16(out).GetString(), 0);
   ASSERT_NE(info, nullptr);
   ASSERT_NE(info->GetVideoInfo(), nullptr);
   EXPECT_EQ(info->GetVideoInfo()->GetWidth(), 320) << "the project's display area";
@@ -97,7 +96,7 @@ TEST_F(ProduceCommandTest, ASavedProjectProducesFromTheCommandLine) {
   int format = QELVE::PixelFormatBGRA;
   QELVE::QELVESize size{0, 0};
   QELVE::QELVEMediaSample* sample = nullptr;
-  ASSERT_TRUE(engine->GetVideoFrame(CommandU16(out).GetString(), &middle, &format, &size, &sample));
+  ASSERT_TRUE(engine->GetVideoFrame(ProduceU16(out).GetString(), &middle, &format, &size, &sample));
   ASSERT_NE(sample, nullptr);
   int length = 0;
   const uint8_t* bits = sample->GetData(&length);

@@ -17,6 +17,9 @@ class CProduceTestCallback : public QELVE::QELVETranscoderCallback {
   int status = -1;
 };
 
+// A test path (ASCII) as the model's text.
+inline CString ProduceU16(const std::string& s) { return CString(std::u16string(s.begin(), s.end()).c_str()); }
+
 inline ProduceParameters Mp4ProduceParameters(int width, int height, int kilobits, const std::string& path) {
   ProduceParameters params;
   params.containerName = u"MP4";
@@ -26,7 +29,7 @@ inline ProduceParameters Mp4ProduceParameters(int width, int height, int kilobit
   params.width = width;
   params.height = height;
   params.videoBitRate = kilobits;
-  params.outputPath = CString(std::u16string(path.begin(), path.end()).c_str());
+  params.outputPath = ProduceU16(path);
   return params;
 }
 
