@@ -283,6 +283,12 @@ TEST_F(DocumentProducePlacementTest, ANeverPreviewedProjectProducesWhatTheCanvas
   EXPECT_GT(blue.b, 180);
   EXPECT_LT(blue.r, 70);
   EXPECT_GT(green.g, 160) << "the still's top at the frame's top";
+  // Late in the first half of the dissolve into the still, the incoming picture is the placed
+  // still too: its red half adds red, not green, to the clip's grey (drawn uncropped from its
+  // corner, the still's green top would cover the frame). Beside the still is the clip alone.
+  const std::vector<uint8_t> early = ProducedFrameAt(params.outputPath, Sec(0, 11), kPlacementW, kPlacementH);
+  const PlacementPx over = PixelOf(early, 200, 180), beside = PixelOf(early, 20, 180);
+  EXPECT_GT(over.r - beside.r, over.g - beside.g + 15) << "the still's red half under the first clip";
   canvas.Shutdown();
   context.reset();
 }
