@@ -44,22 +44,11 @@
 #include "TransitionConnectionKey.h"
 #include "TransitionProperty.h"
 #include "VideoInfo.h"
+#include "../support/TwoClipProject.h"
 
 namespace {
 
-std::string BenchFolder() {
-  const char* dir = std::getenv("BENCH_DIR");
-  return dir && *dir ? dir : "/tmp/preview-bench";
-}
-
-CString BenchU16(const std::string& s) { return CString(std::u16string(s.begin(), s.end()).c_str()); }
-
-double ProcessCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+std::string BenchFolder() { return bench::Folder("/tmp/preview-bench"); }
 
 // Wall seconds spent composing frames (the produce thread's share of the run).
 std::atomic<int64_t> g_benchComposeNanoseconds{0};
@@ -80,34 +69,10 @@ std::shared_ptr<CMediaFrameCacheManager>& BenchCache() {
 
 struct CBenchProject {
   CBenchProject() {
-    CDIBFactory::CreateInstance();
-    CDirect2DManager::CreateInstance();
-    CDpiScale::OverrideDpi(96, 96);
-    CTimeline::ReleaseInstance();
-    CTimeline::GetInstance()->BuildZoomTable();
-    CTimeline::GetInstance()->SetZoomLevel(25);
+    bench::StartProgram();
     doc = std::make_unique<CTDocument>(nullptr);
-    doc->SetMediaInfoManager(new CMediaInfoManager());
-    doc->InitNew();
-    CMediaInfoManager* bin = doc->GetMediaInfoManager();
-    doc->GetCanvasSettings()->SetSize(1920, 1080);
-    CTTrack* track = doc->GetTrack(1);
     CTElement* clips[2] = {nullptr, nullptr};
-    const char* names[2] = {"a.mp4", "b.mp4"};
-    for (int i = 0; i < 2; ++i) {
-      CRefHandle<CMediaInfo> item(new CVideoInfo(BenchU16(BenchFolder() + "/" + names[i])));
-      item->SetMediaId(10 + i);
-      ok = ok && item->Probe();
-      bin->AddItems({item});
-      CTElementHandle clip;
-      doc->CreateElement(clip, track, 10 + i);
-      clip->SetBegin(CTimeStamp(10 * i, 0, 30));
-      clip->SetEnd(CTimeStamp(10 * i + 10, 0, 30));
-      clip->SetInternalBegin(CTimeStamp(0, 0, 30));
-      clip->SetInternalEnd(CTimeStamp(10, 0, 30));
-      track->AddChild(clip);
-      clips[i] = clip.Get();
-    }
+    ok = bench::AddTwoClips(*doc, BenchFolder(), clips);
     for (int side = 0; side < 2; ++side) {
       CTElement* clip = clips[side == 1 ? 0 : 1];
       CTransitionHandle t(new CTransitionProperty(clip, MXTransitionFade, side));
@@ -116,10 +81,8 @@ struct CBenchProject {
       t->SetConnectionKey(new CTransitionConnectionKey(u"dissolve"));
       clip->SetTransition(side, t);
     }
-    doc->SetEnd(CTimeStamp(20, 0, 30));
-    doc->SetProduceRange(false);
     // The same project as a file, for orvane-produce in compare.sh.
-    WriteProjectFile(*doc, BenchU16(BenchFolder() + "/dissolve.mtxpx"), 0, 0);
+    WriteProjectFile(*doc, bench::U16(BenchFolder() + "/dissolve.mtxpx"), 0, 0);
 
     project = std::make_unique<CTDocumentPreviewProject>(doc.get());
     link = std::make_unique<CPreviewEngineLink>(QELVE::GetQELVedioEngine(QELVE::EngineModel::Player), true);
@@ -147,14 +110,6 @@ CBenchProject& BenchProject() {
   return project;
 }
 
-class CBenchCallback : public QELVE::QELVETranscoderCallback {
- public:
-  void OnProgress(double, double) override {}
-  void OnFinished(int s) override { status = s; }
-  bool ShouldContinue() override { return true; }
-  int status = -1;
-};
-
 void BM_ProduceDissolve1080(benchmark::State& state) {
   CBenchProject& p = BenchProject();
   if (!p.ok) {
@@ -170,14 +125,14 @@ void BM_ProduceDissolve1080(benchmark::State& state) {
   params.height = 1080;
   params.videoBitRate = 8000;
   params.audioBitRate = 128;
-  params.outputPath = BenchU16(BenchFolder() + "/produced.mp4");
+  params.outputPath = bench::U16(BenchFolder() + "/produced.mp4");
   double cpu = 0.0;
   g_benchComposeNanoseconds = 0;
   for (auto _ : state) {
-    const double before = ProcessCpuSeconds();
-    CBenchCallback callback;
+    const double before = bench::ProcessCpuSeconds();
+    bench::CEndStatusCallback callback;
     if (!p.doc->Produce(params, &callback)) state.SkipWithError("produce failed");
-    cpu += ProcessCpuSeconds() - before;
+    cpu += bench::ProcessCpuSeconds() - before;
   }
   state.counters["cpu_s"] = benchmark::Counter(cpu / static_cast<double>(state.iterations()));
   state.counters["compose_s"] =

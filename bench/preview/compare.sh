@@ -12,15 +12,7 @@ bin=${1:-build-bench/bin/bench_preview}
 export BENCH_DIR=${BENCH_DIR:-${TMPDIR:-/tmp}/preview-bench}
 cpus=${CPUS:-2,3}
 rounds=${ROUNDS:-2}
-mkdir -p "$BENCH_DIR"
-make_clip() {
-  [ -s "$BENCH_DIR/$1" ] && return
-  ffmpeg -y -nostdin -loglevel error -f lavfi -i "$2=size=1920x1080:rate=30" -f lavfi \
-    -i "sine=frequency=$3:sample_rate=44100" -t 10 -ac 2 -c:v libx264 -preset veryfast -b:v 8M -g 60 \
-    -pix_fmt yuv420p -c:a aac -b:a 128k "$BENCH_DIR/$1"
-}
-make_clip a.mp4 testsrc2 440
-make_clip b.mp4 testsrc 660
+. "$(dirname "$0")/../support/clips.sh"
 filter="[0:v]tpad=stop_mode=clone:stop_duration=0.5[va];[1:v]tpad=start_mode=clone:start_duration=0.5[vb];\
 [va][vb]xfade=transition=fade:duration=1:offset=9.5,format=yuv420p[v];[0:a][1:a]concat=n=2:v=0:a=1[a]"
 produce=$(dirname "$bin")/orvane-produce

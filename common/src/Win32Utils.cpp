@@ -160,7 +160,13 @@ bool CreateDirectoryTree(LPCWSTR path) {
     if (!prefix.IsEmpty() || leading) prefix += u'/';
     prefix += element;
     if (prefix[prefix.GetLength() - 1] == u':') continue;
-    if (GetFileAttributesW(prefix) != INVALID_FILE_ATTRIBUTES) continue;
+    const DWORD attributes = GetFileAttributesW(prefix);
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      if (attributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+      // A file where a folder of the path belongs: the tree cannot be made.
+      SetLastError(ERROR_ALREADY_EXISTS);
+      return false;
+    }
     if (!CreateDirectoryW(prefix, nullptr)) return false;
   }
   return true;

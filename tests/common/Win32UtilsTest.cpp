@@ -88,6 +88,7 @@ TEST_F(Win32UtilsTest, CreateDirectoryTreeMakesEveryMissingFolder) {
   std::fclose(f);
   EXPECT_FALSE(CreateDirectoryTree(W(m_dir + "/file/sub/deeper")));
   EXPECT_FALSE(std::filesystem::exists(m_dir + "/file/sub/deeper"));
+  EXPECT_FALSE(CreateDirectoryTree(W(m_dir + "/file/"))) << "a file is no folder of the tree";
   // Longer than 263 units: refused, nothing created.
   std::string longPath = m_dir + "/" + std::string(270, 'x');
   EXPECT_FALSE(CreateDirectoryTree(W(longPath)));

@@ -143,7 +143,9 @@ bool COutputFile::AddVideo(const CVideoOutParams& p)
         av_opt_set(m_venc->priv_data, "deadline", "realtime", 0);
         av_opt_set(m_venc->priv_data, "cpu-used", "8", 0);
     }
-    m_venc->thread_count = 0;
+    // libvpx's VP8 threads wait for each other by spinning: on a busy machine every thread more
+    // burns time (one second of 720p took 7 s on one thread, 49 s on eight at a load of 32).
+    m_venc->thread_count = codec->id == AV_CODEC_ID_VP8 ? 1 : 0;
     if (m_out->oformat->flags & AVFMT_GLOBALHEADER) m_venc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(m_venc, codec, nullptr) < 0) return Fail("the video encoder refused its settings");
     m_vst = avformat_new_stream(m_out, nullptr);

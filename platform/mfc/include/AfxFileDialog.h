@@ -6,6 +6,7 @@
 
 #include "AfxColl.h"
 #include "CommDlg.h"
+#include "ShlObj.h"
 #include "afxwin.h"
 
 #include <vector>
@@ -53,4 +54,27 @@ class CFileDialog : public CCommonDialog {
   std::vector<WCHAR> m_filter;
   TCHAR m_szFileTitle[64];
   TCHAR m_szFileName[MAX_PATH];
+};
+
+// CFolderPickerDialog: the folder picker, here the shell stand-in's folder browser (file-system
+// folders only, with "Make New Folder"), opened on lpszFolder when that folder exists. The flags,
+// the size and the non-file-system switch are kept only.
+class CFolderPickerDialog : public CFileDialog {
+  DECLARE_DYNAMIC(CFolderPickerDialog)
+ public:
+  explicit CFolderPickerDialog(LPCTSTR lpszFolder = nullptr, DWORD dwFlags = 0, CWnd* pParentWnd = nullptr,
+                               DWORD dwSize = 0, BOOL fNonFileSystemFolders = FALSE);
+  ~CFolderPickerDialog() override;
+
+  // IDOK with the chosen folder, IDCANCEL otherwise.
+  INT_PTR DoModal() override;
+  // The chosen folder (GetFolderPath gives the same).
+  CString GetPathName() const { return m_strFolder; }
+  CString GetFolderPath() const { return m_strFolder; }
+
+ protected:
+  static int CALLBACK BrowseCallback(HWND hwnd, UINT uMsg, LPARAM lParam, LPARAM lpData);
+
+  CString m_strInitialFolder;
+  CString m_strFolder;
 };

@@ -4,6 +4,7 @@
 
 IMPLEMENT_DYNAMIC(CCommonDialog, CDialog)
 IMPLEMENT_DYNAMIC(CFileDialog, CCommonDialog)
+IMPLEMENT_DYNAMIC(CFolderPickerDialog, CFileDialog)
 
 namespace {
 
@@ -117,4 +118,37 @@ CString CFileDialog::GetNextPathName(POSITION& pos) const {
   LPWSTR next = p + name.GetLength() + 1;
   pos = *next != 0 ? reinterpret_cast<POSITION>(next) : nullptr;
   return JoinPath(first, name);
+}
+
+CFolderPickerDialog::CFolderPickerDialog(LPCTSTR lpszFolder, DWORD dwFlags, CWnd* pParentWnd, DWORD dwSize, BOOL)
+    : CFileDialog(TRUE, nullptr, nullptr, dwFlags, nullptr, pParentWnd, dwSize, TRUE),
+      m_strInitialFolder(lpszFolder != nullptr ? lpszFolder : u"") {}
+
+CFolderPickerDialog::~CFolderPickerDialog() = default;
+
+int CALLBACK CFolderPickerDialog::BrowseCallback(HWND hwnd, UINT uMsg, LPARAM, LPARAM lpData) {
+  auto* self = reinterpret_cast<CFolderPickerDialog*>(lpData);
+  // A missing folder is ignored by the browser, which then starts at its own first selection.
+  if (uMsg == BFFM_INITIALIZED && self != nullptr && !self->m_strInitialFolder.IsEmpty())
+    ::SendMessageW(hwnd, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(self->m_strInitialFolder.GetString()));
+  return 0;
+}
+
+INT_PTR CFolderPickerDialog::DoModal() {
+  m_strFolder.Empty();
+  WCHAR name[MAX_PATH] = {};
+  BROWSEINFOW info = {};
+  info.hwndOwner = m_ofn.hwndOwner != nullptr ? m_ofn.hwndOwner : AfxSafeHwnd(GetSafeOwnerForModal());
+  info.pszDisplayName = name;
+  info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE | BIF_EDITBOX;
+  info.lpfn = &CFolderPickerDialog::BrowseCallback;
+  info.lParam = reinterpret_cast<LPARAM>(this);
+  PIDLIST_ABSOLUTE chosen = ::SHBrowseForFolderW(&info);
+  if (chosen == nullptr) return IDCANCEL;
+  WCHAR path[MAX_PATH] = {};
+  BOOL ok = ::SHGetPathFromIDListW(chosen, path);
+  ::ILFree(chosen);
+  if (!ok) return IDCANCEL;
+  m_strFolder = path;
+  return IDOK;
 }

@@ -106,6 +106,18 @@ HRESULT WINAPI SHGetSpecialFolderLocation(HWND hwnd, int csidl, PIDLIST_ABSOLUTE
 HRESULT WINAPI SHParseDisplayName(PCWSTR pszName, void* pbc, PIDLIST_ABSOLUTE* ppidl, ULONG sfgaoIn,
                                   ULONG* psfgaoOut);
 
+typedef const ITEMIDLIST* PCUITEMID_CHILD;
+typedef const PCUITEMID_CHILD* PCUITEMID_CHILD_ARRAY;
+
+// Opens a file manager window on the folder with items selected: with cidl 0 the list names one
+// item, shown selected in the folder that holds it; otherwise each of apidl names an item of the
+// folder (a name inside it, or a whole path). The desktop's file manager is asked over the session
+// bus to show the items; where no bus or file manager answers, the folder is handed to the
+// desktop's opener (xdg-open) with an argument vector. E_INVALIDARG for a missing or virtual list,
+// E_FAIL when nothing could be opened.
+HRESULT WINAPI SHOpenFolderAndSelectItems(PCIDLIST_ABSOLUTE pidlFolder, UINT cidl, PCUITEMID_CHILD_ARRAY apidl,
+                                          DWORD dwFlags);
+
 // ---------------------------------------------------------------------------------------------
 // The folder browser: a modal dialog of this library (see README.md, "Folder and file dialogs").
 // ---------------------------------------------------------------------------------------------

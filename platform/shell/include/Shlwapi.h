@@ -9,6 +9,10 @@ BOOL WINAPI PathIsDirectoryW(LPCWSTR pszPath);
 BOOL WINAPI PathAppendW(LPWSTR pszPath, LPCWSTR pszMore);
 // Cuts the last element and its separator; TRUE when something was removed.
 BOOL WINAPI PathRemoveFileSpecW(LPWSTR pszPath);
+// The extension of the path's last component: its last '.', or the terminating NUL when that
+// component has none (a name beginning with its only dot counts as an extension, as on Windows).
+// NULL for NULL.
+LPWSTR WINAPI PathFindExtensionW(LPCWSTR pszPath);
 
 // Case-insensitive search; NULL when not found or the search text is empty.
 LPWSTR WINAPI StrStrIW(LPCWSTR pszFirst, LPCWSTR pszSrch);
@@ -20,4 +24,5 @@ int WINAPI StrCmpLogicalW(LPCWSTR psz1, LPCWSTR psz2);
 #define PathIsDirectory PathIsDirectoryW
 #define PathAppend PathAppendW
 #define PathRemoveFileSpec PathRemoveFileSpecW
+#define PathFindExtension PathFindExtensionW
 #define StrStrI StrStrIW

@@ -68,3 +68,16 @@ BOOL WINAPI PathRemoveFileSpecW(LPWSTR pszPath) {
   pszPath[end] = 0;
   return TRUE;
 }
+
+LPWSTR WINAPI PathFindExtensionW(LPCWSTR pszPath) {
+  if (pszPath == nullptr) return nullptr;
+  LPCWSTR dot = nullptr;
+  LPCWSTR p = pszPath;
+  for (; *p != 0; ++p) {
+    if (*p == u'/' || *p == u'\\')
+      dot = nullptr;
+    else if (*p == u'.')
+      dot = p;
+  }
+  return const_cast<LPWSTR>(dot != nullptr ? dot : p);
+}

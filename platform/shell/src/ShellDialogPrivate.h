@@ -59,6 +59,9 @@ extern const char16_t* const kDialogProp;
 const UINT WM_SHELL_ANSWER = WM_APP + 0x3A1;
 const UINT WM_SHELL_ANSWER_TEXT = WM_APP + 0x3A2;  // wParam ok, lParam text: ShellDialogAnswer
 const UINT WM_SHELL_SHOW_FOLDER = WM_APP + 0x3A3;  // lParam folder: ShellDialogShowFolder
+// Shows the files selected in their folders through the session bus's file manager; false when
+// no bus or no file manager answers (FileManagerBus.cpp).
+bool ShowItemsOnBus(const std::vector<std::u16string>& paths);
 // Calls the answerer, when there is one.
 void CallAnswerer(HWND dialog, int kind);
 // On the library's trace channel (ORVANE_TRACE).

@@ -13,6 +13,7 @@
 #include "ShellAPI.h"
 #include "ShellDialogPrivate.h"
 #include "ShellExtras.h"
+#include "ShlObj.h"
 #include "Utf.h"
 #include "WinGlobal.h"
 
@@ -211,4 +212,24 @@ LPWSTR* WINAPI CommandLineToArgvW(LPCWSTR lpCmdLine, int* pNumArgs) {
   block[args.size()] = nullptr;
   *pNumArgs = static_cast<int>(args.size());
   return block;
+}
+
+HRESULT WINAPI SHOpenFolderAndSelectItems(PCIDLIST_ABSOLUTE pidlFolder, UINT cidl, PCUITEMID_CHILD_ARRAY apidl,
+                                          DWORD) {
+  std::u16string folder;
+  if (ShellDialog::ReadList(pidlFolder, folder) != 1 || folder.empty()) return E_INVALIDARG;
+  std::vector<std::u16string> items;
+  if (cidl == 0) {
+    items.push_back(folder);
+    folder = ShellDialog::ParentOf(folder);
+  } else {
+    if (apidl == nullptr) return E_INVALIDARG;
+    for (UINT i = 0; i < cidl; ++i) {
+      std::u16string item;
+      if (ShellDialog::ReadList(apidl[i], item) != 1 || item.empty()) return E_INVALIDARG;
+      items.push_back(ShellDialog::Normalise(item, folder));
+    }
+  }
+  if (ShellDialog::ShowItemsOnBus(items)) return S_OK;
+  return Spawn({Opener(), folder}, u"") ? S_OK : E_FAIL;
 }

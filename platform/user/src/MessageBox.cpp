@@ -397,6 +397,14 @@ int WINAPI MessageBoxIndirectW(const MSGBOXPARAMSW* p) {
     t.items.push_back(item);
     first = false;
   }
+  // The text is drawn by the box; a hidden static 0xFFFF holds it, as programs read it back.
+  DialogItemInfo textItem;
+  textItem.style = WS_CHILD | SS_LEFT | SS_NOPREFIX;
+  textItem.id = 0xFFFF;
+  textItem.windowClass.bOrdinal = true;
+  textItem.windowClass.wOrdinal = 0x82;
+  textItem.title.text = box.text;
+  t.items.push_back(textItem);
 
   // Task modal without an owner: every other window of the thread waits.
   CTaskDisable disabled;

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "ShellDialogTestSupport.h"
+#include "AfxFileDialog.h"
 #include "ShlObj.h"
 
 namespace {
@@ -227,4 +228,25 @@ TEST(ItemIdList, PathsRoundTripAndVirtualItemsHaveNone) {
   CoTaskMemFree(computer);
   EXPECT_FALSE(SHGetPathFromIDListW(nullptr, path));
   std::filesystem::remove_all(pattern);
+}
+
+// MFC's folder picker over the browser: it opens on the folder it is given, answers IDOK with the
+// chosen folder and IDCANCEL otherwise.
+TEST_F(FolderBrowser, TheFolderPickerStartsAtItsFolderAndGivesTheChosenOne) {
+  std::u16string shown;
+  ShellSetDialogAnswerer([&](HWND dialog, int kind) {
+    EXPECT_EQ(kind, SHELL_DIALOG_BROWSE_FOLDER);
+    shown = Text(dialog, SHELL_IDC_PATH);
+    ShellDialogAnswer(dialog, Path("b/inner").c_str(), TRUE);
+  });
+  CFolderPickerDialog picker((Path("b") + u"/").c_str());
+  ASSERT_EQ(picker.DoModal(), IDOK);
+  EXPECT_EQ(shown, Path("b"));
+  EXPECT_EQ(std::u16string(picker.GetPathName().GetString()), Path("b/inner"));
+  EXPECT_EQ(std::u16string(picker.GetFolderPath().GetString()), Path("b/inner"));
+
+  ShellSetDialogAnswerer([](HWND dialog, int) { ShellDialogAnswer(dialog, nullptr, FALSE); });
+  CFolderPickerDialog missing(Path("no/such/folder").c_str());
+  EXPECT_EQ(missing.DoModal(), IDCANCEL);
+  EXPECT_TRUE(missing.GetPathName().IsEmpty());
 }

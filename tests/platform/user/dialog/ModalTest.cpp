@@ -194,6 +194,7 @@ struct CBoxAnswer {
   int focus = 0;             // the control with the focus
   BOOL ownerEnabled = TRUE;
   UString title;
+  UString text;
   std::function<void(HWND)> answer;
 };
 CBoxAnswer* g_box = nullptr;
@@ -209,6 +210,9 @@ void CALLBACK AnswerBox(HWND, UINT, UINT_PTR id, DWORD) {
   char16_t title[64] = {};
   GetWindowTextW(box, title, 64);
   g_box->title = title;
+  char16_t text[128] = {};
+  GetDlgItemTextW(box, 0xFFFF, text, 128);
+  g_box->text = text;
   g_box->answer(box);
 }
 
@@ -251,6 +255,7 @@ TEST_F(ModalTest, MessageBoxButtonsDefaultsAndResults) {
     EXPECT_EQ(a.focus, c.focus) << std::hex << c.type;
     EXPECT_FALSE(a.ownerEnabled);
     EXPECT_EQ(a.title, UString(u"Caption"));
+    EXPECT_EQ(a.text, UString(u"Something happened.\nWhat now?")) << "the hidden static 0xFFFF holds the text";
     EXPECT_TRUE(IsWindowEnabled(m_owner));
   }
 }
