@@ -81,13 +81,16 @@ function(orvane_test target)
 endfunction()
 
 # orvane_program(<target> <sources...>): a demo or tool program built from the project's libraries.
-# Programs may show windows, so the display presenter is built with them.
+# Programs may show windows, so the display presenter and the display's hot keys are built with
+# them.
 function(orvane_program target)
   add_executable(${target} ${ARGN})
   orvane_warnings(${target})
-  if(TARGET orvane_user_sdl)
-    add_dependencies(${target} orvane_user_sdl)
-  endif()
+  foreach(_module orvane_user_sdl orvane_user_x11)
+    if(TARGET ${_module})
+      add_dependencies(${target} ${_module})
+    endif()
+  endforeach()
 endfunction()
 
 # orvane_fuzz(<name> <source> [DEPS <libs...>]): a libFuzzer target fuzz_<name> (ORVANE_FUZZ builds).

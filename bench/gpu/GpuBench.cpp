@@ -1,7 +1,7 @@
 // 1920x1080 BGRA frames through the renderer's Gaussian blur (deviation 10), its scale to
 // 1280x720 (high-quality cubic) and a two-layer compose with a blend mode and opacity, beside
-// OpenCV's GaussianBlur and resize (INTER_CUBIC) on the same frames; each at 1 thread and at
-// all threads. Run: build/bin/bench_gpu
+// OpenCV's GaussianBlur and resize (INTER_CUBIC, and INTER_AREA as the shrinking peer) on the
+// same frames; each at 1 thread, 4 threads and all threads. Run: build/bin/bench_gpu
 #include <benchmark/benchmark.h>
 
 #include <D2DSoftware.h>
@@ -75,10 +75,13 @@ void DrawThrough(benchmark::State& state, ID2D1Effect* fx, ID2D1Bitmap1* target)
     b.dc->EndDraw();
     b.dc->SetTarget(nullptr);
   }
+  OrvaneD2DSetReferencePaths(FALSE);
 }
 
+// Second argument 1: the renderer's float paths in place of its fixed-point forms.
 void BM_RendererGaussianBlur(benchmark::State& state) {
   OrvaneD2DSetThreadCount(ThreadArg(state));
+  OrvaneD2DSetReferencePaths(state.range(1) ? TRUE : FALSE);
   BenchContext& b = Bench();
   std::vector<uint8_t> frame = BenchFrame(1);
   CComPtr<ID2D1Bitmap1> source = b.Bitmap(kW, kH, frame.data(), D2D1_BITMAP_OPTIONS_NONE);
@@ -142,18 +145,26 @@ void BM_OpenCVResizeCubicTo720(benchmark::State& state) {
   cv::Mat source(kH, kW, CV_8UC4, frame.data()), target;
   for (auto _ : state) cv::resize(source, target, cv::Size(1280, 720), 0, 0, cv::INTER_CUBIC);
 }
+
+void BM_OpenCVResizeAreaTo720(benchmark::State& state) {
+  cv::setNumThreads(ThreadArg(state));
+  std::vector<uint8_t> frame = BenchFrame(2);
+  cv::Mat source(kH, kW, CV_8UC4, frame.data()), target;
+  for (auto _ : state) cv::resize(source, target, cv::Size(1280, 720), 0, 0, cv::INTER_AREA);
+}
 #endif
 
 }  // namespace
 
-// Argument: worker threads, 0 for one per processor.
-BENCHMARK(BM_RendererGaussianBlur)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Argument: worker threads, 0 for one per processor; the blur's second: 1 for the float filter.
+BENCHMARK(BM_RendererGaussianBlur)->ArgsProduct({{1, 4, 0}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef ORVANE_BENCH_OPENCV
-BENCHMARK(BM_OpenCVGaussianBlur)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCVGaussianBlur)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
-BENCHMARK(BM_RendererScaleTo720)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RendererScaleTo720)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef ORVANE_BENCH_OPENCV
-BENCHMARK(BM_OpenCVResizeCubicTo720)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCVResizeCubicTo720)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCVResizeAreaTo720)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 BENCHMARK(BM_RendererTwoLayerCompose)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 

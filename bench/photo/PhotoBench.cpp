@@ -168,13 +168,16 @@ void BM_Photo(benchmark::State& state, PhotoBenchEffect which) {
   fx->SetInput(0, source);
   CComPtr<ID2D1Image> output;
   fx->GetOutput(&output);
-  for (auto _ : state) {
+  auto draw = [&] {
     b.dc->BeginDraw();
     b.dc->SetTarget(target);
     b.dc->DrawImage(output, nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR, D2D1_COMPOSITE_MODE_SOURCE_COPY);
     b.dc->EndDraw();
     b.dc->SetTarget(nullptr);
-  }
+  };
+  // As on every frame after the first of a preview or a produce: the renderer's buffers exist.
+  draw();
+  for (auto _ : state) draw();
   if (which != kBenchDenoise) return;
   // The result against the clean picture, outside the timing.
   CComPtr<ID2D1Bitmap1> cpu = b.Bitmap(w, h, nullptr, D2D1_BITMAP_OPTIONS_CANNOT_DRAW | D2D1_BITMAP_OPTIONS_CPU_READ);

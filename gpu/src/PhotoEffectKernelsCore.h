@@ -36,22 +36,29 @@ void HybridSmoothAt(const Image& image, const Blurred& blurred, float radius, bo
   float p[3];
   image(x, y, p);
   const float py = PhotoLuma(p);
-  float sum[3] = {0, 0, 0}, total = 0.0f;
-  for (int dy = -1; dy <= 1; ++dy)
-    for (int dx = -1; dx <= 1; ++dx) {
-      float q[3];
-      blurred(x + dx * r, y + dy * r, q);
-      float d2;
+  // Each sample weighs exp(-sharpness d2) against the closest one: the weights keep their ratios,
+  // and a pixel far from every sample (a bright line in the dark) still has the closest sample
+  // to go to, where the bare weights would all underflow to zero.
+  float q[9][3], d2[9], closest = 0.0f;
+  for (int dy = -1, j = 0; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx, ++j) {
+      blurred(x + dx * r, y + dy * r, q[j]);
       if (luminance) {
-        const float d = PhotoLuma(q) - py;
-        d2 = d * d;
+        const float d = PhotoLuma(q[j]) - py;
+        d2[j] = d * d;
       } else {
-        d2 = ((q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]) + (q[2] - p[2]) * (q[2] - p[2])) / 3.0f;
+        d2[j] = ((q[j][0] - p[0]) * (q[j][0] - p[0]) + (q[j][1] - p[1]) * (q[j][1] - p[1]) +
+                 (q[j][2] - p[2]) * (q[j][2] - p[2])) /
+                3.0f;
       }
-      const float w = std::exp(-sharpness * d2);
-      for (int c = 0; c < 3; ++c) sum[c] += w * q[c];
-      total += w;
+      closest = j == 0 ? d2[j] : std::fmin(closest, d2[j]);
     }
+  float sum[3] = {0, 0, 0}, total = 0.0f;
+  for (int j = 0; j < 9; ++j) {
+    const float w = std::exp(-sharpness * (d2[j] - closest));
+    for (int c = 0; c < 3; ++c) sum[c] += w * q[j][c];
+    total += w;
+  }
   if (luminance) {
     const float shift = (PhotoLuma(sum) / total) - py;
     for (int c = 0; c < 3; ++c) out[c] = Clamp01(p[c] + shift);

@@ -1,10 +1,13 @@
 #include "PhotoEffectShaderKernels.h"
 
 #include <D2DShaderKernel.h>
+#include <D2DSoftware.h>
 
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#include "PhotoEffectFastKernels.h"
 
 #include "PhotoEffectKernels.h"
 #include "PhotoEffectKernelsCore.h"
@@ -285,17 +288,27 @@ void ShadeSkinTune(const OrvaneShaderRow& row) {
   }
 }
 
+// Each shader runs its whole-row form, or the one-pixel form above when the renderer is asked
+// for its reference paths (tests compare the two) or the row is not in the form the whole-row
+// form reads.
+template <bool (*Fast)(const OrvaneShaderRow&), void (*Reference)(const OrvaneShaderRow&)>
+void ShadeRow(const OrvaneShaderRow& row) {
+  if (OrvaneD2DGetReferencePaths() || !Fast(row)) Reference(row);
+}
+bool FastHybridLuma(const OrvaneShaderRow& row) { return FastShadeHybridSmooth(row, true); }
+bool FastHybridRGB(const OrvaneShaderRow& row) { return FastShadeHybridSmooth(row, false); }
+
 const OrvaneShaderKernel kPhotoEffectShaderKernels[] = {
-    {"D2DEffectAddSolidColor", 16, 1, ShadeAddSolidColor},
-    {"D2DEffectPhotoEffect", 0, 1, ShadePhotoEffect},
-    {"D2DEffectLCE", 0, 2, ShadeLCE},
-    {"D2DTransformHybridSmooth", 4, 2, ShadeHybridSmooth<true>},
-    {"D2DTransformHybridSmoothRGB", 4, 2, ShadeHybridSmooth<false>},
-    {"D2DTransformDenoiseNLM", 16, 1, ShadeDenoiseNLM},
-    {"D2DTransformDenoiseSWA", 24, 1, ShadeDenoiseSWA},
-    {"D2DEffectDehaze", 4, 3, ShadeDehaze},
-    {"D2DTransformDehazeClarity", 8, 3, ShadeDehazeClarity},
-    {"D2DEffectSkinTune", 0, 2, ShadeSkinTune},
+    {"D2DEffectAddSolidColor", 16, 1, ShadeRow<FastShadeAddSolidColor, ShadeAddSolidColor>},
+    {"D2DEffectPhotoEffect", 0, 1, ShadeRow<FastShadePhotoEffect, ShadePhotoEffect>},
+    {"D2DEffectLCE", 0, 2, ShadeRow<FastShadeLCE, ShadeLCE>},
+    {"D2DTransformHybridSmooth", 4, 2, ShadeRow<FastHybridLuma, ShadeHybridSmooth<true>>},
+    {"D2DTransformHybridSmoothRGB", 4, 2, ShadeRow<FastHybridRGB, ShadeHybridSmooth<false>>},
+    {"D2DTransformDenoiseNLM", 16, 1, ShadeRow<FastShadeDenoiseNLM, ShadeDenoiseNLM>},
+    {"D2DTransformDenoiseSWA", 24, 1, ShadeRow<FastShadeDenoiseSWA, ShadeDenoiseSWA>},
+    {"D2DEffectDehaze", 4, 3, ShadeRow<FastShadeDehaze, ShadeDehaze>},
+    {"D2DTransformDehazeClarity", 8, 3, ShadeRow<FastShadeDehazeClarity, ShadeDehazeClarity>},
+    {"D2DEffectSkinTune", 0, 2, ShadeRow<FastShadeSkinTune, ShadeSkinTune>},
 };
 
 }  // namespace

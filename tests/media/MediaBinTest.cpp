@@ -148,7 +148,9 @@ TEST_F(MediaBinTest, FailingItemsDoNotStopTheQueue) {
   unlink(vanishing.c_str());
   WriteFile("queue-empty.mp4", "");
   m_bin.UnlockList();
-  ASSERT_TRUE(m_window.PumpUntil([&] { return m_bin.GetCount(0) == 3 && BinAllChecked(m_bin); }));
+  // An item's state is set before its decoded message arrives: wait for both.
+  ASSERT_TRUE(m_window.PumpUntil(
+      [&] { return m_bin.GetCount(0) == 3 && BinAllChecked(m_bin) && m_window.decodedIds.size() >= 3; }));
   import.join();
   EXPECT_TRUE(failed.empty());
   EXPECT_EQ(m_bin.FindByPath(Wide(vanishing))->GetState(), CMediaInfo::StateMissing);
@@ -281,7 +283,7 @@ TEST_F(MediaBinTest, MediaBinRoundTripWithMissingFiles) {
   loaded.SetBinWindow(window.GetHandle());
   EXPECT_FALSE(loaded.UpdateMissingFiles(1));
   EXPECT_TRUE(loaded.UpdateMissingFiles(0));
-  ASSERT_TRUE(window.PumpUntil([&] { return loaded.FindByPath(Wide(lost))->IsReady(); }));
+  ASSERT_TRUE(window.PumpUntil([&] { return loaded.FindByPath(Wide(lost))->IsReady() && !window.decodedIds.empty(); }));
   EXPECT_EQ(window.decodedIds.size(), 1u);
   // A removed drive marks only checked items missing.
   CRefHandle<CMediaInfo> unchecked = loaded.CreateItem(Wide(Folder() + "/never.wav"));

@@ -4,6 +4,7 @@
 // channels are long flat bars, and the scroll-bar pictures hold the slices the scroll bar cuts.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -90,7 +91,11 @@ enum class Glyph { None, Cross, Bar, Square, TwoSquares, Dot, Plus, Minus, Up, D
 
 Glyph GlyphOf(const std::u16string& name) {
   auto has = [&](const char16_t* s) { return name.find(s) != std::u16string::npos; };
-  if (has(u"Close") || has(u"Remove") || has(u"Invalid") || has(u"Error")) return Glyph::Cross;
+  if (has(u"Close") || has(u"Remove") || has(u"Invalid") || has(u"Error") || has(u"Discard")) return Glyph::Cross;
+  if (has(u"Capture_Start")) return Glyph::Right;
+  if (has(u"Capture_Save")) return Glyph::Square;
+  if (has(u"Capture_Extend")) return Glyph::Down;
+  if (has(u"Capture_Shrink")) return Glyph::Up;
   if (has(u"Restore")) return Glyph::TwoSquares;
   if (has(u"Min") || has(u"Zoomout")) return Glyph::Minus;
   if (has(u"Max") || has(u"FullScreen") || has(u"Stop")) return Glyph::Square;
@@ -209,8 +214,8 @@ void DrawScrollState(Canvas& c, int x0, int y0, int len, int thick, bool alongX,
 bool MakeFolder(const std::string& p) { return mkdir(p.c_str(), 0755) == 0 || errno == EEXIST; }
 
 bool WriteImage(const std::string& path, int k, const std::u16string& name, int states, int horizontal,
-                double scale) {
-  StateSize s = SizeOf(k, name);
+                double scale, const StateSize* size = nullptr) {
+  StateSize s = size ? *size : SizeOf(k, name);
   int w = std::max(1, (int)(s.w * scale)), h = std::max(1, (int)(s.h * scale));
   int total_w = horizontal ? w * states : w, total_h = horizontal ? h : h * states;
   CImage img;
@@ -267,6 +272,83 @@ bool WriteDemo(const std::string& path, double scale) {
   return SUCCEEDED(img.Save((LPCWSTR)wide.c_str()));
 }
 
+// The screen recorder's own pictures (in "Screen Capture/" and beside the shared ones): the panel
+// plate, its round buttons (four states stacked), the level meter and watermark slider pieces,
+// the on/off switch, the camera view and the menu check mark.
+enum class RecorderKind { Plate, Button, ChannelFilled, ChannelEmpty, SwitchOff, SwitchTrack, SwitchKnob, Clear, Check };
+struct RecorderImage {
+  const char* name;
+  RecorderKind kind;
+  StateSize size;  // one state at 100 %
+  int states;
+};
+const RecorderImage kRecorderImages[] = {
+    {"Screen Capture/Screen_Capture_Background.png", RecorderKind::Plate, {691, 410}, 1},
+    {"Screen Capture/Screen_Capture_Lock.png", RecorderKind::Button, {20, 24}, 4},
+    {"Screen Capture/Screen_Capture_Save.png", RecorderKind::Button, {24, 24}, 4},
+    {"Screen Capture/Screen_Capture_Discard.png", RecorderKind::Button, {26, 26}, 4},
+    {"Screen Capture/Screen_Capture_Record.png", RecorderKind::Button, {50, 50}, 4},
+    {"Screen Capture/Screen_Capture_Start.png", RecorderKind::Button, {50, 50}, 4},
+    {"Screen Capture/Screen_Capture_Pause.png", RecorderKind::Button, {50, 50}, 4},
+    {"Screen Capture/Screen_Capture_Extend.png", RecorderKind::Button, {26, 21}, 4},
+    {"Screen Capture/Screen_Capture_Shrink.png", RecorderKind::Button, {26, 21}, 4},
+    {"Screen Capture/Screen_Capture_Volume_Left.png", RecorderKind::ChannelFilled, {kChannelLength, 6}, 1},
+    {"Screen Capture/Screen_Capture_Volume_Right.png", RecorderKind::ChannelEmpty, {kChannelLength, 6}, 1},
+    {"Screen Capture/Screen_Capture_SwitchButton.png", RecorderKind::SwitchOff, {38, 22}, 2},
+    {"Screen Capture/Screen_Capture_SwitchButton_Background.png", RecorderKind::SwitchTrack, {38, 22}, 1},
+    {"Screen Capture/Screen_Capture_SwitchButton_Slider.png", RecorderKind::SwitchKnob, {18, 18}, 2},
+    {"Screen Capture/Screen_Capture_Camera_View.png", RecorderKind::Button, {354, 264}, 1},
+    {"Screen Capture/Screen_Capture_Time_Count.png", RecorderKind::Plate, {300, 200}, 1},
+    {"Screen Capture/Screen_Capture_Watermark_Slider_Left.png", RecorderKind::ChannelFilled, {kChannelLength, 6}, 1},
+    {"Screen Capture/Screen_Capture_Watermark_Slider_Right.png", RecorderKind::ChannelEmpty, {kChannelLength, 6}, 1},
+    {"Screen Capture/Screen_Capture_Watermark_Slider_Head.png", RecorderKind::Button, {12, 12}, 1},
+    {"Screen Capture/Screen_Capture_Transparent.png", RecorderKind::Clear, {16, 16}, 1},
+    {"Menu_Checked.png", RecorderKind::Check, {16, 16}, 1},
+};
+
+// A rounded bar across the box, filled with the tone, its ends half circles.
+void FillPill(Canvas& c, Box b, Tone t, BYTE a) {
+  double r = b.h / 2.0;
+  for (int y = b.y; y < b.y + b.h; ++y)
+    for (int x = b.x; x < b.x + b.w; ++x) {
+      double px = x + 0.5, py = y + 0.5, cy = b.y + r;
+      double cx = std::clamp(px, b.x + r, b.x + b.w - r);
+      if ((px - cx) * (px - cx) + (py - cy) * (py - cy) <= r * r) c.Put(x, y, t.r, t.g, t.b, a);
+    }
+}
+
+bool WriteRecorderImage(const std::string& folder, const RecorderImage& r, double scale) {
+  std::string path = folder + "/" + r.name;
+  std::u16string name = Utf8ToUtf16(r.name);
+  if (r.kind == RecorderKind::Button) return WriteImage(path, -1, name, r.states, 0, scale, &r.size);
+  int w = std::max(1, (int)(r.size.w * scale)), h = std::max(1, (int)(r.size.h * scale));
+  CImage img;
+  if (!img.Create(w, h * r.states, 32, CImage::createAlphaChannel)) return false;
+  std::memset(img.GetPixelAddress(0, h * r.states - 1), 0, (size_t)(h * r.states) * (size_t)(-img.GetPitch()));
+  Canvas c{img};
+  const Tone off = {0x4F, 0x5C, 0x65}, knob = {0xE6, 0xE9, 0xEB}, dim = {0x8A, 0x96, 0x9E};
+  for (int st = 0; st < r.states; ++st) {
+    Box b{0, st * h, w, h};
+    switch (r.kind) {
+      case RecorderKind::Plate: FillBox(c, b, Tone{0x21, 0x2B, 0x32}, 255); break;  // the panel's #212B32
+      case RecorderKind::ChannelFilled: FillBox(c, b, kEdge[2], 255); break;
+      case RecorderKind::ChannelEmpty: FillBox(c, b, kEdge[3], 255); break;
+      case RecorderKind::SwitchOff: {
+        // The whole switch at off: a grey track with the knob at its left end.
+        FillPill(c, b, st == 0 ? off : Tone{0x33, 0x3D, 0x44}, 255);
+        int k = h - 4;
+        FillPill(c, Box{2, b.y + 2, k, k}, st == 0 ? knob : dim, 255);
+        break;
+      }
+      case RecorderKind::SwitchTrack: FillPill(c, b, kEdge[2], 255); break;
+      case RecorderKind::SwitchKnob: FillPill(c, b, st == 0 ? knob : dim, 255); break;
+      case RecorderKind::Check: DrawGlyph(c, b, Glyph::Dot, kGlyph[0], 1); break;
+      default: break;
+    }
+  }
+  return SUCCEEDED(img.Save((LPCWSTR)Utf8ToUtf16(path).c_str()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -297,6 +379,12 @@ int main(int argc, char** argv) {
       }
     }
     if (!WriteDemo(folder + "/Watermark_Opacity_Demo.png", scale / 100.0)) ++failures;
+    if (!MakeFolder(folder + "/Screen Capture")) return 1;
+    for (const RecorderImage& r : kRecorderImages)
+      if (!WriteRecorderImage(folder, r, scale / 100.0)) {
+        std::fprintf(stderr, "orvane-skingen: cannot write %s/%s\n", folder.c_str(), r.name);
+        ++failures;
+      }
   }
   return failures ? 1 : 0;
 }

@@ -20,6 +20,12 @@ struct OrvaneShaderRow {
   // input (MapOutputRectToInputRects) and outside the input's extent.
   const float* Input(UINT32 index, int px, int py) const;
   D2D1_RECT_L InputBounds(UINT32 index) const;
+  // Pixels px .. px + n - 1 of row py of input `index` in place (4 floats each), when the
+  // rectangle the transform asked of that input holds them all; null otherwise.
+  const float* InputSpan(UINT32 index, int px, int py, int n) const;
+  // The texels of texture slot `slot` as floats, `channels` (1 or 4) per texel, rows top first;
+  // null for a missing texture.
+  const float* Texels(UINT32 slot, UINT32* width, UINT32* height, UINT32* channels) const;
   // Texture slot `slot` (slots 0 .. inputs - 1 are the inputs, resource textures follow) at the
   // normalised coordinates (u, v), edges clamped; a one-channel texture gives (value, 0, 0, 1).
   // Sample uses the texture's own filter; a missing texture gives zeros.

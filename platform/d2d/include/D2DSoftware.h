@@ -57,6 +57,16 @@ void OrvaneD2DSetPointerShape(const OrvanePointerShape* shape);
 // What ID3D11Device::GetDeviceRemovedReason answers (S_OK by default).
 void OrvaneD2DSetDeviceRemovedReason(HRESULT reason);
 
+// The renderer's fast forms (fixed-point 8-bit blur and scale of bitmaps) give way to the float
+// paths they stand for while this is TRUE, and shader kernels with a reference form of their own
+// may ask for it too: tests compare the two.
+void OrvaneD2DSetReferencePaths(BOOL reference);
+BOOL OrvaneD2DGetReferencePaths();
+// The fixed-point filters take their baseline form in place of AVX2 while this is TRUE, and
+// shader kernels with AVX2 forms may ask for it too: the two give the same bits, which tests check.
+void OrvaneD2DSetBaselineVectors(BOOL baseline);
+BOOL OrvaneD2DGetBaselineVectors();
+
 // Restores every default above.
 void OrvaneD2DResetSettings();
 

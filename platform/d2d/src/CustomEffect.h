@@ -102,6 +102,11 @@ class GraphEffect {
   virtual IRect BoundsWith(const std::vector<ID2D1Image*>& inputs) = 0;
   virtual void RenderWith(const std::vector<ID2D1Image*>& inputs, const IRect& rect, FImage& out) = 0;
   virtual int HaloWith(const std::vector<ID2D1Image*>& inputs) = 0;
+  // For a drawing's plan (ImageSource): the images RenderWith reads, the part of each it reads
+  // for `rect`, and whether its output is exactly its only plan input.
+  virtual void PlanInputsWith(const std::vector<ID2D1Image*>& inputs, std::vector<ID2D1Image*>& out) = 0;
+  virtual void PlanRectsWith(const std::vector<ID2D1Image*>& inputs, const IRect& rect, std::vector<IRect>& out) = 0;
+  virtual bool PlanForwards() const { return false; }
 };
 
 // A resource texture made by an effect context; null for a texture of another kind.

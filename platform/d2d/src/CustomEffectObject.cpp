@@ -297,6 +297,11 @@ class CCustomEffectNodeImage final : public CCustomNodeImage {
   IRect Bounds() override { return m_node->Graph()->BoundsWith(Sources()); }
   int Halo() override { return m_node->Graph()->HaloWith(Sources()); }
   void Render(const IRect& rect, FImage& out) override { m_node->Graph()->RenderWith(Sources(), rect, out); }
+  void PlanInputs(std::vector<ID2D1Image*>& inputs) override { m_node->Graph()->PlanInputsWith(Sources(), inputs); }
+  void PlanInputRects(const IRect& rect, std::vector<IRect>& rects) override {
+    m_node->Graph()->PlanRectsWith(Sources(), rect, rects);
+  }
+  bool PlanForwards() override { return m_node->Graph()->PlanForwards(); }
 
  private:
   CComPtr<CEffectTransformNode> m_node;
@@ -339,29 +344,16 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
     IRect area;
     CustomShading shading;
     ShaderRowState state;
-    std::vector<D2D1_RECT_L> need(count, D2D1_RECT_L{0, 0, 0, 0});
-    {
-      std::lock_guard<std::recursive_mutex> hold(*m_lock);
-      area = rect.Intersect(BoundsLocked(state.bounds));
-      // The kernel writes every pixel of the area: only what lies outside it starts transparent.
-      const bool shaded = !area.Empty() && count > 0 && m_info->Shading(shading) &&
-                          shading.kernel->inputCount == count;  // else it would read inputs that are not there
-      const D2D1_RECT_L wanted = CustomToRectL(area);
-      if (!shaded || FAILED(m_draw->MapOutputRectToInputRects(&wanted, need.data(), count))) {
-        out.Reset(rect);
-        return;
-      }
-      out.Reset(rect, !(area == rect));
+    std::vector<IRect> need;
+    if (!Needs(rect, area, shading, state.bounds, need)) {
+      out.Reset(rect);
+      return;
     }
+    // The kernel writes every pixel of the area: only what lies outside it starts transparent.
+    out.Reset(rect, !(area == rect));
     std::vector<FImage> inputs(count);
     for (UINT32 i = 0; i < count; ++i) {
-      IRect r = CustomFromRectL(need[i]);
-      // Input 0 is also handed to the kernel at the pixels it writes.
-      if (i == 0) r = r.Union(area);
-      IRect beyond;
-      if (i == 0 && KernelInputBeyond(shading.kernel, shading.constants.data(), area, state.bounds[0], beyond))
-        r = r.Union(beyond);
-      RenderImage(m_sources[i], r, inputs[i]);
+      RenderImage(m_sources[i], need[i], inputs[i]);
       state.inputs.push_back(&inputs[i]);
     }
     state.textures = std::move(shading.textures);
@@ -376,7 +368,42 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
     });
   }
 
+  void PlanInputs(std::vector<ID2D1Image*>& inputs) override { inputs = Sources(); }
+  void PlanInputRects(const IRect& rect, std::vector<IRect>& rects) override {
+    IRect area;
+    CustomShading shading;
+    std::vector<IRect> bounds;
+    if (!Needs(rect, area, shading, bounds, rects)) rects.clear();
+  }
+
  private:
+  // The part of `rect` the kernel shades (`area`), what it shades with, and the rectangle it
+  // reads of each input; false when it draws nothing there.
+  bool Needs(const IRect& rect, IRect& area, CustomShading& shading, std::vector<IRect>& bounds,
+             std::vector<IRect>& need) {
+    const UINT32 count = static_cast<UINT32>(m_sources.size());
+    std::vector<D2D1_RECT_L> asked(count, D2D1_RECT_L{0, 0, 0, 0});
+    {
+      std::lock_guard<std::recursive_mutex> hold(*m_lock);
+      area = rect.Intersect(BoundsLocked(bounds));
+      const bool shaded = !area.Empty() && count > 0 && m_info->Shading(shading) &&
+                          shading.kernel->inputCount == count;  // else it would read inputs that are not there
+      const D2D1_RECT_L wanted = CustomToRectL(area);
+      if (!shaded || FAILED(m_draw->MapOutputRectToInputRects(&wanted, asked.data(), count))) return false;
+    }
+    need.clear();
+    for (UINT32 i = 0; i < count; ++i) {
+      IRect r = CustomFromRectL(asked[i]);
+      // Input 0 is also handed to the kernel at the pixels it writes.
+      if (i == 0) r = r.Union(area);
+      IRect beyond;
+      if (i == 0 && KernelInputBeyond(shading.kernel, shading.constants.data(), area, bounds[0], beyond))
+        r = r.Union(beyond);
+      need.push_back(r);
+    }
+    return true;
+  }
+
   IRect BoundsLocked(std::vector<IRect>& inputBounds) {
     inputBounds.clear();
     std::vector<D2D1_RECT_L> in, opaque(m_sources.size() + 1, D2D1_RECT_L{0, 0, 0, 0});
@@ -518,6 +545,19 @@ class CCustomEffect final : public OrvaneComObject<ID2D1Effect>, public GraphEff
     return output ? ImageHalo(output) : 0;
   }
 
+  // A drawing's plan prepares the effect once and walks into its graph's output.
+  void PlanInputsWith(const std::vector<ID2D1Image*>& inputs, std::vector<ID2D1Image*>& out) override {
+    out.clear();
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    if (m_inert || inputs.size() != m_inputs.size() || !Prepare()) return;
+    CComPtr<ID2D1Image> output = PlanFor(inputs);
+    if (output) out.push_back(output);
+  }
+  void PlanRectsWith(const std::vector<ID2D1Image*>&, const IRect& rect, std::vector<IRect>& out) override {
+    out.assign(1, rect);
+  }
+  bool PlanForwards() const override { return true; }
+
   void RenderWith(const std::vector<ID2D1Image*>& inputs, const IRect& rect, FImage& out) override {
     CComPtr<ID2D1Image> output;
     {
@@ -644,6 +684,11 @@ class CCustomEffectOutput final : public OrvaneComObject<ID2D1Image>, public Ima
   IRect Bounds() override { return m_effect->BoundsWith(m_effect->OwnInputs()); }
   int Halo() override { return m_effect->HaloWith(m_effect->OwnInputs()); }
   void Render(const IRect& rect, FImage& out) override { m_effect->RenderWith(m_effect->OwnInputs(), rect, out); }
+  void PlanInputs(std::vector<ID2D1Image*>& inputs) override { m_effect->PlanInputsWith(m_effect->OwnInputs(), inputs); }
+  void PlanInputRects(const IRect& rect, std::vector<IRect>& rects) override {
+    m_effect->PlanRectsWith(m_effect->OwnInputs(), rect, rects);
+  }
+  bool PlanForwards() override { return true; }
 
  private:
   bool QueryExtra(REFIID riid, void** ppv) override {

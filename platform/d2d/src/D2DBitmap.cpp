@@ -7,6 +7,8 @@
 #include <mutex>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace d2dsw {
 std::atomic<size_t> g_bitmapBytes{0};
 std::atomic<size_t> g_bitmapLimit{0};
@@ -360,8 +362,11 @@ void StoreRow(const float* __restrict src, DXGI_FORMAT format, int n, uint8_t* _
 
 void FImage::Reset(const IRect& area, bool zero) {
   rect = area;
+  m_keep.reset();
   size_t n = static_cast<size_t>(area.W()) * area.H() * 4;
   px.resize(n);
+  m_base = px.data();
+  m_stride = static_cast<size_t>(area.W()) * 4;
   if (zero && n) {
     float* p = px.data();
     size_t row = static_cast<size_t>(area.W()) * 4;
@@ -369,59 +374,137 @@ void FImage::Reset(const IRect& area, bool zero) {
   }
 }
 
+void FImage::View(const FImage& of, const IRect& area, std::shared_ptr<const void> keep) {
+  px.clear();
+  px.shrink_to_fit();
+  rect = area;
+  m_stride = of.m_stride;
+  m_base = area.Empty() ? nullptr : const_cast<float*>(of.At(area.l, area.t));
+  m_keep = std::move(keep);
+}
+
+FImage& FImage::operator=(const FImage& other) {
+  if (this == &other) return *this;
+  if (other.IsView()) {
+    px.clear();
+    rect = other.rect;
+    m_base = other.m_base;
+    m_stride = other.m_stride;
+    m_keep = other.m_keep;
+    return *this;
+  }
+  rect = other.rect;
+  m_keep.reset();
+  px = other.px;
+  m_base = px.data();
+  m_stride = other.m_stride;
+  return *this;
+}
+
 namespace {
 
-constexpr size_t kRecycleMin = size_t(1) << 20;  // smaller blocks go to the allocator as usual
-constexpr size_t kRecycleKeep = 24;              // blocks kept for reuse
+// Blocks of 64 KB and more are kept for reuse when freed: frame-sized ones (1 MB and more) up to
+// 24 blocks and 512 MB, band-sized ones up to 48 blocks. The oldest go first when either is full.
+constexpr size_t kRecycleMin = size_t(64) << 10;
+constexpr size_t kRecycleLarge = size_t(1) << 20;
+constexpr size_t kRecycleKeepLarge = 24, kRecycleKeepSmall = 48;
+constexpr size_t kRecycleBytes = size_t(512) << 20;
+constexpr size_t kHugePage = size_t(2) << 20;
+constexpr size_t kHugeMin = size_t(4) << 20;  // blocks mapped on their own
 
 struct RecycledBlock {
   void* block;
   size_t bytes;
 };
 
-std::mutex& RecycleLock() {
-  static std::mutex* lock = new std::mutex();
-  return *lock;
+struct RecycleLists {
+  std::mutex lock;
+  std::vector<RecycledBlock> large, small;
+  size_t largeBytes = 0;
+};
+RecycleLists& Recycled() {
+  static RecycleLists* lists = new RecycleLists();
+  return *lists;
 }
-std::vector<RecycledBlock>& RecycleList() {
-  static std::vector<RecycledBlock>* list = new std::vector<RecycledBlock>();
-  return *list;
+
+// A block's memory back to the system (`raw` is its header).
+void FreeBlock(void* raw) {
+  const size_t mapped = static_cast<size_t*>(raw)[1];
+  if (mapped) munmap(raw, mapped);
+  else ::operator delete(raw, std::align_val_t(64));
 }
+void FreeRecycled(void* block) { FreeBlock(static_cast<uint8_t*>(block) - 64); }
 
 }  // namespace
 
 void* TakeRecycledBlock(size_t bytes) {
   if (bytes >= kRecycleMin) {
-    std::lock_guard<std::mutex> hold(RecycleLock());
-    auto& list = RecycleList();
-    for (size_t i = 0; i < list.size(); ++i) {
-      // A block up to a quarter larger than asked is good enough.
-      if (list[i].bytes >= bytes && list[i].bytes - bytes <= bytes / 4) {
-        void* block = list[i].block;
-        list.erase(list.begin() + static_cast<long>(i));
-        return block;
-      }
+    RecycleLists& r = Recycled();
+    std::lock_guard<std::mutex> hold(r.lock);
+    auto& list = bytes >= kRecycleLarge ? r.large : r.small;
+    // The smallest block that is large enough and at most a quarter larger than asked.
+    size_t best = list.size();
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i].bytes >= bytes && list[i].bytes - bytes <= bytes / 4 &&
+          (best == list.size() || list[i].bytes < list[best].bytes))
+        best = i;
+    if (best < list.size()) {
+      void* block = list[best].block;
+      if (&list == &r.large) r.largeBytes -= list[best].bytes;
+      list.erase(list.begin() + static_cast<long>(best));
+      return block;
     }
   }
-  // Blocks remember their size in front of the pixels, 64-byte aligned.
+  // Blocks remember their size in front of the pixels, 64-byte aligned. Large ones are mapped
+  // on their own in huge pages where the system offers them: a fresh block then faults in once
+  // per 2 MB instead of once per page.
+  if (bytes + 64 >= kHugeMin) {
+    const size_t length = (bytes + 64 + kHugePage - 1) / kHugePage * kHugePage;
+    void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped != MAP_FAILED) {
+      // Trimmed to a 2 MB boundary, so that the whole block can be huge pages.
+      const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+      const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+      if (aligned > start) munmap(mapped, aligned - start);
+      if (aligned + length < start + length + kHugePage)
+        munmap(reinterpret_cast<void*>(aligned + length), start + length + kHugePage - (aligned + length));
+      void* raw = reinterpret_cast<void*>(aligned);
+      madvise(raw, length, MADV_HUGEPAGE);
+      static_cast<size_t*>(raw)[0] = bytes;
+      static_cast<size_t*>(raw)[1] = length;
+      return static_cast<uint8_t*>(raw) + 64;
+    }
+  }
   void* raw = ::operator new(bytes + 64, std::align_val_t(64));
-  *static_cast<size_t*>(raw) = bytes;
+  static_cast<size_t*>(raw)[0] = bytes;
+  static_cast<size_t*>(raw)[1] = 0;
   return static_cast<uint8_t*>(raw) + 64;
 }
 
 void GiveRecycledBlock(void* block, size_t) {
   if (!block) return;
   void* raw = static_cast<uint8_t*>(block) - 64;
-  size_t bytes = *static_cast<size_t*>(raw);
-  if (bytes >= kRecycleMin) {
-    std::lock_guard<std::mutex> hold(RecycleLock());
-    auto& list = RecycleList();
-    if (list.size() < kRecycleKeep) {
-      list.push_back(RecycledBlock{block, bytes});
-      return;
-    }
+  const size_t bytes = static_cast<size_t*>(raw)[0];
+  if (bytes < kRecycleMin || bytes > kRecycleBytes) {
+    FreeBlock(raw);
+    return;
   }
-  ::operator delete(raw, std::align_val_t(64));
+  std::vector<void*> drop;
+  {
+    RecycleLists& r = Recycled();
+    std::lock_guard<std::mutex> hold(r.lock);
+    const bool large = bytes >= kRecycleLarge;
+    auto& list = large ? r.large : r.small;
+    const size_t keep = large ? kRecycleKeepLarge : kRecycleKeepSmall;
+    while (!list.empty() && (list.size() >= keep || (large && r.largeBytes + bytes > kRecycleBytes))) {
+      drop.push_back(list.front().block);
+      if (large) r.largeBytes -= list.front().bytes;
+      list.erase(list.begin());
+    }
+    list.push_back(RecycledBlock{block, bytes});
+    if (large) r.largeBytes += bytes;
+  }
+  for (void* old : drop) FreeRecycled(old);
 }
 
 IRect OuterRect(float l, float t, float r, float b) {

@@ -61,6 +61,9 @@ class CSoftwareEffect final : public OrvaneComObject<ID2D1Effect>, public GraphE
   IRect BoundsWith(const std::vector<ID2D1Image*>& inputs) override;
   void RenderWith(const std::vector<ID2D1Image*>& inputs, const IRect& rect, FImage& out) override;
   int HaloWith(const std::vector<ID2D1Image*>& inputs) override;
+  void PlanInputsWith(const std::vector<ID2D1Image*>& inputs, std::vector<ID2D1Image*>& out) override { out = inputs; }
+  void PlanRectsWith(const std::vector<ID2D1Image*>& inputs, const IRect& rect, std::vector<IRect>& out) override;
+  std::vector<ID2D1Image*> Inputs() const { return InputPointers(); }
 
  private:
   bool QueryExtra(REFIID riid, void** ppv) override;

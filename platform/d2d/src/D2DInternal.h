@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <atlbase.h>
@@ -71,14 +72,33 @@ struct RecyclingAllocator {
 };
 
 // Premultiplied floats (0..1) in B, G, R, A order for the pixels of `rect`, rows top to bottom.
+// An image either owns its pixels (`px`, rows packed) or views part of another image's pixels
+// (a drawing's plan hands the inputs it has already rendered to every node that reads them);
+// a view keeps what it looks at alive and is only read.
 struct FImage {
   IRect rect;
-  std::vector<float, RecyclingAllocator<float>> px;
+  std::vector<float, RecyclingAllocator<float>> px;  // owned pixels; empty for a view
+
+  FImage() = default;
+  FImage(FImage&&) noexcept = default;
+  FImage& operator=(FImage&&) noexcept = default;
+  FImage(const FImage& other) { *this = other; }
+  FImage& operator=(const FImage& other);
+
   void Reset(const IRect& area, bool zero = true);
-  float* Row(int y) { return px.data() + (static_cast<size_t>(y - rect.t) * rect.W()) * 4; }
-  const float* Row(int y) const { return px.data() + (static_cast<size_t>(y - rect.t) * rect.W()) * 4; }
-  float* At(int x, int y) { return Row(y) + static_cast<size_t>(x - rect.l) * 4; }
-  const float* At(int x, int y) const { return Row(y) + static_cast<size_t>(x - rect.l) * 4; }
+  // `area` (inside of.rect) of `of`'s pixels, without copying; `keep` holds them alive.
+  void View(const FImage& of, const IRect& area, std::shared_ptr<const void> keep);
+  bool IsView() const { return m_keep != nullptr; }
+  size_t Stride() const { return m_stride; }  // floats from one row to the next
+  float* Row(int y) { return m_base + static_cast<ptrdiff_t>(y - rect.t) * static_cast<ptrdiff_t>(m_stride); }
+  const float* Row(int y) const { return m_base + static_cast<ptrdiff_t>(y - rect.t) * static_cast<ptrdiff_t>(m_stride); }
+  float* At(int x, int y) { return Row(y) + static_cast<ptrdiff_t>(x - rect.l) * 4; }
+  const float* At(int x, int y) const { return Row(y) + static_cast<ptrdiff_t>(x - rect.l) * 4; }
+
+ private:
+  float* m_base = nullptr;
+  size_t m_stride = 0;
+  std::shared_ptr<const void> m_keep;
 };
 
 // Runs fn(firstRow, endRow) over [begin, end) in fixed bands of rows across the workers and
@@ -95,6 +115,14 @@ class ImageSource {
   // How far beyond a rectangle the image reaches into its inputs to compute it (drawing splits
   // large areas into bands whose height grows with this).
   virtual int Halo() { return 0; }
+
+  // What a drawing's plan needs to know (RenderPlan.cpp): the images Render reads (none for a
+  // bitmap), and the part of each it reads to render `rect`, in the same order.
+  virtual void PlanInputs(std::vector<ID2D1Image*>&) {}
+  virtual void PlanInputRects(const IRect&, std::vector<IRect>&) {}
+  // True when the image is exactly its only plan input (a custom effect's output is the output
+  // node of its graph): the plan then renders that input only.
+  virtual bool PlanForwards() { return false; }
 };
 
 // The halo of an image (0 for a missing one).
@@ -103,9 +131,14 @@ int ImageHalo(ID2D1Image* image);
 ImageSource* AsSource(ID2D1Image* image);
 
 // Evaluates an image for a rectangle; an image that is missing, or too deep a graph (a cycle),
-// gives transparent pixels.
+// gives transparent pixels. The outermost call makes a plan of the graph: every node is rendered
+// once, over what all its readers need, and handed to them as views (RenderPlan.cpp).
 void RenderImage(ID2D1Image* image, const IRect& rect, FImage& out);
 IRect ImageBounds(ID2D1Image* image);
+
+// Whether the fast forms give way to the float paths (OrvaneD2DSetReferencePaths).
+bool UseReferencePaths();
+bool UseBaselineVectors();
 
 inline float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 

@@ -322,4 +322,6 @@ void OrvaneD2DResetSettings() {
   OrvaneD2DSetThreadCount(0);
   OrvaneD2DSetPointerShape(nullptr);
   OrvaneD2DSetDeviceRemovedReason(S_OK);
+  OrvaneD2DSetReferencePaths(FALSE);
+  OrvaneD2DSetBaselineVectors(FALSE);
 }

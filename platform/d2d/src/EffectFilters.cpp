@@ -1,9 +1,11 @@
 // Filtering built-in effects: Gaussian and directional blur, scale, affine transform, border.
 // Every output pixel depends only on its own position and the input, so any sub-rectangle and
 // any thread count give the same pixels.
+#include <atomic>
 #include <cmath>
 
 #include "EffectProperties.h"
+#include "FixedPointFilters.h"
 
 namespace d2dsw {
 namespace {
@@ -147,6 +149,10 @@ class CGaussianBlurKernel : public EffectKernel {
         return;
       }
     }
+    if (sigma > 0.0f && sigma <= kFixedMaxSigma && !UseReferencePaths() && FixedBlur(src, out, sigma, hard, result)) {
+      ClipHard(hard, out, b, result);
+      return;
+    }
     int radius = 0;
     std::vector<float> w = sigma > 0.0f ? GaussianWeights(sigma, radius) : std::vector<float>{1.0f};
     std::vector<float> half(w.begin() + radius, w.end());  // centre tap first
@@ -199,15 +205,74 @@ class CGaussianBlurKernel : public EffectKernel {
                         stride);
       }
     }, 4);
-    if (hard)
-      ParallelRows(out.t, out.b, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-          float* o = result.Row(y);
-          if (y < b.t || y >= b.b) std::fill(o, o + 4 * W, 0.0f);
-          for (int x = out.l; x < out.r; ++x)
-            if (x < b.l || x >= b.r) std::fill(o + 4 * (x - out.l), o + 4 * (x - out.l) + 4, 0.0f);
+    ClipHard(hard, out, b, result);
+  }
+
+ private:
+  // Outside the input the output of a hard border is transparent.
+  static void ClipHard(bool hard, const IRect& out, const IRect& b, FImage& result) {
+    if (!hard || (b.l <= out.l && b.t <= out.t && b.r >= out.r && b.b >= out.b)) return;
+    const int W = out.W();
+    ParallelRows(out.t, out.b, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        float* o = result.Row(y);
+        if (y < b.t || y >= b.b) std::fill(o, o + 4 * W, 0.0f);
+        for (int x = out.l; x < out.r; ++x)
+          if (x < b.l || x >= b.r) std::fill(o + 4 * (x - out.l), o + 4 * (x - out.l) + 4, 0.0f);
+      }
+    });
+  }
+
+  // The same blur in 16-bit fixed point (FixedPointFilters.h); false, with nothing written, when
+  // the input holds values outside 0..1.
+  static bool FixedBlur(const FImage& src, const IRect& out, float sigma, bool hard, FImage& result) {
+    int radius = 0;
+    const std::vector<int16_t> w = FixedGaussianWeights(sigma, radius);
+    const int W = out.W(), H = out.H();
+    const size_t stride = static_cast<size_t>(W) * 4;
+    const IRect rows{out.l, out.t - radius, out.r, out.b + radius};
+    std::vector<int16_t, RecyclingAllocator<int16_t>> mid(stride * static_cast<size_t>(rows.H()));
+    std::atomic<bool> inside{true};
+    ParallelRows(rows.t, rows.b, [&](int y0, int y1) {
+      std::vector<int16_t> padded(static_cast<size_t>(W + 2 * radius) * 4);
+      for (int y = y0; y < y1 && inside.load(std::memory_order_relaxed); ++y) {
+        int16_t* m = mid.data() + static_cast<size_t>(y - rows.t) * stride;
+        int sy = kFar;
+        if (!src.rect.Empty()) {
+          if (hard) sy = std::min(std::max(y, src.rect.t), src.rect.b - 1);
+          else if (y >= src.rect.t && y < src.rect.b) sy = y;
         }
-      });
+        if (sy == kFar) {
+          std::fill(m, m + stride, int16_t{0});
+          continue;
+        }
+        // The row with its edges extended (hard) or transparent (soft), as fixed values.
+        const int x0 = out.l - radius, x1 = out.r + radius;
+        const int in0 = std::max(x0, src.rect.l), in1 = std::min(x1, src.rect.r);
+        int16_t* base = padded.data();
+        bool ok = true;
+        if (in1 > in0) ok = FixedFromFloats(src.At(in0, sy), 4 * (in1 - in0), base + 4 * (in0 - x0));
+        int16_t first[4] = {0, 0, 0, 0}, last[4] = {0, 0, 0, 0};
+        if (hard) {
+          ok &= FixedFromFloats(src.At(src.rect.l, sy), 4, first);
+          ok &= FixedFromFloats(src.At(src.rect.r - 1, sy), 4, last);
+        }
+        for (int x = x0; x < std::min(in0, x1); ++x) std::copy(first, first + 4, base + 4 * (x - x0));
+        for (int x = std::max(in1, x0); x < x1; ++x) std::copy(last, last + 4, base + 4 * (x - x0));
+        if (!ok) inside.store(false);
+        FixedSymmetricRow(base + 4 * radius, w.data(), radius, 4 * W, m);
+      }
+    });
+    if (!inside.load()) return false;
+    // Columns in strips of 64 values, each converted back to floats as it is done.
+    const int strips = (4 * W + 63) / 64;
+    ParallelRows(0, strips, [&](int s0, int s1) {
+      const int i0 = s0 * 64, n = std::min(4 * W, s1 * 64) - i0;
+      std::vector<int16_t> column(static_cast<size_t>(n) * H);
+      FixedSymmetricColumns(mid.data() + i0, stride, w.data(), radius, n, H, column.data(), static_cast<size_t>(n));
+      for (int y = 0; y < H; ++y) FixedToFloats(column.data() + static_cast<size_t>(y) * n, n, result.Row(out.t + y) + i0);
+    }, 1);
+    return true;
   }
 };
 

@@ -3,10 +3,6 @@
 namespace d2dsw {
 namespace {
 
-// How deep an effect graph may be pulled; deeper graphs (cycles) come out transparent.
-constexpr int kMaxGraphDepth = 64;
-thread_local int t_graphDepth = 0;
-
 class CEffectOutput final : public OrvaneComObject<ID2D1Image>, public ImageSource {
  public:
   explicit CEffectOutput(CSoftwareEffect* effect) : m_effect(effect) {}
@@ -18,6 +14,10 @@ class CEffectOutput final : public OrvaneComObject<ID2D1Image>, public ImageSour
   IRect Bounds() override { return m_effect->Bounds(); }
   int Halo() override { return m_effect->Halo(); }
   void Render(const IRect& rect, FImage& out) override { m_effect->Render(rect, out); }
+  void PlanInputs(std::vector<ID2D1Image*>& inputs) override { inputs = m_effect->Inputs(); }
+  void PlanInputRects(const IRect& rect, std::vector<IRect>& rects) override {
+    m_effect->PlanRectsWith(m_effect->Inputs(), rect, rects);
+  }
 
  private:
   bool QueryExtra(REFIID riid, void** ppv) override {
@@ -30,39 +30,7 @@ class CEffectOutput final : public OrvaneComObject<ID2D1Image>, public ImageSour
   CComPtr<CSoftwareEffect> m_effect;
 };
 
-struct GraphDepthGuard {
-  GraphDepthGuard() { ++t_graphDepth; }
-  ~GraphDepthGuard() { --t_graphDepth; }
-  bool TooDeep() const { return t_graphDepth > kMaxGraphDepth; }
-};
-
 }  // namespace
-
-ImageSource* AsSource(ID2D1Image* image) { return image ? dynamic_cast<ImageSource*>(image) : nullptr; }
-
-IRect ImageBounds(ID2D1Image* image) {
-  GraphDepthGuard guard;
-  ImageSource* source = AsSource(image);
-  if (!source || guard.TooDeep()) return IRect{};
-  return source->Bounds();
-}
-
-int ImageHalo(ID2D1Image* image) {
-  GraphDepthGuard guard;
-  ImageSource* source = AsSource(image);
-  if (!source || guard.TooDeep()) return 0;
-  return source->Halo();
-}
-
-void RenderImage(ID2D1Image* image, const IRect& rect, FImage& out) {
-  GraphDepthGuard guard;
-  ImageSource* source = AsSource(image);
-  if (!source || guard.TooDeep() || rect.Empty()) {
-    out.Reset(rect);
-    return;
-  }
-  source->Render(rect, out);
-}
 
 CSoftwareEffect::CSoftwareEffect(std::unique_ptr<EffectKernel> kernel, std::vector<EffectProperty> properties)
     : m_kernel(std::move(kernel)), m_properties(std::move(properties)) {
@@ -129,6 +97,13 @@ IRect CSoftwareEffect::BoundsWith(const std::vector<ID2D1Image*>& images) {
   std::vector<IRect> bounds;
   for (ID2D1Image* input : images) bounds.push_back(ImageBounds(input));
   return m_kernel->OutputBounds(*this, bounds);
+}
+
+void CSoftwareEffect::PlanRectsWith(const std::vector<ID2D1Image*>& images, const IRect& rect,
+                                    std::vector<IRect>& out) {
+  out.clear();
+  for (size_t i = 0; i < images.size(); ++i)
+    out.push_back(m_kernel->InputRect(*this, static_cast<UINT32>(i), rect, ImageBounds(images[i])));
 }
 
 void CSoftwareEffect::RenderWith(const std::vector<ID2D1Image*>& images, const IRect& rect, FImage& out) {

@@ -396,6 +396,27 @@ D2D1_RECT_L OrvaneShaderRow::InputBounds(UINT32 index) const {
   return D2D1_RECT_L{r.l, r.t, r.r, r.b};
 }
 
+const float* OrvaneShaderRow::InputSpan(UINT32 index, int px, int py, int n) const {
+  using namespace d2dsw;
+  if (!state) return index == 0 && py == y && px >= x && px + n <= x + count ? in + 4 * (px - x) : nullptr;
+  const ShaderRowState& s = RowState(*this);
+  if (index >= s.inputs.size() || !s.inputs[index]) return nullptr;
+  const FImage& image = *s.inputs[index];
+  if (n <= 0 || px < image.rect.l || px + n > image.rect.r || py < image.rect.t || py >= image.rect.b) return nullptr;
+  return image.At(px, py);
+}
+
+const float* OrvaneShaderRow::Texels(UINT32 slot, UINT32* width, UINT32* height, UINT32* channels) const {
+  using namespace d2dsw;
+  const ShaderRowState* s = static_cast<const ShaderRowState*>(state);
+  if (!s || slot >= s->textures.size() || !s->textures[slot]) return nullptr;
+  const ShaderTexture& t = *s->textures[slot];
+  if (width) *width = t.width;
+  if (height) *height = t.height;
+  if (channels) *channels = t.channels;
+  return t.texels.data();
+}
+
 void OrvaneShaderRow::Sample(UINT32 slot, float u, float v, float out[4]) const {
   d2dsw::SampleSlot(*this, slot, u, v, -1, out);
 }

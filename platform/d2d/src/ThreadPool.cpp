@@ -128,5 +128,19 @@ void ParallelRows(int begin, int end, const std::function<void(int, int)>& fn, i
 
 }  // namespace d2dsw
 
+namespace d2dsw {
+namespace {
+std::atomic<bool> g_referencePaths{false};
+std::atomic<bool> g_baselineVectors{false};
+}  // namespace
+bool UseReferencePaths() { return g_referencePaths.load(std::memory_order_relaxed); }
+bool UseBaselineVectors() { return g_baselineVectors.load(std::memory_order_relaxed); }
+}  // namespace d2dsw
+
+void OrvaneD2DSetReferencePaths(BOOL reference) { d2dsw::g_referencePaths.store(reference != FALSE); }
+BOOL OrvaneD2DGetReferencePaths() { return d2dsw::UseReferencePaths() ? TRUE : FALSE; }
+void OrvaneD2DSetBaselineVectors(BOOL baseline) { d2dsw::g_baselineVectors.store(baseline != FALSE); }
+BOOL OrvaneD2DGetBaselineVectors() { return d2dsw::UseBaselineVectors() ? TRUE : FALSE; }
+
 void OrvaneD2DSetThreadCount(UINT count) { d2dsw::CWorkerPool::Instance().SetThreads(count); }
 UINT OrvaneD2DGetThreadCount() { return d2dsw::CWorkerPool::Instance().Threads(); }

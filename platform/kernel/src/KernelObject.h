@@ -11,7 +11,7 @@
 #include "KernelExtras.h"
 #include "WinBase.h"
 
-enum class KernelKind { Process, Thread, Event, Semaphore, Mutex, Timer, File, Find, Mapping };
+enum class KernelKind { Process, Thread, Event, Semaphore, Mutex, Timer, File, Find, Mapping, Snapshot };
 
 // State of waitable objects is guarded by KernelWaitLock(); every change that can satisfy a
 // waiter ends with KernelWaitCv().notify_all().

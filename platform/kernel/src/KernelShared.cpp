@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "KernelPath.h"
@@ -16,6 +17,19 @@
 namespace {
 
 const uint32_t kMagic = 0x4F4B4E31;  // "OKN1"
+
+// "/orvane.<uid>." and, when ORVANE_OBJECT_NAMESPACE is set, its letters and digits and a dot:
+// processes started with another namespace (tests running side by side) never meet.
+std::string UserPrefix() {
+  std::string prefix = "/orvane." + std::to_string(getuid()) + ".";
+  if (const char* ns = getenv("ORVANE_OBJECT_NAMESPACE")) {
+    std::string part;
+    for (const char* p = ns; *p && part.size() < 40; ++p)
+      if ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z') || (*p >= '0' && *p <= '9')) part += *p;
+    if (!part.empty()) prefix += part + ".";
+  }
+  return prefix;
+}
 
 std::string SegmentName(const std::u16string& name) {
   std::string utf8 = Utf16ToUtf8(name), encoded;
@@ -31,7 +45,7 @@ std::string SegmentName(const std::u16string& name) {
   }
   if (encoded.size() > 180)
     encoded = encoded.substr(0, 120) + "~" + std::to_string(std::hash<std::string>()(utf8));
-  return "/orvane." + std::to_string(getuid()) + "." + encoded;
+  return UserPrefix() + encoded;
 }
 
 // Serialises create, open and remove of segments between this user's processes.

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "UserPrivate.h"
+#include "Utf.h"
 
 namespace {
 
@@ -24,6 +25,9 @@ std::vector<SDL_Window*> g_doomed;
 bool EnsureSdl() {
   if (g_sdlReady) return g_sdlThread == UserThreadId();
   if (g_sdlFailed) return false;
+  // Window surfaces are plain X images: no GL context is made for them, so a display window
+  // is never made again under its program's feet (with a new X window) when it is first drawn.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     UserTrace("SDL video unavailable: %s", SDL_GetError());
     g_sdlFailed = true;
@@ -39,6 +43,7 @@ void Flush(HWND hwnd) {
   RECT rect;
   bool visible;
   BYTE alpha;
+  UString title;
   {
     auto lock = UserLock();
     CUserWindow* w = UserWindowLocked(hwnd);
@@ -47,6 +52,7 @@ void Flush(HWND hwnd) {
     surface = w->surface;
     rect = w->window;
     alpha = w->alpha;
+    title = w->text;
   }
   SDL_Window* sw = g_windows.count(hwnd) ? g_windows[hwnd] : nullptr;
   if (!visible || !surface || surface->Width() <= 0 || surface->Height() <= 0) {
@@ -65,6 +71,9 @@ void Flush(HWND hwnd) {
   SDL_GetWindowSize(sw, &cw, &ch);
   if (x != rect.left || y != rect.top) SDL_SetWindowPosition(sw, rect.left, rect.top);
   if (cw != surface->Width() || ch != surface->Height()) SDL_SetWindowSize(sw, surface->Width(), surface->Height());
+  // The window's text as the display window's name, so other programs on the display find it.
+  std::string name = Utf16ToUtf8(title);
+  if (name != SDL_GetWindowTitle(sw)) SDL_SetWindowTitle(sw, name.c_str());
   SDL_ShowWindow(sw);
   SDL_SetWindowOpacity(sw, alpha / 255.0f);
   SDL_Surface* target = SDL_GetWindowSurface(sw);

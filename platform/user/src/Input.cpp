@@ -449,8 +449,10 @@ void UserWindowGone(HWND hwnd) {
   if (s.mouseHwnd == hwnd) s.mouseHwnd = nullptr;
   if (s.lastClickHwnd == hwnd) s.lastClickHwnd = nullptr;
   if (s.caretHwnd == hwnd) s.caretHwnd = nullptr;
+  size_t before = g_hotKeys.size();
   g_hotKeys.erase(std::remove_if(g_hotKeys.begin(), g_hotKeys.end(), [&](const CHotKey& h) { return h.hwnd == hwnd; }),
                   g_hotKeys.end());
+  if (g_hotKeys.size() != before) UserGlobalHotKeyUngrab(hwnd, 0, true);
 }
 
 // ---- focus and activation ----
@@ -761,12 +763,18 @@ int WINAPI TranslateAcceleratorW(HWND hwnd, HACCEL h, LPMSG msg) {
 
 BOOL WINAPI RegisterHotKey(HWND hwnd, int id, UINT mods, UINT vk) {
   auto lock = UserLock();
+  const UINT asked = mods;
   mods &= ~MOD_NOREPEAT;
   for (auto& h : g_hotKeys)
     if ((h.vk == vk && h.mods == mods) || (h.hwnd == hwnd && h.id == id)) {
       SetLastError(ERROR_HOTKEY_ALREADY_REGISTERED);
       return FALSE;
     }
+  // On a display the key is also grabbed for the whole screen; a key another client holds fails.
+  if (DWORD error = UserGlobalHotKeyGrab(hwnd, id, asked, vk)) {
+    SetLastError(error);
+    return FALSE;
+  }
   g_hotKeys.push_back(CHotKey{hwnd, id, mods, vk});
   return TRUE;
 }
@@ -776,6 +784,7 @@ BOOL WINAPI UnregisterHotKey(HWND hwnd, int id) {
   auto it = std::find_if(g_hotKeys.begin(), g_hotKeys.end(), [&](const CHotKey& h) { return h.hwnd == hwnd && h.id == id; });
   if (it == g_hotKeys.end()) return FALSE;
   g_hotKeys.erase(it);
+  UserGlobalHotKeyUngrab(hwnd, id, false);
   return TRUE;
 }
 

@@ -306,4 +306,9 @@ void UserPresentWindow(HWND hwnd);
 void UserPresentDestroy(CUserWindow* w);
 bool UserPresentPump();  // moves display events into queues; true if any
 
+// Global hot keys on the display (X key grabs on the root window); in-process only when
+// headless. Grab returns 0 or the error for RegisterHotKey; all = every hot key of the window.
+DWORD UserGlobalHotKeyGrab(HWND hwnd, int id, UINT mods, UINT vk);
+void UserGlobalHotKeyUngrab(HWND hwnd, int id, bool all);
+
 void UserTrace(const char* fmt, ...);

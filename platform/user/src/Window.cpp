@@ -148,6 +148,9 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     w->extra.assign(cls->wc.cbWndExtra, 0);
     w->parent = parent;
     w->owner = owner;
+    // Windows owned by a topmost window are topmost too, so they are never below their owner.
+    if (CUserWindow* o = owner ? UserWindowLocked(owner) : nullptr; o && (o->exStyle & WS_EX_TOPMOST))
+      w->exStyle |= WS_EX_TOPMOST;
     if (topLevel && (x == CW_USEDEFAULT || width == CW_USEDEFAULT)) {
       int step = 26 * (g_cascade++ % 10);
       if (x == CW_USEDEFAULT) {

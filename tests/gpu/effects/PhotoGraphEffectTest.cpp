@@ -314,6 +314,37 @@ TEST_F(PhotoGraphEffectTest, LCEIsNeutralAtZeroAndRaisesLocalContrast) {
   EXPECT_EQ(e->GetValue<D2D1_VECTOR_2F>(7).x, 64.0f);
 }
 
+TEST_F(PhotoGraphEffectTest, ThinBrightLinesInTheDarkStayLitThroughTheSmoothingEffects) {
+  // Lines at x = 5, 28, ... in a picture wide enough that the smooth's widest blur spreads them
+  // thin: every sample lies far from a line's pixels, and the smooth must still have weights to
+  // divide by, or the lines and all their blurs reach turn black.
+  const int W = 960, H = 160, count = (W - 5 + 22) / 23;
+  const PhotoGraphImage lines(W, H, [](int x, int, float* c) { c[0] = c[1] = c[2] = x % 23 == 5 ? 1.0f : 0.04f; });
+  std::vector<CComPtr<ID2D1Effect>> effects;
+  effects.push_back(Make<CD2DEffectLCE>());
+  effects.back()->SetValue(0, 0.25f), effects.back()->SetValue(1, 0.25f);
+  effects.back()->SetValue(7, D2D1_VECTOR_2F{float(W), float(H)});
+  effects.push_back(Make<CD2DEffectDehaze>());
+  effects.back()->SetValue(CD2DEffectDehaze::kAmountProperty, 0.6f);
+  effects.back()->SetValue(CD2DEffectDehaze::kImageSizeProperty, D2D1_VECTOR_2F{float(W), float(H)});
+  for (BOOL reference : {TRUE, FALSE})
+    for (size_t i = 0; i < effects.size(); ++i) {
+      ASSERT_NE(effects[i], nullptr);
+      OrvaneD2DSetReferencePaths(reference);
+      const PhotoGraphImage out = Run(effects[i], lines);
+      // The lines stay bright; LCE keeps the flat dark between them, dehaze may darken it further.
+      const float darkest = i == 0 ? 0.02f : 0.0f;
+      int dark = 0, lit = 0;
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+          if (x % 23 == 5) lit += out.Luma(x, y) > 0.5f;
+          else dark += out.Luma(x, y) >= darkest && out.Luma(x, y) < 0.2f;
+        }
+      EXPECT_EQ(lit, count * H) << i << " " << reference;
+      EXPECT_EQ(dark, (W - count) * H) << i << " " << reference;
+    }
+}
+
 TEST_F(PhotoGraphEffectTest, PhotoEffectAndLCELayersBuildTheirChains) {
   CAdjustmentLayerPhotoEffectSettings look;
   look.m_nLookIndex = 5;  // "Madison"

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -150,4 +151,40 @@ TEST(FileMappings, MapFilesAndRejectEmptyOnes) {
   CloseHandle(memory);
   DeleteFileW(path.c_str());
   rmdir(folder);
+}
+
+TEST(SharedObjects, ObjectNamespaceKeepsProcessesApart) {
+  // Processes started with different ORVANE_OBJECT_NAMESPACE values never share a name; the
+  // same value does. Each child holds its semaphore until the parent has asked the others.
+  std::u16string name = UniqueName("KernelTestNamespace");
+  std::string a = "nsA" + std::to_string(getpid()), b = "nsB" + std::to_string(getpid());
+  auto create = [&](const std::string& ns) {
+    setenv("ORVANE_OBJECT_NAMESPACE", ns.c_str(), 1);
+    HANDLE s = CreateSemaphoreW(nullptr, 0, 1, name.c_str());
+    DWORD error = GetLastError();
+    unsetenv("ORVANE_OBJECT_NAMESPACE");
+    if (!s) return 9;
+    return error == ERROR_ALREADY_EXISTS ? 1 : 0;
+  };
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    int r = create(a);
+    char c = (char)r;
+    if (write(ready[1], &c, 1) != 1) _exit(8);
+    if (read(done[0], &c, 1) != 1) _exit(8);
+    _exit(r);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  EXPECT_EQ(c, 0);                                  // the first of namespace A
+  EXPECT_EQ(InChild([&] { return create(b); }), 0);  // namespace B has its own
+  EXPECT_EQ(InChild([&] { return create(a); }), 1);  // A again: the holder's
+  ASSERT_EQ(write(done[1], &c, 1), 1);
+  int status = 0;
+  waitpid(holder, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
 }

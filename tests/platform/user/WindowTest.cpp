@@ -267,6 +267,11 @@ TEST_F(UserTest, ZOrderRelationsAndLookup) {
   SetWindowPos(t2, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   EXPECT_EQ(GetTopWindow(nullptr), t2);
   EXPECT_TRUE(GetWindowLongW(t2, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  // A window owned by a topmost one is topmost too: it comes above its owner.
+  HWND owned = CreateWindowExW(0, TestClass(), u"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, t1, nullptr, nullptr, nullptr);
+  EXPECT_TRUE(GetWindowLongW(owned, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  EXPECT_EQ(GetTopWindow(nullptr), owned);
+  DestroyWindow(owned);
   // FindWindow searches top-level windows by class and title.
   SetWindowTextW(t1, u"Find me");
   EXPECT_EQ(FindWindowW(TestClass(), u"Find me"), t1);

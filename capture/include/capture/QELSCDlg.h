@@ -1,0 +1,153 @@
+// CQELSCDlg: the recorder's main window, a compact dark panel run modally for the program's life:
+// the region size with width and height, the clock, the record, pause, resume, save and discard
+// buttons, and in its lower part (shown and hidden by a height animation) the webcam picture and
+// the webcam, microphone and system-audio rows. It loads the skin pictures of the whole program,
+// gives the menu its texts, registers the two global hot keys and places itself by the monitors.
+#pragma once
+
+#include <vector>
+
+#include "MXComboBox.h"
+#include "MXSlider.h"
+#include "MXTimerStatic.h"
+#include "MonitorList.h"
+#include "RoundButton.h"
+#include "UIAnimation.h"
+#include "XTPDialog.h"
+#include "XTPEdit.h"
+#include "XTPSpinButtonCtrl.h"
+#include "atlbase.h"
+#include "capture/AnnotationOptions.h"
+#include "capture/MXSwitchButton.h"
+#include "capture/MXTextPosWnd.h"
+#include "capture/RecorderSkin.h"
+
+namespace Capture {
+
+// An entry of the region-size list. Kinds: 1 full screen, 2-6 the fixed sizes, 7 custom.
+struct REGIONSIZE {
+  int kind;
+  int commandId;
+  CString label;
+  int width;
+  int height;
+};
+
+class CQELSCDlg : public CXTPDialog {
+  DECLARE_DYNAMIC(CQELSCDlg)
+ public:
+  explicit CQELSCDlg(CWnd* pParent = nullptr);
+  ~CQELSCDlg() override;
+
+  BOOL OnInitDialog() override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+
+  void LoadSkinImages();
+  void LocalizeMenu();
+  void BuildUI();
+  void EnableToolsMenu(int enable);
+  int GetSizeKind(int width, int height);
+  void GetRegionMonitorRect(RECT* out);
+
+  HRESULT CreateAnimation();
+  HRESULT StartHeightAnimation(int startValue);
+  HRESULT ScheduleHeightTransition(int finalValue);
+  // The timer's post-update step: the window follows the height variable.
+  void OnAnimationUpdate();
+
+  // The region-size list of a screen (labels from the language file).
+  static std::vector<REGIONSIZE> BuildRegionSizes(int screenWidth, int screenHeight, const CString& languageFile);
+  // Where the expanded panel goes: centred on the last monitor that is not the primary one, else
+  // on the primary one, or next to the region when it would cover it there. panel is the centred
+  // panel's size; beside the size beside the region; gap the space below or above it.
+  static CRect PlaceExpandedPanel(const MonitorList& monitors, const RECT& region, SIZE panel, SIZE beside, int gap);
+
+  // State, for the commands and tests.
+  int IsExpanded() const { return m_bExpanded; }
+  int GetRecordState() const { return m_nRecordState; }
+  const CRect& GetExpandedRect() const { return m_rcExpanded; }
+  const CRect& GetCollapsedRect() const { return m_rcCollapsed; }
+  const std::vector<REGIONSIZE>& GetRegionSizes() const { return m_regionSizes; }
+  IUIAnimationVariable* GetHeightVariable() const { return m_pHeightVariable; }
+
+  // Controls of the panel.
+  CMXComboBox m_cmbRegionSize;
+  CXTPEdit m_editWidth, m_editHeight;
+  CXTPSpinButtonCtrl m_spinWidth, m_spinHeight;
+  CRoundButton m_btnLockRatio, m_btnSave, m_btnDiscard, m_btnRecord, m_btnResume, m_btnPause, m_btnExpand,
+      m_btnCollapse;
+  CMXTimerStatic m_stcClock;
+  CMXComboBox m_cmbWebcam, m_cmbMicrophone;
+  CMXSwitchButton m_swWebcam, m_swMicrophone, m_swSystemAudio;
+  CMXTextPosWnd m_wndWebcamPos;
+  CMXSlider m_sliderLevel;
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  // The capture region the panel places itself by (the region window's, once there is one).
+  CRect GetRegionWindowRect() const { return CRect(m_rcRegion); }
+  void StartRecording();
+  // Turns one of the annotations on or off in memory and checks its menu item.
+  void ToggleAnnotation(UINT position, int (CAnnotationOptions::*get)() const, void (CAnnotationOptions::*set)(int32_t));
+  // A second start of the recorder, in another process, sets the panel event; the panel looks at
+  // it on a timer (a few times a second, nothing in between) and comes to the front.
+  void WatchSecondStarts();
+  void StopWatchingSecondStarts();
+
+  afx_msg void OnDestroy();
+  afx_msg void OnClose();
+  afx_msg void OnPaint();
+  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+  afx_msg LRESULT OnNcHitTest(CPoint point);
+  afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+  afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
+  afx_msg LRESULT OnQueryDragIcon(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnGetIcon(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnHotKey(WPARAM wParam, LPARAM lParam);
+  afx_msg void OnTimer(UINT_PTR nIDEvent);
+  afx_msg void OnExpand();
+  afx_msg void OnCollapse();
+  afx_msg void OnRecord();
+  afx_msg void OnMenuStartRecording();
+  afx_msg void OnExit();
+  afx_msg void OnAbout();
+  afx_msg void OnHelpContents();
+  afx_msg void OnAddTimeStamp();
+  afx_msg void OnAddCaption();
+  afx_msg void OnAddWatermark();
+  afx_msg void OnOK() override {}
+  DECLARE_MESSAGE_MAP()
+
+  HICON m_hIcon = nullptr, m_hIconSmall = nullptr, m_hIconLarge = nullptr;
+  CRecorderSkin m_skin;
+  int m_nFrameCx = 0, m_nFrameCy = 0;
+  int m_bLockRatio = 0;
+  int m_nRegionWidth = 0, m_nRegionHeight = 0;
+  int m_bMicrophoneOn = 0, m_bSystemAudioOn = 0;
+  int m_nSystemAudio = 0, m_nMicrophone = 0;
+  CMenu* m_pMenu = nullptr;
+  int m_bWebcamOn = 0;
+  RECT m_rcRegion{0, 0, 0, 0};
+  std::vector<REGIONSIZE> m_regionSizes;
+  HACCEL m_haccel = nullptr;
+  int m_nCaptureWidth = 0, m_nCaptureHeight = 0;
+  int m_nCaptureX = 0, m_nCaptureY = 0;
+  CRect m_rcExpanded, m_rcCollapsed;
+  int m_nWaveInId = -1;
+  CComPtr<IUIAnimationManager> m_pAnimationManager;
+  CComPtr<IUIAnimationTimer> m_pAnimationTimer;
+  CComPtr<IUIAnimationTransitionLibrary> m_pTransitionLibrary;
+  CComPtr<IUIAnimationVariable> m_pHeightVariable;
+  CComPtr<IUIAnimationTimerEventHandler> m_pEventHandler;
+  int m_bExpanded = 1;
+  int m_nRecordState = 1;
+  CMenu m_menu;
+  HANDLE m_hSecondStart = nullptr;
+};
+
+// The animation timer's event handler of the panel: each post-update step moves the panel.
+HRESULT CreateTimerEventHandler(CQELSCDlg* dialog, IUIAnimationTimerEventHandler** handler);
+// The panel a handler made by CreateTimerEventHandler serves goes away.
+void DetachTimerEventHandler(IUIAnimationTimerEventHandler* handler);
+
+}  // namespace Capture

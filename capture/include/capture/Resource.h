@@ -1,0 +1,123 @@
+// Resource and command ids, private messages and hot-key ids of the recorder.
+#pragma once
+
+namespace Capture {
+
+// Dialog templates, the menu and the icon.
+constexpr unsigned IDD_ABOUTBOX = 100;
+constexpr unsigned IDD_QELSC_DIALOG = 102;
+constexpr unsigned IDR_MAINMENU = 129;
+constexpr unsigned IDR_ACCELERATOR = 129;
+constexpr unsigned IDR_MAINFRAME = 128;
+constexpr unsigned IDD_MESSAGEBOX = 139;
+constexpr unsigned IDD_HOTKEY_PAGE = 177;
+constexpr unsigned IDD_WEBCAM_PAGE = 179;
+
+// The base dialog's close button.
+constexpr int IDC_BASEDLG_CLOSE = 1058;
+
+// Main panel controls.
+constexpr int IDC_CMB_REGION_SIZE = 1167;
+constexpr int IDC_EDIT_WIDTH = 1139;
+constexpr int IDC_SPIN_WIDTH = 1168;
+constexpr int IDC_EDIT_HEIGHT = 1099;
+constexpr int IDC_SPIN_HEIGHT = 1169;
+constexpr int IDC_BTN_LOCK_RATIO = 1140;
+constexpr int IDC_STC_CLOCK = 1011;
+constexpr int IDC_BTN_SAVE = 1154;
+constexpr int IDC_BTN_DISCARD = 1150;
+constexpr int IDC_BTN_RECORD = 1149;
+constexpr int IDC_BTN_RESUME = 1173;
+constexpr int IDC_BTN_PAUSE = 1174;
+constexpr int IDC_BTN_EXPAND = 1155;
+constexpr int IDC_BTN_COLLAPSE = 1175;
+constexpr int IDC_CMB_WEBCAM = 1101;
+constexpr int IDC_SW_WEBCAM = 1147;
+constexpr int IDC_CMB_MICROPHONE = 1082;
+constexpr int IDC_SW_MICROPHONE = 1157;
+constexpr int IDC_SW_SYSTEM_AUDIO = 1095;
+constexpr int IDC_WEBCAM_POS = 1177;
+constexpr int IDC_SLIDER_LEVEL = 1176;
+
+// Menu commands.
+constexpr int ID_RECORD_START = 32782;
+constexpr int ID_RECORD_EXIT = 32789;
+constexpr int ID_ADD_TIME_STAMP = 32797;
+constexpr int ID_ADD_CAPTION = 32798;
+constexpr int ID_ADD_WATERMARK = 32817;
+constexpr int ID_TOOLS_OPTIONS = 32792;
+constexpr int ID_HELP_CONTENTS = 32790;
+constexpr int ID_HELP_ABOUT = 32776;
+// The system menu's About item.
+constexpr int IDM_ABOUTBOX = 16;
+
+// Region-size list commands.
+constexpr int ID_SIZE_1440X900 = 32823;
+constexpr int ID_SIZE_1280X720 = 32824;
+constexpr int ID_SIZE_854X480 = 32825;
+constexpr int ID_SIZE_1024X768 = 32826;
+constexpr int ID_SIZE_640X480 = 32827;
+constexpr int ID_SIZE_FULL_SCREEN = 32828;
+constexpr int ID_SIZE_CUSTOM = 32832;
+
+// About box controls.
+constexpr int IDC_ABOUT_PRODUCT = 1112;
+constexpr int IDC_ABOUT_VERSION_LABEL = 1115;
+constexpr int IDC_ABOUT_VERSION = 1283;
+constexpr int IDC_ABOUT_COPYRIGHT = 1114;
+constexpr int IDC_ABOUT_SPARE = 1127;
+constexpr int IDC_ABOUT_CODEC = 1287;
+constexpr int IDC_ABOUT_CODEC_RIGHTS = 1288;
+constexpr int IDC_ABOUT_CODEC_LINK = 1289;
+constexpr int IDC_ABOUT_LICENSE = 1135;
+constexpr int IDC_ABOUT_OK = 1284;
+
+// Message box: the text (and the buttons IDOK, IDCANCEL).
+constexpr int IDC_MSG_TEXT = 1056;
+
+// Hot-key page.
+constexpr int IDC_HOTKEY_START_GROUP = 1234;
+constexpr int IDC_HOTKEY_START_CTRL_LABEL = 1235;
+constexpr int IDC_HOTKEY_START_SHIFT_LABEL = 1236;
+constexpr int IDC_HOTKEY_START_ALT_LABEL = 1237;
+constexpr int IDC_HOTKEY_START_CTRL = 1138;
+constexpr int IDC_HOTKEY_START_SHIFT = 1239;
+constexpr int IDC_HOTKEY_START_ALT = 1240;
+constexpr int IDC_HOTKEY_START_KEY = 1101;
+constexpr int IDC_HOTKEY_START_TEXT = 1241;
+constexpr int IDC_HOTKEY_SAVE_GROUP = 1242;
+constexpr int IDC_HOTKEY_SAVE_CTRL_LABEL = 1243;
+constexpr int IDC_HOTKEY_SAVE_SHIFT_LABEL = 1244;
+constexpr int IDC_HOTKEY_SAVE_ALT_LABEL = 1245;
+constexpr int IDC_HOTKEY_SAVE_CTRL = 1246;
+constexpr int IDC_HOTKEY_SAVE_SHIFT = 1247;
+constexpr int IDC_HOTKEY_SAVE_ALT = 1248;
+constexpr int IDC_HOTKEY_SAVE_KEY = 1167;
+constexpr int IDC_HOTKEY_SAVE_TEXT = 1249;
+
+// Webcam page.
+constexpr int IDC_WEBCAM_GROUP = 1162;
+constexpr int IDC_WEBCAM_POSITION_GROUP = 1250;
+constexpr int IDC_WEBCAM_POSITION_1 = 1251;  // to 1259 for position 9
+constexpr int IDC_WEBCAM_SIZE_GROUP = 1260;
+constexpr int IDC_WEBCAM_SLIDER = 1214;
+constexpr int IDC_WEBCAM_SIZE_TEXT = 1262;
+constexpr int IDC_WEBCAM_PREVIEW = 1261;
+
+// Global hot keys.
+constexpr int ID_HOTKEY_START = 5001;
+constexpr int ID_HOTKEY_SAVE = 5002;
+
+// The panel's look at its second-start event, and how often.
+constexpr UINT_PTR ID_TIMER_SECOND_START = 0x4453;
+constexpr UINT SECOND_START_CHECK_MS = 250;
+
+// Private messages.
+constexpr unsigned WM_OPEN_RECORDING_IN_EDITOR = 0x1400;
+constexpr unsigned WM_RECORD_PROGRESS = 0x1401;
+constexpr unsigned WM_RECORD_CLOCK = 0x1500;
+constexpr unsigned WM_REGION_SIZE_CHANGED = 0x0468;
+constexpr unsigned WM_CANCEL_SAVE = 0x046E;
+constexpr unsigned WM_WEBCAM_LOST = 0x052B;
+
+}  // namespace Capture

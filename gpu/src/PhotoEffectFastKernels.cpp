@@ -1,0 +1,509 @@
+// The photo shaders' kernels as whole rows: the inputs' rows turned into straight colour planes
+// once, then eight pixels at a time through the same sums as the one-pixel forms they replace
+// (PhotoEffectShaderKernels.cpp), textures read in place. Each body is compiled for AVX2 and for
+// any x86-64 without fused multiply-add, so either copy gives the same bits.
+#include "PhotoEffectFastKernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "PhotoEffectLooks.h"
+#include "PhotoEffectRows.h"
+
+namespace {
+
+#define PHOTO_BODY static inline __attribute__((always_inline))
+#define PHOTO_WIDE __attribute__((target("avx2,fma")))
+// The kernel `name` from its body `name##Body`, with its AVX2 copy chosen at run time.
+#define PHOTO_ROW_KERNEL(name)                                                  \
+  void name##Plain(const OrvaneShaderRow& row) { name##Body(row); }           \
+  PHOTO_WIDE void name##Wide(const OrvaneShaderRow& row) { name##Body(row); } \
+  bool name(const OrvaneShaderRow& row) {                                       \
+    if (PhotoRowsWide()) name##Wide(row);                                       \
+    else name##Plain(row);                                                      \
+    return true;                                                                \
+  }
+
+float RowConstant(const OrvaneShaderRow& row, int slot) {
+  float v;
+  memcpy(&v, row.constants + 4 * slot, 4);
+  return v;
+}
+
+typedef float PhotoV4 __attribute__((vector_size(16)));
+
+PHOTO_BODY PhotoV4 Load4(const float* p) {
+  PhotoV4 v;
+  memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The straight colour of the row's own pixels (input 0 where it writes) and their alphas.
+struct RowPixels {
+  float *r, *g, *b, *a;
+  RowPixels(const OrvaneShaderRow& row, int firstSlot) {
+    const size_t size = PhotoPlaneSize(row.count);
+    r = PhotoScratch(firstSlot, size);
+    g = PhotoScratch(firstSlot + 1, size);
+    b = PhotoScratch(firstSlot + 2, size);
+    a = PhotoScratch(firstSlot + 3, size);
+    PhotoStraightPlanes(row.in, row.count, r, g, b, a);
+  }
+};
+
+// Input `index` at the row's own pixels, not clamped (transparent outside what was asked).
+void RowInputPlanes(const OrvaneShaderRow& row, UINT32 index, float* r, float* g, float* b) {
+  if (const float* span = row.InputSpan(index, row.x, row.y, row.count)) {
+    PhotoStraightPlanes(span, row.count, r, g, b, nullptr);
+    return;
+  }
+  for (int i = 0; i < row.count; ++i) PhotoStraightPlanes(row.Input(index, row.x + i, row.y), 1, r + i, g + i, b + i, nullptr);
+}
+
+// ---- hybrid smooth ----
+
+// Nine samples of the blurred input, `r` apart, weighted by their closeness to the pixel: in
+// luminance only the samples' luminance matters, so their rows are read as luminance.
+PHOTO_BODY void HybridLumaBody(const OrvaneShaderRow& row) {
+  const float radius = RowConstant(row, 0);
+  const int r = static_cast<int>(std::lround(radius >= 1.0f ? radius : 1.0f));
+  const int n = row.count, span = n + 2 * r;
+  const RowPixels p(row, 0);
+  float* rows[3];
+  for (int k = 0; k < 3; ++k) {
+    rows[k] = PhotoScratch(4 + k, PhotoPlaneSize(span));
+    PhotoClampedLuma(row, 1, row.x - r, row.y + (k - 1) * r, span, rows[k]);
+  }
+  const size_t size = PhotoPlaneSize(n);
+  float *outR = PhotoScratch(7, size), *outG = PhotoScratch(8, size), *outB = PhotoScratch(9, size);
+  for (int i = 0; i < n; i += kPhotoLanes) {
+    const PhotoV pr = PhotoLoad(p.r + i), pg = PhotoLoad(p.g + i), pb = PhotoLoad(p.b + i);
+    const PhotoV py = PhotoLuma(pr, pg, pb);
+    // Weights against the closest sample, as the one-pixel form.
+    PhotoV q[9], d2[9];
+    for (int k = 0, j = 0; k < 3; ++k)
+      for (int dx = -1; dx <= 1; ++dx, ++j) {
+        q[j] = PhotoLoad(rows[k] + i + r + dx * r);
+        const PhotoV d = q[j] - py;
+        d2[j] = d * d;
+      }
+    PhotoV closest = d2[0];
+    for (int j = 1; j < 9; ++j) closest = PhotoMin(closest, d2[j]);
+    PhotoV sum = PhotoSplat(0.0f), total = PhotoSplat(0.0f);
+    for (int j = 0; j < 9; ++j) {
+      const PhotoV w = PhotoExp(-200.0f * (d2[j] - closest));
+      sum += w * q[j];
+      total += w;
+    }
+    const PhotoV shift = sum / total - py;
+    PhotoStore(outR + i, PhotoClamp01(pr + shift));
+    PhotoStore(outG + i, PhotoClamp01(pg + shift));
+    PhotoStore(outB + i, PhotoClamp01(pb + shift));
+  }
+  PhotoStorePlanes(outR, outG, outB, p.a, n, row.out);
+}
+PHOTO_ROW_KERNEL(HybridLuma)
+
+PHOTO_BODY void HybridRGBBody(const OrvaneShaderRow& row) {
+  const float radius = RowConstant(row, 0);
+  const int r = static_cast<int>(std::lround(radius >= 1.0f ? radius : 1.0f));
+  const int n = row.count, span = n + 2 * r;
+  const RowPixels p(row, 0);
+  float* rows[3][3];
+  for (int k = 0; k < 3; ++k) {
+    for (int c = 0; c < 3; ++c) rows[k][c] = PhotoScratch(4 + 3 * k + c, PhotoPlaneSize(span));
+    PhotoClampedPlanes(row, 1, row.x - r, row.y + (k - 1) * r, span, rows[k][0], rows[k][1], rows[k][2]);
+  }
+  for (int i = 0; i < n; i += kPhotoLanes) {
+    const PhotoV pc[3] = {PhotoLoad(p.r + i), PhotoLoad(p.g + i), PhotoLoad(p.b + i)};
+    PhotoV q[9][3], d2[9];
+    for (int k = 0, j = 0; k < 3; ++k)
+      for (int dx = -1; dx <= 1; ++dx, ++j) {
+        for (int c = 0; c < 3; ++c) q[j][c] = PhotoLoad(rows[k][c] + i + r + dx * r);
+        const PhotoV d0 = q[j][0] - pc[0], d1 = q[j][1] - pc[1], d2c = q[j][2] - pc[2];
+        d2[j] = (d0 * d0 + d1 * d1 + d2c * d2c) / 3.0f;
+      }
+    PhotoV closest = d2[0];
+    for (int j = 1; j < 9; ++j) closest = PhotoMin(closest, d2[j]);
+    PhotoV sum[3] = {PhotoSplat(0.0f), PhotoSplat(0.0f), PhotoSplat(0.0f)}, total = PhotoSplat(0.0f);
+    for (int j = 0; j < 9; ++j) {
+      const PhotoV w = PhotoExp(-200.0f * (d2[j] - closest));
+      for (int c = 0; c < 3; ++c) sum[c] += w * q[j][c];
+      total += w;
+    }
+    // The results overwrite the pixel planes, which are read no further.
+    PhotoStore(p.r + i, PhotoClamp01(sum[0] / total));
+    PhotoStore(p.g + i, PhotoClamp01(sum[1] / total));
+    PhotoStore(p.b + i, PhotoClamp01(sum[2] / total));
+  }
+  PhotoStorePlanes(p.r, p.g, p.b, p.a, n, row.out);
+}
+PHOTO_ROW_KERNEL(HybridRGB)
+
+// ---- LCE ----
+
+// The tone curve (256 x 16 floats) sampled bilinearly at the texel centres nearest (base, base),
+// as the renderer's linear filter does.
+PHOTO_BODY float LCECurveAt(const float* curve, float base) {
+  const float fx = ((base * 255.0f + 0.5f) / 256.0f) * 256.0f, fy = ((base * 15.0f + 0.5f) / 16.0f) * 16.0f;
+  const float tx = fx - 0.5f, ty = fy - 0.5f;
+  const float x0 = std::floor(tx), y0 = std::floor(ty);
+  const float ax = tx - x0, ay = ty - y0;
+  const int ix = std::clamp(static_cast<int>(x0), 0, 255), iy = std::clamp(static_cast<int>(y0), 0, 15);
+  const int ix1 = std::min(ix + 1, 255), iy1 = std::min(iy + 1, 15);
+  const float p00 = curve[iy * 256 + ix], p10 = curve[iy * 256 + ix1];
+  const float p01 = curve[iy1 * 256 + ix], p11 = curve[iy1 * 256 + ix1];
+  const float top = p00 + (p10 - p00) * ax, bottom = p01 + (p11 - p01) * ax;
+  return top + (bottom - top) * ay;
+}
+
+PHOTO_BODY void LCEBody(const OrvaneShaderRow& row, const float* curve) {
+  const int n = row.count;
+  const float dark = 1.0f / 255.0f, light = 254.0f / 255.0f, spread = dark - dark * dark;
+  const float brightening = std::clamp((curve[1] - dark) / (4.0f * spread), 0.0f, 1.0f);
+  const float darkening = std::clamp((light - curve[15 * 256 + 254]) / (3.0f * spread), 0.0f, 1.0f);
+  const float gain = 1.0f + brightening + darkening;
+  const RowPixels p(row, 0);
+  const size_t size = PhotoPlaneSize(n);
+  float *sr = PhotoScratch(4, size), *sg = PhotoScratch(5, size), *sb = PhotoScratch(6, size);
+  RowInputPlanes(row, 1, sr, sg, sb);
+  float* base = PhotoScratch(7, size);
+  float* toned = PhotoScratch(8, size);
+  for (int i = 0; i < n; i += kPhotoLanes)
+    PhotoStore(base + i, PhotoClamp01(PhotoLuma(PhotoLoad(sr + i), PhotoLoad(sg + i), PhotoLoad(sb + i))));
+  for (int i = 0; i < n; ++i) toned[i] = LCECurveAt(curve, base[i]);
+  for (int i = 0; i < n; i += kPhotoLanes) {
+    const PhotoV pr = PhotoLoad(p.r + i), pg = PhotoLoad(p.g + i), pb = PhotoLoad(p.b + i);
+    const PhotoV luma = PhotoLuma(pr, pg, pb), b = PhotoLoad(base + i);
+    const PhotoV detail = (luma - b) * gain;
+    const PhotoV shift = PhotoLoad(toned + i) + detail - luma;
+    PhotoStore(p.r + i, PhotoClamp01(pr + shift));
+    PhotoStore(p.g + i, PhotoClamp01(pg + shift));
+    PhotoStore(p.b + i, PhotoClamp01(pb + shift));
+  }
+  PhotoStorePlanes(p.r, p.g, p.b, p.a, n, row.out);
+}
+void LCEPlain(const OrvaneShaderRow& row, const float* curve) { LCEBody(row, curve); }
+PHOTO_WIDE void LCEWide(const OrvaneShaderRow& row, const float* curve) { LCEBody(row, curve); }
+
+// ---- dehaze and its clarity ----
+
+PHOTO_BODY void DehazeBody(const OrvaneShaderRow& row) {
+  const float amount = std::clamp(RowConstant(row, 0), 0.0f, 1.0f);
+  const int n = row.count;
+  const RowPixels p(row, 0);
+  const size_t size = PhotoPlaneSize(n);
+  float *sr = PhotoScratch(4, size), *sg = PhotoScratch(5, size), *sb = PhotoScratch(6, size);
+  float *lr = PhotoScratch(7, size), *lg = PhotoScratch(8, size), *lb = PhotoScratch(9, size);
+  PhotoClampedPlanes(row, 1, row.x, row.y, n, sr, sg, sb);
+  PhotoClampedPlanes(row, 2, row.x, row.y, n, lr, lg, lb);
+  const PhotoV floor = PhotoSplat(1e-3f);
+  for (int i = 0; i < n; i += kPhotoLanes) {
+    const PhotoV s[3] = {PhotoLoad(sr + i), PhotoLoad(sg + i), PhotoLoad(sb + i)};
+    const PhotoV l[3] = {PhotoLoad(lr + i), PhotoLoad(lg + i), PhotoLoad(lb + i)};
+    const PhotoV lightMax = PhotoMax(floor, PhotoMax(l[0], PhotoMax(l[1], l[2])));
+    const PhotoV smoothMax = PhotoMax(floor, PhotoMax(s[0], PhotoMax(s[1], s[2])));
+    const PhotoV density = PhotoClamp01(PhotoMin(s[0], PhotoMin(s[1], s[2])) / smoothMax);
+    PhotoV transmission = 1.0f - (0.6f * amount) * density;
+    PhotoV darkest = PhotoSplat(1.0f);
+    for (int c = 0; c < 3; ++c) darkest = PhotoMin(darkest, s[c] / PhotoMax(floor, l[c] / lightMax));
+    transmission = PhotoMax(transmission, 1.0f - 0.75f * PhotoClamp01(darkest));
+    transmission = PhotoMax(transmission, PhotoSplat(0.1f));
+    float* planes[3] = {p.r + i, p.g + i, p.b + i};
+    for (int c = 0; c < 3; ++c) {
+      const PhotoV veil = PhotoClamp01(l[c] / lightMax);
+      PhotoStore(planes[c], PhotoClamp01((PhotoLoad(planes[c]) - veil * (1.0f - transmission)) / transmission));
+    }
+  }
+  PhotoStorePlanes(p.r, p.g, p.b, p.a, n, row.out);
+}
+PHOTO_ROW_KERNEL(Dehaze)
+
+PHOTO_BODY void DehazeClarityBody(const OrvaneShaderRow& row) {
+  const float amount = RowConstant(row, 1);
+  const int n = row.count;
+  const RowPixels p(row, 0);
+  const size_t size = PhotoPlaneSize(n);
+  float *br = PhotoScratch(4, size), *bg = PhotoScratch(5, size), *bb = PhotoScratch(6, size);
+  float *mr = PhotoScratch(7, size), *mg = PhotoScratch(8, size), *mb = PhotoScratch(9, size);
+  PhotoClampedPlanes(row, 1, row.x, row.y, n, br, bg, bb);
+  PhotoClampedPlanes(row, 2, row.x, row.y, n, mr, mg, mb);
+  for (int i = 0; i < n; i += kPhotoLanes) {
+    const PhotoV mask = PhotoMin(PhotoLoad(mr + i), PhotoMin(PhotoLoad(mg + i), PhotoLoad(mb + i)));
+    const PhotoV weight = 2.0f * (0.5f + PhotoClamp01(mask));
+    float* planes[3] = {p.r + i, p.g + i, p.b + i};
+    const float* blur[3] = {br + i, bg + i, bb + i};
+    for (int c = 0; c < 3; ++c) {
+      const PhotoV v = PhotoLoad(planes[c]);
+      PhotoStore(planes[c], PhotoClamp01(v + amount * weight * (v - PhotoLoad(blur[c]))));
+    }
+  }
+  PhotoStorePlanes(p.r, p.g, p.b, p.a, n, row.out);
+}
+PHOTO_ROW_KERNEL(DehazeClarity)
+
+// ---- skin tune ----
+
+// A linear sample of a four-float texture (w x h) at texel position (tx, ty), edges clamped.
+PHOTO_BODY PhotoV4 Bilinear4(const float* texels, int w, int h, float fx, float fy) {
+  const float tx = fx - 0.5f, ty = fy - 0.5f;
+  const float x0 = std::floor(tx), y0 = std::floor(ty);
+  const float ax = tx - x0, ay = ty - y0;
+  const int ix = static_cast<int>(x0), iy = static_cast<int>(y0);
+  const int xa = std::clamp(ix, 0, w - 1), xb = std::clamp(ix + 1, 0, w - 1);
+  const int ya = std::clamp(iy, 0, h - 1), yb = std::clamp(iy + 1, 0, h - 1);
+  const PhotoV4 p00 = Load4(texels + (static_cast<size_t>(ya) * w + xa) * 4);
+  const PhotoV4 p10 = Load4(texels + (static_cast<size_t>(ya) * w + xb) * 4);
+  const PhotoV4 p01 = Load4(texels + (static_cast<size_t>(yb) * w + xa) * 4);
+  const PhotoV4 p11 = Load4(texels + (static_cast<size_t>(yb) * w + xb) * 4);
+  const PhotoV4 top = p00 + (p10 - p00) * ax, bottom = p01 + (p11 - p01) * ax;
+  return top + (bottom - top) * ay;
+}
+
+PHOTO_BODY void SkinTuneBody(const OrvaneShaderRow& row, const float* lut) {
+  const int n = row.count;
+  const RowPixels p(row, 0);
+  const size_t size = PhotoPlaneSize(n);
+  float *sr = PhotoScratch(4, size), *sg = PhotoScratch(5, size), *sb = PhotoScratch(6, size);
+  PhotoClampedPlanes(row, 1, row.x, row.y, n, sr, sg, sb);
+  float *smoothing = PhotoScratch(7, size), *glow = PhotoScratch(8, size);
+  for (int i = 0; i < n; ++i) {
+    const float r = p.r[i] * 15.0f, g = p.g[i] * 15.0f, b = p.b[i] * 15.0f;
+    const int b0 = static_cast<int>(b), b1 = b0 < 15 ? b0 + 1 : b0;
+    const float tb = b - b0;
+    const float fy = ((g + 0.5f) / 16.0f) * 16.0f;
+    const PhotoV4 lo = Bilinear4(lut, 256, 16, ((16.0f * b0 + r + 0.5f) / 256.0f) * 256.0f, fy);
+    const PhotoV4 hi = Bilinear4(lut, 256, 16, ((16.0f * b1 + r + 0.5f) / 256.0f) * 256.0f, fy);
+    const PhotoV4 texel = lo + tb * (hi - lo);
+    smoothing[i] = texel[0];
+    glow[i] = 0.25f * texel[1] * texel[2];
+  }
+  for (int i = 0; i < n; i += kPhotoLanes) {
+    const PhotoV s = PhotoLoad(smoothing + i), lift = PhotoLoad(glow + i);
+    float* planes[3] = {p.r + i, p.g + i, p.b + i};
+    const float* smooth[3] = {sr + i, sg + i, sb + i};
+    for (int c = 0; c < 3; ++c) {
+      const PhotoV v0 = PhotoLoad(planes[c]);
+      const PhotoV v = v0 + s * (PhotoLoad(smooth[c]) - v0);
+      PhotoStore(planes[c], PhotoClamp01(v + lift * (1.0f - v)));
+    }
+  }
+  PhotoStorePlanes(p.r, p.g, p.b, p.a, n, row.out);
+}
+void SkinTunePlain(const OrvaneShaderRow& row, const float* lut) { SkinTuneBody(row, lut); }
+PHOTO_WIDE void SkinTuneWide(const OrvaneShaderRow& row, const float* lut) { SkinTuneBody(row, lut); }
+
+// ---- add solid colour and the colour filter ----
+
+PHOTO_BODY void AddSolidColorBody(const OrvaneShaderRow& row) {
+  float colour[4];
+  memcpy(colour, row.constants, sizeof colour);
+  const float add[3] = {colour[0] * colour[3], colour[1] * colour[3], colour[2] * colour[3]};
+  const RowPixels p(row, 0);
+  float* planes[3] = {p.r, p.g, p.b};
+  for (int i = 0; i < row.count; i += kPhotoLanes)
+    for (int c = 0; c < 3; ++c) PhotoStore(planes[c] + i, PhotoClamp01(PhotoLoad(planes[c] + i) + add[c]));
+  PhotoStorePlanes(p.r, p.g, p.b, p.a, row.count, row.out);
+}
+PHOTO_ROW_KERNEL(AddSolidColor)
+
+// The look (512 x 512 texels, 8 x 8 tiles of 64 levels) at each pixel's colour: bilinear in red
+// and green within the two nearest blue tiles, then linear between them.
+PHOTO_BODY void PhotoEffectBody(const OrvaneShaderRow& row, const float* lut) {
+  const float top = kPhotoEffectLUTTile - 1;
+  const float size = kPhotoEffectLUTSize;
+  const RowPixels p(row, 0);
+  for (int i = 0; i < row.count; ++i) {
+    const float r = p.r[i] * top, g = p.g[i] * top, b = p.b[i] * top;
+    const int b0 = static_cast<int>(b), b1 = b0 < top ? b0 + 1 : b0;
+    const float tb = b - b0;
+    PhotoV4 plane[2];
+    for (int k = 0; k < 2; ++k) {
+      const int tile = k ? b1 : b0;
+      const float x = (tile % kPhotoEffectLUTTilesPerRow) * kPhotoEffectLUTTile + r + 0.5f;
+      const float y = (tile / kPhotoEffectLUTTilesPerRow) * kPhotoEffectLUTTile + g + 0.5f;
+      plane[k] = Bilinear4(lut, kPhotoEffectLUTSize, kPhotoEffectLUTSize, (x / size) * size, (y / size) * size);
+    }
+    const PhotoV4 out = plane[0] + tb * (plane[1] - plane[0]);
+    p.r[i] = out[0], p.g[i] = out[1], p.b[i] = out[2];
+  }
+  PhotoStorePlanes(p.r, p.g, p.b, p.a, row.count, row.out);
+}
+void PhotoEffectPlain(const OrvaneShaderRow& row, const float* lut) { PhotoEffectBody(row, lut); }
+PHOTO_WIDE void PhotoEffectWide(const OrvaneShaderRow& row, const float* lut) { PhotoEffectBody(row, lut); }
+
+// ---- denoise ----
+
+// Luma and chroma planes of `rows` rows of input 0 from row y0 and column x0 on, `span` wide,
+// edges clamped; plane k of row j at planes[k] + j * stride.
+PHOTO_BODY void YCbCrRows(const OrvaneShaderRow& row, int x0, int y0, int rows, int span, size_t stride, float* y,
+                          float* cb, float* cr) {
+  const size_t size = PhotoPlaneSize(span);
+  float *r = PhotoScratch(13, size), *g = PhotoScratch(14, size), *b = PhotoScratch(15, size);
+  for (int j = 0; j < rows; ++j) {
+    PhotoClampedPlanes(row, 0, x0, y0 + j, span, r, g, b);
+    float *yj = y + j * stride, *cbj = cb + j * stride, *crj = cr + j * stride;
+    for (int i = 0; i < span; i += kPhotoLanes) {
+      const PhotoV rv = PhotoLoad(r + i), bv = PhotoLoad(b + i);
+      const PhotoV l = PhotoLuma(rv, PhotoLoad(g + i), bv);
+      PhotoStore(yj + i, l);
+      PhotoStore(cbj + i, (bv - l) * 0.564f);
+      PhotoStore(crj + i, (rv - l) * 0.713f);
+    }
+  }
+}
+
+PHOTO_BODY void FromYCbCrPlanes(PhotoV y, PhotoV cb, PhotoV cr, float* r, float* g, float* b) {
+  PhotoStore(r, PhotoClamp01(y + 1.402f * cr));
+  PhotoStore(g, PhotoClamp01(y - 0.344f * cb - 0.714f * cr));
+  PhotoStore(b, PhotoClamp01(y + 1.772f * cb));
+}
+
+// Non-local means: for each of the 25 offsets, the 3 x 3 patch differences of a whole row from
+// column sums that neighbouring pixels share.
+PHOTO_BODY void DenoiseNLMBody(const OrvaneShaderRow& row) {
+  float constants[4];
+  memcpy(constants, row.constants, sizeof constants);
+  const float factorA = constants[0], factorB = constants[1];
+  const float lumaWeight = constants[2] * 10.0f * factorA, colorWeight = constants[3] * 10.0f * factorA;
+  const int n = row.count, span = n + 6;
+  const size_t stride = PhotoPlaneSize(span);
+  float *y = PhotoScratch(0, 7 * stride), *cb = PhotoScratch(1, 7 * stride), *cr = PhotoScratch(2, 7 * stride);
+  YCbCrRows(row, row.x - 3, row.y - 3, 7, span, stride, y, cb, cr);
+  const size_t size = PhotoPlaneSize(n + 2);
+  float *colY = PhotoScratch(3, size), *colC = PhotoScratch(4, size);
+  float *sumY = PhotoScratch(5, size), *totalY = PhotoScratch(6, size);
+  float *sumCb = PhotoScratch(7, size), *sumCr = PhotoScratch(8, size), *totalC = PhotoScratch(9, size);
+  std::fill(sumY, sumY + size, 0.0f);
+  std::fill(totalY, totalY + size, 0.0f);
+  std::fill(sumCb, sumCb + size, 0.0f);
+  std::fill(sumCr, sumCr + size, 0.0f);
+  std::fill(totalC, totalC + size, 0.0f);
+  // Plane value at patch row j (-3 .. 3) and column c (-3 .. n + 2).
+  auto at = [&](float* plane, int j, int c) { return plane + static_cast<size_t>(j + 3) * stride + (c + 3); };
+  for (int sy = -2; sy <= 2; ++sy)
+    for (int sx = -2; sx <= 2; ++sx) {
+      // Column sums for columns -1 .. n, at colY[c + 1].
+      for (int c = -1; c <= n; c += kPhotoLanes) {
+        PhotoV dY = PhotoSplat(0.0f), dC = PhotoSplat(0.0f);
+        for (int py = -1; py <= 1; ++py) {
+          const PhotoV d = PhotoLoad(at(y, py, c)) - PhotoLoad(at(y, py + sy, c + sx));
+          const PhotoV db = PhotoLoad(at(cb, py, c)) - PhotoLoad(at(cb, py + sy, c + sx));
+          const PhotoV dr = PhotoLoad(at(cr, py, c)) - PhotoLoad(at(cr, py + sy, c + sx));
+          dY += d * d;
+          dC += db * db + dr * dr;
+        }
+        PhotoStore(colY + c + 1, dY);
+        PhotoStore(colC + c + 1, dC);
+      }
+      for (int x = 0; x < n; x += kPhotoLanes) {
+        const PhotoV dY = (PhotoLoad(colY + x) + PhotoLoad(colY + x + 1) + PhotoLoad(colY + x + 2)) / 9.0f;
+        const PhotoV dC = (PhotoLoad(colC + x) + PhotoLoad(colC + x + 1) + PhotoLoad(colC + x + 2)) / 18.0f;
+        const PhotoV wY = PhotoExp(-dY * lumaWeight), wC = PhotoExp(-dC * colorWeight);
+        PhotoStore(sumY + x, PhotoLoad(sumY + x) + wY * PhotoLoad(at(y, sy, x + sx)));
+        PhotoStore(totalY + x, PhotoLoad(totalY + x) + wY);
+        PhotoStore(sumCb + x, PhotoLoad(sumCb + x) + wC * PhotoLoad(at(cb, sy, x + sx)));
+        PhotoStore(sumCr + x, PhotoLoad(sumCr + x) + wC * PhotoLoad(at(cr, sy, x + sx)));
+        PhotoStore(totalC + x, PhotoLoad(totalC + x) + wC);
+      }
+    }
+  const RowPixels p(row, 10);
+  for (int x = 0; x < n; x += kPhotoLanes) {
+    const PhotoV yp = PhotoLoad(at(y, 0, x)), cbp = PhotoLoad(at(cb, 0, x)), crp = PhotoLoad(at(cr, 0, x));
+    const PhotoV yd = yp + factorB * (PhotoLoad(sumY + x) / PhotoLoad(totalY + x) - yp);
+    const PhotoV cbd = cbp + factorB * (PhotoLoad(sumCb + x) / PhotoLoad(totalC + x) - cbp);
+    const PhotoV crd = crp + factorB * (PhotoLoad(sumCr + x) / PhotoLoad(totalC + x) - crp);
+    FromYCbCrPlanes(yd, cbd, crd, p.r + x, p.g + x, p.b + x);
+  }
+  PhotoStorePlanes(p.r, p.g, p.b, p.a, n, row.out);
+}
+PHOTO_ROW_KERNEL(DenoiseNLM)
+
+// Similarity-weighted average over the square of the radius.
+PHOTO_BODY void DenoiseSWABody(const OrvaneShaderRow& row) {
+  float constants[6];
+  memcpy(constants, row.constants, sizeof constants);
+  const int radius = static_cast<int>(std::ceil(constants[0]));
+  const float factorA = constants[1], factorB = constants[2];
+  const float lumaScale = 1.0f / (constants[3] * 0.25f + 1e-12f), colorScale = 1.0f / (constants[4] * 0.25f + 1e-12f);
+  const float spatial = constants[0] * constants[5];
+  const float spatialScale = 1.0f / (2.0f * spatial * spatial);
+  const int n = row.count, side = 2 * radius + 1, span = n + 2 * radius;
+  const size_t stride = PhotoPlaneSize(span);
+  float *y = PhotoScratch(0, side * stride), *cb = PhotoScratch(1, side * stride), *cr = PhotoScratch(2, side * stride);
+  YCbCrRows(row, row.x - radius, row.y - radius, side, span, stride, y, cb, cr);
+  const size_t size = PhotoPlaneSize(n);
+  float *sumY = PhotoScratch(5, size), *totalY = PhotoScratch(6, size);
+  float *sumCb = PhotoScratch(7, size), *sumCr = PhotoScratch(8, size), *totalC = PhotoScratch(9, size);
+  std::fill(sumY, sumY + size, 0.0f);
+  std::fill(totalY, totalY + size, 0.0f);
+  std::fill(sumCb, sumCb + size, 0.0f);
+  std::fill(sumCr, sumCr + size, 0.0f);
+  std::fill(totalC, totalC + size, 0.0f);
+  auto at = [&](float* plane, int j, int c) {
+    return plane + static_cast<size_t>(j + radius) * stride + (c + radius);
+  };
+  for (int dy = -radius; dy <= radius; ++dy)
+    for (int dx = -radius; dx <= radius; ++dx) {
+      const float s = std::exp(-(dx * dx + dy * dy) * spatialScale);
+      for (int x = 0; x < n; x += kPhotoLanes) {
+        const PhotoV yp = PhotoLoad(at(y, 0, x)), cbp = PhotoLoad(at(cb, 0, x)), crp = PhotoLoad(at(cr, 0, x));
+        const PhotoV yq = PhotoLoad(at(y, dy, x + dx)), cbq = PhotoLoad(at(cb, dy, x + dx)),
+                     crq = PhotoLoad(at(cr, dy, x + dx));
+        const PhotoV dY = (yq - yp) * (yq - yp) * factorA;
+        const PhotoV dC = ((cbq - cbp) * (cbq - cbp) + (crq - crp) * (crq - crp)) * factorA;
+        const PhotoV wY = s * PhotoExp(-dY * lumaScale), wC = s * PhotoExp(-dC * colorScale);
+        PhotoStore(sumY + x, PhotoLoad(sumY + x) + wY * yq);
+        PhotoStore(totalY + x, PhotoLoad(totalY + x) + wY);
+        PhotoStore(sumCb + x, PhotoLoad(sumCb + x) + wC * cbq);
+        PhotoStore(sumCr + x, PhotoLoad(sumCr + x) + wC * crq);
+        PhotoStore(totalC + x, PhotoLoad(totalC + x) + wC);
+      }
+    }
+  const RowPixels p(row, 10);
+  for (int x = 0; x < n; x += kPhotoLanes) {
+    const PhotoV yp = PhotoLoad(at(y, 0, x)), cbp = PhotoLoad(at(cb, 0, x)), crp = PhotoLoad(at(cr, 0, x));
+    const PhotoV yd = yp + factorB * (PhotoLoad(sumY + x) / PhotoLoad(totalY + x) - yp);
+    const PhotoV cbd = cbp + factorB * (PhotoLoad(sumCb + x) / PhotoLoad(totalC + x) - cbp);
+    const PhotoV crd = crp + factorB * (PhotoLoad(sumCr + x) / PhotoLoad(totalC + x) - crp);
+    FromYCbCrPlanes(yd, cbd, crd, p.r + x, p.g + x, p.b + x);
+  }
+  PhotoStorePlanes(p.r, p.g, p.b, p.a, n, row.out);
+}
+PHOTO_ROW_KERNEL(DenoiseSWA)
+
+}  // namespace
+
+bool FastShadeHybridSmooth(const OrvaneShaderRow& row, bool luminance) {
+  return luminance ? HybridLuma(row) : HybridRGB(row);
+}
+bool FastShadeLCE(const OrvaneShaderRow& row) {
+  UINT32 w = 0, h = 0, channels = 0;
+  const float* curve = row.Texels(2, &w, &h, &channels);
+  if (!curve || w != 256 || h != 16 || channels != 1) return false;
+  if (PhotoRowsWide()) LCEWide(row, curve);
+  else LCEPlain(row, curve);
+  return true;
+}
+bool FastShadeDehaze(const OrvaneShaderRow& row) { return Dehaze(row); }
+bool FastShadeDehazeClarity(const OrvaneShaderRow& row) { return DehazeClarity(row); }
+bool FastShadeSkinTune(const OrvaneShaderRow& row) {
+  UINT32 w = 0, h = 0, channels = 0;
+  const float* lut = row.Texels(2, &w, &h, &channels);
+  if (!lut || w != 256 || h != 16 || channels != 4) return false;
+  if (PhotoRowsWide()) SkinTuneWide(row, lut);
+  else SkinTunePlain(row, lut);
+  return true;
+}
+bool FastShadeAddSolidColor(const OrvaneShaderRow& row) { return AddSolidColor(row); }
+bool FastShadePhotoEffect(const OrvaneShaderRow& row) {
+  UINT32 w = 0, h = 0, channels = 0;
+  const float* lut = row.Texels(1, &w, &h, &channels);
+  if (!lut || w != kPhotoEffectLUTSize || h != kPhotoEffectLUTSize || channels != 4) return false;
+  if (PhotoRowsWide()) PhotoEffectWide(row, lut);
+  else PhotoEffectPlain(row, lut);
+  return true;
+}
+bool FastShadeDenoiseNLM(const OrvaneShaderRow& row) { return DenoiseNLM(row); }
+bool FastShadeDenoiseSWA(const OrvaneShaderRow& row) { return DenoiseSWA(row); }

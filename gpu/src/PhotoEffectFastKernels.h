@@ -1,0 +1,16 @@
+// The photo shaders' kernels in their whole-row forms (PhotoEffectFastKernels.cpp). Each gives
+// false, having written nothing, when the row lacks what it needs in the form it reads (a texture
+// of another size); the kernel's one-pixel form then shades the row.
+#pragma once
+
+#include <D2DShaderKernel.h>
+
+bool FastShadeHybridSmooth(const OrvaneShaderRow& row, bool luminance);
+bool FastShadeLCE(const OrvaneShaderRow& row);
+bool FastShadeDehaze(const OrvaneShaderRow& row);
+bool FastShadeDehazeClarity(const OrvaneShaderRow& row);
+bool FastShadeSkinTune(const OrvaneShaderRow& row);
+bool FastShadeAddSolidColor(const OrvaneShaderRow& row);
+bool FastShadePhotoEffect(const OrvaneShaderRow& row);
+bool FastShadeDenoiseNLM(const OrvaneShaderRow& row);
+bool FastShadeDenoiseSWA(const OrvaneShaderRow& row);

@@ -1,0 +1,192 @@
+#include "PhotoEffectRows.h"
+
+#include <D2DSoftware.h>
+#include <immintrin.h>
+
+#include <algorithm>
+
+namespace {
+
+// One pixel as the photo shaders read it: alpha at most 0 gives black; a pixel is divided by
+// its alpha below 1 and the channels clamped to [0, 1].
+inline void StraightPixel(const float* bgra, float* r, float* g, float* b, float* alpha) {
+  const float a = bgra[3];
+  const float k = a >= 1.0f ? 1.0f : 1.0f / a;
+  float c[3] = {bgra[2] * k, bgra[1] * k, bgra[0] * k};
+  for (float& v : c) v = a <= 0.0f ? 0.0f : (v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v));
+  *r = c[0], *g = c[1], *b = c[2];
+  if (alpha) *alpha = a;
+}
+inline float StoreClamp(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+inline void StorePixel(float r, float g, float b, float a, float* bgra) {
+  bgra[0] = StoreClamp(b) * a;
+  bgra[1] = StoreClamp(g) * a;
+  bgra[2] = StoreClamp(r) * a;
+  bgra[3] = a;
+}
+
+// The same four pixels at a time: the same operations lane by lane (the scale is 1 / a, or 1 at
+// and above full alpha; the clamp keeps NaN as the scalar one does).
+inline __m128 Clamp4(__m128 v) {
+  const __m128 low = _mm_cmplt_ps(v, _mm_setzero_ps()), high = _mm_cmpgt_ps(v, _mm_set1_ps(1.0f));
+  v = _mm_andnot_ps(low, v);
+  return _mm_or_ps(_mm_andnot_ps(high, v), _mm_and_ps(high, _mm_set1_ps(1.0f)));
+}
+inline void Straight4(const float* s, float* r, float* g, float* b, float* alpha) {
+  __m128 p0 = _mm_loadu_ps(s), p1 = _mm_loadu_ps(s + 4), p2 = _mm_loadu_ps(s + 8), p3 = _mm_loadu_ps(s + 12);
+  _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 full = _mm_cmpge_ps(p3, one);
+  const __m128 k = _mm_or_ps(_mm_and_ps(full, one), _mm_andnot_ps(full, _mm_div_ps(one, p3)));
+  const __m128 none = _mm_cmple_ps(p3, _mm_setzero_ps());
+  auto channel = [&](__m128 c) { return _mm_andnot_ps(none, Clamp4(_mm_mul_ps(c, k))); };
+  _mm_storeu_ps(r, channel(p2));
+  _mm_storeu_ps(g, channel(p1));
+  _mm_storeu_ps(b, channel(p0));
+  if (alpha) _mm_storeu_ps(alpha, p3);
+}
+inline void Store4(const float* r, const float* g, const float* b, const float* alpha, float* d) {
+  const __m128 a = _mm_loadu_ps(alpha);
+  __m128 p0 = _mm_mul_ps(Clamp4(_mm_loadu_ps(b)), a), p1 = _mm_mul_ps(Clamp4(_mm_loadu_ps(g)), a),
+         p2 = _mm_mul_ps(Clamp4(_mm_loadu_ps(r)), a), p3 = a;
+  _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+  _mm_storeu_ps(d, p0);
+  _mm_storeu_ps(d + 4, p1);
+  _mm_storeu_ps(d + 8, p2);
+  _mm_storeu_ps(d + 12, p3);
+}
+
+#define PHOTO_AVX2 __attribute__((target("avx2")))
+
+PHOTO_AVX2 inline __m256 Clamp8(__m256 v) {
+  const __m256 low = _mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_LT_OQ);
+  const __m256 high = _mm256_cmp_ps(v, _mm256_set1_ps(1.0f), _CMP_GT_OQ);
+  v = _mm256_andnot_ps(low, v);
+  return _mm256_or_ps(_mm256_andnot_ps(high, v), _mm256_and_ps(high, _mm256_set1_ps(1.0f)));
+}
+// Eight pixels as two groups of four in the register's halves (pixels 0-3 and 4-7).
+PHOTO_AVX2 inline void Transpose8(__m256& p0, __m256& p1, __m256& p2, __m256& p3) {
+  const __m256 t0 = _mm256_unpacklo_ps(p0, p1), t1 = _mm256_unpacklo_ps(p2, p3), t2 = _mm256_unpackhi_ps(p0, p1),
+               t3 = _mm256_unpackhi_ps(p2, p3);
+  p0 = _mm256_shuffle_ps(t0, t1, 0x44);
+  p1 = _mm256_shuffle_ps(t0, t1, 0xee);
+  p2 = _mm256_shuffle_ps(t2, t3, 0x44);
+  p3 = _mm256_shuffle_ps(t2, t3, 0xee);
+}
+PHOTO_AVX2 inline __m256 LoadPair(const float* s) {
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(s)), _mm_loadu_ps(s + 16), 1);
+}
+PHOTO_AVX2 inline void StorePair(float* d, __m256 v) {
+  _mm_storeu_ps(d, _mm256_castps256_ps128(v));
+  _mm_storeu_ps(d + 16, _mm256_extractf128_ps(v, 1));
+}
+PHOTO_AVX2 void Straight8(const float* s, float* r, float* g, float* b, float* alpha) {
+  __m256 p0 = LoadPair(s), p1 = LoadPair(s + 4), p2 = LoadPair(s + 8), p3 = LoadPair(s + 12);
+  Transpose8(p0, p1, p2, p3);
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 full = _mm256_cmp_ps(p3, one, _CMP_GE_OQ);
+  const __m256 k = _mm256_or_ps(_mm256_and_ps(full, one), _mm256_andnot_ps(full, _mm256_div_ps(one, p3)));
+  const __m256 none = _mm256_cmp_ps(p3, _mm256_setzero_ps(), _CMP_LE_OQ);
+  _mm256_storeu_ps(r, _mm256_andnot_ps(none, Clamp8(_mm256_mul_ps(p2, k))));
+  _mm256_storeu_ps(g, _mm256_andnot_ps(none, Clamp8(_mm256_mul_ps(p1, k))));
+  _mm256_storeu_ps(b, _mm256_andnot_ps(none, Clamp8(_mm256_mul_ps(p0, k))));
+  if (alpha) _mm256_storeu_ps(alpha, p3);
+}
+PHOTO_AVX2 void Store8(const float* r, const float* g, const float* b, const float* alpha, float* d) {
+  const __m256 a = _mm256_loadu_ps(alpha);
+  __m256 p0 = _mm256_mul_ps(Clamp8(_mm256_loadu_ps(b)), a), p1 = _mm256_mul_ps(Clamp8(_mm256_loadu_ps(g)), a),
+         p2 = _mm256_mul_ps(Clamp8(_mm256_loadu_ps(r)), a), p3 = a;
+  Transpose8(p0, p1, p2, p3);
+  StorePair(d, p0);
+  StorePair(d + 4, p1);
+  StorePair(d + 8, p2);
+  StorePair(d + 12, p3);
+}
+
+PHOTO_AVX2 void StraightWide(const float* bgra, int n, float* r, float* g, float* b, float* alpha) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) Straight8(bgra + 4 * i, r + i, g + i, b + i, alpha ? alpha + i : nullptr);
+  for (; i < n; ++i) StraightPixel(bgra + 4 * i, r + i, g + i, b + i, alpha ? alpha + i : nullptr);
+}
+void StraightPlain(const float* bgra, int n, float* r, float* g, float* b, float* alpha) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) Straight4(bgra + 4 * i, r + i, g + i, b + i, alpha ? alpha + i : nullptr);
+  for (; i < n; ++i) StraightPixel(bgra + 4 * i, r + i, g + i, b + i, alpha ? alpha + i : nullptr);
+}
+PHOTO_AVX2 void StoreWide(const float* r, const float* g, const float* b, const float* alpha, int n, float* bgra) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) Store8(r + i, g + i, b + i, alpha + i, bgra + 4 * i);
+  for (; i < n; ++i) StorePixel(r[i], g[i], b[i], alpha[i], bgra + 4 * i);
+}
+void StorePlain(const float* r, const float* g, const float* b, const float* alpha, int n, float* bgra) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) Store4(r + i, g + i, b + i, alpha + i, bgra + 4 * i);
+  for (; i < n; ++i) StorePixel(r[i], g[i], b[i], alpha[i], bgra + 4 * i);
+}
+
+}  // namespace
+
+bool PhotoRowsWide() {
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return wide && !OrvaneD2DGetBaselineVectors();
+}
+
+float* PhotoScratch(int slot, size_t floats) {
+  static thread_local std::vector<float> scratch[16];
+  std::vector<float>& v = scratch[slot & 15];
+  if (v.size() < floats) v.resize(floats);
+  return v.data();
+}
+
+void PhotoStraightPlanes(const float* bgra, int n, float* r, float* g, float* b, float* alpha) {
+  if (PhotoRowsWide()) StraightWide(bgra, n, r, g, b, alpha);
+  else StraightPlain(bgra, n, r, g, b, alpha);
+}
+
+void PhotoStorePlanes(const float* r, const float* g, const float* b, const float* alpha, int n, float* bgra) {
+  if (PhotoRowsWide()) StoreWide(r, g, b, alpha, n, bgra);
+  else StorePlain(r, g, b, alpha, n, bgra);
+}
+
+void PhotoClampedPlanes(const OrvaneShaderRow& row, UINT32 index, int x0, int y, int n, float* r, float* g, float* b) {
+  const D2D1_RECT_L bounds = row.InputBounds(index);
+  const bool clamps = bounds.right > bounds.left && bounds.bottom > bounds.top;
+  int lo = x0, hi = x0 + n;
+  if (clamps) {
+    y = std::clamp<int>(y, bounds.top, bounds.bottom - 1);
+    lo = std::clamp<int>(lo, bounds.left, bounds.right);
+    hi = std::clamp<int>(hi, bounds.left, bounds.right);
+  }
+  const float* inside = hi > lo ? row.InputSpan(index, lo, y, hi - lo) : nullptr;
+  if (!inside && hi > lo) {
+    // Outside what the transform asked for: pixel by pixel (transparent there).
+    for (int i = 0; i < n; ++i) {
+      int x = x0 + i;
+      if (clamps) x = std::clamp<int>(x, bounds.left, bounds.right - 1);
+      PhotoStraightPlanes(row.Input(index, x, y), 1, r + i, g + i, b + i, nullptr);
+    }
+    return;
+  }
+  if (hi > lo) PhotoStraightPlanes(inside, hi - lo, r + (lo - x0), g + (lo - x0), b + (lo - x0), nullptr);
+  // Columns beyond the extent repeat its edge pixels.
+  if (lo > x0 || hi < x0 + n) {
+    float left[3], right[3];
+    PhotoStraightPlanes(row.Input(index, clamps ? bounds.left : x0, y), 1, left, left + 1, left + 2, nullptr);
+    PhotoStraightPlanes(row.Input(index, clamps ? bounds.right - 1 : x0 + n - 1, y), 1, right, right + 1, right + 2,
+                        nullptr);
+    for (int i = 0; i < lo - x0; ++i) r[i] = left[0], g[i] = left[1], b[i] = left[2];
+    for (int i = hi - x0; i < n; ++i) r[i] = right[0], g[i] = right[1], b[i] = right[2];
+  }
+}
+
+void PhotoClampedLuma(const OrvaneShaderRow& row, UINT32 index, int x0, int y, int n, float* luma) {
+  const size_t size = PhotoPlaneSize(n);
+  float* r = PhotoScratch(13, size);
+  float* g = PhotoScratch(14, size);
+  float* b = PhotoScratch(15, size);
+  PhotoClampedPlanes(row, index, x0, y, n, r, g, b);
+  for (int i = 0; i < n; ++i) luma[i] = 0.299f * r[i] + 0.587f * g[i] + 0.114f * b[i];
+}

@@ -1,0 +1,90 @@
+// Row tools of the photo kernels: eight floats at a time through the compiler's vector types
+// (one AVX register, or two SSE registers in a build for any x86-64), straight colour planes of
+// an input's row with its edges clamped, and the exponential the smoothing weights need.
+//
+// The kernels using them are compiled twice from one body, for AVX2 and for any x86-64, without
+// fused multiply-add: both copies give the same bits.
+#pragma once
+
+#include <D2DShaderKernel.h>
+
+#include <cstring>
+#include <vector>
+
+// Every function taking or giving these vectors is inlined: the ABI note about passing them
+// without AVX does not apply.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+typedef float PhotoV __attribute__((vector_size(32)));
+typedef int PhotoVi __attribute__((vector_size(32)));
+constexpr int kPhotoLanes = 8;
+
+__attribute__((always_inline)) inline PhotoV PhotoLoad(const float* p) {
+  PhotoV v;
+  memcpy(&v, p, sizeof v);
+  return v;
+}
+__attribute__((always_inline)) inline void PhotoStore(float* p, PhotoV v) { memcpy(p, &v, sizeof v); }
+__attribute__((always_inline)) inline PhotoV PhotoSplat(float f) { return PhotoV{} + f; }
+__attribute__((always_inline)) inline PhotoV PhotoSelect(PhotoVi mask, PhotoV a, PhotoV b) {
+  PhotoVi ai, bi;
+  memcpy(&ai, &a, sizeof a);
+  memcpy(&bi, &b, sizeof b);
+  const PhotoVi r = (ai & mask) | (bi & ~mask);
+  PhotoV out;
+  memcpy(&out, &r, sizeof out);
+  return out;
+}
+__attribute__((always_inline)) inline PhotoV PhotoMin(PhotoV a, PhotoV b) { return PhotoSelect(a < b, a, b); }
+__attribute__((always_inline)) inline PhotoV PhotoMax(PhotoV a, PhotoV b) { return PhotoSelect(a > b, a, b); }
+// As the scalar clamp: below 0 gives 0, above 1 gives 1, anything else (NaN too) stays.
+__attribute__((always_inline)) inline PhotoV PhotoClamp01(PhotoV v) {
+  return PhotoSelect(v < PhotoSplat(0.0f), PhotoSplat(0.0f), PhotoSelect(v > PhotoSplat(1.0f), PhotoSplat(1.0f), v));
+}
+__attribute__((always_inline)) inline PhotoV PhotoLuma(PhotoV r, PhotoV g, PhotoV b) { return 0.299f * r + 0.587f * g + 0.114f * b; }
+
+// e^x through 2^n 2^f (f in [-1/2, 1/2], a degree-6 polynomial, within 2e-7 of expf relative to
+// the result). x is limited to [-69, 69]: a weight never underflows to zero, so a weighted mean
+// always has a weight to divide by.
+__attribute__((always_inline)) inline PhotoV PhotoExp(PhotoV x) {
+  PhotoV t = x * 1.44269504f;
+  t = PhotoMax(PhotoMin(t, PhotoSplat(100.0f)), PhotoSplat(-100.0f));
+  const PhotoV magic = PhotoSplat(12582912.0f);  // 1.5 x 2^23: adding it rounds to an integer
+  const PhotoV n = (t + magic) - magic;
+  const PhotoV f = t - n;
+  PhotoV p = PhotoSplat(1.535336188319500e-4f);
+  p = p * f + 1.339887440266574e-3f;
+  p = p * f + 9.618437357674640e-3f;
+  p = p * f + 5.550332471162809e-2f;
+  p = p * f + 2.402264791363012e-1f;
+  p = p * f + 6.931472028550421e-1f;
+  p = p * f + 1.0f;
+  const PhotoVi bits = (__builtin_convertvector(n, PhotoVi) + 127) << 23;
+  PhotoV scale;
+  memcpy(&scale, &bits, sizeof scale);
+  return p * scale;
+}
+
+// Floats for n pixels of straight planes, rounded up to whole vectors (with a vector to spare,
+// so a kernel may read one vector past a plane's end).
+inline size_t PhotoPlaneSize(int n) { return (static_cast<size_t>(n) + 2 * kPhotoLanes - 1) / kPhotoLanes * kPhotoLanes; }
+
+// Premultiplied B, G, R, A pixels to straight R, G, B planes as the photo shaders see them
+// (alpha at most 0 gives black, the channels clamped to [0, 1]); `alpha` (may be null) gets the
+// pixels' alphas as they are.
+void PhotoStraightPlanes(const float* bgra, int n, float* r, float* g, float* b, float* alpha);
+// Straight planes of input `index` over columns x0 .. x0 + n - 1 of row y, with the input's
+// edges clamped (as the graphs' hard borders give the shaders their neighbours).
+void PhotoClampedPlanes(const OrvaneShaderRow& row, UINT32 index, int x0, int y, int n, float* r, float* g, float* b);
+// Luminance of the straight colour of input `index` over the same span.
+void PhotoClampedLuma(const OrvaneShaderRow& row, UINT32 index, int x0, int y, int n, float* luma);
+// Straight planes (clamped to [0, 1]) times alpha back to the row's premultiplied output.
+void PhotoStorePlanes(const float* r, const float* g, const float* b, const float* alpha, int n, float* bgra);
+
+// Scratch floats of the calling thread, `slot` 0 .. 15 apart from each other.
+float* PhotoScratch(int slot, size_t floats);
+
+// Whether the processor has AVX2 (the kernels' wide copies).
+bool PhotoRowsWide();

@@ -1,0 +1,141 @@
+#include "CaptureTestSupport.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "AdvancedOptions.h"
+#include "DpiScale.h"
+#include "DriveList.h"
+#include "Utf.h"
+#include "atlconv.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string TestBinFolder() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  std::string p(path, n > 0 ? (size_t)n : 0);
+  return p.substr(0, p.rfind('/'));
+}
+
+}  // namespace
+
+void CaptureTest::SetUp() {
+  CUserTestDriver::ResetInput();
+  char pattern[] = "/tmp/orvane-capture-test-XXXXXX";
+  m_folder = mkdtemp(pattern);
+  setenv("ORVANE_REGISTRY", (m_folder + "/registry.sqlite").c_str(), 1);
+  setenv("HOME", (m_folder + "/home").c_str(), 1);
+  setenv("XDG_DATA_HOME", (m_folder + "/data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
+  // The panel's named event is this process's alone (shards run side by side).
+  setenv("ORVANE_OBJECT_NAMESPACE", ("capturetest" + std::to_string(getpid())).c_str(), 1);
+  setenv("XDG_DOCUMENTS_DIR", (m_folder + "/home/Documents").c_str(), 1);
+  fs::create_directories(m_folder + "/home/Documents");
+  // No disk of the machine is probed for the temporary folder.
+  std::ofstream(m_folder + "/mounts") << "";
+  CDriveList::SetSystemFiles(m_folder + "/mounts", m_folder + "/sys");
+  // The program folder: the built theme beside an optional language file.
+  m_appFolder = m_folder + "/app";
+  fs::create_directories(m_appFolder + "/Languages");
+  fs::create_symlink(TestBinFolder() + "/theme", m_appFolder + "/theme");
+}
+
+void CaptureTest::TearDown() {
+  if (m_app) m_app->SetSkin(nullptr);
+  m_skin.reset();
+  m_app.reset();
+  CUserTestDriver::PumpUntilIdle();
+  CWnd::DeleteTempMap();
+  CDpiScale::OverrideDpi(96, 96);
+  CUserTestDriver::ResetInput();
+  CDriveList::SetSystemFiles("/proc/mounts", "/sys");
+  std::error_code ignored;
+  fs::remove_all(m_folder, ignored);
+}
+
+void CaptureTest::MakeApp(int dpi) {
+  CDpiScale::OverrideDpi(dpi, dpi);
+  m_app.reset();
+  m_app = std::make_unique<Capture::COrvaneCaptureApp>();
+  m_app->InitFolders(CString(CA2W((m_appFolder + "/orvane-capture").c_str(), CP_UTF8)));
+  m_app->CreateOptions();
+}
+
+void CaptureTest::WriteLanguageFile(const std::string& contents) {
+  std::ofstream(m_appFolder + "/Languages/videorecorder.ini") << contents;
+}
+
+void CaptureTest::LoadSkin() {
+  m_skin = std::make_unique<Capture::CRecorderSkin>();
+  m_skin->Load(m_app->GetThemeFolder());
+  m_app->SetSkin(m_skin.get());
+}
+
+DWORD CaptureTest::ValueType(LPCWSTR name) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kRecorderKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+  DWORD type = 0;
+  LONG rc = RegQueryValueExW(key, name, nullptr, &type, nullptr, nullptr);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS ? type : 0;
+}
+
+DWORD CaptureTest::DwordValue(LPCWSTR name) {
+  HKEY key = nullptr;
+  DWORD value = 0xDEADBEEF, size = sizeof value;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kRecorderKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return value;
+  RegQueryValueExW(key, name, nullptr, nullptr, (BYTE*)&value, &size);
+  RegCloseKey(key);
+  return value;
+}
+
+CString CaptureTest::StringValue(LPCWSTR name) {
+  HKEY key = nullptr;
+  WCHAR text[1024] = {0};
+  DWORD size = sizeof text - sizeof(WCHAR);
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kRecorderKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return CString();
+  RegQueryValueExW(key, name, nullptr, nullptr, (BYTE*)text, &size);
+  RegCloseKey(key);
+  return CString(text);
+}
+
+void CaptureTest::SetDword(LPCWSTR name, DWORD value) {
+  HKEY key = nullptr;
+  RegCreateKeyExW(HKEY_CURRENT_USER, kRecorderKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  RegSetValueExW(key, name, 0, REG_DWORD, (const BYTE*)&value, sizeof value);
+  RegCloseKey(key);
+}
+
+void CaptureTest::SetString(LPCWSTR name, LPCWSTR value) {
+  HKEY key = nullptr;
+  RegCreateKeyExW(HKEY_CURRENT_USER, kRecorderKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  RegSetValueExW(key, name, 0, REG_SZ, (const BYTE*)value,
+                 (DWORD)((std::char_traits<char16_t>::length(value) + 1) * sizeof(WCHAR)));
+  RegCloseKey(key);
+}
+
+void CaptureTest::SaveShot(HWND hwnd, const char* name) {
+  const char* folder = getenv("ORVANE_CAPTURE_SHOTS");
+  if (folder && *folder) CUserTestDriver::SavePng(hwnd, std::string(folder) + "/" + name + ".png");
+}
+
+HWND CaptureTest::FindMessageBox() {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM out) {
+        if (IsWindowVisible(hwnd) && GetDlgItem(hwnd, 1056) && GetDlgItem(hwnd, IDOK)) {
+          *(HWND*)out = hwnd;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      (LPARAM)&found);
+  return found;
+}

@@ -1,0 +1,68 @@
+// What the recorder's tests share: a fixture with its own settings file, home and data folders,
+// no user disks to probe, an application object whose program folder is a temporary folder (with
+// the built theme and an optional language file) and the option store; helpers to read registry
+// values and to run steps while a modal dialog runs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "UserTestDriver.h"
+#include "support/TestAppContext.h"
+#include "WinReg.h"
+#include "atlconv.h"
+#include "capture/OrvaneCaptureApp.h"
+#include "support/TimerSteps.h"
+
+class CaptureTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The application at this DPI (fonts and theme folder follow it); the option store is made.
+  void MakeApp(int dpi = 96);
+  // "[section]\nkey=value" lines of the program's language file.
+  void WriteLanguageFile(const std::string& contents);
+  // The skin pictures of the built theme, handed to the application's accessors.
+  void LoadSkin();
+
+  // A value of the recorder's key: its type (0 when absent) and DWORD or text.
+  static DWORD ValueType(LPCWSTR name);
+  static DWORD DwordValue(LPCWSTR name);
+  static CString StringValue(LPCWSTR name);
+  static void SetDword(LPCWSTR name, DWORD value);
+  static void SetString(LPCWSTR name, LPCWSTR value);
+
+  static COLORREF Pixel(HWND hwnd, int x, int y) {
+    DWORD argb = CUserTestDriver::Pixel(hwnd, x, y);
+    return RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
+  }
+  // The recorder's message box now shown on this thread (a dialog with its message static).
+  static HWND FindMessageBox();
+  // Saves the window as a PNG into $ORVANE_CAPTURE_SHOTS when that is set (to look at them).
+  static void SaveShot(HWND hwnd, const char* name);
+
+  CTestAppContext m_context;  // the program's services, the test's own
+  std::string m_folder;       // everything of the test below here
+  std::string m_appFolder;  // the program folder the application sees
+  std::unique_ptr<Capture::COrvaneCaptureApp> m_app;
+  std::unique_ptr<Capture::CRecorderSkin> m_skin;
+};
+
+// The recorder's dark colours as the test driver reads them.
+inline const COLORREF kPanelBackground = RGB(0x21, 0x2B, 0x32);
+inline const COLORREF kDialogBorder = RGB(0x31, 0x59, 0x81);
+
+// Texts in failure messages as text.
+inline void PrintTo(const CString& s, std::ostream* os) { *os << '"' << CStringA(CW2A(s, CP_UTF8)).GetString() << '"'; }
+
+inline CString Wide(const std::string& s) { return CString(CA2W(s.c_str(), CP_UTF8)); }
+inline CString TextOf(const CWnd* wnd) {
+  CString text;
+  if (wnd) wnd->GetWindowText(text);
+  return text;
+}
+
+static const LPCWSTR kRecorderKey = u"Software\\Qel Systems\\Orvane Montrix\\30\\Video Reocrder";

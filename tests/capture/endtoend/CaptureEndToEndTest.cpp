@@ -1,0 +1,294 @@
+// orvane-capture as a person uses it, on an X server of the test's own: the panel appears, collapses
+// and expands on clicks, the start hot key pressed on the keyboard reaches it, a second start
+// brings it back and ends, and closing it writes the options. Everything the program keeps lives
+// in the test's folder.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "WinReg.h"
+#include "support/XvfbDisplay.h"
+#include "windows.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+CXvfbDisplay g_display("1920x1080x24");
+
+const char16_t kKey[] = u"Software\\Qel Systems\\Orvane Montrix\\30\\Video Reocrder";
+
+std::string BinFolder() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  std::string p(path, n > 0 ? (size_t)n : 0);
+  return p.substr(0, p.rfind('/'));
+}
+
+// Polls until the condition holds; false after the deadline (a hung program, not a slow one).
+bool WaitFor(const std::function<bool()>& condition, int seconds = 20) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    usleep(20000);
+  }
+  return condition();
+}
+
+struct CWindowInfo {
+  Window window;
+  int x, y, width, height;
+};
+
+class CaptureEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!g_display.Ok()) GTEST_SKIP() << "no Xvfb";
+    if (access((BinFolder() + "/orvane-capture").c_str(), X_OK) != 0) GTEST_SKIP() << "no orvane-capture";
+    char pattern[] = "/tmp/orvane-capture-e2e-XXXXXX";
+    m_folder = mkdtemp(pattern);
+    for (const char* sub : {"/home", "/data", "/config", "/temp", "/out"}) fs::create_directories(m_folder + sub);
+    setenv("ORVANE_REGISTRY", (m_folder + "/registry.sqlite").c_str(), 1);
+    m_x = XOpenDisplay(g_display.Name().c_str());
+    ASSERT_NE(m_x, nullptr);
+    // A window may go between listing it and asking about it: that is no error of the test.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+  }
+  void TearDown() override {
+    if (m_pid > 0) {
+      kill(m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+    }
+    if (m_x) XCloseDisplay(m_x);
+    std::error_code ignored;
+    if (!m_folder.empty()) fs::remove_all(m_folder, ignored);
+  }
+
+  void SetDword(const char16_t* name, DWORD value) {
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    RegSetValueExW(key, name, 0, REG_DWORD, (const BYTE*)&value, sizeof value);
+    RegCloseKey(key);
+  }
+  void SetString(const char16_t* name, const std::string& value) {
+    std::u16string wide(value.begin(), value.end());
+    HKEY key = nullptr;
+    RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    RegSetValueExW(key, name, 0, REG_SZ, (const BYTE*)wide.c_str(), (DWORD)((wide.size() + 1) * 2));
+    RegCloseKey(key);
+  }
+  DWORD Dword(const char16_t* name) {
+    HKEY key = nullptr;
+    DWORD value = 0xDEADBEEF, size = sizeof value, type = 0;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+      if (RegQueryValueExW(key, name, nullptr, &type, (BYTE*)&value, &size) != ERROR_SUCCESS) value = 0xDEADBEEF;
+      RegCloseKey(key);
+    }
+    return value;
+  }
+
+  // Starts the recorder with the test's own settings, folders and object namespace.
+  pid_t Start() {
+    std::string program = BinFolder() + "/orvane-capture";
+    std::vector<std::string> env = {"DISPLAY=" + g_display.Name(),
+                                    "HOME=" + m_folder + "/home",
+                                    "XDG_DATA_HOME=" + m_folder + "/data",
+                                    "XDG_CONFIG_HOME=" + m_folder + "/config",
+                                    "ORVANE_REGISTRY=" + m_folder + "/registry.sqlite",
+                                    "ORVANE_OBJECT_NAMESPACE=e2e" + std::to_string(getpid()),
+                                    "SDL_AUDIODRIVER=dummy",
+                                    "PATH=/usr/bin:/bin"};
+    // A sanitizer build's settings reach the program too.
+    for (const char* name : {"LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
+      if (const char* value = getenv(name)) env.push_back(std::string(name) + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {program.data(), nullptr};
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    return pid;
+  }
+
+  // The mapped top-level windows of the display.
+  std::vector<CWindowInfo> Windows() {
+    std::vector<CWindowInfo> list;
+    Window root = DefaultRootWindow(m_x), parent, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(m_x, root, &root, &parent, &children, &count)) return list;
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(m_x, children[i], &a) && a.map_state == IsViewable)
+        list.push_back({children[i], a.x, a.y, a.width, a.height});
+    }
+    if (children) XFree(children);
+    return list;
+  }
+  std::string NameOf(Window w) {
+    char* name = nullptr;
+    std::string text;
+    if (XFetchName(m_x, w, &name) && name) text = name;
+    if (name) XFree(name);
+    return text;
+  }
+  bool FindPanel(CWindowInfo* out) {
+    for (const CWindowInfo& w : Windows())
+      if (NameOf(w.window) == "Orvane Video Recorder 3" && w.width > 600) {
+        *out = w;
+        return true;
+      }
+    return false;
+  }
+  // Input paced as a hand gives it, so the program sees the pointer arrive before the press.
+  void Click(int x, int y) {
+    XTestFakeMotionEvent(m_x, -1, x, y, 0);
+    XSync(m_x, False);
+    usleep(100000);
+    XTestFakeButtonEvent(m_x, 1, True, 0);
+    XSync(m_x, False);
+    usleep(50000);
+    XTestFakeButtonEvent(m_x, 1, False, 0);
+    XSync(m_x, False);
+  }
+  void Press(KeySym key) {
+    KeyCode code = XKeysymToKeycode(m_x, key);
+    XTestFakeKeyEvent(m_x, code, True, 0);
+    XTestFakeKeyEvent(m_x, code, False, 0);
+    XSync(m_x, False);
+  }
+  void Close(Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(m_x, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = (long)XInternAtom(m_x, "WM_DELETE_WINDOW", False);
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_x, w, False, NoEventMask, &e);
+    XSync(m_x, False);
+  }
+  // A window just mapped may not take a press yet: the click is given again until it works.
+  bool ClickUntil(int x, int y, const std::function<bool()>& done) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      Click(x, y);
+      if (WaitFor(done, 2)) return true;
+    }
+    return false;
+  }
+  bool Exited(pid_t pid, int* status) { return waitpid(pid, status, WNOHANG) == pid; }
+
+  std::string m_folder;
+  Display* m_x = nullptr;
+  pid_t m_pid = -1;
+};
+
+}  // namespace
+
+TEST_F(CaptureEndToEnd, PanelCollapsesExpandsTakesTheHotKeyAndSavesOnClose) {
+  // A custom region of no width: the start hot key then asks for a region, which shows it arrived.
+  SetDword(u"ScreenCaptureIsFullScreen", 0);
+  SetDword(u"ScreenCaptureLastSrcX", 100);
+  SetDword(u"ScreenCaptureLastSrcY", 50);
+  SetDword(u"ScreenCaptureLastRecordWidth", 0);
+  SetDword(u"ScreenCaptureLastRecordHeight", 300);
+  SetString(u"ScreenCaptureTempFolder", m_folder + "/temp");
+  SetString(u"ScreenCaptureOutputFolder", m_folder + "/out");
+  m_pid = Start();
+  ASSERT_GT(m_pid, 0);
+
+  CWindowInfo panel{};
+  ASSERT_TRUE(WaitFor([&] { return FindPanel(&panel); }));
+  // Expanded at first: 410 of client area below the frame (a border of 3 at the bottom).
+  const int frameCy = panel.height - 410;
+  ASSERT_GT(frameCy, 0);
+  const int clientLeft = panel.x + 3, clientTop = panel.y + frameCy - 3;
+  const int expanded = panel.height, collapsed = 125 + frameCy;
+
+  // The collapse button at (333, 100)-(359, 121); the expand button takes its place.
+  ASSERT_TRUE(ClickUntil(clientLeft + 346, clientTop + 110,
+                         [&] { return FindPanel(&panel) && panel.height == collapsed; }))
+      << panel.height;
+  ASSERT_TRUE(ClickUntil(clientLeft + 346, clientTop + 110,
+                         [&] { return FindPanel(&panel) && panel.height == expanded; }))
+      << panel.height;
+
+  // F9 on the keyboard, whatever has the pointer: the start hot key, and the region message.
+  XTestFakeMotionEvent(m_x, -1, 5, 5, 0);
+  Press(XK_F9);
+  CWindowInfo box{};
+  ASSERT_TRUE(WaitFor([&] {
+    for (const CWindowInfo& w : Windows())
+      if (w.width == 366 && w.height == 154) {
+        box = w;
+        return true;
+      }
+    return false;
+  }));
+  // Its one button, OK, at the right closes it.
+  ASSERT_TRUE(ClickUntil(box.x + 278 + 33, box.y + 110 + 11, [&] {
+    for (const CWindowInfo& w : Windows())
+      if (w.window == box.window) return false;
+    return true;
+  }));
+
+  // Closing the panel ends the program, which writes its options on the way out.
+  ASSERT_TRUE(FindPanel(&panel));
+  Close(panel.window);
+  int status = 0;
+  ASSERT_TRUE(WaitFor([&] { return Exited(m_pid, &status); }));
+  m_pid = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(Dword(u"ScreenCaptureLastSrcX"), 100u);
+  EXPECT_EQ(Dword(u"ScreenCaptureLastRecordHeight"), 300u);
+  EXPECT_EQ(Dword(u"ScreenCaptureIsFullScreen"), 0u);
+  EXPECT_EQ(Dword(u"ScreenCaptureHotkeyStartCtrl"), 0u);  // the hot-key group was read, so it is saved
+  EXPECT_EQ(Dword(u"ScreenCaptureVideoFrameRateSel"), 0xDEADBEEFu);  // the input group was never asked for
+}
+
+TEST_F(CaptureEndToEnd, ASecondStartBringsTheFirstBackAndEnds) {
+  SetString(u"ScreenCaptureTempFolder", m_folder + "/temp");
+  SetString(u"ScreenCaptureOutputFolder", m_folder + "/out");
+  m_pid = Start();
+  ASSERT_GT(m_pid, 0);
+  CWindowInfo panel{};
+  ASSERT_TRUE(WaitFor([&] { return FindPanel(&panel); }));
+  // The caption's minimise button, third of the 36-wide buttons from the right: the panel goes.
+  ASSERT_TRUE(ClickUntil(panel.x + panel.width - 3 - 36 * 2 - 18, panel.y + 3 + 11, [&] { return !FindPanel(&panel); }));
+
+  pid_t second = Start();
+  ASSERT_GT(second, 0);
+  int status = 0;
+  bool ended = WaitFor([&] { return Exited(second, &status); });
+  if (!ended) {
+    kill(second, SIGKILL);
+    waitpid(second, nullptr, 0);
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // The first panel is back, and it is the only one.
+  ASSERT_TRUE(WaitFor([&] { return FindPanel(&panel); }));
+  int panels = 0;
+  for (const CWindowInfo& w : Windows()) panels += NameOf(w.window) == "Orvane Video Recorder 3";
+  EXPECT_EQ(panels, 1);
+
+  Close(panel.window);
+  ASSERT_TRUE(WaitFor([&] { return Exited(m_pid, &status); }));
+  m_pid = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}

@@ -1,0 +1,191 @@
+// The photo effects and the Gaussian blur drawn through the renderer's fast forms (whole-row
+// kernels, the plan that renders each node once, the fixed-point blur) against its reference
+// paths (the one-pixel kernels and the float filter): the same picture within 1/255 per channel,
+// on a small fixture and on a photo-like 1920 x 1080 frame. The fast forms' AVX2 and baseline
+// copies give the same bytes.
+#include <cmath>
+#include <functional>
+
+#include "D2DEffectAddSolidColor.h"
+#include "D2DEffectDehaze.h"
+#include "D2DEffectDenoise.h"
+#include "D2DEffectLCE.h"
+#include "D2DEffectPhotoEffect.h"
+#include "D2DEffectSkinTune.h"
+#include "EffectDrawTest.h"
+
+namespace {
+
+// Gradients, a face-toned disc, fine texture, sensor-like noise, a hazy band, a dark frame with a
+// bright line and a half-transparent strip, as premultiplied B, G, R, A.
+std::vector<EffectDrawBgra> PhotoLikeFrame(UINT32 w, UINT32 h) {
+  std::vector<EffectDrawBgra> px(static_cast<size_t>(w) * h);
+  unsigned seed = 2024;
+  for (UINT32 y = 0; y < h; ++y)
+    for (UINT32 x = 0; x < w; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      const float noise = ((seed >> 16) & 255) / 255.0f - 0.5f;
+      const float fx = static_cast<float>(x) / w, fy = static_cast<float>(y) / h;
+      float c[3] = {0.2f + 0.6f * fx, 0.3f + 0.4f * fy, 0.8f - 0.5f * fx};
+      const float dx = fx - 0.3f, dy = fy - 0.5f;
+      if (dx * dx + dy * dy < 0.03f) c[0] = 0.86f, c[1] = 0.63f, c[2] = 0.52f;
+      if (fx > 0.6f) {
+        const float t = 0.12f * std::sin(x * 0.9f) * std::sin(y * 0.7f);
+        for (float& v : c) v += t;
+      }
+      if (fy > 0.15f && fy < 0.3f)
+        for (float& v : c) v = 0.55f * v + 0.4f;  // haze
+      if (fx > 0.05f && fx < 0.2f && fy > 0.7f && fy < 0.95f) {
+        for (float& v : c) v = 0.05f;
+        if (x % 37 == 0) c[0] = c[1] = c[2] = 1.0f;
+      }
+      const uint8_t alpha = fy > 0.96f ? 128 : 255;
+      EffectDrawBgra& p = px[static_cast<size_t>(y) * w + x];
+      for (int k = 0; k < 3; ++k) {
+        const float v = std::clamp(c[k] + 0.05f * noise, 0.0f, 1.0f);
+        p[2 - k] = static_cast<uint8_t>(std::lround(v * alpha));
+      }
+      p[3] = alpha;
+    }
+  return px;
+}
+
+struct FastFormCase {
+  const char* what;
+  std::function<CComPtr<ID2D1Effect>(EffectDrawTest&, float w, float h)> make;
+};
+
+class PhotoEffectFastFormsTest : public EffectDrawTest, public ::testing::WithParamInterface<int> {
+ protected:
+  // The largest difference of any channel between the reference and the fast drawing.
+  // `other` switches the renderer to the form compared with its default (reference paths, or
+  // baseline vectors).
+  int WorstDifference(const FastFormCase& c, UINT32 w, UINT32 h, const std::vector<EffectDrawBgra>& px,
+                      void (*other)(BOOL) = OrvaneD2DSetReferencePaths) {
+    CComPtr<ID2D1Effect> effect = c.make(*this, static_cast<float>(w), static_cast<float>(h));
+    if (!effect) return 256;
+    other(TRUE);
+    const std::vector<EffectDrawBgra> reference = Run(effect, w, h, px);
+    other(FALSE);
+    const std::vector<EffectDrawBgra> fast = Run(effect, w, h, px);
+    int worst = 0;
+    for (size_t i = 0; i < fast.size(); ++i)
+      for (int k = 0; k < 4; ++k) worst = std::max(worst, std::abs(fast[i][k] - reference[i][k]));
+    return worst;
+  }
+};
+
+template <class Effect>
+CComPtr<ID2D1Effect> MakeFastFormEffect(EffectDrawTest& t, const std::function<void(ID2D1Effect*)>& set) {
+  CComPtr<ID2D1Effect> e = t.Make<Effect>();
+  if (e) set(e);
+  return e;
+}
+
+CComPtr<ID2D1Effect> MakeBlur(EffectDrawTest& t, float deviation, D2D1_BORDER_MODE border) {
+  CComPtr<ID2D1Effect> e;
+  EXPECT_EQ(t.m_dc->CreateEffect(CLSID_D2D1GaussianBlur, &e), S_OK);
+  if (!e) return e;
+  e->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, deviation);
+  e->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, static_cast<UINT32>(border));
+  return e;
+}
+
+const FastFormCase kFastFormCases[] = {
+    {"Gaussian blur 10, hard border",
+     [](EffectDrawTest& t, float, float) { return MakeBlur(t, 10.0f, D2D1_BORDER_MODE_HARD); }},
+    {"Gaussian blur 3, soft border",
+     [](EffectDrawTest& t, float, float) { return MakeBlur(t, 3.0f, D2D1_BORDER_MODE_SOFT); }},
+    {"add solid colour",
+     [](EffectDrawTest& t, float, float) {
+       return MakeFastFormEffect<CD2DEffectAddSolidColor>(t, [](ID2D1Effect* e) {
+         e->SetValue(CD2DEffectAddSolidColor::kRedSlot, 0.5f);
+         e->SetValue(CD2DEffectAddSolidColor::kBlueSlot, 1.0f);
+         e->SetValue(CD2DEffectAddSolidColor::kAlphaSlot, 0.3f);
+       });
+     }},
+    {"colour filter",
+     [](EffectDrawTest& t, float, float) {
+       return MakeFastFormEffect<CD2DEffectPhotoEffect>(t, [](ID2D1Effect* e) { e->SetValue(0, 8853u); });
+     }},
+    {"LCE",
+     [](EffectDrawTest& t, float w, float h) {
+       return MakeFastFormEffect<CD2DEffectLCE>(t, [&](ID2D1Effect* e) {
+         e->SetValue(0, 0.25f);
+         e->SetValue(1, 0.25f);
+         e->SetValue(7, D2D1_VECTOR_2F{w, h});
+       });
+     }},
+    {"denoise NLM",
+     [](EffectDrawTest& t, float w, float h) {
+       return MakeFastFormEffect<CD2DEffectDenoise>(
+           t, [&](ID2D1Effect* e) { e->SetValue(CD2DEffectDenoise::kImageSizeProperty, D2D1_VECTOR_2F{w, h}); });
+     }},
+    {"denoise SWA",
+     [](EffectDrawTest& t, float w, float h) {
+       return MakeFastFormEffect<CD2DEffectDenoise>(t, [&](ID2D1Effect* e) {
+         e->SetValue(CD2DEffectDenoise::kImageSizeProperty, D2D1_VECTOR_2F{w, h});
+         e->SetValue(CD2DEffectDenoise::kQualityLevelProperty, 0u);
+       });
+     }},
+    {"dehaze without clarity",
+     [](EffectDrawTest& t, float w, float h) {
+       return MakeFastFormEffect<CD2DEffectDehaze>(t, [&](ID2D1Effect* e) {
+         e->SetValue(CD2DEffectDehaze::kAmountProperty, 0.6f);
+         e->SetValue(CD2DEffectDehaze::kImageSizeProperty, D2D1_VECTOR_2F{w, h});
+         e->SetValue(CD2DEffectDehaze::kQualityLevelProperty, 0u);
+       });
+     }},
+    {"dehaze with clarity",
+     [](EffectDrawTest& t, float w, float h) {
+       return MakeFastFormEffect<CD2DEffectDehaze>(t, [&](ID2D1Effect* e) {
+         e->SetValue(CD2DEffectDehaze::kAmountProperty, 0.6f);
+         e->SetValue(CD2DEffectDehaze::kImageSizeProperty, D2D1_VECTOR_2F{w, h});
+         e->SetValue(CD2DEffectDehaze::kQualityLevelProperty, 2u);
+       });
+     }},
+    {"skin tune",
+     [](EffectDrawTest& t, float w, float h) {
+       return MakeFastFormEffect<CD2DEffectSkinTune>(t, [&](ID2D1Effect* e) {
+         e->SetValue(0, 0.6f);
+         e->SetValue(1, 0.6f);
+         e->SetValue(3, D2D1_VECTOR_2F{w, h});
+       });
+     }},
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr UINT32 kFrameW = 480, kFrameH = 270;  // the sanitizers' build is too slow for 1080p
+#else
+constexpr UINT32 kFrameW = 1920, kFrameH = 1080;
+#endif
+
+}  // namespace
+
+TEST_P(PhotoEffectFastFormsTest, DrawsItsReferenceWithinOneLevel) {
+  const FastFormCase& c = kFastFormCases[GetParam()];
+  EXPECT_LE(WorstDifference(c, 64, 48, PhotoLikeFrame(64, 48)), 1) << c.what << " on the fixture";
+  EXPECT_LE(WorstDifference(c, kFrameW, kFrameH, PhotoLikeFrame(kFrameW, kFrameH)), 1) << c.what << " on the frame";
+}
+
+TEST_P(PhotoEffectFastFormsTest, BaselineVectorsGiveTheSameBytes) {
+  const FastFormCase& c = kFastFormCases[GetParam()];
+  // Widths off the vectors' steps, so every kernel's tail runs too.
+  EXPECT_EQ(WorstDifference(c, 67, 45, PhotoLikeFrame(67, 45), OrvaneD2DSetBaselineVectors), 0) << c.what;
+  EXPECT_EQ(WorstDifference(c, 333, 190, PhotoLikeFrame(333, 190), OrvaneD2DSetBaselineVectors), 0) << c.what;
+}
+
+// The blur's fixed-point form over the deviations it takes (1 .. 50, the reach beyond the
+// fixture at 50) and at the first deviation past them, where the float filter takes over.
+TEST_F(PhotoEffectFastFormsTest, FixedPointBlurWithinOneLevelOverItsDeviations) {
+  const std::vector<EffectDrawBgra> px = PhotoLikeFrame(64, 48);
+  for (float deviation : {0.5f, 1.0f, 7.5f, 25.0f, 50.0f, 51.0f})
+    for (D2D1_BORDER_MODE border : {D2D1_BORDER_MODE_HARD, D2D1_BORDER_MODE_SOFT}) {
+      const FastFormCase c{"blur", [&](EffectDrawTest& t, float, float) { return MakeBlur(t, deviation, border); }};
+      EXPECT_LE(WorstDifference(c, 64, 48, px), 1) << "deviation " << deviation << " border " << border;
+      EXPECT_EQ(WorstDifference(c, 64, 48, px, OrvaneD2DSetBaselineVectors), 0) << "deviation " << deviation;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PhotoEffects, PhotoEffectFastFormsTest,
+                         ::testing::Range(0, static_cast<int>(sizeof kFastFormCases / sizeof kFastFormCases[0])));
