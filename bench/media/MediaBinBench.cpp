@@ -1,7 +1,9 @@
 // Imports 200 short clips (1 s, 320 x 240 H.264 with AAC sound, made by the engine) into a media
 // bin and times until every item is ready: the import's probes, the decode queue's validation with
 // thumbnails, and the audio decode service's waveform levels; and the import's probes alone.
-// compare.sh probes the same files with ffprobe in a shell loop.
+// The same probes in FFmpeg's own library, in this process (BM_LibavformatProbeLoop: open, read
+// the stream information, close), the peer without a process start per file; compare.sh also
+// probes the files with ffprobe in a shell loop.
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -20,6 +22,10 @@
 #include "EngineMediaWriter.h"
 #include "MediaInfoManager.h"
 #include "QelVideoEngine.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 namespace {
 
@@ -132,6 +138,34 @@ void BM_ImportProbeOnly(benchmark::State& state) {
   state.counters["clips/s"] = benchmark::Counter(double(kClips) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ImportProbeOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// What ffprobe -show_streams -show_format does for each file, without its process start.
+void BM_LibavformatProbeLoop(benchmark::State& state) {
+  std::vector<CString> paths = BenchClips();
+  if (paths.size() != size_t(kClips)) {
+    state.SkipWithError("could not make the clips");
+    return;
+  }
+  std::vector<std::string> narrow;
+  for (const CString& path : paths) {
+    std::string n;
+    for (int i = 0; i < path.GetLength(); ++i) n.push_back(char(path[i]));
+    narrow.push_back(n);
+  }
+  av_log_set_level(AV_LOG_ERROR);
+  for (auto _ : state) {
+    int probed = 0;
+    for (const std::string& path : narrow) {
+      AVFormatContext* format = nullptr;
+      if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) continue;
+      if (avformat_find_stream_info(format, nullptr) >= 0 && format->nb_streams > 0) ++probed;
+      avformat_close_input(&format);
+    }
+    state.counters["probed"] = probed;
+  }
+  state.counters["clips/s"] = benchmark::Counter(double(kClips) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LibavformatProbeLoop)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Runs the media bin benchmark, then probes the same 200 clips with ffprobe in a shell loop.
+# Runs the media bin benchmark (the bin's import and probes, and the same probes through libavformat
+# in one process, BM_LibavformatProbeLoop), then probes the same 200 clips with ffprobe in a shell
+# loop, which is mostly the start of 200 processes.
 set -euo pipefail
 bin=${1:-build/bin/bench_media}
 dir=${TMPDIR:-/tmp}/media-bench/clips

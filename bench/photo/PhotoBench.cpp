@@ -1,7 +1,15 @@
 // Each photo effect drawn by the renderer over a photo-like picture of 1920 x 1080 and of
 // 6000 x 4000 (24 megapixels), on 1 and 4 threads, beside OpenCV's fastNlMeansDenoisingColored
 // and detailEnhance on the same pictures and thread counts.
-// Run: build/bin/bench_photo (arguments: size 0 = 1080p, 1 = 24 MP; threads)
+//
+// The denoise runs are compared at matched quality: the picture is a clean one plus noise, and
+// every denoise reports the PSNR of its result against the clean picture (counter PSNR, in dB;
+// NoisyPSNR is the input's). The renderer's denoise compares 3 x 3 patches over a 5 x 5 window
+// on each of three pyramid levels; OpenCV runs at the same patch and window (template 3, search
+// 5, at full resolution only) and at its usual 7 x 7 patches over 21 x 21, each at several
+// strengths h, so that times can be read beside equal PSNR.
+// Run: build/bin/bench_photo (arguments: size 0 = 1080p, 1 = 24 MP; threads; for OpenCV's
+// denoise also template, search and h)
 #include <benchmark/benchmark.h>
 
 #include <D2DSoftware.h>
@@ -32,10 +40,10 @@ struct PhotoBenchSize {
 };
 const PhotoBenchSize kPhotoBenchSizes[] = {{1920, 1080}, {6000, 4000}};
 
-// Gradients, a face-toned patch, fine texture and noise, as B, G, R, A bytes.
-const std::vector<uint8_t>& PhotoBenchPicture(int size) {
+// Gradients, a face-toned patch, fine texture and (unless clean) noise, as B, G, R, A bytes.
+const std::vector<uint8_t>& PhotoBenchPicture(int size, bool clean = false) {
   static std::map<int, std::vector<uint8_t>> pictures;
-  std::vector<uint8_t>& px = pictures[size];
+  std::vector<uint8_t>& px = pictures[size * 2 + (clean ? 1 : 0)];
   if (!px.empty()) return px;
   const UINT32 w = kPhotoBenchSizes[size].w, h = kPhotoBenchSizes[size].h;
   px.resize(static_cast<size_t>(w) * h * 4);
@@ -43,7 +51,7 @@ const std::vector<uint8_t>& PhotoBenchPicture(int size) {
   for (UINT32 y = 0; y < h; ++y)
     for (UINT32 x = 0; x < w; ++x) {
       v = v * 1103515245u + 12345u;
-      const float noise = ((v >> 16) & 255) / 255.0f - 0.5f;
+      const float noise = clean ? 0.0f : ((v >> 16) & 255) / 255.0f - 0.5f;
       const float fx = static_cast<float>(x) / w, fy = static_cast<float>(y) / h;
       float r = 0.2f + 0.6f * fx, g = 0.3f + 0.4f * fy, b = 0.8f - 0.5f * fx;
       const float dx = fx - 0.3f, dy = fy - 0.5f;
@@ -59,6 +67,22 @@ const std::vector<uint8_t>& PhotoBenchPicture(int size) {
       p[3] = 255;
     }
   return px;
+}
+
+// PSNR in dB of the B, G, R bytes of a picture (rows stride bytes apart, channels apart from
+// each other) against the clean picture of the size.
+double PhotoBenchPSNR(int size, const uint8_t* px, size_t stride, int channels) {
+  const std::vector<uint8_t>& clean = PhotoBenchPicture(size, true);
+  const UINT32 w = kPhotoBenchSizes[size].w, h = kPhotoBenchSizes[size].h;
+  double sum = 0;
+  for (UINT32 y = 0; y < h; ++y)
+    for (UINT32 x = 0; x < w; ++x)
+      for (int k = 0; k < 3; ++k) {
+        const double d = double(px[y * stride + size_t(x) * channels + k]) - clean[(size_t(y) * w + x) * 4 + k];
+        sum += d * d;
+      }
+  const double mse = sum / (double(w) * h * 3);
+  return mse > 0 ? 10.0 * std::log10(255.0 * 255.0 / mse) : 99.0;
 }
 
 struct PhotoBenchContext {
@@ -154,6 +178,17 @@ void BM_Photo(benchmark::State& state, PhotoBenchEffect which) {
   // As on every frame after the first of a preview or a produce: the renderer's buffers exist.
   draw();
   for (auto _ : state) draw();
+  if (which != kBenchDenoise) return;
+  // The result against the clean picture, outside the timing.
+  CComPtr<ID2D1Bitmap1> cpu = b.Bitmap(w, h, nullptr, D2D1_BITMAP_OPTIONS_CANNOT_DRAW | D2D1_BITMAP_OPTIONS_CPU_READ);
+  D2D1_MAPPED_RECT mapped{};
+  if (!cpu || cpu->CopyFromBitmap(nullptr, target, nullptr) != S_OK || cpu->Map(D2D1_MAP_OPTIONS_READ, &mapped) != S_OK) {
+    state.SkipWithError("result not read back");
+    return;
+  }
+  state.counters["PSNR"] = PhotoBenchPSNR(size, mapped.bits, mapped.pitch, 4);
+  state.counters["NoisyPSNR"] = PhotoBenchPSNR(size, PhotoBenchPicture(size).data(), size_t(w) * 4, 4);
+  cpu->Unmap();
 }
 
 void PhotoBenchArgs(benchmark::internal::Benchmark* bm) {
@@ -180,12 +215,27 @@ cv::Mat PhotoBenchMat(int size) {
 }
 
 void BM_OpenCVFastNlMeansDenoisingColored(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
   cv::setNumThreads(static_cast<int>(state.range(1)));
-  const cv::Mat src = PhotoBenchMat(static_cast<int>(state.range(0)));
+  const int patch = static_cast<int>(state.range(2)), search = static_cast<int>(state.range(3));
+  const float h = static_cast<float>(state.range(4));
+  const cv::Mat src = PhotoBenchMat(size);
   cv::Mat dst;
-  for (auto _ : state) cv::fastNlMeansDenoisingColored(src, dst, 3, 3, 7, 21);
+  for (auto _ : state) cv::fastNlMeansDenoisingColored(src, dst, h, h, patch, search);
+  state.counters["PSNR"] = PhotoBenchPSNR(size, dst.data, dst.step, 3);
+  state.counters["NoisyPSNR"] = PhotoBenchPSNR(size, src.data, src.step, 3);
 }
-BENCHMARK(BM_OpenCVFastNlMeansDenoisingColored)->Apply(PhotoBenchArgs);
+// The renderer's patch and window (template 3, search 5) and OpenCV's usual ones (7, 21), each
+// at strengths around the renderer's PSNR.
+void OpenCVDenoiseArgs(benchmark::internal::Benchmark* bm) {
+  bm->ArgNames({"size", "threads", "template", "search", "h"});
+  for (int size : {0, 1})
+    for (int threads : {1, 4})
+      for (auto window : {std::pair{3, 5}, std::pair{7, 21}})
+        for (int h : {3, 6, 10}) bm->Args({size, threads, window.first, window.second, h});
+  bm->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+}
+BENCHMARK(BM_OpenCVFastNlMeansDenoisingColored)->Apply(OpenCVDenoiseArgs);
 
 void BM_OpenCVDetailEnhance(benchmark::State& state) {
   cv::setNumThreads(static_cast<int>(state.range(1)));

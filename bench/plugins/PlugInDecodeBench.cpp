@@ -66,18 +66,20 @@ void BM_HostDecodeJpeg24MP(benchmark::State& state) { DecodeThroughHost(state, B
 void BM_HostDecodePng24MP(benchmark::State& state) { DecodeThroughHost(state, BenchFiles().png); }
 
 void BM_LibraryDecodeJpeg24MP(benchmark::State& state) {
+  const std::string path = BenchFiles().jpeg;  // the files are written before the timing starts
   for (auto _ : state) {
     std::unique_ptr<uint8_t[]> pixels;  // a fresh picture per decode, as the host makes one
-    if (!DecodeJpegDirectly(BenchFiles().jpeg, pixels)) state.SkipWithError("decode failed");
+    if (!DecodeJpegDirectly(path, pixels)) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(pixels.get());
   }
   state.SetItemsProcessed(state.iterations() * int64_t(kBenchWidth) * kBenchHeight);
 }
 
 void BM_LibraryDecodePng24MP(benchmark::State& state) {
+  const std::string path = BenchFiles().png;  // the files are written before the timing starts
   for (auto _ : state) {
     std::unique_ptr<uint8_t[]> pixels;  // a fresh picture per decode, as the host makes one
-    if (!DecodePngDirectly(BenchFiles().png, pixels)) state.SkipWithError("decode failed");
+    if (!DecodePngDirectly(path, pixels)) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(pixels.get());
   }
   state.SetItemsProcessed(state.iterations() * int64_t(kBenchWidth) * kBenchHeight);

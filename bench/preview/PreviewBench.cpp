@@ -5,7 +5,8 @@
 //    compose_s is the wall time spent in the frame compositor.
 //  - Playback: 20 s of preview playback, a view painting every presented picture at half size;
 //    counts the pictures presented, those shown more than a frame late and those never shown.
-// The clips are made by compare.sh (with ffmpeg) in $BENCH_DIR as a.mp4 and b.mp4.
+// The clips are made by compare.sh (with ffmpeg) in $BENCH_DIR as a.mp4 and b.mp4; the project
+// is saved there as dissolve.mtxpx.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -35,6 +36,7 @@
 #include "PreviewEngineLink.h"
 #include "ProduceFrameCompositor.h"
 #include "ProduceParameters.h"
+#include "ProjectFile.h"
 #include "QelVideoEngine.h"
 #include "TDocument.h"
 #include "TTrack.h"
@@ -79,6 +81,8 @@ struct CBenchProject {
       t->SetConnectionKey(new CTransitionConnectionKey(u"dissolve"));
       clip->SetTransition(side, t);
     }
+    // The same project as a file, for orvane-produce in compare.sh.
+    WriteProjectFile(*doc, bench::U16(BenchFolder() + "/dissolve.mtxpx"), 0, 0);
 
     project = std::make_unique<CTDocumentPreviewProject>(doc.get());
     link = std::make_unique<CPreviewEngineLink>(QELVE::GetQELVedioEngine(QELVE::EngineModel::Player), true);
@@ -134,7 +138,8 @@ void BM_ProduceDissolve1080(benchmark::State& state) {
   state.counters["compose_s"] =
       benchmark::Counter(static_cast<double>(g_benchComposeNanoseconds.load()) / 1e9 / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_ProduceDissolve1080)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(2)->UseRealTime();
+// One run each call: compare.sh takes turns with ffmpeg.
+BENCHMARK(BM_ProduceDissolve1080)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // The canvas: every invalidation is one paint of the composed frame at half size, on its own
 // thread as the UI thread would.

@@ -3,25 +3,32 @@
 # 10 s 1920x1080 30 fps clips with sound, joined by a 1 s fade (each side held at its last or
 # first frame for half a second, as the timeline does), to H.264 (libx264 veryfast, 8 Mbit/s,
 # GOP 60) and AAC 128 kbit/s in MP4, 20 s long. Wall and CPU seconds (user + system, every
-# thread) of each. Playback runs on the two cores of CPUS (a taskset list, default 2,3).
+# thread) of each, and peak memory (maximum resident set, kB) of orvane-produce on the same project
+# saved as a file beside ffmpeg's. Both sides run pinned to the same
+# cores (CPUS, a taskset list, default 2,3) and take turns, ROUNDS times each (default 2), so a
+# change in the machine's load falls on both alike. Playback runs on the same cores.
 set -euo pipefail
 bin=${1:-build-bench/bin/bench_preview}
 export BENCH_DIR=${BENCH_DIR:-${TMPDIR:-/tmp}/preview-bench}
 cpus=${CPUS:-2,3}
 rounds=${ROUNDS:-2}
 . "$(dirname "$0")/../support/clips.sh"
-uptime
-"$bin" --benchmark_filter=Produce --benchmark_counters_tabular=true
 filter="[0:v]tpad=stop_mode=clone:stop_duration=0.5[va];[1:v]tpad=start_mode=clone:start_duration=0.5[vb];\
 [va][vb]xfade=transition=fade:duration=1:offset=9.5,format=yuv420p[v];[0:a][1:a]concat=n=2:v=0:a=1[a]"
+produce=$(dirname "$bin")/orvane-produce
+uptime
 for i in $(seq "$rounds"); do
-  start=$(date +%s.%N)
-  /usr/bin/time -o "$BENCH_DIR/time.txt" -f "%U %S" ffmpeg -y -nostdin -loglevel error -i "$BENCH_DIR/a.mp4" \
-    -i "$BENCH_DIR/b.mp4" -filter_complex "$filter" -map "[v]" -map "[a]" -c:v libx264 -preset veryfast -b:v 8M \
-    -g 60 -c:a aac -b:a 128k -ar 44100 -ac 2 "$BENCH_DIR/ffmpeg.mp4"
-  end=$(date +%s.%N)
-  cpu=$(tail -1 "$BENCH_DIR/time.txt")
-  echo "ffmpeg produce: wall $(echo "$end - $start" | bc) s, cpu $(echo "$cpu" | awk '{print $1 + $2}') s"
+  taskset -c "$cpus" "$bin" --benchmark_filter=Produce --benchmark_counters_tabular=true
+  # The same project from its file through the command-line producer, and through ffmpeg.
+  /usr/bin/time -o "$BENCH_DIR/time.txt" -f "%e %U %S %M" taskset -c "$cpus" "$produce" "$BENCH_DIR/dissolve.mtxpx" \
+    "$BENCH_DIR/orvane.mp4" 2>/dev/null
+  read -r wall user sys peak < "$BENCH_DIR/time.txt"
+  echo "orvane-produce: wall $wall s, cpu $(echo "$user + $sys" | bc) s, peak memory $peak kB"
+  /usr/bin/time -o "$BENCH_DIR/time.txt" -f "%e %U %S %M" taskset -c "$cpus" ffmpeg -y -nostdin -loglevel error \
+    -i "$BENCH_DIR/a.mp4" -i "$BENCH_DIR/b.mp4" -filter_complex "$filter" -map "[v]" -map "[a]" -c:v libx264 \
+    -preset veryfast -b:v 8M -g 60 -c:a aac -b:a 128k -ar 44100 -ac 2 "$BENCH_DIR/ffmpeg.mp4"
+  read -r wall user sys peak < "$BENCH_DIR/time.txt"
+  echo "ffmpeg produce: wall $wall s, cpu $(echo "$user + $sys" | bc) s, peak memory $peak kB"
 done
 uptime
 taskset -c "$cpus" "$bin" --benchmark_filter=Playback --benchmark_counters_tabular=true

@@ -47,6 +47,9 @@ class CTCaption : public CTElement {
   void LoadJson(const Json::Value& object, const CProjectLoadProgress* progress, const CString& path) override;
 
   CCaptionInfo* GetCaptionInfo() const { return m_pCaptionInfo.get(); }
+  // The same text model, counted: the canvas's caption layer keeps it this way, so a text read
+  // from the project replacing it never leaves the layer pointing at a freed one.
+  std::shared_ptr<CCaptionInfo> GetSharedCaptionInfo() const { return m_pCaptionInfo; }
   // Undo and redo of a text edit: the text comes back, the caption stays where it is.
   void SetCaptionInfo(const CCaptionInfo& info);
   // "Clear Caption Text": deletes every character as one undoable text edit; nothing when the
@@ -70,7 +73,7 @@ class CTCaption : public CTElement {
   void SetListScrollOffset(int32_t offset) { m_nListScroll = offset; }
 
  private:
-  std::unique_ptr<CCaptionInfo> m_pCaptionInfo;
+  std::shared_ptr<CCaptionInfo> m_pCaptionInfo;
   bool m_bActive = true;
   bool m_bVisible = true;
   CTimeStamp m_textTime;

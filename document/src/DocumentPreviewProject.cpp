@@ -2,6 +2,12 @@
 
 #include "LayerPropertyController.h"
 
+#include "CaptionInfo.h"
+#include "DocumentEngineLayers.h"
+#include "FilterProperty.h"
+#include "ImageProperty.h"
+#include "PropertyLayer.h"
+
 #include "CanvasDimensionSettings.h"
 #include "MediaInfoManager.h"
 #include "TCaption.h"
@@ -20,7 +26,41 @@ CRefHandle<CMediaInfo> PreviewProjectItem(CTDocument* document, int mediaIndex) 
   return bin ? bin->FindById(mediaIndex) : CRefHandle<CMediaInfo>();
 }
 
-CPreviewClipDesc PreviewProjectClip(const CTElementHandle& clip) {
+// What a snapshot's layer owns: the clip (its transitions stay its own) and the copies it draws.
+struct PreviewProjectSnapshot {
+  CTElementHandle clip;
+  std::shared_ptr<CImageProperty> imageProperty;
+  std::vector<CRefHandle<CPropertyLayer>> layerProperties;
+  std::shared_ptr<const CCaptionInfo> caption;
+};
+
+// Copies of the clip's adjustment layers: each row with copies of its filter properties, whose
+// settings objects are copied as well.
+std::vector<CRefHandle<CPropertyLayer>> PreviewProjectCopyLayers(const std::vector<CRefHandle<CPropertyLayer>>& rows) {
+  std::vector<CRefHandle<CPropertyLayer>> copies;
+  for (const CRefHandle<CPropertyLayer>& row : rows) {
+    if (!row) continue;
+    CRefHandle<CPropertyLayer> copy(new CPropertyLayer(nullptr, row->GetType()));
+    CTimeStamp begin, end;
+    row->GetTimeRange(begin, end);
+    copy->SetTimeRange(begin, end);
+    std::vector<CRefHandle<CLayerProperty>> properties;
+    row->GetProperties(properties);
+    for (const CRefHandle<CLayerProperty>& property : properties) {
+      auto* filter = dynamic_cast<CFilterProperty*>(property.Get());
+      if (!filter) continue;
+      CRefHandle<CFilterProperty> made = CreateFilterProperty(filter->GetFilterId() - FilterIndexBase);
+      if (!made) continue;
+      made->CopyFrom(*filter);
+      made->SetSettings(filter->GetSettings());
+      copy->AddProperty(CRefHandle<CLayerProperty>(made));
+    }
+    copies.push_back(copy);
+  }
+  return copies;
+}
+
+CPreviewClipDesc PreviewProjectClip(const CTElementHandle& clip, bool snapshot) {
   CPreviewClipDesc desc;
   desc.typeName = clip->GetTypeName();
   desc.elementId = clip->GetId();
@@ -41,14 +81,33 @@ CPreviewClipDesc PreviewProjectClip(const CTElementHandle& clip) {
     media->GetSourceSize(s);
     desc.sourceSize = PreviewProjectSize(s);
   }
-  if (CLayerPropertyController* controller = clip->GetLayerController()) controller->GetLayers(desc.layerProperties);
-  desc.imageProperty = clip->GetImageProperty();
+  std::vector<CRefHandle<CPropertyLayer>> layers;
+  if (CLayerPropertyController* controller = clip->GetLayerController()) controller->GetLayers(layers);
   desc.beginTransition = clip->GetTransition(0);
   desc.endTransition = clip->GetTransition(1);
-  if (auto* caption = dynamic_cast<CTCaption*>(clip.Get())) desc.captionSource = caption->GetCaptionInfo();
-  // The layer keeps plain pointers into the clip: the handle keeps it alive as long as they do.
-  CTElementHandle held = clip;
-  desc.keepAlive = std::shared_ptr<void>(nullptr, [held](void*) mutable { held = CTElementHandle(); });
+  auto* caption = dynamic_cast<CTCaption*>(clip.Get());
+  auto owned = std::make_shared<PreviewProjectSnapshot>();
+  owned->clip = clip;
+  if (!snapshot) {
+    // The layer reads the clip's own objects: the handle keeps the clip alive as long as it does.
+    desc.layerProperties = layers;
+    desc.imageProperty = clip->GetImageProperty();
+    if (caption) owned->caption = caption->GetSharedCaptionInfo();
+  } else {
+    desc.layerProperties = owned->layerProperties = PreviewProjectCopyLayers(layers);
+    if (const CImageProperty* property = clip->GetImageProperty()) {
+      owned->imageProperty = std::make_shared<CImageProperty>();
+      owned->imageProperty->Assign(*property);
+      desc.imageProperty = owned->imageProperty.get();
+    }
+    if (caption && caption->GetCaptionInfo()) {
+      auto text = std::make_shared<CCaptionInfo>();
+      caption->GetCaptionInfo()->CopyTo(*text);
+      owned->caption = text;
+    }
+  }
+  desc.captionSource = owned->caption.get();
+  desc.keepAlive = owned;
   return desc;
 }
 
@@ -137,21 +196,23 @@ MXLayerSize CTDocumentPreviewProject::GetDisplayArea() {
   return settings ? MXLayerSize{settings->GetWidth(), settings->GetHeight()} : MXLayerSize{1920, 1080};
 }
 
+void DescribeDocumentLayers(const std::vector<CDocumentLayer>& walked, bool snapshot,
+                            std::vector<CPreviewChildDesc>& out) {
+  out.clear();
+  for (const CDocumentLayer& layer : walked) {
+    CPreviewChildDesc desc;
+    desc.layerId = layer.id;
+    desc.enabled = layer.enabled;
+    for (const CTElementHandle& clip : layer.clips) desc.clips.push_back(PreviewProjectClip(clip, snapshot));
+    out.push_back(std::move(desc));
+  }
+}
+
 void CTDocumentPreviewProject::CollectPreviewChildren(std::vector<CPreviewChildDesc>& out) {
   out.clear();
   if (!m_document) return;
   auto lock = m_document->LockTreeForRead();
-  for (int32_t i = 0; i < m_document->GetChildCount(); ++i) {
-    CTElementHandle child = m_document->GetChild(i);
-    CPreviewChildDesc desc;
-    auto* track = dynamic_cast<CTTrack*>(child.Get());
-    if (track) {
-      desc.isTrack = 1;
-      desc.isVirtual = track->IsVirtual();
-      desc.enabled = track->IsEnabled();
-      for (int32_t c = 0; c < track->GetChildCount(); ++c)
-        if (CTElementHandle clip = track->GetChild(c)) desc.clips.push_back(PreviewProjectClip(clip));
-    }
-    out.push_back(std::move(desc));
-  }
+  std::vector<CDocumentLayer> walked;
+  CollectDocumentLayers(*m_document, walked);
+  DescribeDocumentLayers(walked, false, out);
 }

@@ -19,7 +19,7 @@ CString CaptionText(LPCWSTR section, LPCWSTR key, LPCWSTR english) {
 CTCaption::CTCaption(CTElement* parent) : CTElement(parent) {
   SetTypeName(u"CAPTION");
   m_strName = CaptionText(u"LibraryCaption", u"IDS_LIBRARY_CAPTION_BLANK", u"Blank Caption");
-  m_pCaptionInfo = std::make_unique<CCaptionInfo>(this);
+  m_pCaptionInfo = std::make_shared<CCaptionInfo>(this);
   m_bSelected = 1;
 }
 
@@ -178,7 +178,7 @@ void CTCaption::ReadCaptionJson(const Json::Value& object) {
       }
     }
   }
-  m_pCaptionInfo = std::make_unique<CCaptionInfo>(this);
+  m_pCaptionInfo = std::make_shared<CCaptionInfo>(this);
   m_bSelected = 0;
   m_bActive = false;
   m_pCaptionInfo->SetTextAndAttributes(text, runs);

@@ -7,24 +7,40 @@
 #include "TMedia.h"
 #include "TTrack.h"
 
-void BuildDocumentEngineLayers(CTDocument& document, const CTimeStamp& layerDuration, CDocumentEngineLayers& out) {
+void CollectDocumentLayers(CTDocument& document, std::vector<CDocumentLayer>& out) {
+  out.clear();
   for (int32_t i = document.GetChildCount() - 1; i >= 0; --i) {
     CTElementHandle child = document.GetChild(i);
     auto* track = dynamic_cast<CTTrack*>(child.Get());
     if (!track || track->IsVirtual()) continue;
+    CDocumentLayer layer;
+    layer.id = track->GetId();
+    layer.enabled = track->IsEnabled() != 0;
+    if (layer.enabled) {
+      for (int32_t c = 0; c < track->GetChildCount(); ++c) {
+        CTElementHandle clip = track->GetChild(c);
+        // A disabled clip is the user leaving it out: it neither shows, plays nor produces.
+        if (!clip || !clip->IsEnabled()) continue;
+        auto* media = dynamic_cast<CTMedia*>(clip.Get());
+        if (media && media->IsMediaUnavailable()) continue;
+        layer.clips.push_back(clip);
+      }
+    }
+    out.push_back(std::move(layer));
+  }
+}
+
+void BuildDocumentEngineLayers(const std::vector<CDocumentLayer>& walked, const CTimeStamp& layerDuration,
+                               CDocumentEngineLayers& out) {
+  for (const CDocumentLayer& walkedLayer : walked) {
     QELVE::QELVELayer* layer = QELVE::CreateLayer();
     if (!layer) continue;
     out.layers.push_back(layer);
-    layer->SetIndex(track->GetId());
+    layer->SetIndex(walkedLayer.id);
     layer->SetDuration(&layerDuration);
-    if (!track->IsEnabled()) continue;  // a disabled track plays nothing but keeps its place
     std::vector<QELVE::QELVECell*> cells;
-    for (int32_t c = 0; c < track->GetChildCount(); ++c) {
-      CTElementHandle clip = track->GetChild(c);
-      // A disabled clip is the user leaving it out: it neither plays nor produces.
-      if (!clip || !clip->IsMedia() || !clip->IsEnabled()) continue;
-      auto* media = dynamic_cast<CTMedia*>(clip.Get());
-      if (media && media->IsMediaUnavailable()) continue;
+    for (const CTElementHandle& clip : walkedLayer.clips) {
+      if (!clip->IsMedia()) continue;
       QELVE::QELVECell* cell = QELVE::CreateCell();
       if (!cell) continue;
       cells.push_back(cell);
@@ -52,8 +68,10 @@ QELVE::QELVELayerPlayOption* CTDocument::BuildPreviewOption(int32_t& focusElemen
   option->SetSampleRate(44100);
   const CTimeStamp duration = GetDuration();
   option->SetDuration(&duration);
+  std::vector<CDocumentLayer> walked;
+  CollectDocumentLayers(*this, walked);
   CDocumentEngineLayers built;
-  BuildDocumentEngineLayers(*this, duration, built);
+  BuildDocumentEngineLayers(walked, duration, built);
   option->SetLayers(built.layers);
   if (built.selectedIds.size() == 1) focusElementId = built.selectedIds[0];
   return option;

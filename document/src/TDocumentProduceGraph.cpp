@@ -1,7 +1,9 @@
 // The produce job's graph: the range, the producible check, the merge option with its stream infos,
 // watermark, layers and cells, and the compositor's layers.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -14,12 +16,14 @@
 #include "DocumentEngineLayers.h"
 #include "DocumentPreviewProject.h"
 #include "ImageInfo.h"
+#include "ImageProperty.h"
 #include "LayerPropertyController.h"
 #include "MXLayerRenderer.h"
 #include "MXMultiLayerManager.h"
 #include "MediaInfoManager.h"
 #include "Options.h"
 #include "PreviewImages.h"
+#include "PreviewProject.h"
 #include "ProduceParameters.h"
 #include "TCaption.h"
 #include "TDocument.h"
@@ -46,73 +50,135 @@ int ProduceCodecOr(const CString& name, int fallback) {
   return id != 0 ? id : fallback;
 }
 
-// A transparent black 32-bit picture.
-CDIBHandle ProduceNewDIB(int width, int height) {
-  CDIBHandle out = NewPreviewDIB32(width, height);
-  if (!out.IsNull())
-    for (int row = 0; row < height; ++row)
-      if (BYTE* line = out->GetScanLine(row)) std::fill_n(line, static_cast<size_t>(width) * 4, BYTE{0});
-  return out;
-}
-
-CMXLayerDesc ProduceDescOf(const CTElementHandle& clip) {
-  CMXLayerDesc desc;
-  desc.begin = clip->GetBegin();
-  desc.duration = clip->GetDuration();
-  desc.elementId = clip->GetId();
-  if (CLayerPropertyController* controller = clip->GetLayerController()) controller->GetLayers(desc.layerProperties);
-  desc.imageProperty = clip->GetImageProperty();
-  desc.beginTransition = clip->GetTransition(0);
-  desc.endTransition = clip->GetTransition(1);
-  return desc;
-}
-
-// The compositor's layers, and the clips they point into (held until the job ends).
-std::shared_ptr<CMXMultiLayerManager> ProduceBuildLayerStack(CTDocument& document, CTElementList* held) {
-  auto stack = std::make_shared<CMXMultiLayerManager>();
-  int32_t k = 0;
-  // The virtual track is found by its flag, so the groups match the merge option's layers also
-  // when a project has no virtual track or keeps it elsewhere.
-  for (int32_t i = document.GetChildCount() - 1; i >= 0; --i) {
-    CTElementHandle child = document.GetChild(i);
-    auto* track = dynamic_cast<CTTrack*>(child.Get());
-    if (!track || track->IsVirtual()) continue;
-    const int32_t group = stack->AddGroup(k++);
-    if (group < 0 || !track->IsEnabled()) continue;
-    for (int32_t c = 0; c < track->GetChildCount(); ++c) {
-      CTElementHandle clip = track->GetChild(c);
-      if (!clip || !clip->IsEnabled()) continue;
-      auto* media = dynamic_cast<CTMedia*>(clip.Get());
-      if (media && media->IsMediaUnavailable()) continue;
-      if (clip->IsType(u"VIDEO")) {
-        stack->AddLayer(ProduceDescOf(clip), group, 1);
-      } else if (clip->IsType(u"IMAGE") && media) {
-        CMXLayerDesc desc = ProduceDescOf(clip);
-        desc.isStill = 1;
-        CMediaInfo* item = media->GetMediaInfo();
-        LoadImageFileToDIB(item ? item->GetFilePath() : CString(), desc.image);
-        if (desc.image.IsNull()) {
-          SIZE preview{0, 0};
-          media->GetPreviewSize(preview);
-          desc.image = ProduceNewDIB(preview.cx, preview.cy);
-        } else if (desc.image->GetFormat() != 296 && desc.image->GetFormat() != 48) {
-          desc.image = ConvertDIBToRGBA(desc.image);
-        }
-        stack->AddLayer(desc, group, 0);
-      } else if (auto* caption = dynamic_cast<CTCaption*>(clip.Get())) {
-        CMXLayerDesc desc;
-        desc.begin = clip->GetBegin();
-        desc.duration = clip->GetDuration();
-        desc.elementId = clip->GetId();
-        desc.captionSource = caption->GetCaptionInfo();
-        stack->AddLayer(desc, group, 1);
-      } else {
-        continue;
+// Which captions a produce job draws, decided by the document's rule (IsCaptionShownAt: a caption
+// is hidden while one on an enabled track above it overlaps the frame) from a copy taken under
+// the tree lock, so the job's thread never walks the tree.
+class CProduceCaptionVisibility : public IPreviewDocument {
+ public:
+  explicit CProduceCaptionVisibility(CTDocument& document) {
+    m_tracks.resize(static_cast<size_t>(std::max(0, document.GetChildCount())));
+    for (int32_t i = 0; i < document.GetChildCount(); ++i) {
+      CTTrack* track = document.GetTrack(i);
+      if (!track) continue;
+      m_tracks[i].enabled = track->IsEnabled() != 0;
+      for (const CTElementHandle& clip : track->GetChildren()) {
+        if (!clip->IsType(u"CAPTION")) continue;
+        m_tracks[i].captions.push_back(Range{clip->GetBegin(), clip->GetEnd()});
+        m_captions[clip->GetId()] = Caption{i, clip->IsEnabled() != 0};
       }
-      if (held) held->push_back(clip);
     }
   }
-  return stack;
+  bool IsCaptionShownAt(int elementId, const CTimeStamp& time) override {
+    auto found = m_captions.find(elementId);
+    if (found == m_captions.end() || !found->second.enabled) return false;
+    const CTimeStamp next = CTimeStamp::Add(time, CTimeStamp(0, 1, std::min(time.rate, 30)));
+    const int32_t index = found->second.track;
+    if (index == 1) return true;
+    for (int32_t i = 1; i < index; ++i) {
+      if (!m_tracks[i].enabled) continue;
+      for (const Range& r : m_tracks[i].captions)
+        if (Overlaps(r, time, next)) return false;
+    }
+    return true;
+  }
+  CString GetMediaFilePath(int) override { return CString(); }
+  int32_t GetMediaType(int) override { return 0; }
+  int32_t GetMediaRotation(int) override { return 0; }
+  CTimeStamp GetPlayheadTime() override { return CTimeStamp(0, 0, 30); }
+  void UpdateImageRotation(int, float, float) override {}
+  void UpdateImageTransform(int, const MXLayerMatrix&, const MXLayerMatrix&) override {}
+
+ private:
+  struct Range {
+    CTimeStamp begin, end;
+  };
+  struct Caption {
+    int32_t track = -1;
+    bool enabled = false;
+  };
+  struct Track {
+    bool enabled = false;
+    std::vector<Range> captions;
+  };
+  // The clips' own overlap test (CTElement::OverlapsRange).
+  static bool Overlaps(const Range& r, const CTimeStamp& from, const CTimeStamp& to) {
+    if (r.begin > from && !(to > r.begin)) return false;
+    if (!(r.end > from) && to > r.end) return false;
+    return true;
+  }
+  std::vector<Track> m_tracks;
+  std::map<int32_t, Caption> m_captions;
+};
+
+// Everything a produce job's layer stack is made of, taken under the tree lock: the one walk of
+// the document, its layers described with copies of what the job draws, the files of its stills,
+// the display area and the captions' visibility. The stack itself is built from it afterwards,
+// so decoding large stills does not hold the lock.
+struct CProduceGraphSnapshot {
+  std::vector<CDocumentLayer> walked;
+  std::vector<CPreviewChildDesc> layers;
+  std::map<int32_t, CString> stillPaths;  // element id -> file
+  MXLayerSize area{1920, 1080};
+  std::shared_ptr<CProduceCaptionVisibility> captions;
+};
+
+// The caller holds the tree lock.
+void ProduceTakeSnapshot(CTDocument& document, CProduceGraphSnapshot& out) {
+  CollectDocumentLayers(document, out.walked);
+  DescribeDocumentLayers(out.walked, true, out.layers);
+  for (const CDocumentLayer& layer : out.walked)
+    for (const CTElementHandle& clip : layer.clips)
+      if (auto* media = dynamic_cast<CTMedia*>(clip.Get()); media && clip->IsType(u"IMAGE"))
+        if (CMediaInfo* item = media->GetMediaInfo()) out.stillPaths[clip->GetId()] = item->GetFilePath();
+  if (const CCanvasDimensionSettings* canvas = document.GetCanvasSettings())
+    out.area = MXLayerSize{canvas->GetWidth(), canvas->GetHeight()};
+  out.captions = std::make_shared<CProduceCaptionVisibility>(document);
+}
+
+// The size a still is drawn at: the display area it is fitted into, or the size its placement
+// gives it when that is larger. Decoding it at that size rather than at the file's keeps every
+// frame from scaling a camera still down again, at many times the memory.
+MXLayerSize ProduceStillBox(const CPreviewClipDesc& clip, const MXLayerSize& area) {
+  MXLayerSize box = area;
+  const CImageProperty* property = clip.imageProperty;
+  if (!property || property->GetMatrix() == CImageMatrix()) return box;
+  const CImageMatrix m = property->GetMatrix();
+  const SIZE made = property->GetMatrixSize();
+  const MXLayerSize drawn = made.cx > 0 && made.cy > 0 ? MXLayerSize{made.cx, made.cy} : clip.previewSize;
+  const double scale = std::sqrt(std::fabs(double(m.m11) * m.m22 - double(m.m12) * m.m21));
+  box.width = std::max(box.width, static_cast<int>(drawn.width * scale + 0.5));
+  box.height = std::max(box.height, static_cast<int>(drawn.height * scale + 0.5));
+  return box;
+}
+
+// The compositor's layers: the canvas's own builder over the snapshot, each still decoded at the
+// size it is drawn at.
+std::shared_ptr<CMXMultiLayerManager> ProduceBuildLayerStack(const CProduceGraphSnapshot& snapshot) {
+  auto stack = std::make_shared<CMXMultiLayerManager>();
+  std::vector<int32_t> ids;
+  for (const CDocumentLayer& layer : snapshot.walked) ids.push_back(layer.id);
+  FillLayerStack(*stack, snapshot.layers, snapshot.area, [&snapshot](const CPreviewClipDesc& clip) {
+    CDIBHandle picture;
+    auto path = snapshot.stillPaths.find(clip.elementId);
+    if (path == snapshot.stillPaths.end()) return picture;
+    const MXLayerSize drawn = ProduceStillBox(clip, snapshot.area);
+    SIZE box{drawn.width, drawn.height};
+    if (box.cx > 0 && box.cy > 0)
+      LoadImageFileFitted(path->second, picture, box);
+    else
+      LoadImageFileToDIB(path->second, picture);
+    if (!picture.IsNull() && picture->GetFormat() != 296 && picture->GetFormat() != 48)
+      picture = ConvertDIBToRGBA(picture);
+    return picture;
+  });
+  stack->SetEngineLayerIds(ids);
+  // The stack asks the copy of the captions' visibility, which lives as long as the stack does.
+  std::shared_ptr<CProduceCaptionVisibility> captions = snapshot.captions;
+  stack->SetDocument(captions.get());
+  return std::shared_ptr<CMXMultiLayerManager>(stack.get(), [stack, captions](CMXMultiLayerManager*) mutable {
+    stack.reset();
+    captions.reset();
+  });
 }
 
 }  // namespace
@@ -148,13 +214,17 @@ bool CTDocument::HasProducibleContent() {
 }
 
 std::shared_ptr<CMXMultiLayerManager> CTDocument::CreateProduceLayerStack() {
-  return ProduceBuildLayerStack(*this, nullptr);
+  CProduceGraphSnapshot snapshot;
+  {
+    auto lock = LockTreeForRead();
+    ProduceTakeSnapshot(*this, snapshot);
+  }
+  return ProduceBuildLayerStack(snapshot);
 }
 
 std::shared_ptr<CMXLayerRenderer> CTDocument::CreateProduceRenderer() {
   auto renderer = std::make_shared<CMXLayerRenderer>();
-  auto lock = LockTreeForRead();
-  renderer->SetLayerStack(ProduceBuildLayerStack(*this, nullptr));
+  renderer->SetLayerStack(CreateProduceLayerStack());
   return renderer;
 }
 
@@ -252,20 +322,18 @@ bool CTDocument::Produce(const ProduceParameters& params, QELVE::QELVETranscoder
   option->SetWidth(composeW);
   option->SetHeight(composeH);
 
-  CTElementList held;
-  std::shared_ptr<CMXMultiLayerManager> layers;
+  CProduceGraphSnapshot snapshot;
   {
-    // The job runs on a worker thread: the tree is read under its lock, the clips kept by handle.
+    // The job runs on a worker thread: the tree is walked once under its lock, for the engine's
+    // layers and the compositor's alike, and what the compositor draws is copied.
     auto lock = LockTreeForRead();
+    ProduceTakeSnapshot(*this, snapshot);
     CDocumentEngineLayers built;
-    BuildDocumentEngineLayers(*this, m_produceEnd, built);
+    BuildDocumentEngineLayers(snapshot.walked, m_produceEnd, built);
     option->SetLayers(built.layers);
     if (!built.hasVideoOrAudio) option->SetAudioStreamInfo(nullptr);
-    layers = ProduceBuildLayerStack(*this, &held);
   }
-  // Captions are drawn only where the document shows them; the stack asks it during the run.
-  CTDocumentPreviewProject captionShown(this);
-  layers->SetDocument(&captionShown);
+  std::shared_ptr<CMXMultiLayerManager> layers = ProduceBuildLayerStack(snapshot);
 
   bool composing = true;
   if (compositor) {
@@ -287,7 +355,6 @@ bool CTDocument::Produce(const ProduceParameters& params, QELVE::QELVETranscoder
       result = transcoder->Run(option);
     }
   }
-  layers->SetDocument(nullptr);
   option->Release();
   video->Release();
   audio->Release();

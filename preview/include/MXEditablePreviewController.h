@@ -140,6 +140,9 @@ class CMXEditablePreviewController {
   };
 
   void PacingThread();
+  // How long until the oldest queued picture is due on the play clock (0 when it is due or
+  // late); idle, the given wait.
+  int64_t MicrosecondsUntilNextPicture(int64_t idle);
   void CommandThread();
   void OptionThread();
   void DecodeThread();
@@ -182,6 +185,7 @@ class CMXEditablePreviewController {
   std::recursive_mutex m_presentLock;
   std::atomic<int32_t> m_quit{0};
   HANDLE m_quitEvent = nullptr;
+  HANDLE m_pacingWake = nullptr;  // ends the pacing thread's wait early (play starts)
   std::thread m_pacingThread;
   std::thread m_commandThread;
   std::deque<CPreviewCommand*> m_commands;

@@ -10,6 +10,7 @@
 #include <d2d1_1.h>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -61,6 +62,9 @@ class CMXLayer : public CMXImageAlignee {
   const void* GetCaptionSource() const { std::lock_guard<std::mutex> g(m_lock); return m_captionSource; }
   bool IsCaption() const { std::lock_guard<std::mutex> g(m_lock); return m_isCaption != 0; }
 
+  // What the layer's raw pointers point into, kept alive as long as the layer.
+  void SetKeepAlive(std::shared_ptr<void> owner) { std::lock_guard<std::mutex> g(m_lock); m_keepAlive = std::move(owner); }
+
   void SetName(const CString& name) { std::lock_guard<std::mutex> g(m_lock); m_name = name; }
   CString GetName() const { std::lock_guard<std::mutex> g(m_lock); return m_name; }
   void SetZoom(int32_t num, int32_t den);
@@ -71,7 +75,9 @@ class CMXLayer : public CMXImageAlignee {
   bool IsSelected() const { std::lock_guard<std::mutex> g(m_lock); return m_selected; }
 
   // Placement and rotation live in the clip's image property; without one the matrix is the
-  // identity and the rotation 0.
+  // identity and the rotation 0. The matrix is the one for the layer's current picture: a
+  // placement made for a picture of another size is rescaled (a produce job's pictures are the
+  // full still or the video fitted to the output, not the canvas's reduced ones).
   MXLayerMatrix GetMatrix() const;
   void SetMatrix(const MXLayerMatrix& matrix);
   float GetRotation() const;
@@ -114,6 +120,7 @@ class CMXLayer : public CMXImageAlignee {
   bool m_selected = false;
   std::vector<MXLayerPoint> m_alignPoints;
   int32_t m_shown = 1;
+  std::shared_ptr<void> m_keepAlive;
 
   mutable std::mutex m_bitmapMutex;
   CComPtr<ID2D1Bitmap1> m_cachedBitmap;

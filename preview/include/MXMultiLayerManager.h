@@ -1,11 +1,13 @@
 // CMXMultiLayerManager: the layer stack of one composed picture. One group per timeline track,
-// one CMXLayer per visual clip of the track. Group position g receives the g-th layer image of
-// every frame the engine delivers. Every operation takes the one recursive stack lock for its
+// one CMXLayer per visual clip of the track. A group that knows its engine layer's id receives
+// that layer's picture of every frame the engine delivers; one that does not, the picture at its
+// position. Every operation takes the one recursive stack lock for its
 // whole run and hands out counted handles, so a layer stays alive while a caller holds it, even
 // across a Clear on another thread.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -43,6 +45,7 @@ class CMXLayerGroup {
   std::vector<CRefHandle<CMXLayer>> layers;
   int32_t trackSlot = -1;  // the index AddGroup was asked for; -1 when AddLayer made the group
   int32_t enabled = 1;
+  int32_t layerId = -1;  // the engine layer (its index) whose pictures the group shows; -1: by position
 };
 
 struct CMXLayerDesc {
@@ -58,6 +61,8 @@ struct CMXLayerDesc {
   CTransitionProperty* beginTransition = nullptr;
   CTransitionProperty* endTransition = nullptr;
   const void* captionSource = nullptr;
+  // Kept by the layer for its whole life: the owner of what the raw pointers above point into.
+  std::shared_ptr<void> keepAlive;
 };
 
 class CMXMultiLayerManager {
@@ -74,6 +79,12 @@ class CMXMultiLayerManager {
   // Building and clearing.
   int32_t AddGroup(int index);
   int32_t AddLayer(const CMXLayerDesc& desc, int groupIndex, int framePending);
+  // Pairs a group with its engine layer (QELVELayer::GetIndex), so pictures find it by id.
+  void SetGroupLayerId(int group, int32_t layerId);
+  // The engine layers' ids in the order the engine delivers their pictures (a produce job's merge
+  // option); the position of a picture then names its layer.
+  void SetEngineLayerIds(const std::vector<int32_t>& ids);
+  int32_t GetEngineLayerId(size_t position);
   void Clear();
   CString MakeLayerName();
 
@@ -117,6 +128,10 @@ class CMXMultiLayerManager {
 
   // Per-layer writes.
   void SetGroupFrameImage(const CDIBHandle& image, int group, const CTimeStamp& t);
+  // The picture of the engine layer with that id goes to the group paired with it; without an id
+  // (-1), or when no group is paired with it, to the group at the picture's position if that one
+  // is paired with none. Otherwise nothing: no group shows that layer.
+  void SetLayerFrameImage(const CDIBHandle& image, int32_t layerId, int position, const CTimeStamp& t);
   // The layer keeps its own reference and marks its cache valid; nothing for an invalid id.
   void SetLayerCachedBitmap(LayerId id, CComPtr<ID2D1Bitmap1> bitmap);
   void SetLayerRotation(LayerId id, float degrees);
@@ -132,5 +147,6 @@ class CMXMultiLayerManager {
 
   std::recursive_mutex m_lock;
   std::vector<CRefHandle<CMXLayerGroup>> m_groups;
+  std::vector<int32_t> m_engineLayerIds;
   IPreviewDocument* m_document;
 };

@@ -23,6 +23,7 @@ class CMXMultiLayerManager;
 // One layer picture of a delivered frame; an empty image where the layer shows nothing.
 struct CPreviewLayerImage {
   int32_t layerIndex = 0;
+  int32_t layerId = -1;  // the engine layer's own index (QELVELayer::GetIndex) when known
   CDIBHandle image;
 };
 
@@ -94,6 +95,7 @@ class CPreviewEngineLink {
 
   QELVE::IQELVideoEngine* m_engine = nullptr;
   QELVE::QELVEPlayer* m_player = nullptr;
+  std::vector<int32_t> m_playingLayerIds;  // of the option playing; under m_frameMutex
   std::shared_ptr<CMXMultiLayerManager> m_layerStack;
   std::mutex m_stackMutex;
   std::mutex m_audioMutex;

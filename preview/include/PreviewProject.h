@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,15 +41,17 @@ struct CPreviewClipDesc {
   CTransitionProperty* beginTransition = nullptr;
   CTransitionProperty* endTransition = nullptr;
   const void* captionSource = nullptr;
-  // Keeps the clip (and so its properties and transitions) alive while a layer points into it.
+  // Keeps what the layer points into (the clip, or the copies a produce job takes of its image
+  // property, adjustment layers and caption text) alive for as long as the layer lives.
   std::shared_ptr<void> keepAlive;
 };
 
-// One child of the document: a track with its clips, or something else.
+// One engine layer of the project (a track but the virtual one) with the clips it shows: the
+// document's one walk decides which tracks get a layer and which clips are visible, for the
+// engine's cells, the produce stack and the canvas alike.
 struct CPreviewChildDesc {
-  int32_t isTrack = 0;
-  int32_t isVirtual = 0;  // the empty row for a new track: no engine layer, no group
-  int32_t enabled = 1;
+  int32_t layerId = -1;  // the engine layer's index (the track's id)
+  int32_t enabled = 1;   // a disabled track keeps its layer but shows nothing
   std::vector<CPreviewClipDesc> clips;
 };
 
@@ -58,9 +61,17 @@ class IPreviewProject : public IPreviewDocument {
   virtual void GetPlayRange(CTimeStamp& start, CTimeStamp& end) = 0;
   // The project's output rectangle in pixels.
   virtual MXLayerSize GetDisplayArea() = 0;
-  // Every child of the document in its order (the first is the virtual track).
+  // The engine layers in the engine's order (the bottom track first), each with its visible clips.
   virtual void CollectPreviewChildren(std::vector<CPreviewChildDesc>& out) = 0;
 };
+
+// Fills an empty stack with a group per engine layer (its engine layer id set) and a layer per
+// visible picture or caption clip, each placed by the default placement in the display area
+// unless its image property already holds a placement. The canvas and a produce job build their
+// stacks through it; stillPicture gives an image clip's picture (null: a black one of the clip's
+// preview size).
+void FillLayerStack(CMXMultiLayerManager& stack, const std::vector<CPreviewChildDesc>& layers,
+                    const MXLayerSize& area, const std::function<CDIBHandle(const CPreviewClipDesc&)>& stillPicture);
 
 class IPreviewView {
  public:

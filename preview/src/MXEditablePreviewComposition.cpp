@@ -1,4 +1,5 @@
-// The controller's side of the canvas: the layer stack rebuilt from the project, default placement,
+// The controller's side of the canvas: the layer stack rebuilt from the project (through the
+// builder a produce job shares), default placement,
 // refitting after the display area changed, alignment points and per-clip forwarding.
 #include <algorithm>
 
@@ -35,6 +36,7 @@ CMXLayerDesc CompositionDescOf(const CPreviewClipDesc& clip) {
   desc.imageProperty = clip.imageProperty;
   desc.beginTransition = clip.beginTransition;
   desc.endTransition = clip.endTransition;
+  desc.keepAlive = clip.keepAlive;
   return desc;
 }
 
@@ -75,16 +77,54 @@ void CMXEditablePreviewController::ComputeDefaultPlacement(const MXLayerSize& pr
   offset.y = static_cast<float>(y);
 }
 
+void FillLayerStack(CMXMultiLayerManager& stack, const std::vector<CPreviewChildDesc>& layers,
+                    const MXLayerSize& area, const std::function<CDIBHandle(const CPreviewClipDesc&)>& stillPicture) {
+  int32_t n = 0;
+  for (const CPreviewChildDesc& child : layers) {
+    const int32_t group = stack.AddGroup(n++);
+    if (group < 0) continue;
+    stack.SetGroupLayerId(group, child.layerId);
+    if (!child.enabled) continue;
+    for (const CPreviewClipDesc& clip : child.clips) {
+      if (clip.typeName == u"VIDEO") {
+        // A black picture of the preview's size until the engine's first frame replaces it.
+        CMXLayerDesc desc = CompositionDescOf(clip);
+        desc.isStill = 0;
+        desc.image = CompositionBlackDIB(clip.displayPreviewSize);
+        if (!desc.image.IsNull())
+          CMXEditablePreviewController::ComputeDefaultPlacementIn(
+              area, MXLayerSize{desc.image->GetWidth(), desc.image->GetHeight()}, clip.displaySize, desc.zoomNum,
+              desc.zoomDen, desc.offsetX, desc.offsetY);
+        stack.AddLayer(desc, group, 1);
+      } else if (clip.typeName == u"IMAGE") {
+        CMXLayerDesc desc = CompositionDescOf(clip);
+        desc.isStill = 1;
+        if (stillPicture) desc.image = stillPicture(clip);
+        if (desc.image.IsNull()) desc.image = CompositionBlackDIB(clip.previewSize);
+        if (!desc.image.IsNull())
+          CMXEditablePreviewController::ComputeDefaultPlacementIn(
+              area, MXLayerSize{desc.image->GetWidth(), desc.image->GetHeight()}, clip.sourceSize, desc.zoomNum,
+              desc.zoomDen, desc.offsetX, desc.offsetY);
+        stack.AddLayer(desc, group, 0);
+      } else if (clip.typeName == u"CAPTION") {
+        CMXLayerDesc desc;
+        desc.begin = clip.begin;
+        desc.duration = clip.duration;
+        desc.elementId = clip.elementId;
+        desc.captionSource = clip.captionSource;
+        desc.keepAlive = clip.keepAlive;
+        stack.AddLayer(desc, group, 1);
+      }
+    }
+  }
+}
+
 void CMXEditablePreviewController::RebuildLayers() {
   if (!m_layerStack) return;
   m_layerStack->Clear();
-  std::vector<std::shared_ptr<void>> owners;
-  std::vector<CPreviewChildDesc> children;
-  if (m_project) m_project->CollectPreviewChildren(children);
-  size_t realChildren = 0;
-  for (const CPreviewChildDesc& child : children)
-    if (!child.isVirtual) ++realChildren;
-  if (realChildren == 0) {
+  std::vector<CPreviewChildDesc> layers;
+  if (m_project) m_project->CollectPreviewChildren(layers);
+  if (layers.empty()) {
     {
       std::lock_guard<std::mutex> g(m_layerOwnersMutex);
       m_layerOwners.clear();
@@ -92,53 +132,19 @@ void CMXEditablePreviewController::RebuildLayers() {
     if (m_view) m_view->SetDrawLayers(true);
     return;
   }
-  const MXLayerSize area = DisplayArea();
-  // Groups follow the engine's layers: every track but the virtual one, last first. The virtual
-  // track is found by its flag, so a project without one (or with it elsewhere) still lines up.
-  int32_t n = 0;
-  for (size_t i = children.size(); i-- > 0;) {
-    const CPreviewChildDesc& child = children[i];
-    if (child.isVirtual) continue;
-    const int32_t slot = n++;
-    if (!child.isTrack) continue;
-    const int32_t group = m_layerStack->AddGroup(slot);
-    if (group < 0 || !child.enabled) continue;
-    for (const CPreviewClipDesc& clip : child.clips) {
-      if (!clip.enabled || (clip.isMedia && clip.mediaUnavailable)) continue;
-      if (clip.typeName == u"VIDEO") {
-        CMXLayerDesc desc = CompositionDescOf(clip);
-        desc.isStill = 0;
-        desc.image = CompositionBlackDIB(clip.displayPreviewSize);
-        if (!desc.image.IsNull())
-          ComputeDefaultPlacementIn(area, MXLayerSize{desc.image->GetWidth(), desc.image->GetHeight()}, clip.displaySize,
-                                    desc.zoomNum, desc.zoomDen, desc.offsetX, desc.offsetY);
-        m_layerStack->AddLayer(desc, group, 1);
-      } else if (clip.typeName == u"IMAGE") {
-        CMXLayerDesc desc = CompositionDescOf(clip);
-        desc.isStill = 1;
-        const uint64_t key = MakeFrameCacheKey(clip.mediaId, CTimeStamp(0, 0, 30));
-        if (m_frameCache && !m_frameCache->GetFrame(key, desc.image, 1)) {
-          MXLayerSize fit = clip.previewSize;
-          if (m_frameCache->CacheFrame(key, fit) != 0) m_frameCache->GetFrame(key, desc.image, 1);
-        }
-        if (desc.image.IsNull()) desc.image = CompositionBlackDIB(clip.previewSize);
-        if (!desc.image.IsNull())
-          ComputeDefaultPlacementIn(area, MXLayerSize{desc.image->GetWidth(), desc.image->GetHeight()}, clip.sourceSize,
-                                    desc.zoomNum, desc.zoomDen, desc.offsetX, desc.offsetY);
-        m_layerStack->AddLayer(desc, group, 0);
-      } else if (clip.typeName == u"CAPTION") {
-        CMXLayerDesc desc;
-        desc.begin = clip.begin;
-        desc.duration = clip.duration;
-        desc.elementId = clip.elementId;
-        desc.captionSource = clip.captionSource;
-        m_layerStack->AddLayer(desc, group, 1);
-      } else {
-        continue;
-      }
+  std::vector<std::shared_ptr<void>> owners;
+  for (const CPreviewChildDesc& child : layers)
+    for (const CPreviewClipDesc& clip : child.clips)
       if (clip.keepAlive) owners.push_back(clip.keepAlive);
+  FillLayerStack(*m_layerStack, layers, DisplayArea(), [this](const CPreviewClipDesc& clip) {
+    CDIBHandle picture;
+    const uint64_t key = MakeFrameCacheKey(clip.mediaId, CTimeStamp(0, 0, 30));
+    if (m_frameCache && !m_frameCache->GetFrame(key, picture, 1)) {
+      MXLayerSize fit = clip.previewSize;
+      if (m_frameCache->CacheFrame(key, fit) != 0) m_frameCache->GetFrame(key, picture, 1);
     }
-  }
+    return picture;
+  });
   {
     std::lock_guard<std::mutex> g(m_layerOwnersMutex);
     m_layerOwners.swap(owners);
@@ -253,7 +259,8 @@ void CMXEditablePreviewController::DistributeFrame(const CPreviewFrame& frame) {
   if (m_layerStack) {
     for (size_t i = 0; i < frame.images.size(); ++i)
       if (!frame.images[i].image.IsNull())
-        m_layerStack->SetGroupFrameImage(frame.images[i].image, static_cast<int>(i), frame.time);
+        m_layerStack->SetLayerFrameImage(frame.images[i].image, frame.images[i].layerId, static_cast<int>(i),
+                                         frame.time);
   }
   InvalidateView(false);
 }

@@ -1,5 +1,7 @@
 #include "MXEditablePreviewController.h"
 
+#include <cmath>
+
 #include "KernelClock.h"
 #include "MXLayerRenderer.h"
 #include "MXMultiLayerManager.h"
@@ -29,6 +31,7 @@ void PreviewJoin(std::thread& thread) {
 CMXEditablePreviewController::CMXEditablePreviewController(CPreviewEngineLink* link)
     : m_audioQueue(m_audioOut), m_link(link ? link : CPreviewEngineLink::GetInstance()) {
   m_quitEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  m_pacingWake = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
   m_audioQueue.SetPlayerState(&CMXEditablePreviewController::PausedForAudio,
                               &CMXEditablePreviewController::OldestPictureSeconds, this);
 }
@@ -42,6 +45,7 @@ CMXEditablePreviewController::~CMXEditablePreviewController() {
     m_pendingOptions.clear();
   }
   if (m_quitEvent) ::CloseHandle(m_quitEvent);
+  if (m_pacingWake) ::CloseHandle(m_pacingWake);
 }
 
 const CAppServiceSlot<CMXEditablePreviewController> AppPreviewController{u"preview controller"};
@@ -188,6 +192,7 @@ void CMXEditablePreviewController::Play() {
     }
     if (m_audioEnabled && m_audioOut.IsOpen()) m_audioOut.SetPaused(0);
     if (m_callbacks.onPlayStarted) m_callbacks.onPlayStarted(m_owner);
+    if (m_pacingWake) ::SetEvent(m_pacingWake);
   }
 }
 
@@ -353,34 +358,51 @@ void CMXEditablePreviewController::WaitMicroseconds(int64_t us) {
     m_pacingDue = KernelClockNanoseconds() + static_cast<uint64_t>(us) * 1000u;
     ++m_pacingWaits;
   }
-  // The quit event ends the wait at shutdown, whatever the clock does meanwhile.
-  HANDLE handles[2] = {timer, m_quitEvent};
-  DWORD result = ::WaitForMultipleObjects(m_quitEvent ? 2 : 1, handles, FALSE, INFINITE);
+  // The quit event ends the wait at shutdown, whatever the clock does meanwhile; the wake event
+  // when play starts, so that the first picture is not held back until the wait runs out.
+  HANDLE handles[3] = {timer, m_quitEvent, m_pacingWake};
+  DWORD count = 1;
+  if (m_quitEvent) {
+    count = m_pacingWake ? 3 : 2;
+  }
+  DWORD result = ::WaitForMultipleObjects(count, handles, FALSE, INFINITE);
   {
     std::lock_guard<std::mutex> g(m_pacingWaitMutex);
     m_pacingWaiting = false;
   }
-  if (result != WAIT_OBJECT_0 && result != WAIT_OBJECT_0 + 1) {
+  if (result != WAIT_OBJECT_0 && result != WAIT_OBJECT_0 + 1 && result != WAIT_OBJECT_0 + 2) {
     PreviewTraceError(u"WaitForSingleObject failed (%d)\n");
     ::Sleep(static_cast<DWORD>(us / 1000));
   }
   ::CloseHandle(timer);
 }
 
+int64_t CMXEditablePreviewController::MicrosecondsUntilNextPicture(int64_t idle) {
+  std::lock_guard<std::mutex> g(m_videoMutex);
+  if (m_videoQueue.empty()) return idle;
+  const double until = m_videoQueue.front().time.ToSeconds() - m_audioQueue.GetPlayClock();
+  // Rounded up: a picture a fraction of a microsecond early would otherwise be waited for with no
+  // wait at all, again and again.
+  return until > 0 ? static_cast<int64_t>(std::ceil(until * 1e6)) : 0;
+}
+
 void CMXEditablePreviewController::PacingThread() {
+  const int64_t interval = 1000000 / static_cast<int64_t>(m_frameRate);
   while (!m_quit) {
-    LARGE_INTEGER frequency, t0, t1;
-    ::QueryPerformanceFrequency(&frequency);
-    ::QueryPerformanceCounter(&t0);
     PositionReport report;
+    int64_t wait = interval;
     {
       std::lock_guard<std::recursive_mutex> present(m_presentLock);
-      if (!IsPaused()) PresentLocked(0, 1, report);
+      if (!IsPaused()) {
+        PresentLocked(0, 1, report);
+        // Waking when the next picture is due, not on a tick of its own: a picture waits for the
+        // next tick by up to a frame otherwise, and a pass that overruns its tick puts every later
+        // picture behind. With nothing queued the decoder is behind: look again soon.
+        wait = MicrosecondsUntilNextPicture(interval / 4);
+      }
     }
     Deliver(report);
-    ::QueryPerformanceCounter(&t1);
-    int64_t wait = (t0.QuadPart - t1.QuadPart) * 1000000 / frequency.QuadPart +
-                   1000000 / static_cast<int64_t>(m_frameRate);
+    if (wait > interval) wait = interval;
     if (wait > 0 && !m_quit) WaitMicroseconds(wait);
   }
 }

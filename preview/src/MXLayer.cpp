@@ -96,7 +96,9 @@ void CMXLayer::GetOffset(int32_t& x, int32_t& y) const {
 
 MXLayerMatrix CMXLayer::GetMatrix() const {
   CImageProperty* property = GetImageProperty();
-  return property ? ToLayerMatrix(property->GetMatrixForCanvas(0, 0)) : MXLayerMatrix::Identity();
+  if (!property) return MXLayerMatrix::Identity();
+  const MXLayerSize picture = GetImageSize();
+  return ToLayerMatrix(property->GetMatrixForCanvas(picture.width, picture.height));
 }
 
 void CMXLayer::SetMatrix(const MXLayerMatrix& matrix) {

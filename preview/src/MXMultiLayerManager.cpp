@@ -75,6 +75,7 @@ int32_t CMXMultiLayerManager::AddLayer(const CMXLayerDesc& desc, int groupIndex,
   layer->SetTransitions(desc.beginTransition, desc.endTransition);
   layer->SetStill(desc.isStill);
   if (desc.captionSource) layer->SetCaptionSource(desc.captionSource);
+  layer->SetKeepAlive(desc.keepAlive);
   layer->SetName(MakeLayerName());
 
   if (CImageProperty* property = desc.imageProperty) {
@@ -109,9 +110,25 @@ int32_t CMXMultiLayerManager::AddLayer(const CMXLayerDesc& desc, int groupIndex,
   return groupIndex;
 }
 
+void CMXMultiLayerManager::SetGroupLayerId(int group, int32_t layerId) {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  if (group >= 0 && group < static_cast<int>(m_groups.size())) m_groups[group]->layerId = layerId;
+}
+
+void CMXMultiLayerManager::SetEngineLayerIds(const std::vector<int32_t>& ids) {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  m_engineLayerIds = ids;
+}
+
+int32_t CMXMultiLayerManager::GetEngineLayerId(size_t position) {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  return position < m_engineLayerIds.size() ? m_engineLayerIds[position] : -1;
+}
+
 void CMXMultiLayerManager::Clear() {
   std::lock_guard<std::recursive_mutex> g(m_lock);
   m_groups.clear();
+  m_engineLayerIds.clear();
 }
 
 CString CMXMultiLayerManager::MakeLayerName() {
@@ -382,6 +399,23 @@ void CMXMultiLayerManager::SetGroupFrameImage(const CDIBHandle& image, int group
   std::lock_guard<std::recursive_mutex> g(m_lock);
   CRefHandle<CMXLayer> layer = GetActiveLayerAt(group, t);
   if (layer) layer->SetFrame(image, 0, 0);
+}
+
+void CMXMultiLayerManager::SetLayerFrameImage(const CDIBHandle& image, int32_t layerId, int position,
+                                              const CTimeStamp& t) {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  if (layerId < 0) {
+    SetGroupFrameImage(image, position, t);
+    return;
+  }
+  for (size_t i = 0; i < m_groups.size(); ++i)
+    if (m_groups[i]->layerId == layerId) {
+      SetGroupFrameImage(image, static_cast<int>(i), t);
+      return;
+    }
+  // A stack built without engine ids takes pictures by position.
+  if (position >= 0 && position < static_cast<int>(m_groups.size()) && m_groups[position]->layerId < 0)
+    SetGroupFrameImage(image, position, t);
 }
 
 void CMXMultiLayerManager::SetLayerRotation(LayerId id, float degrees) {

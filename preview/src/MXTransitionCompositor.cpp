@@ -265,6 +265,9 @@ void CMXLayerRenderer::SetupTransition(const MXFrameParameters& p, LayerId id, C
     frameTime = partner->GetInternalBegin();
     state.neighbourId = MakeLayerId(LayerIdGroup(id), LayerIdIndex(id) + 1);
   }
+  // The partner's own layer, wherever it sits: its placement is the one its picture is drawn with.
+  const MXLayerPosition partnerAt = stack->FindLayerByElementId(partner->GetId());
+  if (partnerAt.group >= 0) state.neighbourId = MakeLayerId(partnerAt.group, partnerAt.index);
   if (info.isImage) frameTime = CTimeStamp(0, 0, 30);
   uint64_t key = MakeFrameCacheKey(info.mediaId, frameTime);
   if (info.isImage) {

@@ -71,6 +71,13 @@ std::shared_ptr<CMXMultiLayerManager> CPreviewEngineLink::GetLayerStack() {
 
 bool CPreviewEngineLink::Play(QELVE::QELVELayerPlayOption* option) {
   if (!m_player) return false;
+  // The layers' ids go with the pictures read from now on, so that each finds its own group.
+  std::vector<int32_t> ids;
+  for (int i = 0; option && i < option->GetLayerCount(); ++i)
+    if (QELVE::QELVELayer* layer = option->GetLayer(i)) ids.push_back(layer->GetIndex());
+    else ids.push_back(-1);
+  std::lock_guard<std::mutex> g(m_frameMutex);
+  m_playingLayerIds = std::move(ids);
   m_player->Stop();
   return m_player->Play(option);
 }
@@ -96,6 +103,7 @@ bool CPreviewEngineLink::ReadLayerFrames(CPreviewFrame& out) {
   for (size_t i = 0; i < frames.items.size(); ++i) {
     CPreviewLayerImage entry;
     entry.layerIndex = static_cast<int32_t>(i);
+    if (i < m_playingLayerIds.size()) entry.layerId = m_playingLayerIds[i];
     if (frames.items[i]) {
       VideoSampleToDIB(frames.items[i], entry.image);
       if (!entry.image.IsNull() && entry.image->GetBitCount() != 32) entry.image = ConvertDIBToRGBA(entry.image);

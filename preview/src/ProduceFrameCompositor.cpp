@@ -16,7 +16,7 @@
 namespace {
 
 struct ProduceLayerImage {
-  int group = 0;
+  int position = 0;
   CDIBHandle image;
 };
 
@@ -133,7 +133,7 @@ int ComposeProduceFrame(QELVE::QELVEMediaSample** out, const QELVE::QELVELayerFr
   std::vector<ProduceLayerImage> images;
   for (size_t i = 0; i < frames->items.size(); ++i) {
     ProduceLayerImage entry;
-    entry.group = static_cast<int>(i);
+    entry.position = static_cast<int>(i);
     if (QELVE::QELVEMediaSample* sample = frames->items[i]) {
       entry.image = ProduceSampleToDIB(sample);
       if (!entry.image.IsNull() && entry.image->GetBitCount() != 32) entry.image = ConvertDIBToRGBA(entry.image);
@@ -144,8 +144,11 @@ int ComposeProduceFrame(QELVE::QELVEMediaSample** out, const QELVE::QELVELayerFr
   frames->GetTime(&time);
   if (compose->renderer) {
     if (std::shared_ptr<CMXMultiLayerManager> stack = compose->renderer->GetLayerStack()) {
+      // Each picture goes to the group of its engine layer, found by the layer's id.
       for (const ProduceLayerImage& entry : images)
-        if (!entry.image.IsNull()) stack->SetGroupFrameImage(entry.image, entry.group, time);
+        if (!entry.image.IsNull())
+          stack->SetLayerFrameImage(entry.image, stack->GetEngineLayerId(static_cast<size_t>(entry.position)),
+                                    entry.position, time);
     }
   }
   return ProduceRenderToSample(compose, SIZE{width, height}, time, out) ? 0 : -1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <sstream>
 #include <string>
 
@@ -14,7 +15,8 @@
 #include "UndoManager.h"
 #include "document/DocumentTestSupport.h"
 
-inline int g_commandTestSignals = 0;
+// Commands recorded on another thread signal from there too.
+inline std::atomic<int> g_commandTestSignals{0};
 inline void CountCommandTestSignal() { ++g_commandTestSignals; }
 
 inline std::string CommandTestTime(const CTimeStamp& t) {

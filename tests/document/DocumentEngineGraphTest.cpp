@@ -1,5 +1,6 @@
 // The document's engine graphs: the preview's layer play option (and the canvas it feeds), the
 // producible check and a real produce of a short project.
+#include <json/json.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "CanvasDimensionSettings.h"
+#include "CaptionInfo.h"
 #include "Dib.h"
 #include "DocumentPreviewProject.h"
 #include "DocumentTestSupport.h"
@@ -227,6 +229,73 @@ TEST_F(DocumentGraphTest, ProduceLayersLineUpWithTheMergeOptionLayers) {
   QELVE::QELVELayerPlayOption* option = doc->BuildPreviewOption(focus);
   EXPECT_EQ(option->GetLayerCount(), 2);
   option->Release();
+}
+
+TEST_F(DocumentGraphTest, EngineCellsAndBothLayerStacksComeFromOneWalk) {
+  // Every case the walk decides: the virtual track, a child that is not a track, a disabled
+  // track, a disabled clip, a clip whose file is missing, sound, a caption.
+  NewProject(3);
+  CTTrack* top = doc->GetTrack(1);
+  CTTrack* middle = doc->GetTrack(2);
+  CTTrack* bottom = doc->GetTrack(3);
+  CTElement* video = AddClip(top, kTestVideoId, Sec(0), Sec(2));
+  AddClip(top, kTestVideoId, Sec(2), Sec(3))->SetEnabled(0);
+  static_cast<CTMedia*>(AddClip(top, kTestImageId, Sec(3), Sec(4)))->SetMediaUnavailable(1);
+  CTElementHandle caption;
+  doc->CreateElement(caption, top, -1);
+  caption->SetBegin(Sec(4));
+  caption->SetEnd(Sec(5));
+  top->AddChild(caption);
+  AddClip(middle, kTestVideoId, Sec(0), Sec(2));
+  middle->SetEnabled(0);
+  CTElement* image = AddClip(bottom, kTestImageId, Sec(0), Sec(3));
+  CTElement* sound = AddClip(bottom, kTestAudioId, Sec(0), Sec(3));
+  CTElementHandle stray;
+  doc->CreateElement(stray, top, -1);
+  doc->InsertChild(stray, 2);  // between the top and the middle track
+  doc->SetEnd(Sec(5));
+
+  struct Layer {
+    int32_t id;
+    std::vector<int32_t> shown, cells;
+  };
+  const std::vector<Layer> want = {
+      {bottom->GetId(), {image->GetId()}, {image->GetId(), sound->GetId()}},
+      {middle->GetId(), {}, {}},
+      {top->GetId(), {video->GetId(), caption->GetId()}, {video->GetId()}},
+  };
+  int32_t focus = 0;
+  QELVE::QELVELayerPlayOption* option = doc->BuildPreviewOption(focus);
+  ASSERT_EQ(option->GetLayerCount(), static_cast<int>(want.size()));
+  CTDocumentPreviewProject project(doc.get());
+  std::vector<CPreviewChildDesc> children;
+  project.CollectPreviewChildren(children);
+  ASSERT_EQ(children.size(), want.size());
+  auto produce = doc->CreateProduceLayerStack();
+  CGraphTestView view;
+  CMXEditablePreviewController canvas(nullptr);
+  canvas.SetProject(&project);
+  canvas.Attach(&view);
+  canvas.RebuildLayers();
+  for (const auto& stack : {produce, canvas.GetLayerStack()}) {
+    ASSERT_EQ(stack->CountGroups(), static_cast<int>(want.size()));
+    for (size_t i = 0; i < want.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(option->GetLayer(static_cast<int>(i))->GetIndex(), want[i].id);
+      std::vector<int32_t> cells;
+      for (int c = 0; c < option->GetLayer(static_cast<int>(i))->GetCellCount(); ++c)
+        cells.push_back(option->GetLayer(static_cast<int>(i))->GetCell(c)->GetId());
+      EXPECT_EQ(cells, want[i].cells);
+      EXPECT_EQ(children[i].layerId, want[i].id);
+      EXPECT_EQ(stack->GetGroup(static_cast<int>(i))->layerId, want[i].id) << "groups are paired by the layer's id";
+      std::vector<int32_t> shown;
+      for (const CRefHandle<CMXLayer>& layer : stack->GetGroup(static_cast<int>(i))->layers)
+        shown.push_back(layer->GetElementId());
+      EXPECT_EQ(shown, want[i].shown);
+    }
+  }
+  option->Release();
+  canvas.Shutdown();
 }
 
 TEST_F(DocumentGraphTest, OnlyARangeWithAnEnabledClipInItIsProducible) {
@@ -465,12 +534,20 @@ TEST_F(DocumentGraphTest, TheCompositorSeesCaptionTextAndTheClipAcrossATransitio
   CTDocumentPreviewProject project(doc.get());
   std::vector<CPreviewChildDesc> children;
   project.CollectPreviewChildren(children);
-  ASSERT_EQ(children.size(), 2u);
-  ASSERT_EQ(children[1].clips.size(), 3u);
+  ASSERT_EQ(children.size(), 1u) << "one engine layer: the virtual track has none";
+  ASSERT_EQ(children[0].clips.size(), 3u);
   auto* captionClip = dynamic_cast<CTCaption*>(caption.Get());
   ASSERT_NE(captionClip, nullptr);
-  EXPECT_EQ(children[1].clips[2].captionSource, static_cast<const void*>(captionClip->GetCaptionInfo()));
-  EXPECT_EQ(children[1].clips[0].captionSource, nullptr);
+  EXPECT_EQ(children[0].clips[2].captionSource, static_cast<const void*>(captionClip->GetCaptionInfo()));
+  EXPECT_EQ(children[0].clips[0].captionSource, nullptr);
+  // Reading the caption again replaces its text model; the layer's one stays alive with it.
+  captionClip->GetCaptionInfo()->SetTextAndAttributes(u"Before", {});
+  Json::Value reread;
+  reread["attributes"]["text"] = "After";
+  captionClip->ReadCaptionJson(reread);
+  const auto* kept = static_cast<const CCaptionInfo*>(children[0].clips[2].captionSource);
+  EXPECT_EQ(kept->GetText(0), CString(u"Before"));
+  EXPECT_EQ(captionClip->GetText(), CString(u"After"));
 
   struct Case {
     const ITimelineElement* element;

@@ -3,15 +3,19 @@
 // through the produce graph, then probed and decoded again.
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AdjustmentLayerSettings.h"
 #include "AppServices.h"
+#include "CanvasDimensionSettings.h"
 #include "CaptionInfo.h"
 #include "CaptionOptions.h"
 #include "DibFactory.h"
@@ -20,6 +24,7 @@
 #include "DocumentTestSupport.h"
 #include "EngineMediaWriter.h"
 #include "FilterPropertyExposure.h"
+#include "ImageProperty.h"
 #include "LayerPropertyController.h"
 #include "LockedOptions.h"
 #include "MXTransitionCompositor.h"
@@ -28,6 +33,7 @@
 #include "PreviewEngineLink.h"
 #include "ProduceFrameCompositor.h"
 #include "ProduceParameters.h"
+#include "ProduceTestSupport.h"
 #include "PropertyLayer.h"
 #include "QelVideoEngine.h"
 #include "TransitionConnectionKey.h"
@@ -38,20 +44,11 @@ namespace {
 const int kEndToEndW = 320, kEndToEndH = 240;  // the smallest canvas a caption line fits in
 const COLORREF kEndToEndBox = RGB(0, 200, 0);
 
-CString EndToEndU16(const std::string& s) { return CString(std::u16string(s.begin(), s.end()).c_str()); }
 
 std::shared_ptr<CMediaFrameCacheManager>& EndToEndCache() {
   static std::shared_ptr<CMediaFrameCacheManager> cache;
   return cache;
 }
-
-class CEndToEndCallback : public QELVE::QELVETranscoderCallback {
- public:
-  void OnProgress(double, double) override {}
-  void OnFinished(int s) override { status = s; }
-  bool ShouldContinue() override { return true; }
-  int status = -1;
-};
 
 struct EndToEndPixel {
   int b = -1, g = -1, r = -1;
@@ -104,33 +101,15 @@ class DocumentProduceEndToEndTest : public DocumentTest {
                          testmedia::WriteToneWav(wav, 1.0, 440.0, 0.3) &&
                          testmedia::MuxVideoWithTone(video, wav, m_folder + "/" + name + ".aac", path);
     if (!written) return false;
-    CRefHandle<CMediaInfo> item(new CVideoInfo(EndToEndU16(path)));
+    CRefHandle<CMediaInfo> item(new CVideoInfo(ProduceU16(path)));
     item->SetMediaId(id);
     if (!item->Probe()) return false;
     doc->GetMediaInfoManager()->AddItems({item});
     return true;
   }
 
-  // The decoded output's frame at the time, B, G, R, A rows top-down; empty when not decoded.
-  static std::vector<uint8_t> FrameAt(QELVE::IQELVideoEngine* engine, const CString& path, const CTimeStamp& time) {
-    std::vector<uint8_t> out;
-    int format = QELVE::PixelFormatBGRA;
-    QELVE::QELVESize size{0, 0};
-    QELVE::QELVEMediaSample* sample = nullptr;
-    if (!engine->GetVideoFrame(path.GetString(), &time, &format, &size, &sample) || !sample) return out;
-    int length = 0;
-    const uint8_t* bits = sample->GetData(&length);
-    const int w = sample->GetWidth(), h = sample->GetHeight(), stride = sample->GetStride();
-    if (bits && sample->GetBitsPerPixel() == 32 && w == kEndToEndW && h == kEndToEndH &&
-        static_cast<int64_t>(stride) * (h - 1) + w * 4 <= length) {
-      out.resize(static_cast<size_t>(w) * h * 4);
-      // Engine pictures are bottom-up.
-      for (int y = 0; y < h; ++y)
-        std::memcpy(&out[static_cast<size_t>(y) * w * 4], bits + static_cast<size_t>(h - 1 - y) * stride,
-                    static_cast<size_t>(w) * 4);
-    }
-    sample->Release();
-    return out;
+  static std::vector<uint8_t> FrameAt(QELVE::IQELVideoEngine*, const CString& path, const CTimeStamp& time) {
+    return ProducedFrameAt(path, time, kEndToEndW, kEndToEndH);
   }
   static EndToEndPixel PixelOf(const std::vector<uint8_t>& frame, int x, int y) {
     if (frame.empty()) return EndToEndPixel();
@@ -203,16 +182,8 @@ TEST_F(DocumentProduceEndToEndTest, TwoClipsWithADissolveACaptionAndAnAdjustment
   m_app.SetBorrowed(AppOpenDocument, doc.get());
   m_app.Set(AppFrameCache, EndToEndCache());
 
-  ProduceParameters params;
-  params.containerName = u"MP4";
-  params.videoCodecName = u"H264";
-  params.audioCodecName = u"AAC";
-  params.frameRate = u"30";
-  params.width = kEndToEndW;
-  params.height = kEndToEndH;
-  params.videoBitRate = 2000;
-  params.outputPath = EndToEndU16(m_folder + "/produced.mp4");
-  CEndToEndCallback callback;
+  const ProduceParameters params = Mp4ProduceParameters(kEndToEndW, kEndToEndH, 2000, m_folder + "/produced.mp4");
+  CProduceTestCallback callback;
   ASSERT_TRUE(doc->Produce(params, &callback));
   EXPECT_EQ(callback.status, QELVE::StatusSuccess);
 
@@ -255,4 +226,100 @@ TEST_F(DocumentProduceEndToEndTest, TwoClipsWithADissolveACaptionAndAnAdjustment
     }
     EXPECT_GT(boxRows, 4) << time.seconds << " s: the caption box";
   }
+}
+
+TEST_F(DocumentProduceEndToEndTest, AProduceDrawsTheProjectAsItWasWhenItStarted) {
+  // The job runs on a worker thread while the UI thread keeps changing what it draws: the clip's
+  // opacity, blend mode and placement, its adjustment layer's settings and the caption's text.
+  doc->InitNew();
+  doc->GetCanvasSettings()->SetSize(kEndToEndW, kEndToEndH);
+  ASSERT_TRUE(AddGreyClipWithSound("grey", 40, 72));
+  AddTrack(*doc);
+  CTTrack* top = doc->GetTrack(1);
+  CTTrack* pictures = doc->GetTrack(2);
+  CTElement* clip = AddClip(pictures, 72, Sec(0), Sec(1));
+  auto exposure = CRefHandle<CLayerProperty>(new CFilterPropertyExposure);
+  exposure->SetTimeRange(Sec(0), Sec(1));
+  auto brighter = std::make_shared<CAdjustmentLayerExposureSettings>();
+  brighter->m_nBrightness = 60;
+  auto* filter = static_cast<CFilterProperty*>(exposure.Get());
+  filter->SetSettings(brighter);
+  CRefHandle<CPropertyLayer> adjustment(new CPropertyLayer(nullptr, FilterIdExposure));
+  adjustment->AddProperty(exposure);
+  clip->GetLayerController()->InsertLayer(adjustment, 0);
+  CTElementHandle caption;
+  doc->CreateElement(caption, top, -1);
+  caption->SetBegin(Sec(0));
+  caption->SetEnd(Sec(1));
+  top->AddChild(caption);
+  auto* captionClip = dynamic_cast<CTCaption*>(caption.Get());
+  ASSERT_NE(captionClip, nullptr);
+  captionClip->GetCaptionInfo()->SetTextAndAttributes(u"Hello there", {});
+  doc->SetEnd(Sec(1));
+  doc->SetProduceRange(false);
+
+  RegisterDocumentServices(m_app);
+  m_app.SetBorrowed(AppOpenDocument, doc.get());
+  const ProduceParameters params = Mp4ProduceParameters(kEndToEndW, kEndToEndH, 2000, m_folder + "/as-started.mp4");
+
+  // Reports the frames done; the UI side starts changing things once the job is drawing.
+  class CStartedCallback : public CProduceTestCallback {
+   public:
+    void OnProgress(double done, double) override {
+      std::lock_guard<std::mutex> g(lock);
+      frames = static_cast<int>(done);
+      changed.notify_all();
+    }
+    void OnFinished(int s) override {
+      CProduceTestCallback::OnFinished(s);
+      std::lock_guard<std::mutex> g(lock);
+      finished = true;
+      changed.notify_all();
+    }
+    std::mutex lock;
+    std::condition_variable changed;
+    int frames = 0;
+    bool finished = false;
+  } callback;
+  bool produced = false;
+  std::thread job([&] { produced = doc->Produce(params, &callback); });
+  {
+    std::unique_lock<std::mutex> g(callback.lock);
+    callback.changed.wait(g, [&] { return callback.frames >= 3 || callback.finished; });
+  }
+  CImageProperty* look = clip->GetImageProperty();
+  ASSERT_NE(look, nullptr);
+  for (int round = 0;; ++round) {
+    {
+      std::lock_guard<std::mutex> g(callback.lock);
+      if (callback.finished) break;
+    }
+    look->SetOpacity(round % 2 ? 0 : 30);
+    look->SetBlendMode(round % 5);
+    look->SetMatrix(CImageMatrix{0.25f, 0, 0, 0.25f, float(round % 7), 3}, kEndToEndW, kEndToEndH);
+    auto darker = std::make_shared<CAdjustmentLayerExposureSettings>();
+    darker->m_nBrightness = -100 + round % 3;
+    filter->SetSettings(darker);
+    CCaptionInfo text;
+    text.SetTextAndAttributes(round % 2 ? u"Changed" : u"", {});
+    captionClip->SetCaptionInfo(text);
+  }
+  job.join();
+  ASSERT_TRUE(produced);
+  EXPECT_EQ(callback.status, QELVE::StatusSuccess);
+
+  // The last frame as the project stood when the job began: the whole picture brightened, the box.
+  QELVE::IQELVideoEngine* engine = QELVE::GetQELVedioEngine(QELVE::EngineModel::Editor);
+  const std::vector<uint8_t> last = FrameAt(engine, params.outputPath, Sec(0, 28));
+  for (int x : {10, kEndToEndW / 2, kEndToEndW - 10}) {
+    EndToEndPixel p = PixelOf(last, x, kEndToEndH / 3);
+    EXPECT_GE(p.g, 45) << x << ": brightened, opaque, in place";
+    EXPECT_LE(p.g, 140) << x;
+  }
+  int boxRows = 0;
+  for (int y = kEndToEndH * 3 / 4; y < kEndToEndH; ++y) {
+    EndToEndPixel p = PixelOf(last, kEndToEndW / 2, y);
+    if (p.g > 150 && p.r < 80 && p.b < 80) ++boxRows;
+  }
+  EXPECT_GT(boxRows, 4) << "the caption as it was";
 }

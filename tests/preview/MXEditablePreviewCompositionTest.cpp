@@ -26,11 +26,10 @@ CPreviewClipDesc CompositionClip(const char16_t* type, int id, MXLayerSize previ
   return clip;
 }
 
-CPreviewChildDesc CompositionTrack(std::vector<CPreviewClipDesc> clips, int enabled = 1, int isVirtual = 0) {
+CPreviewChildDesc CompositionTrack(std::vector<CPreviewClipDesc> clips, int enabled = 1, int layerId = -1) {
   CPreviewChildDesc track;
-  track.isTrack = 1;
+  track.layerId = layerId;
   track.enabled = enabled;
-  track.isVirtual = isVirtual;
   track.clips = std::move(clips);
   return track;
 }
@@ -73,33 +72,28 @@ TEST(PreviewComposition, DefaultPlacementShowsSmallMediaAtItsSizeAndFitsLargeMed
 }
 
 TEST_F(PreviewCompositionTest, GroupsLineUpWithTheEngineLayers) {
-  // Only the virtual track: nothing to show.
-  project.children = {CompositionTrack({}, 1, 1)};
+  // No engine layer: nothing to show.
+  project.children = {};
   controller.RebuildLayers();
   EXPECT_EQ(controller.GetLayerStack()->CountGroups(), 0);
 
   CMediaFrameCacheManager cache(1073741824.0);
   cache.SetDecodeSources(&project, nullptr);  // no file for media 3: the image cannot be loaded
   controller.SetFrameCache(&cache);
-  CPreviewClipDesc missing = CompositionClip(u"IMAGE", 5, {40, 30}, {40, 30});
-  missing.mediaUnavailable = 1;
-  CPreviewClipDesc switchedOff = CompositionClip(u"VIDEO", 9, {64, 48}, {64, 48});
-  switchedOff.enabled = 0;
-  CPreviewChildDesc other;  // not a track: no group, but it takes a place
+  // The document's walk has already left out what does not show; each entry is an engine layer.
   project.children = {
-      CompositionTrack({}, 1, 1),
-      CompositionTrack({CompositionClip(u"VIDEO", 1, {64, 48}, {64, 48}), missing,
-                        CompositionClip(u"IMAGE", 3, {40, 30}, {80, 60}), CompositionClip(u"CAPTION", 4, {}, {}),
-                        CompositionClip(u"AUDIO", 6, {}, {}), switchedOff}),
-      other,
-      CompositionTrack({CompositionClip(u"VIDEO", 2, {64, 48}, {64, 48})}, 0),
+      CompositionTrack({CompositionClip(u"VIDEO", 2, {64, 48}, {64, 48})}, 0, 12),
+      CompositionTrack({CompositionClip(u"VIDEO", 1, {64, 48}, {64, 48}), CompositionClip(u"IMAGE", 3, {40, 30}, {80, 60}),
+                        CompositionClip(u"CAPTION", 4, {}, {}), CompositionClip(u"AUDIO", 6, {}, {})},
+                       1, 11),
   };
   controller.RebuildLayers();
   auto stack = controller.GetLayerStack();
   ASSERT_EQ(stack->CountGroups(), 2);
   EXPECT_EQ(stack->GetGroup(0)->layers.size(), 0u) << "a disabled track keeps an empty group";
-  ASSERT_EQ(stack->GetGroup(1)->layers.size(), 3u);
-  EXPECT_EQ(stack->GetGroup(1)->trackSlot, 2);
+  EXPECT_EQ(stack->GetGroup(0)->layerId, 12);
+  EXPECT_EQ(stack->GetGroup(1)->layerId, 11) << "each group knows its engine layer";
+  ASSERT_EQ(stack->GetGroup(1)->layers.size(), 3u) << "no layer for sound";
   EXPECT_EQ(Layer(1, 0)->GetElementId(), 1);
   EXPECT_FALSE(Layer(1, 0)->IsImageReady()) << "a video layer waits for its first engine picture";
   EXPECT_EQ(Layer(1, 1)->GetElementId(), 3);
@@ -112,18 +106,20 @@ TEST_F(PreviewCompositionTest, GroupsLineUpWithTheEngineLayers) {
   EXPECT_TRUE(Layer(1, 2)->GetAlignPoints().empty()) << "a caption has no alignment points";
   EXPECT_EQ(Layer(1, 0)->GetAlignPoints().size(), 5u);
 
-  // Without a virtual track every track has its engine layer, the first one included.
-  project.children = {CompositionTrack({CompositionClip(u"VIDEO", 8, {64, 48}, {64, 48})})};
-  controller.RebuildLayers();
-  ASSERT_EQ(stack->CountGroups(), 1);
-  EXPECT_EQ(stack->GetGroup(0)->layers.size(), 1u);
+  // Engine pictures find their group by the layer's id, whatever its position.
+  CDIBHandle picture = Layer(1, 0)->GetImage(0);
+  CPreviewFrame frame;
+  frame.time = CTimeStamp(1, 0, 30);
+  frame.images = {CPreviewLayerImage{0, 11, picture}, CPreviewLayerImage{1, 12, CDIBHandle()}};
+  controller.DistributeFrame(frame);
+  EXPECT_TRUE(Layer(1, 0)->IsImageReady()) << "layer 11's picture reached the second group";
 }
 
 TEST_F(PreviewCompositionTest, RefitMovesCentredLayersAndTheirAlignmentPointsFollow) {
   CImageProperty placement;
   CPreviewClipDesc clip = CompositionClip(u"VIDEO", 1, {640, 360}, {640, 360});
   clip.imageProperty = &placement;
-  project.children = {CompositionTrack({}, 1, 1), CompositionTrack({clip})};
+  project.children = {CompositionTrack({clip})};
   view.viewScale = 0.5f;
   controller.RebuildLayers();
   CRefHandle<CMXLayer> layer = Layer(0, 0);

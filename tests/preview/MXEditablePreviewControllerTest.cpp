@@ -91,6 +91,7 @@ struct ControllerReport {
   uint64_t clock;
   int reportFlag;
   int end;
+  int grey;  // of the layer's picture when the position was reported
 };
 
 class PreviewControllerTest : public testing::Test {
@@ -104,11 +105,7 @@ class PreviewControllerTest : public testing::Test {
     link = std::make_unique<CPreviewEngineLink>(QELVE::GetQELVedioEngine(QELVE::EngineModel::Player), true);
     controller = std::make_unique<CMXEditablePreviewController>(link.get());
 
-    CPreviewChildDesc virtualTrack;
-    virtualTrack.isTrack = 1;
-    virtualTrack.isVirtual = 1;
     CPreviewChildDesc track;
-    track.isTrack = 1;
     CPreviewClipDesc clip;
     clip.typeName = u"VIDEO";
     clip.elementId = kControllerClipId;
@@ -118,7 +115,7 @@ class PreviewControllerTest : public testing::Test {
     clip.mediaId = 1;
     clip.previewSize = clip.displayPreviewSize = clip.displaySize = clip.sourceSize = MXLayerSize{64, 48};
     track.clips.push_back(clip);
-    project.children = {virtualTrack, track};
+    project.children = {track};
     project.rangeEnd = CTimeStamp(0, kControllerRangeEnd, 30);
     project.area = MXLayerSize{64, 48};
 
@@ -127,7 +124,7 @@ class PreviewControllerTest : public testing::Test {
       auto* self = static_cast<PreviewControllerTest*>(owner);
       {
         std::lock_guard<std::mutex> g(self->view.lock);
-        self->reports.push_back(ControllerReport{*time, KernelClockNanoseconds(), flag, end});
+        self->reports.push_back(ControllerReport{*time, KernelClockNanoseconds(), flag, end, self->LayerGrey()});
       }
       self->view.changed.notify_all();
     };
@@ -179,6 +176,13 @@ class PreviewControllerTest : public testing::Test {
     }
     return false;
   }
+  // Waits until the pacing thread waits (paused, on the frozen clock) and remembers that wait, so
+  // that DriveUntil moves the clock only for the waits play begins.
+  void MarkPacingWait() {
+    uint64_t due = 0, waits = 0;
+    while (!controller->GetPacingWait(due, waits)) std::this_thread::yield();
+    lastPacingWait = waits;
+  }
   // Runs a request and waits for the picture it presents.
   void PresentAfter(const std::function<void()>& request) {
     int before = view.Invalidations();
@@ -202,6 +206,8 @@ TEST_F(PreviewControllerTest, PlayPresentsEveryPictureInOrderWhenItIsDueAndPause
   EXPECT_NEAR(LayerGrey(), ControllerGreyOf(0), kGreyTolerance) << "the option shows the picture at the playhead";
   EXPECT_TRUE(controller->GetLayerStack()->GetLayer(MakeLayerId(0, 0))->IsSelected());
 
+  CTestClock::Advance(11);  // play starts between two of the pacing thread's waits
+  MarkPacingWait();
   const uint64_t started = KernelClockNanoseconds();
   controller->Play();
   EXPECT_EQ(controller->IsPaused(), 0);
@@ -220,10 +226,10 @@ TEST_F(PreviewControllerTest, PlayPresentsEveryPictureInOrderWhenItIsDueAndPause
     EXPECT_EQ(reports[i].end, i + 1 == reports.size() ? 1 : 0);
     EXPECT_EQ(reports[i].reportFlag, 1);
     // The clock started at the first played picture: picture k is due (k - 1) periods later and
-    // shown at the first pacing pass after that.
+    // shown then, not at a later pass of a pacing tick of its own.
     const double shownAt = static_cast<double>(reports[i].clock - started) / 1e9;
     EXPECT_GE(shownAt, (frame - 1) * period - 1e-6) << frame;
-    EXPECT_LT(shownAt, (frame + 1) * period) << frame;
+    EXPECT_LT(shownAt, (frame - 1) * period + 0.001) << frame << ": shown when due";
   }
   EXPECT_EQ(controller->IsPaused(), 1);
   EXPECT_EQ(pauses, 1);
@@ -252,10 +258,11 @@ TEST_F(PreviewControllerTest, SeekAndStepsLandOnTheRightPicture) {
 }
 
 TEST_F(PreviewControllerTest, LatePicturesAreDroppedAndEarlyOnesWait) {
-  controller->Play();  // prefills every remaining picture (1 to 29) and starts the clock at 1
+  // Play prefills every remaining picture (1 to 29), starts the clock at 1 and shows picture 1 at
+  // once.
+  controller->Play();
+  ASSERT_TRUE(view.WaitFor([this] { return !reports.empty(); }));
   controller->Pause();
-  ASSERT_EQ(controller->GetVideoQueueSize(), static_cast<size_t>(kControllerFrames - 1));
-  EXPECT_TRUE(controller->PresentFrame(0, 1));
   EXPECT_NEAR(LayerGrey(), ControllerGreyOf(1), kGreyTolerance);
   // The next picture is not due yet: nothing changes.
   EXPECT_TRUE(controller->PresentFrame(0, 1));
@@ -270,6 +277,7 @@ TEST_F(PreviewControllerTest, LatePicturesAreDroppedAndEarlyOnesWait) {
 }
 
 TEST_F(PreviewControllerTest, ANewOptionWhilePlayingPausesShowsThePlayheadAndPlayResumesAfterIt) {
+  MarkPacingWait();
   controller->Play();
   ASSERT_TRUE(DriveUntil([this] { return reports.size() >= 3; }));
   project.SetPlayhead(CTimeStamp(0, 5, 30));
@@ -286,6 +294,7 @@ TEST_F(PreviewControllerTest, ANewOptionWhilePlayingPausesShowsThePlayheadAndPla
     std::lock_guard<std::mutex> g(view.lock);
     reports.clear();
   }
+  MarkPacingWait();
   controller->Play();
   ASSERT_TRUE(DriveUntil([this] { return !reports.empty(); }));
   std::lock_guard<std::mutex> g(view.lock);
@@ -327,8 +336,8 @@ TEST_F(PreviewControllerTest, PlayAtTheEndOfTheRangeStartsOverAndReportsTheStart
     EXPECT_EQ(reports.front().time.seconds, 0);
     EXPECT_EQ(reports.front().time.frame, 0);
     EXPECT_EQ(reports.front().end, 1);
+    EXPECT_NEAR(reports.front().grey, ControllerGreyOf(0), kGreyTolerance) << "the range start is shown";
   }
-  EXPECT_NEAR(LayerGrey(), ControllerGreyOf(0), kGreyTolerance) << "the range start is shown";
   controller->Pause();
   EXPECT_EQ(controller->IsPaused(), 1);
 }

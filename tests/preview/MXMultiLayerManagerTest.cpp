@@ -179,11 +179,14 @@ TEST(MXMultiLayerManager, DefaultPlacementOnlyForClipsNotPlacedBefore) {
   MXLayerMatrix kept;
   kept._11 = 2.0f;
   kept._31 = 5.0f;
-  placed.SetMatrix(ToImageMatrix(kept), 100, 100);
+  placed.SetMatrix(ToImageMatrix(kept), 16, 8);
   placed.SetInternalOffset(3, 4);
   desc.imageProperty = &placed;
   stack.AddLayer(desc, 0, 0);
   EXPECT_TRUE(stack.GetLayerMatrix(MakeLayerId(0, 1)) == kept);
+  // A placement made for a picture twice the size: scaled for this one, the translation kept.
+  placed.SetMatrix(ToImageMatrix(kept), 32, 16);
+  EXPECT_TRUE(stack.GetLayerMatrix(MakeLayerId(0, 1)) == MXLayerMatrix(4.0f, 0.0f, 0.0f, 2.0f, 5.0f, 0.0f));
   CRefHandle<CMXLayer> layer = stack.GetLayer(MakeLayerId(0, 1));
   layer->GetOffset(x, y);
   EXPECT_EQ(x, 3) << "the layer takes the stored offset";

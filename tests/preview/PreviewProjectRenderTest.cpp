@@ -143,7 +143,7 @@ class PreviewProjectRenderTest : public LayerRendererTest {
     second.layerProperties = {adjustment};
     caption.isMedia = 0;
     caption.captionSource = &m_caption;
-    m_project.children = {Track({}, 1), Track({caption}, 0), Track({first, second}, 0)};
+    m_project.children = {Track({first, second}), Track({caption})};
 
     m_cache = std::make_unique<CMediaFrameCacheManager>(1073741824.0);
     m_cache->SetFrameSize(m_project.area, 1);
@@ -177,10 +177,8 @@ class PreviewProjectRenderTest : public LayerRendererTest {
         MXLayerSize{kProjectRenderW, kProjectRenderH};
     return clip;
   }
-  static CPreviewChildDesc Track(std::vector<CPreviewClipDesc> clips, int isVirtual) {
+  static CPreviewChildDesc Track(std::vector<CPreviewClipDesc> clips) {
     CPreviewChildDesc track;
-    track.isTrack = 1;
-    track.isVirtual = isVirtual;
     track.clips = std::move(clips);
     return track;
   }

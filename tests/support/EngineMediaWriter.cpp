@@ -28,7 +28,7 @@ FramePainter HalvesPainter(uint8_t left, uint8_t right) {
   };
 }
 
-bool WriteVideo(const std::string& path, int width, int height, int frames, const FramePainter& paint) {
+bool WriteVideo(const std::string& path, int width, int height, int frames, const FramePainter& paint, int fps) {
   using namespace QELVE;
   IQELVideoEngine* engine = GetQELVedioEngine(EngineModel::Recorder);
   QELVEEncoder* encoder = engine->GetEncoder();
@@ -40,7 +40,7 @@ bool WriteVideo(const std::string& path, int width, int height, int frames, cons
   option->SetOutputStreamInfo(out);
   option->SetOutputPath(target.c_str());
   for (QELVEVideoStreamInfo* info : {in, out}) {
-    info->SetFrameRate(30);
+    info->SetFrameRate(fps);
     info->SetWidth(width);
     info->SetHeight(height);
   }
@@ -53,7 +53,7 @@ bool WriteVideo(const std::string& path, int width, int height, int frames, cons
   for (int i = 0; ok && i < frames; ++i) {
     paint(i, sample->GetBuffer(), width, height);
     sample->SetDataRange(0, width * height * 4);
-    sample->SetTime(i / 30.0);
+    sample->SetTime(i / double(fps));
     ok = encoder->WriteSample(0, sample);
   }
   ok = encoder->Finish() && ok;

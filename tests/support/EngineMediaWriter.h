@@ -14,8 +14,8 @@ using FramePainter = std::function<void(int frame, uint8_t* bgra, int width, int
 // Left half at one grey level, right half at another, in every frame.
 FramePainter HalvesPainter(uint8_t left, uint8_t right);
 
-// H.264 in MP4 at 30 frames a second through the engine's encoder.
-bool WriteVideo(const std::string& path, int width, int height, int frames, const FramePainter& paint);
+// H.264 in MP4 at fps frames a second through the engine's encoder.
+bool WriteVideo(const std::string& path, int width, int height, int frames, const FramePainter& paint, int fps = 30);
 
 // 16-bit mono PCM WAV at 44.1 kHz holding a sine of the frequency and amplitude (0..1).
 bool WriteToneWav(const std::string& path, double seconds, double frequency, double amplitude);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@
 #endif
 #include <jpeglib.h>
 
-inline std::string TestJpegBytes(int width, int height) {
+// A JPEG whose rows paintRow fills (R, G, B bytes of each row, top row first).
+inline std::string TestJpegBytesPainted(int width, int height,
+                                        const std::function<void(int y, unsigned char* rgb)>& paintRow) {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
   c.err = jpeg_std_error(&err);
@@ -32,7 +35,7 @@ inline std::string TestJpegBytes(int width, int height) {
   jpeg_start_compress(&c, TRUE);
   std::vector<unsigned char> row(static_cast<size_t>(width) * 3);
   while (c.next_scanline < c.image_height) {
-    for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<unsigned char>(i * 7 + c.next_scanline * 13);
+    paintRow(static_cast<int>(c.next_scanline), row.data());
     JSAMPROW r = row.data();
     jpeg_write_scanlines(&c, &r, 1);
   }
@@ -41,6 +44,13 @@ inline std::string TestJpegBytes(int width, int height) {
   std::string bytes(reinterpret_cast<const char*>(buffer), size);
   std::free(buffer);
   return bytes;
+}
+
+inline std::string TestJpegBytes(int width, int height) {
+  return TestJpegBytesPainted(width, height, [width](int y, unsigned char* row) {
+    for (size_t i = 0; i < static_cast<size_t>(width) * 3; ++i)
+      row[i] = static_cast<unsigned char>(i * 7 + static_cast<size_t>(y) * 13);
+  });
 }
 
 // The picture with its frame header claiming width x height, cut after `keep` bytes.

@@ -1,5 +1,7 @@
 // One pool of workers for every device context. A call hands its bands to the queue and works
 // on them itself too, so calls from several threads (and calls made from inside a band) proceed.
+#include <sched.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -89,7 +91,12 @@ class CWorkerPool {
 
  private:
   CWorkerPool() { SetThreads(0); }
+  // The processors this process may run on (a program pinned to two cores gets two workers, not
+  // one per core of the machine, which would only take turns on those two).
   static UINT DefaultCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<UINT>(CPU_COUNT(&set));
     UINT n = std::thread::hardware_concurrency();
     return n ? n : 1;
   }

@@ -12,7 +12,6 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 namespace QELVE {
@@ -32,24 +31,15 @@ CFrameConverter::~CFrameConverter() = default;
 bool CFrameConverter::Convert(const AVFrame* src, int w, int h, uint8_t* dst, int dstStride)
 {
     if (!src || w <= 0 || h <= 0) return false;
-    SwsContext* sws = m_sws.Get(src->width, src->height, src->format, w, h, AV_PIX_FMT_BGRA);
-    if (!sws) return false;
-    uint8_t* planes[4] = {dst, nullptr, nullptr, nullptr};
-    int strides[4] = {dstStride, 0, 0, 0};
-    if (dstStride < 0) planes[0] = dst + size_t(h - 1) * size_t(-dstStride);
-    const size_t rowBytes = size_t(w) * 4;
-    if (rowBytes % kScaleRowAlign == 0 && size_t(std::abs(dstStride)) >= rowBytes)
-        return sws_scale(sws, src->data, src->linesize, 0, src->height, planes, strides) == h;
-    // The scaler writes rows in whole vector steps, past the end of a row of another width: it
-    // writes into rows of its own, copied out at the caller's width.
-    const size_t scratchStride = (rowBytes + kScaleRowAlign - 1) / kScaleRowAlign * kScaleRowAlign;
-    m_scratch.resize(scratchStride * size_t(h) + kScaleRowAlign);
-    uint8_t* scratch[4] = {m_scratch.data(), nullptr, nullptr, nullptr};
-    int scratchStrides[4] = {int(scratchStride), 0, 0, 0};
-    if (sws_scale(sws, src->data, src->linesize, 0, src->height, scratch, scratchStrides) != h) return false;
-    for (int y = 0; y < h; ++y)
-        std::memcpy(planes[0] + ptrdiff_t(y) * dstStride, m_scratch.data() + size_t(y) * scratchStride, rowBytes);
-    return true;
+    return m_sws.ToBgra(src->data, src->linesize, src->width, src->height, src->format, w, h, dst, dstStride);
+}
+
+const uint8_t* CFrameConverter::ConvertPadded(const AVFrame* src, int w, int h, int& stride)
+{
+    if (!src || w <= 0 || h <= 0) return nullptr;
+    const uint8_t* pic = m_sws.ToPaddedBgra(src->data, src->linesize, src->width, src->height, src->format, w, h);
+    stride = m_sws.Stride();
+    return pic;
 }
 
 void RotatePicture(const uint8_t* src, int w, int h, int srcStride, int degrees, uint8_t* dst, int dstStride)
@@ -230,13 +220,13 @@ bool CVideoSource::PictureAt(double t, int boxW, int boxH, int rotation, bool bo
     out.resize(size_t(outW) * outH * 4);
     int stride = outW * 4;
     if (rotation == 0) return m_conv.Convert(f, outW, outH, out.data(), bottomUp ? -stride : stride);
-    int cw = swap ? outH : outW, ch = swap ? outW : outH;
-    m_rotBuf.resize(size_t(cw) * ch * 4);
-    if (!m_conv.Convert(f, cw, ch, m_rotBuf.data(), cw * 4)) return false;
+    int cw = swap ? outH : outW, ch = swap ? outW : outH, padStride = 0;
+    const uint8_t* upright = m_conv.ConvertPadded(f, cw, ch, padStride);
+    if (!upright) return false;
     if (bottomUp)
-        RotatePicture(m_rotBuf.data(), cw, ch, cw * 4, rotation, out.data() + size_t(outH - 1) * stride, -stride);
+        RotatePicture(upright, cw, ch, padStride, rotation, out.data() + size_t(outH - 1) * stride, -stride);
     else
-        RotatePicture(m_rotBuf.data(), cw, ch, cw * 4, rotation, out.data(), stride);
+        RotatePicture(upright, cw, ch, padStride, rotation, out.data(), stride);
     return true;
 }
 

@@ -27,16 +27,18 @@ struct CFitSize {
 // Fits (w, h) into a box, scaling down only; a box side of 0 does not limit.
 CFitSize FitInto(int w, int h, int boxW, int boxH);
 
-// Converts a decoded frame to B, G, R, A bytes of w x h; negative stride writes bottom-up.
+// Converts a decoded frame to B, G, R, A bytes of w x h; negative stride writes bottom-up. The
+// library writes only into the converter's padded buffer (see CScaler).
 class CFrameConverter {
 public:
     ~CFrameConverter();
     bool Convert(const AVFrame* src, int w, int h, uint8_t* dst, int dstStride);
+    // The converted picture in the converter's own buffer, top-down, rows stride bytes apart;
+    // valid until the next conversion.
+    const uint8_t* ConvertPadded(const AVFrame* src, int w, int h, int& stride);
 
 private:
-    static constexpr size_t kScaleRowAlign = 64;
     CScaler m_sws;
-    std::vector<uint8_t> m_scratch;
 };
 
 // Rotates a packed 32-bit picture by 90, 180 or 270 degrees clockwise (top-down coordinates).
@@ -69,7 +71,6 @@ private:
     AVFrame* m_cur = nullptr;
     AVFrame* m_pending = nullptr;
     CFrameConverter m_conv;
-    std::vector<uint8_t> m_rotBuf;
     int m_stream = -1, m_width = 0, m_height = 0, m_rotation = 0;
     double m_fps = 30, m_duration = 0, m_start = 0, m_tb = 0;
     double m_curTime = 0, m_pendingTime = 0;

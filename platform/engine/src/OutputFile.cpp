@@ -10,7 +10,6 @@ extern "C" {
 #include <libavutil/audio_fifo.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -222,11 +221,8 @@ bool COutputFile::WriteVideo(const uint8_t* bgra, int stride, int64_t frameIndex
     int w = m_venc->width, h = m_venc->height;
     const uint8_t* top = stride < 0 ? bgra + size_t(h - 1) * size_t(-stride) : bgra;
     if (m_venc->pix_fmt != AV_PIX_FMT_YUV420P || !BgraToYuv420(top, stride, w, h, m_vframe->data, m_vframe->linesize)) {
-        SwsContext* sws = m_sws.Get(w, h, AV_PIX_FMT_BGRA, w, h, m_venc->pix_fmt);
-        if (!sws) return Fail("conversion failed");
-        const uint8_t* src[4] = {top, nullptr, nullptr, nullptr};
-        int strides[4] = {stride, 0, 0, 0};
-        sws_scale(sws, src, strides, 0, h, m_vframe->data, m_vframe->linesize);
+        if (!m_sws.ConvertBgra(top, stride, w, h, m_venc->pix_fmt, m_vframe->data, m_vframe->linesize))
+            return Fail("conversion failed");
     }
     m_vframe->pts = frameIndex;
     m_lastVideoPts = frameIndex;

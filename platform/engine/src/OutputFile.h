@@ -14,7 +14,6 @@ struct AVCodecContext;
 struct AVStream;
 struct AVFrame;
 struct AVPacket;
-struct SwsContext;
 struct SwrContext;
 struct AVAudioFifo;
 }

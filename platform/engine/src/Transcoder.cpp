@@ -3,11 +3,11 @@
 #include "LayerTimeline.h"
 #include "MediaSource.h"
 #include "OutputFile.h"
+#include "Scaler.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -370,7 +370,7 @@ int CTranscoder::RunMerge(CLayerMergeOption* o, QELVETranscoderCallback* callbac
     std::vector<QELVEMediaSample*> frames;
     std::vector<uint8_t> composed, scaled;
     std::vector<int16_t> pcm;
-    SwsContext* sws = nullptr;
+    CScaler scaler;
     int status = StatusSuccess;
     if (vinfo) {
         const int64_t total = std::max<int64_t>(1, std::llround(duration * vp.fps));
@@ -412,14 +412,9 @@ int CTranscoder::RunMerge(CLayerMergeOption* o, QELVETranscoderCallback* callbac
             item.index = i;
             if (sw != vp.width || sh != vp.height || watermark) {
                 scaled = queue.TakeBuffer(size_t(vp.width) * vp.height * 4);
-                sws = sws_getCachedContext(sws, sw, sh, AV_PIX_FMT_BGRA, vp.width, vp.height, AV_PIX_FMT_BGRA,
-                                           SWS_BILINEAR, nullptr, nullptr, nullptr);
-                const uint8_t* in[4] = {src + size_t(sh - 1) * size_t(srcStride), nullptr, nullptr, nullptr};
-                int inStride[4] = {-srcStride, 0, 0, 0};
-                uint8_t* o4[4] = {scaled.data(), nullptr, nullptr, nullptr};
-                int oStride[4] = {vp.width * 4, 0, 0, 0};
-                if (sws) sws_scale(sws, in, inStride, 0, sh, o4, oStride);
-                else std::memset(scaled.data(), 0, scaled.size());  // a reused buffer holds an old frame
+                if (!scaler.ScaleBgra(src + size_t(sh - 1) * size_t(srcStride), -ptrdiff_t(srcStride), sw, sh, vp.width,
+                                      vp.height, scaled.data(), vp.width * 4))
+                    std::memset(scaled.data(), 0, scaled.size());  // a reused buffer holds an old frame
                 if (watermark) BlendWatermark(wm, scaled.data(), vp.width, vp.height);
                 item.pixels = std::move(scaled);
                 item.stride = vp.width * 4;
@@ -462,7 +457,6 @@ int CTranscoder::RunMerge(CLayerMergeOption* o, QELVETranscoderCallback* callbac
             cb.Progress(double(pos + n), double(total));
         }
     }
-    sws_freeContext(sws);
     if (status == StatusSuccess && !out.Finish()) {
         EngineTrace("produce failed: %s", out.Error().c_str());
         status = StatusFailed;

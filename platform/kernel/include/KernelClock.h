@@ -11,6 +11,10 @@
 // Nanoseconds of the clock; never goes back, also across manual and real periods.
 ULONGLONG KernelClockNanoseconds();
 void KernelClockSetManual(BOOL manual);
+// Calendar time (nanoseconds since 1970-01-01 UTC) on this clock: the system's time plus however
+// far this clock has moved apart from real time, so advancing a test clock by a day makes every
+// calendar reading (GetSystemTime, GetLocalTime, _time64, ...) a day later.
+LONGLONG KernelClockWallNanoseconds();
 BOOL KernelClockIsManual();
 // Moves the manual clock on (no effect on the real one) and wakes every wait to look at it.
 void KernelClockAdvance(DWORD milliseconds);

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 #include "WinDef.h"
 #include "WinError.h"
@@ -309,6 +310,13 @@ typedef int errno_t;
 unsigned int _controlfp(unsigned int newValue, unsigned int mask);
 errno_t _controlfp_s(unsigned int* currentControl, unsigned int newValue, unsigned int mask);
 int _isnan(double x);
+
+// Calendar time of the C runtime, on the kernel's clock (KernelClock.h). _localtime64_s fails with
+// EINVAL for a negative time (every field -1); _mktime64 takes tm_isdst -1 as "ask the system".
+typedef long long __time64_t;
+__time64_t _time64(__time64_t* timer);
+errno_t _localtime64_s(struct tm* result, const __time64_t* timer);
+__time64_t _mktime64(struct tm* timeptr);
 int _finite(double x);
 
 // Aligned heap blocks; the alignment must be a power of two.

@@ -45,6 +45,31 @@ ULONGLONG KernelClockNanoseconds() {
   return (ULONGLONG)((int64_t)RealNs() + g_realOffset.load(std::memory_order_relaxed));
 }
 
+namespace {
+
+// The system's calendar time moved by however far this clock has left real time.
+int64_t RealWallNs() {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  int64_t wall = (int64_t)ts.tv_sec * 1000000000ll + (int64_t)ts.tv_nsec;
+  return wall + g_realOffset.load(std::memory_order_relaxed);
+}
+
+// Calendar time minus the manual clock, fixed when manual time begins: two readings of a frozen
+// clock are then equal to the nanosecond, whatever the system's clocks do in between.
+std::atomic<int64_t> g_manualWallOffset{0};
+
+}  // namespace
+
+LONGLONG KernelClockWallNanoseconds() {
+  // Calendar time moves exactly as this clock does: frozen and stepped under a test, on again
+  // afterwards.
+  if (g_manual.load(std::memory_order_acquire))
+    return (LONGLONG)((int64_t)g_manualNs.load(std::memory_order_acquire) +
+                      g_manualWallOffset.load(std::memory_order_acquire));
+  return (LONGLONG)RealWallNs();
+}
+
 BOOL KernelClockIsManual() { return g_manual.load(std::memory_order_acquire) ? TRUE : FALSE; }
 
 void KernelClockSetManual(BOOL manual) {
@@ -52,7 +77,9 @@ void KernelClockSetManual(BOOL manual) {
     std::lock_guard<std::mutex> lock(g_clockLock);
     if (g_manual.load() == (manual != FALSE)) return;
     if (manual) {
-      g_manualNs.store(KernelClockNanoseconds());
+      uint64_t now = KernelClockNanoseconds();
+      g_manualNs.store(now);
+      g_manualWallOffset.store(RealWallNs() - (int64_t)now, std::memory_order_release);
       g_manual.store(true, std::memory_order_release);
     } else {
       g_realOffset.store((int64_t)g_manualNs.load() - (int64_t)RealNs());

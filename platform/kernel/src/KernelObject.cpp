@@ -129,8 +129,14 @@ BOOL WINAPI DuplicateHandle(HANDLE hSourceProcessHandle, HANDLE hSourceHandle, H
 
 std::u16string KernelNormaliseName(LPCWSTR name) {
   std::u16string text = name ? std::u16string(name) : std::u16string();
-  static const std::u16string local = u"Local\\";
-  if (text.compare(0, local.size(), local) == 0) text.erase(0, local.size());
+  // One namespace per user: the session's and the machine's prefixes name the same objects.
+  static const std::u16string prefixes[] = {u"Local\\", u"Global\\"};
+  for (const auto& prefix : prefixes) {
+    if (text.compare(0, prefix.size(), prefix) == 0) {
+      text.erase(0, prefix.size());
+      break;
+    }
+  }
   return text;
 }
 

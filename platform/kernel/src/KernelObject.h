@@ -70,7 +70,8 @@ KernelObjectPtr KernelRemoveHandle(HANDLE handle);
 // Named objects within the process. KernelFindNamed returns the live object of that name.
 KernelObjectPtr KernelFindNamed(const std::u16string& name);
 void KernelAddNamed(const std::u16string& name, const KernelObjectPtr& object);
-// "Local\\" is the default namespace; names are otherwise kept as given.
+// "Local\\" is the default namespace and "Global\\" names the same one (this user's); names are
+// otherwise kept as given.
 std::u16string KernelNormaliseName(LPCWSTR name);
 
 // Creates or opens a named object. make(args, key, &existed) builds a new one (key empty for

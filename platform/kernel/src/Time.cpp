@@ -1,4 +1,6 @@
 // Clocks, sleeps, SYSTEMTIME/FILETIME conversions and the multimedia timer.
+#include <errno.h>
+#include <string.h>
 #include <time.h>
 
 #include <atomic>
@@ -15,6 +17,18 @@ const int64_t kEpochDifference = 116444736000000000LL;
 const int64_t kTicksPerSecond = 10000000LL;
 
 uint64_t MonotonicNs() { return KernelClockNanoseconds(); }
+
+timespec WallTime() {
+  int64_t ns = KernelClockWallNanoseconds();
+  timespec ts;
+  ts.tv_sec = (time_t)(ns / 1000000000ll);
+  ts.tv_nsec = (long)(ns % 1000000000ll);
+  if (ts.tv_nsec < 0) {
+    ts.tv_nsec += 1000000000l;
+    --ts.tv_sec;
+  }
+  return ts;
+}
 
 int64_t ToTicks(const FILETIME& ft) { return (int64_t)(((uint64_t)ft.dwHighDateTime << 32) | ft.dwLowDateTime); }
 
@@ -116,25 +130,43 @@ BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency) {
 }
 
 void WINAPI GetSystemTimeAsFileTime(LPFILETIME ft) {
-  timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
+  timespec ts = WallTime();
   FromTicks((int64_t)ts.tv_sec * kTicksPerSecond + ts.tv_nsec / 100 + kEpochDifference, ft);
 }
 
 void WINAPI GetSystemTime(LPSYSTEMTIME st) {
-  timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
+  timespec ts = WallTime();
   tm t;
   gmtime_r(&ts.tv_sec, &t);
   SystemTimeFromTm(t, (unsigned)(ts.tv_nsec / 1000000), st);
 }
 
 void WINAPI GetLocalTime(LPSYSTEMTIME st) {
-  timespec ts;
-  clock_gettime(CLOCK_REALTIME, &ts);
+  timespec ts = WallTime();
   tm t;
   localtime_r(&ts.tv_sec, &t);
   SystemTimeFromTm(t, (unsigned)(ts.tv_nsec / 1000000), st);
+}
+
+__time64_t _time64(__time64_t* timer) {
+  __time64_t now = (__time64_t)WallTime().tv_sec;
+  if (timer) *timer = now;
+  return now;
+}
+
+errno_t _localtime64_s(struct tm* result, const __time64_t* timer) {
+  if (!result || !timer || *timer < 0) {
+    if (result) memset(result, 0xFF, sizeof(*result));  // as the C runtime leaves it: all fields -1
+    return EINVAL;
+  }
+  time_t t = (time_t)*timer;
+  if (!localtime_r(&t, result)) return EINVAL;
+  return 0;
+}
+
+__time64_t _mktime64(struct tm* timeptr) {
+  if (!timeptr) return -1;
+  return (__time64_t)mktime(timeptr);
 }
 
 BOOL WINAPI FileTimeToSystemTime(const FILETIME* lpFileTime, LPSYSTEMTIME st) {

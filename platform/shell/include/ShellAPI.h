@@ -30,3 +30,37 @@ HINSTANCE WINAPI ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, L
 // backslashes before a quote give n and open or close a quote, 2n+1 give n and a literal quote).
 // One LocalAlloc block holding the pointer array and the texts; free it with LocalFree.
 LPWSTR* WINAPI CommandLineToArgvW(LPCWSTR lpCmdLine, int* pNumArgs);
+
+// File operations. Only FO_DELETE is available: every path of the double-NUL terminated pFrom
+// list is removed, a folder with everything in it (links are removed, never followed). Nothing
+// is asked and no progress is shown, whatever the flags say, and there is no recycle bin
+// (FOF_ALLOWUNDO deletes too). Wildcards are not expanded. 0 on success, else the first error
+// (ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ...); other operations give ERROR_INVALID_PARAMETER.
+#define FO_MOVE 0x0001
+#define FO_COPY 0x0002
+#define FO_DELETE 0x0003
+#define FO_RENAME 0x0004
+#define FOF_MULTIDESTFILES 0x0001
+#define FOF_CONFIRMMOUSE 0x0002
+#define FOF_SILENT 0x0004
+#define FOF_RENAMEONCOLLISION 0x0008
+#define FOF_NOCONFIRMATION 0x0010
+#define FOF_WANTMAPPINGHANDLE 0x0020
+#define FOF_ALLOWUNDO 0x0040
+#define FOF_FILESONLY 0x0080
+#define FOF_SIMPLEPROGRESS 0x0100
+#define FOF_NOCONFIRMMKDIR 0x0200
+#define FOF_NOERRORUI 0x0400
+typedef WORD FILEOP_FLAGS;
+typedef struct _SHFILEOPSTRUCTW {
+  HWND hwnd;
+  UINT wFunc;
+  LPCWSTR pFrom;
+  LPCWSTR pTo;
+  FILEOP_FLAGS fFlags;
+  BOOL fAnyOperationsAborted;
+  LPVOID hNameMappings;
+  LPCWSTR lpszProgressTitle;
+} SHFILEOPSTRUCTW, *LPSHFILEOPSTRUCTW;
+int WINAPI SHFileOperationW(LPSHFILEOPSTRUCTW lpFileOp);
+#define SHFileOperation SHFileOperationW

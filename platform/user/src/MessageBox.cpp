@@ -9,6 +9,8 @@
 #include "DialogPrivate.h"
 #include "KernelExtras.h"
 #include "WinGdi.h"
+#include "WinEdit.h"
+#include "WinGlobal.h"
 
 #ifndef BM_SETSTYLE
 #define BM_SETSTYLE 0x00F4
@@ -129,6 +131,10 @@ LRESULT CALLBACK ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(h, nullptr, TRUE);
       return 0;
     case WM_KEYDOWN:
+      if (wParam == 'C' && GetKeyState(VK_CONTROL) < 0) {
+        SendMessageW(GetParent(h), WM_COPY, 0, 0);
+        return 0;
+      }
       if (wParam == VK_SPACE) {
         SetWindowLongPtrW(h, GWLP_USERDATA, 1);
         InvalidateRect(h, nullptr, TRUE);
@@ -288,6 +294,30 @@ void DrawIcon(HDC dc, const RECT& rc, UINT icon, HFONT textFont) {
   DeleteObject(font);
 }
 
+// Ctrl+C or WM_COPY: the caption, text and buttons on the clipboard, laid out as Windows does.
+void CopyBox(HWND hDlg, const CMessageBox& box) {
+  const UString rule = u"---------------------------\r\n";
+  UString caption(512, 0);
+  caption.resize((size_t)GetWindowTextW(hDlg, caption.data(), 512));
+  UString buttons;
+  for (const CBoxButton& b : box.buttons) {
+    for (const char16_t* c = b.label; *c; ++c)
+      if (*c != u'&') buttons += *c;
+    buttons += u"   ";
+  }
+  UString all = rule + caption + u"\r\n" + rule + box.text + u"\r\n" + rule + buttons + u"\r\n" + rule;
+  if (!OpenClipboard(hDlg)) return;
+  EmptyClipboard();
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (all.size() + 1) * sizeof(char16_t));
+  if (memory) {
+    auto* data = static_cast<char16_t*>(GlobalLock(memory));
+    std::copy(all.c_str(), all.c_str() + all.size() + 1, data);
+    GlobalUnlock(memory);
+    if (!SetClipboardData(CF_UNICODETEXT, memory)) GlobalFree(memory);
+  }
+  CloseClipboard();
+}
+
 INT_PTR CALLBACK BoxProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
   CMessageBox* box = reinterpret_cast<CMessageBox*>(GetWindowLongPtrW(hDlg, DWLP_USER));
   switch (msg) {
@@ -318,6 +348,9 @@ INT_PTR CALLBACK BoxProc(HWND hDlg, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
       return FALSE;
     }
+    case WM_COPY:
+      if (box) CopyBox(hDlg, *box);
+      return TRUE;
     case WM_PAINT: {
       if (!box) return FALSE;
       PAINTSTRUCT ps;

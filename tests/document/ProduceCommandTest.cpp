@@ -1,0 +1,133 @@
+// orvane-produce, run as a user runs it: a saved project produced from the command line, and the
+// messages and exit codes of a missing project, an unreadable one, an output that cannot be
+// written and wrong arguments.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "CanvasDimensionSettings.h"
+#include "DocumentTestSupport.h"
+#include "EngineMediaWriter.h"
+#include "ProduceTestSupport.h"
+#include "ProjectFile.h"
+#include "QelVideoEngine.h"
+
+namespace {
+
+struct CommandRun {
+  int status = -1;
+  std::string output;
+};
+
+// The program's exit status and everything it printed.
+CommandRun RunProduceCommand(const std::string& arguments) {
+  CommandRun run;
+  const std::string command = std::string(ORVANE_PRODUCE_TOOL) + " " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[512];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+}  // namespace
+
+class ProduceCommandTest : public DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    char pattern[] = "/tmp/orvane-produce-command-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    ASSERT_NE(made, nullptr);
+    m_folder = made;
+    // The program's settings (and its plug-in cache) go to the test's own store.
+    setenv("ORVANE_REGISTRY", (m_folder + "/registry.sqlite").c_str(), 1);
+  }
+  void TearDown() override {
+    DocumentTest::TearDown();
+    std::error_code ignored;
+    std::filesystem::remove_all(m_folder, ignored);
+  }
+  // A one-second project of one clip, light on the left and dark on the right, saved beside it.
+  std::string WriteProject() {
+    const std::string clip = m_folder + "/clip.mp4";
+    if (!testmedia::WriteVideo(clip, 320, 240, 30, testmedia::HalvesPainter(200, 40))) return std::string();
+    auto d = std::make_unique<CTDocument>(nullptr);
+    d->SetMediaInfoManager(new CMediaInfoManager());
+    d->InitNew();
+    d->GetCanvasSettings()->SetSize(320, 240);
+    std::vector<CString> failed;
+    d->GetMediaInfoManager()->ImportFiles({ProduceU16(clip)}, failed, 0);
+    if (!failed.empty() || d->GetMediaInfoManager()->GetCount(0) != 1) return std::string();
+    AddClip(*d, AddTrack(*d), d->GetMediaInfoManager()->GetItemAt(0)->GetMediaId(), Sec(0), Sec(1));
+    d->SetEnd(Sec(1));
+    const std::string path = m_folder + "/project.mtxpx";
+    return WriteProjectFile(*d, ProduceU16(path), 0, 0) ? path : std::string();
+  }
+  std::string m_folder;
+};
+
+TEST_F(ProduceCommandTest, ASavedProjectProducesFromTheCommandLine) {
+  const std::string project = WriteProject();
+  ASSERT_FALSE(project.empty());
+  const std::string out = m_folder + "/out.mp4";
+  const CommandRun run = RunProduceCommand("'" + project + "' '" + out + "'");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("100%"), std::string::npos) << "progress on the terminal: " << run.output;
+
+  QELVE::IQELVideoEngine* engine = QELVE::GetQELVedioEngine(QELVE::EngineModel::Editor);
+  QELVE::QELVEMediaInfo* info = engine->OpenMediaInfo(ProduceU16(out).GetString(), 0);
+  ASSERT_NE(info, nullptr);
+  ASSERT_NE(info->GetVideoInfo(), nullptr);
+  EXPECT_EQ(info->GetVideoInfo()->GetWidth(), 320) << "the project's display area";
+  EXPECT_EQ(info->GetVideoInfo()->GetHeight(), 240);
+  EXPECT_NEAR(info->GetDuration(), 1.0, 0.1);
+  info->Release();
+  // The clip fills the frame: light on the left, dark on the right.
+  const CTimeStamp middle(0, 15, 30);
+  int format = QELVE::PixelFormatBGRA;
+  QELVE::QELVESize size{0, 0};
+  QELVE::QELVEMediaSample* sample = nullptr;
+  ASSERT_TRUE(engine->GetVideoFrame(ProduceU16(out).GetString(), &middle, &format, &size, &sample));
+  ASSERT_NE(sample, nullptr);
+  int length = 0;
+  const uint8_t* bits = sample->GetData(&length);
+  const uint8_t* row = bits + static_cast<size_t>(sample->GetStride()) * (sample->GetHeight() / 2);
+  EXPECT_NEAR(row[40 * 4 + 1], 200, 20);
+  EXPECT_NEAR(row[280 * 4 + 1], 40, 20);
+  sample->Release();
+}
+
+TEST_F(ProduceCommandTest, FailuresSayWhatWentWrongAndExitNonZero) {
+  const std::string project = WriteProject();
+  ASSERT_FALSE(project.empty());
+  const std::string garbage = m_folder + "/garbage.mtxpx";
+  std::ofstream(garbage) << "{ this is not a project";
+  std::filesystem::create_directory(m_folder + "/taken.mp4");
+  struct Case {
+    std::string arguments;
+    int status;
+    const char* says;
+  } cases[] = {
+      {"'" + m_folder + "/absent.mtxpx' '" + m_folder + "/a.mp4'", 1, "no such project file"},
+      {"'" + garbage + "' '" + m_folder + "/b.mp4'", 1, "The project file cannot be opened"},
+      {"'" + project + "' '" + m_folder + "/no/such/folder/c.mp4'", 1, "failed"},
+      {"'" + project + "' '" + m_folder + "/taken.mp4'", 1, "failed"},  // a folder is never replaced
+      {"'" + project + "'", 2, "usage: orvane-produce PROJECT OUT.mp4"},
+  };
+  for (const Case& c : cases) {
+    const CommandRun run = RunProduceCommand(c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.arguments << ": " << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.arguments << ": " << run.output;
+  }
+  EXPECT_FALSE(std::filesystem::exists(m_folder + "/no/such/folder/c.mp4"));
+  EXPECT_TRUE(std::filesystem::is_directory(m_folder + "/taken.mp4"));
+}

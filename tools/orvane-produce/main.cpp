@@ -1,0 +1,128 @@
+// orvane-produce PROJECT OUT: produces a saved project (.mtxpx) to a video file without the
+// editor's window, through the same produce graph and compositor as the editor: the output's
+// size is the project's display area, 30 frames a second, H.264 and AAC in MP4 (VP8 and Vorbis
+// in WebM for a ".webm" output; sound alone for an audio file name), 8 Mbit/s for 1920 x 1080 and
+// as much a pixel at other sizes (at least 1 Mbit/s), AAC at 128 kbit/s. Progress goes to the
+// terminal; a missing or unreadable project and a failed produce end with a message and exit
+// status 1, wrong arguments with 2.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "CanvasDimensionSettings.h"
+#include "MediaInfo.h"
+#include "MediaInfoManager.h"
+#include "ProduceParameters.h"
+#include "ProduceServices.h"
+#include "ProjectFile.h"
+#include "QelVideoEngine.h"
+#include "TDocument.h"
+#include "TextHelpers.h"
+
+namespace {
+
+void ProduceUsage() { std::fprintf(stderr, "usage: orvane-produce PROJECT OUT.mp4\n"); }
+
+std::string ProduceNarrow(const CString& text) {
+  std::string narrow;
+  WideToUtf8(text.GetString(), narrow);
+  return narrow;
+}
+
+// Progress as a percentage on one terminal line.
+class CProduceProgress : public QELVE::QELVETranscoderCallback {
+ public:
+  void OnProgress(double done, double total) override {
+    const int percent = total > 0 ? static_cast<int>(done * 100.0 / total) : 0;
+    if (percent == m_percent) return;
+    m_percent = percent;
+    std::fprintf(stderr, "\rProducing: %3d%%", percent);
+    std::fflush(stderr);
+  }
+  void OnFinished(int status) override {
+    m_status = status;
+    if (m_percent >= 0) std::fprintf(stderr, "\n");
+  }
+  bool ShouldContinue() override { return true; }
+  int Status() const { return m_status; }
+
+ private:
+  int m_percent = -1;
+  int m_status = -1;
+};
+
+bool ProduceEndsWith(const std::string& text, const char* tail) {
+  const size_t n = std::strlen(tail);
+  if (text.size() < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != tail[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    ProduceUsage();
+    return 2;
+  }
+  const std::string projectPath = argv[1], outputPath = argv[2];
+  struct stat info {};
+  if (stat(projectPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::fprintf(stderr, "orvane-produce: %s: no such project file\n", projectPath.c_str());
+    return 1;
+  }
+
+  CProduceServices services;
+  CString project, output;
+  Utf8ToWide(projectPath.c_str(), project);
+  Utf8ToWide(outputPath.c_str(), output);
+  std::shared_ptr<CTDocument> document = services.OpenProject(project);
+  if (!document) {
+    std::fprintf(stderr, "orvane-produce: %s: %s\n", projectPath.c_str(),
+                 ProduceNarrow(GetProjectFileInvalidText()).c_str());
+    return 1;
+  }
+  // Clips whose file is gone are left out, as the editor leaves them out.
+  CMediaInfoManager* bin = document->GetMediaInfoManager();
+  for (int32_t i = 0; bin && i < bin->GetCount(0); ++i) {
+    CRefHandle<CMediaInfo> item = bin->GetItemAt(i);
+    if (item && item->GetState() == CMediaInfo::StateMissing)
+      std::fprintf(stderr, "orvane-produce: warning: %s is missing; its clips are left out\n",
+                   ProduceNarrow(item->GetFilePath()).c_str());
+  }
+  document->RefreshMediaAvailability();
+  document->SetProduceRange(false);
+  if (!document->HasProducibleContent()) {
+    std::fprintf(stderr, "orvane-produce: %s: nothing to produce\n", projectPath.c_str());
+    return 1;
+  }
+
+  ProduceParameters params;
+  const bool webm = ProduceEndsWith(outputPath, ".webm");
+  params.containerName = webm ? u"WEBM" : u"MP4";
+  params.videoCodecName = webm ? u"VP8" : u"H264";
+  params.audioCodecName = webm ? u"VORBIS" : u"AAC";
+  params.frameRate = u"30";
+  if (const CCanvasDimensionSettings* canvas = document->GetCanvasSettings()) {
+    params.width = canvas->GetWidth();
+    params.height = canvas->GetHeight();
+  }
+  const double pixels = static_cast<double>(params.width) * params.height;
+  params.videoBitRate = std::max(1000, static_cast<int>(8000.0 * pixels / (1920.0 * 1080.0)));
+  params.outputPath = output;
+  CProduceProgress progress;
+  const bool produced = document->Produce(params, &progress);
+  if (!produced || progress.Status() != QELVE::StatusSuccess) {
+    std::fprintf(stderr, "orvane-produce: producing %s failed\n", outputPath.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "orvane-produce: wrote %s (%d x %d)\n", outputPath.c_str(), params.width, params.height);
+  return 0;
+}
