@@ -40,7 +40,8 @@ class CDriveList {
   bool IsRemovablePath(const CString& root) const;
   const CDriveInfo* GetAt(int index) const;
 
-  // Test seam: read another mount table and block-device tree (defaults /proc/mounts, /sys).
+  // Test seam: read another mount table and block-device tree (defaults: $ORVANE_MOUNT_TABLE,
+  // which the window system's drive functions read too, else /proc/mounts; /sys).
   static void SetSystemFiles(const std::string& mounts, const std::string& sysRoot);
 
  private:

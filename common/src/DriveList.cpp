@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string g_mounts = "/proc/mounts";
+std::string g_mounts;  // empty: $ORVANE_MOUNT_TABLE, else /proc/mounts
 std::string g_sysRoot = "/sys";
 
 struct Mount {
@@ -35,7 +35,8 @@ std::string Unescape(const std::string& s) {
 
 std::vector<Mount> ReadMounts() {
   std::vector<Mount> mounts;
-  std::ifstream in(g_mounts);
+  const char* table = getenv("ORVANE_MOUNT_TABLE");
+  std::ifstream in(!g_mounts.empty() ? g_mounts : table && *table ? std::string(table) : std::string("/proc/mounts"));
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream fields(line);

@@ -88,3 +88,25 @@ END
 1 RCDATA "Blob.bin"
 8844 PNG "Tiny.png"
 Splash PNG "Tiny.png"
+
+1 VERSIONINFO
+FILEVERSION 3,1,20,4
+PRODUCTVERSION 3,0,0,0
+FILEFLAGSMASK 0x3fL
+FILEFLAGS 0x0L
+FILEOS 0x40004L
+FILETYPE 0x1L
+BEGIN
+  BLOCK "StringFileInfo"
+  BEGIN
+    BLOCK "040904b0"
+    BEGIN
+      VALUE "CompanyName", "Qel Systems"
+      VALUE "FileVersion", "3.1.20.4"
+    END
+  END
+  BLOCK "VarFileInfo"
+  BEGIN
+    VALUE "Translation", 0x409, 1200
+  END
+END

@@ -2,7 +2,9 @@
 // - ends the process when one test runs longer than ORVANE_TEST_TIMEOUT seconds (default 300),
 //   naming that test, so a hang fails on its own and not on the shard's time-out;
 // - appends "<milliseconds> <suite.test>" for every test to the file ORVANE_TEST_TIMES, when set,
-//   so that a run can list its slowest tests.
+//   so that a run can list its slowest tests;
+// - gives the process a session of its own (ORVANE_SESSION, unless set): named kernel objects and
+//   the windows other processes can find stay within this test program and the children it starts.
 // The watchdog measures real time on purpose: it exists to catch tests that never end.
 #include <fcntl.h>
 #include <unistd.h>
@@ -85,6 +87,8 @@ class CTestWatch : public testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  std::string session = "test-" + std::to_string(getpid());
+  setenv("ORVANE_SESSION", session.c_str(), 0);
   const char* timeout = std::getenv("ORVANE_TEST_TIMEOUT");
   long seconds = timeout ? std::strtol(timeout, nullptr, 10) : 300;
   // GoogleTest owns and deletes the listener.

@@ -652,6 +652,85 @@ std::vector<uint8_t> ParseAccelerators(Lexer& lex) {
   return out.data;
 }
 
+// VERSIONINFO: the fixed numbers, then BLOCK and VALUE nodes, in the layout of a version block:
+// {WORD length, WORD value length, WORD type (1 text), key, padding, value, padding, children}.
+void VersionNode(Bytes& out, const std::u16string& key, const std::vector<uint8_t>& value, uint16_t valueLength,
+                 uint16_t type, const std::vector<uint8_t>& children) {
+  out.Align(4);
+  size_t start = out.data.size();
+  out.Word(0);
+  out.Word(valueLength);
+  out.Word(type);
+  out.Text(key);
+  out.Align(4);
+  out.Append(value);
+  if (!children.empty()) {
+    out.Align(4);
+    out.Append(children);
+  }
+  uint16_t length = (uint16_t)(out.data.size() - start);
+  out.data[start] = (uint8_t)(length & 0xFF);
+  out.data[start + 1] = (uint8_t)(length >> 8);
+}
+
+std::vector<uint8_t> ParseVersionBlockItems(Lexer& lex) {
+  Bytes children;
+  Begin(lex);
+  while (!AtEnd(lex)) {
+    if (lex.Accept("BLOCK")) {
+      std::u16string key = Utf8ToUtf16(ExpectString(lex), lex.file(), lex.line());
+      VersionNode(children, key, {}, 0, 1, ParseVersionBlockItems(lex));
+    } else if (lex.Accept("VALUE")) {
+      std::u16string key = Utf8ToUtf16(ExpectString(lex), lex.file(), lex.line());
+      Bytes value;
+      uint16_t valueLength = 0, type = 0;
+      if (lex.Accept(",") && lex.Peek().kind == Token::String) {
+        std::u16string text = Utf8ToUtf16(ExpectString(lex), lex.file(), lex.line());
+        value.Text(text);
+        valueLength = (uint16_t)(text.size() + 1);
+        type = 1;
+      } else {
+        do {
+          value.Word((uint16_t)ParseNumber(lex, lex.Next()));
+        } while (lex.Accept(","));
+        valueLength = (uint16_t)value.data.size();
+      }
+      VersionNode(children, key, value.data, valueLength, type, {});
+    } else {
+      Fail(lex.file(), lex.line(), "expected BLOCK or VALUE");
+    }
+  }
+  return children.data;
+}
+
+std::vector<uint8_t> ParseVersionInfo(Lexer& lex) {
+  uint32_t fixed[13] = {0xFEEF04BD, 0x00010000, 0, 0, 0, 0, 0x3F, 0, 0x40004, 1, 0, 0, 0};
+  auto version = [&](int index) {
+    uint32_t parts[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+      parts[i] = ParseNumber(lex, lex.Next());
+      if (i < 3 && !lex.Accept(",")) break;
+    }
+    fixed[index] = (parts[0] << 16) | (parts[1] & 0xFFFF);
+    fixed[index + 1] = (parts[2] << 16) | (parts[3] & 0xFFFF);
+  };
+  for (;;) {
+    if (lex.Accept("FILEVERSION")) version(2);
+    else if (lex.Accept("PRODUCTVERSION")) version(4);
+    else if (lex.Accept("FILEFLAGSMASK")) fixed[6] = ParseExpression(lex);
+    else if (lex.Accept("FILEFLAGS")) fixed[7] = ParseExpression(lex);
+    else if (lex.Accept("FILEOS")) fixed[8] = ParseExpression(lex);
+    else if (lex.Accept("FILETYPE")) fixed[9] = ParseExpression(lex);
+    else if (lex.Accept("FILESUBTYPE")) fixed[10] = ParseExpression(lex);
+    else break;
+  }
+  Bytes value;
+  for (uint32_t v : fixed) value.Dword(v);
+  Bytes out;
+  VersionNode(out, u"VS_VERSION_INFO", value.data, (uint16_t)value.data.size(), 0, ParseVersionBlockItems(lex));
+  return out.data;
+}
+
 bool EndsWith(std::string text, const std::string& ending) {
   for (char& c : text) c = (char)tolower((unsigned char)c);
   return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
@@ -741,6 +820,9 @@ void ParseScript(const std::string& path, Script& script) {
         y = (uint16_t)ParseNumber(lex, lex.Next());
       }
       resource.data = CursorData(file, x, y);
+    } else if (kind.text == "VERSIONINFO") {
+      resource.type = IdField(16);
+      resource.data = ParseVersionInfo(lex);
     } else if (kind.text == "RCDATA") {
       resource.type = IdField(10);
       resource.data = ReadFile(fileArgument());

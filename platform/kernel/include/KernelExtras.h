@@ -40,6 +40,34 @@ void KernelTraceOverride(int enabled, void (*sink)(const char* line));
 typedef FARPROC (*KERNEL_PROC_LOOKUP)(LPCSTR lpProcName);
 HMODULE KernelRegisterBuiltinModule(LPCWSTR lpModuleName, KERNEL_PROC_LOOKUP lookup);
 
+// ---- Crash messages ----
+// TRUE on the thread that runs the unhandled-exception filter (SetUnhandledExceptionFilter). A
+// message box asked for there is not shown by the crashing process: the window system hands it
+// to KernelDeferCrashMessage, and once the filter has returned the kernel starts a helper process
+// to show it ($ORVANE_CRASH_HELPER, else "orvane-crashbox" beside the executable; an empty
+// variable shows nothing), called as `helper --caption C --type T --text X`, and waits for it
+// before the process ends.
+BOOL KernelInCrashFilter();
+void KernelDeferCrashMessage(LPCWSTR text, LPCWSTR caption, UINT type);
+
+// ---- Mount table ----
+// Drives are mount points here. The table is $ORVANE_MOUNT_TABLE when set (a file in the format
+// of /proc/mounts, for tests), else /proc/self/mounts; entries keep its order, a mount point
+// listed twice counts once (the first), roots end in '/'.
+struct KERNEL_MOUNT {
+  std::string device;
+  std::string root;
+  std::string type;
+};
+std::string KernelMountTablePath();
+std::vector<KERNEL_MOUNT> KernelReadMountTable();
+// nfs, nfs4, cifs, smb3, smbfs, sshfs (fuse.sshfs), 9p, afs, ceph, glusterfs and davfs: drives
+// of other machines.
+bool KernelIsNetworkFileSystem(const std::string& type);
+// The index of the entry holding the absolute native path (the longest root that contains it),
+// or -1.
+int KernelMountIndexOfPath(const std::vector<KERNEL_MOUNT>& mounts, const std::string& path);
+
 // ---- Tables written by orvane-rc ----
 // A type or name: an id when pszName is null, else the string (upper case).
 typedef struct tagKERNEL_RESOURCE_ENTRY {

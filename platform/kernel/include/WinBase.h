@@ -581,6 +581,52 @@ BOOL WINAPI IsDebuggerPresent();
 #define SEM_NOALIGNMENTFAULTEXCEPT 0x0004
 #define SEM_NOOPENFILEERRORBOX 0x8000
 UINT WINAPI SetErrorMode(UINT uMode);
+
+// ---- Unhandled exceptions ----
+// A fault (SIGSEGV, SIGBUS, SIGFPE, SIGILL) or abort (SIGABRT, also what an uncaught C++ exception
+// ends in) outside a fault guard (FaultGuard.h) reaches the filter on the thread that raised it.
+// EXCEPTION_EXECUTE_HANDLER and EXCEPTION_CONTINUE_SEARCH end the process by that signal;
+// EXCEPTION_CONTINUE_EXECUTION returns to the faulting instruction.
+#define EXCEPTION_MAXIMUM_PARAMETERS 15
+#define EXCEPTION_ACCESS_VIOLATION 0xC0000005u
+#define EXCEPTION_IN_PAGE_ERROR 0xC0000006u
+#define EXCEPTION_ILLEGAL_INSTRUCTION 0xC000001Du
+#define EXCEPTION_FLT_DIVIDE_BY_ZERO 0xC000008Eu
+#define EXCEPTION_FLT_INVALID_OPERATION 0xC0000090u
+#define EXCEPTION_INT_DIVIDE_BY_ZERO 0xC0000094u
+#define EXCEPTION_INT_OVERFLOW 0xC0000095u
+#define EXCEPTION_STACK_OVERFLOW 0xC00000FDu
+#define STATUS_FATAL_APP_EXIT 0x40000015u  // abort()
+#define EXCEPTION_EXECUTE_HANDLER 1
+#define EXCEPTION_CONTINUE_SEARCH 0
+#define EXCEPTION_CONTINUE_EXECUTION (-1)
+typedef struct _EXCEPTION_RECORD {
+  DWORD ExceptionCode;
+  DWORD ExceptionFlags;
+  struct _EXCEPTION_RECORD* ExceptionRecord;
+  PVOID ExceptionAddress;
+  DWORD NumberParameters;
+  ULONG_PTR ExceptionInformation[EXCEPTION_MAXIMUM_PARAMETERS];  // access violations: [0] 0, [1] address
+} EXCEPTION_RECORD, *PEXCEPTION_RECORD;
+// Only the registers a report names; Signal is the POSIX signal behind the exception.
+typedef struct _CONTEXT {
+  DWORD64 Rip;
+  DWORD64 Rsp;
+  DWORD64 Rbp;
+  DWORD Signal;
+} CONTEXT, *PCONTEXT;
+typedef struct _EXCEPTION_POINTERS {
+  PEXCEPTION_RECORD ExceptionRecord;
+  PCONTEXT ContextRecord;
+} EXCEPTION_POINTERS, *PEXCEPTION_POINTERS;
+typedef LONG(WINAPI* PTOP_LEVEL_EXCEPTION_FILTER)(PEXCEPTION_POINTERS ExceptionInfo);
+typedef PTOP_LEVEL_EXCEPTION_FILTER LPTOP_LEVEL_EXCEPTION_FILTER;
+// Returns the filter set before; NULL removes the filter.
+LPTOP_LEVEL_EXCEPTION_FILTER WINAPI SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER lpTopLevelExceptionFilter);
+// "kernel32.dll" (LoadLibraryW) also serves GetProcessUserModeExceptionPolicy and
+// SetProcessUserModeExceptionPolicy (flag PROCESS_CALLBACK_FILTER_ENABLED, kept as a value).
+#define PROCESS_CALLBACK_FILTER_ENABLED 0x1
+
 // The process's command line, arguments quoted as Windows does; the text lives as long as the process.
 LPWSTR WINAPI GetCommandLineW();
 #define GetCommandLine GetCommandLineW

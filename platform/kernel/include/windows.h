@@ -11,3 +11,4 @@
 #include "WinGlobal.h"
 #include "WinResource.h"
 #include "WinProfile.h"
+#include "WinVer.h"

@@ -2,6 +2,8 @@
 // thread with no guard active is passed to the handler that was there before ours.
 #include "FaultGuard.h"
 
+#include "KernelCrash.h"
+
 #include <setjmp.h>
 #include <signal.h>
 #include <string.h>
@@ -34,6 +36,7 @@ int GuardedSignalIndex(int sig) {
 
 void FaultGuardHandler(int sig, siginfo_t* info, void* context) {
   if (FaultGuardFrame* frame = t_guardFrame) siglongjmp(frame->jump, sig);
+  if (KernelDispatchUnhandled(sig, info, context)) return;
   int index = GuardedSignalIndex(sig);
   const struct sigaction& previous = g_previous[index];
   if (previous.sa_flags & SA_SIGINFO) {
@@ -61,7 +64,9 @@ void InstallFaultHandlers() {
   }
 }
 
-void EnsureAltStack() {
+}  // namespace
+
+void KernelEnsureAltStack() {
   if (t_altStack) return;
   stack_t current;
   if (sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE) && current.ss_sp) {
@@ -88,11 +93,11 @@ void EnsureAltStack() {
   if (sigaltstack(&stack, nullptr) == 0) t_altStack = owner.memory;
 }
 
-}  // namespace
+void KernelEnsureFaultHandlers() { std::call_once(g_installOnce, InstallFaultHandlers); }
 
 int KernelGuardedCall(void (*fn)(void* context), void* context) {
-  std::call_once(g_installOnce, InstallFaultHandlers);
-  EnsureAltStack();
+  KernelEnsureFaultHandlers();
+  KernelEnsureAltStack();
   FaultGuardFrame frame;
   frame.outer = t_guardFrame;
   // volatile: read after a siglongjmp back into this frame.

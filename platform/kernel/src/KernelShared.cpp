@@ -2,6 +2,7 @@
 #include "KernelShared.h"
 
 #include <errno.h>
+#include <stdlib.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -31,8 +32,8 @@ std::string UserPrefix() {
   return prefix;
 }
 
-std::string SegmentName(const std::u16string& name) {
-  std::string utf8 = Utf16ToUtf8(name), encoded;
+std::string Encode(const std::string& utf8) {
+  std::string encoded;
   static const char* hex = "0123456789ABCDEF";
   for (unsigned char c : utf8) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-') {
@@ -45,7 +46,15 @@ std::string SegmentName(const std::u16string& name) {
   }
   if (encoded.size() > 180)
     encoded = encoded.substr(0, 120) + "~" + std::to_string(std::hash<std::string>()(utf8));
-  return UserPrefix() + encoded;
+  return encoded;
+}
+
+std::string SegmentName(const std::u16string& name) {
+  std::string prefix = UserPrefix();
+  // A session keeps one set of programs (a test run, say) apart from the user's others.
+  const char* session = getenv("ORVANE_SESSION");
+  if (session && *session) prefix += Encode(session) + ".";
+  return prefix + Encode(Utf16ToUtf8(name));
 }
 
 // Serialises create, open and remove of segments between this user's processes.

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 #include <mutex>
 
+#include "KernelCrash.h"
 #include "KernelExtras.h"
 #include "KernelPath.h"
 #include "Utf.h"
@@ -95,7 +97,29 @@ HMODULE AddReference(void* library, const std::string& path) {
   return (HMODULE)handle;
 }
 
+// The system modules whose exports the kernel serves itself.
+void RegisterSystemModules() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    KernelRegisterBuiltinModule(u"kernel32.dll", KernelLookupKernel32);
+    KernelRegisterBuiltinModule(u"dbghelp.dll", KernelLookupDbgHelp);
+  });
+}
+
 }  // namespace
+
+HMODULE KernelModuleOfFile(const std::string& nativePath) {
+  char resolved[4096];
+  std::string path = realpath(nativePath.c_str(), resolved) ? std::string(resolved) : nativePath;
+  if (path == KernelExecutablePath()) return (HMODULE)kExecutableModule;
+  std::lock_guard<std::mutex> lock(g_moduleLock);
+  for (auto& [handle, module] : g_modules) {
+    if (!module.library) continue;
+    std::string loaded = realpath(module.path.c_str(), resolved) ? std::string(resolved) : module.path;
+    if (loaded == path) return (HMODULE)handle;
+  }
+  return nullptr;
+}
 
 HMODULE KernelRegisterBuiltinModule(LPCWSTR lpModuleName, KERNEL_PROC_LOOKUP lookup) {
   if (!lpModuleName || !lookup) {
@@ -121,6 +145,7 @@ HMODULE KernelRegisterBuiltinModule(LPCWSTR lpModuleName, KERNEL_PROC_LOOKUP loo
 }
 
 HMODULE WINAPI LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE, DWORD) {
+  RegisterSystemModules();
   std::string name = KernelNativePath(lpLibFileName);
   if (name.empty()) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -235,6 +260,7 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
 
 HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName) {
   if (!lpModuleName) return (HMODULE)kExecutableModule;
+  RegisterSystemModules();
   std::string key = ModuleKey(KernelNativePath(lpModuleName));
   if (key == ModuleKey(KernelExecutablePath())) return (HMODULE)kExecutableModule;
   std::lock_guard<std::mutex> lock(g_moduleLock);

@@ -829,6 +829,15 @@ CWinThread* AfxBeginThread(CRuntimeClass* pThreadClass, int nPriority = THREAD_P
 [[noreturn]] void AfxEndThread(UINT nExitCode, BOOL bDelete = TRUE);
 CWinThread* AfxGetThread();
 
+#define AFX_RESTART_MANAGER_SUPPORT_RESTART 0x01
+#define AFX_RESTART_MANAGER_SUPPORT_RECOVERY 0x02
+#define AFX_RESTART_MANAGER_AUTOSAVE_AT_RESTART 0x04
+#define AFX_RESTART_MANAGER_AUTOSAVE_AT_INTERVAL 0x08
+#define AFX_RESTART_MANAGER_REOPEN_PREVIOUS_FILES 0x10
+#define AFX_RESTART_MANAGER_RESTORE_AUTOSAVED_FILES 0x20
+#define AFX_RESTART_MANAGER_SUPPORT_NO_AUTOSAVE 0x13
+#define AFX_RESTART_MANAGER_SUPPORT_ALL_ASPECTS 0x3F
+
 class CWinApp : public CWinThread {
   DECLARE_DYNAMIC(CWinApp)
 public:
@@ -844,6 +853,25 @@ public:
   HCURSOR LoadStandardCursor(LPCTSTR lpszCursorName) const { return ::LoadCursorW(nullptr, lpszCursorName); }
   HICON LoadStandardIcon(LPCTSTR lpszIconName) const { return ::LoadIconW(nullptr, lpszIconName); }
 
+  // The class library's own profile goes under HKCU\Software\<key>\<application name>;
+  // the id form loads the key from the string table.
+  void SetRegistryKey(LPCTSTR lpszRegistryKey);
+  void SetRegistryKey(UINT nIDRegistryKey);
+  LPCTSTR GetRegistryKey() const { return m_pszRegistryKey; }
+  // Restart-manager support is kept as values: nothing registers with a restart manager here.
+  DWORD m_dwRestartManagerSupportFlags;
+  int m_nAutosaveInterval;
+  BOOL SupportsRestartManager() const { return (m_dwRestartManagerSupportFlags & AFX_RESTART_MANAGER_SUPPORT_RESTART) != 0; }
+  BOOL SupportsApplicationRecovery() const {
+    return (m_dwRestartManagerSupportFlags & AFX_RESTART_MANAGER_SUPPORT_RECOVERY) != 0;
+  }
+  virtual DWORD GetApplicationRecoveryPingInterval() { return 5000; }
+  void EnableTaskbarInteraction(BOOL bEnable = TRUE) { m_bTaskbarInteraction = bEnable; }
+  BOOL IsTaskbarInteractionEnabled() const { return m_bTaskbarInteraction; }
+  // Shows a message box owned by the main window with the application name as caption; a type
+  // without an icon gets the warning icon (OK, OK/Cancel) or the question icon (yes/no kinds).
+  virtual int DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt);
+
   HINSTANCE m_hInstance;
   LPTSTR m_lpCmdLine;
   int m_nCmdShow;
@@ -854,7 +882,17 @@ public:
 
 protected:
   CString m_strAppName;
+  CString m_strRegistryKey, m_strProfileName;
+  BOOL m_bTaskbarInteraction;
 };
+
+// The application's message box (CWinApp::DoMessageBox); the id form shows string resource
+// nIDPrompt of the resource module.
+int AfxMessageBox(LPCTSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
+int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = (UINT)-1);
+// OLE for the calling thread (COM here; drag and drop lives in the OLE classes).
+BOOL AfxOleInit();
+void AfxOleTerm(BOOL bJustRevoke = FALSE);
 
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
@@ -870,12 +908,27 @@ inline void AfxEnableControlContainer() {}  // no hosted controls here
 void AfxLockTempMaps();
 BOOL AfxUnlockTempMaps(BOOL bDeleteTemps = TRUE);
 
+#define FWS_ADDTOTITLE 0x00008000L
+#define FWS_PREFIXTITLE 0x00004000L
+#define FWS_SNAPTOBARS 0x00002000L
+
+struct CCreateContext {
+  CRuntimeClass* m_pNewViewClass = nullptr;
+  void* m_pCurrentDoc = nullptr;
+};
+
 // A top-level frame: ends the application when it is the main window, deletes itself.
 class CFrameWnd : public CWnd {
   DECLARE_DYNCREATE(CFrameWnd)
 public:
   CFrameWnd();
   static const CRect rectDefault;
+  // Creates the frame from resource nIDResource: its title is the string of that id (up to the
+  // first '\n'), its class carries the icon of that id, its accelerators are the table of that
+  // id and its menu the menu of that id, each when the resource exists.
+  virtual BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
+                         CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr);
+  UINT m_nIDHelp;
   virtual BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle = WS_OVERLAPPEDWINDOW,
                       const RECT& rect = rectDefault, CWnd* pParentWnd = nullptr, LPCTSTR lpszMenuName = nullptr,
                       DWORD dwExStyle = 0, void* pContext = nullptr);
@@ -889,6 +942,7 @@ public:
   HACCEL m_hAccelTable;
 
 protected:
+  HICON m_hFrameIcon;  // the class icon LoadFrame found, for PreCreateWindow
   afx_msg void OnClose();
   afx_msg LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM);
   DECLARE_MESSAGE_MAP()

@@ -2,6 +2,7 @@
 #include <link.h>
 
 #include "afxwin.h"
+#include "objbase.h"
 
 namespace {
 CWinApp* g_pApp = nullptr;
@@ -233,8 +234,9 @@ CWinThread* AfxGetThread() {
 // CWinApp
 
 CWinApp::CWinApp(LPCTSTR lpszAppName)
-    : m_hInstance(nullptr), m_lpCmdLine(nullptr), m_nCmdShow(SW_SHOWNORMAL), m_pszAppName(nullptr),
-      m_pszExeName(nullptr), m_pszRegistryKey(nullptr), m_pszProfileName(nullptr) {
+    : m_dwRestartManagerSupportFlags(0), m_nAutosaveInterval(300000), m_hInstance(nullptr), m_lpCmdLine(nullptr),
+      m_nCmdShow(SW_SHOWNORMAL), m_pszAppName(nullptr), m_pszExeName(nullptr), m_pszRegistryKey(nullptr),
+      m_pszProfileName(nullptr), m_bTaskbarInteraction(TRUE) {
   if (lpszAppName != nullptr) {
     m_strAppName = lpszAppName;
     m_pszAppName = m_strAppName.GetString();
@@ -253,6 +255,49 @@ CWinApp::~CWinApp() {
 }
 
 int CWinApp::ExitInstance() { return (int)m_msgCur.wParam; }
+
+void CWinApp::SetRegistryKey(LPCTSTR lpszRegistryKey) {
+  m_strRegistryKey = lpszRegistryKey ? lpszRegistryKey : u"";
+  m_pszRegistryKey = m_strRegistryKey.GetString();
+  m_strProfileName = m_pszAppName ? m_pszAppName : u"";
+  m_pszProfileName = m_strProfileName.GetString();
+}
+
+void CWinApp::SetRegistryKey(UINT nIDRegistryKey) {
+  WCHAR* text = nullptr;
+  int length = ::LoadStringW(AfxGetResourceHandle(), nIDRegistryKey, reinterpret_cast<LPWSTR>(&text), 0);
+  CString key = length > 0 ? CString(text, length) : CString();
+  SetRegistryKey(key.GetString());
+}
+
+int CWinApp::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT) {
+  if ((nType & MB_ICONMASK) == 0) {
+    UINT buttons = nType & MB_TYPEMASK;
+    if (buttons == MB_OK || buttons == MB_OKCANCEL)
+      nType |= MB_ICONEXCLAMATION;
+    else if (buttons == MB_YESNO || buttons == MB_YESNOCANCEL)
+      nType |= MB_ICONQUESTION;
+  }
+  CWnd* owner = AfxGetMainWnd();
+  HWND hOwner = owner && owner->m_hWnd && ::IsWindowEnabled(owner->m_hWnd) ? owner->m_hWnd : nullptr;
+  return ::MessageBoxW(hOwner, lpszPrompt, m_pszAppName ? m_pszAppName : u"", nType);
+}
+
+int AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT nIDHelp) {
+  CWinApp* app = AfxGetApp();
+  if (app) return app->DoMessageBox(lpszText, nType, nIDHelp);
+  return ::MessageBoxW(nullptr, lpszText, u"", nType);
+}
+
+int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp) {
+  WCHAR* text = nullptr;
+  int length = ::LoadStringW(AfxGetResourceHandle(), nIDPrompt, reinterpret_cast<LPWSTR>(&text), 0);
+  CString prompt = length > 0 ? CString(text, length) : CString();
+  return AfxMessageBox(prompt.GetString(), nType, nIDHelp == (UINT)-1 ? nIDPrompt : nIDHelp);
+}
+
+BOOL AfxOleInit() { return SUCCEEDED(::CoInitialize(nullptr)) ? TRUE : FALSE; }
+void AfxOleTerm(BOOL) { ::CoUninitialize(); }
 
 int CWinApp::Run() {
   if (m_pMainWnd == nullptr) ::PostQuitMessage(0);  // nothing to run for

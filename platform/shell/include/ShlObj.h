@@ -176,3 +176,8 @@ PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderW(LPBROWSEINFOW lpbi);
 #define ILCreateFromPath ILCreateFromPathW
 #define BROWSEINFO BROWSEINFOW
 #define LPBROWSEINFO LPBROWSEINFOW
+
+// The process's application identity for the taskbar, kept as a value (nothing groups windows
+// by it here). The getter's copy is for CoTaskMemFree; E_FAIL before one was set.
+HRESULT WINAPI SetCurrentProcessExplicitAppUserModelID(PCWSTR AppID);
+HRESULT WINAPI GetCurrentProcessExplicitAppUserModelID(PWSTR* AppID);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <string>
 
 #include "ShlObj.h"
@@ -175,3 +176,29 @@ int WINAPI SHCreateDirectoryExW(HWND, LPCWSTR pszPath, const struct _SECURITY_AT
 }
 
 int WINAPI SHCreateDirectory(HWND hwnd, LPCWSTR pszPath) { return SHCreateDirectoryExW(hwnd, pszPath, nullptr); }
+
+namespace {
+std::mutex g_appIdLock;
+std::u16string g_appId;
+bool g_appIdSet = false;
+}  // namespace
+
+HRESULT WINAPI SetCurrentProcessExplicitAppUserModelID(PCWSTR AppID) {
+  if (!AppID) return E_INVALIDARG;
+  std::lock_guard<std::mutex> lock(g_appIdLock);
+  g_appId = AppID;
+  g_appIdSet = true;
+  return S_OK;
+}
+
+HRESULT WINAPI GetCurrentProcessExplicitAppUserModelID(PWSTR* AppID) {
+  if (!AppID) return E_INVALIDARG;
+  *AppID = nullptr;
+  std::lock_guard<std::mutex> lock(g_appIdLock);
+  if (!g_appIdSet) return E_FAIL;
+  size_t bytes = (g_appId.size() + 1) * sizeof(WCHAR);
+  *AppID = static_cast<PWSTR>(CoTaskMemAlloc(bytes));
+  if (!*AppID) return E_OUTOFMEMORY;
+  memcpy(*AppID, g_appId.c_str(), bytes);
+  return S_OK;
+}

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "KernelExtras.h"
 #include "Shlwapi.h"
 #include "Utf.h"
 
@@ -70,14 +71,61 @@ BOOL WINAPI PathRemoveFileSpecW(LPWSTR pszPath) {
 }
 
 LPWSTR WINAPI PathFindExtensionW(LPCWSTR pszPath) {
-  if (pszPath == nullptr) return nullptr;
-  LPCWSTR dot = nullptr;
-  LPCWSTR p = pszPath;
-  for (; *p != 0; ++p) {
-    if (*p == u'/' || *p == u'\\')
-      dot = nullptr;
-    else if (*p == u'.')
-      dot = p;
+  if (!pszPath) return nullptr;
+  size_t n = Length(pszPath), dot = n;
+  for (size_t i = n; i > 0; --i) {
+    WCHAR c = pszPath[i - 1];
+    if (IsSeparator(c) || c == u' ') break;
+    if (c == u'.') {
+      dot = i - 1;
+      break;
+    }
   }
-  return const_cast<LPWSTR>(dot != nullptr ? dot : p);
+  return const_cast<LPWSTR>(pszPath + dot);
+}
+
+LPWSTR WINAPI PathCombineW(LPWSTR pszDest, LPCWSTR pszDir, LPCWSTR pszFile) {
+  if (!pszDest || (!pszDir && !pszFile)) return nullptr;
+  std::u16string result;
+  std::u16string_view file(pszFile ? pszFile : u"", Length(pszFile));
+  if (!file.empty() && IsSeparator(file.front())) {
+    result = file;
+  } else {
+    result.assign(pszDir ? pszDir : u"", Length(pszDir));
+    if (!file.empty()) {
+      if (!result.empty() && !IsSeparator(result.back())) result += u'/';
+      result += file;
+    }
+  }
+  if (result.size() >= MAX_PATH) {
+    pszDest[0] = 0;
+    return nullptr;
+  }
+  for (size_t i = 0; i < result.size(); ++i) pszDest[i] = result[i];
+  pszDest[result.size()] = 0;
+  return pszDest;
+}
+
+int WINAPI PathGetDriveNumberW(LPCWSTR pszPath) {
+  if (!pszPath) return -1;
+  std::u16string text(pszPath, Length(pszPath));
+  for (auto& c : text)
+    if (c == u'\\') c = u'/';
+  if (text.size() < 1 || text[0] != u'/' || (text.size() > 1 && text[1] == u'/')) return -1;
+  std::vector<KERNEL_MOUNT> mounts = KernelReadMountTable();
+  int index = KernelMountIndexOfPath(mounts, Utf16ToUtf8(text));
+  if (index < 0 || KernelIsNetworkFileSystem(mounts[(size_t)index].type)) return -1;
+  return index;
+}
+
+LPWSTR WINAPI PathBuildRootW(LPWSTR pszRoot, int iDrive) {
+  if (!pszRoot) return nullptr;
+  pszRoot[0] = 0;
+  std::vector<KERNEL_MOUNT> mounts = KernelReadMountTable();
+  if (iDrive < 0 || (size_t)iDrive >= mounts.size()) return pszRoot;
+  std::u16string root = Utf8ToUtf16(mounts[(size_t)iDrive].root);
+  if (root.size() >= MAX_PATH) return pszRoot;
+  for (size_t i = 0; i < root.size(); ++i) pszRoot[i] = root[i];
+  pszRoot[root.size()] = 0;
+  return pszRoot;
 }

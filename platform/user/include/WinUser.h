@@ -826,6 +826,21 @@ DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD nCount, const HANDLE* pHandles, D
                                          DWORD dwWakeMask, DWORD dwFlags);
 
 // ---------------------------------------------------------------------------------------------
+// Device notifications (the broadcast records are in Dbt.h)
+// ---------------------------------------------------------------------------------------------
+typedef PVOID HDEVNOTIFY;
+#define DEVICE_NOTIFY_WINDOW_HANDLE 0x00000000
+#define DEVICE_NOTIFY_SERVICE_HANDLE 0x00000001
+#define DEVICE_NOTIFY_ALL_INTERFACE_CLASSES 0x00000004
+// A window (DEVICE_NOTIFY_WINDOW_HANDLE only) gets WM_DEVICECHANGE when a file system is mounted
+// or unmounted, until it is unregistered or destroyed; the filter (a DEV_BROADCAST_HDR) must be
+// given and is not otherwise read. The mount table is watched on a thread of the window system;
+// the message is delivered on the window's thread without the watcher waiting for it.
+HDEVNOTIFY WINAPI RegisterDeviceNotificationW(HANDLE hRecipient, LPVOID NotificationFilter, DWORD Flags);
+BOOL WINAPI UnregisterDeviceNotification(HDEVNOTIFY Handle);
+#define RegisterDeviceNotification RegisterDeviceNotificationW
+
+// ---------------------------------------------------------------------------------------------
 // Timers
 // ---------------------------------------------------------------------------------------------
 typedef void(CALLBACK* TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -25,6 +26,12 @@ std::vector<SDL_Window*> g_doomed;
 bool EnsureSdl() {
   if (g_sdlReady) return g_sdlThread == UserThreadId();
   if (g_sdlFailed) return false;
+  // SDL would turn SIGINT and SIGTERM into quit events that nothing reads: a program asked to end
+  // by a signal must end as any other does.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Keys reach windows as key codes, never through an input method; an input method reached over
+  // a session bus that is missing (a fresh login, a test display) can also hold back window events.
+  setenv("SDL_IM_MODULE", "none", 0);
   // Window surfaces are plain X images: no GL context is made for them, so a display window
   // is never made again under its program's feet (with a new X window) when it is first drawn.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -172,6 +179,17 @@ extern "C" void UserSdlPresentWindow(HWND hwnd) {
   if (!EnsureSdl()) return;
   for (HWND h : g_dirty) Flush(h);
   g_dirty.clear();
+}
+
+// The display's size, on the thread that will present (SDL starts there).
+extern "C" bool UserSdlScreenSize(int* width, int* height) {
+  std::lock_guard<std::mutex> g(g_sdlLock);
+  if (!EnsureSdl()) return false;
+  SDL_Rect bounds;
+  if (SDL_GetDisplayBounds(0, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) return false;
+  *width = bounds.w;
+  *height = bounds.h;
+  return true;
 }
 
 extern "C" void UserSdlPresentDestroy(CUserWindow* w) {

@@ -518,8 +518,23 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       SetBkColor(dc, GetSysColor(window ? COLOR_WINDOW : COLOR_BTNFACE));
       return reinterpret_cast<LRESULT>(GetSysColorBrush(window ? COLOR_WINDOW : COLOR_BTNFACE));
     }
-    case WM_GETICON:
-    case WM_SETICON:
+    case WM_SETICON: {
+      auto lock = UserLock();
+      CUserWindow* w = UserWindowLocked(hwnd);
+      if (!w) return 0;
+      HICON& slot = wParam == ICON_BIG ? w->iconBig : w->iconSmall;
+      HICON previous = slot;
+      slot = reinterpret_cast<HICON>(lParam);
+      return reinterpret_cast<LRESULT>(previous);
+    }
+    case WM_GETICON: {
+      auto lock = UserLock();
+      CUserWindow* w = UserWindowLocked(hwnd);
+      if (!w) return 0;
+      HICON icon = wParam == ICON_BIG ? w->iconBig : w->iconSmall;
+      if (!icon && wParam == ICON_SMALL2) icon = w->iconBig;  // the small one the system would make
+      return reinterpret_cast<LRESULT>(icon);
+    }
     case WM_GETDLGCODE:
     case WM_QUERYDRAGICON:
       return 0;

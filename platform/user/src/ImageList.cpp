@@ -19,7 +19,7 @@ struct CImageList {
   std::vector<std::vector<DWORD>> images;  // cx * cy pixels each, 0xAARRGGBB top-down
 };
 
-std::mutex g_lock;
+std::mutex g_imageListLock;
 std::map<HIMAGELIST, std::unique_ptr<CImageList>> g_lists;
 uintptr_t g_next = 0x5E0010;
 
@@ -134,7 +134,7 @@ HIMAGELIST WINAPI ImageList_Create(int cx, int cy, UINT flags, int cInitial, int
   l->cy = cy;
   l->flags = flags;
   l->images.reserve(static_cast<size_t>(std::clamp(cInitial, 0, 1024)));
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_imageListLock);
   HIMAGELIST h = reinterpret_cast<HIMAGELIST>(g_next);
   g_next += 4;
   g_lists[h] = std::move(l);
@@ -142,12 +142,12 @@ HIMAGELIST WINAPI ImageList_Create(int cx, int cy, UINT flags, int cInitial, int
 }
 
 BOOL WINAPI ImageList_Destroy(HIMAGELIST h) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_imageListLock);
   return g_lists.erase(h) ? TRUE : FALSE;
 }
 
 int WINAPI ImageList_Add(HIMAGELIST h, HBITMAP image, HBITMAP mask) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_imageListLock);
   CImageList* l = ListLocked(h);
   if (!l) return -1;
   auto imgs = Cut(*l, image, mask, 0, false);
@@ -158,7 +158,7 @@ int WINAPI ImageList_Add(HIMAGELIST h, HBITMAP image, HBITMAP mask) {
 }
 
 int WINAPI ImageList_AddMasked(HIMAGELIST h, HBITMAP image, COLORREF crMask) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_imageListLock);
   CImageList* l = ListLocked(h);
   if (!l) return -1;
   auto imgs = Cut(*l, image, nullptr, crMask, true);
@@ -169,7 +169,7 @@ int WINAPI ImageList_AddMasked(HIMAGELIST h, HBITMAP image, COLORREF crMask) {
 }
 
 int WINAPI ImageList_ReplaceIcon(HIMAGELIST h, int i, HICON icon) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_imageListLock);
   CImageList* l = ListLocked(h);
   if (!l || i < -1 || i >= static_cast<int>(l->images.size())) return -1;
   bool ok;
@@ -184,7 +184,7 @@ int WINAPI ImageList_ReplaceIcon(HIMAGELIST h, int i, HICON icon) {
 }
 
 BOOL WINAPI ImageList_Replace(HIMAGELIST h, int i, HBITMAP image, HBITMAP mask) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_imageListLock);
   CImageList* l = ListLocked(h);
   if (!l || i < 0 || i >= static_cast<int>(l->images.size())) return FALSE;
   auto imgs = Cut(*l, image, mask, 0, false);
@@ -194,7 +194,7 @@ BOOL WINAPI ImageList_Replace(HIMAGELIST h, int i, HBITMAP image, HBITMAP mask) 
 }
 
 BOOL WINAPI ImageList_Remove(HIMAGELIST h, int i) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_imageListLock);
   CImageList* l = ListLocked(h);
   if (!l) return FALSE;
   if (i == -1) {
@@ -207,13 +207,13 @@ BOOL WINAPI ImageList_Remove(HIMAGELIST h, int i) {
 }
 
 int WINAPI ImageList_GetImageCount(HIMAGELIST h) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_imageListLock);
   CImageList* l = ListLocked(h);
   return l ? static_cast<int>(l->images.size()) : 0;
 }
 
 BOOL WINAPI ImageList_SetImageCount(HIMAGELIST h, UINT count) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_imageListLock);
   CImageList* l = ListLocked(h);
   if (!l || count > 65536) return FALSE;
   l->images.resize(count, std::vector<DWORD>(static_cast<size_t>(l->cx) * l->cy, 0));
@@ -221,7 +221,7 @@ BOOL WINAPI ImageList_SetImageCount(HIMAGELIST h, UINT count) {
 }
 
 BOOL WINAPI ImageList_GetIconSize(HIMAGELIST h, int* cx, int* cy) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_imageListLock);
   CImageList* l = ListLocked(h);
   if (!l || !cx || !cy) return FALSE;
   *cx = l->cx;
@@ -230,7 +230,7 @@ BOOL WINAPI ImageList_GetIconSize(HIMAGELIST h, int* cx, int* cy) {
 }
 
 BOOL WINAPI ImageList_SetIconSize(HIMAGELIST h, int cx, int cy) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_imageListLock);
   CImageList* l = ListLocked(h);
   if (!l || cx <= 0 || cy <= 0 || cx > 4096 || cy > 4096) return FALSE;
   l->cx = cx;
@@ -240,7 +240,7 @@ BOOL WINAPI ImageList_SetIconSize(HIMAGELIST h, int cx, int cy) {
 }
 
 COLORREF WINAPI ImageList_SetBkColor(HIMAGELIST h, COLORREF bk) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_imageListLock);
   CImageList* l = ListLocked(h);
   if (!l) return CLR_NONE;
   COLORREF old = l->bk;
@@ -249,7 +249,7 @@ COLORREF WINAPI ImageList_SetBkColor(HIMAGELIST h, COLORREF bk) {
 }
 
 COLORREF WINAPI ImageList_GetBkColor(HIMAGELIST h) {
-  std::lock_guard<std::mutex> g(g_lock);
+  std::lock_guard<std::mutex> g(g_imageListLock);
   CImageList* l = ListLocked(h);
   return l ? l->bk : CLR_NONE;
 }
@@ -264,7 +264,7 @@ BOOL WINAPI ImageList_DrawEx(HIMAGELIST h, int i, HDC dc, int x, int y, int dx, 
   int cx, cy;
   COLORREF listBk;
   {
-    std::lock_guard<std::mutex> g(g_lock);
+    std::lock_guard<std::mutex> g(g_imageListLock);
     CImageList* l = ListLocked(h);
     if (!l || i < 0 || i >= static_cast<int>(l->images.size()) || !dc) return FALSE;
     img = l->images[static_cast<size_t>(i)];
@@ -325,7 +325,7 @@ HICON WINAPI ImageList_GetIcon(HIMAGELIST h, int i, UINT) {
   std::vector<DWORD> img;
   int cx, cy;
   {
-    std::lock_guard<std::mutex> g(g_lock);
+    std::lock_guard<std::mutex> g(g_imageListLock);
     CImageList* l = ListLocked(h);
     if (!l || i < 0 || i >= static_cast<int>(l->images.size())) return nullptr;
     img = l->images[static_cast<size_t>(i)];

@@ -113,6 +113,28 @@ bool SendAndWait(const std::shared_ptr<CUserQueue>& target, std::shared_ptr<CUse
 
 }  // namespace
 
+bool UserNotifyCall(HWND hwnd, std::function<LRESULT()> fn) {
+  {
+    auto lock = UserLock();
+    CUserWindow* w = UserWindowLocked(hwnd);
+    if (!w || !w->queue) return false;
+    auto sent = std::make_shared<CUserSent>();
+    sent->hwnd = hwnd;
+    sent->call = std::move(fn);
+    sent->notify = true;
+    w->queue->sent.push_back(sent);
+    UserWakeQueueLocked(*w->queue, QS_SENDMESSAGE);
+  }
+  UserAfterWake();
+  return true;
+}
+
+void UserHandleIncomingSends() {
+  auto q = UserCurrentQueue();
+  auto lock = UserLock();
+  HandleAllSent(lock, *q);
+}
+
 LRESULT UserCallOnThread(const std::shared_ptr<CUserQueue>& q, std::function<LRESULT()> fn, DWORD timeoutMs) {
   if (!q || q->threadId == UserThreadId()) return fn();
   auto sent = std::make_shared<CUserSent>();
@@ -130,6 +152,11 @@ LRESULT WINAPI SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     for (HWND h : tops) SendMessageW(h, msg, wParam, lParam);
     return 0;
+  }
+  if (UserIsPeerWindow(hwnd)) {
+    LRESULT result = 0;
+    UserPeerSend(hwnd, msg, wParam, lParam, INFINITE, false, &result);
+    return result;
   }
   std::shared_ptr<CUserQueue> target;
   {
@@ -151,6 +178,12 @@ LRESULT WINAPI SendMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT WINAPI SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT, UINT timeout,
                                    PDWORD_PTR result) {
+  if (UserIsPeerWindow(hwnd)) {
+    LRESULT r = 0;
+    if (!UserPeerSend(hwnd, msg, wParam, lParam, timeout, false, &r)) return 0;
+    if (result) *result = (DWORD_PTR)r;
+    return 1;
+  }
   std::shared_ptr<CUserQueue> target;
   {
     auto lock = UserLock();
@@ -242,6 +275,7 @@ BOOL PostToQueue(CUserQueue& q, const MSG& m) {
 
 BOOL WINAPI PostMessageW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!hwnd) return PostThreadMessageW(UserThreadId(), msg, wParam, lParam);
+  if (UserIsPeerWindow(hwnd)) return UserPeerSend(hwnd, msg, wParam, lParam, INFINITE, true, nullptr) ? TRUE : FALSE;
   BOOL ok = FALSE;
   {
     auto lock = UserLock();

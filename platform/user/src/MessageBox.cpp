@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DialogPrivate.h"
+#include "KernelExtras.h"
 #include "WinGdi.h"
 #include "WinEdit.h"
 #include "WinGlobal.h"
@@ -393,6 +394,12 @@ int WINAPI MessageBoxIndirectW(const MSGBOXPARAMSW* p) {
   if (!ButtonsOf(box.type, &box.buttons)) {
     SetLastError(ERROR_INVALID_MSGBOX_STYLE);
     return 0;
+  }
+  if (KernelInCrashFilter()) {
+    // The crashing process shows nothing itself: a helper process shows the box once the
+    // unhandled-exception filter has returned.
+    KernelDeferCrashMessage(p->lpszText, p->lpszCaption, box.type);
+    return box.buttons.front().id;
   }
   if (p->hwndOwner && !IsWindow(p->hwndOwner)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);

@@ -2,6 +2,7 @@
 // (orvane_user_sdl.so beside this library) shows top-level windows and feeds their input. It is
 // loaded on the first window presented, so headless programs never load SDL.
 #include <dlfcn.h>
+#include <stdlib.h>
 
 #include <mutex>
 #include <string>
@@ -14,6 +15,7 @@ struct CPresenter {
   void (*present)(HWND) = nullptr;
   void (*destroy)(CUserWindow*) = nullptr;
   bool (*pump)() = nullptr;
+  bool (*screenSize)(int*, int*) = nullptr;
 };
 
 // The presenter's entry points, or none when headless or when the module cannot be loaded.
@@ -36,6 +38,7 @@ const CPresenter* Presenter() {
     found.present = reinterpret_cast<void (*)(HWND)>(dlsym(module, "UserSdlPresentWindow"));
     found.destroy = reinterpret_cast<void (*)(CUserWindow*)>(dlsym(module, "UserSdlPresentDestroy"));
     found.pump = reinterpret_cast<bool (*)()>(dlsym(module, "UserSdlPresentPump"));
+    found.screenSize = reinterpret_cast<bool (*)(int*, int*)>(dlsym(module, "UserSdlScreenSize"));
     if (found.present && found.destroy && found.pump) presenter = found;
   });
   return presenter.present ? &presenter : nullptr;
@@ -56,4 +59,17 @@ bool UserPresentPump() {
   if (UserState().headless) return false;
   const CPresenter* p = Presenter();
   return p && p->pump();
+}
+
+void UserAdoptDisplaySize() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (UserState().headless || getenv("ORVANE_SCREEN")) return;
+    const CPresenter* p = Presenter();
+    int width = 0, height = 0;
+    if (!p || !p->screenSize || !p->screenSize(&width, &height) || width > 16384 || height > 16384) return;
+    auto lock = UserLock();
+    UserState().screenWidth = width;
+    UserState().screenHeight = height;
+  });
 }

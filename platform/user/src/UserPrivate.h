@@ -120,6 +120,7 @@ class CUserWindow {
   bool dead = false;
   HWND lastActivePopup = nullptr;
   HMENU menu = nullptr;
+  HICON iconBig = nullptr, iconSmall = nullptr;  // WM_SETICON
 
   std::shared_ptr<CGdiSurface> surface;  // top-level windows only
   void* presentation = nullptr;           // the SDL window, when shown on a display
@@ -308,6 +309,26 @@ void UserReadScreenSize();
 void UserPresentWindow(HWND hwnd);
 void UserPresentDestroy(CUserWindow* w);
 bool UserPresentPump();  // moves display events into queues; true if any
+// On a display, the screen takes the display's size (unless ORVANE_SCREEN says otherwise); called
+// before the first top-level window is made, on its thread, which then presents.
+void UserAdoptDisplaySize();
+
+// Windows of this user's other processes (Peer.cpp). Handles of such windows are stand-ins
+// that only the calls below understand.
+#define USER_PEER_MAX_DATA (16u << 20)  // bytes of one WM_COPYDATA between processes
+std::string UserPeerFolder();  // the per-user socket folder ($ORVANE_SESSION: a subfolder); "" when unsafe
+void UserPeerPublish();        // starts answering other processes (once)
+bool UserIsPeerWindow(HWND hwnd);
+HWND UserPeerFindWindow(LPCWSTR className, LPCWSTR name);
+// false with the last error set when it could not be delivered
+bool UserPeerSend(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, DWORD timeout, bool post, LRESULT* result);
+bool UserPeerIsWindow(HWND hwnd, DWORD* processId, DWORD* threadId);
+// The window search of this process alone (FindWindowExW asks other processes after it).
+HWND UserFindLocalWindow(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR name);
+// Runs fn on the thread of hwnd's queue when it next handles sent messages, without waiting for it.
+bool UserNotifyCall(HWND hwnd, std::function<LRESULT()> fn);
+// Handles the messages other threads have sent to the calling thread.
+void UserHandleIncomingSends();
 
 // Global hot keys on the display (X key grabs on the root window); in-process only when
 // headless. Grab returns 0 or the error for RegisterHotKey; all = every hot key of the window.

@@ -101,6 +101,7 @@ void UserGetMinMaxInfo(HWND hwnd, MINMAXINFO* mm) {
 HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
                             int width, int height, HWND parentHwnd, HMENU menu, HINSTANCE instance, LPVOID param) {
   UserEnsureSystemClasses();
+  if (!parentHwnd) UserAdoptDisplaySize();  // a top-level window: the screen must be known
   auto queue = UserCurrentQueue();
   CREATESTRUCTW cs{param, instance, menu, parentHwnd, height, width, y, x, static_cast<LONG>(style), windowName,
                    className, exStyle};
@@ -181,6 +182,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName
     hwnd = w->hwnd;
   }
   UserTrace("CreateWindowEx %p", static_cast<void*>(hwnd));
+  if (topLevel) UserPeerPublish();  // other processes may now look for it
 
   auto fail = [&](bool sendNcDestroy) -> HWND {
     if (sendNcDestroy) SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
@@ -655,6 +657,7 @@ BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
 // ---- queries ----
 
 BOOL WINAPI IsWindow(HWND hwnd) {
+  if (UserIsPeerWindow(hwnd)) return UserPeerIsWindow(hwnd, nullptr, nullptr) ? TRUE : FALSE;
   auto lock = UserLock();
   auto& windows = UserState().windows;
   auto it = windows.find(hwnd);
@@ -799,6 +802,12 @@ HWND WINAPI GetLastActivePopup(HWND hwnd) {
 HWND WINAPI GetDesktopWindow() { return UserState().desktop->hwnd; }
 
 HWND WINAPI FindWindowExW(HWND parentHwnd, HWND childAfter, LPCWSTR className, LPCWSTR name) {
+  HWND found = UserFindLocalWindow(parentHwnd, childAfter, className, name);
+  if (found || parentHwnd || childAfter) return found;
+  return UserPeerFindWindow(className, name);
+}
+
+HWND UserFindLocalWindow(HWND parentHwnd, HWND childAfter, LPCWSTR className, LPCWSTR name) {
   auto lock = UserLock();
   CUserState& s = UserState();
   CUserWindow* p = parentHwnd == HWND_MESSAGE ? s.messageRoot : parentHwnd ? UserWindowLocked(parentHwnd) : s.desktop;
@@ -878,6 +887,12 @@ BOOL WINAPI EnumThreadWindows(DWORD threadId, WNDENUMPROC fn, LPARAM lp) {
 }
 
 DWORD WINAPI GetWindowThreadProcessId(HWND hwnd, LPDWORD pid) {
+  if (UserIsPeerWindow(hwnd)) {
+    DWORD process = 0, thread = 0;
+    if (!UserPeerIsWindow(hwnd, &process, &thread)) return 0;
+    if (pid) *pid = process;
+    return thread;
+  }
   auto lock = UserLock();
   CUserWindow* w = UserWindowLocked(hwnd);
   if (!w) return 0;

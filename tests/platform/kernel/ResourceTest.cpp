@@ -166,7 +166,7 @@ TEST(ResourceTest, EnumerationListsNamesThenIds) {
         return TRUE;
       },
       (LONG_PTR)&types));
-  EXPECT_EQ(types, (std::vector<std::u16string>{u"PNG", u"#2", u"#4", u"#5", u"#6", u"#9", u"#10", u"#12", u"#14"}));
+  EXPECT_EQ(types, (std::vector<std::u16string>{u"PNG", u"#2", u"#4", u"#5", u"#6", u"#9", u"#10", u"#12", u"#14", u"#16"}));
   auto collectName = [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR p) -> BOOL {
     reinterpret_cast<std::vector<std::u16string>*>(p)->push_back(Describe(name));
     return TRUE;

@@ -39,7 +39,9 @@ TEST(SharedObjects, MappingAndEventHandOverAcrossProcesses) {
   ASSERT_NE(event, nullptr);
 
   struct stat st;
-  std::string shm = "/dev/shm/orvane." + std::to_string(getuid()) + "." + Utf16ToUtf8(mapName);
+  const char* session = getenv("ORVANE_SESSION");
+  std::string shm = "/dev/shm/orvane." + std::to_string(getuid()) + "." + (session ? std::string(session) + "." : "") +
+                    Utf16ToUtf8(mapName);
   ASSERT_EQ(stat(shm.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);  // this user only
 

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "support/TestClock.h"
+#include "UserTestDriver.h"
 #include "afx.h"
 
 namespace {
@@ -94,6 +96,84 @@ TEST(AppTest, ResourceHandleDefaultsToTheInstance) {
     e->Delete();
   }
   EXPECT_TRUE(thrown);
+}
+
+class CFrameApp : public CWinApp {
+public:
+  CFrameApp() : CWinApp(u"FrameApp") {}
+  CString m_prompt, m_caption;
+  UINT m_type = 0;
+  int DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt) override {
+    m_prompt = lpszPrompt;
+    m_type = nType;
+    UINT_PTR timer = ::SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
+      HWND box = CUserTestDriver::FindDialog();
+      if (!box) return;
+      ::KillTimer(nullptr, id);
+      WCHAR caption[64] = {};
+      ::GetWindowTextW(box, caption, 64);
+      static_cast<CFrameApp*>(AfxGetApp())->m_caption = caption;
+      if (!CUserTestDriver::PressDialogButton(box, IDOK)) CUserTestDriver::PressDialogButton(box, IDYES);
+    });
+    int answer = CWinApp::DoMessageBox(lpszPrompt, nType, nIDPrompt);
+    ::KillTimer(nullptr, timer);
+    return answer;
+  }
+};
+
+TEST(AppTest, LoadFrameTakesTitleIconAcceleratorsAndMenuFromTheResource) {
+  CFrameApp app;
+  CFrameWnd* frame = new CFrameWnd;
+  ASSERT_TRUE(frame->LoadFrame(128, WS_OVERLAPPEDWINDOW));
+  CString title;
+  frame->GetWindowText(title);
+  EXPECT_STREQ((const char*)CStringA(title), "Frame Title");
+  EXPECT_NE(frame->m_hAccelTable, nullptr);
+  EXPECT_NE(frame->SendMessage(WM_GETICON, ICON_BIG, 0), 0);
+  WNDCLASSW wc{};
+  WCHAR className[256] = {};
+  ::GetClassNameW(frame->m_hWnd, className, 256);
+  ASSERT_TRUE(::GetClassInfoW(AfxGetInstanceHandle(), className, &wc));
+  EXPECT_NE(wc.hIcon, nullptr);
+  EXPECT_EQ(wc.style & (CS_HREDRAW | CS_VREDRAW), (UINT)(CS_HREDRAW | CS_VREDRAW));
+  HMENU menu = ::GetMenu(frame->m_hWnd);
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(::GetMenuItemID(::GetSubMenu(menu, 0), 0), 135u);
+  ACCEL entry{};
+  ASSERT_EQ(::CopyAcceleratorTableW(frame->m_hAccelTable, &entry, 1), 1);
+  EXPECT_EQ(entry.cmd, 135);
+  EXPECT_EQ(entry.key, 'N');
+  frame->DestroyWindow();  // deletes itself
+
+  CFrameWnd* bare = new CFrameWnd;
+  ASSERT_TRUE(bare->LoadFrame(4242, WS_OVERLAPPEDWINDOW));  // no resources of that id: a plain frame
+  EXPECT_EQ(bare->m_hAccelTable, nullptr);
+  EXPECT_EQ(::GetMenu(bare->m_hWnd), nullptr);
+  bare->DestroyWindow();
+}
+
+TEST(AppTest, MessageBoxOfAStringIdRegistryKeyAndRestartFlags) {
+  CTestClock clock;
+  CFrameApp app;
+  EXPECT_EQ(AfxMessageBox(100u), IDOK);
+  EXPECT_STREQ((const char*)CStringA(app.m_prompt),
+               "OLE initialization failed.  Make sure that the OLE libraries are the correct version.");
+  EXPECT_EQ(app.m_type, (UINT)MB_OK);
+  EXPECT_STREQ((const char*)CStringA(app.m_caption), "FrameApp");
+  EXPECT_EQ(AfxMessageBox(u"Question?", MB_YESNO), IDYES);
+  EXPECT_EQ(app.m_type, (UINT)MB_YESNO);
+
+  EXPECT_EQ(app.m_pszRegistryKey, nullptr);
+  app.SetRegistryKey(150u);
+  EXPECT_STREQ((const char*)CStringA(app.m_pszRegistryKey), "Qel Systems");
+  EXPECT_STREQ((const char*)CStringA(app.m_pszProfileName), "FrameApp");
+  app.m_dwRestartManagerSupportFlags = AFX_RESTART_MANAGER_SUPPORT_RESTART;
+  EXPECT_TRUE(app.SupportsRestartManager());
+  EXPECT_FALSE(app.SupportsApplicationRecovery());
+  app.EnableTaskbarInteraction(FALSE);
+  EXPECT_FALSE(app.IsTaskbarInteractionEnabled());
+  EXPECT_TRUE(AfxOleInit());
+  AfxOleTerm(FALSE);
 }
 
 }  // namespace

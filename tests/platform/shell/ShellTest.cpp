@@ -120,3 +120,49 @@ TEST(ShellPath, AppendAndRemoveFileSpec) {
   WCHAR root[MAX_PATH] = u"/";
   EXPECT_FALSE(PathRemoveFileSpecW(root));
 }
+
+TEST(ShellPath, ExtensionAndCombine) {
+  struct {
+    const char16_t* path;
+    const char16_t* extension;
+  } cases[] = {{u"/a/clip.MTXPX", u".MTXPX"}, {u"/a.b/clip", u""}, {u"C:\\x.y\\notes.txt", u".txt"},
+               {u"archive.tar.gz", u".gz"}, {u"/a/.hidden", u".hidden"}, {u"name. with space", u""}};
+  for (const auto& c : cases) EXPECT_EQ(std::u16string(PathFindExtensionW(c.path)), c.extension) << (const char*)c.path;
+  WCHAR out[MAX_PATH];
+  EXPECT_EQ(std::u16string(PathCombineW(out, u"/tmp", u"OrvaneCrashDumps")), u"/tmp/OrvaneCrashDumps");
+  EXPECT_EQ(std::u16string(PathCombineW(out, u"/tmp/", u"/abs/file")), u"/abs/file");
+  std::u16string longName(MAX_PATH, u'x');
+  EXPECT_EQ(PathCombineW(out, u"/tmp", longName.c_str()), nullptr);
+}
+
+TEST(ShellPath, DrivesAreMountPointsAndNetworkMountsHaveNone) {
+  char pattern[] = "/tmp/orvane-shell-mounts-XXXXXX";
+  std::string folder = mkdtemp(pattern);
+  std::string table = folder + "/mounts";
+  std::ofstream(table) << "/dev/sda2 / ext4 rw 0 0\n"
+                       << "/dev/sdb1 /media/stick vfat rw 0 0\n"
+                       << "server:/export /mnt/share nfs4 rw 0 0\n"
+                       << "user@host: /mnt/ssh fuse.sshfs rw 0 0\n";
+  setenv("ORVANE_MOUNT_TABLE", table.c_str(), 1);
+  EXPECT_EQ(PathGetDriveNumberW(u"/home/u/a.mp4"), 0);
+  EXPECT_EQ(PathGetDriveNumberW(u"/media/stick/DCIM/a.mp4"), 1);
+  EXPECT_EQ(PathGetDriveNumberW(u"\\media\\stick\\a.mp4"), 1);
+  EXPECT_EQ(PathGetDriveNumberW(u"/mnt/share/a.mp4"), -1);
+  EXPECT_EQ(PathGetDriveNumberW(u"/mnt/ssh/a.mp4"), -1);
+  EXPECT_EQ(PathGetDriveNumberW(u"\\\\server\\share\\a.mp4"), -1);  // a share path
+  EXPECT_EQ(PathGetDriveNumberW(u"relative/a.mp4"), -1);
+  WCHAR root[MAX_PATH];
+  EXPECT_EQ(std::u16string(PathBuildRootW(root, 1)), u"/media/stick/");
+  EXPECT_EQ(std::u16string(PathBuildRootW(root, 7)), u"");
+  unsetenv("ORVANE_MOUNT_TABLE");
+  std::filesystem::remove_all(folder);
+}
+
+TEST(ShellPath, ApplicationIdentityIsKept) {
+  PWSTR id = nullptr;
+  EXPECT_EQ(SetCurrentProcessExplicitAppUserModelID(nullptr), E_INVALIDARG);
+  EXPECT_EQ(SetCurrentProcessExplicitAppUserModelID(u"Montrix.AppID.NoVersion"), S_OK);
+  ASSERT_EQ(GetCurrentProcessExplicitAppUserModelID(&id), S_OK);
+  EXPECT_EQ(std::u16string(id), u"Montrix.AppID.NoVersion");
+  CoTaskMemFree(id);
+}

@@ -1,0 +1,300 @@
+// CMontrixFrame: the private messages, the change notifications of the document (Update), the
+// timeline scroll bar and the keyboard before dispatch.
+#include "DpiScale.h"
+#include "MXEditablePreviewController.h"
+#include "MediaFrameCacheManager.h"
+#include "MontrixApp.h"
+#include "MontrixFrame.h"
+#include "DocumentPreviewProject.h"
+#include "PreviewEngineLink.h"
+#include "MontrixMessages.h"
+#include "TDocument.h"
+#include "TVideo.h"
+#include "Timeline.h"
+#include "TimelinePlayheadItem.h"
+#include "TimelineScroll.h"
+#include "UpdateNotificationData.h"
+#include "Viewer.h"
+
+namespace {
+
+using Kind = CUpdateNotificationData::Kind;
+
+bool IsEmptyArea(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+}  // namespace
+
+void CMontrixFrame::ClampTimelineScrollPos(int& pos, int max, int page) {
+  ClampTimelineScrollPosition(pos, max, page, CTimeline::GetInstance()->GetCurrentUnit());
+}
+
+void CMontrixFrame::UpdateTimelineScrollBar(int pos, int useScrollWidth) {
+  if (!m_timelineScrollBar.m_hWnd) return;
+  CTDocument* document = Document();
+  CRect bar;
+  m_timelineScrollBar.GetClientRect(&bar);
+  int width = bar.Width();
+  int max = document ? document->GetWidth() : 0;
+  if (document && useScrollWidth) max = std::max(max, document->GetScrollWidth());
+  ClampTimelineScrollPos(pos, max, width);
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_ALL;
+  m_timelineScrollBar.GetScrollInfo(&info, SIF_ALL);
+  if (info.nMin == 0 && info.nMax == max && info.nPage == (UINT)width && info.nPos == pos) return;
+  SCROLLINFO next{sizeof next, SIF_ALL | SIF_DISABLENOSCROLL, 0, max, (UINT)width, pos, 0};
+  m_timelineScrollBar.SetScrollInfo(&next, TRUE);
+  if (!document) return;
+  document->SetScrollX(pos);
+  document->RelayoutToolItems();
+  document->LayoutVolumeLine();
+}
+
+void CMontrixFrame::OnHScroll(UINT nSBCode, UINT, CScrollBar* pScrollBar) {
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_ALL;
+  m_timelineScrollBar.GetScrollInfo(&info, SIF_ALL);
+  int pos = info.nPos;
+  switch (nSBCode) {
+    case SB_LINELEFT: pos -= CDpiScale::ScaleY(20); break;
+    case SB_LINERIGHT: pos += CDpiScale::ScaleY(20); break;
+    case SB_PAGELEFT: pos -= (int)info.nPage; break;
+    case SB_PAGERIGHT: pos += (int)info.nPage; break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: pos = info.nTrackPos; break;
+    case SB_LEFT: pos = 0; break;
+    case SB_RIGHT: pos = info.nMax - (int)info.nPage; break;
+    default: break;
+  }
+  ClampTimelineScrollPos(pos, info.nMax, (int)info.nPage);
+  CTDocument* document = Document();
+  IViewer* viewer = document ? document->GetViewer() : nullptr;
+  if (document && viewer) {
+    RECT view;
+    viewer->GetViewRect(view);
+    int need = document->ComputeTimelineWidth(view);
+    if (need < info.nMax) {
+      int max = std::max(need, pos + (int)info.nPage);  // the project became shorter
+      document->SetWidth(max);
+      SCROLLINFO next{sizeof next, SIF_RANGE | SIF_POS, 0, max, 0, pos, 0};
+      m_timelineScrollBar.SetScrollInfo(&next, TRUE);
+    } else {
+      m_timelineScrollBar.SetScrollPos(pos, TRUE);
+    }
+  } else {
+    m_timelineScrollBar.SetScrollPos(pos, TRUE);
+  }
+  if (document) {
+    document->SetScrollX(pos);
+    document->RelayoutToolItems();
+    if (viewer && viewer->GetViewerWindow()) ::PostMessageW(viewer->GetViewerWindow(), WM_MX_REDRAW_TRACK_VIEWER, 0, 0);
+    document->LayoutVolumeLine();
+  }
+  CFrameWnd::OnHScroll(nSBCode, 0, pScrollBar);
+}
+
+LRESULT CMontrixFrame::OnUpdateTimelineScroll(WPARAM wParam, LPARAM lParam) {
+  UpdateTimelineScrollBar((int)wParam, (int)lParam);
+  return 1;
+}
+
+LRESULT CMontrixFrame::OnUndoChanged(WPARAM, LPARAM) {
+  // The edit toolbar refreshes its buttons here once the edit pane has one.
+  return 1;
+}
+
+LRESULT CMontrixFrame::OnPausePlayback(WPARAM, LPARAM) {
+  CMontrixApp* app = GetMontrixApp();
+  auto controller = app ? app->GetPreviewController() : nullptr;
+  if (controller) controller->Pause();
+  return 1;
+}
+
+LRESULT CMontrixFrame::OnPreviewClosed(WPARAM, LPARAM) { return 1; }
+
+LRESULT CMontrixFrame::OnFramesCached(WPARAM wParam, LPARAM) {
+  CTDocument* document = Document();
+  if (!document) return 1;
+  CTElementHandle element = document->FindElementById((int32_t)wParam);
+  if (auto* video = dynamic_cast<CTVideo*>(element.Get()); video && video->RefreshThumbnail())
+    if (IViewer* viewer = document->GetViewer()) viewer->Redraw(video->GetRect());
+  return 1;
+}
+
+LRESULT CMontrixFrame::OnProduceFinished(WPARAM, LPARAM) {
+  ShowWindow(SW_SHOW);
+  if (CMontrixApp* app = GetMontrixApp()) app->SetProducing(FALSE);
+  return 1;
+}
+
+LRESULT CMontrixFrame::OnRefreshCanvas(WPARAM, LPARAM) {
+  InvalidateCanvas();
+  return 0;
+}
+
+void CMontrixFrame::InvalidateCanvas() {
+  if (m_pCanvasWnd && m_pCanvasWnd->m_hWnd) m_pCanvasWnd->Invalidate(FALSE);
+}
+
+void CMontrixFrame::ShowCaptionAtPlayhead(int) {
+  // The caption pane is not here yet: there is no caption editor to show.
+}
+
+void CMontrixFrame::RefreshCaptionPane(CTCaption*) {
+  // Until the caption pane comes, its stand-in is repainted.
+  if (m_pCaptionWnd && m_pCaptionWnd->m_hWnd) m_pCaptionWnd->Invalidate(FALSE);
+}
+
+void CMontrixFrame::CreateFrameCache() {
+  m_frameCache = std::make_shared<CMediaFrameCacheManager>();
+  m_frameCache->SetFrameSize(MXLayerSize{1920, 1920}, 0);
+  SetFrameCacheSources(Document());
+}
+
+void CMontrixFrame::SetFrameCacheSources(CTDocument* document) {
+  if (!m_frameCache) return;
+  // The cache is shared through the context: it lets go of the old sources before they go.
+  m_frameCache->SetDecodeSources(nullptr, nullptr);
+  m_frameCacheProject.reset();
+  if (!document) return;
+  m_frameCacheProject = std::make_unique<CTDocumentPreviewProject>(document);
+  if (!m_frameCacheEngine) m_frameCacheEngine = std::make_unique<CPreviewEngineLink>();
+  m_frameCache->SetDecodeSources(m_frameCacheProject.get(), m_frameCacheEngine.get());
+}
+
+void CMontrixFrame::Update(CObservable*, CUpdateNotificationData* data) {
+  CTDocument* document = Document();
+  IViewer* viewer = document ? document->GetViewer() : nullptr;
+  if (!data || !viewer) return;
+  RECT whole{0, 0, 0, 0};
+  auto redraw = [&](const RECT& area) { viewer->Redraw(area); };
+  auto timelineArea = [&](RECT r) {
+    if (IsEmptyArea(r)) {
+      viewer->GetViewRect(r);
+      return r;
+    }
+    if (r.top < 0) r.top = 0;
+    ::OffsetRect(&r, 0, CDpiScale::ScaleYStep(46));
+    return r;
+  };
+  auto extentAndCaptions = [&] {
+    document->UpdateCaptionVisibility(0);
+    document->MoveTo(CTimeStamp(0, 0));
+    document->UpdateCaptionAtPlayhead();
+    ShowCaptionAtPlayhead(1);
+  };
+  auto pausePreview = [&] {
+    CMontrixApp* app = GetMontrixApp();
+    if (auto controller = app ? app->GetPreviewController() : nullptr) controller->Pause();
+  };
+  switch (data->m_nKind) {
+    case Kind::VerticalScroll: redraw(whole); break;
+    case Kind::DragStateChanged:
+      viewer->RelayoutDocument();
+      UpdateTimelineScrollBar(document->GetScrollX(), 0);
+      redraw(whole);
+      break;
+    case Kind::TrackAdded:
+    case Kind::TrackRemoved:
+      extentAndCaptions();
+      viewer->RelayoutDocument();
+      redraw(whole);
+      document->StartPreview();
+      break;
+    case Kind::TrackInsertedKeepScroll:
+    case Kind::TrackInserted:
+      viewer->RelayoutDocument();
+      redraw(whole);
+      document->StartPreview();
+      break;
+    case Kind::TrackHeightChanged:
+    case Kind::AllTrackHeightsChanged:
+      viewer->RelayoutDocument();
+      redraw(whole);
+      break;
+    case Kind::TrackEnableChanged: {
+      document->UpdateCaptionVisibility(0);
+      RECT a = timelineArea(data->m_rcArea), b = document->UpdateCaptionAtPlayhead(), both;
+      if (!IsEmptyArea(b)) ::OffsetRect(&b, 0, CDpiScale::ScaleYStep(46));
+      document->StartPreview();
+      ::UnionRect(&both, &a, &b);
+      redraw(both);
+      break;
+    }
+    case Kind::TrackLockChanged: redraw(timelineArea(data->m_rcArea)); break;
+    case Kind::ElementsChanged:
+      pausePreview();
+      document->UpdateCaptionVisibility(0);
+      viewer->RelayoutDocument();
+      UpdateTimelineScrollBar(document->GetScrollX(), 0);
+      document->StartPreview();
+      ShowCaptionAtPlayhead(1);
+      if (document->IsEmpty()) document->MovePlayhead(1, CTimeStamp(0, 0));
+      document->RelayoutToolItems();
+      if (data->m_nValue != 1) document->RebuildSnapPoints();
+      document->UpdateCaptionAtPlayhead();
+      redraw(whole);
+      break;
+    case Kind::AudioLineChanged: {
+      pausePreview();
+      RECT area = data->m_rcArea;
+      if (area.top < 0) area.top = 0;
+      redraw(area);
+      break;
+    }
+    default:
+      if ((data->m_nKind >= Kind::PlayheadNextFrame && data->m_nKind <= Kind::PlayheadPreviousMedia) ||
+          data->m_nKind == Kind::PlayheadToCaption) {
+        document->UpdateCaptionAtPlayhead();
+        ShowCaptionAtPlayhead(0);
+        // The playhead is brought into view, ScaleX(60) inside the visible area.
+        CTimelineToolItemBase* playhead = document->GetPlayhead();
+        RECT p{0, 0, 0, 0}, v;
+        if (playhead) playhead->GetRect(p);
+        viewer->GetViewRect(v);
+        int scroll = document->GetScrollX();
+        if (p.left < v.left) {
+          UpdateTimelineScrollBar(scroll + (p.left - v.left) - CDpiScale::ScaleX(60), 0);
+          document->RelayoutToolItems();
+        } else if (v.right < p.right) {
+          UpdateTimelineScrollBar(scroll + (p.right - v.right) + CDpiScale::ScaleX(60), 0);
+          document->RelayoutToolItems();
+        }
+        redraw(whole);
+      }
+      break;
+  }
+}
+
+BOOL CMontrixFrame::PreTranslateMessage(MSG* pMsg) {
+  if (m_hAccelTable && ::TranslateAcceleratorW(m_hWnd, m_hAccelTable, pMsg)) return TRUE;
+  bool modifier = (::GetKeyState(VK_CONTROL) & 0x8000) || (::GetKeyState(VK_SHIFT) & 0x8000);
+  if (!modifier) {
+    CMontrixApp* app = GetMontrixApp();
+    CTDocument* document = Document();
+    auto controller = app ? app->GetPreviewController() : nullptr;
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_SPACE && m_nLastKey != VK_SPACE) {
+      m_nLastKey = VK_SPACE;
+      if (controller && document && !document->IsEmpty()) {
+        if (controller->IsPaused()) {
+          SetTimer(TIMER_SPACE_HELD, 1000, nullptr);
+          m_bSpaceHeld = FALSE;
+        } else {
+          controller->Pause();
+          m_bSpaceHeld = TRUE;
+        }
+        return TRUE;
+      }
+    } else if (pMsg->message == WM_KEYUP) {
+      m_nLastKey = -1;
+      if (pMsg->wParam == VK_SPACE && controller && document && !document->IsEmpty() && controller->IsPaused() &&
+          !m_bSpaceHeld) {
+        KillTimer(TIMER_SPACE_HELD);
+        controller->Play();
+        return TRUE;
+      }
+    }
+  }
+  return CWnd::PreTranslateMessage(pMsg);
+}
