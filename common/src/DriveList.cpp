@@ -5,13 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "KernelExtras.h"
 #include "Utf.h"
 
 namespace {
 
-std::string g_mounts;  // empty: $ORVANE_MOUNT_TABLE, else /proc/mounts
+std::string g_mounts;  // empty: $ORVANE_MOUNT_TABLE, else the process's mount table
 std::string g_sysRoot = "/sys";
 
 struct Mount {
@@ -19,36 +19,11 @@ struct Mount {
   std::string root;
 };
 
-// The mount table escapes blanks as \040 and friends.
-std::string Unescape(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3') {
-      out += (char)((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
-      i += 3;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
 std::vector<Mount> ReadMounts() {
   std::vector<Mount> mounts;
-  const char* table = getenv("ORVANE_MOUNT_TABLE");
-  std::ifstream in(!g_mounts.empty() ? g_mounts : table && *table ? std::string(table) : std::string("/proc/mounts"));
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string device, dir;
-    if (!(fields >> device >> dir)) continue;
-    if (device.rfind("/dev/", 0) != 0) continue;  // virtual file systems are no drives
-    Mount m{Unescape(device), Unescape(dir)};
-    if (m.root.empty() || m.root.back() != '/') m.root += '/';
-    bool seen = false;
-    for (const Mount& o : mounts) seen = seen || o.root == m.root;
-    if (!seen) mounts.push_back(m);
-  }
+  for (const KERNEL_MOUNT& m : KernelReadMountTable(g_mounts.empty() ? KernelMountTablePath() : g_mounts))
+    if (m.device.rfind("/dev/", 0) == 0)  // virtual file systems are no drives
+      mounts.push_back(Mount{m.device, m.root});
   return mounts;
 }
 

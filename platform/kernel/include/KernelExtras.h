@@ -60,7 +60,7 @@ struct KERNEL_MOUNT {
   std::string type;
 };
 std::string KernelMountTablePath();
-std::vector<KERNEL_MOUNT> KernelReadMountTable();
+std::vector<KERNEL_MOUNT> KernelReadMountTable(const std::string& path = KernelMountTablePath());
 // nfs, nfs4, cifs, smb3, smbfs, sshfs (fuse.sshfs), 9p, afs, ceph, glusterfs and davfs: drives
 // of other machines.
 bool KernelIsNetworkFileSystem(const std::string& type);

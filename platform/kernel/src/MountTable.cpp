@@ -29,9 +29,9 @@ std::string KernelMountTablePath() {
   return table && *table ? std::string(table) : std::string("/proc/self/mounts");
 }
 
-std::vector<KERNEL_MOUNT> KernelReadMountTable() {
+std::vector<KERNEL_MOUNT> KernelReadMountTable(const std::string& path) {
   std::vector<KERNEL_MOUNT> mounts;
-  std::ifstream in(KernelMountTablePath());
+  std::ifstream in(path);
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream fields(line);
