@@ -4,6 +4,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <thread>
+
 #include "AppFixture.h"
 #include "EngineMediaWriter.h"
 #include "MediaInfoManager.h"
@@ -86,10 +89,14 @@ TEST_F(HandOver, ARecordingSignalledBeforeTheMonitorStartsIsImported) {
   HANDLE event = ::CreateEventW(nullptr, TRUE, FALSE, MONTRIX_HANDOFF_EVENT);
   ::SetEvent(event);
   ASSERT_TRUE(Start());
-  // The monitor posts it to the window; the UI thread imports it.
-  for (int i = 0; i < 1000 && Bin()->GetCount(0) == 0; ++i) {
+  // The monitor posts it to the window; the UI thread imports it. Its thread runs on real time:
+  // the waits below end on their conditions, bounded by real time only against a monitor that
+  // never acts, however slowly a loaded machine schedules it.
+  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Bin()->GetCount(0) == 0 && std::chrono::steady_clock::now() < giveUp) {
     ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
     CUserTestDriver::PumpUntilIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_EQ(Bin()->GetCount(0), 1);
   EXPECT_EQ(::WaitForSingleObject(event, 0), (DWORD)WAIT_TIMEOUT);  // reset by the reader
@@ -97,10 +104,15 @@ TEST_F(HandOver, ARecordingSignalledBeforeTheMonitorStartsIsImported) {
   std::fill(view, view + MONTRIX_HANDOFF_SIZE / 2, u'x');
   view[0] = u'/';
   ::SetEvent(event);
-  for (int i = 0; i < 1000 && ::WaitForSingleObject(event, 0) == WAIT_OBJECT_0; ++i) ::Sleep(1);
+  giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (::WaitForSingleObject(event, 0) == WAIT_OBJECT_0 && std::chrono::steady_clock::now() < giveUp) ::Sleep(1);
   CString boxTitle;
   CTimerSteps steps({Press(IDOK, &boxTitle)}, [] {});  // "cannot load" for a file that is not there
-  for (int i = 0; i < 200 && boxTitle.IsEmpty(); ++i) CUserTestDriver::PumpFor(20);
+  giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (boxTitle.IsEmpty() && std::chrono::steady_clock::now() < giveUp) {
+    CUserTestDriver::PumpFor(20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   EXPECT_EQ(boxTitle, CString(u"Orvane Montrix 3"));
   EXPECT_EQ(Bin()->GetCount(0), 1);
   ::UnmapViewOfFile(view);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -27,16 +28,35 @@ class Recovery : public AppFixture {
     char* argv[] = {program.data(), nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return 0;
-    for (;;) {  // a condition: the window of the other process appears
-      if (::FindWindowW(MONTRIX_MAIN_WINDOW_CLASS, nullptr)) return pid;
+    for (;;) {  // a condition: the window of this process appears (not one of a run still ending)
+      if (HWND frame = ::FindWindowW(MONTRIX_MAIN_WINDOW_CLASS, nullptr)) {
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(frame, &owner);
+        if (owner == (DWORD)pid) {
+          m_frame = frame;
+          return pid;
+        }
+      }
       int status;
       if (waitpid(pid, &status, WNOHANG) == pid) return 0;
       usleep(5000);
     }
   }
+  // The process's end; one that has not ended after a minute of real time is killed, so that a
+  // fault shows as a failed check rather than a hung test program.
+  HWND m_frame = nullptr;  // the main window of the last editor started
   int WaitFor(pid_t pid) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int status = 0;
-    waitpid(pid, &status, 0);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > giveUp) {
+        ADD_FAILURE() << "process " << pid << " did not end";
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+      }
+      usleep(5000);
+    }
     return status;
   }
 };
@@ -47,8 +67,7 @@ TEST_F(Recovery, CleanKilledAndCrashedRunsLeaveTheirMarks) {
   pid_t editor = StartEditor();
   ASSERT_GT(editor, 0);
   EXPECT_EQ(RegistryDword(u"ExitUnexpected"), 1u);
-  HWND frame = ::FindWindowW(MONTRIX_MAIN_WINDOW_CLASS, nullptr);
-  EXPECT_TRUE(::PostMessageW(frame, WM_CLOSE, 0, 0));
+  EXPECT_TRUE(::PostMessageW(m_frame, WM_CLOSE, 0, 0));
   int status = WaitFor(editor);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(RegistryDword(u"ExitUnexpected"), 0u);
