@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -73,14 +73,33 @@ TEST(CrashDumpDeathTest, ACrashOnAWorkerThreadShowsTheMessageAndWritesItsReport)
             "--caption|Orvane Montrix 3|--type|48|--text|Orvane Montrix 3 has encountered a system error and will close "
             "now.|");
   std::string seen = ReadText(folder + "/seen.txt");  // the report existed when the message came
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(
-      seen, m, std::regex("Orvane Montrix 3_3\\.0\\.0\\.0_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d_(\\d+)_(\\d+)\\.dmp")))
+  // "Orvane Montrix 3_3.0.0.0_<yyyy-mm-dd_hh-mm-ss>_<process>_<thread>.dmp", read by hand: the
+  // standard regular expressions trip the sanitizer build's warnings.
+  const std::string prefix = "Orvane Montrix 3_3.0.0.0_";
+  size_t at = seen.find(prefix);
+  ASSERT_NE(at, std::string::npos) << seen;
+  size_t pos = at + prefix.size();
+  auto digits = [&](size_t count) {
+    size_t start = pos;
+    while (pos < seen.size() && std::isdigit((unsigned char)seen[pos]) && (count == 0 || pos - start < count)) ++pos;
+    return count == 0 ? pos > start : pos - start == count;
+  };
+  auto sign = [&](char c) { return pos < seen.size() && seen[pos++] == c; };
+  ASSERT_TRUE(digits(4) && sign('-') && digits(2) && sign('-') && digits(2) && sign('_') && digits(2) && sign('-') &&
+              digits(2) && sign('-') && digits(2) && sign('_'))
       << seen;
-  std::string report = ReadText(dumps + "/" + m[0].str());
-  EXPECT_NE(report.find("Process: " + m[1].str()), std::string::npos);
-  EXPECT_NE(report.find("Thread: " + m[2].str()), std::string::npos);
-  EXPECT_NE(m[1].str(), m[2].str());  // named with the worker, not the main thread
+  size_t processAt = pos;
+  ASSERT_TRUE(digits(0)) << seen;
+  std::string process = seen.substr(processAt, pos - processAt);
+  ASSERT_TRUE(sign('_')) << seen;
+  size_t threadAt = pos;
+  ASSERT_TRUE(digits(0)) << seen;
+  std::string thread = seen.substr(threadAt, pos - threadAt);
+  ASSERT_EQ(seen.compare(pos, 4, ".dmp"), 0) << seen;
+  std::string report = ReadText(dumps + "/" + seen.substr(at, pos + 4 - at));
+  EXPECT_NE(report.find("Process: " + process), std::string::npos);
+  EXPECT_NE(report.find("Thread: " + thread), std::string::npos);
+  EXPECT_NE(process, thread);  // named with the worker, not the main thread
   EXPECT_NE(report.find("Exception: 0xC0000005"), std::string::npos);
   std::filesystem::remove_all(folder);
 }
