@@ -25,6 +25,9 @@ std::string ReadText(const std::string& path) {
 }
 
 int* volatile g_null = nullptr;
+// A read through a null pointer, as a real fault makes it: the undefined-behaviour
+// sanitizer's null check is off here so that the fault itself reaches the filter.
+__attribute__((no_sanitize("undefined"), noinline)) DWORD ReadThroughNull() { return (DWORD)*g_null; }
 
 }  // namespace
 
@@ -63,7 +66,7 @@ TEST(CrashDumpDeathTest, ACrashOnAWorkerThreadShowsTheMessageAndWritesItsReport)
         PrepareCrashDumps();
         SetUnhandledExceptionFilter(CrashExceptionFilter);
         HANDLE worker = CreateThread(
-            nullptr, 0, [](LPVOID) -> DWORD { return (DWORD)*g_null; }, nullptr, 0, nullptr);
+            nullptr, 0, [](LPVOID) -> DWORD { return ReadThroughNull(); }, nullptr, 0, nullptr);
         WaitForSingleObject(worker, INFINITE);
       },
       testing::KilledBySignal(SIGSEGV), "");

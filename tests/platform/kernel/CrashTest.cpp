@@ -79,6 +79,10 @@ void NoCoreFiles() {
 }
 
 int* volatile g_null = nullptr;
+// A read and a write through a null pointer, as a real fault makes them: the undefined-behaviour
+// sanitizer's null check is off here so that the fault itself reaches the filter.
+__attribute__((no_sanitize("undefined"), noinline)) DWORD ReadThroughNull() { return (DWORD)*g_null; }
+__attribute__((no_sanitize("undefined"), noinline)) void WriteThroughNull() { *g_null = 1; }
 
 }  // namespace
 
@@ -91,7 +95,7 @@ TEST(CrashDeathTest, FaultOnAWorkerThreadReachesTheFilterAndEndsTheProcessBySign
         NoCoreFiles();
         SetUnhandledExceptionFilter(ReportingFilter);
         HANDLE thread = CreateThread(
-            nullptr, 0, [](LPVOID) -> DWORD { return (DWORD)*g_null; }, nullptr, 0, nullptr);
+            nullptr, 0, [](LPVOID) -> DWORD { return ReadThroughNull(); }, nullptr, 0, nullptr);
         WaitForSingleObject(thread, INFINITE);
       },
       testing::KilledBySignal(SIGSEGV), "");
@@ -145,7 +149,7 @@ TEST(CrashDeathTest, MessageAskedForInTheFilterIsShownByTheHelperAfterTheFilter)
           if (KernelInCrashFilter()) KernelDeferCrashMessage(u"It will close now.", u"Orvane Montrix 3", 0x30);
           return ReportingFilter(p);
         });
-        *g_null = 1;
+        WriteThroughNull();
       },
       testing::KilledBySignal(SIGSEGV), "");
   unsetenv("ORVANE_CRASH_HELPER");
