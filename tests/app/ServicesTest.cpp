@@ -14,15 +14,16 @@
 
 namespace {
 
-const char16_t kServiceProgram[] = u"/opt/qel/reachline/orvane-reachline";
-
 class ServicesTest : public AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
     setenv("ORVANE_NET_STATE", "online", 1);
     setenv("ORVANE_OBJECT_NAMESPACE", ("app" + std::to_string(getpid())).c_str(), 1);
-    InstallProduct(u"montrix", MONTRIX_REGISTRY_KEY, 150, kServiceProgram);
+    // The service program the installer names (never run: the shell's launches are recorded).
+    WriteFileBytes(Path("reachline"), "#!/bin/sh\n");
+    std::filesystem::permissions(Path("reachline"), std::filesystem::perms::owner_all);
+    InstallProduct(u"montrix", MONTRIX_REGISTRY_KEY, 150, Utf8ToUtf16(Path("reachline")));
     m_server.Serve("/changelog.txt", 200, "What is new:\nFaster export.\n");
     m_entry.changeLogUrl = m_server.Url("/changelog.txt");
     ShellSetLaunchHook([this](const std::vector<std::u16string>& argv, const std::u16string&) {
@@ -130,8 +131,10 @@ TEST_F(ServicesTest, HelpCommandsCheckForUpdatesOpenTheMessageCentreAndLightTheB
   EXPECT_NE(m_box.find(LoadServiceString(IDS_UPDATE_NONE_AVAILABLE)), std::u16string::npos);
 
   // The service reports unread messages; the button lights one second after the command.
+  const std::u16string privateKey = std::u16string(MONTRIX_REGISTRY_KEY) + u"\\Reachline2";
+  SetUserString(privateKey, u"LastMessageModificationTime", u"2026-12-15-9-30-0");
   DWORD unread = 3;
-  SetUserValue(std::u16string(MONTRIX_REGISTRY_KEY) + u"\\Reachline2", u"UnreadMessageCount", REG_DWORD, &unread, 4);
+  SetUserValue(privateKey, u"UnreadMessageCount", REG_DWORD, &unread, 4);
   frame->SendMessage(WM_COMMAND, ID_HELP_CHECK_MESSAGES);
   EXPECT_EQ(Launches(u"/showui"), 1);
   EXPECT_FALSE(frame->HasUnreadMessages());
@@ -139,7 +142,7 @@ TEST_F(ServicesTest, HelpCommandsCheckForUpdatesOpenTheMessageCentreAndLightTheB
   EXPECT_TRUE(frame->HasUnreadMessages());
 
   unread = 0;
-  SetUserValue(std::u16string(MONTRIX_REGISTRY_KEY) + u"\\Reachline2", u"UnreadMessageCount", REG_DWORD, &unread, 4);
+  SetUserValue(privateKey, u"UnreadMessageCount", REG_DWORD, &unread, 4);
   CUserTestDriver::PumpFor(9000);  // the second look, ten seconds after the command
   EXPECT_FALSE(frame->HasUnreadMessages());
 }
