@@ -7,6 +7,8 @@
 //   bench_app [--benchmark_repetitions=N]   (Xvfb must be installed)
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "support/XDisplay.h"
 
@@ -27,7 +30,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 pid_t g_xvfb = 0;
+Display* g_display = nullptr;  // held for the whole run: the server never sees its last client leave
 std::string g_folder;
+std::vector<std::string> g_environment;  // every child's: DISPLAY of our server, private HOME
 
 std::string ProgramFolder() {
   char buffer[4096];
@@ -36,23 +41,90 @@ std::string ProgramFolder() {
   return path.substr(0, path.rfind('/'));
 }
 
-// Xvfb on a free display of its own choosing (-displayfd).
+void ShowXvfbLog() {
+  if (FILE* log = fopen((g_folder + "/xvfb.log").c_str(), "r")) {
+    char line[512];
+    while (fgets(line, sizeof line, log)) fprintf(stderr, "  Xvfb: %s", line);
+    fclose(log);
+  }
+}
+
+// False, with the reason on stderr, once our server has ended.
+bool XvfbAlive() {
+  int status = 0;
+  if (g_xvfb <= 0) return false;
+  if (waitpid(g_xvfb, &status, WNOHANG) != g_xvfb) return true;
+  fprintf(stderr, "bench_app: Xvfb ended (status %d)\n", status);
+  ShowXvfbLog();
+  g_xvfb = 0;
+  return false;
+}
+
+void StopXvfb() {
+  if (g_display) XCloseDisplay(g_display);
+  g_display = nullptr;
+  if (g_xvfb > 0) {
+    kill(g_xvfb, SIGTERM);
+    waitpid(g_xvfb, nullptr, 0);
+  }
+  g_xvfb = 0;
+}
+
+// One Xvfb for the whole run, on a free display of its own choosing (-displayfd). -noreset and the
+// connection held here keep it from resetting between runs, when a reset drops connecting clients.
 bool StartXvfb() {
+  char pattern[] = "/tmp/orvane-bench-app-XXXXXX";
+  if (!mkdtemp(pattern)) return false;
+  g_folder = pattern;
   int fds[2];
   if (pipe(fds) != 0) return false;
   std::string fd = std::to_string(fds[1]);
-  const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr};
-  if (posix_spawnp(&g_xvfb, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return false;
+  std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24",
+                                   "-nolisten", "tcp", "-noreset"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::string log = g_folder + "/xvfb.log";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  int spawned = posix_spawnp(&g_xvfb, "Xvfb", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
-  char display[32] = {};
-  ssize_t n = read(fds[0], display, sizeof display - 1);
+  if (spawned != 0) {
+    close(fds[0]);
+    g_xvfb = 0;
+    fprintf(stderr, "bench_app: Xvfb cannot start (%s)\n", strerror(spawned));
+    return false;
+  }
+  // The server names its display once it listens; a server that dies closes the pipe.
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  char c;
+  while (poll(&p, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
   close(fds[0]);
-  if (n <= 0) return false;
-  display[strcspn(display, "\n")] = 0;
-  setenv("DISPLAY", (std::string(":") + display).c_str(), 1);
+  if (number.empty()) {
+    fprintf(stderr, "bench_app: Xvfb named no display\n");
+    ShowXvfbLog();
+    StopXvfb();
+    return false;
+  }
+  std::string name = ":" + number;
+  auto asked = Clock::now();
+  while (!(g_display = XOpenDisplay(name.c_str())) && XvfbAlive() && Clock::now() - asked < std::chrono::seconds(20))
+    usleep(10000);
+  if (!g_display) {
+    fprintf(stderr, "bench_app: Xvfb on %s takes no connection\n", name.c_str());
+    ShowXvfbLog();
+    StopXvfb();
+    return false;
+  }
+  XSetErrorHandler(xdisplay::IgnoreErrors);
+
+  setenv("DISPLAY", name.c_str(), 1);
   unsetenv("ORVANE_HEADLESS");
-  char pattern[] = "/tmp/orvane-bench-app-XXXXXX";
-  g_folder = mkdtemp(pattern);
   setenv("HOME", g_folder.c_str(), 1);
   setenv("XDG_CONFIG_HOME", (g_folder + "/.config").c_str(), 1);
   setenv("XDG_DATA_HOME", (g_folder + "/.local/share").c_str(), 1);
@@ -60,23 +132,23 @@ bool StartXvfb() {
   setenv("ORVANE_SESSION", ("bench-" + std::to_string(getpid())).c_str(), 1);
   // Neither program types through an input method (the editor's windows never do).
   setenv("SDL_IM_MODULE", "none", 1);
+  g_environment.clear();
+  for (char** e = environ; *e; ++e) g_environment.push_back(*e);
   return true;
 }
 
 // One run: exec to window, close to exit, in milliseconds; false when something failed.
 bool RunOnce(const std::string& program, const char* title, double* windowMs, double* exitMs) {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) {
-    fprintf(stderr, "bench_app: no display %s\n", getenv("DISPLAY"));
-    return false;
-  }
-  XSetErrorHandler(xdisplay::IgnoreErrors);
+  if (!XvfbAlive()) return false;
+  Display* display = g_display;
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  std::vector<char*> envp;
+  for (auto& e : g_environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
   auto start = Clock::now();
   pid_t child = 0;
-  if (int error = posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ)) {
+  if (int error = posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, envp.data())) {
     fprintf(stderr, "bench_app: %s cannot start (%s)\n", program.c_str(), strerror(error));
-    XCloseDisplay(display);
     return false;
   }
   Window window = 0;
@@ -93,7 +165,6 @@ bool RunOnce(const std::string& program, const char* title, double* windowMs, do
       fprintf(stderr, "bench_app: %s showed no window titled \"%s\" (status %d)\n", program.c_str(), title, status);
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
-      XCloseDisplay(display);
       return false;
     }
     usleep(500);
@@ -106,13 +177,11 @@ bool RunOnce(const std::string& program, const char* title, double* windowMs, do
       fprintf(stderr, "bench_app: %s did not end after its window was closed\n", program.c_str());
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
-      XCloseDisplay(display);
       return false;
     }
     usleep(500);
   }
   auto ended = Clock::now();
-  XCloseDisplay(display);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     fprintf(stderr, "bench_app: %s ended with status %d\n", program.c_str(), status);
   *windowMs = std::chrono::duration<double, std::milli>(shown - start).count();
@@ -121,10 +190,6 @@ bool RunOnce(const std::string& program, const char* title, double* windowMs, do
 }
 
 void Measure(benchmark::State& state, const std::string& program, const char* title, double fixedWaitMs) {
-  if (!g_xvfb && !StartXvfb()) {
-    state.SkipWithError("Xvfb could not be started");
-    return;
-  }
   double windowSum = 0, exitSum = 0;
   int runs = 0;
   for (auto _ : state) {
@@ -157,12 +222,14 @@ BENCHMARK(BM_EditorStartAndExit)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  if (!StartXvfb()) {
+    fprintf(stderr, "bench_app: Xvfb could not be started\n");
+    return 1;
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (g_xvfb) {
-    kill(g_xvfb, SIGTERM);
-    waitpid(g_xvfb, nullptr, 0);
-  }
+  bool alive = XvfbAlive();
+  StopXvfb();
   if (!g_folder.empty()) std::system(("rm -rf '" + g_folder + "'").c_str());
-  return 0;
+  return alive ? 0 : 1;
 }
