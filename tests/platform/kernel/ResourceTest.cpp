@@ -378,7 +378,7 @@ TEST(ResourceTest, ExtendedMenuTemplateReads) {
   EXPECT_TRUE(items[0].items[1].bSeparator);
   EXPECT_EQ(items[1].fState, 0x3u);
   EXPECT_EQ(items[1].text, u"Go");
-  bytes.resize(bytes.size() - 4);
+  bytes.erase(bytes.end() - 4, bytes.end());
   EXPECT_FALSE(KernelReadMenuTemplate(bytes.data(), bytes.size(), &items));
 }
 
