@@ -1,10 +1,11 @@
 // CMontrixApp: the editor's application object. InitInstance starts every service in a fixed
 // order (crash dumps, single instance, command line, language, engine, options, skin, crash
-// recovery, GDI+, OLE, hooks, the timeline scale, the program folders, the project, the plug-ins,
-// the image and Direct2D singletons, the drive list) into the program's application context,
-// then creates and shows the main frame; ExitInstance tears them down in reverse order. It also
-// carries the command line and hand-over, crash handling, autosave and recovery, project loading
-// and media import. Everything runs on the UI thread (the crash filter runs on the crashing one).
+// recovery, the in-app services' client, GDI+, OLE, hooks, the timeline scale, the program
+// folders, the project, the plug-ins, the image and Direct2D singletons, the drive list) into the
+// program's application context, then creates and shows the main frame; ExitInstance tears them
+// down in reverse order. It also carries the command line and hand-over, crash handling, autosave
+// and recovery, project loading and media import. Everything runs on the UI thread (the crash
+// filter runs on the crashing one).
 //
 // Registry (HKCU "Software\Qel Systems\Orvane Montrix\30"): ExitUnexpected (1 from start-up until
 // a clean exit), AutoSaveFile, AutoSaveFolder, AutoSaveEnable, AutoSaveInterval, "ModeWndPos".
@@ -15,6 +16,7 @@
 
 #include "CommandLineFiles.h"
 #include "afxwin.h"
+#include "qelID/AppContext.h"
 
 class CAppContext;
 class CDriveList;
@@ -30,7 +32,7 @@ namespace QELVE {
 class IQELVideoEngine;
 }
 
-class CMontrixApp : public CWinApp {
+class CMontrixApp : public CWinApp, public qelID::AppContext {
  public:
   CMontrixApp();
   ~CMontrixApp() override;
@@ -49,6 +51,11 @@ class CMontrixApp : public CWinApp {
   CDriveList* GetDriveList() const { return m_pDriveList; }
   CommandLineFiles* GetCommandLineInfo() { return &m_commandLine; }
   CAppContext* GetContext() const { return m_pContext.get(); }
+  // The in-app services' view of the application.
+  std::u16string GetDisplayName() override;
+  std::u16string GetRegistryKey() override;
+  // No earlier run of the in-app services was recorded (no silent update check then).
+  BOOL IsFirstRun() const { return m_bFirstRun; }
   BOOL IsProducing() const { return m_bProducing; }
   void SetProducing(BOOL producing) { m_bProducing = producing; }
   BOOL HasMouseWheelHook() const { return m_bMouseWheelHook; }
@@ -111,6 +118,8 @@ class CMontrixApp : public CWinApp {
   ULONG_PTR m_gdiplusToken;
   BOOL m_bGdiplusStarted;
   BOOL m_bProducing;
+  BOOL m_bServicesStarted;  // the service client's Initialise succeeded: Shutdown at exit
+  BOOL m_bFirstRun;
   BOOL m_bMouseWheelHook;
   BOOL m_bHasPreviewDialogPos;
   POINT m_ptPreviewDialog;

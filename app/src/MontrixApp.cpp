@@ -18,6 +18,7 @@
 #include "OptionAccess.h"
 #include "Options.h"
 #include "PlugInManager.h"
+#include "PrivateValues.h"
 #include "ProjectConverter20.h"
 #include "QelVideoEngine.h"
 #include "ShlObj.h"
@@ -30,6 +31,7 @@
 #include "Win32Utils.h"
 #include "WndLayoutManager.h"
 #include "gdiplus.h"
+#include "qelID/QelIDClient.h"
 
 CMontrixApp* GetMontrixApp() { return dynamic_cast<CMontrixApp*>(AfxGetApp()); }
 
@@ -43,6 +45,8 @@ CMontrixApp::CMontrixApp()
       m_gdiplusToken(0),
       m_bGdiplusStarted(FALSE),
       m_bProducing(FALSE),
+      m_bServicesStarted(FALSE),
+      m_bFirstRun(FALSE),
       m_bMouseWheelHook(FALSE),
       m_bHasPreviewDialogPos(FALSE),
       m_ptPreviewDialog{-1, -1},
@@ -55,6 +59,9 @@ CMontrixApp::CMontrixApp()
 
 std::shared_ptr<CMultiLanguage> CMontrixApp::GetLanguage() const { return GetAppLanguage(); }
 COptions* CMontrixApp::GetOptions() const { return GetAppOptions(); }
+std::u16string CMontrixApp::GetDisplayName() { return GetAppName().GetString(); }
+std::u16string CMontrixApp::GetRegistryKey() { return MONTRIX_REGISTRY_KEY; }
+
 CMontrixFrame* CMontrixApp::GetMainFrame() const { return dynamic_cast<CMontrixFrame*>(m_pMainWnd); }
 
 void CMontrixApp::SetPreviewDialogPos(POINT point) {
@@ -118,6 +125,10 @@ BOOL CMontrixApp::InitInstance() {
   }
   // (The splash screen comes with its own issue.)
 
+  int64_t lastRun = 0;
+  m_bFirstRun = !ReadLastRunTime(GetRegistryKey(), lastRun);
+  m_bServicesStarted = qelID::GetQelIDClient().Initialise(this);
+
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_DATE_CLASSES};
   ::InitCommonControlsEx(&controls);
   CWinApp::InitInstance();
@@ -165,11 +176,16 @@ BOOL CMontrixApp::InitInstance() {
     CMouseWheelHook::Init(frame->m_hWnd);
     CMouseWheelHook::Toggle();
   }
+  if (qelID::IQelIDStatistics* statistics = qelID::GetUsageStatistics()) statistics->IncrementCounter(u"launch");
   return TRUE;
 }
 
 int CMontrixApp::ExitInstance() {
   AfxOleTerm(FALSE);
+  if (m_bServicesStarted) {
+    qelID::GetQelIDClient().Shutdown();
+    m_bServicesStarted = FALSE;
+  }
   if (m_bMouseWheelHook) CMouseWheelHook::Toggle();
   if (m_hInstanceSemaphore) {
     ::CloseHandle(m_hInstanceSemaphore);

@@ -10,6 +10,7 @@
 #include "MontrixMessages.h"
 #include "OptionAccess.h"
 #include "TDocument.h"
+#include "qelID/QelIDClient.h"
 
 namespace {
 
@@ -80,6 +81,11 @@ LRESULT CMontrixFrame::OnAfterStartup(WPARAM, LPARAM) {
   }
   record.hasFiles = 0;
   record.isRecoveredAutoSave = 0;
+  qelID::QelIDClient& services = qelID::GetQelIDClient();
+  if (qelID::Reachline2Stub* stub = services.IsInitialised() ? services.GetStub() : nullptr) {
+    stub->StartService();
+    if (!app->IsFirstRun()) services.CheckForUpdates(m_hWnd, 2, false);
+  }
   UpdateMessageIndicator();
   SetTimer(TIMER_MESSAGE_CHECK_STARTUP, 30000, nullptr);
   ArmMessageCheckTimer();

@@ -5,6 +5,7 @@
 #include "MontrixFrame.h"
 #include "MultiLanguage.h"
 #include "ShellAPI.h"
+#include "qelID/QelIDClient.h"
 
 namespace {
 
@@ -116,18 +117,20 @@ void CMontrixFrame::OnHelpLink(UINT nID) {
 }
 
 void CMontrixFrame::OnCheckForUpdates() {
+  qelID::GetQelIDClient().CheckForUpdates(m_hWnd, 1, true);
   SetTimer(TIMER_MESSAGE_CHECK_SOON, 1000, nullptr);
   SetTimer(TIMER_MESSAGE_CHECK_LATER, 10000, nullptr);
 }
 
 void CMontrixFrame::OnCheckForMessages() {
-  // The in-app message service has no client here yet: nothing is asked to show its window.
+  if (qelID::IQelIDReachline* messages = qelID::GetReachlineClient()) messages->ShowMessageCenter();
   SetTimer(TIMER_MESSAGE_CHECK_SOON, 1000, nullptr);
   SetTimer(TIMER_MESSAGE_CHECK_LATER, 10000, nullptr);
 }
 
 void CMontrixFrame::UpdateMessageIndicator() {
-  m_bHasUnreadMessages = FALSE;  // no message service: nothing unread
+  qelID::IQelIDReachline* messages = qelID::GetReachlineClient();
+  m_bHasUnreadMessages = messages && messages->GetUnreadMessageCount() != 0;
   SendMessage(WM_NCPAINT, 1, 0);
 }
 

@@ -7,6 +7,8 @@
 
 // "lrt": seconds since 1970 (UTC); time 0 writes nothing. An empty key names the root itself.
 void StoreLastRunTime(const std::u16string& appKey, int64_t time);
+// False when no run has recorded one yet (the application's very first run).
+bool ReadLastRunTime(const std::u16string& appKey, int64_t& time);
 bool ReadAdsManifest(const std::u16string& appKey, std::u16string& text);
 bool ReadBannerManifest(const std::u16string& appKey, std::u16string& text);
 // "uv" and "udu"; the second is written even when the first failed. True when both were.

@@ -19,6 +19,10 @@ void StoreLastRunTime(const std::u16string& appKey, int64_t time) {
   storage.SetInt64(qelID::ServiceConstants::LastRunTimeValue, time);
 }
 
+bool ReadLastRunTime(const std::u16string& appKey, int64_t& time) {
+  return RegistryPrivateStorage(HKEY_CURRENT_USER, PrivateKey(appKey)).GetInt64(qelID::ServiceConstants::LastRunTimeValue, time);
+}
+
 bool ReadAdsManifest(const std::u16string& appKey, std::u16string& text) {
   std::u16string value;
   if (!qelID::RegStorage().GetString(HKEY_CURRENT_USER, PrivateKey(appKey), qelID::ServiceConstants::AdsManifestValue,
