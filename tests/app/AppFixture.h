@@ -7,6 +7,7 @@
 
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -83,6 +84,16 @@ class CAnswerer {
 
 class AppFixture : public testing::Test {
  protected:
+  // Runs `step` until `done`, for work another thread or process does on real time while the test
+  // clock stands still; the minute is only a guard against work that never happens.
+  static bool WaitUntil(const std::function<bool()>& done, const std::function<void()>& step) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > giveUp) return false;
+      step();
+    }
+    return true;
+  }
   void SetUp() override {
     char pattern[] = "/tmp/orvane-app-test-XXXXXX";
     m_folder = mkdtemp(pattern);

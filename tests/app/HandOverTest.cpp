@@ -4,7 +4,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <thread>
 
 #include "AppFixture.h"
@@ -92,27 +91,24 @@ TEST_F(HandOver, ARecordingSignalledBeforeTheMonitorStartsIsImported) {
   // The monitor posts it to the window; the UI thread imports it. Its thread runs on real time:
   // the waits below end on their conditions, bounded by real time only against a monitor that
   // never acts, however slowly a loaded machine schedules it.
-  auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (Bin()->GetCount(0) == 0 && std::chrono::steady_clock::now() < giveUp) {
+  WaitUntil([&] { return Bin()->GetCount(0) != 0; }, [] {
     ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
     CUserTestDriver::PumpUntilIdle();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  });
   EXPECT_EQ(Bin()->GetCount(0), 1);
   EXPECT_EQ(::WaitForSingleObject(event, 0), (DWORD)WAIT_TIMEOUT);  // reset by the reader
   // A path that fills the mapping without a terminator is read as its first 1024 characters.
   std::fill(view, view + MONTRIX_HANDOFF_SIZE / 2, u'x');
   view[0] = u'/';
   ::SetEvent(event);
-  giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (::WaitForSingleObject(event, 0) == WAIT_OBJECT_0 && std::chrono::steady_clock::now() < giveUp) ::Sleep(1);
+  WaitUntil([&] { return ::WaitForSingleObject(event, 0) != WAIT_OBJECT_0; }, [] { ::Sleep(1); });
   CString boxTitle;
   CTimerSteps steps({Press(IDOK, &boxTitle)}, [] {});  // "cannot load" for a file that is not there
-  giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (boxTitle.IsEmpty() && std::chrono::steady_clock::now() < giveUp) {
+  WaitUntil([&] { return !boxTitle.IsEmpty(); }, [] {
     CUserTestDriver::PumpFor(20);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  });
   EXPECT_EQ(boxTitle, CString(u"Orvane Montrix 3"));
   EXPECT_EQ(Bin()->GetCount(0), 1);
   ::UnmapViewOfFile(view);

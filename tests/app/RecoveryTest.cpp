@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -46,16 +45,12 @@ class Recovery : public AppFixture {
   // fault shows as a failed check rather than a hung test program.
   HWND m_frame = nullptr;  // the main window of the last editor started
   int WaitFor(pid_t pid) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > giveUp) {
-        ADD_FAILURE() << "process " << pid << " did not end";
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
-      }
-      usleep(5000);
+    if (!WaitUntil([&] { return waitpid(pid, &status, WNOHANG) != 0; }, [] { usleep(5000); })) {
+      ADD_FAILURE() << "process " << pid << " did not end";
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
     }
     return status;
   }
