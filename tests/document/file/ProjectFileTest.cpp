@@ -115,6 +115,9 @@ class ProjectFileTest : public DocumentTest {
   std::unique_ptr<CTDocument> Load(const std::string& text, bool expectOk = true, int32_t state = 5,
                                    const CString& path = u"/projects/p.mtxpx", bool fileBin = false) {
     auto loaded = MakeDocument();
+    // The fixture's items name files that do not exist: the bin's checker must not mark them
+    // missing half-way through a test that sets their state itself.
+    loaded->GetMediaInfoManager()->StopWorkers();
     MarkReady(*loaded, state);
     if (fileBin) loaded->SetMediaInfoManager(new CMediaInfoManager());
     Json::Value root;
