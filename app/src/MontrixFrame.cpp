@@ -10,6 +10,7 @@
 #include "MontrixApp.h"
 #include "MontrixMessages.h"
 #include "OptionAccess.h"
+#include "LibraryWnd.h"
 #include "PaneWnd.h"
 #include "SkinTables.h"
 #include "TDocument.h"
@@ -264,6 +265,13 @@ void CMontrixFrame::CreatePanes() {
       {&m_pCaptionWnd, u"OrvaneMXCaption", IDC_MONTRIX_CAPTION, 23, CPaneWnd::NoSeparator, false},
       {&m_pPropertyWnd, u"OrvaneMXProperty", IDC_MONTRIX_PROPERTY, 98, CPaneWnd::SeparatorLeft, false},
   };
+  if (!m_pLibraryWnd) {
+    CLibraryWnd* library = new CLibraryWnd;
+    if (library->Create(u"OrvaneMXLibrary", this, CRect(0, 0, 0, 0), IDC_MONTRIX_LIBRARY, kPaneStyle))
+      m_pLibraryWnd = library;
+    else
+      delete library;
+  }
   for (const PaneSpec& spec : panes) {
     if (*spec.pane) continue;
     CPaneWnd* pane = new CPaneWnd(spec.skinColor, spec.separator);
