@@ -2,6 +2,7 @@
 // question, and the frame's halves of a document switch.
 #include "AdvancedOptions.h"
 #include "AppNames.h"
+#include "LibraryWnd.h"
 #include "MediaImportDialog.h"
 #include "CustomMsgBox.h"
 #include "GenericOptions.h"
@@ -189,7 +190,8 @@ void CMontrixFrame::OnOpenRecentProject(UINT nID) {
 
 void CMontrixFrame::OnImportMedia() {
   CTDocument* document = Document();
-  RunMediaImportDialog(this, document ? document->GetMediaInfoManager() : nullptr);
+  if (RunMediaImportDialog(this, document ? document->GetMediaInfoManager() : nullptr))
+    if (CLibraryWnd* library = DYNAMIC_DOWNCAST(CLibraryWnd, m_pLibraryWnd)) library->SelectTab(0);
 }
 
 void CMontrixFrame::OnExit() { SendMessage(WM_CLOSE); }
@@ -241,6 +243,7 @@ void CMontrixFrame::OnDocumentReplaced() {
   CUpdateNotificationData data(CUpdateNotificationData::ElementsChanged);
   document->Notify(&data);
   document->NotifyPlayheadMoved();
+  if (CLibraryWnd* library = DYNAMIC_DOWNCAST(CLibraryWnd, m_pLibraryWnd)) library->ReloadPageItems(1);
   CMediaInfoManager* media = document->GetMediaInfoManager();
   if (media && media->HasMissingItems() && document->IsZipped())
     AppMessageBox(this,

@@ -17,6 +17,7 @@
 #include "GenericOptions.h"
 #include "HookTable.h"
 #include "LibraryWnd.h"
+#include "MediaItemLook.h"
 #include "MontrixMessages.h"
 #include "OptionAccess.h"
 #include "SkinLoader.h"
@@ -75,6 +76,7 @@ class LibraryFixture : public testing::Test {
     m_context.UseOptions();
     SetSkinRootFolder(CString(Utf8ToUtf16(TestProgramFolder() + "/theme").c_str()));
     InitSkin(0);
+    m_context.SetValue(AppMediaItemLook, MediaItemLookFromSkin());
     CWndLayoutManager::GetInstance()->Load();
     InitHookTable();
     ASSERT_TRUE(m_frame.CreateEx(0, AfxRegisterWndClass(0), u"frame", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, kFrameX,
