@@ -136,6 +136,11 @@ class CMediaInfoManager {
   void SetAllSelected(int32_t flag);
   void ClearHover();
   CRefHandle<CMediaInfo> GetFirstSelected();
+  // The drag source's data of the selection, a movable block of {int32 kind (1 thumbnails, 2
+  // list), int32 n, n media ids in display order}; null when nothing is selected.
+  HGLOBAL CreateDragPayload(int32_t viewFlag);
+  // The registered clipboard format "MX_DRAGDROP" of dragged library items.
+  static UINT GetDragDropFormat();
   // The index of the first item whose list row (1) or thumbnail box (0) holds the point, or -1.
   int32_t ItemIndexAt(int32_t viewFlag, POINT point);
 

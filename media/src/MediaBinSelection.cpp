@@ -6,6 +6,8 @@
 #include "AppServices.h"
 #include "MediaInfoManager.h"
 #include "TipHelpers.h"
+#include "WinEdit.h"
+#include "WinGlobal.h"
 
 namespace {
 
@@ -146,4 +148,27 @@ CRefHandle<CMediaInfo> CMediaInfoManager::GetFirstSelected() {
     if (item->GetSelected())
       return item;
   return CRefHandle<CMediaInfo>();
+}
+
+HGLOBAL CMediaInfoManager::CreateDragPayload(int32_t viewFlag) {
+  std::vector<int32_t> ids;
+  for (const CRefHandle<CMediaInfo>& item : m_items)
+    if (item->GetSelected())
+      ids.push_back(item->GetMediaId());
+  if (ids.empty())
+    return nullptr;
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 8 + 4 * ids.size());
+  if (!block)
+    return nullptr;
+  auto* fields = static_cast<int32_t*>(GlobalLock(block));
+  fields[0] = viewFlag ? 2 : 1;
+  fields[1] = int32_t(ids.size());
+  std::copy(ids.begin(), ids.end(), fields + 2);
+  GlobalUnlock(block);
+  return block;
+}
+
+UINT CMediaInfoManager::GetDragDropFormat() {
+  static const UINT format = RegisterClipboardFormatW(u"MX_DRAGDROP");
+  return format;
 }

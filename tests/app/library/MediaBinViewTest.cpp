@@ -431,3 +431,25 @@ TEST_F(MediaBinView, PaintsTheTitleBandTheBandAndTheSelection) {
   CUserTestDriver::PumpUntilIdle();
   CUserTestDriver::SavePng(m_frame.m_hWnd, shots + "/media-list.png", true);
 }
+
+TEST_F(MediaBinView, DragPayloadOfTheSelectionPerView) {
+  AddItems(4);
+  EXPECT_EQ(m_bin.CreateDragPayload(1), nullptr);  // nothing selected: no drag
+  for (int i : {0, 2, 3}) m_bin.GetItemAt(i)->SetSelected(1);
+  struct Case {
+    int viewFlag;
+    int kind;
+  } cases[] = {{1, 2}, {0, 1}};
+  for (const Case& c : cases) {
+    HGLOBAL block = m_bin.CreateDragPayload(c.viewFlag);
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(GlobalSize(block), 20u);
+    const int32_t* fields = static_cast<const int32_t*>(GlobalLock(block));
+    const std::vector<int32_t> read(fields, fields + 5);
+    GlobalUnlock(block);
+    GlobalFree(block);
+    EXPECT_EQ(read, (std::vector<int32_t>{c.kind, 3, 0, 2, 3}));
+  }
+  EXPECT_NE(CMediaInfoManager::GetDragDropFormat(), 0u);
+  EXPECT_EQ(CMediaInfoManager::GetDragDropFormat(), RegisterClipboardFormatW(u"MX_DRAGDROP"));
+}
