@@ -213,17 +213,22 @@ TEST_F(MediaBinView, RubberBandSelectsWhatItTouchesAndScrollsAbove) {
 }
 
 TEST_F(MediaBinView, KeyboardStepsPerView) {
-  AddItems(5);
+  // A pane wide enough for three columns: Up and Down step by a whole row.
+  CWndLayoutManager::GetInstance()->SetLibraryWidth(160 + 430, FALSE, FALSE);
+  m_library.MoveWindow(0, 0, 160 + 431, 600);
+  AddItems(7);
+  ASSERT_EQ(m_bin.GetColumns(), 3);
   struct Step {
     UINT command;
     int from;
     int to;
   } thumb[] = {
-      {ID_MEDIABIN_KEY_UP, 1, 0},     // clamped at the top
-      {ID_MEDIABIN_KEY_DOWN, 0, 2},   // a whole row of two columns
-      {ID_MEDIABIN_KEY_DOWN, 4, 4},   // clamped at the last item
+      {ID_MEDIABIN_KEY_UP, 1, 0},    // clamped at the top
+      {ID_MEDIABIN_KEY_DOWN, 0, 3},  // the item below
+      {ID_MEDIABIN_KEY_UP, 4, 1},
+      {ID_MEDIABIN_KEY_DOWN, 5, 6},  // clamped at the last item
       {ID_MEDIABIN_KEY_LEFT, 2, 1},
-      {ID_MEDIABIN_KEY_RIGHT, 4, 4},
+      {ID_MEDIABIN_KEY_RIGHT, 6, 6},
   };
   for (const Step& s : thumb) {
     SCOPED_TRACE(testing::Message() << s.command << " from " << s.from);
@@ -236,7 +241,7 @@ TEST_F(MediaBinView, KeyboardStepsPerView) {
   }
   m_pane->SetViewMode(0);
   Step list[] = {{ID_MEDIABIN_KEY_LEFT, 3, 3}, {ID_MEDIABIN_KEY_RIGHT, 3, 3}, {ID_MEDIABIN_KEY_DOWN, 3, 4},
-                 {ID_MEDIABIN_KEY_UP, 0, 0}};
+                 {ID_MEDIABIN_KEY_UP, 0, 0}, {ID_MEDIABIN_KEY_DOWN, 6, 6}};
   for (const Step& s : list) {
     SCOPED_TRACE(testing::Message() << "list " << s.command << " from " << s.from);
     m_bin.SetAllSelected(1);
@@ -246,7 +251,7 @@ TEST_F(MediaBinView, KeyboardStepsPerView) {
   }
   // Ctrl+A's command selects everything; with nothing selected a step selects nothing.
   Command(ID_MEDIABIN_SELECT_ALL);
-  EXPECT_EQ(Selected().size(), 5u);
+  EXPECT_EQ(Selected().size(), 7u);
   m_bin.SetAllSelected(0);
   Command(ID_MEDIABIN_KEY_DOWN);
   EXPECT_TRUE(Selected().empty());
