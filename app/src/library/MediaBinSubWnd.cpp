@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "MemDC2.h"
 #include "AppNames.h"
 #include "AppServices.h"
 #include "DpiScale.h"
@@ -212,11 +213,7 @@ void CMediaBinSubWnd::OnPaint() {
   CPaintDC dc(this);
   CRect client;
   GetClientRect(&client);
-  CDC memory;
-  memory.CreateCompatibleDC(&dc);
-  CBitmap bitmap;
-  bitmap.CreateCompatibleBitmap(&dc, std::max(1, client.Width()), std::max(1, client.Height()));
-  CBitmap* old = memory.SelectObject(&bitmap);
+  CMemDC2 memory(&dc, &client);  // copied to the screen at the end of the scope
   memory.FillSolidRect(&client, GetSkinColorLibraryPaneBk());
   CMediaInfoManager* model = GetModel();
   if (model && model->GetCount(0) > 0) {
@@ -225,8 +222,6 @@ void CMediaBinSubWnd::OnPaint() {
     DrawEmptyImage(&memory);
     DrawEmptyText(&memory);
   }
-  dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
-  memory.SelectObject(old);
 }
 
 void CMediaBinSubWnd::ScrollTo(int position) {

@@ -1,5 +1,6 @@
 #include "MediaBinWnd.h"
 
+#include "MemDC2.h"
 #include "AppNames.h"
 #include "Command.h"
 #include "CustomMsgBox.h"
@@ -132,17 +133,11 @@ void CMediaBinWnd::OnPaint() {
   CPaintDC dc(this);
   CRect client;
   GetClientRect(&client);
-  CDC memory;
-  memory.CreateCompatibleDC(&dc);
-  CBitmap bitmap;
-  bitmap.CreateCompatibleBitmap(&dc, std::max(1, client.Width()), std::max(1, client.Height()));
-  CBitmap* old = memory.SelectObject(&bitmap);
+  CMemDC2 memory(&dc, &client);  // copied to the screen at the end of the scope
   DrawBackground(&memory);
   DrawTitle(&memory);
   memory.FillSolidRect(&m_rcBand, GetSkinColorLibraryListBk());
   memory.FillSolidRect(m_rcBand.left, m_rcBand.top, m_rcBand.Width(), CDpiScale::ScaleY(1), GetSkinColorSeparator());
-  dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
-  memory.SelectObject(old);
 }
 
 void CMediaBinWnd::SetViewMode(int mode) {

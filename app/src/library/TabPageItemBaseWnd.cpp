@@ -1,5 +1,6 @@
 #include "TabPageItemBaseWnd.h"
 
+#include "MemDC2.h"
 #include "DpiScale.h"
 #include "SkinLoader.h"
 #include "SkinTables.h"
@@ -60,12 +61,6 @@ void CTabPagePlaceholderWnd::OnPaint() {
   CPaintDC dc(this);
   CRect client;
   GetClientRect(&client);
-  CDC memory;
-  memory.CreateCompatibleDC(&dc);
-  CBitmap bitmap;
-  bitmap.CreateCompatibleBitmap(&dc, std::max(1, client.Width()), std::max(1, client.Height()));
-  CBitmap* old = memory.SelectObject(&bitmap);
+  CMemDC2 memory(&dc, &client);  // copied to the screen at the end of the scope
   DrawTitle(&memory);
-  dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
-  memory.SelectObject(old);
 }

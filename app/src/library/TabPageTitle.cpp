@@ -1,5 +1,6 @@
 #include "TabPageTitle.h"
 
+#include "MemDC2.h"
 #include "AppServices.h"
 #include "DpiScale.h"
 #include "GenericOptions.h"
@@ -163,19 +164,13 @@ void CTabPageTitle::OnPaint() {
   CPaintDC dc(this);
   CRect client;
   GetClientRect(&client);
-  CDC memory;
-  memory.CreateCompatibleDC(&dc);
-  CBitmap bitmap;
-  bitmap.CreateCompatibleBitmap(&dc, std::max(1, client.Width()), std::max(1, client.Height()));
-  CBitmap* old = memory.SelectObject(&bitmap);
+  CMemDC2 memory(&dc, &client);  // copied to the screen at the end of the scope
   memory.FillSolidRect(&client, GetSkinColorTabPopupBk());
   const int line = CDpiScale::ScaleXStep(1);
   memory.FillSolidRect(client.right - line, 0, line, client.Height(), GetSkinColorSeparator());
   if (m_pMoreItem && m_pMoreItem->m_bVisible) m_pMoreItem->Draw(&memory);
   for (CTabPageItem* item : m_items)
     if (item->m_bShownInStrip) item->Draw(&memory);
-  dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
-  memory.SelectObject(old);
 }
 
 CWnd* CTabPageTitle::MainFrame() const {

@@ -1,5 +1,6 @@
 #include "TabPageTitlePopupWnd.h"
 
+#include "MemDC2.h"
 #include "DpiScale.h"
 #include "MontrixMessages.h"
 #include "SkinTables.h"
@@ -80,15 +81,9 @@ void CTabPageTitlePopupWnd::OnPaint() {
   CPaintDC dc(this);
   CRect client;
   GetClientRect(&client);
-  CDC memory;
-  memory.CreateCompatibleDC(&dc);
-  CBitmap bitmap;
-  bitmap.CreateCompatibleBitmap(&dc, std::max(1, client.Width()), std::max(1, client.Height()));
-  CBitmap* old = memory.SelectObject(&bitmap);
+  CMemDC2 memory(&dc, &client);  // copied to the screen at the end of the scope
   memory.FillRect(&client, &m_brBackground);
   for (CTabPageItem* item : m_items) item->Draw(&memory);
-  dc.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
-  memory.SelectObject(old);
 }
 
 void CTabPageTitlePopupWnd::OnMouseMove(UINT nFlags, CPoint point) {
