@@ -80,6 +80,7 @@ class CMediaBinSubWnd : public CWnd {
   void Navigate(UINT command);
   void SortCommand(UINT command);
   void OpenFileLocation();
+  void ShowDetails();
   CPoint ContentPoint(CPoint client) const { return CPoint(client.x, client.y + m_nScrollPos); }
   CRect ItemScreenRect(int index) const;
 

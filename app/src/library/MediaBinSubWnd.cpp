@@ -8,6 +8,7 @@
 #include "DpiScale.h"
 #include "GenericOptions.h"
 #include "MediaBinWnd.h"
+#include "MediaDetailsDialog.h"
 #include "MediaInfoManager.h"
 #include "MontrixApp.h"
 #include "OptionAccess.h"
@@ -467,6 +468,7 @@ void CMediaBinSubWnd::RunCommand(UINT command) {
       break;
     case ID_MEDIABIN_REMOVE_UNUSED: model->RemoveUnused(); break;
     case ID_MEDIABIN_LOCATION: OpenFileLocation(); break;
+    case ID_MEDIABIN_DETAILS: ShowDetails(); break;
     case ID_MEDIABIN_SORT_TYPE:
     case ID_MEDIABIN_SORT_SIZE:
     case ID_MEDIABIN_SORT_NAME:
@@ -486,7 +488,7 @@ void CMediaBinSubWnd::RunCommand(UINT command) {
       if (model->GetCount(1) == 0)
         SendMessage(WM_VSCROLL, command == ID_MEDIABIN_SHIFT_UP ? SB_TOP : SB_BOTTOM, (LPARAM)m_scrollBar.m_hWnd);
       break;
-    default: break;  // preview and details come with their dialogs; Shift+Left/Right do nothing
+    default: break;  // preview comes with its dialogs; Shift+Left/Right do nothing
   }
 }
 
@@ -559,4 +561,19 @@ void CMediaBinSubWnd::OpenFileLocation() {
   // The file manager takes the rest of its command line whole, as one path.
   CString parameters = CString(u"/select,\"") + item->GetFilePath() + u"\"";
   ::ShellExecuteW(nullptr, u"open", u"explorer.exe", parameters, nullptr, SW_SHOWNORMAL);
+}
+
+void CMediaBinSubWnd::ShowDetails() {
+  CMediaInfoVector selected;
+  GetModel()->GetSelectedItems(selected);
+  if (selected.size() != 1) return;
+  std::unique_ptr<CMediaDetailsDialog> dialog;
+  switch (selected[0]->GetType()) {
+    case 1: dialog = std::make_unique<CVideoDetailsDialog>(); break;
+    case 2: dialog = std::make_unique<CAudioDetailsDialog>(); break;
+    case 3: dialog = std::make_unique<CImageDetailsDialog>(); break;
+    default: return;
+  }
+  dialog->SetMediaInfo(selected[0].Get());  // the handle keeps the item for the modal run
+  dialog->DoModal();
 }

@@ -3,7 +3,9 @@
 // tab has the frame hide and show the page container.
 #include "EngineMediaWriter.h"
 #include "LibraryWnd.h"
+#include "MediaBinSubWnd.h"
 #include "MediaBinWnd.h"
+#include "MediaDetailsDialog.h"
 #include "MediaInfoManager.h"
 #include "TabPage.h"
 #include "TabPageItem.h"
@@ -55,6 +57,36 @@ TEST_F(EditorLibrary, ImportButtonAndContainerToggle) {
   EXPECT_TRUE(WaitUntil(
       [&] { return media->GetItemAt(0)->IsReady() && media->GetItemAt(1)->IsReady(); },
       [] { CUserTestDriver::PumpFor(20); }));
+
+  // Details of the video (no sound) and of the tone, read off the dialog and closed with OK.
+  auto details = [&](int type, std::vector<std::pair<UINT, CString>> expected) {
+    media->SetAllSelected(0);
+    for (int i = 0; i < media->GetCount(0); ++i)
+      if (media->GetItemAt(i)->GetType() == type) media->GetItemAt(i)->SetSelected(1);
+    std::vector<std::pair<UINT, CString>> read;
+    CString title;
+    CTimerSteps steps({[&] {
+                         HWND dialog = CUserTestDriver::FindDialog();
+                         if (!dialog) return false;
+                         WCHAR text[512];
+                         ::GetWindowTextW(dialog, text, 512);
+                         title = text;
+                         for (auto& [id, value] : expected) {
+                           ::GetDlgItemTextW(dialog, id, text, 512);
+                           read.push_back({id, CString(text)});
+                         }
+                         return CUserTestDriver::PressDialogButton(dialog, IDOK) != FALSE;
+                       }},
+                      [] {
+                        if (HWND box = CUserTestDriver::FindDialog()) ::EndDialog(box, IDCANCEL);
+                      });
+    pane->GetCurrentView()->SendMessage(WM_COMMAND, MAKEWPARAM(ID_MEDIABIN_DETAILS, 1), 0);
+    EXPECT_EQ(title, CString(u"Media Details"));
+    EXPECT_EQ(read, expected);
+  };
+  details(1, {{325, WidePath("clip.mp4")}, {327, u"0:00:00;15"}, {343, u"64 pixels"}, {345, u"48 pixels"},
+              {349, u"30.00 fps"}, {340, u"N/A"}, {334, u"N/A"}, {336, u"N/A"}, {338, u"N/A"}});
+  details(2, {{325, WidePath("tone.wav")}, {327, u"0:00:00;15"}, {334, u"44100 Hz"}, {338, u"1 (mono)"}});
 
   // The selected tab clicked: the frame narrows the pane to the strip and hides the container.
   CTabPage* host = library->GetTabPage();

@@ -7,6 +7,7 @@
 #include "MediaBinListView.h"
 #include "MediaBinThumView.h"
 #include "MediaBinWnd.h"
+#include "MediaDetailsDialog.h"
 #include "MediaInfoManager.h"
 #include "ShellExtras.h"
 #include "SkinTables.h"
@@ -315,7 +316,7 @@ TEST_F(MediaBinView, ContextMenuPerSelection) {
     CMenu menu, sort;
     EXPECT_TRUE(View()->BuildContextMenu(menu, sort));
     std::vector<std::u16string> out;
-    for (int i = 0; i < menu.GetMenuItemCount(); ++i) {
+    for (int i = 0; i < (int)menu.GetMenuItemCount(); ++i) {
       CString text;
       menu.GetMenuString(i, text, MF_BYPOSITION);
       out.push_back(text.IsEmpty() ? u"-" : std::u16string(text.GetString()));
@@ -457,4 +458,16 @@ TEST_F(MediaBinView, DragPayloadOfTheSelectionPerView) {
   }
   EXPECT_NE(CMediaInfoManager::GetDragDropFormat(), 0u);
   EXPECT_EQ(CMediaInfoManager::GetDragDropFormat(), RegisterClipboardFormatW(u"MX_DRAGDROP"));
+}
+
+TEST(MediaDetailsFormats, DurationsChannelsColoursAndRates) {
+  EXPECT_EQ(CMediaDetailsDialog::FormatDuration(65.5), CString(u"0:01:05;15"));
+  EXPECT_EQ(CMediaDetailsDialog::FormatDuration(0.999), CString(u"0:00:00;29"));
+  EXPECT_EQ(CMediaDetailsDialog::FormatChannels(1), CString(u"1 (mono)"));
+  EXPECT_EQ(CMediaDetailsDialog::FormatChannels(2), CString(u"2 (stereo)"));
+  EXPECT_EQ(CMediaDetailsDialog::FormatChannels(6), CString(u"6"));
+  EXPECT_EQ(CMediaDetailsDialog::FormatColors(24), CString(u"24b"));
+  EXPECT_EQ(CMediaDetailsDialog::FormatColors(8), CString(u"256"));
+  EXPECT_EQ(CMediaDetailsDialog::FormatColors(1), CString(u"2"));
+  EXPECT_EQ(CMediaDetailsDialog::FormatKbps(705600), CString(u"705 kbps"));
 }

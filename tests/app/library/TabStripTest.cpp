@@ -77,10 +77,12 @@ TEST_F(TabStrip, OverflowLayoutKeepsTheSelectedTabAboveMore) {
     Strip()->LayoutItems(CRect(0, 0, 160, c.height));
     EXPECT_EQ(Strip()->GetMoreItem()->m_bVisible != 0, c.more);
     EXPECT_EQ(ShownInStrip(), c.shown);
-    if (c.selectedTop >= 0) EXPECT_EQ(Tab(c.selected)->m_rcItem.top, c.selectedTop);
-    else EXPECT_EQ(Tab(c.selected)->m_rcItem.top, c.selected * 45);
-    for (CTabPageItem* item : Host()->GetItems())
-      if (!item->m_bShownInStrip) EXPECT_TRUE(item->m_rcItem.IsRectEmpty());
+    EXPECT_EQ(Tab(c.selected)->m_rcItem.top, c.selectedTop >= 0 ? c.selectedTop : c.selected * 45);
+    for (CTabPageItem* item : Host()->GetItems()) {
+      if (!item->m_bShownInStrip) {
+        EXPECT_TRUE(item->m_rcItem.IsRectEmpty());
+      }
+    }
   }
 }
 
