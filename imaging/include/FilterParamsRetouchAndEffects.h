@@ -209,10 +209,12 @@ class CRadialWavesParams : public CFilterParams {
   int32_t CenterX = 500;
   int32_t CenterY = 500;
   int32_t Amplitude = 200;
-  int32_t Wavelength = 400;
-  int32_t Damping = 30;
-  int32_t Options[3] = {1, 1, 1};
-  int32_t Phase = 0;
+  int32_t WaveCountComplement = 400;  // 500 minus the number of waves around the centre
+  int32_t Shading = 30;
+  int32_t MoveHorizontally = 1;
+  int32_t MoveVertically = 1;
+  int32_t KeepAtEdge = 1;
+  COLORREF BackgroundColor = 0;
 };
 
 class CRippleParams : public CFilterParams {
@@ -220,11 +222,13 @@ class CRippleParams : public CFilterParams {
   ORVANE_FILTER_PARAMS_COMMON(CRippleParams)
   int32_t CenterX = 500;  // the filter clamps both to 0..1000
   int32_t CenterY = 500;
-  int32_t Count = 8;
-  int32_t Amplitude = 20;
-  int32_t Wavelength = 30;
-  int32_t Options[3] = {1, 1, 1};
-  int32_t Phase = 0;
+  int32_t Amplitude = 8;   // clamped 1..100
+  int32_t Wavelength = 20;  // clamped 1..100
+  int32_t Shading = 30;    // clamped 0..100
+  int32_t MoveHorizontally = 1;
+  int32_t MoveVertically = 1;
+  int32_t KeepAtEdge = 1;
+  COLORREF BackgroundColor = 0;
 };
 
 class CZoomBlurParams : public CFilterParams {

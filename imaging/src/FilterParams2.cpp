@@ -122,14 +122,16 @@ bool CRadialBlurParams::IsEqual(const CFilterParams& other) const {
 bool CRadialWavesParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CRadialWavesParams>(other);
   return o && CenterX == o->CenterX && CenterY == o->CenterY && Amplitude == o->Amplitude &&
-         Wavelength == o->Wavelength && Damping == o->Damping && SameBytes(Options, o->Options) &&
-         Phase == o->Phase;
+         WaveCountComplement == o->WaveCountComplement && Shading == o->Shading &&
+         MoveHorizontally == o->MoveHorizontally && MoveVertically == o->MoveVertically &&
+         KeepAtEdge == o->KeepAtEdge && BackgroundColor == o->BackgroundColor;
 }
 
 bool CRippleParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CRippleParams>(other);
-  return o && CenterX == o->CenterX && CenterY == o->CenterY && Count == o->Count && Amplitude == o->Amplitude &&
-         Wavelength == o->Wavelength && SameBytes(Options, o->Options) && Phase == o->Phase;
+  return o && CenterX == o->CenterX && CenterY == o->CenterY && Amplitude == o->Amplitude &&
+         Wavelength == o->Wavelength && Shading == o->Shading && MoveHorizontally == o->MoveHorizontally &&
+         MoveVertically == o->MoveVertically && KeepAtEdge == o->KeepAtEdge && BackgroundColor == o->BackgroundColor;
 }
 
 bool CZoomBlurParams::IsEqual(const CFilterParams& other) const {

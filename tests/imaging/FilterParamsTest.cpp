@@ -103,12 +103,14 @@ TEST(RetouchAndEffectParamsTest, Defaults) {
   EXPECT_EQ(std::vector<int>({radial.CenterX, radial.CenterY, radial.Amount, radial.Quality}),
             std::vector<int>({500, 500, 45, 1}));
   CRadialWavesParams waves;
-  EXPECT_EQ(std::vector<int>({waves.CenterX, waves.CenterY, waves.Amplitude, waves.Wavelength, waves.Damping,
-                              waves.Options[0], waves.Options[1], waves.Options[2], waves.Phase}),
+  EXPECT_EQ(std::vector<int>({waves.CenterX, waves.CenterY, waves.Amplitude, waves.WaveCountComplement, waves.Shading,
+                              waves.MoveHorizontally, waves.MoveVertically, waves.KeepAtEdge,
+                              int(waves.BackgroundColor)}),
             std::vector<int>({500, 500, 200, 400, 30, 1, 1, 1, 0}));
   CRippleParams ripple;
-  EXPECT_EQ(std::vector<int>({ripple.CenterX, ripple.CenterY, ripple.Count, ripple.Amplitude, ripple.Wavelength,
-                              ripple.Options[0], ripple.Options[1], ripple.Options[2], ripple.Phase}),
+  EXPECT_EQ(std::vector<int>({ripple.CenterX, ripple.CenterY, ripple.Amplitude, ripple.Wavelength, ripple.Shading,
+                              ripple.MoveHorizontally, ripple.MoveVertically, ripple.KeepAtEdge,
+                              int(ripple.BackgroundColor)}),
             std::vector<int>({500, 500, 8, 20, 30, 1, 1, 1, 0}));
   CZoomBlurParams zoom;
   EXPECT_EQ(std::vector<int>({zoom.CenterX, zoom.CenterY, zoom.Amount, zoom.Quality}),
@@ -173,16 +175,18 @@ TEST(RetouchAndEffectParamsTest, EveryFieldIsCompared) {
                                                [](auto& p) { p.Amount = 0; }, [](auto& p) { p.Quality = 0; }});
   ExpectEveryFieldCompared<CRadialWavesParams>({
       [](auto& p) { p.CenterX = 0; }, [](auto& p) { p.CenterY = 0; }, [](auto& p) { p.Amplitude = 0; },
-      [](auto& p) { p.Wavelength = 0; }, [](auto& p) { p.Damping = 0; }, [](auto& p) { p.Options[2] = 0; },
-      [](auto& p) { p.Phase = 1; }});
+      [](auto& p) { p.WaveCountComplement = 0; }, [](auto& p) { p.Shading = 0; },
+      [](auto& p) { p.MoveHorizontally = 0; }, [](auto& p) { p.MoveVertically = 0; },
+      [](auto& p) { p.KeepAtEdge = 0; }, [](auto& p) { p.BackgroundColor = 1; }});
   ExpectEveryFieldCompared<CRepairBrushParams>({[](auto& p) { p.Mode = 1; }, [](auto& p) { p.Size = 1; },
                                                 [r](auto& p) { p.Area = r; }, [](auto& p) { p.Offset.first = 1; },
                                                 [](auto& p) { p.Points = {{3, 4}}; }});
   ExpectEveryFieldCompared<CRepairParams>({[](auto& p) { p.Mode = 1; }});
   ExpectEveryFieldCompared<CRippleParams>({
-      [](auto& p) { p.CenterX = 0; }, [](auto& p) { p.CenterY = 0; }, [](auto& p) { p.Count = 0; },
-      [](auto& p) { p.Amplitude = 0; }, [](auto& p) { p.Wavelength = 0; }, [](auto& p) { p.Options[0] = 0; },
-      [](auto& p) { p.Phase = 1; }});
+      [](auto& p) { p.CenterX = 0; }, [](auto& p) { p.CenterY = 0; }, [](auto& p) { p.Amplitude = 0; },
+      [](auto& p) { p.Wavelength = 0; }, [](auto& p) { p.Shading = 0; }, [](auto& p) { p.MoveHorizontally = 0; },
+      [](auto& p) { p.MoveVertically = 0; }, [](auto& p) { p.KeepAtEdge = 0; },
+      [](auto& p) { p.BackgroundColor = 1; }});
   ExpectEveryFieldCompared<CSkinTuneParams>(
       {[](auto& p) { p.Smoothing = 0.2f; }, [](auto& p) { p.Glow = 0.1f; }, [](auto& p) { p.Radius = 0.004f; }});
   ExpectEveryFieldCompared<CVariableBlurParams>({
@@ -243,10 +247,10 @@ TEST(RetouchAndEffectParamsTest, ComparisonRulesOfSingleClasses) {
 
   // Reset touches only the base fields.
   CRippleParams ripple;
-  ripple.Count = 3;
+  ripple.Amplitude = 3;
   ripple.Progress = &NeverCancelParams;
   ripple.Reset();
-  EXPECT_EQ(ripple.Count, 3);
+  EXPECT_EQ(ripple.Amplitude, 3);
   EXPECT_EQ(ripple.Progress, nullptr);
 }
 
@@ -313,9 +317,9 @@ TEST_F(FilterParamsHandleTest, CachedResultsStartEmptyAndClearToDefaults) {
 
     // A stored key matches a request with the same settings whatever its run-time plumbing.
     filter.Ripple().Image = image;
-    filter.Ripple().Params.Count = 12;
+    filter.Ripple().Params.Amplitude = 12;
     CRippleParams request;
-    request.Count = 12;
+    request.Amplitude = 12;
     request.Progress = &NeverCancelParams;
     request.FirstRow = 40;
     EXPECT_TRUE(filter.Ripple().Params.IsEqual(request));
@@ -328,7 +332,7 @@ TEST_F(FilterParamsHandleTest, CachedResultsStartEmptyAndClearToDefaults) {
     filter.ClearCaches();
     EXPECT_TRUE(filter.Ripple().Image.IsNull());
     EXPECT_TRUE(filter.Zoom().Image.IsNull());
-    EXPECT_EQ(filter.Ripple().Params.Count, 8);
+    EXPECT_EQ(filter.Ripple().Params.Amplitude, 8);
     EXPECT_EQ(image.GetRefCount(), held);
 
     // The destructor releases what is still cached.
