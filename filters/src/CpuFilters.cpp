@@ -7,6 +7,7 @@
 #include "Colorize.h"
 #include "Convolve.h"
 #include "Crosshatch.h"
+#include "DistortionCorrection.h"
 #include "Emboss.h"
 #include "FreeAngleRotate.h"
 #include "FilterTypes.h"
@@ -62,6 +63,7 @@ void RegisterCpuFilters() {
   RegisterFilterType(19, &Create<CSwirl>);
   RegisterFilterType(20, &Create<CBulge>);
   RegisterFilterType(21, &Create<CFreeAngleRotate>);
+  RegisterFilterType(22, &Create<CDistortionCorrection>);
   RegisterFilterType(23, &Create<CRadialWaves>);
   RegisterFilterType(24, &Create<CShear>);
   RegisterFilterType(26, &Create<CChannelMixer>);

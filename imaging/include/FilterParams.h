@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -195,34 +196,42 @@ class CVignetteCorrectionParams : public CFilterParams {
   IntPair Offset{0, 0};
 };
 
-// An owned auxiliary object of the distortion correction; clones start without one.
-struct DistortionAuxiliary {
-  virtual ~DistortionAuxiliary() = default;
-};
+// The lens-profile library's modifier (platform/lens); the record holds one by reference.
+class CLensFunModWrapper;
 
 class CDistortionCorrectionParams : public CFilterParams {
  public:
   CDistortionCorrectionParams() = default;
+  // Copies never carry the modifier.
   CDistortionCorrectionParams(const CDistortionCorrectionParams& other);
   CDistortionCorrectionParams& operator=(const CDistortionCorrectionParams& other);
-  ~CDistortionCorrectionParams() override;
+  ~CDistortionCorrectionParams() override = default;
   bool IsEqual(const CFilterParams& other) const override;
   CFilterParams* Clone() const override { return new CDistortionCorrectionParams(*this); }
 
-  int32_t CenterX = 500;
-  int32_t CenterY = 500;
-  int32_t Values[6] = {0, 0, 0, 0, 0, 0};
-  int32_t Interpolation = 2;
-  int32_t Zoom = 100;
-  int32_t Mode = 0;
-  IntPair Offset{0, 0};
-  RECT Area = {0, 0, 0, 0};
-  int32_t More[5] = {0, 0, 0, 0, 0};
-  int32_t EdgeLength = 1;  // pixels, scaled by PixelScale
-  int32_t Strength = 50;
-  int32_t Flags = 0;
-  std::vector<double> Terms = std::vector<double>(4, 0.0);
-  DistortionAuxiliary* Auxiliary = nullptr;  // owned
+  int32_t CenterX = 500;  // per mille of the full width
+  int32_t CenterY = 500;  // per mille of the full height, in stored-row order
+  int32_t Amount = 0;
+  int32_t Model = 0;  // 0 cubic, 1 cubic with the sign turned, 2 fisheye
+  int32_t KeepAtEdge = 0;
+  int32_t TransparentBackground = 0;
+  int32_t BlendEdges = 0;
+  COLORREF BackgroundColor = 0;
+  int32_t Interpolation = 2;  // 0 nearest, 1 bilinear, other bicubic
+  int32_t Scale = 100;        // percent
+  int32_t Tile = 0;           // the source is TileRect of an image of FullSize
+  IntPair FullSize{0, 0};
+  RECT TileRect = {0, 0, 0, 0};
+  int32_t LensGeometry = 0;
+  int32_t LensPerChannel = 0;
+  int32_t RedValue = 0;
+  int32_t BlueValue = 0;
+  int32_t DefringeAmount = 0;
+  int32_t EdgeBlurRadius = 1;
+  int32_t FringeHue = 50;
+  int32_t UseMultipliers = 0;
+  std::vector<double> Multipliers = std::vector<double>(4, 1.0);
+  std::shared_ptr<CLensFunModWrapper> Modifier;
 };
 
 // Four level records of the develop noise-reduction settings.

@@ -155,51 +155,34 @@ bool CVignetteCorrectionParams::IsEqual(const CFilterParams& other) const {
          SameRect(Area, o->Area) && Offset == o->Offset;
 }
 
-// The auxiliary object belongs to one parameter object only; copies start without one.
-CDistortionCorrectionParams::CDistortionCorrectionParams(const CDistortionCorrectionParams& o)
-    : CFilterParams(o),
-      CenterX(o.CenterX),
-      CenterY(o.CenterY),
-      Interpolation(o.Interpolation),
-      Zoom(o.Zoom),
-      Mode(o.Mode),
-      Offset(o.Offset),
-      Area(o.Area),
-      EdgeLength(o.EdgeLength),
-      Strength(o.Strength),
-      Flags(o.Flags),
-      Terms(o.Terms) {
-  std::memcpy(Values, o.Values, sizeof(Values));
-  std::memcpy(More, o.More, sizeof(More));
+// The modifier belongs to one parameter object only; copies start without one.
+CDistortionCorrectionParams::CDistortionCorrectionParams(const CDistortionCorrectionParams& o) : CFilterParams(o) {
+  *this = o;
 }
 
 CDistortionCorrectionParams& CDistortionCorrectionParams::operator=(const CDistortionCorrectionParams& o) {
   if (this == &o) return *this;
   CFilterParams::operator=(o);
-  CenterX = o.CenterX;
-  CenterY = o.CenterY;
-  std::memcpy(Values, o.Values, sizeof(Values));
-  Interpolation = o.Interpolation;
-  Zoom = o.Zoom;
-  Mode = o.Mode;
-  Offset = o.Offset;
-  Area = o.Area;
-  std::memcpy(More, o.More, sizeof(More));
-  EdgeLength = o.EdgeLength;
-  Strength = o.Strength;
-  Flags = o.Flags;
-  Terms = o.Terms;
-  return *this;  // keeps its own auxiliary object
+  CenterX = o.CenterX, CenterY = o.CenterY, Amount = o.Amount, Model = o.Model;
+  KeepAtEdge = o.KeepAtEdge, TransparentBackground = o.TransparentBackground, BlendEdges = o.BlendEdges;
+  BackgroundColor = o.BackgroundColor, Interpolation = o.Interpolation, Scale = o.Scale;
+  Tile = o.Tile, FullSize = o.FullSize, TileRect = o.TileRect;
+  LensGeometry = o.LensGeometry, LensPerChannel = o.LensPerChannel, RedValue = o.RedValue, BlueValue = o.BlueValue;
+  DefringeAmount = o.DefringeAmount, EdgeBlurRadius = o.EdgeBlurRadius, FringeHue = o.FringeHue;
+  UseMultipliers = o.UseMultipliers, Multipliers = o.Multipliers;
+  return *this;  // keeps its own modifier
 }
-
-CDistortionCorrectionParams::~CDistortionCorrectionParams() { delete Auxiliary; }
 
 bool CDistortionCorrectionParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CDistortionCorrectionParams>(other);
-  return o && CenterX == o->CenterX && CenterY == o->CenterY && std::memcmp(Values, o->Values, sizeof(Values)) == 0 &&
-         Interpolation == o->Interpolation && Zoom == o->Zoom && Mode == o->Mode && Offset == o->Offset &&
-         SameRect(Area, o->Area) && std::memcmp(More, o->More, sizeof(More)) == 0 && EdgeLength == o->EdgeLength &&
-         Strength == o->Strength && Flags == o->Flags && Terms == o->Terms;
+  return o && CenterX == o->CenterX && CenterY == o->CenterY && Amount == o->Amount && Model == o->Model &&
+         KeepAtEdge == o->KeepAtEdge && TransparentBackground == o->TransparentBackground &&
+         BlendEdges == o->BlendEdges && BackgroundColor == o->BackgroundColor && Interpolation == o->Interpolation &&
+         Scale == o->Scale && Tile == o->Tile && FullSize == o->FullSize && SameRect(TileRect, o->TileRect) &&
+         LensGeometry == o->LensGeometry && LensPerChannel == o->LensPerChannel && RedValue == o->RedValue &&
+         BlueValue == o->BlueValue && DefringeAmount == o->DefringeAmount && EdgeBlurRadius == o->EdgeBlurRadius &&
+         FringeHue == o->FringeHue && UseMultipliers == o->UseMultipliers && Multipliers == o->Multipliers &&
+         Modifier == o->Modifier;
 }
 
 void SetDefaultNoiseLevelTables(NoiseLevelRecord* first, NoiseLevelRecord* second) {
