@@ -143,11 +143,13 @@ TEST_F(DistortionCorrectionTest, CubicAndFisheyeModelsSampleWhereTheyShould) {
   out = Run(filter, bgra, outward);
   EXPECT_EQ(std::memcmp(Pixel(out, 0, 0), Pixel(bgra, 0, 0), 4), 0);
 
+  CDIBHandle wide = Make(300, 240, 64);
+  Pattern(wide, 6);
   ExpectSameOnAnyThreads([&] {
     CDistortionCorrectionParams p;
     p.Amount = 25;
     p.RedValue = 300;
-    return Run(filter, Make(300, 240, 64), p);
+    return Run(filter, wide, p);
   });
   CDistortionCorrectionParams cancelled;
   cancelled.Amount = 10;
