@@ -30,6 +30,7 @@
 #include "SplitTone.h"
 #include "Swirl.h"
 #include "Threshold.h"
+#include "UnsharpMask.h"
 #include "Weave.h"
 
 namespace {
@@ -76,5 +77,6 @@ void RegisterCpuFilters() {
   RegisterFilterType(35, &Create<CWeave>);
   RegisterFilterType(37, &Create<CPyramidNoiseRemoval>);
   RegisterFilterType(39, &Create<CRGB>);
+  RegisterFilterType(40, &Create<CUnsharpMask>);
   RegisterFilterType(43, &Create<CSplitTone>);
 }

@@ -165,22 +165,27 @@ class CResampleParams : public CFilterParams {
   int32_t FloatAccumulation = 1;  // 64-bit images accumulate in single precision
 };
 
+class CDevelopParams;
+
 class CUnsharpMaskParams : public CFilterParams {
  public:
   ORVANE_FILTER_PARAMS_COMMON(CUnsharpMaskParams)
-  int32_t Amount = 200;
-  float BlurRadius = 4.0f;
-  int32_t Threshold = 0;
-  int32_t Mix = 50;
-  int32_t Values[4] = {0, 0, 0, 0};
-  CDIBHandle Mask;
-  int32_t MaskMode = 0;
-  IntPair Offset{0, 0};
-  IntPair Size{0, 0};
-  RECT Area = {0, 0, 0, 0};
-  const void* Develop = nullptr;  // CDevelopParams, not owned
-  int32_t Extra1 = 0;
-  int32_t Extra2 = 0;
+  int32_t amount = 200;     // per cent
+  float radius = 4.0f;      // pixels of the blur
+  int32_t threshold = 0;    // end of the rising band, 8-bit levels
+  int32_t detail = 50;      // width of the fading band, 0 .. 100
+  int32_t reserved1 = 0;
+  int32_t allowFastPath = 0;
+  int32_t showEdgeMask = 0;
+  int32_t edgeMasking = 0;  // per cent
+  CDIBHandle edgeMaskSource;
+  int32_t cropEdgeMask = 0;
+  IntPair edgeMaskBaseSize{0, 0};
+  IntPair fullImageSize{0, 0};
+  RECT sourceRect = {0, 0, 0, 0};
+  const CDevelopParams* developParams = nullptr;  // not owned
+  int32_t showLocalMaskOverlay = 0;
+  int32_t reserved2 = 0;
 };
 
 class CVignetteCorrectionParams : public CFilterParams {

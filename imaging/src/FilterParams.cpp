@@ -134,10 +134,12 @@ bool CResampleParams::IsEqual(const CFilterParams& other) const {
 
 bool CUnsharpMaskParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CUnsharpMaskParams>(other);
-  return o && Amount == o->Amount && BlurRadius == o->BlurRadius && Threshold == o->Threshold && Mix == o->Mix &&
-         std::memcmp(Values, o->Values, sizeof(Values)) == 0 && Mask == o->Mask && MaskMode == o->MaskMode &&
-         Offset == o->Offset && Size == o->Size && SameRect(Area, o->Area) && Develop == o->Develop &&
-         Extra1 == o->Extra1 && Extra2 == o->Extra2;
+  return o && amount == o->amount && radius == o->radius && threshold == o->threshold && detail == o->detail &&
+         reserved1 == o->reserved1 && allowFastPath == o->allowFastPath && showEdgeMask == o->showEdgeMask &&
+         edgeMasking == o->edgeMasking && edgeMaskSource == o->edgeMaskSource && cropEdgeMask == o->cropEdgeMask &&
+         edgeMaskBaseSize == o->edgeMaskBaseSize && fullImageSize == o->fullImageSize &&
+         SameRect(sourceRect, o->sourceRect) && developParams == o->developParams &&
+         showLocalMaskOverlay == o->showLocalMaskOverlay && reserved2 == o->reserved2;
 }
 
 void CVignetteCorrectionParams::Reset() {

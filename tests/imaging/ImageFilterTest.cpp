@@ -527,14 +527,14 @@ TEST_F(ImageFilterTest, ClonesOwnTheirHandlesAndNotTheModifier) {
   }
 
   CUnsharpMaskParams u;
-  u.Mask = Make(4, 4, 8);
-  EXPECT_EQ(u.Mask.GetRefCount(), 2);
+  u.edgeMaskSource = Make(4, 4, 8);
+  EXPECT_EQ(u.edgeMaskSource.GetRefCount(), 2);
   CFilterParams* clone = u.Clone();
-  EXPECT_EQ(u.Mask.GetRefCount(), 3);
+  EXPECT_EQ(u.edgeMaskSource.GetRefCount(), 3);
   EXPECT_TRUE(clone->IsEqual(u));
   delete clone;
-  EXPECT_EQ(u.Mask.GetRefCount(), 2);
-  u.Mask.Release();
+  EXPECT_EQ(u.edgeMaskSource.GetRefCount(), 2);
+  u.edgeMaskSource.Release();
 }
 
 }  // namespace
