@@ -18,6 +18,7 @@
 #include "OilPaint.h"
 #include "PyramidNoiseRemoval.h"
 #include "RadialWaves.h"
+#include "PerspectiveCorrection.h"
 #include "Posterize.h"
 #include "RGB.h"
 #include "Resample.h"
@@ -75,6 +76,7 @@ void RegisterCpuFilters() {
   RegisterFilterType(33, &Create<CPosterize>);
   RegisterFilterType(34, &Create<CScatteredTiles>);
   RegisterFilterType(35, &Create<CWeave>);
+  RegisterFilterType(36, &Create<CPerspectiveCorrection>);
   RegisterFilterType(37, &Create<CPyramidNoiseRemoval>);
   RegisterFilterType(39, &Create<CRGB>);
   RegisterFilterType(40, &Create<CUnsharpMask>);

@@ -80,16 +80,20 @@ class COutsideInParams : public CFilterParams {
 class CPerspectiveCorrectionParams : public CFilterParams {
  public:
   ORVANE_FILTER_PARAMS_COMMON(CPerspectiveCorrectionParams)
-  std::vector<IntPair> Points;
-  int32_t Values[4] = {0, 0, 0, 0};
-  int32_t Interpolation = 2;
-  RECT Area = {0, 0, 0, 0};
-  IntPair Offset{0, 0};
-  int32_t Mode = 0;
-  RECT Bounds = {0, 0, 0, 0};
-  RECT Crop = {0, 0, 0, 0};
-  int32_t Extra1 = 0;
-  int32_t Extra2 = 0;
+  std::vector<IntPair> corners;  // (x, y) of top-left, top-right, bottom-right, bottom-left, y down
+  int32_t keepOriginalOutside = 0;
+  int32_t transparentBackground = 0;
+  int32_t blendEdgesWithBackground = 0;
+  COLORREF backgroundColor = 0;
+  int32_t interpolation = 2;  // 0 nearest, 1 bilinear, other bicubic
+  RECT referenceRect = {0, 0, 0, 0};
+  int32_t outputWidth = 0;
+  int32_t outputHeight = 0;
+  int32_t useOutputRect = 0;
+  RECT sourceRect = {0, 0, 0, 0};
+  RECT outputRect = {0, 0, 0, 0};
+  int32_t alwaysApply = 0;
+  int32_t skipTransparentNeighbours = 0;
 };
 
 class CPyramidNLMDenoiseParams : public CFilterParams {

@@ -88,8 +88,8 @@ TEST(RetouchAndEffectParamsTest, Defaults) {
   EXPECT_EQ(CGlowingEdgesParams().Width, 500);
   EXPECT_EQ(COldParams().Amount, 180);
   EXPECT_EQ(COutsideInParams().Strength, 1);
-  EXPECT_EQ(CPerspectiveCorrectionParams().Interpolation, 2);
-  EXPECT_TRUE(CPerspectiveCorrectionParams().Points.empty());
+  EXPECT_EQ(CPerspectiveCorrectionParams().interpolation, 2);
+  EXPECT_TRUE(CPerspectiveCorrectionParams().corners.empty());
 
   CPixelateParams pixelate;
   EXPECT_EQ(std::vector<int>({pixelate.CellWidth, pixelate.CellHeight, pixelate.Shape}), std::vector<int>({80, 80, 1}));
@@ -162,10 +162,12 @@ TEST(RetouchAndEffectParamsTest, EveryFieldIsCompared) {
                                               [r](auto& p) { p.Area = r; },
                                               [](auto& p) { p.Points = {{1, 2}}; }});
   ExpectEveryFieldCompared<CPerspectiveCorrectionParams>({
-      [](auto& p) { p.Points = {{0, 0}}; }, [](auto& p) { p.Values[0] = 1; }, [](auto& p) { p.Interpolation = 0; },
-      [r](auto& p) { p.Area = r; }, [](auto& p) { p.Offset.second = 1; }, [](auto& p) { p.Mode = 1; },
-      [r](auto& p) { p.Bounds = r; }, [r](auto& p) { p.Crop = r; }, [](auto& p) { p.Extra1 = 1; },
-      [](auto& p) { p.Extra2 = 1; }});
+      [](auto& p) { p.corners = {{0, 0}}; }, [](auto& p) { p.keepOriginalOutside = 1; },
+      [](auto& p) { p.transparentBackground = 1; }, [](auto& p) { p.blendEdgesWithBackground = 1; },
+      [](auto& p) { p.backgroundColor = 1; }, [](auto& p) { p.interpolation = 0; },
+      [r](auto& p) { p.referenceRect = r; }, [](auto& p) { p.outputWidth = 1; }, [](auto& p) { p.outputHeight = 1; },
+      [](auto& p) { p.useOutputRect = 1; }, [r](auto& p) { p.sourceRect = r; }, [r](auto& p) { p.outputRect = r; },
+      [](auto& p) { p.alwaysApply = 1; }, [](auto& p) { p.skipTransparentNeighbours = 1; }});
   ExpectEveryFieldCompared<CPixelateParams>({[](auto& p) { p.CellWidth = 1; }, [](auto& p) { p.CellHeight = 1; },
                                              [](auto& p) { p.Shape = 0; }});
   ExpectEveryFieldCompared<CPyramidNLMDenoiseParams>({
@@ -231,12 +233,12 @@ TEST(RetouchAndEffectParamsTest, ComparisonRulesOfSingleClasses) {
 
   // Point lists compare element by element and by length.
   CPerspectiveCorrectionParams p1, p2;
-  p1.Points = {{1, 2}, {3, 4}};
-  p2.Points = {{1, 2}, {3, 4}};
+  p1.corners = {{1, 2}, {3, 4}};
+  p2.corners = {{1, 2}, {3, 4}};
   EXPECT_TRUE(p1.IsEqual(p2));
-  p2.Points[1].second = 5;
+  p2.corners[1].second = 5;
   EXPECT_FALSE(p1.IsEqual(p2));
-  p2.Points = {{1, 2}};
+  p2.corners = {{1, 2}};
   EXPECT_FALSE(p1.IsEqual(p2));
 
   // Strings compare by content, not by object.
