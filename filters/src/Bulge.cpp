@@ -21,13 +21,12 @@ CBulge::CBulge() {
 
 CDIBHandle& CBulge::Run(CDIBHandle& out, const CDIBHandle& source, CFilterParams* params) {
   out.Release();
-  auto* p = filters::ParamsAs<CBulgeParams>(params);
-  if (source.IsNull() || !p || source->GetBitCount() != 24) return out;
-  filters::CHeldSource held(*this, source);
-  CDIBHandle output;
-  int first = 0, end = 0;
-  if (!filters::WarpOutput(source, *p, true, true, output, first, end)) return out;
-  const filters::WarpSource s = filters::MakeWarpSource(*source.Get());
+  filters::CWarpRun<CBulgeParams> run(*this, source, params, !source.IsNull() && source->GetBitCount() == 24, true, true);
+  if (!run.ok) return out;
+  const CBulgeParams* p = run.p;
+  const filters::WarpSource& s = run.s;
+  const CDIBHandle& output = run.output;
+  const int first = run.first, end = run.end;
   const int w = s.width, h = s.height;
   const double cx = p->CenterX * 0.001 * w, cy = p->CenterY * 0.001 * h;
   const double R = std::sqrt(double(w) * w + double(h) * h) * p->Radius * 0.001;

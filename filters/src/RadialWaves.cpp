@@ -12,15 +12,13 @@ CRadialWaves::CRadialWaves() {
 
 CDIBHandle& CRadialWaves::Run(CDIBHandle& out, const CDIBHandle& source, CFilterParams* params) {
   out.Release();
-  auto* p = filters::ParamsAs<CRadialWavesParams>(params);
-  if (source.IsNull() || !p) return out;
-  const int format = source->GetFormat();
-  if (format != DIB_FORMAT_BGR24 && format != DIB_FORMAT_BGRA32) return out;
-  filters::CHeldSource held(*this, source);
-  CDIBHandle output;
-  int first = 0, end = 0;
-  if (!filters::WarpOutput(source, *p, false, false, output, first, end)) return out;
-  const filters::WarpSource s = filters::MakeWarpSource(*source.Get());
+  const int format = source.IsNull() ? 0 : source->GetFormat();
+  filters::CWarpRun<CRadialWavesParams> run(*this, source, params, format == DIB_FORMAT_BGR24 || format == DIB_FORMAT_BGRA32,
+                                false, false);
+  if (!run.ok) return out;
+  const CRadialWavesParams* p = run.p;
+  const filters::WarpSource& s = run.s;
+  const CDIBHandle& output = run.output;
   const int w = s.width, h = s.height;
   // The set-up in single precision, the geometry per pixel in double.
   const float cx = float(p->CenterX) * 0.001f * float(w), cy = float(p->CenterY) * 0.001f * float(h);

@@ -13,15 +13,13 @@ CRipple::CRipple() {
 
 CDIBHandle& CRipple::Run(CDIBHandle& out, const CDIBHandle& source, CFilterParams* params) {
   out.Release();
-  auto* p = filters::ParamsAs<CRippleParams>(params);
-  if (source.IsNull() || !p) return out;
-  const int format = source->GetFormat();
-  if (format != DIB_FORMAT_BGR24 && format != DIB_FORMAT_BGRA32) return out;
-  filters::CHeldSource held(*this, source);
-  CDIBHandle output;
-  int first = 0, end = 0;
-  if (!filters::WarpOutput(source, *p, false, false, output, first, end)) return out;
-  const filters::WarpSource s = filters::MakeWarpSource(*source.Get());
+  const int format = source.IsNull() ? 0 : source->GetFormat();
+  filters::CWarpRun<CRippleParams> run(*this, source, params, format == DIB_FORMAT_BGR24 || format == DIB_FORMAT_BGRA32,
+                                false, false);
+  if (!run.ok) return out;
+  const CRippleParams* p = run.p;
+  const filters::WarpSource& s = run.s;
+  const CDIBHandle& output = run.output;
   const int w = s.width, h = s.height;
   const double cx = std::clamp(p->CenterX, 0, 1000) * 0.001 * w, cy = std::clamp(p->CenterY, 0, 1000) * 0.001 * h;
   const double D = std::sqrt(double(w) * w + double(h) * h);

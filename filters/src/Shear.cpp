@@ -16,13 +16,12 @@ CShear::CShear() {
 
 CDIBHandle& CShear::Run(CDIBHandle& out, const CDIBHandle& source, CFilterParams* params) {
   out.Release();
-  auto* p = filters::ParamsAs<CShearParams>(params);
-  if (source.IsNull() || !p || source->GetBitCount() != 24) return out;
-  filters::CHeldSource held(*this, source);
-  CDIBHandle output;
-  int first = 0, end = 0;
-  if (!filters::WarpOutput(source, *p, true, true, output, first, end)) return out;
-  const filters::WarpSource s = filters::MakeWarpSource(*source.Get());
+  filters::CWarpRun<CShearParams> run(*this, source, params, !source.IsNull() && source->GetBitCount() == 24, true, true);
+  if (!run.ok) return out;
+  const CShearParams* p = run.p;
+  const filters::WarpSource& s = run.s;
+  const CDIBHandle& output = run.output;
+  const int first = run.first, end = run.end;
   const int w = s.width, h = s.height, outH = output->GetHeight();
   const double f = p->Amount * 0.003, scale = p->PivotScale * 0.002 + 1.0;
   const int gy = int(h * 0.5 * scale), gx = int(w * 0.5 * scale);

@@ -21,13 +21,12 @@ CSwirl::CSwirl() {
 
 CDIBHandle& CSwirl::Run(CDIBHandle& out, const CDIBHandle& source, CFilterParams* params) {
   out.Release();
-  auto* p = filters::ParamsAs<CSwirlParams>(params);
-  if (source.IsNull() || !p || source->GetBitCount() != 24) return out;
-  filters::CHeldSource held(*this, source);
-  CDIBHandle output;
-  int first = 0, end = 0;
-  if (!filters::WarpOutput(source, *p, true, true, output, first, end)) return out;
-  const filters::WarpSource s = filters::MakeWarpSource(*source.Get());
+  filters::CWarpRun<CSwirlParams> run(*this, source, params, !source.IsNull() && source->GetBitCount() == 24, true, true);
+  if (!run.ok) return out;
+  const CSwirlParams* p = run.p;
+  const filters::WarpSource& s = run.s;
+  const CDIBHandle& output = run.output;
+  const int first = run.first, end = run.end;
   const int w = s.width, h = s.height;
   const int cx = int(float(std::clamp(p->CenterX, 0, 1000)) * 0.001f * float(w));
   const int cy = int(float(std::clamp(p->CenterY, 0, 1000)) * 0.001f * float(h));

@@ -80,6 +80,24 @@ inline bool WarpOutput(const CDIBHandle& source, const CFilterParams& p, bool wi
   return true;
 }
 
+// The common start of a warp's run: the record as P, the source held, the layout accepted
+// (`accepted`) and the output with its rows; `ok` says whether the run can go on.
+template <class P>
+struct CWarpRun {
+  CWarpRun(CImageFilter& filter, const CDIBHandle& source, CFilterParams* params, bool accepted, bool withTable,
+           bool bandRows)
+      : p(ParamsAs<P>(params)), held(filter, source) {
+    ok = p && accepted && WarpOutput(source, *p, withTable, bandRows, output, first, end);
+    if (ok) s = MakeWarpSource(*source.Get());
+  }
+  P* p;
+  CHeldSource held;
+  CDIBHandle output;
+  int first = 0, end = 0;
+  WarpSource s{};
+  bool ok = false;
+};
+
 // The ripple and radial waves' pixel: the nearest source pixel brightened by `k` (alpha as it
 // is), or the background without offset.
 inline void PutShadedWarp(const WarpSource& s, bool inside, double xs, double ys, int k, COLORREF background,
