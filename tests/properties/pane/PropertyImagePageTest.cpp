@@ -47,7 +47,9 @@ TEST_F(PropertyPaneTest, OpacityDragIsLiveAndItsReleaseOneUndoStep) {
   Drag(page->GetOpacitySlider(), {50, 45, 40}, [&] {
     seen.push_back(clip->GetImageProperty()->GetOpacity());
     EXPECT_EQ(Undo()->GetUndoCount(), undo) << "no command while dragging";
-    if (seen.size() > 1) EXPECT_GT(m_canvas.repaints, repaints) << "each move repaints the canvas";
+    if (seen.size() > 1) {
+      EXPECT_GT(m_canvas.repaints, repaints) << "each move repaints the canvas";
+    }
     repaints = m_canvas.repaints;
   });
   EXPECT_EQ(seen, (std::vector<int>{50, 45, 40}));
