@@ -190,6 +190,8 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   void CreateFrameCache();
   void SetFrameCacheSources(CTDocument* document);
   void CreatePanes();
+  // The canvas pane, wired to the open project, the frame cache and the document's selection.
+  CCustomWnd* NewCanvasWnd();
   void LayoutPanes(const CRect& client, BOOL maximized);
   void SetWindowRegion(BOOL maximized);
   void ImportPendingRecordings();

@@ -10,6 +10,7 @@
 #include "MontrixApp.h"
 #include "MontrixMessages.h"
 #include "OptionAccess.h"
+#include "CanvasWnd.h"
 #include "PaneWnd.h"
 #include "SkinTables.h"
 #include "TDocument.h"
@@ -266,7 +267,7 @@ void CMontrixFrame::CreatePanes() {
   };
   for (const PaneSpec& spec : panes) {
     if (*spec.pane) continue;
-    CPaneWnd* pane = new CPaneWnd(spec.skinColor, spec.separator);
+    CCustomWnd* pane = spec.id == IDC_MONTRIX_CANVAS ? NewCanvasWnd() : new CPaneWnd(spec.skinColor, spec.separator);
     if (!pane->Create(spec.className, this, CRect(0, 0, 0, 0), spec.id, kPaneStyle)) {
       delete pane;
       continue;
