@@ -341,8 +341,10 @@ bool CMXLayerView::PaintLayers(const CRect& client) {
     if (hr == E_NOINTERFACE) ShowUnsupportedSystemMessage();
     D2DDebugTrace(u"DIRECT2D DRAWING FAILED!!!\n");
     if (hr == D2DERR_RECREATE_TARGET) {
+      // Drawn again once this paint has ended: a nested paint now would be painted over by this
+      // paint's fallback fill.
       ReleaseDeviceResources();
-      RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_INVALIDATE);
+      RedrawWindow(nullptr, nullptr, RDW_INVALIDATE);
     }
     return false;
   }

@@ -21,6 +21,7 @@
 #include "PreviewTestProject.h"
 #include "UserTestDriver.h"
 #include "support/TestAppContext.h"
+#include "support/TestClock.h"
 
 class CRecordingPreviewDocument : public CPreviewTestProject {
  public:
@@ -62,9 +63,10 @@ class CanvasViewTest : public ::testing::Test {
     m_stack = std::make_shared<CMXMultiLayerManager>(&m_document);
     m_renderer = std::make_shared<CMXLayerRenderer>();
     m_renderer->SetLayerStack(m_stack);
-    // Picture A 200 x 100 at (50, 50), picture B 100 x 100 at (250, 150), a caption above them.
+    // Picture A 200 x 100 at (50, 50), picture B 100 x 100 at (200, 100) above it (they overlap
+    // in (200..250, 100..150)), a caption above both.
     m_a = AddPicture(0, 11, 200, 100, 50, 50, kRed, m_propertyA);
-    m_b = AddPicture(1, 12, 100, 100, 250, 150, kBlue, m_propertyB);
+    m_b = AddPicture(1, 12, 100, 100, 200, 100, kBlue, m_propertyB);
     m_stack->AddGroup(2);
     CMXLayerDesc caption;
     caption.begin = CTimeStamp(0, 0, 30);
@@ -140,7 +142,7 @@ class CanvasViewTest : public ::testing::Test {
       layers.push_back(layer);
     }
     SetAlignPoints(m_a, 50, 50, 200, 100);
-    SetAlignPoints(m_b, 250, 150, 100, 100);
+    SetAlignPoints(m_b, 200, 100, 100, 100);
     m_view->SetAlignees(layers);
     Paint();
   }
@@ -160,12 +162,17 @@ class CanvasViewTest : public ::testing::Test {
     CUserTestDriver::MouseMove(p.x, p.y);
     CUserTestDriver::PumpUntilIdle();
   }
-  // A left drag in client coordinates through a midpoint.
-  void Drag(int x0, int y0, int x1, int y1, bool paintMidway = false) {
-    Move(x0, y0);
-    POINT p = Screen(x0, y0);
+  void Press(int x, int y) {
+    CTestClock::Advance(1000);
+    Move(x, y);
+    POINT p = Screen(x, y);
     CUserTestDriver::MouseDown(p.x, p.y);
     CUserTestDriver::PumpUntilIdle();
+  }
+  // A left drag in client coordinates through a midpoint.
+  void Drag(int x0, int y0, int x1, int y1, bool paintMidway = false) {
+    Press(x0, y0);
+    POINT p;
     Move((x0 + x1) / 2, (y0 + y1) / 2);
     Move(x1, y1);
     if (paintMidway) return;
@@ -187,6 +194,7 @@ class CanvasViewTest : public ::testing::Test {
   // The outline corner i in client coordinates.
   MXLayerPoint Corner(int i) { return m_view->CanvasToClient(Tool()->GetQuad()[i]); }
 
+  CTestClock m_clock;  // presses a second apart: never a double click
   CTestAppContext m_app;
   std::shared_ptr<CCanvasDimensionSettings> m_settings;
   CRecordingPreviewDocument m_document;
