@@ -192,6 +192,7 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   void CreatePanes();
   // The canvas pane, wired to the open project, the frame cache and the document's selection.
   CCustomWnd* NewCanvasWnd();
+  afx_msg void OnDisplayAreaSettings();
   void LayoutPanes(const CRect& client, BOOL maximized);
   void SetWindowRegion(BOOL maximized);
   void ImportPendingRecordings();

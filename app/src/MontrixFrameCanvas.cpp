@@ -1,5 +1,6 @@
 // The main frame's canvas pane: made with the other panes and wired to what the frame owns.
 #include "CanvasWnd.h"
+#include "DimensionSettingsDlg.h"
 #include "DocumentPreviewProject.h"
 #include "MontrixApp.h"
 #include "MontrixFrame.h"
@@ -15,4 +16,13 @@ CCustomWnd* CMontrixFrame::NewCanvasWnd() {
     return document ? document->SelectElementById(elementId) : true;
   });
   return canvas;
+}
+
+void CMontrixFrame::OnDisplayAreaSettings() {
+  CMontrixApp* app = GetMontrixApp();
+  if (!app || !app->GetDocument()) return;
+  CDimensionSettingsDlg dialog(this);
+  dialog.DoModal();
+  if (auto* canvas = dynamic_cast<CCanvasWnd*>(m_pCanvasWnd)) canvas->OnDisplaySettingsChanged();
+  if (m_pCaptionWnd && m_pCaptionWnd->m_hWnd && m_pCaptionWnd->IsWindowVisible()) m_pCaptionWnd->Invalidate(FALSE);
 }

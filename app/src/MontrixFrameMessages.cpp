@@ -129,8 +129,14 @@ LRESULT CMontrixFrame::OnProduceFinished(WPARAM, LPARAM) {
   return 1;
 }
 
-LRESULT CMontrixFrame::OnRefreshCanvas(WPARAM, LPARAM) {
-  InvalidateCanvas();
+LRESULT CMontrixFrame::OnRefreshCanvas(WPARAM wParam, LPARAM) {
+  auto* canvas = dynamic_cast<CCanvasWnd*>(m_pCanvasWnd);
+  if (canvas && canvas->m_hWnd && wParam == 1)
+    canvas->OnDisplaySettingsChanged();
+  else if (canvas && canvas->m_hWnd)
+    canvas->InvalidateAll(0);
+  else
+    InvalidateCanvas();
   return 0;
 }
 
