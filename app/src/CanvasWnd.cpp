@@ -69,6 +69,8 @@ int CCanvasWnd::OnCreate(LPCREATESTRUCT cs) {
       m_previewWnd->ModifyStyleEx(WS_EX_CLIENTEDGE, 0);
   }
   m_controller->Attach(m_previewWnd);
+  // Editing is on from the start: the move tool is installed.
+  SetMoveToolEnabled(0);
   return result;
 }
 
