@@ -1,6 +1,7 @@
 // In the running editor, a picture on the canvas is moved with the mouse; the move is one undo
 // step and the produced video shows the picture where it was put.
 #include <cstring>
+#include <vector>
 
 #include "AppFixture.h"
 #include "CanvasDimensionSettings.h"
@@ -15,7 +16,6 @@
 #include "TTrack.h"
 #include "TestViewer.h"
 #include "UndoManager.h"
-#include "support/TestJpeg.h"
 
 namespace {
 
@@ -52,12 +52,21 @@ class CanvasEdit : public AppFixture {};
 TEST_F(CanvasEdit, APictureMovedWithTheMouseIsProducedAtItsNewPlace) {
   ASSERT_TRUE(Start());
   {
-    const std::string jpeg = TestJpegBytesPainted(kAreaW, kAreaH, [](int, unsigned char* rgb) {
-      for (int x = 0; x < kAreaW; ++x) rgb[x * 3] = 230, rgb[x * 3 + 1] = 20, rgb[x * 3 + 2] = 20;
-    });
-    FILE* f = fopen(Path("red.jpg").c_str(), "wb");
+    // A 24-bit bottom-up BMP of one red.
+    const int stride = kAreaW * 3;
+    std::vector<uint8_t> file(54 + size_t(stride) * kAreaH, 0);
+    auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&file[at], &v, 4); };
+    file[0] = 'B', file[1] = 'M';
+    put32(2, uint32_t(file.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, kAreaW);
+    put32(22, kAreaH);
+    file[26] = 1, file[28] = 24;
+    for (size_t i = 54; i + 2 < file.size(); i += 3) file[i] = 20, file[i + 1] = 20, file[i + 2] = 230;
+    FILE* f = fopen(Path("red.bmp").c_str(), "wb");
     ASSERT_NE(f, nullptr);
-    fwrite(jpeg.data(), 1, jpeg.size(), f);
+    fwrite(file.data(), 1, file.size(), f);
     fclose(f);
   }
   CTestViewer viewer;
@@ -67,11 +76,11 @@ TEST_F(CanvasEdit, APictureMovedWithTheMouseIsProducedAtItsNewPlace) {
   ASSERT_NE(canvas, nullptr) << "the canvas pane is the real one";
   canvas->OnDisplaySettingsChanged();
   {
-    CAnswerer answer([&](HWND dialog, int) { ShellDialogAnswer(dialog, WidePath("red.jpg"), TRUE); });
+    CAnswerer answer([&](HWND dialog, int) { ShellDialogAnswer(dialog, WidePath("red.bmp"), TRUE); });
     Frame()->SendMessage(WM_COMMAND, ID_FILE_IMPORT_MEDIA, 0);
   }
   ASSERT_EQ(Document()->GetMediaInfoManager()->GetCount(0), 1);
-  Document()->InsertDroppedFiles({WidePath("red.jpg")}, POINT{0, 10000});
+  Document()->InsertDroppedFiles({WidePath("red.bmp")}, POINT{0, 10000});
   CTTrack* pictures = Document()->GetTrack(Document()->GetChildCount() - 1);
   ASSERT_NE(pictures, nullptr);
   ASSERT_EQ(pictures->GetChildCount(), 1);
@@ -113,6 +122,11 @@ TEST_F(CanvasEdit, APictureMovedWithTheMouseIsProducedAtItsNewPlace) {
   CUserTestDriver::MouseUp(p.x, p.y);
   PumpApp();
   EXPECT_EQ(stack->GetLayerElementId(dynamic_cast<CMXMoveTool*>(view->GetTool())->GetTarget()), elementId);
+  const LayerId target = dynamic_cast<CMXMoveTool*>(view->GetTool())->GetTarget();
+  const MXLayerMatrix placed = stack->GetLayerMatrix(target);
+  const int leftX = area.left + (area.right - area.left) / 8;
+  auto redOnCanvas = [&] { return (CUserTestDriver::Pixel(view->m_hWnd, leftX, cy) >> 16) & 0xFF; };
+  EXPECT_GT(redOnCanvas(), 160) << "the canvas shows the picture over the whole area";
   const int undoBefore = CUndoManager::GetInstance()->GetUndoCount();
   CTestClock::Advance(1000);
   CUserTestDriver::KeyDown(VK_CONTROL);
@@ -144,5 +158,13 @@ TEST_F(CanvasEdit, APictureMovedWithTheMouseIsProducedAtItsNewPlace) {
   EXPECT_EQ(callback.status, QELVE::StatusSuccess);
   EXPECT_LT(RedAt(params.outputPath, 40, kAreaH / 2), 60) << "the left quarter is uncovered";
   EXPECT_GT(RedAt(params.outputPath, kAreaW - 40, kAreaH / 2), 160) << "the picture lies further right";
+
+  // Its undo puts the placement back, on the canvas too.
+  EXPECT_LT(redOnCanvas(), 60) << "the canvas shows the moved picture";
+  CUndoManager::GetInstance()->Undo();
+  view->InvalidateRect(nullptr, FALSE);
+  PumpApp();
+  EXPECT_EQ(stack->GetLayerMatrix(target), placed);
+  EXPECT_GT(redOnCanvas(), 160);
   Document()->SetViewer(nullptr);
 }
