@@ -143,4 +143,17 @@ TEST_F(CanvasWndTest, RotationFeedbackReachesThePropertiesPaneOnlyForTheRotation
   EXPECT_EQ(m_canvas->GetPreviewWnd()->GetToolEnabled(), 1);
 }
 
+TEST_F(CanvasWndTest, EditingFollowsTheControllersMode) {
+  CMXEditablePreviewWnd* view = m_canvas->GetPreviewWnd();
+  EXPECT_TRUE(view->HasMoveTool()) << "editing is on from the start";
+  m_canvas->GetPreviewController()->SetMode(2);
+  EXPECT_EQ(view->GetToolEnabled(), 0);
+  m_canvas->GetPreviewController()->SetMode(1);
+  EXPECT_EQ(view->GetToolEnabled(), 1);
+  m_canvas->SetMoveToolEnabled(1);
+  EXPECT_FALSE(view->HasMoveTool());
+  m_canvas->SetMoveToolEnabled(0);
+  EXPECT_TRUE(view->HasMoveTool());
+}
+
 }  // namespace
