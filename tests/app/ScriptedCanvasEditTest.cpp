@@ -1,3 +1,4 @@
+// (Named to run after the command-line tests, which register the main window's class themselves.)
 // In the running editor, a picture on the canvas is moved with the mouse; the move is one undo
 // step and the produced video shows the picture where it was put.
 #include <cstring>
@@ -47,9 +48,9 @@ int RedAt(const CString& path, int x, int y) {
 
 }  // namespace
 
-class CanvasEdit : public AppFixture {};
+class ScriptedCanvasEdit : public AppFixture {};
 
-TEST_F(CanvasEdit, APictureMovedWithTheMouseIsProducedAtItsNewPlace) {
+TEST_F(ScriptedCanvasEdit, APictureMovedWithTheMouseIsProducedAtItsNewPlace) {
   ASSERT_TRUE(Start());
   {
     // A 24-bit bottom-up BMP of one red.
