@@ -101,7 +101,7 @@ void BM_LiveSliderStepLocalContrast1080(benchmark::State& state) {
   CDirect2DManager::DestroyInstance();
   OrvaneD2DResetSettings();
 }
-BENCHMARK(BM_LiveSliderStepLocalContrast1080)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LiveSliderStepLocalContrast1080)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 BENCHMARK_MAIN();

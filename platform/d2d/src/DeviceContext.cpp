@@ -239,8 +239,10 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     return S_OK;
   }
 
+  // Effects are made without the context's lock: a custom effect makes effects when it is
+  // prepared, which may be on a worker drawing a band while the drawing thread holds the lock and
+  // waits for that band. Creation reads only the device, fixed at construction.
   HRESULT STDMETHODCALLTYPE CreateEffect(REFCLSID effectId, ID2D1Effect** effect) override {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
     HRESULT hr = CreateBuiltinEffect(effectId, effect);
     if (hr != D2DERR_EFFECT_IS_NOT_REGISTERED) return hr;
     return CreateCustomEffect(this, effectId, effect);
@@ -281,8 +283,8 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     return S_OK;
   }
 
+  // Unlocked like CreateEffect (an effect context asks it too); the answer is fixed at construction.
   BOOL STDMETHODCALLTYPE IsBufferPrecisionSupported(D2D1_BUFFER_PRECISION precision) override {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
     switch (precision) {
       case D2D1_BUFFER_PRECISION_8BPC_UNORM:
       case D2D1_BUFFER_PRECISION_32BPC_FLOAT:
@@ -294,8 +296,7 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     }
   }
   UINT32 STDMETHODCALLTYPE GetMaximumBitmapSize() override { return kMaxBitmap; }
-  void STDMETHODCALLTYPE GetDevice(ID2D1Device** device) override {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+  void STDMETHODCALLTYPE GetDevice(ID2D1Device** device) override {  // unlocked: see CreateEffect
     if (device) m_device.CopyTo(device);
   }
 
@@ -944,10 +945,11 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     Fill(area, &cover, brush);
   }
 
-  // Calls on one context are serialised, as a multi-threaded factory does.
+  // Calls on one context are serialised, as a multi-threaded factory does (but for those reading
+  // only the two members below, which never change).
   std::recursive_mutex m_lock;
-  CComPtr<ID2D1Device> m_device;
-  bool m_16bpc;
+  const CComPtr<ID2D1Device> m_device;
+  const bool m_16bpc;
   CComPtr<ID2D1Image> m_target;
   CSoftwareBitmap* m_targetBitmap = nullptr;  // m_target, when it is a bitmap that can be a target
   D2D1_MATRIX_3X2_F m_transform = IdentityTransform();

@@ -4,8 +4,13 @@
 #include <D2DShaderKernel.h>
 #include <d2d1effectauthor.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 
 #include "D2DTestBase.h"
 
@@ -47,17 +52,50 @@ void GraphShadeLookup(const OrvaneShaderRow& row) {
   }
 }
 
+// Which threads prepared the probe in MakesWhenPrepared mode, and how its creations went.
+// Waits are on conditions; the guard only turns a lock cycle into a failure instead of a hang.
+struct GraphMeetLog {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::set<std::thread::id> preparers;
+  int pending = 0, failures = 0;
+  bool blocked = false;  // a creation did not finish within the guard
+  bool met = false;      // the first band may go on
+  static constexpr std::chrono::seconds kGuard{20};
+  void Reset() {
+    std::lock_guard<std::mutex> hold(lock);
+    preparers.clear();
+    pending = failures = 0;
+    blocked = met = false;
+  }
+};
+GraphMeetLog g_graphMeet;
+
+// Copies its input; the first row shaded waits until a second thread has prepared the effect, so
+// that a worker surely prepares it while the drawing thread holds the context.
+void GraphShadeMeet(const OrvaneShaderRow& row) {
+  {
+    std::unique_lock<std::mutex> hold(g_graphMeet.lock);
+    if (!g_graphMeet.met) {
+      g_graphMeet.met = true;
+      g_graphMeet.changed.wait_for(hold, GraphMeetLog::kGuard, [] { return g_graphMeet.preparers.size() >= 2; });
+    }
+  }
+  memcpy(row.out, row.in, sizeof(float) * 4 * static_cast<size_t>(row.count));
+}
+
 const OrvaneShaderKernel kGraphKernels[] = {
     {"TestGraphDifference", 4, 2, GraphShadeDifference},
     {"TestGraphBox3", 4, 1, GraphShadeBox3},
     {"TestGraphLookup", 4, 1, GraphShadeLookup},
+    {"TestGraphMeet", 4, 1, GraphShadeMeet},
 };
 
 std::string GraphDescriptor(const char* kernel) {
   return std::string("ORVANE-PIXEL-SHADER\nversion 1\nkernel ") + kernel + "\nconstants 4\n";
 }
 
-enum class GraphMode { Sharpen, Neighbours, Lookup, Late };
+enum class GraphMode { Sharpen, Neighbours, Lookup, Late, MakesWhenPrepared };
 
 // What the probe builds and saw; reset by each test.
 struct GraphProbeLog {
@@ -102,6 +140,7 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
                          : mode == GraphMode::Neighbours ? "TestGraphBox3"
                                                          : "TestGraphLookup";
     if (mode == GraphMode::Late) kernel = "TestGraphBox3";
+    if (mode == GraphMode::MakesWhenPrepared) kernel = "TestGraphMeet";
     const std::string d = GraphDescriptor(kernel);
     HRESULT hr = context->LoadPixelShader(kGraphProbeShader, reinterpret_cast<const BYTE*>(d.data()),
                                           static_cast<UINT32>(d.size()));
@@ -137,6 +176,7 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
   }
   HRESULT STDMETHODCALLTYPE PrepareForRender(D2D1_CHANGE_TYPE) override {
     ++g_graphProbe.prepares;
+    if (g_graphProbe.mode == GraphMode::MakesWhenPrepared) MakeEffects();
     if (g_graphProbe.mode == GraphMode::Late) {
       HRESULT hr = m_graph->SetSingleTransformNode(static_cast<ID2D1DrawTransform*>(this));
       if (FAILED(hr)) return hr;
@@ -184,6 +224,30 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
 
  private:
   ~CGraphProbe() = default;
+
+  // Makes a built-in and a custom effect through the context, as graph effects do when they are
+  // prepared. The creation runs on a helper thread: one that waits on a lock the drawing holds is
+  // reported instead of hanging, and finishes once the drawing lets go.
+  void MakeEffects() {
+    std::unique_lock<std::mutex> hold(g_graphMeet.lock);
+    g_graphMeet.preparers.insert(std::this_thread::get_id());
+    g_graphMeet.changed.notify_all();
+    if (g_graphMeet.blocked) return;
+    ++g_graphMeet.pending;
+    CComPtr<ID2D1EffectContext> context = m_context;
+    std::thread([context] {
+      CComPtr<ID2D1Effect> scale, probe;
+      const bool made = SUCCEEDED(context->CreateEffect(CLSID_D2D1Scale, &scale)) &&
+                        SUCCEEDED(context->CreateEffect(kGraphProbeClsid, &probe));
+      std::lock_guard<std::mutex> done(g_graphMeet.lock);
+      if (!made) ++g_graphMeet.failures;
+      --g_graphMeet.pending;
+      g_graphMeet.changed.notify_all();
+    }).detach();
+    if (!g_graphMeet.changed.wait_for(hold, GraphMeetLog::kGuard, [] { return g_graphMeet.pending == 0; }))
+      g_graphMeet.blocked = true;
+  }
+
   ULONG m_refs = 1;
   CComPtr<ID2D1EffectContext> m_context;
   ID2D1TransformGraph* m_graph = nullptr;  // held by the effect
@@ -534,6 +598,26 @@ TEST_F(EffectGraphTest, KernelNamesAreTakenOnce) {
   EXPECT_FALSE(OrvaneD2DRegisterShaderKernel(OrvaneShaderKernel{"D2DEffectRGB", 4, 1, GraphShadeBox3}));
   EXPECT_FALSE(OrvaneD2DRegisterShaderKernel(OrvaneShaderKernel{"", 4, 1, GraphShadeBox3}));
   EXPECT_FALSE(OrvaneD2DRegisterShaderKernel(OrvaneShaderKernel{"TestGraphNothing", 4, 1, nullptr}));
+}
+
+TEST_F(EffectGraphTest, AnEffectPreparedOnAWorkerMakesEffectsWhileTheContextDraws) {
+  // Each band is drawn on its thread, which prepares the effect there: a worker makes effects
+  // through the context while the drawing thread holds the context and waits for its bands.
+  g_graphProbe.mode = GraphMode::MakesWhenPrepared;
+  g_graphMeet.Reset();
+  OrvaneD2DSetThreadCount(2);
+  const UINT32 w = 256, h = 300;  // drawn in bands
+  const std::vector<Bgra> px = Noise(w * h, 5);
+  CComPtr<ID2D1Bitmap1> source = Pixels(w, h, px);
+  CComPtr<ID2D1Effect> e;
+  ASSERT_EQ(Make(e), S_OK);
+  e->SetInput(0, source);
+  EXPECT_TRUE(DrawEffect(e, w, h) == px);
+  std::unique_lock<std::mutex> hold(g_graphMeet.lock);
+  EXPECT_TRUE(g_graphMeet.changed.wait_for(hold, GraphMeetLog::kGuard, [] { return g_graphMeet.pending == 0; }));
+  EXPECT_FALSE(g_graphMeet.blocked) << "a creation waited on the drawing's lock";
+  EXPECT_GE(g_graphMeet.preparers.size(), 2u);
+  EXPECT_EQ(g_graphMeet.failures, 0);
 }
 
 TEST_F(EffectGraphTest, GraphsDrawnInBandsOnSeveralThreadsGiveTheSamePixels) {
