@@ -11,6 +11,7 @@
 #include "capture/AnnotationOptions.h"
 #include "capture/LanguageString.h"
 #include "capture/MyMessageBox.h"
+#include "capture/OptionDlg.h"
 #include "capture/OrvaneCaptureApp.h"
 #include "capture/RecordOptions.h"
 #include "capture/Resource.h"
@@ -41,6 +42,7 @@ BEGIN_MESSAGE_MAP(CQELSCDlg, CXTPDialog)
   ON_COMMAND(ID_ADD_TIME_STAMP, OnAddTimeStamp)
   ON_COMMAND(ID_ADD_CAPTION, OnAddCaption)
   ON_COMMAND(ID_ADD_WATERMARK, OnAddWatermark)
+  ON_COMMAND(ID_TOOLS_OPTIONS, OnOptions)
   ON_CBN_SELCHANGE(IDC_CMB_REGION_SIZE, OnSelchangeRegionSize)
   ON_BN_CLICKED(IDC_BTN_LOCK_RATIO, OnLockRatio)
   ON_NOTIFY(UDN_DELTAPOS, IDC_SPIN_WIDTH, OnDeltaposSpinWidth)
@@ -343,6 +345,24 @@ void CQELSCDlg::OnAddCaption() {
 
 void CQELSCDlg::OnAddWatermark() {
   ToggleAnnotation(2, &CAnnotationOptions::GetWatermarkAdd, &CAnnotationOptions::SetWatermarkAdd);
+}
+
+void CQELSCDlg::OnOptions() {
+  // The dialog tests the hot keys itself; the panel's own come back with the values it leaves.
+  UnregisterHotKey(m_hWnd, ID_HOTKEY_START);
+  UnregisterHotKey(m_hWnd, ID_HOTKEY_SAVE);
+  {
+    COptionDlg options(this);
+    if (COrvaneCaptureApp* app = GetCaptureApp()) options.SetCloseImage(app->GetDialogCloseImage());
+    options.DoModal();
+  }
+  if (COrvaneCaptureApp* app = GetCaptureApp()) {
+    int vk = 0, hasKey = 0, modifiers = 0;
+    app->GetHotkey(0, &vk, &hasKey, &modifiers);
+    app->RegisterHotKey(m_hWnd, ID_HOTKEY_START, hasKey, modifiers, (UINT)vk);
+    app->GetHotkey(1, &vk, &hasKey, &modifiers);
+    app->RegisterHotKey(m_hWnd, ID_HOTKEY_SAVE, hasKey, modifiers, (UINT)vk);
+  }
 }
 
 void CQELSCDlg::OnAbout() {

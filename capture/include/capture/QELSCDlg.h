@@ -133,6 +133,7 @@ class CQELSCDlg : public CXTPDialog {
   afx_msg void OnMenuStartRecording();
   afx_msg void OnExit();
   afx_msg void OnAbout();
+  afx_msg void OnOptions();
   afx_msg void OnHelpContents();
   afx_msg void OnAddTimeStamp();
   afx_msg void OnAddCaption();

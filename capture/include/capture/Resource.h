@@ -95,6 +95,12 @@ constexpr int IDC_HOTKEY_SAVE_ALT = 1248;
 constexpr int IDC_HOTKEY_SAVE_KEY = 1167;
 constexpr int IDC_HOTKEY_SAVE_TEXT = 1249;
 
+// Options dialog.
+constexpr unsigned IDD_OPTIONS = 132;
+constexpr int IDOK_OPTIONS = 1053;
+constexpr int IDCANCEL_OPTIONS = 1054;
+constexpr int IDC_OPTIONS_RESET = 1178;
+
 // Webcam page.
 constexpr int IDC_WEBCAM_GROUP = 1162;
 constexpr int IDC_WEBCAM_POSITION_GROUP = 1250;
