@@ -155,6 +155,13 @@ class CaptureEndToEnd : public ::testing::Test {
       }
     return false;
   }
+  Window WindowUnderPointer() {
+    Window root, child = 0;
+    int rx, ry, wx, wy;
+    unsigned int mask;
+    XQueryPointer(m_x, DefaultRootWindow(m_x), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    return child;
+  }
   bool FindRegion(CWindowInfo* out) {
     for (const CWindowInfo& w : Windows())
       if (NameOf(w.window) == "regionwnd") {
@@ -261,6 +268,15 @@ TEST_F(CaptureEndToEnd, PanelCollapsesExpandsDragsTheRegionAndKeepsItAcrossARest
   Drag(100 + 635, 50 + 295, 100 + 735, 50 + 345);
   ASSERT_TRUE(WaitFor([&] { return FindRegion(&region) && region.width == 740 && region.height == 350; }))
       << region.width << "x" << region.height;
+
+  // Only the outline and the handles are the region window's: inside it the pointer is over
+  // whatever lies below, while on the outline it is over the region window.
+  XTestFakeMotionEvent(m_x, -1, 100 + 200, 50 + 100, 0);
+  XSync(m_x, False);
+  EXPECT_NE(WindowUnderPointer(), region.window);
+  XTestFakeMotionEvent(m_x, -1, 100 + 5, 50 + 5, 0);
+  XSync(m_x, False);
+  EXPECT_EQ(WindowUnderPointer(), region.window);
 
   // Closing the panel ends the program, which writes its options on the way out.
   ASSERT_TRUE(FindPanel(&panel));
