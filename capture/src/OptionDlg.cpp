@@ -75,6 +75,7 @@ int Y(int v) { return CDpiScale::ScaleY(v); }
 }  // namespace
 
 COptionDlg::COptionDlg(CWnd* pParent) : CCustomBaseDlg(IDD, pParent) {
+  m_pages[PageGeneral] = &m_pageGeneral;
   m_pages[PageHotkey] = &m_pageHotkey;
   m_pages[PageWebcam] = &m_pageWebcam;
 }
@@ -98,6 +99,7 @@ BOOL COptionDlg::OnInitDialog() {
   m_wndTree.CreateTree(this);
   m_wndTree.SetOwnerWindow(this);
   // The pages read their groups as they are made.
+  m_pageGeneral.Create(IDD_GENERAL_PAGE, this);
   m_pageHotkey.Create(IDD_HOTKEY_PAGE, this);
   m_pageWebcam.Create(IDD_WEBCAM_PAGE, this);
   for (int i = 0; i < PageCount; ++i)
@@ -166,7 +168,8 @@ BOOL COptionDlg::PreTranslateMessage(MSG* pMsg) {
 
 std::vector<COptionDlg::Saved> COptionDlg::SnapshotGroups() {
   std::vector<Saved> saved;
-  for (CLockedOptionsRef ref : {AppGroup(&COptions::GetHotkeyOptions), AppGroup(&COptions::GetWebCamOptions)}) {
+  for (CLockedOptionsRef ref : {AppGroup(&COptions::GetGeneralOptions), AppGroup(&COptions::GetHotkeyOptions),
+                                AppGroup(&COptions::GetWebCamOptions)}) {
     if (ref.IsEmpty()) continue;
     COptionsLock lock(ref);
     if (COptionsTemplate* group = lock.Get()) saved.push_back({ref, std::unique_ptr<COptionsTemplate>(group->Snapshot())});
@@ -207,6 +210,7 @@ CString COptionDlg::BuildConflictText(int which) {
 void COptionDlg::OnOK() {
   std::vector<Saved> before = SnapshotGroups();
   // In this order: general, time stamp, caption, watermark, hotkey, input, webcam.
+  if (m_pageGeneral.m_hWnd) m_pageGeneral.Apply();
   if (m_pageHotkey.m_hWnd) m_pageHotkey.Apply();
   if (m_pageWebcam.m_hWnd) m_pageWebcam.Apply();
   COrvaneCaptureApp* app = GetCaptureApp();

@@ -5,6 +5,8 @@
 
 #include "CaptureTestSupport.h"
 #include "XTPTaskPanelGroup.h"
+#include "capture/GeneralOptions.h"
+#include "capture/GeneralSettingDlg.h"
 #include "capture/HotkeyOptions.h"
 #include "capture/OptionDlg.h"
 #include "capture/Resource.h"
@@ -182,4 +184,85 @@ TEST_F(OptionDialog, ConflictTextsByKeyForm) {
     CString text = COptionDlg::BuildConflictText(c.which);
     EXPECT_EQ(text.Left(text.Find(u'\n')), CString(c.first));
   }
+}
+
+namespace {
+
+class GeneralPage : public OptionDialog {
+ protected:
+  void SetUp() override {
+    OptionDialog::SetUp();
+    m_a = Wide(m_folder + "/a");
+    m_b = Wide(m_folder + "/b");
+    CreateDirectoryW(m_a, nullptr);
+    CreateDirectoryW(m_b, nullptr);
+    SetString(u"ScreenCaptureOutputFolder", m_a);
+    SetString(u"ScreenCaptureTempFolder", m_b);
+    SetDword(u"ScreenCaptureGPUType", 3);
+    MakeApp();
+    LoadSkin();
+  }
+  // Sets an edit's text as typing would, answering every message box that comes.
+  void SetText(CWnd& edit, const CString& text) {
+    CTimerSteps answer({[&] {
+                         HWND box = FindMessageBox();
+                         if (!box) return false;
+                         m_messages.push_back(TextOf(CWnd::FromHandle(box)->GetDlgItem(IDC_MSG_TEXT)));
+                         CUserTestDriver::PressDialogButton(box, IDOK);
+                         return true;
+                       }},
+                       [] {});
+    edit.SetWindowText(text);
+    CUserTestDriver::PumpUntilIdle();
+  }
+  CString m_a, m_b;
+  std::vector<CString> m_messages;
+};
+
+}  // namespace
+
+TEST_F(GeneralPage, FolderConflictsAreRefusedOnceAndApplyWritesTheGroup) {
+  CGeneralSettingDlg page(&m_owner);
+  ASSERT_TRUE(page.Create(IDD_GENERAL_PAGE, &m_owner));
+  page.MoveWindow(0, 0, 480, 400);
+  page.ShowWindow(SW_SHOW);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(TextOf(&page.m_editOutput), m_a);
+  EXPECT_EQ(TextOf(&page.m_editTemp), m_b);
+  EXPECT_EQ(TextOf(&page.m_chkPrompt), CString(u"Prompt when saving file"));
+  // Without an encoder the hardware choice is off.
+  EXPECT_FALSE(page.m_chkUseGpu.IsWindowEnabled());
+  EXPECT_EQ(TextOf(&page.m_cmbGpu), CString(u"No Hardware Device Detected."));
+  // The temporary folder in another case: refused, and the stored output folder comes back.
+  CString upper = m_b;
+  upper.MakeUpper();
+  SetText(page.m_editOutput, upper);
+  ASSERT_EQ(m_messages.size(), 1u);
+  EXPECT_EQ(m_messages[0], CString(u"Output directory cannot be the same as the temporary storage folder. Please "
+                                   u"select another output directory."));
+  EXPECT_EQ(TextOf(&page.m_editOutput), m_a);
+  // The temporary edit set to the stored output folder while the output edit holds another one;
+  // the output edit then set to it: the stored value put back equals the other edit, and the
+  // message still comes only once.
+  SetText(page.m_editOutput, Wide(m_folder + "/c"));
+  SetText(page.m_editTemp, m_a);
+  m_messages.clear();
+  SetText(page.m_editOutput, m_a);
+  EXPECT_EQ(m_messages.size(), 1u);
+  // Apply: the edits and switches; with the hardware choice off the stored encoder kind stays.
+  SetText(page.m_editTemp, m_b);
+  page.m_chkScreensaver.SetCheck(BST_UNCHECKED);
+  page.Apply();
+  CLockedOptionsRef ref = m_app->GetOptions()->GetGeneralOptions();
+  COptionsAccess<CGeneralOptions> general(ref);
+  EXPECT_EQ(general->GetScreensaver(), 0);
+  EXPECT_EQ(general->GetUseGpu(), 0);
+  EXPECT_EQ(general->GetGpuType(), 3);
+  page.DestroyWindow();
+}
+
+TEST(GeneralPageBrowse, StartFolderDropsOneTrailingSeparator) {
+  EXPECT_EQ(CGeneralSettingDlg::BrowseStartFolder(u"/tmp/video/"), CString(u"/tmp/video"));
+  EXPECT_EQ(CGeneralSettingDlg::BrowseStartFolder(u"/tmp/video"), CString(u"/tmp/video"));
+  EXPECT_EQ(CGeneralSettingDlg::BrowseStartFolder(u"/"), CString(u"/"));
 }

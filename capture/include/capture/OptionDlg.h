@@ -8,9 +8,11 @@
 #include <memory>
 #include <vector>
 
+#include "LockedOptions.h"
 #include "TreeViewerExplorerPane.h"
 #include "XTPButton.h"
 #include "capture/CustomBaseDlg.h"
+#include "capture/GeneralSettingDlg.h"
 #include "capture/HotkeyDlg.h"
 #include "capture/WebcamDlg.h"
 
@@ -50,6 +52,7 @@ class COptionDlg : public CCustomBaseDlg {
 
   CXTPButton m_btnOK, m_btnCancel, m_btnReset;
   CTreeViewerExplorerPane m_wndTree;
+  CGeneralSettingDlg m_pageGeneral;
   CHotkeyDlg m_pageHotkey;
   CWebcamDlg m_pageWebcam;
 

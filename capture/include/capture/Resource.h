@@ -101,6 +101,22 @@ constexpr int IDOK_OPTIONS = 1053;
 constexpr int IDCANCEL_OPTIONS = 1054;
 constexpr int IDC_OPTIONS_RESET = 1178;
 
+// General page.
+constexpr unsigned IDD_GENERAL_PAGE = 135;
+constexpr int IDC_GENERAL_RECORD_GROUP = 1045;
+constexpr int IDC_GENERAL_SCREENSAVER = 1038;
+constexpr int IDC_GENERAL_SAVING_GROUP = 1044;
+constexpr int IDC_GENERAL_OUTPUT_LABEL = 1042;
+constexpr int IDC_GENERAL_OUTPUT = 1040;
+constexpr int IDC_GENERAL_OUTPUT_BROWSE = 1041;
+constexpr int IDC_GENERAL_PROMPT = 1138;
+constexpr int IDC_GENERAL_TEMP_GROUP = 1143;
+constexpr int IDC_GENERAL_TEMP = 1144;
+constexpr int IDC_GENERAL_TEMP_BROWSE = 1145;
+constexpr int IDC_GENERAL_HARDWARE_GROUP = 1179;
+constexpr int IDC_GENERAL_USE_GPU = 1180;
+constexpr int IDC_GENERAL_GPU_LIST = 1101;
+
 // Webcam page.
 constexpr int IDC_WEBCAM_GROUP = 1162;
 constexpr int IDC_WEBCAM_POSITION_GROUP = 1250;
