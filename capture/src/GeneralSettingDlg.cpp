@@ -25,7 +25,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-CString Text(LPCWSTR key, LPCWSTR fallback) { return AppString(u"GeneralSettingOptionDlg", key, fallback); }
+CString GeneralText(LPCWSTR key, LPCWSTR fallback) { return AppString(u"GeneralSettingOptionDlg", key, fallback); }
 
 int CALLBACK BrowseCallback(HWND hwnd, UINT msg, LPARAM lParam, LPARAM data) {
   if (msg == BFFM_INITIALIZED) {
@@ -71,17 +71,17 @@ BOOL CGeneralSettingDlg::OnInitDialog() {
 void CGeneralSettingDlg::InitControls() {
   COrvaneCaptureApp* app = GetCaptureApp();
   const COLORREF frame = app ? app->m_crLine : 0x1D1912, title = app ? app->m_crHeading : 0xDFD8CE;
-  m_grpRecord.SetTitle(Text(u"IDS_STATIC_GENERAL_OPTION_RECORD_GROUP", u"Record"), frame, title);
-  m_grpSaving.SetTitle(Text(u"IDS_STATIC_GENERAL_OPTION_SAVING_GROUP", u"Saving"), frame, title);
-  m_grpTemp.SetTitle(Text(u"IDS_STATIC_GENERAL_OPTION_TEMPORARY", u"Temporary Storage Folder"), frame, title);
-  m_grpHardware.SetTitle(Text(u"IDS_STATIC_GENERAL_OPTION_HARDWARE", u"Hardware Acceleration"), frame, title);
+  m_grpRecord.SetTitle(GeneralText(u"IDS_STATIC_GENERAL_OPTION_RECORD_GROUP", u"Record"), frame, title);
+  m_grpSaving.SetTitle(GeneralText(u"IDS_STATIC_GENERAL_OPTION_SAVING_GROUP", u"Saving"), frame, title);
+  m_grpTemp.SetTitle(GeneralText(u"IDS_STATIC_GENERAL_OPTION_TEMPORARY", u"Temporary Storage Folder"), frame, title);
+  m_grpHardware.SetTitle(GeneralText(u"IDS_STATIC_GENERAL_OPTION_HARDWARE", u"Hardware Acceleration"), frame, title);
   m_chkScreensaver.SetWindowText(
-      Text(u"IDS_STATIC_GENERAL_OPTION_DISABLE_SCREENSAVER", u"Disable screensaver during recording"));
-  m_chkPrompt.SetWindowText(Text(u"IDS_STATIC_GENERAL_OPTION_PROMPT_SAVING", u"Prompt when saving file"));
-  m_chkUseGpu.SetWindowText(Text(u"IDS_STATIC_GENERAL_OPTION_ENABLE_HARDWARE", u"Enable hardware acceleration"));
-  m_stcOutput.SetBkColor(0x322B21);
-  m_stcOutput.SetTextColors(0xB5B0AA, 0xB5B0AA);
-  m_stcOutput.SetText(Text(u"IDS_STATIC_GENERAL_OPTION_OUTPUT_DIRECTORY", u"Output Directory:"));
+      GeneralText(u"IDS_STATIC_GENERAL_OPTION_DISABLE_SCREENSAVER", u"Disable screensaver during recording"));
+  m_chkPrompt.SetWindowText(GeneralText(u"IDS_STATIC_GENERAL_OPTION_PROMPT_SAVING", u"Prompt when saving file"));
+  m_chkUseGpu.SetWindowText(GeneralText(u"IDS_STATIC_GENERAL_OPTION_ENABLE_HARDWARE", u"Enable hardware acceleration"));
+  m_stcOutput.SetBkColor(kOptionPageBack);
+  m_stcOutput.SetTextColors(kOptionPageText, kOptionPageText);
+  m_stcOutput.SetText(GeneralText(u"IDS_STATIC_GENERAL_OPTION_OUTPUT_DIRECTORY", u"Output Directory:"));
   for (CXTPButton* box : {&m_chkScreensaver, &m_chkPrompt, &m_chkUseGpu}) {
     box->SetButtonStyle(BS_AUTOCHECKBOX);
     box->SetTheme(xtpControlThemeVisualStudio2015);
@@ -135,7 +135,7 @@ void CGeneralSettingDlg::InitValues() {
   } else {
     m_chkUseGpu.SetCheck(BST_UNCHECKED);
     m_chkUseGpu.EnableWindow(FALSE);
-    m_cmbGpu.InsertString(0, Text(u"IDS_STATIC_GENERAL_OPTION_NO_HARDWARE_DETECTED", u"No Hardware Device Detected."));
+    m_cmbGpu.InsertString(0, GeneralText(u"IDS_STATIC_GENERAL_OPTION_NO_HARDWARE_DETECTED", u"No Hardware Device Detected."));
     m_cmbGpu.SetCurSel(0);
     m_cmbGpu.EnableWindow(FALSE);
   }
@@ -156,7 +156,7 @@ void CGeneralSettingDlg::Browse(CXTPEdit& edit) {
   CString text;
   edit.GetWindowText(text);
   const CString start = BrowseStartFolder(text);
-  const CString title = Text(u"IDS_STATIC_GENERAL_OPTION_SELECT_FOLDER", u"Select Folder");
+  const CString title = GeneralText(u"IDS_STATIC_GENERAL_OPTION_SELECT_FOLDER", u"Select Folder");
   BROWSEINFOW info{};
   info.hwndOwner = m_hWnd;
   info.lpszTitle = title;
@@ -178,7 +178,7 @@ void CGeneralSettingDlg::TestFolders(bool outputChanged) {
   if (output.CompareNoCase(temp) != 0) return;
   CMyMessageBox box(this);
   box.SetSkinImages();
-  box.SetText(Text(u"IDS_STATIC_GENERAL_OPTION_OUTPUT_FOLDER_WARNING",
+  box.SetText(GeneralText(u"IDS_STATIC_GENERAL_OPTION_OUTPUT_FOLDER_WARNING",
                    u"Output directory cannot be the same as the temporary storage folder. Please select another "
                    u"output directory."));
   box.DoModal();

@@ -10,6 +10,8 @@
 #include "capture/HotkeyOptions.h"
 #include "capture/OptionDlg.h"
 #include "capture/Resource.h"
+#include "capture/AnnotationOptions.h"
+#include "capture/WatermarkDlg.h"
 #include "capture/WebCamOptions.h"
 
 using namespace Capture;
@@ -265,4 +267,72 @@ TEST(GeneralPageBrowse, StartFolderDropsOneTrailingSeparator) {
   EXPECT_EQ(CGeneralSettingDlg::BrowseStartFolder(u"/tmp/video/"), CString(u"/tmp/video"));
   EXPECT_EQ(CGeneralSettingDlg::BrowseStartFolder(u"/tmp/video"), CString(u"/tmp/video"));
   EXPECT_EQ(CGeneralSettingDlg::BrowseStartFolder(u"/"), CString(u"/"));
+}
+
+TEST_F(OptionDialog, WatermarkPageOpacityPositionsAndFiles) {
+  struct Case {
+    DWORD stored;
+    int shown;
+  };
+  for (Case c : std::vector<Case>{{150, 100}, {40, 40}}) {
+    SCOPED_TRACE(c.stored);
+    SetDword(u"ScreenCaptureWatermarkOpacity", c.stored);
+    SetDword(u"ScreenCaptureWatermarkPosition", 10);
+    MakeApp();
+    LoadSkin();
+    CWatermarkDlg page(&m_owner);
+    ASSERT_TRUE(page.Create(IDD_WATERMARK_PAGE, &m_owner));
+    page.MoveWindow(0, 0, 480, 400);
+    page.ShowWindow(SW_SHOW);
+    CUserTestDriver::PumpUntilIdle();
+    EXPECT_EQ(page.m_slider.GetPos(), c.shown);
+    CString percent;
+    percent.Format(u"%d%%", c.shown);
+    EXPECT_EQ(TextOf(&page.m_stcOpacity), percent);
+    // A stored position outside 1-9 shows the centre; the group keeps it until a click.
+    EXPECT_TRUE(page.m_btnPosition[4].GetChecked());
+    EXPECT_EQ(page.m_wndPosition.GetPosition(), 5);
+    {
+      CLockedOptionsRef ref = m_app->GetOptions()->GetAnnotationOptions();
+      COptionsAccess<CAnnotationOptions> annotation(ref);
+      EXPECT_EQ(annotation->GetWatermarkOpacity(), c.shown);
+      EXPECT_EQ(annotation->GetWatermarkPosition(), 10);
+    }
+    EXPECT_EQ(Pixel(page.m_hWnd, 470, 390), kPanelBackground);
+    page.DestroyWindow();
+  }
+  CWatermarkDlg page(&m_owner);
+  ASSERT_TRUE(page.Create(IDD_WATERMARK_PAGE, &m_owner));
+  page.MoveWindow(0, 0, 480, 400);
+  page.ShowWindow(SW_SHOW);
+  CUserTestDriver::PumpUntilIdle();
+  SaveShot(page.m_hWnd, "watermark-page");
+  // A position click reaches the group at once.
+  ClickCentre(page.m_btnPosition[6]);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_TRUE(page.m_btnPosition[6].GetChecked());
+  {
+    CLockedOptionsRef ref = m_app->GetOptions()->GetAnnotationOptions();
+    EXPECT_EQ(COptionsAccess<CAnnotationOptions>(ref)->GetWatermarkPosition(), 7);
+  }
+  // A shortcut is ignored; any other file is taken whatever the case of its extension.
+  const CString before = TextOf(&page.m_editPath);
+  EXPECT_FALSE(page.TakeFile(u"/pictures/logo.lnk"));
+  EXPECT_EQ(TextOf(&page.m_editPath), before);
+  EXPECT_TRUE(page.TakeFile(u"/pictures/logo.PNG"));
+  EXPECT_EQ(TextOf(&page.m_editPath), CString(u"/pictures/logo.PNG"));
+  // The slider's report changes the text; the group only on Apply.
+  page.m_slider.SetPos(25);
+  page.SendMessage(WM_MX_SLIDER_CHANGED, 25, 0);
+  EXPECT_EQ(TextOf(&page.m_stcOpacity), CString(u"25%"));
+  {
+    CLockedOptionsRef ref = m_app->GetOptions()->GetAnnotationOptions();
+    EXPECT_EQ(COptionsAccess<CAnnotationOptions>(ref)->GetWatermarkOpacity(), 40);
+  }
+  page.Apply();
+  CLockedOptionsRef ref = m_app->GetOptions()->GetAnnotationOptions();
+  COptionsAccess<CAnnotationOptions> annotation(ref);
+  EXPECT_EQ(annotation->GetWatermarkOpacity(), 25);
+  EXPECT_EQ(annotation->GetWatermarkPath(), CString(u"/pictures/logo.PNG"));
+  page.DestroyWindow();
 }

@@ -14,6 +14,7 @@
 #include "capture/CustomBaseDlg.h"
 #include "capture/GeneralSettingDlg.h"
 #include "capture/HotkeyDlg.h"
+#include "capture/WatermarkDlg.h"
 #include "capture/WebcamDlg.h"
 
 namespace Capture {
@@ -53,6 +54,7 @@ class COptionDlg : public CCustomBaseDlg {
   CXTPButton m_btnOK, m_btnCancel, m_btnReset;
   CTreeViewerExplorerPane m_wndTree;
   CGeneralSettingDlg m_pageGeneral;
+  CWatermarkDlg m_pageWatermark;
   CHotkeyDlg m_pageHotkey;
   CWebcamDlg m_pageWebcam;
 

@@ -117,6 +117,20 @@ constexpr int IDC_GENERAL_HARDWARE_GROUP = 1179;
 constexpr int IDC_GENERAL_USE_GPU = 1180;
 constexpr int IDC_GENERAL_GPU_LIST = 1101;
 
+// Watermark page.
+constexpr unsigned IDD_WATERMARK_PAGE = 169;
+constexpr int IDC_WATERMARK_GROUP = 1122;
+constexpr int IDC_WATERMARK_LABEL = 1197;
+constexpr int IDC_WATERMARK_PATH = 1198;
+constexpr int IDC_WATERMARK_BROWSE = 1199;
+constexpr int IDC_WATERMARK_POSITION_GROUP = 1200;
+constexpr int IDC_WATERMARK_POSITION_1 = 1201;  // to 1209 for position 9
+constexpr int IDC_WATERMARK_POSITION_PREVIEW = 1210;
+constexpr int IDC_WATERMARK_OPACITY_GROUP = 1211;
+constexpr int IDC_WATERMARK_OPACITY_TEXT = 1212;
+constexpr int IDC_WATERMARK_OPACITY_PREVIEW = 1213;
+constexpr int IDC_WATERMARK_SLIDER = 1214;
+
 // Webcam page.
 constexpr int IDC_WEBCAM_GROUP = 1162;
 constexpr int IDC_WEBCAM_POSITION_GROUP = 1250;
