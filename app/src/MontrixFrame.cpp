@@ -1,6 +1,7 @@
 // CMontrixFrame: creation, pane layout, the sizing-edge and toggle messages, close, destruction,
 // timers and device changes.
 #include "MontrixFrame.h"
+#include "EditWnd.h"
 
 #include "AppNames.h"
 #include "Dbt.h"
@@ -266,7 +267,8 @@ void CMontrixFrame::CreatePanes() {
   };
   for (const PaneSpec& spec : panes) {
     if (*spec.pane) continue;
-    CPaneWnd* pane = new CPaneWnd(spec.skinColor, spec.separator);
+    CCustomWnd* pane = spec.id == IDC_MONTRIX_EDIT ? static_cast<CCustomWnd*>(new CEditWnd)
+                                                   : new CPaneWnd(spec.skinColor, spec.separator);
     if (!pane->Create(spec.className, this, CRect(0, 0, 0, 0), spec.id, kPaneStyle)) {
       delete pane;
       continue;

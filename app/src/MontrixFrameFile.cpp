@@ -9,6 +9,7 @@
 #include "MXEditablePreviewController.h"
 #include "MontrixApp.h"
 #include "MontrixFrame.h"
+#include "EditWnd.h"
 #include "MultiLanguage.h"
 #include "OptionAccess.h"
 #include "ProjectFile.h"
@@ -268,6 +269,7 @@ void CMontrixFrame::PrepareDocumentSwitch() {
 void CMontrixFrame::OnDocumentReplaced() {
   UpdateWindowTitle();
   CTDocument* document = Document();
+  if (auto* edit = dynamic_cast<CEditWnd*>(m_pEditWnd)) edit->SetDocument(document);
   SetFrameCacheSources(document);
   if (!document) return;
   CUpdateNotificationData data(CUpdateNotificationData::ElementsChanged);

@@ -1,0 +1,267 @@
+// The edit pane and its track viewer in the running editor: the children's places, the viewer's
+// zones and pixels, the gestures a person makes with the mouse (each ending in at most one undo
+// step), the wheel's routing and the drop acceptance of library drags. Headless, on the test clock,
+// on a project built from media the video engine writes.
+#include <cstring>
+
+#include "AppFixture.h"
+#include "DpiScale.h"
+#include "EditWnd.h"
+#include "EngineMediaWriter.h"
+#include "MediaInfoManager.h"
+#include "MontrixMessages.h"
+#include "SkinTables.h"
+#include "TAudioStream.h"
+#include "TTrack.h"
+#include "Timeline.h"
+#include "TimelinePlayheadItem.h"
+#include "TrackViewer.h"
+#include "UndoManager.h"
+
+namespace {
+
+// Records the scroll messages the pane routes to the edit toolbar.
+class CToolbarRecorder : public CWnd {
+ public:
+  std::vector<UINT> codes;
+
+ protected:
+  afx_msg void OnHScroll(UINT code, UINT, CScrollBar*) { codes.push_back(code); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CToolbarRecorder, CWnd)
+ON_WM_HSCROLL()
+END_MESSAGE_MAP()
+
+bool Near(DWORD pixel, COLORREF colour, int tolerance = 8) {
+  const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+  return std::abs(r - GetRValue(colour)) <= tolerance && std::abs(g - GetGValue(colour)) <= tolerance &&
+         std::abs(b - GetBValue(colour)) <= tolerance;
+}
+
+}  // namespace
+
+class EditPane : public AppFixture {
+ protected:
+  void StartWithClips(int count = 2) {
+    ASSERT_TRUE(Start());
+    std::vector<CString> files;
+    for (int i = 0; i < count; ++i) {
+      const std::string name = "clip" + std::to_string(i) + ".mp4";
+      const int grey = 60 + 100 * i;
+      ASSERT_TRUE(testmedia::WriteVideo(Path(name.c_str()), 64, 48, 90, [grey](int, uint8_t* bgra, int w, int h) {
+        std::memset(bgra, grey, size_t(w) * size_t(h) * 4);
+      }));
+      files.push_back(WidePath(name.c_str()));
+    }
+    ASSERT_TRUE(m_app->ImportMediaFiles(files, 0, FALSE));
+    Document()->InsertDroppedFiles(files, POINT{0, 100000});
+    PumpApp();
+    CTimeline::GetInstance()->SetZoomLevel(40);  // a clip of 3 s some hundred pixels wide
+    PumpApp();
+    CUndoManager::GetInstance()->ClearRedo();
+    m_undoBase = CUndoManager::GetInstance()->GetUndoCount();
+    Viewer()->RelayoutDocument();
+    Viewer()->Redraw(RECT{0, 0, 0, 0});
+  }
+  CEditWnd* Pane() const { return dynamic_cast<CEditWnd*>(Frame()->GetEditWnd()); }
+  CTrackViewer* Viewer() const { return Pane() ? Pane()->GetTrackViewer() : nullptr; }
+  CTTrack* ClipTrack() const { return Document()->GetTrack(Document()->GetChildCount() - 1); }
+  CTElement* Clip(int i) const { return ClipTrack()->GetChild(i).Get(); }
+  // A client point of the viewer in screen coordinates.
+  CPoint Screen(POINT client) const {
+    CPoint p(client);
+    Viewer()->ClientToScreen(&p);
+    return p;
+  }
+  POINT ClientOf(const CTElement* element, int dx, int dy = 0) const {
+    const RECT r = element->GetClientRect();
+    return POINT{(dx >= 0 ? r.left : r.right) + dx, (r.top + r.bottom) / 2 + dy};
+  }
+  void Drag(POINT from, POINT to, bool control = false) {
+    if (control) CUserTestDriver::KeyDown(VK_CONTROL);
+    const CPoint a = Screen(from), b = Screen(to);
+    CUserTestDriver::MouseDown(a.x, a.y);
+    CUserTestDriver::PumpUntilIdle();
+    CUserTestDriver::MouseMove((a.x + b.x) / 2, (a.y + b.y) / 2);
+    CUserTestDriver::PumpUntilIdle();
+    CUserTestDriver::MouseMove(b.x, b.y);
+    CUserTestDriver::PumpUntilIdle();
+    CUserTestDriver::MouseUp(b.x, b.y);
+    CUserTestDriver::PumpUntilIdle();
+    if (control) CUserTestDriver::KeyUp(VK_CONTROL);
+  }
+  int UndoSteps() const { return CUndoManager::GetInstance()->GetUndoCount() - m_undoBase; }
+  DWORD Pixel(int x, int y) const { return CUserTestDriver::Pixel(Viewer()->m_hWnd, x, y); }
+
+  int m_undoBase = 0;
+};
+
+TEST_F(EditPane, ChildrenAndZonesAreLaidOutAndPaintedFromTheDocument) {
+  StartWithClips();
+  ASSERT_NE(Pane(), nullptr);
+  ASSERT_NE(Viewer(), nullptr);
+  CRect client;
+  Pane()->GetClientRect(&client);
+  const int u = CDpiScale::ScaleYStep(55), e = CDpiScale::ScaleYStep(40), r = CDpiScale::ScaleYStep(46);
+  const int c = CDpiScale::ScaleXStep(105);
+  EXPECT_EQ(Pane()->GetChildRect(CEditWnd::TrackViewer), CRect(c, u + e, client.right, client.bottom));
+  EXPECT_EQ(Pane()->GetChildRect(CEditWnd::TrackTitles), CRect(0, u + e + r, c, client.bottom));
+  EXPECT_EQ(Pane()->GetChildRect(CEditWnd::AddTrack), CRect(0, u + e, c, u + e + r));
+  EXPECT_EQ(Pane()->GetChildRect(CEditWnd::EditToolbar), CRect(0, u, client.right, u + e));
+  CRect viewer;
+  Viewer()->GetWindowRect(&viewer);
+  Pane()->ScreenToClient(&viewer);
+  EXPECT_EQ(viewer, Pane()->GetChildRect(CEditWnd::TrackViewer));
+  EXPECT_EQ(Pane()->GetEdgeSide(), CCustomWnd::EdgeTop);
+  EXPECT_EQ(Document()->GetViewer(), static_cast<IViewer*>(Viewer()));
+  RECT view;
+  Viewer()->GetViewRect(view);
+  EXPECT_EQ(view.top, r);
+
+  // Ruler: its upper and lower bands; the track area's background below the rows; a clip body.
+  const int x = 700;
+  EXPECT_TRUE(Near(Pixel(x, 3), SkinColorAt(70)));
+  EXPECT_TRUE(Near(Pixel(x, r - 3), SkinColorAt(71)) || Near(Pixel(x, r - 4), SkinColorAt(71)));
+  const RECT body = Clip(0)->GetClientRect();
+  EXPECT_GT(body.right - body.left, 20);
+  EXPECT_FALSE(Near(Pixel((body.left + body.right) / 2, body.bottom - 3), SkinColorAt(51), 2));
+  // The playhead's line at x 0 of the timeline runs down the tracks, in another colour than a row.
+  const int playX = Document()->GetPlayhead()->GetX();
+  const DWORD line = Pixel(playX, body.bottom - 3), beside = Pixel(playX + 40, body.bottom - 3);
+  EXPECT_NE(line & 0xFFFFFF, beside & 0xFFFFFF);
+}
+
+TEST_F(EditPane, GesturesEndInOneUndoStepAndAPlainClickInNone) {
+  StartWithClips();
+  CTElement* first = Clip(0);
+  CTElement* second = Clip(1);
+  const CTimeStamp firstEnd = first->GetEnd(), secondBegin = second->GetBegin();
+
+  // A press and release on a clip without moving selects it and edits nothing.
+  const CPoint click = Screen(ClientOf(first, 30));
+  CUserTestDriver::Click(click.x, click.y);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_TRUE(first->IsSelected());
+  EXPECT_EQ(UndoSteps(), 0);
+
+  // Trim the first clip's right edge to the left, with Ctrl (no snapping): one step, undone whole.
+  Drag(ClientOf(first, -2), ClientOf(first, -62), true);
+  EXPECT_EQ(UndoSteps(), 1);
+  EXPECT_LT(first->GetEnd(), firstEnd);
+  CUndoManager::GetInstance()->Undo();
+  PumpApp();
+  EXPECT_EQ(first->GetEnd(), firstEnd);
+  m_undoBase = CUndoManager::GetInstance()->GetUndoCount();
+
+  // Move the second clip to the right: one step.
+  Drag(ClientOf(second, 30), ClientOf(second, 130));
+  EXPECT_EQ(UndoSteps(), 1);
+  EXPECT_GT(second->GetBegin(), secondBegin);
+  CUndoManager::GetInstance()->Undo();
+  PumpApp();
+  EXPECT_EQ(second->GetBegin(), secondBegin);
+  m_undoBase = CUndoManager::GetInstance()->GetUndoCount();
+
+  // A band drawn over empty track space from below the clips' right selects what it meets, and
+  // the playhead dragged along the ruler moves: neither is an undo step.
+  Document()->SetSelected(0);
+  const RECT track = ClipTrack()->GetClientRect();
+  const RECT body = second->GetClientRect();
+  Drag(POINT{body.right + 30, track.bottom - 2}, POINT{(body.left + body.right) / 2, body.top + 2});
+  EXPECT_TRUE(second->IsSelected());
+  EXPECT_FALSE(first->IsSelected());
+  EXPECT_FALSE(Viewer()->IsBandActive());
+  Drag(POINT{10, 10}, POINT{210, 10});
+  CTimeStamp playhead;
+  Document()->GetPlayheadTime(playhead);
+  EXPECT_GT(playhead, CTimeStamp(0, 0, 30));
+  EXPECT_EQ(UndoSteps(), 0);
+}
+
+TEST_F(EditPane, WheelRoutingFollowsTheKeys) {
+  StartWithClips(1);
+  CToolbarRecorder toolbar;
+  ASSERT_TRUE(toolbar.CreateEx(0, AfxRegisterWndClass(0), u"toolbar", WS_CHILD, CRect(0, 0, 10, 10), Pane(), 2016));
+  Pane()->SetEditToolbar(&toolbar);
+  CMXScrollControl& timeline = Frame()->GetTimelineScrollBar();
+  SCROLLINFO wide{sizeof wide, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100000, 500, 1000, 0};
+  timeline.SetScrollInfo(&wide, TRUE);
+  Document()->SetScrollX(1000);
+  struct Case {
+    LPARAM keys;
+    bool horizontal, zoom;
+  } cases[] = {
+      {0, false, false}, {MK_SHIFT, true, false}, {MK_CONTROL, false, true}, {MK_SHIFT | MK_CONTROL, true, true},
+      {MK_MBUTTON, false, false}, {MK_LBUTTON, false, false},
+  };
+  for (const Case& test : cases) {
+    toolbar.codes.clear();
+    const int before = timeline.GetScrollPos();
+    Pane()->SendMessage(WM_MX_TRACK_WHEEL, 1, test.keys);
+    EXPECT_EQ(timeline.GetScrollPos() != before, test.horizontal) << test.keys;
+    EXPECT_EQ(toolbar.codes == std::vector<UINT>{1}, test.zoom) << test.keys;
+  }
+  // The viewer turns three notches into three line messages and an end message.
+  toolbar.codes.clear();
+  const CPoint at = Screen(POINT{300, 200});
+  CUserTestDriver::KeyDown(VK_CONTROL);
+  CUserTestDriver::Wheel(at.x, at.y, -360);
+  CUserTestDriver::PumpUntilIdle();
+  CUserTestDriver::KeyUp(VK_CONTROL);
+  EXPECT_EQ(toolbar.codes, (std::vector<UINT>{1, 1, 1, 8}));
+  toolbar.codes.clear();
+  CUserTestDriver::KeyDown(VK_CONTROL);
+  CUserTestDriver::Wheel(at.x, at.y, 119);
+  CUserTestDriver::PumpUntilIdle();
+  CUserTestDriver::KeyUp(VK_CONTROL);
+  EXPECT_TRUE(toolbar.codes.empty());
+  Pane()->SetEditToolbar(nullptr);
+  toolbar.DestroyWindow();
+}
+
+TEST_F(EditPane, DropAcceptanceByKindAndPlace) {
+  StartWithClips(1);
+  CTElement* clip = Clip(0);
+  const CPoint onClip = Screen(ClientOf(clip, 20));
+  const CPoint onRuler = Screen(POINT{ClientOf(clip, 20).x, 10});
+  RECT titles;
+  Pane()->GetTrackTitleRect(titles);
+  const POINT onHeaders{titles.left + 10, titles.top + 10};
+  struct Case {
+    int kind;
+    POINT at;
+    bool accepted;
+  } cases[] = {
+      {0, onClip, false}, {6, onClip, false}, {1, onClip, true},      {2, onClip, true},
+      {3, onClip, true},  {4, onClip, true},  {5, onClip, false},     {1, onRuler, false},
+      {3, onRuler, false}, {1, onHeaders, true}, {3, onHeaders, false},
+  };
+  for (const Case& test : cases) EXPECT_EQ(Pane()->AcceptsDrop(test.kind, test.at), test.accepted) << test.kind;
+  // A locked clip takes media only over the headers.
+  clip->SetLocked(1);
+  EXPECT_FALSE(Pane()->AcceptsDrop(1, onClip));
+  EXPECT_TRUE(Pane()->AcceptsDrop(1, onHeaders));
+  clip->SetLocked(0);
+}
+
+TEST_F(EditPane, LevelsMessagesResolveTheClipByIdAndTheViewerLeavesTheScale) {
+  StartWithClips(1);
+  CTElement* clip = Clip(0);
+  // Unknown ids and another document's tick are dropped; the clip's own id repaints it.
+  for (auto [id, tick] : {std::pair{999999u, Document()->GetCreationTick()},
+                          std::pair{(uint32_t)clip->GetId(), Document()->GetCreationTick() + 1},
+                          std::pair{(uint32_t)clip->GetId(), Document()->GetCreationTick()}})
+    EXPECT_EQ(Viewer()->SendMessage(WM_MX_AUDIO_LEVELS_READY, id, tick), 1);
+  // A viewer that goes leaves the timeline scale with its zoom steps for everyone else.
+  CTimeline* scale = CTimeline::GetInstance();
+  const size_t observers = scale->GetObserverCount();
+  {
+    CTrackViewer other;
+    EXPECT_EQ(scale->GetObserverCount(), observers + 1);
+  }
+  EXPECT_EQ(scale->GetObserverCount(), observers);
+  EXPECT_EQ(CTimeline::GetInstance(), scale);
+  EXPECT_NE(scale->GetCurrentUnit(), nullptr);
+}
