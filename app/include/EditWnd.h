@@ -12,6 +12,8 @@
 #include "CustomWnd.h"
 
 class CTDocument;
+class CUpdateNotificationData;
+class CTrackTitleWnd;
 class CTrackViewer;
 
 enum {
@@ -33,6 +35,12 @@ class CEditWnd : public CCustomWnd {
   void EndEdgeDrag() override;
 
   CTrackViewer* GetTrackViewer() const { return m_pTrackViewer; }
+  CTrackTitleWnd* GetTrackTitles() const { return m_pTrackTitles; }
+  // The frame's document notifications: the viewer's scroll adjustments after track changes and
+  // the headers' repaint.
+  void OnDocumentChanged(const CUpdateNotificationData& data);
+  // Repaints the headers' rectangle (all when empty).
+  void RepaintTrackTitles(const RECT& rect);
   // The edit toolbar's window (its zoom slider takes the Ctrl+wheel); none until it exists.
   void SetEditToolbar(CWnd* toolbar) { m_pEditToolbar = toolbar; }
   CWnd* GetEditToolbar() const { return m_pEditToolbar; }
@@ -58,5 +66,6 @@ class CEditWnd : public CCustomWnd {
  private:
   CWnd* m_pEditToolbar = nullptr;  // not owned until the toolbar window is built here
   CTrackViewer* m_pTrackViewer = nullptr;
+  CTrackTitleWnd* m_pTrackTitles = nullptr;
   CRect m_rcChildren[ChildCount];
 };

@@ -12,8 +12,10 @@
 #include "SkinTables.h"
 #include "TDocument.h"
 #include "TElement.h"
+#include "TrackTitleWnd.h"
 #include "TrackViewer.h"
 #include "UndoManager.h"
+#include "UpdateNotificationData.h"
 
 IMPLEMENT_DYNAMIC(CEditWnd, CCustomWnd)
 
@@ -30,6 +32,7 @@ END_MESSAGE_MAP()
 CEditWnd::CEditWnd() = default;
 
 CEditWnd::~CEditWnd() {
+  delete m_pTrackTitles;
   if (m_pTrackViewer) {
     if (m_pTrackViewer->m_hWnd) m_pTrackViewer->DestroyWindow();
     delete m_pTrackViewer;
@@ -43,6 +46,17 @@ int CEditWnd::OnCreate(LPCREATESTRUCT cs) {
     if (!m_pTrackViewer->Create(this, IDC_EDIT_TRACK_VIEWER)) {
       delete m_pTrackViewer;
       m_pTrackViewer = nullptr;
+    }
+  }
+  if (m_pTrackViewer && !m_pTrackTitles) {
+    m_pTrackTitles = new CTrackTitleWnd;
+    if (m_pTrackTitles->Create(u"OrvaneMXTrackTitle", this, CRect(0, 0, 0, 0), IDC_EDIT_TRACK_TITLES,
+                               WS_VISIBLE | WS_CLIPCHILDREN)) {
+      m_pTrackTitles->SetTrackViewer(m_pTrackViewer);
+      if (auto* frame = dynamic_cast<CMontrixFrame*>(GetParent())) m_pTrackTitles->SetTipWindow(frame->GetTipWindow());
+    } else {
+      delete m_pTrackTitles;
+      m_pTrackTitles = nullptr;
     }
   }
   if (m_pTrackViewer) {
@@ -83,11 +97,59 @@ void CEditWnd::OnSize(UINT type, int cx, int cy) {
     const CRect& v = m_rcChildren[TrackViewer];
     m_pTrackViewer->SetWindowPos(nullptr, v.left, v.top, v.Width(), v.Height(), SWP_NOZORDER | SWP_SHOWWINDOW);
   }
+  if (m_pTrackTitles && m_pTrackTitles->m_hWnd) {
+    const CRect& t = m_rcChildren[TrackTitles];
+    m_pTrackTitles->SetWindowPos(nullptr, t.left, t.top, t.Width(), t.Height(), SWP_NOZORDER | SWP_SHOWWINDOW);
+  }
   if (m_pEditToolbar && m_pEditToolbar->m_hWnd && m_pEditToolbar->GetParent() == this) {
     const CRect& t = m_rcChildren[EditToolbar];
     m_pEditToolbar->SetWindowPos(nullptr, t.left, t.top, t.Width(), t.Height(), SWP_NOZORDER | SWP_SHOWWINDOW);
   }
+  RepaintTrackTitles(RECT{0, 0, 0, 0});
   RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+void CEditWnd::OnDocumentChanged(const CUpdateNotificationData& data) {
+  using Kind = CUpdateNotificationData::Kind;
+  CTrackViewer* viewer = m_pTrackViewer;
+  if (!viewer || !viewer->m_hWnd || !viewer->GetDocument()) return;
+  CTDocument* doc = viewer->GetDocument();
+  const int before = doc->GetScrollY();
+  RECT view;
+  viewer->GetViewRect(view);
+  auto fitHeight = [&] { doc->SetHeight(std::max<int>(std::max<LONG>(0, view.bottom - view.top), doc->GetTracksHeight())); };
+  switch (data.m_nKind) {
+    case Kind::TrackAdded: fitHeight(); viewer->ScrollAfterTrackAdded(); break;
+    case Kind::TrackInsertedKeepScroll: fitHeight(); viewer->ScrollAfterTrackInserted(TRUE, data.m_nValue); break;
+    case Kind::TrackInserted: fitHeight(); viewer->ScrollAfterTrackInserted(FALSE, data.m_nValue); break;
+    case Kind::TrackHeightChanged: fitHeight(); viewer->ScrollAfterTrackHeightChanged(data.m_nValue); break;
+    case Kind::AllTrackHeightsChanged: fitHeight(); viewer->ScrollAfterAllTrackHeightsChanged(); break;
+    case Kind::TrackRemoved: fitHeight(); viewer->ScrollAfterTrackRemoved(data.m_nValue); break;
+    case Kind::ElementsChanged: viewer->SetVerticalScrollPos(doc->GetScrollY()); break;
+    default: break;
+  }
+  if (doc->GetScrollY() != before) {
+    viewer->RelayoutDocument();
+    viewer->Redraw(RECT{0, 0, 0, 0});
+  }
+  switch (data.m_nKind) {
+    case Kind::VerticalScroll:
+    case Kind::TrackAdded:
+    case Kind::TrackInsertedKeepScroll:
+    case Kind::TrackInserted:
+    case Kind::TrackHeightChanged:
+    case Kind::AllTrackHeightsChanged:
+    case Kind::TrackRemoved:
+    case Kind::TrackEnableChanged:
+    case Kind::TrackLockChanged:
+    case Kind::TrackNameChanged:
+    case Kind::ElementsChanged: RepaintTrackTitles(RECT{0, 0, 0, 0}); break;
+    default: break;
+  }
+}
+
+void CEditWnd::RepaintTrackTitles(const RECT& rect) {
+  if (m_pTrackTitles) m_pTrackTitles->Repaint(rect);
 }
 
 BOOL CEditWnd::OnEraseBkgnd(CDC*) { return TRUE; }

@@ -15,6 +15,7 @@
 #include "TimelineScroll.h"
 #include "UpdateNotificationData.h"
 #include "Viewer.h"
+#include "EditWnd.h"
 
 namespace {
 
@@ -265,6 +266,7 @@ void CMontrixFrame::Update(CObservable*, CUpdateNotificationData* data) {
       }
       break;
   }
+  if (auto* edit = dynamic_cast<CEditWnd*>(m_pEditWnd)) edit->OnDocumentChanged(*data);
 }
 
 BOOL CMontrixFrame::PreTranslateMessage(MSG* pMsg) {

@@ -15,6 +15,8 @@
 #include "TTrack.h"
 #include "Timeline.h"
 #include "TimelinePlayheadItem.h"
+#include "TTrackTitle.h"
+#include "TrackTitleWnd.h"
 #include "TrackViewer.h"
 #include "UndoManager.h"
 
@@ -264,4 +266,85 @@ TEST_F(EditPane, LevelsMessagesResolveTheClipByIdAndTheViewerLeavesTheScale) {
   EXPECT_EQ(scale->GetObserverCount(), observers);
   EXPECT_EQ(CTimeline::GetInstance(), scale);
   EXPECT_NE(scale->GetCurrentUnit(), nullptr);
+}
+
+class TrackHeaders : public EditPane {
+ protected:
+  CTrackTitleWnd* Titles() const { return Pane()->GetTrackTitles(); }
+  CPoint TitleScreen(POINT client) const {
+    CPoint p(client);
+    Titles()->ClientToScreen(&p);
+    return p;
+  }
+  static POINT Centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+  // Each press comes a second after the last, so that none is taken as a double click.
+  void Press(POINT from, POINT to) {
+    CUserTestDriver::PumpFor(1000);
+    const CPoint a = TitleScreen(from), b = TitleScreen(to);
+    CUserTestDriver::MouseDown(a.x, a.y);
+    CUserTestDriver::PumpUntilIdle();
+    if (from.x != to.x || from.y != to.y) {
+      CUserTestDriver::MouseMove(b.x, b.y);
+      CUserTestDriver::PumpUntilIdle();
+    }
+    CUserTestDriver::MouseUp(b.x, b.y);
+    CUserTestDriver::PumpUntilIdle();
+  }
+};
+
+TEST_F(TrackHeaders, ButtonsToggleOnReleaseAndAHeightDragTogglesNothing) {
+  StartWithClips(1);
+  ASSERT_NE(Titles(), nullptr);
+  CTTrack* track = ClipTrack();
+  const CTTrackTitle* title = track->GetTitle();
+  // The header is painted from the track: its background at the name, the separator on the right.
+  CRect client;
+  Titles()->GetClientRect(&client);
+  EXPECT_EQ(client.Width(), CDpiScale::ScaleXStep(105));
+  const DWORD separator = CUserTestDriver::Pixel(Titles()->m_hWnd, client.right - 1, title->m_rcHeader.top + 5);
+  EXPECT_TRUE(Near(separator, GetSkinColorSeparator()));
+
+  // A click on the enable button disables the track in one step; undo enables it again.
+  Press(Centre(title->m_rcEnable), Centre(title->m_rcEnable));
+  EXPECT_FALSE(track->IsEnabled());
+  EXPECT_EQ(UndoSteps(), 1);
+  CUndoManager::GetInstance()->Undo();
+  PumpApp();
+  EXPECT_TRUE(track->IsEnabled());
+  m_undoBase = CUndoManager::GetInstance()->GetUndoCount();
+  // Pressed on enable, released on lock: the button under the release counts.
+  Press(Centre(title->m_rcEnable), Centre(title->m_rcLock));
+  EXPECT_TRUE(track->IsEnabled());
+  EXPECT_TRUE(track->IsLocked());
+  Press(Centre(title->m_rcLock), Centre(title->m_rcLock));
+  EXPECT_FALSE(track->IsLocked());
+  m_undoBase = CUndoManager::GetInstance()->GetUndoCount();
+
+  // The boundary above the clip track dragged up by 30 makes the track 30 taller.
+  const int before = track->GetHeight();
+  const int top = title->m_rcTopStrip.top + 2;
+  EXPECT_EQ(Titles()->HeightEdgeAt(POINT{20, top}), track);
+  Press(POINT{20, top}, POINT{20, top - 30});
+  EXPECT_EQ(track->GetHeight(), before + 28);  // the pointer's distance to the track's bottom
+  // Limits: at most 205 and at least 55 pixels at 96 dpi.
+  Press(POINT{20, track->GetTitle()->m_rcTopStrip.top + 2}, POINT{20, -400});
+  EXPECT_EQ(track->GetHeight(), CDpiScale::ScaleYStep(5) * 30 + CDpiScale::ScaleXStep(55));
+  Press(POINT{20, track->GetTitle()->m_rcTopStrip.top + 2}, POINT{20, client.bottom - 1});
+  EXPECT_EQ(track->GetHeight(), CDpiScale::ScaleXStep(55));
+  // A height drag that ends over the enable button leaves the track enabled.
+  const POINT enable = Centre(track->GetTitle()->m_rcEnable);
+  Press(POINT{20, track->GetTitle()->m_rcTopStrip.top + 2}, enable);
+  EXPECT_EQ(Titles()->EnableButtonAt(enable), track);
+  EXPECT_TRUE(track->IsEnabled());
+  // A double click on a button toggles it once (the second release finds no capture).
+  const POINT lock = Centre(track->GetTitle()->m_rcLock);
+  const CPoint lockOnScreen = TitleScreen(lock);
+  CUserTestDriver::PumpFor(1000);
+  CUserTestDriver::DoubleClick(lockOnScreen.x, lockOnScreen.y);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_TRUE(track->IsLocked());
+  // The virtual track's top edge starts no resize.
+  CTTrack* virtualTrack = Document()->GetVirtualTrack();
+  ASSERT_NE(virtualTrack, nullptr);
+  EXPECT_EQ(Titles()->HeightEdgeAt(POINT{20, virtualTrack->GetTitle()->m_rcTopStrip.top + 1}), nullptr);
 }
