@@ -14,6 +14,7 @@
 class CTDocument;
 class CUpdateNotificationData;
 class CTrackTitleWnd;
+class CTrackViewerAccessory;
 class CTrackViewer;
 
 enum {
@@ -36,6 +37,7 @@ class CEditWnd : public CCustomWnd {
 
   CTrackViewer* GetTrackViewer() const { return m_pTrackViewer; }
   CTrackTitleWnd* GetTrackTitles() const { return m_pTrackTitles; }
+  CTrackViewerAccessory* GetAddTrackStrip() const { return m_pAddTrack; }
   // The frame's document notifications: the viewer's scroll adjustments after track changes and
   // the headers' repaint.
   void OnDocumentChanged(const CUpdateNotificationData& data);
@@ -67,5 +69,6 @@ class CEditWnd : public CCustomWnd {
   CWnd* m_pEditToolbar = nullptr;  // not owned until the toolbar window is built here
   CTrackViewer* m_pTrackViewer = nullptr;
   CTrackTitleWnd* m_pTrackTitles = nullptr;
+  CTrackViewerAccessory* m_pAddTrack = nullptr;
   CRect m_rcChildren[ChildCount];
 };

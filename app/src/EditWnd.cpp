@@ -13,6 +13,7 @@
 #include "TDocument.h"
 #include "TElement.h"
 #include "TrackTitleWnd.h"
+#include "TrackViewerAccessory.h"
 #include "TrackViewer.h"
 #include "UndoManager.h"
 #include "UpdateNotificationData.h"
@@ -32,6 +33,7 @@ END_MESSAGE_MAP()
 CEditWnd::CEditWnd() = default;
 
 CEditWnd::~CEditWnd() {
+  delete m_pAddTrack;
   delete m_pTrackTitles;
   if (m_pTrackViewer) {
     if (m_pTrackViewer->m_hWnd) m_pTrackViewer->DestroyWindow();
@@ -46,6 +48,18 @@ int CEditWnd::OnCreate(LPCREATESTRUCT cs) {
     if (!m_pTrackViewer->Create(this, IDC_EDIT_TRACK_VIEWER)) {
       delete m_pTrackViewer;
       m_pTrackViewer = nullptr;
+    } else {
+      CMontrixApp* app = GetMontrixApp();
+      SetDocument(app ? app->GetDocument() : nullptr);
+    }
+  }
+  if (m_pTrackViewer && !m_pAddTrack) {
+    m_pAddTrack = new CTrackViewerAccessory;
+    if (m_pAddTrack->Create(this, IDC_EDIT_ADD_TRACK, m_pTrackViewer)) {
+      if (auto* frame = dynamic_cast<CMontrixFrame*>(GetParent())) m_pAddTrack->SetTipWindow(frame->GetTipWindow());
+    } else {
+      delete m_pAddTrack;
+      m_pAddTrack = nullptr;
     }
   }
   if (m_pTrackViewer && !m_pTrackTitles) {
@@ -71,8 +85,6 @@ int CEditWnd::OnCreate(LPCREATESTRUCT cs) {
           return controller && !controller->IsPaused();
         },
         nullptr);
-    CMontrixApp* app = GetMontrixApp();
-    SetDocument(app ? app->GetDocument() : nullptr);
   }
   return CCustomWnd::OnCreate(cs);
 }
@@ -100,6 +112,10 @@ void CEditWnd::OnSize(UINT type, int cx, int cy) {
   if (m_pTrackTitles && m_pTrackTitles->m_hWnd) {
     const CRect& t = m_rcChildren[TrackTitles];
     m_pTrackTitles->SetWindowPos(nullptr, t.left, t.top, t.Width(), t.Height(), SWP_NOZORDER | SWP_SHOWWINDOW);
+  }
+  if (m_pAddTrack && m_pAddTrack->m_hWnd) {
+    const CRect& a = m_rcChildren[AddTrack];
+    m_pAddTrack->SetWindowPos(nullptr, a.left, a.top, a.Width(), a.Height(), SWP_NOZORDER | SWP_SHOWWINDOW);
   }
   if (m_pEditToolbar && m_pEditToolbar->m_hWnd && m_pEditToolbar->GetParent() == this) {
     const CRect& t = m_rcChildren[EditToolbar];

@@ -18,6 +18,7 @@
 #include "TTrackTitle.h"
 #include "TrackTitleWnd.h"
 #include "TrackViewer.h"
+#include "TrackViewerAccessory.h"
 #include "UndoManager.h"
 
 namespace {
@@ -347,4 +348,45 @@ TEST_F(TrackHeaders, ButtonsToggleOnReleaseAndAHeightDragTogglesNothing) {
   CTTrack* virtualTrack = Document()->GetVirtualTrack();
   ASSERT_NE(virtualTrack, nullptr);
   EXPECT_EQ(Titles()->HeightEdgeAt(POINT{20, virtualTrack->GetTitle()->m_rcTopStrip.top + 1}), nullptr);
+}
+
+TEST_F(EditPane, AddTrackStripAddsTracksAndSetsEveryHeight) {
+  StartWithClips(1);
+  CTrackViewerAccessory* strip = Pane()->GetAddTrackStrip();
+  ASSERT_NE(strip, nullptr);
+  CRect client, slider, button;
+  strip->GetClientRect(&client);
+  EXPECT_EQ(client.Size(), Pane()->GetChildRect(CEditWnd::AddTrack).Size());
+  strip->GetSlider().GetWindowRect(&slider);
+  strip->GetButton().GetWindowRect(&button);
+  strip->ScreenToClient(&slider);
+  strip->ScreenToClient(&button);
+  // Slider, marker and button from the left, each centred vertically.
+  EXPECT_EQ(slider.left, CDpiScale::ScaleXStep(12));
+  EXPECT_LE(slider.right, strip->GetMarkerRect().left);
+  EXPECT_LT(strip->GetMarkerRect().right, button.left);
+  EXPECT_NEAR(slider.top + slider.Height() / 2, client.Height() / 2, 1);
+  EXPECT_NEAR(button.top + button.Height() / 2, client.Height() / 2, 1);
+  EXPECT_GT(button.Width(), 0);
+
+  // The button adds a track, one undo step.
+  const int tracks = Document()->GetChildCount();
+  const CPoint press = button.CenterPoint();
+  CPoint onScreen = press;
+  strip->ClientToScreen(&onScreen);
+  CUserTestDriver::Click(onScreen.x, onScreen.y);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(Document()->GetChildCount(), tracks + 1);
+  EXPECT_EQ(UndoSteps(), 1);
+  // The slider's ends give every track the largest and the smallest height.
+  for (auto [value, height] : {std::pair{0, CDpiScale::ScaleXStep(55) + CDpiScale::ScaleYStep(5) * 30},
+                               std::pair{30, CDpiScale::ScaleXStep(55)},
+                               std::pair{29, CDpiScale::ScaleXStep(55) + CDpiScale::ScaleYStep(5)}}) {
+    strip->SendMessage(WM_MX_SLIDER_CHANGED, value, 0);
+    PumpApp();
+    EXPECT_EQ(strip->GetSliderValue(), value);
+    for (int i = 0; i < Document()->GetChildCount(); ++i) {
+      if (!Document()->GetTrack(i)->IsVirtual()) EXPECT_EQ(Document()->GetTrack(i)->GetHeight(), height) << value;
+    }
+  }
 }
