@@ -11,6 +11,7 @@
 
 #include "CustomWnd.h"
 
+class CEditToolbarWnd;
 class CTDocument;
 class CUpdateNotificationData;
 class CTrackTitleWnd;
@@ -43,9 +44,13 @@ class CEditWnd : public CCustomWnd {
   void OnDocumentChanged(const CUpdateNotificationData& data);
   // Repaints the headers' rectangle (all when empty).
   void RepaintTrackTitles(const RECT& rect);
-  // The edit toolbar's window (its zoom slider takes the Ctrl+wheel); none until it exists.
+  CEditToolbarWnd* GetEditToolbarWnd() const { return m_pOwnToolbar; }
+  // The window the Ctrl+wheel zoom goes to (its child 2017 is the zoom slider): the edit toolbar,
+  // or another window standing in for it.
   void SetEditToolbar(CWnd* toolbar) { m_pEditToolbar = toolbar; }
   CWnd* GetEditToolbar() const { return m_pEditToolbar; }
+  // Refreshes the edit toolbar's buttons.
+  void UpdateEditToolbar();
   // The document the viewer shows (set at creation and when the project is replaced).
   void SetDocument(CTDocument* document);
   // The rectangles of the children as the last layout placed them (client coordinates).
@@ -66,7 +71,8 @@ class CEditWnd : public CCustomWnd {
   DECLARE_MESSAGE_MAP()
 
  private:
-  CWnd* m_pEditToolbar = nullptr;  // not owned until the toolbar window is built here
+  CEditToolbarWnd* m_pOwnToolbar = nullptr;
+  CWnd* m_pEditToolbar = nullptr;  // the owned toolbar unless replaced
   CTrackViewer* m_pTrackViewer = nullptr;
   CTrackTitleWnd* m_pTrackTitles = nullptr;
   CTrackViewerAccessory* m_pAddTrack = nullptr;

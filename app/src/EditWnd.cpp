@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "DpiScale.h"
+#include "EditToolbarWnd.h"
 #include "MontrixApp.h"
 #include "MontrixFrame.h"
 #include "MontrixMessages.h"
@@ -33,6 +34,7 @@ END_MESSAGE_MAP()
 CEditWnd::CEditWnd() = default;
 
 CEditWnd::~CEditWnd() {
+  delete m_pOwnToolbar;
   delete m_pAddTrack;
   delete m_pTrackTitles;
   if (m_pTrackViewer) {
@@ -43,6 +45,16 @@ CEditWnd::~CEditWnd() {
 
 int CEditWnd::OnCreate(LPCREATESTRUCT cs) {
   SetEdgeSide(EdgeTop);
+  if (!m_pOwnToolbar) {
+    m_pOwnToolbar = new CEditToolbarWnd;
+    if (m_pOwnToolbar->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this,
+                              IDC_EDIT_TOOLBAR)) {
+      m_pEditToolbar = m_pOwnToolbar;
+    } else {
+      delete m_pOwnToolbar;
+      m_pOwnToolbar = nullptr;
+    }
+  }
   if (!m_pTrackViewer) {
     m_pTrackViewer = new CTrackViewer;
     if (!m_pTrackViewer->Create(this, IDC_EDIT_TRACK_VIEWER)) {
@@ -149,6 +161,14 @@ void CEditWnd::OnDocumentChanged(const CUpdateNotificationData& data) {
     viewer->Redraw(RECT{0, 0, 0, 0});
   }
   switch (data.m_nKind) {
+    case Kind::ElementsChanged:
+    case Kind::SelectionChanged:
+    case Kind::PlayheadMoved:
+    case Kind::TrackAdded:
+    case Kind::TrackRemoved: UpdateEditToolbar(); break;
+    default: break;
+  }
+  switch (data.m_nKind) {
     case Kind::VerticalScroll:
     case Kind::TrackAdded:
     case Kind::TrackInsertedKeepScroll:
@@ -162,6 +182,10 @@ void CEditWnd::OnDocumentChanged(const CUpdateNotificationData& data) {
     case Kind::ElementsChanged: RepaintTrackTitles(RECT{0, 0, 0, 0}); break;
     default: break;
   }
+}
+
+void CEditWnd::UpdateEditToolbar() {
+  if (m_pOwnToolbar && m_pOwnToolbar->m_hWnd) m_pOwnToolbar->UpdateButtons();
 }
 
 void CEditWnd::RepaintTrackTitles(const RECT& rect) {

@@ -101,7 +101,7 @@ LRESULT CMontrixFrame::OnUpdateTimelineScroll(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CMontrixFrame::OnUndoChanged(WPARAM, LPARAM) {
-  // The edit toolbar refreshes its buttons here once the edit pane has one.
+  if (auto* edit = dynamic_cast<CEditWnd*>(m_pEditWnd)) edit->UpdateEditToolbar();
   return 1;
 }
 

@@ -6,6 +6,7 @@
 
 #include "AppFixture.h"
 #include "DpiScale.h"
+#include "EditToolbarWnd.h"
 #include "EditWnd.h"
 #include "EngineMediaWriter.h"
 #include "MediaInfoManager.h"
@@ -220,7 +221,7 @@ TEST_F(EditPane, WheelRoutingFollowsTheKeys) {
   CUserTestDriver::PumpUntilIdle();
   CUserTestDriver::KeyUp(VK_CONTROL);
   EXPECT_TRUE(toolbar.codes.empty());
-  Pane()->SetEditToolbar(nullptr);
+  Pane()->SetEditToolbar(Pane()->GetEditToolbarWnd());
   toolbar.DestroyWindow();
 }
 
@@ -386,7 +387,67 @@ TEST_F(EditPane, AddTrackStripAddsTracksAndSetsEveryHeight) {
     PumpApp();
     EXPECT_EQ(strip->GetSliderValue(), value);
     for (int i = 0; i < Document()->GetChildCount(); ++i) {
-      if (!Document()->GetTrack(i)->IsVirtual()) EXPECT_EQ(Document()->GetTrack(i)->GetHeight(), height) << value;
+      if (Document()->GetTrack(i)->IsVirtual()) continue;
+      EXPECT_EQ(Document()->GetTrack(i)->GetHeight(), height) << value;
     }
   }
+}
+
+TEST_F(EditPane, ToolbarZoomsWithinItsRangeAndFollowsTheUndoHistory) {
+  StartWithClips(1);
+  CEditToolbarWnd* toolbar = Pane()->GetEditToolbarWnd();
+  ASSERT_NE(toolbar, nullptr);
+  CRect bar;
+  toolbar->GetWindowRect(&bar);
+  Pane()->ScreenToClient(&bar);
+  EXPECT_EQ(bar, Pane()->GetChildRect(CEditWnd::EditToolbar));
+  // The buttons from the left, with the slider between the zoom buttons.
+  CRect zoomOut, zoomIn, slider;
+  toolbar->GetButton(IDC_EDIT_ZOOM_OUT).GetWindowRect(&zoomOut);
+  toolbar->GetButton(IDC_EDIT_ZOOM_IN).GetWindowRect(&zoomIn);
+  toolbar->GetZoomSlider().GetWindowRect(&slider);
+  EXPECT_EQ(zoomOut.right, slider.left);
+  EXPECT_EQ(slider.right, zoomIn.left);
+  EXPECT_GT(zoomOut.Width(), 0);
+
+  // Zoom in and out one level at a time, stopping at the range's ends; the Ctrl+wheel zooms too.
+  auto level = [] { return (int)CTimeline::GetInstance()->GetCurrentStep(); };
+  const int start = toolbar->GetZoomSlider().GetPos();
+  toolbar->SendMessage(WM_COMMAND, IDC_EDIT_ZOOM_IN, 0);
+  EXPECT_EQ(level(), start + 1);
+  toolbar->SendMessage(WM_COMMAND, IDC_EDIT_ZOOM_OUT, 0);
+  toolbar->SendMessage(WM_COMMAND, IDC_EDIT_ZOOM_OUT, 0);
+  EXPECT_EQ(level(), start - 1);
+  EXPECT_EQ(toolbar->GetZoomSlider().GetPos(), start - 1);
+  Pane()->SendMessage(WM_MX_TRACK_WHEEL, 0, MK_CONTROL);
+  EXPECT_EQ(level(), start);
+  for (int i = 0; i < 60; ++i) toolbar->SendMessage(WM_COMMAND, IDC_EDIT_ZOOM_IN, 0);
+  EXPECT_EQ(level(), 49);
+  Pane()->SendMessage(WM_MX_TRACK_WHEEL, 0, MK_CONTROL);
+  EXPECT_EQ(level(), 49);
+  for (int i = 0; i < 60; ++i) toolbar->SendMessage(WM_COMMAND, IDC_EDIT_ZOOM_OUT, 0);
+  EXPECT_EQ(level(), 0);
+
+  // Undo and Redo follow the history: an edit enables Undo, undoing it all enables only Redo.
+  toolbar->UpdateButtons();
+  EXPECT_FALSE(toolbar->GetButton(IDC_EDIT_REDO).m_bEnabled);
+  Document()->SelectAllElements(1);
+  toolbar->UpdateButtons();
+  EXPECT_TRUE(toolbar->GetButton(IDC_EDIT_COPY).m_bEnabled);
+  EXPECT_TRUE(toolbar->GetButton(IDC_EDIT_CUT).m_bEnabled);
+  Document()->Delete();
+  PumpApp();
+  EXPECT_EQ(Document()->CountClips(), 0);
+  EXPECT_TRUE(toolbar->GetButton(IDC_EDIT_UNDO).m_bEnabled);
+  toolbar->SendMessage(WM_COMMAND, IDC_EDIT_UNDO, 0);
+  PumpApp();
+  EXPECT_EQ(Document()->CountClips(), 1);
+  // Undone to the start (the clip's drop too): the posted undo-changed message refreshes them.
+  while (CUndoManager::GetInstance()->CanUndo()) toolbar->SendMessage(WM_COMMAND, IDC_EDIT_UNDO, 0);
+  PumpApp();
+  EXPECT_FALSE(toolbar->GetButton(IDC_EDIT_UNDO).m_bEnabled);
+  EXPECT_TRUE(toolbar->GetButton(IDC_EDIT_REDO).m_bEnabled);
+  toolbar->SendMessage(WM_COMMAND, IDC_EDIT_REDO, 0);
+  PumpApp();
+  EXPECT_TRUE(toolbar->GetButton(IDC_EDIT_UNDO).m_bEnabled);
 }
