@@ -1,6 +1,7 @@
 // CMontrixFrame: creation, pane layout, the sizing-edge and toggle messages, close, destruction,
 // timers and device changes.
 #include "MontrixFrame.h"
+#include "EditCommands.h"
 #include "EditWnd.h"
 
 #include "AppNames.h"
@@ -144,6 +145,7 @@ CMontrixFrame::~CMontrixFrame() {
 }
 
 BOOL CMontrixFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (EditCommandTarget().OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
   return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 

@@ -451,3 +451,56 @@ TEST_F(EditPane, ToolbarZoomsWithinItsRangeAndFollowsTheUndoHistory) {
   PumpApp();
   EXPECT_TRUE(toolbar->GetButton(IDC_EDIT_UNDO).m_bEnabled);
 }
+
+namespace {
+
+// Records what an update handler decided.
+class CRecordingCmdUI : public CCmdUI {
+ public:
+  int enabled = -1;
+  void Enable(BOOL on) override { enabled = on ? 1 : 0; }
+};
+
+}  // namespace
+
+TEST_F(EditPane, EditCommandsFollowTheirEnableRulesAndRunOnce) {
+  StartWithClips(2);
+  auto enabled = [&](UINT id) {
+    CRecordingCmdUI ui;
+    ui.m_nID = id;
+    Frame()->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+    return ui.enabled;
+  };
+  Document()->SelectAllElements(0);
+  struct Case {
+    UINT id;
+    int none, all;
+  } cases[] = {
+      {162, 1, 1},  {163, 0, 0},  {164, 0, 1},  {165, 0, 1},  {168, 0, 1},  {169, 0, 1},  {170, 0, 0},
+      {173, 1, 0},  {174, 0, 1},  {176, 1, 1},  {177, 1, 1},
+  };
+  for (const Case& test : cases) EXPECT_EQ(enabled(test.id), test.none) << test.id;
+  Frame()->SendMessage(WM_COMMAND, 173, 0);  // Select All
+  EXPECT_EQ(Document()->GetSelectedCount(), 2);
+  for (const Case& test : cases) EXPECT_EQ(enabled(test.id), test.all) << test.id;
+  Frame()->SendMessage(WM_COMMAND, 174, 0);  // Deselect All
+  EXPECT_EQ(Document()->GetSelectedCount(), 0);
+
+  // Remove All from Timeline: nothing and no step while every clip is locked, then one step.
+  Clip(0)->SetLocked(1);
+  Clip(1)->SetLocked(1);
+  Frame()->SendMessage(WM_COMMAND, 176, 0);
+  PumpApp();
+  EXPECT_EQ(Document()->CountClips(), 2);
+  EXPECT_EQ(UndoSteps(), 0);
+  Clip(0)->SetLocked(0);
+  Clip(1)->SetLocked(0);
+  Frame()->SendMessage(WM_COMMAND, 176, 0);
+  PumpApp();
+  EXPECT_EQ(Document()->CountClips(), 0);
+  EXPECT_EQ(UndoSteps(), 1);
+  Frame()->SendMessage(WM_COMMAND, 162, 0);  // Undo brings both back
+  PumpApp();
+  EXPECT_EQ(Document()->CountClips(), 2);
+  EXPECT_EQ(enabled(163), 1);
+}
