@@ -6,6 +6,7 @@
 
 #include "AppFixture.h"
 #include "DpiScale.h"
+#include "DragDropRecord.h"
 #include "EditToolbarWnd.h"
 #include "EditWnd.h"
 #include "EngineMediaWriter.h"
@@ -16,6 +17,7 @@
 #include "TTrack.h"
 #include "Timeline.h"
 #include "TimelinePlayheadItem.h"
+#include "TimelineToolItemBase.h"
 #include "TTrackTitle.h"
 #include "TrackTitleWnd.h"
 #include "TrackViewer.h"
@@ -503,4 +505,81 @@ TEST_F(EditPane, EditCommandsFollowTheirEnableRulesAndRunOnce) {
   PumpApp();
   EXPECT_EQ(Document()->CountClips(), 2);
   EXPECT_EQ(enabled(163), 1);
+}
+
+TEST_F(EditPane, WheelScrollsTheTracksAndTheZoomKeepsThePlayheadsPlace) {
+  StartWithClips(1);
+  // Enough tracks to overflow the track area: the scroll bar shows and a notch scrolls 20 pixels.
+  for (int i = 0; i < 12; ++i) Document()->AddTrack(TRUE);
+  PumpApp();
+  RECT view;
+  Viewer()->GetViewRect(view);
+  ASSERT_GT(Document()->GetTracksHeight(), view.bottom - view.top);
+  EXPECT_TRUE(Viewer()->GetScrollBar().IsWindowVisible());
+  Viewer()->SetVerticalScrollPos(0);
+  const CPoint at = Screen(POINT{300, 200});
+  CUserTestDriver::Wheel(at.x, at.y, -120);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(Document()->GetScrollY(), CDpiScale::ScaleY(20));
+  EXPECT_EQ(Viewer()->GetScrollBar().GetScrollPos(), CDpiScale::ScaleY(20));
+  CUserTestDriver::Wheel(at.x, at.y, 240);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(Document()->GetScrollY(), 0);  // not above the first row
+
+  // A time selection is painted as a band across the tracks and a marker on the ruler's bottom.
+  Drag(POINT{0, 10}, POINT{0, 10});
+  CTimelineToolItemBase* start = Document()->GetSelectionStartItem();
+  CTimelineToolItemBase* end = Document()->GetSelectionEndItem();
+  start->SetTime(CTimeStamp(1, 0, 30));
+  end->SetTime(CTimeStamp(2, 0, 30));
+  Document()->RelayoutToolItems();
+  Viewer()->Redraw(RECT{0, 0, 0, 0});
+  const int inside = (start->GetX() + end->GetX()) / 2;
+  ASSERT_GT(end->GetX() - start->GetX(), 10);
+  EXPECT_TRUE(Near(Pixel(inside, CTrackViewer::RulerHeight() - 1), RGB(0x10, 0xC0, 0x20), 12));
+  const DWORD band = Pixel(inside, view.bottom - 5), outside = Pixel(end->GetX() + 30, view.bottom - 5);
+  EXPECT_GT(band & 0xFF, outside & 0xFF);  // the blue band over the track background
+
+  // A zoom step keeps the playhead where it was on screen (the frame scrolls by its shift).
+  const int before = Document()->GetPlayhead()->GetX();
+  CTimeline::GetInstance()->SetZoomLevel(CTimeline::GetInstance()->GetCurrentStep() + 2);
+  PumpApp();
+  EXPECT_NEAR(Document()->GetPlayhead()->GetX(), before, 2);
+}
+
+TEST(DragDropRecord, CountsAreBoundedByTheBlockAndIndicesByTheirLists) {
+  const CDragDropLimits limits{10, 20, 5};
+  CDragDropRecord record;
+  const std::vector<uint8_t> media = WriteDragDropRecord(1, {7, 8, 9});
+  ASSERT_EQ(media.size(), 20u);
+  ASSERT_TRUE(ReadDragDropRecord(media.data(), media.size(), limits, record));
+  EXPECT_EQ(record.kind, 1);
+  EXPECT_EQ(record.values, (std::vector<int32_t>{7, 8, 9}));
+  struct Case {
+    std::vector<uint8_t> block;
+    size_t size;
+    bool valid;
+  } cases[] = {
+      {WriteDragDropRecord(0, {1}), 12, false},          // kind 0: nothing dragged
+      {WriteDragDropRecord(6, {1}), 12, false},          // unknown kind
+      {WriteDragDropRecord(2, {}), 8, false},            // count 0
+      {WriteDragDropRecord(1, {7, 8, 9}), 16, false},    // count past the block
+      {WriteDragDropRecord(1, {7}), 7, false},           // shorter than the header
+      {WriteDragDropRecord(3, {9}), 12, true},           // last transition
+      {WriteDragDropRecord(3, {10}), 12, false},         // past the transitions
+      {WriteDragDropRecord(4, {-1}), 12, false},         // negative filter
+      {WriteDragDropRecord(5, {4}), 12, true},           // last audio effect
+      {WriteDragDropRecord(5, {5}), 12, false},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(ReadDragDropRecord(test.block.data(), test.size, limits, record), test.valid);
+    if (!test.valid) {
+      EXPECT_EQ(record.kind, 0);
+    }
+  }
+  // A huge count in a small block is refused before anything is read.
+  std::vector<uint8_t> huge = WriteDragDropRecord(1, {1});
+  huge[4] = huge[5] = huge[6] = 0xFF;
+  huge[7] = 0x7F;
+  EXPECT_FALSE(ReadDragDropRecord(huge.data(), huge.size(), limits, record));
 }
