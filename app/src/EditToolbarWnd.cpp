@@ -8,6 +8,7 @@
 #include "MontrixApp.h"
 #include "MontrixFrame.h"
 #include "MontrixMessages.h"
+#include "MemDC2.h"
 #include "MultiLanguage.h"
 #include "OptionAccess.h"
 #include "SkinTables.h"
@@ -156,18 +157,12 @@ void CEditToolbarWnd::OnPaint() {
   CRect client;
   GetClientRect(&client);
   if (client.IsRectEmpty()) return;
-  CDC mem;
-  mem.CreateCompatibleDC(&paint);
-  CBitmap bitmap;
-  bitmap.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-  CBitmap* old = mem.SelectObject(&bitmap);
+  CMemDC2 mem(&paint, &client);  // copied to the window when it goes
   mem.FillSolidRect(&client, GetSkinColorToolbarBk());
   const int line = CDpiScale::ScaleYStep(1);
   mem.FillSolidRect(0, 0, client.Width(), line, GetSkinColorSeparator());
   mem.FillSolidRect(0, client.bottom - line, client.Width(), line, GetSkinColorSeparator());
   for (const RECT& r : m_rcSeparators) mem.FillSolidRect(&r, GetSkinColor49());
-  paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-  mem.SelectObject(old);
 }
 
 HWND CEditToolbarWnd::GetZoomSliderWindow() const { return ::IsWindow(m_slider.m_hWnd) ? m_slider.m_hWnd : nullptr; }

@@ -11,6 +11,7 @@
 
 class CTDocument;
 class CTTrack;
+class CTTrackTitle;
 class CTrackViewer;
 class CXTPTipWindow;
 
@@ -46,6 +47,7 @@ class CTrackTitleWnd : public CWnd {
 
  private:
   CTDocument* Document() const;
+  CTTrack* ButtonAt(RECT CTTrackTitle::*button, POINT point) const;
   void ResizeTrackHeight(POINT point);
   void ShowButtonTip(CTTrack* track, bool enableButton);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "DpiScale.h"
+#include "MemDC2.h"
 #include "AppServices.h"
 #include "MultiLanguage.h"
 #include "SkinTables.h"
@@ -72,40 +73,28 @@ void CTrackTitleWnd::OnPaint() {
   CRect client;
   GetClientRect(&client);
   if (client.IsRectEmpty()) return;
-  CDC mem;
-  mem.CreateCompatibleDC(&paint);
-  CBitmap bitmap;
-  bitmap.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-  CBitmap* old = mem.SelectObject(&bitmap);
+  CMemDC2 mem(&paint, &client);  // copied to the window when it goes
   mem.FillSolidRect(&client, SkinColorAt(66));
   if (CTDocument* doc = Document())
     for (int32_t i = 0; i < doc->GetChildCount(); ++i)
       if (auto* track = dynamic_cast<CTTrack*>(doc->GetChild(i).Get())) track->DrawTitle(&mem);
   const int line = CDpiScale::ScaleX(1);
   mem.FillSolidRect(client.right - line, 0, line, client.Height(), GetSkinColorSeparator());
-  paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-  mem.SelectObject(old);
 }
 
-CTTrack* CTrackTitleWnd::EnableButtonAt(POINT point) const {
+CTTrack* CTrackTitleWnd::ButtonAt(RECT CTTrackTitle::*button, POINT point) const {
   CTDocument* doc = Document();
   for (int32_t i = 0; doc && i < doc->GetChildCount(); ++i)
     if (auto* track = dynamic_cast<CTTrack*>(doc->GetChild(i).Get())) {
-      RECT r = Scrolled(track->GetTitle()->m_rcEnable, doc->GetScrollY());
+      RECT r = Scrolled(track->GetTitle()->*button, doc->GetScrollY());
       if (::PtInRect(&r, point)) return track;
     }
   return nullptr;
 }
 
-CTTrack* CTrackTitleWnd::LockButtonAt(POINT point) const {
-  CTDocument* doc = Document();
-  for (int32_t i = 0; doc && i < doc->GetChildCount(); ++i)
-    if (auto* track = dynamic_cast<CTTrack*>(doc->GetChild(i).Get())) {
-      RECT r = Scrolled(track->GetTitle()->m_rcLock, doc->GetScrollY());
-      if (::PtInRect(&r, point)) return track;
-    }
-  return nullptr;
-}
+CTTrack* CTrackTitleWnd::EnableButtonAt(POINT point) const { return ButtonAt(&CTTrackTitle::m_rcEnable, point); }
+
+CTTrack* CTrackTitleWnd::LockButtonAt(POINT point) const { return ButtonAt(&CTTrackTitle::m_rcLock, point); }
 
 CTTrack* CTrackTitleWnd::HeightEdgeAt(POINT point) const {
   CTDocument* doc = Document();

@@ -3,6 +3,7 @@
 
 #include "AppServices.h"
 #include "DpiScale.h"
+#include "MemDC2.h"
 #include "MultiLanguage.h"
 #include "SkinTables.h"
 #include "TDocument.h"
@@ -98,11 +99,7 @@ void CTrackViewerAccessory::OnPaint() {
   CRect client;
   GetClientRect(&client);
   if (client.IsRectEmpty()) return;
-  CDC mem;
-  mem.CreateCompatibleDC(&paint);
-  CBitmap bitmap;
-  bitmap.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-  CBitmap* old = mem.SelectObject(&bitmap);
+  CMemDC2 mem(&paint, &client);  // copied to the window when it goes
   mem.FillSolidRect(&client, SkinColorAt(52));
   mem.FillSolidRect(0, client.bottom - 1, client.Width(), 1, GetSkinColorSeparator());
   mem.FillSolidRect(client.right - 1, 0, 1, client.Height(), GetSkinColorSeparator());
@@ -114,8 +111,6 @@ void CTrackViewerAccessory::OnPaint() {
                    m_pMarkerImage->width, m_pMarkerImage->height, *GetAlphaBlendFunction(255));
     ::SelectObject(image.m_hDC, previous);
   }
-  paint.BitBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, SRCCOPY);
-  mem.SelectObject(old);
 }
 
 void CTrackViewerAccessory::OnAddTrack() {
