@@ -259,6 +259,8 @@ void CMontrixFrame::UpdateWindowTitle() {
 }
 
 void CMontrixFrame::PrepareDocumentSwitch() {
+  // The viewer lets go of the old project before it is deleted.
+  if (auto* edit = dynamic_cast<CEditWnd*>(m_pEditWnd)) edit->SetDocument(nullptr);
   CMontrixApp* app = GetMontrixApp();
   auto controller = app ? app->GetPreviewController() : nullptr;
   if (controller && !controller->IsPaused()) controller->Pause();
