@@ -9,6 +9,7 @@
 #include "AfxString.h"
 
 class CTDocument;
+class CWnd;
 
 class CThreadDeserializationObject {
  public:
