@@ -281,12 +281,9 @@ void CMontrixFrame::CreatePanes() {
   }
   for (const PaneSpec& spec : panes) {
     if (*spec.pane) continue;
-<<<<<<< HEAD
-    CCustomWnd* pane = spec.id == IDC_MONTRIX_EDIT ? static_cast<CCustomWnd*>(new CEditWnd)
-                                                   : new CPaneWnd(spec.skinColor, spec.separator);
-=======
-    CCustomWnd* pane = spec.id == IDC_MONTRIX_CANVAS ? NewCanvasWnd() : new CPaneWnd(spec.skinColor, spec.separator);
->>>>>>> main
+    CCustomWnd* pane = spec.id == IDC_MONTRIX_CANVAS ? NewCanvasWnd()
+                       : spec.id == IDC_MONTRIX_EDIT ? static_cast<CCustomWnd*>(new CEditWnd)
+                                                     : new CPaneWnd(spec.skinColor, spec.separator);
     if (!pane->Create(spec.className, this, CRect(0, 0, 0, 0), spec.id, kPaneStyle)) {
       delete pane;
       continue;
