@@ -1,6 +1,8 @@
 // CMontrixFrame: creation, pane layout, the sizing-edge and toggle messages, close, destruction,
 // timers and device changes.
 #include "MontrixFrame.h"
+#include "EditCommands.h"
+#include "EditWnd.h"
 
 #include "AppNames.h"
 #include "Dbt.h"
@@ -149,6 +151,7 @@ CMontrixFrame::~CMontrixFrame() {
 }
 
 BOOL CMontrixFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (EditCommandTarget().OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
   return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
@@ -278,7 +281,9 @@ void CMontrixFrame::CreatePanes() {
   }
   for (const PaneSpec& spec : panes) {
     if (*spec.pane) continue;
-    CCustomWnd* pane = spec.id == IDC_MONTRIX_CANVAS ? NewCanvasWnd() : new CPaneWnd(spec.skinColor, spec.separator);
+    CCustomWnd* pane = spec.id == IDC_MONTRIX_CANVAS ? NewCanvasWnd()
+                       : spec.id == IDC_MONTRIX_EDIT ? static_cast<CCustomWnd*>(new CEditWnd)
+                                                     : new CPaneWnd(spec.skinColor, spec.separator);
     if (!pane->Create(spec.className, this, CRect(0, 0, 0, 0), spec.id, kPaneStyle)) {
       delete pane;
       continue;

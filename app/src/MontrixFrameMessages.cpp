@@ -17,6 +17,7 @@
 #include "TimelineScroll.h"
 #include "UpdateNotificationData.h"
 #include "Viewer.h"
+#include "EditWnd.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ LRESULT CMontrixFrame::OnUpdateTimelineScroll(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CMontrixFrame::OnUndoChanged(WPARAM, LPARAM) {
-  // The edit toolbar refreshes its buttons here once the edit pane has one.
+  if (auto* edit = dynamic_cast<CEditWnd*>(m_pEditWnd)) edit->UpdateEditToolbar();
   return 1;
 }
 
@@ -277,6 +278,7 @@ void CMontrixFrame::Update(CObservable*, CUpdateNotificationData* data) {
       }
       break;
   }
+  if (auto* edit = dynamic_cast<CEditWnd*>(m_pEditWnd)) edit->OnDocumentChanged(*data);
 }
 
 BOOL CMontrixFrame::PreTranslateMessage(MSG* pMsg) {
