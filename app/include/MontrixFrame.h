@@ -133,6 +133,8 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   void UpdateTimelineScrollBar(int pos, int useScrollWidth);
   static void ClampTimelineScrollPos(int& pos, int max, int page);
   void ShowCaptionAtPlayhead(int keepCaret);
+  // Shows the caption pane with the caption attached, or hides it (MontrixFrameCaption.cpp).
+  void ShowCaptionPane(CTCaption* caption, int keepCaret);
   // After undo or redo of a caption edit (the context's AppCaptionPaneRefresh).
   void RefreshCaptionPane(CTCaption* caption);
   void InvalidateCanvas();

@@ -3,6 +3,7 @@
 #include "MontrixFrame.h"
 
 #include "AppNames.h"
+#include "CaptionWnd.h"
 #include "Dbt.h"
 #include "DpiScale.h"
 #include "DriveList.h"
@@ -261,9 +262,9 @@ void CMontrixFrame::CreatePanes() {
       {&m_pLibraryWnd, u"OrvaneMXLibrary", IDC_MONTRIX_LIBRARY, 18, CPaneWnd::SeparatorRight, true},
       {&m_pCanvasWnd, u"OrvaneMXCanvas", IDC_MONTRIX_CANVAS, 19, CPaneWnd::NoSeparator, true},
       {&m_pEditWnd, u"OrvaneMXEdit", IDC_MONTRIX_EDIT, 23, CPaneWnd::SeparatorTop, true},
-      {&m_pCaptionWnd, u"OrvaneMXCaption", IDC_MONTRIX_CAPTION, 23, CPaneWnd::NoSeparator, false},
       {&m_pPropertyWnd, u"OrvaneMXProperty", IDC_MONTRIX_PROPERTY, 98, CPaneWnd::SeparatorLeft, false},
   };
+  if (!m_pCaptionWnd) m_pCaptionWnd = CreateCaptionPane(this, kPaneStyle);
   for (const PaneSpec& spec : panes) {
     if (*spec.pane) continue;
     CPaneWnd* pane = new CPaneWnd(spec.skinColor, spec.separator);

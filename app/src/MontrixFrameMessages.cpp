@@ -1,5 +1,6 @@
 // CMontrixFrame: the private messages, the change notifications of the document (Update), the
 // timeline scroll bar and the keyboard before dispatch.
+#include "CustomWnd.h"
 #include "DpiScale.h"
 #include "MXEditablePreviewController.h"
 #include "MediaFrameCacheManager.h"
@@ -135,15 +136,6 @@ LRESULT CMontrixFrame::OnRefreshCanvas(WPARAM, LPARAM) {
 
 void CMontrixFrame::InvalidateCanvas() {
   if (m_pCanvasWnd && m_pCanvasWnd->m_hWnd) m_pCanvasWnd->Invalidate(FALSE);
-}
-
-void CMontrixFrame::ShowCaptionAtPlayhead(int) {
-  // The caption pane is not here yet: there is no caption editor to show.
-}
-
-void CMontrixFrame::RefreshCaptionPane(CTCaption*) {
-  // Until the caption pane comes, its stand-in is repainted.
-  if (m_pCaptionWnd && m_pCaptionWnd->m_hWnd) m_pCaptionWnd->Invalidate(FALSE);
 }
 
 void CMontrixFrame::CreateFrameCache() {
