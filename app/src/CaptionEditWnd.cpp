@@ -360,9 +360,18 @@ void CCaptionEditWnd::OnPaint() {
   if (client.IsRectEmpty()) return;
   CDC memory;
   memory.CreateCompatibleDC(&paint);
-  CBitmap bitmap;
-  bitmap.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-  CBitmap* old = memory.SelectObject(&bitmap);
+  // A top-down 32-bit section: GDI+ draws text into it in place.
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bmi.bmiHeader.biWidth = client.Width();
+  bmi.bmiHeader.biHeight = -client.Height();
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 32;
+  bmi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP section = ::CreateDIBSection(paint.GetSafeHdc(), &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!section) return;
+  HGDIOBJ old = ::SelectObject(memory.GetSafeHdc(), section);
   {
     CCaptionStyleValues style = GetCaptionStyleValues();
     Graphics graphics(memory.GetSafeHdc());
@@ -372,7 +381,8 @@ void CCaptionEditWnd::OnPaint() {
   }
   DrawContent(&memory);
   paint.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
-  memory.SelectObject(old);
+  ::SelectObject(memory.GetSafeHdc(), old);
+  ::DeleteObject(section);
 }
 
 void CCaptionEditWnd::DrawContent(CDC* dc) {
