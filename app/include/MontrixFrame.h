@@ -135,6 +135,8 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   void ShowCaptionAtPlayhead(int keepCaret);
   // Shows the caption pane with the caption attached, or hides it (MontrixFrameCaption.cpp).
   void ShowCaptionPane(CTCaption* caption, int keepCaret);
+  // The caption pane's editor laid out and painted again while the pane shows.
+  void RefreshVisibleCaptionPane();
   // After undo or redo of a caption edit (the context's AppCaptionPaneRefresh).
   void RefreshCaptionPane(CTCaption* caption);
   void InvalidateCanvas();

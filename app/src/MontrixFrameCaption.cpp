@@ -61,3 +61,8 @@ void CMontrixFrame::ShowCaptionPane(CTCaption* caption, int keepCaret) {
 void CMontrixFrame::RefreshCaptionPane(CTCaption* caption) {
   if (auto* pane = dynamic_cast<CCaptionWnd*>(m_pCaptionWnd); pane && pane->m_hWnd) pane->AttachCaption(caption, 1);
 }
+
+void CMontrixFrame::RefreshVisibleCaptionPane() {
+  auto* pane = dynamic_cast<CCaptionWnd*>(m_pCaptionWnd);
+  if (pane && pane->m_hWnd && pane->IsWindowVisible()) pane->RefreshEditor();
+}

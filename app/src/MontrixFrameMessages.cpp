@@ -158,6 +158,8 @@ void CMontrixFrame::SetFrameCacheSources(CTDocument* document) {
 void CMontrixFrame::Update(CObservable*, CUpdateNotificationData* data) {
   CTDocument* document = Document();
   IViewer* viewer = document ? document->GetViewer() : nullptr;
+  if (data && (data->m_nKind == Kind::CaptionTextChanged || data->m_nKind == Kind::CaptionPropertyChanged))
+    RefreshVisibleCaptionPane();
   if (!data || !viewer) return;
   RECT whole{0, 0, 0, 0};
   auto redraw = [&](const RECT& area) { viewer->Redraw(area); };

@@ -61,6 +61,9 @@ bool AnyPixel(HWND hwnd, const CRect& r, const std::function<bool(DWORD)>& test)
       if (test(pixels[(size_t)y * w + x])) return true;
   return false;
 }
+bool AnyPixelBright(HWND hwnd, const CRect& r) {
+  return AnyPixel(hwnd, r, [](DWORD p) { return ((p >> 16) & 0xFF) > 160 && ((p >> 8) & 0xFF) > 160; });
+}
 bool AnyPixelNear(HWND hwnd, const CRect& r, COLORREF c, int tolerance) {
   return AnyPixel(hwnd, r, [&](DWORD p) { return PixelNear(p, c, tolerance); });
 }
@@ -377,13 +380,29 @@ TEST_F(CaptionPaneTest, PanePixels) {
   CRect client;
   Editor()->GetClientRect(&client);
   EXPECT_TRUE(PixelNear(CUserTestDriver::Pixel(editor, 2, client.bottom - 2), RGB(0, 0, 0), 2));
+  CRect text(0, 0, client.right - 17, client.bottom);
+  EXPECT_TRUE(AnyPixelBright(editor, text)) << "the placeholder, white italics";
   // The background follows the global background colour.
   WithOptions<CCaptionOptions>(COptions::SlotCaption, [](CCaptionOptions& o) { o.SetBkgColor(RGB(200, 0, 0)); });
   Editor()->RefreshLayout();
-  EXPECT_TRUE(PixelNear(CUserTestDriver::Pixel(editor, 5, 5), RGB(200, 0, 0), 2));
+  EXPECT_TRUE(PixelNear(CUserTestDriver::Pixel(editor, 5, client.bottom - 5), RGB(200, 0, 0), 2));
   Editor()->SetFocus();
+  Editor()->RefreshLayout();
+  EXPECT_FALSE(AnyPixelBright(editor, text)) << "focused: no placeholder";
   Type(u"W");
-  EXPECT_GT(Editor()->GetCaretPoint().x, 0) << "the caret stands after the letter";
+  EXPECT_TRUE(AnyPixelBright(editor, text)) << "the typed letter";
+  // The caret stands after the letter, on the letter's line.
+  POINT caret = Editor()->GetCaretPoint();
+  EXPECT_GT(caret.x, 0);
+  POINT shown{-1, -1};
+  ::GetCaretPos(&shown);
+  EXPECT_EQ(shown.x, caret.x);
+  // A selection tints the letter's box.
+  DWORD unselected = CUserTestDriver::Pixel(editor, caret.x - 1, caret.y + 1);
+  CtrlKey('A');
+  DWORD tinted = CUserTestDriver::Pixel(editor, caret.x - 1, caret.y + 1);
+  EXPECT_NE(tinted, unselected);
+  EXPECT_GT((tinted >> 8) & 0xFF, (unselected >> 8) & 0xFF) << "the yellow selection colour adds green";
   // Over height: the warning strip above the editor shows yellow text.
   m_pane->SendMessage(WM_MX_CAPTION_OVERHEIGHT, 1, 0);
   EXPECT_TRUE(AnyPixelNear(pane, CRect(17, 0, 350, 28), RGB(198, 169, 9), 60));
