@@ -2,7 +2,9 @@
 
 #include "AfxGdi.h"
 #include "AppNames.h"
+#include "CaptionEditOptionDialog.h"
 #include "CaptionMessages.h"
+#include "CaptionServices.h"
 #include "CaptionOptions.h"
 #include "DpiScale.h"
 #include "HookTable.h"
@@ -136,7 +138,38 @@ BOOL CCaptionWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CCaptionWnd::OpenStylePopup() {
-  // The style popup's window is still to come; its messages are already relayed.
+  CRect client;
+  GetClientRect(&client);
+  ClientToScreen(&client);
+  auto* popup = new CCaptionEditOptionDialog;
+  popup->SetCorner(client.left + PaneSx(33), client.bottom - PaneSy(10));
+  popup->SetNotifyWindow(m_hWnd);
+  if (m_editWnd.HasSelection()) {
+    popup->SetBold(m_editWnd.IsSelectionBold());
+    popup->SetItalic(m_editWnd.IsSelectionItalic());
+    popup->SetUnderline(m_editWnd.IsSelectionUnderline());
+  } else {
+    popup->SetBold(m_editWnd.IsBoldAtCaret());
+    popup->SetItalic(m_editWnd.IsItalicAtCaret());
+    popup->SetUnderline(m_editWnd.IsUnderlineAtCaret());
+  }
+  if (!popup->CreatePopup(this)) {
+    delete popup;
+    return;
+  }
+  // The popup is current before it fills: each fill sends its apply message back here.
+  m_pPopup = popup;
+  CCaptionStyleValues style = GetCaptionStyleValues();
+  popup->SetFontName(style.fontName);
+  popup->SetBkgColor(style.backgroundColour);
+  popup->SetFontSize(style.fontSize);
+  popup->SetTextColor(style.textColour);
+  popup->SetOpacity(style.opacity);
+  popup->SetAlignment(style.alignment);
+  popup->SetPosition(style.position);
+  popup->ShowWindow(SW_SHOW);
+  popup->SetFocus();
+  SetPopup(popup);
 }
 
 void CCaptionWnd::SetPopup(ICaptionStylePopup* popup) {

@@ -10,6 +10,7 @@
 #include "CaptionOptions.h"
 #include "CaptionServices.h"
 #include "CanvasDimensionSettings.h"
+#include "CaptionEditOptionDialog.h"
 #include "CaptionWnd.h"
 #include "DpiScale.h"
 #include "Observer.h"
@@ -408,6 +409,139 @@ TEST_F(CaptionPaneTest, PanePixels) {
   EXPECT_TRUE(AnyPixelNear(pane, CRect(17, 0, 350, 28), RGB(198, 169, 9), 60));
   m_pane->SendMessage(WM_MX_CAPTION_OVERHEIGHT, 0, 0);
   EXPECT_FALSE(AnyPixelNear(pane, CRect(17, 0, 350, 28), RGB(198, 169, 9), 60));
+}
+
+}  // namespace
+
+namespace {
+
+class CaptionPopupTest : public CaptionPaneTest {
+ protected:
+  // A click on "Edit Options", as the user makes it.
+  CCaptionEditOptionDialog* Open() {
+    CRect r;
+    m_pane->GetOptionsButton().GetWindowRect(&r);
+    CUserTestDriver::Click(r.CenterPoint().x, r.CenterPoint().y);
+    PumpApp();
+    return dynamic_cast<CCaptionEditOptionDialog*>(m_pane->GetPopup());
+  }
+  void ClickButton(CWnd& button) {
+    CRect r;
+    button.GetWindowRect(&r);
+    CUserTestDriver::Click(r.CenterPoint().x, r.CenterPoint().y);
+    PumpApp();
+  }
+  static CCaptionStyleValues Style() { return GetCaptionStyleValues(); }
+};
+
+TEST_F(CaptionPopupTest, FillsFromTheGlobalStyleWithFallbacksAndNoUndoStep) {
+  Type(u"abc");
+  WithOptions<CCaptionOptions>(COptions::SlotCaption, [](CCaptionOptions& o) {
+    o.SetFontSize(13);
+    o.SetFontType(u"dejavu sans");
+  });
+  int steps = Steps();
+  CCaptionEditOptionDialog* popup = Open();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_TRUE(popup->IsWindowVisible());
+  EXPECT_EQ(Steps(), steps) << "filling applies without recording";
+  EXPECT_EQ(popup->GetFontSizeValue(), 8) << "a size the list lacks becomes its first";
+  EXPECT_EQ(Style().fontSize, 8);
+  EXPECT_EQ(Text()->GetFontSize(), 8) << "the edited caption takes it too";
+  EXPECT_EQ(Style().fontName.CompareNoCase(u"DejaVu Sans"), 0);
+  EXPECT_EQ(popup->GetFontNameValue(), Style().fontName) << "the name as the list writes it";
+  EXPECT_TRUE(popup->GetButton(CCaptionEditOptionDialog::IDC_ALIGN_NORMAL).IsSelected());
+  EXPECT_TRUE(popup->GetButton(CCaptionEditOptionDialog::IDC_POSITION_BOTTOM).IsSelected());
+  HWND focus = ::GetFocus();
+  bool inside = false;
+  for (HWND w = focus; w; w = ::GetParent(w)) inside = inside || w == popup->m_hWnd;
+  EXPECT_TRUE(inside) << "the popup has the focus";
+}
+
+TEST_F(CaptionPopupTest, ButtonsListsSliderFieldAndPickers) {
+  Type(u"abc");
+  CtrlKey('A');
+  CCaptionEditOptionDialog* popup = Open();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_FALSE(popup->GetButton(CCaptionEditOptionDialog::IDC_BOLD).IsSelected());
+  // Bold on the selection: one command.
+  int steps = Steps();
+  popup->SendMessage(WM_COMMAND, MAKEWPARAM(CCaptionEditOptionDialog::IDC_BOLD, BN_CLICKED), 0);
+  EXPECT_TRUE(Editor()->IsSelectionBold());
+  EXPECT_EQ(Steps(), steps + 1);
+  // The selected alignment again sends nothing; another one is a committed change.
+  popup->SendMessage(WM_COMMAND, MAKEWPARAM(CCaptionEditOptionDialog::IDC_ALIGN_NORMAL, BN_CLICKED), 0);
+  EXPECT_EQ(Steps(), steps + 1);
+  popup->SendMessage(WM_COMMAND, MAKEWPARAM(CCaptionEditOptionDialog::IDC_ALIGN_RIGHT, BN_CLICKED), 0);
+  EXPECT_EQ(Style().alignment, 3);
+  EXPECT_EQ(Steps(), steps + 2);
+  popup->SendMessage(WM_COMMAND, MAKEWPARAM(CCaptionEditOptionDialog::IDC_POSITION_TOP, BN_CLICKED), 0);
+  EXPECT_EQ(Style().position, 2);
+  EXPECT_EQ(Steps(), steps + 3);
+  // A size chosen in the list.
+  CMXComboBox& sizes = popup->GetSizeList();
+  sizes.SetCurSel(sizes.FindStringExact(-1, u"48"));
+  popup->SendMessage(WM_COMMAND, MAKEWPARAM(CCaptionEditOptionDialog::IDC_SIZE, CBN_SELCHANGE), (LPARAM)sizes.m_hWnd);
+  EXPECT_EQ(Style().fontSize, 48);
+  EXPECT_EQ(Steps(), steps + 4);
+  // A release away from the thumb commits once; pressing and releasing where the thumb now
+  // stands only begins a change.
+  CRect slider;
+  popup->GetSlider().GetWindowRect(&slider);
+  POINT at{slider.left + slider.Width() / 3, slider.CenterPoint().y};
+  CUserTestDriver::MouseDown(at.x, at.y);
+  CUserTestDriver::MouseUp(at.x, at.y);
+  PumpApp();
+  EXPECT_EQ(Style().opacity, popup->GetSlider().GetPos());
+  EXPECT_EQ(Steps(), steps + 5);
+  CUserTestDriver::MouseDown(at.x, at.y);
+  CUserTestDriver::MouseUp(at.x, at.y);
+  PumpApp();
+  EXPECT_EQ(Steps(), steps + 5);
+  // The opacity field: 250 is ignored, 40 is taken once.
+  int before = Steps();
+  popup->GetOpacityField().SetFocus();
+  popup->GetOpacityField().SetWindowText(u"250");
+  Key(VK_RETURN);
+  EXPECT_EQ(Steps(), before);
+  EXPECT_NE(m_pane->GetPopup(), nullptr) << "Enter does not close the popup";
+  popup->GetOpacityField().SetWindowText(u"40");
+  Key(VK_RETURN);
+  EXPECT_EQ(Style().opacity, 40);
+  EXPECT_EQ(popup->GetSlider().GetPos(), 40);
+  EXPECT_EQ(Steps(), before + 1);
+  // A picked colour is committed; the same colour again sends nothing.
+  popup->GetTextPicker().SetColor(RGB(10, 20, 30));
+  popup->SendMessage(WM_COMMAND, MAKEWPARAM(CCaptionEditOptionDialog::IDC_TEXT_COLOR, CPN_XTP_SELENDOK),
+                     (LPARAM)popup->GetTextPicker().m_hWnd);
+  EXPECT_EQ(Style().textColour, RGB(10, 20, 30));
+  EXPECT_EQ(Steps(), before + 2);
+  popup->SendMessage(WM_COMMAND, MAKEWPARAM(CCaptionEditOptionDialog::IDC_TEXT_COLOR, CPN_XTP_SELENDOK),
+                     (LPARAM)popup->GetTextPicker().m_hWnd);
+  EXPECT_EQ(Steps(), before + 2);
+  // A click into the editor closes the popup and writes the seven values.
+  CRect editor;
+  Editor()->GetWindowRect(&editor);
+  CUserTestDriver::Click(editor.left + 5, editor.top + 5);
+  PumpApp();
+  EXPECT_EQ(m_pane->GetPopup(), nullptr);
+  EXPECT_EQ(RegistryDword(u"CaptionFontSize"), 48u);
+  EXPECT_EQ(RegistryDword(u"CaptionOpacoity"), 40u);
+  EXPECT_EQ(RegistryDword(u"CaptionPosition"), 2u);
+  EXPECT_EQ(RegistryDword(u"CaptionTextColor"), (DWORD)RGB(10, 20, 30));
+}
+
+TEST_F(CaptionPopupTest, PopupPixels) {
+  CCaptionEditOptionDialog* popup = Open();
+  ASSERT_NE(popup, nullptr);
+  HWND h = popup->m_hWnd;
+  CRect client;
+  popup->GetClientRect(&client);
+  EXPECT_EQ(client.Width(), CDpiScale::ScaleXStep(275));
+  EXPECT_TRUE(PixelNear(CUserTestDriver::Pixel(h, 0, 100), SkinColorAt(86), 2)) << "the frame's outer line";
+  EXPECT_TRUE(PixelNear(CUserTestDriver::Pixel(h, 5, 12), SkinColorAt(51), 2)) << "the header band";
+  EXPECT_TRUE(PixelNear(CUserTestDriver::Pixel(h, 5, 40), SkinColorAt(96), 2)) << "the body";
+  EXPECT_TRUE(AnyPixelNear(h, CRect(0, 0, client.right, 24), SkinColorAt(97), 40)) << "the header's text";
 }
 
 }  // namespace
