@@ -545,3 +545,49 @@ TEST_F(CaptionPopupTest, PopupPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CaptionPaneTest, TypedCaptionWithABoldWordSurvivesSaveAndReopen) {
+  Type(u"Hello ");
+  m_pane->SendMessage(WM_MX_CAPTION_BOLD, 1, 0);  // the popup's Bold with no selection
+  Type(u"bold");
+  m_pane->SendMessage(WM_MX_CAPTION_BOLD, 0, 0);
+  Key(VK_RETURN);
+  Type(u"World");
+  m_pane->SendMessage(WM_MX_CAPTION_SET_SIZE, 48, 0);
+  std::vector<CCaptionTextAttribute> runs;
+  Text()->GetAttributeRuns(runs);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].name, 1);
+  EXPECT_EQ(runs[0].rangeStart, 7);
+  EXPECT_EQ(runs[0].rangeEnd, 10);
+  {
+    CAnswerer answer([&](HWND dialog, int) { ShellDialogAnswer(dialog, WidePath("captioned"), TRUE); });
+    CtrlKey('S');
+    EXPECT_EQ(answer.Count(), 1);
+  }
+  {
+    CAnswerer answer([&](HWND dialog, int) { ShellDialogAnswer(dialog, WidePath("captioned.mtxpx"), TRUE); });
+    CtrlKey('O');
+    EXPECT_EQ(answer.Count(), 1);
+  }
+  CTElementList captions;
+  Document()->CollectCaptions(captions, 0);
+  ASSERT_EQ(captions.size(), 1u);
+  auto* reopened = dynamic_cast<CTCaption*>(captions[0].Get());
+  ASSERT_NE(reopened, nullptr);
+  CString text = reopened->GetCaptionInfo()->GetText(1);
+  EXPECT_EQ(text, CString(u"Hello bold\r\nWorld"));
+  std::vector<CCaptionTextAttribute> back;
+  reopened->GetCaptionInfo()->GetAttributeRuns(back);
+  ASSERT_EQ(back.size(), 1u);
+  EXPECT_EQ(back[0].rangeStart, 7);
+  EXPECT_EQ(back[0].rangeEnd, 10);
+  EXPECT_EQ(GetCaptionStyleValues().fontSize, 48);
+  // The reopened caption is the one the pane shows at the playhead.
+  Frame()->ShowCaptionAtPlayhead(0);
+  EXPECT_EQ(Editor()->GetCaption(), reopened);
+}
+
+}  // namespace
