@@ -120,7 +120,10 @@ class CCaptionEditWnd : public CWnd {
   void DrawPlaceholder(CDC* dc);
   void Repaint();
   void SetCharacterStyle(int value, int kind);
-  void CommitStyle(const std::function<void(CCaptionInfo&)>& change, bool layout);
+  void CommitStyle(const std::function<void(CCaptionInfo&)>& change);
+  // Lays out and brings the caret into view; newCaret: a focused editor gets a caret of the
+  // current height, else the caret is placed and shown.
+  void RelayoutCaret(bool newCaret);
   BOOL HandleKey(UINT key);
   int ClientHeight() const;
   int TextHeight();

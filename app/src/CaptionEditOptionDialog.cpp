@@ -6,6 +6,7 @@
 #include "AppNames.h"
 #include "CaptionMessages.h"
 #include "DpiScale.h"
+#include "MemDC2.h"
 #include "MXButtonCanvas.h"
 #include "SkinLoader.h"
 #include "SkinTables.h"
@@ -273,11 +274,7 @@ void CCaptionEditOptionDialog::OnPaint() {
   CRect client;
   GetClientRect(&client);
   if (client.IsRectEmpty()) return;
-  CDC memory;
-  memory.CreateCompatibleDC(&paint);
-  CBitmap bitmap;
-  bitmap.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-  CBitmap* old = memory.SelectObject(&bitmap);
+  CMemDC2 memory(&paint, &client);
   memory.FillSolidRect(&client, SkinColorAt(96));
   // Header bands and separator lines, each size scaled by itself.
   int y = 0;
@@ -326,8 +323,6 @@ void CCaptionEditOptionDialog::OnPaint() {
   memory.FillSolidRect(w - 1, 0, 1, h, SkinColorAt(2));
   memory.FillSolidRect(1, h - 2, w - 2, 1, SkinColorAt(86));
   memory.FillSolidRect(w - 2, 1, 1, h - 2, SkinColorAt(86));
-  paint.BitBlt(0, 0, w, h, &memory, 0, 0, SRCCOPY);
-  memory.SelectObject(old);
 }
 
 // --- fill operations ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "CharacterInfo.h"
 #include "CommandSteps.h"
 #include "DpiScale.h"
+#include "MemDC2.h"
 #include "MontrixApp.h"
 #include "TCaption.h"
 #include "TDocument.h"
@@ -120,14 +121,8 @@ void CCaptionEditWnd::AttachCaption(CTCaption* caption, int keepFocus) {
 void CCaptionEditWnd::RefreshLayout() {
   if (!m_hWnd) return;
   if (Text()) {
-    LayoutText();
-    ScrollCaretIntoView();
-    if (::GetFocus() == m_hWnd) {
-      ::DestroyCaret();
-      CreateCaret();
-      ShowCaretAt();
-      m_bCaretShown = TRUE;
-    }
+    RelayoutCaret(true);
+    if (::GetFocus() == m_hWnd) m_bCaretShown = TRUE;
   }
   Repaint();
 }
@@ -247,6 +242,18 @@ void CCaptionEditWnd::FocusWithCaret() {
   ShowCaretAt();
 }
 
+void CCaptionEditWnd::RelayoutCaret(bool newCaret) {
+  LayoutText();
+  ScrollCaretIntoView();
+  if (!newCaret) {
+    ShowCaretAt();
+  } else if (::GetFocus() == m_hWnd) {
+    ::DestroyCaret();
+    CreateCaret();
+    ShowCaretAt();
+  }
+}
+
 void CCaptionEditWnd::ScrollCaretIntoView() {
   CCaptionInfo* text = Text();
   if (!text) return;
@@ -358,20 +365,7 @@ void CCaptionEditWnd::OnPaint() {
   CRect client;
   GetClientRect(&client);
   if (client.IsRectEmpty()) return;
-  CDC memory;
-  memory.CreateCompatibleDC(&paint);
-  // A top-down 32-bit section: GDI+ draws text into it in place.
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = client.Width();
-  bmi.bmiHeader.biHeight = -client.Height();
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
-  bmi.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP section = ::CreateDIBSection(paint.GetSafeHdc(), &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!section) return;
-  HGDIOBJ old = ::SelectObject(memory.GetSafeHdc(), section);
+  CMemDC2 memory(&paint, &client);
   {
     CCaptionStyleValues style = GetCaptionStyleValues();
     Graphics graphics(memory.GetSafeHdc());
@@ -380,9 +374,6 @@ void CCaptionEditWnd::OnPaint() {
     graphics.FillRectangle(&brush, 0, 0, client.Width(), client.Height());
   }
   DrawContent(&memory);
-  paint.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
-  ::SelectObject(memory.GetSafeHdc(), old);
-  ::DeleteObject(section);
 }
 
 void CCaptionEditWnd::DrawContent(CDC* dc) {
@@ -786,11 +777,7 @@ void CCaptionEditWnd::ApplyFontName(const CString& name) {
   CCaptionInfo* text = Text();
   if (!text) return;
   text->SetFontName(name);
-  if (!text->GetText(0).IsEmpty()) {
-    LayoutText();
-    ScrollCaretIntoView();
-    ShowCaretAt();
-  }
+  if (!text->GetText(0).IsEmpty()) RelayoutCaret(false);
   Repaint();
 }
 
@@ -814,24 +801,14 @@ void CCaptionEditWnd::ApplyFontSize(int size) {
   CCaptionInfo* text = Text();
   if (!text) return;
   text->SetFontSize(size);
-  if (text->GetParagraphCount() > 0) {
-    LayoutText();
-    ScrollCaretIntoView();
-    if (::GetFocus() == m_hWnd) {
-      ::DestroyCaret();
-      CreateCaret();
-      ShowCaretAt();
-    }
-  }
+  if (text->GetParagraphCount() > 0) RelayoutCaret(true);
   Repaint();
 }
 
 void CCaptionEditWnd::ApplyAlignment(int preset) {
   if (!Text()) return;
   m_pText->SetAlignment(preset);
-  LayoutText();
-  ScrollCaretIntoView();
-  ShowCaretAt();
+  RelayoutCaret(false);
   Repaint();
 }
 
@@ -839,15 +816,11 @@ void CCaptionEditWnd::ApplyPosition(int preset) {
   if (Text()) m_pText->SetPosition(preset);
 }
 
-void CCaptionEditWnd::CommitStyle(const std::function<void(CCaptionInfo&)>& change, bool layout) {
+void CCaptionEditWnd::CommitStyle(const std::function<void(CCaptionInfo&)>& change) {
   CCaptionInfo* text = Text();
   if (!text) return;
   text->CopyTo(m_before);
   change(*text);
-  if (layout) {
-    LayoutText();
-    ScrollCaretIntoView();
-  }
   if (CTDocument* document = OpenDocument()) document->ModifyCaptionProperty(m_before);
 }
 
@@ -858,40 +831,32 @@ void CCaptionEditWnd::CommitFontName(const CString& name) {
         LayoutText();
         ScrollCaretIntoView();
         if (!text.GetText(0).IsEmpty()) ShowCaretAt();
-      },
-      false);
+      });
 }
 
 void CCaptionEditWnd::CommitTextColor(COLORREF colour) {
-  CommitStyle([&](CCaptionInfo& text) { text.SetTextColour(colour); }, false);
+  CommitStyle([&](CCaptionInfo& text) { text.SetTextColour(colour); });
 }
 void CCaptionEditWnd::CommitBkgColor(COLORREF colour) {
-  CommitStyle([&](CCaptionInfo& text) { text.SetBackgroundColour(colour); }, false);
+  CommitStyle([&](CCaptionInfo& text) { text.SetBackgroundColour(colour); });
 }
 void CCaptionEditWnd::CommitOpacity(int percent) {
-  CommitStyle([&](CCaptionInfo& text) { text.SetOpacity(percent); }, false);
+  CommitStyle([&](CCaptionInfo& text) { text.SetOpacity(percent); });
 }
 
 void CCaptionEditWnd::CommitFontSize(int size) {
   CommitStyle(
       [&](CCaptionInfo& text) {
         text.SetFontSize(size);
-        LayoutText();
-        ScrollCaretIntoView();
-        if (::GetFocus() == m_hWnd) {
-          ::DestroyCaret();
-          CreateCaret();
-          ShowCaretAt();
-        }
-      },
-      false);
+        RelayoutCaret(true);
+      });
 }
 
 void CCaptionEditWnd::CommitAlignment(int preset) {
-  CommitStyle([&](CCaptionInfo& text) { text.SetAlignment(preset); }, false);
+  CommitStyle([&](CCaptionInfo& text) { text.SetAlignment(preset); });
 }
 void CCaptionEditWnd::CommitPosition(int preset) {
-  CommitStyle([&](CCaptionInfo& text) { text.SetPosition(preset); }, false);
+  CommitStyle([&](CCaptionInfo& text) { text.SetPosition(preset); });
 }
 
 void CCaptionEditWnd::BeginStyleChange() {

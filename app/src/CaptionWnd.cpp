@@ -7,6 +7,7 @@
 #include "CaptionServices.h"
 #include "CaptionOptions.h"
 #include "DpiScale.h"
+#include "MemDC2.h"
 #include "HookTable.h"
 #include "OptionAccess.h"
 #include "SkinLoader.h"
@@ -98,11 +99,7 @@ void CCaptionWnd::OnPaint() {
   CRect client;
   GetClientRect(&client);
   if (client.IsRectEmpty()) return;
-  CDC memory;
-  memory.CreateCompatibleDC(&paint);
-  CBitmap bitmap;
-  bitmap.CreateCompatibleBitmap(&paint, client.Width(), client.Height());
-  CBitmap* old = memory.SelectObject(&bitmap);
+  CMemDC2 memory(&paint, &client);
   memory.FillSolidRect(&client, SkinColorAt(89));
   if (m_nOverHeight) {
     CFont* oldFont = SkinFontTahoma14 ? memory.SelectObject(SkinFontTahoma14) : nullptr;
@@ -115,8 +112,6 @@ void CCaptionWnd::OnPaint() {
     memory.DrawText(warning, &line, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     if (oldFont) memory.SelectObject(oldFont);
   }
-  paint.BitBlt(0, 0, client.Width(), client.Height(), &memory, 0, 0, SRCCOPY);
-  memory.SelectObject(old);
 }
 
 LRESULT CCaptionWnd::OnOverHeight(WPARAM wParam, LPARAM) {
