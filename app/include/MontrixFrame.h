@@ -137,6 +137,8 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   void ShowCaptionPane(CTCaption* caption, int keepCaret);
   // The caption pane's editor laid out and painted again while the pane shows.
   void RefreshVisibleCaptionPane();
+  // Whether the window is the caption pane's editor (its keys are not the frame's shortcuts).
+  bool IsCaptionEditorWindow(HWND hwnd) const;
   // After undo or redo of a caption edit (the context's AppCaptionPaneRefresh).
   void RefreshCaptionPane(CTCaption* caption);
   void InvalidateCanvas();

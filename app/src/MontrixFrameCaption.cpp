@@ -66,3 +66,8 @@ void CMontrixFrame::RefreshVisibleCaptionPane() {
   auto* pane = dynamic_cast<CCaptionWnd*>(m_pCaptionWnd);
   if (pane && pane->m_hWnd && pane->IsWindowVisible()) pane->RefreshEditor();
 }
+
+bool CMontrixFrame::IsCaptionEditorWindow(HWND hwnd) const {
+  auto* pane = dynamic_cast<CCaptionWnd*>(m_pCaptionWnd);
+  return pane && hwnd && pane->GetEditWnd()->m_hWnd == hwnd;
+}

@@ -264,7 +264,7 @@ void CMontrixFrame::Update(CObservable*, CUpdateNotificationData* data) {
 BOOL CMontrixFrame::PreTranslateMessage(MSG* pMsg) {
   if (m_hAccelTable && ::TranslateAcceleratorW(m_hWnd, m_hAccelTable, pMsg)) return TRUE;
   bool modifier = (::GetKeyState(VK_CONTROL) & 0x8000) || (::GetKeyState(VK_SHIFT) & 0x8000);
-  if (!modifier) {
+  if (!modifier && !IsCaptionEditorWindow(pMsg->hwnd)) {
     CMontrixApp* app = GetMontrixApp();
     CTDocument* document = Document();
     auto controller = app ? app->GetPreviewController() : nullptr;
