@@ -217,10 +217,12 @@ void CCaptionEditOptionDialog::CreateControls() {
     SKINIMAGE* left = SkinImageAt(128);
     SKINIMAGE* right = SkinImageAt(129);
     SKINIMAGE* head = SkinImageAt(127);
-    if (left && right && head && head->bitmap) {
-      SIZE channel{std::max(1, PopupSx(106) - head->width), std::max(1, left->height)};
-      m_slider.SetSkin(GetSkinColorButtonBk(), left->bitmap, right->bitmap, head->bitmap, head->GetSize(), channel, TRUE);
-    }
+    // Without the theme's images the slider keeps its geometry (a plain thumb and channel).
+    bool skinned = left && right && head && head->bitmap;
+    SIZE thumb = skinned ? head->GetSize() : SIZE{PopupSx(8), PopupSy(16)};
+    SIZE channel{std::max(1, (int)(PopupSx(106) - thumb.cx)), std::max(1, skinned ? (int)left->height : PopupSy(4))};
+    m_slider.SetSkin(GetSkinColorButtonBk(), skinned ? left->bitmap : nullptr, skinned ? right->bitmap : nullptr,
+                     skinned ? head->bitmap : nullptr, thumb, channel, TRUE);
     m_slider.Create(WS_CHILD | WS_VISIBLE | TBS_AUTOTICKS, CRect(0, 0, PopupSx(106), PopupSy(20)), this, IDC_SLIDER);
     m_slider.SetRange(0, 100);
     m_slider.SetPos(100);
