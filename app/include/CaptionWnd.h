@@ -36,7 +36,7 @@ class CCaptionWnd : public CCustomWnd {
 
   // The popup made by the last "Edit Options" click (null before and after it closed). The pane
   // registers itself for the focus hook while one is open.
-  ICaptionStylePopup* GetPopup() const { return m_pPopup; }
+  ICaptionStylePopup* GetPopup() const { return m_pPopup && ::IsWindow(m_hPopupWnd) ? m_pPopup : nullptr; }
   void SetPopup(ICaptionStylePopup* popup);
 
  protected:
@@ -60,6 +60,8 @@ class CCaptionWnd : public CCustomWnd {
   CMXButton m_btnOptions;
   CCaptionEditWnd m_editWnd;
   ICaptionStylePopup* m_pPopup;
+  // The popup's window: the popup is touched only while it exists (it deletes itself with it).
+  HWND m_hPopupWnd = nullptr;
   int m_nLastOpacityAlpha;
   int m_nOverHeight;
 };

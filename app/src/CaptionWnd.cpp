@@ -154,6 +154,7 @@ void CCaptionWnd::OpenStylePopup() {
   }
   // The popup is current before it fills: each fill sends its apply message back here.
   m_pPopup = popup;
+  m_hPopupWnd = popup->m_hWnd;
   CCaptionStyleValues style = GetCaptionStyleValues();
   popup->SetFontName(style.fontName);
   popup->SetBkgColor(style.backgroundColour);
@@ -169,24 +170,26 @@ void CCaptionWnd::OpenStylePopup() {
 
 void CCaptionWnd::SetPopup(ICaptionStylePopup* popup) {
   m_pPopup = popup;
+  m_hPopupWnd = popup ? popup->GetPopupWindow() : nullptr;
   if (!popup) return;
   SetHookTargetWindow(m_hWnd);
   if (!IsHookInstalled(HOOK_ENTRY_CBT)) ToggleThreadHook(HOOK_ENTRY_CBT);
 }
 
 void CCaptionWnd::ClosePopup() {
-  ICaptionStylePopup* popup = m_pPopup;
+  ICaptionStylePopup* popup = GetPopup();
+  bool wasOpen = m_pPopup != nullptr;
   m_pPopup = nullptr;
-  if (!popup) return;
-  popup->Close();
+  m_hPopupWnd = nullptr;
+  if (!wasOpen) return;
+  if (popup) popup->Close();
   if (IsHookInstalled(HOOK_ENTRY_CBT)) ToggleThreadHook(HOOK_ENTRY_CBT);
 }
 
 LRESULT CCaptionWnd::OnFocusChanged(WPARAM wParam, LPARAM) {
   HWND gaining = (HWND)wParam;
-  if (!gaining || !m_pPopup) return 1;
-  HWND popup = m_pPopup->GetPopupWindow();
-  if (!popup || !::IsWindow(popup)) return 1;
+  HWND popup = m_hPopupWnd;
+  if (!gaining || !GetPopup()) return 1;
   for (HWND w = gaining; w; w = ::GetParent(w))
     if (w == popup) return 1;
   WithCaptionStyle([](CCaptionOptions& style) { style.Save(); });
@@ -206,8 +209,9 @@ void CCaptionWnd::RelayStyle(UINT message, WPARAM wParam) {
   const CString name = (message == WM_MX_CAPTION_APPLY_FONT || message == WM_MX_CAPTION_SET_FONT) && wParam
                            ? CString(reinterpret_cast<const WCHAR*>(wParam))
                            : CString();
-  COLORREF textColour = m_pPopup ? m_pPopup->GetTextColor() : 0;
-  COLORREF bkgColour = m_pPopup ? m_pPopup->GetBkgColor() : 0;
+  ICaptionStylePopup* popup = GetPopup();
+  COLORREF textColour = popup ? popup->GetTextColor() : 0;
+  COLORREF bkgColour = popup ? popup->GetBkgColor() : 0;
   switch (message) {
     case WM_MX_CAPTION_BOLD: editor.SetBold(value); break;
     case WM_MX_CAPTION_ITALIC: editor.SetItalic(value); break;

@@ -591,3 +591,19 @@ TEST_F(CaptionPaneTest, TypedCaptionWithABoldWordSurvivesSaveAndReopen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CaptionPopupTest, APopupWindowDestroyedElsewhereIsForgotten) {
+  CCaptionEditOptionDialog* popup = Open();
+  ASSERT_NE(popup, nullptr);
+  popup->DestroyWindow();  // the popup deletes itself
+  EXPECT_EQ(m_pane->GetPopup(), nullptr);
+  m_pane->SendMessage(WM_MX_CAPTION_SET_TEXTCOLOR, 0, 0);
+  Editor()->SetFocus();
+  PumpApp();
+  EXPECT_EQ(m_pane->GetPopup(), nullptr);
+  EXPECT_NE(Open(), nullptr) << "the next click opens a new one";
+}
+
+}  // namespace
