@@ -25,6 +25,8 @@
 #include "afxwin.h"
 
 class CCustomWnd;
+class CCanvasPaneLink;
+class CPropertyWnd;
 class CMediaFrameCacheManager;
 class CPreviewEngineLink;
 class CTDocumentPreviewProject;
@@ -98,7 +100,7 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   CCustomWnd* GetCanvasWnd() const { return m_pCanvasWnd; }
   CCustomWnd* GetEditWnd() const { return m_pEditWnd; }
   CCustomWnd* GetCaptionWnd() const { return m_pCaptionWnd; }
-  CCustomWnd* GetPropertyWnd() const { return m_pPropertyWnd; }
+  CPropertyWnd* GetPropertyWnd() const { return m_pPropertyWnd; }
   CMXScrollControl& GetTimelineScrollBar() { return m_timelineScrollBar; }
   std::shared_ptr<CMediaFrameCacheManager> GetFrameCacheManager() const { return m_frameCache; }
   CToolTipDlg* GetAudioPointToolTip();
@@ -196,6 +198,8 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   void CreateFrameCache();
   void SetFrameCacheSources(CTDocument* document);
   void CreatePanes();
+  void CreatePropertyPane();  // MontrixFrameProperties.cpp
+  void DestroyPropertyPane();
   void LayoutPanes(const CRect& client, BOOL maximized);
   void SetWindowRegion(BOOL maximized);
   void ImportPendingRecordings();
@@ -208,7 +212,8 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   CCustomWnd* m_pCanvasWnd;
   CCustomWnd* m_pEditWnd;
   CCustomWnd* m_pCaptionWnd;
-  CCustomWnd* m_pPropertyWnd;
+  CPropertyWnd* m_pPropertyWnd;
+  std::unique_ptr<CCanvasPaneLink> m_pCanvasLink;  // what the properties pane repaints
   CRect m_rcCanvas, m_rcLibrary, m_rcEdit, m_rcCaption, m_rcProperty;
   CDC* m_pHorizontalScrollDC;
   CDC* m_pVerticalScrollDC;

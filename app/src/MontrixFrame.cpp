@@ -11,7 +11,10 @@
 #include "MontrixApp.h"
 #include "MontrixMessages.h"
 #include "OptionAccess.h"
+#include "LibraryWnd.h"
 #include "PaneWnd.h"
+#include "PropertyWnd.h"
+#include "CanvasPaneLink.h"
 #include "SkinTables.h"
 #include "TDocument.h"
 #include "WndLayoutManager.h"
@@ -133,6 +136,7 @@ CMontrixFrame::CMontrixFrame()
 
 CMontrixFrame::~CMontrixFrame() {
   StopHandOffMonitor();
+  DestroyPropertyPane();
   SetFrameCacheSources(nullptr);
   DeleteDC(m_pHorizontalScrollDC);
   DeleteDC(m_pVerticalScrollDC);
@@ -262,8 +266,14 @@ void CMontrixFrame::CreatePanes() {
       {&m_pLibraryWnd, u"OrvaneMXLibrary", IDC_MONTRIX_LIBRARY, 18, CPaneWnd::SeparatorRight, true},
       {&m_pCanvasWnd, u"OrvaneMXCanvas", IDC_MONTRIX_CANVAS, 19, CPaneWnd::NoSeparator, true},
       {&m_pEditWnd, u"OrvaneMXEdit", IDC_MONTRIX_EDIT, 23, CPaneWnd::SeparatorTop, true},
-      {&m_pPropertyWnd, u"OrvaneMXProperty", IDC_MONTRIX_PROPERTY, 98, CPaneWnd::SeparatorLeft, false},
   };
+  if (!m_pLibraryWnd) {
+    CLibraryWnd* library = new CLibraryWnd;
+    if (library->Create(u"OrvaneMXLibrary", this, CRect(0, 0, 0, 0), IDC_MONTRIX_LIBRARY, kPaneStyle))
+      m_pLibraryWnd = library;
+    else
+      delete library;
+  }
   if (!m_pCaptionWnd) m_pCaptionWnd = CreateCaptionPane(this, kPaneStyle);
   for (const PaneSpec& spec : panes) {
     if (*spec.pane) continue;
@@ -275,6 +285,7 @@ void CMontrixFrame::CreatePanes() {
     if (!spec.visible) pane->ShowWindow(SW_HIDE);
     *spec.pane = pane;
   }
+  CreatePropertyPane();
   if (!m_timelineScrollBar.m_hWnd &&
       m_timelineScrollBar.Create(WS_CHILD | WS_VISIBLE | 0x4, CRect(0, 0, 0, 0), this, IDC_MONTRIX_TIMELINE_SCROLL)) {
     SCROLLINFO info{sizeof info, SIF_ALL | SIF_DISABLENOSCROLL, 0, 100, 10, 0, 0};
@@ -535,7 +546,8 @@ void CMontrixFrame::OnClose() {
   KillTimer(TIMER_AUTOSAVE);
   if (CTDocument* document = Document()) document->StopBackgroundWork();
   CWndLayoutManager::GetInstance()->Save(m_hWnd);
-  for (CCustomWnd** pane : {&m_pCanvasWnd, &m_pLibraryWnd, &m_pEditWnd, &m_pPropertyWnd, &m_pCaptionWnd}) {
+  DestroyPropertyPane();
+  for (CCustomWnd** pane : {&m_pCanvasWnd, &m_pLibraryWnd, &m_pEditWnd, &m_pCaptionWnd}) {
     if (!*pane) continue;
     if ((*pane)->m_hWnd) (*pane)->DestroyWindow();
     delete *pane;

@@ -8,6 +8,7 @@
 #include "MontrixFrame.h"
 #include "DocumentPreviewProject.h"
 #include "PreviewEngineLink.h"
+#include "PropertyWnd.h"
 #include "MontrixMessages.h"
 #include "TDocument.h"
 #include "TVideo.h"
@@ -157,6 +158,7 @@ void CMontrixFrame::SetFrameCacheSources(CTDocument* document) {
 
 void CMontrixFrame::Update(CObservable*, CUpdateNotificationData* data) {
   CTDocument* document = Document();
+  if (m_pPropertyWnd) m_pPropertyWnd->OnDocumentNotification(document, data);
   IViewer* viewer = document ? document->GetViewer() : nullptr;
   if (data && (data->m_nKind == Kind::CaptionTextChanged || data->m_nKind == Kind::CaptionPropertyChanged))
     RefreshVisibleCaptionPane();
