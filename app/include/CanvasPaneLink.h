@@ -1,6 +1,6 @@
 // CCanvasPaneLink: the properties pane's way to the canvas pane the frame holds. A repaint
-// invalidates the canvas and its children without erasing; the move tool's value relay has no
-// receiver until the canvas window has its move tool, and is dropped.
+// invalidates the canvas and its children without erasing; the move tool's value relay goes to the
+// canvas window (dropped while the frame has no canvas of that kind).
 #pragma once
 
 #include "PropertyCanvas.h"
@@ -12,7 +12,7 @@ class CCanvasPaneLink : public IPropertyCanvas {
   explicit CCanvasPaneLink(CWnd* canvas) : m_pCanvas(canvas) {}
   virtual ~CCanvasPaneLink() = default;
   void Repaint() override;
-  void ApplyToolValue(int, int, int) override {}
+  void ApplyToolValue(int operation, int value, int final) override;
 
  private:
   CWnd* m_pCanvas;

@@ -200,6 +200,9 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   void CreatePanes();
   void CreatePropertyPane();  // MontrixFrameProperties.cpp
   void DestroyPropertyPane();
+  // The canvas pane, wired to the open project, the frame cache and the document's selection.
+  CCustomWnd* NewCanvasWnd();
+  afx_msg void OnDisplayAreaSettings();
   void LayoutPanes(const CRect& client, BOOL maximized);
   void SetWindowRegion(BOOL maximized);
   void ImportPendingRecordings();

@@ -12,6 +12,7 @@
 #include "MontrixMessages.h"
 #include "OptionAccess.h"
 #include "LibraryWnd.h"
+#include "CanvasWnd.h"
 #include "PaneWnd.h"
 #include "PropertyWnd.h"
 #include "CanvasPaneLink.h"
@@ -61,6 +62,7 @@ ON_COMMAND(ID_FILE_SAVE_PROJECT_AS, OnSaveProjectAs)
 ON_COMMAND_RANGE(ID_FILE_RECENT_FIRST, ID_FILE_RECENT_LAST, OnOpenRecentProject)
 ON_COMMAND(ID_FILE_IMPORT_MEDIA, OnImportMedia)
 ON_COMMAND(ID_FILE_EXIT, OnExit)
+ON_COMMAND(10014, OnDisplayAreaSettings)
 ON_COMMAND(ID_HELP_CHECK_UPDATES, OnCheckForUpdates)
 ON_COMMAND(ID_HELP_CHECK_MESSAGES, OnCheckForMessages)
 ON_COMMAND_RANGE(ID_HELP_CONTENTS, ID_HELP_CONTENTS, OnHelpLink)
@@ -277,7 +279,7 @@ void CMontrixFrame::CreatePanes() {
   if (!m_pCaptionWnd) m_pCaptionWnd = CreateCaptionPane(this, kPaneStyle);
   for (const PaneSpec& spec : panes) {
     if (*spec.pane) continue;
-    CPaneWnd* pane = new CPaneWnd(spec.skinColor, spec.separator);
+    CCustomWnd* pane = spec.id == IDC_MONTRIX_CANVAS ? NewCanvasWnd() : new CPaneWnd(spec.skinColor, spec.separator);
     if (!pane->Create(spec.className, this, CRect(0, 0, 0, 0), spec.id, kPaneStyle)) {
       delete pane;
       continue;

@@ -1,5 +1,6 @@
 // The frame's properties pane: made with the other panes, told about the canvas, gone on close.
 #include "CanvasPaneLink.h"
+#include "CanvasWnd.h"
 #include "CustomWnd.h"
 #include "MontrixFrame.h"
 #include "PropertySubWnd.h"
@@ -8,6 +9,10 @@
 void CCanvasPaneLink::Repaint() {
   if (m_pCanvas != nullptr && m_pCanvas->m_hWnd != nullptr)
     m_pCanvas->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+}
+
+void CCanvasPaneLink::ApplyToolValue(int operation, int value, int final) {
+  if (auto* canvas = dynamic_cast<CCanvasWnd*>(m_pCanvas)) canvas->OnImagePropertyChanged(operation, value, final);
 }
 
 void CMontrixFrame::CreatePropertyPane() {
@@ -22,10 +27,14 @@ void CMontrixFrame::CreatePropertyPane() {
   }
   pane->ShowWindow(SW_HIDE);
   m_pPropertyWnd = pane;
+  // The move tool's rotation feedback reaches the image page.
+  if (auto* canvas = dynamic_cast<CCanvasWnd*>(m_pCanvasWnd))
+    canvas->SetPropertyWnd([pane](int kind, int value) { pane->UpdateImagePage(kind, value); });
 }
 
 void CMontrixFrame::DestroyPropertyPane() {
   if (!m_pPropertyWnd) return;
+  if (auto* canvas = dynamic_cast<CCanvasWnd*>(m_pCanvasWnd)) canvas->SetPropertyWnd(nullptr);
   if (m_pPropertyWnd->m_hWnd) m_pPropertyWnd->DestroyWindow();
   delete m_pPropertyWnd;
   m_pPropertyWnd = nullptr;

@@ -1,6 +1,7 @@
 // The media bin page in the library pane: its layout and view switch, selection by mouse as a
 // person makes it, keyboard navigation, scrolling, the empty state, the context menu per
 // selection, delete with an item in use, the location command and the bin's late messages.
+#include <fstream>
 #include <set>
 
 #include "LibraryFixture.h"
