@@ -135,6 +135,12 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   void UpdateTimelineScrollBar(int pos, int useScrollWidth);
   static void ClampTimelineScrollPos(int& pos, int max, int page);
   void ShowCaptionAtPlayhead(int keepCaret);
+  // Shows the caption pane with the caption attached, or hides it (MontrixFrameCaption.cpp).
+  void ShowCaptionPane(CTCaption* caption, int keepCaret);
+  // The caption pane's editor laid out and painted again while the pane shows.
+  void RefreshVisibleCaptionPane();
+  // Whether the window is the caption pane's editor (its keys are not the frame's shortcuts).
+  bool IsCaptionEditorWindow(HWND hwnd) const;
   // After undo or redo of a caption edit (the context's AppCaptionPaneRefresh).
   void RefreshCaptionPane(CTCaption* caption);
   void InvalidateCanvas();

@@ -5,6 +5,7 @@
 #include "EditWnd.h"
 
 #include "AppNames.h"
+#include "CaptionWnd.h"
 #include "Dbt.h"
 #include "DpiScale.h"
 #include "DriveList.h"
@@ -270,7 +271,6 @@ void CMontrixFrame::CreatePanes() {
       {&m_pLibraryWnd, u"OrvaneMXLibrary", IDC_MONTRIX_LIBRARY, 18, CPaneWnd::SeparatorRight, true},
       {&m_pCanvasWnd, u"OrvaneMXCanvas", IDC_MONTRIX_CANVAS, 19, CPaneWnd::NoSeparator, true},
       {&m_pEditWnd, u"OrvaneMXEdit", IDC_MONTRIX_EDIT, 23, CPaneWnd::SeparatorTop, true},
-      {&m_pCaptionWnd, u"OrvaneMXCaption", IDC_MONTRIX_CAPTION, 23, CPaneWnd::NoSeparator, false},
   };
   if (!m_pLibraryWnd) {
     CLibraryWnd* library = new CLibraryWnd;
@@ -279,6 +279,7 @@ void CMontrixFrame::CreatePanes() {
     else
       delete library;
   }
+  if (!m_pCaptionWnd) m_pCaptionWnd = CreateCaptionPane(this, kPaneStyle);
   for (const PaneSpec& spec : panes) {
     if (*spec.pane) continue;
     CCustomWnd* pane = spec.id == IDC_MONTRIX_CANVAS ? NewCanvasWnd()

@@ -1,5 +1,6 @@
 // CMontrixFrame: the private messages, the change notifications of the document (Update), the
 // timeline scroll bar and the keyboard before dispatch.
+#include "CustomWnd.h"
 #include "DpiScale.h"
 #include "CanvasWnd.h"
 #include "MXEditablePreviewController.h"
@@ -146,15 +147,6 @@ void CMontrixFrame::InvalidateCanvas() {
   if (m_pCanvasWnd && m_pCanvasWnd->m_hWnd) m_pCanvasWnd->Invalidate(FALSE);
 }
 
-void CMontrixFrame::ShowCaptionAtPlayhead(int) {
-  // The caption pane is not here yet: there is no caption editor to show.
-}
-
-void CMontrixFrame::RefreshCaptionPane(CTCaption*) {
-  // Until the caption pane comes, its stand-in is repainted.
-  if (m_pCaptionWnd && m_pCaptionWnd->m_hWnd) m_pCaptionWnd->Invalidate(FALSE);
-}
-
 void CMontrixFrame::CreateFrameCache() {
   m_frameCache = std::make_shared<CMediaFrameCacheManager>();
   m_frameCache->SetFrameSize(MXLayerSize{1920, 1920}, 0);
@@ -179,6 +171,8 @@ void CMontrixFrame::Update(CObservable*, CUpdateNotificationData* data) {
   CTDocument* document = Document();
   if (m_pPropertyWnd) m_pPropertyWnd->OnDocumentNotification(document, data);
   IViewer* viewer = document ? document->GetViewer() : nullptr;
+  if (data && (data->m_nKind == Kind::CaptionTextChanged || data->m_nKind == Kind::CaptionPropertyChanged))
+    RefreshVisibleCaptionPane();
   if (!data || !viewer) return;
   RECT whole{0, 0, 0, 0};
   auto redraw = [&](const RECT& area) { viewer->Redraw(area); };
@@ -284,7 +278,7 @@ void CMontrixFrame::Update(CObservable*, CUpdateNotificationData* data) {
 BOOL CMontrixFrame::PreTranslateMessage(MSG* pMsg) {
   if (m_hAccelTable && ::TranslateAcceleratorW(m_hWnd, m_hAccelTable, pMsg)) return TRUE;
   bool modifier = (::GetKeyState(VK_CONTROL) & 0x8000) || (::GetKeyState(VK_SHIFT) & 0x8000);
-  if (!modifier) {
+  if (!modifier && !IsCaptionEditorWindow(pMsg->hwnd)) {
     CMontrixApp* app = GetMontrixApp();
     CTDocument* document = Document();
     auto controller = app ? app->GetPreviewController() : nullptr;
