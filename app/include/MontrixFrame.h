@@ -173,6 +173,21 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   afx_msg LRESULT OnProduceFinished(WPARAM, LPARAM);
   afx_msg LRESULT OnRefreshCanvas(WPARAM wParam, LPARAM);
   afx_msg LRESULT OnRecordingHandedOff(WPARAM, LPARAM);
+  // The own non-client area (MontrixFrameChrome.cpp).
+  afx_msg LRESULT OnNcCreateMessage(WPARAM, LPARAM);
+  afx_msg void OnNcCalcSize(BOOL bCalcValidRects, NCCALCSIZE_PARAMS* lpncsp);
+  afx_msg void OnNcPaint();
+  afx_msg LRESULT OnNcHitTest(CPoint point);
+  afx_msg void OnNcLButtonDown(UINT nHitTest, CPoint point);
+  afx_msg void OnNcLButtonUp(UINT nHitTest, CPoint point);
+  afx_msg void OnNcLButtonDblClk(UINT nHitTest, CPoint point);
+  afx_msg void OnNcRButtonDown(UINT nHitTest, CPoint point);
+  afx_msg void OnNcRButtonUp(UINT nHitTest, CPoint point);
+  afx_msg void OnNcMouseMove(UINT nHitTest, CPoint point);
+  afx_msg void OnNcMouseHover(UINT nHitTest, CPoint point);
+  afx_msg void OnNcMouseLeave();
+  afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+  afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
   afx_msg void OnNewProject();
   afx_msg void OnOpenProject();
   afx_msg void OnSaveProject();
@@ -196,8 +211,15 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   // The project of the frame's application; null before start-up.
   CTDocument* Document() const;
 
+  // The title band's height (the band and its bottom line).
+  static int TitleBandHeight();
+  CPoint WindowRelative(CPoint screen) const;
+  void RepaintNonClient();
+
   BOOL m_bNonClientRepaint;
   BOOL m_bCloseFromTitleBar;
+  BOOL m_bNonClientTracking = FALSE;
+  BOOL m_bNonClientButtonDown = FALSE;
   CCustomWnd* m_pLibraryWnd;
   CCustomWnd* m_pCanvasWnd;
   CCustomWnd* m_pEditWnd;

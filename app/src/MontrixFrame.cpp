@@ -3,6 +3,7 @@
 #include "MontrixFrame.h"
 
 #include "AppNames.h"
+#include "CaptionButtonManager.h"
 #include "Dbt.h"
 #include "DpiScale.h"
 #include "DriveList.h"
@@ -50,6 +51,20 @@ ON_MESSAGE(WM_MX_FRAMES_CACHED, OnFramesCached)
 ON_MESSAGE(WM_MX_PRODUCE_FINISHED, OnProduceFinished)
 ON_MESSAGE(WM_MX_REFRESH_CANVAS, OnRefreshCanvas)
 ON_MESSAGE(WM_MX_RECORDING_HANDED_OFF, OnRecordingHandedOff)
+ON_MESSAGE(WM_NCCREATE, OnNcCreateMessage)
+ON_WM_NCCALCSIZE()
+ON_WM_NCPAINT()
+ON_WM_NCHITTEST()
+ON_WM_NCLBUTTONDOWN()
+ON_WM_NCLBUTTONUP()
+ON_WM_NCLBUTTONDBLCLK()
+ON_WM_NCRBUTTONDOWN()
+ON_WM_NCRBUTTONUP()
+ON_WM_NCMOUSEMOVE()
+ON_WM_NCMOUSEHOVER()
+ON_WM_NCMOUSELEAVE()
+ON_WM_LBUTTONUP()
+ON_WM_GETMINMAXINFO()
 ON_COMMAND(ID_FILE_NEW_PROJECT, OnNewProject)
 ON_COMMAND(ID_FILE_OPEN_PROJECT, OnOpenProject)
 ON_COMMAND(ID_FILE_SAVE_PROJECT, OnSaveProject)
@@ -496,7 +511,7 @@ BOOL CMontrixFrame::OnEraseBkgnd(CDC* pDC) {
 }
 
 LRESULT CMontrixFrame::OnRedrawTitleBar(WPARAM, LPARAM) {
-  RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+  OnNcPaint();
   return 1;
 }
 
@@ -549,6 +564,7 @@ void CMontrixFrame::OnClose() {
 
 void CMontrixFrame::OnDestroy() {
   if (CMontrixApp* app = GetMontrixApp()) app->MainWindowDestroyed(this);
+  CCaptionButtonManager::DestroyInstance();
   CFrameWnd::OnDestroy();
 }
 

@@ -1,5 +1,7 @@
 // CMontrixFrame: the menus' texts, the help links and the message check.
 #include "AppNames.h"
+#include "CaptionButton.h"
+#include "CaptionButtonManager.h"
 #include "DualRegKey.h"
 #include "MontrixApp.h"
 #include "MontrixFrame.h"
@@ -131,6 +133,8 @@ void CMontrixFrame::OnCheckForMessages() {
 void CMontrixFrame::UpdateMessageIndicator() {
   qelID::IQelIDReachline* messages = qelID::GetReachlineClient();
   m_bHasUnreadMessages = messages && messages->GetUnreadMessageCount() != 0;
+  if (auto* button = dynamic_cast<CCaptionSimpleImageButton*>(CCaptionButtonManager::GetInstance()->FindButton(17)))
+    button->SetMessageState(m_bHasUnreadMessages ? 1 : 0);
   SendMessage(WM_NCPAINT, 1, 0);
 }
 

@@ -1,5 +1,6 @@
 // CMontrixFrame: the private messages, the change notifications of the document (Update), the
 // timeline scroll bar and the keyboard before dispatch.
+#include "CustomWnd.h"
 #include "DpiScale.h"
 #include "MXEditablePreviewController.h"
 #include "MediaFrameCacheManager.h"
