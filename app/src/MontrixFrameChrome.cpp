@@ -148,12 +148,13 @@ void CMontrixFrame::OnNcLButtonDown(UINT nHitTest, CPoint point) {
   if (::IsWindow(self)) RepaintNonClient();
 }
 
-void CMontrixFrame::OnNcLButtonUp(UINT, CPoint point) {
+void CMontrixFrame::OnNcLButtonUp(UINT nHitTest, CPoint point) {
   m_bNonClientButtonDown = FALSE;
   CCaptionButtonManager* manager = CCaptionButtonManager::GetInstance();
   int id = manager->HitTest(WindowRelative(point));
   if (id < 0 || id != manager->GetHotId()) {
-    Default();
+    // The window buttons are ours: a release that ends a press elsewhere clicks none of them.
+    if (nHitTest != HTCLOSE && nHitTest != HTMAXBUTTON && nHitTest != HTMINBUTTON) Default();
   } else {
     HWND self = m_hWnd;
     manager->ReleaseButton(id);
