@@ -25,6 +25,8 @@
 #include "afxwin.h"
 
 class CCustomWnd;
+class CDlgProduceProcess;
+class IFrameCanvas;
 class CMediaFrameCacheManager;
 class CPreviewEngineLink;
 class CTDocumentPreviewProject;
@@ -64,6 +66,10 @@ enum {
   ID_FILE_EXIT = 143,
   ID_FILE_RECENT_FIRST = 2900,
   ID_FILE_RECENT_LAST = 2910,
+  ID_TOOLS_OPTIONS = 175,
+  ID_DISPLAY_SCALE_FIT = 10007,
+  ID_DISPLAY_SCALE_300 = 10013,
+  ID_DISPLAY_AREA_SETTINGS = 10014,
   ID_HELP_ABOUT = 180,
   ID_HELP_CONTENTS = 181,
   ID_HELP_CHECK_UPDATES = 182,
@@ -143,6 +149,13 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   BOOL LoadToolkitLanguage(int language);
   // Imports the paths on the UI thread (the monitor thread posts them here).
   void QueueRecordingImport(const CString& path);
+  // Produce, options, recorder and display scale (MontrixFrameCommands.cpp).
+  void ProduceAndShare(int selectionOnly);
+  void LaunchRecorder();
+  void SetDisplayScaleText(const CString& text);
+  void SetDisplayScaleMenuState(int mark, const CString& text);
+  void SetCanvasCommands(IFrameCanvas* canvas) { m_pCanvasCommands = canvas; }
+  CDlgProduceProcess* GetProduceProcessDlg() const { return m_pProduceProcess.get(); }
 
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -198,6 +211,10 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   afx_msg void OnHelpLink(UINT nID);
   afx_msg void OnCheckForUpdates();
   afx_msg void OnCheckForMessages();
+  afx_msg void OnProduce();
+  afx_msg void OnProduceSelection();
+  afx_msg void OnOptions();
+  afx_msg void OnDisplayScale(UINT nID);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -220,6 +237,8 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   BOOL m_bCloseFromTitleBar;
   BOOL m_bNonClientTracking = FALSE;
   BOOL m_bNonClientButtonDown = FALSE;
+  IFrameCanvas* m_pCanvasCommands = nullptr;
+  std::unique_ptr<CDlgProduceProcess> m_pProduceProcess;
   CCustomWnd* m_pLibraryWnd;
   CCustomWnd* m_pCanvasWnd;
   CCustomWnd* m_pEditWnd;

@@ -4,6 +4,8 @@
 
 #include "AppNames.h"
 #include "CaptionButtonManager.h"
+#include "DlgProduceProcess.h"
+#include "FrameCanvas.h"
 #include "Dbt.h"
 #include "DpiScale.h"
 #include "DriveList.h"
@@ -74,6 +76,10 @@ ON_COMMAND(ID_FILE_IMPORT_MEDIA, OnImportMedia)
 ON_COMMAND(ID_FILE_EXIT, OnExit)
 ON_COMMAND(ID_HELP_CHECK_UPDATES, OnCheckForUpdates)
 ON_COMMAND(ID_HELP_CHECK_MESSAGES, OnCheckForMessages)
+ON_COMMAND(ID_FILE_PRODUCE, OnProduce)
+ON_COMMAND(ID_FILE_PRODUCE_SELECTION, OnProduceSelection)
+ON_COMMAND(ID_TOOLS_OPTIONS, OnOptions)
+ON_COMMAND_RANGE(ID_DISPLAY_SCALE_FIT, ID_DISPLAY_SCALE_300, OnDisplayScale)
 ON_COMMAND_RANGE(ID_HELP_CONTENTS, ID_HELP_CONTENTS, OnHelpLink)
 ON_COMMAND_RANGE(ID_HELP_PRODUCT_SUPPORT, ID_HELP_COMMUNITY, OnHelpLink)
 END_MESSAGE_MAP()
@@ -524,6 +530,12 @@ LRESULT CMontrixFrame::OnTitleBarButton(WPARAM wParam, LPARAM) {
     case 2: SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0); break;
     case 3: SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0); break;
     case 4: SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0); break;
+    case 9: LaunchRecorder(); break;
+    case 11:
+    case 12:
+      if (m_pCanvasCommands) m_pCanvasCommands->SetToolMode(wParam == 11 ? 0 : 1);
+      break;
+    case 14: ProduceAndShare(0); break;
     case 17: OnCheckForMessages(); break;
     default: break;
   }

@@ -12,7 +12,7 @@
 
 namespace {
 
-CCaptionButtonManager* Manager() { return CCaptionButtonManager::GetInstance(); }
+
 
 // WM_INITMENUPOPUP reaching the frame, by the first item of the menu shown.
 std::vector<UINT> g_popups;
@@ -51,12 +51,12 @@ class TitleBar : public AppFixture {
   }
   // The screen point at the middle of a title-bar button.
   CPoint Centre(int id) {
-    CRect r = Manager()->GetButtonRect(id);
+    CRect r = CCaptionButtonManager::GetInstance()->GetButtonRect(id);
     return Window().TopLeft() + r.CenterPoint();
   }
   // A spot of the band's first row that no button covers: just right of the menu bar.
   CPoint FreeBandPoint() {
-    CRect help = Manager()->GetButtonRect(8);
+    CRect help = CCaptionButtonManager::GetInstance()->GetButtonRect(8);
     return Window().TopLeft() + CPoint(help.right + 3, help.CenterPoint().y);
   }
   LRESULT Hit(CPoint screen) { return Frame()->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y)); }
@@ -69,7 +69,7 @@ class TitleBar : public AppFixture {
   }
   bool AnyPressed() {
     for (int id = 0; id <= 17; ++id)
-      if (CCaptionButton* b = Manager()->FindButton(id); b && (b->IsPressed() || b->IsHover())) return true;
+      if (CCaptionButton* b = CCaptionButtonManager::GetInstance()->FindButton(id); b && (b->IsPressed() || b->IsHover())) return true;
     return false;
   }
 };
@@ -86,29 +86,29 @@ TEST_F(TitleBar, BandAndButtonsAtOneHundredPercent) {
   EXPECT_EQ(client.Width(), window.Width() - 4);
   EXPECT_EQ(client.Height(), window.Height() - 64);
   // Close, Maximize and Minimize on the first row, Close 2 pixels from the right edge.
-  CRect close = Manager()->GetButtonRect(1), max = Manager()->GetButtonRect(2), min = Manager()->GetButtonRect(4);
+  CRect close = CCaptionButtonManager::GetInstance()->GetButtonRect(1), max = CCaptionButtonManager::GetInstance()->GetButtonRect(2), min = CCaptionButtonManager::GetInstance()->GetButtonRect(4);
   ASSERT_FALSE(close.IsRectEmpty());
   EXPECT_EQ(close.top, 2);
   EXPECT_EQ(close.right, window.Width() - 2);
   EXPECT_EQ(max.right, close.left);
   EXPECT_EQ(min.right, max.left);
-  EXPECT_EQ(Manager()->GetButtonRect(3).TopLeft(), max.TopLeft());
-  EXPECT_TRUE(Manager()->FindButton(2)->IsVisible());
-  EXPECT_FALSE(Manager()->FindButton(3)->IsVisible());
-  EXPECT_EQ(Manager()->GetButtonRect(0).TopLeft(), CPoint(6, 4));
+  EXPECT_EQ(CCaptionButtonManager::GetInstance()->GetButtonRect(3).TopLeft(), max.TopLeft());
+  EXPECT_TRUE(CCaptionButtonManager::GetInstance()->FindButton(2)->IsVisible());
+  EXPECT_FALSE(CCaptionButtonManager::GetInstance()->FindButton(3)->IsVisible());
+  EXPECT_EQ(CCaptionButtonManager::GetInstance()->GetButtonRect(0).TopLeft(), CPoint(6, 4));
   // File to Help follow the icon a pixel apart, one pixel below the area's top.
-  int left = Manager()->GetButtonRect(0).right + 1;
+  int left = CCaptionButtonManager::GetInstance()->GetButtonRect(0).right + 1;
   for (int id = 5; id <= 8; ++id) {
-    CRect r = Manager()->GetButtonRect(id);
+    CRect r = CCaptionButtonManager::GetInstance()->GetButtonRect(id);
     EXPECT_EQ(r.left, left) << id;
     EXPECT_EQ(r.top, 3) << id;
     left = r.right + 1;
   }
   // Second row: Record at the left, Properties at the right, the tools centred.
-  EXPECT_EQ(Manager()->GetButtonRect(9).TopLeft(), CPoint(6, 32));
-  EXPECT_EQ(Manager()->GetButtonRect(15).right, window.Width() - 2 - 4);
-  EXPECT_EQ(Manager()->GetButtonRect(14).right, Manager()->GetButtonRect(15).left - 6);
-  CRect scale = Manager()->GetButtonRect(10), edit = Manager()->GetButtonRect(11), pan = Manager()->GetButtonRect(12);
+  EXPECT_EQ(CCaptionButtonManager::GetInstance()->GetButtonRect(9).TopLeft(), CPoint(6, 32));
+  EXPECT_EQ(CCaptionButtonManager::GetInstance()->GetButtonRect(15).right, window.Width() - 2 - 4);
+  EXPECT_EQ(CCaptionButtonManager::GetInstance()->GetButtonRect(14).right, CCaptionButtonManager::GetInstance()->GetButtonRect(15).left - 6);
+  CRect scale = CCaptionButtonManager::GetInstance()->GetButtonRect(10), edit = CCaptionButtonManager::GetInstance()->GetButtonRect(11), pan = CCaptionButtonManager::GetInstance()->GetButtonRect(12);
   EXPECT_EQ(edit.left, scale.right + 6);
   EXPECT_EQ(pan.left, edit.right);
   int total = scale.Width() + edit.Width() + pan.Width();
@@ -116,10 +116,10 @@ TEST_F(TitleBar, BandAndButtonsAtOneHundredPercent) {
   EXPECT_EQ(scale.top, 2 + 30 + 3);
   EXPECT_EQ(edit.top, 2 + 30 + 2);
   // The title lies between the menu bar and Minimize.
-  CRect title = Manager()->GetTitleRect();
-  EXPECT_GE(title.left, Manager()->GetButtonRect(8).right + 6);
+  CRect title = CCaptionButtonManager::GetInstance()->GetTitleRect();
+  EXPECT_GE(title.left, CCaptionButtonManager::GetInstance()->GetButtonRect(8).right + 6);
   EXPECT_LE(title.right, min.left - 6);
-  EXPECT_TRUE(static_cast<CCaptionCheckImageButton*>(Manager()->FindButton(11))->IsChecked());
+  EXPECT_TRUE(static_cast<CCaptionCheckImageButton*>(CCaptionButtonManager::GetInstance()->FindButton(11))->IsChecked());
 }
 
 TEST_F(TitleBar, BandAndBordersAtOneHundredFiftyPercent) {
@@ -133,8 +133,8 @@ TEST_F(TitleBar, BandAndBordersAtOneHundredFiftyPercent) {
   CRect client;
   frame->GetClientRect(&client);
   EXPECT_EQ(client.Height(), window.Height() - 96);
-  EXPECT_EQ(Manager()->GetButtonRect(1).top, 3);
-  EXPECT_EQ(Manager()->GetButtonRect(1).right, window.Width() - 3);
+  EXPECT_EQ(CCaptionButtonManager::GetInstance()->GetButtonRect(1).top, 3);
+  EXPECT_EQ(CCaptionButtonManager::GetInstance()->GetButtonRect(1).right, window.Width() - 3);
   // The lines: outer at row 0, the inner one at row 2 (u - t), background between.
   int x = window.Width() / 2 + 200;
   EXPECT_EQ(WindowPixel(x, 0), Argb(GetSkinColor1()));
@@ -167,7 +167,7 @@ TEST_F(TitleBar, PixelsOfTheBandAndTheBorder) {
   CPoint free = FreeBandPoint() - window.TopLeft();
   EXPECT_EQ(WindowPixel(free.x, free.y), 0xFF202B32);
   // The Close button: plain, then the close style's hover colour under the mouse.
-  CRect close = Manager()->GetButtonRect(1);
+  CRect close = CCaptionButtonManager::GetInstance()->GetButtonRect(1);
   EXPECT_EQ(WindowPixel(close.left + 1, close.top + 1), Argb(GetSkinColorCaptionButtonBk()));
   CUserTestDriver::MouseMove(Centre(1).x, Centre(1).y);
   CUserTestDriver::PumpUntilIdle();
@@ -175,10 +175,10 @@ TEST_F(TitleBar, PixelsOfTheBandAndTheBorder) {
   CUserTestDriver::MouseMove(Centre(4).x, Centre(4).y);
   CUserTestDriver::PumpUntilIdle();
   EXPECT_EQ(WindowPixel(close.left + 1, close.top + 1), Argb(GetSkinColorCaptionButtonBk()));
-  CRect min = Manager()->GetButtonRect(4);
+  CRect min = CCaptionButtonManager::GetInstance()->GetButtonRect(4);
   EXPECT_EQ(WindowPixel(min.left + 1, min.top + 1), Argb(GetSkinColor5()));
   // The checked Edit tool is drawn in its checked colour.
-  CRect edit = Manager()->GetButtonRect(11);
+  CRect edit = CCaptionButtonManager::GetInstance()->GetButtonRect(11);
   EXPECT_EQ(WindowPixel(edit.left + 2, edit.top + 2), Argb(GetSkinColor14()));
   CUserTestDriver::SavePng(frame->m_hWnd, Path("band100.png"));
 }
@@ -206,8 +206,8 @@ TEST_F(TitleBar, HitTestCodes) {
   // Maximised, the restore button takes the maximise button's place and code.
   frame->ShowWindow(SW_MAXIMIZE);
   Paint();
-  EXPECT_FALSE(Manager()->FindButton(2)->IsVisible());
-  EXPECT_TRUE(Manager()->FindButton(3)->IsVisible());
+  EXPECT_FALSE(CCaptionButtonManager::GetInstance()->FindButton(2)->IsVisible());
+  EXPECT_TRUE(CCaptionButtonManager::GetInstance()->FindButton(3)->IsVisible());
   EXPECT_EQ(Hit(Centre(3)), HTMAXBUTTON);
 }
 
@@ -217,9 +217,9 @@ TEST_F(TitleBar, PressMoveOffAndReleaseRunsNothing) {
   CUserTestDriver::MouseMove(min.x, min.y);
   CUserTestDriver::MouseDown(min.x, min.y);
   CUserTestDriver::PumpUntilIdle();
-  EXPECT_TRUE(Manager()->FindButton(4)->IsPressed());
-  EXPECT_EQ(Manager()->GetHotId(), 4);
-  EXPECT_EQ(Argb(GetSkinColor6()), WindowPixel(Manager()->GetButtonRect(4).left + 1, Manager()->GetButtonRect(4).top + 1));
+  EXPECT_TRUE(CCaptionButtonManager::GetInstance()->FindButton(4)->IsPressed());
+  EXPECT_EQ(CCaptionButtonManager::GetInstance()->GetHotId(), 4);
+  EXPECT_EQ(Argb(GetSkinColor6()), WindowPixel(CCaptionButtonManager::GetInstance()->GetButtonRect(4).left + 1, CCaptionButtonManager::GetInstance()->GetButtonRect(4).top + 1));
   CPoint client(300, 300);
   frame->ClientToScreen(&client);
   CUserTestDriver::MouseMove(client.x, client.y);
@@ -227,7 +227,7 @@ TEST_F(TitleBar, PressMoveOffAndReleaseRunsNothing) {
   CUserTestDriver::PumpUntilIdle();
   EXPECT_FALSE(frame->IsIconic());
   EXPECT_FALSE(AnyPressed());
-  EXPECT_EQ(Manager()->GetHotId(), -1);
+  EXPECT_EQ(CCaptionButtonManager::GetInstance()->GetHotId(), -1);
   EXPECT_EQ(::GetCapture(), nullptr);
   // Released over another button: nothing either.
   CUserTestDriver::PumpFor(1000);  // no double click
@@ -260,7 +260,7 @@ TEST_F(TitleBar, MaximiseRestoreAndDoubleClicks) {
   EXPECT_EQ(client.right, info.rcWork.right);
   EXPECT_EQ(client.bottom, info.rcWork.bottom);
   EXPECT_EQ(client.top, info.rcWork.top + 62);
-  EXPECT_TRUE(Manager()->FindButton(3)->IsVisible());
+  EXPECT_TRUE(CCaptionButtonManager::GetInstance()->FindButton(3)->IsVisible());
   CPoint restore = Centre(3);
   CUserTestDriver::MouseMove(restore.x, restore.y);
   CUserTestDriver::Click(restore.x, restore.y);
@@ -283,8 +283,8 @@ TEST_F(TitleBar, MaximiseRestoreAndDoubleClicks) {
   CUserTestDriver::PumpUntilIdle();
   EXPECT_FALSE(frame->IsZoomed());
   // The click on the Pan tool checked it and unchecked Edit.
-  EXPECT_TRUE(static_cast<CCaptionCheckImageButton*>(Manager()->FindButton(12))->IsChecked());
-  EXPECT_FALSE(static_cast<CCaptionCheckImageButton*>(Manager()->FindButton(11))->IsChecked());
+  EXPECT_TRUE(static_cast<CCaptionCheckImageButton*>(CCaptionButtonManager::GetInstance()->FindButton(12))->IsChecked());
+  EXPECT_FALSE(static_cast<CCaptionCheckImageButton*>(CCaptionButtonManager::GetInstance()->FindButton(11))->IsChecked());
 }
 
 TEST_F(TitleBar, DragMovesAndTheEdgeSizesNoSmallerThanTheMinimum) {
@@ -322,8 +322,8 @@ TEST_F(TitleBar, MenuButtonsOpenTheirPopupsAndSwitchOnTheMove) {
     CTimerSteps steps(
         {[&] {
            if (!::FindWindowW(u"#32768", nullptr)) return false;
-           fileOpen = Manager()->GetOpenMenuButton() == Manager()->FindButton(5);
-           CRect r = Manager()->GetButtonRect(5);
+           fileOpen = CCaptionButtonManager::GetInstance()->GetOpenMenuButton() == CCaptionButtonManager::GetInstance()->FindButton(5);
+           CRect r = CCaptionButtonManager::GetInstance()->GetButtonRect(5);
            fileBackground = WindowPixel(r.left + 3, r.top + 3);
            CUserTestDriver::MouseMove(edit.x, edit.y);
            return true;
@@ -345,16 +345,16 @@ TEST_F(TitleBar, MenuButtonsOpenTheirPopupsAndSwitchOnTheMove) {
   ASSERT_EQ(g_popups.size(), 2u);
   EXPECT_EQ(g_popups[0], (UINT)ID_FILE_NEW_PROJECT);
   EXPECT_EQ(g_popups[1], 162u);  // Undo, the Edit menu's first item
-  EXPECT_EQ(Manager()->GetOpenMenuButton(), Manager()->FindButton(6));
-  EXPECT_FALSE(Manager()->IsMenuTracking());
+  EXPECT_EQ(CCaptionButtonManager::GetInstance()->GetOpenMenuButton(), CCaptionButtonManager::GetInstance()->FindButton(6));
+  EXPECT_FALSE(CCaptionButtonManager::GetInstance()->IsMenuTracking());
   // A press on the open menu's button only clears the open mark.
   g_popups.clear();
   hook = ::SetWindowsHookExW(WH_CALLWNDPROC, RecordPopups, nullptr, ::GetCurrentThreadId());
-  Manager()->PressButton(6);
+  CCaptionButtonManager::GetInstance()->PressButton(6);
   CUserTestDriver::PumpUntilIdle();
   ::UnhookWindowsHookEx(hook);
   EXPECT_TRUE(g_popups.empty());
-  EXPECT_EQ(Manager()->GetOpenMenuButton(), nullptr);
+  EXPECT_EQ(CCaptionButtonManager::GetInstance()->GetOpenMenuButton(), nullptr);
   (void)frame;
 }
 
