@@ -212,6 +212,7 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   afx_msg void OnCheckForUpdates();
   afx_msg void OnCheckForMessages();
   afx_msg void OnProduce();
+  afx_msg void OnHelpAbout();
   afx_msg void OnProduceSelection();
   afx_msg void OnOptions();
   afx_msg void OnDisplayScale(UINT nID);

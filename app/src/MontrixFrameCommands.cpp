@@ -8,6 +8,7 @@
 #include "DimensionPreset.h"
 #include "DlgProduceProcess.h"
 #include "FrameCanvas.h"
+#include "HelpAboutDlg.h"
 #include "MontrixApp.h"
 #include "MontrixFrame.h"
 #include "MontrixMessages.h"
@@ -33,6 +34,11 @@ int ScaleStepOf(UINT command) {
 }
 
 }  // namespace
+
+void CMontrixFrame::OnHelpAbout() {
+  CHelpAboutDlg dialog(this);
+  dialog.DoModal();
+}
 
 void CMontrixFrame::OnProduce() { ProduceAndShare(0); }
 void CMontrixFrame::OnProduceSelection() { ProduceAndShare(1); }

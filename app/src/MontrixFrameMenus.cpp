@@ -75,13 +75,6 @@ const HelpLink kHelpLinks[] = {
     {ID_HELP_COMMUNITY, u"IDS_QELVCANVAS_QEL_COMMUNITY", kSharedLink},
 };
 
-// Only web addresses go to the shell: a language file can change a link, never run a program.
-bool IsWebAddress(const CString& text) {
-  CString lower = text;
-  lower.MakeLower();
-  return lower.Find(u"https://") == 0 || lower.Find(u"http://") == 0;
-}
-
 }  // namespace
 
 void CMontrixFrame::LocalizeMenus() {
