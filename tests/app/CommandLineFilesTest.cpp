@@ -159,6 +159,7 @@ TEST_F(CommandLine, ASecondProcessRaisesThisMainWindowAndHandsItsFilesOver) {
     return DefWindowProcW(hwnd, msg, wParam, lParam);
   };
   wc.lpszClassName = MONTRIX_MAIN_WINDOW_CLASS;
+  ::UnregisterClassW(MONTRIX_MAIN_WINDOW_CLASS, nullptr);  // an editor started by an earlier test registered it
   ASSERT_TRUE(RegisterClassW(&wc));
   HWND frame = CreateWindowExW(0, MONTRIX_MAIN_WINDOW_CLASS, u"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
                                nullptr, nullptr, nullptr);
