@@ -27,6 +27,8 @@
 class CCustomWnd;
 class CDlgProduceProcess;
 class IFrameCanvas;
+class CCanvasPaneLink;
+class CPropertyWnd;
 class CMediaFrameCacheManager;
 class CPreviewEngineLink;
 class CTDocumentPreviewProject;
@@ -104,7 +106,7 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   CCustomWnd* GetCanvasWnd() const { return m_pCanvasWnd; }
   CCustomWnd* GetEditWnd() const { return m_pEditWnd; }
   CCustomWnd* GetCaptionWnd() const { return m_pCaptionWnd; }
-  CCustomWnd* GetPropertyWnd() const { return m_pPropertyWnd; }
+  CPropertyWnd* GetPropertyWnd() const { return m_pPropertyWnd; }
   CMXScrollControl& GetTimelineScrollBar() { return m_timelineScrollBar; }
   std::shared_ptr<CMediaFrameCacheManager> GetFrameCacheManager() const { return m_frameCache; }
   CToolTipDlg* GetAudioPointToolTip();
@@ -223,6 +225,11 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   void CreateFrameCache();
   void SetFrameCacheSources(CTDocument* document);
   void CreatePanes();
+  void CreatePropertyPane();  // MontrixFrameProperties.cpp
+  void DestroyPropertyPane();
+  // The canvas pane, wired to the open project, the frame cache and the document's selection.
+  CCustomWnd* NewCanvasWnd();
+  afx_msg void OnDisplayAreaSettings();
   void LayoutPanes(const CRect& client, BOOL maximized);
   void SetWindowRegion(BOOL maximized);
   void ImportPendingRecordings();
@@ -244,7 +251,8 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   CCustomWnd* m_pCanvasWnd;
   CCustomWnd* m_pEditWnd;
   CCustomWnd* m_pCaptionWnd;
-  CCustomWnd* m_pPropertyWnd;
+  CPropertyWnd* m_pPropertyWnd;
+  std::unique_ptr<CCanvasPaneLink> m_pCanvasLink;  // what the properties pane repaints
   CRect m_rcCanvas, m_rcLibrary, m_rcEdit, m_rcCaption, m_rcProperty;
   CDC* m_pHorizontalScrollDC;
   CDC* m_pVerticalScrollDC;

@@ -8,6 +8,7 @@
 #include "AfxString.h"
 
 class CTDocument;
+class CWnd;
 
 class CThreadDeserializationObject {
  public:

@@ -13,7 +13,11 @@
 #include "MontrixApp.h"
 #include "MontrixMessages.h"
 #include "OptionAccess.h"
+#include "LibraryWnd.h"
+#include "CanvasWnd.h"
 #include "PaneWnd.h"
+#include "PropertyWnd.h"
+#include "CanvasPaneLink.h"
 #include "SkinTables.h"
 #include "TDocument.h"
 #include "WndLayoutManager.h"
@@ -74,6 +78,7 @@ ON_COMMAND(ID_FILE_SAVE_PROJECT_AS, OnSaveProjectAs)
 ON_COMMAND_RANGE(ID_FILE_RECENT_FIRST, ID_FILE_RECENT_LAST, OnOpenRecentProject)
 ON_COMMAND(ID_FILE_IMPORT_MEDIA, OnImportMedia)
 ON_COMMAND(ID_FILE_EXIT, OnExit)
+ON_COMMAND(10014, OnDisplayAreaSettings)
 ON_COMMAND(ID_HELP_CHECK_UPDATES, OnCheckForUpdates)
 ON_COMMAND(ID_HELP_CHECK_MESSAGES, OnCheckForMessages)
 ON_COMMAND(ID_FILE_PRODUCE, OnProduce)
@@ -154,6 +159,7 @@ CMontrixFrame::CMontrixFrame()
 
 CMontrixFrame::~CMontrixFrame() {
   StopHandOffMonitor();
+  DestroyPropertyPane();
   SetFrameCacheSources(nullptr);
   DeleteDC(m_pHorizontalScrollDC);
   DeleteDC(m_pVerticalScrollDC);
@@ -284,11 +290,17 @@ void CMontrixFrame::CreatePanes() {
       {&m_pCanvasWnd, u"OrvaneMXCanvas", IDC_MONTRIX_CANVAS, 19, CPaneWnd::NoSeparator, true},
       {&m_pEditWnd, u"OrvaneMXEdit", IDC_MONTRIX_EDIT, 23, CPaneWnd::SeparatorTop, true},
       {&m_pCaptionWnd, u"OrvaneMXCaption", IDC_MONTRIX_CAPTION, 23, CPaneWnd::NoSeparator, false},
-      {&m_pPropertyWnd, u"OrvaneMXProperty", IDC_MONTRIX_PROPERTY, 98, CPaneWnd::SeparatorLeft, false},
   };
+  if (!m_pLibraryWnd) {
+    CLibraryWnd* library = new CLibraryWnd;
+    if (library->Create(u"OrvaneMXLibrary", this, CRect(0, 0, 0, 0), IDC_MONTRIX_LIBRARY, kPaneStyle))
+      m_pLibraryWnd = library;
+    else
+      delete library;
+  }
   for (const PaneSpec& spec : panes) {
     if (*spec.pane) continue;
-    CPaneWnd* pane = new CPaneWnd(spec.skinColor, spec.separator);
+    CCustomWnd* pane = spec.id == IDC_MONTRIX_CANVAS ? NewCanvasWnd() : new CPaneWnd(spec.skinColor, spec.separator);
     if (!pane->Create(spec.className, this, CRect(0, 0, 0, 0), spec.id, kPaneStyle)) {
       delete pane;
       continue;
@@ -296,6 +308,7 @@ void CMontrixFrame::CreatePanes() {
     if (!spec.visible) pane->ShowWindow(SW_HIDE);
     *spec.pane = pane;
   }
+  CreatePropertyPane();
   if (!m_timelineScrollBar.m_hWnd &&
       m_timelineScrollBar.Create(WS_CHILD | WS_VISIBLE | 0x4, CRect(0, 0, 0, 0), this, IDC_MONTRIX_TIMELINE_SCROLL)) {
     SCROLLINFO info{sizeof info, SIF_ALL | SIF_DISABLENOSCROLL, 0, 100, 10, 0, 0};
@@ -562,7 +575,8 @@ void CMontrixFrame::OnClose() {
   KillTimer(TIMER_AUTOSAVE);
   if (CTDocument* document = Document()) document->StopBackgroundWork();
   CWndLayoutManager::GetInstance()->Save(m_hWnd);
-  for (CCustomWnd** pane : {&m_pCanvasWnd, &m_pLibraryWnd, &m_pEditWnd, &m_pPropertyWnd, &m_pCaptionWnd}) {
+  DestroyPropertyPane();
+  for (CCustomWnd** pane : {&m_pCanvasWnd, &m_pLibraryWnd, &m_pEditWnd, &m_pCaptionWnd}) {
     if (!*pane) continue;
     if ((*pane)->m_hWnd) (*pane)->DestroyWindow();
     delete *pane;

@@ -3,12 +3,14 @@
 #include "CustomWnd.h"
 #include "DlgProduceProcess.h"
 #include "DpiScale.h"
+#include "CanvasWnd.h"
 #include "MXEditablePreviewController.h"
 #include "MediaFrameCacheManager.h"
 #include "MontrixApp.h"
 #include "MontrixFrame.h"
 #include "DocumentPreviewProject.h"
 #include "PreviewEngineLink.h"
+#include "PropertyWnd.h"
 #include "MontrixMessages.h"
 #include "TDocument.h"
 #include "TVideo.h"
@@ -131,8 +133,14 @@ LRESULT CMontrixFrame::OnProduceFinished(WPARAM, LPARAM) {
   return 1;
 }
 
-LRESULT CMontrixFrame::OnRefreshCanvas(WPARAM, LPARAM) {
-  InvalidateCanvas();
+LRESULT CMontrixFrame::OnRefreshCanvas(WPARAM wParam, LPARAM) {
+  auto* canvas = dynamic_cast<CCanvasWnd*>(m_pCanvasWnd);
+  if (canvas && canvas->m_hWnd && wParam == 1)
+    canvas->OnDisplaySettingsChanged();
+  else if (canvas && canvas->m_hWnd)
+    canvas->InvalidateAll(0);
+  else
+    InvalidateCanvas();
   return 0;
 }
 
@@ -159,15 +167,19 @@ void CMontrixFrame::SetFrameCacheSources(CTDocument* document) {
   if (!m_frameCache) return;
   // The cache is shared through the context: it lets go of the old sources before they go.
   m_frameCache->SetDecodeSources(nullptr, nullptr);
+  auto* canvas = dynamic_cast<CCanvasWnd*>(m_pCanvasWnd);
+  if (canvas) canvas->SetPreviewProject(nullptr);
   m_frameCacheProject.reset();
   if (!document) return;
   m_frameCacheProject = std::make_unique<CTDocumentPreviewProject>(document);
+  if (canvas) canvas->SetPreviewProject(m_frameCacheProject.get());
   if (!m_frameCacheEngine) m_frameCacheEngine = std::make_unique<CPreviewEngineLink>();
   m_frameCache->SetDecodeSources(m_frameCacheProject.get(), m_frameCacheEngine.get());
 }
 
 void CMontrixFrame::Update(CObservable*, CUpdateNotificationData* data) {
   CTDocument* document = Document();
+  if (m_pPropertyWnd) m_pPropertyWnd->OnDocumentNotification(document, data);
   IViewer* viewer = document ? document->GetViewer() : nullptr;
   if (!data || !viewer) return;
   RECT whole{0, 0, 0, 0};

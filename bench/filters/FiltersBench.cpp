@@ -2,19 +2,24 @@
 // 8 threads: Gaussian blur radius 10 (OpenCV GaussianBlur with the deviation the radius gives on the
 // GPU route, r / 3), resampling to 1920 x 1080 with Lanczos3 (OpenCV resize INTER_LANCZOS4) and the
 // high-quality scaler (method 7), and rotation by 3 degrees into the bounding box, bicubic (OpenCV
-// warpAffine INTER_CUBIC to the same size). `bench_filters --write <file.ppm>` writes the picture for the
+// warpAffine INTER_CUBIC to the same size), the unsharp mask (OpenCV blur and weighted sum), the
+// 3 x 3 median (OpenCV medianBlur) and cubic lens distortion (OpenCV remap with the same map). `bench_filters --write <file.ppm>` writes the picture for the
 // vips half of compare.sh.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "DibFactory.h"
+#include "DistortionCorrection.h"
 #include "FreeAngleRotate.h"
 #include "GaussianBlur.h"
+#include "Median.h"
 #include "Resample.h"
+#include "UnsharpMask.h"
 
 #ifdef ORVANE_BENCH_OPENCV
 #include <opencv2/core.hpp>
@@ -104,6 +109,55 @@ void BM_Rotate3Bicubic(benchmark::State& state) {
 }
 void BM_ResampleHighQuality(benchmark::State& state) { ResampleBy(state, 7); }
 
+// Unsharp mask radius 4, amount 200, threshold 0 (a new filter each time: no kept planes).
+void BM_UnsharpMask(benchmark::State& state) {
+  SetThreads(state);
+  CDIBHandle& source = Photo();
+  auto run = [&] {
+    CUnsharpMask sharpen;
+    CUnsharpMaskParams p;
+    CDIBHandle out;
+    sharpen.Apply(out, source, &p);
+    benchmark::DoNotOptimize(out.Get());
+  };
+  run();
+  for (auto _ : state) run();
+}
+
+// The 3 x 3 median, channel by channel.
+void BM_Median3(benchmark::State& state) {
+  SetThreads(state);
+  CDIBHandle& source = Photo();
+  auto run = [&] {
+    CMedian median;
+    CMedianParams p;
+    CDIBHandle out;
+    median.Apply(out, source, &p);
+    benchmark::DoNotOptimize(out.Get());
+  };
+  run();
+  for (auto _ : state) run();
+}
+
+// Cubic barrel correction (model 0, amount 20), bilinear, positions outside kept.
+constexpr int kLensAmount = 20;
+void BM_LensDistortion(benchmark::State& state) {
+  SetThreads(state);
+  CDIBHandle& source = Photo();
+  auto run = [&] {
+    CDistortionCorrection lens;
+    CDistortionCorrectionParams p;
+    p.Amount = kLensAmount;
+    p.Interpolation = 1;
+    p.KeepAtEdge = 1;
+    CDIBHandle out;
+    lens.Run(out, source, &p);
+    benchmark::DoNotOptimize(out.Get());
+  };
+  run();
+  for (auto _ : state) run();
+}
+
 #ifdef ORVANE_BENCH_OPENCV
 cv::Mat PhotoMat() {
   CDIBHandle& source = Photo();
@@ -127,6 +181,47 @@ void BM_OpenCVResizeLanczos4(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data);
   }
 }
+// The classic unsharp mask: the picture plus twice its difference from the blur (deviation 4).
+void BM_OpenCVUnsharp(benchmark::State& state) {
+  SetThreads(state);
+  cv::Mat in = PhotoMat(), blurred, out;
+  auto run = [&] {
+    cv::GaussianBlur(in, blurred, cv::Size(0, 0), 4.0);
+    cv::addWeighted(in, 3.0, blurred, -2.0, 0, out);
+  };
+  run();
+  for (auto _ : state) {
+    run();
+    benchmark::DoNotOptimize(out.data);
+  }
+}
+void BM_OpenCVMedianBlur3(benchmark::State& state) {
+  SetThreads(state);
+  cv::Mat in = PhotoMat(), out;
+  cv::medianBlur(in, out, 3);
+  for (auto _ : state) {
+    cv::medianBlur(in, out, 3);
+    benchmark::DoNotOptimize(out.data);
+  }
+}
+// The same source positions as the lens filter's cubic model, as a map made once (not timed).
+void BM_OpenCVRemapLens(benchmark::State& state) {
+  SetThreads(state);
+  cv::Mat in = PhotoMat(), out;
+  cv::Mat mapX(kH, kW, CV_32FC1), mapY(kH, kW, CV_32FC1);
+  const double D = std::sqrt(double(kW) * kW + double(kH) * kH), k = kLensAmount * 0.01;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const double dx = x - kW * 0.5, dy = y - kH * 0.5, r = std::sqrt(dx * dx + dy * dy) / D;
+      const double f = r > 0 ? InvertCubicDistortion(k, r) / r : 1.0;
+      mapX.at<float>(y, x) = float(kW * 0.5 + f * dx), mapY.at<float>(y, x) = float(kH * 0.5 + f * dy);
+    }
+  cv::remap(in, out, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+  for (auto _ : state) {
+    cv::remap(in, out, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    benchmark::DoNotOptimize(out.data);
+  }
+}
 void BM_OpenCVWarpAffineCubic(benchmark::State& state) {
   SetThreads(state);
   cv::Mat in = PhotoMat(), out;
@@ -141,6 +236,9 @@ void BM_OpenCVWarpAffineCubic(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenCVWarpAffineCubic)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCVUnsharp)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCVMedianBlur3)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenCVRemapLens)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenCVGaussianBlur)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenCVResizeLanczos4)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
@@ -149,6 +247,9 @@ BENCHMARK(BM_GaussianBlur)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRe
 BENCHMARK(BM_ResampleLanczos3)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Rotate3Bicubic)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ResampleHighQuality)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UnsharpMask)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Median3)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LensDistortion)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -2,7 +2,8 @@
 # The CPU filters beside OpenCV (bench_filters) and libvips (vips) on the same 6000 x 4000 24-bit
 # picture, at 1 and 8 threads, in rounds that take turns, with the machine's load before each
 # round: Gaussian blur radius 10 (deviation 10/3), resampling to 1920 x 1080 with Lanczos3 and the
-# high-quality scaler beside vips' Mitchell resize. vips times are whole commands on a picture in
+# high-quality scaler beside vips' Mitchell resize, the unsharp mask (radius 4) beside vips sharpen
+# (its own luminance sharpening, deviation 4 / 3). vips times are whole commands on a picture in
 # vips' own memory-mapped format (loading it costs a few milliseconds), writing to tmpfs.
 set -euo pipefail
 bin=${1:-build/bin/bench_filters}
@@ -35,5 +36,7 @@ for round in $(seq "$rounds"); do
       --vscale "$vscale" --kernel lanczos3) ms"
     echo "vips resize mitchell/$threads: $(VIPS_CONCURRENCY=$threads best vips resize "$dir/photo.v" "$dir/out.v" "$scale" \
       --vscale "$vscale" --kernel mitchell) ms"
+    echo "vips sharpen sigma 1.33/$threads: $(VIPS_CONCURRENCY=$threads best vips sharpen "$dir/photo.v" "$dir/out.v" \
+      --sigma 1.333333) ms"
   done
 done

@@ -59,5 +59,7 @@ class CDocumentCommandSink : public IEditCommandSink {
   void AudioEffectAdd(CTAudioStream* clip, int32_t effect) override;
   void SeparateAudioFromVideo(const std::vector<std::pair<int32_t, CTElementHandle>>& newTracks,
                               const CTElementList& audioElements) override;
+  void ImageRotationUpdate(CTElement* element, float oldValue, float newValue) override;
+  void ImageTransformUpdate(CTElement* element, const CImageMatrix& oldValue, const CImageMatrix& newValue) override;
   ITimelineClipboard* CreateClipboard(CTDocument* document) override;
 };

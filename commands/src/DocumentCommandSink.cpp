@@ -101,6 +101,13 @@ void CDocumentCommandSink::ResizeFilterLayerProperty(CLayerProperty* property, i
 void CDocumentCommandSink::PasteProperties(const CTElementList& elements, const CImageProperty* source) {
   SinkFactory()->PasteProperties(elements, source);
 }
+void CDocumentCommandSink::ImageRotationUpdate(CTElement* element, float oldValue, float newValue) {
+  SinkFactory()->UpdateImageRotation(element, oldValue, newValue);
+}
+void CDocumentCommandSink::ImageTransformUpdate(CTElement* element, const CImageMatrix& oldValue,
+                                                const CImageMatrix& newValue) {
+  SinkFactory()->UpdateImageTransform(element, oldValue, newValue);
+}
 ITimelineClipboard* CDocumentCommandSink::CreateClipboard(CTDocument* document) {
   return new CCopyPasteController(document);
 }

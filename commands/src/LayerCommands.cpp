@@ -10,7 +10,13 @@
 namespace {
 CTElement* LayerClipOf(const CLayerProperty* property) {
   CLayerPropertyController* controller = property != nullptr ? property->GetController() : nullptr;
-  return controller != nullptr ? dynamic_cast<CTElement*>(controller->GetOwner()) : nullptr;
+  ILayerPropertyOwner* owner = controller != nullptr ? controller->GetOwner() : nullptr;
+  if (owner == nullptr) return nullptr;
+  if (auto* clip = dynamic_cast<CTElement*>(owner)) return clip;
+  // A document clip owns its layers through an adapter: the clip is found by its id.
+  CTDocument* doc = CommandSteps::GetOpenDocument();
+  CTElementHandle handle = doc != nullptr ? doc->FindElementById(owner->GetId()) : CTElementHandle();
+  return handle.Get();
 }
 
 // Kind 23 for the subject clip with the clips, then modified.

@@ -12,6 +12,7 @@
 #include "TElement.h"
 
 class CCaptionInfo;
+struct CImageMatrix;
 class CImageProperty;
 class CMediaInfo;
 class CLayerProperty;
@@ -78,6 +79,14 @@ class IEditCommandSink {
                                       const CTElementList& audioElements) = 0;
   // A new clipboard for the document; the document owns it.
   virtual ITimelineClipboard* CreateClipboard(CTDocument* document) = 0;
+  // A picture turned or placed on the canvas (the change is already made); a sink without them
+  // records nothing.
+  virtual void ImageRotationUpdate(CTElement* element, float oldValue, float newValue) {
+    (void)element, (void)oldValue, (void)newValue;
+  }
+  virtual void ImageTransformUpdate(CTElement* element, const CImageMatrix& oldValue, const CImageMatrix& newValue) {
+    (void)element, (void)oldValue, (void)newValue;
+  }
 
  protected:
   ~IEditCommandSink() = default;

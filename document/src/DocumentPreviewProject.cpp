@@ -4,6 +4,7 @@
 
 #include "CaptionInfo.h"
 #include "DocumentEngineLayers.h"
+#include "EditCommandSink.h"
 #include "FilterProperty.h"
 #include "ImageProperty.h"
 #include "PropertyLayer.h"
@@ -181,10 +182,19 @@ bool CTDocumentPreviewProject::IsCaptionShownAt(int elementId, const CTimeStamp&
   return m_document && m_document->IsCaptionShownAt(elementId, time);
 }
 
-// The undoable image commands belong to the command library; until it offers them through the
-// document's command sink a drag on the canvas changes nothing.
-void CTDocumentPreviewProject::UpdateImageRotation(int, float, float) {}
-void CTDocumentPreviewProject::UpdateImageTransform(int, const MXLayerMatrix&, const MXLayerMatrix&) {}
+// The canvas made the change already; the command sink records it as one undo step.
+void CTDocumentPreviewProject::UpdateImageRotation(int elementId, float oldDegrees, float newDegrees) {
+  IEditCommandSink* sink = m_document ? CTDocument::GetCommandSink() : nullptr;
+  CTElementHandle element = m_document ? m_document->FindElementById(elementId) : CTElementHandle();
+  if (sink && element) sink->ImageRotationUpdate(element.Get(), oldDegrees, newDegrees);
+}
+
+void CTDocumentPreviewProject::UpdateImageTransform(int elementId, const MXLayerMatrix& oldMatrix,
+                                                    const MXLayerMatrix& newMatrix) {
+  IEditCommandSink* sink = m_document ? CTDocument::GetCommandSink() : nullptr;
+  CTElementHandle element = m_document ? m_document->FindElementById(elementId) : CTElementHandle();
+  if (sink && element) sink->ImageTransformUpdate(element.Get(), ToImageMatrix(oldMatrix), ToImageMatrix(newMatrix));
+}
 
 void CTDocumentPreviewProject::GetPlayRange(CTimeStamp& start, CTimeStamp& end) {
   start = end = CTimeStamp(0, 0, 30);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 #include "Dib.h"
 #include "FilterParams.h"
@@ -111,6 +112,39 @@ inline T Med5(T a, T b, T c, T d, T e) {
   Sort2(b, c);
   Sort2(c, d);
   return c;
+}
+
+// The background of the geometric filters in every layout; alpha 0 when transparent.
+struct Background {
+  BYTE grey;     // (R + G + B) / 3
+  BYTE bgr[4];   // 24- and 32-bit: B, G, R, A
+  WORD rgba[4];  // 64-bit: R, G, B, A
+  DWORD Pixel32() const { return DWORD(bgr[0]) | DWORD(bgr[1]) << 8 | DWORD(bgr[2]) << 16 | DWORD(bgr[3]) << 24; }
+  UINT64 Pixel64() const {
+    UINT64 v = 0;
+    for (int k = 0; k < 4; ++k) v |= UINT64(rgba[k]) << (16 * k);
+    return v;
+  }
+  DWORD Colour24() const { return DWORD(bgr[2]) | DWORD(bgr[1]) << 8 | DWORD(bgr[0]) << 16; }
+  // Writes the background into a pixel of `bits`.
+  void Put(int bits, BYTE* o) const {
+    if (bits == 8)
+      *o = grey;
+    else if (bits == 64)
+      std::memcpy(o, rgba, 8);
+    else
+      std::memcpy(o, bgr, size_t(bits / 8));
+  }
+};
+
+inline Background MakeBackground(COLORREF colour, bool transparent) {
+  const int r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
+  Background bg;
+  bg.grey = BYTE((r + g + b) / 3);
+  bg.bgr[0] = BYTE(b), bg.bgr[1] = BYTE(g), bg.bgr[2] = BYTE(r), bg.bgr[3] = transparent ? 0 : 255;
+  bg.rgba[0] = WORD(r * 256), bg.rgba[1] = WORD(g * 256), bg.rgba[2] = WORD(b * 256);
+  bg.rgba[3] = transparent ? 0 : 65535;
+  return bg;
 }
 
 inline uint8_t ClampByte(int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }

@@ -20,21 +20,8 @@ int SnappedTrunc(double v) {
   return std::fabs(v - nearest) < 1e-9 ? int(nearest) : int(v);
 }
 
-struct Background {
-  BYTE grey;
-  BYTE bgr[4];   // 24- and 32-bit: B, G, R, A
-  WORD rgba[4];  // 64-bit: R, G, B, A
-};
-
-Background MakeBackground(COLORREF colour, bool transparent) {
-  const int r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
-  Background bg;
-  bg.grey = BYTE((r + g + b) / 3);
-  bg.bgr[0] = BYTE(b), bg.bgr[1] = BYTE(g), bg.bgr[2] = BYTE(r), bg.bgr[3] = transparent ? 0 : 255;
-  bg.rgba[0] = WORD(r * 256), bg.rgba[1] = WORD(g * 256), bg.rgba[2] = WORD(b * 256);
-  bg.rgba[3] = transparent ? 0 : 65535;
-  return bg;
-}
+using filters::Background;
+using filters::MakeBackground;
 
 struct RotateJob {
   const CFreeAngleRotateParams* p;
@@ -60,10 +47,8 @@ bool Rotate(const RotateJob& job) {
   for (int y = 0; y < h; ++y) rows[size_t(y)] = src.GetScanLine(y);
   const BYTE* first = rows[0];
   const int stride = h > 1 ? int(rows[1] - rows[0]) : src.GetStride();
-  const DWORD bg32 = DWORD(bg.bgr[0]) | DWORD(bg.bgr[1]) << 8 | DWORD(bg.bgr[2]) << 16 | DWORD(bg.bgr[3]) << 24;
-  UINT64 bg64 = 0;
-  for (int k = 0; k < 4; ++k) bg64 |= UINT64(bg.rgba[k]) << (16 * k);
-  const DWORD bg24 = DWORD(bg.bgr[2]) | DWORD(bg.bgr[1]) << 8 | DWORD(bg.bgr[0]) << 16;
+  const DWORD bg32 = bg.Pixel32(), bg24 = bg.Colour24();
+  const UINT64 bg64 = bg.Pixel64();
   auto clampRow = [&](int y) { return y < 0 ? 0 : y >= h ? h - 1 : y; };
 
   filters::CLoopProgress loop(p.Progress, p.ProgressData);
@@ -80,14 +65,7 @@ bool Rotate(const RotateJob& job) {
       const long px = std::lrint(xs), py = std::lrint(ys);
       const bool outside = px < 0 || px >= w || py < 0 || py >= h;
       BYTE* o = out + size_t(j) * bytes;
-      auto writeBackground = [&] {
-        if (bits == 8)
-          *o = bg.grey;
-        else if (bits == 64)
-          std::memcpy(o, bg.rgba, 8);
-        else
-          std::memcpy(o, bg.bgr, size_t(bytes));
-      };
+      auto writeBackground = [&] { bg.Put(bits, o); };
       auto copySource = [&] { std::memcpy(o, rows[size_t(py)] + size_t(px) * bytes, size_t(bytes)); };
       if (outside && !edges) {
         writeBackground();

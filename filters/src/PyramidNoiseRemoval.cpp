@@ -9,6 +9,7 @@
 #include "FilterSupport.h"
 #include "ImagePyramid.h"
 #include "PlaneSmoothing.h"
+#include "UnsharpMask.h"
 #include "YCbCr.h"
 
 namespace {
@@ -99,8 +100,23 @@ CDIBHandle DenoisePlanePyramid(const CDIBHandle& plane, const PyramidLevelSettin
   if (sharpenRadius > 0) {
     int amount = std::min(int(std::round(s[0].RangeScale * 160)), 40);
     if (bits == 16) amount <<= 8;
-    // Pre-sharpening runs the unsharp mask, which this library does not have yet.
-    if (amount > 0) return {};
+    if (amount > 0) {
+      CUnsharpMask sharpen;
+      CUnsharpMaskParams sp;
+      sp.amount = amount;
+      sp.radius = float(sharpenRadius);
+      sp.threshold = 5;
+      // Only a plane of our own is sharpened where it lies: the caller's plane stays as it was.
+      sp.InPlace = inPlace || g != plane ? 1 : 0;
+      sp.Progress = progress;
+      sp.ProgressData = data;
+      sp.ProgressStart = lo;
+      sp.ProgressEnd = lo + (hi - lo) * 0.125;
+      CDIBHandle sharpened;
+      sharpen.Apply(sharpened, g, &sp);
+      if (sharpened.IsNull()) return {};
+      g = sharpened;
+    }
     lo += (hi - lo) * 0.125;
   }
   // The collapse writes into the pyramid's base: a plane the caller keeps gets a copy.

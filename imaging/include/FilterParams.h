@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -164,22 +165,27 @@ class CResampleParams : public CFilterParams {
   int32_t FloatAccumulation = 1;  // 64-bit images accumulate in single precision
 };
 
+class CDevelopParams;
+
 class CUnsharpMaskParams : public CFilterParams {
  public:
   ORVANE_FILTER_PARAMS_COMMON(CUnsharpMaskParams)
-  int32_t Amount = 200;
-  float BlurRadius = 4.0f;
-  int32_t Threshold = 0;
-  int32_t Mix = 50;
-  int32_t Values[4] = {0, 0, 0, 0};
-  CDIBHandle Mask;
-  int32_t MaskMode = 0;
-  IntPair Offset{0, 0};
-  IntPair Size{0, 0};
-  RECT Area = {0, 0, 0, 0};
-  const void* Develop = nullptr;  // CDevelopParams, not owned
-  int32_t Extra1 = 0;
-  int32_t Extra2 = 0;
+  int32_t amount = 200;     // per cent
+  float radius = 4.0f;      // pixels of the blur
+  int32_t threshold = 0;    // end of the rising band, 8-bit levels
+  int32_t detail = 50;      // width of the fading band, 0 .. 100
+  int32_t reserved1 = 0;
+  int32_t allowFastPath = 0;
+  int32_t showEdgeMask = 0;
+  int32_t edgeMasking = 0;  // per cent
+  CDIBHandle edgeMaskSource;
+  int32_t cropEdgeMask = 0;
+  IntPair edgeMaskBaseSize{0, 0};
+  IntPair fullImageSize{0, 0};
+  RECT sourceRect = {0, 0, 0, 0};
+  const CDevelopParams* developParams = nullptr;  // not owned
+  int32_t showLocalMaskOverlay = 0;
+  int32_t reserved2 = 0;
 };
 
 class CVignetteCorrectionParams : public CFilterParams {
@@ -195,34 +201,42 @@ class CVignetteCorrectionParams : public CFilterParams {
   IntPair Offset{0, 0};
 };
 
-// An owned auxiliary object of the distortion correction; clones start without one.
-struct DistortionAuxiliary {
-  virtual ~DistortionAuxiliary() = default;
-};
+// The lens-profile library's modifier (platform/lens); the record holds one by reference.
+class CLensFunModWrapper;
 
 class CDistortionCorrectionParams : public CFilterParams {
  public:
   CDistortionCorrectionParams() = default;
+  // Copies never carry the modifier.
   CDistortionCorrectionParams(const CDistortionCorrectionParams& other);
   CDistortionCorrectionParams& operator=(const CDistortionCorrectionParams& other);
-  ~CDistortionCorrectionParams() override;
+  ~CDistortionCorrectionParams() override = default;
   bool IsEqual(const CFilterParams& other) const override;
   CFilterParams* Clone() const override { return new CDistortionCorrectionParams(*this); }
 
-  int32_t CenterX = 500;
-  int32_t CenterY = 500;
-  int32_t Values[6] = {0, 0, 0, 0, 0, 0};
-  int32_t Interpolation = 2;
-  int32_t Zoom = 100;
-  int32_t Mode = 0;
-  IntPair Offset{0, 0};
-  RECT Area = {0, 0, 0, 0};
-  int32_t More[5] = {0, 0, 0, 0, 0};
-  int32_t EdgeLength = 1;  // pixels, scaled by PixelScale
-  int32_t Strength = 50;
-  int32_t Flags = 0;
-  std::vector<double> Terms = std::vector<double>(4, 0.0);
-  DistortionAuxiliary* Auxiliary = nullptr;  // owned
+  int32_t CenterX = 500;  // per mille of the full width
+  int32_t CenterY = 500;  // per mille of the full height, in stored-row order
+  int32_t Amount = 0;
+  int32_t Model = 0;  // 0 cubic, 1 cubic with the sign turned, 2 fisheye
+  int32_t KeepAtEdge = 0;
+  int32_t TransparentBackground = 0;
+  int32_t BlendEdges = 0;
+  COLORREF BackgroundColor = 0;
+  int32_t Interpolation = 2;  // 0 nearest, 1 bilinear, other bicubic
+  int32_t Scale = 100;        // percent
+  int32_t Tile = 0;           // the source is TileRect of an image of FullSize
+  IntPair FullSize{0, 0};
+  RECT TileRect = {0, 0, 0, 0};
+  int32_t LensGeometry = 0;
+  int32_t LensPerChannel = 0;
+  int32_t RedValue = 0;
+  int32_t BlueValue = 0;
+  int32_t DefringeAmount = 0;
+  int32_t EdgeBlurRadius = 1;
+  int32_t FringeHue = 50;
+  int32_t UseMultipliers = 0;
+  std::vector<double> Multipliers = std::vector<double>(4, 1.0);
+  std::shared_ptr<CLensFunModWrapper> Modifier;
 };
 
 // Four level records of the develop noise-reduction settings.

@@ -80,16 +80,20 @@ class COutsideInParams : public CFilterParams {
 class CPerspectiveCorrectionParams : public CFilterParams {
  public:
   ORVANE_FILTER_PARAMS_COMMON(CPerspectiveCorrectionParams)
-  std::vector<IntPair> Points;
-  int32_t Values[4] = {0, 0, 0, 0};
-  int32_t Interpolation = 2;
-  RECT Area = {0, 0, 0, 0};
-  IntPair Offset{0, 0};
-  int32_t Mode = 0;
-  RECT Bounds = {0, 0, 0, 0};
-  RECT Crop = {0, 0, 0, 0};
-  int32_t Extra1 = 0;
-  int32_t Extra2 = 0;
+  std::vector<IntPair> corners;  // (x, y) of top-left, top-right, bottom-right, bottom-left, y down
+  int32_t keepOriginalOutside = 0;
+  int32_t transparentBackground = 0;
+  int32_t blendEdgesWithBackground = 0;
+  COLORREF backgroundColor = 0;
+  int32_t interpolation = 2;  // 0 nearest, 1 bilinear, other bicubic
+  RECT referenceRect = {0, 0, 0, 0};
+  int32_t outputWidth = 0;
+  int32_t outputHeight = 0;
+  int32_t useOutputRect = 0;
+  RECT sourceRect = {0, 0, 0, 0};
+  RECT outputRect = {0, 0, 0, 0};
+  int32_t alwaysApply = 0;
+  int32_t skipTransparentNeighbours = 0;
 };
 
 class CPyramidNLMDenoiseParams : public CFilterParams {
@@ -209,10 +213,12 @@ class CRadialWavesParams : public CFilterParams {
   int32_t CenterX = 500;
   int32_t CenterY = 500;
   int32_t Amplitude = 200;
-  int32_t Wavelength = 400;
-  int32_t Damping = 30;
-  int32_t Options[3] = {1, 1, 1};
-  int32_t Phase = 0;
+  int32_t WaveCountComplement = 400;  // 500 minus the number of waves around the centre
+  int32_t Shading = 30;
+  int32_t MoveHorizontally = 1;
+  int32_t MoveVertically = 1;
+  int32_t KeepAtEdge = 1;
+  COLORREF BackgroundColor = 0;
 };
 
 class CRippleParams : public CFilterParams {
@@ -220,11 +226,13 @@ class CRippleParams : public CFilterParams {
   ORVANE_FILTER_PARAMS_COMMON(CRippleParams)
   int32_t CenterX = 500;  // the filter clamps both to 0..1000
   int32_t CenterY = 500;
-  int32_t Count = 8;
-  int32_t Amplitude = 20;
-  int32_t Wavelength = 30;
-  int32_t Options[3] = {1, 1, 1};
-  int32_t Phase = 0;
+  int32_t Amplitude = 8;   // clamped 1..100
+  int32_t Wavelength = 20;  // clamped 1..100
+  int32_t Shading = 30;    // clamped 0..100
+  int32_t MoveHorizontally = 1;
+  int32_t MoveVertically = 1;
+  int32_t KeepAtEdge = 1;
+  COLORREF BackgroundColor = 0;
 };
 
 class CZoomBlurParams : public CFilterParams {

@@ -134,10 +134,12 @@ bool CResampleParams::IsEqual(const CFilterParams& other) const {
 
 bool CUnsharpMaskParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CUnsharpMaskParams>(other);
-  return o && Amount == o->Amount && BlurRadius == o->BlurRadius && Threshold == o->Threshold && Mix == o->Mix &&
-         std::memcmp(Values, o->Values, sizeof(Values)) == 0 && Mask == o->Mask && MaskMode == o->MaskMode &&
-         Offset == o->Offset && Size == o->Size && SameRect(Area, o->Area) && Develop == o->Develop &&
-         Extra1 == o->Extra1 && Extra2 == o->Extra2;
+  return o && amount == o->amount && radius == o->radius && threshold == o->threshold && detail == o->detail &&
+         reserved1 == o->reserved1 && allowFastPath == o->allowFastPath && showEdgeMask == o->showEdgeMask &&
+         edgeMasking == o->edgeMasking && edgeMaskSource == o->edgeMaskSource && cropEdgeMask == o->cropEdgeMask &&
+         edgeMaskBaseSize == o->edgeMaskBaseSize && fullImageSize == o->fullImageSize &&
+         SameRect(sourceRect, o->sourceRect) && developParams == o->developParams &&
+         showLocalMaskOverlay == o->showLocalMaskOverlay && reserved2 == o->reserved2;
 }
 
 void CVignetteCorrectionParams::Reset() {
@@ -155,51 +157,34 @@ bool CVignetteCorrectionParams::IsEqual(const CFilterParams& other) const {
          SameRect(Area, o->Area) && Offset == o->Offset;
 }
 
-// The auxiliary object belongs to one parameter object only; copies start without one.
-CDistortionCorrectionParams::CDistortionCorrectionParams(const CDistortionCorrectionParams& o)
-    : CFilterParams(o),
-      CenterX(o.CenterX),
-      CenterY(o.CenterY),
-      Interpolation(o.Interpolation),
-      Zoom(o.Zoom),
-      Mode(o.Mode),
-      Offset(o.Offset),
-      Area(o.Area),
-      EdgeLength(o.EdgeLength),
-      Strength(o.Strength),
-      Flags(o.Flags),
-      Terms(o.Terms) {
-  std::memcpy(Values, o.Values, sizeof(Values));
-  std::memcpy(More, o.More, sizeof(More));
+// The modifier belongs to one parameter object only; copies start without one.
+CDistortionCorrectionParams::CDistortionCorrectionParams(const CDistortionCorrectionParams& o) : CFilterParams(o) {
+  *this = o;
 }
 
 CDistortionCorrectionParams& CDistortionCorrectionParams::operator=(const CDistortionCorrectionParams& o) {
   if (this == &o) return *this;
   CFilterParams::operator=(o);
-  CenterX = o.CenterX;
-  CenterY = o.CenterY;
-  std::memcpy(Values, o.Values, sizeof(Values));
-  Interpolation = o.Interpolation;
-  Zoom = o.Zoom;
-  Mode = o.Mode;
-  Offset = o.Offset;
-  Area = o.Area;
-  std::memcpy(More, o.More, sizeof(More));
-  EdgeLength = o.EdgeLength;
-  Strength = o.Strength;
-  Flags = o.Flags;
-  Terms = o.Terms;
-  return *this;  // keeps its own auxiliary object
+  CenterX = o.CenterX, CenterY = o.CenterY, Amount = o.Amount, Model = o.Model;
+  KeepAtEdge = o.KeepAtEdge, TransparentBackground = o.TransparentBackground, BlendEdges = o.BlendEdges;
+  BackgroundColor = o.BackgroundColor, Interpolation = o.Interpolation, Scale = o.Scale;
+  Tile = o.Tile, FullSize = o.FullSize, TileRect = o.TileRect;
+  LensGeometry = o.LensGeometry, LensPerChannel = o.LensPerChannel, RedValue = o.RedValue, BlueValue = o.BlueValue;
+  DefringeAmount = o.DefringeAmount, EdgeBlurRadius = o.EdgeBlurRadius, FringeHue = o.FringeHue;
+  UseMultipliers = o.UseMultipliers, Multipliers = o.Multipliers;
+  return *this;  // keeps its own modifier
 }
-
-CDistortionCorrectionParams::~CDistortionCorrectionParams() { delete Auxiliary; }
 
 bool CDistortionCorrectionParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CDistortionCorrectionParams>(other);
-  return o && CenterX == o->CenterX && CenterY == o->CenterY && std::memcmp(Values, o->Values, sizeof(Values)) == 0 &&
-         Interpolation == o->Interpolation && Zoom == o->Zoom && Mode == o->Mode && Offset == o->Offset &&
-         SameRect(Area, o->Area) && std::memcmp(More, o->More, sizeof(More)) == 0 && EdgeLength == o->EdgeLength &&
-         Strength == o->Strength && Flags == o->Flags && Terms == o->Terms;
+  return o && CenterX == o->CenterX && CenterY == o->CenterY && Amount == o->Amount && Model == o->Model &&
+         KeepAtEdge == o->KeepAtEdge && TransparentBackground == o->TransparentBackground &&
+         BlendEdges == o->BlendEdges && BackgroundColor == o->BackgroundColor && Interpolation == o->Interpolation &&
+         Scale == o->Scale && Tile == o->Tile && FullSize == o->FullSize && SameRect(TileRect, o->TileRect) &&
+         LensGeometry == o->LensGeometry && LensPerChannel == o->LensPerChannel && RedValue == o->RedValue &&
+         BlueValue == o->BlueValue && DefringeAmount == o->DefringeAmount && EdgeBlurRadius == o->EdgeBlurRadius &&
+         FringeHue == o->FringeHue && UseMultipliers == o->UseMultipliers && Multipliers == o->Multipliers &&
+         Modifier == o->Modifier;
 }
 
 void SetDefaultNoiseLevelTables(NoiseLevelRecord* first, NoiseLevelRecord* second) {

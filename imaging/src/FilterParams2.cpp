@@ -51,9 +51,13 @@ bool COutsideInParams::IsEqual(const CFilterParams& other) const {
 
 bool CPerspectiveCorrectionParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CPerspectiveCorrectionParams>(other);
-  return o && Points == o->Points && SameBytes(Values, o->Values) && Interpolation == o->Interpolation &&
-         SameRect(Area, o->Area) && Offset == o->Offset && Mode == o->Mode && SameRect(Bounds, o->Bounds) &&
-         SameRect(Crop, o->Crop) && Extra1 == o->Extra1 && Extra2 == o->Extra2;
+  return o && corners == o->corners && keepOriginalOutside == o->keepOriginalOutside &&
+         transparentBackground == o->transparentBackground &&
+         blendEdgesWithBackground == o->blendEdgesWithBackground && backgroundColor == o->backgroundColor &&
+         interpolation == o->interpolation && SameRect(referenceRect, o->referenceRect) &&
+         outputWidth == o->outputWidth && outputHeight == o->outputHeight && useOutputRect == o->useOutputRect &&
+         SameRect(sourceRect, o->sourceRect) && SameRect(outputRect, o->outputRect) &&
+         alwaysApply == o->alwaysApply && skipTransparentNeighbours == o->skipTransparentNeighbours;
 }
 
 bool CPyramidNLMDenoiseParams::IsEqual(const CFilterParams& other) const {
@@ -122,14 +126,16 @@ bool CRadialBlurParams::IsEqual(const CFilterParams& other) const {
 bool CRadialWavesParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CRadialWavesParams>(other);
   return o && CenterX == o->CenterX && CenterY == o->CenterY && Amplitude == o->Amplitude &&
-         Wavelength == o->Wavelength && Damping == o->Damping && SameBytes(Options, o->Options) &&
-         Phase == o->Phase;
+         WaveCountComplement == o->WaveCountComplement && Shading == o->Shading &&
+         MoveHorizontally == o->MoveHorizontally && MoveVertically == o->MoveVertically &&
+         KeepAtEdge == o->KeepAtEdge && BackgroundColor == o->BackgroundColor;
 }
 
 bool CRippleParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CRippleParams>(other);
-  return o && CenterX == o->CenterX && CenterY == o->CenterY && Count == o->Count && Amplitude == o->Amplitude &&
-         Wavelength == o->Wavelength && SameBytes(Options, o->Options) && Phase == o->Phase;
+  return o && CenterX == o->CenterX && CenterY == o->CenterY && Amplitude == o->Amplitude &&
+         Wavelength == o->Wavelength && Shading == o->Shading && MoveHorizontally == o->MoveHorizontally &&
+         MoveVertically == o->MoveVertically && KeepAtEdge == o->KeepAtEdge && BackgroundColor == o->BackgroundColor;
 }
 
 bool CZoomBlurParams::IsEqual(const CFilterParams& other) const {

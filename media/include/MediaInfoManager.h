@@ -124,6 +124,26 @@ class CMediaInfoManager {
   int32_t GetCurrentIndex() const { return m_nCurrentIndex; }
   void SetCurrentIndex(int32_t index) { m_nCurrentIndex = index; }
 
+  // The views' selection, UI thread only; points and rectangles in content coordinates. Loops
+  // over every item take the list lock, single-item changes do not.
+  void DrawItems(int32_t viewFlag, HDC dc, int32_t scrollPos);
+  // click: the hit item becomes the only selected one; otherwise it is hovered and its
+  // information tip shown (once per item).
+  bool HitTestItem(int32_t viewFlag, POINT point, int32_t click);
+  void ClickSelect(int32_t viewFlag, POINT point, int32_t ctrl, int32_t shift);
+  void RightClickSelect(int32_t viewFlag, POINT point);
+  void SelectInRect(int32_t viewFlag, const RECT& rect);
+  void SetAllSelected(int32_t flag);
+  void ClearHover();
+  CRefHandle<CMediaInfo> GetFirstSelected();
+  // The drag source's data of the selection, a movable block of {int32 kind (1 thumbnails, 2
+  // list), int32 n, n media ids in display order}; null when nothing is selected.
+  HGLOBAL CreateDragPayload(int32_t viewFlag);
+  // The registered clipboard format "MX_DRAGDROP" of dragged library items.
+  static UINT GetDragDropFormat();
+  // The index of the first item whose list row (1) or thumbnail box (0) holds the point, or -1.
+  int32_t ItemIndexAt(int32_t viewFlag, POINT point);
+
  private:
   static int Compare(CMediaInfo* a, CMediaInfo* b, int32_t key, int32_t descending);
   void QuickSort(int lo, int hi, int32_t key, int32_t descending);

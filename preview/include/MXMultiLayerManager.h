@@ -120,6 +120,9 @@ class CMXMultiLayerManager {
   bool FindTransitionAt(LayerId id, const CTimeStamp& t, CTransitionProperty*& out);
   bool IsCaptionShownAt(LayerId id, const CTimeStamp& t);
 
+  // The document's playhead (zero without a document).
+  CTimeStamp GetPlayheadTime() { return PlayheadTime(); }
+
   // Search by element and selection.
   MXLayerPosition FindLayerByElementId(int elementId);
   void SelectLayerByElementId(int elementId);

@@ -202,8 +202,8 @@ void CMXEditablePreviewController::UpdateAlignPoints() {
       }
       points.push_back(m_view ? m_view->DisplayToView(c) : c);
     }
-    points.push_back(MXLayerPoint{points[0].x + (points[1].x - points[0].x) * 0.5f,
-                                  points[0].y + (points[2].y - points[1].y) * 0.5f});
+    // The centre is the midpoint of the diagonal, also for a turned picture.
+    points.push_back(MXLayerPoint{(points[0].x + points[2].x) * 0.5f, (points[0].y + points[2].y) * 0.5f});
     layer->SetAlignPoints(points);
   }
 }

@@ -7,6 +7,12 @@
 #include "GenericOptions.h"
 #include "MontrixMessages.h"
 #include "OptionAccess.h"
+#include "ImageInfo.h"
+#include "MediaInfoManager.h"
+#include "PropertySubWnd.h"
+#include "PropertyWnd.h"
+#include "TDocument.h"
+#include "TTrack.h"
 #include "ShellExtras.h"
 #include <fstream>
 #include "UpdateNotificationData.h"
@@ -238,4 +244,31 @@ TEST_F(FrameWindow, NotificationsReachTheViewerAsTheirKindSays) {
   document->SetViewer(nullptr);
   CUpdateNotificationData data(13);
   document->Notify(&data);
+}
+
+TEST_F(FrameWindow, PropertiesPaneFollowsTheSelection) {
+  ASSERT_TRUE(Start());
+  CTDocument* document = Document();
+  CPropertyWnd* pane = Frame()->GetPropertyWnd();
+  ASSERT_NE(pane, nullptr);
+  auto shown = [](CWnd* wnd) { return (wnd->GetStyle() & WS_VISIBLE) != 0; };
+  EXPECT_TRUE(shown(&pane->GetHint()));
+  std::vector<CRefHandle<CMediaInfo>> items{CRefHandle<CMediaInfo>(new CImageInfo(u"/media/photo.png"))};
+  items[0]->SetMediaId(7);
+  document->GetMediaInfoManager()->AddItems(items);
+  CTElementHandle track, clip;
+  document->CreateTrack(track, 0);
+  document->AddChild(track);
+  document->CreateElement(clip, track.Get(), 7);
+  clip->SetBegin(CTimeStamp(0, 0));
+  clip->SetEnd(CTimeStamp(5, 0));
+  static_cast<CTTrack*>(track.Get())->AddChild(clip);
+  clip->SetSelected(1);
+  document->NotifySelectionChanged(1);
+  EXPECT_TRUE(shown(pane->FindPage(1)));
+  EXPECT_FALSE(shown(&pane->GetHint()));
+  clip->SetSelected(0);
+  document->NotifySelectionChanged(1);
+  EXPECT_FALSE(shown(pane->FindPage(1)));
+  EXPECT_TRUE(shown(&pane->GetHint()));
 }

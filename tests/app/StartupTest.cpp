@@ -2,6 +2,7 @@
 // its panes, the registry marks a run leaves, and the layout of the panes.
 #include "AdvancedOptions.h"
 #include "AppFixture.h"
+#include "PropertyWnd.h"
 #include "AppContext.h"
 #include "AppServices.h"
 #include "EditCommandSink.h"
@@ -41,7 +42,7 @@ TEST_F(Startup, TheFrameComesUpMaximisedWithItsPanesAndTheRunIsMarked) {
   ASSERT_NE(m_app->GetDocument(), nullptr);
 
   struct {
-    CCustomWnd* pane;
+    CWnd* pane;
     const char16_t* className;
     int id;
     bool visible;

@@ -1,8 +1,12 @@
 #include "Crop.h"
 #include "DibConvert.h"
+#include "DistortionCorrection.h"
 #include "FilterTestBase.h"
+#include "FreeAngleRotate.h"
 #include "GaussianBlur.h"
+#include "PerspectiveCorrection.h"
 #include "Resample.h"
+#include "UnsharpMask.h"
 #include "WhiteBalanceTintTemp.h"
 
 using EndToEndTest = FilterTest;
@@ -73,4 +77,76 @@ TEST_F(EndToEndTest, ResampleBlurCropAndWhiteBalanceOfA24MegapixelImage) {
   omp_set_num_threads(1);
   c.AllowBands(0);
   EXPECT_TRUE(SameImage(chain(c), eight));
+}
+
+// A half-megapixel grid (a 24-megapixel one takes far longer than a test may in the plain build) turned
+// by 3 degrees, perspective and lens corrected and sharpened, each step through Apply.
+TEST_F(EndToEndTest, RotatePerspectiveLensAndSharpenAGrid) {
+  const int w = 800, h = 600;
+  CDIBHandle grid = Make(w, h, 24);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool line = std::abs(x % 100 - 50) >= 49 || std::abs(y % 100 - 50) >= 49;
+      std::memset(Pixel(grid, x, y), line ? 40 : 128, 3);
+    }
+  auto chain = [&](int allowBands) {
+    CFreeAngleRotate rotate;
+    CFreeAngleRotateParams rp;
+    rp.Angle = 3.0;
+    rp.BackgroundColor = 0x808080;
+    rp.AllowBands = allowBands;
+    CDIBHandle turned = Apply(rotate, grid, rp);
+    if (turned.IsNull()) return turned;
+    const int tw = turned->GetWidth(), th = turned->GetHeight();
+    CPerspectiveCorrection perspective;
+    CPerspectiveCorrectionParams pp;
+    pp.corners = {{0, 0}, {tw, 0}, {tw, th}, {0, th}};  // the identity: the picture must come through
+    pp.referenceRect = {0, 0, tw, th};
+    pp.AllowBands = allowBands;
+    CDIBHandle straight = Apply(perspective, turned, pp);
+    if (straight.IsNull()) return straight;
+    CDistortionCorrection lens;
+    CDistortionCorrectionParams lp;
+    lp.Amount = 10;
+    lp.KeepAtEdge = 1;
+    lp.Interpolation = 1;
+    lp.AllowBands = allowBands;
+    CDIBHandle corrected = Apply(lens, straight, lp);
+    if (corrected.IsNull()) return corrected;
+    CUnsharpMask sharpen;
+    CUnsharpMaskParams up;
+    up.amount = 300;
+    up.radius = 2.0f;
+    up.AllowBands = allowBands;
+    return Apply(sharpen, corrected, up);
+  };
+  omp_set_num_threads(8);
+  const CDIBHandle out = chain(1);
+  ASSERT_FALSE(out.IsNull());
+  const SIZE size = GetRotatedBoundingSize(SIZE{w, h}, 3.0);
+  ASSERT_EQ(out->GetWidth(), size.cx);
+  ASSERT_EQ(out->GetHeight(), size.cy);
+  // The grid line through the centre stays through the centre (every step keeps the centre), and
+  // the sharpening leaves a darker line between brighter shoulders than the flat cells.
+  const int cx = size.cx / 2, cy = size.cy / 2;
+  int darkest = 255, at = 0;
+  for (int x = cx - 6; x <= cx + 6; ++x)
+    if (Pixel(out, x, cy + 25)[1] < darkest) darkest = Pixel(out, x, cy + 25)[1], at = x;
+  EXPECT_NEAR(at, cx, 3);
+  EXPECT_LT(darkest, 40);
+  EXPECT_GT(Pixel(out, at + 3, cy + 25)[1], 128);
+  EXPECT_NEAR(Pixel(out, cx + 30, cy + 30)[1], 128, 6);
+  // A turned line is straight: the dark centre of the line through the centre moves by tan 3
+  // degrees per row, within two pixels (the line is two wide), over 350 rows between the
+  // horizontal lines.
+  for (int dy : {-175, -125, 125, 175}) {
+    const int y = cy + dy;
+    int best = 255, bx = 0;
+    for (int x = cx - 20; x <= cx + 20; ++x)
+      if (Pixel(out, x, y)[1] < best) best = Pixel(out, x, y)[1], bx = x;
+    EXPECT_NEAR(bx - at, std::tan(3.0 * M_PI / 180) * (dy - 25), 2.0) << dy;
+  }
+  // One thread without bands gives the same pixels.
+  omp_set_num_threads(1);
+  EXPECT_TRUE(SameImage(chain(0), out));
 }

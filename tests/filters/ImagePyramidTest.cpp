@@ -160,6 +160,18 @@ TEST_F(ImagePyramidTest, PyramidNoiseRemoval) {
   ASSERT_FALSE(Run(filter, grey, inPlace).IsNull());
   EXPECT_FALSE(SameImage(grey, greyKept));
 
+  // Pre-sharpening of a plane: the caller's plane stays, and the result is sharper than without.
+  PyramidLevelSettings levels[4];
+  levels[0] = {0.5, 2.0, 0.0, 0, 0.2, 1, 1};  // amount min(round(0.2 x 160), 40) = 32
+  const CDIBHandle unsharpened = DenoisePlanePyramid(greyKept, levels, 4, 0, nullptr, nullptr, 0, 1, 0);
+  const CDIBHandle sharpened = DenoisePlanePyramid(greyKept, levels, 4, 2, nullptr, nullptr, 0, 1, 0);
+  ASSERT_FALSE(sharpened.IsNull());
+  EXPECT_FALSE(SameImage(sharpened, unsharpened));
+  CDIBHandle greyCopy;
+  m_factory->CopyDIB(greyCopy, greyKept);
+  DenoisePlanePyramid(greyCopy, levels, 4, 2, nullptr, nullptr, 0, 1, 0);
+  EXPECT_TRUE(SameImage(greyCopy, greyKept));
+
   // Nothing to do for a plane, or an image below an eighth of full size: the source itself.
   CPyramidNoiseRemovalParams none;
   EXPECT_TRUE(Run(filter, greyKept, none) == greyKept);

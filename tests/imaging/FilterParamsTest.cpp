@@ -88,8 +88,8 @@ TEST(RetouchAndEffectParamsTest, Defaults) {
   EXPECT_EQ(CGlowingEdgesParams().Width, 500);
   EXPECT_EQ(COldParams().Amount, 180);
   EXPECT_EQ(COutsideInParams().Strength, 1);
-  EXPECT_EQ(CPerspectiveCorrectionParams().Interpolation, 2);
-  EXPECT_TRUE(CPerspectiveCorrectionParams().Points.empty());
+  EXPECT_EQ(CPerspectiveCorrectionParams().interpolation, 2);
+  EXPECT_TRUE(CPerspectiveCorrectionParams().corners.empty());
 
   CPixelateParams pixelate;
   EXPECT_EQ(std::vector<int>({pixelate.CellWidth, pixelate.CellHeight, pixelate.Shape}), std::vector<int>({80, 80, 1}));
@@ -103,12 +103,14 @@ TEST(RetouchAndEffectParamsTest, Defaults) {
   EXPECT_EQ(std::vector<int>({radial.CenterX, radial.CenterY, radial.Amount, radial.Quality}),
             std::vector<int>({500, 500, 45, 1}));
   CRadialWavesParams waves;
-  EXPECT_EQ(std::vector<int>({waves.CenterX, waves.CenterY, waves.Amplitude, waves.Wavelength, waves.Damping,
-                              waves.Options[0], waves.Options[1], waves.Options[2], waves.Phase}),
+  EXPECT_EQ(std::vector<int>({waves.CenterX, waves.CenterY, waves.Amplitude, waves.WaveCountComplement, waves.Shading,
+                              waves.MoveHorizontally, waves.MoveVertically, waves.KeepAtEdge,
+                              int(waves.BackgroundColor)}),
             std::vector<int>({500, 500, 200, 400, 30, 1, 1, 1, 0}));
   CRippleParams ripple;
-  EXPECT_EQ(std::vector<int>({ripple.CenterX, ripple.CenterY, ripple.Count, ripple.Amplitude, ripple.Wavelength,
-                              ripple.Options[0], ripple.Options[1], ripple.Options[2], ripple.Phase}),
+  EXPECT_EQ(std::vector<int>({ripple.CenterX, ripple.CenterY, ripple.Amplitude, ripple.Wavelength, ripple.Shading,
+                              ripple.MoveHorizontally, ripple.MoveVertically, ripple.KeepAtEdge,
+                              int(ripple.BackgroundColor)}),
             std::vector<int>({500, 500, 8, 20, 30, 1, 1, 1, 0}));
   CZoomBlurParams zoom;
   EXPECT_EQ(std::vector<int>({zoom.CenterX, zoom.CenterY, zoom.Amount, zoom.Quality}),
@@ -160,10 +162,12 @@ TEST(RetouchAndEffectParamsTest, EveryFieldIsCompared) {
                                               [r](auto& p) { p.Area = r; },
                                               [](auto& p) { p.Points = {{1, 2}}; }});
   ExpectEveryFieldCompared<CPerspectiveCorrectionParams>({
-      [](auto& p) { p.Points = {{0, 0}}; }, [](auto& p) { p.Values[0] = 1; }, [](auto& p) { p.Interpolation = 0; },
-      [r](auto& p) { p.Area = r; }, [](auto& p) { p.Offset.second = 1; }, [](auto& p) { p.Mode = 1; },
-      [r](auto& p) { p.Bounds = r; }, [r](auto& p) { p.Crop = r; }, [](auto& p) { p.Extra1 = 1; },
-      [](auto& p) { p.Extra2 = 1; }});
+      [](auto& p) { p.corners = {{0, 0}}; }, [](auto& p) { p.keepOriginalOutside = 1; },
+      [](auto& p) { p.transparentBackground = 1; }, [](auto& p) { p.blendEdgesWithBackground = 1; },
+      [](auto& p) { p.backgroundColor = 1; }, [](auto& p) { p.interpolation = 0; },
+      [r](auto& p) { p.referenceRect = r; }, [](auto& p) { p.outputWidth = 1; }, [](auto& p) { p.outputHeight = 1; },
+      [](auto& p) { p.useOutputRect = 1; }, [r](auto& p) { p.sourceRect = r; }, [r](auto& p) { p.outputRect = r; },
+      [](auto& p) { p.alwaysApply = 1; }, [](auto& p) { p.skipTransparentNeighbours = 1; }});
   ExpectEveryFieldCompared<CPixelateParams>({[](auto& p) { p.CellWidth = 1; }, [](auto& p) { p.CellHeight = 1; },
                                              [](auto& p) { p.Shape = 0; }});
   ExpectEveryFieldCompared<CPyramidNLMDenoiseParams>({
@@ -173,16 +177,18 @@ TEST(RetouchAndEffectParamsTest, EveryFieldIsCompared) {
                                                [](auto& p) { p.Amount = 0; }, [](auto& p) { p.Quality = 0; }});
   ExpectEveryFieldCompared<CRadialWavesParams>({
       [](auto& p) { p.CenterX = 0; }, [](auto& p) { p.CenterY = 0; }, [](auto& p) { p.Amplitude = 0; },
-      [](auto& p) { p.Wavelength = 0; }, [](auto& p) { p.Damping = 0; }, [](auto& p) { p.Options[2] = 0; },
-      [](auto& p) { p.Phase = 1; }});
+      [](auto& p) { p.WaveCountComplement = 0; }, [](auto& p) { p.Shading = 0; },
+      [](auto& p) { p.MoveHorizontally = 0; }, [](auto& p) { p.MoveVertically = 0; },
+      [](auto& p) { p.KeepAtEdge = 0; }, [](auto& p) { p.BackgroundColor = 1; }});
   ExpectEveryFieldCompared<CRepairBrushParams>({[](auto& p) { p.Mode = 1; }, [](auto& p) { p.Size = 1; },
                                                 [r](auto& p) { p.Area = r; }, [](auto& p) { p.Offset.first = 1; },
                                                 [](auto& p) { p.Points = {{3, 4}}; }});
   ExpectEveryFieldCompared<CRepairParams>({[](auto& p) { p.Mode = 1; }});
   ExpectEveryFieldCompared<CRippleParams>({
-      [](auto& p) { p.CenterX = 0; }, [](auto& p) { p.CenterY = 0; }, [](auto& p) { p.Count = 0; },
-      [](auto& p) { p.Amplitude = 0; }, [](auto& p) { p.Wavelength = 0; }, [](auto& p) { p.Options[0] = 0; },
-      [](auto& p) { p.Phase = 1; }});
+      [](auto& p) { p.CenterX = 0; }, [](auto& p) { p.CenterY = 0; }, [](auto& p) { p.Amplitude = 0; },
+      [](auto& p) { p.Wavelength = 0; }, [](auto& p) { p.Shading = 0; }, [](auto& p) { p.MoveHorizontally = 0; },
+      [](auto& p) { p.MoveVertically = 0; }, [](auto& p) { p.KeepAtEdge = 0; },
+      [](auto& p) { p.BackgroundColor = 1; }});
   ExpectEveryFieldCompared<CSkinTuneParams>(
       {[](auto& p) { p.Smoothing = 0.2f; }, [](auto& p) { p.Glow = 0.1f; }, [](auto& p) { p.Radius = 0.004f; }});
   ExpectEveryFieldCompared<CVariableBlurParams>({
@@ -227,12 +233,12 @@ TEST(RetouchAndEffectParamsTest, ComparisonRulesOfSingleClasses) {
 
   // Point lists compare element by element and by length.
   CPerspectiveCorrectionParams p1, p2;
-  p1.Points = {{1, 2}, {3, 4}};
-  p2.Points = {{1, 2}, {3, 4}};
+  p1.corners = {{1, 2}, {3, 4}};
+  p2.corners = {{1, 2}, {3, 4}};
   EXPECT_TRUE(p1.IsEqual(p2));
-  p2.Points[1].second = 5;
+  p2.corners[1].second = 5;
   EXPECT_FALSE(p1.IsEqual(p2));
-  p2.Points = {{1, 2}};
+  p2.corners = {{1, 2}};
   EXPECT_FALSE(p1.IsEqual(p2));
 
   // Strings compare by content, not by object.
@@ -243,10 +249,10 @@ TEST(RetouchAndEffectParamsTest, ComparisonRulesOfSingleClasses) {
 
   // Reset touches only the base fields.
   CRippleParams ripple;
-  ripple.Count = 3;
+  ripple.Amplitude = 3;
   ripple.Progress = &NeverCancelParams;
   ripple.Reset();
-  EXPECT_EQ(ripple.Count, 3);
+  EXPECT_EQ(ripple.Amplitude, 3);
   EXPECT_EQ(ripple.Progress, nullptr);
 }
 
@@ -313,9 +319,9 @@ TEST_F(FilterParamsHandleTest, CachedResultsStartEmptyAndClearToDefaults) {
 
     // A stored key matches a request with the same settings whatever its run-time plumbing.
     filter.Ripple().Image = image;
-    filter.Ripple().Params.Count = 12;
+    filter.Ripple().Params.Amplitude = 12;
     CRippleParams request;
-    request.Count = 12;
+    request.Amplitude = 12;
     request.Progress = &NeverCancelParams;
     request.FirstRow = 40;
     EXPECT_TRUE(filter.Ripple().Params.IsEqual(request));
@@ -328,7 +334,7 @@ TEST_F(FilterParamsHandleTest, CachedResultsStartEmptyAndClearToDefaults) {
     filter.ClearCaches();
     EXPECT_TRUE(filter.Ripple().Image.IsNull());
     EXPECT_TRUE(filter.Zoom().Image.IsNull());
-    EXPECT_EQ(filter.Ripple().Params.Count, 8);
+    EXPECT_EQ(filter.Ripple().Params.Amplitude, 8);
     EXPECT_EQ(image.GetRefCount(), held);
 
     // The destructor releases what is still cached.

@@ -513,34 +513,28 @@ TEST(FilterParamsTest, ResetAndDefaults) {
   EXPECT_EQ(second[1].G, 5);
 }
 
-struct CountedAux : DistortionAuxiliary {
-  static int live;
-  CountedAux() { ++live; }
-  ~CountedAux() override { --live; }
-};
-int CountedAux::live = 0;
-
-TEST_F(ImageFilterTest, ClonesOwnTheirHandlesAndNotTheAuxiliary) {
+TEST_F(ImageFilterTest, ClonesOwnTheirHandlesAndNotTheModifier) {
   {
     CDistortionCorrectionParams d;
-    d.Auxiliary = new CountedAux;
-    CFilterParams* clone = d.Clone();
-    EXPECT_EQ(static_cast<CDistortionCorrectionParams*>(clone)->Auxiliary, nullptr);
-    EXPECT_TRUE(clone->IsEqual(d));
-    delete clone;
-    EXPECT_EQ(CountedAux::live, 1);
+    d.Modifier = std::shared_ptr<CLensFunModWrapper>(reinterpret_cast<CLensFunModWrapper*>(&d), [](auto*) {});
+    std::unique_ptr<CFilterParams> clone(d.Clone());
+    EXPECT_EQ(static_cast<CDistortionCorrectionParams*>(clone.get())->Modifier, nullptr);
+    EXPECT_EQ(d.Modifier.use_count(), 1);
+    CDistortionCorrectionParams same;
+    same = d;
+    EXPECT_EQ(same.Modifier, nullptr);
+    EXPECT_TRUE(same.IsEqual(*clone));
   }
-  EXPECT_EQ(CountedAux::live, 0);
 
   CUnsharpMaskParams u;
-  u.Mask = Make(4, 4, 8);
-  EXPECT_EQ(u.Mask.GetRefCount(), 2);
+  u.edgeMaskSource = Make(4, 4, 8);
+  EXPECT_EQ(u.edgeMaskSource.GetRefCount(), 2);
   CFilterParams* clone = u.Clone();
-  EXPECT_EQ(u.Mask.GetRefCount(), 3);
+  EXPECT_EQ(u.edgeMaskSource.GetRefCount(), 3);
   EXPECT_TRUE(clone->IsEqual(u));
   delete clone;
-  EXPECT_EQ(u.Mask.GetRefCount(), 2);
-  u.Mask.Release();
+  EXPECT_EQ(u.edgeMaskSource.GetRefCount(), 2);
+  u.edgeMaskSource.Release();
 }
 
 }  // namespace

@@ -293,8 +293,15 @@ bool UserProcessInput(CUserQueue& q, CUserInput in, MSG* out) {
       if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT) return false;
     }
   }
-  if (!captured && (msg == WM_MOUSEMOVE || IsDown(msg)))
+  if (!captured && (msg == WM_MOUSEMOVE || IsDown(msg))) {
+    {
+      // The cursor is chosen for this input: GetMessagePos answers its position meanwhile.
+      auto lock = UserLock();
+      q.msgPos = in.pt;
+      q.msgTime = in.time;
+    }
     SendMessageW(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(hit, msg));
+  }
   if (!IsWindow(hwnd)) return false;
   // Double clicks.
   if (IsDown(msg)) {

@@ -38,6 +38,9 @@ class CFancySlider : public CWnd {
 
   void SetLabelAndRange(LPCTSTR lpszLabel, float fMin, float fMax, float fDefault = FANCYSLIDER_NO_DEFAULT,
                         int nFloatMode = 0);
+  // Replaces the label SetLabelAndRange stored; the owner repaints.
+  void SetLabel(LPCTSTR lpszLabel) { m_track.m_strLabel = lpszLabel ? lpszLabel : u""; }
+  const CString& GetLabel() const { return m_track.m_strLabel; }
   // Only kind 36 exists: framed horizontal track, buddy edit, flat spin.
   BOOL Initialize(int nKind = 36);
   void SetEditMessageTitle(LPCTSTR lpszTitle);

@@ -19,6 +19,7 @@ class CMXStatic : public CStatic {
   void SetEndEllipsis(BOOL bSet) { m_bEndEllipsis = bSet; }
   void SetCenterSingleLine(BOOL bSet) { m_bCenterSingleLine = bSet; }
   void SetRightSingleLine(BOOL bSet) { m_bRightSingleLine = bSet; }
+  void SetLeftSingleLine(BOOL bSet) { m_bLeftSingleLine = bSet; }
   void SetHyperlink(BOOL bSet) { m_bLinkMode = bSet; }
   void SetRedrawFlag(BOOL bRedraw);
 

@@ -1,0 +1,105 @@
+// The library pane in the running editor: the media page is the bin's window, the Import Media
+// button imports through its dialog (files the bin holds are skipped), and clicking the selected
+// tab has the frame hide and show the page container.
+#include "EngineMediaWriter.h"
+#include "LibraryWnd.h"
+#include "MediaBinSubWnd.h"
+#include "MediaBinWnd.h"
+#include "MediaDetailsDialog.h"
+#include "MediaInfoManager.h"
+#include "TabPage.h"
+#include "TabPageItem.h"
+#include "TabPageItemContainerWnd.h"
+#include "TabPageTitle.h"
+#include "app/AppFixture.h"
+
+namespace {
+
+class EditorLibrary : public AppFixture {
+ protected:
+  CLibraryWnd* Library() { return DYNAMIC_DOWNCAST(CLibraryWnd, Frame()->GetLibraryWnd()); }
+  void ClickAt(CWnd* window, CPoint client) {
+    CTestClock::Advance(1000);
+    window->ClientToScreen(&client);
+    CUserTestDriver::Click(client.x, client.y);
+    CUserTestDriver::PumpUntilIdle();
+  }
+};
+
+}  // namespace
+
+TEST_F(EditorLibrary, ImportButtonAndContainerToggle) {
+  ASSERT_TRUE(Start());
+  CLibraryWnd* library = Library();
+  ASSERT_NE(library, nullptr);
+  auto* pane = DYNAMIC_DOWNCAST(CMediaBinWnd, library->GetPageWindow(1));
+  ASSERT_NE(pane, nullptr);
+  CMediaInfoManager* media = Document()->GetMediaInfoManager();
+  EXPECT_EQ(media->GetBinWindow(), pane->m_hWnd);
+  EXPECT_TRUE(pane->IsWindowVisible());
+
+  ASSERT_TRUE(testmedia::WriteVideo(Path("clip.mp4"), 64, 48, 15, testmedia::HalvesPainter(40, 200)));
+  ASSERT_TRUE(testmedia::WriteToneWav(Path("tone.wav"), 0.5, 440, 0.3));
+  auto import = [&](const char16_t* names) {
+    CAnswerer answer([&](HWND dialog, int) {
+      ShellDialogShowFolder(dialog, CString(Utf8ToUtf16(m_folder).c_str()));
+      ShellDialogAnswer(dialog, names, TRUE);
+    });
+    CRect button;
+    pane->m_btnImport.GetClientRect(&button);
+    ClickAt(&pane->m_btnImport, button.CenterPoint());
+    return answer.Count();
+  };
+  EXPECT_EQ(import(u"\"clip.mp4\" \"tone.wav\""), 1);
+  EXPECT_EQ(media->GetCount(0), 2);
+  EXPECT_EQ(import(u"\"clip.mp4\""), 1);  // held already: skipped
+  EXPECT_EQ(media->GetCount(0), 2);
+  EXPECT_TRUE(WaitUntil(
+      [&] { return media->GetItemAt(0)->IsReady() && media->GetItemAt(1)->IsReady(); },
+      [] { CUserTestDriver::PumpFor(20); }));
+
+  // Details of the video (no sound) and of the tone, read off the dialog and closed with OK.
+  auto details = [&](int type, std::vector<std::pair<UINT, CString>> expected) {
+    media->SetAllSelected(0);
+    for (int i = 0; i < media->GetCount(0); ++i)
+      if (media->GetItemAt(i)->GetType() == type) media->GetItemAt(i)->SetSelected(1);
+    std::vector<std::pair<UINT, CString>> read;
+    CString title;
+    CTimerSteps steps({[&] {
+                         HWND dialog = CUserTestDriver::FindDialog();
+                         if (!dialog) return false;
+                         WCHAR text[512];
+                         ::GetWindowTextW(dialog, text, 512);
+                         title = text;
+                         for (auto& [id, value] : expected) {
+                           ::GetDlgItemTextW(dialog, id, text, 512);
+                           read.push_back({id, CString(text)});
+                         }
+                         return CUserTestDriver::PressDialogButton(dialog, IDOK) != FALSE;
+                       }},
+                      [] {
+                        if (HWND box = CUserTestDriver::FindDialog()) ::EndDialog(box, IDCANCEL);
+                      });
+    pane->GetCurrentView()->SendMessage(WM_COMMAND, MAKEWPARAM(ID_MEDIABIN_DETAILS, 1), 0);
+    EXPECT_EQ(title, CString(u"Media Details"));
+    EXPECT_EQ(read, expected);
+  };
+  details(1, {{325, WidePath("clip.mp4")}, {327, u"0:00:00;15"}, {343, u"64 pixels"}, {345, u"48 pixels"},
+              {349, u"30.00 fps"}, {340, u"N/A"}, {334, u"N/A"}, {336, u"N/A"}, {338, u"N/A"}});
+  details(2, {{325, WidePath("tone.wav")}, {327, u"0:00:00;15"}, {334, u"44100 Hz"}, {338, u"1 (mono)"}});
+
+  // The selected tab clicked: the frame narrows the pane to the strip and hides the container.
+  CTabPage* host = library->GetTabPage();
+  CTabPageTitle* strip = host->GetTitle();
+  ClickAt(strip, host->GetItems()[0]->m_rcItem.CenterPoint());
+  CRect pane1;
+  library->GetWindowRect(&pane1);
+  EXPECT_EQ(pane1.Width(), CWndLayoutManager::GetInstance()->GetTabPageTitleWidth());
+  EXPECT_FALSE(host->GetContainer()->IsWindowVisible());
+  // Clicked again: shown at the library width, the media page back.
+  ClickAt(strip, host->GetItems()[0]->m_rcItem.CenterPoint());
+  library->GetWindowRect(&pane1);
+  EXPECT_EQ(pane1.Width(), CWndLayoutManager::GetInstance()->GetLibraryWidth(Frame()->IsZoomed()));
+  EXPECT_TRUE(host->GetContainer()->IsWindowVisible());
+  EXPECT_TRUE(pane->IsWindowVisible());
+}

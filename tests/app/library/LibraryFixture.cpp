@@ -1,0 +1,6 @@
+#include "LibraryFixture.h"
+
+BEGIN_MESSAGE_MAP(CRecordingFrame, CWnd)
+ON_MESSAGE(WM_MX_TOGGLE_LIBRARY, OnToggle)
+ON_MESSAGE(WM_MX_LIBRARY_SPLITTER_MOVED, OnSplitter)
+END_MESSAGE_MAP()

@@ -1,0 +1,474 @@
+// The media bin page in the library pane: its layout and view switch, selection by mouse as a
+// person makes it, keyboard navigation, scrolling, the empty state, the context menu per
+// selection, delete with an item in use, the location command and the bin's late messages.
+#include <fstream>
+#include <set>
+
+#include "LibraryFixture.h"
+#include "MediaBinListView.h"
+#include "MediaBinThumView.h"
+#include "MediaBinWnd.h"
+#include "MediaDetailsDialog.h"
+#include "MediaInfoManager.h"
+#include "ShellExtras.h"
+#include "SkinTables.h"
+#include "TabPage.h"
+#include "TabPageItem.h"
+#include "support/TestPixels.h"
+#include "support/TimerSteps.h"
+
+namespace {
+
+// An item with the state the test gives it; never queued for validation.
+class CTestBinItem : public CMediaInfo {
+ public:
+  CTestBinItem(const CString& path, int id, int state) : CMediaInfo(path) {
+    m_nMediaId = id;
+    m_nState = state;
+    m_nChecked = 1;
+    m_nMediaType = 1;
+  }
+  void RenderDragImage(HDC, int, int) override {}
+  CString GetInfoText() override { return GetFileName(); }
+};
+
+class CBinDocument : public IMediaBinDocument {
+ public:
+  explicit CBinDocument(CMediaInfoManager& bin) : m_bin(bin) {}
+  void AddMediaInfo(const CMediaInfoVector& items) override { m_bin.AddItems(items); }
+  void RemoveMediaInfo(const CMediaInfoVector& items) override {
+    removed.push_back(items);
+    m_bin.RemoveItems(items);
+  }
+  bool IsMediaPathUsed(const CString& path) override { return used.count(std::u16string(path.GetString())) != 0; }
+  std::set<std::u16string> used;
+  std::vector<CMediaInfoVector> removed;
+
+ private:
+  CMediaInfoManager& m_bin;
+};
+
+class MediaBinView : public LibraryFixture {
+ protected:
+  void SetUp() override {
+    LibraryFixture::SetUp();
+    m_bin.SetSortKey(CMediaInfoManager::SortByName, 0, 1);
+    CreateLibrary(600);
+    m_pane = static_cast<CMediaBinWnd*>(m_library.GetPageWindow(1));
+    m_pane->SetModel(&m_bin);
+  }
+  void TearDown() override {
+    m_bin.SetBinWindow(nullptr);
+    LibraryFixture::TearDown();
+    m_bin.StopWorkers();
+  }
+  // Items "item00" .. in name order; states by index (default ready).
+  void AddItems(int count, std::vector<int> states = {}) {
+    CMediaInfoVector items;
+    for (int i = 0; i < count; ++i) {
+      CString name;
+      name.Format(u"/media/item%02d.mp4", i);
+      int state = size_t(i) < states.size() ? states[size_t(i)] : CMediaInfo::StateReady;
+      items.push_back(CRefHandle<CMediaInfo>(new CTestBinItem(name, i, state)));
+    }
+    m_bin.AddItems(items);
+    CUserTestDriver::PumpUntilIdle();
+  }
+  std::vector<int> Selected() {
+    std::vector<int> out;
+    for (int i = 0; i < m_bin.GetCount(0); ++i)
+      if (m_bin.GetItemAt(i)->GetSelected()) out.push_back(i);
+    return out;
+  }
+  CMediaBinSubWnd* View() { return m_pane->GetCurrentView(); }
+  // The centre of item i in the current view's client coordinates.
+  CPoint ItemCentre(int i) {
+    CRefHandle<CMediaInfo> item = m_bin.GetItemAt(i);
+    CRect r = View()->GetKind() ? item->GetListRow() : item->GetThumbnailItemRect();
+    CPoint c = r.CenterPoint();
+    c.y -= View()->GetScrollPosition();
+    return c;
+  }
+  void Command(UINT id) {
+    View()->SendMessage(WM_COMMAND, MAKEWPARAM(id, 1), 0);
+    CUserTestDriver::PumpUntilIdle();
+  }
+
+  CMediaInfoManager m_bin;
+  CMediaBinWnd* m_pane = nullptr;
+};
+
+UINT KeyFor(const char* keys) {
+  std::string k = keys;
+  return k == "ctrl" ? VK_CONTROL : k == "shift" ? VK_SHIFT : 0;
+}
+
+}  // namespace
+
+TEST_F(MediaBinView, LayoutAndViewSwitch) {
+  CRect client;
+  m_pane->GetClientRect(&client);
+  EXPECT_EQ(m_pane->GetBandRect(), CRect(0, client.bottom - 30, client.right, client.bottom));
+  CRect view;
+  m_pane->GetThumbView()->GetWindowRect(&view);
+  m_pane->ScreenToClient(&view);
+  EXPECT_EQ(view, CRect(0, 40, client.right, client.bottom - 30));
+  // Thumbnails first, their button checked.
+  EXPECT_EQ(m_pane->GetViewMode(), 1);
+  EXPECT_TRUE(m_pane->m_btnThumbView.GetCheck());
+  EXPECT_FALSE(m_pane->m_btnListView.GetCheck());
+  EXPECT_TRUE(m_pane->GetThumbView()->IsWindowVisible());
+  EXPECT_FALSE(m_pane->GetListView()->IsWindowVisible());
+  // Thumbnail button at x 10, List View right of it, Delete at the right edge.
+  CRect button;
+  m_pane->m_btnThumbView.GetWindowRect(&button);
+  m_pane->ScreenToClient(&button);
+  EXPECT_EQ(button.left, 10);
+  CRect del;
+  m_pane->m_btnDelete.GetWindowRect(&del);
+  m_pane->ScreenToClient(&del);
+  EXPECT_EQ(del.right, client.right - 10);
+  Click(&m_pane->m_btnListView, CPoint(3, 3));
+  EXPECT_EQ(m_pane->GetViewMode(), 0);
+  EXPECT_EQ(View(), m_pane->GetListView());
+  EXPECT_TRUE(m_pane->m_btnListView.GetCheck());
+  EXPECT_FALSE(m_pane->m_btnThumbView.GetCheck());
+  EXPECT_FALSE(m_pane->GetThumbView()->IsWindowVisible());
+}
+
+TEST_F(MediaBinView, MouseSelectionRules) {
+  AddItems(7);
+  ASSERT_EQ(m_bin.GetColumns(), 2);  // 296 - 17 pixels wide: two cells of 132
+  struct Step {
+    const char* what;
+    const char* keys;  // "", "ctrl", "shift", "ctrl+shift"
+    int button;        // 0 left, 1 right
+    int item;          // -1: empty space
+    std::vector<int> selected;
+    int current;
+  } steps[] = {
+      {"plain click", "", 0, 1, {1}, 1},
+      {"ctrl click adds", "ctrl", 0, 3, {1, 3}, 3},
+      {"ctrl click on a selected item removes it", "ctrl", 0, 3, {1}, 3},
+      {"shift click selects the range to the current item", "shift", 0, 0, {0, 1, 2, 3}, 3},
+      {"plain click on a selected item leaves it alone on release", "", 0, 2, {2}, 2},
+      {"ctrl+shift click adds the range", "ctrl+shift", 0, 5, {2, 3, 4, 5}, 2},
+      {"right click on a selected item keeps the selection", "", 1, 4, {2, 3, 4, 5}, 2},
+      {"right click on another item selects it alone", "", 1, 6, {6}, 2},
+      {"ctrl click on empty space changes nothing", "ctrl", 0, -1, {6}, 2},
+      {"plain click on empty space clears", "", 0, -1, {}, -1},
+      {"shift click with no current item selects it", "shift", 0, 4, {4}, 4},
+  };
+  // Empty space: right of the last item in the last row.
+  const CRect last = m_bin.GetItemAt(6)->GetThumbnailItemRect();
+  const CPoint empty(last.right + 60, last.CenterPoint().y);
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    const std::string keys = s.keys;
+    const bool ctrl = keys.find("ctrl") != std::string::npos, shift = keys.find("shift") != std::string::npos;
+    if (ctrl) CUserTestDriver::KeyDown(VK_CONTROL);
+    if (shift) CUserTestDriver::KeyDown(VK_SHIFT);
+    CTestClock::Advance(1000);
+    CPoint p = Screen(View(), s.item < 0 ? empty : ItemCentre(s.item));
+    {
+      // A right click opens the context menu: closed from its loop.
+      CTimerSteps close({[] {
+                          ::EndMenu();
+                          return true;
+                        }},
+                        [] { ::EndMenu(); });
+      CUserTestDriver::Click(p.x, p.y, s.button);
+      CUserTestDriver::PumpUntilIdle();
+    }
+    if (shift) CUserTestDriver::KeyUp(VK_SHIFT);
+    if (ctrl) CUserTestDriver::KeyUp(VK_CONTROL);
+    EXPECT_EQ(Selected(), s.selected);
+    EXPECT_EQ(m_bin.GetCurrentIndex(), s.current);
+  }
+  (void)KeyFor;
+}
+
+TEST_F(MediaBinView, RubberBandSelectsWhatItTouchesAndScrollsAbove) {
+  AddItems(30);
+  CRect client;
+  View()->GetClientRect(&client);
+  ASSERT_TRUE(View()->IsScrollBarShown());
+  // Start on empty space at the grid's left margin, two rows down, and drag up across items.
+  View()->SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
+  const int bottom = View()->GetScrollPosition();
+  ASSERT_GT(bottom, 0);
+  CPoint from = Screen(View(), CPoint(2, client.Height() / 2));
+  CTestClock::Advance(1000);
+  CUserTestDriver::MouseDown(from.x, from.y);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_TRUE(View()->IsRubberBandActive());
+  CPoint above = Screen(View(), CPoint(client.Width() / 2, -50));
+  CUserTestDriver::MouseMove(above.x, above.y);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(View()->GetScrollPosition(), bottom - 50);
+  EXPECT_FALSE(Selected().empty());
+  const std::vector<int> during = Selected();
+  CUserTestDriver::MouseUp(above.x, above.y);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(Selected(), during);  // the release keeps what the band took
+  EXPECT_FALSE(View()->IsRubberBandActive());
+}
+
+TEST_F(MediaBinView, KeyboardStepsPerView) {
+  // A pane wide enough for three columns: Up and Down step by a whole row.
+  CWndLayoutManager::GetInstance()->SetLibraryWidth(160 + 430, FALSE, FALSE);
+  m_library.MoveWindow(0, 0, 160 + 431, 600);
+  AddItems(7);
+  ASSERT_EQ(m_bin.GetColumns(), 3);
+  struct Step {
+    UINT command;
+    int from;
+    int to;
+  } thumb[] = {
+      {ID_MEDIABIN_KEY_UP, 1, 0},    // clamped at the top
+      {ID_MEDIABIN_KEY_DOWN, 0, 3},  // the item below
+      {ID_MEDIABIN_KEY_UP, 4, 1},
+      {ID_MEDIABIN_KEY_DOWN, 5, 6},  // clamped at the last item
+      {ID_MEDIABIN_KEY_LEFT, 2, 1},
+      {ID_MEDIABIN_KEY_RIGHT, 6, 6},
+  };
+  for (const Step& s : thumb) {
+    SCOPED_TRACE(testing::Message() << s.command << " from " << s.from);
+    m_bin.SetAllSelected(0);
+    m_bin.GetItemAt(s.from)->SetSelected(1);
+    m_bin.SetCurrentIndex(s.from);
+    Command(s.command);
+    EXPECT_EQ(Selected(), std::vector<int>{s.to});
+    EXPECT_EQ(m_bin.GetCurrentIndex(), s.to);
+  }
+  m_pane->SetViewMode(0);
+  Step list[] = {{ID_MEDIABIN_KEY_LEFT, 3, 3}, {ID_MEDIABIN_KEY_RIGHT, 3, 3}, {ID_MEDIABIN_KEY_DOWN, 3, 4},
+                 {ID_MEDIABIN_KEY_UP, 0, 0}, {ID_MEDIABIN_KEY_DOWN, 6, 6}};
+  for (const Step& s : list) {
+    SCOPED_TRACE(testing::Message() << "list " << s.command << " from " << s.from);
+    m_bin.SetAllSelected(1);
+    m_bin.SetCurrentIndex(s.from);
+    Command(s.command);
+    EXPECT_EQ(Selected(), std::vector<int>{s.to});
+  }
+  // Ctrl+A's command selects everything; with nothing selected a step selects nothing.
+  Command(ID_MEDIABIN_SELECT_ALL);
+  EXPECT_EQ(Selected().size(), 7u);
+  m_bin.SetAllSelected(0);
+  Command(ID_MEDIABIN_KEY_DOWN);
+  EXPECT_TRUE(Selected().empty());
+}
+
+TEST_F(MediaBinView, WheelAndScrollCodes) {
+  AddItems(30);
+  CMediaBinSubWnd* view = View();
+  auto wheel = [&](int delta) {
+    view->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, (WORD)(short)delta), 0);
+    return view->GetScrollPosition();
+  };
+  EXPECT_EQ(wheel(-119), 0);
+  EXPECT_EQ(wheel(-240), 40);
+  EXPECT_EQ(wheel(-360), 100);
+  EXPECT_EQ(wheel(119), 100);
+  EXPECT_EQ(wheel(120), 80);
+  view->SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
+  CRect client;
+  view->GetClientRect(&client);
+  EXPECT_EQ(view->GetScrollPosition(), view->GetContentHeight() - client.Height());
+  view->SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(view->GetScrollPosition(), view->GetContentHeight() - client.Height());
+  // Content that fits: the bar hidden and SB_BOTTOM stays at 0.
+  m_pane->SetViewMode(0);
+  m_bin.SetAllSelected(1);
+  int32_t inUse = 0;
+  m_bin.RemoveSelected(1, &inUse);
+  AddItems(3);
+  EXPECT_EQ(View()->GetContentHeight(), 3 * 30 + 40);
+  View()->SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
+  EXPECT_EQ(View()->GetScrollPosition(), 0);
+  EXPECT_FALSE(View()->IsScrollBarShown());
+}
+
+TEST_F(MediaBinView, EmptyStateOfTheThumbnailView) {
+  CMediaBinThumView* thumb = m_pane->GetThumbView();
+  thumb->Relayout();
+  EXPECT_FALSE(thumb->GetEmptyImageRect().IsRectEmpty());
+  EXPECT_FALSE(thumb->GetEmptyTextRect().IsRectEmpty());
+  EXPECT_TRUE(thumb->GetEmptyButton().IsWindowVisible());
+  // Image, text and button centred as one block.
+  CRect client;
+  thumb->GetClientRect(&client);
+  EXPECT_NEAR(thumb->GetEmptyImageRect().CenterPoint().x, client.CenterPoint().x, 1);
+  EXPECT_EQ(thumb->GetEmptyTextRect().top, thumb->GetEmptyImageRect().bottom + 28);
+  // A short view drops the text first, then the image; the button is centred alone.
+  thumb->LayoutEmptyState(CRect(0, 0, 296, 60));
+  EXPECT_TRUE(thumb->GetEmptyTextRect().IsRectEmpty());
+  EXPECT_TRUE(thumb->GetEmptyImageRect().IsRectEmpty());
+  // Importing hides it.
+  m_pane->SendMessage(WM_MX_MEDIABIN_IMPORTING);
+  EXPECT_FALSE(thumb->GetEmptyButton().IsWindowVisible());
+}
+
+TEST_F(MediaBinView, ContextMenuPerSelection) {
+  AddItems(4, {CMediaInfo::StateReady, CMediaInfo::StateReady, CMediaInfo::StateMissing, 4});
+  auto texts = [&](std::vector<int> selected) {
+    m_bin.SetAllSelected(0);
+    for (int i : selected) m_bin.GetItemAt(i)->SetSelected(1);
+    CMenu menu, sort;
+    EXPECT_TRUE(View()->BuildContextMenu(menu, sort));
+    std::vector<std::u16string> out;
+    for (int i = 0; i < (int)menu.GetMenuItemCount(); ++i) {
+      CString text;
+      menu.GetMenuString(i, text, MF_BYPOSITION);
+      out.push_back(text.IsEmpty() ? u"-" : std::u16string(text.GetString()));
+    }
+    return out;
+  };
+  using L = std::vector<std::u16string>;
+  EXPECT_EQ(texts({}), (L{u"Import Media...", u"-", u"Remove media not on Timeline", u"-", u"Sort By"}));
+  EXPECT_EQ(texts({2}), (L{u"-", u"Remove from Media Bin\tDelete", u"Remove media not on Timeline", u"-", u"Sort By"}));
+  EXPECT_EQ(texts({3}), (L{u"-", u"Remove from Media Bin\tDelete", u"Remove media not on Timeline", u"-",
+                           u"Open File Location...\tCtrl+Alt+O", u"Sort By"}));
+  EXPECT_EQ(texts({0}), (L{u"Add to Timeline at Playhead\tAlt+A", u"Preview\tAlt+P", u"Details...\tAlt+T", u"-",
+                           u"Remove from Media Bin\tDelete", u"Remove media not on Timeline", u"-",
+                           u"Open File Location...\tCtrl+Alt+O", u"Sort By"}));
+  EXPECT_EQ(texts({0, 1}), (L{u"Add to Timeline at Playhead\tAlt+A", u"-", u"Remove from Media Bin\tDelete",
+                              u"Remove media not on Timeline", u"-", u"Sort By"}));
+  EXPECT_EQ(texts({0, 2}), (L{u"-", u"Remove from Media Bin\tDelete", u"Remove media not on Timeline", u"-", u"Sort By"}));
+  // "File Size" while sorted descending keeps descending; the submenu checks both.
+  m_bin.SetSortKey(CMediaInfoManager::SortByName, 1, 1);
+  Command(ID_MEDIABIN_SORT_SIZE);
+  EXPECT_EQ(CMediaInfoManager::GetSortKey(), CMediaInfoManager::SortBySize);
+  EXPECT_EQ(CMediaInfoManager::GetSortDescending(), 1);
+  CMenu menu, sort;
+  ASSERT_TRUE(View()->BuildContextMenu(menu, sort));
+  EXPECT_EQ(sort.GetMenuState(ID_MEDIABIN_SORT_SIZE, MF_BYCOMMAND) & MF_CHECKED, (UINT)MF_CHECKED);
+  EXPECT_EQ(sort.GetMenuState(ID_MEDIABIN_SORT_DESCEND, MF_BYCOMMAND) & MF_CHECKED, (UINT)MF_CHECKED);
+  EXPECT_EQ(sort.GetMenuState(ID_MEDIABIN_SORT_NAME, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  EXPECT_EQ(sort.GetMenuState(ID_MEDIABIN_SORT_ASCEND, MF_BYCOMMAND) & MF_CHECKED, 0u);
+  Command(ID_MEDIABIN_SORT_ASCEND);
+  EXPECT_EQ(CMediaInfoManager::GetSortDescending(), 0);
+  EXPECT_EQ(CMediaInfoManager::GetSortKey(), CMediaInfoManager::SortBySize);
+}
+
+TEST_F(MediaBinView, DeleteWithAnItemInUseRemovesTheRestAndSaysSoOnce) {
+  CBinDocument document(m_bin);
+  m_bin.SetDocument(&document);
+  AddItems(3);
+  document.used.insert(u"/media/item01.mp4");
+  m_bin.SetAllSelected(1);
+  int boxes = 0;
+  {
+    CTimerSteps answer({[&] {
+                          HWND box = CUserTestDriver::FindDialog();
+                          if (!box) return false;
+                          ++boxes;
+                          return CUserTestDriver::PressDialogButton(box, IDOK) != FALSE;
+                        }},
+                       [] {
+                         if (HWND box = CUserTestDriver::FindDialog()) ::EndDialog(box, IDCANCEL);
+                       });
+    Command(ID_MEDIABIN_REMOVE);
+  }
+  EXPECT_EQ(boxes, 1);
+  ASSERT_EQ(m_bin.GetCount(0), 1);
+  EXPECT_EQ(m_bin.GetItemAt(0)->GetFileName(), CString(u"item01.mp4"));
+  ASSERT_EQ(document.removed.size(), 1u);
+  EXPECT_EQ(document.removed[0].size(), 2u);
+  m_bin.SetDocument(nullptr);
+}
+
+TEST_F(MediaBinView, OpenFileLocationStartsTheFileManagerOnTheFolder) {
+  const std::string folder = m_folder + "/with space \"quoted\"";
+  std::filesystem::create_directories(folder);
+  const std::string file = folder + "/clip.mp4";
+  { std::ofstream(file) << "x"; }
+  CMediaInfoVector items{CRefHandle<CMediaInfo>(new CTestBinItem(CString(Utf8ToUtf16(file).c_str()), 0, 5))};
+  m_bin.AddItems(items);
+  std::vector<std::vector<std::u16string>> launches;
+  ShellSetLaunchHook([&](const std::vector<std::u16string>& argv, const std::u16string&) {
+    launches.push_back(argv);
+    return TRUE;
+  });
+  Command(ID_MEDIABIN_LOCATION);  // nothing selected: nothing
+  EXPECT_TRUE(launches.empty());
+  m_bin.GetItemAt(0)->SetSelected(1);
+  Command(ID_MEDIABIN_LOCATION);
+  ShellSetLaunchHook(nullptr);
+  ASSERT_EQ(launches.size(), 1u);
+  ASSERT_EQ(launches[0].size(), 2u);
+  EXPECT_EQ(launches[0][1], Utf8ToUtf16(folder));
+}
+
+TEST_F(MediaBinView, LateDecodedMessagesOfRemovedItemsDoNothing) {
+  AddItems(2);
+  CRefHandle<CMediaInfo> gone = m_bin.GetItemAt(1);
+  CMediaInfo* pointer = gone.Get();
+  m_bin.RemoveItems(CMediaInfoVector{gone});
+  gone = CRefHandle<CMediaInfo>();  // freed
+  EXPECT_EQ(m_pane->SendMessage(WM_MX_MEDIA_DECODED, 1, (LPARAM)pointer), 1);
+  // A known id with another pointer is not that item either.
+  EXPECT_EQ(m_pane->SendMessage(WM_MX_MEDIA_DECODED, 0, (LPARAM)pointer), 1);
+  CRefHandle<CMediaInfo> kept = m_bin.GetItemAt(0);
+  EXPECT_EQ(m_pane->SendMessage(WM_MX_MEDIA_DECODED, 0, (LPARAM)kept.Get()), 1);
+}
+
+TEST_F(MediaBinView, PaintsTheTitleBandTheBandAndTheSelection) {
+  AddItems(3, {CMediaInfo::StateReady, CMediaInfo::StateMissing, CMediaInfo::StateReady});
+  m_bin.GetItemAt(2)->SetSelected(1);
+  m_pane->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(CUserTestDriver::Pixel(m_pane->m_hWnd, 3, 3), Argb(SkinColorAt(38)));
+  EXPECT_EQ(CUserTestDriver::Pixel(m_pane->m_hWnd, 3, 39), Argb(GetSkinColorSeparator()));
+  CRect client;
+  m_pane->GetClientRect(&client);
+  EXPECT_EQ(CUserTestDriver::Pixel(m_pane->m_hWnd, 40, client.bottom - 1), Argb(GetSkinColorLibraryListBk()));
+  // The tab strip: the selected media tab's bar at its right.
+  CWnd* strip = (CWnd*)m_library.GetTabPage()->GetTitle();
+  EXPECT_EQ(CUserTestDriver::Pixel(strip->m_hWnd, 160 - 3, 20), Argb(SkinColorAt(32)));
+  EXPECT_EQ(CUserTestDriver::Pixel(strip->m_hWnd, 150, 45 + 3), Argb(SkinColorAt(27)));
+  // The view's background between cells.
+  CMediaBinSubWnd* view = View();
+  EXPECT_EQ(CUserTestDriver::Pixel(view->m_hWnd, 2, 2), Argb(GetSkinColorLibraryPaneBk()));
+  const std::string shots = TestProgramFolder() + "/library-shots";
+  std::filesystem::create_directories(shots);
+  CUserTestDriver::SavePng(m_frame.m_hWnd, shots + "/media-thumbnails.png", true);
+  m_pane->SetViewMode(0);
+  m_pane->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  CUserTestDriver::PumpUntilIdle();
+  CUserTestDriver::SavePng(m_frame.m_hWnd, shots + "/media-list.png", true);
+}
+
+TEST_F(MediaBinView, DragPayloadOfTheSelectionPerView) {
+  AddItems(4);
+  EXPECT_EQ(m_bin.CreateDragPayload(1), nullptr);  // nothing selected: no drag
+  for (int i : {0, 2, 3}) m_bin.GetItemAt(i)->SetSelected(1);
+  struct Case {
+    int viewFlag;
+    int kind;
+  } cases[] = {{1, 2}, {0, 1}};
+  for (const Case& c : cases) {
+    HGLOBAL block = m_bin.CreateDragPayload(c.viewFlag);
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(GlobalSize(block), 20u);
+    const int32_t* fields = static_cast<const int32_t*>(GlobalLock(block));
+    const std::vector<int32_t> read(fields, fields + 5);
+    GlobalUnlock(block);
+    GlobalFree(block);
+    EXPECT_EQ(read, (std::vector<int32_t>{c.kind, 3, 0, 2, 3}));
+  }
+  EXPECT_NE(CMediaInfoManager::GetDragDropFormat(), 0u);
+  EXPECT_EQ(CMediaInfoManager::GetDragDropFormat(), RegisterClipboardFormatW(u"MX_DRAGDROP"));
+}
+
+TEST(MediaDetailsFormats, DurationsChannelsColoursAndRates) {
+  EXPECT_EQ(CMediaDetailsDialog::FormatDuration(65.5), CString(u"0:01:05;15"));
+  EXPECT_EQ(CMediaDetailsDialog::FormatDuration(0.999), CString(u"0:00:00;29"));
+  EXPECT_EQ(CMediaDetailsDialog::FormatChannels(1), CString(u"1 (mono)"));
+  EXPECT_EQ(CMediaDetailsDialog::FormatChannels(2), CString(u"2 (stereo)"));
+  EXPECT_EQ(CMediaDetailsDialog::FormatChannels(6), CString(u"6"));
+  EXPECT_EQ(CMediaDetailsDialog::FormatColors(24), CString(u"24b"));
+  EXPECT_EQ(CMediaDetailsDialog::FormatColors(8), CString(u"256"));
+  EXPECT_EQ(CMediaDetailsDialog::FormatColors(1), CString(u"2"));
+  EXPECT_EQ(CMediaDetailsDialog::FormatKbps(705600), CString(u"705 kbps"));
+}
