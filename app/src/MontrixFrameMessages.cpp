@@ -1,6 +1,7 @@
 // CMontrixFrame: the private messages, the change notifications of the document (Update), the
 // timeline scroll bar and the keyboard before dispatch.
 #include "CustomWnd.h"
+#include "DlgProduceProcess.h"
 #include "DpiScale.h"
 #include "CanvasWnd.h"
 #include "MXEditablePreviewController.h"
@@ -128,6 +129,7 @@ LRESULT CMontrixFrame::OnFramesCached(WPARAM wParam, LPARAM) {
 
 LRESULT CMontrixFrame::OnProduceFinished(WPARAM, LPARAM) {
   ShowWindow(SW_SHOW);
+  if (m_pProduceProcess && m_pProduceProcess->m_hWnd) m_pProduceProcess->ShowWindow(SW_HIDE);
   if (CMontrixApp* app = GetMontrixApp()) app->SetProducing(FALSE);
   return 1;
 }
