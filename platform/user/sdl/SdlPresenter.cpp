@@ -69,6 +69,7 @@ void ApplyShape(HWND hwnd, SDL_Window* sw, const std::vector<RECT>& rects, bool 
 }
 
 bool EnsureSdl() {
+  if (g_sdlReady && g_sdlThread == 0) g_sdlThread = UserThreadId();  // the presenting thread ended
   if (g_sdlReady) return g_sdlThread == UserThreadId();
   if (g_sdlFailed) return false;
   // SDL would turn SIGINT and SIGTERM into quit events that nothing reads: a program asked to end
@@ -254,10 +255,19 @@ extern "C" void UserSdlPresentDestroy(CUserWindow* w) {
   g_dirty.erase(w->hwnd);
 }
 
+// The presenting thread ends: the next thread that presents or pumps takes the display and its
+// windows over as they are (one thread at a time uses SDL, under the lock), so the display keeps
+// its windows and a program's loop gets their events.
+extern "C" void UserSdlThreadEnded() {
+  std::lock_guard<std::mutex> g(g_sdlLock);
+  if (g_sdlReady && g_sdlThread == UserThreadId()) g_sdlThread = 0;
+}
+
 extern "C" bool UserSdlPresentPump() {
   std::vector<SDL_Event> events;
   {
     std::lock_guard<std::mutex> g(g_sdlLock);
+    if (g_sdlReady && g_sdlThread == 0) g_sdlThread = UserThreadId();  // the presenting thread ended
     if (!g_sdlReady || g_sdlThread != UserThreadId()) return false;
     for (SDL_Window* sw : g_doomed) SDL_DestroyWindow(sw);
     g_doomed.clear();
