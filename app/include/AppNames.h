@@ -11,6 +11,8 @@ extern const CString g_strAppVersion;  // "3.0"
 CString GetAppName();
 
 class CWnd;
+// Only web addresses go to the shell: a language file can change a link, never run a program.
+bool IsWebAddress(const CString& text);
 // The text of a key in the language file, or its English default.
 CString AppText(const char16_t* section, const char16_t* key, const char16_t* defaultText);
 // The program's message box with the application name as its title: button sets 0 OK, 1 OK and

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CommandLineFiles.h"
+#include "SplashFactory.h"
 #include "afxwin.h"
 #include "qelID/AppContext.h"
 
@@ -57,6 +58,8 @@ class CMontrixApp : public CWinApp, public qelID::AppContext {
   // No earlier run of the in-app services was recorded (no silent update check then).
   BOOL IsFirstRun() const { return m_bFirstRun; }
   BOOL IsProducing() const { return m_bProducing; }
+  // Whether this start showed the splash screen (a start with files shows none).
+  BOOL WasSplashShown() const { return m_bSplashShown; }
   void SetProducing(BOOL producing) { m_bProducing = producing; }
   BOOL HasMouseWheelHook() const { return m_bMouseWheelHook; }
   void SetPreviewDialogPos(POINT point);
@@ -124,6 +127,8 @@ class CMontrixApp : public CWinApp, public qelID::AppContext {
   BOOL m_bHasPreviewDialogPos;
   POINT m_ptPreviewDialog;
   CommandLineFiles m_commandLine;
+  CSplashFactory m_splashFactory;
+  BOOL m_bSplashShown = FALSE;
   CProjectConverter20* m_pConverter;
   CDriveList* m_pDriveList;
 };

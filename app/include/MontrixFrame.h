@@ -25,6 +25,8 @@
 #include "afxwin.h"
 
 class CCustomWnd;
+class CDlgProduceProcess;
+class IFrameCanvas;
 class CCanvasPaneLink;
 class CPropertyWnd;
 class CMediaFrameCacheManager;
@@ -66,6 +68,10 @@ enum {
   ID_FILE_EXIT = 143,
   ID_FILE_RECENT_FIRST = 2900,
   ID_FILE_RECENT_LAST = 2910,
+  ID_TOOLS_OPTIONS = 175,
+  ID_DISPLAY_SCALE_FIT = 10007,
+  ID_DISPLAY_SCALE_300 = 10013,
+  ID_DISPLAY_AREA_SETTINGS = 10014,
   ID_HELP_ABOUT = 180,
   ID_HELP_CONTENTS = 181,
   ID_HELP_CHECK_UPDATES = 182,
@@ -135,6 +141,12 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   void UpdateTimelineScrollBar(int pos, int useScrollWidth);
   static void ClampTimelineScrollPos(int& pos, int max, int page);
   void ShowCaptionAtPlayhead(int keepCaret);
+  // Shows the caption pane with the caption attached, or hides it (MontrixFrameCaption.cpp).
+  void ShowCaptionPane(CTCaption* caption, int keepCaret);
+  // The caption pane's editor laid out and painted again while the pane shows.
+  void RefreshVisibleCaptionPane();
+  // Whether the window is the caption pane's editor (its keys are not the frame's shortcuts).
+  bool IsCaptionEditorWindow(HWND hwnd) const;
   // After undo or redo of a caption edit (the context's AppCaptionPaneRefresh).
   void RefreshCaptionPane(CTCaption* caption);
   void InvalidateCanvas();
@@ -145,6 +157,13 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   BOOL LoadToolkitLanguage(int language);
   // Imports the paths on the UI thread (the monitor thread posts them here).
   void QueueRecordingImport(const CString& path);
+  // Produce, options, recorder and display scale (MontrixFrameCommands.cpp).
+  void ProduceAndShare(int selectionOnly);
+  void LaunchRecorder();
+  void SetDisplayScaleText(const CString& text);
+  void SetDisplayScaleMenuState(int mark, const CString& text);
+  void SetCanvasCommands(IFrameCanvas* canvas) { m_pCanvasCommands = canvas; }
+  CDlgProduceProcess* GetProduceProcessDlg() const { return m_pProduceProcess.get(); }
 
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
@@ -175,6 +194,21 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   afx_msg LRESULT OnProduceFinished(WPARAM, LPARAM);
   afx_msg LRESULT OnRefreshCanvas(WPARAM wParam, LPARAM);
   afx_msg LRESULT OnRecordingHandedOff(WPARAM, LPARAM);
+  // The own non-client area (MontrixFrameChrome.cpp).
+  afx_msg LRESULT OnNcCreateMessage(WPARAM, LPARAM);
+  afx_msg void OnNcCalcSize(BOOL bCalcValidRects, NCCALCSIZE_PARAMS* lpncsp);
+  afx_msg void OnNcPaint();
+  afx_msg LRESULT OnNcHitTest(CPoint point);
+  afx_msg void OnNcLButtonDown(UINT nHitTest, CPoint point);
+  afx_msg void OnNcLButtonUp(UINT nHitTest, CPoint point);
+  afx_msg void OnNcLButtonDblClk(UINT nHitTest, CPoint point);
+  afx_msg void OnNcRButtonDown(UINT nHitTest, CPoint point);
+  afx_msg void OnNcRButtonUp(UINT nHitTest, CPoint point);
+  afx_msg void OnNcMouseMove(UINT nHitTest, CPoint point);
+  afx_msg void OnNcMouseHover(UINT nHitTest, CPoint point);
+  afx_msg void OnNcMouseLeave();
+  afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+  afx_msg void OnGetMinMaxInfo(MINMAXINFO* lpMMI);
   afx_msg void OnNewProject();
   afx_msg void OnOpenProject();
   afx_msg void OnSaveProject();
@@ -185,6 +219,11 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   afx_msg void OnHelpLink(UINT nID);
   afx_msg void OnCheckForUpdates();
   afx_msg void OnCheckForMessages();
+  afx_msg void OnProduce();
+  afx_msg void OnHelpAbout();
+  afx_msg void OnProduceSelection();
+  afx_msg void OnOptions();
+  afx_msg void OnDisplayScale(UINT nID);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -203,8 +242,17 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   // The project of the frame's application; null before start-up.
   CTDocument* Document() const;
 
+  // The title band's height (the band and its bottom line).
+  static int TitleBandHeight();
+  CPoint WindowRelative(CPoint screen) const;
+  void RepaintNonClient();
+
   BOOL m_bNonClientRepaint;
   BOOL m_bCloseFromTitleBar;
+  BOOL m_bNonClientTracking = FALSE;
+  BOOL m_bNonClientButtonDown = FALSE;
+  IFrameCanvas* m_pCanvasCommands = nullptr;
+  std::unique_ptr<CDlgProduceProcess> m_pProduceProcess;
   CCustomWnd* m_pLibraryWnd;
   CCustomWnd* m_pCanvasWnd;
   CCustomWnd* m_pEditWnd;

@@ -5,6 +5,7 @@
 
 #include <json/json.h>
 
+#include "afxwin.h"
 #include "AfxString.h"
 
 class CTDocument;

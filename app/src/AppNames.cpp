@@ -25,3 +25,9 @@ int AppMessageBox(CWnd* parent, const CString& text, int buttonSet, int iconKind
   if (heightLevel >= 0) box.SetHeightLevel(heightLevel);
   return (int)box.DoModal();
 }
+
+bool IsWebAddress(const CString& text) {
+  CString lower = text;
+  lower.MakeLower();
+  return lower.Find(u"https://") == 0 || lower.Find(u"http://") == 0;
+}

@@ -1,5 +1,6 @@
 // CMontrixApp: start-up and shutdown, the program folders and the plug-in manager's start.
 #include "MontrixApp.h"
+#include "VCSplashWnd.h"
 
 #include "AdvancedOptions.h"
 #include "CommCtrl.h"
@@ -118,12 +119,14 @@ BOOL CMontrixApp::InitInstance() {
 
   CString recovered;
   if (OfferCrashRecovery(recovered)) {
+    m_bSplashShown = m_splashFactory.ShowSplash(RUNTIME_CLASS(CVCSplashWnd), THREAD_PRIORITY_NORMAL);
     m_commandLine.hasFiles = 1;
     m_commandLine.kinds = CommandLineFiles::KindProject;
     m_commandLine.projectPath = recovered;
     m_commandLine.isRecoveredAutoSave = 1;
+  } else if (!m_commandLine.hasFiles) {
+    m_bSplashShown = m_splashFactory.ShowSplash(RUNTIME_CLASS(CVCSplashWnd), THREAD_PRIORITY_NORMAL);
   }
-  // (The splash screen comes with its own issue.)
 
   int64_t lastRun = 0;
   m_bFirstRun = !ReadLastRunTime(GetRegistryKey(), lastRun);
@@ -171,6 +174,7 @@ BOOL CMontrixApp::InitInstance() {
   }
   CWndLayoutManager::RestorePlacement(m_strRegistryKey, u"ModeWndPos", frame->m_hWnd, SW_SHOWMAXIMIZED);
   frame->UpdateWindow();
+  m_splashFactory.CloseSplash(frame);
   if (!IsWindowsVersionAtLeast(12)) {
     m_bMouseWheelHook = TRUE;
     CMouseWheelHook::Init(frame->m_hWnd);

@@ -1,8 +1,14 @@
 // CMontrixFrame: creation, pane layout, the sizing-edge and toggle messages, close, destruction,
 // timers and device changes.
 #include "MontrixFrame.h"
+#include "EditCommands.h"
+#include "EditWnd.h"
 
 #include "AppNames.h"
+#include "CaptionWnd.h"
+#include "CaptionButtonManager.h"
+#include "DlgProduceProcess.h"
+#include "FrameCanvas.h"
 #include "Dbt.h"
 #include "DpiScale.h"
 #include "DriveList.h"
@@ -54,6 +60,20 @@ ON_MESSAGE(WM_MX_FRAMES_CACHED, OnFramesCached)
 ON_MESSAGE(WM_MX_PRODUCE_FINISHED, OnProduceFinished)
 ON_MESSAGE(WM_MX_REFRESH_CANVAS, OnRefreshCanvas)
 ON_MESSAGE(WM_MX_RECORDING_HANDED_OFF, OnRecordingHandedOff)
+ON_MESSAGE(WM_NCCREATE, OnNcCreateMessage)
+ON_WM_NCCALCSIZE()
+ON_WM_NCPAINT()
+ON_WM_NCHITTEST()
+ON_WM_NCLBUTTONDOWN()
+ON_WM_NCLBUTTONUP()
+ON_WM_NCLBUTTONDBLCLK()
+ON_WM_NCRBUTTONDOWN()
+ON_WM_NCRBUTTONUP()
+ON_WM_NCMOUSEMOVE()
+ON_WM_NCMOUSEHOVER()
+ON_WM_NCMOUSELEAVE()
+ON_WM_LBUTTONUP()
+ON_WM_GETMINMAXINFO()
 ON_COMMAND(ID_FILE_NEW_PROJECT, OnNewProject)
 ON_COMMAND(ID_FILE_OPEN_PROJECT, OnOpenProject)
 ON_COMMAND(ID_FILE_SAVE_PROJECT, OnSaveProject)
@@ -64,6 +84,11 @@ ON_COMMAND(ID_FILE_EXIT, OnExit)
 ON_COMMAND(10014, OnDisplayAreaSettings)
 ON_COMMAND(ID_HELP_CHECK_UPDATES, OnCheckForUpdates)
 ON_COMMAND(ID_HELP_CHECK_MESSAGES, OnCheckForMessages)
+ON_COMMAND(ID_FILE_PRODUCE, OnProduce)
+ON_COMMAND(ID_HELP_ABOUT, OnHelpAbout)
+ON_COMMAND(ID_FILE_PRODUCE_SELECTION, OnProduceSelection)
+ON_COMMAND(ID_TOOLS_OPTIONS, OnOptions)
+ON_COMMAND_RANGE(ID_DISPLAY_SCALE_FIT, ID_DISPLAY_SCALE_300, OnDisplayScale)
 ON_COMMAND_RANGE(ID_HELP_CONTENTS, ID_HELP_CONTENTS, OnHelpLink)
 ON_COMMAND_RANGE(ID_HELP_PRODUCT_SUPPORT, ID_HELP_COMMUNITY, OnHelpLink)
 END_MESSAGE_MAP()
@@ -149,6 +174,7 @@ CMontrixFrame::~CMontrixFrame() {
 }
 
 BOOL CMontrixFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+  if (EditCommandTarget().OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
   return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
@@ -267,7 +293,6 @@ void CMontrixFrame::CreatePanes() {
       {&m_pLibraryWnd, u"OrvaneMXLibrary", IDC_MONTRIX_LIBRARY, 18, CPaneWnd::SeparatorRight, true},
       {&m_pCanvasWnd, u"OrvaneMXCanvas", IDC_MONTRIX_CANVAS, 19, CPaneWnd::NoSeparator, true},
       {&m_pEditWnd, u"OrvaneMXEdit", IDC_MONTRIX_EDIT, 23, CPaneWnd::SeparatorTop, true},
-      {&m_pCaptionWnd, u"OrvaneMXCaption", IDC_MONTRIX_CAPTION, 23, CPaneWnd::NoSeparator, false},
   };
   if (!m_pLibraryWnd) {
     CLibraryWnd* library = new CLibraryWnd;
@@ -276,9 +301,12 @@ void CMontrixFrame::CreatePanes() {
     else
       delete library;
   }
+  if (!m_pCaptionWnd) m_pCaptionWnd = CreateCaptionPane(this, kPaneStyle);
   for (const PaneSpec& spec : panes) {
     if (*spec.pane) continue;
-    CCustomWnd* pane = spec.id == IDC_MONTRIX_CANVAS ? NewCanvasWnd() : new CPaneWnd(spec.skinColor, spec.separator);
+    CCustomWnd* pane = spec.id == IDC_MONTRIX_CANVAS ? NewCanvasWnd()
+                       : spec.id == IDC_MONTRIX_EDIT ? static_cast<CCustomWnd*>(new CEditWnd)
+                                                     : new CPaneWnd(spec.skinColor, spec.separator);
     if (!pane->Create(spec.className, this, CRect(0, 0, 0, 0), spec.id, kPaneStyle)) {
       delete pane;
       continue;
@@ -509,7 +537,7 @@ BOOL CMontrixFrame::OnEraseBkgnd(CDC* pDC) {
 }
 
 LRESULT CMontrixFrame::OnRedrawTitleBar(WPARAM, LPARAM) {
-  RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+  OnNcPaint();
   return 1;
 }
 
@@ -522,6 +550,12 @@ LRESULT CMontrixFrame::OnTitleBarButton(WPARAM wParam, LPARAM) {
     case 2: SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0); break;
     case 3: SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0); break;
     case 4: SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0); break;
+    case 9: LaunchRecorder(); break;
+    case 11:
+    case 12:
+      if (m_pCanvasCommands) m_pCanvasCommands->SetToolMode(wParam == 11 ? 0 : 1);
+      break;
+    case 14: ProduceAndShare(0); break;
     case 17: OnCheckForMessages(); break;
     default: break;
   }
@@ -563,6 +597,7 @@ void CMontrixFrame::OnClose() {
 
 void CMontrixFrame::OnDestroy() {
   if (CMontrixApp* app = GetMontrixApp()) app->MainWindowDestroyed(this);
+  CCaptionButtonManager::DestroyInstance();
   CFrameWnd::OnDestroy();
 }
 

@@ -11,6 +11,7 @@
 #include "MXEditablePreviewController.h"
 #include "MontrixApp.h"
 #include "MontrixFrame.h"
+#include "EditWnd.h"
 #include "MultiLanguage.h"
 #include "OptionAccess.h"
 #include "ProjectFile.h"
@@ -228,6 +229,8 @@ void CMontrixFrame::UpdateWindowTitle() {
 }
 
 void CMontrixFrame::PrepareDocumentSwitch() {
+  // The viewer lets go of the old project before it is deleted.
+  if (auto* edit = dynamic_cast<CEditWnd*>(m_pEditWnd)) edit->SetDocument(nullptr);
   CMontrixApp* app = GetMontrixApp();
   auto controller = app ? app->GetPreviewController() : nullptr;
   if (controller && !controller->IsPaused()) controller->Pause();
@@ -238,6 +241,7 @@ void CMontrixFrame::PrepareDocumentSwitch() {
 void CMontrixFrame::OnDocumentReplaced() {
   UpdateWindowTitle();
   CTDocument* document = Document();
+  if (auto* edit = dynamic_cast<CEditWnd*>(m_pEditWnd)) edit->SetDocument(document);
   SetFrameCacheSources(document);
   if (!document) return;
   CUpdateNotificationData data(CUpdateNotificationData::ElementsChanged);

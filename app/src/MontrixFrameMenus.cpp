@@ -1,5 +1,7 @@
 // CMontrixFrame: the menus' texts, the help links and the message check.
 #include "AppNames.h"
+#include "CaptionButton.h"
+#include "CaptionButtonManager.h"
 #include "DualRegKey.h"
 #include "MontrixApp.h"
 #include "MontrixFrame.h"
@@ -73,13 +75,6 @@ const HelpLink kHelpLinks[] = {
     {ID_HELP_COMMUNITY, u"IDS_QELVCANVAS_QEL_COMMUNITY", kSharedLink},
 };
 
-// Only web addresses go to the shell: a language file can change a link, never run a program.
-bool IsWebAddress(const CString& text) {
-  CString lower = text;
-  lower.MakeLower();
-  return lower.Find(u"https://") == 0 || lower.Find(u"http://") == 0;
-}
-
 }  // namespace
 
 void CMontrixFrame::LocalizeMenus() {
@@ -131,6 +126,8 @@ void CMontrixFrame::OnCheckForMessages() {
 void CMontrixFrame::UpdateMessageIndicator() {
   qelID::IQelIDReachline* messages = qelID::GetReachlineClient();
   m_bHasUnreadMessages = messages && messages->GetUnreadMessageCount() != 0;
+  if (auto* button = dynamic_cast<CCaptionSimpleImageButton*>(CCaptionButtonManager::GetInstance()->FindButton(17)))
+    button->SetMessageState(m_bHasUnreadMessages ? 1 : 0);
   SendMessage(WM_NCPAINT, 1, 0);
 }
 

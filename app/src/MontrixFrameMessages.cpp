@@ -1,5 +1,7 @@
 // CMontrixFrame: the private messages, the change notifications of the document (Update), the
 // timeline scroll bar and the keyboard before dispatch.
+#include "CustomWnd.h"
+#include "DlgProduceProcess.h"
 #include "DpiScale.h"
 #include "CanvasWnd.h"
 #include "MXEditablePreviewController.h"
@@ -17,6 +19,7 @@
 #include "TimelineScroll.h"
 #include "UpdateNotificationData.h"
 #include "Viewer.h"
+#include "EditWnd.h"
 
 namespace {
 
@@ -102,7 +105,7 @@ LRESULT CMontrixFrame::OnUpdateTimelineScroll(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CMontrixFrame::OnUndoChanged(WPARAM, LPARAM) {
-  // The edit toolbar refreshes its buttons here once the edit pane has one.
+  if (auto* edit = dynamic_cast<CEditWnd*>(m_pEditWnd)) edit->UpdateEditToolbar();
   return 1;
 }
 
@@ -126,6 +129,7 @@ LRESULT CMontrixFrame::OnFramesCached(WPARAM wParam, LPARAM) {
 
 LRESULT CMontrixFrame::OnProduceFinished(WPARAM, LPARAM) {
   ShowWindow(SW_SHOW);
+  if (m_pProduceProcess && m_pProduceProcess->m_hWnd) m_pProduceProcess->ShowWindow(SW_HIDE);
   if (CMontrixApp* app = GetMontrixApp()) app->SetProducing(FALSE);
   return 1;
 }
@@ -143,15 +147,6 @@ LRESULT CMontrixFrame::OnRefreshCanvas(WPARAM wParam, LPARAM) {
 
 void CMontrixFrame::InvalidateCanvas() {
   if (m_pCanvasWnd && m_pCanvasWnd->m_hWnd) m_pCanvasWnd->Invalidate(FALSE);
-}
-
-void CMontrixFrame::ShowCaptionAtPlayhead(int) {
-  // The caption pane is not here yet: there is no caption editor to show.
-}
-
-void CMontrixFrame::RefreshCaptionPane(CTCaption*) {
-  // Until the caption pane comes, its stand-in is repainted.
-  if (m_pCaptionWnd && m_pCaptionWnd->m_hWnd) m_pCaptionWnd->Invalidate(FALSE);
 }
 
 void CMontrixFrame::CreateFrameCache() {
@@ -178,6 +173,8 @@ void CMontrixFrame::Update(CObservable*, CUpdateNotificationData* data) {
   CTDocument* document = Document();
   if (m_pPropertyWnd) m_pPropertyWnd->OnDocumentNotification(document, data);
   IViewer* viewer = document ? document->GetViewer() : nullptr;
+  if (data && (data->m_nKind == Kind::CaptionTextChanged || data->m_nKind == Kind::CaptionPropertyChanged))
+    RefreshVisibleCaptionPane();
   if (!data || !viewer) return;
   RECT whole{0, 0, 0, 0};
   auto redraw = [&](const RECT& area) { viewer->Redraw(area); };
@@ -277,12 +274,13 @@ void CMontrixFrame::Update(CObservable*, CUpdateNotificationData* data) {
       }
       break;
   }
+  if (auto* edit = dynamic_cast<CEditWnd*>(m_pEditWnd)) edit->OnDocumentChanged(*data);
 }
 
 BOOL CMontrixFrame::PreTranslateMessage(MSG* pMsg) {
   if (m_hAccelTable && ::TranslateAcceleratorW(m_hWnd, m_hAccelTable, pMsg)) return TRUE;
   bool modifier = (::GetKeyState(VK_CONTROL) & 0x8000) || (::GetKeyState(VK_SHIFT) & 0x8000);
-  if (!modifier) {
+  if (!modifier && !IsCaptionEditorWindow(pMsg->hwnd)) {
     CMontrixApp* app = GetMontrixApp();
     CTDocument* document = Document();
     auto controller = app ? app->GetPreviewController() : nullptr;

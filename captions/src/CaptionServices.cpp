@@ -1,5 +1,7 @@
 #include "CaptionServices.h"
 
+#include <algorithm>
+
 #include "AppServices.h"
 #include "CanvasDimensionSettings.h"
 #include "CaptionOptions.h"
@@ -31,7 +33,8 @@ CString GetCaptionStyleFontName() {
 int GetCaptionStyleFontSize() {
   int size = CCaptionStyleValues().fontSize;
   ReadCaptionStyle([&](const CCaptionOptions& o) { size = o.GetFontSize(); });
-  return size;
+  // The stored size is not range-tested: a size of 0 or less measures and draws at the default.
+  return size > 0 ? size : CCaptionStyleValues().fontSize;
 }
 
 COLORREF GetCaptionStyleTextColour() {
@@ -51,6 +54,9 @@ CCaptionStyleValues GetCaptionStyleValues() {
     v.alignment = o.GetAlignmentPreset();
     v.position = o.GetPosition();
   });
+  // Stored values are not range-tested: drawing never takes an alpha past 255 or a size of 0.
+  v.opacity = std::clamp(v.opacity, 0, 100);
+  if (v.fontSize <= 0) v.fontSize = CCaptionStyleValues().fontSize;
   return v;
 }
 

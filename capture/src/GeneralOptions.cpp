@@ -38,6 +38,37 @@ CGeneralOptions::CGeneralOptions(const CString& keyName) : COptionsTemplate(HKEY
 
 CGeneralOptions::~CGeneralOptions() { WaitForProbe(); }
 
+namespace {
+
+struct CGeneralSnapshot : public COptionsTemplate {
+  CGeneralSnapshot(HKEY root, const CString& key) : COptionsTemplate(root, key) {}
+  int32_t screensaver = 0, prompt = 0, useGpu = 0, gpuType = 0;
+  CString output, temp;
+};
+
+}  // namespace
+
+COptionsTemplate* CGeneralOptions::Snapshot() const {
+  auto* copy = new CGeneralSnapshot(GetRootKey(), GetKeyName());
+  copy->screensaver = m_bScreensaver;
+  copy->prompt = m_bPrompt;
+  copy->output = m_strOutputFolder;
+  copy->temp = m_strTempFolder;
+  copy->useGpu = GetUseGpu();
+  copy->gpuType = GetGpuType();
+  return copy;
+}
+
+void CGeneralOptions::RestoreSnapshot(const COptionsTemplate& copy) {
+  const auto& values = static_cast<const CGeneralSnapshot&>(copy);
+  m_bScreensaver = values.screensaver;
+  m_bPrompt = values.prompt;
+  m_strOutputFolder = values.output;
+  m_strTempFolder = values.temp;
+  SetUseGpu(values.useGpu);
+  SetGpuType(values.gpuType);
+}
+
 void CGeneralOptions::CheckFolder(CString& folder, const CString& defaultFolder) {
   if (IsFolder(folder) || MakeFolder(folder)) return;
   folder = defaultFolder;

@@ -11,6 +11,7 @@
 #include "capture/AnnotationOptions.h"
 #include "capture/LanguageString.h"
 #include "capture/MyMessageBox.h"
+#include "capture/OptionDlg.h"
 #include "capture/OrvaneCaptureApp.h"
 #include "capture/RecordOptions.h"
 #include "capture/Resource.h"
@@ -41,6 +42,17 @@ BEGIN_MESSAGE_MAP(CQELSCDlg, CXTPDialog)
   ON_COMMAND(ID_ADD_TIME_STAMP, OnAddTimeStamp)
   ON_COMMAND(ID_ADD_CAPTION, OnAddCaption)
   ON_COMMAND(ID_ADD_WATERMARK, OnAddWatermark)
+  ON_COMMAND(ID_TOOLS_OPTIONS, OnOptions)
+  ON_CBN_SELCHANGE(IDC_CMB_REGION_SIZE, OnSelchangeRegionSize)
+  ON_BN_CLICKED(IDC_BTN_LOCK_RATIO, OnLockRatio)
+  ON_NOTIFY(UDN_DELTAPOS, IDC_SPIN_WIDTH, OnDeltaposSpinWidth)
+  ON_NOTIFY(UDN_DELTAPOS, IDC_SPIN_HEIGHT, OnDeltaposSpinHeight)
+  ON_EN_CHANGE(IDC_EDIT_WIDTH, OnChangeEditWidth)
+  ON_EN_CHANGE(IDC_EDIT_HEIGHT, OnChangeEditHeight)
+  ON_EN_KILLFOCUS(IDC_EDIT_WIDTH, OnKillfocusEditWidth)
+  ON_EN_KILLFOCUS(IDC_EDIT_HEIGHT, OnKillfocusEditHeight)
+  ON_MESSAGE(WM_REGION_SIZE_CHANGED, OnRegionSizeChanged)
+  ON_WM_MOVE()
 END_MESSAGE_MAP()
 
 CQELSCDlg::CQELSCDlg(CWnd* pParent) : CXTPDialog(IDD_QELSC_DIALOG, pParent) {
@@ -218,16 +230,10 @@ BOOL CQELSCDlg::OnInitDialog() {
       annotation->CheckMenuItem(i, MF_BYPOSITION | (flags[i] ? MF_CHECKED : MF_UNCHECKED));
   }
   // The capture region as the record options left it, then the panel around it.
-  if (app && app->GetOptions()) {
-    CLockedOptionsRef ref = app->GetOptions()->GetRecordOptions();
-    COptionsAccess<CRecordOptions> record(ref);
-    if (record->GetIsFullScreen())
-      m_rcRegion = RECT{0, 0, m_nCaptureWidth, m_nCaptureHeight};
-    else
-      m_rcRegion = RECT{record->GetLastSrcX(), record->GetLastSrcY(), record->GetLastSrcX() + record->GetLastRecordWidth(),
-                        record->GetLastSrcY() + record->GetLastRecordHeight()};
-  }
+  m_bFirstMove = 1;
+  RestoreRegion();
   BuildUI();
+  FinishRegionStartUp();
   WatchSecondStarts();
   return TRUE;
 }
@@ -259,8 +265,13 @@ void CQELSCDlg::OnTimer(UINT_PTR nIDEvent) {
 BOOL CQELSCDlg::PreTranslateMessage(MSG* pMsg) {
   if (m_haccel && ::TranslateAcceleratorW(m_hWnd, m_haccel, pMsg)) return TRUE;
   if (pMsg->message == WM_KEYDOWN) {
-    // Neither Escape nor Enter ends the panel or presses a button.
-    if (pMsg->wParam == VK_ESCAPE || pMsg->wParam == VK_RETURN) return TRUE;
+    // Neither Escape nor Enter ends the panel or presses a button; Enter applies a pending size.
+    if (pMsg->wParam == VK_RETURN) {
+      if (pMsg->hwnd == m_editWidth.m_hWnd && m_bWidthChanged) ApplyEditedSize(1);
+      if (pMsg->hwnd == m_editHeight.m_hWnd && m_bHeightChanged) ApplyEditedSize(0);
+      return TRUE;
+    }
+    if (pMsg->wParam == VK_ESCAPE) return TRUE;
     if (pMsg->wParam == VK_TAB) {
       bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
       if ((!shift && pMsg->hwnd == m_btnRecord.m_hWnd) || (shift && pMsg->hwnd == m_editWidth.m_hWnd)) return TRUE;
@@ -336,6 +347,24 @@ void CQELSCDlg::OnAddWatermark() {
   ToggleAnnotation(2, &CAnnotationOptions::GetWatermarkAdd, &CAnnotationOptions::SetWatermarkAdd);
 }
 
+void CQELSCDlg::OnOptions() {
+  // The dialog tests the hot keys itself; the panel's own come back with the values it leaves.
+  UnregisterHotKey(m_hWnd, ID_HOTKEY_START);
+  UnregisterHotKey(m_hWnd, ID_HOTKEY_SAVE);
+  {
+    COptionDlg options(this);
+    if (COrvaneCaptureApp* app = GetCaptureApp()) options.SetCloseImage(app->GetDialogCloseImage());
+    options.DoModal();
+  }
+  if (COrvaneCaptureApp* app = GetCaptureApp()) {
+    int vk = 0, hasKey = 0, modifiers = 0;
+    app->GetHotkey(0, &vk, &hasKey, &modifiers);
+    app->RegisterHotKey(m_hWnd, ID_HOTKEY_START, hasKey, modifiers, (UINT)vk);
+    app->GetHotkey(1, &vk, &hasKey, &modifiers);
+    app->RegisterHotKey(m_hWnd, ID_HOTKEY_SAVE, hasKey, modifiers, (UINT)vk);
+  }
+}
+
 void CQELSCDlg::OnAbout() {
   CAboutDlg about;
   if (COrvaneCaptureApp* app = GetCaptureApp()) about.SetCloseImage(app->GetDialogCloseImage());
@@ -382,6 +411,7 @@ void CQELSCDlg::OnDestroy() {
   UnregisterHotKey(m_hWnd, ID_HOTKEY_SAVE);
   StopWatchingSecondStarts();
   if (m_pAnimationTimer) m_pAnimationTimer->Disable();
+  if (m_regionWnd.m_hWnd) m_regionWnd.DestroyWindow();
   CXTPDialog::OnDestroy();
 }
 

@@ -17,6 +17,8 @@ public:
 
   // Appends observer (null is ignored); one attached twice is called twice.
   void Attach(CObserver* observer);
+  // Removes every attachment of observer (one that goes before the subject).
+  void Detach(CObserver* observer);
   // Calls every observer's Update with this subject and data, holding the lock.
   // An exception from an observer ends this notification's walk; it does not
   // leave Notify.

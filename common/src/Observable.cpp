@@ -1,5 +1,7 @@
 #include "Observable.h"
 
+#include <algorithm>
+
 CObservable::CObservable() {
   m_lock.Release();  // created taken; starts free
 }
@@ -13,6 +15,12 @@ void CObservable::Attach(CObserver* observer) {
     return;
   m_lock.Wait();
   m_observers.push_back(observer);
+  m_lock.Release();
+}
+
+void CObservable::Detach(CObserver* observer) {
+  m_lock.Wait();
+  m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
   m_lock.Release();
 }
 

@@ -153,3 +153,9 @@ BEGIN
     VALUE "Translation", 0x409, 1200
   END
 END
+
+// The splash pictures by DPI class (96, 120, 144, 192).
+10001 BITMAP "splash/Splash100.png"
+10002 BITMAP "splash/Splash125.png"
+10003 BITMAP "splash/Splash150.png"
+10004 BITMAP "splash/Splash200.png"

@@ -319,3 +319,20 @@ BEGIN
   CONTROL "OK", 1, "Button", BS_DEFPUSHBUTTON | WS_TABSTOP, 166, 96, 50, 14
   CONTROL "Cancel", 2, "Button", BS_PUSHBUTTON | WS_TABSTOP, 222, 96, 50, 14
 END
+
+// The editor's About box: name, version, notice, the codec credit lines with the vendor's link,
+// the licence link and OK; laid out again in pixels by the dialog.
+32861 DIALOGEX 0, 0, 330, 280
+STYLE DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_SYSMENU
+FONT 8, "MS Shell Dlg", 400, 0, 1
+BEGIN
+  CONTROL "", 32862, "Static", SS_LEFT, 17, 81, 100, 10
+  CONTROL "", 32863, "Static", SS_LEFT, 17, 94, 36, 10
+  CONTROL "", 32864, "Static", SS_LEFT, 54, 94, 37, 10
+  CONTROL "", 32865, "Static", SS_LEFT, 17, 106, 186, 10
+  CONTROL "", 33891, "Static", SS_LEFT, 17, 206, 300, 9
+  CONTROL "", 33892, "Static", SS_LEFT, 17, 215, 300, 9
+  CONTROL "", 33893, "Static", SS_LEFT | SS_NOTIFY, 17, 224, 300, 9
+  CONTROL "", 32867, "Static", SS_LEFT | SS_NOTIFY, 17, 249, 80, 14
+  CONTROL "OK", 32868, "Button", BS_DEFPUSHBUTTON | WS_TABSTOP, 272, 249, 45, 14
+END

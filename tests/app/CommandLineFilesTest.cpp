@@ -159,6 +159,9 @@ TEST_F(CommandLine, ASecondProcessRaisesThisMainWindowAndHandsItsFilesOver) {
     return DefWindowProcW(hwnd, msg, wParam, lParam);
   };
   wc.lpszClassName = MONTRIX_MAIN_WINDOW_CLASS;
+  // An editor started by an earlier test of this process left the class with its own procedure.
+  ::UnregisterClassW(MONTRIX_MAIN_WINDOW_CLASS, wc.hInstance);
+  ::UnregisterClassW(MONTRIX_MAIN_WINDOW_CLASS, AfxGetInstanceHandle());
   ASSERT_TRUE(RegisterClassW(&wc));
   HWND frame = CreateWindowExW(0, MONTRIX_MAIN_WINDOW_CLASS, u"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
                                nullptr, nullptr, nullptr);

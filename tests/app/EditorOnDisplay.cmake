@@ -12,11 +12,11 @@ set(ENV{ORVANE_REGISTRY} ${FOLDER}/registry.sqlite)
 set(ENV{ORVANE_SESSION} editor-display-${FOLDER})
 unset(ENV{ORVANE_HEADLESS})
 # Colours of the dark theme: the library's tab strip (skin 26/27) and media page (37), the canvas's
-# display area (the project's black background), edit pane (23), the scroll bar's channel, and the
+# display area (the project's black background), the edit pane's track area below the rows (51), the scroll bar's channel, and the
 # frame's background left of the bar (separator, 24).
 execute_process(COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${GRAB} --title "Orvane Montrix 3" --png ${FOLDER}/editor.png
-                        --fullscreen --expect library:100,300:28353E:3 --expect media:300,300:172027:3 --expect canvas:800,300:000000:3
-                        --expect edit:640,-100:202B32:3 --expect scroll:640,-8:2C373F:12 --expect corner:50,-8:0C131B:3
+                        --fullscreen --expect library:100,300:28353E:3 --expect media:300,200:172027:3 --expect canvas:800,300:000000:3
+                        --expect edit:640,-100:0F1419:3 --expect scroll:640,-8:2C373F:12 --expect corner:50,-8:0C131B:3
                         -- ${EDITOR}
                 RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
 message(STATUS "${_out}${_err}")

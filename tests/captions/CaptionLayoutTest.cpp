@@ -163,3 +163,23 @@ TEST_F(CaptionLayoutTest, CentreAndNormalAlignment) {
   EXPECT_NEAR(p.GetCharacters()[5]->GetLayoutRect().X, (300 - narrow) / 2, 0.01);
   g_layoutCanvasWidth = 1920;
 }
+
+TEST_F(CaptionLayoutTest, OutOfRangeStoredStyleDrawsWithinRange) {
+  {
+    CLockedOptionsRef ref = GetAppService(AppOptions)->GetCaptionOptions();
+    COptionsLock lock(ref);
+    auto* style = static_cast<CCaptionOptions*>(lock.Get());
+    style->SetFontSize(0);
+    style->SetOpacity(250);
+  }
+  EXPECT_EQ(GetCaptionStyleFontSize(), 36) << "a size of 0 measures at the default";
+  CCaptionStyleValues v = GetCaptionStyleValues();
+  EXPECT_EQ(v.fontSize, 36);
+  EXPECT_EQ(v.opacity, 100) << "no alpha past 255";
+  // A caption typed in that style still has width.
+  CCaptionInfo info(nullptr);
+  info.SetTextAndAttributes(u"ab", {});
+  info.SetScale(1.0);
+  info.Layout(m_dc, RECT{0, 0, 1920, 270});
+  EXPECT_GT(info.GetParagraphs()[0]->GetCharacters()[1]->GetLayoutRect().X, 0);
+}

@@ -58,6 +58,14 @@ inline const COLORREF kDialogBorder = RGB(0x31, 0x59, 0x81);
 // Texts in failure messages as text.
 inline void PrintTo(const CString& s, std::ostream* os) { *os << '"' << CStringA(CW2A(s, CP_UTF8)).GetString() << '"'; }
 
+// Rectangles compared and printed as numbers.
+inline bool operator==(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+inline void PrintTo(const RECT& r, std::ostream* os) {
+  *os << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
+}
+
 inline CString Wide(const std::string& s) { return CString(CA2W(s.c_str(), CP_UTF8)); }
 inline CString TextOf(const CWnd* wnd) {
   CString text;

@@ -217,6 +217,11 @@ TEST_F(Panel, StartHotkeyWithAnEmptyRegionAsksForARegion) {
   SetDword(u"ScreenCaptureLastRecordWidth", 0);
   SetDword(u"ScreenCaptureLastRecordHeight", 300);
   Open();
+  // A stored custom region without a width comes back as 1280 x 720.
+  EXPECT_EQ(CRect(m_dialog->GetRegionWnd().GetWindowRect()).Size(), CSize(1280, 720));
+  // Only a region window emptied behind the panel's back leaves nothing to record.
+  const RECT none{0, 0, 0, 0};
+  m_dialog->GetRegionWnd().SetRegionRect(&none);
   CString message;
   CTimerSteps answer({[&] {
                        HWND box = FindMessageBox();

@@ -1,17 +1,28 @@
 // IViewer: the part of the track viewer that the project model calls: repaint, re-layout, the
 // visible rectangle, the scale it shows the timeline at and the look it draws in. The track viewer implements it; tests
-// use a small fake.
+// use a small fake. It observes the timeline scale (Update, a no-op unless the view overrides it)
+// and holds the document it shows, which DrawDocument paints; the document's type stays opaque
+// here (DrawDocument is defined by the track viewer's library, which knows the model).
 #pragma once
 
 #include <cstdint>
 
+#include "Observer.h"
 #include "windows.h"
 
+class CDC;
+class CTDocument;
 class CTimelineUnit;
 struct CTrackLook;
 
-class IViewer {
+class IViewer : public CObserver {
  public:
+  void Update(CObservable*, CUpdateNotificationData*) override {}
+  // Paints the attached document's tracks and elements for the update rectangle (client
+  // coordinates; dc's origin at its top-left); nothing without a document.
+  void DrawDocument(CDC* dc, const RECT& rect);
+  CTDocument* GetViewerDocument() const { return m_pViewerDocument; }
+
   // An empty rectangle repaints everything.
   virtual void Redraw(const RECT& rect) = 0;
   virtual void Invalidate(const RECT& rect) = 0;
@@ -31,4 +42,5 @@ class IViewer {
 
  protected:
   ~IViewer() = default;
+  CTDocument* m_pViewerDocument = nullptr;
 };

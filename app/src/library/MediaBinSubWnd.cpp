@@ -43,13 +43,13 @@ CXTPTipWindow* TipWindow() {
   return GetAppTipWindow();
 }
 
-struct MenuText {
+struct BinMenuText {
   UINT id;
   const char16_t* key;
   const char16_t* text;
 };
 
-const MenuText kMenuTexts[] = {
+const BinMenuText kBinMenuTexts[] = {
     {ID_MEDIABIN_IMPORT, u"IDS_MEDIA_BIN_MENU_IMPORT", u"Import Media..."},
     {ID_MEDIABIN_ADD_TO_TIMELINE, u"IDS_MEDIA_BIN_MENU_ADD_TO_TIMELINE", u"Add to Timeline at Playhead"},
     {ID_MEDIABIN_PREVIEW, u"IDS_MEDIA_BIN_MENU_PREVIEW", u"Preview"},
@@ -60,7 +60,7 @@ const MenuText kMenuTexts[] = {
 };
 const char16_t* const kMenuShortcuts[] = {u"", u"\tAlt+A", u"\tAlt+P", u"\tAlt+T", u"\tDelete", u"", u"\tCtrl+Alt+O"};
 
-const MenuText kSortTexts[] = {
+const BinMenuText kBinSortTexts[] = {
     {ID_MEDIABIN_SORT_NAME, u"IDS_MEDIA_BIN_MENU_SORTBY_FILENAME", u"File Name"},
     {ID_MEDIABIN_SORT_SIZE, u"IDS_MEDIA_BIN_MENU_SORTBY_FILESIZE", u"File Size"},
     {ID_MEDIABIN_SORT_TYPE, u"IDS_MEDIA_BIN_MENU_SORTBY_FILETYPE", u"Media Type"},
@@ -373,8 +373,8 @@ void CMediaBinSubWnd::OnRButtonUp(UINT, CPoint point) {
 BOOL CMediaBinSubWnd::BuildContextMenu(CMenu& menu, CMenu& sortMenu) {
   CMediaInfoManager* model = GetModel();
   if (!model || !LoadFirstPopup(menu, u"MediaBinMenu")) return FALSE;
-  for (size_t i = 0; i < std::size(kMenuTexts); ++i) {
-    const MenuText& t = kMenuTexts[i];
+  for (size_t i = 0; i < std::size(kBinMenuTexts); ++i) {
+    const BinMenuText& t = kBinMenuTexts[i];
     menu.ModifyMenu(t.id, MF_BYCOMMAND | MF_STRING, t.id, AppText(u"MediaBinMenu", t.key, t.text) + kMenuShortcuts[i]);
   }
   CMediaInfoVector selected;
@@ -400,7 +400,7 @@ BOOL CMediaBinSubWnd::BuildContextMenu(CMenu& menu, CMenu& sortMenu) {
     remove({ID_MEDIABIN_PREVIEW, ID_MEDIABIN_DETAILS, ID_MEDIABIN_LOCATION});
   }
   if (!LoadFirstPopup(sortMenu, u"MediaBinSortMenu")) return TRUE;
-  for (const MenuText& t : kSortTexts)
+  for (const BinMenuText& t : kBinSortTexts)
     sortMenu.ModifyMenu(t.id, MF_BYCOMMAND | MF_STRING, t.id, AppText(u"MediaBinMenu", t.key, t.text));
   DWORD type, direction;
   ReadSortOptions(type, direction);

@@ -38,6 +38,8 @@ class CAnnotationOptions : public COptionsTemplate {
 
   void Load() override;
   void Save() override;
+  COptionsTemplate* Snapshot() const override { return new CAnnotationOptions(*this); }
+  void RestoreSnapshot(const COptionsTemplate& copy) override { *this = static_cast<const CAnnotationOptions&>(copy); }
 
   int32_t GetTimeStampAdd() const { return m_bTimeStampAdd; }
   void SetTimeStampAdd(int32_t v) { m_bTimeStampAdd = v; }

@@ -26,6 +26,9 @@ class CGeneralOptions : public COptionsTemplate {
 
   void Load() override;
   void Save() override;
+  // The values the general page edits.
+  COptionsTemplate* Snapshot() const override;
+  void RestoreSnapshot(const COptionsTemplate& copy) override;
 
   // The folder after the check: a missing folder that cannot be created becomes the default.
   CString GetOutputFolder();

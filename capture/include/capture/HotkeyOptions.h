@@ -14,6 +14,8 @@ class CHotkeyOptions : public COptionsTemplate {
 
   void Load() override;
   void Save() override;
+  COptionsTemplate* Snapshot() const override { return new CHotkeyOptions(*this); }
+  void RestoreSnapshot(const COptionsTemplate& copy) override { *this = static_cast<const CHotkeyOptions&>(copy); }
 
   int32_t GetStartCtrl() const { return m_bStartCtrl; }
   void SetStartCtrl(int32_t v) { m_bStartCtrl = v; }

@@ -5,6 +5,10 @@
 
 namespace Capture {
 
+// A page's background and its labels' text.
+constexpr COLORREF kOptionPageBack = 0x322B21;  // #212B32
+constexpr COLORREF kOptionPageText = 0xB5B0AA;  // #AAB0B5
+
 // WM_CTLCOLOR of a page: for the page itself the recorder's background and text colours and a
 // brush of the background; for its controls the answer of the page's base class (defaultBrush).
 HBRUSH OnOptionPageCtlColor(CWnd* page, CDC* pDC, CWnd* pWnd, UINT nCtlColor, HBRUSH defaultBrush);

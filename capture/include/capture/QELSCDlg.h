@@ -20,6 +20,7 @@
 #include "capture/AnnotationOptions.h"
 #include "capture/MXSwitchButton.h"
 #include "capture/MXTextPosWnd.h"
+#include "capture/RegionWnd.h"
 #include "capture/RecorderSkin.h"
 
 namespace Capture {
@@ -48,6 +49,12 @@ class CQELSCDlg : public CXTPDialog {
   void EnableToolsMenu(int enable);
   int GetSizeKind(int width, int height);
   void GetRegionMonitorRect(RECT* out);
+  // The region-size list, the region window and the size edits kept in step.
+  void SelectSizeKind(int kind);
+  void RefreshSizeControls();
+  void ApplyCustomSize();
+  // Selects the first row of this kind and applies it as a choice in the list would.
+  void ApplySizeKind(int kind);
 
   HRESULT CreateAnimation();
   HRESULT StartHeightAnimation(int startValue);
@@ -69,6 +76,11 @@ class CQELSCDlg : public CXTPDialog {
   const CRect& GetCollapsedRect() const { return m_rcCollapsed; }
   const std::vector<REGIONSIZE>& GetRegionSizes() const { return m_regionSizes; }
   IUIAnimationVariable* GetHeightVariable() const { return m_pHeightVariable; }
+  CRegionWnd& GetRegionWnd() { return m_regionWnd; }
+  int GetRegionWidth() const { return m_nRegionWidth; }
+  int GetRegionHeight() const { return m_nRegionHeight; }
+  int IsRatioLocked() const { return m_bLockRatio; }
+  CRect GetCaptureRect() const { return CRect(m_nCaptureX, m_nCaptureY, m_nCaptureX + m_nCaptureWidth, m_nCaptureY + m_nCaptureHeight); }
 
   // Controls of the panel.
   CMXComboBox m_cmbRegionSize;
@@ -85,7 +97,17 @@ class CQELSCDlg : public CXTPDialog {
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
   // The capture region the panel places itself by (the region window's, once there is one).
-  CRect GetRegionWindowRect() const { return CRect(m_rcRegion); }
+  CRect GetRegionWindowRect() const { return m_regionWnd.m_hWnd ? CRect(m_regionWnd.GetWindowRect()) : CRect(m_rcRegion); }
+  // The start-up steps of the region: the stored rectangle checked against the monitors, the
+  // region window made on it; and, once the controls exist, the size choice it implies.
+  void RestoreRegion();
+  void FinishRegionStartUp();
+  int IsFullScreenOption() const;
+  void SetFullScreenOption(int fullScreen);
+  // The kind of the selected row (0 without one).
+  int SelectedSizeKind() const;
+  // A pending edit of the width or height is applied (focus leaving it, or Enter).
+  void ApplyEditedSize(int width);
   void StartRecording();
   // Turns one of the annotations on or off in memory and checks its menu item.
   void ToggleAnnotation(UINT position, int (CAnnotationOptions::*get)() const, void (CAnnotationOptions::*set)(int32_t));
@@ -111,11 +133,22 @@ class CQELSCDlg : public CXTPDialog {
   afx_msg void OnMenuStartRecording();
   afx_msg void OnExit();
   afx_msg void OnAbout();
+  afx_msg void OnOptions();
   afx_msg void OnHelpContents();
   afx_msg void OnAddTimeStamp();
   afx_msg void OnAddCaption();
   afx_msg void OnAddWatermark();
   afx_msg void OnOK() override {}
+  afx_msg void OnSelchangeRegionSize();
+  afx_msg void OnLockRatio();
+  afx_msg void OnDeltaposSpinWidth(NMHDR* pNMHDR, LRESULT* pResult);
+  afx_msg void OnDeltaposSpinHeight(NMHDR* pNMHDR, LRESULT* pResult);
+  afx_msg void OnChangeEditWidth();
+  afx_msg void OnChangeEditHeight();
+  afx_msg void OnKillfocusEditWidth();
+  afx_msg void OnKillfocusEditHeight();
+  afx_msg LRESULT OnRegionSizeChanged(WPARAM wParam, LPARAM lParam);
+  afx_msg void OnMove(int x, int y);
   DECLARE_MESSAGE_MAP()
 
   HICON m_hIcon = nullptr, m_hIconSmall = nullptr, m_hIconLarge = nullptr;
@@ -143,6 +176,11 @@ class CQELSCDlg : public CXTPDialog {
   int m_nRecordState = 1;
   CMenu m_menu;
   HANDLE m_hSecondStart = nullptr;
+  CRegionWnd m_regionWnd;
+  int m_nPrevWidth = 0, m_nPrevHeight = 0;
+  int m_bWidthEdited = 1;
+  int m_bWidthChanged = 0, m_bHeightChanged = 0;
+  int m_bFirstMove = 1;
 };
 
 // The animation timer's event handler of the panel: each post-update step moves the panel.

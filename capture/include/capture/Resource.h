@@ -95,6 +95,42 @@ constexpr int IDC_HOTKEY_SAVE_ALT = 1248;
 constexpr int IDC_HOTKEY_SAVE_KEY = 1167;
 constexpr int IDC_HOTKEY_SAVE_TEXT = 1249;
 
+// Options dialog.
+constexpr unsigned IDD_OPTIONS = 132;
+constexpr int IDOK_OPTIONS = 1053;
+constexpr int IDCANCEL_OPTIONS = 1054;
+constexpr int IDC_OPTIONS_RESET = 1178;
+
+// General page.
+constexpr unsigned IDD_GENERAL_PAGE = 135;
+constexpr int IDC_GENERAL_RECORD_GROUP = 1045;
+constexpr int IDC_GENERAL_SCREENSAVER = 1038;
+constexpr int IDC_GENERAL_SAVING_GROUP = 1044;
+constexpr int IDC_GENERAL_OUTPUT_LABEL = 1042;
+constexpr int IDC_GENERAL_OUTPUT = 1040;
+constexpr int IDC_GENERAL_OUTPUT_BROWSE = 1041;
+constexpr int IDC_GENERAL_PROMPT = 1138;
+constexpr int IDC_GENERAL_TEMP_GROUP = 1143;
+constexpr int IDC_GENERAL_TEMP = 1144;
+constexpr int IDC_GENERAL_TEMP_BROWSE = 1145;
+constexpr int IDC_GENERAL_HARDWARE_GROUP = 1179;
+constexpr int IDC_GENERAL_USE_GPU = 1180;
+constexpr int IDC_GENERAL_GPU_LIST = 1101;
+
+// Watermark page.
+constexpr unsigned IDD_WATERMARK_PAGE = 169;
+constexpr int IDC_WATERMARK_GROUP = 1122;
+constexpr int IDC_WATERMARK_LABEL = 1197;
+constexpr int IDC_WATERMARK_PATH = 1198;
+constexpr int IDC_WATERMARK_BROWSE = 1199;
+constexpr int IDC_WATERMARK_POSITION_GROUP = 1200;
+constexpr int IDC_WATERMARK_POSITION_1 = 1201;  // to 1209 for position 9
+constexpr int IDC_WATERMARK_POSITION_PREVIEW = 1210;
+constexpr int IDC_WATERMARK_OPACITY_GROUP = 1211;
+constexpr int IDC_WATERMARK_OPACITY_TEXT = 1212;
+constexpr int IDC_WATERMARK_OPACITY_PREVIEW = 1213;
+constexpr int IDC_WATERMARK_SLIDER = 1214;
+
 // Webcam page.
 constexpr int IDC_WEBCAM_GROUP = 1162;
 constexpr int IDC_WEBCAM_POSITION_GROUP = 1250;

@@ -14,6 +14,8 @@ class CWebCamOptions : public COptionsTemplate {
 
   void Load() override;
   void Save() override;
+  COptionsTemplate* Snapshot() const override { return new CWebCamOptions(*this); }
+  void RestoreSnapshot(const COptionsTemplate& copy) override { *this = static_cast<const CWebCamOptions&>(copy); }
 
   int32_t GetPosition() const { return m_nPosition; }
   void SetPosition(int32_t v) { m_nPosition = v; }

@@ -194,7 +194,9 @@ Status LayOutText(const WCHAR* string, INT length, const Font* font, const RectF
 
 // The glyph outlines of the visible lines, appended to a path. Under the text lock.
 void TextOutlines(const TextLines& t, GraphicsPath& path) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+  // An unbounded surface: cairo leaves out glyphs that lie outside a bounded one, so text far from
+  // the origin would lose its outlines.
+  cairo_surface_t* s = cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr);
   cairo_t* cr = cairo_create(s);
   for (const auto& l : t.lines) {
     cairo_move_to(cr, l.x, l.top + l.baseline);

@@ -1039,7 +1039,13 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner) {
   CRect rcArea;
   HWND hWndCenter = pAlternateOwner != nullptr ? pAlternateOwner->m_hWnd : ::GetWindow(m_hWnd, GW_OWNER);
   if (GetStyle() & WS_CHILD) hWndCenter = ::GetParent(m_hWnd);
-  if (hWndCenter != nullptr) {
+  // A top-level window whose owner is hidden or minimised centres on the work area instead.
+  if (hWndCenter != nullptr && !(GetStyle() & WS_CHILD) && (!::IsWindowVisible(hWndCenter) || ::IsIconic(hWndCenter))) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    ::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &info);
+    rcArea = info.rcWork;
+  } else if (hWndCenter != nullptr) {
     if (GetStyle() & WS_CHILD) {
       ::GetClientRect(hWndCenter, &rcArea);
     } else {

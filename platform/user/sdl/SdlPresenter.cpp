@@ -5,6 +5,10 @@
 // that headless programs never load SDL and its display libraries.
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#if defined(ORVANE_SDL_XSHAPE)
+#include <X11/extensions/shape.h>
+#endif
 
 #include <cstdlib>
 #include <cstring>
@@ -22,8 +26,50 @@ std::set<HWND> g_dirty;
 std::map<Uint32, HWND> g_byId;
 std::map<HWND, SDL_Window*> g_windows;
 std::vector<SDL_Window*> g_doomed;
+// The shape last given to each display window (empty: none, the whole window).
+std::map<HWND, std::vector<RECT>> g_shapes;
+
+// A window's SetWindowRgn shape becomes the display window's shape, for drawing and input alike,
+// so the desktop shows and takes clicks outside it.
+void ApplyShape(HWND hwnd, SDL_Window* sw, const std::vector<RECT>& rects, bool shaped) {
+  std::vector<RECT>& last = g_shapes[hwnd];
+  if (!shaped) {
+    if (last.empty()) return;
+  } else if (!last.empty() && last.size() == rects.size() &&
+             std::equal(rects.begin(), rects.end(), last.begin(), [](const RECT& a, const RECT& b) {
+               return EqualRect(&a, &b) != FALSE;
+             })) {
+    return;
+  }
+#if defined(ORVANE_SDL_XSHAPE)
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(sw, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Display* display = info.info.x11.display;
+  ::Window window = info.info.x11.window;
+  if (!shaped) {
+    XShapeCombineMask(display, window, ShapeBounding, 0, 0, None, ShapeSet);
+    XShapeCombineMask(display, window, ShapeInput, 0, 0, None, ShapeSet);
+    last.clear();
+    return;
+  }
+  std::vector<XRectangle> xr;
+  for (const RECT& r : rects)
+    xr.push_back(XRectangle{(short)r.left, (short)r.top, (unsigned short)(r.right - r.left),
+                            (unsigned short)(r.bottom - r.top)});
+  for (int kind : {ShapeBounding, ShapeInput})
+    XShapeCombineRectangles(display, window, kind, 0, 0, xr.empty() ? nullptr : xr.data(), (int)xr.size(), ShapeSet,
+                            Unsorted);
+  // An empty shape is kept as one empty rectangle, so that it differs from "none".
+  last = rects.empty() ? std::vector<RECT>{RECT{0, 0, 0, 0}} : rects;
+#else
+  (void)sw;
+  last = shaped ? rects : std::vector<RECT>{};
+#endif
+}
 
 bool EnsureSdl() {
+  if (g_sdlReady && g_sdlThread == 0) g_sdlThread = UserThreadId();  // the presenting thread ended
   if (g_sdlReady) return g_sdlThread == UserThreadId();
   if (g_sdlFailed) return false;
   // SDL would turn SIGINT and SIGTERM into quit events that nothing reads: a program asked to end
@@ -51,6 +97,8 @@ void Flush(HWND hwnd) {
   bool visible;
   BYTE alpha;
   UString title;
+  bool shaped;
+  std::vector<RECT> shape;
   {
     auto lock = UserLock();
     CUserWindow* w = UserWindowLocked(hwnd);
@@ -60,6 +108,8 @@ void Flush(HWND hwnd) {
     rect = w->window;
     alpha = w->alpha;
     title = w->text;
+    shaped = w->shape != nullptr;
+    if (shaped) shape = CUserRegion::FromHrgn(w->shape).Rects();
   }
   SDL_Window* sw = g_windows.count(hwnd) ? g_windows[hwnd] : nullptr;
   if (!visible || !surface || surface->Width() <= 0 || surface->Height() <= 0) {
@@ -81,6 +131,7 @@ void Flush(HWND hwnd) {
   // The window's text as the display window's name, so other programs on the display find it.
   std::string name = Utf16ToUtf8(title);
   if (name != SDL_GetWindowTitle(sw)) SDL_SetWindowTitle(sw, name.c_str());
+  ApplyShape(hwnd, sw, shape, shaped);
   SDL_ShowWindow(sw);
   SDL_SetWindowOpacity(sw, alpha / 255.0f);
   SDL_Surface* target = SDL_GetWindowSurface(sw);
@@ -200,13 +251,23 @@ extern "C" void UserSdlPresentDestroy(CUserWindow* w) {
   if (g_sdlThread == UserThreadId()) SDL_DestroyWindow(it->second);
   else g_doomed.push_back(it->second);
   g_windows.erase(it);
+  g_shapes.erase(w->hwnd);
   g_dirty.erase(w->hwnd);
+}
+
+// The presenting thread ends: the next thread that presents or pumps takes the display and its
+// windows over as they are (one thread at a time uses SDL, under the lock), so the display keeps
+// its windows and a program's loop gets their events.
+extern "C" void UserSdlThreadEnded() {
+  std::lock_guard<std::mutex> g(g_sdlLock);
+  if (g_sdlReady && g_sdlThread == UserThreadId()) g_sdlThread = 0;
 }
 
 extern "C" bool UserSdlPresentPump() {
   std::vector<SDL_Event> events;
   {
     std::lock_guard<std::mutex> g(g_sdlLock);
+    if (g_sdlReady && g_sdlThread == 0) g_sdlThread = UserThreadId();  // the presenting thread ended
     if (!g_sdlReady || g_sdlThread != UserThreadId()) return false;
     for (SDL_Window* sw : g_doomed) SDL_DestroyWindow(sw);
     g_doomed.clear();

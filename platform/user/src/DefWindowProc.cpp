@@ -189,7 +189,7 @@ void PaintFrame(HWND hwnd) {
 }
 
 // The modal move and size loop of SC_MOVE and SC_SIZE.
-void MoveSizeLoop(HWND hwnd, WPARAM cmd) {
+void MoveSizeLoop(HWND hwnd, WPARAM cmd, LPARAM lParam) {
   if (GetKeyState(VK_LBUTTON) >= 0) return;  // no button held: nothing to drag
   bool move = (cmd & 0xFFF0) == SC_MOVE;
   int edge = static_cast<int>(cmd & 0x0F);
@@ -198,7 +198,10 @@ void MoveSizeLoop(HWND hwnd, WPARAM cmd) {
   GetWindowRect(hwnd, &orig);
   HWND parent = GetAncestor(hwnd, GA_PARENT);
   if (parent && parent != GetDesktopWindow()) MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&orig), 2);
-  DWORD pos = GetMessagePos();  // where the press was, not where the mouse is now
+  // Where the press was, not where the mouse is now: a command from a press on the caption or an
+  // edge carries its screen point (a press posted by the window itself too, however late it is
+  // handled); otherwise the point of the message being handled.
+  DWORD pos = (cmd & 0x0F) ? static_cast<DWORD>(lParam) : GetMessagePos();
   POINT start{GET_X_LPARAM(pos), GET_Y_LPARAM(pos)};
   MINMAXINFO mm{};
   UserGetMinMaxInfo(hwnd, &mm);
@@ -438,7 +441,7 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); return 0;
         case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
         case SC_MOVE:
-        case SC_SIZE: MoveSizeLoop(hwnd, wParam); return 0;
+        case SC_SIZE: MoveSizeLoop(hwnd, wParam, lParam); return 0;
         case SC_HSCROLL:
         case SC_VSCROLL:
           UserTrackScrollBar(hwnd, (wParam & 0xFFF0) == SC_VSCROLL ? SB_VERT : SB_HORZ,

@@ -16,6 +16,7 @@ struct CPresenter {
   void (*destroy)(CUserWindow*) = nullptr;
   bool (*pump)() = nullptr;
   bool (*screenSize)(int*, int*) = nullptr;
+  void (*threadEnded)() = nullptr;
 };
 
 // The presenter's entry points, or none when headless or when the module cannot be loaded.
@@ -39,6 +40,7 @@ const CPresenter* Presenter() {
     found.destroy = reinterpret_cast<void (*)(CUserWindow*)>(dlsym(module, "UserSdlPresentDestroy"));
     found.pump = reinterpret_cast<bool (*)()>(dlsym(module, "UserSdlPresentPump"));
     found.screenSize = reinterpret_cast<bool (*)(int*, int*)>(dlsym(module, "UserSdlScreenSize"));
+    found.threadEnded = reinterpret_cast<void (*)()>(dlsym(module, "UserSdlThreadEnded"));
     if (found.present && found.destroy && found.pump) presenter = found;
   });
   return presenter.present ? &presenter : nullptr;
@@ -59,6 +61,11 @@ bool UserPresentPump() {
   if (UserState().headless) return false;
   const CPresenter* p = Presenter();
   return p && p->pump();
+}
+
+void UserPresentThreadEnded() {
+  if (UserState().headless) return;
+  if (const CPresenter* p = Presenter(); p && p->threadEnded) p->threadEnded();
 }
 
 void UserAdoptDisplaySize() {

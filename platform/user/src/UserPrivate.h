@@ -309,6 +309,9 @@ void UserReadScreenSize();
 void UserPresentWindow(HWND hwnd);
 void UserPresentDestroy(CUserWindow* w);
 bool UserPresentPump();  // moves display events into queues; true if any
+// The calling thread ends: when it was the one presenting, the next thread that presents or
+// pumps takes the display over (a splash thread ending before the program's loop runs).
+void UserPresentThreadEnded();
 // On a display, the screen takes the display's size (unless ORVANE_SCREEN says otherwise); called
 // before the first top-level window is made, on its thread, which then presents.
 void UserAdoptDisplaySize();

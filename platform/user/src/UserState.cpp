@@ -94,6 +94,7 @@ struct CQueueHolder {
     }
     UserAfterWake();
     for (auto& w : gone) UserPresentDestroy(w.get());
+    UserPresentThreadEnded();
   }
 };
 thread_local CQueueHolder t_queue;

@@ -82,7 +82,11 @@ void FillMinMax(CUserWindow* w, MINMAXINFO* mm) {
   int sw = UserState().screenWidth, sh = UserState().screenHeight;
   mm->ptMaxSize = POINT{sw + in.left + in.right, sh + in.left + in.bottom};
   mm->ptMaxPosition = POINT{-in.left, -in.left};
-  mm->ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+  // The minimum tracking size keeps a caption and frame usable; a bare pop-up may be sized smaller.
+  if ((w->style & WS_CAPTION) == WS_CAPTION || (w->style & WS_THICKFRAME))
+    mm->ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+  else
+    mm->ptMinTrackSize = POINT{1, 1};
   mm->ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
 }
 

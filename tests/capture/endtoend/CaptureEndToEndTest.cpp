@@ -155,6 +155,37 @@ class CaptureEndToEnd : public ::testing::Test {
       }
     return false;
   }
+  Window WindowUnderPointer() {
+    Window root, child = 0;
+    int rx, ry, wx, wy;
+    unsigned int mask;
+    XQueryPointer(m_x, DefaultRootWindow(m_x), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    return child;
+  }
+  bool FindRegion(CWindowInfo* out) {
+    for (const CWindowInfo& w : Windows())
+      if (NameOf(w.window) == "regionwnd") {
+        *out = w;
+        return true;
+      }
+    return false;
+  }
+  // A press, moves in steps and the release, paced as a hand gives them.
+  void Drag(int x1, int y1, int x2, int y2) {
+    XTestFakeMotionEvent(m_x, -1, x1, y1, 0);
+    XSync(m_x, False);
+    usleep(100000);
+    XTestFakeButtonEvent(m_x, 1, True, 0);
+    XSync(m_x, False);
+    usleep(100000);
+    for (int i = 1; i <= 5; ++i) {
+      XTestFakeMotionEvent(m_x, -1, x1 + (x2 - x1) * i / 5, y1 + (y2 - y1) * i / 5, 0);
+      XSync(m_x, False);
+      usleep(50000);
+    }
+    XTestFakeButtonEvent(m_x, 1, False, 0);
+    XSync(m_x, False);
+  }
   // Input paced as a hand gives it, so the program sees the pointer arrive before the press.
   void Click(int x, int y) {
     XTestFakeMotionEvent(m_x, -1, x, y, 0);
@@ -200,12 +231,13 @@ class CaptureEndToEnd : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(CaptureEndToEnd, PanelCollapsesExpandsTakesTheHotKeyAndSavesOnClose) {
-  // A custom region of no width: the start hot key then asks for a region, which shows it arrived.
+TEST_F(CaptureEndToEnd, PanelCollapsesExpandsDragsTheRegionAndKeepsItAcrossARestart) {
+  // A custom region; it is shown by the region window around it.
   SetDword(u"ScreenCaptureIsFullScreen", 0);
+  SetDword(u"ScreenCaptureDimensionSel", 1);
   SetDword(u"ScreenCaptureLastSrcX", 100);
   SetDword(u"ScreenCaptureLastSrcY", 50);
-  SetDword(u"ScreenCaptureLastRecordWidth", 0);
+  SetDword(u"ScreenCaptureLastRecordWidth", 640);
   SetDword(u"ScreenCaptureLastRecordHeight", 300);
   SetString(u"ScreenCaptureTempFolder", m_folder + "/temp");
   SetString(u"ScreenCaptureOutputFolder", m_folder + "/out");
@@ -228,24 +260,23 @@ TEST_F(CaptureEndToEnd, PanelCollapsesExpandsTakesTheHotKeyAndSavesOnClose) {
                          [&] { return FindPanel(&panel) && panel.height == expanded; }))
       << panel.height;
 
-  // F9 on the keyboard, whatever has the pointer: the start hot key, and the region message.
-  XTestFakeMotionEvent(m_x, -1, 5, 5, 0);
-  Press(XK_F9);
-  CWindowInfo box{};
-  ASSERT_TRUE(WaitFor([&] {
-    for (const CWindowInfo& w : Windows())
-      if (w.width == 366 && w.height == 154) {
-        box = w;
-        return true;
-      }
-    return false;
-  }));
-  // Its one button, OK, at the right closes it.
-  ASSERT_TRUE(ClickUntil(box.x + 278 + 33, box.y + 110 + 11, [&] {
-    for (const CWindowInfo& w : Windows())
-      if (w.window == box.window) return false;
-    return true;
-  }));
+  // The region window's bottom-right handle, dragged by 100 x 50 through the move and size loop.
+  CWindowInfo region{};
+  ASSERT_TRUE(WaitFor([&] { return FindRegion(&region) && region.width == 640 && region.height == 300; }));
+  EXPECT_EQ(region.x, 100);
+  EXPECT_EQ(region.y, 50);
+  Drag(100 + 635, 50 + 295, 100 + 735, 50 + 345);
+  ASSERT_TRUE(WaitFor([&] { return FindRegion(&region) && region.width == 740 && region.height == 350; }))
+      << region.width << "x" << region.height;
+
+  // Only the outline and the handles are the region window's: inside it the pointer is over
+  // whatever lies below, while on the outline it is over the region window.
+  XTestFakeMotionEvent(m_x, -1, 100 + 200, 50 + 100, 0);
+  XSync(m_x, False);
+  EXPECT_NE(WindowUnderPointer(), region.window);
+  XTestFakeMotionEvent(m_x, -1, 100 + 5, 50 + 5, 0);
+  XSync(m_x, False);
+  EXPECT_EQ(WindowUnderPointer(), region.window);
 
   // Closing the panel ends the program, which writes its options on the way out.
   ASSERT_TRUE(FindPanel(&panel));
@@ -255,10 +286,23 @@ TEST_F(CaptureEndToEnd, PanelCollapsesExpandsTakesTheHotKeyAndSavesOnClose) {
   m_pid = -1;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(Dword(u"ScreenCaptureLastSrcX"), 100u);
-  EXPECT_EQ(Dword(u"ScreenCaptureLastRecordHeight"), 300u);
+  EXPECT_EQ(Dword(u"ScreenCaptureLastRecordWidth"), 740u);
+  EXPECT_EQ(Dword(u"ScreenCaptureLastRecordHeight"), 350u);
   EXPECT_EQ(Dword(u"ScreenCaptureIsFullScreen"), 0u);
+  EXPECT_EQ(Dword(u"ScreenCaptureDimensionSel"), 1u);  // Custom Dimension
   EXPECT_EQ(Dword(u"ScreenCaptureHotkeyStartCtrl"), 0u);  // the hot-key group was read, so it is saved
   EXPECT_EQ(Dword(u"ScreenCaptureVideoFrameRateSel"), 0xDEADBEEFu);  // the input group was never asked for
+
+  // The next start brings the region back.
+  m_pid = Start();
+  ASSERT_GT(m_pid, 0);
+  ASSERT_TRUE(WaitFor([&] { return FindRegion(&region) && region.width == 740 && region.height == 350; }));
+  EXPECT_EQ(region.x, 100);
+  EXPECT_EQ(region.y, 50);
+  ASSERT_TRUE(WaitFor([&] { return FindPanel(&panel); }));
+  Close(panel.window);
+  ASSERT_TRUE(WaitFor([&] { return Exited(m_pid, &status); }));
+  m_pid = -1;
 }
 
 TEST_F(CaptureEndToEnd, ASecondStartBringsTheFirstBackAndEnds) {

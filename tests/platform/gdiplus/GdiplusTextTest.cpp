@@ -290,3 +290,23 @@ TEST(GdiplusDrawStringTest, ClipUnderlineAndPaths) {
   FontFamily missing(u"No Such Family");
   EXPECT_EQ(path.AddString(u"A", -1, &missing, 0, 20, PointF(0, 0), typo), FontFamilyNotFound);
 }
+
+TEST(GdiplusDrawStringTest, TextFarFromTheOriginKeepsItsInk) {
+  // Glyph outlines are taken without the bounds of a small surface: text hundreds of pixels
+  // right or below still draws, in a path as on a bitmap.
+  Bitmap bitmap(1600, 900, PixelFormat32bppARGB);
+  Graphics graphics(&bitmap);
+  FontFamily family(u"DejaVu Sans");
+  Font font(&family, 36, FontStyleRegular, UnitPixel);
+  SolidBrush brush(Color(255, 255, 255, 255));
+  for (REAL x : {10.0f, 531.0f, 1400.0f}) {
+    for (REAL y : {0.0f, 800.0f}) {
+      graphics.Clear(Color(0, 0, 0, 0));
+      ASSERT_EQ(graphics.DrawString(u"W", 1, &font, PointF(x, y), &brush), Ok);
+      EXPECT_GT(TextInkInside(bitmap, (int)x, (int)y, (int)x + 60, (int)y + 60, true), 50) << x << ", " << y;
+    }
+  }
+  GraphicsPath path;
+  ASSERT_EQ(path.AddString(u"W", 1, &family, 0, 36, PointF(1400, 800), nullptr), Ok);
+  EXPECT_GT(path.GetPointCount(), 0);
+}

@@ -1,0 +1,24 @@
+// The Options dialog's watermark page; its controls are placed in code (the slider is made there).
+169 DIALOGEX 0, 0, 320, 300
+STYLE DS_SETFONT | DS_FIXEDSYS | DS_CONTROL | WS_CHILD
+FONT 8, "MS Shell Dlg", 400, 0, 1
+BEGIN
+  CONTROL "", 1122, "Button", BS_GROUPBOX, 3, 3, 314, 280
+  CONTROL "", 1197, "Static", SS_LEFT, 15, 20, 60, 14
+  CONTROL "", 1198, "Edit", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 80, 20, 150, 14
+  CONTROL "...", 1199, "Button", BS_PUSHBUTTON | WS_TABSTOP, 235, 20, 14, 14
+  CONTROL "", 1200, "Button", BS_GROUPBOX, 15, 40, 290, 90
+  CONTROL "", 1201, "Button", BS_PUSHBUTTON, 20, 55, 16, 16
+  CONTROL "", 1202, "Button", BS_PUSHBUTTON, 38, 55, 16, 16
+  CONTROL "", 1203, "Button", BS_PUSHBUTTON, 56, 55, 16, 16
+  CONTROL "", 1204, "Button", BS_PUSHBUTTON, 20, 73, 16, 16
+  CONTROL "", 1205, "Button", BS_PUSHBUTTON, 38, 73, 16, 16
+  CONTROL "", 1206, "Button", BS_PUSHBUTTON, 56, 73, 16, 16
+  CONTROL "", 1207, "Button", BS_PUSHBUTTON, 20, 91, 16, 16
+  CONTROL "", 1208, "Button", BS_PUSHBUTTON, 38, 91, 16, 16
+  CONTROL "", 1209, "Button", BS_PUSHBUTTON, 56, 91, 16, 16
+  CONTROL "", 1210, "Static", SS_LEFT, 150, 50, 90, 70
+  CONTROL "", 1211, "Button", BS_GROUPBOX, 15, 140, 290, 80
+  CONTROL "", 1212, "Static", SS_LEFT, 90, 170, 22, 10
+  CONTROL "", 1213, "Static", SS_LEFT, 150, 150, 90, 60
+END
