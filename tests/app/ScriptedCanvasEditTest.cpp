@@ -10,7 +10,7 @@ namespace {
 
 const int kAreaW = 320, kAreaH = 240;
 
-int RedAt(const CString& path, int x, int y) { return FirstFramePixel(path, x, y)[2]; }
+int RedAt(const std::string& path, int x, int y) { return FirstFramePixel(path, kAreaW, kAreaH, x, y)[2]; }
 
 }  // namespace
 
@@ -66,7 +66,7 @@ TEST_F(ScriptedCanvasEdit, APictureMovedWithTheMouseIsProducedAtItsNewPlace) {
   PumpApp();
   EXPECT_EQ(CUndoManager::GetInstance()->GetUndoCount(), undoBefore + 1) << "the drag is one undo step";
 
-  const CString output = WidePath("moved.mp4");
+  const std::string output = Path("moved.mp4");
   EXPECT_EQ(ProduceProject(Document(), output, kAreaW, kAreaH), QELVE::StatusSuccess);
   EXPECT_LT(RedAt(output, 40, kAreaH / 2), 60) << "the left quarter is uncovered";
   EXPECT_GT(RedAt(output, kAreaW - 40, kAreaH / 2), 160) << "the picture lies further right";

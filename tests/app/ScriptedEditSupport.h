@@ -1,5 +1,5 @@
-// Pieces of the editor's end-to-end edits: a one-colour picture file to import, and the produced
-// video's first frame read back through the engine.
+// Pieces of the editor's end-to-end edits: a one-colour picture file to import, the whole project
+// produced, and the first frame's pixels read back.
 #pragma once
 
 #include <array>
@@ -11,14 +11,12 @@
 #include "AppFixture.h"
 #include "CanvasDimensionSettings.h"
 #include "CanvasWnd.h"
-#include "EngineMediaWriter.h"
 #include "MXEditablePreviewController.h"
 #include "MediaInfoManager.h"
-#include "ProduceParameters.h"
-#include "QelVideoEngine.h"
 #include "TDocument.h"
 #include "TTrack.h"
 #include "TestViewer.h"
+#include "document/ProduceTestSupport.h"
 
 // A 24-bit bottom-up BMP of one colour.
 inline bool WriteSolidBmp(const std::string& path, int width, int height, COLORREF colour) {
@@ -43,47 +41,20 @@ inline bool WriteSolidBmp(const std::string& path, int width, int height, COLORR
   return fclose(f) == 0 && written;
 }
 
-class CEditCallback : public QELVE::QELVETranscoderCallback {
- public:
-  void OnProgress(double, double) override {}
-  void OnFinished(int s) override { status = s; }
-  bool ShouldContinue() override { return true; }
-  int status = -1;
-};
-
 // Produces the whole project as a small MP4; the engine's final status (-1 when it did not start).
-inline int ProduceProject(CTDocument* document, const CString& path, int width, int height) {
+inline int ProduceProject(CTDocument* document, const std::string& path, int width, int height) {
   document->SetProduceRange(false);
-  ProduceParameters params;
-  params.containerName = u"MP4";
-  params.videoCodecName = u"H264";
-  params.audioCodecName = u"AAC";
-  params.frameRate = u"30";
-  params.width = width;
-  params.height = height;
-  params.videoBitRate = 2000;
-  params.outputPath = path;
-  CEditCallback callback;
-  if (!document->Produce(params, &callback)) return -1;
+  CProduceTestCallback callback;
+  if (!document->Produce(Mp4ProduceParameters(width, height, 2000, path), &callback)) return -1;
   return callback.status;
 }
 
 // B, G, R, A of the produced first frame at (x, y), y from the top; all -1 when it cannot be read.
-inline std::array<int, 4> FirstFramePixel(const CString& path, int x, int y) {
-  QELVE::IQELVideoEngine* engine = QELVE::GetQELVedioEngine(QELVE::EngineModel::Editor);
-  const CTimeStamp time(0, 0, 30);
-  int format = QELVE::PixelFormatBGRA;
-  QELVE::QELVESize size{0, 0};
-  QELVE::QELVEMediaSample* sample = nullptr;
-  std::array<int, 4> pixel{-1, -1, -1, -1};
-  if (!engine->GetVideoFrame(path.GetString(), &time, &format, &size, &sample) || !sample) return pixel;
-  int length = 0;
-  const uint8_t* bits = sample->GetData(&length);
-  const int64_t offset = int64_t(sample->GetStride()) * y + x * 4;
-  if (bits && sample->GetBitsPerPixel() == 32 && offset + 3 < length)
-    for (int i = 0; i < 4; ++i) pixel[i] = bits[offset + i];
-  sample->Release();
-  return pixel;
+inline std::array<int, 4> FirstFramePixel(const std::string& path, int width, int height, int x, int y) {
+  const std::vector<uint8_t> frame = ProducedFrameAt(ProduceU16(path), CTimeStamp(0, 0, 30), width, height);
+  if (frame.empty()) return {-1, -1, -1, -1};
+  const uint8_t* p = &frame[(size_t(y) * width + x) * 4];
+  return {p[0], p[1], p[2], p[3]};
 }
 
 // The editor started on a canvas of the picture's size, with one picture clip of one colour

@@ -28,9 +28,9 @@ testing::AssertionResult SameColour(const CLayerComposer::Pixel& produced, const
 class ScriptedPropertyEdit : public ScriptedEditFixture {
  protected:
   CLayerComposer::Pixel ProduceCentre(const char* name) {
-    const CString path = WidePath(name);
+    const std::string path = Path(name);
     EXPECT_EQ(ProduceProject(Document(), path, kPaneAreaW, kPaneAreaH), QELVE::StatusSuccess) << name;
-    return FirstFramePixel(path, kPaneAreaW / 2, kPaneAreaH / 2);
+    return FirstFramePixel(path, kPaneAreaW, kPaneAreaH, kPaneAreaW / 2, kPaneAreaH / 2);
   }
 };
 
