@@ -235,6 +235,9 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   void DestroyPropertyPane();
   // The canvas pane, wired to the open project, the frame cache and the document's selection.
   CCustomWnd* NewCanvasWnd();
+  // Once the canvas exists: the frame's zoom and tool commands reach it, its zoom reaches the title bar.
+  void WireCanvasPane();
+  void UnwireCanvasPane();
   afx_msg void OnDisplayAreaSettings();
   void LayoutPanes(const CRect& client, BOOL maximized);
   void SetWindowRegion(BOOL maximized);
@@ -252,6 +255,7 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   BOOL m_bNonClientTracking = FALSE;
   BOOL m_bNonClientButtonDown = FALSE;
   IFrameCanvas* m_pCanvasCommands = nullptr;
+  std::unique_ptr<IFrameCanvas> m_pFrameCanvasLink;  // the canvas pane behind m_pCanvasCommands
   std::unique_ptr<CDlgProduceProcess> m_pProduceProcess;
   CCustomWnd* m_pLibraryWnd;
   CCustomWnd* m_pCanvasWnd;

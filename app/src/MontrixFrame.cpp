@@ -314,6 +314,7 @@ void CMontrixFrame::CreatePanes() {
     if (!spec.visible) pane->ShowWindow(SW_HIDE);
     *spec.pane = pane;
   }
+  WireCanvasPane();
   CreatePropertyPane();
   if (!m_timelineScrollBar.m_hWnd &&
       m_timelineScrollBar.Create(WS_CHILD | WS_VISIBLE | 0x4, CRect(0, 0, 0, 0), this, IDC_MONTRIX_TIMELINE_SCROLL)) {
@@ -582,6 +583,7 @@ void CMontrixFrame::OnClose() {
   if (CTDocument* document = Document()) document->StopBackgroundWork();
   CWndLayoutManager::GetInstance()->Save(m_hWnd);
   DestroyPropertyPane();
+  UnwireCanvasPane();
   for (CCustomWnd** pane : {&m_pCanvasWnd, &m_pLibraryWnd, &m_pEditWnd, &m_pCaptionWnd}) {
     if (!*pane) continue;
     if ((*pane)->m_hWnd) (*pane)->DestroyWindow();
