@@ -13,6 +13,7 @@
 #include "DriveList.h"
 #include "GenericOptions.h"
 #include "HookTable.h"
+#include "MediaInfoManager.h"
 #include "MontrixFrame.h"
 #include "MouseWheelHook.h"
 #include "MultiLanguage.h"

@@ -3,6 +3,7 @@
 #include "AppFixture.h"
 #include "CaptionButton.h"
 #include "CaptionButtonManager.h"
+#include "CanvasWnd.h"
 #include "FrameCanvas.h"
 #include "ShellExtras.h"
 #include "CanvasDimensionSettings.h"
@@ -84,7 +85,11 @@ TEST_F(FrameCommands, ProduceWithNothingToProduceSaysSo) {
 
 TEST_F(FrameCommands, DisplayScaleCommandsSetTheTextTheFitMarkAndTheZoom) {
   CMontrixFrame* frame = StartRestored();
-  EXPECT_EQ(ScaleText(), CString(u"100%"));
+  // Before any command the title bar shows the real canvas pane's fit zoom.
+  auto* canvas = dynamic_cast<CCanvasWnd*>(frame->GetCanvasWnd());
+  ASSERT_TRUE(canvas);
+  EXPECT_EQ(ScaleText(), canvas->GetZoomText());
+  EXPECT_NE(ScaleText(), CString(u"100%"));
   frame->SendMessage(WM_COMMAND, 10012, 0);
   EXPECT_EQ(ScaleText(), CString(u"200%"));
   EXPECT_EQ(FitState() & MF_CHECKED, 0u);
