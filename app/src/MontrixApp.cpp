@@ -18,7 +18,6 @@
 #include "MouseWheelHook.h"
 #include "MultiLanguage.h"
 #include "OptionAccess.h"
-#include "MediaInfoManager.h"
 #include "Options.h"
 #include "PlugInManager.h"
 #include "PrivateValues.h"
