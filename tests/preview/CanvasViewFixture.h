@@ -20,6 +20,7 @@
 #include "MXMultiLayerManager.h"
 #include "PreviewTestProject.h"
 #include "UserTestDriver.h"
+#include "support/DisplayedPixel.h"
 #include "support/TestAppContext.h"
 #include "support/TestClock.h"
 
@@ -185,7 +186,7 @@ class CanvasViewTest : public ::testing::Test {
     CUserTestDriver::MouseUp(p.x, p.y);
     CUserTestDriver::PumpUntilIdle();
   }
-  DWORD Pixel(int x, int y) { return CUserTestDriver::Pixel(m_view->m_hWnd, x, y); }
+  DWORD Pixel(int x, int y) { return DisplayedPixel(m_view->m_hWnd, x, y); }
   static bool Near(DWORD argb, COLORREF expected, int tolerance = 8) {
     const int r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
     return std::abs(r - GetRValue(expected)) <= tolerance && std::abs(g - GetGValue(expected)) <= tolerance &&

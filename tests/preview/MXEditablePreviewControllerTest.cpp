@@ -18,10 +18,12 @@
 #include "EngineMediaWriter.h"
 #include "KernelClock.h"
 #include "MXEditablePreviewController.h"
+#include "MXEditablePreviewWnd.h"
 #include "MXMultiLayerManager.h"
 #include "MediaFrameCacheManager.h"
 #include "PreviewTestProject.h"
 #include "QelVideoEngine.h"
+#include "UserTestDriver.h"
 #include "support/TestClock.h"
 #include "support/TestTempFolder.h"
 
@@ -103,7 +105,7 @@ class PreviewControllerTest : public testing::Test {
     setenv("SDL_AUDIODRIVER", "orvane-no-device", 1);
     ASSERT_FALSE(ControllerClip().empty());
     link = std::make_unique<CPreviewEngineLink>(QELVE::GetQELVedioEngine(QELVE::EngineModel::Player), true);
-    controller = std::make_unique<CMXEditablePreviewController>(link.get());
+    controller = std::make_shared<CMXEditablePreviewController>(link.get());
 
     CPreviewChildDesc track;
     CPreviewClipDesc clip;
@@ -194,7 +196,7 @@ class PreviewControllerTest : public testing::Test {
   CPreviewTestProject project;
   CPreviewTestView view;
   std::unique_ptr<CPreviewEngineLink> link;
-  std::unique_ptr<CMXEditablePreviewController> controller;
+  std::shared_ptr<CMXEditablePreviewController> controller;  // shared with a canvas view
   std::vector<ControllerReport> reports;
   std::atomic<int> pauses{0}, starts{0};
   std::string savedDriver;
@@ -313,6 +315,33 @@ TEST(PreviewEngineLinkInstance, StartMakesOneLinkAndShutdownEndsIt) {
   EXPECT_TRUE(CPreviewEngineLink::Shutdown());
   EXPECT_EQ(CPreviewEngineLink::GetInstance(), nullptr);
   EXPECT_TRUE(CPreviewEngineLink::Shutdown());
+}
+
+TEST_F(PreviewControllerTest, AClickOnTheCanvasWhilePlayingPauses) {
+  CWnd host;
+  ASSERT_TRUE(host.CreateEx(0, AfxRegisterWndClass(0), u"Canvas", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 200), nullptr, 0));
+  auto* canvas = new CMXEditablePreviewWnd(controller);
+  ASSERT_TRUE(canvas->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 160, 120), &host, 1));
+  MarkPacingWait();
+  controller->Play();
+  ASSERT_TRUE(DriveUntil([this] { return reports.size() >= 2; }));
+  ASSERT_EQ(controller->IsPaused(), 0);
+
+  CPoint p(80, 60);
+  canvas->ClientToScreen(&p);
+  CUserTestDriver::Click(p.x, p.y);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(controller->IsPaused(), 1);
+  EXPECT_EQ(pauses, 1);
+  // A second click while paused changes nothing.
+  CUserTestDriver::Click(p.x, p.y);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(pauses, 1);
+  canvas->DestroyWindow();
+  delete canvas;
+  host.DestroyWindow();
+  CUserTestDriver::PumpUntilIdle();
+  CUserTestDriver::ResetInput();
 }
 
 TEST_F(PreviewControllerTest, ShutdownJoinsEveryThreadAndMayRunTwice) {

@@ -4,6 +4,7 @@
 #include "PropertyImageWnd.h"
 #include "PropertyPaneTestSupport.h"
 #include "SkinTables.h"
+#include "support/DisplayedPixel.h"
 #include <algorithm>
 
 namespace {
@@ -150,7 +151,7 @@ TEST_F(PropertyPaneTest, PaintsHintPagesAndScrolledPages) {
   };
   auto at = [&](int x, int y) {
     Pump();
-    return CUserTestDriver::Pixel(pane, x, y);
+    return DisplayedPixel(pane, x, y);
   };
   // The hint on the pane's colour, with the separator along the left edge.
   EXPECT_TRUE(near(at(0, 10), GetSkinColorSeparator()));

@@ -14,6 +14,7 @@
 #include "PropertyCanvas.h"
 #include "PropertyLayer.h"
 #include "PropertySubWnd.h"
+#include "PropertyPaneDriving.h"
 #include "PropertyWnd.h"
 #include "UserTestDriver.h"
 #include "commands/CommandTestSupport.h"
@@ -83,16 +84,7 @@ class PropertyPaneTest : public CommandTest {
   CTElement* ImageClip(int begin = 0, int end = 10) { return AddClip(doc->GetTrack(1), 3, Sec(begin), Sec(end)); }
   // A committed bar of the filter id over [begin, end) seconds, its row created at the bottom.
   CFilterProperty* Bar(CTElement* clip, int filterId, int begin, int end) {
-    CLayerPropertyController* controller = clip->GetLayerController();
-    CRefHandle<CFilterProperty> bar = CreateFilterProperty(filterId - FilterIndexBase);
-    CRefHandle<CPropertyLayer> layer = controller->FindLayer(filterId);
-    if (layer.IsNull()) layer = controller->CreateLayer(filterId, true);
-    bar->SetLayer(layer.Get());
-    bar->AssignId();
-    bar->SetTimeRange(Sec(begin), Sec(end));
-    bar->UpdateDockFlags();
-    layer->AddProperty(bar);
-    return bar.Get();
+    return AddFilterBar(clip, filterId, Sec(begin), Sec(end));
   }
   void Select(std::vector<CTElement*> clips) {
     doc->SelectAllElements(0);
@@ -119,35 +111,10 @@ class PropertyPaneTest : public CommandTest {
     page->GetWindowText(text);
     return CommandTestText(text);
   }
-  // Where on the screen the slider's track shows value v (its vertical middle).
-  static CPoint TrackPoint(CFancySlider& slider, int v) {
-    CBitmapSlider& track = slider.GetTrack();
-    CRect r;
-    track.GetClientRect(&r);
-    int x = track.ValueToPixel(v);
-    for (int i = 0; i < r.Width(); ++i)
-      if (track.PixelToValue(i) == v) {
-        x = i;
-        break;
-      }
-    CPoint p(x, r.Height() / 2);
-    track.ClientToScreen(&p);
-    return p;
-  }
+  static CPoint TrackPoint(CFancySlider& slider, int v) { return SliderTrackPoint(slider, v); }
   // Presses the track at the first value, moves through the others and releases at the last.
   void Drag(CFancySlider& slider, const std::vector<int>& values, const std::function<void()>& eachStep = {}) {
-    CPoint p = TrackPoint(slider, values.front());
-    CUserTestDriver::MouseDown(p.x, p.y);
-    Pump();
-    if (eachStep) eachStep();
-    for (size_t i = 1; i < values.size(); ++i) {
-      p = TrackPoint(slider, values[i]);
-      CUserTestDriver::MouseMove(p.x, p.y);
-      Pump();
-      if (eachStep) eachStep();
-    }
-    CUserTestDriver::MouseUp(p.x, p.y);
-    Pump();
+    DragSlider(slider, values, [this] { Pump(); }, eachStep);
   }
   void ClickWindow(CWnd& wnd) {
     CRect r;
