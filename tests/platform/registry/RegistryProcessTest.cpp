@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "RegistryFixture.h"
 
@@ -39,6 +41,27 @@ std::u16string Name(const char* prefix, int i) {
   }
   RegCloseKey(key);
   _exit(0);
+}
+
+// Starts Writer in a fresh copy of this program: a child forked from a process with other threads
+// may find an allocator lock held forever, so the child only execs, with an environment made here.
+pid_t SpawnWriter(int id, int count, int ready) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (strncmp(*e, "GTEST_", 6) != 0) env.emplace_back(*e);  // no shard may filter the writer out
+  env.push_back("ORVANE_REGISTRY_WRITER=" + std::to_string(id) + "," + std::to_string(count) + "," +
+                std::to_string(ready));
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  char exe[] = "/proc/self/exe", filter[] = "--gtest_filter=RegistryWriterChild.Run";
+  char* argv[] = {exe, filter, nullptr};
+  pid_t pid = fork();
+  if (pid == 0) {
+    execve(exe, argv, envp.data());
+    _exit(6);
+  }
+  return pid;
 }
 
 int WaitExit(pid_t& pid) {
@@ -78,10 +101,8 @@ TEST_F(RegistryProcesses, TwoWritersAtOnceLoseNothing) {
   Children children;
   pid_t& first = children.pids[0];
   pid_t& second = children.pids[1];
-  first = fork();
-  if (first == 0) Writer(0, kCount, ready[1]);
-  second = fork();
-  if (second == 0) Writer(1, kCount, ready[1]);
+  first = SpawnWriter(0, kCount, ready[1]);
+  second = SpawnWriter(1, kCount, ready[1]);
   close(ready[1]);
   // A writer that failed to start closes its end without a word: the read then ends short.
   char said[2];
@@ -122,6 +143,15 @@ TEST_F(RegistryProcesses, TwoWritersAtOnceLoseNothing) {
   EXPECT_TRUE(record[0] == 'A' || record[0] == 'B');
   EXPECT_EQ(std::string(record, 64), std::string(64, record[0]));
   RegCloseKey(key);
+}
+
+// The writer half of TwoWritersAtOnceLoseNothing, run only in the copies that test starts.
+TEST(RegistryWriterChild, Run) {
+  const char* spec = getenv("ORVANE_REGISTRY_WRITER");
+  if (!spec) GTEST_SKIP() << "runs only as a writer process";
+  int id = 0, count = 0, ready = -1;
+  if (sscanf(spec, "%d,%d,%d", &id, &count, &ready) != 3) _exit(7);
+  Writer(id, count, ready);
 }
 
 TEST_F(RegistryProcesses, KilledWriterLosesNothingCommitted) {
