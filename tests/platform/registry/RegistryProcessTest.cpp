@@ -14,6 +14,19 @@
 
 #include "RegistryFixture.h"
 
+// Under the address sanitizer a child forked from this threaded process can wait forever on the
+// sanitizer's allocator lock; tests whose children run in a fork are left to the plain build.
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_FORKED_CHILDREN() GTEST_SKIP() << "a forked child may hang under the address sanitizer"
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SKIP_FORKED_CHILDREN() GTEST_SKIP() << "a forked child may hang under the address sanitizer"
+#endif
+#endif
+#ifndef SKIP_FORKED_CHILDREN
+#define SKIP_FORKED_CHILDREN() (void)0
+#endif
+
 namespace {
 
 std::u16string Name(const char* prefix, int i) {
@@ -155,6 +168,7 @@ TEST(RegistryWriterChild, Run) {
 }
 
 TEST_F(RegistryProcesses, KilledWriterLosesNothingCommitted) {
+  SKIP_FORKED_CHILDREN();
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
   pid_t child = fork();
@@ -201,6 +215,7 @@ TEST_F(RegistryProcesses, KilledWriterLosesNothingCommitted) {
 }
 
 TEST_F(RegistryProcesses, SettingsOfOneProgramAreReadByTheNext) {
+  SKIP_FORKED_CHILDREN();
   pid_t child = fork();
   if (child == 0) {
     HKEY key = nullptr;
@@ -224,6 +239,7 @@ TEST_F(RegistryProcesses, SettingsOfOneProgramAreReadByTheNext) {
 class RegistryRecovery : public RegistryFixture, public ::testing::WithParamInterface<int> {};
 
 TEST_P(RegistryRecovery, UnusableFileIsMovedAsideAndAFreshOneUsed) {
+  SKIP_FORKED_CHILDREN();
   switch (GetParam()) {
     case 0: {  // not a database at all
       std::ofstream(m_database) << std::string(8192, '\x5A');
