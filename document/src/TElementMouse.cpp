@@ -124,6 +124,10 @@ int32_t CTElement::OnRButtonUp(POINT pt) {
     kind = 2;
   else if (CanAcceptFilter() && HitLayerRows(pt) && m_pLayerController->HitTestProperty(pt))
     kind = 3;
+  else if (IsType(u"TRACK"))
+    kind = 6;
+  else if (IsMedia() || IsType(u"CAPTION"))
+    kind = HitControlPoint(pt) ? 4 : 5;
   if (!kind) return 0;
   if (viewer) viewer->ShowContextMenu(kind, pt);
   return 1;

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "MXScrollControl.h"
+#include "TElement.h"
 #include "TimeStamp.h"
 #include "TrackLook.h"
 #include "Viewer.h"
@@ -20,6 +21,22 @@
 class CTDocument;
 class CTElement;
 class CToolTipDlg;
+class CMenu;
+
+// What the viewer's menu commands need of the windows around it (the edit pane passes them on to
+// the main frame).
+class ITrackViewerHost {
+ public:
+  // Repaints the track headers (after a rename).
+  virtual void RepaintTrackTitles() = 0;
+  // Sets the title bar's properties toggle to show and has the frame show or hide the pane.
+  virtual void ShowPropertyPane(BOOL show) = 0;
+  // Produces only the timeline selection.
+  virtual void ProduceSelection() = 0;
+
+ protected:
+  ~ITrackViewerHost() = default;
+};
 
 // Messages of the edit pane and the main frame the viewer sends or receives (same values as the
 // frame's table).
@@ -85,6 +102,28 @@ class CTrackViewer : public CWnd, public IViewer {
   const RECT& GetBandRect() const { return m_rcBand; }
   void ShowElementTimeTip(CTElement* element, BOOL follow);
 
+  // Context menus (TrackViewerMenus.cpp), tracked at the cursor. ShowTrackMenu takes a timeline
+  // point (timelinePoint TRUE) or a track header's client point; a header's menu has no Paste.
+  void SetHost(ITrackViewerHost* host) { m_pHost = host; }
+  void ShowContextMenu(int32_t kind, POINT point) override;
+  void ShowTrackMenu(BOOL timelinePoint, POINT point);
+  void ShowElementMenu();
+  void ShowTransitionMenu();
+  void ShowLayerMenu();
+  void ShowControlPointMenu();
+  void ShowTimeSelectionMenu();
+  BOOL IsMenuOpen() const { return m_bMenuOpen; }
+  // The menus as they would be tracked now, for the element and track of the last right click;
+  // each returns FALSE when nothing would be shown.
+  BOOL BuildTrackMenu(CMenu& menu, BOOL fromHeader);
+  BOOL BuildElementMenu(CMenu& menu);
+  BOOL BuildSimpleMenu(CMenu& menu, UINT resource);
+  // The element and the track of the last right click (null when gone from the document).
+  CTElement* GetMenuElement() const;
+  CTElement* GetMenuTrack() const;
+  // The element and track the next menu command acts on, as a right click would set them.
+  void SetMenuTarget(CTElement* element, POINT context);
+
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
   static int RulerHeight();
@@ -108,6 +147,8 @@ class CTrackViewer : public CWnd, public IViewer {
   afx_msg LRESULT OnRedrawViewer(WPARAM, LPARAM);
   afx_msg LRESULT OnLevelsReady(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnPlaybackPosition(WPARAM wParam, LPARAM);
+  afx_msg void OnMenuCommand(UINT id);
+  afx_msg void OnUpdateMenuCommand(CCmdUI* ui, UINT id);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -123,6 +164,14 @@ class CTrackViewer : public CWnd, public IViewer {
   void RedrawHandlesArea(RECT area);
   void Hover(POINT client);
   HWND MainWindow() const;
+  void TrackMenu(CMenu& menu);
+  BOOL IsMenuCommandEnabled(UINT id);
+  void RunTrackCommand(UINT id, CTElement* track);
+  void RunElementCommand(UINT id, CTElement* element);
+  void DeleteSelection();
+  void RenameTrack(CTElement* track);
+  void EditDuration(CTElement* element);
+  void PostUndoChanged();
 
   CMXScrollControl m_scrollBar;
   CTrackLook m_look;
@@ -141,7 +190,9 @@ class CTrackViewer : public CWnd, public IViewer {
   CTimeStamp m_dragStartTime{0, 0, 30};
   CTimeStamp m_dragStartInternalTime{0, 0, 30};
   CTElement* m_pPressedElement = nullptr;
-  CTElement* m_pMenuElement = nullptr;
+  int32_t m_nMenuElementId = 0;
+  CTElementHandle m_menuTrack;
+  ITrackViewerHost* m_pHost = nullptr;
   CTElement* m_pHoveredElement = nullptr;
   RECT m_rcBand{0, 0, 0, 0};
   BLENDFUNCTION m_bandBlend{AC_SRC_OVER, 0, 30, 0};

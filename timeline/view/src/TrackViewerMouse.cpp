@@ -349,7 +349,8 @@ void CTrackViewer::OnLButtonDblClk(UINT flags, CPoint point) {
 
 void CTrackViewer::OnRButtonDown(UINT flags, CPoint point) {
   m_ptContext = POINT{0, 0};
-  m_pPressedElement = m_pMenuElement = nullptr;
+  m_pPressedElement = nullptr;
+  m_nMenuElementId = 0;
   CTDocument* doc = m_pViewerDocument;
   if (!doc || point.y < RulerHeight()) return;
   POINT timeline;
@@ -380,8 +381,9 @@ void CTrackViewer::OnRButtonUp(UINT, CPoint point) {
   if (!doc->IsInTimeSelectionX(timeline)) doc->RefreshPlayhead();
   if (HWND main = MainWindow(); main && main != m_hWnd) ::PostMessageW(main, WM_MX_UNDO_CHANGED, 0, 0);
   m_ptContext = timeline;
-  m_pMenuElement = HitTestElement(timeline);
-  if (m_pMenuElement) m_pMenuElement->OnRButtonUp(timeline);
+  CTElement* element = HitTestElement(timeline);
+  m_nMenuElementId = element ? element->GetId() : 0;
+  if (element) element->OnRButtonUp(timeline);
 }
 
 void CTrackViewer::OnMouseLeave() {
