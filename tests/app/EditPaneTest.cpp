@@ -5,6 +5,12 @@
 #include <cstring>
 
 #include "EditPaneFixture.h"
+#include "FilterPropertyExposure.h"
+#include "MXTransitionCompositor.h"
+#include "LayerPropertyController.h"
+#include "PropertyLayer.h"
+#include "ToolTipDlg.h"
+#include "TransitionProperty.h"
 #include "DpiScale.h"
 #include "DragDropRecord.h"
 #include "EditToolbarWnd.h"
@@ -122,6 +128,94 @@ TEST_F(EditPane, GesturesEndInOneUndoStepAndAPlainClickInNone) {
   Document()->GetPlayheadTime(playhead);
   EXPECT_GT(playhead, CTimeStamp(0, 0, 30));
   EXPECT_EQ(UndoSteps(), 0);
+}
+
+TEST_F(EditPane, LayerBarAndTransitionEdgeDragsEndInOneUndoStep) {
+  StartWithClips(2);
+  CTElement* first = Clip(0);
+  CTElement* second = Clip(1);
+  // A fade at the end of the first clip, and an exposure bar over the second clip's first second
+  // with its rows shown.
+  CTransitionHandle fade(new CTransitionProperty(first, MXTransitionFade, 1));
+  fade->SetDuration(CTimeStamp(1, 0, 30));
+  first->SetTransition(1, fade);
+  auto exposure = CRefHandle<CLayerProperty>(new CFilterPropertyExposure);
+  exposure->SetTimeRange(second->GetBegin(), CTimeStamp::Add(second->GetBegin(), CTimeStamp(1, 0, 30)));
+  ASSERT_NE(second->GetLayerController(), nullptr);
+  CRefHandle<CPropertyLayer> adjustment(new CPropertyLayer(second->GetLayerController(), FilterIdExposure));
+  exposure->SetLayer(adjustment.Get());
+  adjustment->AddProperty(exposure);
+  second->GetLayerController()->InsertLayer(adjustment, 0);
+  second->SetLayersExpanded(1);
+  Viewer()->RelayoutDocument();
+  Viewer()->Redraw(RECT{0, 0, 0, 0});
+  PumpApp();
+  auto centre = [&](RECT timeline) {
+    return Viewer()->TimelineToClient(POINT{(timeline.left + timeline.right) / 2, (timeline.top + timeline.bottom) / 2});
+  };
+  auto shifted = [](POINT p, int dx) { return POINT{p.x + dx, p.y}; };
+
+  // The fade's handle: a press and release changes nothing, a drag to the left shortens it.
+  const CTimeStamp fadeLength = fade->GetDuration();
+  const POINT handle = centre(fade->GetHandleRect());
+  const CPoint at = Screen(handle);
+  CUserTestDriver::Click(at.x, at.y);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(UndoSteps(), 0);
+  CTestClock::Advance(1000);  // the next press is no double click
+  Drag(handle, shifted(handle, 12));
+  EXPECT_EQ(UndoSteps(), 1);
+  EXPECT_LT(fade->GetDuration(), fadeLength);
+  CUndoManager::GetInstance()->Undo();
+  PumpApp();
+  EXPECT_EQ(fade->GetDuration(), fadeLength);
+  m_undoBase = CUndoManager::GetInstance()->GetUndoCount();
+
+  // While the handle is dragged its time tip follows with the fade's duration; the release hides it.
+  CToolTipDlg* tip = Frame()->GetTimelineToolTip();
+  ASSERT_NE(tip, nullptr);
+  CTestClock::Advance(1000);
+  const CPoint from = Screen(handle), to = Screen(shifted(handle, 9));
+  CUserTestDriver::MouseDown(from.x, from.y);
+  CUserTestDriver::PumpUntilIdle();
+  CUserTestDriver::MouseMove(to.x, to.y);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_TRUE(tip->IsWindowVisible());
+  EXPECT_NE(tip->GetText().Find(CTimeStamp::Format(fade->GetDuration())), -1);
+  CUserTestDriver::MouseUp(to.x, to.y);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_FALSE(tip->IsWindowVisible());
+  CUndoManager::GetInstance()->Undo();
+  PumpApp();
+  m_undoBase = CUndoManager::GetInstance()->GetUndoCount();
+
+  // The bar moved by its middle: one step, undone to its old begin.
+  CTimeStamp begin, end;
+  exposure->GetBeginTime(begin);
+  exposure->GetEndTime(end);
+  Viewer()->RelayoutDocument();
+  const POINT bar = centre(exposure->GetSpanRect());
+  Drag(bar, shifted(bar, 40));
+  EXPECT_EQ(UndoSteps(), 1);
+  CTimeStamp moved;
+  exposure->GetBeginTime(moved);
+  EXPECT_GT(moved, begin);
+  CUndoManager::GetInstance()->Undo();
+  PumpApp();
+  exposure->GetBeginTime(moved);
+  EXPECT_EQ(moved, begin);
+  m_undoBase = CUndoManager::GetInstance()->GetUndoCount();
+
+  // Its right grip dragged to the right widens it in one step.
+  Viewer()->RelayoutDocument();
+  const POINT grip = centre(exposure->GetRightGripRect());
+  Drag(grip, shifted(grip, 40));
+  EXPECT_EQ(UndoSteps(), 1);
+  CTimeStamp widened;
+  exposure->GetEndTime(widened);
+  EXPECT_GT(widened, end);
+  exposure->GetBeginTime(moved);
+  EXPECT_EQ(moved, begin);
 }
 
 TEST_F(EditPane, WheelRoutingFollowsTheKeys) {

@@ -95,6 +95,9 @@ class CTrackViewer : public CWnd, public IViewer {
   HWND GetScrollBarWindow() const;
   CMXScrollControl& GetScrollBar() { return m_scrollBar; }
 
+  void SetDraggedLayerProperty(CLayerProperty* layer) override { m_pDraggedLayer = layer; }
+  void SetDraggedTransition(CTransitionProperty* transition) override { m_pDraggedTransition = transition; }
+  void ShowTransitionTimeTip(CTransitionProperty* transition, BOOL follow);
   void SetCursorKind(int kind) { m_nCursorKind = kind; }
   int GetCursorKind() const { return m_nCursorKind; }
   BOOL IsMovingElements() const { return m_bMoving; }
@@ -159,6 +162,9 @@ class CTrackViewer : public CWnd, public IViewer {
   void BandDrag(POINT point);
   void ElementDrag(UINT flags, POINT client);
   void TrimDrag(UINT flags, POINT client, POINT timeline);
+  void LayerDrag(POINT timeline);
+  void TransitionDrag(POINT timeline);
+  void ShowSelectionHandleTip(BOOL follow);
   void AutoScrollVertically(POINT client, const RECT& view);
   void SendTimelineScroll(int pos, int useScrollWidth);
   void RedrawHandlesArea(RECT area);
@@ -190,6 +196,12 @@ class CTrackViewer : public CWnd, public IViewer {
   CTimeStamp m_dragStartTime{0, 0, 30};
   CTimeStamp m_dragStartInternalTime{0, 0, 30};
   CTElement* m_pPressedElement = nullptr;
+  CLayerProperty* m_pDraggedLayer = nullptr;
+  CTransitionProperty* m_pDraggedTransition = nullptr;
+  BOOL m_bLayerResizing = FALSE;
+  BOOL m_bLayerMoving = FALSE;
+  BOOL m_bTransitionResizing = FALSE;
+  BOOL m_bLayerLeftEdge = FALSE;
   int32_t m_nMenuElementId = 0;
   CTElementHandle m_menuTrack;
   ITrackViewerHost* m_pHost = nullptr;
