@@ -70,7 +70,7 @@ class CMontrixApp : public CWinApp, public qelID::AppContext {
   CDC* GetTiledBackgroundDC() const;
 
   // Command line and hand-over.
-  BOOL ReadCommandLineFiles();
+  virtual BOOL ReadCommandLineFiles();
   // Crash handling, autosave and recovery.
   CString GetAutoSaveFilePath() const;
   BOOL OfferCrashRecovery(CString& path);

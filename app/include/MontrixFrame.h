@@ -66,6 +66,8 @@ enum {
   ID_FILE_PRODUCE_SELECTION = 141,
   ID_FILE_IMPORT_MEDIA = 142,
   ID_FILE_EXIT = 143,
+  ID_FILE_EXPORT_AS_ZIP = 171,
+  ID_FILE_IMPORT_ZIPPED_PROJECT = 172,
   ID_FILE_RECENT_FIRST = 2900,
   ID_FILE_RECENT_LAST = 2910,
   ID_TOOLS_OPTIONS = 175,
@@ -224,6 +226,8 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   afx_msg void OnProduceSelection();
   afx_msg void OnOptions();
   afx_msg void OnDisplayScale(UINT nID);
+  afx_msg void OnExportAsZip();          // MontrixFrameZip.cpp
+  afx_msg void OnImportZippedProject();
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -291,6 +295,11 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
 };
 
 DWORD WINAPI RecordingHandoffThread(LPVOID frame);
+
+// The zip component's callbacks: the project file is written back without the zip flag; an
+// unpacked project (narrow path, success flag) is opened when the option says so.
+void ZipSaveProjectCallback();
+void ZipImportFinishedCallback(const char* path, int32_t success);
 
 // Appends ".mtxpx" unless the path already ends in it (in any case).
 void EnsureProjectExtension(CString& path);

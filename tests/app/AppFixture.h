@@ -61,6 +61,9 @@ inline void PrintTo(const CString& text, std::ostream* out) { *out << '"' << Utf
 class CTestMontrixApp : public CMontrixApp {
  public:
   std::vector<DWORD> m_pauses;
+  // The files of the command line the start reads (the test program's own arguments are none).
+  std::vector<CString> m_arguments;
+  BOOL ReadCommandLineFiles() override { return ReadCommandLineFilesFrom(m_arguments, *GetCommandLineInfo()); }
 
  protected:
   void Pause(DWORD milliseconds) override { m_pauses.push_back(milliseconds); }
@@ -115,6 +118,7 @@ class AppFixture : public testing::Test {
   // InitInstance; modal boxes it shows are answered by the steps.
   BOOL Start(std::vector<std::function<bool()>> steps = {}) {
     m_app = std::make_unique<CTestMontrixApp>();
+    m_app->m_arguments = m_startArguments;
     BOOL started;
     if (steps.empty()) {
       started = m_app->InitInstance();
@@ -185,6 +189,7 @@ class AppFixture : public testing::Test {
   CString WidePath(const char* name) const { return CString(Utf8ToUtf16(Path(name)).c_str()); }
 
   std::string m_folder;
+  std::vector<CString> m_startArguments;  // the command line's files of the next Start
   std::unique_ptr<CTestMontrixApp> m_app;
   CTestClock m_clock;
 };

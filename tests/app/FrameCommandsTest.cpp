@@ -116,7 +116,7 @@ TEST_F(FrameCommands, DisplayScaleCommandsSetTheTextTheFitMarkAndTheZoom) {
   EXPECT_NE(FitState() & MF_CHECKED, 0u);
 }
 
-TEST_F(FrameCommands, RecordWithoutTheRecorderMinimisesAndTheToolsReachTheCanvas) {
+TEST_F(FrameCommands, RecordStartsTheRecorderBesideTheEditorAndTheToolsReachTheCanvas) {
   CMontrixFrame* frame = StartRestored();
   std::vector<std::u16string> started;
   ShellSetLaunchHook([&](const std::vector<std::u16string>& argv, const std::u16string&) {
@@ -126,11 +126,15 @@ TEST_F(FrameCommands, RecordWithoutTheRecorderMinimisesAndTheToolsReachTheCanvas
   ClickButton(12);
   ClickButton(11);
   EXPECT_EQ(m_canvas.calls, (std::vector<std::string>{"tool 1", "tool 0"}));
-  // The program folder holds no "OrvaneCapture 3.exe" here: nothing starts, and the editor is
-  // minimised all the same.
+  // "OrvaneCapture 3.exe" of the program folder is the recorder built beside the test; without
+  // it nothing starts, and the editor is minimised all the same.
+  const std::string recorder = ProgramFolder() + "/orvane-capture";
   ClickButton(9);
   ShellSetLaunchHook(nullptr);
-  EXPECT_TRUE(started.empty());
+  if (access(recorder.c_str(), X_OK) == 0)
+    EXPECT_EQ(started, (std::vector<std::u16string>{Utf8ToUtf16(recorder)}));
+  else
+    EXPECT_TRUE(started.empty());
   EXPECT_TRUE(frame->IsIconic());
 }
 

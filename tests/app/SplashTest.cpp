@@ -107,3 +107,15 @@ TEST_F(Splash, CloseSplashEndsAShownSplashAndTheEditorStartsWithIt) {
   EXPECT_TRUE(m_app->WasSplashShown());
   EXPECT_EQ(::GetForegroundWindow(), Frame()->m_hWnd);
 }
+
+TEST_F(Splash, AStartWithAProjectShowsNoSplashAndOpensIt) {
+  ASSERT_TRUE(Start());
+  CAnswerer save([&](HWND dialog, int) { ShellDialogAnswer(dialog, WidePath("given"), TRUE); });
+  Frame()->SendMessage(WM_COMMAND, ID_FILE_SAVE_PROJECT, 0);
+  ASSERT_TRUE(std::filesystem::exists(Path("given.mtxpx")));
+  Stop();
+  m_startArguments = {u"--switch", WidePath("missing.mtxpx"), WidePath("given.mtxpx")};
+  ASSERT_TRUE(Start());
+  EXPECT_FALSE(m_app->WasSplashShown());
+  EXPECT_EQ(Document()->GetFilePath(), WidePath("given.mtxpx"));
+}

@@ -111,6 +111,22 @@ std::u16string Unquote(std::u16string text) {
 
 HINSTANCE Result(INT_PTR code) { return reinterpret_cast<HINSTANCE>(code); }
 
+// The suite's programs under their Windows names: a missing "<name>.exe" beside which the Linux
+// program lies starts that program.
+std::u16string SuiteProgram(const std::u16string& path) {
+  static const struct {
+    const char16_t* windowsName;
+    const char16_t* program;
+  } programs[] = {{u"OrvaneCapture 3.exe", u"orvane-capture"}};
+  if (ShellDialog::Exists(path)) return std::u16string();
+  for (const auto& entry : programs)
+    if (EqualsNoCase(ShellDialog::NameOf(path), entry.windowsName)) {
+      std::u16string program = ShellDialog::ParentOf(path) + u"/" + entry.program;
+      if (IsExecutableFile(Utf16ToUtf8(program))) return program;
+    }
+  return std::u16string();
+}
+
 }  // namespace
 
 void WINAPI ShellSetLaunchHook(SHELLLAUNCHHOOK hook) {
@@ -148,6 +164,8 @@ HINSTANCE WINAPI ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWST
     }
     return Spawn({Opener(), shown}, u"") ? Result(42) : Result(SE_ERR_NOASSOC);
   }
+  std::u16string program = SuiteProgram(path);
+  if (!program.empty()) path = program;
   if (!ShellDialog::Exists(path)) {
     return Result(ShellDialog::IsFolder(ShellDialog::ParentOf(path)) ? SE_ERR_FNF : SE_ERR_PNF);
   }

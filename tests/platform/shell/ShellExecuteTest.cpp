@@ -65,6 +65,9 @@ TEST_F(ShellLaunch, TargetsBecomeArgumentVectors) {
   std::string tool = m_dir + "/tool";
   std::ofstream(tool) << "#!/bin/sh\n";
   chmod(tool.c_str(), 0755);
+  std::string recorder = m_dir + "/orvane-capture";
+  std::ofstream(recorder) << "#!/bin/sh\n";
+  chmod(recorder.c_str(), 0755);
 
   struct Case {
     const char* verb;
@@ -79,6 +82,7 @@ TEST_F(ShellLaunch, TargetsBecomeArgumentVectors) {
       {"open", "explorer.exe", "\"/select," + m_dir + "/clips/a b.mp4\"", {"xdg-open", m_dir + "/clips"}},
       {"open", tool, "/checksilent \"two words\" a\\\"b", {tool, "/checksilent", "two words", "a\"b"}},
       {"explore", m_dir + "/clips", "", {"xdg-open", m_dir + "/clips"}},
+      {"open", m_dir + "/OrvaneCapture 3.exe", "", {recorder}},  // the recorder under its Windows name
   };
   for (const auto& c : cases) {
     m_launches.clear();
