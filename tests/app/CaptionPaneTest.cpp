@@ -19,6 +19,7 @@
 #include "TCaption.h"
 #include "UndoManager.h"
 #include "UpdateNotificationData.h"
+#include "ScriptedEditSupport.h"
 #include "WinEdit.h"
 #include "support/TestPixels.h"
 
@@ -588,6 +589,36 @@ TEST_F(CaptionPaneTest, TypedCaptionWithABoldWordSurvivesSaveAndReopen) {
   // The reopened caption is the one the pane shows at the playhead.
   Frame()->ShowCaptionAtPlayhead(0);
   EXPECT_EQ(Editor()->GetCaption(), reopened);
+
+  // Produced small, the first frame shows it.
+  const int W = 320, H = 180;
+  const std::string output = Path("captioned.mp4");
+  ASSERT_EQ(ProduceProject(Document(), output, W, H), QELVE::StatusSuccess);
+  const std::vector<uint8_t> frame = ProducedFrameAt(ProduceU16(output), CTimeStamp(0, 0, 30), W, H);
+  ASSERT_FALSE(frame.empty());
+  // Rows holding the white text: two lines in the bottom quarter, starting at one x (normal
+  // alignment), the second ("World") shorter than the first ("Hello bold").
+  struct Line {
+    int top, bottom, left, right;
+  };
+  std::vector<Line> lines;
+  int lastInked = -2;
+  for (int y = 0; y < H; ++y) {
+    int left = W, right = -1;
+    for (int x = 0; x < W; ++x) {
+      const uint8_t* p = &frame[((size_t)y * W + x) * 4];
+      if (p[0] > 100 && p[1] > 100 && p[2] > 100) left = std::min(left, x), right = std::max(right, x);
+    }
+    if (right < 0) continue;
+    if (y != lastInked + 1) lines.push_back({y, y, left, right});
+    Line& l = lines.back();
+    l.bottom = y, l.left = std::min(l.left, left), l.right = std::max(l.right, right);
+    lastInked = y;
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_GE(lines[0].top, H * 3 / 4);
+  EXPECT_NEAR(lines[0].left, lines[1].left, 2);
+  EXPECT_GT(lines[0].right - lines[0].left, (lines[1].right - lines[1].left) * 3 / 2);
 }
 
 }  // namespace
