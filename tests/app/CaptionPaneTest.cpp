@@ -483,6 +483,25 @@ TEST_F(CaptionPopupTest, FillsFromTheGlobalStyleWithFallbacksAndNoUndoStep) {
   EXPECT_TRUE(inside) << "the popup has the focus";
 }
 
+TEST_F(CaptionPopupTest, ADefaultProjectKeepsItsFontThroughThePopup) {
+  ASSERT_EQ(Style().fontName, CString(u"Tahoma"));
+  CCaptionEditOptionDialog* popup = Open();
+  ASSERT_NE(popup, nullptr);
+  CMXComboBox& fonts = popup->GetFontList();
+  ASSERT_GE(fonts.GetCurSel(), 0);
+  CString selected;
+  fonts.GetLBText(fonts.GetCurSel(), selected);
+  EXPECT_EQ(selected, CString(u"Tahoma")) << "the list holds the default family";
+  EXPECT_EQ(Style().fontName, CString(u"Tahoma")) << "opening the popup changes nothing";
+  EXPECT_EQ(Text()->GetFontName(), CString(u"Tahoma"));
+  CRect editor;
+  Editor()->GetWindowRect(&editor);
+  CUserTestDriver::Click(editor.left + 5, editor.top + 5);
+  PumpApp();
+  ASSERT_EQ(m_pane->GetPopup(), nullptr);
+  EXPECT_EQ(RegistryString(u"CaptionFontType"), CString(u"Tahoma"));
+}
+
 TEST_F(CaptionPopupTest, ButtonsListsSliderFieldAndPickers) {
   Type(u"abc");
   CtrlKey('A');
