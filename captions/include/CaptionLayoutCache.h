@@ -13,6 +13,12 @@
 
 class CCaptionLayoutCache {
  public:
+  CCaptionLayoutCache() = default;
+  // A copy starts empty (it is made again where the copy is laid out); an assigned one keeps what
+  // it holds, which depends on the style alone.
+  CCaptionLayoutCache(const CCaptionLayoutCache&) {}
+  CCaptionLayoutCache& operator=(const CCaptionLayoutCache&) { return *this; }
+
   // Reads the caption style's family and size and the canvas size; forgets every font and
   // measurement made for other values.
   void Prepare();
