@@ -38,6 +38,7 @@ void BM_CaptionKeystroke(benchmark::State& state) {
     CCharacterInfo c;
     c.SetText(CString((WCHAR)(u'a' + typed++ % 26)));
     info.InsertCharacter(c);
+    info.SetScale(1920.0 / kEditorWidth);  // as the editor does before every layout
     info.Layout(screen, area);
     info.DrawStyled(&dc, 0);
     benchmark::DoNotOptimize(bits);

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "CaptionLayoutCache.h"
 #include "CaptionParagraph.h"
 
 class CTCaption;
@@ -150,4 +151,6 @@ class CCaptionInfo {
   int m_nTypingBold = 0;
   int m_nTypingItalic = 0;
   int m_nTypingUnderline = 0;
+  // The editor fonts and measurements of the last layout and paint.
+  CCaptionLayoutCache m_layoutCache;
 };

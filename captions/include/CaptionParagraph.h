@@ -70,7 +70,7 @@ class CCaptionParagraph {
   void SetScale(double scale);
   void SetDimmed(int dimmed);
 
-  void Layout(HDC hdc, int& y, RECT area);
+  void Layout(HDC hdc, int& y, RECT area, CCaptionLayoutCache& cache);
   int LayoutCompact(HDC hdc, int y, RECT area, const LOGFONTW* font);
   void AlignCentre(RECT box) { AlignLines(box, false); }
   void AlignRight(RECT box) { AlignLines(box, true); }
@@ -93,7 +93,9 @@ class CCaptionParagraph {
   // Bottom of the last character, or of the rectangle when empty.
   int GetBottom() const;
 
-  void DrawStyled(CDC* dc, int scrollY);
+  // Draws the characters that reach into the visible rectangle (in the drawing's coordinates).
+  void DrawStyled(Gdiplus::Graphics& graphics, int scrollY, CCaptionLayoutCache& cache, const Gdiplus::Brush& inside,
+                  const Gdiplus::Brush& below, const RECT& visible) const;
   void Draw(CDC* dc, int offsetY);
 
  private:

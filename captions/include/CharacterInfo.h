@@ -8,6 +8,7 @@
 #include "gdiplus.h"
 #include "windows.h"
 
+class CCaptionLayoutCache;
 class CDC;
 
 class CCharacterInfo {
@@ -39,18 +40,25 @@ class CCharacterInfo {
   bool IsSpace() const { return m_strText == u" "; }
 
   // Places the character at (x, y) for the editor, on the next line when it passes 80 % of the
-  // canvas width; x becomes where the next character starts, y this character's top.
-  void Layout(HDC hdc, double& x, double& y, RECT area);
+  // canvas width; x becomes where the next character starts, y this character's top. Fonts and
+  // sizes come from the cache, prepared for the current style.
+  void Layout(HDC hdc, double& x, double& y, RECT area, CCaptionLayoutCache& cache);
   // Places the character for the compact view at (x, y) from the area's top-left corner; returns
   // the box's bottom.
   int LayoutCompact(HDC hdc, int& x, int& y, RECT area, const LOGFONTW* font);
-  void DrawStyled(CDC* dc, int scrollY);
+  // Fills the character's glyphs in its editor font, moved up by the scroll offset, with the
+  // brush of text inside or below the caption box, then its selection over them. The graphics
+  // fills as drawn text does (antialiased, pixel offset half).
+  void DrawStyled(Gdiplus::Graphics& graphics, int scrollY, CCaptionLayoutCache& cache, const Gdiplus::Brush& inside,
+                  const Gdiplus::Brush& below) const;
   void Draw(CDC* dc, int offsetY);
 
   // The compact view's font: Tahoma, 14 pixels at 96 dpi.
   static LOGFONTW CompactLogFont();
   // The measuring format: typographic, counting trailing spaces.
   static Gdiplus::StringFormat MeasuringFormat();
+  // The drawing format: centred in the character's box, not clipped to it.
+  static Gdiplus::StringFormat DrawFormat();
   // The editor's font for a style: the caption style's family and size / scale.
   static double EditorScale(double scale) { return scale > 0 ? scale : 1.0; }
 

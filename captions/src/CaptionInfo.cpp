@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "AfxGdi.h"
 #include "CaptionServices.h"
+#include "SkinTables.h"
 
 CCaptionInfo::CCaptionInfo(CTCaption* owner)
     : m_pOwner(owner), m_nAnchorParagraph(-1), m_nAnchorPosition(-1), m_nCaretParagraph(0), m_nCaretPosition(1) {
@@ -417,8 +419,9 @@ void CCaptionInfo::SetScale(double scale) {
 }
 
 void CCaptionInfo::Layout(HDC hdc, RECT area) {
+  m_layoutCache.Prepare();
   int y = 0;
-  for (auto& p : m_paragraphs) p->Layout(hdc, y, area);
+  for (auto& p : m_paragraphs) p->Layout(hdc, y, area, m_layoutCache);
 }
 
 void CCaptionInfo::AlignNormal(RECT box) {
@@ -479,7 +482,19 @@ int CCaptionInfo::GetCaretBottom() const {
 int CCaptionInfo::GetTextBottom() const { return m_paragraphs.empty() ? 0 : m_paragraphs.back()->GetBottom(); }
 
 void CCaptionInfo::DrawStyled(CDC* dc, int scrollY) {
-  for (auto& p : m_paragraphs) p->DrawStyled(dc, scrollY);
+  HDC hdc = dc->GetSafeHdc();
+  RECT visible{0, 0, 0, 0};
+  if (::GetClipBox(hdc, &visible) == ERROR || ::IsRectEmpty(&visible)) return;
+  m_layoutCache.Prepare();
+  // Filled as drawn text is: antialiased, glyphs on world coordinates.
+  Gdiplus::Graphics graphics(hdc);
+  graphics.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+  graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+  // Text below the caption box shows grey in the editor.
+  COLORREF c = GetCaptionStyleTextColour(), g = GetSkinColor110();
+  Gdiplus::SolidBrush inside(Gdiplus::Color(GetRValue(c), GetGValue(c), GetBValue(c)));
+  Gdiplus::SolidBrush below(Gdiplus::Color(GetRValue(g), GetGValue(g), GetBValue(g)));
+  for (const auto& p : m_paragraphs) p->DrawStyled(graphics, scrollY, m_layoutCache, inside, below, visible);
 }
 
 int CCaptionInfo::LayoutCompact(HDC hdc, RECT area, const LOGFONTW* font) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "CaptionServices.h"
+#include "CaptionLayoutCache.h"
 
 using namespace Gdiplus;
 
@@ -182,19 +182,13 @@ void CCaptionParagraph::SetDimmed(int dimmed) {
 // ---------------------------------------------------------------------------------------------
 // Layout
 
-void CCaptionParagraph::Layout(HDC hdc, int& y, RECT area) {
+void CCaptionParagraph::Layout(HDC hdc, int& y, RECT area, CCaptionLayoutCache& cache) {
   LONG height = m_rect.bottom - m_rect.top;
   m_rect.top = y;
   m_rect.bottom = y + height;
   if (m_characters.empty()) {
     // One line high: the height of "A" in the caption font, in editor pixels.
-    Graphics graphics(hdc);
-    FontFamily family(GetCaptionStyleFontName());
-    Font font(&family, (REAL)GetCaptionStyleFontSize(), FontStyleRegular, UnitPixel);
-    StringFormat format = CCharacterInfo::MeasuringFormat();
-    RectF bounds;
-    graphics.MeasureString(u"A", 1, &font, RectF(0, 0, 0, 0), &format, &bounds);
-    m_rect.bottom = m_rect.top + (LONG)((bounds.Height + 0.5) / CCharacterInfo::EditorScale(m_dScale));
+    m_rect.bottom = m_rect.top + (LONG)((cache.LineHeight(hdc) + 0.5) / CCharacterInfo::EditorScale(m_dScale));
     m_rect.right = area.right;
     y = m_rect.bottom;
     return;
@@ -203,7 +197,7 @@ void CCaptionParagraph::Layout(HDC hdc, int& y, RECT area) {
   int start = 1;
   for (int i = 1; i <= GetCharacterCount();) {
     double before = cy;
-    At(i).Layout(hdc, x, cy, area);
+    At(i).Layout(hdc, x, cy, area, cache);
     if (cy != before) {
       // A new line: break after the last space of the line when there is one.
       int space = 0;
@@ -437,8 +431,19 @@ void CCaptionParagraph::CaretLineEnd(int& position, POINT caret) const {
   }
 }
 
-void CCaptionParagraph::DrawStyled(CDC* dc, int scrollY) {
-  for (auto& c : m_characters) c->DrawStyled(dc, scrollY);
+void CCaptionParagraph::DrawStyled(Graphics& graphics, int scrollY, CCaptionLayoutCache& cache, const Brush& inside,
+                                   const Brush& below, const RECT& visible) const {
+  for (const auto& c : m_characters) {
+    // Glyphs are not clipped to their rectangle: an italic or a wide glyph may reach a character's
+    // height beyond it.
+    const RectF& r = c->GetLayoutRect();
+    REAL margin = r.Height + 1;
+    REAL top = r.Y - (REAL)scrollY;
+    if (top + r.Height + margin < (REAL)visible.top || top - margin > (REAL)visible.bottom ||
+        r.X + r.Width + margin < (REAL)visible.left || r.X - margin > (REAL)visible.right)
+      continue;
+    c->DrawStyled(graphics, scrollY, cache, inside, below);
+  }
 }
 
 void CCaptionParagraph::Draw(CDC* dc, int offsetY) {

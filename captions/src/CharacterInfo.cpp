@@ -1,9 +1,10 @@
 #include "CharacterInfo.h"
 
 #include <cmath>
+#include <memory>
 
 #include "AfxGdi.h"
-#include "CaptionServices.h"
+#include "CaptionLayoutCache.h"
 #include "DpiScale.h"
 #include "SkinTables.h"
 
@@ -21,13 +22,6 @@ INT CharacterStyle(const CCharacterInfo& c) {
          (c.IsUnderline() ? FontStyleUnderline : 0);
 }
 
-StringFormat CharacterDrawFormat() {
-  StringFormat format(0, 0);
-  format.SetAlignment(StringAlignmentCenter);
-  format.SetFormatFlags(StringFormatFlagsNoClip);
-  return format;
-}
-
 }  // namespace
 
 CCharacterInfo* CCharacterInfo::CopyOf(const CCharacterInfo& value) {
@@ -39,6 +33,13 @@ CCharacterInfo* CCharacterInfo::CopyOf(const CCharacterInfo& value) {
   c->m_layoutRect = value.m_layoutRect;
   c->m_nSelected = value.m_nSelected;
   return c;
+}
+
+StringFormat CCharacterInfo::DrawFormat() {
+  StringFormat format(0, 0);
+  format.SetAlignment(StringAlignmentCenter);
+  format.SetFormatFlags(StringFormatFlagsNoClip);
+  return format;
 }
 
 StringFormat CCharacterInfo::MeasuringFormat() {
@@ -60,19 +61,12 @@ LOGFONTW CCharacterInfo::CompactLogFont() {
   return lf;
 }
 
-void CCharacterInfo::Layout(HDC hdc, double& x, double& y, RECT area) {
-  Graphics graphics(hdc);
-  graphics.SetTextRenderingHint(TextRenderingHintAntiAlias);
-  int canvasWidth = 0, canvasHeight = 0;
-  GetCaptionCanvasSize(canvasWidth, canvasHeight);
+void CCharacterInfo::Layout(HDC hdc, double& x, double& y, RECT area, CCaptionLayoutCache& cache) {
+  int canvasWidth = cache.GetCanvasWidth(), canvasHeight = cache.GetCanvasHeight();
   double scale = EditorScale(m_dScale);
-  FontFamily family(GetCaptionStyleFontName());
-  Font font(&family, (REAL)(GetCaptionStyleFontSize() / scale), CharacterStyle(*this), UnitPixel);
-  StringFormat format = MeasuringFormat();
   // A font that cannot be made (an uninstalled family, a size of 0) measures as nothing.
-  RectF bounds;
-  graphics.MeasureString(m_strText, m_strText.GetLength(), &font, RectF((REAL)x, (REAL)y, 0, 0), &format, &bounds);
-  REAL w = bounds.Width, h = bounds.Height;
+  SizeF size = cache.MeasureEditor(hdc, m_strText, scale, CharacterStyle(*this));
+  REAL w = size.Width, h = size.Height;
   m_layoutRect = RectF((REAL)x, (REAL)y, w, h);
   if (m_layoutRect.X + w > canvasWidth * 0.8 / scale)
     m_layoutRect = RectF((REAL)area.left, m_layoutRect.Y + h, w, h);
@@ -98,21 +92,20 @@ int CCharacterInfo::LayoutCompact(HDC hdc, int& x, int& y, RECT area, const LOGF
   return m_box.bottom;
 }
 
-void CCharacterInfo::DrawStyled(CDC* dc, int scrollY) {
-  Graphics graphics(dc->GetSafeHdc());
-  graphics.SetTextRenderingHint(TextRenderingHintAntiAlias);
+void CCharacterInfo::DrawStyled(Graphics& graphics, int scrollY, CCaptionLayoutCache& cache, const Brush& inside,
+                                const Brush& below) const {
   RectF rect(m_layoutRect.X, m_layoutRect.Y - (REAL)scrollY, m_layoutRect.Width, m_layoutRect.Height);
-  StringFormat format = CharacterDrawFormat();
-  // Text below the caption box shows grey in the editor.
-  COLORREF colour = m_nInsideCaptionBox ? GetCaptionStyleTextColour() : GetSkinColor110();
-  SolidBrush brush(Color(CharacterArgb(colour)));
-  double scale = EditorScale(m_dScale);
-  FontFamily family(GetCaptionStyleFontName());
-  Font font(&family, (REAL)(GetCaptionStyleFontSize() / scale), CharacterStyle(*this), UnitPixel);
-  graphics.DrawString(m_strText, -1, &font, rect, &format, &brush);
+  const GraphicsPath& glyph = cache.GlyphPath(m_strText, EditorScale(m_dScale), CharacterStyle(*this),
+                                              SizeF(m_layoutRect.Width, m_layoutRect.Height));
+  if (glyph.GetPointCount()) {
+    std::unique_ptr<GraphicsPath> placed(glyph.Clone());
+    Matrix move(1, 0, 0, 1, rect.X, rect.Y);
+    placed->Transform(&move);
+    graphics.FillPath(m_nInsideCaptionBox ? &inside : &below, placed.get());
+  }
   if (m_nSelected) {
-    brush.SetColor(Color(CharacterArgb(m_crSelection, (BYTE)m_nSelectionAlpha)));
-    graphics.FillRectangle(&brush, rect);
+    SolidBrush selection(Color(CharacterArgb(m_crSelection, (BYTE)m_nSelectionAlpha)));
+    graphics.FillRectangle(&selection, rect);
   }
 }
 
@@ -124,7 +117,7 @@ void CCharacterInfo::Draw(CDC* dc, int offsetY) {
   Font font(hdc, &lf);
   RectF rect((REAL)m_box.left, (REAL)(m_box.top - offsetY), (REAL)(m_box.right - m_box.left),
              (REAL)(m_box.bottom - m_box.top));
-  StringFormat format = CharacterDrawFormat();
+  StringFormat format = DrawFormat();
   COLORREF colour = m_nDimmed ? GetSkinColorCaptionTextDimmed() : GetSkinColorCaptionText();
   SolidBrush brush(Color(CharacterArgb(colour)));
   graphics.DrawString(m_strText, -1, &font, rect, &format, &brush);

@@ -19,7 +19,9 @@
 #include "TCaption.h"
 #include "UndoManager.h"
 #include "UpdateNotificationData.h"
+#include "ScriptedEditSupport.h"
 #include "WinEdit.h"
+#include "support/DisplayedPixel.h"
 #include "support/TestPixels.h"
 
 namespace {
@@ -53,18 +55,28 @@ bool PixelNear(DWORD argb, COLORREF c, int tolerance) {
     if (std::abs((int)((argb >> shift) & 0xFF) - (int)((want >> shift) & 0xFF)) > tolerance) return false;
   return true;
 }
+// Whether a pixel of the window's own in r passes the test; on an X screen the first such pixel
+// must also be shown so.
 bool AnyPixel(HWND hwnd, const CRect& r, const std::function<bool(DWORD)>& test) {
   std::vector<DWORD> pixels;
   int w = 0, h = 0;
   if (!CUserTestDriver::ReadPixels(hwnd, true, pixels, w, h)) return false;
   for (int y = std::max(0, (int)r.top); y < std::min(h, (int)r.bottom); ++y)
     for (int x = std::max(0, (int)r.left); x < std::min(w, (int)r.right); ++x)
-      if (test(pixels[(size_t)y * w + x])) return true;
+      if (test(pixels[(size_t)y * w + x])) return test(DisplayedPixel(hwnd, x, y));
   return false;
 }
-bool AnyPixelBright(HWND hwnd, const CRect& r) {
-  return AnyPixel(hwnd, r, [](DWORD p) { return ((p >> 16) & 0xFF) > 160 && ((p >> 8) & 0xFF) > 160; });
+int CountPixels(HWND hwnd, const CRect& r, const std::function<bool(DWORD)>& test) {
+  std::vector<DWORD> pixels;
+  int w = 0, h = 0, count = 0;
+  if (!CUserTestDriver::ReadPixels(hwnd, true, pixels, w, h)) return 0;
+  for (int y = std::max(0, (int)r.top); y < std::min(h, (int)r.bottom); ++y)
+    for (int x = std::max(0, (int)r.left); x < std::min(w, (int)r.right); ++x)
+      if (test(pixels[(size_t)y * w + x])) ++count;
+  return count;
 }
+bool IsBright(DWORD p) { return ((p >> 16) & 0xFF) > 160 && ((p >> 8) & 0xFF) > 160; }
+bool AnyPixelBright(HWND hwnd, const CRect& r) { return AnyPixel(hwnd, r, IsBright); }
 bool AnyPixelNear(HWND hwnd, const CRect& r, COLORREF c, int tolerance) {
   return AnyPixel(hwnd, r, [&](DWORD p) { return PixelNear(p, c, tolerance); });
 }
@@ -98,6 +110,12 @@ class CaptionPaneTest : public AppFixture {
     Frame()->ShowCaptionPane(m_caption, 1);
     CUserTestDriver::PumpUntilIdle();
     Document()->Attach(&m_notices);
+  }
+  void TearDown() override {
+    // On an X screen the test clock does not jump to the save question's answering timer: the
+    // changed project is dropped here, as the answer No drops it.
+    if (GdiXScreenAvailable() && Document()) Document()->SetModified(0);
+    AppFixture::TearDown();
   }
   CCaptionEditWnd* Editor() { return m_pane->GetEditWnd(); }
   CCaptionInfo* Text() { return m_caption->GetCaptionInfo(); }
@@ -376,22 +394,23 @@ TEST_F(CaptionPaneTest, PanePixels) {
   Frame()->SetFocus();
   PumpApp();
   HWND pane = m_pane->m_hWnd, editor = Editor()->m_hWnd;
-  EXPECT_TRUE(PixelNear(CUserTestDriver::Pixel(pane, 3, 3), SkinColorAt(89), 2)) << "pane background";
+  EXPECT_TRUE(PixelNear(DisplayedPixel(pane, 3, 3), SkinColorAt(89), 2)) << "pane background";
   // The editor's background is the global background colour at full opacity (black by default).
   CRect client;
   Editor()->GetClientRect(&client);
-  EXPECT_TRUE(PixelNear(CUserTestDriver::Pixel(editor, 2, client.bottom - 2), RGB(0, 0, 0), 2));
+  EXPECT_TRUE(PixelNear(DisplayedPixel(editor, 2, client.bottom - 2), RGB(0, 0, 0), 2));
   CRect text(0, 0, client.right - 17, client.bottom);
   EXPECT_TRUE(AnyPixelBright(editor, text)) << "the placeholder, white italics";
   // The background follows the global background colour.
   WithOptions<CCaptionOptions>(COptions::SlotCaption, [](CCaptionOptions& o) { o.SetBkgColor(RGB(200, 0, 0)); });
   Editor()->RefreshLayout();
-  EXPECT_TRUE(PixelNear(CUserTestDriver::Pixel(editor, 5, client.bottom - 5), RGB(200, 0, 0), 2));
+  EXPECT_TRUE(PixelNear(DisplayedPixel(editor, 5, client.bottom - 5), RGB(200, 0, 0), 2));
   Editor()->SetFocus();
   Editor()->RefreshLayout();
   EXPECT_FALSE(AnyPixelBright(editor, text)) << "focused: no placeholder";
   Type(u"W");
   EXPECT_TRUE(AnyPixelBright(editor, text)) << "the typed letter";
+  const int regularInk = CountPixels(editor, text, IsBright);
   // The caret stands after the letter, on the letter's line.
   POINT caret = Editor()->GetCaretPoint();
   EXPECT_GT(caret.x, 0);
@@ -399,11 +418,17 @@ TEST_F(CaptionPaneTest, PanePixels) {
   ::GetCaretPos(&shown);
   EXPECT_EQ(shown.x, caret.x);
   // A selection tints the letter's box.
-  DWORD unselected = CUserTestDriver::Pixel(editor, caret.x - 1, caret.y + 1);
+  DWORD unselected = DisplayedPixel(editor, caret.x - 1, caret.y + 1);
   CtrlKey('A');
-  DWORD tinted = CUserTestDriver::Pixel(editor, caret.x - 1, caret.y + 1);
+  DWORD tinted = DisplayedPixel(editor, caret.x - 1, caret.y + 1);
   EXPECT_NE(tinted, unselected);
   EXPECT_GT((tinted >> 8) & 0xFF, (unselected >> 8) & 0xFF) << "the yellow selection colour adds green";
+  // Made bold, the letter has more ink.
+  m_pane->SendMessage(WM_MX_CAPTION_BOLD, 1, 0);
+  PumpApp();
+  ASSERT_EQ(Text()->IsSelectionAllBold(), 1);
+  EXPECT_GT(CountPixels(editor, text, IsBright), regularInk * 6 / 5) << "the bold letter";
+  EXPECT_TRUE(AnyPixelBright(editor, text));
   // Over height: the warning strip above the editor shows yellow text.
   m_pane->SendMessage(WM_MX_CAPTION_OVERHEIGHT, 1, 0);
   EXPECT_TRUE(AnyPixelNear(pane, CRect(17, 0, 350, 28), RGB(198, 169, 9), 60));
@@ -456,6 +481,25 @@ TEST_F(CaptionPopupTest, FillsFromTheGlobalStyleWithFallbacksAndNoUndoStep) {
   bool inside = false;
   for (HWND w = focus; w; w = ::GetParent(w)) inside = inside || w == popup->m_hWnd;
   EXPECT_TRUE(inside) << "the popup has the focus";
+}
+
+TEST_F(CaptionPopupTest, ADefaultProjectKeepsItsFontThroughThePopup) {
+  ASSERT_EQ(Style().fontName, CString(u"Tahoma"));
+  CCaptionEditOptionDialog* popup = Open();
+  ASSERT_NE(popup, nullptr);
+  CMXComboBox& fonts = popup->GetFontList();
+  ASSERT_GE(fonts.GetCurSel(), 0);
+  CString selected;
+  fonts.GetLBText(fonts.GetCurSel(), selected);
+  EXPECT_EQ(selected, CString(u"Tahoma")) << "the list holds the default family";
+  EXPECT_EQ(Style().fontName, CString(u"Tahoma")) << "opening the popup changes nothing";
+  EXPECT_EQ(Text()->GetFontName(), CString(u"Tahoma"));
+  CRect editor;
+  Editor()->GetWindowRect(&editor);
+  CUserTestDriver::Click(editor.left + 5, editor.top + 5);
+  PumpApp();
+  ASSERT_EQ(m_pane->GetPopup(), nullptr);
+  EXPECT_EQ(RegistryString(u"CaptionFontType"), CString(u"Tahoma"));
 }
 
 TEST_F(CaptionPopupTest, ButtonsListsSliderFieldAndPickers) {
@@ -538,9 +582,9 @@ TEST_F(CaptionPopupTest, PopupPixels) {
   CRect client;
   popup->GetClientRect(&client);
   EXPECT_EQ(client.Width(), CDpiScale::ScaleXStep(275));
-  EXPECT_TRUE(PixelNear(CUserTestDriver::Pixel(h, 0, 100), SkinColorAt(86), 2)) << "the frame's outer line";
-  EXPECT_TRUE(PixelNear(CUserTestDriver::Pixel(h, 5, 12), SkinColorAt(51), 2)) << "the header band";
-  EXPECT_TRUE(PixelNear(CUserTestDriver::Pixel(h, 5, 40), SkinColorAt(96), 2)) << "the body";
+  EXPECT_TRUE(PixelNear(DisplayedPixel(h, 0, 100), SkinColorAt(86), 2)) << "the frame's outer line";
+  EXPECT_TRUE(PixelNear(DisplayedPixel(h, 5, 12), SkinColorAt(51), 2)) << "the header band";
+  EXPECT_TRUE(PixelNear(DisplayedPixel(h, 5, 40), SkinColorAt(96), 2)) << "the body";
   EXPECT_TRUE(AnyPixelNear(h, CRect(0, 0, client.right, 24), SkinColorAt(97), 40)) << "the header's text";
 }
 
@@ -588,6 +632,36 @@ TEST_F(CaptionPaneTest, TypedCaptionWithABoldWordSurvivesSaveAndReopen) {
   // The reopened caption is the one the pane shows at the playhead.
   Frame()->ShowCaptionAtPlayhead(0);
   EXPECT_EQ(Editor()->GetCaption(), reopened);
+
+  // Produced small, the first frame shows it.
+  const int W = 320, H = 180;
+  const std::string output = Path("captioned.mp4");
+  ASSERT_EQ(ProduceProject(Document(), output, W, H), QELVE::StatusSuccess);
+  const std::vector<uint8_t> frame = ProducedFrameAt(ProduceU16(output), CTimeStamp(0, 0, 30), W, H);
+  ASSERT_FALSE(frame.empty());
+  // Rows holding the white text: two lines in the bottom quarter, starting at one x (normal
+  // alignment), the second ("World") shorter than the first ("Hello bold").
+  struct Line {
+    int top, bottom, left, right;
+  };
+  std::vector<Line> lines;
+  int lastInked = -2;
+  for (int y = 0; y < H; ++y) {
+    int left = W, right = -1;
+    for (int x = 0; x < W; ++x) {
+      const uint8_t* p = &frame[((size_t)y * W + x) * 4];
+      if (p[0] > 100 && p[1] > 100 && p[2] > 100) left = std::min(left, x), right = std::max(right, x);
+    }
+    if (right < 0) continue;
+    if (y != lastInked + 1) lines.push_back({y, y, left, right});
+    Line& l = lines.back();
+    l.bottom = y, l.left = std::min(l.left, left), l.right = std::max(l.right, right);
+    lastInked = y;
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_GE(lines[0].top, H * 3 / 4);
+  EXPECT_NEAR(lines[0].left, lines[1].left, 2);
+  EXPECT_GT(lines[0].right - lines[0].left, (lines[1].right - lines[1].left) * 3 / 2);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // Line layout of caption paragraphs with DejaVu Sans at 36 pixels on a chosen canvas size.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "AfxGdi.h"
 #include "CanvasDimensionSettings.h"
 #include "CaptionInfo.h"
 #include "CaptionOptions.h"
@@ -182,4 +185,75 @@ TEST_F(CaptionLayoutTest, OutOfRangeStoredStyleDrawsWithinRange) {
   info.SetScale(1.0);
   info.Layout(m_dc, RECT{0, 0, 1920, 270});
   EXPECT_GT(info.GetParagraphs()[0]->GetCharacters()[1]->GetLayoutRect().X, 0);
+}
+
+namespace {
+
+// Columns of a 32-bit top-down bitmap that hold ink darker than the white background.
+int InkColumns(const uint32_t* bits, int width, int height) {
+  int columns = 0;
+  for (int x = 0; x < width; ++x)
+    for (int y = 0; y < height; ++y)
+      if ((bits[y * width + x] & 0xFF) < 0x80) {
+        ++columns;
+        break;
+      }
+  return columns;
+}
+
+}  // namespace
+
+TEST_F(CaptionLayoutTest, StyleAndCanvasChangesReachTheNextLayoutAndPaint) {
+  auto setStyle = [](const char16_t* family, int size) {
+    CLockedOptionsRef ref = GetAppService(AppOptions)->GetCaptionOptions();
+    COptionsLock lock(ref);
+    auto* style = static_cast<CCaptionOptions*>(lock.Get());
+    style->SetFontType(family);
+    style->SetFontSize(size);
+    style->SetTextColor(RGB(0, 0, 0));
+  };
+  BITMAPINFO bmi{};
+  bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), 400, -100, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(m_dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(m_dc, bitmap);
+  CDC dc;
+  dc.Attach(m_dc);
+  CCaptionInfo info(nullptr);
+  info.SetTextAndAttributes(u"mmm mmm", {});
+  info.SetScale(1.0);
+  auto layoutAndPaint = [&](double& width, int& ink) {
+    info.Layout(m_dc, RECT{0, 0, 1920, 270});
+    CCharacterList chars = info.GetParagraphs()[0]->GetCharacters();
+    width = chars.back()->GetLayoutRect().GetRight() - chars.front()->GetLayoutRect().X;
+    std::fill_n(static_cast<uint32_t*>(bits), 400 * 100, 0xFFFFFFFFu);
+    info.DrawStyled(&dc, 0);
+    ink = InkColumns(static_cast<const uint32_t*>(bits), 400, 100);
+  };
+  setStyle(u"DejaVu Sans", 36);
+  double small = 0, large = 0, serif = 0, again = 0;
+  int smallInk = 0, largeInk = 0, serifInk = 0, againInk = 0;
+  layoutAndPaint(small, smallInk);
+  setStyle(u"DejaVu Sans", 54);
+  layoutAndPaint(large, largeInk);
+  EXPECT_NEAR(large, small * 1.5, 1.0) << "a new size is measured again";
+  EXPECT_GT(largeInk, smallInk * 1.3) << "and drawn in the new size";
+  setStyle(u"Liberation Serif", 54);
+  layoutAndPaint(serif, serifInk);
+  EXPECT_GT(std::fabs(serif - large), 5.0) << "a new family is measured again";
+  setStyle(u"DejaVu Sans", 36);
+  layoutAndPaint(again, againInk);
+  EXPECT_DOUBLE_EQ(again, small);
+  EXPECT_EQ(againInk, smallInk);
+
+  // A narrower canvas moves the line break, though the style is the same.
+  EXPECT_EQ(LineStarts(info), std::vector<int>{1});
+  g_layoutCanvasWidth = (int)(small * 0.9 / 0.8);
+  info.Layout(m_dc, RECT{0, 0, 1920, 270});
+  EXPECT_EQ(LineStarts(info), (std::vector<int>{1, 5}));
+  g_layoutCanvasWidth = 1920;
+
+  dc.Detach();
+  SelectObject(m_dc, old);
+  DeleteObject(bitmap);
 }

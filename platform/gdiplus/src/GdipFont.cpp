@@ -30,6 +30,10 @@ const char* FontSubstitute(const std::string& lower) {
   return nullptr;
 }
 
+// The substituted faces a Windows system lists among its installed families, as it spells them.
+const char* const kListedFaces[] = {"Arial",     "Consolas",        "Courier New",          "Microsoft Sans Serif",
+                                    "Segoe UI",  "Tahoma",          "Times New Roman",      "Verdana"};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -43,7 +47,7 @@ FontFamily::FontFamily(const WCHAR* name, const FontCollection* collection) {
   const std::vector<std::string>& installed = GpInstalledFamilies();
   if (collection) {
     for (const FontFamily& f : collection->families_)
-      if (FontLower(f.engineName_) == lower) {
+      if (FontLower(Utf16ToUtf8(f.name_)) == lower) {
         *this = f;
         return;
       }
@@ -102,10 +106,26 @@ Status FontCollection::GetFamilies(INT numSought, FontFamily* gpfamilies, INT* n
 }
 
 InstalledFontCollection::InstalledFontCollection() {
-  for (const std::string& name : GpInstalledFamilies()) {
+  const std::vector<std::string>& installed = GpInstalledFamilies();
+  std::vector<std::pair<std::string, std::string>> listed;  // name, engine family
+  for (const std::string& name : installed) listed.push_back({name, name});
+  // The Windows faces the Parts name are installed there: they are listed under their own names
+  // when the family drawing them is installed and no family of that name is.
+  for (const char* face : kListedFaces) {
+    std::string lower = FontLower(face);
+    const char* sub = FontSubstitute(lower);
+    bool real = false, drawn = false;
+    for (const std::string& name : installed) {
+      real = real || FontLower(name) == lower;
+      drawn = drawn || (sub && FontLower(name) == FontLower(sub));
+    }
+    if (!real && drawn) listed.push_back({face, sub});
+  }
+  std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return FontLower(a.first) < FontLower(b.first); });
+  for (const auto& [name, engine] : listed) {
     FontFamily f;
     f.name_ = Utf8ToUtf16(name);
-    f.engineName_ = name;
+    f.engineName_ = engine;
     families_.push_back(f);
   }
 }

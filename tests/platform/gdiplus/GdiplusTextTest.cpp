@@ -62,6 +62,20 @@ TEST(GdiplusFontTest, FamiliesResolveByInstalledNameOrSubstitute) {
   }
   EXPECT_NE(std::find(names.begin(), names.end(), u"DejaVu Sans"), names.end());
   EXPECT_EQ(std::find(names.begin(), names.end(), u"Sans"), names.end());
+  // A Windows face drawn by an installed family is listed under its own name, once, in order;
+  // a logical face is not.
+  EXPECT_EQ(std::count(names.begin(), names.end(), u"Tahoma"), 1);
+  EXPECT_EQ(std::find(names.begin(), names.end(), u"MS Shell Dlg"), names.end());
+  auto lower = [](std::u16string s) {
+    for (auto& c : s) c = (c >= u'A' && c <= u'Z') ? (char16_t)(c - u'A' + u'a') : c;
+    return s;
+  };
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), [&](auto& a, auto& b) { return lower(a) < lower(b); }));
+  FontFamily listed(u"tahoma", &installed);
+  WCHAR listedName[LF_FACESIZE] = u"x";
+  ASSERT_EQ(listed.GetFamilyName(listedName), Ok);
+  EXPECT_EQ(std::u16string(listedName), u"Tahoma");
+  EXPECT_EQ(listed.EngineName(), "DejaVu Sans");
 
   struct {
     const char16_t* asked;
