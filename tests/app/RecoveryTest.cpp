@@ -180,11 +180,6 @@ TEST_F(RecoveryQuestion, NoQuestionWithoutACopyOrAfterACleanExit) {
 }
 
 TEST_F(RecoveryQuestion, TheTimerAutosavesEveryIntervalAndReportsAFailureOnce) {
-#if defined(__SANITIZE_ADDRESS__)
-  // In the sanitizer build the failure's message box is never dismissed by the step below, and the
-  // modal loop runs on; the cause is not found yet, so the plain build alone runs this.
-  GTEST_SKIP() << "the failure box is not dismissed in the sanitizer build";
-#endif
   ASSERT_TRUE(Start());
   CString name = Document()->GetAutoSaveFileName();
   CUserTestDriver::PumpFor(2 * 60000 + 10);
@@ -195,6 +190,10 @@ TEST_F(RecoveryQuestion, TheTimerAutosavesEveryIntervalAndReportsAFailureOnce) {
   std::string path = Utf16ToUtf8(copy.GetString());
   std::filesystem::remove(path);
   std::filesystem::create_directory(path);
+  // The steps give up after a few real seconds, and stepping two minutes of the clock can take
+  // longer than that on a slow build: they start just before the next interval, and their
+  // fallback closes a box they missed, so that the test fails instead of hanging.
+  CUserTestDriver::PumpFor(2 * 60000 - 200);
   int boxes = 0;
   {
     CTimerSteps steps({[&] {
@@ -203,8 +202,10 @@ TEST_F(RecoveryQuestion, TheTimerAutosavesEveryIntervalAndReportsAFailureOnce) {
                          ++boxes;
                          return CUserTestDriver::PressDialogButton(box, IDOK) != FALSE;
                        }},
-                      [] {});
-    CUserTestDriver::PumpFor(2 * 60000 + 10);
+                      [] {
+                        if (HWND box = CUserTestDriver::FindDialog()) CUserTestDriver::PressDialogButton(box, IDOK);
+                      });
+    CUserTestDriver::PumpFor(400);
   }
   EXPECT_EQ(boxes, 1);
   CUserTestDriver::PumpFor(2 * 60000 + 10);  // fails again, silently
