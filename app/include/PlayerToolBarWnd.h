@@ -63,6 +63,11 @@ class CPlayerToolBarWnd : public CWnd {
   // Shows frames (30 fps) as the current time and the slider's position; nothing when show is 0.
   void ShowTime(int frames, int show);
 
+  // The controller's callbacks (owner: the toolbar), called on its threads: they only post.
+  static void OnPlayStartedCallback(void* owner);
+  static void OnPausedCallback(void* owner);
+  static void OnPositionCallback(void* owner, const CTimeStamp* time, int reportFlag, int endReached);
+
   CRoundButton& GetButton(int id) { return m_buttons[id - IDC_PLAYER_PLAY]; }
   CPlayerVolumeControlButton& GetVolumeButton() { return m_volume; }
   CMXProgress& GetSlider() { return m_slider; }
@@ -86,9 +91,6 @@ class CPlayerToolBarWnd : public CWnd {
 
  private:
   enum { ButtonCount = IDC_PLAYER_NEXT_MEDIA - IDC_PLAYER_PLAY + 1 };
-  static void OnPlayStartedCallback(void* owner);
-  static void OnPausedCallback(void* owner);
-  static void OnPositionCallback(void* owner, const CTimeStamp* time, int reportFlag, int endReached);
 
   CTDocument* Document() const;
   int PlayheadFrames() const;

@@ -334,6 +334,8 @@ LRESULT CPlayerToolBarWnd::OnSliderPosChanged(WPARAM wParam, LPARAM) {
   if (IViewer* viewer = document->GetViewer()) viewer->Redraw(RECT{0, 0, 0, 0});
   if (m_controller) m_controller->SeekTo(t);
   m_bUpdating = 0;
+  // The step buttons follow the new place (the document does not report this move).
+  RefreshButtons();
   return 1;
 }
 

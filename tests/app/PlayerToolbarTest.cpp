@@ -3,6 +3,7 @@
 // paused, and the volume button with its popup (hover, wheel, mute, the leave timer), driven by
 // injected input on the test clock. Headless, on media the video engine writes.
 #include <cstring>
+#include <thread>
 
 #include "AppFixture.h"
 #include "DpiScale.h"
@@ -169,6 +170,14 @@ TEST_F(PlayerToolbar, PlayStateComesFromTheControllerAndPositionsCountOnlyWhileP
   EXPECT_TRUE(Bar()->GetButton(IDC_PLAYER_PAUSE).IsWindowVisible());
   EXPECT_FALSE(Bar()->GetButton(IDC_PLAYER_PLAY).IsWindowVisible());
   EXPECT_EQ(Controller()->GetMode(), 2);
+  // The controller's callbacks come on its threads and reach the strip as posted messages.
+  std::thread([bar = Bar()] {
+    const CTimeStamp at = CTimeStamp::FromFrames(20);
+    CPlayerToolBarWnd::OnPositionCallback(bar, &at, 1, 0);
+  }).join();
+  EXPECT_EQ(Bar()->GetSlider().GetPos(), 0) << "nothing touched off the UI thread";
+  PumpApp();
+  EXPECT_EQ(Bar()->GetSlider().GetPos(), 20);
   Bar()->SendMessage(WM_MX_PLAYER_POSITION, 45, 1);
   EXPECT_EQ(Current(), CString(u"00:01"));
   EXPECT_EQ(Bar()->GetSlider().GetPos(), 45);
@@ -264,4 +273,27 @@ TEST_F(PlayerToolbar, VolumePopupWheelMuteAndLeaveTimer) {
   PumpApp();
   EXPECT_FALSE(popup->IsWindowVisible());
   EXPECT_FALSE(IsHookInstalled(HOOK_ENTRY_MOUSE));
+}
+
+TEST_F(PlayerToolbar, DraggingTheSliderMovesThePlayhead) {
+  StartWithClip();
+  CMXProgress& slider = Bar()->GetSlider();
+  CRect channel = slider.GetSkinChannelRect(), thumb = slider.GetSkinThumbRect();
+  CPoint from = thumb.CenterPoint(), to(channel.left + channel.Width() * 2 / 3, from.y);
+  slider.ClientToScreen(&from);
+  slider.ClientToScreen(&to);
+  CUserTestDriver::MouseDown(from.x, from.y);
+  PumpApp();
+  CUserTestDriver::MouseMove(to.x, to.y);
+  PumpApp();
+  CUserTestDriver::MouseUp(to.x, to.y);
+  PumpApp();
+  const int pos = slider.GetPos();
+  EXPECT_GT(pos, 45);
+  EXPECT_LT(pos, 90);
+  CTimeStamp p;
+  Document()->GetPlayheadTime(p);
+  EXPECT_EQ(p.ToFrames(), pos);
+  EXPECT_EQ(Current(), CPlayerToolBarWnd::FormatTime(CTimeStamp::FromFrames(pos).ToSeconds()));
+  EXPECT_TRUE(Enabled(IDC_PLAYER_PREVIOUS_FRAME));
 }
