@@ -358,12 +358,8 @@ void CPlayerToolBarWnd::OnPositionCallback(void* owner, const CTimeStamp* time, 
   }
   const int frames = time->ToFrames();
   const LPARAM flags = reportFlag | (endReached ? kPositionEndReached : 0);
+  // The track viewer is told on the UI thread, where the document may be read.
   ::PostMessageW(self->m_hWnd, WM_MX_PLAYER_POSITION, (WPARAM)frames, flags);
-  CMontrixApp* app = GetMontrixApp();
-  CTDocument* document = app ? app->GetDocument() : nullptr;
-  IViewer* viewer = document ? document->GetViewer() : nullptr;
-  if (HWND track = viewer ? viewer->GetViewerWindow() : nullptr)
-    ::PostMessageW(track, WM_MX_PLAYBACK_POSITION, (WPARAM)frames, 0);
 }
 
 LRESULT CPlayerToolBarWnd::OnPlayerState(WPARAM wParam, LPARAM) {
@@ -381,6 +377,9 @@ void CPlayerToolBarWnd::ShowPlaying(bool playing) {
 }
 
 LRESULT CPlayerToolBarWnd::OnPlayerPosition(WPARAM wParam, LPARAM lParam) {
+  CTDocument* document = Document();
+  IViewer* viewer = document ? document->GetViewer() : nullptr;
+  if (HWND track = viewer ? viewer->GetViewerWindow() : nullptr) ::SendMessageW(track, WM_MX_PLAYBACK_POSITION, wParam, 0);
   const bool end = (lParam & kPositionEndReached) != 0;
   if (!end && (!m_controller || m_controller->IsPaused())) return 0;
   ShowTime((int)wParam, (int)(lParam & ~kPositionEndReached));

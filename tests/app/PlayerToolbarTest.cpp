@@ -181,6 +181,36 @@ TEST_F(PlayerToolbar, PlayStateComesFromTheControllerAndPositionsCountOnlyWhileP
   Bar()->SendMessage(WM_MX_PLAYER_POSITION, 45, 1);
   EXPECT_EQ(Current(), CString(u"00:01"));
   EXPECT_EQ(Bar()->GetSlider().GetPos(), 45);
+  CTimeStamp playhead;
+  Document()->GetPlayheadTime(playhead);
+  EXPECT_EQ(playhead.ToFrames(), 45) << "the track viewer follows the position";
+  // As painted while playing: the pause image in the play button's place, the time in its colour
+  // on the label's background, the thumb moved along the slider.
+  {
+    CUserTestDriver::PumpUntilIdle();
+    auto client = [&](CWnd& w) {
+      CRect r;
+      w.GetWindowRect(&r);
+      Bar()->ScreenToClient(&r);
+      return r;
+    };
+    auto count = [&](const CRect& r, COLORREF c, int tolerance) {
+      int n = 0;
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+          const DWORD p = CUserTestDriver::Pixel(Bar()->m_hWnd, x, y);
+          n += std::abs(int((p >> 16) & 0xFF) - GetRValue(c)) <= tolerance &&
+               std::abs(int((p >> 8) & 0xFF) - GetGValue(c)) <= tolerance && std::abs(int(p & 0xFF) - GetBValue(c)) <= tolerance;
+        }
+      return n;
+    };
+    const CRect pause = client(Bar()->GetButton(IDC_PLAYER_PAUSE)), time = client(Bar()->GetCurrentTime());
+    EXPECT_LT(count(pause, GetSkinColorButtonBk(), 2), pause.Width() * pause.Height()) << "an image on the button";
+    EXPECT_GT(count(time, GetSkinColor87(), 40), 3) << "the current time's text";
+    EXPECT_GT(count(time, GetSkinColorCaptionButtonBk(), 2), time.Width() * time.Height() / 2);
+    CMXProgress& slider = Bar()->GetSlider();
+    EXPECT_GT(slider.GetSkinThumbRect().left, slider.GetSkinChannelRect().left + slider.GetSkinChannelRect().Width() / 3);
+  }
   Bar()->SendMessage(WM_MX_PLAYER_POSITION, 50, 0);  // not to be reported
   EXPECT_EQ(Bar()->GetSlider().GetPos(), 45);
   // The frame pauses playback for another window (kept as the pending state).
