@@ -327,3 +327,26 @@ TEST_F(PlayerToolbar, DraggingTheSliderMovesThePlayhead) {
   EXPECT_EQ(Current(), CPlayerToolBarWnd::FormatTime(CTimeStamp::FromFrames(pos).ToSeconds()));
   EXPECT_TRUE(Enabled(IDC_PLAYER_PREVIOUS_FRAME));
 }
+
+TEST_F(PlayerToolbar, HoveredButtonsShowTheirTips) {
+  StartWithClip();
+  CXTPTipWindow* tip = Frame()->GetTipWindow();
+  const struct {
+    CWnd* wnd;
+    const char16_t* text;
+  } cases[] = {{&Bar()->GetButton(IDC_PLAYER_PLAY), u"Play (Spacebar)"},
+               {&Bar()->GetButton(IDC_PLAYER_NEXT_MEDIA), u"Next Media"},
+               {&Bar()->GetVolumeButton(), u"Mute"}};
+  for (const auto& c : cases) {
+    const CPoint at = CentreOf(*c.wnd);
+    CUserTestDriver::MouseMove(at.x, at.y);
+    PumpApp();
+    CTestClock::Advance(500);
+    PumpApp();
+    EXPECT_TRUE(tip->IsTipPending()) << Utf16ToUtf8(c.text);
+    EXPECT_EQ(tip->GetText(), CString(c.text));
+    CUserTestDriver::MouseMove(at.x, at.y + 200);
+    PumpApp();
+    EXPECT_FALSE(tip->IsTipPending()) << "hidden on leave";
+  }
+}
