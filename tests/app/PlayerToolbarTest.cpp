@@ -250,6 +250,10 @@ TEST_F(PlayerToolbar, VolumePopupWheelMuteAndLeaveTimer) {
                      b.right + CDpiScale::ScaleXStep(5), b.top - CDpiScale::ScaleYStep(4)));
   EXPECT_TRUE(IsHookInstalled(HOOK_ENTRY_MOUSE));
   EXPECT_EQ(popup->GetSlider().GetPos(), 0);
+  BYTE alpha = 0;
+  DWORD flags = 0;
+  EXPECT_TRUE(::GetLayeredWindowAttributes(popup->m_hWnd, nullptr, &alpha, &flags));
+  EXPECT_EQ(alpha, 209) << "translucent";
 
   // Wheel turns over the button reach it through the hook, one notch at most per turn.
   const struct {
