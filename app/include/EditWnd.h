@@ -1,5 +1,5 @@
 // CEditWnd: the lower pane of the main window (sizing edge on its top side). It hosts the track
-// viewer with the ruler in its top band and lays out the places of the player toolbar, the edit
+// viewer with the ruler in its top band and lays out the player toolbar, the places of the edit
 // toolbar, the "Add Track" strip and the track headers (those windows join as they are built). It
 // turns the viewer's wheel notches into vertical scrolling (no key), horizontal timeline
 // scrolling (Shift) or zooming (Ctrl, through the edit toolbar's zoom slider), runs undo and
@@ -13,6 +13,7 @@
 #include "TrackViewer.h"
 
 class CEditToolbarWnd;
+class CPlayerToolBarWnd;
 class CTDocument;
 class CUpdateNotificationData;
 class CTrackTitleWnd;
@@ -46,6 +47,8 @@ class CEditWnd : public CCustomWnd, public ITrackViewerHost {
   // Repaints the headers' rectangle (all when empty).
   void RepaintTrackTitles(const RECT& rect);
   CEditToolbarWnd* GetEditToolbarWnd() const { return m_pOwnToolbar; }
+  // The transport strip above the edit toolbar (control 2044).
+  CPlayerToolBarWnd* GetPlayerToolBar() const { return m_pPlayerToolbar; }
   // The window the Ctrl+wheel zoom goes to (its child 2017 is the zoom slider): the edit toolbar,
   // or another window standing in for it.
   void SetEditToolbar(CWnd* toolbar) { m_pEditToolbar = toolbar; }
@@ -78,6 +81,7 @@ class CEditWnd : public CCustomWnd, public ITrackViewerHost {
 
  private:
   CEditToolbarWnd* m_pOwnToolbar = nullptr;
+  CPlayerToolBarWnd* m_pPlayerToolbar = nullptr;
   CWnd* m_pEditToolbar = nullptr;  // the owned toolbar unless replaced
   CTrackViewer* m_pTrackViewer = nullptr;
   CTrackTitleWnd* m_pTrackTitles = nullptr;

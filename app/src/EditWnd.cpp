@@ -8,6 +8,7 @@
 #include "CaptionButtonManager.h"
 #include "DpiScale.h"
 #include "EditToolbarWnd.h"
+#include "PlayerToolBarWnd.h"
 #include "MontrixApp.h"
 #include "MontrixFrame.h"
 #include "MontrixMessages.h"
@@ -36,6 +37,7 @@ END_MESSAGE_MAP()
 CEditWnd::CEditWnd() = default;
 
 CEditWnd::~CEditWnd() {
+  delete m_pPlayerToolbar;
   delete m_pOwnToolbar;
   delete m_pAddTrack;
   delete m_pTrackTitles;
@@ -47,6 +49,18 @@ CEditWnd::~CEditWnd() {
 
 int CEditWnd::OnCreate(LPCREATESTRUCT cs) {
   SetEdgeSide(EdgeTop);
+  if (!m_pPlayerToolbar) {
+    m_pPlayerToolbar = new CPlayerToolBarWnd;
+    if (m_pPlayerToolbar->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this,
+                                 IDC_EDIT_PLAYER_TOOLBAR)) {
+      // The canvas pane, made before this one, owns the playback controller.
+      CMontrixApp* app = GetMontrixApp();
+      m_pPlayerToolbar->AttachController(app ? app->GetPreviewController() : nullptr);
+    } else {
+      delete m_pPlayerToolbar;
+      m_pPlayerToolbar = nullptr;
+    }
+  }
   if (!m_pOwnToolbar) {
     m_pOwnToolbar = new CEditToolbarWnd;
     if (m_pOwnToolbar->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), this,
@@ -132,6 +146,10 @@ void CEditWnd::OnSize(UINT type, int cx, int cy) {
     const CRect& a = m_rcChildren[AddTrack];
     m_pAddTrack->SetWindowPos(nullptr, a.left, a.top, a.Width(), a.Height(), SWP_NOZORDER | SWP_SHOWWINDOW);
   }
+  if (m_pPlayerToolbar && m_pPlayerToolbar->m_hWnd) {
+    const CRect& p = m_rcChildren[PlayerToolbar];
+    m_pPlayerToolbar->SetWindowPos(nullptr, p.left, p.top, p.Width(), p.Height(), SWP_NOZORDER | SWP_SHOWWINDOW);
+  }
   if (m_pEditToolbar && m_pEditToolbar->m_hWnd && m_pEditToolbar->GetParent() == this) {
     const CRect& t = m_rcChildren[EditToolbar];
     m_pEditToolbar->SetWindowPos(nullptr, t.left, t.top, t.Width(), t.Height(), SWP_NOZORDER | SWP_SHOWWINDOW);
@@ -142,6 +160,7 @@ void CEditWnd::OnSize(UINT type, int cx, int cy) {
 
 void CEditWnd::OnDocumentChanged(const CUpdateNotificationData& data) {
   using Kind = CUpdateNotificationData::Kind;
+  if (m_pPlayerToolbar && m_pPlayerToolbar->m_hWnd) m_pPlayerToolbar->OnPlayerCommand(data.m_nKind);
   CTrackViewer* viewer = m_pTrackViewer;
   if (!viewer || !viewer->m_hWnd || !viewer->GetDocument()) return;
   CTDocument* doc = viewer->GetDocument();

@@ -20,6 +20,7 @@
 #include "UpdateNotificationData.h"
 #include "Viewer.h"
 #include "EditWnd.h"
+#include "PlayerToolBarWnd.h"
 
 namespace {
 
@@ -109,14 +110,23 @@ LRESULT CMontrixFrame::OnUndoChanged(WPARAM, LPARAM) {
   return 1;
 }
 
-LRESULT CMontrixFrame::OnPausePlayback(WPARAM, LPARAM) {
+LRESULT CMontrixFrame::OnPausePlayback(WPARAM wParam, LPARAM) {
+  auto* edit = dynamic_cast<CEditWnd*>(m_pEditWnd);
+  if (CPlayerToolBarWnd* player = edit ? edit->GetPlayerToolBar() : nullptr) player->SetPendingState((int)wParam);
   CMontrixApp* app = GetMontrixApp();
   auto controller = app ? app->GetPreviewController() : nullptr;
   if (controller) controller->Pause();
   return 1;
 }
 
-LRESULT CMontrixFrame::OnPreviewClosed(WPARAM, LPARAM) { return 1; }
+LRESULT CMontrixFrame::OnPreviewClosed(WPARAM, LPARAM) {
+  auto* edit = dynamic_cast<CEditWnd*>(m_pEditWnd);
+  if (CPlayerToolBarWnd* player = edit ? edit->GetPlayerToolBar() : nullptr) {
+    player->SetPendingState(0);
+    player->RefreshButtons();
+  }
+  return 1;
+}
 
 LRESULT CMontrixFrame::OnFramesCached(WPARAM wParam, LPARAM) {
   CTDocument* document = Document();

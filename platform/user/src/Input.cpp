@@ -538,14 +538,7 @@ void UserActivateWindow(HWND hwnd, bool mouse) {
     CUserState& s = UserState();
     s.active = hwnd;
     if (CUserWindow* w = hwnd ? UserWindowLocked(hwnd) : nullptr) {
-      if (w->parent && w->parent->IsDesktop()) {
-        auto& c = w->parent->children;
-        c.erase(std::remove(c.begin(), c.end(), w), c.end());
-        size_t pos = 0;
-        if (!(w->exStyle & WS_EX_TOPMOST))
-          while (pos < c.size() && (c[pos]->exStyle & WS_EX_TOPMOST)) pos++;
-        c.insert(c.begin() + pos, w);
-      }
+      if (w->parent && w->parent->IsDesktop()) UserInsertChildLocked(w->parent, w, HWND_TOP);
       if (w->owner)
         if (CUserWindow* o = UserWindowLocked(w->owner)) o->lastActivePopup = hwnd;
     }

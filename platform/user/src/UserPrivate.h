@@ -252,6 +252,9 @@ void UserAfterWake();  // after releasing the lock: lets kernel waits re-check
 CUserWindow* UserWindowLocked(HWND hwnd);  // null (and ERROR_INVALID_WINDOW_HANDLE) if not a live window
 std::shared_ptr<CUserWindow> UserWindowRef(HWND hwnd);
 CUserWindow* UserTopLevelLocked(CUserWindow* w);
+// Places w among its siblings after `after` (HWND_TOP, HWND_BOTTOM, ...), topmost windows first and
+// the windows a top-level one owns above it.
+void UserInsertChildLocked(CUserWindow* parent, CUserWindow* w, HWND after);
 POINT UserClientOriginLocked(const CUserWindow* w);  // client (0,0) in screen coordinates
 POINT UserWindowOriginLocked(const CUserWindow* w);  // window (0,0) in screen coordinates
 bool UserIsVisibleLocked(const CUserWindow* w);      // itself and every ancestor visible

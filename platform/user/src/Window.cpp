@@ -34,6 +34,15 @@ void InsertChildLocked(CUserWindow* parent, CUserWindow* w, HWND after) {
     if (topLevel && !(w->exStyle & WS_EX_TOPMOST)) pos = std::max(pos, firstNonTopmost);
   }
   c.insert(c.begin() + std::min(pos, c.size()), w);
+  if (!topLevel) return;
+  // Windows this one owns stay above it (a topmost one is above it already).
+  std::vector<CUserWindow*> owned;
+  for (CUserWindow* o : c)
+    if (o != w && o->owner == w->hwnd && !o->dead && ((o->exStyle & WS_EX_TOPMOST) == (w->exStyle & WS_EX_TOPMOST)))
+      owned.push_back(o);
+  if (owned.empty()) return;
+  for (CUserWindow* o : owned) c.erase(std::remove(c.begin(), c.end(), o), c.end());
+  c.insert(std::find(c.begin(), c.end(), w), owned.begin(), owned.end());
 }
 
 void RemoveWindowLocked(CUserWindow* w) {
@@ -91,6 +100,8 @@ void FillMinMax(CUserWindow* w, MINMAXINFO* mm) {
 }
 
 }  // namespace
+
+void UserInsertChildLocked(CUserWindow* parent, CUserWindow* w, HWND after) { InsertChildLocked(parent, w, after); }
 
 void UserGetMinMaxInfo(HWND hwnd, MINMAXINFO* mm) {
   {

@@ -272,6 +272,19 @@ TEST_F(UserTest, ZOrderRelationsAndLookup) {
   EXPECT_TRUE(GetWindowLongW(owned, GWL_EXSTYLE) & WS_EX_TOPMOST);
   EXPECT_EQ(GetTopWindow(nullptr), owned);
   DestroyWindow(owned);
+  // An owned window stays above its owner when the owner is raised or activated.
+  HWND o1 = Top(0, 0, 10, 10, WS_POPUP | WS_VISIBLE);
+  HWND popup = CreateWindowExW(0, TestClass(), u"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, o1, nullptr, nullptr, nullptr);
+  HWND other = Top(0, 0, 10, 10, WS_POPUP | WS_VISIBLE);
+  SetWindowPos(o1, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  EXPECT_EQ(GetWindow(popup, GW_HWNDNEXT), o1);
+  SetActiveWindow(other);
+  SetActiveWindow(o1);
+  EXPECT_EQ(GetWindow(popup, GW_HWNDNEXT), o1);
+  EXPECT_EQ(GetWindow(o1, GW_HWNDNEXT), other);
+  DestroyWindow(popup);
+  DestroyWindow(other);
+  DestroyWindow(o1);
   // FindWindow searches top-level windows by class and title.
   SetWindowTextW(t1, u"Find me");
   EXPECT_EQ(FindWindowW(TestClass(), u"Find me"), t1);
