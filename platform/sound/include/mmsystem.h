@@ -12,7 +12,9 @@ DECLARE_HANDLE(HWAVEIN);
 typedef HWAVEIN* LPHWAVEIN;
 
 #define WAVE_MAPPER ((UINT)-1)
+#ifndef WAVE_FORMAT_PCM
 #define WAVE_FORMAT_PCM 1
+#endif
 #define WAVE_FORMAT_QUERY 0x0001
 
 #define MMSYSERR_NOERROR 0
@@ -48,6 +50,9 @@ typedef HWAVEIN* LPHWAVEIN;
 
 #define MAXPNAMELEN 32
 
+// The same declaration as the video-for-windows header's, under the same guard.
+#ifndef _WAVEFORMATEX_
+#define _WAVEFORMATEX_
 typedef struct tWAVEFORMATEX {
   WORD wFormatTag;
   WORD nChannels;
@@ -57,6 +62,7 @@ typedef struct tWAVEFORMATEX {
   WORD wBitsPerSample;
   WORD cbSize;
 } WAVEFORMATEX, *PWAVEFORMATEX, *LPWAVEFORMATEX;
+#endif
 typedef const WAVEFORMATEX* LPCWAVEFORMATEX;
 
 typedef struct wavehdr_tag {
