@@ -142,6 +142,12 @@ CTranscribe::~CTranscribe() {
       *image = nullptr;
     }
   }
+  // Grabcore's record thread takes the encoder's reference; one that never started leaves it here.
+  if (!m_bEverStarted) {
+    if (m_settings.m_pEncoder) m_settings.m_pEncoder->Release();
+    if (m_pEncoder) m_pEncoder->Release();
+  }
+  m_settings.m_pEncoder = m_pEncoder = nullptr;
   if (m_pfnFreeVideoRecorder) m_pfnFreeVideoRecorder();
   if (m_hVideoLibrary) FreeLibrary(m_hVideoLibrary);
   if (m_hAudioLibrary) FreeLibrary(m_hAudioLibrary);
@@ -378,6 +384,7 @@ int CTranscribe::Prepare() {
 void CTranscribe::Start() {
   m_pfnStartVideoRecorder();
   m_bVideoStarted = 1;
+  m_bEverStarted = 1;
   if (m_bRecordAudio) m_bAudioStarted = m_pfnStartAudioRecorder() ? 1 : 0;
   m_nClockBase = GetTickCount();
   g_hRecordClockWnd = m_pMainDlg ? m_pMainDlg->GetSafeHwnd() : nullptr;

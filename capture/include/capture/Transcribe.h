@@ -158,6 +158,7 @@ class CTranscribe : public QELVE::QELVETranscoderCallback {
   int32_t m_bLibrariesReady = 0;
   int32_t m_bAudioStarted = 0;
   int32_t m_bVideoStarted = 0;
+  int32_t m_bEverStarted = 0;  // Grabcore's record thread was started and took the encoder
   int32_t m_bDropped = 0;
   int32_t m_bFrameCallback = 0;
   QELVE::QELVEEncoder* m_pEncoder = nullptr;

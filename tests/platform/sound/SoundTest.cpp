@@ -239,7 +239,7 @@ bool ReadWav(const std::string& path, Wav* wav) {
   wav->rate = static_cast<int>(rate);
   wav->bits = bits;
   wav->samples.resize(data / 2);
-  std::memcpy(wav->samples.data(), bytes.data() + 44, data / 2 * 2);
+  if (data >= 2) std::memcpy(wav->samples.data(), bytes.data() + 44, data / 2 * 2);
   return true;
 }
 
