@@ -109,3 +109,11 @@ BEGIN
   CONTROL "", 1262, "Static", SS_LEFT, 205, 52, 17, 10
   CONTROL "", 1261, "Static", SS_LEFT, 14, 104, 292, 135
 END
+
+// The countdown panel before a recording: no controls, everything is drawn.
+136 DIALOGEX 0, 0, 320, 180
+STYLE DS_SETFONT | DS_FIXEDSYS | WS_POPUP
+EXSTYLE WS_EX_TOPMOST | WS_EX_TOOLWINDOW
+FONT 8, "MS Shell Dlg", 400, 0, 1
+BEGIN
+END

@@ -10,6 +10,7 @@ constexpr unsigned IDR_MAINMENU = 129;
 constexpr unsigned IDR_ACCELERATOR = 129;
 constexpr unsigned IDR_MAINFRAME = 128;
 constexpr unsigned IDD_MESSAGEBOX = 139;
+constexpr unsigned IDD_TIME_DLG = 136;
 constexpr unsigned IDD_HOTKEY_PAGE = 177;
 constexpr unsigned IDD_WEBCAM_PAGE = 179;
 

@@ -1,0 +1,458 @@
+// The recording controller with the real Grabcore.so and Grabsound.so on the test clock: clock
+// messages, stopping and saving (move, or mix and mux), output names, the save dialog's answers,
+// failures and deleting; and the corner marks around the region.
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+#include <fstream>
+#include <vector>
+
+#include "CaptureTestSupport.h"
+#include "Utf.h"
+#include "capture/GeneralOptions.h"
+#include "capture/InputOptions.h"
+#include "capture/Options.h"
+#include "capture/Transcribe.h"
+#include "support/TestClock.h"
+#include "support/TestToneDevice.h"
+
+namespace fs = std::filesystem;
+using namespace Capture;
+
+namespace {
+
+// The main dialog as far as the controller sees it: a window that notes what reaches it.
+class CMessageSink : public CWnd {
+ public:
+  struct Progress {
+    WPARAM kind;
+    int percent;
+  };
+  bool Make() {
+    LPCTSTR cls = AfxRegisterWndClass(0, nullptr, nullptr, nullptr);
+    return CreateEx(0, cls, u"sink", WS_POPUP, CRect(0, 0, 300, 200), nullptr, 0);
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_RECORD_CLOCK) ++clocks;
+    if (message == WM_RECORD_PROGRESS) progress.push_back({wParam, *reinterpret_cast<const int*>(lParam)});
+    if (message == WM_SYSCOMMAND) {
+      sysCommands.push_back(wParam);
+      return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+  bool Ended() const { return !progress.empty() && progress.back().kind != kProgress; }
+  int clocks = 0;
+  std::vector<Progress> progress;
+  std::vector<WPARAM> sysCommands;
+};
+
+// Moves the test clock to each next timed wait while the test's thread is blocked in a call that
+// waits for the libraries' threads (they pace themselves on the clock).
+class CClockStepper {
+ public:
+  CClockStepper() : m_thread([this] {
+      while (!m_stop) CTestClock::AdvanceToNextWait(20);
+    }) {}
+  ~CClockStepper() {
+    m_stop = true;
+    m_thread.join();
+  }
+
+ private:
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
+template <class F>
+auto Stepping(F call) {
+  CClockStepper stepper;
+  return call();
+}
+
+class TranscribeTest : public CaptureTest {
+ protected:
+  void SetUp() override {
+    CaptureTest::SetUp();
+    MakeApp();
+    m_out = m_folder + "/out";
+    m_temp = m_folder + "/temp";
+    fs::create_directories(m_out);
+    fs::create_directories(m_temp);
+    COptionsAccess<CGeneralOptions> general(m_app->GetOptions()->GetGeneralOptions());
+    general->SetOutputFolder(W(m_out));
+    general->SetTempFolder(W(m_temp));
+    ASSERT_TRUE(m_sink.Make());
+  }
+  void TearDown() override {
+    if (m_sink.GetSafeHwnd()) m_sink.DestroyWindow();
+    CaptureTest::TearDown();
+  }
+  static CString W(const std::string& s) { return CString(Utf8ToUtf16(s).c_str()); }
+  static std::string N(const CString& s) { return Utf16ToUtf8(s.GetString()); }
+
+  std::unique_ptr<CTranscribe> Make(int microphone = 0, int device = 0) {
+    auto t = std::make_unique<CTranscribe>();
+    t->SetPromptFileName(0);
+    t->SetMicrophone(microphone);
+    t->SetRegion(0, 0, 64, 48, 0, 0);
+    RECT screen{0, 0, 640, 480};
+    t->SetScreenBounds(&screen);
+    t->SetMicrophoneDevice(device);
+    t->SetGPU(0, 0);  // as the dialog does on a machine without a hardware encoder
+    t->SetEncoder(QELVE::GetQELVedioEngine(QELVE::EngineModel::Recorder)->GetEncoder());
+    CTranscribe::Questions q;
+    q.error = [this](const CString& text, const CString&) { m_errors.push_back(text); };
+    q.deleteRecording = [this] {
+      ++m_deleteQuestions;
+      return m_deleteAnswer;
+    };
+    t->SetQuestions(q);
+    return t;
+  }
+  // Runs the clock on in 10 ms steps with this thread's messages handled between them.
+  static void Run(DWORD ms) {
+    for (DWORD done = 0; done < ms; done += 10) {
+      CTestClock::Advance(10);
+      CUserTestDriver::PumpUntilIdle(1);
+    }
+  }
+  // Begins and waits until Grabcore's record thread runs (its encoder opens in real time).
+  bool BeginRecording(CTranscribe* t) {
+    if (!t->Begin(&m_sink)) return false;
+    for (int i = 0; i < 20000 && t->GetSettings().m_pVideoParams->m_nState.load() != kRecordRunning; ++i) usleep(500);
+    return t->GetSettings().m_pVideoParams->m_nState.load() == kRecordRunning;
+  }
+  // Handles messages until n clock messages arrived (a condition, bounded in real time).
+  bool WaitForClocks(int n) {
+    for (int i = 0; i < 20000 && m_sink.clocks < n; ++i) {
+      CUserTestDriver::PumpUntilIdle(1);
+      if (m_sink.clocks < n) usleep(500);
+    }
+    return m_sink.clocks == n;
+  }
+  // Handles messages until the controller has posted its end (a condition, bounded in real time).
+  bool WaitForEnd() {
+    for (int i = 0; i < 20000 && !m_sink.Ended(); ++i) {
+      CUserTestDriver::PumpUntilIdle(1);
+      if (!m_sink.Ended()) usleep(500);
+    }
+    return m_sink.Ended();
+  }
+  void ExpectRisingThenEnd(WPARAM end, int lastPercent) {
+    ASSERT_FALSE(m_sink.progress.empty());
+    int last = -1;
+    for (size_t i = 0; i + 1 < m_sink.progress.size(); ++i) {
+      EXPECT_EQ(m_sink.progress[i].kind, kProgress);
+      EXPECT_GE(m_sink.progress[i].percent, last);
+      last = m_sink.progress[i].percent;
+    }
+    EXPECT_EQ(m_sink.progress.back().kind, end);
+    EXPECT_EQ(m_sink.progress.back().percent, lastPercent);
+  }
+  static bool Exists(const std::string& p) { return fs::exists(p); }
+  std::vector<std::string> TempFiles() const {
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(m_temp)) names.push_back(e.path().filename());
+    return names;
+  }
+
+  CTestClock m_clock;
+  CMessageSink m_sink;
+  std::string m_out, m_temp;
+  std::vector<CString> m_errors;
+  int m_deleteQuestions = 0;
+  INT_PTR m_deleteAnswer = IDOK;
+};
+
+TEST_F(TranscribeTest, ClockOnlyWhileNotPausedThenTheVideoMovesToTheNextFreeName) {
+  std::ofstream(m_out + "/Capture-2.mp4") << "kept";
+  auto t = Make();
+  ASSERT_TRUE(BeginRecording(t.get()));
+  EXPECT_EQ(t->GetFrameRate(), 30);  // the input options' default selection
+  Run(2000);
+  EXPECT_TRUE(WaitForClocks(2));
+  t->TogglePause();
+  EXPECT_EQ(g_bRecordingPaused.load(), 1);
+  Run(2000);
+  EXPECT_TRUE(WaitForClocks(2));
+  t->TogglePause();
+  Run(1000);
+  // At least the tick after the resume; a tick of the paused span whose callback runs late, after
+  // the resume, may send too.
+  EXPECT_TRUE(WaitForClocks(3) || m_sink.clocks > 3);
+  EXPECT_DOUBLE_EQ(t->GetElapsedSeconds(), 5.0);  // pauses included: the dialog subtracts them
+
+  int discard = 0;
+  ASSERT_TRUE(Stepping([&] { return t->StopAndSave(&discard); }));
+  ASSERT_TRUE(WaitForEnd());
+  ExpectRisingThenEnd(kProgressSaved, 100);
+  EXPECT_EQ(t->GetJobState(), kJobSaved);
+  std::string saved = m_out + "/Capture-1.mp4";  // the gap is filled first
+  EXPECT_EQ(N(g_strLastRecording), saved);
+  EXPECT_GT(fs::file_size(saved), 0u);
+  EXPECT_EQ(fs::file_size(m_out + "/Capture-2.mp4"), 4u);
+  Stepping([&] { t.reset(); return 0; });
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(TranscribeTest, TheMicrophoneIsMixedAndMuxedWithProgressInOrder) {
+  CTestToneDevice tone(m_folder, 1000);
+  auto t = Make(1, 0);
+  ASSERT_TRUE(BeginRecording(t.get()));
+  CString mic = t->GetSettings().m_pAudioParams->m_strMicrophoneFile.Get();
+  EXPECT_TRUE(Exists(N(mic)));
+  Run(1500);
+  int discard = 0;
+  ASSERT_TRUE(Stepping([&] { return t->StopAndSave(&discard); }));
+  EXPECT_FALSE(t->GetMaskWnd().IsWindowVisible());
+  ASSERT_TRUE(WaitForEnd());
+  ExpectRisingThenEnd(kProgressSaved, 100);
+  bool sawHalf = false;
+  for (auto& p : m_sink.progress) sawHalf |= p.percent == 50;
+  EXPECT_TRUE(sawHalf);  // the mix ends at 50, the mux goes on to 100
+  EXPECT_GT(fs::file_size(m_out + "/Capture-1.mp4"), 0u);
+  EXPECT_FALSE(Exists(N(mic)));
+  for (auto& e : fs::directory_iterator(m_out)) EXPECT_NE(e.path().extension(), ".aac");
+}
+
+TEST_F(TranscribeTest, FrameRateSelectionsAndOddWidths) {
+  struct Case {
+    int selection, fps;
+  } cases[] = {{0, 120}, {1, 60}, {2, 30}, {3, 15}, {4, 10}, {5, 1}, {6, 120}, {-1, 120}};
+  for (const Case& c : cases) EXPECT_EQ(CTranscribe::FrameRateOfSelection(c.selection), c.fps) << c.selection;
+
+  {
+    COptionsAccess<CInputOptions> input(m_app->GetOptions()->GetInputOptions());
+    input->SetVideoFrameRateSel(4);
+  }
+  auto t = Make();
+  t->SetRegion(100, 100, 65, 48, 0, 0);
+  ASSERT_TRUE(BeginRecording(t.get()));
+  EXPECT_EQ(t->GetFrameRate(), 10);
+  EXPECT_EQ(t->GetSettings().m_pVideoParams->m_nWidth, 64);
+  CRect marks;
+  t->GetMaskWnd().GetWindowRect(&marks);
+  EXPECT_EQ(marks, CRect(95, 95, 169, 153));
+  m_deleteAnswer = IDOK;
+  EXPECT_TRUE(Stepping([&] { return t->CanClose(); }));  // asks, then throws the recording away
+  EXPECT_EQ(m_deleteQuestions, 1);
+  EXPECT_TRUE(Stepping([&] { return t->CanClose(); }));  // stopped: no second question
+  EXPECT_EQ(m_deleteQuestions, 1);
+}
+
+TEST_F(TranscribeTest, OutputNamesTakeTheFirstFreeNumber) {
+  struct Case {
+    std::vector<int> present;
+    int expected;
+  } cases[] = {{{}, 1}, {{1, 2}, 3}, {{2, 3}, 1}, {{1, 3}, 2}};
+  for (const Case& c : cases) {
+    std::string folder = m_folder + "/names" + std::to_string(c.expected) + std::to_string(c.present.size());
+    fs::create_directories(folder);
+    for (int n : c.present) std::ofstream(folder + "/Capture-" + std::to_string(n) + ".mp4") << "x";
+    EXPECT_EQ(N(CTranscribe::NextOutputName(W(folder), u"Capture")),
+              folder + "/Capture-" + std::to_string(c.expected) + ".mp4");
+  }
+}
+
+TEST_F(TranscribeTest, AnExistingFileIsKeptUntilTheNewOneIsComplete) {
+  std::string target = m_out + "/mine.mp4";
+  for (bool fail : {true, false}) {
+    m_sink.progress.clear();
+    std::ofstream(target) << "old";
+    auto t = Make();
+    t->SetPromptFileName(1);
+    CTranscribe::Questions q;
+    q.savePath = [&](CString* path) {
+      *path = W(target);
+      return (INT_PTR)IDOK;
+    };
+    q.error = [this](const CString& text, const CString&) { m_errors.push_back(text); };
+    t->SetQuestions(q);
+    ASSERT_TRUE(BeginRecording(t.get()));
+    Run(500);
+    EXPECT_EQ(fs::file_size(target), 3u);
+    // A folder in the way of the file being written beside the target makes the save fail.
+    if (fail) {
+      fs::create_directories(m_out + "/~mine.mp4");
+      std::ofstream(m_out + "/~mine.mp4/x") << "x";
+    }
+    int discard = 0;
+    ASSERT_TRUE(Stepping([&] { return t->StopAndSave(&discard); }));
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(m_sink.progress.back().kind, fail ? kProgressFailed : kProgressSaved) << fail;
+    if (fail) {
+      EXPECT_EQ(fs::file_size(target), 3u);
+    } else {
+      EXPECT_GT(fs::file_size(target), 3u);
+    }
+    fs::remove_all(m_out + "/~mine.mp4");
+  }
+  {
+    COptionsAccess<CGeneralOptions> general(m_app->GetOptions()->GetGeneralOptions());
+    EXPECT_EQ(N(general->GetOutputFolder()), m_out + "/");
+  }
+}
+
+TEST_F(TranscribeTest, SaveDialogAnswers) {
+  // Cancel resumes a recording that ran; a read-only target is refused and asked again; an
+  // empty path reports the failure; a cancel with discardOnCancel asks before dropping.
+  std::string locked = m_out + "/locked.mp4";
+  std::ofstream(locked) << "x";
+  chmod(locked.c_str(), 0444);
+  bool root = access(locked.c_str(), W_OK) == 0;
+
+  auto t = Make();
+  t->SetPromptFileName(1);
+  std::vector<std::pair<INT_PTR, std::string>> answers;
+  CTranscribe::Questions q;
+  q.savePath = [&](CString* path) {
+    auto a = answers.front();
+    answers.erase(answers.begin());
+    *path = W(a.second);
+    return a.first;
+  };
+  q.error = [this](const CString& text, const CString&) { m_errors.push_back(text); };
+  q.deleteRecording = [this] {
+    ++m_deleteQuestions;
+    return m_deleteAnswer;
+  };
+  t->SetQuestions(q);
+  ASSERT_TRUE(BeginRecording(t.get()));
+  Run(200);
+
+  int keep = 0, discard = 1;
+  answers = {{IDCANCEL, ""}};
+  EXPECT_FALSE(t->StopAndSave(&keep));
+  EXPECT_FALSE(t->IsDropped());
+  EXPECT_EQ(g_bRecordingPaused.load(), 0);  // resumed
+  Run(1000);
+  EXPECT_TRUE(WaitForClocks(1));
+
+  m_deleteAnswer = IDCANCEL;
+  answers = {{IDCANCEL, ""}, {IDCANCEL, ""}};
+  if (!root) answers.push_back({IDOK, locked});
+  answers.push_back({IDOK, ""});
+  ASSERT_TRUE(Stepping([&] { return t->StopAndSave(&discard); }));
+  EXPECT_EQ(m_deleteQuestions, 2);
+  EXPECT_TRUE(answers.empty());
+  ASSERT_EQ(m_errors.size(), root ? 1u : 2u);
+  if (!root) {
+    EXPECT_EQ(m_errors[0], CString(u"The target file cannot be overwritten!"));
+  }
+  EXPECT_EQ(m_errors.back(), CString(u"Orvane Video Recorder 3 encountered unknown error while saving file"));
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_EQ(m_sink.progress.back().kind, kProgressFailed);
+  Stepping([&] { t.reset(); return 0; });
+  EXPECT_TRUE(TempFiles().empty());
+
+  // Dropped on the user's word.
+  auto d = Make();
+  d->SetPromptFileName(1);
+  q.savePath = [](CString*) { return (INT_PTR)IDCANCEL; };
+  d->SetQuestions(q);
+  ASSERT_TRUE(BeginRecording(d.get()));
+  Run(200);
+  m_deleteAnswer = IDOK;
+  EXPECT_FALSE(Stepping([&] { return d->StopAndSave(&discard); }));
+  EXPECT_TRUE(d->IsDropped());
+  EXPECT_TRUE(Stepping([&] { return d->CanClose(); }));
+  EXPECT_EQ(m_deleteQuestions, 3);
+  Stepping([&] { d.reset(); return 0; });
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(TranscribeTest, BeginFailsWhenTheMicrophoneCannotStart) {
+  CTestToneDevice tone(m_folder, 1000);
+  auto t = Make(1, 7);  // no such device
+  EXPECT_FALSE(t->Begin(&m_sink));
+  EXPECT_FALSE(t->IsLibrariesReady());
+  EXPECT_EQ(t->GetMaskWnd().GetSafeHwnd(), nullptr);
+  Run(1000);
+  EXPECT_EQ(m_sink.clocks, 0);
+}
+
+TEST_F(TranscribeTest, LeftoversOfEarlierRecordingsGoWithTheController) {
+  std::vector<std::string> leftovers = {"~temp-20260101_1200_00.mp4", "~temp-20260101_1200_00-3.avi",
+                                        "~audio-20260101_1200_00-mic.wav", "~audio-20260101_1200_00-sys-2.wav"};
+  std::vector<std::string> others = {"~temp-2026.mp4", "notes.txt", "~audio-20260101_1200_00-mic.mp3"};
+  for (auto& n : leftovers) std::ofstream(m_temp + "/" + n) << "x";
+  for (auto& n : others) std::ofstream(m_temp + "/" + n) << "x";
+  { auto t = Make(); }
+  for (auto& n : leftovers) EXPECT_FALSE(Exists(m_temp + "/" + n)) << n;
+  for (auto& n : others) EXPECT_TRUE(Exists(m_temp + "/" + n)) << n;
+}
+
+TEST_F(TranscribeTest, DestroyingARunningRecordingAsksAndStopsEitherWay) {
+  for (INT_PTR answer : {IDCANCEL, IDOK}) {
+    m_deleteQuestions = 0;
+    m_deleteAnswer = answer;
+    auto t = Make();
+    ASSERT_TRUE(BeginRecording(t.get()));
+    Run(300);
+    Stepping([&] { t.reset(); return 0; });  // the libraries are stopped before their records go
+    EXPECT_EQ(m_deleteQuestions, 1);
+  }
+}
+
+TEST(MaskWnd, BarsLieInTheMarginAndMovesFollowTheLimits) {
+  RECT bars[8];
+  CMaskWnd::ComputeBars(650, 490, bars);
+  const RECT expected[8] = {{0, 0, 5, 20},       {5, 0, 25, 5},       {645, 0, 650, 20},     {630, 0, 645, 5},
+                            {645, 470, 650, 490}, {630, 485, 645, 490}, {0, 470, 5, 490}, {5, 485, 25, 490}};
+  for (int i = 0; i < 8; ++i) EXPECT_TRUE(EqualRect(&bars[i], &expected[i])) << i;
+
+  const RECT limits{0, 0, 1920, 1080};
+  struct Case {
+    RECT proposed, result;
+  } cases[] = {
+      {{100, 100, 750, 590}, {100, 100, 750, 590}},
+      {{-30, 100, 620, 590}, {-5, 100, 645, 590}},      // the region's left edge on the limit
+      {{1300, 100, 1950, 590}, {1275, 100, 1925, 590}},
+      {{100, -20, 750, 470}, {100, -5, 750, 485}},      // the window's top 5 above the limit
+      {{100, 600, 750, 1090}, {100, 595, 750, 1085}},
+  };
+  for (const Case& c : cases) {
+    RECT r = c.proposed;
+    CMaskWnd::AdjustMove(&r, 650, 490, limits);
+    EXPECT_TRUE(EqualRect(&r, &c.result)) << c.proposed.left << "," << c.proposed.top;
+  }
+}
+
+TEST_F(TranscribeTest, MarksMoveTheCaptureOriginAndPassScreenSaverCommands) {
+  VideoParams video;
+  InitializeCriticalSection(&video.m_cs);
+  {
+    CMaskWnd mask;
+    mask.SetLimitRect(RECT{0, 0, 1920, 1080});
+    ASSERT_TRUE(mask.Create(m_sink.GetSafeHwnd(), RECT{100, 100, 740, 580}));
+    mask.SetVideoParams(&video);
+    mask.ShowWindow(SW_SHOW);
+    CRect w;
+    mask.GetWindowRect(&w);
+    EXPECT_EQ(w, CRect(95, 95, 745, 585));
+    CUserTestDriver::PumpUntilIdle();
+    // Only the bars are window: a click between them is not the mask's.
+    EXPECT_EQ(WindowFromPoint(POINT{400, 300}) == mask.GetSafeHwnd(), false);
+    EXPECT_EQ(WindowFromPoint(POINT{96, 96}), mask.GetSafeHwnd());
+    EXPECT_EQ(Pixel(mask.GetSafeHwnd(), 1, 1), RGB(0, 255, 0));
+
+    mask.SetWindowPos(nullptr, 125, 95, 0, 0, SWP_NOSIZE | SWP_NOZORDER);  // dragged 30 right
+    EnterCriticalSection(&video.m_cs);
+    EXPECT_EQ(video.m_nX, 130);
+    EXPECT_EQ(video.m_nY, 100);
+    LeaveCriticalSection(&video.m_cs);
+
+    mask.SendMessage(WM_SYSCOMMAND, SC_SCREENSAVE, 0);
+    mask.SendMessage(WM_SYSCOMMAND, SC_MONITORPOWER, 2);
+    CUserTestDriver::PumpUntilIdle();
+    ASSERT_EQ(m_sink.sysCommands.size(), 2u);
+    EXPECT_EQ(m_sink.sysCommands[0], (WPARAM)SC_SCREENSAVE);
+    EXPECT_EQ(m_sink.sysCommands[1], (WPARAM)SC_MONITORPOWER);
+  }
+  DeleteCriticalSection(&video.m_cs);
+}
+
+}  // namespace
