@@ -10,8 +10,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
+#include "DragDropRecord.h"
 #include "MXScrollControl.h"
+#include "OleDropTargetEx.h"
 #include "TimeStamp.h"
 #include "TrackLook.h"
 #include "Viewer.h"
@@ -87,6 +91,16 @@ class CTrackViewer : public CWnd, public IViewer {
 
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
+  // Drops (TrackViewerDrop.cpp). Shell files go to the handler (import, then placement at the
+  // timeline point); the sizes of the lists that the indices of library drags refer to.
+  void SetDroppedFilesHandler(std::function<BOOL(const std::vector<CString>&, POINT)> handler) {
+    m_onDroppedFiles = std::move(handler);
+  }
+  void SetDropLimits(const CDragDropLimits& limits) { m_dropLimits = limits; }
+  // The track headers' window: a drag that leaves the viewer onto it keeps its preview clips.
+  void SetTrackTitleWindow(HWND titles) { m_hTrackTitles = titles; }
+  COleDropTargetEx& GetDropTarget() { return m_dropTarget; }
+
   static int RulerHeight();
 
  protected:
@@ -123,6 +137,13 @@ class CTrackViewer : public CWnd, public IViewer {
   void RedrawHandlesArea(RECT area);
   void Hover(POINT client);
   HWND MainWindow() const;
+  void RegisterDropTarget();
+  DROPEFFECT DropEnter(COleDataObject* data, DWORD keyState, CPoint point);
+  DROPEFFECT DropOver(COleDataObject* data, DWORD keyState, CPoint point);
+  DROPEFFECT DropCommit(COleDataObject* data, CPoint point);
+  void DropLeave();
+  bool ReadDropRecord(COleDataObject* data, CDragDropRecord& record) const;
+  void EndDropFeedback();
 
   CMXScrollControl m_scrollBar;
   CTrackLook m_look;
@@ -152,4 +173,9 @@ class CTrackViewer : public CWnd, public IViewer {
   BOOL (*m_pIsPlaying)(void*) = nullptr;
   void* m_pIsPlayingContext = nullptr;
   BOOL m_bObserving = FALSE;
+  COleDropTargetEx m_dropTarget;
+  CTElement* m_pFilterDropElement = nullptr;
+  CDragDropLimits m_dropLimits;
+  HWND m_hTrackTitles = nullptr;
+  std::function<BOOL(const std::vector<CString>&, POINT)> m_onDroppedFiles;
 };
