@@ -3,6 +3,7 @@
 // the viewer refuses. Headless, on the test clock, with media the video engine writes.
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "AppFixture.h"
 #include "DragDropRecord.h"
@@ -157,4 +158,63 @@ TEST_F(TrackViewerDrop, RecordsAndPlacesTheViewerRefuses) {
   }
   EXPECT_TRUE(Document()->GetDropPreviewClips().empty());  // the leave took the preview away
   EXPECT_EQ(UndoSteps(), 0);
+}
+
+TEST_F(TrackViewerDrop, AnAudioEffectGoesOnlyOnAClipThatTakesIt) {
+  StartWithClip();
+  ASSERT_TRUE(testmedia::WriteToneWav(Path("tone.wav"), 2.0, 440, 0.3));
+  std::vector<CString> files{WidePath("tone.wav")};
+  ASSERT_TRUE(m_app->ImportMediaFiles(files, 0, FALSE));
+  Document()->InsertDroppedFiles(files, POINT{0, 100000});
+  PumpApp();
+  Viewer()->RelayoutDocument();
+  CTElement* clip = nullptr;
+  for (int t = 0; t < Document()->GetChildCount() && !clip; ++t)
+    for (int i = 0; i < Document()->GetTrack(t)->GetChildCount(); ++i)
+      if (Document()->GetTrack(t)->GetChild(i)->HasEditableAudio()) clip = Document()->GetTrack(t)->GetChild(i).Get();
+  ASSERT_NE(clip, nullptr);
+  CTElement* track = clip->GetParent();
+  CUndoManager::GetInstance()->ClearRedo();
+  m_undoBase = CUndoManager::GetInstance()->GetUndoCount();
+  CTrackViewer* viewer = Viewer();
+  viewer->SetDropLimits(CDragDropLimits{4, 4, 4});
+  auto* target = static_cast<IDropTarget*>(viewer->GetDropTarget().GetInterface(&IID_IDropTarget));
+  const RECT r = clip->GetClientRect();
+  CPoint at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  viewer->ClientToScreen(&at);
+  auto dropEffect = [&] {
+    COleDataSourceEx* source = new COleDataSourceEx;
+    std::vector<uint8_t> bytes = WriteDragDropRecord(5, {2});
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    memcpy(GlobalLock(h), bytes.data(), bytes.size());
+    GlobalUnlock(h);
+    source->CacheGlobalData(static_cast<CLIPFORMAT>(CMediaInfoManager::GetDragDropFormat()), h);
+    auto* data = static_cast<IDataObject*>(source->GetInterface(&IID_IDataObject));
+    DWORD effect = DROPEFFECT_COPY;
+    target->DragEnter(data, MK_LBUTTON, POINTL{at.x, at.y}, &effect);
+    const int32_t highlighted = clip->IsDropHighlighted();
+    effect = DROPEFFECT_COPY;
+    target->Drop(data, 0, POINTL{at.x, at.y}, &effect);
+    source->InternalRelease();
+    PumpApp();
+    return highlighted;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(int32_t)> set;
+  } refusals[] = {
+      {"locked clip", [&](int32_t on) { clip->SetLocked(on); }},
+      {"disabled clip", [&](int32_t on) { clip->SetEnabled(!on); }},
+      {"locked track", [&](int32_t on) { track->SetLocked(on); }},
+  };
+  for (const Case& c : refusals) {
+    SCOPED_TRACE(c.name);
+    c.set(1);
+    EXPECT_FALSE(dropEffect());
+    EXPECT_EQ(UndoSteps(), 0);
+    c.set(0);
+  }
+  EXPECT_TRUE(dropEffect());
+  EXPECT_EQ(UndoSteps(), 1);
+  EXPECT_FALSE(clip->IsDropHighlighted());
 }
