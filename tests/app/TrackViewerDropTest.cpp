@@ -16,6 +16,7 @@
 #include "MediaInfoManager.h"
 #include "OleDataSourceEx.h"
 #include "TTrack.h"
+#include "TrackTitleWnd.h"
 #include "Timeline.h"
 #include "TrackViewer.h"
 #include "UndoManager.h"
@@ -69,31 +70,45 @@ class TrackViewerDrop : public AppFixture {
 
 }  // namespace
 
-TEST_F(TrackViewerDrop, ABinItemDraggedOntoTheViewerIsOneUndoablePlacement) {
+TEST_F(TrackViewerDrop, ABinItemDraggedOntoTheViewerOrTheHeadersIsOneUndoablePlacement) {
   StartWithClip();
-  CMediaBinWnd* bin = Bin();
-  ASSERT_NE(bin, nullptr);
-  CMediaBinSubWnd* view = bin->GetThumbView();
-  CRect item = Document()->GetMediaInfoManager()->GetItemAt(0)->GetThumbnailItemRect();
-  CPoint from = item.CenterPoint();
-  view->ClientToScreen(&from);
-  const int before = Clips();
-  const CPoint to = DropPoint();
-  CTestClock::Advance(1000);
-  CUserTestDriver::MouseDown(from.x, from.y);
-  CUserTestDriver::MouseMove(from.x + 8, from.y);
-  CUserTestDriver::MouseMove(to.x - 10, to.y);
-  CUserTestDriver::MouseMove(to.x, to.y);
-  CUserTestDriver::MouseUp(to.x, to.y);
-  CUserTestDriver::PumpUntilIdle();
-  PumpApp();
-  EXPECT_EQ(Clips(), before + 1);
-  EXPECT_EQ(UndoSteps(), 1);
-  EXPECT_TRUE(Document()->GetDropPreviewClips().empty());
-  EXPECT_FALSE(Document()->IsDropPreviewActive());
-  CUndoManager::GetInstance()->Undo();
-  PumpApp();
-  EXPECT_EQ(Clips(), before);
+  struct Case {
+    const char* name;
+    bool headers;
+  } cases[] = {{"viewer", false}, {"headers", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_undoBase = CUndoManager::GetInstance()->GetUndoCount();
+    CMediaBinWnd* bin = Bin();
+    ASSERT_NE(bin, nullptr);
+    CMediaBinSubWnd* view = bin->GetThumbView();
+    CRect item = Document()->GetMediaInfoManager()->GetItemAt(0)->GetThumbnailItemRect();
+    CPoint from = item.CenterPoint();
+    view->ClientToScreen(&from);
+    const int before = Clips();
+    CPoint to = DropPoint();
+    if (c.headers) {
+      auto* pane = dynamic_cast<CEditWnd*>(Frame()->GetEditWnd());
+      CRect titles;
+      pane->GetTrackTitles()->GetWindowRect(&titles);
+      to = CPoint(titles.left + 20, titles.top + 20);
+    }
+    CTestClock::Advance(1000);
+    CUserTestDriver::MouseDown(from.x, from.y);
+    CUserTestDriver::MouseMove(from.x + 8, from.y);
+    CUserTestDriver::MouseMove(to.x - 10, to.y);
+    CUserTestDriver::MouseMove(to.x, to.y);
+    CUserTestDriver::MouseUp(to.x, to.y);
+    CUserTestDriver::PumpUntilIdle();
+    PumpApp();
+    EXPECT_EQ(Clips(), before + 1);
+    EXPECT_EQ(UndoSteps(), 1);
+    EXPECT_TRUE(Document()->GetDropPreviewClips().empty());
+    EXPECT_FALSE(Document()->IsDropPreviewActive());
+    CUndoManager::GetInstance()->Undo();
+    PumpApp();
+    EXPECT_EQ(Clips(), before);
+  }
 }
 
 TEST_F(TrackViewerDrop, FilesFromTheFileManagerAreImportedAndPlaced) {

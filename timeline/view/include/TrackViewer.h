@@ -100,6 +100,11 @@ class CTrackViewer : public CWnd, public IViewer {
   // The track headers' window: a drag that leaves the viewer onto it keeps its preview clips.
   void SetTrackTitleWindow(HWND titles) { m_hTrackTitles = titles; }
   COleDropTargetEx& GetDropTarget() { return m_dropTarget; }
+  // The library record of a drag's data, checked against the drop limits; the shell files handler.
+  bool ReadDropRecord(COleDataObject* data, CDragDropRecord& record) const;
+  BOOL HandleDroppedFiles(const std::vector<CString>& files, POINT timeline) const {
+    return m_onDroppedFiles ? m_onDroppedFiles(files, timeline) : FALSE;
+  }
 
   static int RulerHeight();
 
@@ -142,7 +147,6 @@ class CTrackViewer : public CWnd, public IViewer {
   DROPEFFECT DropOver(COleDataObject* data, DWORD keyState, CPoint point);
   DROPEFFECT DropCommit(COleDataObject* data, CPoint point);
   void DropLeave();
-  bool ReadDropRecord(COleDataObject* data, CDragDropRecord& record) const;
   void EndDropFeedback();
 
   CMXScrollControl m_scrollBar;
