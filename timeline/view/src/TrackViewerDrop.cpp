@@ -81,6 +81,18 @@ DROPEFFECT CTrackViewer::DropOver(COleDataObject* data, DWORD keyState, CPoint p
   CDragDropState* state = CDragDropState::GetInstance();
   POINT screen = point;
   ClientToScreen(&screen);
+  // An element that takes the item is highlighted and hides the drag image; elsewhere the image
+  // follows the pointer.
+  auto feedback = [&](CTElement* hit, bool takes) {
+    if (takes) {
+      state->ShowDragWindow(SW_HIDE);
+      hit->SetDropHighlight(TRUE);
+    } else {
+      state->MoveDragWindow(screen);
+    }
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
+    return kAccept;
+  };
   switch (record.kind) {
     case CDragDropRecord::ThumbnailItems:
     case CDragDropRecord::ListItems:
@@ -90,40 +102,19 @@ DROPEFFECT CTrackViewer::DropOver(COleDataObject* data, DWORD keyState, CPoint p
       document->SetDropHighlight(FALSE);
       document->ReleaseLinkedTransitions();
       CTElement* hit = HitTestElement(timeline);
-      if (hit && hit->CanAcceptTransition()) {
-        state->ShowDragWindow(SW_HIDE);
-        hit->SetDropHighlight(TRUE);
-      } else {
-        state->MoveDragWindow(screen);
-      }
-      RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
-      return kAccept;
+      return feedback(hit, hit && hit->CanAcceptTransition());
     }
     case CDragDropRecord::Filter: {
       document->SetDropHighlight(FALSE);
       CTElement* hit = HitTestElement(timeline);
       if (hit != m_pFilterDropElement) document->ClearLayerFocus(TRUE);
       m_pFilterDropElement = hit;
-      if (hit && hit->CanAcceptFilter()) {
-        state->ShowDragWindow(SW_HIDE);
-        hit->SetDropHighlight(TRUE);
-      } else {
-        state->MoveDragWindow(screen);
-      }
-      RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
-      return kAccept;
+      return feedback(hit, hit && hit->CanAcceptFilter());
     }
     case CDragDropRecord::AudioEffect: {
       document->SetDropHighlight(FALSE);
       CTElement* hit = document->HitTest(timeline);
-      if (TakesAudioEffect(hit)) {
-        state->ShowDragWindow(SW_HIDE);
-        hit->SetDropHighlight(TRUE);
-      } else {
-        state->MoveDragWindow(screen);
-      }
-      RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
-      return kAccept;
+      return feedback(hit, TakesAudioEffect(hit));
     }
     default:
       return kAccept;
