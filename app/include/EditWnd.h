@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "CustomWnd.h"
+#include "TrackViewer.h"
 
 class CEditToolbarWnd;
 class CTDocument;
@@ -27,7 +28,7 @@ enum {
   IDC_EDIT_ZOOM_SLIDER = 2017,  // the edit toolbar's
 };
 
-class CEditWnd : public CCustomWnd {
+class CEditWnd : public CCustomWnd, public ITrackViewerHost {
   DECLARE_DYNAMIC(CEditWnd)
  public:
   CEditWnd();
@@ -59,6 +60,11 @@ class CEditWnd : public CCustomWnd {
   void GetTrackTitleRect(RECT& rect) const;
   // kind: the first field of the dragged "MX_DRAGDROP" record; point in screen coordinates.
   bool AcceptsDrop(int32_t kind, POINT point);
+
+  // ITrackViewerHost: what the viewer's menu commands ask of the main frame.
+  void RepaintTrackTitles() override { RepaintTrackTitles(RECT{0, 0, 0, 0}); }
+  void ShowPropertyPane(BOOL show) override;
+  void ProduceSelection() override;
 
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT cs);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "CaptionButton.h"
+#include "CaptionButtonManager.h"
 #include "DpiScale.h"
 #include "EditToolbarWnd.h"
 #include "MontrixApp.h"
@@ -94,6 +96,7 @@ int CEditWnd::OnCreate(LPCREATESTRUCT cs) {
     });
   }
   if (m_pTrackViewer) {
+    m_pTrackViewer->SetHost(this);
     if (auto* frame = dynamic_cast<CMontrixFrame*>(GetParent())) {
       m_pTrackViewer->PrepareScrollImages(frame->GetHorizontalScrollDC(), frame->GetVerticalScrollDC());
       m_pTrackViewer->SetTimeToolTip(frame->GetTimelineToolTip());
@@ -194,6 +197,17 @@ void CEditWnd::OnDocumentChanged(const CUpdateNotificationData& data) {
 
 void CEditWnd::UpdateEditToolbar() {
   if (m_pOwnToolbar && m_pOwnToolbar->m_hWnd) m_pOwnToolbar->UpdateButtons();
+}
+
+void CEditWnd::ShowPropertyPane(BOOL show) {
+  // The title bar's properties toggle (button 15) shows the pane's state.
+  if (auto* toggle = dynamic_cast<CCaptionTextImageButton*>(CCaptionButtonManager::GetInstance()->FindButton(15)))
+    toggle->SetChecked(show);
+  if (CWnd* main = AfxGetMainWnd()) main->PostMessage(WM_MX_RELAYOUT_PANES, 0, 0);
+}
+
+void CEditWnd::ProduceSelection() {
+  if (auto* frame = dynamic_cast<CMontrixFrame*>(GetParent())) frame->ProduceAndShare(1);
 }
 
 void CEditWnd::RepaintTrackTitles(const RECT& rect) {

@@ -39,10 +39,23 @@ int32_t CTElement::OnLButtonDown(UINT flags, POINT pt) {
     GetLayerProperties(layers);
     for (const auto& layer : layers) layer->SetActive(0);
     property->SetActive(1);
+    property->HitTestEdges(pt);
+    property->SetMouseDownPoint(pt);
+    if (IViewer* viewer = doc ? doc->GetViewer() : nullptr) viewer->SetDraggedLayerProperty(property);
     if (doc) doc->NotifyElementActivated(this);
     return 1;
   }
   if (m_pLayerController) m_pLayerController->SelectAllProperties(0);
+  // A transition's edge handle: the viewer resizes the transition.
+  for (int side = 0; side < 2 && !m_bLocked && m_bEnabled; ++side) {
+    CTransitionProperty* transition = GetTransition(side);
+    if (!transition || !transition->HitTestHandle(pt)) continue;
+    if (doc) doc->SelectAllElements(0);
+    transition->SetSelected(1);
+    if (CTransitionProperty* connected = transition->GetConnectedTransition()) connected->SetSelected(1);
+    if (IViewer* viewer = doc ? doc->GetViewer() : nullptr) viewer->SetDraggedTransition(transition);
+    return 1;
+  }
   const int32_t onHandle = HitResizeHandle(pt);
   if (CTransitionProperty* transition = TransitionAtPoint(pt); transition && !onHandle) {
     if (doc) doc->SelectAllElements(0);
@@ -124,6 +137,10 @@ int32_t CTElement::OnRButtonUp(POINT pt) {
     kind = 2;
   else if (CanAcceptFilter() && HitLayerRows(pt) && m_pLayerController->HitTestProperty(pt))
     kind = 3;
+  else if (IsType(u"TRACK"))
+    kind = 6;
+  else if (IsMedia() || IsType(u"CAPTION"))
+    kind = HitControlPoint(pt) ? 4 : 5;
   if (!kind) return 0;
   if (viewer) viewer->ShowContextMenu(kind, pt);
   return 1;

@@ -4,7 +4,13 @@
 // on a project built from media the video engine writes.
 #include <cstring>
 
-#include "AppFixture.h"
+#include "EditPaneFixture.h"
+#include "FilterPropertyExposure.h"
+#include "MXTransitionCompositor.h"
+#include "LayerPropertyController.h"
+#include "PropertyLayer.h"
+#include "ToolTipDlg.h"
+#include "TransitionProperty.h"
 #include "DpiScale.h"
 #include "DragDropRecord.h"
 #include "EditToolbarWnd.h"
@@ -40,69 +46,7 @@ BEGIN_MESSAGE_MAP(CToolbarRecorder, CWnd)
 ON_WM_HSCROLL()
 END_MESSAGE_MAP()
 
-bool Near(DWORD pixel, COLORREF colour, int tolerance = 8) {
-  const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
-  return std::abs(r - GetRValue(colour)) <= tolerance && std::abs(g - GetGValue(colour)) <= tolerance &&
-         std::abs(b - GetBValue(colour)) <= tolerance;
-}
-
 }  // namespace
-
-class EditPane : public AppFixture {
- protected:
-  void StartWithClips(int count = 2) {
-    ASSERT_TRUE(Start());
-    std::vector<CString> files;
-    for (int i = 0; i < count; ++i) {
-      const std::string name = "clip" + std::to_string(i) + ".mp4";
-      const int grey = 60 + 100 * i;
-      ASSERT_TRUE(testmedia::WriteVideo(Path(name.c_str()), 64, 48, 90, [grey](int, uint8_t* bgra, int w, int h) {
-        std::memset(bgra, grey, size_t(w) * size_t(h) * 4);
-      }));
-      files.push_back(WidePath(name.c_str()));
-    }
-    ASSERT_TRUE(m_app->ImportMediaFiles(files, 0, FALSE));
-    Document()->InsertDroppedFiles(files, POINT{0, 100000});
-    PumpApp();
-    CTimeline::GetInstance()->SetZoomLevel(40);  // a clip of 3 s some hundred pixels wide
-    PumpApp();
-    CUndoManager::GetInstance()->ClearRedo();
-    m_undoBase = CUndoManager::GetInstance()->GetUndoCount();
-    Viewer()->RelayoutDocument();
-    Viewer()->Redraw(RECT{0, 0, 0, 0});
-  }
-  CEditWnd* Pane() const { return dynamic_cast<CEditWnd*>(Frame()->GetEditWnd()); }
-  CTrackViewer* Viewer() const { return Pane() ? Pane()->GetTrackViewer() : nullptr; }
-  CTTrack* ClipTrack() const { return Document()->GetTrack(Document()->GetChildCount() - 1); }
-  CTElement* Clip(int i) const { return ClipTrack()->GetChild(i).Get(); }
-  // A client point of the viewer in screen coordinates.
-  CPoint Screen(POINT client) const {
-    CPoint p(client);
-    Viewer()->ClientToScreen(&p);
-    return p;
-  }
-  POINT ClientOf(const CTElement* element, int dx, int dy = 0) const {
-    const RECT r = element->GetClientRect();
-    return POINT{(dx >= 0 ? r.left : r.right) + dx, (r.top + r.bottom) / 2 + dy};
-  }
-  void Drag(POINT from, POINT to, bool control = false) {
-    if (control) CUserTestDriver::KeyDown(VK_CONTROL);
-    const CPoint a = Screen(from), b = Screen(to);
-    CUserTestDriver::MouseDown(a.x, a.y);
-    CUserTestDriver::PumpUntilIdle();
-    CUserTestDriver::MouseMove((a.x + b.x) / 2, (a.y + b.y) / 2);
-    CUserTestDriver::PumpUntilIdle();
-    CUserTestDriver::MouseMove(b.x, b.y);
-    CUserTestDriver::PumpUntilIdle();
-    CUserTestDriver::MouseUp(b.x, b.y);
-    CUserTestDriver::PumpUntilIdle();
-    if (control) CUserTestDriver::KeyUp(VK_CONTROL);
-  }
-  int UndoSteps() const { return CUndoManager::GetInstance()->GetUndoCount() - m_undoBase; }
-  DWORD Pixel(int x, int y) const { return CUserTestDriver::Pixel(Viewer()->m_hWnd, x, y); }
-
-  int m_undoBase = 0;
-};
 
 TEST_F(EditPane, ChildrenAndZonesAreLaidOutAndPaintedFromTheDocument) {
   StartWithClips();
@@ -184,6 +128,94 @@ TEST_F(EditPane, GesturesEndInOneUndoStepAndAPlainClickInNone) {
   Document()->GetPlayheadTime(playhead);
   EXPECT_GT(playhead, CTimeStamp(0, 0, 30));
   EXPECT_EQ(UndoSteps(), 0);
+}
+
+TEST_F(EditPane, LayerBarAndTransitionEdgeDragsEndInOneUndoStep) {
+  StartWithClips(2);
+  CTElement* first = Clip(0);
+  CTElement* second = Clip(1);
+  // A fade at the end of the first clip, and an exposure bar over the second clip's first second
+  // with its rows shown.
+  CTransitionHandle fade(new CTransitionProperty(first, MXTransitionFade, 1));
+  fade->SetDuration(CTimeStamp(1, 0, 30));
+  first->SetTransition(1, fade);
+  auto exposure = CRefHandle<CLayerProperty>(new CFilterPropertyExposure);
+  exposure->SetTimeRange(second->GetBegin(), CTimeStamp::Add(second->GetBegin(), CTimeStamp(1, 0, 30)));
+  ASSERT_NE(second->GetLayerController(), nullptr);
+  CRefHandle<CPropertyLayer> adjustment(new CPropertyLayer(second->GetLayerController(), FilterIdExposure));
+  exposure->SetLayer(adjustment.Get());
+  adjustment->AddProperty(exposure);
+  second->GetLayerController()->InsertLayer(adjustment, 0);
+  second->SetLayersExpanded(1);
+  Viewer()->RelayoutDocument();
+  Viewer()->Redraw(RECT{0, 0, 0, 0});
+  PumpApp();
+  auto centre = [&](RECT timeline) {
+    return Viewer()->TimelineToClient(POINT{(timeline.left + timeline.right) / 2, (timeline.top + timeline.bottom) / 2});
+  };
+  auto shifted = [](POINT p, int dx) { return POINT{p.x + dx, p.y}; };
+
+  // The fade's handle: a press and release changes nothing, a drag to the left shortens it.
+  const CTimeStamp fadeLength = fade->GetDuration();
+  const POINT handle = centre(fade->GetHandleRect());
+  const CPoint at = Screen(handle);
+  CUserTestDriver::Click(at.x, at.y);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(UndoSteps(), 0);
+  CTestClock::Advance(1000);  // the next press is no double click
+  Drag(handle, shifted(handle, 12));
+  EXPECT_EQ(UndoSteps(), 1);
+  EXPECT_LT(fade->GetDuration(), fadeLength);
+  CUndoManager::GetInstance()->Undo();
+  PumpApp();
+  EXPECT_EQ(fade->GetDuration(), fadeLength);
+  m_undoBase = CUndoManager::GetInstance()->GetUndoCount();
+
+  // While the handle is dragged its time tip follows with the fade's duration; the release hides it.
+  CToolTipDlg* tip = Frame()->GetTimelineToolTip();
+  ASSERT_NE(tip, nullptr);
+  CTestClock::Advance(1000);
+  const CPoint from = Screen(handle), to = Screen(shifted(handle, 9));
+  CUserTestDriver::MouseDown(from.x, from.y);
+  CUserTestDriver::PumpUntilIdle();
+  CUserTestDriver::MouseMove(to.x, to.y);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_TRUE(tip->IsWindowVisible());
+  EXPECT_NE(tip->GetText().Find(CTimeStamp::Format(fade->GetDuration())), -1);
+  CUserTestDriver::MouseUp(to.x, to.y);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_FALSE(tip->IsWindowVisible());
+  CUndoManager::GetInstance()->Undo();
+  PumpApp();
+  m_undoBase = CUndoManager::GetInstance()->GetUndoCount();
+
+  // The bar moved by its middle: one step, undone to its old begin.
+  CTimeStamp begin, end;
+  exposure->GetBeginTime(begin);
+  exposure->GetEndTime(end);
+  Viewer()->RelayoutDocument();
+  const POINT bar = centre(exposure->GetSpanRect());
+  Drag(bar, shifted(bar, 40));
+  EXPECT_EQ(UndoSteps(), 1);
+  CTimeStamp moved;
+  exposure->GetBeginTime(moved);
+  EXPECT_GT(moved, begin);
+  CUndoManager::GetInstance()->Undo();
+  PumpApp();
+  exposure->GetBeginTime(moved);
+  EXPECT_EQ(moved, begin);
+  m_undoBase = CUndoManager::GetInstance()->GetUndoCount();
+
+  // Its right grip dragged to the right widens it in one step.
+  Viewer()->RelayoutDocument();
+  const POINT grip = centre(exposure->GetRightGripRect());
+  Drag(grip, shifted(grip, 40));
+  EXPECT_EQ(UndoSteps(), 1);
+  CTimeStamp widened;
+  exposure->GetEndTime(widened);
+  EXPECT_GT(widened, end);
+  exposure->GetBeginTime(moved);
+  EXPECT_EQ(moved, begin);
 }
 
 TEST_F(EditPane, WheelRoutingFollowsTheKeys) {

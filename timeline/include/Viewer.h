@@ -11,7 +11,9 @@
 #include "windows.h"
 
 class CDC;
+class CLayerProperty;
 class CTDocument;
+class CTransitionProperty;
 class CTimelineUnit;
 struct CTrackLook;
 
@@ -33,8 +35,13 @@ class IViewer : public CObserver {
   virtual const CTimelineUnit* GetTimeUnit() = 0;
   // The colours, pictures and fonts the model paints tracks and clips with (TrackLook.h).
   virtual const CTrackLook& GetTrackLook() = 0;
-  // Context menus a clip asks for at the cursor: 1 time selection, 2 transition, 3 adjustment layer.
+  // Context menus an element asks for at the cursor: 1 time selection, 2 transition, 3 adjustment
+  // layer, 4 control point, 5 clip, 6 track (point: the timeline point of the click).
   virtual void ShowContextMenu(int32_t /*kind*/, POINT /*point*/) {}
+  // What a press on a clip grabbed: an adjustment-layer bar, or a transition's edge handle. The
+  // viewer drags it and ends the drag in one undoable command.
+  virtual void SetDraggedLayerProperty(CLayerProperty* /*layer*/) {}
+  virtual void SetDraggedTransition(CTransitionProperty* /*transition*/) {}
   // The viewer's window, to which workers post (WM_MX_AUDIO_LEVELS_READY); null: none yet.
   virtual HWND GetViewerWindow() { return nullptr; }
   // A timeline position (scroll offsets included, below the ruler) in the window's client area.

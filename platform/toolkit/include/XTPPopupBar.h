@@ -2,6 +2,7 @@
 // screen point through the window manager's popup menu (its look, keys and modal loop).
 // Without TPM_RETURNCMD the chosen command is posted as WM_COMMAND to the command target (the
 // owner when given, else the window); with it, the command is returned and nothing is sent.
+// Before tracking, the command target's update handlers set each entry's state (grey, check).
 // Tracking returns when the menu closes, also when WM_CANCELMODE ends it.
 #pragma once
 

@@ -23,10 +23,49 @@ HMENU CopyPopup(HMENU hSource) {
   return hCopy;
 }
 
+// CCmdUI over one item of a popup, by position: greys and checks it for the target's update handlers.
+class CPopupItemCmdUI : public CCmdUI {
+ public:
+  HMENU m_hPopup = nullptr;
+  void Enable(BOOL bOn) override {
+    m_bEnableChanged = TRUE;
+    ::EnableMenuItem(m_hPopup, m_nIndex, MF_BYPOSITION | (bOn ? MF_ENABLED : (MF_DISABLED | MF_GRAYED)));
+  }
+  void SetCheck(int nCheck) override {
+    ::CheckMenuItem(m_hPopup, m_nIndex, MF_BYPOSITION | (nCheck ? MF_CHECKED : MF_UNCHECKED));
+  }
+  void SetText(LPCTSTR lpszText) override {
+    if (lpszText == nullptr) return;
+    UINT state = ::GetMenuState(m_hPopup, m_nIndex, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
+    ::ModifyMenuW(m_hPopup, m_nIndex, MF_BYPOSITION | MF_STRING | state, m_nID, lpszText);
+  }
+};
+
+// Every command item (submenus included) asks the target's update handlers for its state before
+// the menu is shown; items without a handler keep theirs.
+void UpdateItems(HMENU hMenu, CCmdTarget* pTarget) {
+  const int count = ::GetMenuItemCount(hMenu);
+  for (int i = 0; i < count; ++i) {
+    if (HMENU sub = ::GetSubMenu(hMenu, i)) {
+      UpdateItems(sub, pTarget);
+      continue;
+    }
+    const UINT id = ::GetMenuItemID(hMenu, i);
+    if (id == 0 || id == (UINT)-1) continue;
+    CPopupItemCmdUI state;
+    state.m_hPopup = hMenu;
+    state.m_nID = id;
+    state.m_nIndex = (UINT)i;
+    state.m_nIndexMax = (UINT)count;
+    state.DoUpdate(pTarget, FALSE);
+  }
+}
+
 UINT Track(HMENU hMenu, UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT rcExclude, CWnd* pWndOwner) {
   HWND hTarget = AfxSafeHwnd(pWndOwner) != nullptr ? pWndOwner->m_hWnd : AfxSafeHwnd(pWnd);
   if (hMenu == nullptr || hTarget == nullptr) return 0;
   XTPTrace("popup menu at %d,%d flags %#x", x, y, nFlags);
+  if (CWnd* target = CWnd::FromHandlePermanent(hTarget)) UpdateItems(hMenu, target);
   TPMPARAMS params = {};
   params.cbSize = sizeof(params);
   if (rcExclude != nullptr) params.rcExclude = *rcExclude;

@@ -55,6 +55,51 @@ TEST_F(PopupsTest, PopupBarSendsTheChosenCommandToItsTarget) {
   bar->InternalRelease();
 }
 
+// A command target whose update handlers grey the first entry and check the submenu's.
+class CUpdatingOwner : public CTestParent {
+ protected:
+  afx_msg void OnUpdateFirst(CCmdUI* ui) { ui->Enable(FALSE); }
+  afx_msg void OnUpdateInner(CCmdUI* ui) { ui->SetCheck(1); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CUpdatingOwner, CTestParent)
+ON_UPDATE_COMMAND_UI(3001, OnUpdateFirst)
+ON_UPDATE_COMMAND_UI(3003, OnUpdateInner)
+END_MESSAGE_MAP()
+
+TEST_F(PopupsTest, PopupMenuItemsFollowTheOwnersUpdateHandlers) {
+  CUpdatingOwner owner;
+  ASSERT_TRUE(owner.CreateParent());
+  CMenu menu, inner;
+  ASSERT_TRUE(menu.CreatePopupMenu());
+  ASSERT_TRUE(inner.CreatePopupMenu());
+  menu.AppendMenu(MF_STRING, 3001, u"First");
+  menu.AppendMenu(MF_STRING, 3002, u"Second");
+  inner.AppendMenu(MF_STRING, 3003, u"Inner");
+  menu.AppendMenu(MF_POPUP, (UINT_PTR)inner.Detach(), u"More");
+  {
+    // Enter on the greyed first entry chooses nothing; on the second it does.
+    CTimerSteps steps({Key(VK_DOWN), Key(VK_RETURN), Key(VK_DOWN), Key(VK_RETURN)}, [] { ::EndMenu(); });
+    EXPECT_EQ(CXTPCommandBars::TrackPopupMenu(&menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, 200, 200, &owner), 3002u);
+  }
+  EXPECT_EQ(menu.GetMenuState(3001, MF_BYCOMMAND) & MF_GRAYED, (UINT)MF_GRAYED);
+  EXPECT_EQ(menu.GetMenuState(3002, MF_BYCOMMAND) & MF_GRAYED, 0u);
+  EXPECT_EQ(menu.GetMenuState(3003, MF_BYCOMMAND) & MF_CHECKED, (UINT)MF_CHECKED);
+  {
+    // WM_CANCELMODE sent to the main window ends the tracking.
+    CWnd* main = &owner;
+    CTimerSteps steps({[main] {
+                        main->SendMessage(WM_CANCELMODE);
+                        return true;
+                      }},
+                      [] { ::EndMenu(); });
+    EXPECT_EQ(CXTPCommandBars::TrackPopupMenu(&menu, TPM_RIGHTBUTTON, 200, 200, &owner), 0u);
+    EXPECT_FALSE(steps.FellBack());
+  }
+  owner.DestroyWindow();
+}
+
 class ColorPickerTest : public PopupsTest {
  protected:
   void SetUp() override {

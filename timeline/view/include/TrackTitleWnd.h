@@ -2,7 +2,7 @@
 // header (name, enable and lock buttons); this window double-buffers them, turns clicks on the
 // buttons into the document's enable and lock commands, lets the boundary between two headers be
 // dragged to change the lower track's height (55 to 205 pixels at 96 dpi), shows a balloon tip
-// once when the pointer enters a button.
+// once when the pointer enters a button, and opens the track menu on a right click.
 // Client coordinates are the timeline's (the headers' rectangles) moved up by the vertical scroll
 // offset. UI thread only.
 #pragma once
@@ -45,6 +45,7 @@ class CTrackTitleWnd : public CWnd {
   afx_msg void OnLButtonDown(UINT flags, CPoint point);
   afx_msg void OnLButtonUp(UINT flags, CPoint point);
   afx_msg void OnMouseMove(UINT flags, CPoint point);
+  afx_msg void OnRButtonUp(UINT flags, CPoint point);
   DECLARE_MESSAGE_MAP()
 
  private:

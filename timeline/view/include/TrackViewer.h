@@ -16,6 +16,7 @@
 #include "DragDropRecord.h"
 #include "MXScrollControl.h"
 #include "OleDropTargetEx.h"
+#include "TElement.h"
 #include "TimeStamp.h"
 #include "TrackLook.h"
 #include "Viewer.h"
@@ -24,6 +25,22 @@
 class CTDocument;
 class CTElement;
 class CToolTipDlg;
+class CMenu;
+
+// What the viewer's menu commands need of the windows around it (the edit pane passes them on to
+// the main frame).
+class ITrackViewerHost {
+ public:
+  // Repaints the track headers (after a rename).
+  virtual void RepaintTrackTitles() = 0;
+  // Sets the title bar's properties toggle to show and has the frame show or hide the pane.
+  virtual void ShowPropertyPane(BOOL show) = 0;
+  // Produces only the timeline selection.
+  virtual void ProduceSelection() = 0;
+
+ protected:
+  ~ITrackViewerHost() = default;
+};
 
 // Messages of the edit pane and the main frame the viewer sends or receives (same values as the
 // frame's table).
@@ -82,12 +99,37 @@ class CTrackViewer : public CWnd, public IViewer {
   HWND GetScrollBarWindow() const;
   CMXScrollControl& GetScrollBar() { return m_scrollBar; }
 
+  void SetDraggedLayerProperty(CLayerProperty* layer) override { m_pDraggedLayer = layer; }
+  void SetDraggedTransition(CTransitionProperty* transition) override { m_pDraggedTransition = transition; }
+  void ShowTransitionTimeTip(CTransitionProperty* transition, BOOL follow);
   void SetCursorKind(int kind) { m_nCursorKind = kind; }
   int GetCursorKind() const { return m_nCursorKind; }
   BOOL IsMovingElements() const { return m_bMoving; }
   BOOL IsBandActive() const { return m_bBandActive; }
   const RECT& GetBandRect() const { return m_rcBand; }
   void ShowElementTimeTip(CTElement* element, BOOL follow);
+
+  // Context menus (TrackViewerMenus.cpp), tracked at the cursor. ShowTrackMenu takes a timeline
+  // point (timelinePoint TRUE) or a track header's client point; a header's menu has no Paste.
+  void SetHost(ITrackViewerHost* host) { m_pHost = host; }
+  void ShowContextMenu(int32_t kind, POINT point) override;
+  void ShowTrackMenu(BOOL timelinePoint, POINT point);
+  void ShowElementMenu();
+  void ShowTransitionMenu();
+  void ShowLayerMenu();
+  void ShowControlPointMenu();
+  void ShowTimeSelectionMenu();
+  BOOL IsMenuOpen() const { return m_bMenuOpen; }
+  // The menus as they would be tracked now, for the element and track of the last right click;
+  // each returns FALSE when nothing would be shown.
+  BOOL BuildTrackMenu(CMenu& menu, BOOL fromHeader);
+  BOOL BuildElementMenu(CMenu& menu);
+  BOOL BuildSimpleMenu(CMenu& menu, UINT resource);
+  // The element and the track of the last right click (null when gone from the document).
+  CTElement* GetMenuElement() const;
+  CTElement* GetMenuTrack() const;
+  // The element and track the next menu command acts on, as a right click would set them.
+  void SetMenuTarget(CTElement* element, POINT context);
 
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
@@ -127,6 +169,8 @@ class CTrackViewer : public CWnd, public IViewer {
   afx_msg LRESULT OnRedrawViewer(WPARAM, LPARAM);
   afx_msg LRESULT OnLevelsReady(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnPlaybackPosition(WPARAM wParam, LPARAM);
+  afx_msg void OnMenuCommand(UINT id);
+  afx_msg void OnUpdateMenuCommand(CCmdUI* ui, UINT id);
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -137,6 +181,9 @@ class CTrackViewer : public CWnd, public IViewer {
   void BandDrag(POINT point);
   void ElementDrag(UINT flags, POINT client);
   void TrimDrag(UINT flags, POINT client, POINT timeline);
+  void LayerDrag(POINT timeline);
+  void TransitionDrag(POINT timeline);
+  void ShowSelectionHandleTip(BOOL follow);
   void AutoScrollVertically(POINT client, const RECT& view);
   void SendTimelineScroll(int pos, int useScrollWidth);
   void RedrawHandlesArea(RECT area);
@@ -148,6 +195,14 @@ class CTrackViewer : public CWnd, public IViewer {
   DROPEFFECT DropCommit(COleDataObject* data, CPoint point);
   void DropLeave();
   void EndDropFeedback();
+  void TrackMenu(CMenu& menu);
+  BOOL IsMenuCommandEnabled(UINT id);
+  void RunTrackCommand(UINT id, CTElement* track);
+  void RunElementCommand(UINT id, CTElement* element);
+  void DeleteSelection();
+  void RenameTrack(CTElement* track);
+  void EditDuration(CTElement* element);
+  void PostUndoChanged();
 
   CMXScrollControl m_scrollBar;
   CTrackLook m_look;
@@ -166,7 +221,15 @@ class CTrackViewer : public CWnd, public IViewer {
   CTimeStamp m_dragStartTime{0, 0, 30};
   CTimeStamp m_dragStartInternalTime{0, 0, 30};
   CTElement* m_pPressedElement = nullptr;
-  CTElement* m_pMenuElement = nullptr;
+  CLayerProperty* m_pDraggedLayer = nullptr;
+  CTransitionProperty* m_pDraggedTransition = nullptr;
+  BOOL m_bLayerResizing = FALSE;
+  BOOL m_bLayerMoving = FALSE;
+  BOOL m_bTransitionResizing = FALSE;
+  BOOL m_bLayerLeftEdge = FALSE;
+  int32_t m_nMenuElementId = 0;
+  CTElementHandle m_menuTrack;
+  ITrackViewerHost* m_pHost = nullptr;
   CTElement* m_pHoveredElement = nullptr;
   RECT m_rcBand{0, 0, 0, 0};
   BLENDFUNCTION m_bandBlend{AC_SRC_OVER, 0, 30, 0};

@@ -39,6 +39,7 @@ ON_WM_SETCURSOR()
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
 ON_WM_MOUSEMOVE()
+ON_WM_RBUTTONUP()
 END_MESSAGE_MAP()
 
 CTrackTitleWnd::CTrackTitleWnd() = default;
@@ -148,6 +149,11 @@ void CTrackTitleWnd::ResizeTrackHeight(POINT point) {
   height = std::max(height, CDpiScale::ScaleXStep(55));
   m_bHeightDragged = TRUE;
   if (height != m_pResizeTrack->GetHeight()) doc->AdjustTrackHeight(m_pResizeTrack, height);
+}
+
+// The track menu of the header under the point, without Paste.
+void CTrackTitleWnd::OnRButtonUp(UINT, CPoint point) {
+  if (m_pViewer) m_pViewer->ShowTrackMenu(FALSE, point);
 }
 
 void CTrackTitleWnd::OnMouseMove(UINT, CPoint point) {

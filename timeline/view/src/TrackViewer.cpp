@@ -17,6 +17,7 @@
 #include "TimelinePlayheadItem.h"
 #include "TimelineSelectionLeftItem.h"
 #include "TimelineSelectionRightItem.h"
+#include "TrackViewerCommands.h"
 #include "UpdateNotificationData.h"
 #include "Win32Utils.h"
 
@@ -71,6 +72,13 @@ ON_WM_SETCURSOR()
 ON_MESSAGE(WM_MX_REDRAW_TRACK_VIEWER, OnRedrawViewer)
 ON_MESSAGE(WM_MX_AUDIO_LEVELS_READY, OnLevelsReady)
 ON_MESSAGE(WM_MX_PLAYBACK_POSITION, OnPlaybackPosition)
+ON_COMMAND_RANGE(ID_VIEWER_DELETE, ID_VIEWER_FORWARD_DELETE, OnMenuCommand)
+ON_COMMAND_RANGE(ID_TRACK_PASTE, ID_TRACK_MAXIMIZE, OnMenuCommand)
+ON_COMMAND_RANGE(ID_ELEMENT_CUT, ID_SELECTION_PASTE, OnMenuCommand)
+ON_COMMAND_RANGE(ID_ELEMENT_HIDE_PROPERTIES, ID_SELECTION_PRODUCE, OnMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_TRACK_PASTE, ID_TRACK_MAXIMIZE, OnUpdateMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_ELEMENT_CUT, ID_SELECTION_PASTE, OnUpdateMenuCommand)
+ON_UPDATE_COMMAND_UI_RANGE(ID_ELEMENT_HIDE_PROPERTIES, ID_SELECTION_PRODUCE, OnUpdateMenuCommand)
 END_MESSAGE_MAP()
 
 CTrackViewer::CTrackViewer() {
@@ -121,7 +129,9 @@ void CTrackViewer::SetDocument(CTDocument* document) {
   if (m_pViewerDocument && m_pViewerDocument != document && m_pViewerDocument->GetViewer() == this)
     m_pViewerDocument->SetViewer(nullptr);
   m_pViewerDocument = document;
-  m_pPressedElement = m_pMenuElement = m_pHoveredElement = nullptr;
+  m_pPressedElement = m_pHoveredElement = nullptr;
+  m_nMenuElementId = 0;
+  m_menuTrack = CTElementHandle();
   if (document) document->SetViewer(this);
 }
 

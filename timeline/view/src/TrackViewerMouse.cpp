@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "AlignmentManager.h"
+#include "AppServices.h"
 #include "AudioControlLine.h"
 #include "DpiScale.h"
 #include "TAudioStream.h"
@@ -15,7 +16,10 @@
 #include "TimelineSelectionLeftItem.h"
 #include "TimelineSelectionRightItem.h"
 #include "Command.h"
+#include "LayerProperty.h"
 #include "ToolTipDlg.h"
+#include "MultiLanguage.h"
+#include "TransitionProperty.h"
 #include "TrackViewer.h"
 #include "UpdateNotificationData.h"
 
@@ -69,7 +73,10 @@ void CTrackViewer::OnLButtonDown(UINT flags, CPoint point) {
   SetCapture();
   CTDocument* doc = m_pViewerDocument;
   m_bBandActive = m_bTrimming = m_bMoving = m_bPressInRuler = FALSE;
+  m_bLayerResizing = m_bLayerMoving = m_bTransitionResizing = FALSE;
   m_pPressedElement = nullptr;
+  m_pDraggedLayer = nullptr;
+  m_pDraggedTransition = nullptr;
   m_ptPress = m_ptLastMove = point;
   if (!doc || doc->IsEmpty()) return;
   RECT view;
@@ -78,6 +85,7 @@ void CTrackViewer::OnLButtonDown(UINT flags, CPoint point) {
     m_bPressInRuler = TRUE;
     m_ptRuler = point;
     doc->HitTestToolItems(point);
+    ShowSelectionHandleTip(FALSE);
     RECT area;
     const RECT before = HandlesPaintArea(doc);
     if (doc->DragToolItem(point, area, TRUE)) {
@@ -121,7 +129,10 @@ void CTrackViewer::OnMouseMove(UINT flags, CPoint point) {
   }
   if (!m_pViewerDocument || ::GetCapture() != m_hWnd) return;
   if (m_bPressInRuler) {
-    if (point != CPoint(m_ptPress)) RulerDrag(point);
+    if (point != CPoint(m_ptPress)) {
+      RulerDrag(point);
+      ShowSelectionHandleTip(TRUE);
+    }
     return;
   }
   if (m_bBandActive) {
@@ -201,6 +212,16 @@ void CTrackViewer::ElementDrag(UINT flags, POINT client) {
       }
     }
   }
+  if (m_pDraggedTransition) {
+    if (m_pDraggedTransition->IsGrabbed()) TransitionDrag(timeline);
+    m_ptLastMove = client;
+    return;
+  }
+  if (m_pDraggedLayer) {
+    if (element->IsLayersExpanded()) LayerDrag(timeline);
+    m_ptLastMove = client;
+    return;
+  }
   if (element->IsResizing()) {
     TrimDrag(flags, client, timeline);
   } else if (element->CanMove() && !element->IsContainer()) {
@@ -228,6 +249,41 @@ void CTrackViewer::ElementDrag(UINT flags, POINT client) {
     }
   }
   m_ptLastMove = client;
+}
+
+void CTrackViewer::LayerDrag(POINT timeline) {
+  CLayerProperty* layer = m_pDraggedLayer;
+  if (layer->IsDraggingEdge()) {
+    if (!m_bLayerResizing) {
+      m_bLayerResizing = TRUE;
+      m_bLayerLeftEdge = layer->IsDraggingLeftEdge();
+      if (m_bLayerLeftEdge)
+        layer->GetBeginTime(m_dragStartTime);
+      else
+        layer->GetEndTime(m_dragStartTime);
+    }
+    layer->DragResize(timeline);
+  } else {
+    if (!m_bLayerMoving) {
+      m_bLayerMoving = TRUE;
+      layer->GetBeginTime(m_dragStartTime);
+    }
+    layer->DragMove(timeline);
+  }
+  RelayoutDocument();
+  Redraw(RECT{0, 0, 0, 0});
+}
+
+void CTrackViewer::TransitionDrag(POINT timeline) {
+  CTransitionProperty* transition = m_pDraggedTransition;
+  if (!m_bTransitionResizing) {
+    m_bTransitionResizing = TRUE;
+    m_dragStartTime = transition->GetDuration();
+  }
+  transition->DragHandle(timeline.x, GetTimeUnit());
+  RelayoutDocument();
+  Redraw(RECT{0, 0, 0, 0});
+  ShowTransitionTimeTip(transition, TRUE);
 }
 
 void CTrackViewer::TrimDrag(UINT flags, POINT client, POINT timeline) {
@@ -295,6 +351,10 @@ void CTrackViewer::OnLButtonUp(UINT flags, CPoint point) {
       doc->SetScrollWidth(0);
       if (element) doc->ResizeElement(element, element->IsResizingLeft() ? 1 : 0, m_dragStartTime, m_dragStartInternalTime);
     }
+    if (m_bLayerResizing && m_pDraggedLayer) doc->ResizeFilterLayer(m_pDraggedLayer, m_bLayerLeftEdge, m_dragStartTime);
+    if (m_bLayerMoving && m_pDraggedLayer) doc->MoveFilterLayer(m_pDraggedLayer, m_dragStartTime);
+    if (m_bTransitionResizing && m_pDraggedTransition) doc->UpdateTransitionTime(m_pDraggedTransition, m_dragStartTime);
+    m_bLayerResizing = m_bLayerMoving = m_bTransitionResizing = FALSE;
     if (m_bMoving) {
       doc->SetScrollWidth(0);
       doc->EndMoveElements();
@@ -317,6 +377,8 @@ void CTrackViewer::OnLButtonUp(UINT flags, CPoint point) {
   }
   m_bMoving = m_bPressInRuler = FALSE;
   m_pPressedElement = nullptr;
+  m_pDraggedLayer = nullptr;
+  m_pDraggedTransition = nullptr;
   if (::GetCapture() == m_hWnd) ::ReleaseCapture();
   if (HWND main = MainWindow(); main && main != m_hWnd) ::PostMessageW(main, WM_MX_UNDO_CHANGED, 0, 0);
 }
@@ -349,7 +411,8 @@ void CTrackViewer::OnLButtonDblClk(UINT flags, CPoint point) {
 
 void CTrackViewer::OnRButtonDown(UINT flags, CPoint point) {
   m_ptContext = POINT{0, 0};
-  m_pPressedElement = m_pMenuElement = nullptr;
+  m_pPressedElement = nullptr;
+  m_nMenuElementId = 0;
   CTDocument* doc = m_pViewerDocument;
   if (!doc || point.y < RulerHeight()) return;
   POINT timeline;
@@ -380,8 +443,9 @@ void CTrackViewer::OnRButtonUp(UINT, CPoint point) {
   if (!doc->IsInTimeSelectionX(timeline)) doc->RefreshPlayhead();
   if (HWND main = MainWindow(); main && main != m_hWnd) ::PostMessageW(main, WM_MX_UNDO_CHANGED, 0, 0);
   m_ptContext = timeline;
-  m_pMenuElement = HitTestElement(timeline);
-  if (m_pMenuElement) m_pMenuElement->OnRButtonUp(timeline);
+  CTElement* element = HitTestElement(timeline);
+  m_nMenuElementId = element ? element->GetId() : 0;
+  if (element) element->OnRButtonUp(timeline);
 }
 
 void CTrackViewer::OnMouseLeave() {
@@ -444,6 +508,51 @@ void CTrackViewer::ShowElementTimeTip(CTElement* element, BOOL follow) {
             r.bottom + CDpiScale::ScaleY(8));
   ClientToScreen(&pt);
   m_pTimeTip->SetText(element->GetTimeToolTipText());
+  if (follow && m_pTimeTip->IsWindowVisible())
+    MoveToolTipIfVisible(m_pTimeTip, pt);
+  else
+    ShowToolTipAt(m_pTimeTip, pt);
+}
+
+void CTrackViewer::ShowTransitionTimeTip(CTransitionProperty* transition, BOOL follow) {
+  if (!m_pTimeTip || !m_pTimeTip->m_hWnd || !transition) return;
+  RECT area = transition->GetArea();
+  POINT topLeft = TimelineToClient(POINT{area.left, area.top});
+  ::OffsetRect(&area, topLeft.x - area.left, topLeft.y - area.top);
+  // An end transition (direction 1) is resized by its left edge, a begin transition by its right.
+  CPoint pt(transition->GetDirection() == 1 ? area.left : area.right, area.bottom + CDpiScale::ScaleY(8));
+  ClientToScreen(&pt);
+  std::shared_ptr<CMultiLanguage> language = GetAppLanguage();
+  auto text = [&](LPCWSTR key, LPCWSTR english) {
+    return language ? language->GetString(u"MediaElement", key, english) : CString(english);
+  };
+  m_pTimeTip->SetText(text(u"IDS_MEDIA_ELEMENT_START_TIME", u"Start time:") + u"  " +
+                      CTimeStamp::Format(transition->GetBegin()) + u"\n" +
+                      text(u"IDS_MEDIA_ELEMENT_DURATION", u"Duration:") + u"  " +
+                      CTimeStamp::Format(transition->GetDuration()));
+  if (follow && m_pTimeTip->IsWindowVisible())
+    MoveToolTipIfVisible(m_pTimeTip, pt);
+  else
+    ShowToolTipAt(m_pTimeTip, pt);
+}
+
+void CTrackViewer::ShowSelectionHandleTip(BOOL follow) {
+  CTDocument* doc = m_pViewerDocument;
+  if (!m_pTimeTip || !m_pTimeTip->m_hWnd || !doc || (doc->GetPlayhead() && doc->GetPlayhead()->GetShowToolTip()))
+    return;
+  CTimelineToolItemBase* start = doc->GetSelectionStartItem();
+  CTimelineToolItemBase* end = doc->GetSelectionEndItem();
+  CTimelineToolItemBase* grabbed = start && start->GetShowToolTip() ? start : end && end->GetShowToolTip() ? end : nullptr;
+  if (!grabbed) return;
+  CTimeStamp a = start->GetTime(), b = end->GetTime();
+  const CTimeStamp duration = a < b ? CTimeStamp::Subtract(b, a) : CTimeStamp::Subtract(a, b);
+  CString text;
+  grabbed->GetToolTipText(text, duration);
+  RECT icon;
+  grabbed->GetRect(icon);
+  CPoint pt(icon.right, icon.bottom);
+  ClientToScreen(&pt);
+  m_pTimeTip->SetText(text);
   if (follow && m_pTimeTip->IsWindowVisible())
     MoveToolTipIfVisible(m_pTimeTip, pt);
   else

@@ -1,0 +1,97 @@
+// A picture of the edit pane with a clip of each kind (video, audio, caption), a fade on a video
+// clip, the audio clip's volume envelope with a point, a selected clip and a time
+// selection, checked at known pixels and saved as a PNG. Runs headless, and under xvfb-run as
+// the EditPaneOnDisplay test.
+#include "AudioControlLine.h"
+#include "EditPaneFixture.h"
+#include "MXTransitionCompositor.h"
+#include "MediaInfoManager.h"
+#include "SkinTables.h"
+#include "TAudioStream.h"
+#include "TimelineSelectionLeftItem.h"
+#include "TimelineSelectionRightItem.h"
+#include "TransitionProperty.h"
+#include "UpdateNotificationData.h"
+
+namespace {
+
+CTElement* FindOfKind(CTDocument* doc, LPCWSTR type) {
+  for (int32_t t = 0; t < doc->GetChildCount(); ++t)
+    for (int32_t i = 0; i < doc->GetTrack(t)->GetChildCount(); ++i)
+      if (CTElement* e = doc->GetTrack(t)->GetChild(i).Get(); e->IsType(type)) return e;
+  return nullptr;
+}
+
+}  // namespace
+
+class EditPaneShot : public EditPane {};
+
+TEST_F(EditPaneShot, EveryKindEnvelopeAndSelectionArePainted) {
+  StartWithClips(2);
+  ASSERT_TRUE(testmedia::WriteToneWav(Path("tone.wav"), 2.0, 440, 0.3));
+  std::vector<CString> wav{WidePath("tone.wav")};
+  ASSERT_TRUE(m_app->ImportMediaFiles(wav, 0, FALSE));
+  Document()->InsertDroppedFiles(wav, POINT{0, 100000});
+  CTElementHandle caption;
+  Document()->AddCaptionAt(caption, nullptr, CTimeStamp(1, 0, 30), 0);
+  PumpApp();
+  CTElement* first = Clip(0);
+  CTransitionHandle fade(new CTransitionProperty(first, MXTransitionFade, 1));
+  fade->SetDuration(CTimeStamp(1, 0, 30));
+  fade->SetPreview(0);
+  first->SetTransition(1, fade);
+  auto* audio = dynamic_cast<CTAudioStream*>(FindOfKind(Document(), u"AUDIO"));
+  ASSERT_NE(audio, nullptr);
+  ASSERT_NE(audio->GetVolumeLine(), nullptr);
+  CAudioControlPointList points;
+  audio->GetVolumeLine()->GetPoints(points);
+  ASSERT_FALSE(points.empty());
+  Document()->SelectAllElements(0);
+  first->SetSelected(1);
+  audio->SetSelected(1);  // a selected sound clip shows its envelope
+  RECT moved;
+  Document()->MoveSelectionStartTo(1, 40, moved);
+  Document()->MoveSelectionEndTo(1, 120, moved);
+  Viewer()->RelayoutDocument();
+  Viewer()->SetVerticalScrollPos(Document()->GetTracksHeight());  // the lowest track in view
+  Document()->NotifyKind(CUpdateNotificationData::VerticalScroll);   // the headers follow
+  Viewer()->Redraw(RECT{0, 0, 0, 0});
+  PumpApp();
+  CUserTestDriver::SavePng(Pane()->m_hWnd, Path("edit-pane.png"));
+
+  const CTrackLook& look = Viewer()->GetTrackLook();
+  const COLORREF background = SkinColorAt(51);
+  auto body = [&](CTElement* e) {
+    const RECT r = e->GetClientRect();
+    return Pixel((r.left + r.right) / 2, r.bottom - 4);
+  };
+  // Any pixel of a column inside the rectangle near the colour.
+  auto columnHas = [&](const RECT& r, int x, COLORREF colour, int tolerance) {
+    for (int y = r.top; y < r.bottom; ++y)
+      if (Near(Pixel(x, y), colour, tolerance)) return true;
+    return false;
+  };
+  CTElement* captionClip = FindOfKind(Document(), u"CAPTION");
+  ASSERT_NE(captionClip, nullptr);
+  for (CTElement* e : {first, Clip(1), static_cast<CTElement*>(audio), captionClip}) {
+    SCOPED_TRACE(Utf16ToUtf8(e->GetTypeName().GetString()));
+    EXPECT_FALSE(Near(body(e), background, 2));
+  }
+  // The selected clip's outline, and none around the other video clip.
+  const RECT selected = first->GetClientRect();
+  EXPECT_TRUE(columnHas(selected, selected.left + 1, look.selectionOutline, 12) ||
+              columnHas(selected, selected.left, look.selectionOutline, 12));
+  // The time selection's band tints the selected clip under it: the body differs from the body
+  // right of the band (left of the fade, which the clips do not paint yet).
+  const RECT area = fade->GetArea();
+  const POINT fadeAt = Viewer()->TimelineToClient(POINT{area.left, area.bottom - 6});
+  const int plainX = fadeAt.x - 30;
+  ASSERT_GT(plainX, Document()->GetSelectionEndItem()->GetX());
+  const int inside = (Document()->GetSelectionStartItem()->GetX() + Document()->GetSelectionEndItem()->GetX()) / 2;
+  EXPECT_NE(Pixel(inside, fadeAt.y) & 0xFFFFFF, Pixel(plainX, fadeAt.y) & 0xFFFFFF);
+  EXPECT_FALSE(Near(Pixel(plainX, fadeAt.y), background, 2));
+  // The envelope's line runs across the selected audio clip (right of the time selection's band).
+  const RECT sound = audio->GetClientRect();
+  ASSERT_GT(sound.right - 10, Document()->GetSelectionEndItem()->GetX());
+  EXPECT_TRUE(columnHas(sound, sound.right - 10, look.envelopeLine, 12));
+}
