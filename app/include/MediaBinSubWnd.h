@@ -6,6 +6,7 @@
 #pragma once
 
 #include "MXScrollControl.h"
+#include "OleDropTargetEx.h"
 #include "afxwin.h"
 
 class CMediaBinWnd;
@@ -83,6 +84,10 @@ class CMediaBinSubWnd : public CWnd {
   void ShowDetails();
   CPoint ContentPoint(CPoint client) const { return CPoint(client.x, client.y + m_nScrollPos); }
   CRect ItemScreenRect(int index) const;
+  // The OLE drag of the selection (MediaBinSubWndDrag.cpp); FALSE when nothing was dragged.
+  BOOL DragSelection();
+  // Files dropped from outside are imported; library drags are shown by the main frame.
+  void RegisterDropTarget();
 
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg BOOL OnEraseBkgnd(CDC* pDC);
@@ -118,4 +123,5 @@ class CMediaBinSubWnd : public CWnd {
   BLENDFUNCTION m_rubberBlend;
   HACCEL m_hAccel;
   CMediaBinWnd* m_pPane;
+  COleDropTargetEx m_dropTarget;
 };

@@ -102,6 +102,14 @@ int CEditWnd::OnCreate(LPCREATESTRUCT cs) {
     }
   }
   if (m_pTrackViewer) {
+    // Shell files dropped on the tracks are imported, then placed at the drop point.
+    m_pTrackViewer->SetTrackTitleWindow(AfxSafeHwnd(m_pTrackTitles));
+    m_pTrackViewer->SetDroppedFilesHandler([](const std::vector<CString>& files, POINT at) -> BOOL {
+      CMontrixApp* app = GetMontrixApp();
+      return app ? app->ImportDroppedFiles(files, TRUE, at) : FALSE;
+    });
+  }
+  if (m_pTrackViewer) {
     m_pTrackViewer->SetHost(this);
     if (auto* frame = dynamic_cast<CMontrixFrame*>(GetParent())) {
       m_pTrackViewer->PrepareScrollImages(frame->GetHorizontalScrollDC(), frame->GetVerticalScrollDC());

@@ -127,6 +127,7 @@ int CMediaBinSubWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     if (CMontrixApp* app = GetMontrixApp()) m_scrollBar.PrepareImages(app->GetHorizontalScrollDC(), app->GetVerticalScrollDC());
   }
   CreateEmptyState();
+  RegisterDropTarget();
   return CWnd::OnCreate(lpCreateStruct);
 }
 
@@ -319,8 +320,7 @@ void CMediaBinSubWnd::OnMouseMove(UINT nFlags, CPoint point) {
   const CPoint content = ContentPoint(point);
   if (m_bDragCandidate && (std::abs(content.x - m_ptPress.x) > 3 || std::abs(content.y - m_ptPress.y) > 3)) {
     m_bDragCandidate = FALSE;
-    // The drag of the selection to the timeline starts here once drag and drop exists.
-    m_bDragDone = FALSE;
+    m_bDragDone = DragSelection();
   }
   CWnd::OnMouseMove(nFlags, point);
 }

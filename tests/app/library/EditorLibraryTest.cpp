@@ -1,6 +1,8 @@
 // The library pane in the running editor: the media page is the bin's window, the Import Media
 // button imports through its dialog (files the bin holds are skipped), and clicking the selected
 // tab has the frame hide and show the page container.
+#include <fstream>
+
 #include "EngineMediaWriter.h"
 #include "LibraryWnd.h"
 #include "MediaBinSubWnd.h"
@@ -102,4 +104,33 @@ TEST_F(EditorLibrary, ImportButtonAndContainerToggle) {
   EXPECT_EQ(pane1.Width(), CWndLayoutManager::GetInstance()->GetLibraryWidth(Frame()->IsZoomed()));
   EXPECT_TRUE(host->GetContainer()->IsWindowVisible());
   EXPECT_TRUE(pane->IsWindowVisible());
+}
+
+TEST_F(EditorLibrary, FilesDroppedFromTheFileManagerOnTheBinAreImported) {
+  ASSERT_TRUE(Start());
+  auto* pane = DYNAMIC_DOWNCAST(CMediaBinWnd, Library()->GetPageWindow(1));
+  ASSERT_NE(pane, nullptr);
+  CMediaInfoManager* media = Document()->GetMediaInfoManager();
+  ASSERT_TRUE(testmedia::WriteVideo(Path("clip.mp4"), 64, 48, 15, testmedia::HalvesPainter(40, 200)));
+  ASSERT_TRUE(testmedia::WriteToneWav(Path("tone.wav"), 0.5, 440, 0.3));
+  {
+    std::ofstream notes(Path("notes.txt"));
+    notes << "not media";
+  }
+  auto u16 = [&](const char* name) { return Utf8ToUtf16(Path(name)); };
+  CRect view;
+  pane->GetCurrentView()->GetWindowRect(&view);
+  CPoint at = view.CenterPoint();
+  // Only files the bin takes count; a drop of nothing it takes is refused and imports nothing.
+  CUserTestDriver::DropFiles(at.x, at.y, {u16("notes.txt")});
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(media->GetCount(0), 0);
+  CUserTestDriver::DropFiles(at.x, at.y, {u16("clip.mp4"), u16("notes.txt"), u16("tone.wav")});
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(media->GetCount(0), 2);
+  CUserTestDriver::DropFiles(at.x, at.y, {u16("clip.mp4")});  // held already
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(media->GetCount(0), 2);
+  EXPECT_TRUE(WaitUntil([&] { return media->GetItemAt(0)->IsReady() && media->GetItemAt(1)->IsReady(); },
+                        [] { CUserTestDriver::PumpFor(20); }));
 }

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <set>
 
+#include "DragDropRecord.h"
+#include "DragDropState.h"
 #include "LibraryFixture.h"
 #include "MediaBinListView.h"
 #include "MediaBinThumView.h"
@@ -471,4 +473,68 @@ TEST(MediaDetailsFormats, DurationsChannelsColoursAndRates) {
   EXPECT_EQ(CMediaDetailsDialog::FormatColors(8), CString(u"256"));
   EXPECT_EQ(CMediaDetailsDialog::FormatColors(1), CString(u"2"));
   EXPECT_EQ(CMediaDetailsDialog::FormatKbps(705600), CString(u"705 kbps"));
+}
+
+// A window beside the library that takes library drags and keeps the record of the drop.
+class CDropRecorder : public CWnd {
+ public:
+  COleDropTargetEx m_target;
+  CDragDropRecord m_record;
+  int32_t m_kindDuring = -1;
+  int m_drops = 0;
+};
+
+TEST_F(MediaBinView, DraggingTheSelectionOutCarriesItsRecordPerView) {
+  AddItems(4);
+  CDropRecorder recorder;
+  ASSERT_TRUE(recorder.CreateEx(0, AfxRegisterWndClass(0), u"timeline", WS_POPUP | WS_VISIBLE, 1000, 100, 300, 200,
+                                nullptr, nullptr));
+  recorder.m_target.onDragEnter = [&](CWnd*, COleDataObject*, DWORD, CPoint) -> DROPEFFECT {
+    recorder.m_kindDuring = CDragDropState::GetInstance()->GetKind();
+    return DROPEFFECT_COPY;
+  };
+  recorder.m_target.onDragOver = [](CWnd*, COleDataObject*, DWORD, CPoint) -> DROPEFFECT { return DROPEFFECT_COPY; };
+  recorder.m_target.onDropEx = [&](CWnd*, COleDataObject* data, DROPEFFECT, DROPEFFECT, CPoint) -> DROPEFFECT {
+    ++recorder.m_drops;
+    HGLOBAL h = data->GetGlobalData(static_cast<CLIPFORMAT>(CMediaInfoManager::GetDragDropFormat()));
+    if (!h) return DROPEFFECT_NONE;
+    ReadDragDropRecord(GlobalLock(h), GlobalSize(h), CDragDropLimits{}, recorder.m_record);
+    GlobalUnlock(h);
+    GlobalFree(h);
+    return DROPEFFECT_COPY;
+  };
+  ASSERT_TRUE(recorder.m_target.Register(&recorder));
+  struct Case {
+    const char* view;
+    int32_t kind;
+  } cases[] = {{"thumbnails", 1}, {"list", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.view);
+    if (c.kind == 2) Click(&m_pane->m_btnListView, CPoint(3, 3));
+    recorder.m_drops = 0;
+    // Select items 1 and 3, then press on 3 (already selected, so the selection stays) and drag.
+    Click(View(), ItemCentre(1));
+    CTestClock::Advance(1000);
+    CPoint three = Screen(View(), ItemCentre(3));
+    CUserTestDriver::KeyDown(VK_CONTROL);
+    CUserTestDriver::Click(three.x, three.y);
+    CUserTestDriver::KeyUp(VK_CONTROL);
+    CUserTestDriver::PumpUntilIdle();
+    ASSERT_EQ(Selected(), (std::vector<int>{1, 3}));
+    CTestClock::Advance(1000);
+    CUserTestDriver::MouseDown(three.x, three.y);
+    CUserTestDriver::MouseMove(three.x + 2, three.y);  // within the threshold: no drag yet
+    CUserTestDriver::MouseMove(three.x + 6, three.y);  // the drag starts
+    CUserTestDriver::MouseMove(1100, 150);
+    CUserTestDriver::MouseUp(1110, 160);
+    CUserTestDriver::PumpUntilIdle();
+    EXPECT_EQ(recorder.m_drops, 1);
+    EXPECT_EQ(recorder.m_kindDuring, c.kind);
+    EXPECT_EQ(recorder.m_record.kind, c.kind);
+    EXPECT_EQ(recorder.m_record.values, (std::vector<int32_t>{1, 3}));  // media ids in list order
+    EXPECT_FALSE(CDragDropState::GetInstance()->IsDragging());
+    EXPECT_EQ(Selected(), (std::vector<int>{1, 3}));  // the drag kept the selection
+  }
+  recorder.m_target.Revoke();
+  recorder.DestroyWindow();
 }

@@ -7,6 +7,7 @@
 // offset. UI thread only.
 #pragma once
 
+#include "OleDropTargetEx.h"
 #include "afxwin.h"
 
 class CTDocument;
@@ -34,6 +35,7 @@ class CTrackTitleWnd : public CWnd {
   // The track whose height a drag at the point changes; null when none.
   CTTrack* HeightEdgeAt(POINT point) const;
   CTTrack* GetResizeTrack() const { return m_pResizeTrack; }
+  COleDropTargetEx& GetDropTarget() { return m_dropTarget; }
 
  protected:
   afx_msg void OnSize(UINT type, int cx, int cy);
@@ -51,6 +53,12 @@ class CTrackTitleWnd : public CWnd {
   CTTrack* ButtonAt(RECT CTTrackTitle::*button, POINT point) const;
   void ResizeTrackHeight(POINT point);
   void ShowButtonTip(CTTrack* track, bool enableButton);
+  // Drops (TrackTitleWndDrop.cpp): the same drops as the viewer's, placed at the header's row.
+  void RegisterDropTarget();
+  DROPEFFECT DropEnter(COleDataObject* data, DWORD keyState, CPoint point);
+  DROPEFFECT DropOver(COleDataObject* data, DWORD keyState, CPoint point);
+  DROPEFFECT DropCommit(COleDataObject* data, CPoint point);
+  void DropLeave();
 
   CTrackViewer* m_pViewer = nullptr;
   CXTPTipWindow* m_pTipWindow = nullptr;
@@ -58,4 +66,5 @@ class CTrackTitleWnd : public CWnd {
   BOOL m_bCaptured = FALSE;
   BOOL m_bHeightDragged = FALSE;
   RECT m_rcPress{0, 0, 0, 0};
+  COleDropTargetEx m_dropTarget;
 };

@@ -10,8 +10,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
+#include "DragDropRecord.h"
 #include "MXScrollControl.h"
+#include "OleDropTargetEx.h"
 #include "TElement.h"
 #include "TimeStamp.h"
 #include "TrackLook.h"
@@ -129,6 +133,21 @@ class CTrackViewer : public CWnd, public IViewer {
 
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
+  // Drops (TrackViewerDrop.cpp). Shell files go to the handler (import, then placement at the
+  // timeline point); the sizes of the lists that the indices of library drags refer to.
+  void SetDroppedFilesHandler(std::function<BOOL(const std::vector<CString>&, POINT)> handler) {
+    m_onDroppedFiles = std::move(handler);
+  }
+  void SetDropLimits(const CDragDropLimits& limits) { m_dropLimits = limits; }
+  // The track headers' window: a drag that leaves the viewer onto it keeps its preview clips.
+  void SetTrackTitleWindow(HWND titles) { m_hTrackTitles = titles; }
+  COleDropTargetEx& GetDropTarget() { return m_dropTarget; }
+  // The library record of a drag's data, checked against the drop limits; the shell files handler.
+  bool ReadDropRecord(COleDataObject* data, CDragDropRecord& record) const;
+  BOOL HandleDroppedFiles(const std::vector<CString>& files, POINT timeline) const {
+    return m_onDroppedFiles ? m_onDroppedFiles(files, timeline) : FALSE;
+  }
+
   static int RulerHeight();
 
  protected:
@@ -170,6 +189,12 @@ class CTrackViewer : public CWnd, public IViewer {
   void RedrawHandlesArea(RECT area);
   void Hover(POINT client);
   HWND MainWindow() const;
+  void RegisterDropTarget();
+  DROPEFFECT DropEnter(COleDataObject* data, DWORD keyState, CPoint point);
+  DROPEFFECT DropOver(COleDataObject* data, DWORD keyState, CPoint point);
+  DROPEFFECT DropCommit(COleDataObject* data, CPoint point);
+  void DropLeave();
+  void EndDropFeedback();
   void TrackMenu(CMenu& menu);
   BOOL IsMenuCommandEnabled(UINT id);
   void RunTrackCommand(UINT id, CTElement* track);
@@ -215,4 +240,9 @@ class CTrackViewer : public CWnd, public IViewer {
   BOOL (*m_pIsPlaying)(void*) = nullptr;
   void* m_pIsPlayingContext = nullptr;
   BOOL m_bObserving = FALSE;
+  COleDropTargetEx m_dropTarget;
+  CTElement* m_pFilterDropElement = nullptr;
+  CDragDropLimits m_dropLimits;
+  HWND m_hTrackTitles = nullptr;
+  std::function<BOOL(const std::vector<CString>&, POINT)> m_onDroppedFiles;
 };

@@ -50,7 +50,9 @@ CTrackTitleWnd::~CTrackTitleWnd() {
 
 BOOL CTrackTitleWnd::Create(LPCWSTR className, CWnd* parent, const RECT& rect, UINT id, DWORD style) {
   RegisterWindowClassOnce(className);
-  return CWnd::Create(className, u"", style | WS_CHILD, rect, parent, id);
+  if (!CWnd::Create(className, u"", style | WS_CHILD, rect, parent, id)) return FALSE;
+  RegisterDropTarget();
+  return TRUE;
 }
 
 CTDocument* CTrackTitleWnd::Document() const { return m_pViewer ? m_pViewer->GetDocument() : nullptr; }

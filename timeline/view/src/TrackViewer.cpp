@@ -111,10 +111,12 @@ int CTrackViewer::OnCreate(LPCREATESTRUCT cs) {
     CClientDC dc(this);
     CTimeline::GetInstance()->BuildRulerBitmaps(&dc);
   }
+  RegisterDropTarget();
   return CWnd::OnCreate(cs);
 }
 
 void CTrackViewer::OnDestroy() {
+  m_dropTarget.Revoke();
   if (m_scrollBar.m_hWnd) m_scrollBar.DestroyWindow();
   CWnd::OnDestroy();
 }

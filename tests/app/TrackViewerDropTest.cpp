@@ -1,0 +1,235 @@
+// Drops on the track viewer in the running editor: media-bin items dragged from the thumbnail
+// view as a person drags them, files dropped from the file manager, and the records and places
+// the viewer refuses. Headless, on the test clock, with media the video engine writes.
+#include <cstring>
+#include <fstream>
+#include <functional>
+
+#include "AppFixture.h"
+#include "DragDropRecord.h"
+#include "EditWnd.h"
+#include "EngineMediaWriter.h"
+#include "LibraryWnd.h"
+#include "MediaBinSubWnd.h"
+#include "MediaBinThumView.h"
+#include "MediaBinWnd.h"
+#include "MediaInfoManager.h"
+#include "OleDataSourceEx.h"
+#include "TTrack.h"
+#include "TrackTitleWnd.h"
+#include "Timeline.h"
+#include "TrackViewer.h"
+#include "UndoManager.h"
+
+namespace {
+
+class TrackViewerDrop : public AppFixture {
+ protected:
+  void StartWithClip() {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(testmedia::WriteVideo(Path("clip0.mp4"), 64, 48, 90, [](int, uint8_t* bgra, int w, int h) {
+      std::memset(bgra, 90, size_t(w) * size_t(h) * 4);
+    }));
+    std::vector<CString> files{WidePath("clip0.mp4")};
+    ASSERT_TRUE(m_app->ImportMediaFiles(files, 0, FALSE));
+    Document()->InsertDroppedFiles(files, POINT{0, 100000});
+    PumpApp();
+    CTimeline::GetInstance()->SetZoomLevel(40);
+    PumpApp();
+    CMediaInfoManager* media = Document()->GetMediaInfoManager();
+    ASSERT_TRUE(WaitUntil([&] { return media->GetCount(0) == 1 && media->GetItemAt(0)->IsReady(); },
+                          [] { CUserTestDriver::PumpFor(20); }));
+    CUndoManager::GetInstance()->ClearRedo();
+    m_undoBase = CUndoManager::GetInstance()->GetUndoCount();
+    Viewer()->RelayoutDocument();
+  }
+  CTrackViewer* Viewer() const {
+    auto* pane = dynamic_cast<CEditWnd*>(Frame()->GetEditWnd());
+    return pane ? pane->GetTrackViewer() : nullptr;
+  }
+  CMediaBinWnd* Bin() const {
+    auto* library = DYNAMIC_DOWNCAST(CLibraryWnd, Frame()->GetLibraryWnd());
+    return library ? DYNAMIC_DOWNCAST(CMediaBinWnd, library->GetPageWindow(1)) : nullptr;
+  }
+  int Clips() const {
+    int n = 0;
+    for (int i = 0; i < Document()->GetChildCount(); ++i) n += Document()->GetTrack(i)->GetChildCount();
+    return n;
+  }
+  int UndoSteps() const { return CUndoManager::GetInstance()->GetUndoCount() - m_undoBase; }
+  // A point of the viewer's track area right of the clip, in screen coordinates.
+  CPoint DropPoint() const {
+    CRect client;
+    Viewer()->GetClientRect(&client);
+    CPoint p(client.right - 60, CTrackViewer::RulerHeight() + 30);
+    Viewer()->ClientToScreen(&p);
+    return p;
+  }
+  int m_undoBase = 0;
+};
+
+}  // namespace
+
+TEST_F(TrackViewerDrop, ABinItemDraggedOntoTheViewerOrTheHeadersIsOneUndoablePlacement) {
+  StartWithClip();
+  struct Case {
+    const char* name;
+    bool headers;
+  } cases[] = {{"viewer", false}, {"headers", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_undoBase = CUndoManager::GetInstance()->GetUndoCount();
+    CMediaBinWnd* bin = Bin();
+    ASSERT_NE(bin, nullptr);
+    CMediaBinSubWnd* view = bin->GetThumbView();
+    CRect item = Document()->GetMediaInfoManager()->GetItemAt(0)->GetThumbnailItemRect();
+    CPoint from = item.CenterPoint();
+    view->ClientToScreen(&from);
+    const int before = Clips();
+    CPoint to = DropPoint();
+    if (c.headers) {
+      auto* pane = dynamic_cast<CEditWnd*>(Frame()->GetEditWnd());
+      CRect titles;
+      pane->GetTrackTitles()->GetWindowRect(&titles);
+      to = CPoint(titles.left + 20, titles.top + 20);
+    }
+    CTestClock::Advance(1000);
+    CUserTestDriver::MouseDown(from.x, from.y);
+    CUserTestDriver::MouseMove(from.x + 8, from.y);
+    CUserTestDriver::MouseMove(to.x - 10, to.y);
+    CUserTestDriver::MouseMove(to.x, to.y);
+    CUserTestDriver::MouseUp(to.x, to.y);
+    CUserTestDriver::PumpUntilIdle();
+    PumpApp();
+    EXPECT_EQ(Clips(), before + 1);
+    EXPECT_EQ(UndoSteps(), 1);
+    EXPECT_TRUE(Document()->GetDropPreviewClips().empty());
+    EXPECT_FALSE(Document()->IsDropPreviewActive());
+    CUndoManager::GetInstance()->Undo();
+    PumpApp();
+    EXPECT_EQ(Clips(), before);
+  }
+}
+
+TEST_F(TrackViewerDrop, FilesFromTheFileManagerAreImportedAndPlaced) {
+  StartWithClip();
+  ASSERT_TRUE(testmedia::WriteToneWav(Path("tone.wav"), 1.0, 440, 0.3));
+  {
+    std::ofstream notes(Path("notes.txt"));
+    notes << "not media";
+  }
+  CMediaInfoManager* media = Document()->GetMediaInfoManager();
+  const int before = Clips();
+  const CPoint at = DropPoint();
+  CUserTestDriver::DropFiles(at.x, at.y, {Utf8ToUtf16(Path("notes.txt"))});  // nothing the bin takes
+  CUserTestDriver::PumpUntilIdle();
+  PumpApp();
+  EXPECT_EQ(media->GetCount(0), 1);
+  EXPECT_EQ(Clips(), before);
+  CUserTestDriver::DropFiles(at.x, at.y, {Utf8ToUtf16(Path("tone.wav")), Utf8ToUtf16(Path("notes.txt"))});
+  CUserTestDriver::PumpUntilIdle();
+  PumpApp();
+  EXPECT_EQ(media->GetCount(0), 2);
+  EXPECT_EQ(Clips(), before + 1);
+}
+
+TEST_F(TrackViewerDrop, RecordsAndPlacesTheViewerRefuses) {
+  StartWithClip();
+  CTrackViewer* viewer = Viewer();
+  viewer->SetDropLimits(CDragDropLimits{4, 4, 4});
+  auto* target = static_cast<IDropTarget*>(viewer->GetDropTarget().GetInterface(&IID_IDropTarget));
+  const CLIPFORMAT format = static_cast<CLIPFORMAT>(CMediaInfoManager::GetDragDropFormat());
+  auto enter = [&](const std::vector<uint8_t>& bytes, POINT screen) {
+    COleDataSourceEx* source = new COleDataSourceEx;
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    memcpy(GlobalLock(h), bytes.data(), bytes.size());
+    GlobalUnlock(h);
+    source->CacheGlobalData(format, h);
+    auto* data = static_cast<IDataObject*>(source->GetInterface(&IID_IDataObject));
+    DWORD effect = DROPEFFECT_COPY;
+    target->DragEnter(data, MK_LBUTTON, POINTL{screen.x, screen.y}, &effect);
+    target->DragLeave();
+    source->InternalRelease();
+    return effect;
+  };
+  std::vector<uint8_t> pastTheBlock = WriteDragDropRecord(1, {0});
+  pastTheBlock[4] = 50;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> record;
+    DWORD effect;
+  } cases[] = {
+      {"kind 0", WriteDragDropRecord(0, {0}), DROPEFFECT_NONE},
+      {"count 0", WriteDragDropRecord(1, {}), DROPEFFECT_NONE},
+      {"count past the block", pastTheBlock, DROPEFFECT_NONE},
+      {"unknown kind", WriteDragDropRecord(9, {1}), DROPEFFECT_NONE},
+      {"transition index past its list", WriteDragDropRecord(3, {4}), DROPEFFECT_NONE},
+      {"a media item", WriteDragDropRecord(1, {Document()->GetMediaInfoManager()->GetItemAt(0)->GetMediaId()}),
+       DROPEFFECT_COPY},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(enter(c.record, DropPoint()), c.effect);
+  }
+  EXPECT_TRUE(Document()->GetDropPreviewClips().empty());  // the leave took the preview away
+  EXPECT_EQ(UndoSteps(), 0);
+}
+
+TEST_F(TrackViewerDrop, AnAudioEffectGoesOnlyOnAClipThatTakesIt) {
+  StartWithClip();
+  ASSERT_TRUE(testmedia::WriteToneWav(Path("tone.wav"), 2.0, 440, 0.3));
+  std::vector<CString> files{WidePath("tone.wav")};
+  ASSERT_TRUE(m_app->ImportMediaFiles(files, 0, FALSE));
+  Document()->InsertDroppedFiles(files, POINT{0, 100000});
+  PumpApp();
+  Viewer()->RelayoutDocument();
+  CTElement* clip = nullptr;
+  for (int t = 0; t < Document()->GetChildCount() && !clip; ++t)
+    for (int i = 0; i < Document()->GetTrack(t)->GetChildCount(); ++i)
+      if (Document()->GetTrack(t)->GetChild(i)->HasEditableAudio()) clip = Document()->GetTrack(t)->GetChild(i).Get();
+  ASSERT_NE(clip, nullptr);
+  CTElement* track = clip->GetParent();
+  CUndoManager::GetInstance()->ClearRedo();
+  m_undoBase = CUndoManager::GetInstance()->GetUndoCount();
+  CTrackViewer* viewer = Viewer();
+  viewer->SetDropLimits(CDragDropLimits{4, 4, 4});
+  auto* target = static_cast<IDropTarget*>(viewer->GetDropTarget().GetInterface(&IID_IDropTarget));
+  const RECT r = clip->GetClientRect();
+  CPoint at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  viewer->ClientToScreen(&at);
+  auto dropEffect = [&] {
+    COleDataSourceEx* source = new COleDataSourceEx;
+    std::vector<uint8_t> bytes = WriteDragDropRecord(5, {2});
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    memcpy(GlobalLock(h), bytes.data(), bytes.size());
+    GlobalUnlock(h);
+    source->CacheGlobalData(static_cast<CLIPFORMAT>(CMediaInfoManager::GetDragDropFormat()), h);
+    auto* data = static_cast<IDataObject*>(source->GetInterface(&IID_IDataObject));
+    DWORD effect = DROPEFFECT_COPY;
+    target->DragEnter(data, MK_LBUTTON, POINTL{at.x, at.y}, &effect);
+    const int32_t highlighted = clip->IsDropHighlighted();
+    effect = DROPEFFECT_COPY;
+    target->Drop(data, 0, POINTL{at.x, at.y}, &effect);
+    source->InternalRelease();
+    PumpApp();
+    return highlighted;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(int32_t)> set;
+  } refusals[] = {
+      {"locked clip", [&](int32_t on) { clip->SetLocked(on); }},
+      {"disabled clip", [&](int32_t on) { clip->SetEnabled(!on); }},
+      {"locked track", [&](int32_t on) { track->SetLocked(on); }},
+  };
+  for (const Case& c : refusals) {
+    SCOPED_TRACE(c.name);
+    c.set(1);
+    EXPECT_FALSE(dropEffect());
+    EXPECT_EQ(UndoSteps(), 0);
+    c.set(0);
+  }
+  EXPECT_TRUE(dropEffect());
+  EXPECT_EQ(UndoSteps(), 1);
+  EXPECT_FALSE(clip->IsDropHighlighted());
+}
