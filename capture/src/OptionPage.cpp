@@ -1,5 +1,6 @@
 #include "capture/OptionPage.h"
 
+#include "AfxFontDialog.h"
 #include "capture/OrvaneCaptureApp.h"
 
 namespace Capture {
@@ -31,6 +32,44 @@ void PaintOptionPage(CWnd* page) {
   memory.FillSolidRect(&rc, kPageBack);
   dc.BitBlt(0, 0, rc.Width(), rc.Height(), &memory, 0, 0, SRCCOPY);
   memory.SelectObject(old);
+}
+
+HBRUSH OnOptionPageButtonCtlColor(CDC* pDC, UINT nCtlColor, HBRUSH defaultBrush) {
+  if (nCtlColor != CTLCOLOR_STATIC && nCtlColor != CTLCOLOR_BTN) return defaultBrush;
+  static HBRUSH brush = CreateSolidBrush(kPageBack);
+  pDC->SetBkColor(kPageBack);
+  pDC->SetTextColor(kPageText);
+  return brush;
+}
+
+void InitPositionButtons(CRoundButton (&buttons)[9]) {
+  COrvaneCaptureApp* app = GetCaptureApp();
+  static const CSkinPicture none;
+  const CSkinPicture& positions = app ? app->GetWatermarkPositionImage() : none;
+  for (CRoundButton& button : buttons)
+    button.SetImage(FALSE, positions.bitmap, positions.size, 4, TRUE, kPageBack, CString(), 0);
+}
+
+void SelectPositionButton(CRoundButton (&buttons)[9], CMXTextPosWnd& preview, int position) {
+  if (position < 1 || position > 9) position = 5;
+  for (int i = 0; i < 9; ++i) buttons[i].SetChecked(i + 1 == position);
+  preview.SetPosition(position);
+}
+
+BOOL ChooseAnnotationFont(CWnd* parent, LOGFONTW& font, COLORREF& color) {
+  CFontDialog dialog(&font, CF_SCREENFONTS | CF_EFFECTS | CF_NOSCRIPTSEL, nullptr, parent);
+  dialog.m_cf.rgbColors = color;
+  if (dialog.DoModal() != IDOK) return FALSE;
+  dialog.GetCurrentFont(&font);
+  color = dialog.GetColor();
+  return TRUE;
+}
+
+BOOL ChooseAnnotationBkColor(CWnd* parent, COLORREF& color) {
+  CColorDialog dialog(0, 0, parent);
+  if (dialog.DoModal() != IDOK) return FALSE;
+  color = dialog.GetColor();
+  return TRUE;
 }
 
 }  // namespace Capture

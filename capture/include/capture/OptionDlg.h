@@ -14,6 +14,7 @@
 #include "capture/CustomBaseDlg.h"
 #include "capture/GeneralSettingDlg.h"
 #include "capture/HotkeyDlg.h"
+#include "capture/SystemTimeStampDlg.h"
 #include "capture/WatermarkDlg.h"
 #include "capture/WebcamDlg.h"
 
@@ -54,6 +55,7 @@ class COptionDlg : public CCustomBaseDlg {
   CXTPButton m_btnOK, m_btnCancel, m_btnReset;
   CTreeViewerExplorerPane m_wndTree;
   CGeneralSettingDlg m_pageGeneral;
+  CSystemTimeStampDlg m_pageTimeStamp;
   CWatermarkDlg m_pageWatermark;
   CHotkeyDlg m_pageHotkey;
   CWebcamDlg m_pageWebcam;

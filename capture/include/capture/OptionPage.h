@@ -1,7 +1,9 @@
 // What the recorder's option pages share: the dialog colours of a page.
 #pragma once
 
+#include "RoundButton.h"
 #include "afxwin.h"
+#include "capture/MXTextPosWnd.h"
 
 namespace Capture {
 
@@ -15,5 +17,21 @@ HBRUSH OnOptionPageCtlColor(CWnd* page, CDC* pDC, CWnd* pWnd, UINT nCtlColor, HB
 
 // Fills the page's client area with the background through a memory bitmap.
 void PaintOptionPage(CWnd* page);
+
+// WM_CTLCOLOR of a page whose check boxes and labels take its colours: statics and buttons get the
+// recorder's background and text colours and a brush of the background, the rest defaultBrush.
+HBRUSH OnOptionPageButtonCtlColor(CDC* pDC, UINT nCtlColor, HBRUSH defaultBrush);
+
+// The nine position buttons of an annotation: the application's position strip, no text.
+void InitPositionButtons(CRoundButton (&buttons)[9]);
+// Checks the button of the position (5 for a value outside 1-9), unchecks the others and moves the
+// preview there.
+void SelectPositionButton(CRoundButton (&buttons)[9], CMXTextPosWnd& preview, int position);
+
+// The system font dialog on an annotation's font and text colour (screen fonts, effects, no script
+// choice); on OK both take the choice and TRUE is returned.
+BOOL ChooseAnnotationFont(CWnd* parent, LOGFONTW& font, COLORREF& color);
+// The system colour dialog, opened on black; on OK the colour takes the choice.
+BOOL ChooseAnnotationBkColor(CWnd* parent, COLORREF& color);
 
 }  // namespace Capture
