@@ -77,6 +77,7 @@ int Y(int v) { return CDpiScale::ScaleY(v); }
 COptionDlg::COptionDlg(CWnd* pParent) : CCustomBaseDlg(IDD, pParent) {
   m_pages[PageGeneral] = &m_pageGeneral;
   m_pages[PageTimeStamp] = &m_pageTimeStamp;
+  m_pages[PageCaption] = &m_pageCaption;
   m_pages[PageWatermark] = &m_pageWatermark;
   m_pages[PageHotkey] = &m_pageHotkey;
   m_pages[PageWebcam] = &m_pageWebcam;
@@ -103,6 +104,7 @@ BOOL COptionDlg::OnInitDialog() {
   // The pages read their groups as they are made.
   m_pageGeneral.Create(IDD_GENERAL_PAGE, this);
   m_pageTimeStamp.Create(IDD_TIMESTAMP_PAGE, this);
+  m_pageCaption.Create(IDD_CAPTION_PAGE, this);
   m_pageWatermark.Create(IDD_WATERMARK_PAGE, this);
   m_pageHotkey.Create(IDD_HOTKEY_PAGE, this);
   m_pageWebcam.Create(IDD_WEBCAM_PAGE, this);
@@ -217,6 +219,7 @@ void COptionDlg::OnOK() {
   // In this order: general, time stamp, caption, watermark, hotkey, input, webcam.
   if (m_pageGeneral.m_hWnd) m_pageGeneral.Apply();
   if (m_pageTimeStamp.m_hWnd) m_pageTimeStamp.Apply();
+  if (m_pageCaption.m_hWnd) m_pageCaption.ApplyOptions();
   if (m_pageWatermark.m_hWnd) m_pageWatermark.Apply();
   if (m_pageHotkey.m_hWnd) m_pageHotkey.Apply();
   if (m_pageWebcam.m_hWnd) m_pageWebcam.Apply();

@@ -5,18 +5,11 @@
 
 namespace Capture {
 
-namespace {
-
-const COLORREF kPageBack = 0x322B21;  // #212B32
-const COLORREF kPageText = 0xB5B0AA;  // #AAB0B5
-
-}  // namespace
-
 HBRUSH OnOptionPageCtlColor(CWnd* page, CDC* pDC, CWnd* pWnd, UINT nCtlColor, HBRUSH defaultBrush) {
   if (nCtlColor != CTLCOLOR_DLG && pWnd != page) return defaultBrush;
-  static HBRUSH brush = CreateSolidBrush(kPageBack);
-  pDC->SetBkColor(kPageBack);
-  pDC->SetTextColor(kPageText);
+  static HBRUSH brush = CreateSolidBrush(kOptionPageBack);
+  pDC->SetBkColor(kOptionPageBack);
+  pDC->SetTextColor(kOptionPageText);
   return brush;
 }
 
@@ -29,16 +22,16 @@ void PaintOptionPage(CWnd* page) {
   CBitmap bitmap;
   bitmap.CreateCompatibleBitmap(&dc, std::max(1, rc.Width()), std::max(1, rc.Height()));
   CBitmap* old = memory.SelectObject(&bitmap);
-  memory.FillSolidRect(&rc, kPageBack);
+  memory.FillSolidRect(&rc, kOptionPageBack);
   dc.BitBlt(0, 0, rc.Width(), rc.Height(), &memory, 0, 0, SRCCOPY);
   memory.SelectObject(old);
 }
 
 HBRUSH OnOptionPageButtonCtlColor(CDC* pDC, UINT nCtlColor, HBRUSH defaultBrush) {
   if (nCtlColor != CTLCOLOR_STATIC && nCtlColor != CTLCOLOR_BTN) return defaultBrush;
-  static HBRUSH brush = CreateSolidBrush(kPageBack);
-  pDC->SetBkColor(kPageBack);
-  pDC->SetTextColor(kPageText);
+  static HBRUSH brush = CreateSolidBrush(kOptionPageBack);
+  pDC->SetBkColor(kOptionPageBack);
+  pDC->SetTextColor(kOptionPageText);
   return brush;
 }
 
@@ -47,7 +40,7 @@ void InitPositionButtons(CRoundButton (&buttons)[9]) {
   static const CSkinPicture none;
   const CSkinPicture& positions = app ? app->GetWatermarkPositionImage() : none;
   for (CRoundButton& button : buttons)
-    button.SetImage(FALSE, positions.bitmap, positions.size, 4, TRUE, kPageBack, CString(), 0);
+    button.SetImage(FALSE, positions.bitmap, positions.size, 4, TRUE, kOptionPageBack, CString(), 0);
 }
 
 void SelectPositionButton(CRoundButton (&buttons)[9], CMXTextPosWnd& preview, int position) {

@@ -8,6 +8,10 @@
 #include "CaptureTestSupport.h"
 #include "ShellDialogs.h"
 #include "capture/AnnotationOptions.h"
+#include "capture/CaptionDlg.h"
+#include "capture/CaptionPromptDlg.h"
+#include "capture/CaptionPromptOptionDlg.h"
+#include "capture/OptionDlg.h"
 #include "capture/Resource.h"
 #include "capture/SystemTimeStampDlg.h"
 
@@ -87,6 +91,32 @@ class AnnotationPage : public CaptureTest {
     COptionsAccess<CAnnotationOptions> annotation(ref);
     fn(*annotation.operator->());
   }
+
+  void SetLines(std::vector<CString> lines) {
+    WithAnnotation([&](CAnnotationOptions& a) {
+      CStringArray array;
+      for (const CString& line : lines) array.Add(line);
+      a.SetCaptionLines(array);
+    });
+  }
+  std::vector<CString> Lines() {
+    CStringArray array;
+    WithAnnotation([&](CAnnotationOptions& a) { a.GetCaptionLines(array); });
+    std::vector<CString> lines;
+    for (INT_PTR i = 0; i < array.GetSize(); ++i) lines.push_back(array[i]);
+    return lines;
+  }
+  // Steps run from a timer while a modal dialog of this thread runs; the fallback cancels the
+  // topmost one.
+  static INT_PTR RunSteps(std::function<INT_PTR()> modal, std::vector<std::function<bool()>> steps) {
+    CTimerSteps timer(std::move(steps), [] {
+      for (HWND dialog; (dialog = CUserTestDriver::FindDialog()) != nullptr;) ::EndDialog(dialog, -7);
+    });
+    INT_PTR result = modal();
+    EXPECT_FALSE(timer.FellBack());
+    return result;
+  }
+  static CWnd* DialogNamed(const char16_t* title) { return CWnd::FromHandlePermanent(CUserTestDriver::FindDialog(title)); }
 
   CWnd m_owner;
   SAnswers m_answers;
@@ -218,4 +248,235 @@ TEST_F(AnnotationPage, TimeStampPageEnterOpensTheDialogsAndTogglesTheBox) {
   }
   EXPECT_NE(page.m_chkTransparent.GetCheck(), before);
   page.DestroyWindow();
+}
+
+TEST_F(AnnotationPage, AcceptedCaptionGoesFirstOnceAndCaseCounts) {
+  struct Case {
+    std::vector<CString> before;
+    const char16_t* text;
+    std::vector<CString> after;
+  };
+  for (const Case& c : std::vector<Case>{{{u"B", u"A"}, u"A", {u"A", u"B"}},
+                                         {{u"A", u"B"}, u"C", {u"C", u"A", u"B"}},
+                                         {{u"X", u"A", u"Y", u"A"}, u"A", {u"A", u"X", u"Y"}},
+                                         {{u"hello"}, u"Hello", {u"Hello", u"hello"}},
+                                         {{u"A"}, u"", {u"", u"A"}}}) {
+    SCOPED_TRACE(CStringA(CW2A(c.text, CP_UTF8)).GetString());
+    CStringArray lines;
+    for (const CString& line : c.before) lines.Add(line);
+    AcceptCaptionText(c.text, lines);
+    EXPECT_EQ(Lines(), c.after);
+  }
+}
+
+TEST_F(AnnotationPage, CaptionPageLoadsPreviewsAndAppliesInOrder) {
+  SetLines({u"B", u"A"});
+  WithAnnotation([](CAnnotationOptions& a) {
+    a.SetCaptionPosition(12);
+    a.SetCaptionPrompt(1);
+    a.SetCaptionFontColor(0x00FFFF);
+  });
+  CCaptionDlg page(&m_owner);
+  ASSERT_TRUE(page.Create(IDD_CAPTION_PAGE, &m_owner));
+  page.MoveWindow(0, 0, 480, 420);
+  page.ShowWindow(SW_SHOW);
+  CUserTestDriver::PumpUntilIdle();
+  SaveShot(page.m_hWnd, "caption-page");
+  EXPECT_EQ(TextOf(&page.m_chkPrompt), CString(u"Prompt before recording"));
+  EXPECT_EQ(page.m_cmbCaption.GetCount(), 2);
+  EXPECT_EQ(page.m_cmbCaption.GetCurSel(), 0);
+  EXPECT_EQ(page.m_preview.GetText(), CString(u"B"));
+  EXPECT_EQ(page.m_chkPrompt.GetCheck(), BST_CHECKED);
+  // A stored position outside 1-9: the centre is shown, nothing is stored until a click.
+  EXPECT_TRUE(page.m_btnPosition[4].GetChecked());
+  EXPECT_EQ(page.m_preview.GetPosition(), 5);
+  WithAnnotation([](CAnnotationOptions& a) { EXPECT_EQ(a.GetCaptionPosition(), 12); });
+  EXPECT_EQ(Pixel(page.m_hWnd, 470, 410), kPanelBackground);
+
+  // A row picked from the list and a typed text reach the preview.
+  page.m_cmbCaption.SetCurSel(1);
+  page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CAPTION_TEXT, CBN_SELCHANGE), (LPARAM)page.m_cmbCaption.m_hWnd);
+  EXPECT_EQ(page.m_preview.GetText(), CString(u"A"));
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof(info);
+  ASSERT_TRUE(::GetComboBoxInfo(page.m_cmbCaption.m_hWnd, &info));
+  ::SetFocus(info.hwndItem);
+  ::SendMessageW(info.hwndItem, EM_SETSEL, 0, -1);
+  CUserTestDriver::TypeText(u"New line");
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(page.m_preview.GetText(), CString(u"New line"));
+
+  ClickCentre(page.m_btnPosition[2]);
+  WithAnnotation([](CAnnotationOptions& a) { EXPECT_EQ(a.GetCaptionPosition(), 3); });
+  ClickCentre(page.m_btnFont);
+  EXPECT_EQ(m_answers.shownFontColor, 0x00FFFFu);
+  ClickCentre(page.m_btnBackground);
+  ClickCentre(page.m_chkTransparent);
+  EXPECT_EQ(page.m_preview.GetTransparent(), 1);
+  ClickCentre(page.m_chkPrompt);
+  // Nothing but the position has reached the group yet.
+  EXPECT_EQ(Lines(), (std::vector<CString>{u"B", u"A"}));
+  WithAnnotation([](CAnnotationOptions& a) { EXPECT_EQ(a.GetCaptionFontColor(), 0x00FFFFu); });
+
+  page.ApplyOptions();
+  EXPECT_EQ(Lines(), (std::vector<CString>{u"New line", u"B", u"A"}));
+  WithAnnotation([](CAnnotationOptions& a) {
+    EXPECT_EQ(CString(a.GetCaptionLogFont().lfFaceName), CString(u"DejaVu Sans"));
+    EXPECT_EQ(a.GetCaptionLogFont().lfWeight, FW_BOLD);
+    EXPECT_EQ(a.GetCaptionFontColor(), 0x0000FFu);
+    EXPECT_EQ(a.GetCaptionBkColor(), 0x00FF00u);
+    EXPECT_EQ(a.GetCaptionBkTransparent(), 1);
+    EXPECT_EQ(a.GetCaptionPrompt(), 0);
+  });
+  // The first three lines reach the registry.
+  WithAnnotation([](CAnnotationOptions& a) { a.Save(); });
+  EXPECT_EQ(StringValue(u"ScreenCaptureCaptionFirst"), CString(u"New line"));
+  EXPECT_EQ(StringValue(u"ScreenCaptureCaptionThird"), CString(u"A"));
+  page.DestroyWindow();
+}
+
+TEST_F(AnnotationPage, OptionsDialogCancelKeepsOnlyTheClickedCaptionPosition) {
+  SetLines({u"B"});
+  COptionDlg dialog(&m_owner);
+  dialog.SetCloseImage(m_app->GetDialogCloseImage());
+  INT_PTR result = RunSteps([&] { return dialog.DoModal(); },
+                            {[&] {
+                               dialog.ShowPage(COptionDlg::PageCaption);
+                               CUserTestDriver::PumpUntilIdle();
+                               SaveShot(dialog.m_hWnd, "options-caption");
+                               dialog.ShowPage(COptionDlg::PageTimeStamp);
+                               CUserTestDriver::PumpUntilIdle();
+                               SaveShot(dialog.m_hWnd, "options-timestamp");
+                               dialog.ShowPage(COptionDlg::PageCaption);
+                               ClickCentre(dialog.m_pageCaption.m_btnPosition[2]);
+                               ClickCentre(dialog.m_pageCaption.m_btnFont);
+                               dialog.m_pageCaption.m_cmbCaption.SetWindowText(u"C");
+                               return true;
+                             },
+                             [&] {
+                               ClickCentre(dialog.m_btnCancel);
+                               return true;
+                             }});
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_EQ(m_answers.fontDialogs, 1);
+  EXPECT_EQ(Lines(), std::vector<CString>{u"B"});
+  WithAnnotation([](CAnnotationOptions& a) {
+    EXPECT_EQ(a.GetCaptionPosition(), 3);
+    EXPECT_NE(CString(a.GetCaptionLogFont().lfFaceName), CString(u"DejaVu Sans"));
+  });
+}
+
+TEST_F(AnnotationPage, CaptionPromptIsAskedOnlyWhenCaptionAndPromptAreOn) {
+  struct Case {
+    int add, prompt;
+  };
+  for (Case c : std::vector<Case>{{0, 1}, {1, 0}, {0, 0}}) {
+    WithAnnotation([&](CAnnotationOptions& a) {
+      a.SetCaptionAdd(c.add);
+      a.SetCaptionPrompt(c.prompt);
+    });
+    EXPECT_TRUE(RunSteps([] { return (INT_PTR)CCaptionPromptDlg::PromptIfAsked(); }, {}));
+  }
+  WithAnnotation([&](CAnnotationOptions& a) {
+    a.SetCaptionAdd(1);
+    a.SetCaptionPrompt(1);
+  });
+  SetLines({u"B", u"A"});
+  // Cancel, Escape and the close button stop the start and store nothing.
+  for (int way = 0; way < 3; ++way) {
+    SCOPED_TRACE(way);
+    INT_PTR result = RunSteps([] { return (INT_PTR)CCaptionPromptDlg::PromptIfAsked(); },
+                              {[&] {
+                                 auto* prompt = dynamic_cast<CCaptionPromptDlg*>(DialogNamed(u"Orvane Video Recorder 3"));
+                                 if (prompt == nullptr) return false;
+                                 EXPECT_EQ(TextOf(&prompt->m_cmbCaption), CString(u"B"));
+                                 prompt->m_cmbCaption.SetWindowText(u"typed");
+                                 if (way == 0) ClickCentre(prompt->m_btnCancel);
+                                 if (way == 1) {
+                                   prompt->m_cmbCaption.SetFocus();
+                                   CUserTestDriver::KeyPress(VK_ESCAPE);
+                                 }
+                                 if (way == 2) ClickCentre(prompt->GetCloseButton());
+                                 return true;
+                               }});
+    EXPECT_FALSE(result);
+    EXPECT_EQ(Lines(), (std::vector<CString>{u"B", u"A"}));
+  }
+}
+
+TEST_F(AnnotationPage, CaptionPromptOptionsThenOkStoresTheLineAndTheFont) {
+  WithAnnotation([&](CAnnotationOptions& a) {
+    a.SetCaptionAdd(1);
+    a.SetCaptionPrompt(1);
+    a.SetCaptionPosition(0);
+  });
+  SetLines({u"B", u"A"});
+  INT_PTR result = RunSteps(
+      [] { return (INT_PTR)CCaptionPromptDlg::PromptIfAsked(); },
+      {[&] {
+         auto* prompt = dynamic_cast<CCaptionPromptDlg*>(DialogNamed(u"Orvane Video Recorder 3"));
+         if (prompt == nullptr) return false;
+         CRect rc;
+         prompt->GetWindowRect(&rc);
+         EXPECT_EQ(rc.Size(), CSize(400, 120));
+         SaveShot(prompt->m_hWnd, "caption-prompt");
+         EXPECT_EQ(Pixel(prompt->m_hWnd, 10, 100), kPanelBackground);
+         prompt->m_cmbCaption.SetWindowText(u"Fresh");
+         // The options dialog runs once this step has returned; the next step answers it.
+         CRect button;
+         prompt->m_btnOptions.GetWindowRect(&button);
+         CUserTestDriver::Click(button.CenterPoint().x, button.CenterPoint().y);
+         return true;
+       },
+       [&] {
+         auto* options = dynamic_cast<CCaptionPromptOptionDlg*>(DialogNamed(u"Caption Options"));
+         if (options == nullptr) return false;
+         CRect rc;
+         options->GetWindowRect(&rc);
+         EXPECT_EQ(rc.Size(), CSize(438, 404));
+         EXPECT_EQ(options->m_preview.GetText(), CString(u"Fresh"));
+         // A stored position of 0 shows the centre.
+         EXPECT_TRUE(options->m_btnPosition[4].GetChecked());
+         SaveShot(options->m_hWnd, "caption-prompt-options");
+         EXPECT_EQ(Pixel(options->m_hWnd, 10, 390), kPanelBackground);
+         ClickCentre(options->m_btnPosition[8]);
+         ClickCentre(options->m_btnFont);
+         ClickCentre(options->m_btnBackground);
+         ClickCentre(options->m_btnOK);
+         return true;
+       },
+       [&] {
+         if (DialogNamed(u"Caption Options") != nullptr) return false;
+         auto* prompt = dynamic_cast<CCaptionPromptDlg*>(DialogNamed(u"Orvane Video Recorder 3"));
+         if (prompt == nullptr) return false;
+         // What the options dialog changed is stored already, the line not yet.
+         WithAnnotation([](CAnnotationOptions& a) {
+           EXPECT_EQ(a.GetCaptionPosition(), 9);
+           EXPECT_EQ(CString(a.GetCaptionLogFont().lfFaceName), CString(u"DejaVu Sans"));
+           EXPECT_EQ(a.GetCaptionBkColor(), 0x00FF00u);
+         });
+         EXPECT_EQ(Lines(), (std::vector<CString>{u"B", u"A"}));
+         ClickCentre(prompt->m_btnOK);
+         return true;
+       }});
+  EXPECT_TRUE(result);
+  EXPECT_EQ(Lines(), (std::vector<CString>{u"Fresh", u"B", u"A"}));
+}
+
+TEST_F(AnnotationPage, CaptionPromptOptionsCancelKeepsOnlyThePosition) {
+  WithAnnotation([&](CAnnotationOptions& a) { a.SetCaptionBkColor(0x111111); });
+  CCaptionPromptOptionDlg options(nullptr, u"text");
+  INT_PTR result = RunSteps([&] { return options.DoModal(); },
+                            {[&] {
+                               if (!options.m_hWnd || !options.IsWindowVisible()) return false;
+                               ClickCentre(options.m_btnPosition[0]);
+                               ClickCentre(options.m_btnBackground);
+                               ClickCentre(options.m_btnCancel);
+                               return true;
+                             }});
+  EXPECT_EQ(result, IDCANCEL);
+  WithAnnotation([](CAnnotationOptions& a) {
+    EXPECT_EQ(a.GetCaptionPosition(), 1);
+    EXPECT_EQ(a.GetCaptionBkColor(), 0x111111u);
+  });
 }

@@ -11,6 +11,7 @@
 #include "LockedOptions.h"
 #include "TreeViewerExplorerPane.h"
 #include "XTPButton.h"
+#include "capture/CaptionDlg.h"
 #include "capture/CustomBaseDlg.h"
 #include "capture/GeneralSettingDlg.h"
 #include "capture/HotkeyDlg.h"
@@ -56,6 +57,7 @@ class COptionDlg : public CCustomBaseDlg {
   CTreeViewerExplorerPane m_wndTree;
   CGeneralSettingDlg m_pageGeneral;
   CSystemTimeStampDlg m_pageTimeStamp;
+  CCaptionDlg m_pageCaption;
   CWatermarkDlg m_pageWatermark;
   CHotkeyDlg m_pageHotkey;
   CWebcamDlg m_pageWebcam;
