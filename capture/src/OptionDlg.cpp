@@ -79,6 +79,7 @@ COptionDlg::COptionDlg(CWnd* pParent) : CCustomBaseDlg(IDD, pParent) {
   m_pages[PageTimeStamp] = &m_pageTimeStamp;
   m_pages[PageCaption] = &m_pageCaption;
   m_pages[PageWatermark] = &m_pageWatermark;
+  m_pages[PageInput] = &m_pageInput;
   m_pages[PageHotkey] = &m_pageHotkey;
   m_pages[PageWebcam] = &m_pageWebcam;
 }
@@ -106,6 +107,7 @@ BOOL COptionDlg::OnInitDialog() {
   m_pageTimeStamp.Create(IDD_TIMESTAMP_PAGE, this);
   m_pageCaption.Create(IDD_CAPTION_PAGE, this);
   m_pageWatermark.Create(IDD_WATERMARK_PAGE, this);
+  m_pageInput.Create(IDD_INPUT_PAGE, this);
   m_pageHotkey.Create(IDD_HOTKEY_PAGE, this);
   m_pageWebcam.Create(IDD_WEBCAM_PAGE, this);
   for (int i = 0; i < PageCount; ++i)
@@ -175,7 +177,7 @@ BOOL COptionDlg::PreTranslateMessage(MSG* pMsg) {
 std::vector<COptionDlg::Saved> COptionDlg::SnapshotGroups() {
   std::vector<Saved> saved;
   for (CLockedOptionsRef ref : {AppGroup(&COptions::GetGeneralOptions), AppGroup(&COptions::GetAnnotationOptions),
-                                AppGroup(&COptions::GetHotkeyOptions),
+                                AppGroup(&COptions::GetHotkeyOptions), AppGroup(&COptions::GetInputOptions),
                                 AppGroup(&COptions::GetWebCamOptions)}) {
     if (ref.IsEmpty()) continue;
     COptionsLock lock(ref);
@@ -222,6 +224,7 @@ void COptionDlg::OnOK() {
   if (m_pageCaption.m_hWnd) m_pageCaption.ApplyOptions();
   if (m_pageWatermark.m_hWnd) m_pageWatermark.Apply();
   if (m_pageHotkey.m_hWnd) m_pageHotkey.Apply();
+  if (m_pageInput.m_hWnd) m_pageInput.Apply();
   if (m_pageWebcam.m_hWnd) m_pageWebcam.Apply();
   COrvaneCaptureApp* app = GetCaptureApp();
   if (!app) {

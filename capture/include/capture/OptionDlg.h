@@ -15,6 +15,7 @@
 #include "capture/CustomBaseDlg.h"
 #include "capture/GeneralSettingDlg.h"
 #include "capture/HotkeyDlg.h"
+#include "capture/InputDlg.h"
 #include "capture/SystemTimeStampDlg.h"
 #include "capture/WatermarkDlg.h"
 #include "capture/WebcamDlg.h"
@@ -59,6 +60,7 @@ class COptionDlg : public CCustomBaseDlg {
   CSystemTimeStampDlg m_pageTimeStamp;
   CCaptionDlg m_pageCaption;
   CWatermarkDlg m_pageWatermark;
+  CInputDlg m_pageInput;
   CHotkeyDlg m_pageHotkey;
   CWebcamDlg m_pageWebcam;
 

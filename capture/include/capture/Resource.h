@@ -174,6 +174,17 @@ constexpr int IDC_PROMPT_OPTION_PREVIEW = 1280;
 constexpr int IDC_PROMPT_OPTION_OK = 1281;
 constexpr int IDC_PROMPT_OPTION_CANCEL = 1282;
 
+// Input page.
+constexpr unsigned IDD_INPUT_PAGE = 175;
+constexpr int IDC_INPUT_VIDEO_GROUP = 1228;
+constexpr int IDC_INPUT_RATE_LABEL = 1229;
+constexpr int IDC_INPUT_RATE = 1101;
+constexpr int IDC_INPUT_AUDIO_GROUP = 1230;
+constexpr int IDC_INPUT_FORMAT_LABEL = 1231;
+constexpr int IDC_INPUT_FORMAT = 1167;
+constexpr int IDC_INPUT_PROPERTY_LABEL = 1232;
+constexpr int IDC_INPUT_PROPERTY = 1233;
+
 // Webcam page.
 constexpr int IDC_WEBCAM_GROUP = 1162;
 constexpr int IDC_WEBCAM_POSITION_GROUP = 1250;
