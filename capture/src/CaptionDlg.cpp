@@ -108,11 +108,7 @@ void CCaptionDlg::LoadValues() {
   m_chkTransparent.SetCheck(transparent ? BST_CHECKED : BST_UNCHECKED);
   CString text;
   m_cmbCaption.GetWindowText(text);
-  m_preview.SetText(text);
-  m_preview.SetBkColor(m_crBk);
-  m_preview.SetTextColor(m_crText);
-  m_preview.SetTextFont(&m_font);
-  m_preview.SetTransparent(transparent);
+  ShowAnnotationLook(m_preview, text, m_font, m_crText, m_crBk, transparent);
   m_chkPrompt.SetCheck(prompt ? BST_CHECKED : BST_UNCHECKED);
 }
 
@@ -120,8 +116,7 @@ void CCaptionDlg::SelectCaptionPosition(int position) { SelectPositionButton(m_b
 
 void CCaptionDlg::OnPositionButton(UINT nID) {
   const int position = (int)(nID - IDC_CAPTION_POSITION_1) + 1;
-  CLockedOptionsRef ref = AppGroup(&COptions::GetAnnotationOptions);
-  if (!ref.IsEmpty()) COptionsAccess<CAnnotationOptions>(ref)->SetCaptionPosition(position);
+  StoreAnnotationPosition(&CAnnotationOptions::SetCaptionPosition, position);
   SelectCaptionPosition(position);
 }
 
@@ -140,14 +135,11 @@ void CCaptionDlg::OnCaptionSelChange() {
 }
 
 void CCaptionDlg::ChooseFont() {
-  if (!ChooseAnnotationFont(this, m_font, m_crText)) return;
-  m_preview.SetTextFont(&m_font);
-  m_preview.SetTextColor(m_crText);
+  ChooseAnnotationFont(this, m_font, m_crText, m_preview);
 }
 
 void CCaptionDlg::ChooseBackground() {
-  if (!ChooseAnnotationBkColor(this, m_crBk)) return;
-  m_preview.SetBkColor(m_crBk);
+  ChooseAnnotationBkColor(this, m_crBk, m_preview);
 }
 
 void CCaptionDlg::OnTransparent() { m_preview.SetTransparent(m_chkTransparent.GetCheck() == BST_CHECKED); }

@@ -88,11 +88,7 @@ void CCaptionPromptOptionDlg::LoadValues() {
   }
   SelectCaptionPosition(position);
   m_chkTransparent.SetCheck(transparent ? BST_CHECKED : BST_UNCHECKED);
-  m_preview.SetText(m_strText);
-  m_preview.SetBkColor(m_crBk);
-  m_preview.SetTextColor(m_crText);
-  m_preview.SetTextFont(&m_font);
-  m_preview.SetTransparent(transparent);
+  ShowAnnotationLook(m_preview, m_strText, m_font, m_crText, m_crBk, transparent);
 }
 
 void CCaptionPromptOptionDlg::SelectCaptionPosition(int position) {
@@ -101,20 +97,16 @@ void CCaptionPromptOptionDlg::SelectCaptionPosition(int position) {
 
 void CCaptionPromptOptionDlg::OnPositionButton(UINT nID) {
   const int position = (int)(nID - IDC_PROMPT_OPTION_POSITION_1) + 1;
-  CLockedOptionsRef ref = AppGroup(&COptions::GetAnnotationOptions);
-  if (!ref.IsEmpty()) COptionsAccess<CAnnotationOptions>(ref)->SetCaptionPosition(position);
+  StoreAnnotationPosition(&CAnnotationOptions::SetCaptionPosition, position);
   SelectCaptionPosition(position);
 }
 
 void CCaptionPromptOptionDlg::OnFont() {
-  if (!ChooseAnnotationFont(this, m_font, m_crText)) return;
-  m_preview.SetTextFont(&m_font);
-  m_preview.SetTextColor(m_crText);
+  ChooseAnnotationFont(this, m_font, m_crText, m_preview);
 }
 
 void CCaptionPromptOptionDlg::OnBackground() {
-  if (!ChooseAnnotationBkColor(this, m_crBk)) return;
-  m_preview.SetBkColor(m_crBk);
+  ChooseAnnotationBkColor(this, m_crBk, m_preview);
 }
 
 void CCaptionPromptOptionDlg::OnTransparent() {

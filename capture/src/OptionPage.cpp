@@ -1,6 +1,7 @@
 #include "capture/OptionPage.h"
 
 #include "AfxFontDialog.h"
+#include "capture/AnnotationOptions.h"
 #include "capture/OrvaneCaptureApp.h"
 
 namespace Capture {
@@ -49,20 +50,37 @@ void SelectPositionButton(CRoundButton (&buttons)[9], CMXTextPosWnd& preview, in
   preview.SetPosition(position);
 }
 
-BOOL ChooseAnnotationFont(CWnd* parent, LOGFONTW& font, COLORREF& color) {
+BOOL ChooseAnnotationFont(CWnd* parent, LOGFONTW& font, COLORREF& color, CMXTextPosWnd& preview) {
   CFontDialog dialog(&font, CF_SCREENFONTS | CF_EFFECTS | CF_NOSCRIPTSEL, nullptr, parent);
   dialog.m_cf.rgbColors = color;
   if (dialog.DoModal() != IDOK) return FALSE;
   dialog.GetCurrentFont(&font);
   color = dialog.GetColor();
+  preview.SetTextFont(&font);
+  preview.SetTextColor(color);
   return TRUE;
 }
 
-BOOL ChooseAnnotationBkColor(CWnd* parent, COLORREF& color) {
+BOOL ChooseAnnotationBkColor(CWnd* parent, COLORREF& color, CMXTextPosWnd& preview) {
   CColorDialog dialog(0, 0, parent);
   if (dialog.DoModal() != IDOK) return FALSE;
   color = dialog.GetColor();
+  preview.SetBkColor(color);
   return TRUE;
+}
+
+void ShowAnnotationLook(CMXTextPosWnd& preview, const CString& text, const LOGFONTW& font, COLORREF textColor,
+                        COLORREF bkColor, int transparent) {
+  preview.SetText(text);
+  preview.SetBkColor(bkColor);
+  preview.SetTextColor(textColor);
+  preview.SetTextFont(&font);
+  preview.SetTransparent(transparent);
+}
+
+void StoreAnnotationPosition(void (CAnnotationOptions::*set)(int32_t), int position) {
+  CLockedOptionsRef ref = AppGroup(&COptions::GetAnnotationOptions);
+  if (!ref.IsEmpty()) (COptionsAccess<CAnnotationOptions>(ref).operator->()->*set)(position);
 }
 
 }  // namespace Capture

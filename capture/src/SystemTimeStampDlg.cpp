@@ -103,31 +103,23 @@ void CSystemTimeStampDlg::LoadValues() {
   m_chkTransparent.SetCheck(transparent ? BST_CHECKED : BST_UNCHECKED);
   CString text;
   FormatTimeStampText(text);
-  m_preview.SetText(text);
-  m_preview.SetBkColor(m_crBk);
-  m_preview.SetTextColor(m_crText);
-  m_preview.SetTextFont(&m_font);
-  m_preview.SetTransparent(transparent);
+  ShowAnnotationLook(m_preview, text, m_font, m_crText, m_crBk, transparent);
 }
 
 void CSystemTimeStampDlg::SelectPosition(int position) { SelectPositionButton(m_btnPosition, m_preview, position); }
 
 void CSystemTimeStampDlg::OnPositionButton(UINT nID) {
   const int position = (int)(nID - IDC_TIMESTAMP_POSITION_1) + 1;
-  CLockedOptionsRef ref = AppGroup(&COptions::GetAnnotationOptions);
-  if (!ref.IsEmpty()) COptionsAccess<CAnnotationOptions>(ref)->SetTimeStampPosition(position);
+  StoreAnnotationPosition(&CAnnotationOptions::SetTimeStampPosition, position);
   SelectPosition(position);
 }
 
 void CSystemTimeStampDlg::ChooseFont() {
-  if (!ChooseAnnotationFont(this, m_font, m_crText)) return;
-  m_preview.SetTextFont(&m_font);
-  m_preview.SetTextColor(m_crText);
+  ChooseAnnotationFont(this, m_font, m_crText, m_preview);
 }
 
 void CSystemTimeStampDlg::ChooseBackground() {
-  if (!ChooseAnnotationBkColor(this, m_crBk)) return;
-  m_preview.SetBkColor(m_crBk);
+  ChooseAnnotationBkColor(this, m_crBk, m_preview);
 }
 
 void CSystemTimeStampDlg::OnTransparent() { m_preview.SetTransparent(m_chkTransparent.GetCheck() == BST_CHECKED); }

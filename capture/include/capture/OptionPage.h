@@ -5,7 +5,11 @@
 #include "afxwin.h"
 #include "capture/MXTextPosWnd.h"
 
+#include <cstdint>
+
 namespace Capture {
+
+class CAnnotationOptions;
 
 // A page's background and its labels' text.
 constexpr COLORREF kOptionPageBack = 0x322B21;  // #212B32
@@ -29,9 +33,15 @@ void InitPositionButtons(CRoundButton (&buttons)[9]);
 void SelectPositionButton(CRoundButton (&buttons)[9], CMXTextPosWnd& preview, int position);
 
 // The system font dialog on an annotation's font and text colour (screen fonts, effects, no script
-// choice); on OK both take the choice and TRUE is returned.
-BOOL ChooseAnnotationFont(CWnd* parent, LOGFONTW& font, COLORREF& color);
-// The system colour dialog, opened on black; on OK the colour takes the choice.
-BOOL ChooseAnnotationBkColor(CWnd* parent, COLORREF& color);
+// choice); on OK both and the preview take the choice and TRUE is returned.
+BOOL ChooseAnnotationFont(CWnd* parent, LOGFONTW& font, COLORREF& color, CMXTextPosWnd& preview);
+// The system colour dialog, opened on black; on OK the colour and the preview's background take
+// the choice.
+BOOL ChooseAnnotationBkColor(CWnd* parent, COLORREF& color, CMXTextPosWnd& preview);
+// The preview of an annotation's text as a page loads it.
+void ShowAnnotationLook(CMXTextPosWnd& preview, const CString& text, const LOGFONTW& font, COLORREF textColor,
+                        COLORREF bkColor, int transparent);
+// A position button's click: the position reaches the annotation group at once.
+void StoreAnnotationPosition(void (CAnnotationOptions::*set)(int32_t), int position);
 
 }  // namespace Capture
