@@ -162,6 +162,14 @@ class CaptureEndToEnd : public ::testing::Test {
     XQueryPointer(m_x, DefaultRootWindow(m_x), &root, &child, &rx, &ry, &wx, &wy, &mask);
     return child;
   }
+  bool FindNamed(const char* name, CWindowInfo* out) {
+    for (const CWindowInfo& w : Windows())
+      if (NameOf(w.window) == name) {
+        *out = w;
+        return true;
+      }
+    return false;
+  }
   bool FindRegion(CWindowInfo* out) {
     for (const CWindowInfo& w : Windows())
       if (NameOf(w.window) == "regionwnd") {
@@ -335,4 +343,59 @@ TEST_F(CaptureEndToEnd, ASecondStartBringsTheFirstBackAndEnds) {
   ASSERT_TRUE(WaitFor([&] { return Exited(m_pid, &status); }));
   m_pid = -1;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(CaptureEndToEnd, OptionsChangedOnThreePagesComeBackAfterARestart) {
+  SetString(u"ScreenCaptureTempFolder", m_folder + "/temp");
+  SetString(u"ScreenCaptureOutputFolder", m_folder + "/out");
+  m_pid = Start();
+  ASSERT_GT(m_pid, 0);
+  CWindowInfo panel{};
+  ASSERT_TRUE(WaitFor([&] { return FindPanel(&panel); }));
+  const int frameCy = panel.height - 410;
+  const int clientLeft = panel.x + 3, clientTop = panel.y + frameCy - 3;
+  // Tools, Options through the menu bar: the first title opened with a click, Right to the next
+  // title, Up to its last item.
+  CWindowInfo options{};
+  for (int attempt = 0; attempt < 5 && !FindNamed("Options", &options); ++attempt) {
+    Click(clientLeft + 20, clientTop - 10);
+    usleep(300000);
+    Press(XK_Right);
+    usleep(200000);
+    Press(XK_Up);
+    usleep(100000);
+    Press(XK_Return);
+    WaitFor([&] { return FindNamed("Options", &options); }, 3);
+  }
+  ASSERT_TRUE(FindNamed("Options", &options));
+  ASSERT_EQ(options.width, 546);
+  auto at = [&](int x, int y) { Click(options.x + x, options.y + y); usleep(200000); };
+  // General: screensaver off; time stamp: transparent background; caption: prompt before recording.
+  at(214, 83);
+  at(95, 148);
+  at(353, 158);
+  at(60, 172);
+  at(211, 391);
+  at(403, 450);  // OK
+  ASSERT_TRUE(WaitFor([&] { return !FindNamed("Options", &options); }));
+
+  ASSERT_TRUE(FindPanel(&panel));
+  Close(panel.window);
+  int status = 0;
+  ASSERT_TRUE(WaitFor([&] { return Exited(m_pid, &status); }));
+  m_pid = -1;
+  EXPECT_EQ(Dword(u"ScreenCaptureScreensaver"), 0u);
+  EXPECT_EQ(Dword(u"ScreenCaptureTimeStampBkTransparent"), 1u);
+  EXPECT_EQ(Dword(u"ScreenCaptureCaptionPrompt"), 1u);
+
+  // The next run reads them and writes them back as they are.
+  m_pid = Start();
+  ASSERT_GT(m_pid, 0);
+  ASSERT_TRUE(WaitFor([&] { return FindPanel(&panel); }));
+  Close(panel.window);
+  ASSERT_TRUE(WaitFor([&] { return Exited(m_pid, &status); }));
+  m_pid = -1;
+  EXPECT_EQ(Dword(u"ScreenCaptureScreensaver"), 0u);
+  EXPECT_EQ(Dword(u"ScreenCaptureTimeStampBkTransparent"), 1u);
+  EXPECT_EQ(Dword(u"ScreenCaptureCaptionPrompt"), 1u);
 }
