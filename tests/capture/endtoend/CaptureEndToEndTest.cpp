@@ -170,6 +170,21 @@ class CaptureEndToEnd : public ::testing::Test {
       }
     return false;
   }
+  // Tools, Options through the panel's menu bar (just above its client area): the first title
+  // opened with a click, Right to the next title, Up to its last item.
+  bool OpenOptions(int clientLeft, int clientTop, CWindowInfo* options) {
+    for (int attempt = 0; attempt < 5 && !FindNamed("Options", options); ++attempt) {
+      Click(clientLeft + 20, clientTop - 10);
+      usleep(300000);
+      Press(XK_Right);
+      usleep(200000);
+      Press(XK_Up);
+      usleep(100000);
+      Press(XK_Return);
+      WaitFor([&] { return FindNamed("Options", options); }, 3);
+    }
+    return FindNamed("Options", options);
+  }
   bool FindRegion(CWindowInfo* out) {
     for (const CWindowInfo& w : Windows())
       if (NameOf(w.window) == "regionwnd") {
@@ -354,20 +369,8 @@ TEST_F(CaptureEndToEnd, OptionsChangedOnThreePagesComeBackAfterARestart) {
   ASSERT_TRUE(WaitFor([&] { return FindPanel(&panel); }));
   const int frameCy = panel.height - 410;
   const int clientLeft = panel.x + 3, clientTop = panel.y + frameCy - 3;
-  // Tools, Options through the menu bar: the first title opened with a click, Right to the next
-  // title, Up to its last item.
   CWindowInfo options{};
-  for (int attempt = 0; attempt < 5 && !FindNamed("Options", &options); ++attempt) {
-    Click(clientLeft + 20, clientTop - 10);
-    usleep(300000);
-    Press(XK_Right);
-    usleep(200000);
-    Press(XK_Up);
-    usleep(100000);
-    Press(XK_Return);
-    WaitFor([&] { return FindNamed("Options", &options); }, 3);
-  }
-  ASSERT_TRUE(FindNamed("Options", &options));
+  ASSERT_TRUE(OpenOptions(clientLeft, clientTop, &options));
   ASSERT_EQ(options.width, 546);
   auto at = [&](int x, int y) { Click(options.x + x, options.y + y); usleep(200000); };
   // General: screensaver off; time stamp: transparent background; caption: prompt before recording.
@@ -398,4 +401,44 @@ TEST_F(CaptureEndToEnd, OptionsChangedOnThreePagesComeBackAfterARestart) {
   EXPECT_EQ(Dword(u"ScreenCaptureScreensaver"), 0u);
   EXPECT_EQ(Dword(u"ScreenCaptureTimeStampBkTransparent"), 1u);
   EXPECT_EQ(Dword(u"ScreenCaptureCaptionPrompt"), 1u);
+}
+
+TEST_F(CaptureEndToEnd, AHotkeyAnotherClientHoldsIsRefusedAndCancelKeepsTheStoredOne) {
+  SetString(u"ScreenCaptureTempFolder", m_folder + "/temp");
+  SetString(u"ScreenCaptureOutputFolder", m_folder + "/out");
+  // The test's own X connection holds Ctrl+F9.
+  KeyCode f9 = XKeysymToKeycode(m_x, XK_F9);
+  XGrabKey(m_x, f9, ControlMask, DefaultRootWindow(m_x), False, GrabModeAsync, GrabModeAsync);
+  XSync(m_x, False);
+  m_pid = Start();
+  ASSERT_GT(m_pid, 0);
+  CWindowInfo panel{};
+  ASSERT_TRUE(WaitFor([&] { return FindPanel(&panel); }));
+  const int frameCy = panel.height - 410;
+  CWindowInfo options{};
+  ASSERT_TRUE(OpenOptions(panel.x + 3, panel.y + frameCy - 3, &options));
+  auto at = [&](int x, int y) { Click(options.x + x, options.y + y); usleep(200000); };
+  at(88, 308);   // Hotkey Settings
+  at(222, 109);  // Ctrl for the start hot key: Ctrl+F9
+  at(403, 450);  // OK
+  // The conflict message comes up above the dialog, which stays.
+  auto messageBox = [&] {
+    for (const CWindowInfo& w : Windows())
+      if (w.width == 366 && w.height == 154) return true;
+    return false;
+  };
+  ASSERT_TRUE(WaitFor(messageBox));
+  Press(XK_Escape);
+  ASSERT_TRUE(WaitFor([&] { return !messageBox(); }));
+  EXPECT_TRUE(FindNamed("Options", &options));
+  at(490, 450);  // Cancel
+  ASSERT_TRUE(WaitFor([&] { return !FindNamed("Options", &options); }));
+  ASSERT_TRUE(FindPanel(&panel));
+  Close(panel.window);
+  int status = 0;
+  ASSERT_TRUE(WaitFor([&] { return Exited(m_pid, &status); }));
+  m_pid = -1;
+  EXPECT_EQ(Dword(u"ScreenCaptureHotkeyStartCtrl"), 0u);
+  XUngrabKey(m_x, f9, ControlMask, DefaultRootWindow(m_x));
+  XSync(m_x, False);
 }
