@@ -113,7 +113,7 @@ typedef struct tagCHOOSEFONTW {
   DWORD Flags;
   COLORREF rgbColors;  // in and out with CF_EFFECTS
   LPARAM lCustData;
-  LPCFHOOKPROC lpfnHook;  // with CF_ENABLEHOOK: sees the dialog's messages first
+  LPCFHOOKPROC lpfnHook;  // not called
   LPCWSTR lpTemplateName;
   HINSTANCE hInstance;
   LPWSTR lpszStyle;  // with CF_USESTYLE: the style name in and out (LF_FACESIZE characters)
@@ -180,7 +180,7 @@ typedef struct tagCHOOSECOLORW {
   COLORREF* lpCustColors;  // 16 custom colours, changed in place by "Add to Custom Colors"
   DWORD Flags;
   LPARAM lCustData;
-  LPCCHOOKPROC lpfnHook;  // with CC_ENABLEHOOK: sees the dialog's messages first
+  LPCCHOOKPROC lpfnHook;  // not called
   LPCWSTR lpTemplateName;
 } CHOOSECOLORW, *LPCHOOSECOLORW;
 typedef CHOOSECOLORW CHOOSECOLOR;

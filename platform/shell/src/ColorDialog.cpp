@@ -66,10 +66,6 @@ BOOL CColorDialog::Run() {
     LastDialogError() = CDERR_DIALOGFAILURE;
     return FALSE;
   }
-  if ((m_cc->Flags & CC_ENABLEHOOK) && m_cc->lpfnHook == nullptr) {
-    LastDialogError() = CDERR_NOHOOK;
-    return FALSE;
-  }
   if (m_cc->lpCustColors == nullptr) {
     LastDialogError() = CDERR_INITIALIZATION;
     return FALSE;
@@ -112,8 +108,6 @@ void CColorDialog::OnInit() {
   for (int i = 0; i < 16 && cell == 0; ++i)
     if ((m_cc->lpCustColors[i] & 0xFFFFFF) == m_color) cell = SHELL_IDC_COLOR_CUSTOM + i;
   Choose(m_color, cell);
-  if ((m_cc->Flags & CC_ENABLEHOOK) && m_cc->lpfnHook != nullptr)
-    m_cc->lpfnHook(m_hwnd, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(m_cc));
   PostMessageW(m_hwnd, WM_SHELL_ANSWER, 0, 0);
 }
 
@@ -192,9 +186,6 @@ void CColorDialog::DrawCell(const DRAWITEMSTRUCT& item) const {
 }
 
 INT_PTR CColorDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if ((m_cc->Flags & CC_ENABLEHOOK) && m_cc->lpfnHook != nullptr && msg != WM_SHELL_ANSWER &&
-      msg != WM_SHELL_ANSWER_TEXT && m_cc->lpfnHook(m_hwnd, msg, wParam, lParam))
-    return TRUE;
   if (msg == WM_DRAWITEM) {
     const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
     if (item.CtlID == SHELL_IDC_COLOR_SWATCH) {

@@ -117,10 +117,6 @@ BOOL CFontDialog::Run() {
     LastDialogError() = CFERR_MAXLESSTHANMIN;
     return FALSE;
   }
-  if ((m_cf->Flags & CF_ENABLEHOOK) && m_cf->lpfnHook == nullptr) {
-    LastDialogError() = CDERR_NOHOOK;
-    return FALSE;
-  }
   if (m_cf->lpLogFont == nullptr) {
     LastDialogError() = CDERR_INITIALIZATION;
     return FALSE;
@@ -207,8 +203,6 @@ void CFontDialog::OnInit() {
     SendMessageW(combo, CB_SETCURSEL, chosen, 0);
   }
   m_filling = false;
-  if ((m_cf->Flags & CF_ENABLEHOOK) && m_cf->lpfnHook != nullptr)
-    m_cf->lpfnHook(m_hwnd, WM_INITDIALOG, 0, reinterpret_cast<LPARAM>(m_cf));
   PostMessageW(m_hwnd, WM_SHELL_ANSWER, 0, 0);
 }
 
@@ -351,9 +345,6 @@ void CFontDialog::DrawSample(const DRAWITEMSTRUCT& item) const {
 }
 
 INT_PTR CFontDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  if ((m_cf->Flags & CF_ENABLEHOOK) && m_cf->lpfnHook != nullptr && msg != WM_SHELL_ANSWER &&
-      msg != WM_SHELL_ANSWER_TEXT && m_cf->lpfnHook(m_hwnd, msg, wParam, lParam))
-    return TRUE;
   if (msg == WM_DRAWITEM && wParam == SHELL_IDC_FONT_SAMPLE) {
     DrawSample(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
     return TRUE;

@@ -68,6 +68,17 @@ TEST_F(ChooseDialog, FontDialogStartsFromTheLogFontAndReturnsTheChoice) {
     ClickItem(dialog, SHELL_IDC_FONT_UNDERLINE);
     SendMessageW(color, CB_SETCURSEL, 12, 0);
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(SHELL_IDC_FONT_COLOR, CBN_SELCHANGE), reinterpret_cast<LPARAM>(color));
+    // The sample is drawn in the chosen colour on the dialog's face.
+    CUserTestDriver::PumpUntilIdle();
+    if (const char* shots = getenv("ORVANE_SHELL_SHOTS")) CUserTestDriver::SavePng(dialog, std::string(shots) + "/font.png");
+    std::vector<DWORD> pixels;
+    int w = 0, h = 0;
+    ASSERT_TRUE(CUserTestDriver::ReadPixels(GetDlgItem(dialog, SHELL_IDC_FONT_SAMPLE), true, pixels, w, h));
+    int blue = 0;
+    for (DWORD p : pixels) blue += (p & 0xFFFFFF) == 0x0000FF;
+    EXPECT_GT(blue, 20);
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(pixels[0] & 0xFFFFFF, (DWORD)(GetRValue(face) << 16 | GetGValue(face) << 8 | GetBValue(face)));
     CUserTestDriver::PressDialogButton(dialog, IDOK);
   });
   ASSERT_TRUE(ChooseFontW(&cf));
@@ -160,6 +171,7 @@ TEST_F(ChooseDialog, ColorDialogCellsValuesAndCustomColors) {
     HWND swatch = GetDlgItem(dialog, SHELL_IDC_COLOR_SWATCH);
     GetClientRect(swatch, &rc);
     EXPECT_EQ(CUserTestDriver::Pixel(swatch, rc.right / 2, rc.bottom / 2) & 0xFFFFFF, 0x0A14FFu);
+    if (const char* shots = getenv("ORVANE_SHELL_SHOTS")) CUserTestDriver::SavePng(dialog, std::string(shots) + "/color.png");
     CUserTestDriver::PressDialogButton(dialog, IDOK);
   });
   ASSERT_TRUE(ChooseColorW(&cc));
