@@ -77,8 +77,8 @@ TEST_F(ChooseDialog, FontDialogStartsFromTheLogFontAndReturnsTheChoice) {
     int blue = 0;
     for (DWORD p : pixels) blue += (p & 0xFFFFFF) == 0x0000FF;
     EXPECT_GT(blue, 20);
-    const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    EXPECT_EQ(pixels[0] & 0xFFFFFF, (DWORD)(GetRValue(face) << 16 | GetGValue(face) << 8 | GetBValue(face)));
+    const COLORREF back = GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(pixels[0] & 0xFFFFFF, (DWORD)(GetRValue(back) << 16 | GetGValue(back) << 8 | GetBValue(back)));
     CUserTestDriver::PressDialogButton(dialog, IDOK);
   });
   ASSERT_TRUE(ChooseFontW(&cf));
