@@ -480,3 +480,26 @@ TEST_F(AnnotationPage, CaptionPromptOptionsCancelKeepsOnlyThePosition) {
     EXPECT_EQ(a.GetCaptionBkColor(), 0x111111u);
   });
 }
+
+TEST_F(AnnotationPage, EnterInThePromptTextStoresItAsOkDoes) {
+  WithAnnotation([&](CAnnotationOptions& a) {
+    a.SetCaptionAdd(1);
+    a.SetCaptionPrompt(1);
+  });
+  SetLines({u"B"});
+  INT_PTR result = RunSteps([] { return (INT_PTR)CCaptionPromptDlg::PromptIfAsked(); },
+                            {[&] {
+                              auto* prompt = dynamic_cast<CCaptionPromptDlg*>(DialogNamed(u"Orvane Video Recorder 3"));
+                              if (prompt == nullptr) return false;
+                              COMBOBOXINFO info{};
+                              info.cbSize = sizeof(info);
+                              ::GetComboBoxInfo(prompt->m_cmbCaption.m_hWnd, &info);
+                              ::SetFocus(info.hwndItem);
+                              ::SendMessageW(info.hwndItem, EM_SETSEL, 0, -1);
+                              CUserTestDriver::TypeText(u"By key");
+                              CUserTestDriver::KeyPress(VK_RETURN);
+                              return true;
+                            }});
+  EXPECT_TRUE(result);
+  EXPECT_EQ(Lines(), (std::vector<CString>{u"By key", u"B"}));
+}

@@ -245,6 +245,21 @@ class CaptureEndToEnd : public ::testing::Test {
     }
     return false;
   }
+  // A sum over a small square of the screen, to see that a click changed what is drawn there.
+  unsigned long long Area(int x, int y, int size = 8) {
+    XImage* image = XGetImage(m_x, DefaultRootWindow(m_x), x - size / 2, y - size / 2, size, size, AllPlanes, ZPixmap);
+    if (image == nullptr) return 0;
+    unsigned long long sum = 0;
+    for (int j = 0; j < size; ++j)
+      for (int i = 0; i < size; ++i) sum = sum * 31 + XGetPixel(image, i, j);
+    XDestroyImage(image);
+    return sum;
+  }
+  // Clicks at (x, y) until the square around (ax, ay) looks different.
+  bool ClickChanging(int x, int y, int ax, int ay) {
+    const unsigned long long before = Area(ax, ay);
+    return ClickUntil(x, y, [&] { return Area(ax, ay) != before; });
+  }
   bool Exited(pid_t pid, int* status) { return waitpid(pid, status, WNOHANG) == pid; }
 
   std::string m_folder;
@@ -372,14 +387,16 @@ TEST_F(CaptureEndToEnd, OptionsChangedOnThreePagesComeBackAfterARestart) {
   CWindowInfo options{};
   ASSERT_TRUE(OpenOptions(clientLeft, clientTop, &options));
   ASSERT_EQ(options.width, 546);
-  auto at = [&](int x, int y) { Click(options.x + x, options.y + y); usleep(200000); };
+  // Each click waits until it shows: a check box its mark, a tree item its highlight (left of its text).
+  auto at = [&](int x, int y) { return ClickChanging(options.x + x, options.y + y, options.x + x, options.y + y); };
+  auto item = [&](int x, int y) { return ClickChanging(options.x + x, options.y + y, options.x + 28, options.y + y); };
   // General: screensaver off; time stamp: transparent background; caption: prompt before recording.
-  at(214, 83);
-  at(95, 148);
-  at(353, 158);
-  at(60, 172);
-  at(211, 391);
-  at(403, 450);  // OK
+  ASSERT_TRUE(at(214, 83));
+  ASSERT_TRUE(item(95, 148));
+  ASSERT_TRUE(at(353, 158));
+  ASSERT_TRUE(item(60, 172));
+  ASSERT_TRUE(at(211, 391));
+  Click(options.x + 403, options.y + 450);  // OK
   ASSERT_TRUE(WaitFor([&] { return !FindNamed("Options", &options); }));
 
   ASSERT_TRUE(FindPanel(&panel));
@@ -417,10 +434,9 @@ TEST_F(CaptureEndToEnd, AHotkeyAnotherClientHoldsIsRefusedAndCancelKeepsTheStore
   const int frameCy = panel.height - 410;
   CWindowInfo options{};
   ASSERT_TRUE(OpenOptions(panel.x + 3, panel.y + frameCy - 3, &options));
-  auto at = [&](int x, int y) { Click(options.x + x, options.y + y); usleep(200000); };
-  at(88, 308);   // Hotkey Settings
-  at(222, 109);  // Ctrl for the start hot key: Ctrl+F9
-  at(403, 450);  // OK
+  ASSERT_TRUE(ClickChanging(options.x + 88, options.y + 308, options.x + 28, options.y + 308));  // Hotkey Settings
+  ASSERT_TRUE(ClickChanging(options.x + 222, options.y + 109, options.x + 222, options.y + 109));  // Ctrl+F9
+  Click(options.x + 403, options.y + 450);  // OK
   // The conflict message comes up above the dialog, which stays.
   auto messageBox = [&] {
     for (const CWindowInfo& w : Windows())
@@ -431,7 +447,7 @@ TEST_F(CaptureEndToEnd, AHotkeyAnotherClientHoldsIsRefusedAndCancelKeepsTheStore
   Press(XK_Escape);
   ASSERT_TRUE(WaitFor([&] { return !messageBox(); }));
   EXPECT_TRUE(FindNamed("Options", &options));
-  at(490, 450);  // Cancel
+  Click(options.x + 490, options.y + 450);  // Cancel
   ASSERT_TRUE(WaitFor([&] { return !FindNamed("Options", &options); }));
   ASSERT_TRUE(FindPanel(&panel));
   Close(panel.window);
