@@ -76,7 +76,10 @@ int Y(int v) { return CDpiScale::ScaleY(v); }
 
 COptionDlg::COptionDlg(CWnd* pParent) : CCustomBaseDlg(IDD, pParent) {
   m_pages[PageGeneral] = &m_pageGeneral;
+  m_pages[PageTimeStamp] = &m_pageTimeStamp;
+  m_pages[PageCaption] = &m_pageCaption;
   m_pages[PageWatermark] = &m_pageWatermark;
+  m_pages[PageInput] = &m_pageInput;
   m_pages[PageHotkey] = &m_pageHotkey;
   m_pages[PageWebcam] = &m_pageWebcam;
 }
@@ -101,7 +104,10 @@ BOOL COptionDlg::OnInitDialog() {
   m_wndTree.SetOwnerWindow(this);
   // The pages read their groups as they are made.
   m_pageGeneral.Create(IDD_GENERAL_PAGE, this);
+  m_pageTimeStamp.Create(IDD_TIMESTAMP_PAGE, this);
+  m_pageCaption.Create(IDD_CAPTION_PAGE, this);
   m_pageWatermark.Create(IDD_WATERMARK_PAGE, this);
+  m_pageInput.Create(IDD_INPUT_PAGE, this);
   m_pageHotkey.Create(IDD_HOTKEY_PAGE, this);
   m_pageWebcam.Create(IDD_WEBCAM_PAGE, this);
   for (int i = 0; i < PageCount; ++i)
@@ -171,7 +177,7 @@ BOOL COptionDlg::PreTranslateMessage(MSG* pMsg) {
 std::vector<COptionDlg::Saved> COptionDlg::SnapshotGroups() {
   std::vector<Saved> saved;
   for (CLockedOptionsRef ref : {AppGroup(&COptions::GetGeneralOptions), AppGroup(&COptions::GetAnnotationOptions),
-                                AppGroup(&COptions::GetHotkeyOptions),
+                                AppGroup(&COptions::GetHotkeyOptions), AppGroup(&COptions::GetInputOptions),
                                 AppGroup(&COptions::GetWebCamOptions)}) {
     if (ref.IsEmpty()) continue;
     COptionsLock lock(ref);
@@ -214,8 +220,11 @@ void COptionDlg::OnOK() {
   std::vector<Saved> before = SnapshotGroups();
   // In this order: general, time stamp, caption, watermark, hotkey, input, webcam.
   if (m_pageGeneral.m_hWnd) m_pageGeneral.Apply();
+  if (m_pageTimeStamp.m_hWnd) m_pageTimeStamp.Apply();
+  if (m_pageCaption.m_hWnd) m_pageCaption.ApplyOptions();
   if (m_pageWatermark.m_hWnd) m_pageWatermark.Apply();
   if (m_pageHotkey.m_hWnd) m_pageHotkey.Apply();
+  if (m_pageInput.m_hWnd) m_pageInput.Apply();
   if (m_pageWebcam.m_hWnd) m_pageWebcam.Apply();
   COrvaneCaptureApp* app = GetCaptureApp();
   if (!app) {

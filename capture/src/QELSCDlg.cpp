@@ -9,6 +9,7 @@
 #include "XTPSkinManager.h"
 #include "capture/AboutDlg.h"
 #include "capture/AnnotationOptions.h"
+#include "capture/CaptionPromptDlg.h"
 #include "capture/LanguageString.h"
 #include "capture/MyMessageBox.h"
 #include "capture/OptionDlg.h"
@@ -320,7 +321,9 @@ void CQELSCDlg::StartRecording() {
     box.SetText(AppString(u"OrvaneCapture", u"IDS_MESSAGE_SEL_RECORDREGION", u"Please select record region!"));
     box.SetButtons(2, 1);
     box.DoModal();
+    return;
   }
+  if (!CCaptionPromptDlg::PromptIfAsked()) return;
   // The countdown and the recording itself follow once they exist.
 }
 

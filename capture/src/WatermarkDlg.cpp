@@ -68,9 +68,7 @@ void CWatermarkDlg::InitControls() {
   m_btnBrowse.SetTheme(xtpControlThemeVisualStudio2015);
   m_btnBrowse.SetWindowText(u"...");
   static const CSkinPicture none;
-  const CSkinPicture& positions = app ? app->GetWatermarkPositionImage() : none;
-  for (CRoundButton& button : m_btnPosition)
-    button.SetImage(FALSE, positions.bitmap, positions.size, 4, TRUE, kOptionPageBack, CString(), 0);
+  InitPositionButtons(m_btnPosition);
   m_wndOpacity.SetMode(1);
   const CSkinPicture& head = app ? app->GetWatermarkSliderHeadImage() : none;
   const CSkinPicture& left = app ? app->GetWatermarkSliderLeftImage() : none;
@@ -109,16 +107,11 @@ void CWatermarkDlg::ShowOpacity(int percent) {
   m_wndOpacity.SetOpacity(percent);
 }
 
-void CWatermarkDlg::SelectPosition(int position) {
-  if (position < 1 || position > 9) position = 5;
-  for (int i = 0; i < 9; ++i) m_btnPosition[i].SetChecked(i + 1 == position);
-  m_wndPosition.SetPosition(position);
-}
+void CWatermarkDlg::SelectPosition(int position) { SelectPositionButton(m_btnPosition, m_wndPosition, position); }
 
 void CWatermarkDlg::OnPositionButton(UINT nID) {
   const int position = (int)(nID - IDC_WATERMARK_POSITION_1) + 1;
-  CLockedOptionsRef ref = AppGroup(&COptions::GetAnnotationOptions);
-  if (!ref.IsEmpty()) COptionsAccess<CAnnotationOptions>(ref)->SetWatermarkPosition(position);
+  StoreAnnotationPosition(&CAnnotationOptions::SetWatermarkPosition, position);
   SelectPosition(position);
 }
 

@@ -336,3 +336,55 @@ TEST_F(OptionDialog, WatermarkPageOpacityPositionsAndFiles) {
   EXPECT_EQ(annotation->GetWatermarkPath(), CString(u"/pictures/logo.PNG"));
   page.DestroyWindow();
 }
+
+TEST_F(OptionDialog, EachTreeItemClickedShowsItsPage) {
+  COptionDlg dialog(&m_owner);
+  dialog.SetCloseImage(m_app->GetDialogCloseImage());
+  struct Item {
+    int group, item, page;
+    const char* shot;
+  };
+  const std::vector<Item> items{{1, 0, COptionDlg::PageTimeStamp, "options-timestamp"},
+                                {1, 1, COptionDlg::PageCaption, "options-caption"},
+                                {1, 2, COptionDlg::PageWatermark, "options-watermark"},
+                                {2, 0, COptionDlg::PageInput, "options-input"},
+                                {3, 0, COptionDlg::PageHotkey, "options-hotkey"},
+                                {4, 0, COptionDlg::PageWebcam, "options-webcam"},
+                                {0, 0, COptionDlg::PageGeneral, "options-general"}};
+  INT_PTR result = RunModal(dialog, {[&] {
+    CUserTestDriver::PumpUntilIdle();
+    CTreeViewerExplorer& tree = dialog.m_wndTree.GetExplorer();
+    auto centreOf = [&](const Item& i) {
+      CRect rc = tree.GetAt(i.group)->GetAt(i.item)->GetItemRect();
+      tree.ClientToScreen(&rc);
+      dialog.ScreenToClient(&rc);
+      return rc.CenterPoint();
+    };
+    // The marked item's colour, as the first item shows it when the dialog opens; a page's
+    // background at its bottom right.
+    const CPoint general = centreOf(items.back());
+    const COLORREF marked = Pixel(dialog.m_hWnd, general.x - 60, general.y);
+    for (const Item& i : items) {
+      SCOPED_TRACE(i.shot);
+      const CPoint at = centreOf(i);
+      CPoint screen = at;
+      dialog.ClientToScreen(&screen);
+      CUserTestDriver::Click(screen.x, screen.y);
+      CUserTestDriver::PumpUntilIdle();
+      EXPECT_EQ(dialog.GetVisiblePage(), i.page);
+      EXPECT_TRUE(tree.GetAt(i.group)->GetAt(i.item)->IsItemSelected());
+      SaveShot(dialog.m_hWnd, i.shot);
+      EXPECT_EQ(Pixel(dialog.m_hWnd, at.x - 60, at.y), marked);
+      if (i.page != COptionDlg::PageGeneral) {
+        EXPECT_NE(Pixel(dialog.m_hWnd, general.x - 60, general.y), marked);
+      }
+      CRect page;
+      dialog.GetPage(i.page)->GetWindowRect(&page);
+      dialog.ScreenToClient(&page);
+      EXPECT_EQ(Pixel(dialog.m_hWnd, page.right - 3, page.bottom - 3), kPanelBackground);
+    }
+    ClickCentre(dialog.m_btnCancel);
+    return true;
+  }});
+  EXPECT_EQ(result, IDCANCEL);
+}

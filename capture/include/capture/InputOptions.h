@@ -14,6 +14,8 @@ class CInputOptions : public COptionsTemplate {
 
   void Load() override;
   void Save() override;
+  COptionsTemplate* Snapshot() const override { return new CInputOptions(*this); }
+  void RestoreSnapshot(const COptionsTemplate& copy) override { *this = static_cast<const CInputOptions&>(copy); }
 
   int32_t GetVideoFrameRateSel() const { return m_nVideoFrameRateSel; }
   void SetVideoFrameRateSel(int32_t v) { m_nVideoFrameRateSel = v; }

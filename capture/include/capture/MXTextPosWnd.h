@@ -34,6 +34,10 @@ class CMXTextPosWnd : public CStatic {
   void SetImage(const CString& path);
   int GetImageHasAlpha() const { return m_bImageHasAlpha; }
   int GetPosition() const { return m_nPosition; }
+  const CString& GetText() const { return m_strText; }
+  COLORREF GetTextColor() const { return m_clrText; }
+  COLORREF GetBkColor() const { return m_clrBk; }
+  int GetTransparent() const { return m_bTransparent; }
 
   // The boxes the positioned mode draws into, for a W x H control.
   CRect GetTextBox(CDC* pDC, int W, int H) const;

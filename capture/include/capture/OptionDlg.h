@@ -11,9 +11,12 @@
 #include "LockedOptions.h"
 #include "TreeViewerExplorerPane.h"
 #include "XTPButton.h"
+#include "capture/CaptionDlg.h"
 #include "capture/CustomBaseDlg.h"
 #include "capture/GeneralSettingDlg.h"
 #include "capture/HotkeyDlg.h"
+#include "capture/InputDlg.h"
+#include "capture/SystemTimeStampDlg.h"
 #include "capture/WatermarkDlg.h"
 #include "capture/WebcamDlg.h"
 
@@ -54,7 +57,10 @@ class COptionDlg : public CCustomBaseDlg {
   CXTPButton m_btnOK, m_btnCancel, m_btnReset;
   CTreeViewerExplorerPane m_wndTree;
   CGeneralSettingDlg m_pageGeneral;
+  CSystemTimeStampDlg m_pageTimeStamp;
+  CCaptionDlg m_pageCaption;
   CWatermarkDlg m_pageWatermark;
+  CInputDlg m_pageInput;
   CHotkeyDlg m_pageHotkey;
   CWebcamDlg m_pageWebcam;
 

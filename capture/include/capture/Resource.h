@@ -132,6 +132,60 @@ constexpr int IDC_WATERMARK_OPACITY_TEXT = 1212;
 constexpr int IDC_WATERMARK_OPACITY_PREVIEW = 1213;
 constexpr int IDC_WATERMARK_SLIDER = 1214;
 
+// Time-stamp page.
+constexpr unsigned IDD_TIMESTAMP_PAGE = 167;
+constexpr int IDC_TIMESTAMP_GROUP = 1181;
+constexpr int IDC_TIMESTAMP_POSITION_GROUP = 1182;
+constexpr int IDC_TIMESTAMP_POSITION_1 = 1183;  // to 1191 for position 9
+constexpr int IDC_TIMESTAMP_TEXT_GROUP = 1192;
+constexpr int IDC_TIMESTAMP_FONT = 1193;
+constexpr int IDC_TIMESTAMP_BACKGROUND = 1194;
+constexpr int IDC_TIMESTAMP_TRANSPARENT = 1195;
+constexpr int IDC_TIMESTAMP_PREVIEW = 1196;
+
+// Caption page.
+constexpr unsigned IDD_CAPTION_PAGE = 171;
+constexpr int IDC_CAPTION_GROUP = 1032;
+constexpr int IDC_CAPTION_TEXT = 1035;
+constexpr int IDC_CAPTION_POSITION_GROUP = 1214;
+constexpr int IDC_CAPTION_POSITION_1 = 1215;  // to 1223 for position 9
+constexpr int IDC_CAPTION_TEXT_GROUP = 1224;
+constexpr int IDC_CAPTION_FONT = 1209;
+constexpr int IDC_CAPTION_BACKGROUND = 1225;
+constexpr int IDC_CAPTION_TRANSPARENT = 1226;
+constexpr int IDC_CAPTION_PREVIEW = 1227;
+constexpr int IDC_CAPTION_PROMPT = 1138;
+
+// Caption prompt.
+constexpr unsigned IDD_CAPTION_PROMPT = 181;
+constexpr int IDC_PROMPT_TEXT = 1101;
+constexpr int IDC_PROMPT_OPTIONS = 1264;
+constexpr int IDC_PROMPT_OK = 1265;
+constexpr int IDC_PROMPT_CANCEL = 1266;
+
+// Caption prompt options.
+constexpr unsigned IDD_CAPTION_PROMPT_OPTIONS = 185;
+constexpr int IDC_PROMPT_OPTION_POSITION_GROUP = 1267;
+constexpr int IDC_PROMPT_OPTION_POSITION_1 = 1268;  // to 1276 for position 9
+constexpr int IDC_PROMPT_OPTION_TEXT_GROUP = 1277;
+constexpr int IDC_PROMPT_OPTION_FONT = 1209;
+constexpr int IDC_PROMPT_OPTION_BACKGROUND = 1278;
+constexpr int IDC_PROMPT_OPTION_TRANSPARENT = 1279;
+constexpr int IDC_PROMPT_OPTION_PREVIEW = 1280;
+constexpr int IDC_PROMPT_OPTION_OK = 1281;
+constexpr int IDC_PROMPT_OPTION_CANCEL = 1282;
+
+// Input page.
+constexpr unsigned IDD_INPUT_PAGE = 175;
+constexpr int IDC_INPUT_VIDEO_GROUP = 1228;
+constexpr int IDC_INPUT_RATE_LABEL = 1229;
+constexpr int IDC_INPUT_RATE = 1101;
+constexpr int IDC_INPUT_AUDIO_GROUP = 1230;
+constexpr int IDC_INPUT_FORMAT_LABEL = 1231;
+constexpr int IDC_INPUT_FORMAT = 1167;
+constexpr int IDC_INPUT_PROPERTY_LABEL = 1232;
+constexpr int IDC_INPUT_PROPERTY = 1233;
+
 // Webcam page.
 constexpr int IDC_WEBCAM_GROUP = 1162;
 constexpr int IDC_WEBCAM_POSITION_GROUP = 1250;

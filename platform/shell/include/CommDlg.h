@@ -1,10 +1,12 @@
-// The common file dialogs: GetOpenFileNameW and GetSaveFileNameW run a modal dialog of this
-// library (see README.md, "Folder and file dialogs"); CommDlgExtendedError tells why one failed.
+// The common dialogs: GetOpenFileNameW, GetSaveFileNameW, ChooseFontW and ChooseColorW run a
+// modal dialog of this library (see README.md, "Folder and file dialogs" and "Font and colour
+// dialogs"); CommDlgExtendedError tells why one failed.
 #pragma once
 
 #include <cstddef>
 
 #include "WinDef.h"
+#include "WinGdi.h"
 
 typedef UINT_PTR(CALLBACK* LPOFNHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
 
@@ -99,5 +101,105 @@ BOOL WINAPI GetSaveFileNameW(LPOPENFILENAMEW lpofn);
 // The error of this thread's last file dialog.
 DWORD WINAPI CommDlgExtendedError();
 
+// ---- Font dialog ----
+typedef UINT_PTR(CALLBACK* LPCFHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+
+typedef struct tagCHOOSEFONTW {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HDC hDC;               // its LOGPIXELSY converts points (else the screen's)
+  LPLOGFONTW lpLogFont;  // in with CF_INITTOLOGFONTSTRUCT; out: the chosen font
+  INT iPointSize;        // out: tenths of a point
+  DWORD Flags;
+  COLORREF rgbColors;  // in and out with CF_EFFECTS
+  LPARAM lCustData;
+  LPCFHOOKPROC lpfnHook;  // not called
+  LPCWSTR lpTemplateName;
+  HINSTANCE hInstance;
+  LPWSTR lpszStyle;  // with CF_USESTYLE: the style name in and out (LF_FACESIZE characters)
+  WORD nFontType;
+  WORD wReserved;
+  INT nSizeMin;  // with CF_LIMITSIZE, in points
+  INT nSizeMax;
+} CHOOSEFONTW, *LPCHOOSEFONTW;
+typedef CHOOSEFONTW CHOOSEFONT;
+typedef LPCHOOSEFONTW LPCHOOSEFONT;
+
+#define CF_SCREENFONTS 0x00000001
+#define CF_PRINTERFONTS 0x00000002
+#define CF_BOTH (CF_SCREENFONTS | CF_PRINTERFONTS)
+#define CF_SHOWHELP 0x00000004
+#define CF_ENABLEHOOK 0x00000008
+#define CF_ENABLETEMPLATE 0x00000010
+#define CF_ENABLETEMPLATEHANDLE 0x00000020
+#define CF_INITTOLOGFONTSTRUCT 0x00000040
+#define CF_USESTYLE 0x00000080
+#define CF_EFFECTS 0x00000100
+#define CF_APPLY 0x00000200
+#define CF_ANSIONLY 0x00000400
+#define CF_SCRIPTSONLY CF_ANSIONLY
+#define CF_NOVECTORFONTS 0x00000800
+#define CF_NOOEMFONTS CF_NOVECTORFONTS
+#define CF_NOSIMULATIONS 0x00001000
+#define CF_LIMITSIZE 0x00002000
+#define CF_FIXEDPITCHONLY 0x00004000
+#define CF_WYSIWYG 0x00008000
+#define CF_FORCEFONTEXIST 0x00010000
+#define CF_SCALABLEONLY 0x00020000
+#define CF_TTONLY 0x00040000
+#define CF_NOFACESEL 0x00080000
+#define CF_NOSTYLESEL 0x00100000
+#define CF_NOSIZESEL 0x00200000
+#define CF_SELECTSCRIPT 0x00400000
+#define CF_NOSCRIPTSEL 0x00800000
+#define CF_NOVERTFONTS 0x01000000
+
+#define SIMULATED_FONTTYPE 0x8000
+#define PRINTER_FONTTYPE 0x4000
+#define SCREEN_FONTTYPE 0x2000
+#define BOLD_FONTTYPE 0x0100
+#define ITALIC_FONTTYPE 0x0200
+#define REGULAR_FONTTYPE 0x0400
+
+#define CFERR_CHOOSEFONTCODES 0x2000
+#define CFERR_NOFONTS 0x2001
+#define CFERR_MAXLESSTHANMIN 0x2002
+
+// TRUE on OK with lpLogFont, iPointSize, nFontType (and rgbColors with CF_EFFECTS) filled; FALSE
+// on Cancel (CommDlgExtendedError 0) or on an error.
+BOOL WINAPI ChooseFontW(LPCHOOSEFONTW lpcf);
+
+// ---- Colour dialog ----
+typedef UINT_PTR(CALLBACK* LPCCHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+
+typedef struct tagCHOOSECOLORW {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HWND hInstance;
+  COLORREF rgbResult;      // in with CC_RGBINIT (else black); out: the chosen colour
+  COLORREF* lpCustColors;  // 16 custom colours, changed in place by "Add to Custom Colors"
+  DWORD Flags;
+  LPARAM lCustData;
+  LPCCHOOKPROC lpfnHook;  // not called
+  LPCWSTR lpTemplateName;
+} CHOOSECOLORW, *LPCHOOSECOLORW;
+typedef CHOOSECOLORW CHOOSECOLOR;
+typedef LPCHOOSECOLORW LPCHOOSECOLOR;
+
+#define CC_RGBINIT 0x00000001
+#define CC_FULLOPEN 0x00000002
+#define CC_PREVENTFULLOPEN 0x00000004
+#define CC_SHOWHELP 0x00000008
+#define CC_ENABLEHOOK 0x00000010
+#define CC_ENABLETEMPLATE 0x00000020
+#define CC_ENABLETEMPLATEHANDLE 0x00000040
+#define CC_SOLIDCOLOR 0x00000080
+#define CC_ANYCOLOR 0x00000100
+
+// TRUE on OK with rgbResult set; FALSE on Cancel (CommDlgExtendedError 0) or on an error.
+BOOL WINAPI ChooseColorW(LPCHOOSECOLORW lpcc);
+
+#define ChooseFont ChooseFontW
+#define ChooseColor ChooseColorW
 #define GetOpenFileName GetOpenFileNameW
 #define GetSaveFileName GetSaveFileNameW

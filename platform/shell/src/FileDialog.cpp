@@ -23,8 +23,6 @@ using namespace ShellDialog;
 
 namespace {
 
-thread_local DWORD t_lastError = 0;
-
 // Filter lists and names are read only this far, so an unterminated one cannot run away.
 const size_t kMaxFilterChars = 32768;
 
@@ -193,10 +191,10 @@ BOOL CFileNameDialog::Run() {
   Trace("%s flags %#x", m_save ? "GetSaveFileNameW" : "GetOpenFileNameW", m_ofn->Flags);
   INT_PTR r = RunModal(t, m_ofn->hwndOwner);
   if (r == -1 || r == 0) {
-    t_lastError = m_error != 0 ? m_error : CDERR_DIALOGFAILURE;
+    LastDialogError() = m_error != 0 ? m_error : CDERR_DIALOGFAILURE;
     return FALSE;
   }
-  t_lastError = m_error;
+  LastDialogError() = m_error;
   return r == IDOK && m_error == 0;
 }
 
@@ -469,21 +467,21 @@ bool CFileNameDialog::Finish(const std::vector<std::u16string>& paths) {
 }
 
 BOOL Start(LPOPENFILENAMEW ofn, bool save) {
-  t_lastError = 0;
+  LastDialogError() = 0;
   if (ofn == nullptr) {
-    t_lastError = CDERR_INITIALIZATION;
+    LastDialogError() = CDERR_INITIALIZATION;
     return FALSE;
   }
   if (ofn->lStructSize != sizeof(OPENFILENAMEW) && ofn->lStructSize != OPENFILENAME_SIZE_VERSION_400W) {
-    t_lastError = CDERR_STRUCTSIZE;
+    LastDialogError() = CDERR_STRUCTSIZE;
     return FALSE;
   }
   if (ofn->lpstrFile == nullptr || ofn->nMaxFile == 0) {
-    t_lastError = FNERR_INVALIDFILENAME;
+    LastDialogError() = FNERR_INVALIDFILENAME;
     return FALSE;
   }
   if (ofn->hwndOwner != nullptr && !IsWindow(ofn->hwndOwner)) {
-    t_lastError = CDERR_DIALOGFAILURE;
+    LastDialogError() = CDERR_DIALOGFAILURE;
     return FALSE;
   }
   CFileNameDialog dialog(ofn, save);
@@ -494,4 +492,4 @@ BOOL Start(LPOPENFILENAMEW ofn, bool save) {
 
 BOOL WINAPI GetOpenFileNameW(LPOPENFILENAMEW lpofn) { return Start(lpofn, false); }
 BOOL WINAPI GetSaveFileNameW(LPOPENFILENAMEW lpofn) { return Start(lpofn, true); }
-DWORD WINAPI CommDlgExtendedError() { return t_lastError; }
+DWORD WINAPI CommDlgExtendedError() { return LastDialogError(); }

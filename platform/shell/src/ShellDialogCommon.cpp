@@ -158,6 +158,11 @@ std::vector<SEntry> List(const std::u16string& folder, bool foldersOnly, bool sh
   return entries;
 }
 
+DWORD& LastDialogError() {
+  thread_local DWORD error = 0;
+  return error;
+}
+
 void CallAnswerer(HWND dialog, int kind) {
   SHELLDIALOGANSWERER answerer;
   {

@@ -62,6 +62,8 @@ const UINT WM_SHELL_SHOW_FOLDER = WM_APP + 0x3A3;  // lParam folder: ShellDialog
 // Shows the files selected in their folders through the session bus's file manager; false when
 // no bus or no file manager answers (FileManagerBus.cpp).
 bool ShowItemsOnBus(const std::vector<std::u16string>& paths);
+// The error of this thread's last common dialog (CommDlgExtendedError).
+DWORD& LastDialogError();
 // Calls the answerer, when there is one.
 void CallAnswerer(HWND dialog, int kind);
 // On the library's trace channel (ORVANE_TRACE).

@@ -162,6 +162,29 @@ class CaptureEndToEnd : public ::testing::Test {
     XQueryPointer(m_x, DefaultRootWindow(m_x), &root, &child, &rx, &ry, &wx, &wy, &mask);
     return child;
   }
+  bool FindNamed(const char* name, CWindowInfo* out) {
+    for (const CWindowInfo& w : Windows())
+      if (NameOf(w.window) == name) {
+        *out = w;
+        return true;
+      }
+    return false;
+  }
+  // Tools, Options through the panel's menu bar (just above its client area): the first title
+  // opened with a click, Right to the next title, Up to its last item.
+  bool OpenOptions(int clientLeft, int clientTop, CWindowInfo* options) {
+    for (int attempt = 0; attempt < 5 && !FindNamed("Options", options); ++attempt) {
+      Click(clientLeft + 20, clientTop - 10);
+      usleep(300000);
+      Press(XK_Right);
+      usleep(200000);
+      Press(XK_Up);
+      usleep(100000);
+      Press(XK_Return);
+      WaitFor([&] { return FindNamed("Options", options); }, 3);
+    }
+    return FindNamed("Options", options);
+  }
   bool FindRegion(CWindowInfo* out) {
     for (const CWindowInfo& w : Windows())
       if (NameOf(w.window) == "regionwnd") {
@@ -221,6 +244,21 @@ class CaptureEndToEnd : public ::testing::Test {
       if (WaitFor(done, 2)) return true;
     }
     return false;
+  }
+  // A sum over a small square of the screen, to see that a click changed what is drawn there.
+  unsigned long long Area(int x, int y, int size = 8) {
+    XImage* image = XGetImage(m_x, DefaultRootWindow(m_x), x - size / 2, y - size / 2, size, size, AllPlanes, ZPixmap);
+    if (image == nullptr) return 0;
+    unsigned long long sum = 0;
+    for (int j = 0; j < size; ++j)
+      for (int i = 0; i < size; ++i) sum = sum * 31 + XGetPixel(image, i, j);
+    XDestroyImage(image);
+    return sum;
+  }
+  // Clicks at (x, y) until the square around (ax, ay) looks different.
+  bool ClickChanging(int x, int y, int ax, int ay) {
+    const unsigned long long before = Area(ax, ay);
+    return ClickUntil(x, y, [&] { return Area(ax, ay) != before; });
   }
   bool Exited(pid_t pid, int* status) { return waitpid(pid, status, WNOHANG) == pid; }
 
@@ -335,4 +373,88 @@ TEST_F(CaptureEndToEnd, ASecondStartBringsTheFirstBackAndEnds) {
   ASSERT_TRUE(WaitFor([&] { return Exited(m_pid, &status); }));
   m_pid = -1;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(CaptureEndToEnd, OptionsChangedOnThreePagesComeBackAfterARestart) {
+  SetString(u"ScreenCaptureTempFolder", m_folder + "/temp");
+  SetString(u"ScreenCaptureOutputFolder", m_folder + "/out");
+  m_pid = Start();
+  ASSERT_GT(m_pid, 0);
+  CWindowInfo panel{};
+  ASSERT_TRUE(WaitFor([&] { return FindPanel(&panel); }));
+  const int frameCy = panel.height - 410;
+  const int clientLeft = panel.x + 3, clientTop = panel.y + frameCy - 3;
+  CWindowInfo options{};
+  ASSERT_TRUE(OpenOptions(clientLeft, clientTop, &options));
+  ASSERT_EQ(options.width, 546);
+  // Each click waits until it shows: a check box its mark, a tree item its highlight (left of its text).
+  auto at = [&](int x, int y) { return ClickChanging(options.x + x, options.y + y, options.x + x, options.y + y); };
+  auto item = [&](int x, int y) { return ClickChanging(options.x + x, options.y + y, options.x + 28, options.y + y); };
+  // General: screensaver off; time stamp: transparent background; caption: prompt before recording.
+  ASSERT_TRUE(at(214, 83));
+  ASSERT_TRUE(item(95, 148));
+  ASSERT_TRUE(at(353, 158));
+  ASSERT_TRUE(item(60, 172));
+  ASSERT_TRUE(at(211, 391));
+  Click(options.x + 403, options.y + 450);  // OK
+  ASSERT_TRUE(WaitFor([&] { return !FindNamed("Options", &options); }));
+
+  ASSERT_TRUE(FindPanel(&panel));
+  Close(panel.window);
+  int status = 0;
+  ASSERT_TRUE(WaitFor([&] { return Exited(m_pid, &status); }));
+  m_pid = -1;
+  EXPECT_EQ(Dword(u"ScreenCaptureScreensaver"), 0u);
+  EXPECT_EQ(Dword(u"ScreenCaptureTimeStampBkTransparent"), 1u);
+  EXPECT_EQ(Dword(u"ScreenCaptureCaptionPrompt"), 1u);
+
+  // The next run reads them and writes them back as they are.
+  m_pid = Start();
+  ASSERT_GT(m_pid, 0);
+  ASSERT_TRUE(WaitFor([&] { return FindPanel(&panel); }));
+  Close(panel.window);
+  ASSERT_TRUE(WaitFor([&] { return Exited(m_pid, &status); }));
+  m_pid = -1;
+  EXPECT_EQ(Dword(u"ScreenCaptureScreensaver"), 0u);
+  EXPECT_EQ(Dword(u"ScreenCaptureTimeStampBkTransparent"), 1u);
+  EXPECT_EQ(Dword(u"ScreenCaptureCaptionPrompt"), 1u);
+}
+
+TEST_F(CaptureEndToEnd, AHotkeyAnotherClientHoldsIsRefusedAndCancelKeepsTheStoredOne) {
+  SetString(u"ScreenCaptureTempFolder", m_folder + "/temp");
+  SetString(u"ScreenCaptureOutputFolder", m_folder + "/out");
+  // The test's own X connection holds Ctrl+F9.
+  KeyCode f9 = XKeysymToKeycode(m_x, XK_F9);
+  XGrabKey(m_x, f9, ControlMask, DefaultRootWindow(m_x), False, GrabModeAsync, GrabModeAsync);
+  XSync(m_x, False);
+  m_pid = Start();
+  ASSERT_GT(m_pid, 0);
+  CWindowInfo panel{};
+  ASSERT_TRUE(WaitFor([&] { return FindPanel(&panel); }));
+  const int frameCy = panel.height - 410;
+  CWindowInfo options{};
+  ASSERT_TRUE(OpenOptions(panel.x + 3, panel.y + frameCy - 3, &options));
+  ASSERT_TRUE(ClickChanging(options.x + 88, options.y + 308, options.x + 28, options.y + 308));  // Hotkey Settings
+  ASSERT_TRUE(ClickChanging(options.x + 222, options.y + 109, options.x + 222, options.y + 109));  // Ctrl+F9
+  Click(options.x + 403, options.y + 450);  // OK
+  // The conflict message comes up above the dialog, which stays.
+  auto messageBox = [&] {
+    for (const CWindowInfo& w : Windows())
+      if (w.width == 366 && w.height == 154) return true;
+    return false;
+  };
+  ASSERT_TRUE(WaitFor(messageBox));
+  Press(XK_Escape);
+  ASSERT_TRUE(WaitFor([&] { return !messageBox(); }));
+  EXPECT_TRUE(FindNamed("Options", &options));
+  Click(options.x + 490, options.y + 450);  // Cancel
+  ASSERT_TRUE(WaitFor([&] { return !FindNamed("Options", &options); }));
+  ASSERT_TRUE(FindPanel(&panel));
+  Close(panel.window);
+  int status = 0;
+  ASSERT_TRUE(WaitFor([&] { return Exited(m_pid, &status); }));
+  m_pid = -1;
+  EXPECT_EQ(Dword(u"ScreenCaptureHotkeyStartCtrl"), 0u);
+  XUngrabKey(m_x, f9, ControlMask, DefaultRootWindow(m_x));
+  XSync(m_x, False);
 }
