@@ -1,0 +1,6 @@
+#include "DragDropState.h"
+
+CDragDropState* CDragDropState::GetInstance() {
+  static CDragDropState state;
+  return &state;
+}
