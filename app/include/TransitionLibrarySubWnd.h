@@ -48,5 +48,6 @@ class CTransitionLibrarySubWnd : public CLibraryGridWnd {
   std::atomic<int> m_nPreviewIndex;
   std::atomic<HANDLE> m_hPreviewThread;
   HANDLE m_hPreviewStopped;
+  HANDLE m_hStopRequested;  // auto-reset; wakes the thread's frame wait
   BOOL m_bButtonDown;
 };

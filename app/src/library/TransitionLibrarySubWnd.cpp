@@ -22,11 +22,13 @@ CTransitionLibrarySubWnd::CTransitionLibrarySubWnd()
       m_nPreviewIndex(-1),
       m_hPreviewThread(nullptr),
       m_hPreviewStopped(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      m_hStopRequested(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
       m_bButtonDown(FALSE) {}
 
 CTransitionLibrarySubWnd::~CTransitionLibrarySubWnd() {
   StopPreview();
   if (m_hPreviewStopped) CloseHandle(m_hPreviewStopped);
+  if (m_hStopRequested) CloseHandle(m_hStopRequested);
 }
 
 CTransitionItemList* CTransitionLibrarySubWnd::List() const { return CTransitionItemList::GetInstance(); }
@@ -108,6 +110,7 @@ void CTransitionLibrarySubWnd::StartPreview(int index) {
   StopPreview();
   m_nPreviewIndex = index;
   m_nStopRequest = 0;
+  ResetEvent(m_hStopRequested);
   // Marked running before the thread exists, so that a stop right after the start waits for it.
   m_nPreviewRunning = 1;
   const uintptr_t thread = _beginthreadex(nullptr, 0, PreviewThreadProc, this, CREATE_SUSPENDED, nullptr);
@@ -123,6 +126,7 @@ void CTransitionLibrarySubWnd::StartPreview(int index) {
 void CTransitionLibrarySubWnd::StopPreview() {
   if (!m_nPreviewRunning) return;
   m_nStopRequest = 1;
+  SetEvent(m_hStopRequested);
   WaitForSingleObject(m_hPreviewStopped, INFINITE);
   if (m_hWnd) UpdateWindow();
 }
@@ -139,7 +143,8 @@ void CTransitionLibrarySubWnd::RunPreview() {
   DWORD start = GetTickCount();
   const HWND window = m_hWnd;
   for (;;) {
-    Sleep(kFrameTime);
+    // A frame every 30 ms; a stop wakes the wait at once.
+    WaitForSingleObject(m_hStopRequested, kFrameTime);
     if (m_nStopRequest) break;
     const DWORD e = GetTickCount() - start;
     if (e <= d) {
