@@ -132,12 +132,12 @@ class LibraryPages : public LibraryFixture {
 
 TEST_F(LibraryPages, PagesReplaceTheirPlaceholdersWithTheirTitles) {
   struct Case {
-    int kind;
+    int kind, position;
     CRuntimeClass* cls;
     const char16_t* title;
-  } cases[] = {{CTabPageItem::KindTransitions, RUNTIME_CLASS(CTransitionLibraryWnd), u"Transitions"},
-               {CTabPageItem::KindFilters, RUNTIME_CLASS(CImageFilterLibraryWnd), u"Filters"},
-               {CTabPageItem::KindAudioEffects, RUNTIME_CLASS(CAudioEffectLibraryWnd), u"Audio Effects"}};
+  } cases[] = {{CTabPageItem::KindTransitions, 3, RUNTIME_CLASS(CTransitionLibraryWnd), u"Transitions"},
+               {CTabPageItem::KindFilters, 5, RUNTIME_CLASS(CImageFilterLibraryWnd), u"Filters"},
+               {CTabPageItem::KindAudioEffects, 4, RUNTIME_CLASS(CAudioEffectLibraryWnd), u"Audio Effects"}};
   for (const Case& c : cases) {
     CTabPageItemBaseWnd* page = m_library.GetPageWindow(c.kind);
     ASSERT_TRUE(page && page->IsKindOf(c.cls)) << c.kind;
@@ -145,16 +145,20 @@ TEST_F(LibraryPages, PagesReplaceTheirPlaceholdersWithTheirTitles) {
     page->GetWindowText(title);
     EXPECT_EQ(title, CString(c.title));
   }
-  // The transition grid starts at Y(45), the others below the title band.
-  Transitions();
-  CRect inner;
-  static_cast<CTransitionLibraryWnd*>(m_library.GetPageWindow(CTabPageItem::KindTransitions))->GetSubWnd()->GetWindowRect(&inner);
-  CRect page;
-  m_library.GetPageWindow(CTabPageItem::KindTransitions)->GetWindowRect(&page);
-  m_library.GetPageWindow(CTabPageItem::KindTransitions)->SendMessage(WM_SIZE, 0, MAKELPARAM(page.Width(), page.Height()));
-  static_cast<CTransitionLibraryWnd*>(m_library.GetPageWindow(CTabPageItem::KindTransitions))->GetSubWnd()->GetWindowRect(&inner);
-  EXPECT_EQ(inner.top - page.top, 45);
-  EXPECT_EQ(inner.Height(), page.Height() - 45);
+  // The page lays out its inner window: the transition grid at Y(45), the others below the title band.
+  for (const Case& c : cases) {
+    m_library.SelectTab(c.position);
+    CUserTestDriver::PumpUntilIdle();
+    auto* page = static_cast<CLibraryPageWnd*>(m_library.GetPageWindow(c.kind));
+    CRect outer, inner;
+    page->GetWindowRect(&outer);
+    ASSERT_GT(outer.Height(), 100);
+    page->GetInnerWnd()->GetWindowRect(&inner);
+    const int top = c.kind == CTabPageItem::KindTransitions ? 45 : page->GetTitleBandHeight();
+    EXPECT_EQ(inner.top - outer.top, top) << c.kind;
+    EXPECT_EQ(inner.Height(), outer.Height() - top) << c.kind;
+    EXPECT_EQ(inner.Width(), outer.Width()) << c.kind;
+  }
 }
 
 TEST_F(LibraryPages, TransitionGridColumnsAndScrollBarForPaneSizes) {
