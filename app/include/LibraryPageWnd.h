@@ -7,6 +7,11 @@
 
 #include "TabPageItemBaseWnd.h"
 
+class CMXButton;
+struct SKINIMAGE;
+
+// Gives a page's tool button its skin image, the theme's tool-button colours and its text.
+void SetLibraryToolImage(CMXButton& button, const SKINIMAGE* image, const CString& text);
 // Frames a library item's rectangle unfilled with a solid pen.
 void FrameLibraryItem(CDC* pDC, const CRect& rect, int penWidth, COLORREF colour);
 

@@ -4,6 +4,7 @@
 
 #include "CaptionLibraryWnd.h"
 #include "DpiScale.h"
+#include "LibraryScroll.h"
 #include "MemDC2.h"
 #include "MontrixApp.h"
 #include "SkinTables.h"
@@ -194,29 +195,15 @@ void CCaptionLibrarySubWnd::SetScrollPosition(int position) {
 void CCaptionLibrarySubWnd::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar) {
   SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
   m_scrollBar.GetScrollInfo(&info, SIF_ALL);
-  int position = info.nPos;
-  const int line = CDpiScale::ScaleY(20);
-  switch (nSBCode) {
-    case SB_LINEUP: position -= line; break;
-    case SB_LINEDOWN: position += line; break;
-    case SB_PAGEUP: position -= int(info.nPage); break;
-    case SB_PAGEDOWN: position += int(info.nPage); break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: position = info.nTrackPos; break;
-    case SB_TOP: position = 0; break;
-    case SB_BOTTOM: position = info.nMax - int(info.nPage); break;
-    default: CWnd::OnVScroll(nSBCode, nPos, pScrollBar); return;
+  if (nSBCode == SB_ENDSCROLL) {
+    CWnd::OnVScroll(nSBCode, nPos, pScrollBar);
+    return;
   }
-  SetScrollPosition(position);
+  SetScrollPosition(LibraryScrollPosition(nSBCode, info));
 }
 
 BOOL CCaptionLibrarySubWnd::OnMouseWheel(UINT, short zDelta, CPoint) {
-  const int delta = zDelta;
-  if (std::abs(delta) < WHEEL_DELTA) return TRUE;
-  const WPARAM code = delta > 0 ? SB_LINEUP : SB_LINEDOWN;
-  for (int steps = std::abs(delta) / WHEEL_DELTA; steps > 0; --steps)
-    SendMessage(WM_VSCROLL, MAKEWPARAM(code, 0), LPARAM(m_scrollBar.m_hWnd));
-  SendMessage(WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), LPARAM(m_scrollBar.m_hWnd));
+  SendWheelAsScroll(this, zDelta, m_scrollBar.m_hWnd);
   return TRUE;
 }
 

@@ -2,6 +2,7 @@
 
 #include "AppNames.h"
 #include "DpiScale.h"
+#include "LibraryPageWnd.h"
 #include "MemDC2.h"
 #include "MontrixApp.h"
 #include "MontrixFrame.h"
@@ -23,13 +24,6 @@ ON_MESSAGE(WM_MX_BUTTON_LEAVE, OnButtonTipHide)
 END_MESSAGE_MAP()
 
 namespace {
-
-void SetToolImage(CMXButton& button, const SKINIMAGE* image, const CString& text) {
-  if (!image) return;
-  button.SetImage(image->bitmap, image->GetSize(), image->stateCount, image->horizontal, GetSkinColorButtonBk(),
-                  GetSkinColorButtonHoverBk(), GetSkinColorButtonPressedBk(), GetSkinColorButtonCheckedBk(),
-                  GetSkinColorButtonBorder(), text);
-}
 
 bool Usable(const CTElement* element) { return element && !element->IsLocked() && element->IsEnabled(); }
 
@@ -56,9 +50,9 @@ int CCaptionLibraryWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   const CString add = AppText(u"LibraryCaption", u"IDS_LIBRARY_CAPTION_ADD", u"Add Caption");
   const CString remove = AppText(u"LibraryCaption", u"IDS_LIBRARY_CAPTION_REMOVE", u"Remove Caption");
   if (!m_addButton.m_hWnd && m_addButton.Create(add, style, none, this, IDC_ADD))
-    SetToolImage(m_addButton, GetSkinImageMediaAdd(), add);
+    SetLibraryToolImage(m_addButton, GetSkinImageMediaAdd(), add);
   if (!m_removeButton.m_hWnd && m_removeButton.Create(remove, style, none, this, IDC_REMOVE))
-    SetToolImage(m_removeButton, GetSkinImageMediaRemove(), remove);
+    SetLibraryToolImage(m_removeButton, GetSkinImageMediaRemove(), remove);
   if (!m_pList) {
     m_pList = new CCaptionLibrarySubWnd(this);
     m_pList->Create(AfxRegisterWndClass(0), u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, none, this, IDC_LIST);

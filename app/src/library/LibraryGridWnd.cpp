@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "DpiScale.h"
+#include "LibraryScroll.h"
 #include "MemDC2.h"
 #include "MontrixApp.h"
 #include "SkinTables.h"
@@ -81,19 +82,7 @@ void CLibraryGridWnd::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
   SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
   m_scrollBar.GetScrollInfo(&info, SIF_ALL);
   const int m = std::max(0, info.nMax - int(info.nPage));
-  int position = info.nPos;
-  switch (nSBCode) {
-    case SB_LINEUP: position -= CDpiScale::ScaleY(20); break;
-    case SB_LINEDOWN: position += CDpiScale::ScaleY(20); break;
-    case SB_PAGEUP: position -= int(info.nPage); break;
-    case SB_PAGEDOWN: position += int(info.nPage); break;
-    case SB_TOP: position = 0; break;
-    case SB_BOTTOM: position = m; break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: position = info.nTrackPos; break;
-    default: break;
-  }
-  position = std::clamp(position, 0, m);
+  const int position = std::clamp(LibraryScrollPosition(nSBCode, info), 0, m);
   m_scrollBar.SetScrollPos(position, TRUE);
   m_nScrollOffset = position;
   Relayout();
@@ -103,12 +92,7 @@ void CLibraryGridWnd::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
 }
 
 BOOL CLibraryGridWnd::OnMouseWheel(UINT, short zDelta, CPoint) {
-  const int delta = zDelta;
-  if (std::abs(delta) < WHEEL_DELTA) return TRUE;
-  const WPARAM code = delta > 0 ? SB_LINEUP : SB_LINEDOWN;
-  for (int steps = std::abs(delta) / WHEEL_DELTA; steps > 0; --steps)
-    SendMessage(WM_VSCROLL, MAKEWPARAM(code, 0), LPARAM(m_scrollBar.m_hWnd));
-  SendMessage(WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), LPARAM(m_scrollBar.m_hWnd));
+  SendWheelAsScroll(this, zDelta, m_scrollBar.m_hWnd);
   return TRUE;
 }
 

@@ -1,6 +1,8 @@
 #include "LibraryPageWnd.h"
 
+#include "MXButton.h"
 #include "MemDC2.h"
+#include "SkinTables.h"
 
 IMPLEMENT_DYNAMIC(CLibraryPageWnd, CTabPageItemBaseWnd)
 
@@ -61,4 +63,11 @@ void FrameLibraryItem(CDC* pDC, const CRect& rect, int penWidth, COLORREF colour
   pDC->Rectangle(&rect);
   pDC->SelectObject(oldBrush);
   pDC->SelectObject(oldPen);
+}
+
+void SetLibraryToolImage(CMXButton& button, const SKINIMAGE* image, const CString& text) {
+  if (!image) return;
+  button.SetImage(image->bitmap, image->GetSize(), image->stateCount, image->horizontal, GetSkinColorButtonBk(),
+                  GetSkinColorButtonHoverBk(), GetSkinColorButtonPressedBk(), GetSkinColorButtonCheckedBk(),
+                  GetSkinColorButtonBorder(), text);
 }
