@@ -64,3 +64,23 @@ typedef struct _SHFILEOPSTRUCTW {
 } SHFILEOPSTRUCTW, *LPSHFILEOPSTRUCTW;
 int WINAPI SHFileOperationW(LPSHFILEOPSTRUCTW lpFileOp);
 #define SHFileOperation SHFileOperationW
+
+// Dropped files (CF_HDROP): a global block holding this header, then the names, each ended by a
+// NUL, and one more NUL after the last. fWide says whether the names are UTF-16.
+typedef struct _DROPFILES {
+  DWORD pFiles;  // offset of the first name from the block's start
+  POINT pt;      // the drop point, client coordinates of the window (fNC: non-client area)
+  BOOL fNC;
+  BOOL fWide;
+} DROPFILES, *LPDROPFILES;
+static_assert(sizeof(DROPFILES) == 20, "DROPFILES is 20 bytes");
+
+// iFile 0xFFFFFFFF: the number of names. A NULL buffer: the length of name iFile without its NUL.
+// Otherwise copies at most cch - 1 units and a NUL and returns the units copied (0 for no such
+// name). Nothing is read past the block's size.
+UINT WINAPI DragQueryFileW(HDROP hDrop, UINT iFile, LPWSTR lpszFile, UINT cch);
+#define DragQueryFile DragQueryFileW
+// The drop point; TRUE when it lies in the client area.
+BOOL WINAPI DragQueryPoint(HDROP hDrop, LPPOINT ppt);
+// Frees the block.
+void WINAPI DragFinish(HDROP hDrop);

@@ -15,3 +15,6 @@
 typedef std::function<BOOL(const std::vector<std::u16string>& argv, const std::u16string& directory)>
     SHELLLAUNCHHOOK;
 void WINAPI ShellSetLaunchHook(SHELLLAUNCHHOOK hook);
+
+// A CF_HDROP block (moveable global memory, wide names) of the files, with the drop point given.
+HGLOBAL WINAPI ShellCreateHDrop(const std::vector<std::u16string>& files, POINT pt, BOOL fNC = FALSE);

@@ -17,6 +17,9 @@ class CUserTestDriver {
   static void Click(int x, int y, int button = 0);
   static void DoubleClick(int x, int y, int button = 0);
   static void Wheel(int x, int y, int delta);  // WHEEL_DELTA (120) per notch
+  // Files dropped at a screen point from outside the program (as from the desktop's file
+  // manager): the pointer moves there, then the drop is queued for the window under it.
+  static void DropFiles(int x, int y, const std::vector<std::u16string>& files);
   // Keyboard input to the focus window (or the active window).
   static void KeyDown(UINT vk);
   static void KeyUp(UINT vk);

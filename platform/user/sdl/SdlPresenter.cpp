@@ -14,6 +14,7 @@
 #include <cstring>
 #include <set>
 
+#include "UserFileDrop.h"
 #include "UserPrivate.h"
 #include "Utf.h"
 
@@ -263,6 +264,19 @@ extern "C" void UserSdlThreadEnded() {
   if (g_sdlReady && g_sdlThread == UserThreadId()) g_sdlThread = 0;
 }
 
+// Files dropped from the desktop arrive at the pointer, where the desktop's drag ended.
+static std::vector<std::u16string> g_dropFiles;
+static bool g_dropping = false;
+
+static void DeliverDrop() {
+  if (g_dropFiles.empty()) return;
+  int x = 0, y = 0;
+  SDL_GetGlobalMouseState(&x, &y);
+  std::vector<std::u16string> files;
+  files.swap(g_dropFiles);
+  UserInjectFileDrop(POINT{x, y}, files);
+}
+
 extern "C" bool UserSdlPresentPump() {
   std::vector<SDL_Event> events;
   {
@@ -278,6 +292,21 @@ extern "C" bool UserSdlPresentPump() {
   }
   for (const SDL_Event& e : events) {
     switch (e.type) {
+      case SDL_DROPBEGIN: g_dropping = true; break;
+      case SDL_DROPFILE:
+        if (e.drop.file) {
+          g_dropFiles.push_back(Utf8ToUtf16(e.drop.file));
+          SDL_free(e.drop.file);
+        }
+        if (!g_dropping) DeliverDrop();  // a drop without its begin and end events
+        break;
+      case SDL_DROPTEXT:
+        SDL_free(e.drop.file);
+        break;
+      case SDL_DROPCOMPLETE:
+        g_dropping = false;
+        DeliverDrop();
+        break;
       case SDL_MOUSEMOTION:
         UserInjectMouse(WM_MOUSEMOVE, ScreenPoint(e.motion.windowID, e.motion.x, e.motion.y), 0, 0);
         break;

@@ -238,7 +238,13 @@ HMENU BuildSystemMenu() {
   return h;
 }
 
-FARPROC NoUser32Exports(LPCSTR) { return nullptr; }
+// The module's exports that programs look up at run time.
+FARPROC User32Exports(LPCSTR name) {
+  if (IS_INTRESOURCE(name)) return nullptr;
+  if (!strcmp(name, "SetLayeredWindowAttributes"))
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&SetLayeredWindowAttributes));
+  return nullptr;
+}
 
 }  // namespace
 
@@ -248,7 +254,7 @@ void UserRegisterUser32Module() {
   static std::once_flag once;
   std::call_once(once, [] {
     KernelRegisterResources(&g_userUser32Resources, u"user32.dll");
-    if (!GetModuleHandleW(u"user32.dll")) KernelRegisterBuiltinModule(u"user32.dll", NoUser32Exports);
+    if (!GetModuleHandleW(u"user32.dll")) KernelRegisterBuiltinModule(u"user32.dll", User32Exports);
   });
 }
 

@@ -484,6 +484,7 @@ BOOL WINAPI WaitMessage() {
 
 LRESULT WINAPI DispatchMessageW(const MSG* msg) {
   if (!msg) return 0;
+  if (UserDispatchFileDrop(msg)) return 0;
   if (msg->message == WM_TIMER && msg->lParam) {
     bool valid = false;
     {

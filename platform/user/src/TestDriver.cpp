@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "KernelClock.h"
+#include "UserFileDrop.h"
 #include "UserPrivate.h"
 #include "UserTestDriver.h"
 
@@ -92,6 +93,11 @@ void CUserTestDriver::DoubleClick(int x, int y, int button) {
 void CUserTestDriver::Wheel(int x, int y, int delta) {
   UserInjectMouse(WM_MOUSEMOVE, POINT{x, y}, 0, 0);
   UserInjectMouse(WM_MOUSEWHEEL, POINT{x, y}, static_cast<WORD>(static_cast<SHORT>(delta)), 0);
+}
+
+void CUserTestDriver::DropFiles(int x, int y, const std::vector<std::u16string>& files) {
+  UserInjectMouse(WM_MOUSEMOVE, POINT{x, y}, 0, 0);
+  UserInjectFileDrop(POINT{x, y}, files);
 }
 
 void CUserTestDriver::KeyDown(UINT vk) { UserInjectKey(vk, false, 0, false, 0); }

@@ -290,6 +290,8 @@ void UserActivateWindow(HWND hwnd, bool mouse);
 void UserWindowGone(HWND hwnd);  // input state forgets a destroyed window (lock held)
 void UserInjectMouse(UINT msg, POINT screenPt, WPARAM data, ULONG_PTR extra);
 void UserInjectKey(UINT vk, bool up, UINT scan, bool extended, ULONG_PTR extra);
+// An outside file drop's private message: runs the drop handler and answers true.
+bool UserDispatchFileDrop(const MSG* msg);
 int UserVkToChar(UINT vk, const BYTE* keys, char16_t* out);
 void UserGetMinMaxInfo(HWND hwnd, MINMAXINFO* mm);
 
