@@ -4,6 +4,7 @@
 #include "MediaInfoManager.h"
 #include "MontrixApp.h"
 #include "TDocument.h"
+#include "afxole.h"
 
 namespace {
 
@@ -12,10 +13,14 @@ LibraryDragRunner& Runner() {
   return runner;
 }
 
-// Until the program's OLE drag loop runs here, a drag drops nothing.
-DWORD RunOleDrag(HGLOBAL block, UINT) {
-  GlobalFree(block);
-  return 0;
+// The OLE drag loop with the program's drop source; an empty start rectangle starts it at once.
+DWORD RunOleDrag(HGLOBAL block, UINT format) {
+  COleDataSource* source = new COleDataSource;
+  source->CacheGlobalData(static_cast<CLIPFORMAT>(format), block);
+  CRect start(0, 0, 0, 0);
+  const DROPEFFECT effect = source->DoDragDrop(DROPEFFECT_COPY, &start);
+  source->InternalRelease();
+  return effect;
 }
 
 void NotifyDragState() {

@@ -14,6 +14,7 @@
 #include "TabPageItem.h"
 #include "TransitionItemList.h"
 #include "TransitionLibraryWnd.h"
+#include "afxole.h"
 #include "support/TestPixels.h"
 
 namespace {
@@ -423,6 +424,54 @@ TEST_F(LibraryPages, AudioEffectDragStartsWhenAHeldButtonReachesAnItem) {
   EXPECT_EQ(CUserTestDriver::Pixel(pane->m_hWnd, fadeIn.left + 1, fadeIn.bottom - 20), Argb(GetSkinColorSelection()));
   EXPECT_EQ(CUserTestDriver::Pixel(pane->m_hWnd, fadeOut.left + 1, fadeOut.bottom - 20), Argb(GetSkinColorLibraryItemBk()));
   EXPECT_EQ(CUserTestDriver::Pixel(pane->m_hWnd, 5, 5), Argb(GetSkinColorLibraryPaneBk()));
+}
+
+// A drop target of the test's: keeps the "MX_DRAGDROP" block dropped on it.
+class CRecordingDropTarget : public COleDropTarget {
+ public:
+  std::vector<int32_t> m_record;
+  DROPEFFECT OnDragEnter(CWnd*, COleDataObject*, DWORD, CPoint) override { return DROPEFFECT_COPY; }
+  DROPEFFECT OnDragOver(CWnd*, COleDataObject*, DWORD, CPoint) override { return DROPEFFECT_COPY; }
+  BOOL OnDrop(CWnd*, COleDataObject* data, DROPEFFECT, CPoint) override {
+    HGLOBAL h = data->GetGlobalData(static_cast<CLIPFORMAT>(RegisterClipboardFormatW(u"MX_DRAGDROP")));
+    if (!h) return FALSE;
+    const auto* p = static_cast<const int32_t*>(GlobalLock(h));
+    m_record.assign(p, p + GlobalSize(h) / 4);
+    GlobalUnlock(h);
+    GlobalFree(h);
+    return TRUE;
+  }
+};
+
+TEST_F(LibraryPages, TheDragLoopDropsEachPagesRecordOnATarget) {
+  SetLibraryDragRunner(nullptr);
+  CWnd target;
+  ASSERT_TRUE(target.CreateEx(0, AfxRegisterWndClass(0), u"target", WS_POPUP | WS_VISIBLE, 1000, 100, 200, 200, nullptr,
+                              nullptr));
+  CRecordingDropTarget drop;
+  ASSERT_TRUE(drop.Register(&target));
+  auto dragTo = [&](CWnd* window, CPoint from, CSize threshold) {
+    drop.m_record.clear();
+    const CPoint a = Screen(window, from);
+    CUserTestDriver::MouseMove(a.x, a.y);
+    CUserTestDriver::MouseDown(a.x, a.y);
+    CUserTestDriver::MouseMove(a.x + threshold.cx, a.y + threshold.cy);
+    CUserTestDriver::MouseMove(1100, 200);
+    CUserTestDriver::MouseUp(1100, 200);
+    CUserTestDriver::PumpUntilIdle();
+    return drop.m_record;
+  };
+  CTransitionLibrarySubWnd* transitions = Transitions();
+  EXPECT_EQ(dragTo(transitions, Centre(CTransitionItemList::GetInstance()->GetItemRect(1)), CSize(1, 0)),
+            (std::vector<int32_t>{3, 1, 1}));
+  CImageFilterLibrarySubWnd* filters = Filters();
+  EXPECT_EQ(dragTo(filters, (*CImageFilterRender::GetItems())[1].m_rcItem.CenterPoint(), CSize(5, 0)),
+            (std::vector<int32_t>{4, 1, 3}));
+  CAudioEffectLibrarySubWnd* effects = Effects(CSize(300, 400));
+  EXPECT_EQ(dragTo(effects, effects->GetItems()[0]->m_rcItem.CenterPoint(), CSize(1, 0)), (std::vector<int32_t>{5, 1, 0}));
+  EXPECT_FALSE(CDragDropState::GetInstance()->IsDragging());
+  drop.Revoke();
+  target.DestroyWindow();
 }
 
 }  // namespace
