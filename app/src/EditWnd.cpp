@@ -79,6 +79,9 @@ int CEditWnd::OnCreate(LPCREATESTRUCT cs) {
     } else {
       CMontrixApp* app = GetMontrixApp();
       SetDocument(app ? app->GetDocument() : nullptr);
+      // What the library pages drag: thirteen transitions by index, filters by their numbers
+      // (1 to 12), and the two audio fades by index.
+      m_pTrackViewer->SetDropLimits(CDragDropLimits{13, 13, 2});
     }
   }
   if (m_pTrackViewer && !m_pAddTrack) {

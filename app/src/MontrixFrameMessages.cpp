@@ -20,7 +20,9 @@
 #include "UpdateNotificationData.h"
 #include "Viewer.h"
 #include "EditWnd.h"
+#include "LibraryWnd.h"
 #include "PlayerToolBarWnd.h"
+#include "TabPageItem.h"
 
 namespace {
 
@@ -185,6 +187,9 @@ void CMontrixFrame::Update(CObservable*, CUpdateNotificationData* data) {
   IViewer* viewer = document ? document->GetViewer() : nullptr;
   if (data && (data->m_nKind == Kind::CaptionTextChanged || data->m_nKind == Kind::CaptionPropertyChanged))
     RefreshVisibleCaptionPane();
+  if (data && (data->m_nKind == Kind::CaptionTextChanged || data->m_nKind == Kind::CaptionPropertyChanged ||
+               data->m_nKind == Kind::ElementsChanged))
+    if (auto* library = dynamic_cast<CLibraryWnd*>(m_pLibraryWnd)) library->ReloadPageItems(CTabPageItem::KindCaptions);
   if (!data || !viewer) return;
   RECT whole{0, 0, 0, 0};
   auto redraw = [&](const RECT& area) { viewer->Redraw(area); };

@@ -71,6 +71,9 @@ class CTCaption : public CTElement {
   RECT GetTextRect() const { return m_rcText; }
   void SetTextRect(const RECT& rect) { m_rcText = rect; }
   void SetListScrollOffset(int32_t offset) { m_nListScroll = offset; }
+  // Paints the caption's caption-library entry (time label and card, moved up by the list's
+  // scroll offset; TCaptionEntry.cpp).
+  void DrawContent(CDC* dc);
 
  private:
   std::shared_ptr<CCaptionInfo> m_pCaptionInfo;

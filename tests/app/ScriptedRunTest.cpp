@@ -6,12 +6,15 @@
 
 #include "AppFixture.h"
 #include "CanvasDimensionSettings.h"
+#include "CaptionLibraryWnd.h"
 #include "CaptionInfo.h"
 #include "EngineMediaWriter.h"
+#include "LibraryWnd.h"
 #include "MediaInfoManager.h"
 #include "ProduceParameters.h"
 #include "QelVideoEngine.h"
 #include "TCaption.h"
+#include "TabPageItem.h"
 #include "TransitionProperty.h"
 #include "TTrack.h"
 #include "TestViewer.h"
@@ -86,10 +89,24 @@ TEST_F(ScriptedRun, ImportPlaceDissolveCaptionSaveOpenAndProduce) {
   Document()->DropTransition();
   ASSERT_NE(dark->GetTransition(1), nullptr);
   ASSERT_NE(light->GetTransition(0), nullptr);
-  CTElementHandle caption;
-  Document()->AddCaptionAt(caption, nullptr, CTimeStamp(0, 0, 30), 0);
-  auto* captionClip = dynamic_cast<CTCaption*>(caption.Get());
+  // The caption with the caption page's Add Caption button, at the playhead.
+  auto* library = DYNAMIC_DOWNCAST(CLibraryWnd, Frame()->GetLibraryWnd());
+  ASSERT_NE(library, nullptr);
+  library->SelectTab(1);
+  CUserTestDriver::PumpUntilIdle();
+  auto* captionPage = DYNAMIC_DOWNCAST(CCaptionLibraryWnd, library->GetPageWindow(CTabPageItem::KindCaptions));
+  ASSERT_NE(captionPage, nullptr);
+  Document()->SelectAllElements(0);
+  Document()->MovePlayhead(1, CTimeStamp(0, 0, 30));
+  CRect add;
+  captionPage->GetAddButton().GetWindowRect(&add);
+  CTestClock::Advance(1000);
+  CUserTestDriver::Click(add.CenterPoint().x, add.CenterPoint().y);
+  CUserTestDriver::PumpUntilIdle();
+  ASSERT_EQ(captionPage->GetList()->GetItems().size(), 1u);
+  auto* captionClip = dynamic_cast<CTCaption*>(captionPage->GetList()->GetItems()[0].Get());
   ASSERT_NE(captionClip, nullptr);
+  EXPECT_EQ(captionClip->GetBegin(), CTimeStamp(0, 0, 30));
   ASSERT_NE(captionClip->GetCaptionInfo(), nullptr);
   captionClip->GetCaptionInfo()->SetTextAndAttributes(u"Hello there", {});
   EXPECT_TRUE(Document()->IsModified());

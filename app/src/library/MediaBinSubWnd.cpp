@@ -7,6 +7,7 @@
 #include "AppServices.h"
 #include "DpiScale.h"
 #include "GenericOptions.h"
+#include "LibraryScroll.h"
 #include "MediaBinWnd.h"
 #include "MediaDetailsDialog.h"
 #include "MediaInfoManager.h"
@@ -241,28 +242,12 @@ void CMediaBinSubWnd::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
   SetFocus();
   SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
   m_scrollBar.GetScrollInfo(&info, SIF_ALL);
-  int position = info.nPos;
-  switch (nSBCode) {
-    case SB_LINEUP: position -= CDpiScale::ScaleY(20); break;
-    case SB_LINEDOWN: position += CDpiScale::ScaleY(20); break;
-    case SB_PAGEUP: position -= int(info.nPage); break;
-    case SB_PAGEDOWN: position += int(info.nPage); break;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: position = info.nTrackPos; break;
-    case SB_TOP: position = 0; break;
-    case SB_BOTTOM: position = info.nMax - int(info.nPage); break;
-    default: break;
-  }
-  ScrollTo(position);
+  ScrollTo(LibraryScrollPosition(nSBCode, info));
   CWnd::OnVScroll(nSBCode, nPos, pScrollBar);
 }
 
 BOOL CMediaBinSubWnd::OnMouseWheel(UINT, short zDelta, CPoint) {
-  const int d = zDelta;
-  if (d > -120 && d < 120) return TRUE;
-  const UINT code = d >= 120 ? SB_LINEUP : SB_LINEDOWN;
-  for (int i = 0; i < std::abs(d) / 120; ++i) SendMessage(WM_VSCROLL, code, (LPARAM)m_scrollBar.m_hWnd);
-  SendMessage(WM_VSCROLL, SB_ENDSCROLL, (LPARAM)m_scrollBar.m_hWnd);
+  SendWheelAsScroll(this, zDelta, m_scrollBar.m_hWnd);
   return TRUE;
 }
 

@@ -5,6 +5,7 @@
 #include "Command.h"
 #include "CustomMsgBox.h"
 #include "DpiScale.h"
+#include "LibraryPageWnd.h"
 #include "MediaBinListView.h"
 #include "MediaBinThumView.h"
 #include "MediaImportDialog.h"
@@ -33,13 +34,6 @@ ON_MESSAGE(WM_MX_MEDIABIN_IMPORT, OnImportRequest)
 END_MESSAGE_MAP()
 
 namespace {
-
-void SetToolImage(CMXButton& button, const SKINIMAGE* image, const CString& text) {
-  if (!image) return;
-  button.SetImage(image->bitmap, image->GetSize(), image->stateCount, image->horizontal, GetSkinColorButtonBk(),
-                  GetSkinColorButtonHoverBk(), GetSkinColorButtonPressedBk(), GetSkinColorButtonCheckedBk(),
-                  GetSkinColorButtonBorder(), text);
-}
 
 void SetCheckImage(CMXCheckButton& button, const SKINIMAGE* image, const CString& text) {
   if (!image) return;
@@ -78,10 +72,10 @@ int CMediaBinWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   const CRect none(0, 0, 0, 0);
   const DWORD style = WS_CHILD | WS_VISIBLE;
   if (!m_btnImport.m_hWnd && m_btnImport.Create(u"Import Media", style, none, this, IDC_MEDIABIN_IMPORT))
-    SetToolImage(m_btnImport, GetSkinImageMediaAdd(),
+    SetLibraryToolImage(m_btnImport, GetSkinImageMediaAdd(),
                  AppText(u"LibrarayMedia", u"IDS_LIBRARY_MEDIA_IMPORT_MEDIA", u"Import Media"));
   if (!m_btnDelete.m_hWnd && m_btnDelete.Create(u"Delete Media", style, none, this, IDC_MEDIABIN_DELETE))
-    SetToolImage(m_btnDelete, GetSkinImageMediaRemove(),
+    SetLibraryToolImage(m_btnDelete, GetSkinImageMediaRemove(),
                  AppText(u"LibrarayMedia", u"IDS_LIBRARY_MEDIA_DELETE_MEDIA", u"Delete Media"));
   if (!m_btnThumbView.m_hWnd && m_btnThumbView.Create(u"", style, none, this, IDC_MEDIABIN_THUMB_VIEW))
     SetCheckImage(m_btnThumbView, GetSkinImageMediaThumbView(),

@@ -1,8 +1,11 @@
 #include "TabPage.h"
 
 #include "AppNames.h"
+#include "AudioEffectLibraryWnd.h"
+#include "CaptionLibraryWnd.h"
 #include "CustomWnd.h"
 #include "GenericOptions.h"
+#include "ImageFilterLibraryWnd.h"
 #include "MediaBinWnd.h"
 #include "MontrixMessages.h"
 #include "OptionAccess.h"
@@ -11,6 +14,7 @@
 #include "TabPageItemBaseWnd.h"
 #include "TabPageItemContainerWnd.h"
 #include "TabPageTitle.h"
+#include "TransitionLibraryWnd.h"
 #include "Win32Utils.h"
 #include "WndLayoutManager.h"
 
@@ -96,6 +100,10 @@ CTabPageItem* CTabPage::FindItem(int kind) const {
 
 CTabPageItemBaseWnd* CTabPage::CreatePage(int kind) {
   if (kind == CTabPageItem::KindMedia) return new CMediaBinWnd;
+  if (kind == CTabPageItem::KindCaptions) return new CCaptionLibraryWnd;
+  if (kind == CTabPageItem::KindTransitions) return new CTransitionLibraryWnd;
+  if (kind == CTabPageItem::KindFilters) return new CImageFilterLibraryWnd;
+  if (kind == CTabPageItem::KindAudioEffects) return new CAudioEffectLibraryWnd;
   return new CTabPagePlaceholderWnd;
 }
 

@@ -16,15 +16,21 @@ class CDragDropState {
   // Frees the singleton (its drag window, if any, is left alone); the main frame's destructor.
   static void DestroyInstance();
 
+  // Kinds as in the "MX_DRAGDROP" record: 1 and 2 media, 3 transition, 4 image filter, 5 audio effect.
+  // Screen rectangle of the dragged item; the drag window takes its size.
   void SetItemRect(RECT rect) { m_itemRect = rect; }
+  RECT GetItemRect() const { return m_itemRect; }
   void SetItem(IDragDropRender* item) { m_item = item; }
+  IDragDropRender* GetItem() const { return m_item; }
   void BeginDrag(int32_t kind) {
     m_isDragging = 1;
     m_kind = kind;
   }
+  // Forgets the item too: it may not outlive the drag.
   void EndDrag() {
     m_isDragging = 0;
     m_kind = 0;
+    m_item = nullptr;
   }
   int32_t IsDragging() const { return m_isDragging; }
   int32_t GetKind() const { return m_kind; }

@@ -1,0 +1,59 @@
+#include "LibraryDrag.h"
+
+#include "DragDropState.h"
+#include "MediaInfoManager.h"
+#include "MontrixApp.h"
+#include "TDocument.h"
+#include "afxole.h"
+
+namespace {
+
+LibraryDragRunner& Runner() {
+  static LibraryDragRunner runner;
+  return runner;
+}
+
+// The OLE drag loop with the program's drop source; an empty start rectangle starts it at once.
+DWORD RunOleDrag(HGLOBAL block, UINT format) {
+  COleDataSource* source = new COleDataSource;
+  source->CacheGlobalData(static_cast<CLIPFORMAT>(format), block);
+  CRect start(0, 0, 0, 0);
+  const DROPEFFECT effect = source->DoDragDrop(DROPEFFECT_COPY, &start);
+  source->InternalRelease();
+  return effect;
+}
+
+void NotifyDragState() {
+  CMontrixApp* app = GetMontrixApp();
+  if (CTDocument* document = app ? app->GetDocument() : nullptr) document->NotifyDragStateChanged();
+}
+
+}  // namespace
+
+void SetLibraryDragRunner(LibraryDragRunner runner) { Runner() = std::move(runner); }
+
+HGLOBAL CreateLibraryDragBlock(int32_t kind, int32_t value) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 12);
+  if (!block) return nullptr;
+  auto* fields = static_cast<int32_t*>(GlobalLock(block));
+  fields[0] = kind;
+  fields[1] = 1;
+  fields[2] = value;
+  GlobalUnlock(block);
+  return block;
+}
+
+DWORD DoLibraryDrag(int32_t kind, int32_t value, IDragDropRender* item, const RECT& screenRect) {
+  HGLOBAL block = CreateLibraryDragBlock(kind, value);
+  if (!block) return 0;
+  CDragDropState* state = CDragDropState::GetInstance();
+  state->SetItemRect(screenRect);
+  state->SetItem(item);
+  state->BeginDrag(kind);
+  NotifyDragState();
+  const UINT format = CMediaInfoManager::GetDragDropFormat();
+  const DWORD effect = Runner() ? Runner()(block, format) : RunOleDrag(block, format);
+  state->EndDrag();
+  NotifyDragState();
+  return effect;
+}
