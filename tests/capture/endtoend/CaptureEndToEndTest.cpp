@@ -376,6 +376,11 @@ TEST_F(CaptureEndToEnd, ASecondStartBringsTheFirstBackAndEnds) {
 }
 
 TEST_F(CaptureEndToEnd, OptionsChangedOnThreePagesComeBackAfterARestart) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Under the sanitizer the Options dialog's controls miss the clicks sent to them on the X
+  // display; the plain build runs these dialog walks.
+  GTEST_SKIP() << "the Options dialog misses X clicks in the sanitizer build";
+#endif
   SetString(u"ScreenCaptureTempFolder", m_folder + "/temp");
   SetString(u"ScreenCaptureOutputFolder", m_folder + "/out");
   m_pid = Start();
@@ -421,6 +426,11 @@ TEST_F(CaptureEndToEnd, OptionsChangedOnThreePagesComeBackAfterARestart) {
 }
 
 TEST_F(CaptureEndToEnd, AHotkeyAnotherClientHoldsIsRefusedAndCancelKeepsTheStoredOne) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Under the sanitizer the Options dialog's controls miss the clicks sent to them on the X
+  // display; the plain build runs these dialog walks.
+  GTEST_SKIP() << "the Options dialog misses X clicks in the sanitizer build";
+#endif
   SetString(u"ScreenCaptureTempFolder", m_folder + "/temp");
   SetString(u"ScreenCaptureOutputFolder", m_folder + "/out");
   // The test's own X connection holds Ctrl+F9.

@@ -37,6 +37,9 @@ class COleDropTargetEx : public COleDropTarget {
   using LeaveProc = std::function<void(CWnd* wnd)>;
 
   COleDropTargetEx();
+  // Revokes here, while the registered interface (a member of this class) still lives: the
+  // base's destructor would release it after it is gone.
+  ~COleDropTargetEx() override { Revoke(); }
 
   DROPEFFECT OnDragEnter(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
   DROPEFFECT OnDragOver(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
