@@ -27,8 +27,10 @@ class CXvfbDisplay {
         dup2(null, 1);
         dup2(null, 2);
       }
+      // -noreset: without it the server resets each time its last client goes, and a test that
+      // connects during that reset is refused.
       execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
-            (char*)nullptr);
+            "-noreset", (char*)nullptr);
       _exit(127);
     }
     close(fds[1]);
