@@ -1,6 +1,7 @@
 // A whole session in the editor: start, import two clips through the Import media dialog, place
-// them on the timeline, join them with a dissolve, add a caption, save with Ctrl+S, open the saved
-// project again with Ctrl+O and produce it to MP4, which is then probed and decoded.
+// them on the timeline, join them with a dissolve, add a caption, save and open the saved project
+// again from the title band's File menu, and produce it to MP4 with the band's Produce button and
+// its wizard; the file is then probed and decoded.
 // Placing, the dissolve and the caption are the document calls the timeline's drops make.
 #include <cstring>
 
@@ -8,10 +9,13 @@
 #include "CanvasDimensionSettings.h"
 #include "CaptionLibraryWnd.h"
 #include "CaptionInfo.h"
+#include "CaptionButtonManager.h"
+#include "DlgProduceProcess.h"
 #include "EngineMediaWriter.h"
 #include "LibraryWnd.h"
 #include "MediaInfoManager.h"
-#include "ProduceParameters.h"
+#include "ProduceOptions.h"
+#include "ProduceWizard.h"
 #include "QelVideoEngine.h"
 #include "TCaption.h"
 #include "TabPageItem.h"
@@ -23,13 +27,26 @@ namespace {
 
 const int kRunW = 320, kRunH = 240;
 
-class CRunCallback : public QELVE::QELVETranscoderCallback {
- public:
-  void OnProgress(double, double) override {}
-  void OnFinished(int s) override { status = s; }
-  bool ShouldContinue() override { return true; }
-  int status = -1;
-};
+void ClickOn(CWnd& wnd) {
+  CRect r;
+  wnd.GetWindowRect(&r);
+  CUserTestDriver::MouseMove(r.CenterPoint().x, r.CenterPoint().y);
+  CUserTestDriver::Click(r.CenterPoint().x, r.CenterPoint().y);
+}
+
+// The popup the last menu loop opened, seen as the frame is told of it.
+HMENU g_openedPopup = nullptr;
+LRESULT CALLBACK RecordPopup(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code == HC_ACTION && call->message == WM_INITMENUPOPUP) g_openedPopup = reinterpret_cast<HMENU>(call->wParam);
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+CProduceWizard* ShownWizard() {
+  HWND box = CUserTestDriver::FindDialog();
+  auto* wizard = box ? DYNAMIC_DOWNCAST(CProduceWizard, CWnd::FromHandlePermanent(box)) : nullptr;
+  return wizard && wizard->IsWindowVisible() ? wizard : nullptr;
+}
 
 // The green level at the middle of the produced frame (at 30 a second); -1 when it cannot be decoded.
 int MiddleGreen(const CString& path, int frame) {
@@ -49,7 +66,42 @@ int MiddleGreen(const CString& path, int frame) {
 
 }  // namespace
 
-class ScriptedRun : public AppFixture {};
+class ScriptedRun : public AppFixture {
+ protected:
+  // A press on a title-band button; what it opens runs inside the press.
+  void ClickBandButton(int id) {
+    CRect window;
+    Frame()->GetWindowRect(&window);
+    const CPoint at = window.TopLeft() + CCaptionButtonManager::GetInstance()->GetButtonRect(id).CenterPoint();
+    CUserTestDriver::MouseMove(at.x, at.y);
+    CUserTestDriver::Click(at.x, at.y);
+    CUserTestDriver::PumpUntilIdle();
+  }
+  // Opens the band's File menu and clicks the item of the command.
+  void ChooseFromFileMenu(UINT command) {
+    g_openedPopup = nullptr;
+    HHOOK hook = ::SetWindowsHookExW(WH_CALLWNDPROC, RecordPopup, nullptr, ::GetCurrentThreadId());
+    CTimerSteps steps({[command] {
+                        if (!g_openedPopup || !::FindWindowW(u"#32768", nullptr)) return false;
+                        for (int n = 0; n < ::GetMenuItemCount(g_openedPopup); ++n) {
+                          CRect item;
+                          if (::GetMenuItemID(g_openedPopup, n) != command ||
+                              !::GetMenuItemRect(nullptr, g_openedPopup, n, &item))
+                            continue;
+                          CUserTestDriver::MouseMove(item.CenterPoint().x, item.CenterPoint().y);
+                          CUserTestDriver::Click(item.CenterPoint().x, item.CenterPoint().y);
+                          return true;
+                        }
+                        ADD_FAILURE() << "no item " << command << " in the File menu";
+                        return true;
+                      }},
+                      [] { ::EndMenu(); });
+    ClickBandButton(5);
+    ::UnhookWindowsHookEx(hook);
+    PumpApp();
+    EXPECT_FALSE(steps.FellBack());
+  }
+};
 
 TEST_F(ScriptedRun, ImportPlaceDissolveCaptionSaveOpenAndProduce) {
   ASSERT_TRUE(Start());
@@ -111,26 +163,31 @@ TEST_F(ScriptedRun, ImportPlaceDissolveCaptionSaveOpenAndProduce) {
   captionClip->GetCaptionInfo()->SetTextAndAttributes(u"Hello there", {});
   EXPECT_TRUE(Document()->IsModified());
 
-  // Ctrl+S: a new project, so the Save As dialog asks where.
+  // File > Save Project: a new project, so the Save As dialog asks where.
+  CMontrixFrame* frame = Frame();
+  frame->ShowWindow(SW_RESTORE);
+  frame->SetWindowPos(nullptr, 100, 50, 1280, 860, SWP_NOZORDER);
+  frame->RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+  CUserTestDriver::PumpUntilIdle();
   {
     CAnswerer answer([&](HWND dialog, int kind) {
       EXPECT_EQ(kind, SHELL_DIALOG_SAVE_FILE);
       ShellDialogAnswer(dialog, WidePath("run"), TRUE);
     });
-    PressWithControl('S');
+    ChooseFromFileMenu(ID_FILE_SAVE_PROJECT);
     EXPECT_EQ(answer.Count(), 1);
   }
   EXPECT_FALSE(Document()->IsModified());
   ASSERT_EQ(Document()->GetFilePath(), WidePath("run.mtxpx"));
 
-  // Ctrl+O of the saved file: a new document with the same timeline.
+  // File > Open Project of the saved file: a new document with the same timeline.
   CTDocument* saved = Document();
   {
     CAnswerer answer([&](HWND dialog, int kind) {
       EXPECT_EQ(kind, SHELL_DIALOG_OPEN_FILE);
       ShellDialogAnswer(dialog, WidePath("run.mtxpx"), TRUE);
     });
-    PressWithControl('O');
+    ChooseFromFileMenu(ID_FILE_OPEN_PROJECT);
     EXPECT_EQ(answer.Count(), 1);
   }
   CTDocument* opened = Document();
@@ -143,20 +200,58 @@ TEST_F(ScriptedRun, ImportPlaceDissolveCaptionSaveOpenAndProduce) {
   ASSERT_EQ(pictures->GetChildCount(), 2);
   EXPECT_NE(pictures->GetChild(0)->GetTransition(1), nullptr) << "the dissolve came back";
 
-  // Produce the opened project to MP4.
-  opened->SetProduceRange(false);
-  ProduceParameters params;
-  params.containerName = u"MP4";
-  params.videoCodecName = u"H264";
-  params.audioCodecName = u"AAC";
-  params.frameRate = u"30";
-  params.width = kRunW;
-  params.height = kRunH;
-  params.videoBitRate = 2000;
-  params.outputPath = WidePath("run.mp4");
-  CRunCallback callback;
-  ASSERT_TRUE(opened->Produce(params, &callback));
-  EXPECT_EQ(callback.status, QELVE::StatusSuccess);
+  // Produce with the band's button: the wizard's MP4 on its first page, a name typed over the
+  // proposed one on the second, then the progress window's Finish once the render is complete.
+  // The editor's start-up leaves the produce options out of its store (without them the wizard
+  // proposes no size and remembers nothing), so the run gives the store the group itself.
+  ASSERT_NE(GetAppOptions(), nullptr);
+  CProduceOptions::Register(*GetAppOptions());
+  bool wizardShown = false;
+  {
+    CTimerSteps steps(
+        {[&] {
+           CProduceWizard* wizard = ShownWizard();
+           if (!wizard) return false;
+           wizardShown = true;
+           EXPECT_EQ(wizard->GetWelcomePage().GetFormatText(), CString(u"MP4"));
+           ClickOn(wizard->GetNextButton());
+           return true;
+         },
+         [&] {
+           CProduceWizard* wizard = ShownWizard();
+           if (!wizard || wizard->GetPageIndex() != 1 || !wizard->GetSavePage().IsWindowVisible()) return false;
+           CXTPEdit& name = wizard->GetSavePage().GetNameEdit();
+           ClickOn(name);
+           CUserTestDriver::KeyPress(VK_HOME);
+           CUserTestDriver::KeyDown(VK_SHIFT);
+           CUserTestDriver::KeyPress(VK_END);
+           CUserTestDriver::KeyUp(VK_SHIFT);
+           CUserTestDriver::TypeText(u"run.mp4");
+           ClickOn(wizard->GetNextButton());
+           return true;
+         }},
+        [] {
+          if (HWND box = CUserTestDriver::FindDialog()) ::EndDialog(box, IDCANCEL);
+        });
+    ClickBandButton(14);
+    EXPECT_FALSE(steps.FellBack());
+  }
+  EXPECT_TRUE(wizardShown);
+  CDlgProduceProcess* progress = frame->GetProduceProcessDlg();
+  ASSERT_NE(progress, nullptr);
+  EXPECT_TRUE(m_app->IsProducing());
+  EXPECT_FALSE(frame->IsWindowVisible()) << "the editor steps aside while it produces";
+  ASSERT_TRUE(WaitUntil(
+      [&] { return progress->GetState() == ProduceStateComplete || progress->GetState() == ProduceStateProduceFailed; },
+      [] { CUserTestDriver::PumpUntilIdle(); }));
+  progress->WaitForTasks();
+  ASSERT_EQ(progress->GetState(), ProduceStateComplete);
+  const ProduceSettings params = progress->GetJob().settings;
+  EXPECT_EQ(params.outputPath.Right(8), CString(u"/run.mp4"));
+  ClickOn(progress->GetActionButton());
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_TRUE(frame->IsWindowVisible());
+  EXPECT_FALSE(m_app->IsProducing());
 
   QELVE::IQELVideoEngine* engine = QELVE::GetQELVedioEngine(QELVE::EngineModel::Editor);
   QELVE::QELVEMediaInfo* info = engine->OpenMediaInfo(params.outputPath.GetString(), 0);
@@ -166,8 +261,8 @@ TEST_F(ScriptedRun, ImportPlaceDissolveCaptionSaveOpenAndProduce) {
   EXPECT_GE(end.ToFrames(), 60);
   EXPECT_NEAR(info->GetDuration(), end.ToFrames() / 30.0, 0.1);
   ASSERT_NE(info->GetVideoInfo(), nullptr);
-  EXPECT_EQ(info->GetVideoInfo()->GetWidth(), kRunW);
-  EXPECT_EQ(info->GetVideoInfo()->GetHeight(), kRunH);
+  EXPECT_EQ(info->GetVideoInfo()->GetWidth(), params.width);
+  EXPECT_EQ(info->GetVideoInfo()->GetHeight(), params.height);
   EXPECT_NE(info->GetAudioInfo(), nullptr) << "the clips' sound is mixed in";
   info->Release();
   // Away from the caption at the bottom: the first clip; the dissolve's first half, where the second
