@@ -9,6 +9,7 @@
 #include "AudioControlLine.h"
 #include "CaptionCommands.h"
 #include "CaptionOptions.h"
+#include "ProduceOptions.h"
 #include "CodejockLanguageManger.h"
 #include "CommandFactory.h"
 #include "D2DEffectRunner.h"
@@ -102,6 +103,7 @@ void CMontrixApp::BuildContext() {
   context.Set(AppHardwareEncoderSource, std::make_shared<CEngineHardwareEncoderSource>(m_pVideoEngine));
   auto options = std::make_shared<COptions>(m_strRegistryKey);
   CCaptionOptions::Register(*options);
+  CProduceOptions::Register(*options);
   context.Set(AppOptions, options);
   RegisterImageFilterD2DRunner(context);
   RegisterDocumentServices(context);

@@ -202,10 +202,6 @@ TEST_F(ScriptedRun, ImportPlaceDissolveCaptionSaveOpenAndProduce) {
 
   // Produce with the band's button: the wizard's MP4 on its first page, a name typed over the
   // proposed one on the second, then the progress window's Finish once the render is complete.
-  // The editor's start-up leaves the produce options out of its store (without them the wizard
-  // proposes no size and remembers nothing), so the run gives the store the group itself.
-  ASSERT_NE(GetAppOptions(), nullptr);
-  CProduceOptions::Register(*GetAppOptions());
   bool wizardShown = false;
   {
     CTimerSteps steps(
