@@ -120,9 +120,9 @@ TEST_F(DNGLensCorrectionTest, EachColourSampleReadsItsPlanesPosition) {
         const WORD* py = Pixel16(oy, x, H - 1 - y);
         // Plane 0 is red (sample 0 of a 64-bit pixel), 1 green, 2 blue.
         for (int k = 0; k < 3; ++k) {
-          // The a = -1 cubic follows a ramp within a tenth of a pixel.
-          ASSERT_NEAR(px[k] / 60.0, s.x[k], 0.1) << x << "," << y << " plane " << k;
-          ASSERT_NEAR(py[k] / 60.0, s.y[k], 0.1) << x << "," << y << " plane " << k;
+          // The a = -1 cubic follows a ramp within 0.1 pixel, and values round down.
+          ASSERT_NEAR(px[k] / 60.0, s.x[k], 0.12) << x << "," << y << " plane " << k;
+          ASSERT_NEAR(py[k] / 60.0, s.y[k], 0.12) << x << "," << y << " plane " << k;
         }
         ASSERT_NEAR(px[3], 4321, 1);  // alpha is warped with the picture
         ++checked;
