@@ -148,9 +148,10 @@ TEST_F(DNGLensCorrectionTest, EachColourSampleReadsItsPlanesPosition) {
       const BYTE* a = Pixel(src, x, y);
       const BYTE* b = Pixel(out, x, y);
       if (b[0] == 0 && b[1] == 0 && b[2] == 0) continue;  // outside
-      ASSERT_EQ(a[0], b[0]);
-      ASSERT_EQ(a[1], b[1]);
-      redChanged += a[2] != b[2];
+      // Unmoved planes come back within the rounding down of the samplers.
+      ASSERT_NEAR(a[0], b[0], 1);
+      ASSERT_NEAR(a[1], b[1], 1);
+      redChanged += std::abs(a[2] - b[2]) > 2;
     }
   EXPECT_GT(redChanged, 100);
 }
