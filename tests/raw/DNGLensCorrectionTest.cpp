@@ -143,13 +143,13 @@ TEST_F(DNGLensCorrectionTest, EachColourSampleReadsItsPlanesPosition) {
   filter.Apply(out, src, &p);
   ASSERT_FALSE(out.IsNull());
   int redChanged = 0;
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
+  // Away from the borders, where the red footprint would leave the picture.
+  for (int y = 10; y < H - 10; ++y)
+    for (int x = 10; x < W - 10; ++x) {
       const BYTE* a = Pixel(src, x, y);
       const BYTE* b = Pixel(out, x, y);
-      if (b[0] == 0 && b[1] == 0 && b[2] == 0) continue;  // outside
       // Unmoved planes come back within the rounding down of the samplers.
-      ASSERT_NEAR(a[0], b[0], 1);
+      ASSERT_NEAR(a[0], b[0], 1) << x << "," << y;
       ASSERT_NEAR(a[1], b[1], 1);
       redChanged += std::abs(a[2] - b[2]) > 2;
     }
