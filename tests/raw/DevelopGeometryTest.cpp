@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "DevelopGeometry.h"
 #include "DevelopParams.h"
 #include "DistortionCorrection.h"
 #include "FreeAngleRotate.h"
+#include "LensFunLibrary.h"
 #include "PerspectiveCorrection.h"
 #include "PerspectiveGeometry.h"
 
@@ -213,4 +215,51 @@ TEST(DevelopGeometryTest, CircleToRectInFinalPixelsOrScaledToATarget) {
   EXPECT_DOUBLE_EQ(f[3], 125.0 / 150);
   g.MapCircleToRect(0.75, 0.75, 0.1, {400, 300}, f, r);
   EXPECT_TRUE(r.left == 100 && r.top == 50 && r.right == 300 && r.bottom == 250);
+}
+
+TEST(DevelopGeometryTest, AutomaticLensCorrectionMapsThroughTheProfilesModifier) {
+  CDevelopParams params(0);
+  LensDistortionGroup& lens = *params.LensDistortion;
+  lens.bActive = 1;
+  lens.bIsAutoCorrectionEnabled = 1;
+  AutoLensCorrectionParams& r = *lens.AutoLensCorrectionParams;
+  r.strCameraMaker = CString(u"Canon");
+  r.m_strCameraModel = CString(u"Canon EOS 550D");
+  r.m_strLensMaker = CString(u"Canon");
+  r.m_strLensModel = CString(u"Canon EF-S 18-55mm f/3.5-5.6 IS");
+  r.m_dFocalLength = 18;
+  r.m_dAperture = 8;
+  r.m_dScale = 1;
+  const SIZE size{600, 400};
+  CDevelopGeometry g(&params, size, 0, 0, 0, nullptr);
+  g.Compute();
+
+  // The same modifier made by hand: the record mapping source positions to corrected ones.
+  LensFunWrapper::AutoLensCorrectionParams record = LensFunWrapper::DefaultRecord();
+  const auto text = [](const char16_t* s) {
+    return LensFunWrapper::MakeText(s, int32_t(std::char_traits<char16_t>::length(s)));
+  };
+  record.strCameraMaker = text(u"Canon");
+  record.m_strCameraModel = text(u"Canon EOS 550D");
+  record.m_strLensMaker = text(u"Canon");
+  record.m_strLensModel = text(u"Canon EF-S 18-55mm f/3.5-5.6 IS");
+  record.m_dFocalLength = 18;
+  record.m_dAperture = 8;
+  record.m_dScale = 1;
+  record.m_bMapToCorrected = true;
+  LensFunWrapper::AddRefRecord(record);
+  std::shared_ptr<CLensFunModWrapper> modifier(CLensFunLibrary::GetInstance()->CreateModWrapper(record));
+  LensFunWrapper::ReleaseRecord(record);
+  ASSERT_TRUE(modifier);
+  modifier->Initialize(size.cy, size.cx);
+  for (const POINT& in : {POINT{5, 5}, POINT{590, 390}, POINT{300, 200}}) {
+    POINT expected = in;
+    MapPointsToCorrectedImage(size, 0, 0, 100, &expected, 1, modifier);
+    const POINT p = g.MapPoint(in), again = g.MapPoint(in);
+    EXPECT_EQ(p.x, expected.x);
+    EXPECT_EQ(p.y, expected.y);
+    EXPECT_TRUE(again.x == p.x && again.y == p.y);
+  }
+  const POINT corner = g.MapPoint({5, 5});
+  EXPECT_FALSE(corner.x == 5 && corner.y == 5);  // the profile moves the corner
 }
