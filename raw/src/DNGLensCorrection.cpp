@@ -28,6 +28,29 @@ FrameGeometry Frame(int W, int H, const dng_warp_params_rectilinear& warp) {
   return g;
 }
 
+// The shared per-channel sampler when the three colour positions coincide inside the picture:
+// the weights are made once and every channel (alpha too, in 64 bits) sums the same taps in the
+// same order, so the pixels are those of the shared sampler. False outside the interior.
+template <class T, int n>
+inline bool SampleOnePosition(const BYTE* const* rows, int width, int height, double x, double y, T* out) {
+  const int X = int(std::nearbyint(x)), Y = int(std::nearbyint(y));
+  if (!(X > 0 && X < width - 4 && Y > 0 && Y < height - 4)) return false;
+  float wx[4], wy[4];
+  for (int j = 0; j < 4; ++j) wx[j] = CubicWeight(float(std::fabs(x - (X - 1 + j))));
+  for (int k = 0; k < 4; ++k) wy[k] = CubicWeight(float(std::fabs(y - (Y - 1 + k))));
+  constexpr double maxv = sizeof(T) == 1 ? 255.0 : 65535.0;
+  double sum[n] = {};
+  for (int k = 0; k < 4; ++k) {
+    const T* row = reinterpret_cast<const T*>(rows[Y - 1 + k]) + size_t(X - 1) * n;
+    for (int j = 0; j < 4; ++j) {
+      const double w = double(wy[k]) * double(wx[j]);
+      for (int c = 0; c < n; ++c) sum[c] += w * double(row[j * n + c]);
+    }
+  }
+  for (int c = 0; c < n; ++c) out[c] = T(std::clamp(double(int(std::nearbyint(sum[c]))), 0.0, maxv));
+  return true;
+}
+
 }  // namespace
 
 bool IsDNGWarpActive(const dng_warp_params_rectilinear& warp) { return warp.IsValid() && !warp.IsNOPAll(); }
@@ -78,7 +101,11 @@ bool CDNGLensCorrection::ApplyWarp(const CDIBHandle& out, const CDIBHandle& sour
   // Frame rows are counted from the top, as the warp's centre is.
   const double colOffset = p.sourceRect.left, rowOffset = p.sourceRect.top;
   std::vector<const WORD*> rows(static_cast<size_t>(h));
-  for (int y = 0; y < h; ++y) rows[size_t(y)] = reinterpret_cast<const WORD*>(source->GetScanLine(y));
+  std::vector<const BYTE*> byteRows(static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    byteRows[size_t(y)] = source->GetScanLine(y);
+    rows[size_t(y)] = reinterpret_cast<const WORD*>(byteRows[size_t(y)]);
+  }
   const BYTE* first = source->GetScanLine(0);
   const int stride = h > 1 ? int(source->GetScanLine(1) - first) : source->GetStride();
   filters::CLoopProgress loop(p.Progress, p.ProgressData);
@@ -113,19 +140,20 @@ bool CDNGLensCorrection::ApplyWarp(const CDIBHandle& out, const CDIBHandle& sour
         inside = inside && x >= 0 && x < w && yTop >= 0 && yTop < h;
       }
       for (int k = planes; k < 3; ++k) xs[k] = xs[0], ys[k] = ys[0];
+      const bool same = xs[1] == xs[0] && xs[2] == xs[0] && ys[1] == ys[0] && ys[2] == ys[0];
       // Plane 0 is red, plane 1 green, plane 2 blue.
       if (bits == 24) {
         BYTE* px = o + j * 3;
         if (!inside)
           px[0] = px[1] = px[2] = 0;
-        else
+        else if (!same || !SampleOnePosition<BYTE, 3>(byteRows.data(), w, h, xs[0], ys[0], px))
           SampleBicubicPerChannel24(first, stride, w, h, xs[1], ys[1], xs[0], ys[0], xs[2], ys[2], 0, 0, px);
       } else {
         WORD* px = reinterpret_cast<WORD*>(o) + j * 4;
         if (!inside) {
           px[0] = px[1] = px[2] = 0;
           px[3] = 65535;
-        } else {
+        } else if (!same || !SampleOnePosition<WORD, 4>(byteRows.data(), w, h, xs[0], ys[0], px)) {
           SampleBicubicPerChannel64(rows.data(), w, h, xs[1], ys[1], xs[0], ys[0], xs[2], ys[2], 0, 0, px);
         }
       }

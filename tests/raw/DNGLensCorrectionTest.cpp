@@ -1,9 +1,11 @@
+#include <cfenv>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include "DNGLensCorrection.h"
 #include "FilterTestBase.h"
+#include "SamplingKernels.h"
 
 using DNGLensCorrectionTest = FilterTest;
 
@@ -272,4 +274,39 @@ TEST_F(DNGLensCorrectionTest, NoWarpOrInvalidTermsGiveACopyAndOutsidePixelsAreBl
   ASSERT_FALSE(out.IsNull());
   const WORD* corner = Pixel16(out, 0, 0);
   EXPECT_TRUE(corner[0] == 0 && corner[1] == 0 && corner[2] == 0 && corner[3] == 65535);
+}
+
+TEST_F(DNGLensCorrectionTest, OnePlaneWarpGivesTheSharedSamplersPixels) {
+  const int W = 90, H = 70;
+  const dng_warp_params_rectilinear warp = Barrel(-0.12, 0.03);
+  for (int bits : {24, 64}) {
+    SCOPED_TRACE(bits);
+    CDIBHandle src = Make(W, H, bits), out;
+    Pattern(src, 7);
+    CDNGLensCorrection filter;
+    CDNGLensCorrectionParams p;
+    p.warp = warp;
+    filter.Run(out, src, &p);
+    ASSERT_FALSE(out.IsNull());
+    std::vector<const WORD*> rows;
+    for (int i = 0; i < H; ++i) rows.push_back(reinterpret_cast<const WORD*>(src->GetScanLine(i)));
+    const int stride = int(src->GetScanLine(1) - src->GetScanLine(0));
+    int differing = 0;
+    for (int i = 0; i < H; ++i)
+      for (int x = 0; x < W; ++x) {
+        // Positions in the default rounding, the sampler rounding down as the pass has it.
+        const Position s = SourceOf(warp, W, H, x, H - 1 - i);
+        const double sx = s.x[0], sy = (H - 1) - s.y[0];
+        if (!(sx >= 0 && sx < W && s.y[0] >= 0 && s.y[0] < H)) continue;
+        BYTE want[8];
+        std::fesetround(FE_DOWNWARD);
+        if (bits == 24)
+          SampleBicubicPerChannel24(src->GetScanLine(0), stride, W, H, sx, sy, sx, sy, sx, sy, 0, 0, want);
+        else
+          SampleBicubicPerChannel64(rows.data(), W, H, sx, sy, sx, sy, sx, sy, 0, 0, reinterpret_cast<WORD*>(want));
+        std::fesetround(FE_TONEAREST);
+        differing += std::memcmp(want, Pixel(out, x, i), size_t(bits / 8)) != 0;
+      }
+    EXPECT_EQ(differing, 0);
+  }
 }
