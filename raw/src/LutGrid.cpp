@@ -34,12 +34,14 @@ void InstallLogHandler() {
 }
 
 // The library's 16.16 fixed-point steps.
-inline int ToFixedDomain(int a) { return a + ((a + 0x7fff) / 0xffff); }
+// Sums are held in 64 bits: tables with steep steps would overflow 32 (the results agree wherever
+// 32 bits suffice).
+inline int64_t ToFixedDomain(int64_t a) { return a + ((a + 0x7fff) / 0xffff); }
 inline int FixedToInt(int x) { return x >> 16; }
 inline int FixedRestToInt(int x) { return x & 0xFFFF; }
-inline int RoundFixedToInt(int x) { return (x + 0x8000) >> 16; }
+inline int64_t RoundFixedToInt(int64_t x) { return (x + 0x8000) >> 16; }
 inline uint16_t LinearInterp(int a, int l, int h) {
-  int dif = (h - l) * a + 0x8000;
+  int64_t dif = int64_t(h - l) * a + 0x8000;
   dif = (dif >> 16) + l;
   return uint16_t(dif);
 }
@@ -48,9 +50,9 @@ inline uint16_t LinearInterp(int a, int l, int h) {
 // as d[1..3] and o[2..0]) of the table starting at `table`.
 void Tetrahedral(const uint16_t in[3], const uint16_t* table, const cmsUInt32Number domain[3],
                  const cmsUInt32Number opta[3], int nOut, uint16_t* out) {
-  const int fx = ToFixedDomain(int(in[0]) * int(domain[0]));
-  const int fy = ToFixedDomain(int(in[1]) * int(domain[1]));
-  const int fz = ToFixedDomain(int(in[2]) * int(domain[2]));
+  const int fx = int(ToFixedDomain(int(in[0]) * int(domain[0])));
+  const int fy = int(ToFixedDomain(int(in[1]) * int(domain[1])));
+  const int fz = int(ToFixedDomain(int(in[2]) * int(domain[2])));
   const int x0 = FixedToInt(fx), y0 = FixedToInt(fy), z0 = FixedToInt(fz);
   const int rx = FixedRestToInt(fx), ry = FixedRestToInt(fy), rz = FixedRestToInt(fz);
   const int X0 = int(opta[2]) * x0, Y0 = int(opta[1]) * y0, Z0 = int(opta[0]) * z0;
@@ -86,7 +88,7 @@ void Tetrahedral(const uint16_t in[3], const uint16_t* table, const cmsUInt32Num
       c2 = dens(X0, Y1, Z1) - dens(X0, Y0, Z1);
       c3 = dens(X0, Y0, Z1) - c0;
     }
-    const int rest = c1 * rx + c2 * ry + c3 * rz;
+    const int64_t rest = int64_t(c1) * rx + int64_t(c2) * ry + int64_t(c3) * rz;
     out[o] = uint16_t(c0 + RoundFixedToInt(ToFixedDomain(rest)));
   }
 }
@@ -94,7 +96,7 @@ void Tetrahedral(const uint16_t in[3], const uint16_t* table, const cmsUInt32Num
 // Four inputs: linear along the first axis between the tetrahedral values of its two slices.
 void Eval4Inputs(const cmsUInt16Number in[], cmsUInt16Number out[], const cmsInterpParams* p) {
   const uint16_t* table = static_cast<const uint16_t*>(p->Table);
-  const int fk = ToFixedDomain(int(in[0]) * int(p->Domain[0]));
+  const int fk = int(ToFixedDomain(int(in[0]) * int(p->Domain[0])));
   const int k0 = FixedToInt(fk), rk = FixedRestToInt(fk);
   const int K0 = int(p->opta[3]) * k0;
   const int K1 = K0 + (in[0] == 0xFFFF ? 0 : int(p->opta[3]));

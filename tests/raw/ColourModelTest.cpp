@@ -115,11 +115,22 @@ TEST_F(AppearanceModelTest, ForwardAndReverseOnReferenceColours) {
 
 namespace {
 
-// Fills a grid with values from a seeded generator.
+// Fills a grid with a ramp along every axis plus seeded noise: neighbouring points differ by less
+// than the library's 32-bit sums allow.
 void Noise(CLutGrid& g, unsigned seed) {
   std::mt19937 rng(seed);
+  const cmsInterpParams* p = g.Params();
+  const int n = int(p->nInputs);
   uint16_t* t = g.Table();
-  for (uint32_t i = 0; i < g.TableBytes() / 2; ++i) t[i] = uint16_t(rng() & 0xFFFF);
+  for (uint32_t e = 0; e < g.TableBytes() / 2; ++e) {
+    uint32_t rest = e / p->nOutputs, v = 0;
+    for (int k = n - 1; k >= 0; --k) {
+      const uint32_t i = rest % p->nSamples[k];
+      rest /= p->nSamples[k];
+      v += i * 9000 / p->Domain[k];
+    }
+    t[e] = uint16_t(std::min<uint32_t>(v + rng() % 1000, 65535));
+  }
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST(DNGOpcodeWarpTest, MalformedListsAndFilesLeaveTheWarpAlone) {
   bad.push_back(File(OpcodeList(1, 5)));   // more planes claimed than the opcode holds
   bad.push_back(File(OpcodeList(1, 0)));   // no planes
   std::vector<uint8_t> cut = File(OpcodeList(2, 2));
-  cut.resize(cut.size() - 9);              // list runs past the end of the file
+  cut.erase(cut.end() - 9, cut.end());  // the list runs past the end of the file
   bad.push_back(cut);
   std::vector<uint8_t> loop = File(OpcodeList(1, 1));
   loop[18] = 8;  // the sub-IFD is IFD0 again: a cycle
