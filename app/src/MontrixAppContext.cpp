@@ -7,6 +7,7 @@
 #include "AdvancedOptions.h"
 #include "AppServices.h"
 #include "AudioControlLine.h"
+#include "AudioRecorderOptions.h"
 #include "CaptionCommands.h"
 #include "CaptionOptions.h"
 #include "ProduceOptions.h"
@@ -103,6 +104,7 @@ void CMontrixApp::BuildContext() {
   context.Set(AppHardwareEncoderSource, std::make_shared<CEngineHardwareEncoderSource>(m_pVideoEngine));
   auto options = std::make_shared<COptions>(m_strRegistryKey);
   CCaptionOptions::Register(*options);
+  CAudioRecorderOptions::Register(*options);
   CProduceOptions::Register(*options);
   context.Set(AppOptions, options);
   RegisterImageFilterD2DRunner(context);
