@@ -585,6 +585,7 @@ void CMontrixFrame::OnClose() {
   if (!PromptSaveProject(TRUE)) return;
   KillTimer(TIMER_AUTOSAVE);
   if (CTDocument* document = Document()) document->StopBackgroundWork();
+  if (auto* library = DYNAMIC_DOWNCAST(CLibraryWnd, m_pLibraryWnd)) library->StopPageActivity(CTabPageItem::KindAudioRecorder);
   CWndLayoutManager::GetInstance()->Save(m_hWnd);
   DestroyPropertyPane();
   UnwireCanvasPane();
