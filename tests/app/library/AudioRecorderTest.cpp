@@ -14,6 +14,8 @@
 #include "LibraryFixture.h"
 #include "Rpc.h"
 #include "ShellDialogs.h"
+#include "SkinTables.h"
+#include "support/TestPixels.h"
 #include "support/TestToneDevice.h"
 #include "support/TimerSteps.h"
 #include "dsound.h"
@@ -435,4 +437,44 @@ TEST_F(AudioRecorderPage, RemovingTheDeviceWhileRecordingStopsAndOffersTheRecord
   EXPECT_TRUE(ReadWav(target, &wav));
   // The list was built again: the device is still there on the disk driver.
   EXPECT_EQ(ListText(m_pane->GetDeviceList(), 0), CTestToneDevice::kDeviceName);
+}
+
+TEST_F(AudioRecorderPage, PaneLayoutAndPixels) {
+  CTestToneDevice tone(m_folder, 1000);
+  CreatePage();
+  CRect meter, list, refresh, start, clock;
+  auto place = [&](CWnd& w, CRect& r) {
+    w.GetWindowRect(&r);
+    m_pane->ScreenToClient(&r);
+  };
+  place(m_pane->GetLevelMeter(), meter);
+  place(m_pane->GetDeviceList(), list);
+  place(m_pane->GetRefreshButton(), refresh);
+  place(m_pane->GetStartButton(), start);
+  place(m_pane->GetClock(), clock);
+  CRect client;
+  m_pane->GetClientRect(&client);
+  EXPECT_EQ(client.Height(), 520 - m_page->GetTitleBandHeight());
+  EXPECT_EQ(clock, CRect(100, 45, 220, 85));
+  EXPECT_EQ(meter, CRect(8, 140, 312, 162));
+  EXPECT_EQ(CRect(list.left, list.top, list.right, list.top + 20), CRect(33, 172, 283, 192));
+  EXPECT_EQ(refresh, CRect(286, 172, 312, 192));
+  EXPECT_EQ(start.top, 216);
+  EXPECT_EQ(start.left + start.right, 320);
+
+  m_pane->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  const HWND pane = m_pane->m_hWnd;
+  EXPECT_EQ(CUserTestDriver::Pixel(pane, 160, 0), Argb(GetSkinColorLibraryPaneBk()));
+  EXPECT_EQ(CUserTestDriver::Pixel(pane, 160, 20), Argb(RGB(24, 33, 39)));  // the upper area, colour 80
+  EXPECT_EQ(CUserTestDriver::Pixel(pane, 160, 131), Argb(GetSkinColorSeparator()));
+  EXPECT_EQ(CUserTestDriver::Pixel(pane, 160, 206), Argb(GetSkinColorSeparator()));  // 14 below the list
+  EXPECT_EQ(CUserTestDriver::Pixel(pane, 4, 300), Argb(GetSkinColorLibraryPaneBk()));
+
+  // A low pane shortens the upper area and moves the controls up by as much.
+  m_page->MoveWindow(0, 0, 320, m_page->GetTitleBandHeight() + 200);
+  CUserTestDriver::PumpUntilIdle();
+  place(m_pane->GetLevelMeter(), meter);
+  EXPECT_EQ(meter.top, 140 - 62);
+  m_pane->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  EXPECT_EQ(CUserTestDriver::Pixel(pane, 160, 69), Argb(GetSkinColorSeparator()));
 }
