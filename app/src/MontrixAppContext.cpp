@@ -73,6 +73,7 @@ class CDocumentMediaBin : public IMediaBinDocument {
   void AddMediaInfo(const CMediaInfoVector& items) override { m_document->AddMediaInfo(items); }
   void RemoveMediaInfo(const CMediaInfoVector& items) override { m_document->RemoveMediaInfo(items); }
   bool IsMediaPathUsed(const CString& path) override { return m_document->HasElementNamed(path); }
+  void RefreshMediaClips(const CString& path) override { m_document->RefreshMediaClips(path); }
 
  private:
   CTDocument* m_document;
