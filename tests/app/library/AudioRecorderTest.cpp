@@ -15,6 +15,7 @@
 #include "Rpc.h"
 #include "ShellDialogs.h"
 #include "SkinTables.h"
+#include "support/DisplayedPixel.h"
 #include "support/TestPixels.h"
 #include "support/TestToneDevice.h"
 #include "support/TimerSteps.h"
@@ -439,6 +440,7 @@ TEST_F(AudioRecorderPage, RemovingTheDeviceWhileRecordingStopsAndOffersTheRecord
   EXPECT_EQ(ListText(m_pane->GetDeviceList(), 0), CTestToneDevice::kDeviceName);
 }
 
+// Also run on an X display (AudioRecorderPageOnDisplay), where the pixels are read back from the server.
 TEST_F(AudioRecorderPage, PaneLayoutAndPixels) {
   CTestToneDevice tone(m_folder, 1000);
   CreatePage();
@@ -464,11 +466,11 @@ TEST_F(AudioRecorderPage, PaneLayoutAndPixels) {
 
   m_pane->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   const HWND pane = m_pane->m_hWnd;
-  EXPECT_EQ(CUserTestDriver::Pixel(pane, 160, 0), Argb(GetSkinColorLibraryPaneBk()));
-  EXPECT_EQ(CUserTestDriver::Pixel(pane, 160, 20), Argb(RGB(24, 33, 39)));  // the upper area, colour 80
-  EXPECT_EQ(CUserTestDriver::Pixel(pane, 160, 131), Argb(GetSkinColorSeparator()));
-  EXPECT_EQ(CUserTestDriver::Pixel(pane, 160, 206), Argb(GetSkinColorSeparator()));  // 14 below the list
-  EXPECT_EQ(CUserTestDriver::Pixel(pane, 4, 300), Argb(GetSkinColorLibraryPaneBk()));
+  EXPECT_EQ(DisplayedPixel(pane, 160, 0), Argb(GetSkinColorLibraryPaneBk()));
+  EXPECT_EQ(DisplayedPixel(pane, 160, 20), Argb(RGB(24, 33, 39)));  // the upper area, colour 80
+  EXPECT_EQ(DisplayedPixel(pane, 160, 131), Argb(GetSkinColorSeparator()));
+  EXPECT_EQ(DisplayedPixel(pane, 160, 206), Argb(GetSkinColorSeparator()));  // 14 below the list
+  EXPECT_EQ(DisplayedPixel(pane, 4, 300), Argb(GetSkinColorLibraryPaneBk()));
 
   // A low pane shortens the upper area and moves the controls up by as much.
   m_page->MoveWindow(0, 0, 320, m_page->GetTitleBandHeight() + 200);
@@ -476,5 +478,5 @@ TEST_F(AudioRecorderPage, PaneLayoutAndPixels) {
   place(m_pane->GetLevelMeter(), meter);
   EXPECT_EQ(meter.top, 140 - 62);
   m_pane->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  EXPECT_EQ(CUserTestDriver::Pixel(pane, 160, 69), Argb(GetSkinColorSeparator()));
+  EXPECT_EQ(DisplayedPixel(pane, 160, 69), Argb(GetSkinColorSeparator()));
 }
