@@ -15,10 +15,11 @@ CLoopbackVideoSite::CLoopbackVideoSite() {
     SLoopbackReply reply;
     reply.headers.emplace_back("Content-Type", "text/html; charset=utf-8");
     // The consent page, then the outcome in the title of the page that follows the decision.
-    reply.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Consent</title>"
-                 "<script>setTimeout(function(){location.href='/o/oauth2/approval?decision=" +
-                 b.consent + "';},50);</script></head><body style=\"margin:0;background:#2a6ef0\">"
-                 "<h1>Allow access</h1></body></html>";
+    const std::string next = !b.detour.empty() ? b.detour : "/o/oauth2/approval?decision=" + b.consent;
+    const std::string script =
+        b.consent == "wait" ? "" : "<script>setTimeout(function(){location.href='" + next + "';},50);</script>";
+    reply.body = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Consent</title>" + script +
+                 "</head><body style=\"margin:0;background:#2a6ef0\"><h1>Allow access</h1></body></html>";
     return reply;
   });
   m_server.Route("GET", "/o/oauth2/approval", [this](const SLoopbackRequest& request) {

@@ -18,8 +18,11 @@ class CLoopbackVideoSite {
     int uploadStatus = 200;
     std::string uploadAnswer = "{\n \"kind\": \"youtube#video\",\n \"id\": \"vid_42-X\",\n \"status\": {}\n}\n";
     std::string code = "4/granted-code";
-    // "grant": the consent page's title reports the code; "deny": the denial.
+    // "grant": the page after the consent page reports the code in its title; "deny": the
+    // denial; "wait": the consent page stays.
     std::string consent = "grant";
+    // When set, the consent page goes there first (a page of another site), which comes back.
+    std::string detour;
   };
 
   CLoopbackVideoSite();
