@@ -51,6 +51,12 @@ CLoopbackVideoSite::CLoopbackVideoSite() {
       }
       return reply;
     }
+    std::function<void()> hook;
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      hook = m_onUpload;
+    }
+    if (hook) hook();
     reply.status = b.uploadStatus;
     reply.headers.emplace_back("Content-Type", "application/json; charset=UTF-8");
     reply.body = b.uploadAnswer;
@@ -63,6 +69,11 @@ std::string CLoopbackVideoSite::Authority() const { return "127.0.0.1:" + std::t
 void CLoopbackVideoSite::Set(const SBehaviour& behaviour) {
   std::lock_guard<std::mutex> lock(m_lock);
   m_behaviour = behaviour;
+}
+
+void CLoopbackVideoSite::OnUploadReceived(std::function<void()> hook) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_onUpload = std::move(hook);
 }
 
 CLoopbackVideoSite::SBehaviour CLoopbackVideoSite::Behaviour() const {

@@ -3,6 +3,7 @@
 // can be changed before a run; every request is recorded by the server.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -32,6 +33,8 @@ class CLoopbackVideoSite {
   std::string Authority() const;
   void Set(const SBehaviour& behaviour);
   SBehaviour Behaviour() const;
+  // Called on the server's thread once an upload's body is in, before it is answered.
+  void OnUploadReceived(std::function<void()> hook);
   // The upload id the resumable start hands out.
   static const char* UploadId() { return "upload-7"; }
 
@@ -39,4 +42,5 @@ class CLoopbackVideoSite {
   CLoopbackServer m_server{CLoopbackServer::Https};
   mutable std::mutex m_lock;
   SBehaviour m_behaviour;
+  std::function<void()> m_onUpload;
 };

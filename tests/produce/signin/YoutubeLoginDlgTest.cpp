@@ -17,52 +17,10 @@
 #include "UserTestDriver.h"
 #include "Utf.h"
 #include "YoutubeLoginDlg.h"
-#include "support/TestXvfb.h"
+#include "produce/signin/SigninSupport.h"
 
 namespace {
 
-const bool g_environment = [] {
-  setenv("ORVANE_DPI", "144", 1);
-  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
-  return true;
-}();
-
-// Steps run from a thread timer while the dialog's modal loop runs; the minute of real time only
-// guards against a page that never comes (the browser engine loads in real time).
-class CModalSteps {
- public:
-  CModalSteps(CDialog& dialog, std::vector<std::function<bool()>> steps) : m_dialog(dialog), m_steps(std::move(steps)) {
-    s_current = this;
-    m_start = std::chrono::steady_clock::now();
-    m_timer = ::SetTimer(nullptr, 0, 20, &CModalSteps::Tick);
-  }
-  ~CModalSteps() {
-    ::KillTimer(nullptr, m_timer);
-    s_current = nullptr;
-  }
-  bool TimedOut() const { return m_timedOut; }
-  size_t Next() const { return m_next; }
-
- private:
-  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    CModalSteps* self = s_current;
-    if (self == nullptr || self->m_dialog.m_hWnd == nullptr) return;
-    if (std::chrono::steady_clock::now() - self->m_start > std::chrono::seconds(60)) {
-      self->m_timedOut = true;
-      self->m_dialog.EndDialog(99);
-      return;
-    }
-    if (self->m_next < self->m_steps.size() && self->m_steps[self->m_next]()) ++self->m_next;
-  }
-  static CModalSteps* s_current;
-  CDialog& m_dialog;
-  std::vector<std::function<bool()>> m_steps;
-  size_t m_next = 0;
-  bool m_timedOut = false;
-  UINT_PTR m_timer = 0;
-  std::chrono::steady_clock::time_point m_start;
-};
-CModalSteps* CModalSteps::s_current = nullptr;
 
 LONG Zoom(CYoutubeWebCtrl* control) {
   if (control == nullptr || control->GetBrowser() == nullptr) return 0;
@@ -75,9 +33,7 @@ LONG Zoom(CYoutubeWebCtrl* control) {
 class YoutubeLoginDlgTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    s_xvfb = new CTestXvfb();
-    if (!s_xvfb->Start("1024x768x24")) return;
-    setenv("DISPLAY", s_xvfb->Display().c_str(), 1);
+    if (!EnsureTestDisplay()) return;
     s_site = new CLoopbackVideoSite();
     s_other = new CLoopbackServer();
     setenv("ORVANE_NET_CA_FILE", s_site->Server().CaFile().c_str(), 1);
@@ -96,13 +52,11 @@ class YoutubeLoginDlgTest : public ::testing::Test {
     m_settings.auth = YoutubeEndpoint::Parse(Utf8ToUtf16(s_site->Authority()).c_str());
     m_settings.api = m_settings.auth;
   }
-  static CTestXvfb* s_xvfb;
   static CLoopbackVideoSite* s_site;
   static CLoopbackServer* s_other;
   YoutubeUploadSettings m_settings;
 };
 
-CTestXvfb* YoutubeLoginDlgTest::s_xvfb = nullptr;
 CLoopbackVideoSite* YoutubeLoginDlgTest::s_site = nullptr;
 CLoopbackServer* YoutubeLoginDlgTest::s_other = nullptr;
 
@@ -165,7 +119,22 @@ TEST_F(YoutubeLoginDlgTest, EnterAndEscapeLeaveItOpenAndTheCloseBoxCancels) {
   s_site->Set(behaviour);
   CYoutubeLoginDlg dialog(m_settings);
   bool stayed = false;
+  DWORD shown = 0;
   CModalSteps steps(dialog, {[&] { return dialog.GetWebCtrl() && dialog.GetWebCtrl()->GetBrowser() != nullptr; },
+                             [&] {
+                               // The consent page fills the dialog: its blue at known points.
+                               HWND host = dialog.GetWebCtrl()->GetHostWindow();
+                               ::UpdateWindow(host);
+                               CRect client;
+                               ::GetClientRect(host, &client);
+                               shown = CUserTestDriver::Pixel(host, client.Width() / 2, client.Height() - 10) & 0xFFFFFF;
+                               if (shown != 0x2A6EF0 ||
+                                   (CUserTestDriver::Pixel(host, 5, client.Height() / 2) & 0xFFFFFF) != 0x2A6EF0)
+                                 return false;
+                               if (const char* folder = getenv("ORVANE_SHOT_DIR"))
+                                 CUserTestDriver::SavePng(dialog.m_hWnd, std::string(folder) + "/youtube-signin.png");
+                               return true;
+                             },
                              [&] {
                                ::SetForegroundWindow(dialog.m_hWnd);
                                CUserTestDriver::KeyPress(VK_RETURN);
@@ -178,6 +147,7 @@ TEST_F(YoutubeLoginDlgTest, EnterAndEscapeLeaveItOpenAndTheCloseBoxCancels) {
                                return true;
                              }});
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(shown, 0x2A6EF0u) << "the consent page was not seen";
   EXPECT_TRUE(stayed);
   EXPECT_FALSE(steps.TimedOut());
 }
