@@ -360,7 +360,11 @@ class CWebBrowser final : public OrvaneComObject<IWebBrowser2, IOleObject, IPers
     if (!m_offscreen) return;
     GtkWidget* offscreen = m_offscreen;
     const int width = std::max<LONG>(1, m_rect.right - m_rect.left), height = std::max<LONG>(1, m_rect.bottom - m_rect.top);
-    CGtkThread::Get().Post([offscreen, width, height] { gtk_window_resize(GTK_WINDOW(offscreen), width, height); });
+    // An off-screen window keeps the size it asks for: the request follows the control.
+    CGtkThread::Get().Post([offscreen, width, height] {
+      gtk_widget_set_size_request(offscreen, width, height);
+      gtk_window_resize(GTK_WINDOW(offscreen), width, height);
+    });
   }
 
   void DestroyView() {
