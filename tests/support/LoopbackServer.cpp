@@ -125,7 +125,8 @@ MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, con
   }
   auto* current = static_cast<SConnectionState*>(*state);
   if (*uploadSize > 0) {
-    current->request.body.append(uploadData, *uploadSize);
+    if (server->KeepsBodies()) current->request.body.append(uploadData, *uploadSize);
+    current->request.bodySize += *uploadSize;
     *uploadSize = 0;
     if (server->ShouldDrop(current->request)) {
       server->Record(current->request);  // as far as it came
@@ -265,7 +266,7 @@ void CLoopbackServer::Record(const SLoopbackRequest& request) {
 
 bool CLoopbackServer::ShouldDrop(const SLoopbackRequest& request) const {
   std::lock_guard<std::mutex> lock(m_lock);
-  return !m_dropPath.empty() && request.path == m_dropPath && request.body.size() >= m_dropAfter;
+  return !m_dropPath.empty() && request.path == m_dropPath && request.bodySize >= m_dropAfter;
 }
 
 SLoopbackReply CLoopbackServer::Answer(const SLoopbackRequest& request) {

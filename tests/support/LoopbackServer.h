@@ -20,7 +20,8 @@ struct SLoopbackRequest {
   std::string query;  // after '?', empty when none
   std::string version;
   std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
+  std::string body;      // empty when the server keeps no bodies
+  size_t bodySize = 0;   // bytes received
   // The first header of that name (any case), empty when missing.
   std::string Header(const std::string& name) const;
 };
@@ -63,6 +64,9 @@ class CLoopbackServer {
   void ReleaseStall();
   // True once a stalled connection is being held.
   bool Stalled() const;
+  // Bodies are kept (the default) or only counted (a large upload for a benchmark).
+  void KeepBodies(bool keep) { m_keepBodies = keep; }
+  bool KeepsBodies() const { return m_keepBodies; }
   // A request to path whose body has reached `bytes` loses its connection without an answer.
   void DropConnectionAfter(const std::string& path, size_t bytes);
 
@@ -94,6 +98,7 @@ class CLoopbackServer {
   bool m_stalled = false;
   bool m_released = false;
   std::condition_variable m_stallChanged;
+  std::atomic<bool> m_keepBodies{true};
   std::string m_dropPath;
   size_t m_dropAfter = 0;
 };

@@ -425,6 +425,13 @@ bool CNetRequest::SendEx(const std::u16string& headers, uint64_t bodyTotal) {
   if (!headers.empty() && !AddHeaders(headers, HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE)) return false;
   m_streaming = true;
   m_streamTotal = bodyTotal;
+  // A length the request announces itself wins: it may pass what a DWORD holds.
+  for (const auto& header : m_requestHeaders) {
+    if (!NetEqualsNoCaseA(header.first, "Content-Length")) continue;
+    char* end = nullptr;
+    const unsigned long long length = strtoull(header.second.c_str(), &end, 10);
+    if (end != header.second.c_str() && *end == '\0') m_streamTotal = length;
+  }
   m_streamGiven = 0;
   m_piece = nullptr;
   m_pieceLeft = 0;
