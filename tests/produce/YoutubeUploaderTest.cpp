@@ -281,7 +281,8 @@ TEST_F(YoutubeUploaderTest, ABeginStalledPastThirtySecondsEndsWithCode8) {
 }
 
 TEST_F(YoutubeUploaderTest, ADroppedConnectionEndsWithCode13) {
-  MakeFile(2000000);
+  // Far more than the sockets can hold, so the drop meets writes still to come.
+  MakeFile(32u << 20);
   m_site.Server().DropConnectionAfter("/upload/youtube/v3/videos", 300000);
   CRecordingCallback callback;
   CTestUploader uploader(m_settings);
