@@ -1,10 +1,10 @@
 // CVariableBlur (filter type 49, name 8152): a blur whose radius changes from pixel to pixel,
 // made of repeated horizontal and vertical box passes over prefix sums. Mask mode
-// (CVariableBlurParams: Radius the strength, Mask an 8-bit mask of the image's size, Mode the
-// number of pass pairs): mask 0 leaves a pixel, 255 blurs it by 0.7 x strength over the passes,
+// (CVariableBlurParams: strength, an 8-bit mask of the image's size, the number of
+// passes): mask 0 leaves a pixel, 255 blurs it by 0.7 x strength over the passes,
 // between whole radii the box means of R - 1 and R are mixed. Works on 24-bit, 64-bit (blurred
 // pixels opaque), 8- and 16-bit grey images (16-bit grey runs as 64-bit); 64-bit and 16-bit grey
-// images are limited to 65535 pixels a side. Detail mode (Context, develop parameters) is not
+// images are limited to 65535 pixels a side. Detail mode (develop parameters) is not
 // built yet and gives an empty result.
 #pragma once
 

@@ -116,7 +116,7 @@ bool CVariableBlur::BlurWithMask(CDIB* output, const CDIB* passSource, const CDI
                                  const CVariableBlurParams& p) {
   const int w = passSource->GetWidth(), h = passSource->GetHeight(), bits = passSource->GetBitCount();
   if ((bits == 64 || bits == 16) && (w > 65535 || h > 65535)) return false;
-  const RadiusTable table = MakeRadiusTable(p.Radius, p.Mode);
+  const RadiusTable table = MakeRadiusTable(p.strength, p.passes);
   filters::CLoopProgress loop(p.Progress, p.ProgressData);
   const double start = p.ProgressStart, end = p.ProgressEnd;
   auto report = [&](int chunk) {
@@ -180,8 +180,8 @@ CDIBHandle& CVariableBlur::Run(CDIBHandle& out, const CDIBHandle& source, CFilte
   if (work.IsNull()) return out;
   filters::CHeldSource held(*this, work);
   // Detail mode (develop parameters) is not built yet.
-  if (p->Mask.IsNull() || p->Context || p->Mode < 1) return out;
-  const CDIB* mask = p->Mask.Get();
+  if (p->mask.IsNull() || p->developParams || p->passes < 1) return out;
+  const CDIB* mask = p->mask.Get();
   if (mask->GetBitCount() != 8 || mask->GetWidth() != work->GetWidth() || mask->GetHeight() != work->GetHeight())
     return out;
   const int bits = work->GetBitCount();
@@ -189,9 +189,9 @@ CDIBHandle& CVariableBlur::Run(CDIBHandle& out, const CDIBHandle& source, CFilte
   CDIBHandle output = filters::NewDIBLike(work);
   if (output.IsNull()) return out;
   m_rowsDone = 0;
-  m_rowsTotal = int64_t(p->Mode) * (work->GetWidth() + work->GetHeight());
+  m_rowsTotal = int64_t(p->passes) * (work->GetWidth() + work->GetHeight());
   const CDIB* passSource = work.Get();
-  for (int pass = 0; pass < p->Mode; ++pass) {
+  for (int pass = 0; pass < p->passes; ++pass) {
     if (!BlurWithMask(output.Get(), passSource, mask, *p)) return out;
     passSource = output.Get();
   }

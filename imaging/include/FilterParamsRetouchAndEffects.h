@@ -49,7 +49,7 @@ class CDevelopTuningPartIIIParams : public CFilterParams {
 class CExtractTextureParams : public CFilterParams {
  public:
   ORVANE_FILTER_PARAMS_COMMON(CExtractTextureParams)
-  int32_t Mode = 1;
+  int32_t referenceGrey = 1;  // subtracted before mid-grey is added
 };
 
 class CFreeAngleRotateParams : public CFilterParams {
@@ -71,10 +71,10 @@ class CFreeAngleRotateParams : public CFilterParams {
 class COutsideInParams : public CFilterParams {
  public:
   ORVANE_FILTER_PARAMS_COMMON(COutsideInParams)
-  int32_t Mode = 0;
-  int32_t Strength = 1;
-  RECT Area = {0, 0, 0, 0};
-  std::vector<IntPair> Points;
+  int32_t diameter = 0;         // brush diameter in pixels
+  int32_t strokeMode = 1;       // 1 along the stroke points, 0 a central circle
+  RECT area = {0, 0, 0, 0};     // part of the source to fill; empty: all of it
+  std::vector<IntPair> points;  // stroke points in source pixels, y down
 };
 
 class CPerspectiveCorrectionParams : public CFilterParams {
@@ -110,20 +110,20 @@ class CPyramidNLMDenoiseParams : public CFilterParams {
 class CRepairBrushParams : public CFilterParams {
  public:
   ORVANE_FILTER_PARAMS_COMMON(CRepairBrushParams)
-  int32_t Mode = 0;
-  int32_t Size = 0;
-  CDIBHandle Mask;
-  RECT Area = {0, 0, 0, 0};
-  IntPair Offset{0, 0};
-  std::vector<IntPair> Points;
+  int32_t featherPixels = 0;
+  int32_t diameterPixels = 0;
+  CDIBHandle strokeMask;             // 8- or 16-bit grey, the whole image's size
+  RECT targetRect = {0, 0, 0, 0};    // image pixels
+  IntPair sourceOffset{0, 0};        // the source area is the target area moved by this
+  std::vector<IntPair> strokePixels;  // image pixels, y down
 };
 
 class CRepairParams : public CFilterParams {
  public:
   ORVANE_FILTER_PARAMS_COMMON(CRepairParams)
-  int32_t Mode = 0;
-  CDIBHandle Image;
-  CDIBHandle Mask;
+  int32_t option = 0;
+  CDIBHandle textureImage;  // grey detail around mid-grey
+  CDIBHandle baseImage;
 };
 
 // Develop settings "SkinTune.Smoothing", "SkinTune.Glow" and "SkinTune.Radius", each x 0.01. The
@@ -138,16 +138,19 @@ class CSkinTuneParams : public CFilterParams {
   int32_t ReferenceHeight = 0;
 };
 
+class CDevelopParams;
+
 class CVariableBlurParams : public CFilterParams {
  public:
   ORVANE_FILTER_PARAMS_COMMON(CVariableBlurParams)
-  float Radius = 50.0f;
-  CDIBHandle Mask;
-  int32_t Mode = 2;
-  const void* Context = nullptr;  // not owned; compared by identity
-  int32_t Flags = 0;
-  RECT Area = {0, 0, 0, 0};
-  IntPair Offset{0, 0};
+  float strength = 50.0f;  // mask mode: the largest blur
+  CDIBHandle mask;         // mask mode: 8-bit, the image's size
+  int32_t passes = 2;      // horizontal and vertical pass pairs
+  const CDevelopParams* developParams = nullptr;  // detail mode; not owned, compared by identity
+  int32_t showDetailMask = 0;
+  RECT roi = {0, 0, 0, 0};  // of the output, in the full image
+  int32_t fullWidth = 0;
+  int32_t fullHeight = 0;
 };
 
 // Effects whose parameters serve only as keys of CImageFilter's cached results. Centres are in

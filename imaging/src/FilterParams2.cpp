@@ -32,7 +32,7 @@ bool CDevelopTuningPartIIIParams::IsEqual(const CFilterParams& other) const {
 
 bool CExtractTextureParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CExtractTextureParams>(other);
-  return o && Mode == o->Mode;
+  return o && referenceGrey == o->referenceGrey;
 }
 
 bool CFreeAngleRotateParams::IsEqual(const CFilterParams& other) const {
@@ -46,7 +46,7 @@ bool CFreeAngleRotateParams::IsEqual(const CFilterParams& other) const {
 
 bool COutsideInParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<COutsideInParams>(other);
-  return o && Mode == o->Mode && Strength == o->Strength && SameRect(Area, o->Area) && Points == o->Points;
+  return o && diameter == o->diameter && strokeMode == o->strokeMode && SameRect(area, o->area) && points == o->points;
 }
 
 bool CPerspectiveCorrectionParams::IsEqual(const CFilterParams& other) const {
@@ -71,13 +71,14 @@ bool CPyramidNLMDenoiseParams::IsEqual(const CFilterParams& other) const {
 
 bool CRepairBrushParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CRepairBrushParams>(other);
-  return o && Mode == o->Mode && Size == o->Size && Mask == o->Mask && SameRect(Area, o->Area) &&
-         Offset == o->Offset && Points == o->Points;
+  return o && featherPixels == o->featherPixels && diameterPixels == o->diameterPixels &&
+         strokeMask == o->strokeMask && SameRect(targetRect, o->targetRect) && sourceOffset == o->sourceOffset &&
+         strokePixels == o->strokePixels;
 }
 
 bool CRepairParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CRepairParams>(other);
-  return o && Mode == o->Mode && Image == o->Image && Mask == o->Mask;
+  return o && option == o->option && textureImage == o->textureImage && baseImage == o->baseImage;
 }
 
 bool CSkinTuneParams::IsEqual(const CFilterParams& other) const {
@@ -87,8 +88,9 @@ bool CSkinTuneParams::IsEqual(const CFilterParams& other) const {
 
 bool CVariableBlurParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CVariableBlurParams>(other);
-  return o && Radius == o->Radius && Mask == o->Mask && Mode == o->Mode && Context == o->Context &&
-         Flags == o->Flags && SameRect(Area, o->Area) && Offset == o->Offset;
+  return o && strength == o->strength && mask == o->mask && passes == o->passes &&
+         developParams == o->developParams && showDetailMask == o->showDetailMask && SameRect(roi, o->roi) &&
+         fullWidth == o->fullWidth && fullHeight == o->fullHeight;
 }
 
 bool CCloudParams::IsEqual(const CFilterParams& other) const {

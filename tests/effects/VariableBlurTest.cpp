@@ -11,9 +11,9 @@ class VariableBlurTest : public EffectsTest {
   }
   CVariableBlurParams Params(const CDIBHandle& mask, float strength, int passes) {
     CVariableBlurParams p;
-    p.Mask = mask;
-    p.Radius = strength;
-    p.Mode = passes;
+    p.mask = mask;
+    p.strength = strength;
+    p.passes = passes;
     return p;
   }
 };
@@ -50,7 +50,7 @@ TEST_F(VariableBlurTest, MaskRadiiMixTwoBoxMeans) {
   *Pixel(spot, 2, 0) = 200;
   CVariableBlur blur;
   CVariableBlurParams p = Params(Mask(5, 1, 1), 50.0f, 1);
-  p.Radius = 50.0f * 1.0f / 2.0f;  // one pass with the table of two
+  p.strength = 50.0f * 1.0f / 2.0f;  // one pass with the table of two
   CDIBHandle out = Run(blur, spot, p);
   ASSERT_FALSE(out.IsNull());
   const float r = (1.0f * (25.0f * 0.7f)) * (1.0f / 255.0f);

@@ -82,12 +82,12 @@ TEST(RetouchAndEffectParamsTest, Defaults) {
   EXPECT_EQ(std::vector<double>(tuning.Curve, tuning.Curve + 4), std::vector<double>({0.0, 0.5, 0.5, 0.0}));
   EXPECT_EQ(tuning.Context, nullptr);
 
-  EXPECT_EQ(CExtractTextureParams().Mode, 1);
+  EXPECT_EQ(CExtractTextureParams().referenceGrey, 1);
   EXPECT_EQ(CFreeAngleRotateParams().Interpolation, 2);
   EXPECT_EQ(CFreeAngleRotateParams().Angle, 0.0);
   EXPECT_EQ(CGlowingEdgesParams().Width, 500);
   EXPECT_EQ(COldParams().Amount, 180);
-  EXPECT_EQ(COutsideInParams().Strength, 1);
+  EXPECT_EQ(COutsideInParams().strokeMode, 1);
   EXPECT_EQ(CPerspectiveCorrectionParams().interpolation, 2);
   EXPECT_TRUE(CPerspectiveCorrectionParams().corners.empty());
 
@@ -121,10 +121,10 @@ TEST(RetouchAndEffectParamsTest, Defaults) {
   EXPECT_EQ(skin.Smoothing + skin.Glow, 0.0f);
 
   CVariableBlurParams blur;
-  EXPECT_EQ(blur.Radius, 50.0f);
-  EXPECT_EQ(blur.Mode, 2);
-  EXPECT_TRUE(blur.Mask.IsNull());
-  EXPECT_EQ(blur.Context, nullptr);
+  EXPECT_EQ(blur.strength, 50.0f);
+  EXPECT_EQ(blur.passes, 2);
+  EXPECT_TRUE(blur.mask.IsNull());
+  EXPECT_EQ(blur.developParams, nullptr);
 }
 
 TEST(RetouchAndEffectParamsTest, EveryFieldIsCompared) {
@@ -149,7 +149,7 @@ TEST(RetouchAndEffectParamsTest, EveryFieldIsCompared) {
       [](auto& p) { p.Settings[2] = 1; }, [](auto& p) { p.Matrix = dng_matrix(3, 3); },
       [](auto& p) { p.Curve[0] = 1; }, [](auto& p) { p.Offset.first = 1; }, [r](auto& p) { p.Area = r; },
       [r](auto& p) { p.Bounds = r; }, [](auto& p) { p.Context = &p; }});
-  ExpectEveryFieldCompared<CExtractTextureParams>({[](auto& p) { p.Mode = 0; }});
+  ExpectEveryFieldCompared<CExtractTextureParams>({[](auto& p) { p.referenceGrey = 0; }});
   ExpectEveryFieldCompared<CFreeAngleRotateParams>({
       [](auto& p) { p.Angle = 1.5; }, [](auto& p) { p.Interpolation = 1; }, [](auto& p) { p.BackgroundColor = 1; },
       [](auto& p) { p.BlendEdges = 1; }, [](auto& p) { p.TransparentBackground = 1; },
@@ -158,9 +158,9 @@ TEST(RetouchAndEffectParamsTest, EveryFieldIsCompared) {
       [r](auto& p) { p.OutputTileRect = r; }, [](auto& p) { p.SkipTransparent = 1; }});
   ExpectEveryFieldCompared<CGlowingEdgesParams>({[](auto& p) { p.Width = 1; }, [](auto& p) { p.Mode = 1; }});
   ExpectEveryFieldCompared<COldParams>({[](auto& p) { p.Amount = 1; }});
-  ExpectEveryFieldCompared<COutsideInParams>({[](auto& p) { p.Mode = 1; }, [](auto& p) { p.Strength = 0; },
-                                              [r](auto& p) { p.Area = r; },
-                                              [](auto& p) { p.Points = {{1, 2}}; }});
+  ExpectEveryFieldCompared<COutsideInParams>({[](auto& p) { p.diameter = 1; }, [](auto& p) { p.strokeMode = 0; },
+                                              [r](auto& p) { p.area = r; },
+                                              [](auto& p) { p.points = {{1, 2}}; }});
   ExpectEveryFieldCompared<CPerspectiveCorrectionParams>({
       [](auto& p) { p.corners = {{0, 0}}; }, [](auto& p) { p.keepOriginalOutside = 1; },
       [](auto& p) { p.transparentBackground = 1; }, [](auto& p) { p.blendEdgesWithBackground = 1; },
@@ -180,10 +180,12 @@ TEST(RetouchAndEffectParamsTest, EveryFieldIsCompared) {
       [](auto& p) { p.WaveCountComplement = 0; }, [](auto& p) { p.Shading = 0; },
       [](auto& p) { p.MoveHorizontally = 0; }, [](auto& p) { p.MoveVertically = 0; },
       [](auto& p) { p.KeepAtEdge = 0; }, [](auto& p) { p.BackgroundColor = 1; }});
-  ExpectEveryFieldCompared<CRepairBrushParams>({[](auto& p) { p.Mode = 1; }, [](auto& p) { p.Size = 1; },
-                                                [r](auto& p) { p.Area = r; }, [](auto& p) { p.Offset.first = 1; },
-                                                [](auto& p) { p.Points = {{3, 4}}; }});
-  ExpectEveryFieldCompared<CRepairParams>({[](auto& p) { p.Mode = 1; }});
+  ExpectEveryFieldCompared<CRepairBrushParams>({[](auto& p) { p.featherPixels = 1; },
+                                                [](auto& p) { p.diameterPixels = 1; },
+                                                [r](auto& p) { p.targetRect = r; },
+                                                [](auto& p) { p.sourceOffset.first = 1; },
+                                                [](auto& p) { p.strokePixels = {{3, 4}}; }});
+  ExpectEveryFieldCompared<CRepairParams>({[](auto& p) { p.option = 1; }});
   ExpectEveryFieldCompared<CRippleParams>({
       [](auto& p) { p.CenterX = 0; }, [](auto& p) { p.CenterY = 0; }, [](auto& p) { p.Amplitude = 0; },
       [](auto& p) { p.Wavelength = 0; }, [](auto& p) { p.Shading = 0; }, [](auto& p) { p.MoveHorizontally = 0; },
@@ -192,8 +194,10 @@ TEST(RetouchAndEffectParamsTest, EveryFieldIsCompared) {
   ExpectEveryFieldCompared<CSkinTuneParams>(
       {[](auto& p) { p.Smoothing = 0.2f; }, [](auto& p) { p.Glow = 0.1f; }, [](auto& p) { p.Radius = 0.004f; }});
   ExpectEveryFieldCompared<CVariableBlurParams>({
-      [](auto& p) { p.Radius = 1; }, [](auto& p) { p.Mode = 1; }, [](auto& p) { p.Context = &p; },
-      [](auto& p) { p.Flags = 1; }, [r](auto& p) { p.Area = r; }, [](auto& p) { p.Offset.second = 1; }});
+      [](auto& p) { p.strength = 1; }, [](auto& p) { p.passes = 1; },
+      [](auto& p) { p.developParams = reinterpret_cast<const CDevelopParams*>(&p); },
+      [](auto& p) { p.showDetailMask = 1; }, [r](auto& p) { p.roi = r; }, [](auto& p) { p.fullWidth = 1; },
+      [](auto& p) { p.fullHeight = 1; }});
   ExpectEveryFieldCompared<CZoomBlurParams>({[](auto& p) { p.CenterX = 0; }, [](auto& p) { p.CenterY = 0; },
                                              [](auto& p) { p.Amount = 0; }, [](auto& p) { p.Quality = 0; }});
 }
@@ -283,19 +287,19 @@ TEST_F(FilterParamsHandleTest, HandlesAreSharedAndComparedByIdentity) {
   EXPECT_EQ(frame.GetRefCount(), held);
 
   CRepairParams r1, r2;
-  r1.Mask = frame;
-  r2.Mask = lookalike;
+  r1.baseImage = frame;
+  r2.baseImage = lookalike;
   EXPECT_FALSE(r1.IsEqual(r2));
-  r2.Mask = frame;
+  r2.baseImage = frame;
   EXPECT_TRUE(r1.IsEqual(r2));
-  r2.Image = texture;
+  r2.textureImage = texture;
   EXPECT_FALSE(r1.IsEqual(r2));
 
   CVariableBlurParams v1, v2;
-  v1.Mask = frame;
+  v1.mask = frame;
   EXPECT_FALSE(v1.IsEqual(v2));
   CRepairBrushParams rb1, rb2;
-  rb2.Mask = frame;
+  rb2.strokeMask = frame;
   EXPECT_FALSE(rb1.IsEqual(rb2));
 }
 
