@@ -6,6 +6,7 @@
 #include "Crop.h"
 #include "DibConvert.h"
 #include "DibFactory.h"
+#include "DibOps.h"
 #include "ExtractTexture.h"
 #include "FilterSupport.h"
 #include "GaussianBlur.h"
@@ -13,32 +14,6 @@
 #include "Repair.h"
 
 namespace {
-
-// The mean of (R + G + B) / 3 over the pixels whose mask sample is not 0 (every pixel without a
-// usable mask); 0 when none counts, -1 for an image of another depth.
-int32_t MeanGreyUnderMask(const CDIB* image, const CDIB* mask) {
-  const int bits = image->GetBitCount(), w = image->GetWidth(), h = image->GetHeight();
-  if (bits != 24 && bits != 64) return -1;
-  const int maskBits = mask ? mask->GetBitCount() : 0;
-  const bool useMask = mask && (maskBits == 8 || maskBits == 16) && mask->GetWidth() >= w && mask->GetHeight() >= h;
-  int64_t sum = 0, count = 0;
-  for (int y = 0; y < h; ++y) {
-    const BYTE* row = image->GetScanLine(y);
-    const BYTE* m = useMask ? mask->GetScanLine(y) : nullptr;
-    for (int x = 0; x < w; ++x) {
-      if (m && (maskBits == 8 ? m[x] == 0 : reinterpret_cast<const WORD*>(m)[x] == 0)) continue;
-      if (bits == 64) {
-        const WORD* px = reinterpret_cast<const WORD*>(row) + 4 * x;
-        sum += (px[0] + px[1] + px[2]) / 3;
-      } else {
-        const BYTE* px = row + 3 * x;
-        sum += (px[0] + px[1] + px[2]) / 3;
-      }
-      ++count;
-    }
-  }
-  return count ? int32_t(sum / count) : 0;
-}
 
 CDIBHandle Blur(const CDIBHandle& image, float radius, const CFilterParams* progress) {
   CGaussianBlur blur;
@@ -91,7 +66,7 @@ bool Heal(const CDIBHandle& work, const CDIBHandle& S, const CRepairBrushParams&
     featherMask = Blur(maskPatch, float(P.featherPixels), &P);
   }
   if (featherMask.IsNull()) return false;
-  const int32_t g = MeanGreyUnderMask(sourcePatch.Get(), maskPatch.Get());
+  const int32_t g = bits == 64 ? GetMeanLuminance64(sourcePatch, maskPatch) : GetMeanLuminance24(sourcePatch, maskPatch);
   if (g < 0) return false;
   maskPatch.Release();
 

@@ -9,18 +9,25 @@
 class CBorderParams : public CFilterParams {
  public:
   ORVANE_FILTER_PARAMS_COMMON(CBorderParams)
-  int32_t Style = 0;
-  int32_t Kind = 0;
-  CString FrameFile;
-  int32_t Placement = 0;
-  CString TextureFile;
-  int32_t Values[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  double Amount = 0.0;
-  int32_t Scale = 1;
-  int32_t Flags = 0;
-  IntPair Offset{0, 0};
-  CDIBHandle FrameImage;
-  CDIBHandle TextureImage;
+  int32_t textureMode = 0;  // 1 tiles the texture DIB, else a solid colour
+  int32_t colour = 0;       // 0x00BBGGRR
+  CString texturePath;      // compared only
+  int32_t edgeMode = 0;     // 1: the picture's outline is the shape DIB, else a rectangle
+  CString shapePath;        // the shape's identity in the stage caches
+  int32_t top = 0, bottom = 0, left = 0, right = 0;  // 0.033 % of the mean side each
+  int32_t shadowSoftness = 0;  // 0.2 % of the shorter side
+  int32_t shadowOpacity = 0;   // percent
+  int32_t angle = 0;           // degrees: shadow direction and relief light
+  int32_t edgeWidth = 0;       // 0.4 % of the shorter side
+  int32_t bevelSize = 0;       // 0.1 % of the shorter side
+  int32_t embossDepth = 0;
+  double depth = 0.0;          // shadow distance factor and relief elevation
+  int32_t colorize = 0;
+  int32_t style = 0;           // 0 plain, 1 drop shadow, 2 bevel
+  int32_t textureReferenceWidth = 0;
+  int32_t textureReferenceHeight = 0;
+  CDIBHandle texture;
+  CDIBHandle shape;  // 8-bit grey, white where the picture shows
 };
 
 class CDemosaikParams : public CFilterParams {

@@ -8,10 +8,13 @@ using filter_params::SameRect;
 
 bool CBorderParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CBorderParams>(other);
-  return o && Style == o->Style && Kind == o->Kind && FrameFile == o->FrameFile && Placement == o->Placement &&
-         TextureFile == o->TextureFile && SameBytes(Values, o->Values) && Amount == o->Amount &&
-         Scale == o->Scale && Flags == o->Flags && Offset == o->Offset && FrameImage == o->FrameImage &&
-         TextureImage == o->TextureImage;
+  return o && textureMode == o->textureMode && colour == o->colour && texturePath == o->texturePath &&
+         edgeMode == o->edgeMode && shapePath == o->shapePath && top == o->top && bottom == o->bottom &&
+         left == o->left && right == o->right && shadowSoftness == o->shadowSoftness &&
+         shadowOpacity == o->shadowOpacity && angle == o->angle && edgeWidth == o->edgeWidth &&
+         bevelSize == o->bevelSize && embossDepth == o->embossDepth && depth == o->depth && colorize == o->colorize &&
+         style == o->style && textureReferenceWidth == o->textureReferenceWidth &&
+         textureReferenceHeight == o->textureReferenceHeight && texture == o->texture && shape == o->shape;
 }
 
 bool CDemosaikParams::IsEqual(const CFilterParams& other) const {

@@ -50,12 +50,10 @@ void ExpectEveryFieldCompared(const std::vector<std::function<void(P&)>>& edits)
 
 TEST(RetouchAndEffectParamsTest, Defaults) {
   CBorderParams border;
-  EXPECT_TRUE(border.FrameFile.IsEmpty() && border.TextureFile.IsEmpty());
-  EXPECT_EQ(border.Scale, 1);
-  EXPECT_EQ(border.Style + border.Kind + border.Placement + border.Flags, 0);
-  for (int v : border.Values) EXPECT_EQ(v, 0);
-  EXPECT_EQ(border.Amount, 0.0);
-  EXPECT_TRUE(border.FrameImage.IsNull() && border.TextureImage.IsNull());
+  EXPECT_TRUE(border.texturePath.IsEmpty() && border.shapePath.IsEmpty());
+  EXPECT_EQ(border.style + border.textureMode + border.edgeMode + border.top + border.bevelSize, 0);
+  EXPECT_EQ(border.depth, 0.0);
+  EXPECT_TRUE(border.texture.IsNull() && border.shape.IsNull());
 
   CCloudParams cloud;
   EXPECT_EQ(cloud.Scale, 4);
@@ -130,10 +128,13 @@ TEST(RetouchAndEffectParamsTest, Defaults) {
 TEST(RetouchAndEffectParamsTest, EveryFieldIsCompared) {
   const RECT r{1, 2, 3, 4};
   ExpectEveryFieldCompared<CBorderParams>({
-      [](auto& p) { p.Style = 1; }, [](auto& p) { p.Kind = 1; }, [](auto& p) { p.FrameFile = u"frame.png"; },
-      [](auto& p) { p.Placement = 1; }, [](auto& p) { p.TextureFile = u"paper.jpg"; },
-      [](auto& p) { p.Values[9] = 1; }, [](auto& p) { p.Amount = 0.5; }, [](auto& p) { p.Scale = 0; },
-      [](auto& p) { p.Flags = 1; }, [](auto& p) { p.Offset.second = 1; }});
+      [](auto& p) { p.textureMode = 1; }, [](auto& p) { p.colour = 1; }, [](auto& p) { p.texturePath = u"paper.jpg"; },
+      [](auto& p) { p.edgeMode = 1; }, [](auto& p) { p.shapePath = u"frame.png"; }, [](auto& p) { p.top = 1; },
+      [](auto& p) { p.bottom = 1; }, [](auto& p) { p.left = 1; }, [](auto& p) { p.right = 1; },
+      [](auto& p) { p.shadowSoftness = 1; }, [](auto& p) { p.shadowOpacity = 1; }, [](auto& p) { p.angle = 1; },
+      [](auto& p) { p.edgeWidth = 1; }, [](auto& p) { p.bevelSize = 1; }, [](auto& p) { p.embossDepth = 1; },
+      [](auto& p) { p.depth = 0.5; }, [](auto& p) { p.colorize = 1; }, [](auto& p) { p.style = 1; },
+      [](auto& p) { p.textureReferenceWidth = 1; }, [](auto& p) { p.textureReferenceHeight = 1; }});
   ExpectEveryFieldCompared<CCloudParams>({
       [](auto& p) { p.Scale = 5; }, [](auto& p) { p.Density = 1; }, [](auto& p) { p.Coverage = 1; },
       [](auto& p) { p.Detail = 1; }, [](auto& p) { p.Amount = 1; }, [](auto& p) { p.Seed = 1; },
@@ -247,8 +248,8 @@ TEST(RetouchAndEffectParamsTest, ComparisonRulesOfSingleClasses) {
 
   // Strings compare by content, not by object.
   CBorderParams b1, b2;
-  b1.FrameFile = u"Frames/Wood.png";
-  b2.FrameFile = CString(u"Frames/") + u"Wood.png";
+  b1.shapePath = u"Frames/Wood.png";
+  b2.shapePath = CString(u"Frames/") + u"Wood.png";
   EXPECT_TRUE(b1.IsEqual(b2));
 
   // Reset touches only the base fields.
@@ -269,8 +270,8 @@ TEST_F(FilterParamsHandleTest, HandlesAreSharedAndComparedByIdentity) {
   const int held = frame.GetRefCount();  // this test's handle and the factory's
   {
     CBorderParams border;
-    border.FrameImage = frame;
-    border.TextureImage = texture;
+    border.shape = frame;
+    border.texture = texture;
     EXPECT_EQ(frame.GetRefCount(), held + 1);
     std::unique_ptr<CFilterParams> clone(border.Clone());
     EXPECT_EQ(frame.GetRefCount(), held + 2);
@@ -281,7 +282,7 @@ TEST_F(FilterParamsHandleTest, HandlesAreSharedAndComparedByIdentity) {
 
     // Same pixels in another image is another image.
     CBorderParams other = border;
-    other.FrameImage = lookalike;
+    other.shape = lookalike;
     EXPECT_FALSE(other.IsEqual(border));
   }
   EXPECT_EQ(frame.GetRefCount(), held);
