@@ -27,12 +27,20 @@ RadiusTable MakeRadiusTable(float strength, int passes) {
   return t;
 }
 
+// sum / count truncated, through the count's reciprocal and one correction step.
+inline uint32_t Divide(uint32_t sum, uint32_t count, const double* reciprocal) {
+  uint32_t q = uint32_t(double(sum) * reciprocal[count]);
+  if (uint64_t(q + 1) * count <= sum) ++q;
+  else if (uint64_t(q) * count > sum) --q;
+  return q;
+}
+
 // The mix of the box means of radius R and R - 1 at x over prefix sums S of n + 1 entries.
-inline uint32_t Mix(const uint32_t* S, size_t step, int x, int n, int R, float r) {
+inline uint32_t Mix(const uint32_t* S, size_t step, int x, int n, int R, float r, const double* reciprocal) {
   const int lo = std::max(x - R, 0), hi = std::min(x + R + 1, n);
   const int lo1 = std::max(x - R + 1, 0), hi1 = std::min(x + R, n);
-  const uint32_t A = (S[size_t(hi) * step] - S[size_t(lo) * step]) / uint32_t(hi - lo);
-  const uint32_t B = (S[size_t(hi1) * step] - S[size_t(lo1) * step]) / uint32_t(hi1 - lo1);
+  const uint32_t A = Divide(S[size_t(hi) * step] - S[size_t(lo) * step], uint32_t(hi - lo), reciprocal);
+  const uint32_t B = Divide(S[size_t(hi1) * step] - S[size_t(lo1) * step], uint32_t(hi1 - lo1), reciprocal);
   return uint32_t((float(B) - float(A)) * (float(R) - r) + float(A));
 }
 
@@ -46,6 +54,7 @@ struct MaskPass {
   int channels, step;
   bool opaqueAlpha;
   const RadiusTable& t;
+  const double* reciprocal;  // 1 / n for every window length n
 
   const T* SourceRow(int y) const { return reinterpret_cast<const T*>(source->GetScanLine(y)); }
   T* OutputRow(int y) const { return reinterpret_cast<T*>(output->GetScanLine(y)); }
@@ -71,7 +80,7 @@ struct MaskPass {
         if (static_cast<const void*>(s) != d) std::memcpy(px, s + size_t(x) * step, step * sizeof(T));
         continue;
       }
-      for (int c = 0; c < channels; ++c) px[c] = T(Mix(sums.data() + c, size_t(channels), x, w, R, t.r[m[x]]));
+      for (int c = 0; c < channels; ++c) px[c] = T(Mix(sums.data() + c, size_t(channels), x, w, R, t.r[m[x]], reciprocal));
       if (opaqueAlpha) px[3] = T(0xFFFF);
     }
   }
@@ -99,7 +108,7 @@ struct MaskPass {
         if (R < 1) continue;
         T* px = d + size_t(x) * step;
         for (int c = 0; c < channels; ++c)
-          px[c] = T(Mix(sums.data() + (x - x0) * channels + c, size_t(n), y, h, R, t.r[m[x]]));
+          px[c] = T(Mix(sums.data() + (x - x0) * channels + c, size_t(n), y, h, R, t.r[m[x]], reciprocal));
         if (opaqueAlpha) px[3] = T(0xFFFF);
       }
     }
@@ -129,7 +138,9 @@ bool CVariableBlur::BlurWithMask(CDIB* output, const CDIB* passSource, const CDI
   auto run = [&](auto sample) {
     using T = decltype(sample);
     const int channels = bits == 64 ? 3 : bits == 24 ? 3 : 1, step = bits == 64 ? 4 : bits == 24 ? 3 : 1;
-    MaskPass<T> pass{passSource, output, mask, channels, step, bits == 64, table};
+    std::vector<double> reciprocal(size_t(std::max(w, h)) + 2, 0.0);
+    for (size_t n = 1; n < reciprocal.size(); ++n) reciprocal[n] = 1.0 / double(n);
+    MaskPass<T> pass{passSource, output, mask, channels, step, bits == 64, table, reciprocal.data()};
     const int N = std::max(1, omp_get_max_threads());
 #pragma omp parallel for schedule(static) num_threads(N) if (filters::WorthATeam(int64_t(w) * h))
     for (int i = 0; i < N; ++i) {
