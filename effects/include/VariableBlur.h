@@ -4,8 +4,10 @@
 // passes): mask 0 leaves a pixel, 255 blurs it by 0.7 x strength over the passes,
 // between whole radii the box means of R - 1 and R are mixed. Works on 24-bit, 64-bit (blurred
 // pixels opaque), 8- and 16-bit grey images (16-bit grey runs as 64-bit); 64-bit and 16-bit grey
-// images are limited to 65535 pixels a side. Detail mode (develop parameters) is not
-// built yet and gives an empty result.
+// images are limited to 65535 pixels a side. Detail mode (developParams, 24- and 64-bit): the
+// develop settings' sharpening amount plus the detail brushes', gradients' and radial gradients'
+// sharpness under their masks blurs where it is negative (within the image region of the detail
+// brushes, when set); showDetailMask tints the first shown detail mask's area.
 #pragma once
 
 #include <atomic>
@@ -22,6 +24,9 @@ class CVariableBlur : public CImageFilter {
 
  private:
   bool BlurWithMask(CDIB* output, const CDIB* passSource, const CDIB* mask, const CVariableBlurParams& p);
+  bool BlurWithDetailMasks(CDIB* output, const CDIB* passSource, const CVariableBlurParams& p, bool firstPass);
+  static void TintDetailMask(CDIB* output, const CDIB* passSource, const CVariableBlurParams& p, int W, int H,
+                             int rowOffset, int columnOffset, int maskRow, int maskColumn, double scale);
 
   std::atomic<int64_t> m_rowsDone{0};
   int64_t m_rowsTotal = 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "DevelopParams.h"
 #include "DibConvert.h"
 #include "FilterSupport.h"
 
@@ -183,27 +184,36 @@ CDIBHandle& CVariableBlur::Run(CDIBHandle& out, const CDIBHandle& source, CFilte
   auto* p = filters::ParamsAs<CVariableBlurParams>(params);
   if (source.IsNull() || !p) return out;
   const int format = source->GetFormat();
+  const bool detail = p->developParams != nullptr;
   CDIBHandle work = source;
+  if (detail && format == DIB_FORMAT_GREY8) work = ConvertDIBFormat(source, DIB_FORMAT_BGR24);
   if (format == DIB_FORMAT_GREY16) {
     work = ConvertDIBFormat(source, DIB_FORMAT_RGBA64);
     if (work.IsNull()) work = ConvertDIBFormat(source, DIB_FORMAT_BGR24);
   }
   if (work.IsNull()) return out;
   filters::CHeldSource held(*this, work);
-  // Detail mode (develop parameters) is not built yet.
-  if (p->mask.IsNull() || p->developParams || p->passes < 1) return out;
+  if ((p->mask.IsNull() && !detail) || p->passes < 1) return out;
   const CDIB* mask = p->mask.Get();
-  if (mask->GetBitCount() != 8 || mask->GetWidth() != work->GetWidth() || mask->GetHeight() != work->GetHeight())
-    return out;
+  if (mask && mask->GetBitCount() != 8) return out;
+  if (!detail && (mask->GetWidth() != work->GetWidth() || mask->GetHeight() != work->GetHeight())) return out;
   const int bits = work->GetBitCount();
   if (bits != 8 && bits != 24 && bits != 64) return out;
-  CDIBHandle output = filters::NewDIBLike(work);
+  CDIBHandle output;
+  const RECT& region = detail ? p->developParams->DetailBrushes.MaskTargetRect : p->roi;
+  if (detail && region.right > region.left && region.bottom > region.top)
+    output = filters::NewDIB(region.right - region.left, region.bottom - region.top, bits, work->GetColorCount(),
+                             work->GetColorTable());
+  else
+    output = filters::NewDIBLike(work);
   if (output.IsNull()) return out;
   m_rowsDone = 0;
   m_rowsTotal = int64_t(p->passes) * (work->GetWidth() + work->GetHeight());
   const CDIB* passSource = work.Get();
   for (int pass = 0; pass < p->passes; ++pass) {
-    if (!BlurWithMask(output.Get(), passSource, mask, *p)) return out;
+    const bool ok = detail ? BlurWithDetailMasks(output.Get(), passSource, *p, pass == 0)
+                           : BlurWithMask(output.Get(), passSource, mask, *p);
+    if (!ok) return out;
     passSource = output.Get();
   }
   if (output->GetFormat() != format) {

@@ -1,3 +1,5 @@
+#include "BlendModes.h"
+#include "DevelopParams.h"
 #include "DibConvert.h"
 #include "EffectsTestBase.h"
 #include "VariableBlur.h"
@@ -106,4 +108,110 @@ TEST_F(VariableBlurTest, SameOnAnyThreadsAndCancel) {
     p.ProgressData = &calls;
     EXPECT_TRUE(Apply(blur, photo, p).IsNull()) << bits;
   }
+}
+
+class VariableBlurDetailTest : public VariableBlurTest {
+ protected:
+  // A detail brush with `sharpness` under `mask` (the image's size), shown in green.
+  void Brush(CDevelopParams& develop, const CDIBHandle& mask, int sharpness) {
+    LocalAdjustmentList& list = develop.DetailBrushes;
+    list.Active = 1;
+    list.MaskColor = 0x00FF00;
+    LocalAdjustmentEntry& e = list.Entries[0];
+    e.Mask = mask;
+    e.Active = e.Enabled = e.ShowMask = 1;
+    e.Sharpness = sharpness;
+  }
+  CVariableBlurParams Detail(const CDevelopParams& develop, int w, int h) {
+    CVariableBlurParams p;
+    p.developParams = &develop;
+    p.roi = RECT{0, 0, w, h};
+    p.fullWidth = w;
+    p.fullHeight = h;
+    return p;
+  }
+  // A mask whose columns from x0 on are 255, the same in every row.
+  CDIBHandle Columns(int w, int h, int x0) {
+    CDIBHandle m = Mask(w, h, 0);
+    for (int y = 0; y < h; ++y) std::memset(m->GetScanLine(y) + x0, 255, size_t(w - x0));
+    return m;
+  }
+};
+
+TEST_F(VariableBlurDetailTest, NegativeDetailBlursPositiveLeavesAlone) {
+  CDIBHandle photo = Make(60, 40, 24);
+  Pattern(photo, 4);
+  CDevelopParams develop;
+  develop.Sharpening->Amount = 30;
+  Brush(develop, Columns(60, 40, 0), 50);
+  CVariableBlur blur;
+  CVariableBlurParams p = Detail(develop, 60, 40);
+  EXPECT_TRUE(SameImage(Run(blur, photo, p), photo));
+  // Within the detail brushes' image region only that part comes back.
+  develop.DetailBrushes.MaskTargetRect = RECT{10, 5, 50, 35};
+  develop.DetailBrushes.MaskSourceRect = RECT{10, 5, 49, 34};
+  CDIBHandle part = Run(blur, photo, p);
+  ASSERT_FALSE(part.IsNull());
+  EXPECT_EQ(part->GetWidth(), 40);
+  EXPECT_EQ(part->GetHeight(), 30);
+  for (int y = 0; y < 30; ++y) EXPECT_EQ(0, std::memcmp(Pixel(part, 0, y), Pixel(photo, 10, y + 5), 120)) << y;
+
+  // Negative sharpness over the right half blurs it and leaves the left half.
+  CDevelopParams soft;
+  Brush(soft, Columns(60, 40, 30), -100);
+  CVariableBlurParams q = Detail(soft, 60, 40);
+  CDIBHandle out = Run(blur, photo, q);
+  ASSERT_FALSE(out.IsNull());
+  EXPECT_EQ(0, std::memcmp(Pixel(out, 0, 20), Pixel(photo, 0, 20), 60));
+  int before = 0, after = 0;
+  for (int x = 40; x < 55; ++x) {
+    before += std::abs(Pixel(photo, x + 1, 20)[1] - Pixel(photo, x, 20)[1]);
+    after += std::abs(Pixel(out, x + 1, 20)[1] - Pixel(out, x, 20)[1]);
+  }
+  EXPECT_LT(after * 4, before);
+  // A grey source comes back grey; no detail mask fails.
+  CDIBHandle grey = Make(60, 40, 8);
+  Pattern(grey, 5);
+  CDIBHandle greyOut = Apply(blur, grey, q);
+  ASSERT_FALSE(greyOut.IsNull());
+  EXPECT_EQ(greyOut->GetFormat(), DIB_FORMAT_GREY8);
+  CDevelopParams none;
+  CVariableBlurParams r = Detail(none, 60, 40);
+  EXPECT_TRUE(Run(blur, photo, r).IsNull());
+  // The same on any number of threads, over two passes with soft and hard amounts.
+  CDIBHandle big = Make(320, 220, 24);
+  Picture(big);
+  CDIBHandle ramp = Mask(320, 220, 0);
+  for (int y = 0; y < 220; ++y)
+    for (int x = 0; x < 320; ++x) ramp->GetScanLine(y)[x] = BYTE(x * 255 / 319);
+  CDevelopParams wide;
+  Brush(wide, ramp, -20);
+  CVariableBlurParams w = Detail(wide, 320, 220);
+  ExpectSameOnAnyThreads([&] {
+    CVariableBlur b;
+    return Apply(b, big, w);
+  });
+}
+
+TEST_F(VariableBlurDetailTest, ShownMaskIsTintedAtTheRegionsOwnColumns) {
+  CDIBHandle photo = Make(60, 40, 24);
+  Pattern(photo, 6);
+  CDevelopParams develop;
+  Brush(develop, Columns(60, 40, 20), 10);  // full-image columns 20 and on
+  develop.DetailBrushes.MaskTargetRect = RECT{10, 5, 50, 35};
+  develop.DetailBrushes.MaskSourceRect = RECT{10, 5, 49, 34};
+  CVariableBlur blur;
+  CVariableBlurParams p = Detail(develop, 60, 40);
+  p.showDetailMask = 1;
+  CDIBHandle out = Run(blur, photo, p);
+  ASSERT_FALSE(out.IsNull());
+  // Extent column 12 is full-image column 22: tinted toward green at 150 of 255.
+  const BYTE* source = Pixel(photo, 22, 15);
+  BYTE expected[3] = {source[0], source[1], source[2]};
+  const BYTE green[3] = {0, 255, 0};
+  BlendPixel24(expected, green, 150, 0);
+  EXPECT_EQ(std::vector<int>(Pixel(out, 12, 10), Pixel(out, 12, 10) + 3),
+            std::vector<int>(expected, expected + 3));
+  // Extent column 5 (full-image column 15) is outside the mask: the source pixel at its column.
+  EXPECT_EQ(0, std::memcmp(Pixel(out, 5, 10), Pixel(photo, 15, 15), 3));
 }
