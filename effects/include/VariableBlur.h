@@ -14,6 +14,10 @@
 
 #include "ImageFilter.h"
 
+namespace filters {
+class CLoopProgress;
+}
+
 class CVariableBlur : public CImageFilter {
  public:
   CVariableBlur();
@@ -23,6 +27,7 @@ class CVariableBlur : public CImageFilter {
   bool PreservesAlpha(const CFilterParams*) override { return true; }
 
  private:
+  void ReportLine(int chunk, filters::CLoopProgress& loop, const CVariableBlurParams& p);
   bool BlurWithMask(CDIB* output, const CDIB* passSource, const CDIB* mask, const CVariableBlurParams& p);
   bool BlurWithDetailMasks(CDIB* output, const CDIB* passSource, const CVariableBlurParams& p, bool firstPass);
   static void TintDetailMask(CDIB* output, const CDIB* passSource, const CVariableBlurParams& p, int W, int H,

@@ -3,6 +3,7 @@
 #include "D2DEffectAddSolidColor.h"
 #include "Direct2DContextWrapper.h"
 #include "FilterSupport.h"
+#include "GpuEffectFilter.h"
 
 CAddColor::CAddColor() { SupportedFormats = {DIB_FORMAT_RGBA64, DIB_FORMAT_BGRA32}; }
 
@@ -13,14 +14,8 @@ CDIBHandle& CAddColor::Run(CDIBHandle& out, const CDIBHandle& source, CFilterPar
   const uint32_t colour = uint32_t(p->Color);
   EffectBuilder builder = [colour](const std::shared_ptr<CDirect2DContextWrapper>& context,
                                    ID2D1Bitmap1* bitmap) -> CComPtr<ID2D1Effect> {
-    CComPtr<ID2D1Effect> effect;
-    if (!context) return effect;
-    CComPtr<ID2D1Factory1> factory;
-    factory.Attach(context->GetFactory());
-    if (!factory || CD2DEffectAddSolidColor::Register(factory) != S_OK) return effect;
-    CComPtr<ID2D1DeviceContext> dc;
-    dc.Attach(context->GetDeviceContext());
-    if (!dc || dc->CreateEffect(CD2DEffectAddSolidColor::kClassId, &effect) != S_OK) return CComPtr<ID2D1Effect>();
+    CComPtr<ID2D1Effect> effect = effects::CreateRegisteredEffect<CD2DEffectAddSolidColor>(context);
+    if (!effect) return effect;
     // Divided by 256: white is 255/256.
     effect->SetValue(0, float(colour & 0xFF) * 0.00390625f);
     effect->SetValue(1, float((colour >> 8) & 0xFF) * 0.00390625f);

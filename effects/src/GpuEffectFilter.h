@@ -10,6 +10,21 @@
 
 namespace effects {
 
+// The effect registered through the context's factory and made on its device context; null when
+// either fails.
+template <class Effect>
+CComPtr<ID2D1Effect> CreateRegisteredEffect(const std::shared_ptr<CDirect2DContextWrapper>& context) {
+  CComPtr<ID2D1Effect> effect;
+  if (!context) return effect;
+  CComPtr<ID2D1Factory1> factory;
+  factory.Attach(context->GetFactory());
+  if (!factory || FAILED(Effect::Register(factory))) return effect;
+  CComPtr<ID2D1DeviceContext> dc;
+  dc.Attach(context->GetDeviceContext());
+  if (!dc || FAILED(dc->CreateEffect(Effect::kClassId, &effect))) return CComPtr<ID2D1Effect>();
+  return effect;
+}
+
 // The runner's effect ready for new properties, or null when anything failed.
 template <class Effect>
 ID2D1Effect* PrepareCachedEffect(std::unique_ptr<CD2DEffectRunner>& runner, const CDIBHandle& source) {
@@ -18,14 +33,8 @@ ID2D1Effect* PrepareCachedEffect(std::unique_ptr<CD2DEffectRunner>& runner, cons
   CComPtr<ID2D1Effect> effect;
   runner->GetEffect(effect);
   if (!effect) {
-    std::shared_ptr<CDirect2DContextWrapper> context = runner->GetContext();
-    if (!context) return nullptr;
-    CComPtr<ID2D1Factory1> factory;
-    factory.Attach(context->GetFactory());
-    if (!factory || FAILED(Effect::Register(factory))) return nullptr;
-    CComPtr<ID2D1DeviceContext> dc;
-    dc.Attach(context->GetDeviceContext());
-    if (!dc || FAILED(dc->CreateEffect(Effect::kClassId, &effect))) return nullptr;
+    effect = CreateRegisteredEffect<Effect>(runner->GetContext());
+    if (!effect) return nullptr;
     runner->SetEffect(effect);
     runner->GetEffect(effect);
   }

@@ -3,6 +3,7 @@
 #include "D2DEffectPhotoEffect.h"
 #include "Direct2DContextWrapper.h"
 #include "FilterSupport.h"
+#include "GpuEffectFilter.h"
 #include "PhotoEffectResourceSource.h"
 
 CPhotoEffect::CPhotoEffect() { SupportedFormats = {DIB_FORMAT_RGBA64, DIB_FORMAT_BGRA32}; }
@@ -14,14 +15,8 @@ CDIBHandle& CPhotoEffect::Run(CDIBHandle& out, const CDIBHandle& source, CFilter
   const int32_t look = p->Effect;
   EffectBuilder builder = [look](const std::shared_ptr<CDirect2DContextWrapper>& context,
                                  ID2D1Bitmap1* bitmap) -> CComPtr<ID2D1Effect> {
-    CComPtr<ID2D1Effect> effect;
-    if (!context) return effect;
-    CComPtr<ID2D1Factory1> factory;
-    factory.Attach(context->GetFactory());
-    if (!factory || CD2DEffectPhotoEffect::Register(factory) != S_OK) return effect;
-    CComPtr<ID2D1DeviceContext> dc;
-    dc.Attach(context->GetDeviceContext());
-    if (!dc || dc->CreateEffect(CD2DEffectPhotoEffect::kClassId, &effect) != S_OK) return CComPtr<ID2D1Effect>();
+    CComPtr<ID2D1Effect> effect = effects::CreateRegisteredEffect<CD2DEffectPhotoEffect>(context);
+    if (!effect) return effect;
     const CPhotoEffectResourceSource catalogue;
     effect->SetValue(0, static_cast<UINT32>(catalogue.GetEntry(look).lutResourceId));
     effect->SetInput(0, bitmap, TRUE);

@@ -118,6 +118,17 @@ struct MaskPass {
 
 }  // namespace
 
+// One more row or column done; the worker of chunk 0 reports and a 0 answer stops the pass.
+void CVariableBlur::ReportLine(int chunk, filters::CLoopProgress& loop, const CVariableBlurParams& p) {
+  const int64_t done = m_rowsDone.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (chunk == 0 && loop.HasCallback() &&
+      p.Progress(p.ProgressData,
+                 int32_t((double(done) / double(m_rowsTotal) * (p.ProgressEnd - p.ProgressStart) + p.ProgressStart) *
+                         100.0),
+                 100) == 0)
+    loop.Stop();
+}
+
 CVariableBlur::CVariableBlur() {
   SupportedFormats = {DIB_FORMAT_BGR24, DIB_FORMAT_RGBA64, DIB_FORMAT_GREY8, DIB_FORMAT_GREY16};
 }
@@ -128,14 +139,7 @@ bool CVariableBlur::BlurWithMask(CDIB* output, const CDIB* passSource, const CDI
   if ((bits == 64 || bits == 16) && (w > 65535 || h > 65535)) return false;
   const RadiusTable table = MakeRadiusTable(p.strength, p.passes);
   filters::CLoopProgress loop(p.Progress, p.ProgressData);
-  const double start = p.ProgressStart, end = p.ProgressEnd;
-  auto report = [&](int chunk) {
-    const int64_t done = m_rowsDone.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (chunk == 0 && loop.HasCallback() &&
-        p.Progress(p.ProgressData, int32_t((double(done) / double(m_rowsTotal) * (end - start) + start) * 100.0),
-                   100) == 0)
-      loop.Stop();
-  };
+  auto report = [&](int chunk) { ReportLine(chunk, loop, p); };
   auto run = [&](auto sample) {
     using T = decltype(sample);
     const int channels = bits == 64 ? 3 : bits == 24 ? 3 : 1, step = bits == 64 ? 4 : bits == 24 ? 3 : 1;

@@ -165,14 +165,7 @@ bool CVariableBlur::BlurWithDetailMasks(CDIB* output, const CDIB* passSource, co
   for (size_t n = 1; n < reciprocal.size(); ++n) reciprocal[n] = 1.0 / double(n);
 
   filters::CLoopProgress loop(p.Progress, p.ProgressData);
-  const double start = p.ProgressStart, end = p.ProgressEnd;
-  auto report = [&](int chunk) {
-    const int64_t done = m_rowsDone.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (chunk == 0 && loop.HasCallback() &&
-        p.Progress(p.ProgressData, int32_t((double(done) / double(m_rowsTotal) * (end - start) + start) * 100.0),
-                   100) == 0)
-      loop.Stop();
-  };
+  auto report = [&](int chunk) { ReportLine(chunk, loop, p); };
   auto run = [&](auto sample) {
     using T = decltype(sample);
     DetailPass<T> pass{passSource, output, bits == 64 ? 4 : 3, bits == 64, g, d, c, reciprocal.data()};
