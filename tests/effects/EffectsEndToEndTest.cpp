@@ -1,4 +1,4 @@
-// A photo-like picture (1600 x 1200; the benchmark runs 24 megapixels) through local contrast, a masked variable blur, red-eye
+// A photo-like picture (800 x 600; the benchmark runs 24 megapixels) through local contrast, a masked variable blur, red-eye
 // removal and a heal stroke, written to a PNG file and checked at known pixels.
 #include <png.h>
 
@@ -45,20 +45,20 @@ class EffectsEndToEndTest : public EffectsTest {
 };
 
 TEST_F(EffectsEndToEndTest, PhotoThroughLocalContrastBlurRedEyeAndHealToPng) {
-  constexpr int W = 1600, H = 1200;
+  constexpr int W = 800, H = 600;
   CDIBHandle photo = Make(W, H, 24);
   ASSERT_FALSE(photo.IsNull());
-  // Sky-like gradient with fine grain, a red eye at (400, 300) and a bright speck at (1200, 900).
+  // Sky-like gradient with fine grain, a red eye at (200, 150) and a bright speck at (600, 450).
   for (int y = 0; y < H; ++y) {
     BYTE* row = Top(photo, 0, y);
     uint32_t v = uint32_t(y) * 2654435761u;
     for (int x = 0; x < W; ++x) {
       v = v * 1664525u + 1013904223u;
       const int grain = int(v >> 29);
-      row[3 * x] = BYTE(60 + x / 16 + grain);
-      row[3 * x + 1] = BYTE(70 + y / 12 + grain);
+      row[3 * x] = BYTE(60 + x / 8 + grain);
+      row[3 * x + 1] = BYTE(70 + y / 6 + grain);
       row[3 * x + 2] = BYTE(80 + grain);
-      const int ex = x - 400, ey = y - 300, sx = x - 1200, sy = y - 900;
+      const int ex = x - 200, ey = y - 150, sx = x - 600, sy = y - 450;
       if (ex * ex + ey * ey <= 400) row[3 * x] = 20, row[3 * x + 1] = 20, row[3 * x + 2] = 230;
       if (sx * sx + sy * sy <= 36) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = 255;
     }
@@ -66,50 +66,50 @@ TEST_F(EffectsEndToEndTest, PhotoThroughLocalContrastBlurRedEyeAndHealToPng) {
   // Local contrast: lift the dark levels.
   CLocalContrastEnhancement lce;
   LocalContrastParams lp;
-  lp.WhiteRadius = 300;
-  lp.BlackRadius = 120;
+  lp.WhiteRadius = 150;
+  lp.BlackRadius = 60;
   for (int k = 0; k < 256; ++k) lp.WhiteGains[k] = 1.0 + (255 - k) / 1000.0;
   CDIBHandle toned = Apply(lce, photo, lp);
   ASSERT_FALSE(toned.IsNull());
-  EXPECT_GT(Top(toned, 800, 60)[1], Top(photo, 800, 60)[1]);
+  EXPECT_GT(Top(toned, 400, 30)[1], Top(photo, 400, 30)[1]);
   // Variable blur through a mask over the right half of the top quarter.
   CDIBHandle mask = Make(W, H, 8);
-  for (int y = 0; y < H; ++y) std::memset(Top(mask, 0, y), 0, W), std::memset(Top(mask, 800, y), y < 300 ? 255 : 0, 800);
+  for (int y = 0; y < H; ++y) std::memset(Top(mask, 0, y), 0, W), std::memset(Top(mask, 400, y), y < 150 ? 255 : 0, 400);
   CVariableBlur blur;
   CVariableBlurParams bp;
   bp.mask = mask;
   bp.strength = 20.0f;
   CDIBHandle blurred = Apply(blur, toned, bp);
   ASSERT_FALSE(blurred.IsNull());
-  EXPECT_EQ(0, std::memcmp(Top(blurred, 100, 600), Top(toned, 100, 600), 300));  // outside the mask
+  EXPECT_EQ(0, std::memcmp(Top(blurred, 100, 300), Top(toned, 100, 300), 300));  // outside the mask
   auto grain = [](const CDIBHandle& h, int x0, int y0) {
     int sum = 0;
     for (int x = x0; x < x0 + 50; ++x) sum += std::abs(Top(h, x + 1, y0)[2] - Top(h, x, y0)[2]);
     return sum;
   };
-  EXPECT_LT(grain(blurred, 1100, 150), grain(toned, 1100, 150) / 3);
+  EXPECT_LT(grain(blurred, 550, 75), grain(toned, 550, 75) / 3);
   // Red eye, then the heal of the speck from the area 60 pixels to its left.
   CDevelopRedEye redEye;
   redEye.SetContext(RECT{0, 0, W, H}, SIZE{W, H}, SIZE{W, H}, nullptr, nullptr);
   CRedEyeParams rp;
-  rp.Eyes = {{400.0 / W, 300.0 / H}};
+  rp.Eyes = {{200.0 / W, 150.0 / H}};
   rp.Sizes = {24.0 / std::sqrt(double(W) * W + double(H) * H)};
   rp.Amounts = {1.0};
   rp.InPlace = 1;
   ASSERT_FALSE(Apply(redEye, blurred, rp).IsNull());
   CDIBHandle strokeMask = Make(W, H, 8);
   for (int y = 0; y < H; ++y) std::memset(Top(strokeMask, 0, y), 0, W);
-  for (int y = 890; y <= 910; ++y)
-    for (int x = 1190; x <= 1210; ++x)
-      if ((x - 1200) * (x - 1200) + (y - 900) * (y - 900) <= 81) Top(strokeMask, x, y)[0] = 255;
+  for (int y = 440; y <= 460; ++y)
+    for (int x = 590; x <= 610; ++x)
+      if ((x - 600) * (x - 600) + (y - 450) * (y - 450) <= 81) Top(strokeMask, x, y)[0] = 255;
   CRepairBrush heal;
   CRepairBrushParams hp;
   hp.strokeMask = strokeMask;
   hp.diameterPixels = 20;
   hp.featherPixels = 2;
-  hp.targetRect = RECT{1180, 880, 1220, 920};
+  hp.targetRect = RECT{580, 430, 620, 470};
   hp.sourceOffset = {-60, 0};
-  hp.strokePixels = {{1200, 900}};
+  hp.strokePixels = {{600, 450}};
   hp.InPlace = 1;
   ASSERT_FALSE(Apply(heal, blurred, hp).IsNull());
 
@@ -126,13 +126,13 @@ TEST_F(EffectsEndToEndTest, PhotoThroughLocalContrastBlurRedEyeAndHealToPng) {
   ASSERT_NE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr), 0);
   auto rgb = [&](int x, int y) { return pixels.data() + (size_t(y) * W + x) * 3; };
   // The eye's centre is grey and dark, the speck is gone, and the file holds the picture's pixels.
-  const png_byte* eye = rgb(400, 300);
+  const png_byte* eye = rgb(200, 150);
   EXPECT_LE(std::abs(eye[0] - eye[1]), 6);
   EXPECT_LT(eye[0], 80);
-  const png_byte* speck = rgb(1200, 900);
+  const png_byte* speck = rgb(600, 450);
   EXPECT_LT(speck[0], 200);
-  EXPECT_NEAR(speck[1], rgb(1140, 900)[1], 30);
-  for (auto [x, y] : {std::pair{0, 0}, std::pair{W - 1, H - 1}, std::pair{1100, 150}}) {
+  EXPECT_NEAR(speck[1], rgb(540, 450)[1], 30);
+  for (auto [x, y] : {std::pair{0, 0}, std::pair{W - 1, H - 1}, std::pair{550, 75}}) {
     const BYTE* px = Top(blurred, x, y);
     EXPECT_EQ(rgb(x, y)[0], px[2]);
     EXPECT_EQ(rgb(x, y)[2], px[0]);
