@@ -8,10 +8,13 @@ using filter_params::SameRect;
 
 bool CBorderParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CBorderParams>(other);
-  return o && Style == o->Style && Kind == o->Kind && FrameFile == o->FrameFile && Placement == o->Placement &&
-         TextureFile == o->TextureFile && SameBytes(Values, o->Values) && Amount == o->Amount &&
-         Scale == o->Scale && Flags == o->Flags && Offset == o->Offset && FrameImage == o->FrameImage &&
-         TextureImage == o->TextureImage;
+  return o && textureMode == o->textureMode && colour == o->colour && texturePath == o->texturePath &&
+         edgeMode == o->edgeMode && shapePath == o->shapePath && top == o->top && bottom == o->bottom &&
+         left == o->left && right == o->right && shadowSoftness == o->shadowSoftness &&
+         shadowOpacity == o->shadowOpacity && angle == o->angle && edgeWidth == o->edgeWidth &&
+         bevelSize == o->bevelSize && embossDepth == o->embossDepth && depth == o->depth && colorize == o->colorize &&
+         style == o->style && textureReferenceWidth == o->textureReferenceWidth &&
+         textureReferenceHeight == o->textureReferenceHeight && texture == o->texture && shape == o->shape;
 }
 
 bool CDemosaikParams::IsEqual(const CFilterParams& other) const {
@@ -35,7 +38,7 @@ bool CDevelopTuningPartIIIParams::IsEqual(const CFilterParams& other) const {
 
 bool CExtractTextureParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CExtractTextureParams>(other);
-  return o && Mode == o->Mode;
+  return o && referenceGrey == o->referenceGrey;
 }
 
 bool CFreeAngleRotateParams::IsEqual(const CFilterParams& other) const {
@@ -49,7 +52,7 @@ bool CFreeAngleRotateParams::IsEqual(const CFilterParams& other) const {
 
 bool COutsideInParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<COutsideInParams>(other);
-  return o && Mode == o->Mode && Strength == o->Strength && SameRect(Area, o->Area) && Points == o->Points;
+  return o && diameter == o->diameter && strokeMode == o->strokeMode && SameRect(area, o->area) && points == o->points;
 }
 
 bool CPerspectiveCorrectionParams::IsEqual(const CFilterParams& other) const {
@@ -74,13 +77,14 @@ bool CPyramidNLMDenoiseParams::IsEqual(const CFilterParams& other) const {
 
 bool CRepairBrushParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CRepairBrushParams>(other);
-  return o && Mode == o->Mode && Size == o->Size && Mask == o->Mask && SameRect(Area, o->Area) &&
-         Offset == o->Offset && Points == o->Points;
+  return o && featherPixels == o->featherPixels && diameterPixels == o->diameterPixels &&
+         strokeMask == o->strokeMask && SameRect(targetRect, o->targetRect) && sourceOffset == o->sourceOffset &&
+         strokePixels == o->strokePixels;
 }
 
 bool CRepairParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CRepairParams>(other);
-  return o && Mode == o->Mode && Image == o->Image && Mask == o->Mask;
+  return o && option == o->option && textureImage == o->textureImage && baseImage == o->baseImage;
 }
 
 bool CSkinTuneParams::IsEqual(const CFilterParams& other) const {
@@ -90,8 +94,9 @@ bool CSkinTuneParams::IsEqual(const CFilterParams& other) const {
 
 bool CVariableBlurParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CVariableBlurParams>(other);
-  return o && Radius == o->Radius && Mask == o->Mask && Mode == o->Mode && Context == o->Context &&
-         Flags == o->Flags && SameRect(Area, o->Area) && Offset == o->Offset;
+  return o && strength == o->strength && mask == o->mask && passes == o->passes &&
+         developParams == o->developParams && showDetailMask == o->showDetailMask && SameRect(roi, o->roi) &&
+         fullWidth == o->fullWidth && fullHeight == o->fullHeight;
 }
 
 bool CCloudParams::IsEqual(const CFilterParams& other) const {
