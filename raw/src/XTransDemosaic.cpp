@@ -18,7 +18,7 @@ const int kStep = 250;
 const int kMargin = 14;
 const int kSpan = 284;  // tile plus both margins
 const int kFloats = 12;
-const float kScale = 1.5259022e-05f;
+const float kUnit = 1.5259022e-05f;
 // The 17-tap Gaussian of standard deviation 4, from the centre out.
 const float kLowPass[9] = {0.10315262f, 0.099978946f, 0.091031864f, 0.07786368f, 0.06256522f,
                            0.047226712f, 0.03348875f, 0.022308318f, 0.013960189f};
@@ -252,12 +252,12 @@ void CXTransDemosaic::RunBand(const BandRecord& band) {
         for (int c = b - 14; c <= end + 13; ++c) {
           const size_t t = (size_t(r - y0) * kSpan + (c - x0)) * 3;
           float* v = px(r - y0, c - x0);
-          v[dRH] = float(int(candH[t + 1]) - int(candH[t])) * kScale;
-          v[dBH] = float(int(candH[t + 1]) - int(candH[t + 2])) * kScale;
-          v[dRV] = float(int(candV[t + 1]) - int(candV[t])) * kScale;
-          v[dBV] = float(int(candV[t + 1]) - int(candV[t + 2])) * kScale;
-          v[GH] = float(candH[t + 1]) * kScale;
-          v[GV] = float(candV[t + 1]) * kScale;
+          v[dRH] = float(int(candH[t + 1]) - int(candH[t])) * kUnit;
+          v[dBH] = float(int(candH[t + 1]) - int(candH[t + 2])) * kUnit;
+          v[dRV] = float(int(candV[t + 1]) - int(candV[t])) * kUnit;
+          v[dBV] = float(int(candV[t + 1]) - int(candV[t + 2])) * kUnit;
+          v[GH] = float(candH[t + 1]) * kUnit;
+          v[GV] = float(candV[t + 1]) * kUnit;
         }
       if (!keepGoing(a)) return;
       // 4. Low-pass along the candidate's own direction, one pixel beyond the LMMSE window's reach
@@ -322,7 +322,7 @@ void CXTransDemosaic::RunBand(const BandRecord& band) {
             v[1] = g;
             v[k] = own;
           } else {
-            v[1] = float(mosaic[(size_t(r) * m_width + c) * 4 + k]) * kScale;
+            v[1] = float(mosaic[(size_t(r) * m_width + c) * 4 + k]) * kUnit;
           }
         }
       if (!keepGoing(a)) return;
