@@ -15,6 +15,12 @@
 #include "FilterParams.h"
 #include "ImageFilter.h"
 
+struct _cl_kernel;
+
+// The module that holds the kernel source resource ("OPENCL_SOURCE" 8204): the program, or the
+// shared object of this library when it is one.
+HMODULE DemosaikKernelModule();
+
 class CDemosaik : public CImageFilter {
  public:
   CDemosaik();
@@ -29,6 +35,9 @@ class CDemosaik : public CImageFilter {
 
   // The X-Trans route on the working image of the current run; false when stopped.
   bool RunXTrans();
+
+  // Creates the seven kernels of the accelerated route from the context's program; the ready flag.
+  bool CreateKernels();
 
   // Band threads of the X-Trans route (16); the image is the same for any count.
   int32_t XTransBands = 16;
@@ -50,4 +59,6 @@ class CDemosaik : public CImageFilter {
   float m_forward[4] = {0, 0, 0, 0};
   float m_inverse[4] = {0, 0, 0, 0};
   std::vector<WORD*> m_rows;
+  _cl_kernel* m_kernels[7] = {};
+  int32_t m_kernelsReady = 0;
 };

@@ -18,18 +18,10 @@ CDemosaik::CDemosaik() {
   AlphaMode = 1;
 }
 
-CDemosaik::~CDemosaik() { m_image.Release(); }
 
 bool CDemosaik::HasAcceleratedPath(const CFilterParams* params) {
   const auto* p = dynamic_cast<const CDemosaikParams*>(params);
   return p && uint32_t(p->Settings[raw::kPattern]) != 9;
-}
-
-CDIBHandle& CDemosaik::RunAccelerated(CDIBHandle& out, const CDIBHandle&, CFilterParams*, int32_t* fallBackToCpu) {
-  // No accelerator context: the pass pipeline does the work.
-  out.Release();
-  if (fallBackToCpu) *fallBackToCpu = 1;
-  return out;
 }
 
 template <class RowStep>
