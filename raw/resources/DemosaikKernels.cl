@@ -22,16 +22,36 @@ __kernel void ColorBalance(__global ushort4* image, int width, int height, float
   image[i] = convert_ushort4_sat_rtz(convert_float4(image[i]) * multipliers);
 }
 
-__kernel void InterpolateGreen(__global ushort4* image, int width, int height, uint pattern) {
+// The red or blue site of (x, y) and its cross: own sample T, the greens N, S, W, E beside it and
+// the same colour N2, S2, W2, E2 two steps away. False for other sites and the two-pixel margin.
+typedef struct {
+  int i, k, T, N, S, W, E, N2, S2, W2, E2;
+} Cross;
+
+inline bool LoadCross(__global const ushort4* image, int width, int height, uint pattern, Cross* c) {
   const int x = get_global_id(0), y = get_global_id(1);
-  if (x >= width || y >= height || x < 2 || y < 2 || x >= width - 2 || y >= height - 2) return;
+  if (x >= width || y >= height || x < 2 || y < 2 || x >= width - 2 || y >= height - 2) return false;
   const int k = Colour(pattern, x, y);
-  if (k != 0 && k != 2) return;
+  if (k != 0 && k != 2) return false;
   const int i = y * width + x;
-  const int T = Channel(image[i], k);
-  const int N = image[i - width].y, S = image[i + width].y, W = image[i - 1].y, E = image[i + 1].y;
-  const int N2 = Channel(image[i - 2 * width], k), S2 = Channel(image[i + 2 * width], k);
-  const int W2 = Channel(image[i - 2], k), E2 = Channel(image[i + 2], k);
+  c->i = i;
+  c->k = k;
+  c->T = Channel(image[i], k);
+  c->N = image[i - width].y;
+  c->S = image[i + width].y;
+  c->W = image[i - 1].y;
+  c->E = image[i + 1].y;
+  c->N2 = Channel(image[i - 2 * width], k);
+  c->S2 = Channel(image[i + 2 * width], k);
+  c->W2 = Channel(image[i - 2], k);
+  c->E2 = Channel(image[i + 2], k);
+  return true;
+}
+
+__kernel void InterpolateGreen(__global ushort4* image, int width, int height, uint pattern) {
+  Cross c;
+  if (!LoadCross(image, width, height, pattern, &c)) return;
+  const int i = c.i, T = c.T, N = c.N, S = c.S, W = c.W, E = c.E, N2 = c.N2, S2 = c.S2, W2 = c.W2, E2 = c.E2;
   const int dh = abs(W - E) + abs(2 * T - W2 - E2), dv = abs(N - S) + abs(2 * T - N2 - S2);
   int g;
   if (dh < dv)
@@ -73,16 +93,10 @@ __kernel void InterpolateRedAndBlueAtGreen(__global ushort4* image, int width, i
 }
 
 __kernel void EnhanceGreen(__global ushort4* image, int width, int height, uint pattern) {
-  const int x = get_global_id(0), y = get_global_id(1);
-  if (x >= width || y >= height || x < 2 || y < 2 || x >= width - 2 || y >= height - 2) return;
-  const int k = Colour(pattern, x, y);
-  if (k != 0 && k != 2) return;
-  const int i = y * width + x;
-  const int T = Channel(image[i], k);
+  Cross c;
+  if (!LoadCross(image, width, height, pattern, &c)) return;
+  const int i = c.i, k = c.k, T = c.T, N = c.N, S = c.S, W = c.W, E = c.E, N2 = c.N2, S2 = c.S2, W2 = c.W2, E2 = c.E2;
   const ushort4 pn = image[i - width], ps = image[i + width], pw = image[i - 1], pe = image[i + 1];
-  const int N = pn.y, S = ps.y, W = pw.y, E = pe.y;
-  const int N2 = Channel(image[i - 2 * width], k), S2 = Channel(image[i + 2 * width], k);
-  const int W2 = Channel(image[i - 2], k), E2 = Channel(image[i + 2], k);
   const int gN = N + ((T - N2) >> 1), gS = S + ((T - S2) >> 1), gW = W + ((T - W2) >> 1), gE = E + ((T - E2) >> 1);
   const float wN = 1.0f / (1 + abs(N2 - T) + abs(N - S) + abs(Channel(pn, k) - T));
   const float wS = 1.0f / (1 + abs(S2 - T) + abs(N - S) + abs(Channel(ps, k) - T));
