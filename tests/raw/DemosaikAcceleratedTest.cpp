@@ -17,6 +17,9 @@ const uint32_t kAcceleratedLayout = 0x94949494u;
 class DemosaikAcceleratedTest : public FilterTest {
  protected:
   static void SetUpTestSuite() {
+#ifdef ORVANE_TEST_NO_OPENCL
+    return;
+#endif
     static const std::string cache =
         (std::filesystem::temp_directory_path() / ("orvane-pocl-" + std::to_string(getpid()))).string();
     setenv("POCL_CACHE_DIR", cache.c_str(), 1);
@@ -26,11 +29,11 @@ class DemosaikAcceleratedTest : public FilterTest {
   static void TearDownTestSuite() {
     s_context.reset();
     std::error_code ignored;
-    std::filesystem::remove_all(getenv("POCL_CACHE_DIR"), ignored);
+    if (const char* cache = getenv("POCL_CACHE_DIR")) std::filesystem::remove_all(cache, ignored);
   }
   void SetUp() override {
     FilterTest::SetUp();
-    if (!s_context) GTEST_SKIP() << "no OpenCL platform";
+    if (!s_context) GTEST_SKIP() << "no OpenCL platform (or a sanitizer build)";
     SetOpenCLContext(s_context);
   }
   void TearDown() override {
