@@ -7,8 +7,13 @@
 
 #include "AppFixture.h"
 #include "DragDropRecord.h"
+#include "DragDropState.h"
 #include "EditWnd.h"
 #include "EngineMediaWriter.h"
+#include "ImageFilterLibraryWnd.h"
+#include "ImageFilterRender.h"
+#include "LayerPropertyController.h"
+#include "LibraryPageWnd.h"
 #include "LibraryWnd.h"
 #include "MediaBinSubWnd.h"
 #include "MediaBinThumView.h"
@@ -16,8 +21,11 @@
 #include "MediaInfoManager.h"
 #include "OleDataSourceEx.h"
 #include "TTrack.h"
+#include "TabPageItem.h"
 #include "TrackTitleWnd.h"
 #include "Timeline.h"
+#include "TransitionItemList.h"
+#include "TransitionLibraryWnd.h"
 #include "TrackViewer.h"
 #include "UndoManager.h"
 
@@ -57,6 +65,32 @@ class TrackViewerDrop : public AppFixture {
     return n;
   }
   int UndoSteps() const { return CUndoManager::GetInstance()->GetUndoCount() - m_undoBase; }
+  CTElement* FirstClip() const {
+    for (int t = 0; t < Document()->GetChildCount(); ++t)
+      if (Document()->GetTrack(t)->GetChildCount() > 0) return Document()->GetTrack(t)->GetChild(0).Get();
+    return nullptr;
+  }
+  // Shows a library page and returns its inner window, the drag source.
+  CWnd* LibraryPage(int position, int kind) const {
+    auto* library = DYNAMIC_DOWNCAST(CLibraryWnd, Frame()->GetLibraryWnd());
+    library->SelectTab(position);
+    CUserTestDriver::PumpUntilIdle();
+    auto* page = static_cast<CLibraryPageWnd*>(library->GetPageWindow(kind));
+    return page ? page->GetInnerWnd() : nullptr;
+  }
+  // A person's drag: press on the library item, move past the start threshold, over to the
+  // point and release there.
+  static void DragFromTo(CWnd* source, CPoint item, CPoint to) {
+    source->ClientToScreen(&item);
+    CTestClock::Advance(1000);
+    CUserTestDriver::MouseMove(item.x, item.y);
+    CUserTestDriver::MouseDown(item.x, item.y);
+    CUserTestDriver::MouseMove(item.x + 6, item.y);
+    CUserTestDriver::MouseMove(to.x - 10, to.y);
+    CUserTestDriver::MouseMove(to.x, to.y);
+    CUserTestDriver::MouseUp(to.x, to.y);
+    CUserTestDriver::PumpUntilIdle();
+  }
   // A point of the viewer's track area right of the clip, in screen coordinates.
   CPoint DropPoint() const {
     CRect client;
@@ -232,4 +266,63 @@ TEST_F(TrackViewerDrop, AnAudioEffectGoesOnlyOnAClipThatTakesIt) {
   EXPECT_TRUE(dropEffect());
   EXPECT_EQ(UndoSteps(), 1);
   EXPECT_FALSE(clip->IsDropHighlighted());
+}
+
+// Transitions and filters dragged from their library pages: committed on a clip that takes them
+// as one undo step, refused on a locked clip, a locked track and the empty track area.
+TEST_F(TrackViewerDrop, ATransitionOrFilterFromItsPageGoesOnTheClipUnderThePointer) {
+  StartWithClip();
+  CTElement* clip = FirstClip();
+  ASSERT_NE(clip, nullptr);
+  CTElement* track = clip->GetParent();
+  auto hasTransition = [&] { return clip->GetTransition(0) != nullptr || clip->GetTransition(1) != nullptr; };
+  auto hasFilter = [&] { return clip->GetLayerController() && clip->GetLayerController()->HasLayers(); };
+  struct Kind {
+    const char* name;
+    int position, kind;
+    std::function<CPoint()> item;
+    std::function<bool()> added;
+  } kinds[] = {
+      {"transition", 3, CTabPageItem::KindTransitions,
+       [] { return CRect(CTransitionItemList::GetInstance()->GetItemRect(1)).CenterPoint(); }, hasTransition},
+      {"filter", 5, CTabPageItem::KindFilters, [] { return (*CImageFilterRender::GetItems())[1].m_rcItem.CenterPoint(); },
+       hasFilter},
+  };
+  struct Place {
+    const char* name;
+    std::function<void(int32_t)> set;
+    bool onClip, adds;
+  } places[] = {
+      {"a usable clip", [](int32_t) {}, true, true},
+      {"a locked clip", [&](int32_t on) { clip->SetLocked(on); }, true, false},
+      {"a clip on a locked track", [&](int32_t on) { track->SetLocked(on); }, true, false},
+      {"the empty track area", [](int32_t) {}, false, false},
+  };
+  for (const Kind& k : kinds) {
+    CWnd* source = LibraryPage(k.position, k.kind);
+    ASSERT_NE(source, nullptr) << k.name;
+    for (const Place& p : places) {
+      SCOPED_TRACE(std::string(k.name) + " on " + p.name);
+      m_undoBase = CUndoManager::GetInstance()->GetUndoCount();
+      Viewer()->RelayoutDocument();
+      const RECT r = clip->GetClientRect();
+      CPoint to = p.onClip ? CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2) : DropPoint();
+      if (p.onClip) Viewer()->ClientToScreen(&to);
+      p.set(1);
+      DragFromTo(source, k.item(), to);
+      PumpApp();
+      p.set(0);
+      EXPECT_EQ(k.added(), p.adds);
+      EXPECT_EQ(UndoSteps(), p.adds ? 1 : 0);
+      EXPECT_FALSE(clip->IsDropHighlighted());
+      EXPECT_EQ(clip->GetLinkedTransition(0), nullptr);
+      EXPECT_EQ(clip->GetLinkedTransition(1), nullptr);
+      EXPECT_FALSE(CDragDropState::GetInstance()->IsDragging());
+      if (p.adds) {
+        CUndoManager::GetInstance()->Undo();
+        PumpApp();
+        EXPECT_FALSE(k.added());
+      }
+    }
+  }
 }
