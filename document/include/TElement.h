@@ -62,6 +62,8 @@ class CTElement : public ITimelineElement {
   virtual void DrawLayers(CDC* dc, const RECT& area);
   virtual void DrawLayerBar(CDC* dc, const RECT& area);
   virtual void DrawLayerToggle(CDC* dc, const RECT& area);
+  // The committed begin and end transitions, then the previews of a library drag.
+  void DrawTransitions(CDC* dc, const RECT& area);
   virtual void DrawLabel(CDC*, const RECT&) {}
   virtual void DrawThumbnails(CDC*, const RECT&) {}
   // The viewer's visible area (client coordinates); empty without a viewer.

@@ -118,6 +118,12 @@ void CTElement::DrawSelection(CDC* dc, const RECT& area) {
   DrawRoundedRectOutline(dc, r, radius, radius, GetTrackLook().selectionOutline, CDpiScale::ScaleXStep(1), 255);
 }
 
+void CTElement::DrawTransitions(CDC* dc, const RECT& area) {
+  const POINT origin{area.left, area.top};
+  for (const CTransitionHandle* t : {&m_beginTransition, &m_endTransition, &m_linkedBeginTransition, &m_linkedEndTransition})
+    if (*t) (*t)->Draw(dc, origin);
+}
+
 void CTElement::DrawLayers(CDC* dc, const RECT& area) {
   if (!ElementPaintHasLayers(m_pLayerController.get()) || !m_bLayersExpanded) return;
   m_pLayerController->Draw(dc, area);

@@ -82,7 +82,7 @@ TEST_F(EditPaneShot, EveryKindEnvelopeAndSelectionArePainted) {
   EXPECT_TRUE(columnHas(selected, selected.left + 1, look.selectionOutline, 12) ||
               columnHas(selected, selected.left, look.selectionOutline, 12));
   // The time selection's band tints the selected clip under it: the body differs from the body
-  // right of the band (left of the fade, which the clips do not paint yet).
+  // right of the band and left of the fade.
   const RECT area = fade->GetArea();
   const POINT fadeAt = Viewer()->TimelineToClient(POINT{area.left, area.bottom - 6});
   const int plainX = fadeAt.x - 30;
@@ -94,4 +94,44 @@ TEST_F(EditPaneShot, EveryKindEnvelopeAndSelectionArePainted) {
   const RECT sound = audio->GetClientRect();
   ASSERT_GT(sound.right - 10, Document()->GetSelectionEndItem()->GetX());
   EXPECT_TRUE(columnHas(sound, sound.right - 10, look.envelopeLine, 12));
+  // The fade at the clip's end, translucent over the clip, its grip's white lines in its handle.
+  auto blend = [](COLORREF over, DWORD under, int alpha) {
+    auto mix = [&](int a, int b) { return (a * alpha + b * (255 - alpha)) / 255; };
+    return RGB(mix(GetRValue(over), (under >> 16) & 0xFF), mix(GetGValue(over), (under >> 8) & 0xFF),
+               mix(GetBValue(over), under & 0xFF));
+  };
+  const DWORD clipBody = Pixel(plainX, fadeAt.y);
+  const POINT fadeEdge = Viewer()->TimelineToClient(POINT{area.right - 5, area.bottom - 6});
+  EXPECT_TRUE(Near(Pixel(fadeEdge.x, fadeEdge.y), blend(RGB(10, 157, 142), clipBody, 190), 6));
+  const RECT handle = fade->GetHandleRect();
+  const POINT grip = Viewer()->TimelineToClient(POINT{handle.left + 3, (handle.top + handle.bottom) / 2});
+  EXPECT_TRUE(Near(Pixel(grip.x, grip.y), RGB(255, 255, 255), 6));
+
+  // A library transition dragged over a clip: a new side previewed translucent, one that would
+  // replace the fade opaque in its own colour.
+  const RECT second = Clip(1)->GetRect();
+  struct Preview {
+    const char* name;
+    CTElement* clip;
+    int x;  // timeline x the drag is at
+    int side;
+    COLORREF colour;
+    int alpha;
+  } previews[] = {
+      {"new begin", Clip(1), second.left + 5, 0, RGB(98, 226, 233), 190},
+      {"replacing end", first, area.right - 2, 1, RGB(205, 112, 129), 255},
+  };
+  for (const Preview& p : previews) {
+    SCOPED_TRACE(p.name);
+    Document()->ReleaseLinkedTransitions();
+    Document()->TransitionDragOver(p.clip, 0, POINT{p.x, second.top + 5});
+    CTransitionProperty* linked = p.clip->GetLinkedTransition(p.side);
+    ASSERT_NE(linked, nullptr);
+    Viewer()->Redraw(RECT{0, 0, 0, 0});
+    PumpApp();
+    const RECT a = linked->GetArea();
+    const POINT at = Viewer()->TimelineToClient(POINT{p.side == 0 ? a.left + 5 : a.right - 5, a.bottom - 6});
+    EXPECT_TRUE(Near(Pixel(at.x, at.y), blend(p.colour, clipBody, p.alpha), 6)) << std::hex << Pixel(at.x, at.y);
+  }
+  Document()->ReleaseLinkedTransitions();
 }
