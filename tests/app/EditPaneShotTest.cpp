@@ -1,8 +1,12 @@
 // A picture of the edit pane with a clip of each kind (video, audio, caption), a fade on a video
 // clip, the audio clip's volume envelope with a point, a selected clip and a time
-// selection, checked at known pixels and saved as a PNG. Runs headless, and under xvfb-run as
+// selection, checked at known pixels and saved as a PNG; then the previews and marks of library
+// drags. Runs headless, and under xvfb-run as
 // the EditPaneOnDisplay test.
+#include <functional>
+
 #include "AudioControlLine.h"
+#include "DragDropState.h"
 #include "EditPaneFixture.h"
 #include "MXTransitionCompositor.h"
 #include "MediaInfoManager.h"
@@ -28,7 +32,7 @@ class EditPaneShot : public EditPane {};
 
 TEST_F(EditPaneShot, EveryKindEnvelopeAndSelectionArePainted) {
   StartWithClips(2);
-  ASSERT_TRUE(testmedia::WriteToneWav(Path("tone.wav"), 2.0, 440, 0.3));
+  ASSERT_TRUE(testmedia::WriteToneWav(Path("tone.wav"), 3.0, 440, 0.3));
   std::vector<CString> wav{WidePath("tone.wav")};
   ASSERT_TRUE(m_app->ImportMediaFiles(wav, 0, FALSE));
   Document()->InsertDroppedFiles(wav, POINT{0, 100000});
@@ -134,4 +138,44 @@ TEST_F(EditPaneShot, EveryKindEnvelopeAndSelectionArePainted) {
     EXPECT_TRUE(Near(Pixel(at.x, at.y), blend(p.colour, clipBody, p.alpha), 6)) << std::hex << Pixel(at.x, at.y);
   }
   Document()->ReleaseLinkedTransitions();
+
+  // While a library item is dragged the clips that take it are marked: frames for filters and
+  // audio effects (the current target in its own colour), zones at both ends for transitions.
+  CTElement* plain = Clip(1);
+  const RECT plainRect = plain->GetClientRect();
+  const RECT soundRect = audio->GetClientRect();
+  auto rowHas = [&](const RECT& r, int y, COLORREF colour) {
+    for (int x = r.left; x < r.left + 4; ++x)
+      if (Near(Pixel(x, y), colour, 10)) return true;
+    return false;
+  };
+  const COLORREF target = RGB(0x1A, 0x68, 0xC5), current = RGB(0xFC, 0xF9, 0x14);
+  struct Mark {
+    const char* name;
+    int kind;
+    CTElement* highlighted;
+    std::function<bool()> shown;
+  } marks[] = {
+      {"no drag", 0, nullptr, [&] { return !rowHas(plainRect, (plainRect.top + plainRect.bottom) / 2, target); }},
+      {"filter target", 4, nullptr, [&] { return rowHas(plainRect, (plainRect.top + plainRect.bottom) / 2, target); }},
+      {"filter under the pointer", 4, plain,
+       [&] { return rowHas(plainRect, (plainRect.top + plainRect.bottom) / 2, current); }},
+      {"audio effect target (a sound of 3 s or more)", 5, nullptr,
+       [&] { return rowHas(soundRect, (soundRect.top + soundRect.bottom) / 2, target); }},
+      {"transition zones", 3, nullptr,
+       [&] {
+         const RECT zone{plainRect.left + 20, plainRect.bottom - 6, 0, 0};
+         return Near(Pixel(zone.left, zone.top), blend(RGB(0xF9, 0xC2, 0x03), clipBody, 100), 8);
+       }},
+  };
+  for (const Mark& m : marks) {
+    SCOPED_TRACE(m.name);
+    if (m.kind) CDragDropState::GetInstance()->BeginDrag(m.kind);
+    if (m.highlighted) m.highlighted->SetDropHighlight(1);
+    Viewer()->Redraw(RECT{0, 0, 0, 0});
+    PumpApp();
+    EXPECT_TRUE(m.shown());
+    Document()->SetDropHighlight(0);
+    CDragDropState::GetInstance()->EndDrag();
+  }
 }
