@@ -13,12 +13,15 @@
 #include "ImageFilterLibraryWnd.h"
 #include "ImageFilterRender.h"
 #include "LayerPropertyController.h"
+#include "LibraryDrag.h"
 #include "LibraryPageWnd.h"
 #include "LibraryWnd.h"
 #include "MediaBinSubWnd.h"
 #include "MediaBinThumView.h"
 #include "MediaBinWnd.h"
 #include "MediaInfoManager.h"
+#include "MontrixFrame.h"
+#include "DragDropWnd.h"
 #include "OleDataSourceEx.h"
 #include "TTrack.h"
 #include "TabPageItem.h"
@@ -325,4 +328,71 @@ TEST_F(TrackViewerDrop, ATransitionOrFilterFromItsPageGoesOnTheClipUnderThePoint
       }
     }
   }
+}
+
+// The frame keeps the drag image right: made and shown when a library drag enters, centred on the
+// pointer where nothing takes the item, hidden over a clip that takes it; the drag's end takes it
+// away.
+TEST_F(TrackViewerDrop, TheDragImageFollowsThePointerAndHidesOverAClipThatTakesTheItem) {
+  StartWithClip();
+  CTElement* clip = FirstClip();
+  ASSERT_NE(clip, nullptr);
+  CWnd* source = LibraryPage(3, CTabPageItem::KindTransitions);
+  ASSERT_NE(source, nullptr);
+  const CPoint item = CRect(CTransitionItemList::GetInstance()->GetItemRect(1)).CenterPoint();
+  const RECT r = clip->GetClientRect();
+  CPoint onClip((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  Viewer()->ClientToScreen(&onClip);
+  CRect library;
+  Frame()->GetLibraryWnd()->GetWindowRect(&library);
+  const CPoint overLibrary = library.CenterPoint();
+  auto* frame = dynamic_cast<CMontrixFrame*>(Frame());
+  ASSERT_NE(frame, nullptr);
+  auto* target = static_cast<IDropTarget*>(frame->GetDropTarget().GetInterface(&IID_IDropTarget));
+  CDragDropState* state = CDragDropState::GetInstance();
+  struct Seen {
+    bool made = false, shownAtEnter = false, shownOverLibrary = false, hiddenOverClip = false;
+    CPoint centre;
+    DWORD effect = DROPEFFECT_COPY;
+  } seen;
+  // In place of the drag loop: the frame's drop target as the loop would call it.
+  SetLibraryDragRunner([&](HGLOBAL block, UINT format) -> DWORD {
+    COleDataSourceEx* data = new COleDataSourceEx;
+    data->CacheGlobalData(static_cast<CLIPFORMAT>(format), block);
+    auto* object = static_cast<IDataObject*>(data->GetInterface(&IID_IDataObject));
+    DWORD effect = DROPEFFECT_COPY;
+    target->DragEnter(object, MK_LBUTTON, POINTL{overLibrary.x, overLibrary.y}, &effect);
+    seen.effect = effect;
+    CDragDropWnd* window = state->GetDragWindow();
+    seen.made = window != nullptr;
+    seen.shownAtEnter = window && window->IsWindowVisible();
+    effect = DROPEFFECT_COPY;
+    target->DragOver(MK_LBUTTON, POINTL{onClip.x, onClip.y}, &effect);
+    seen.hiddenOverClip = window && !window->IsWindowVisible();
+    effect = DROPEFFECT_COPY;
+    target->DragOver(MK_LBUTTON, POINTL{overLibrary.x, overLibrary.y}, &effect);
+    if (window) {
+      CRect placed;
+      window->GetWindowRect(&placed);
+      seen.centre = placed.CenterPoint();
+      seen.shownOverLibrary = window->IsWindowVisible();
+    }
+    target->DragLeave();
+    data->InternalRelease();
+    state->DestroyDragWindow();
+    return DROPEFFECT_NONE;
+  });
+  DragFromTo(source, item, overLibrary);
+  SetLibraryDragRunner(nullptr);
+  EXPECT_EQ(seen.effect, DWORD(DROPEFFECT_NONE));  // the frame is no drop destination
+  EXPECT_TRUE(seen.made);
+  EXPECT_TRUE(seen.shownAtEnter);
+  EXPECT_TRUE(seen.hiddenOverClip);
+  EXPECT_TRUE(seen.shownOverLibrary);
+  EXPECT_LE(std::abs(seen.centre.x - overLibrary.x), 1);
+  EXPECT_LE(std::abs(seen.centre.y - overLibrary.y), 1);
+  // The real drag loop: dropped where nothing takes it, the image goes with the drag.
+  DragFromTo(source, item, overLibrary);
+  EXPECT_EQ(state->GetDragWindow(), nullptr);
+  EXPECT_EQ(UndoSteps(), 0);
 }
