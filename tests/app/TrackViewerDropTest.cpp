@@ -23,6 +23,7 @@
 #include "MontrixFrame.h"
 #include "DragDropWnd.h"
 #include "OleDataSourceEx.h"
+#include "OleDropSourceEx.h"
 #include "TTrack.h"
 #include "TabPageItem.h"
 #include "TrackTitleWnd.h"
@@ -395,4 +396,18 @@ TEST_F(TrackViewerDrop, TheDragImageFollowsThePointerAndHidesOverAClipThatTakesT
   DragFromTo(source, item, overLibrary);
   EXPECT_EQ(state->GetDragWindow(), nullptr);
   EXPECT_EQ(UndoSteps(), 0);
+}
+
+// Once a drag started the drop source shows the program's copy cursor where the item is taken
+// and the four-way arrow where it is not.
+TEST_F(TrackViewerDrop, TheDragShowsTheCopyCursorOverATargetAndTheArrowsElsewhere) {
+  ASSERT_TRUE(Start());
+  const HCURSOR copy = LoadCursorW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDC_MX_DRAG_COPY));
+  ASSERT_NE(copy, nullptr);
+  COleDropSourceEx source;
+  source.m_bDragStarted = TRUE;
+  EXPECT_EQ(source.GiveFeedback(DROPEFFECT_COPY), S_OK);
+  EXPECT_EQ(GetCursor(), copy);
+  EXPECT_EQ(source.GiveFeedback(DROPEFFECT_NONE), S_OK);
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_SIZEALL));
 }
