@@ -24,6 +24,7 @@
 #include "DragDropWnd.h"
 #include "OleDataSourceEx.h"
 #include "OleDropSourceEx.h"
+#include "PlayerToolBarWnd.h"
 #include "TTrack.h"
 #include "TabPageItem.h"
 #include "TrackTitleWnd.h"
@@ -410,4 +411,33 @@ TEST_F(TrackViewerDrop, TheDragShowsTheCopyCursorOverATargetAndTheArrowsElsewher
   EXPECT_EQ(GetCursor(), copy);
   EXPECT_EQ(source.GiveFeedback(DROPEFFECT_NONE), S_OK);
   EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_SIZEALL));
+}
+
+// A bin item dragged past the end of the timeline makes it longer while the drag lasts: the
+// player toolbar's total time follows, and goes back when the drag leaves.
+TEST_F(TrackViewerDrop, ThePlayerToolbarFollowsTheLengthAMediaDragGives) {
+  StartWithClip();
+  auto* pane = dynamic_cast<CEditWnd*>(Frame()->GetEditWnd());
+  ASSERT_NE(pane, nullptr);
+  ASSERT_NE(pane->GetPlayerToolBar(), nullptr);
+  CPreviewStatic& total = pane->GetPlayerToolBar()->GetTotalTime();
+  pane->RefreshPlayerToolbar();
+  const CString before = total.GetText();
+  auto* target = static_cast<IDropTarget*>(Viewer()->GetDropTarget().GetInterface(&IID_IDropTarget));
+  COleDataSourceEx* source = new COleDataSourceEx;
+  std::vector<uint8_t> bytes = WriteDragDropRecord(1, {Document()->GetMediaInfoManager()->GetItemAt(0)->GetMediaId()});
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  memcpy(GlobalLock(h), bytes.data(), bytes.size());
+  GlobalUnlock(h);
+  source->CacheGlobalData(static_cast<CLIPFORMAT>(CMediaInfoManager::GetDragDropFormat()), h);
+  auto* data = static_cast<IDataObject*>(source->GetInterface(&IID_IDataObject));
+  const CPoint at = DropPoint();
+  CUserTestDriver::MouseMove(at.x, at.y);  // the pointer is not over the headers when it leaves
+  DWORD effect = DROPEFFECT_COPY;
+  target->DragEnter(data, MK_LBUTTON, POINTL{at.x, at.y}, &effect);
+  EXPECT_EQ(effect, DWORD(DROPEFFECT_COPY));
+  EXPECT_NE(total.GetText(), before);
+  target->DragLeave();
+  source->InternalRelease();
+  EXPECT_EQ(total.GetText(), before);
 }

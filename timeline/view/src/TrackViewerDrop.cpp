@@ -101,6 +101,7 @@ DROPEFFECT CTrackViewer::DropOver(COleDataObject* data, DWORD keyState, CPoint p
     case CDragDropRecord::ThumbnailItems:
     case CDragDropRecord::ListItems:
       document->HandleDropState(static_cast<int32_t>(keyState), record.kind, timeline);
+      if (m_pHost) m_pHost->RefreshPlayerToolbar();
       return kAccept;
     case CDragDropRecord::Transition: {
       document->SetDropHighlight(FALSE);
@@ -213,6 +214,7 @@ void CTrackViewer::DropLeave() {
   document->ReleaseLinkedTransitions();
   document->ClearLayerFocus(TRUE);
   document->MoveTo(CTimeStamp());
+  if (m_pHost) m_pHost->RefreshPlayerToolbar();
   RelayoutDocument();
   SendTimelineScroll(document->GetScrollX(), 0);
   RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);
