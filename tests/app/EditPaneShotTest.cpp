@@ -164,8 +164,8 @@ TEST_F(EditPaneShot, EveryKindEnvelopeAndSelectionArePainted) {
        [&] { return rowHas(soundRect, (soundRect.top + soundRect.bottom) / 2, target); }},
       {"transition zones", 3, nullptr,
        [&] {
-         const RECT zone{plainRect.left + 20, plainRect.bottom - 6, 0, 0};
-         return Near(Pixel(zone.left, zone.top), blend(RGB(0xF9, 0xC2, 0x03), clipBody, 100), 8);
+         // In the right zone, clear of the thumbnail at the clip's start.
+         return Near(Pixel(plainRect.right - 8, plainRect.bottom - 6), blend(RGB(0xF9, 0xC2, 0x03), clipBody, 100), 8);
        }},
   };
   for (const Mark& m : marks) {
