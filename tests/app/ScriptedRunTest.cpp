@@ -190,14 +190,7 @@ TEST_F(ScriptedRun, ImportPlaceDissolveCaptionSaveOpenAndProduce) {
     grid->ClientToScreen(&from);
     CRect inner; transitionPage->GetInnerWnd()->GetClientRect(&inner);
     CRect vc; trackViewer->GetClientRect(&vc);
-    CTestClock::Advance(1000);
-    CUserTestDriver::MouseMove(from.x, from.y);
-    CUserTestDriver::MouseDown(from.x, from.y);
-    CUserTestDriver::MouseMove(from.x + 6, from.y);
-    CUserTestDriver::MouseMove(to.x - 10, to.y);
-    CUserTestDriver::MouseMove(to.x, to.y);
-    CUserTestDriver::MouseUp(to.x, to.y);
-    CUserTestDriver::PumpUntilIdle();
+    DragWithMouse(from, to);
     PumpApp();
   }
   ASSERT_NE(dark->GetTransition(1), nullptr);

@@ -83,18 +83,10 @@ class TrackViewerDrop : public AppFixture {
     auto* page = static_cast<CLibraryPageWnd*>(library->GetPageWindow(kind));
     return page ? page->GetInnerWnd() : nullptr;
   }
-  // A person's drag: press on the library item, move past the start threshold, over to the
-  // point and release there.
+  // A drag from a point of the library item's window to a screen point.
   static void DragFromTo(CWnd* source, CPoint item, CPoint to) {
     source->ClientToScreen(&item);
-    CTestClock::Advance(1000);
-    CUserTestDriver::MouseMove(item.x, item.y);
-    CUserTestDriver::MouseDown(item.x, item.y);
-    CUserTestDriver::MouseMove(item.x + 6, item.y);
-    CUserTestDriver::MouseMove(to.x - 10, to.y);
-    CUserTestDriver::MouseMove(to.x, to.y);
-    CUserTestDriver::MouseUp(to.x, to.y);
-    CUserTestDriver::PumpUntilIdle();
+    DragWithMouse(item, to);
   }
   // A point of the viewer's track area right of the clip, in screen coordinates.
   CPoint DropPoint() const {
@@ -132,13 +124,7 @@ TEST_F(TrackViewerDrop, ABinItemDraggedOntoTheViewerOrTheHeadersIsOneUndoablePla
       pane->GetTrackTitles()->GetWindowRect(&titles);
       to = CPoint(titles.left + 20, titles.top + 20);
     }
-    CTestClock::Advance(1000);
-    CUserTestDriver::MouseDown(from.x, from.y);
-    CUserTestDriver::MouseMove(from.x + 8, from.y);
-    CUserTestDriver::MouseMove(to.x - 10, to.y);
-    CUserTestDriver::MouseMove(to.x, to.y);
-    CUserTestDriver::MouseUp(to.x, to.y);
-    CUserTestDriver::PumpUntilIdle();
+    DragWithMouse(from, to);
     PumpApp();
     EXPECT_EQ(Clips(), before + 1);
     EXPECT_EQ(UndoSteps(), 1);
