@@ -1,8 +1,7 @@
 // A picture of the edit pane with a clip of each kind (video, audio, caption), a fade on a video
 // clip, the audio clip's volume envelope with a point, a selected clip and a time
 // selection, checked at known pixels and saved as a PNG; then the previews and marks of library
-// drags. Runs headless, and under xvfb-run as
-// the EditPaneOnDisplay test.
+// drags. Runs headless.
 #include <functional>
 
 #include "AudioControlLine.h"
