@@ -6,14 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "UserTestDriver.h"
 #include "support/TestAppContext.h"
 #include "WinReg.h"
 #include "atlconv.h"
 #include "capture/OrvaneCaptureApp.h"
+#include "support/TestClock.h"
 #include "support/TimerSteps.h"
 
 class CaptureTest : public ::testing::Test {
@@ -74,3 +77,26 @@ inline CString TextOf(const CWnd* wnd) {
 }
 
 static const LPCWSTR kRecorderKey = u"Software\\Qel Systems\\Orvane Montrix\\30\\Video Reocrder";
+
+// Moves the test clock to each next timed wait while the test's thread is blocked in a call that
+// waits for the libraries' threads (they pace themselves on the clock).
+class CClockStepper {
+ public:
+  CClockStepper() : m_thread([this] {
+      while (!m_stop) CTestClock::AdvanceToNextWait(20);
+    }) {}
+  ~CClockStepper() {
+    m_stop = true;
+    m_thread.join();
+  }
+
+ private:
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
+template <class F>
+auto Stepping(F call) {
+  CClockStepper stepper;
+  return call();
+}
