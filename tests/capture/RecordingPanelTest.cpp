@@ -169,7 +169,8 @@ class RecordingPanel : public CaptureTest {
       if (CDlgProduceProcess* d = m_dialog->GetSaveDlg()) d->EndDialog(-7);
     });
     CUserTestDriver::KeyPress(VK_F10);
-    for (int i = 0; i < 20000 && (m_dialog->GetRecordState() != 1 || !timer.Done()); ++i) {
+    // The whole save may run within one pump (the dialog's loop inside it).
+    for (int i = 0; i < 20000 && m_dialog->GetRecordState() != 1; ++i) {
       CUserTestDriver::PumpUntilIdle(1);
       usleep(200);
     }
@@ -226,11 +227,9 @@ TEST_F(RecordingPanel, HotkeysRecordPauseResumeAndSaveThenTheFileGoesToTheEditor
   // Two more ticks: 4 s or a little less recorded, however the ticks fall.
   EXPECT_TRUE(ClockShows(u"00:00:03", u"00:00:04")) << N(m_dialog->m_stcClock.GetText());
 
-  std::vector<int> percents;  // what the dialog showed when looked at
   SaveByHotkey({[&] {
     CDlgProduceProcess* d = m_dialog->GetSaveDlg();
     if (!d || !d->GetSafeHwnd()) return m_dialog->GetRecordState() == 1;  // over before a look
-    percents.push_back(d->m_progress.GetPos());
     EXPECT_EQ(m_dialog->GetRecordState(), 3);
     return true;
   }});
@@ -272,7 +271,7 @@ TEST_F(RecordingPanel, FailedSavesShowTheNoticeUntilFinish) {
     bool noticed = false;
     SaveByHotkey({[&] {
                     CDlgProduceProcess* d = m_dialog->GetSaveDlg();
-                    if (!d || !d->GetSafeHwnd() || !d->IsFinished()) return false;
+                    if (!d || !d->GetSafeHwnd() || !d->IsFinished() || !d->IsWindowVisible()) return false;
                     noticed = d->m_stcFailed.IsWindowVisible() && TextOf(&d->m_btnCancel) == u"Finish";
                     CUserTestDriver::PumpUntilIdle();
                     SaveShot(d->GetSafeHwnd(), "save-failed");
@@ -381,7 +380,7 @@ TEST_F(RecordingPanel, StateColumnsAndCommandsPerState) {
   EXPECT_EQ(m_dialog->m_stcClock.GetText(), CString(u"12:00:00"));
 }
 
-TEST_F(RecordingPanel, ACancelledCountdownOrAFailedStartLeavesThePanelReady) {
+TEST_F(RecordingPanel, ACancelledCountdownLeavesThePanelReady) {
   Open();
   // Escape in the countdown: nothing starts, panel and region come back.
   CTimerSteps escape({[] {
