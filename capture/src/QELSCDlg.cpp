@@ -38,6 +38,12 @@ BEGIN_MESSAGE_MAP(CQELSCDlg, CXTPDialog)
   ON_BN_CLICKED(IDC_BTN_RESUME, OnResume)
   ON_BN_CLICKED(IDC_BTN_SAVE, OnSave)
   ON_BN_CLICKED(IDC_BTN_DISCARD, OnDiscard)
+  ON_BN_CLICKED(IDC_SW_SYSTEM_AUDIO, OnSystemAudioSwitch)
+  ON_BN_CLICKED(IDC_SW_MICROPHONE, OnMicrophoneSwitch)
+  ON_CBN_SELCHANGE(IDC_CMB_MICROPHONE, OnSelchangeMicrophone)
+  ON_MESSAGE(MM_WIM_DATA, OnWaveInData)
+  ON_MESSAGE(MM_WIM_CLOSE, OnWaveInClose)
+  ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange)
   ON_MESSAGE(WM_RECORD_CLOCK, OnRecordClock)
   ON_MESSAGE(WM_RECORD_PROGRESS, OnRecordProgress)
   ON_MESSAGE(WM_CANCEL_SAVE, OnCancelSave)
@@ -96,6 +102,7 @@ CQELSCDlg::~CQELSCDlg() {
   // A recording still running is stopped (the controller asks whether to keep it).
   delete m_pTranscribe;
   m_pTranscribe = nullptr;
+  CloseLevelMeter();
   m_handoff.Release();
   for (HICON icon : {m_hIcon, m_hIconSmall, m_hIconLarge})
     if (icon) DestroyIcon(icon);
@@ -399,6 +406,7 @@ void CQELSCDlg::OnDestroy() {
   UnregisterHotKey(m_hWnd, ID_HOTKEY_START);
   UnregisterHotKey(m_hWnd, ID_HOTKEY_SAVE);
   StopWatchingSecondStarts();
+  CloseLevelMeter();
   if (m_pAnimationTimer) m_pAnimationTimer->Disable();
   if (m_regionWnd.m_hWnd) m_regionWnd.DestroyWindow();
   CXTPDialog::OnDestroy();

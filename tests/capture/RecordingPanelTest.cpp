@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CaptureTestSupport.h"
+#include "Dbt.h"
 #include "ShellExtras.h"
 #include "Utf.h"
 #include "capture/DlgProduceProcess.h"
@@ -22,6 +23,7 @@
 #include "capture/Resource.h"
 #include "capture/TimeDlg.h"
 #include "capture/Transcribe.h"
+#include "support/TestToneDevice.h"
 
 namespace fs = std::filesystem;
 using namespace Capture;
@@ -400,8 +402,11 @@ TEST_F(RecordingPanel, ACancelledCountdownLeavesThePanelReady) {
 }
 
 TEST_F(RecordingPanel, AFailedStartIsShownAndThePanelStaysReady) {
-  SetDword(u"ScreenCaptureIsMicrophone", 1);  // no microphone on this machine's test driver
+  SetDword(u"ScreenCaptureIsMicrophone", 1);
+  CTestToneDevice tone(m_folder, 1000);
   Open();
+  ASSERT_TRUE(m_dialog->IsMicrophoneOn());
+  fs::remove(m_folder + "/tone-in.raw");  // the microphone cannot be opened for the recording
   CString message;
   CTimerSteps answer({[&] {
                        HWND box = FindMessageBox();
@@ -620,4 +625,89 @@ TEST_F(Handoff, TheEditorIsRecognisedByItsExactName) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }
+}
+
+TEST_F(RecordingPanel, MicrophoneRowsSwitchesAndTheLevelOfTheTone) {
+  SetDword(u"ScreenCaptureIsMicrophone", 1);
+  CTestToneDevice tone(m_folder, 1000);
+  Open();
+  CMXComboBox& list = m_dialog->m_cmbMicrophone;
+  ASSERT_EQ(list.GetCount(), 1);
+  CString row;
+  list.GetLBText(0, row);
+  EXPECT_EQ(N(row), CTestToneDevice::kDeviceName);
+  EXPECT_EQ(m_dialog->GetWaveInIds().size(), 1u);  // one id per listed row
+  EXPECT_EQ(m_dialog->GetCaptureDevices().size(), 1u);
+  EXPECT_EQ(m_dialog->GetWaveInId(), m_dialog->GetWaveInIds()[0]);  // the selected row's
+  EXPECT_EQ(m_dialog->m_swMicrophone.GetState(), 1);
+  EXPECT_TRUE(list.IsWindowEnabled());
+  // The meter follows the tone's peaks (16000 >> 6 = 250).
+  for (int i = 0; i < 20000 && m_dialog->m_sliderLevel.GetPos() < 200; ++i) {
+    CUserTestDriver::PumpUntilIdle(1);
+    usleep(200);
+  }
+  EXPECT_GE(m_dialog->m_sliderLevel.GetPos(), 200);
+  EXPECT_LE(m_dialog->m_sliderLevel.GetPos(), 251);
+
+  // Off: the placeholder below the device, selected, the list disabled, the meter at rest.
+  Click(m_dialog->m_swMicrophone);
+  EXPECT_EQ(m_dialog->m_swMicrophone.GetState(), 2);
+  EXPECT_FALSE(m_dialog->IsMicrophoneOn());
+  ASSERT_EQ(list.GetCount(), 2);
+  EXPECT_EQ(list.GetCurSel(), 1);
+  list.GetLBText(1, row);
+  EXPECT_EQ(row, CString(u"No microphone selected"));
+  EXPECT_FALSE(list.IsWindowEnabled());
+  EXPECT_EQ(m_dialog->m_sliderLevel.GetPos(), 0);
+  // On again: rebuilt without the placeholder.
+  Click(m_dialog->m_swMicrophone);
+  EXPECT_EQ(m_dialog->m_swMicrophone.GetState(), 1);
+  EXPECT_TRUE(m_dialog->IsMicrophoneOn());
+  EXPECT_EQ(list.GetCount(), 1);
+  EXPECT_EQ(list.GetCurSel(), 0);
+
+  // The system-audio switch follows its clicks.
+  EXPECT_EQ(m_dialog->GetSystemAudio(), 0);
+  Click(m_dialog->m_swSystemAudio);
+  EXPECT_EQ(m_dialog->GetSystemAudio(), 1);
+  Click(m_dialog->m_swSystemAudio);
+  EXPECT_EQ(m_dialog->GetSystemAudio(), 0);
+}
+
+TEST_F(RecordingPanel, TheMicrophoneRemovedWhilePausedStopsAndSavesTheRecording) {
+  SetDword(u"ScreenCaptureIsMicrophone", 1);
+  CTestToneDevice tone(m_folder, 1000);
+  Launches launches;
+  Open();
+  ASSERT_TRUE(m_dialog->IsMicrophoneOn());
+  StartByHotkey();
+  Run(1000);
+  CUserTestDriver::KeyPress(VK_F9);
+  CUserTestDriver::PumpUntilIdle();
+  ASSERT_EQ(m_dialog->GetRecordState(), 4);
+  // Another device's removal changes nothing; the chosen one's stops the recording.
+  auto removal = [](const CString& name) {
+    std::vector<BYTE> block(sizeof(DEV_BROADCAST_DEVICEINTERFACE_W) + (name.GetLength() + 1) * sizeof(WCHAR));
+    auto* b = reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_W*>(block.data());
+    b->dbcc_size = (DWORD)block.size();
+    b->dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    std::memcpy(b->dbcc_name, name.GetString(), (name.GetLength() + 1) * sizeof(WCHAR));
+    return block;
+  };
+  std::vector<BYTE> other = removal(u"\\\\?\\SWD#MMDEVAPI#{0.0.1.00000000}.{deadbeef-0000-0000-0000-000000000000}");
+  m_dialog->SendMessage(WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, (LPARAM)other.data());
+  EXPECT_EQ(m_dialog->GetRecordState(), 4);
+  std::vector<BYTE> chosen =
+      removal(u"\\\\?\\SWD#MMDEVAPI#{0.0.1.00000000}.{" + m_dialog->GetCaptureDevices()[0].id + u"}#{2eef81be}");
+  {
+    CClockStepper stepper;
+    m_dialog->PostMessage(WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, (LPARAM)chosen.data());
+    for (int i = 0; i < 20000 && m_dialog->GetRecordState() != 1; ++i) {
+      CUserTestDriver::PumpUntilIdle(1);
+      usleep(200);
+    }
+  }
+  EXPECT_EQ(m_dialog->GetRecordState(), 1);
+  EXPECT_EQ(m_dialog->GetTranscribe(), nullptr);
+  EXPECT_GT(fs::file_size(m_out + "/Capture-1.mp4"), 0u);
 }

@@ -18,6 +18,7 @@
 #include "XTPEdit.h"
 #include "XTPSpinButtonCtrl.h"
 #include "atlbase.h"
+#include "mmsystem.h"
 #include "capture/AnnotationOptions.h"
 #include "capture/MXSwitchButton.h"
 #include "capture/MXTextPosWnd.h"
@@ -30,6 +31,12 @@ namespace Capture {
 
 // An entry of the region-size list. Kinds: 1 full screen, 2-6 the fixed sizes, 7 custom.
 class CDlgProduceProcess;
+
+// A DirectSound capture device: its GUID as text (no braces) and its description.
+struct CaptureDevice {
+  CString id;
+  CString description;
+};
 
 struct REGIONSIZE {
   int kind;
@@ -97,6 +104,20 @@ class CQELSCDlg : public CXTPDialog {
   void SetRecordState(int state);
   // Stops the recording and saves it; forced after a lost microphone (a cancel then asks to drop).
   void StopAndSave(int forced);
+  // The microphone rows: the two enumerations, the list built anew, the start-up state.
+  void EnumCaptureDevices();
+  void FillMicrophoneList();
+  void RebuildMicrophoneList();
+  void SetUpMicrophone();
+  // The list built anew with the remembered microphone chosen again (device changes).
+  void RefreshMicrophoneList();
+  bool OpenLevelMeter();
+  void CloseLevelMeter();
+  const std::vector<int>& GetWaveInIds() const { return m_waveInIds; }
+  const std::vector<CaptureDevice>& GetCaptureDevices() const { return m_captureDevices; }
+  int GetWaveInId() const { return m_nWaveInId; }
+  int IsMicrophoneOn() const { return m_bMicrophoneOn; }
+  int GetSystemAudio() const { return m_nSystemAudio; }
   // The audio library asks, from its thread, whether the chosen microphone went away.
   static void OnDevicesChangedQuery(int32_t* changed, void* user);
 
@@ -157,6 +178,12 @@ class CQELSCDlg : public CXTPDialog {
   afx_msg void OnResume();
   afx_msg void OnSave();
   afx_msg void OnDiscard();
+  afx_msg void OnSystemAudioSwitch();
+  afx_msg void OnMicrophoneSwitch();
+  afx_msg void OnSelchangeMicrophone();
+  afx_msg LRESULT OnWaveInData(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnDeviceChange(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnWaveInClose(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnRecordClock(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnRecordProgress(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnCancelSave(WPARAM wParam, LPARAM lParam);
@@ -211,6 +238,13 @@ class CQELSCDlg : public CXTPDialog {
   double m_dPausedSeconds = 0;
   std::atomic<int32_t> m_bDevicesChanged{0};  // read by the audio library's thread
   std::vector<int> m_waveInIds;  // the wave-in id of each microphone row
+  std::vector<CaptureDevice> m_captureDevices;
+  CString m_strMicrophone;
+  HWAVEIN m_hWaveIn = nullptr;
+  WAVEHDR m_waveHdr[2]{};
+  char* m_pWaveBuffer = nullptr;  // both meter buffers
+  int m_bMeterSwitching = 0;
+  int m_nLastLevel = 0;
   CRecordingHandoff m_handoff;
   CTranscribe::Questions m_controllerQuestions;
   CMenu m_menu;
