@@ -35,6 +35,12 @@ void EnableWnd(CWnd& wnd, BOOL enable) {
 
 }  // namespace
 
+void CQELSCDlg::DisableSources() {
+  for (CWnd* c : {(CWnd*)&m_swSystemAudio, (CWnd*)&m_swWebcam, (CWnd*)&m_swMicrophone, (CWnd*)&m_cmbWebcam,
+                  (CWnd*)&m_cmbMicrophone})
+    EnableWnd(*c, FALSE);
+}
+
 void CQELSCDlg::SetRecordState(int state) {
   if (state == m_nRecordState) return;
   switch (state) {
@@ -72,9 +78,7 @@ void CQELSCDlg::SetRecordState(int state) {
       for (CWnd* c : {(CWnd*)&m_editWidth, (CWnd*)&m_editHeight, (CWnd*)&m_spinWidth, (CWnd*)&m_spinHeight})
         EnableWnd(*c, FALSE);
       EnableWnd(m_cmbRegionSize, FALSE);
-      for (CWnd* c : {(CWnd*)&m_swSystemAudio, (CWnd*)&m_swWebcam, (CWnd*)&m_swMicrophone, (CWnd*)&m_cmbWebcam,
-                      (CWnd*)&m_cmbMicrophone})
-        EnableWnd(*c, FALSE);
+      DisableSources();
       if (m_pMenu) m_pMenu->ModifyMenu(ID_RECORD_START, MF_BYCOMMAND | MF_STRING, ID_RECORD_START,
                                        AppString(u"Menu", u"IDS_STOP", u"Stop"));
       EnableToolsMenu(0);
@@ -90,9 +94,7 @@ void CQELSCDlg::SetRecordState(int state) {
       ShowWnd(m_btnResume, SW_SHOW);
       EnableWnd(m_btnSave, TRUE);
       EnableWnd(m_btnDiscard, TRUE);
-      for (CWnd* c : {(CWnd*)&m_swSystemAudio, (CWnd*)&m_swWebcam, (CWnd*)&m_swMicrophone, (CWnd*)&m_cmbWebcam,
-                      (CWnd*)&m_cmbMicrophone})
-        EnableWnd(*c, FALSE);
+      DisableSources();
       break;
     default:
       return;

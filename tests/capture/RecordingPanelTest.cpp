@@ -408,14 +408,7 @@ TEST_F(RecordingPanel, AFailedStartIsShownAndThePanelStaysReady) {
   ASSERT_TRUE(m_dialog->IsMicrophoneOn());
   fs::remove(m_folder + "/tone-in.raw");  // the microphone cannot be opened for the recording
   CString message;
-  CTimerSteps answer({[&] {
-                       HWND box = FindMessageBox();
-                       if (!box) return false;
-                       message = TextOf(CWnd::FromHandle(box)->GetDlgItem(IDC_MSG_TEXT));
-                       CUserTestDriver::PressDialogButton(box, IDOK);
-                       return true;
-                     }},
-                     [] { ::EndDialog(FindMessageBox(), IDCANCEL); });
+  auto answer = AnswerMessageBox(&message);
   CUserTestDriver::KeyPress(VK_F9);
   CUserTestDriver::PumpUntilIdle();
   EXPECT_EQ(message, CString(u"The recording could not start. Check the microphone and try again."));

@@ -153,6 +153,8 @@ class CQELSCDlg : public CXTPDialog {
   // The controller goes; the panel is ready with its region shown.
   void EndRecording();
   void ShowNotice(const CString& text);
+  // The source switches and lists while a recording runs or is paused.
+  void DisableSources();
   // Turns one of the annotations on or off in memory and checks its menu item.
   void ToggleAnnotation(UINT position, int (CAnnotationOptions::*get)() const, void (CAnnotationOptions::*set)(int32_t));
   // A second start of the recorder, in another process, sets the panel event; the panel looks at
