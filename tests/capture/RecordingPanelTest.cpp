@@ -575,11 +575,19 @@ TEST_F(Handoff, PathsAndTheEditorSearch) {
   EXPECT_EQ(unread, CRecordingHandoff::kUnread);
   EXPECT_EQ(section.Text(), longest);
   // Taken meanwhile: written.
+  std::atomic<bool> done{false};
   std::thread reader([&] {
-    CTestClock::AdvanceToNextWait();
-    ResetEvent(section.event);
+    bool taken = false;
+    while (!done) {
+      // Once the hand-off waits, the editor takes the path (other threads' waits may come first).
+      if (CTestClock::AdvanceToNextWait(20) && !taken) {
+        ResetEvent(section.event);
+        taken = true;
+      }
+    }
   });
   EXPECT_EQ(m_handoff.HandOff(u"/c.mp4", folder, 500), CRecordingHandoff::kHandedOff);
+  done = true;
   reader.join();
   EXPECT_EQ(section.Text(), CString(u"/c.mp4"));
 
