@@ -7,9 +7,11 @@
 #include "AdvancedOptions.h"
 #include "AppServices.h"
 #include "AudioControlLine.h"
+#include "AudioRecorderOptions.h"
 #include "CaptionCommands.h"
 #include "CaptionOptions.h"
 #include "ProduceOptions.h"
+#include "YoutubeUploadRoute.h"
 #include "CodejockLanguageManger.h"
 #include "CommandFactory.h"
 #include "D2DEffectRunner.h"
@@ -72,6 +74,7 @@ class CDocumentMediaBin : public IMediaBinDocument {
   void AddMediaInfo(const CMediaInfoVector& items) override { m_document->AddMediaInfo(items); }
   void RemoveMediaInfo(const CMediaInfoVector& items) override { m_document->RemoveMediaInfo(items); }
   bool IsMediaPathUsed(const CString& path) override { return m_document->HasElementNamed(path); }
+  void RefreshMediaClips(const CString& path) override { m_document->RefreshMediaClips(path); }
 
  private:
   CTDocument* m_document;
@@ -103,11 +106,13 @@ void CMontrixApp::BuildContext() {
   context.Set(AppHardwareEncoderSource, std::make_shared<CEngineHardwareEncoderSource>(m_pVideoEngine));
   auto options = std::make_shared<COptions>(m_strRegistryKey);
   CCaptionOptions::Register(*options);
+  CAudioRecorderOptions::Register(*options);
   CProduceOptions::Register(*options);
   context.Set(AppOptions, options);
   RegisterImageFilterD2DRunner(context);
   RegisterDocumentServices(context);
   CDocumentCommandSink::Register(context);
+  RegisterYoutubeUploadRoute(context);
   context.SetValue(AppCaptionPaneRefresh, &RefreshCaptionPane);
 }
 

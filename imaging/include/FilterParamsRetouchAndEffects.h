@@ -31,19 +31,32 @@ class CDemosaikParams : public CFilterParams {
   int32_t Flags = 1;
 };
 
+class CDevelopParams;
+
 class CDevelopTuningPartIIIParams : public CFilterParams {
  public:
   ORVANE_FILTER_PARAMS_COMMON(CDevelopTuningPartIIIParams)
-  double Amount = 0.0;
-  int32_t Strength = 50;
-  double Tones[4] = {0.0, 0.0, 0.0, 0.5};
-  int32_t Settings[6] = {0, 0, 255, 0, 1, 0};
-  dng_matrix Matrix;  // 0 x 0
-  double Curve[4] = {0.0, 0.5, 0.5, 0.0};
-  IntPair Offset{0, 0};
-  RECT Area = {0, 0, 0, 0};
-  RECT Bounds = {0, 0, 0, 0};
-  const void* Context = nullptr;  // not owned; compared by identity
+  double m_dClarityStrength = 0.0;
+  int32_t m_nBlurRadius = 50;
+  double m_dSoftFocusStrength = 0.0;
+  double m_dSoftFocusBrightness = 0.0;
+  double m_dSoftFocusContrast = 0.0;
+  double m_dSoftFocusTonalWidth = 0.5;
+  int32_t m_bShowClipping = 0;
+  int32_t m_nClipLow = 0;
+  int32_t m_nClipHigh = 255;
+  int32_t m_bShowTuningMask = 0;
+  int32_t m_nTransferIn = 1;   // transfer-curve kinds around the colour matrix
+  int32_t m_nTransferOut = 0;
+  dng_matrix m_colorMatrix;    // 0 x 0: no matrix step
+  double m_dVignetteStrength = 0.0;
+  double m_dVignetteRadius = 0.5;
+  double m_dVignetteFeathering = 0.5;
+  double m_dVignetteRoundness = 0.0;
+  IntPair m_fullSize{0, 0};    // the whole image the DIB belongs to
+  RECT m_rcPiece = {0, 0, 0, 0};  // the DIB in the whole image
+  RECT m_rcCrop = {0, 0, 0, 0};   // in DIB coordinates: the only area processed
+  const CDevelopParams* m_pDevelopParams = nullptr;  // not owned; compared by identity
 };
 
 class CExtractTextureParams : public CFilterParams {

@@ -21,13 +21,16 @@ bool CDemosaikParams::IsEqual(const CFilterParams& other) const {
 
 bool CDevelopTuningPartIIIParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CDevelopTuningPartIIIParams>(other);
-  if (!o || Amount != o->Amount || Strength != o->Strength) return false;
-  for (int i = 0; i < 4; ++i)
-    if (Tones[i] != o->Tones[i]) return false;
-  if (!SameBytes(Settings, o->Settings) || Matrix != o->Matrix) return false;
-  for (int i = 0; i < 4; ++i)
-    if (Curve[i] != o->Curve[i]) return false;
-  return Offset == o->Offset && SameRect(Area, o->Area) && SameRect(Bounds, o->Bounds) && Context == o->Context;
+  return o && m_dClarityStrength == o->m_dClarityStrength && m_nBlurRadius == o->m_nBlurRadius &&
+         m_dSoftFocusStrength == o->m_dSoftFocusStrength && m_dSoftFocusBrightness == o->m_dSoftFocusBrightness &&
+         m_dSoftFocusContrast == o->m_dSoftFocusContrast && m_dSoftFocusTonalWidth == o->m_dSoftFocusTonalWidth &&
+         m_bShowClipping == o->m_bShowClipping && m_nClipLow == o->m_nClipLow && m_nClipHigh == o->m_nClipHigh &&
+         m_bShowTuningMask == o->m_bShowTuningMask && m_nTransferIn == o->m_nTransferIn &&
+         m_nTransferOut == o->m_nTransferOut && m_colorMatrix == o->m_colorMatrix &&
+         m_dVignetteStrength == o->m_dVignetteStrength && m_dVignetteRadius == o->m_dVignetteRadius &&
+         m_dVignetteFeathering == o->m_dVignetteFeathering && m_dVignetteRoundness == o->m_dVignetteRoundness &&
+         m_fullSize == o->m_fullSize && SameRect(m_rcPiece, o->m_rcPiece) && SameRect(m_rcCrop, o->m_rcCrop) &&
+         m_pDevelopParams == o->m_pDevelopParams;
 }
 
 bool CExtractTextureParams::IsEqual(const CFilterParams& other) const {

@@ -75,12 +75,16 @@ TEST(RetouchAndEffectParamsTest, Defaults) {
   EXPECT_EQ(demosaik.Flags, 1);
 
   CDevelopTuningPartIIIParams tuning;
-  EXPECT_EQ(tuning.Strength, 50);
-  EXPECT_EQ(tuning.Tones[3], 0.5);
-  EXPECT_EQ(std::vector<int>(tuning.Settings, tuning.Settings + 6), std::vector<int>({0, 0, 255, 0, 1, 0}));
-  EXPECT_TRUE(tuning.Matrix.IsEmpty());
-  EXPECT_EQ(std::vector<double>(tuning.Curve, tuning.Curve + 4), std::vector<double>({0.0, 0.5, 0.5, 0.0}));
-  EXPECT_EQ(tuning.Context, nullptr);
+  EXPECT_EQ(tuning.m_nBlurRadius, 50);
+  EXPECT_EQ(tuning.m_dSoftFocusTonalWidth, 0.5);
+  EXPECT_EQ(std::vector<int>({tuning.m_bShowClipping, tuning.m_nClipLow, tuning.m_nClipHigh, tuning.m_bShowTuningMask,
+                              tuning.m_nTransferIn, tuning.m_nTransferOut}),
+            std::vector<int>({0, 0, 255, 0, 1, 0}));
+  EXPECT_TRUE(tuning.m_colorMatrix.IsEmpty());
+  EXPECT_EQ(std::vector<double>({tuning.m_dVignetteStrength, tuning.m_dVignetteRadius, tuning.m_dVignetteFeathering,
+                                 tuning.m_dVignetteRoundness}),
+            std::vector<double>({0.0, 0.5, 0.5, 0.0}));
+  EXPECT_EQ(tuning.m_pDevelopParams, nullptr);
 
   EXPECT_EQ(CExtractTextureParams().Mode, 1);
   EXPECT_EQ(CFreeAngleRotateParams().Interpolation, 2);
@@ -145,10 +149,16 @@ TEST(RetouchAndEffectParamsTest, EveryFieldIsCompared) {
       {[](auto& p) { p.Settings[0] = 1; }, [](auto& p) { p.Settings[5] = 0; }, [](auto& p) { p.Gains[3] = 2.0; },
        [](auto& p) { p.Flags = 0; }});
   ExpectEveryFieldCompared<CDevelopTuningPartIIIParams>({
-      [](auto& p) { p.Amount = 1; }, [](auto& p) { p.Strength = 1; }, [](auto& p) { p.Tones[2] = 1; },
-      [](auto& p) { p.Settings[2] = 1; }, [](auto& p) { p.Matrix = dng_matrix(3, 3); },
-      [](auto& p) { p.Curve[0] = 1; }, [](auto& p) { p.Offset.first = 1; }, [r](auto& p) { p.Area = r; },
-      [r](auto& p) { p.Bounds = r; }, [](auto& p) { p.Context = &p; }});
+      [](auto& p) { p.m_dClarityStrength = 1; }, [](auto& p) { p.m_nBlurRadius = 1; },
+      [](auto& p) { p.m_dSoftFocusStrength = 1; }, [](auto& p) { p.m_dSoftFocusBrightness = 1; },
+      [](auto& p) { p.m_dSoftFocusContrast = 1; }, [](auto& p) { p.m_dSoftFocusTonalWidth = 1; },
+      [](auto& p) { p.m_bShowClipping = 1; }, [](auto& p) { p.m_nClipLow = 1; }, [](auto& p) { p.m_nClipHigh = 1; },
+      [](auto& p) { p.m_bShowTuningMask = 1; }, [](auto& p) { p.m_nTransferIn = 0; },
+      [](auto& p) { p.m_nTransferOut = 1; }, [](auto& p) { p.m_colorMatrix = dng_matrix(3, 3); },
+      [](auto& p) { p.m_dVignetteStrength = 1; }, [](auto& p) { p.m_dVignetteRadius = 1; },
+      [](auto& p) { p.m_dVignetteFeathering = 1; }, [](auto& p) { p.m_dVignetteRoundness = 1; },
+      [](auto& p) { p.m_fullSize.first = 1; }, [r](auto& p) { p.m_rcPiece = r; }, [r](auto& p) { p.m_rcCrop = r; },
+      [](auto& p) { p.m_pDevelopParams = reinterpret_cast<const CDevelopParams*>(&p); }});
   ExpectEveryFieldCompared<CExtractTextureParams>({[](auto& p) { p.Mode = 0; }});
   ExpectEveryFieldCompared<CFreeAngleRotateParams>({
       [](auto& p) { p.Angle = 1.5; }, [](auto& p) { p.Interpolation = 1; }, [](auto& p) { p.BackgroundColor = 1; },
@@ -216,19 +226,19 @@ TEST(RetouchAndEffectParamsTest, ComparisonRulesOfSingleClasses) {
 
   // The tuning matrix compares shape and values; the pointer by identity.
   CDevelopTuningPartIIIParams t1, t2;
-  t1.Matrix = dng_matrix(3, 3);
-  t2.Matrix = dng_matrix(3, 3);
-  t1.Matrix[1][2] = t2.Matrix[1][2] = 0.25;
+  t1.m_colorMatrix = dng_matrix(3, 3);
+  t2.m_colorMatrix = dng_matrix(3, 3);
+  t1.m_colorMatrix[1][2] = t2.m_colorMatrix[1][2] = 0.25;
   EXPECT_TRUE(t1.IsEqual(t2));
-  t2.Matrix[1][2] = 0.5;
+  t2.m_colorMatrix[1][2] = 0.5;
   EXPECT_FALSE(t1.IsEqual(t2));
-  t2.Matrix = dng_matrix(3, 4);
-  t2.Matrix[1][2] = 0.25;
+  t2.m_colorMatrix = dng_matrix(3, 4);
+  t2.m_colorMatrix[1][2] = 0.25;
   EXPECT_FALSE(t1.IsEqual(t2));
   int x = 0, y = 0;
   t2 = t1;
-  t1.Context = &x;
-  t2.Context = &y;
+  t1.m_pDevelopParams = reinterpret_cast<const CDevelopParams*>(&x);
+  t2.m_pDevelopParams = reinterpret_cast<const CDevelopParams*>(&y);
   EXPECT_FALSE(t1.IsEqual(t2));
 
   // Point lists compare element by element and by length.
