@@ -9,9 +9,7 @@
 #include "XTPSkinManager.h"
 #include "capture/AboutDlg.h"
 #include "capture/AnnotationOptions.h"
-#include "capture/CaptionPromptDlg.h"
 #include "capture/LanguageString.h"
-#include "capture/MyMessageBox.h"
 #include "capture/OptionDlg.h"
 #include "capture/OrvaneCaptureApp.h"
 #include "capture/RecordOptions.h"
@@ -36,6 +34,20 @@ BEGIN_MESSAGE_MAP(CQELSCDlg, CXTPDialog)
   ON_BN_CLICKED(IDC_BTN_EXPAND, OnExpand)
   ON_BN_CLICKED(IDC_BTN_COLLAPSE, OnCollapse)
   ON_BN_CLICKED(IDC_BTN_RECORD, OnRecord)
+  ON_BN_CLICKED(IDC_BTN_PAUSE, OnPause)
+  ON_BN_CLICKED(IDC_BTN_RESUME, OnResume)
+  ON_BN_CLICKED(IDC_BTN_SAVE, OnSave)
+  ON_BN_CLICKED(IDC_BTN_DISCARD, OnDiscard)
+  ON_BN_CLICKED(IDC_SW_SYSTEM_AUDIO, OnSystemAudioSwitch)
+  ON_BN_CLICKED(IDC_SW_MICROPHONE, OnMicrophoneSwitch)
+  ON_CBN_SELCHANGE(IDC_CMB_MICROPHONE, OnSelchangeMicrophone)
+  ON_MESSAGE(MM_WIM_DATA, OnWaveInData)
+  ON_MESSAGE(MM_WIM_CLOSE, OnWaveInClose)
+  ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange)
+  ON_MESSAGE(WM_RECORD_CLOCK, OnRecordClock)
+  ON_MESSAGE(WM_RECORD_PROGRESS, OnRecordProgress)
+  ON_MESSAGE(WM_CANCEL_SAVE, OnCancelSave)
+  ON_MESSAGE(WM_OPEN_RECORDING_IN_EDITOR, OnOpenRecordingInEditor)
   ON_COMMAND(ID_RECORD_START, OnMenuStartRecording)
   ON_COMMAND(ID_RECORD_EXIT, OnExit)
   ON_COMMAND(ID_HELP_ABOUT, OnAbout)
@@ -87,6 +99,11 @@ CQELSCDlg::CQELSCDlg(CWnd* pParent) : CXTPDialog(IDD_QELSC_DIALOG, pParent) {
 }
 
 CQELSCDlg::~CQELSCDlg() {
+  // A recording still running is stopped (the controller asks whether to keep it).
+  delete m_pTranscribe;
+  m_pTranscribe = nullptr;
+  CloseLevelMeter();
+  m_handoff.Release();
   for (HICON icon : {m_hIcon, m_hIconSmall, m_hIconLarge})
     if (icon) DestroyIcon(icon);
   if (m_hWnd) {
@@ -234,7 +251,12 @@ BOOL CQELSCDlg::OnInitDialog() {
   m_bFirstMove = 1;
   RestoreRegion();
   BuildUI();
+  m_handoff.Create();
   FinishRegionStartUp();
+  if (m_nMicrophone && m_cmbMicrophone.m_hWnd) {
+    int row = m_cmbMicrophone.GetCurSel();
+    if (row >= 0 && row < (int)m_waveInIds.size()) m_nWaveInId = m_waveInIds[row];
+  }
   WatchSecondStarts();
   return TRUE;
 }
@@ -295,36 +317,6 @@ LRESULT CQELSCDlg::OnHotKey(WPARAM wParam, LPARAM) {
     PostMessage(WM_COMMAND, MAKEWPARAM(IDC_BTN_SAVE, BN_CLICKED), 0);
   }
   return Default();
-}
-
-void CQELSCDlg::OnRecord() { StartRecording(); }
-
-void CQELSCDlg::OnMenuStartRecording() {
-  if (m_nRecordState == 1) StartRecording();
-}
-
-void CQELSCDlg::StartRecording() {
-  COrvaneCaptureApp* app = GetCaptureApp();
-  int fullScreen = 1;
-  if (app && app->GetOptions())
-    fullScreen = COptionsAccess<CRecordOptions>(app->GetOptions()->GetRecordOptions())->GetIsFullScreen();
-  if (!fullScreen) {
-    CRect region = GetRegionWindowRect();
-    m_nCaptureX = region.left;
-    m_nCaptureY = region.top;
-    m_nCaptureWidth = region.Width();
-    m_nCaptureHeight = region.Height();
-  }
-  if (m_nCaptureWidth == 0 || m_nCaptureHeight == 0) {
-    CMyMessageBox box;
-    box.SetSkinImages();
-    box.SetText(AppString(u"OrvaneCapture", u"IDS_MESSAGE_SEL_RECORDREGION", u"Please select record region!"));
-    box.SetButtons(2, 1);
-    box.DoModal();
-    return;
-  }
-  if (!CCaptionPromptDlg::PromptIfAsked()) return;
-  // The countdown and the recording itself follow once they exist.
 }
 
 void CQELSCDlg::ToggleAnnotation(UINT position, int (CAnnotationOptions::*get)() const,
@@ -390,7 +382,8 @@ void CQELSCDlg::OnSysCommand(UINT nID, LPARAM lParam) {
 
 void CQELSCDlg::OnClose() {
   if (m_nRecordState == 3) return;
-  m_nRecordState = 1;
+  if (m_pTranscribe && !m_pTranscribe->CanClose()) return;
+  SetRecordState(1);
   // The region and the sources as they are now; written with the other options at exit.
   COrvaneCaptureApp* app = GetCaptureApp();
   if (app && app->GetOptions()) {
@@ -413,6 +406,7 @@ void CQELSCDlg::OnDestroy() {
   UnregisterHotKey(m_hWnd, ID_HOTKEY_START);
   UnregisterHotKey(m_hWnd, ID_HOTKEY_SAVE);
   StopWatchingSecondStarts();
+  CloseLevelMeter();
   if (m_pAnimationTimer) m_pAnimationTimer->Disable();
   if (m_regionWnd.m_hWnd) m_regionWnd.DestroyWindow();
   CXTPDialog::OnDestroy();

@@ -249,6 +249,7 @@ void CQELSCDlg::BuildUI() {
   Place(m_swMicrophone, 633, 228, 671, 250);
   styleList(m_cmbMicrophone);
   Place(m_cmbMicrophone, 445, 289, 670, 319);
+  if (m_cmbMicrophone.GetCount() == 0) SetUpMicrophone();
   m_swSystemAudio.SetState(m_bSystemAudioOn ? 1 : 2);
   Place(m_swSystemAudio, 633, 346, 671, 368);
 

@@ -117,3 +117,13 @@ EXSTYLE WS_EX_TOPMOST | WS_EX_TOOLWINDOW
 FONT 8, "MS Shell Dlg", 400, 0, 1
 BEGIN
 END
+
+// The save progress dialog: the failure text, the progress bar and its one button (placed in code).
+32833 DIALOGEX 0, 0, 287, 90
+STYLE DS_SETFONT | DS_FIXEDSYS | DS_MODALFRAME | WS_POPUP | WS_CAPTION
+FONT 8, "MS Shell Dlg", 400, 0, 1
+BEGIN
+  CONTROL "", 1286, "Static", SS_LEFT, 10, 20, 263, 23
+  CONTROL "", 32834, "msctls_progress32", 0x0, 10, 43, 263, 17
+  CONTROL "Cancel", 32835, "Button", BS_PUSHBUTTON | WS_TABSTOP, 118, 67, 50, 15
+END

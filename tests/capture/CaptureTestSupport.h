@@ -6,15 +6,25 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "UserTestDriver.h"
 #include "support/TestAppContext.h"
 #include "WinReg.h"
 #include "atlconv.h"
 #include "capture/OrvaneCaptureApp.h"
+#include "capture/Resource.h"
+#include "support/TestClock.h"
 #include "support/TimerSteps.h"
+
+inline CString TextOf(const CWnd* wnd) {
+  CString text;
+  if (wnd) wnd->GetWindowText(text);
+  return text;
+}
 
 class CaptureTest : public ::testing::Test {
  protected:
@@ -41,6 +51,18 @@ class CaptureTest : public ::testing::Test {
   }
   // The recorder's message box now shown on this thread (a dialog with its message static).
   static HWND FindMessageBox();
+  // Answers the next recorder message box with this button, keeping its text (steps of a timer
+  // while the box runs; the box is ended after all if the button never got pressed).
+  static std::unique_ptr<CTimerSteps> AnswerMessageBox(CString* message, int button = IDOK) {
+    return std::make_unique<CTimerSteps>(std::vector<std::function<bool()>>{[message, button] {
+                                           HWND box = FindMessageBox();
+                                           if (!box) return false;
+                                           *message = TextOf(CWnd::FromHandle(box)->GetDlgItem(Capture::IDC_MSG_TEXT));
+                                           CUserTestDriver::PressDialogButton(box, button);
+                                           return true;
+                                         }},
+                                         [] { ::EndDialog(FindMessageBox(), IDCANCEL); });
+  }
   // Saves the window as a PNG into $ORVANE_CAPTURE_SHOTS when that is set (to look at them).
   static void SaveShot(HWND hwnd, const char* name);
 
@@ -67,10 +89,28 @@ inline void PrintTo(const RECT& r, std::ostream* os) {
 }
 
 inline CString Wide(const std::string& s) { return CString(CA2W(s.c_str(), CP_UTF8)); }
-inline CString TextOf(const CWnd* wnd) {
-  CString text;
-  if (wnd) wnd->GetWindowText(text);
-  return text;
-}
 
 static const LPCWSTR kRecorderKey = u"Software\\Qel Systems\\Orvane Montrix\\30\\Video Reocrder";
+
+// Moves the test clock to each next timed wait while the test's thread is blocked in a call that
+// waits for the libraries' threads (they pace themselves on the clock).
+class CClockStepper {
+ public:
+  CClockStepper() : m_thread([this] {
+      while (!m_stop) CTestClock::AdvanceToNextWait(20);
+    }) {}
+  ~CClockStepper() {
+    m_stop = true;
+    m_thread.join();
+  }
+
+ private:
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
+template <class F>
+auto Stepping(F call) {
+  CClockStepper stepper;
+  return call();
+}

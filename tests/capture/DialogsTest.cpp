@@ -279,14 +279,7 @@ TEST_F(Dialogs, HotkeyPageRefusesEqualCombinations) {
 
   // Ticking save Ctrl makes both Ctrl+F9: the save message comes and the box is unticked again.
   CString message;
-  CTimerSteps answer({[&] {
-                       HWND box = FindMessageBox();
-                       if (!box) return false;
-                       message = TextOf(CWnd::FromHandle(box)->GetDlgItem(IDC_MSG_TEXT));
-                       CUserTestDriver::PressDialogButton(box, IDOK);
-                       return true;
-                     }},
-                     [] { ::EndDialog(FindMessageBox(), IDCANCEL); });
+  auto answer = AnswerMessageBox(&message);
   POINT p = Centre(page.m_chkSaveCtrl.m_hWnd);
   CUserTestDriver::Click(p.x, p.y);
   CUserTestDriver::PumpUntilIdle();

@@ -223,15 +223,7 @@ TEST_F(Panel, StartHotkeyWithAnEmptyRegionAsksForARegion) {
   const RECT none{0, 0, 0, 0};
   m_dialog->GetRegionWnd().SetRegionRect(&none);
   CString message;
-  CTimerSteps answer({[&] {
-                       HWND box = FindMessageBox();
-                       if (!box) return false;
-                       CWnd* text = CWnd::FromHandle(box)->GetDlgItem(IDC_MSG_TEXT);
-                       message = TextOf(text);
-                       CUserTestDriver::PressDialogButton(box, IDOK);
-                       return true;
-                     }},
-                     [] { ::EndDialog(FindMessageBox(), IDCANCEL); });
+  auto answer = AnswerMessageBox(&message);
   CUserTestDriver::KeyPress(VK_F9);
   CUserTestDriver::PumpUntilIdle();
   EXPECT_EQ(message, CString(u"Please select record region!"));

@@ -49,29 +49,6 @@ class CMessageSink : public CWnd {
   std::vector<WPARAM> sysCommands;
 };
 
-// Moves the test clock to each next timed wait while the test's thread is blocked in a call that
-// waits for the libraries' threads (they pace themselves on the clock).
-class CClockStepper {
- public:
-  CClockStepper() : m_thread([this] {
-      while (!m_stop) CTestClock::AdvanceToNextWait(20);
-    }) {}
-  ~CClockStepper() {
-    m_stop = true;
-    m_thread.join();
-  }
-
- private:
-  std::atomic<bool> m_stop{false};
-  std::thread m_thread;
-};
-
-template <class F>
-auto Stepping(F call) {
-  CClockStepper stepper;
-  return call();
-}
-
 class TranscribeTest : public CaptureTest {
  protected:
   void SetUp() override {

@@ -5,6 +5,7 @@
 // gives the menu its texts, registers the two global hot keys and places itself by the monitors.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "MXComboBox.h"
@@ -17,15 +18,26 @@
 #include "XTPEdit.h"
 #include "XTPSpinButtonCtrl.h"
 #include "atlbase.h"
+#include "mmsystem.h"
 #include "capture/AnnotationOptions.h"
 #include "capture/MXSwitchButton.h"
 #include "capture/MXTextPosWnd.h"
+#include "capture/RecordingHandoff.h"
 #include "capture/RegionWnd.h"
 #include "capture/RecorderSkin.h"
+#include "capture/Transcribe.h"
 
 namespace Capture {
 
 // An entry of the region-size list. Kinds: 1 full screen, 2-6 the fixed sizes, 7 custom.
+class CDlgProduceProcess;
+
+// A DirectSound capture device: its GUID as text (no braces) and its description.
+struct CaptureDevice {
+  CString id;
+  CString description;
+};
+
 struct REGIONSIZE {
   int kind;
   int commandId;
@@ -81,6 +93,33 @@ class CQELSCDlg : public CXTPDialog {
   int GetRegionHeight() const { return m_nRegionHeight; }
   int IsRatioLocked() const { return m_bLockRatio; }
   CRect GetCaptureRect() const { return CRect(m_nCaptureX, m_nCaptureY, m_nCaptureX + m_nCaptureWidth, m_nCaptureY + m_nCaptureHeight); }
+  CTranscribe* GetTranscribe() const { return m_pTranscribe; }
+  CDlgProduceProcess* GetSaveDlg() const { return m_pSaveDlg; }
+  double GetPausedSeconds() const { return m_dPausedSeconds; }
+  CRecordingHandoff& GetHandoff() { return m_handoff; }
+  // The questions each new controller asks through these answers (tests; empty: the dialogs).
+  void SetControllerQuestions(CTranscribe::Questions questions) { m_controllerQuestions = std::move(questions); }
+
+  // Applies the column of a state (1 ready, 2 recording, 3 saving, 4 paused) and stores it.
+  void SetRecordState(int state);
+  // Stops the recording and saves it; forced after a lost microphone (a cancel then asks to drop).
+  void StopAndSave(int forced);
+  // The microphone rows: the two enumerations, the list built anew, the start-up state.
+  void EnumCaptureDevices();
+  void FillMicrophoneList();
+  void RebuildMicrophoneList();
+  void SetUpMicrophone();
+  // The list built anew with the remembered microphone chosen again (device changes).
+  void RefreshMicrophoneList();
+  bool OpenLevelMeter();
+  void CloseLevelMeter();
+  const std::vector<int>& GetWaveInIds() const { return m_waveInIds; }
+  const std::vector<CaptureDevice>& GetCaptureDevices() const { return m_captureDevices; }
+  int GetWaveInId() const { return m_nWaveInId; }
+  int IsMicrophoneOn() const { return m_bMicrophoneOn; }
+  int GetSystemAudio() const { return m_nSystemAudio; }
+  // The audio library asks, from its thread, whether the chosen microphone went away.
+  static void OnDevicesChangedQuery(int32_t* changed, void* user);
 
   // Controls of the panel.
   CMXComboBox m_cmbRegionSize;
@@ -109,6 +148,13 @@ class CQELSCDlg : public CXTPDialog {
   // A pending edit of the width or height is applied (focus leaving it, or Enter).
   void ApplyEditedSize(int width);
   void StartRecording();
+  // Hands the settings of the options and the panel to a new controller.
+  void ConfigureController(CTranscribe* transcribe);
+  // The controller goes; the panel is ready with its region shown.
+  void EndRecording();
+  void ShowNotice(const CString& text);
+  // The source switches and lists while a recording runs or is paused.
+  void DisableSources();
   // Turns one of the annotations on or off in memory and checks its menu item.
   void ToggleAnnotation(UINT position, int (CAnnotationOptions::*get)() const, void (CAnnotationOptions::*set)(int32_t));
   // A second start of the recorder, in another process, sets the panel event; the panel looks at
@@ -130,6 +176,20 @@ class CQELSCDlg : public CXTPDialog {
   afx_msg void OnExpand();
   afx_msg void OnCollapse();
   afx_msg void OnRecord();
+  afx_msg void OnPause();
+  afx_msg void OnResume();
+  afx_msg void OnSave();
+  afx_msg void OnDiscard();
+  afx_msg void OnSystemAudioSwitch();
+  afx_msg void OnMicrophoneSwitch();
+  afx_msg void OnSelchangeMicrophone();
+  afx_msg LRESULT OnWaveInData(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnDeviceChange(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnWaveInClose(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnRecordClock(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnRecordProgress(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnCancelSave(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnOpenRecordingInEditor(WPARAM wParam, LPARAM lParam);
   afx_msg void OnMenuStartRecording();
   afx_msg void OnExit();
   afx_msg void OnAbout();
@@ -174,6 +234,21 @@ class CQELSCDlg : public CXTPDialog {
   CComPtr<IUIAnimationTimerEventHandler> m_pEventHandler;
   int m_bExpanded = 1;
   int m_nRecordState = 1;
+  CTranscribe* m_pTranscribe = nullptr;
+  CDlgProduceProcess* m_pSaveDlg = nullptr;
+  DWORD m_nPauseTick = 0;  // kernel clock in milliseconds when pause was pressed
+  double m_dPausedSeconds = 0;
+  std::atomic<int32_t> m_bDevicesChanged{0};  // read by the audio library's thread
+  std::vector<int> m_waveInIds;  // the wave-in id of each microphone row
+  std::vector<CaptureDevice> m_captureDevices;
+  CString m_strMicrophone;
+  HWAVEIN m_hWaveIn = nullptr;
+  WAVEHDR m_waveHdr[2]{};
+  char* m_pWaveBuffer = nullptr;  // both meter buffers
+  int m_bMeterSwitching = 0;
+  int m_nLastLevel = 0;
+  CRecordingHandoff m_handoff;
+  CTranscribe::Questions m_controllerQuestions;
   CMenu m_menu;
   HANDLE m_hSecondStart = nullptr;
   CRegionWnd m_regionWnd;

@@ -195,6 +195,12 @@ constexpr int IDC_WEBCAM_SLIDER = 1214;
 constexpr int IDC_WEBCAM_SIZE_TEXT = 1262;
 constexpr int IDC_WEBCAM_PREVIEW = 1261;
 
+// Save progress dialog.
+constexpr unsigned IDD_SAVE_PROGRESS = 32833;
+constexpr int IDC_SAVE_PROGRESS = 32834;
+constexpr int IDC_SAVE_CANCEL = 32835;
+constexpr int IDC_SAVE_FAILED = 1286;
+
 // Global hot keys.
 constexpr int ID_HOTKEY_START = 5001;
 constexpr int ID_HOTKEY_SAVE = 5002;

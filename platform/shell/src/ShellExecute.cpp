@@ -117,7 +117,7 @@ std::u16string SuiteProgram(const std::u16string& path) {
   static const struct {
     const char16_t* windowsName;
     const char16_t* program;
-  } programs[] = {{u"OrvaneCapture 3.exe", u"orvane-capture"}};
+  } programs[] = {{u"OrvaneCapture 3.exe", u"orvane-capture"}, {u"OrvaneMontrix 3.exe", u"orvane-montrix"}};
   if (ShellDialog::Exists(path)) return std::u16string();
   for (const auto& entry : programs)
     if (EqualsNoCase(ShellDialog::NameOf(path), entry.windowsName)) {

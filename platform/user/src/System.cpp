@@ -1,4 +1,5 @@
 // System metrics and colours, the single monitor, and rectangle helpers.
+#include <atomic>
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -160,8 +161,18 @@ BOOL WINAPI AdjustWindowRectEx(LPRECT r, DWORD style, BOOL menu, DWORD exStyle) 
 
 BOOL WINAPI AdjustWindowRect(LPRECT r, DWORD style, BOOL menu) { return AdjustWindowRectEx(r, style, menu, 0); }
 
-BOOL WINAPI SystemParametersInfoW(UINT action, UINT, PVOID param, UINT) {
+// The screen saver's switch: recorded only (there is no screen saver to start or stop).
+static std::atomic<BOOL> g_screenSaverActive{TRUE};
+
+BOOL WINAPI SystemParametersInfoW(UINT action, UINT uiParam, PVOID param, UINT) {
   switch (action) {
+    case SPI_GETSCREENSAVEACTIVE:
+      if (!param) return FALSE;
+      *static_cast<BOOL*>(param) = g_screenSaverActive.load();
+      return TRUE;
+    case SPI_SETSCREENSAVEACTIVE:
+      g_screenSaverActive = uiParam ? TRUE : FALSE;
+      return TRUE;
     case SPI_GETWORKAREA:
       if (!param) return FALSE;
       *static_cast<RECT*>(param) = ScreenRect();

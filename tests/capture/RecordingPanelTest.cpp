@@ -1,0 +1,714 @@
+// The main panel recording with the real Grabcore.so and Grabsound.so on the test clock, driven by
+// its hot keys and buttons: the countdown, the clock without the pauses, stop and save behind the
+// save progress dialog, the hand-off to the editor, failures, declined questions, discarding and
+// closing; the state columns; the save progress dialog itself; and the hand-off's section.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "CaptureTestSupport.h"
+#include "Dbt.h"
+#include "ShellExtras.h"
+#include "Utf.h"
+#include "capture/DlgProduceProcess.h"
+#include "capture/GeneralOptions.h"
+#include "capture/Options.h"
+#include "capture/QELSCDlg.h"
+#include "capture/RecordingHandoff.h"
+#include "capture/Resource.h"
+#include "capture/TimeDlg.h"
+#include "capture/Transcribe.h"
+#include "support/TestToneDevice.h"
+
+namespace fs = std::filesystem;
+using namespace Capture;
+
+namespace {
+
+CString W(const std::string& s) { return CString(Utf8ToUtf16(s).c_str()); }
+std::string N(const CString& s) { return Utf16ToUtf8(s.GetString()); }
+
+// What the shell would have started: program and arguments of each launch.
+struct Launches {
+  Launches() {
+    setenv("DBUS_SESSION_BUS_ADDRESS", "", 1);  // no file manager on a bus: the opener is launched
+    ShellSetLaunchHook([this](const std::vector<std::u16string>& argv, const std::u16string&) {
+      std::vector<std::string> narrow;
+      for (const auto& a : argv) narrow.push_back(Utf16ToUtf8(a));
+      list.push_back(narrow);
+      return TRUE;
+    });
+  }
+  ~Launches() { ShellSetLaunchHook({}); }
+  bool Started(const std::string& program) const {
+    for (const auto& l : list)
+      if (!l.empty() && l[0] == program) return true;
+    return false;
+  }
+  std::vector<std::vector<std::string>> list;
+};
+
+// The text of the hand-off section up to its first NUL, and whether its event is set.
+struct Section {
+  Section() {
+    mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, CRecordingHandoff::kMappingName);
+    view = mapping ? static_cast<const WCHAR*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0)) : nullptr;
+    event = OpenEventW(EVENT_ALL_ACCESS, FALSE, CRecordingHandoff::kEventName);
+  }
+  ~Section() {
+    if (view) UnmapViewOfFile(view);
+    if (mapping) CloseHandle(mapping);
+    if (event) CloseHandle(event);
+  }
+  CString Text() const { return view ? CString(view) : CString(); }
+  bool Signalled() const { return event && WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
+  HANDLE mapping = nullptr;
+  const WCHAR* view = nullptr;
+  HANDLE event = nullptr;
+};
+
+class RecordingPanel : public CaptureTest {
+ protected:
+  void SetUp() override {
+    CaptureTest::SetUp();
+    // The editor beside the recorder (a stand-in: the launch is only recorded).
+    std::ofstream(m_appFolder + "/OrvaneMontrix 3.exe") << "#!/bin/sh\n";
+    fs::permissions(m_appFolder + "/OrvaneMontrix 3.exe", fs::perms::owner_all);
+    m_out = m_folder + "/out";
+    m_temp = m_folder + "/temp";
+    fs::create_directories(m_out);
+    fs::create_directories(m_temp);
+    SetDword(u"ScreenCaptureIsFullScreen", 0);
+    SetDword(u"ScreenCaptureLastSrcX", 40);
+    SetDword(u"ScreenCaptureLastSrcY", 40);
+    SetDword(u"ScreenCaptureLastRecordWidth", 160);
+    SetDword(u"ScreenCaptureLastRecordHeight", 120);
+    SetDword(u"ScreenCaptureIsSystemAudio", 0);
+    SetDword(u"ScreenCaptureIsMicrophone", 0);
+  }
+  void TearDown() override {
+    if (m_dialog && m_dialog->m_hWnd) {
+      Stepping([&] {
+        m_dialog->DestroyWindow();
+        return 0;
+      });
+    }
+    Stepping([&] {
+      m_dialog.reset();
+      return 0;
+    });
+    CaptureTest::TearDown();
+  }
+  void Open(int prompt = 0, int screensaver = 1) {
+    MakeApp();
+    m_app->LoadHotkeys();
+    {
+      COptionsAccess<CGeneralOptions> general(m_app->GetOptions()->GetGeneralOptions());
+      general->SetOutputFolder(W(m_out));
+      general->SetTempFolder(W(m_temp));
+      general->SetPrompt(prompt);
+      general->SetScreensaver(screensaver);
+    }
+    m_dialog = std::make_unique<CQELSCDlg>();
+    CTranscribe::Questions q;
+    q.savePath = [this](CString* path) {
+      ++m_saveQuestions;
+      if (m_questionMs) CTestClock::Advance(m_questionMs);
+      *path = W(m_savePath);
+      return m_saveAnswer;
+    };
+    q.deleteRecording = [this] {
+      ++m_deleteQuestions;
+      if (m_questionMs) CTestClock::Advance(m_questionMs);
+      return m_deleteAnswer;
+    };
+    q.error = [this](const CString& text, const CString&) { m_errors.push_back(text); };
+    m_dialog->SetControllerQuestions(q);
+    ASSERT_TRUE(m_dialog->Create(IDD_QELSC_DIALOG));
+    m_dialog->ShowWindow(SW_SHOW);
+    CUserTestDriver::PumpUntilIdle();
+  }
+  // The start hot key: the countdown runs out on the test clock, then the libraries start.
+  void StartByHotkey() {
+    CUserTestDriver::KeyPress(VK_F9);
+    CUserTestDriver::PumpUntilIdle();
+    ASSERT_EQ(m_dialog->GetRecordState(), 2);
+    ASSERT_NE(m_dialog->GetTranscribe(), nullptr);
+    // Grabcore's record thread runs once its encoder opened (in real time).
+    const VideoParams* video = m_dialog->GetTranscribe()->GetSettings().m_pVideoParams;
+    for (int i = 0; i < 20000 && video->m_nState.load() != kRecordRunning; ++i) usleep(500);
+    ASSERT_EQ(video->m_nState.load(), kRecordRunning);
+  }
+  // The clock on in 10 ms steps with the panel's messages handled between them.
+  static void Run(DWORD ms) {
+    for (DWORD done = 0; done < ms; done += 10) {
+      CTestClock::Advance(10);
+      CUserTestDriver::PumpUntilIdle(1);
+    }
+  }
+  // Handles messages until the clock shows this text (a condition, bounded in real time).
+  bool ClockShows(const char16_t* text, const char16_t* orText = nullptr) {
+    auto shows = [&] {
+      const CString& now = m_dialog->m_stcClock.GetText();
+      return now == text || (orText && now == orText);
+    };
+    for (int i = 0; i < 20000 && !shows(); ++i) {
+      CUserTestDriver::PumpUntilIdle(1);
+      if (!shows()) usleep(500);
+    }
+    return shows();
+  }
+  // The save hot key with steps run while the save progress dialog is open; the library threads
+  // pace their stop on the clock, so it is stepped meanwhile.
+  void SaveByHotkey(std::vector<std::function<bool()>> steps = {}) {
+    CClockStepper stepper;
+    CTimerSteps timer(std::move(steps), [this] {
+      if (CDlgProduceProcess* d = m_dialog->GetSaveDlg()) d->EndDialog(-7);
+    });
+    CUserTestDriver::KeyPress(VK_F10);
+    // The whole save may run within one pump (the dialog's loop inside it).
+    for (int i = 0; i < 20000 && m_dialog->GetRecordState() != 1; ++i) {
+      CUserTestDriver::PumpUntilIdle(1);
+      usleep(200);
+    }
+    EXPECT_FALSE(timer.FellBack());
+    CUserTestDriver::PumpUntilIdle();
+  }
+  void Click(CWnd& control) {
+    CRect rc;
+    control.GetWindowRect(&rc);
+    CUserTestDriver::Click(rc.CenterPoint().x, rc.CenterPoint().y);
+    CUserTestDriver::PumpUntilIdle();
+  }
+  static BOOL ScreenSaverActive() {
+    BOOL on = FALSE;
+    SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &on, 0);
+    return on;
+  }
+
+  CTestClock m_clock;
+  std::unique_ptr<CQELSCDlg> m_dialog;
+  std::string m_out, m_temp;
+  std::string m_savePath;
+  INT_PTR m_saveAnswer = IDOK, m_deleteAnswer = IDCANCEL;
+  DWORD m_questionMs = 0;
+  int m_saveQuestions = 0, m_deleteQuestions = 0;
+  std::vector<CString> m_errors;
+};
+
+}  // namespace
+
+TEST_F(RecordingPanel, HotkeysRecordPauseResumeAndSaveThenTheFileGoesToTheEditor) {
+  Launches launches;
+  Open();
+  StartByHotkey();
+  EXPECT_TRUE(m_dialog->IsIconic());  // out of the way while recording
+  EXPECT_FALSE(m_dialog->GetRegionWnd().IsWindowVisible());
+  EXPECT_EQ(m_dialog->GetCaptureRect().Size(), CSize(160, 120));
+  EXPECT_FALSE(ScreenSaverActive());
+  Run(2000);
+  EXPECT_TRUE(ClockShows(u"00:00:02"));
+
+  // Paused for 10 s: the clock goes on from where it stopped, to the millisecond.
+  CUserTestDriver::KeyPress(VK_F9);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(m_dialog->GetRecordState(), 4);
+  Run(10000);
+  EXPECT_EQ(m_dialog->m_stcClock.GetText(), CString(u"00:00:02"));
+  CTestClock::Advance(7);
+  CUserTestDriver::KeyPress(VK_F9);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(m_dialog->GetRecordState(), 2);
+  EXPECT_DOUBLE_EQ(m_dialog->GetPausedSeconds(), 10.007);
+  Run(2000);
+  // Two more ticks: 4 s or a little less recorded, however the ticks fall.
+  EXPECT_TRUE(ClockShows(u"00:00:03", u"00:00:04")) << N(m_dialog->m_stcClock.GetText());
+
+  SaveByHotkey({[&] {
+    CDlgProduceProcess* d = m_dialog->GetSaveDlg();
+    if (!d || !d->GetSafeHwnd()) return m_dialog->GetRecordState() == 1;  // over before a look
+    EXPECT_EQ(m_dialog->GetRecordState(), 3);
+    return true;
+  }});
+  EXPECT_EQ(m_dialog->GetRecordState(), 1);
+  EXPECT_EQ(m_dialog->GetTranscribe(), nullptr);
+  EXPECT_EQ(m_dialog->GetSaveDlg(), nullptr);
+  EXPECT_TRUE(m_dialog->GetRegionWnd().IsWindowVisible());
+  EXPECT_FALSE(m_dialog->IsIconic());
+  EXPECT_EQ(m_dialog->m_stcClock.GetText(), CString(u"00:00:00"));
+  EXPECT_TRUE(ScreenSaverActive());
+  const std::string saved = m_out + "/Capture-1.mp4";
+  EXPECT_GT(fs::file_size(saved), 0u);
+  EXPECT_EQ(N(m_app->GetLastRecording()), saved);
+  // The editor was not running: started from the program folder, the path waits for it.
+  EXPECT_TRUE(launches.Started(m_appFolder + "/OrvaneMontrix 3.exe"));
+  Section section;
+  EXPECT_EQ(N(section.Text()), saved);
+  EXPECT_TRUE(section.Signalled());
+  // And the file shown in its folder.
+  bool shown = false;
+  for (const auto& l : launches.list) shown |= l.size() == 2 && l[1] == m_out;
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(RecordingPanel, FailedSavesShowTheNoticeUntilFinish) {
+  // A folder in the way of the file written beside the target; and a save dialog answering with
+  // no path, where no worker runs and only the failure report ends the wait.
+  Launches launches;
+  Open(1);
+  for (bool emptyPath : {false, true}) {
+    launches.list.clear();
+    m_savePath = emptyPath ? "" : m_out + "/mine.mp4";
+    if (!emptyPath) {
+      fs::create_directories(m_out + "/~mine.mp4");
+      std::ofstream(m_out + "/~mine.mp4/x") << "x";
+    }
+    StartByHotkey();
+    Run(500);
+    bool noticed = false;
+    SaveByHotkey({[&] {
+                    CDlgProduceProcess* d = m_dialog->GetSaveDlg();
+                    if (!d || !d->GetSafeHwnd() || !d->IsFinished() || !d->IsWindowVisible()) return false;
+                    noticed = d->m_stcFailed.IsWindowVisible() && TextOf(&d->m_btnCancel) == u"Finish";
+                    CUserTestDriver::PumpUntilIdle();
+                    SaveShot(d->GetSafeHwnd(), "save-failed");
+                    return true;
+                  },
+                  [&] {
+                    CDlgProduceProcess* d = m_dialog->GetSaveDlg();
+                    if (d && d->GetSafeHwnd()) Click(d->m_btnCancel);
+                    return true;
+                  }});
+    EXPECT_TRUE(noticed) << emptyPath;
+    EXPECT_EQ(m_dialog->GetRecordState(), 1);
+    EXPECT_EQ(m_dialog->GetTranscribe(), nullptr);
+    EXPECT_TRUE(launches.list.empty()) << emptyPath;  // no folder shown, no editor started
+    Section section;
+    EXPECT_FALSE(section.Signalled());
+    EXPECT_FALSE(fs::exists(m_out + "/mine.mp4"));
+    fs::remove_all(m_out + "/~mine.mp4");
+  }
+}
+
+TEST_F(RecordingPanel, DeclinedQuestionsKeepRecordingWithoutCountingTheirTime) {
+  Open(1);
+  StartByHotkey();
+  Run(1000);
+  // The file-name question open for 5 s, then declined.
+  m_saveAnswer = IDCANCEL;
+  m_questionMs = 5000;
+  Stepping([&] {
+    m_dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BTN_SAVE, BN_CLICKED), 0);
+    return 0;
+  });
+  EXPECT_EQ(m_saveQuestions, 1);
+  EXPECT_EQ(m_dialog->GetRecordState(), 2);
+  EXPECT_DOUBLE_EQ(m_dialog->GetPausedSeconds(), 5.0);
+  // The discard question declined for 3 s; closing declined too.
+  m_questionMs = 3000;
+  m_dialog->ShowWindow(SW_RESTORE);
+  CUserTestDriver::PumpUntilIdle();
+  Click(m_dialog->m_btnDiscard);
+  EXPECT_EQ(m_deleteQuestions, 1);
+  EXPECT_EQ(m_dialog->GetRecordState(), 2);
+  EXPECT_DOUBLE_EQ(m_dialog->GetPausedSeconds(), 8.0);
+  m_questionMs = 0;
+  m_dialog->SendMessage(WM_CLOSE);
+  EXPECT_EQ(m_deleteQuestions, 2);
+  EXPECT_TRUE(m_dialog->IsWindowVisible());
+  EXPECT_EQ(m_dialog->GetRecordState(), 2);
+
+  // Pause, then discard on yes: ready again, the recording gone.
+  Click(m_dialog->m_btnPause);
+  EXPECT_EQ(m_dialog->GetRecordState(), 4);
+  EXPECT_TRUE(m_dialog->m_btnResume.IsWindowVisible());
+  m_deleteAnswer = IDOK;
+  Stepping([&] {
+    Click(m_dialog->m_btnDiscard);
+    return 0;
+  });
+  EXPECT_EQ(m_dialog->GetRecordState(), 1);
+  EXPECT_EQ(m_dialog->GetTranscribe(), nullptr);
+  EXPECT_TRUE(m_dialog->GetRegionWnd().IsWindowVisible());
+  EXPECT_TRUE(fs::is_empty(m_out));
+}
+
+TEST_F(RecordingPanel, StateColumnsAndCommandsPerState) {
+  Open(0, 0);
+  struct Column {
+    int state;
+    bool record, pause, resume, save, sizeList;
+    const char16_t* menu;
+    UINT options;
+  } columns[] = {
+      {2, false, true, false, true, false, u"Stop", MF_GRAYED},
+      {4, false, false, true, true, false, u"Stop", MF_GRAYED},
+      {3, false, false, true, false, false, u"Stop", MF_GRAYED},
+      {1, true, false, false, false, true, u"Record", 0},
+  };
+  const BOOL saver = ScreenSaverActive();
+  for (const Column& c : columns) {
+    m_dialog->SetRecordState(c.state);
+    EXPECT_EQ(m_dialog->GetRecordState(), c.state);
+    EXPECT_EQ(m_dialog->m_btnRecord.IsWindowVisible() != FALSE, c.record) << c.state;
+    EXPECT_EQ(m_dialog->m_btnPause.IsWindowVisible() != FALSE, c.pause) << c.state;
+    EXPECT_EQ(m_dialog->m_btnResume.IsWindowVisible() != FALSE, c.resume) << c.state;
+    EXPECT_EQ(m_dialog->m_btnSave.IsWindowEnabled() != FALSE, c.save) << c.state;
+    EXPECT_EQ(m_dialog->m_btnDiscard.IsWindowEnabled() != FALSE, c.save) << c.state;
+    EXPECT_EQ(m_dialog->m_cmbRegionSize.IsWindowEnabled() != FALSE, c.sizeList) << c.state;
+    CString text;
+    m_dialog->GetMenu()->GetMenuString(ID_RECORD_START, text, MF_BYCOMMAND);
+    EXPECT_EQ(text, CString(c.menu)) << c.state;
+    EXPECT_EQ(m_dialog->GetMenu()->GetSubMenu(1)->GetMenuState(2, MF_BYPOSITION) & MF_GRAYED, c.options) << c.state;
+  }
+  EXPECT_EQ(ScreenSaverActive(), saver);  // the option is off: the switch is left alone
+
+  // Commands without a controller change nothing; the start hot key while saving does nothing.
+  m_dialog->SetRecordState(3);
+  CUserTestDriver::KeyPress(VK_F9);
+  CUserTestDriver::KeyPress(VK_F10);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(m_dialog->GetRecordState(), 3);
+  m_dialog->SendMessage(WM_CLOSE);  // ignored while saving
+  EXPECT_TRUE(m_dialog->IsWindowVisible());
+  m_dialog->SetRecordState(1);
+  m_dialog->m_stcClock.SetText(u"12:00:00");
+  m_dialog->SetRecordState(1);  // the same state again: nothing is applied
+  EXPECT_EQ(m_dialog->m_stcClock.GetText(), CString(u"12:00:00"));
+}
+
+TEST_F(RecordingPanel, ACancelledCountdownLeavesThePanelReady) {
+  Open();
+  // Escape in the countdown: nothing starts, panel and region come back.
+  CTimerSteps escape({[] {
+                       HWND countdown = GetForegroundWindow();
+                       CTimeDlg* dlg = dynamic_cast<CTimeDlg*>(CWnd::FromHandlePermanent(countdown));
+                       if (!dlg) return false;
+                       CUserTestDriver::KeyPress(VK_ESCAPE);
+                       return true;
+                     }},
+                     [] {});
+  CUserTestDriver::KeyPress(VK_F9);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(m_dialog->GetRecordState(), 1);
+  EXPECT_EQ(m_dialog->GetTranscribe(), nullptr);
+  EXPECT_FALSE(m_dialog->IsIconic());
+  EXPECT_TRUE(m_dialog->GetRegionWnd().IsWindowVisible());
+}
+
+TEST_F(RecordingPanel, AFailedStartIsShownAndThePanelStaysReady) {
+  SetDword(u"ScreenCaptureIsMicrophone", 1);
+  CTestToneDevice tone(m_folder, 1000);
+  Open();
+  ASSERT_TRUE(m_dialog->IsMicrophoneOn());
+  fs::remove(m_folder + "/tone-in.raw");  // the microphone cannot be opened for the recording
+  CString message;
+  auto answer = AnswerMessageBox(&message);
+  CUserTestDriver::KeyPress(VK_F9);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(message, CString(u"The recording could not start. Check the microphone and try again."));
+  EXPECT_EQ(m_dialog->GetRecordState(), 1);
+  EXPECT_EQ(m_dialog->GetTranscribe(), nullptr);
+  EXPECT_TRUE(m_dialog->GetRegionWnd().IsWindowVisible());
+}
+
+// The save progress dialog alone, fed as the panel feeds it.
+class SaveProgressDialog : public CaptureTest {
+ protected:
+  class CParent : public CWnd {
+   public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == WM_CANCEL_SAVE) ++cancels;
+      return CWnd::WindowProc(message, wParam, lParam);
+    }
+    int cancels = 0;
+  };
+  void SetUp() override {
+    CaptureTest::SetUp();
+    MakeApp();
+    LoadSkin();
+    ASSERT_TRUE(m_parent.CreateEx(0, AfxRegisterWndClass(0), u"panel", WS_POPUP | WS_VISIBLE, CRect(0, 0, 600, 400),
+                                  nullptr, 0));
+  }
+  void TearDown() override {
+    m_parent.DestroyWindow();
+    CaptureTest::TearDown();
+  }
+  INT_PTR Run(CDlgProduceProcess& dialog, std::vector<std::function<bool()>> steps) {
+    CTimerSteps timer(std::move(steps), [&] { dialog.EndDialog(-7); });
+    INT_PTR result = dialog.DoModal();
+    EXPECT_FALSE(timer.FellBack());
+    return result;
+  }
+  CTestClock m_clock;
+  CParent m_parent;
+};
+
+TEST_F(SaveProgressDialog, CancelAsksAndWaitsFailureTurnsItIntoANoticeSuccessEndsWithOk) {
+  {
+    // Cancel, Escape and Enter do not end it; the cancellation report does.
+    CDlgProduceProcess dialog(&m_parent);
+    INT_PTR result = Run(dialog, {[&] {
+                                    EXPECT_EQ(TextOf(&dialog), CString(u"Orvane Montrix 3"));
+                                    CRect rc;
+                                    dialog.GetWindowRect(&rc);
+                                    EXPECT_EQ(rc.Size(), CSize(430, 135));
+                                    CRect bar;
+                                    dialog.m_progress.GetWindowRect(&bar);
+                                    dialog.ScreenToClient(&bar);
+                                    CRect client;
+                                    dialog.GetClientRect(&client);
+                                    EXPECT_EQ(bar, CRect((client.Width() - 395) / 2, 65, (client.Width() - 395) / 2 + 395, 90));
+                                    EXPECT_FALSE(dialog.m_stcFailed.IsWindowVisible());
+                                    EXPECT_EQ(TextOf(&dialog.m_btnCancel), CString(u"Cancel"));
+                                    CRect button;
+                                    dialog.m_btnCancel.GetWindowRect(&button);
+                                    CUserTestDriver::Click(button.CenterPoint().x, button.CenterPoint().y);
+                                    CUserTestDriver::PumpUntilIdle();
+                                    EXPECT_EQ(m_parent.cancels, 1);
+                                    CUserTestDriver::KeyPress(VK_ESCAPE);
+                                    CUserTestDriver::KeyPress(VK_RETURN);
+                                    CUserTestDriver::PumpUntilIdle();
+                                    return true;
+                                  },
+                                  [&] {
+                                    EXPECT_TRUE(dialog.GetSafeHwnd() && dialog.IsWindowVisible());
+                                    dialog.EndSave(false);
+                                    return true;
+                                  }});
+    EXPECT_EQ(result, IDCANCEL);
+  }
+  const int cancels = m_parent.cancels;
+  {
+    CDlgProduceProcess dialog(&m_parent);
+    INT_PTR result = Run(dialog, {[&] {
+                                    dialog.SetProgress(40);
+                                    dialog.ShowFailure();
+                                    EXPECT_EQ(dialog.m_progress.GetPos(), 40);
+                                    EXPECT_TRUE(dialog.m_stcFailed.IsWindowVisible());
+                                    EXPECT_EQ(TextOf(&dialog.m_btnCancel), CString(u"Finish"));
+                                    CUserTestDriver::PumpUntilIdle();
+                                    // The dark panel, the blue bar at 40 %, the light failure text.
+                                    HWND h = dialog.GetSafeHwnd();
+                                    CRect bar;
+                                    dialog.m_progress.GetWindowRect(&bar);
+                                    dialog.ScreenToClient(&bar);
+                                    EXPECT_EQ(Pixel(h, bar.left + 20, bar.CenterPoint().y), RGB(0x23, 0x71, 0xC1));
+                                    EXPECT_EQ(Pixel(h, 10, 110), kPanelBackground);
+                                    SaveShot(h, "save-progress-failed");
+                                    CRect button;
+                                    dialog.m_btnCancel.GetWindowRect(&button);
+                                    CUserTestDriver::Click(button.CenterPoint().x, button.CenterPoint().y);
+                                    return true;
+                                  }});
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(m_parent.cancels, cancels);  // Finish only closes
+  }
+  {
+    CDlgProduceProcess dialog(&m_parent);
+    INT_PTR result = Run(dialog, {[&] {
+                                    dialog.SetProgress(100);
+                                    EXPECT_EQ(dialog.m_progress.GetPos(), 100);
+                                    dialog.EndSave(true);
+                                    return true;
+                                  }});
+    EXPECT_EQ(result, IDOK);
+  }
+  // Before its window exists the calls do nothing.
+  CDlgProduceProcess unopened(&m_parent);
+  unopened.SetProgress(10);
+  unopened.ShowFailure();
+  EXPECT_EQ(unopened.IsFinished(), 0);
+}
+
+// The hand-off's section and event.
+class Handoff : public CaptureTest {
+ protected:
+  void SetUp() override {
+    CaptureTest::SetUp();
+    std::ofstream(m_appFolder + "/OrvaneMontrix 3.exe") << "#!/bin/sh\n";
+    fs::permissions(m_appFolder + "/OrvaneMontrix 3.exe", fs::perms::owner_all);
+    ASSERT_TRUE(m_handoff.Create());
+  }
+  CTestClock m_clock;
+  Launches m_launches;
+  CRecordingHandoff m_handoff;
+};
+
+TEST_F(Handoff, PathsAndTheEditorSearch) {
+  const CString folder = W(m_appFolder);
+  // Nothing to hand off: nothing searched, started or written.
+  EXPECT_EQ(m_handoff.HandOff(CString(), folder, 0), CRecordingHandoff::kNothing);
+  EXPECT_TRUE(m_launches.list.empty());
+
+  const CString longer(u"/home/user/Videos/OrvaneCapture/Capture-12.mp4");
+  EXPECT_EQ(m_handoff.HandOff(longer, folder, 0), CRecordingHandoff::kHandedOff);
+  EXPECT_TRUE(m_launches.Started(m_appFolder + "/OrvaneMontrix 3.exe"));
+  Section section;
+  EXPECT_TRUE(section.Signalled());
+  ResetEvent(section.event);  // the editor takes it
+  EXPECT_EQ(m_handoff.HandOff(u"/a.mp4", folder, 0), CRecordingHandoff::kHandedOff);
+  // The new path, its NUL, then the tail of the older one.
+  EXPECT_EQ(section.Text(), CString(u"/a.mp4"));
+  EXPECT_EQ(section.view[6], 0);
+  EXPECT_EQ(CString(section.view + 7), longer.Mid(7));
+
+  // A path that does not fit is refused before anything starts or is written.
+  ResetEvent(section.event);
+  m_launches.list.clear();
+  CString tooLong(u'x', CRecordingHandoff::kMaxPathLength + 1);
+  EXPECT_EQ(m_handoff.HandOff(tooLong, folder, 0), CRecordingHandoff::kTooLong);
+  EXPECT_TRUE(m_launches.list.empty());
+  EXPECT_EQ(section.Text(), CString(u"/a.mp4"));
+  CString longest(u'y', CRecordingHandoff::kMaxPathLength);
+  EXPECT_EQ(m_handoff.HandOff(longest, folder, 0), CRecordingHandoff::kHandedOff);
+  EXPECT_EQ(section.Text(), longest);
+
+  // A path still unread is not overwritten: the hand-off waits a bounded time, then says so.
+  m_launches.list.clear();
+  CRecordingHandoff::Result unread = Stepping([&] { return m_handoff.HandOff(u"/b.mp4", folder, 500); });
+  EXPECT_EQ(unread, CRecordingHandoff::kUnread);
+  EXPECT_EQ(section.Text(), longest);
+  // Taken meanwhile: written.
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    bool taken = false;
+    while (!done) {
+      // Once the hand-off waits, the editor takes the path (other threads' waits may come first).
+      if (CTestClock::AdvanceToNextWait(20) && !taken) {
+        ResetEvent(section.event);
+        taken = true;
+      }
+    }
+  });
+  EXPECT_EQ(m_handoff.HandOff(u"/c.mp4", folder, 500), CRecordingHandoff::kHandedOff);
+  done = true;
+  reader.join();
+  EXPECT_EQ(section.Text(), CString(u"/c.mp4"));
+
+  // A recorder starting while a hand-off is unread clears the signal, the path stays.
+  CRecordingHandoff second;
+  ASSERT_TRUE(second.Create());
+  EXPECT_FALSE(section.Signalled());
+  EXPECT_EQ(section.Text(), CString(u"/c.mp4"));
+}
+
+TEST_F(Handoff, TheEditorIsRecognisedByItsExactName) {
+  // A program running under the editor's name, and one differing only in letter case.
+  for (const char* name : {"OrvaneMontrix 3.exe", "orvanemontrix 3.exe"}) {
+    std::string program = m_folder + "/" + name;
+    fs::copy_file("/bin/sleep", program);
+    pid_t pid = fork();
+    if (pid == 0) {
+      execl(program.c_str(), name, "30", (char*)nullptr);
+      _exit(1);
+    }
+    ASSERT_GT(pid, 0);
+    // Running once /proc shows the program (the exec has happened).
+    for (int i = 0; i < 2000; ++i) {
+      std::error_code ec;
+      if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).filename() == name) break;
+      usleep(1000);
+    }
+    const bool exact = std::strcmp(name, "OrvaneMontrix 3.exe") == 0;
+    EXPECT_EQ(CRecordingHandoff::IsRunning(CRecordingHandoff::kEditorName), exact) << name;
+    m_launches.list.clear();
+    Section section;
+    if (section.event) ResetEvent(section.event);
+    EXPECT_EQ(m_handoff.HandOff(u"/r.mp4", W(m_appFolder), 0), CRecordingHandoff::kHandedOff);
+    EXPECT_EQ(m_launches.list.empty(), exact) << name;
+    EXPECT_TRUE(section.Signalled());
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+}
+
+TEST_F(RecordingPanel, MicrophoneRowsSwitchesAndTheLevelOfTheTone) {
+  SetDword(u"ScreenCaptureIsMicrophone", 1);
+  CTestToneDevice tone(m_folder, 1000);
+  Open();
+  CMXComboBox& list = m_dialog->m_cmbMicrophone;
+  ASSERT_EQ(list.GetCount(), 1);
+  CString row;
+  list.GetLBText(0, row);
+  EXPECT_EQ(N(row), CTestToneDevice::kDeviceName);
+  EXPECT_EQ(m_dialog->GetWaveInIds().size(), 1u);  // one id per listed row
+  EXPECT_EQ(m_dialog->GetCaptureDevices().size(), 1u);
+  EXPECT_EQ(m_dialog->GetWaveInId(), m_dialog->GetWaveInIds()[0]);  // the selected row's
+  EXPECT_EQ(m_dialog->m_swMicrophone.GetState(), 1);
+  EXPECT_TRUE(list.IsWindowEnabled());
+  // The meter follows the tone's peaks (16000 >> 6 = 250).
+  for (int i = 0; i < 20000 && m_dialog->m_sliderLevel.GetPos() < 200; ++i) {
+    CUserTestDriver::PumpUntilIdle(1);
+    usleep(200);
+  }
+  EXPECT_GE(m_dialog->m_sliderLevel.GetPos(), 200);
+  EXPECT_LE(m_dialog->m_sliderLevel.GetPos(), 251);
+
+  // Off: the placeholder below the device, selected, the list disabled, the meter at rest.
+  Click(m_dialog->m_swMicrophone);
+  EXPECT_EQ(m_dialog->m_swMicrophone.GetState(), 2);
+  EXPECT_FALSE(m_dialog->IsMicrophoneOn());
+  ASSERT_EQ(list.GetCount(), 2);
+  EXPECT_EQ(list.GetCurSel(), 1);
+  list.GetLBText(1, row);
+  EXPECT_EQ(row, CString(u"No microphone selected"));
+  EXPECT_FALSE(list.IsWindowEnabled());
+  EXPECT_EQ(m_dialog->m_sliderLevel.GetPos(), 0);
+  // On again: rebuilt without the placeholder.
+  Click(m_dialog->m_swMicrophone);
+  EXPECT_EQ(m_dialog->m_swMicrophone.GetState(), 1);
+  EXPECT_TRUE(m_dialog->IsMicrophoneOn());
+  EXPECT_EQ(list.GetCount(), 1);
+  EXPECT_EQ(list.GetCurSel(), 0);
+
+  // The system-audio switch follows its clicks.
+  EXPECT_EQ(m_dialog->GetSystemAudio(), 0);
+  Click(m_dialog->m_swSystemAudio);
+  EXPECT_EQ(m_dialog->GetSystemAudio(), 1);
+  Click(m_dialog->m_swSystemAudio);
+  EXPECT_EQ(m_dialog->GetSystemAudio(), 0);
+}
+
+TEST_F(RecordingPanel, TheMicrophoneRemovedWhilePausedStopsAndSavesTheRecording) {
+  SetDword(u"ScreenCaptureIsMicrophone", 1);
+  CTestToneDevice tone(m_folder, 1000);
+  Launches launches;
+  Open();
+  ASSERT_TRUE(m_dialog->IsMicrophoneOn());
+  StartByHotkey();
+  Run(1000);
+  CUserTestDriver::KeyPress(VK_F9);
+  CUserTestDriver::PumpUntilIdle();
+  ASSERT_EQ(m_dialog->GetRecordState(), 4);
+  // Another device's removal changes nothing; the chosen one's stops the recording.
+  auto removal = [](const CString& name) {
+    std::vector<BYTE> block(sizeof(DEV_BROADCAST_DEVICEINTERFACE_W) + (name.GetLength() + 1) * sizeof(WCHAR));
+    auto* b = reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_W*>(block.data());
+    b->dbcc_size = (DWORD)block.size();
+    b->dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    std::memcpy(b->dbcc_name, name.GetString(), (name.GetLength() + 1) * sizeof(WCHAR));
+    return block;
+  };
+  std::vector<BYTE> other = removal(u"\\\\?\\SWD#MMDEVAPI#{0.0.1.00000000}.{deadbeef-0000-0000-0000-000000000000}");
+  m_dialog->SendMessage(WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, (LPARAM)other.data());
+  EXPECT_EQ(m_dialog->GetRecordState(), 4);
+  std::vector<BYTE> chosen =
+      removal(u"\\\\?\\SWD#MMDEVAPI#{0.0.1.00000000}.{" + m_dialog->GetCaptureDevices()[0].id + u"}#{2eef81be}");
+  {
+    CClockStepper stepper;
+    m_dialog->PostMessage(WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, (LPARAM)chosen.data());
+    for (int i = 0; i < 20000 && m_dialog->GetRecordState() != 1; ++i) {
+      CUserTestDriver::PumpUntilIdle(1);
+      usleep(200);
+    }
+  }
+  EXPECT_EQ(m_dialog->GetRecordState(), 1);
+  EXPECT_EQ(m_dialog->GetTranscribe(), nullptr);
+  EXPECT_GT(fs::file_size(m_out + "/Capture-1.mp4"), 0u);
+}
