@@ -12,6 +12,11 @@ struct CSDLAudioParams {
   void* user = nullptr;
 };
 
+// Starts SDL's audio (one SDL_QuitSubSystem(SDL_INIT_AUDIO) ends it) with the device driver, or
+// with the dummy driver when the machine has no sound device or the program runs headless and
+// SDL_AUDIODRIVER names none.
+bool AudioOutputInitSubsystem();
+
 class CSDLAudioOutput {
  public:
   CSDLAudioOutput() = default;

@@ -8,8 +8,8 @@ namespace {
 
 constexpr SDL_AudioDeviceID kLegacyAudioDevice = 1;
 
-// Starts SDL's audio with the device driver, or with the dummy driver when the machine has no
-// sound device or the program runs headless and no driver was named.
+}  // namespace
+
 bool AudioOutputInitSubsystem() {
   const char* named = std::getenv("SDL_AUDIODRIVER");
   const char* headless = std::getenv("ORVANE_HEADLESS");
@@ -19,8 +19,6 @@ bool AudioOutputInitSubsystem() {
   SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
   return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
-
-}  // namespace
 
 CSDLAudioOutput::~CSDLAudioOutput() {
   if (m_opened) Close();
