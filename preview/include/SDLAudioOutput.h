@@ -12,9 +12,9 @@ struct CSDLAudioParams {
   void* user = nullptr;
 };
 
-// Starts SDL's audio (one SDL_QuitSubSystem(SDL_INIT_AUDIO) ends it) with the device driver, or
-// with the dummy driver when the machine has no sound device or the program runs headless and
-// SDL_AUDIODRIVER names none.
+// Starts SDL's audio (one SDL_QuitSubSystem(SDL_INIT_AUDIO) ends it) with the device driver, or,
+// unless SDL_AUDIODRIVER names a driver, with the dummy driver when the machine has no sound
+// device (the driver fails or lists no output) or the program runs headless.
 bool AudioOutputInitSubsystem();
 
 class CSDLAudioOutput {

@@ -1,7 +1,8 @@
 // The preview dialogs as a person uses them: opened from the media bin's Preview command on a
 // video the engine wrote, space to pause and play, F and Esc for full screen, the toolbar sliding
 // away after 2 s of the test clock and back on a movement of more than 3 pixels, play after the
-// end; sizes per picture and monitor; the sound dialog; the toolbar's texts and slide.
+// end; sizes per picture and monitor; the sound dialog; the toolbar's texts and slide. The
+// picture is also checked as an X server shows it (PreviewOnDisplay).
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "PreviewAudioDialog.h"
 #include "PreviewImageDialog.h"
 #include "PreviewVideoDialog.h"
+#include "support/DisplayedPixel.h"
 #include "support/TestTempFolder.h"
 
 namespace {
@@ -184,6 +186,22 @@ TEST_F(PreviewDialogs, VideoFromTheBinTakesSpaceFullScreenAndTheMouse) {
   EXPECT_EQ(window.Size(), CSize(64, 132));
   // No point given: centred on the monitor.
   EXPECT_EQ(window.left, (1920 - 64) / 2);
+
+  // The picture on the screen: the clip's dark left and light right half.
+  ASSERT_TRUE(PumpUntil([&] { return dialog->GetToolbar()->GetSeekBar().GetPos() >= 3; }, true));
+  HWND picture = dialog->GetPlayerWnd()->m_hWnd;
+  EXPECT_NEAR(static_cast<int>(DisplayedPixel(picture, 16, 24) & 0xFF), 60, 8);
+  EXPECT_NEAR(static_cast<int>(DisplayedPixel(picture, 48, 24) & 0xFF), 200, 8);
+  // The toolbar's pause button, clicked.
+  CRect pause;
+  dialog->GetToolbar()->GetButton(CPreviewToolbar::IDC_PREVIEW_PAUSE).GetWindowRect(&pause);
+  ASSERT_TRUE(dialog->GetToolbar()->GetButton(CPreviewToolbar::IDC_PREVIEW_PAUSE).IsWindowVisible());
+  CUserTestDriver::Click(pause.CenterPoint().x, pause.CenterPoint().y);
+  Pump();
+  EXPECT_TRUE(player->IsStopped());
+  EXPECT_TRUE(dialog->GetToolbar()->GetButton(CPreviewToolbar::IDC_PREVIEW_PLAY).IsWindowVisible());
+  dialog->SendMessage(WM_MX_PREVIEW_PLAY, 0, 0);
+  EXPECT_FALSE(player->IsStopped());
 
   dialog->SetFocus();
   Key(VK_SPACE, true);  // pauses at once
