@@ -20,6 +20,7 @@
 #include "OptionAccess.h"
 #include "Options.h"
 #include "PlugInManager.h"
+#include "PreviewEngineLink.h"
 #include "PrivateValues.h"
 #include "ProjectConverter20.h"
 #include "QelVideoEngine.h"
@@ -158,6 +159,7 @@ BOOL CMontrixApp::InitInstance() {
   StartPlugInManager();
   CDIBFactory::CreateInstance();
   CDirect2DManager::CreateInstance();
+  CPreviewEngineLink::Start();  // the canvas's playback reads the engine through it
   if (!m_pDriveList) {
     m_pDriveList = new CDriveList();
     m_pDriveList->Refresh();
@@ -210,6 +212,7 @@ int CMontrixApp::ExitInstance() {
     OpenDocumentChanged();
     delete document;
   }
+  CPreviewEngineLink::Shutdown();
   if (m_pVideoEngine) {
     VideoEngineEnding();
     QELVE::ShutdownQELVedioEngine();
