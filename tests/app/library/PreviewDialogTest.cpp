@@ -282,3 +282,26 @@ TEST_F(PreviewDialogs, SoundDialogPlaysWithPlayControlsOnly) {
   ASSERT_TRUE(PumpUntil([&] { return m_audio->GetPlayerWnd()->IsAtEnd() != 0; }));
   EXPECT_EQ(m_audio->GetToolbar()->GetCurrentText().Left(4), CString(u"0:00"));
 }
+
+TEST_F(PreviewDialogs, RememberedPositionIsUsedOnlyOnAMonitor) {
+  struct Case {
+    bool given;
+    CPoint point;
+    CPoint expected;
+  } cases[] = {
+      {true, {100, 120}, {100, 120}},
+      {true, {5000, 5000}, {(1920 - 64) / 2, (1080 - 132) / 2}},  // on no monitor: centred
+      {false, {0, 0}, {(1920 - 64) / 2, (1080 - 132) / 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.point.x << "," << c.point.y);
+    CPreviewVideoDialog dialog(u"clip.mp4", PreviewWide(PreviewDialogMedia().video), 64, 48, 0.5);
+    dialog.SetPlacementRect2(CRect(0, 0, 1920, 1080));
+    if (c.given) dialog.SetPlacementPoint(c.point);
+    ASSERT_TRUE(dialog.Create());
+    CRect window;
+    dialog.GetWindowRect(&window);
+    EXPECT_EQ(window.TopLeft(), c.expected);
+    EXPECT_EQ(dialog.IsOffMonitor(), 0);
+  }
+}
