@@ -29,6 +29,8 @@ class CPreviewDialog : public CMXDialog {
   ~CPreviewDialog() override;
 
   BOOL Create(CWnd* parent = nullptr);
+  // Icon, title and the first placement at InitialSize.
+  BOOL OnInitDialog() override;
   CPreviewToolbar* GetToolbar() const { return m_pToolbar; }
   CPreviewPlayerWnd* GetPlayerWnd() const { return m_pPlayerWnd; }
   const CString& GetName() const { return m_strName; }
@@ -45,6 +47,10 @@ class CPreviewDialog : public CMXDialog {
 
  protected:
   void DrawTitle(CDC* dc, const CRect& caption) override;
+  // The window's size for its first placement.
+  virtual CSize InitialSize() const { return CSize(0, 0); }
+  // The toolbar as the dialogs make it (WS_CHILD | WS_VISIBLE, id 2100); false when it failed.
+  bool CreateToolbar(double duration);
   void InitFrame();
   // Size basis: the monitor nearest the given point, else the default rectangle.
   CSize SizeBasis() const;

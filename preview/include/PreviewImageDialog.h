@@ -20,11 +20,11 @@ class CPreviewImageDialog : public CPreviewDialog {
   const CRect& GetPictureRect() const { return m_rcPicture; }
   bool HasPicture() const { return !m_picture.IsNull(); }
 
-  BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;
 
  protected:
   void LayoutClient(const CRect& client) override;
+  CSize InitialSize() const override { return ComputeSize(SizeBasis(), m_nWidth, m_nHeight); }
 
   afx_msg int OnCreate(LPCREATESTRUCT cs);
   afx_msg BOOL OnEraseBkgnd(CDC* dc);

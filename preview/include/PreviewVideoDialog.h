@@ -18,11 +18,11 @@ class CPreviewVideoDialog : public CPreviewDialog {
   // The dialog's size for a picture of width x height on a monitor (size basis) of the given size.
   static CSize ComputeSize(CSize basis, int width, int height);
 
-  BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* msg) override;
 
  protected:
   void LayoutClient(const CRect& client) override;
+  CSize InitialSize() const override { return ComputeSize(SizeBasis(), m_nWidth, m_nHeight); }
 
   afx_msg int OnCreate(LPCREATESTRUCT cs);
   afx_msg BOOL OnEraseBkgnd(CDC* dc);

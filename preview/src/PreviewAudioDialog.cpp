@@ -25,15 +25,13 @@ CPreviewAudioDialog::~CPreviewAudioDialog() = default;
 CSize CPreviewAudioDialog::FixedSize() { return CSize(CDpiScale::ScaleXStep(600), CDpiScale::ScaleYStep(90)); }
 
 int CPreviewAudioDialog::OnCreate(LPCREATESTRUCT cs) {
-  m_pToolbar = new CPreviewToolbar(m_dDuration);
-  if (m_pToolbar->Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, CPreviewToolbar::IDC_PREVIEW_TOOLBAR))
-    m_pToolbar->SetAudioMode();
+  if (CreateToolbar(m_dDuration)) m_pToolbar->SetAudioMode();
   CreatePlayerWnd(WS_CHILD | WS_VISIBLE);
   return CPreviewDialog::OnCreate(cs);
 }
 
 BOOL CPreviewAudioDialog::OnInitDialog() {
-  CPreviewDialog::OnInitDialog();
+  CMXDialog::OnInitDialog();
   InitFrame();
   m_btnMaximize.SetVisible(FALSE);
   for (INT_PTR i = 0; i < m_arrButtons.GetSize(); ++i)

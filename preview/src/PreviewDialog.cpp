@@ -47,6 +47,18 @@ void CPreviewDialog::SetPositionSink(void (*sink)(POINT)) { g_positionSink = sin
 
 CString CPreviewDialog::TitleText() const { return PreviewTitleWord() + u" - " + m_strName; }
 
+BOOL CPreviewDialog::OnInitDialog() {
+  CMXDialog::OnInitDialog();
+  InitFrame();
+  PlaceWindow(InitialSize(), true);
+  return TRUE;
+}
+
+bool CPreviewDialog::CreateToolbar(double duration) {
+  m_pToolbar = new CPreviewToolbar(duration);
+  return m_pToolbar->Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, CPreviewToolbar::IDC_PREVIEW_TOOLBAR) != FALSE;
+}
+
 void CPreviewDialog::InitFrame() {
   if (HICON icon = ::LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(128))) {
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));

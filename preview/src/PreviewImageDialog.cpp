@@ -61,17 +61,8 @@ CRect CPreviewImageDialog::FitPicture(const CRect& area, int width, int height) 
 }
 
 int CPreviewImageDialog::OnCreate(LPCREATESTRUCT cs) {
-  m_pToolbar = new CPreviewToolbar(0);
-  if (m_pToolbar->Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, CPreviewToolbar::IDC_PREVIEW_TOOLBAR))
-    m_pToolbar->SetImageMode();
+  if (CreateToolbar(0)) m_pToolbar->SetImageMode();
   return CPreviewDialog::OnCreate(cs);
-}
-
-BOOL CPreviewImageDialog::OnInitDialog() {
-  CPreviewDialog::OnInitDialog();
-  InitFrame();
-  PlaceWindow(ComputeSize(SizeBasis(), m_nWidth, m_nHeight), true);
-  return TRUE;
 }
 
 void CPreviewImageDialog::OnGetMinMaxInfo(MINMAXINFO* info) {

@@ -42,16 +42,8 @@ CSize CPreviewVideoDialog::ComputeSize(CSize basis, int width, int height) {
 
 int CPreviewVideoDialog::OnCreate(LPCREATESTRUCT cs) {
   CreatePlayerWnd(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS);
-  m_pToolbar = new CPreviewToolbar(m_dDuration);
-  m_pToolbar->Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, CPreviewToolbar::IDC_PREVIEW_TOOLBAR);
+  CreateToolbar(m_dDuration);
   return CPreviewDialog::OnCreate(cs);
-}
-
-BOOL CPreviewVideoDialog::OnInitDialog() {
-  CPreviewDialog::OnInitDialog();
-  InitFrame();
-  PlaceWindow(ComputeSize(SizeBasis(), m_nWidth, m_nHeight), true);
-  return TRUE;
 }
 
 void CPreviewVideoDialog::OnGetMinMaxInfo(MINMAXINFO* info) {
