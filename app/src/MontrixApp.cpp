@@ -20,7 +20,6 @@
 #include "OptionAccess.h"
 #include "Options.h"
 #include "PlugInManager.h"
-#include "PreviewEngineLink.h"
 #include "PrivateValues.h"
 #include "ProjectConverter20.h"
 #include "QelVideoEngine.h"
@@ -159,7 +158,6 @@ BOOL CMontrixApp::InitInstance() {
   StartPlugInManager();
   CDIBFactory::CreateInstance();
   CDirect2DManager::CreateInstance();
-  CPreviewEngineLink::Start();  // the canvas's playback reads the engine through it
   if (!m_pDriveList) {
     m_pDriveList = new CDriveList();
     m_pDriveList->Refresh();
@@ -212,7 +210,6 @@ int CMontrixApp::ExitInstance() {
     OpenDocumentChanged();
     delete document;
   }
-  CPreviewEngineLink::Shutdown();
   if (m_pVideoEngine) {
     VideoEngineEnding();
     QELVE::ShutdownQELVedioEngine();

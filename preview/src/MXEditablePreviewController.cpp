@@ -502,9 +502,6 @@ void CMXEditablePreviewController::ApplyPendingPlayOption(int keepLastOnly) {
     if (m_link) m_link->Seek(&p);
     if (DecodeOneFrame()) PresentFrame(1, 1);
   }
-  // The engine starts the new option from its beginning: a Play that follows must decode again
-  // from the playhead, as after the option thread's work.
-  m_resyncPending = 1;
   FreeOption(pending);
 }
 
