@@ -7,6 +7,7 @@
 #include "AdvancedOptions.h"
 #include "AppServices.h"
 #include "AudioControlLine.h"
+#include "AudioRecorderOptions.h"
 #include "CaptionCommands.h"
 #include "CaptionOptions.h"
 #include "ProduceOptions.h"
@@ -72,6 +73,7 @@ class CDocumentMediaBin : public IMediaBinDocument {
   void AddMediaInfo(const CMediaInfoVector& items) override { m_document->AddMediaInfo(items); }
   void RemoveMediaInfo(const CMediaInfoVector& items) override { m_document->RemoveMediaInfo(items); }
   bool IsMediaPathUsed(const CString& path) override { return m_document->HasElementNamed(path); }
+  void RefreshMediaClips(const CString& path) override { m_document->RefreshMediaClips(path); }
 
  private:
   CTDocument* m_document;
@@ -103,6 +105,7 @@ void CMontrixApp::BuildContext() {
   context.Set(AppHardwareEncoderSource, std::make_shared<CEngineHardwareEncoderSource>(m_pVideoEngine));
   auto options = std::make_shared<COptions>(m_strRegistryKey);
   CCaptionOptions::Register(*options);
+  CAudioRecorderOptions::Register(*options);
   CProduceOptions::Register(*options);
   context.Set(AppOptions, options);
   RegisterImageFilterD2DRunner(context);

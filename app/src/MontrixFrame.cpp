@@ -17,6 +17,8 @@
 #include "MontrixMessages.h"
 #include "OptionAccess.h"
 #include "LibraryWnd.h"
+#include "AudioRecorderWnd.h"
+#include "TabPageItem.h"
 #include "CanvasWnd.h"
 #include "PaneWnd.h"
 #include "PropertyWnd.h"
@@ -583,6 +585,7 @@ void CMontrixFrame::OnClose() {
   if (!PromptSaveProject(TRUE)) return;
   KillTimer(TIMER_AUTOSAVE);
   if (CTDocument* document = Document()) document->StopBackgroundWork();
+  if (auto* library = DYNAMIC_DOWNCAST(CLibraryWnd, m_pLibraryWnd)) library->StopPageActivity(CTabPageItem::KindAudioRecorder);
   CWndLayoutManager::GetInstance()->Save(m_hWnd);
   DestroyPropertyPane();
   UnwireCanvasPane();
@@ -635,7 +638,10 @@ LRESULT CMontrixFrame::OnDeviceChangeMessage(WPARAM wParam, LPARAM lParam) {
   return OnDeviceChange((UINT)wParam, (DWORD_PTR)lParam);
 }
 
-BOOL CMontrixFrame::OnDeviceChange(UINT nEventType, DWORD_PTR) {
+BOOL CMontrixFrame::OnDeviceChange(UINT nEventType, DWORD_PTR dwData) {
+  if (auto* library = DYNAMIC_DOWNCAST(CLibraryWnd, m_pLibraryWnd))
+    if (auto* recorder = DYNAMIC_DOWNCAST(CAudioRecorderWnd, library->GetPageWindow(CTabPageItem::KindAudioRecorder)))
+      recorder->OnDeviceChange(nEventType, dwData);
   CMontrixApp* app = GetMontrixApp();
   CDriveList* drives = app ? app->GetDriveList() : nullptr;
   if ((nEventType == DBT_DEVICEARRIVAL || nEventType == DBT_DEVICEREMOVECOMPLETE) && drives) {

@@ -370,6 +370,10 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   // The option StartPreview hands over (one reference for the caller) and the clip to focus (-1).
   QELVE::QELVELayerPlayOption* BuildPreviewOption(int32_t& focusElementId);
   void RefreshMediaAvailability();
+  // A media item of the bin finished decoding: the video clips of that file take their thumbnail
+  // again (from the frame cache, else asked of the bin), then the timeline is laid out and
+  // repainted; nothing when no clip shows the file.
+  void RefreshMediaClips(const CString& path);
   void SetProduceRange(bool selectionOnly);
   void GetProduceRange(CTimeStamp& start, CTimeStamp& end) const;
   bool HasProducibleContent();

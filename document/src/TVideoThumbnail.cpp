@@ -32,3 +32,16 @@ int32_t CTVideo::RefreshThumbnail() {
   m_frameThumbnailSize = SIZE{frame->GetWidth(), frame->GetHeight()};
   return 1;
 }
+
+void CTDocument::RefreshMediaClips(const CString& path) {
+  if (path.IsEmpty()) return;
+  CTElementList clips;
+  CollectByName(path, clips);
+  if (clips.empty()) return;
+  for (const CTElementHandle& clip : clips)
+    if (auto* video = dynamic_cast<CTVideo*>(clip.Get())) video->RequestThumbnail();
+  if (m_pViewer) {
+    m_pViewer->RelayoutDocument();
+    m_pViewer->Redraw(RECT{0, 0, 0, 0});
+  }
+}

@@ -38,6 +38,8 @@ class IMediaBinDocument {
   virtual void AddMediaInfo(const CMediaInfoVector& items) = 0;
   virtual void RemoveMediaInfo(const CMediaInfoVector& items) = 0;
   virtual bool IsMediaPathUsed(const CString& path) = 0;
+  // An item of that file finished decoding: the clips showing it refresh.
+  virtual void RefreshMediaClips(const CString& path) { (void)path; }
 
  protected:
   ~IMediaBinDocument() = default;
@@ -62,6 +64,7 @@ class CMediaInfoManager {
   HWND GetBinWindow() const { return m_hBinWindow; }
   // The document whose commands add and remove items; null: the bin adds and removes directly.
   void SetDocument(IMediaBinDocument* document) { m_pDocument = document; }
+  IMediaBinDocument* GetDocument() const { return m_pDocument; }
 
   static int32_t GetMediaType(const CString& path);
   CRefHandle<CMediaInfo> CreateItem(const CString& path);

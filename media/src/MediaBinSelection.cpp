@@ -18,8 +18,18 @@ bool HitsItem(const CMediaInfo* item, int32_t viewFlag, POINT point) {
 }  // namespace
 
 void CMediaInfoManager::DrawItems(int32_t viewFlag, HDC dc, int32_t scrollPos) {
+  // Only items that reach the area being painted draw: a full bin is a thousand cells, of which
+  // a pane shows a few dozen. Everything an item paints lies in its cell (or its list row).
+  RECT clip{0, 0, 0, 0};
+  const int region = GetClipBox(dc, &clip);
+  if (region == NULLREGION) return;
   const CMediaInfoVector items = m_items;  // each item held while it draws
   for (const CRefHandle<CMediaInfo>& item : items) {
+    if (region != ERROR) {
+      RECT bounds = viewFlag ? item->GetListRow() : item->GetThumbnailCell(), common;
+      OffsetRect(&bounds, 0, -scrollPos);
+      if (!IntersectRect(&common, &bounds, &clip)) continue;
+    }
     if (viewFlag)
       item->DrawListItem(dc, scrollPos);
     else

@@ -35,8 +35,9 @@ class BinSortItem : public CMediaInfo {
   void RenderDragImage(HDC, int, int) override {}
   HBITMAP GetThumbnail() override { return nullptr; }
   CString GetInfoText() override { return CString(); }
-  void DrawThumbnailItem(HDC, int) override {}
-  void DrawListItem(HDC, int) override {}
+  void DrawThumbnailItem(HDC, int) override { ++drawn; }
+  void DrawListItem(HDC, int) override { ++drawn; }
+  int drawn = 0;
 };
 
 // A document whose clips use the paths it is told.
@@ -386,6 +387,44 @@ TEST_F(MediaBinTest, GridAndListGeometry) {
   EXPECT_TRUE(SameRect(third->GetScrolledListRow(), RECT{0, 50, 300, 80}));
   EXPECT_TRUE(SameRect(third->GetListIconRect(), RECT{12, 67, 28, 83}));
   EXPECT_TRUE(SameRect(third->GetListNameRect(), RECT{36, 60, 300, 90}));
+}
+
+TEST_F(MediaBinTest, OnlyItemsReachingThePaintedAreaDraw) {
+  CDpiScale::OverrideDpi(96, 96);
+  CMediaInfoVector items;
+  for (int i = 0; i < 12; ++i) items.emplace_back(new BinSortItem(u"item", CMediaInfo::TypeVideo, 1, 1));
+  m_bin.AddItems(items);
+  auto drawn = [&] {
+    std::vector<int> list;
+    for (int i = 0; i < 12; ++i) {
+      auto* item = static_cast<BinSortItem*>(m_bin.GetItemAt(i).Get());
+      if (item->drawn) list.push_back(i);
+      item->drawn = 0;
+    }
+    return list;
+  };
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, 420, 250);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  // Grid of 3 columns (cells 132 x 126 from 12, 6), scrolled down by 130: row 1 is at the top.
+  m_bin.GetContentHeight(0, 396);
+  m_bin.LayoutItems(0, RECT{0, 0, 420, 500}, 130);
+  m_bin.DrawItems(0, dc, 130);
+  EXPECT_EQ(drawn(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));  // rows 0 to 2 reach the 250 pixels
+  IntersectClipRect(dc, 150, 10, 160, 20);  // inside the scrolled cell of item 4 only
+  m_bin.DrawItems(0, dc, 130);
+  EXPECT_EQ(drawn(), std::vector<int>{4});
+  // The list's rows of 30 pixels.
+  m_bin.LayoutItems(1, RECT{0, 0, 300, 500}, 0);
+  m_bin.DrawItems(1, dc, 0);
+  EXPECT_EQ(drawn(), std::vector<int>{0});  // the same clip, in row 0
+  SelectClipRgn(dc, nullptr);
+  IntersectClipRect(dc, 0, 65, 300, 95);
+  m_bin.DrawItems(1, dc, 0);
+  EXPECT_EQ(drawn(), (std::vector<int>{2, 3}));
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
 }
 
 TEST_F(MediaBinTest, ALoadedBinLaysItsGridOutForThePane) {

@@ -200,6 +200,7 @@ LRESULT CMediaBinWnd::OnMediaDecoded(WPARAM wParam, LPARAM lParam) {
     m_pThumbView->InvalidateRect(&cell, TRUE);
     m_pThumbView->UpdateWindow();
   }
+  if (IMediaBinDocument* document = model->GetDocument()) document->RefreshMediaClips(item->GetFilePath());
   return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include "AppNames.h"
 #include "AudioEffectLibraryWnd.h"
+#include "AudioRecorderWnd.h"
 #include "CaptionLibraryWnd.h"
 #include "CustomWnd.h"
 #include "GenericOptions.h"
@@ -104,6 +105,7 @@ CTabPageItemBaseWnd* CTabPage::CreatePage(int kind) {
   if (kind == CTabPageItem::KindTransitions) return new CTransitionLibraryWnd;
   if (kind == CTabPageItem::KindFilters) return new CImageFilterLibraryWnd;
   if (kind == CTabPageItem::KindAudioEffects) return new CAudioEffectLibraryWnd;
+  if (kind == CTabPageItem::KindAudioRecorder) return new CAudioRecorderWnd;
   return new CTabPagePlaceholderWnd;
 }
 

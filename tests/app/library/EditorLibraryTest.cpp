@@ -3,7 +3,9 @@
 // tab has the frame hide and show the page container.
 #include <fstream>
 
+#include "AudioRecorderWnd.h"
 #include "EngineMediaWriter.h"
+#include "ShellDialogs.h"
 #include "LibraryWnd.h"
 #include "MediaBinSubWnd.h"
 #include "MediaBinWnd.h"
@@ -14,6 +16,7 @@
 #include "TabPageItemContainerWnd.h"
 #include "TabPageTitle.h"
 #include "app/AppFixture.h"
+#include "support/TestToneDevice.h"
 
 namespace {
 
@@ -133,4 +136,41 @@ TEST_F(EditorLibrary, FilesDroppedFromTheFileManagerOnTheBinAreImported) {
   EXPECT_EQ(media->GetCount(0), 2);
   EXPECT_TRUE(WaitUntil([&] { return media->GetItemAt(0)->IsReady() && media->GetItemAt(1)->IsReady(); },
                         [] { CUserTestDriver::PumpFor(20); }));
+}
+
+TEST_F(EditorLibrary, AVoiceOverRecordedOnTheAudioRecorderPageLandsInTheBin) {
+  CTestToneDevice tone(m_folder, 1000);
+  ASSERT_TRUE(Start());
+  CTabPage* host = Library()->GetTabPage();
+  auto* page = DYNAMIC_DOWNCAST(CAudioRecorderWnd, Library()->GetPageWindow(CTabPageItem::KindAudioRecorder));
+  ASSERT_NE(page, nullptr);
+  CTabPageItem* tab = host->FindItem(CTabPageItem::KindAudioRecorder);
+  ASSERT_NE(tab, nullptr);
+  ClickAt(host->GetTitle(), tab->m_rcItem.CenterPoint());
+  ASSERT_TRUE(page->IsWindowVisible());
+  CAudioRecorderLibrarySubWnd* pane = page->GetSubWnd();
+  ASSERT_TRUE(pane->IsMeterOpen());
+
+  auto press = [](CWnd& button) {
+    CRect r;
+    button.GetClientRect(&r);
+    CPoint p = r.CenterPoint();
+    button.ClientToScreen(&p);
+    CUserTestDriver::Click(p.x, p.y);  // the test clock stays: it times the recording
+    CUserTestDriver::PumpUntilIdle();
+  };
+  press(pane->GetStartButton());
+  ASSERT_TRUE(pane->IsRecording());
+  for (int t = 0; t < 500; t += 10) {
+    CTestClock::Advance(10);
+    CUserTestDriver::PumpUntilIdle();
+  }
+  CAnswerer answer([&](HWND dialog, int) { ShellDialogAnswer(dialog, WidePath("voice.wav"), TRUE); });
+  press(pane->GetStopButton());
+  EXPECT_EQ(answer.Count(), 1);
+  CMediaInfoManager* media = Document()->GetMediaInfoManager();
+  ASSERT_EQ(media->GetCount(0), 1);
+  EXPECT_TRUE(WaitUntil([&] { return media->GetItemAt(0)->IsReady(); }, [] { CUserTestDriver::PumpFor(20); }));
+  EXPECT_EQ(media->GetItemAt(0)->GetType(), 2);
+  EXPECT_EQ(media->GetItemAt(0)->GetFilePath(), WidePath("voice.wav"));
 }

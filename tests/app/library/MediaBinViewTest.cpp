@@ -43,7 +43,9 @@ class CBinDocument : public IMediaBinDocument {
     m_bin.RemoveItems(items);
   }
   bool IsMediaPathUsed(const CString& path) override { return used.count(std::u16string(path.GetString())) != 0; }
+  void RefreshMediaClips(const CString& path) override { refreshed.push_back(path.GetString()); }
   std::set<std::u16string> used;
+  std::vector<std::u16string> refreshed;
   std::vector<CMediaInfoVector> removed;
 
  private:
@@ -402,8 +404,10 @@ TEST_F(MediaBinView, OpenFileLocationStartsTheFileManagerOnTheFolder) {
   EXPECT_EQ(launches[0][1], Utf8ToUtf16(folder));
 }
 
-TEST_F(MediaBinView, LateDecodedMessagesOfRemovedItemsDoNothing) {
+TEST_F(MediaBinView, ADecodedItemRefreshesItsClipsAndLateMessagesOfRemovedItemsDoNothing) {
   AddItems(2);
+  CBinDocument document(m_bin);
+  m_bin.SetDocument(&document);
   CRefHandle<CMediaInfo> gone = m_bin.GetItemAt(1);
   CMediaInfo* pointer = gone.Get();
   m_bin.RemoveItems(CMediaInfoVector{gone});
@@ -412,7 +416,11 @@ TEST_F(MediaBinView, LateDecodedMessagesOfRemovedItemsDoNothing) {
   // A known id with another pointer is not that item either.
   EXPECT_EQ(m_pane->SendMessage(WM_MX_MEDIA_DECODED, 0, (LPARAM)pointer), 1);
   CRefHandle<CMediaInfo> kept = m_bin.GetItemAt(0);
+  EXPECT_TRUE(document.refreshed.empty());
+  // The item still held: its clips on the timeline are refreshed.
   EXPECT_EQ(m_pane->SendMessage(WM_MX_MEDIA_DECODED, 0, (LPARAM)kept.Get()), 1);
+  EXPECT_EQ(document.refreshed, std::vector<std::u16string>{u"/media/item00.mp4"});
+  m_bin.SetDocument(nullptr);
 }
 
 TEST_F(MediaBinView, PaintsTheTitleBandTheBandAndTheSelection) {

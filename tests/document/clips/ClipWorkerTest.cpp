@@ -114,7 +114,10 @@ class CClipWorkerPreviewDocument : public IPreviewDocument {
 class CClipWorkerViewer : public CTestViewer {
  public:
   HWND GetViewerWindow() override { return window; }
+  void Redraw(const RECT&) override { ++redraws; }
+  void RelayoutDocument() override { ++relayouts; }
   HWND window = nullptr;
+  int redraws = 0, relayouts = 0;
 };
 
 class ClipWorkerTest : public ClipTest {
@@ -288,4 +291,28 @@ TEST_F(ClipWorkerTest, TakingAClipOffItsTrackStopsItsWaveformWorker) {
   EXPECT_FALSE(audio->HasWaveformThread());
   track->AddChild(kept);  // put back: it follows the analysis again
   EXPECT_TRUE(audio->HasWaveformThread());
+}
+
+TEST_F(ClipWorkerTest, AFinishedDecodeRefreshesTheClipsOfItsFileOnly) {
+  // Placed while the item is still being read: no frame is asked for yet.
+  CRefHandle<CMediaInfo> item(new CVideoInfo(ClipWorkerU16(ClipWorkerVideo())));
+  item->SetMediaId(52);
+  ASSERT_TRUE(item->Probe());
+  item->SetState(CMediaInfo::StateValidating);
+  bin()->AddItems({item});
+  previewDoc.videos[52] = ClipWorkerU16(ClipWorkerVideo());
+  auto* video = static_cast<CTVideo*>(Clip(52, Sec(0), Sec(0, 20), Sec(0, 10), Sec(0, 30)));
+  EXPECT_EQ(queue->GetCount(), 0);
+
+  item->SetState(CMediaInfo::StateReady);
+  doc->RefreshMediaClips(u"/elsewhere/other.mp4");
+  EXPECT_EQ(viewer.relayouts, 0);
+  EXPECT_EQ(viewer.redraws, 0);
+
+  doc->RefreshMediaClips(item->GetFilePath());
+  EXPECT_EQ(viewer.relayouts, 1);
+  EXPECT_EQ(viewer.redraws, 1);
+  const auto id = WPARAM(video->GetId());
+  ASSERT_TRUE(window.PumpUntil([&] { return window.Heard(WM_MX_FRAMES_CACHED, id); }));
+  EXPECT_EQ(video->RefreshThumbnail(), 1);
 }
