@@ -68,6 +68,7 @@ class CEditWnd : public CCustomWnd, public ITrackViewerHost {
   void RepaintTrackTitles() override { RepaintTrackTitles(RECT{0, 0, 0, 0}); }
   void ShowPropertyPane(BOOL show) override;
   void ProduceSelection() override;
+  void RefreshPlayerToolbar() override;
 
  protected:
   afx_msg int OnCreate(LPCREATESTRUCT cs);

@@ -20,6 +20,7 @@
 #include "AfxMenu.h"
 #include "MXScrollControl.h"
 #include "Observer.h"
+#include "OleDropTargetEx.h"
 #include "ToolTipDlg.h"
 #include "XTPTipWindow.h"
 #include "afxwin.h"
@@ -115,6 +116,7 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   CToolTipDlg* GetAudioNextPointToolTip();
   CToolTipDlg* GetTimelineToolTip();
   CXTPTipWindow* GetTipWindow() { return &m_tipWindow; }
+  COleDropTargetEx& GetDropTarget() { return m_dropTarget; }
   CDC* GetHorizontalScrollDC() const { return m_pHorizontalScrollDC; }
   CDC* GetVerticalScrollDC() const { return m_pVerticalScrollDC; }
   CDC* GetTiledBackgroundDC() const { return m_pTiledBackgroundDC; }
@@ -196,6 +198,9 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   afx_msg LRESULT OnProduceFinished(WPARAM, LPARAM);
   afx_msg LRESULT OnRefreshCanvas(WPARAM wParam, LPARAM);
   afx_msg LRESULT OnRecordingHandedOff(WPARAM, LPARAM);
+  // Library drags over the frame (MontrixFrameDrag.cpp): never a drop, the drag image kept right.
+  afx_msg LRESULT OnMxDragEnter(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnMxDragOver(WPARAM wParam, LPARAM lParam);
   // The own non-client area (MontrixFrameChrome.cpp).
   afx_msg LRESULT OnNcCreateMessage(WPARAM, LPARAM);
   afx_msg void OnNcCalcSize(BOOL bCalcValidRects, NCCALCSIZE_PARAMS* lpncsp);
@@ -272,6 +277,7 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   CDC* m_pVerticalScrollDC;
   CDC* m_pTiledBackgroundDC;
   CXTPTipWindow m_tipWindow;
+  COleDropTargetEx m_dropTarget;  // forwards as WM_MX_DRAGENTER / WM_MX_DRAGOVER
   CToolTipDlg m_audioPointToolTip, m_audioNextPointToolTip, m_timelineToolTip;
   std::shared_ptr<CMediaFrameCacheManager> m_frameCache;
   // Where the frame cache's misses find their media: the open project's items and the engine.

@@ -232,6 +232,10 @@ void CEditWnd::ProduceSelection() {
   if (auto* frame = dynamic_cast<CMontrixFrame*>(GetParent())) frame->ProduceAndShare(1);
 }
 
+void CEditWnd::RefreshPlayerToolbar() {
+  if (m_pPlayerToolbar && m_pPlayerToolbar->m_hWnd) m_pPlayerToolbar->OnPlayerCommand(13);
+}
+
 void CEditWnd::RepaintTrackTitles(const RECT& rect) {
   if (m_pTrackTitles) m_pTrackTitles->Repaint(rect);
 }

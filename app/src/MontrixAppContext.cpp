@@ -11,6 +11,7 @@
 #include "CaptionCommands.h"
 #include "CaptionOptions.h"
 #include "ProduceOptions.h"
+#include "YoutubeUploadRoute.h"
 #include "CodejockLanguageManger.h"
 #include "CommandFactory.h"
 #include "D2DEffectRunner.h"
@@ -111,6 +112,7 @@ void CMontrixApp::BuildContext() {
   RegisterImageFilterD2DRunner(context);
   RegisterDocumentServices(context);
   CDocumentCommandSink::Register(context);
+  RegisterYoutubeUploadRoute(context);
   context.SetValue(AppCaptionPaneRefresh, &RefreshCaptionPane);
 }
 

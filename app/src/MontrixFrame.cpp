@@ -62,6 +62,8 @@ ON_MESSAGE(WM_MX_FRAMES_CACHED, OnFramesCached)
 ON_MESSAGE(WM_MX_PRODUCE_FINISHED, OnProduceFinished)
 ON_MESSAGE(WM_MX_REFRESH_CANVAS, OnRefreshCanvas)
 ON_MESSAGE(WM_MX_RECORDING_HANDED_OFF, OnRecordingHandedOff)
+ON_MESSAGE(WM_MX_DRAGENTER, OnMxDragEnter)
+ON_MESSAGE(WM_MX_DRAGOVER, OnMxDragOver)
 ON_MESSAGE(WM_NCCREATE, OnNcCreateMessage)
 ON_WM_NCCALCSIZE()
 ON_WM_NCPAINT()
@@ -234,6 +236,8 @@ int CMontrixFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   LocalizeMenus();
   UpdateRecentProjectsMenu();
   CreateSkinDCs();
+  m_dropTarget.forwardAsMessages = 1;
+  m_dropTarget.Register(this);
   CWndLayoutManager::GetInstance()->Load();
   CreatePanes();
   int margin = CDpiScale::ScaleX(4), space = CDpiScale::ScaleY(4);

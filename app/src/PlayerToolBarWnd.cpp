@@ -1,6 +1,7 @@
 // The player toolbar: its controls, layout, commands, times and the controller's callbacks.
 #include "PlayerToolBarWnd.h"
 
+#include "AppServices.h"
 #include "DpiScale.h"
 #include "MXEditablePreviewController.h"
 #include "MemDC2.h"

@@ -112,6 +112,10 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   int32_t GetTrackSizeOption() const { return m_nTrackSizeOption; }
   void SetTrackSizeOption(int32_t factor) { m_nTrackSizeOption = factor; }
   void SetDropPreviewActive(int32_t active) { m_bDropPreviewActive = active; }
+  // The kind of the library item being dragged (3 transition, 4 filter, 5 audio effect), 0 with
+  // no drag; the viewer sets it before it paints the document.
+  void SetLibraryDragKind(int32_t kind) { m_nLibraryDragKind = kind; }
+  int32_t GetLibraryDragKind() const { return m_nLibraryDragKind; }
   int32_t IsDropPreviewActive() const { return m_bDropPreviewActive; }
   int32_t NextElementId() { return ++m_nElementIdCounter; }
   void GetViewRect(RECT& rect) const;
@@ -422,6 +426,7 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   std::unique_ptr<CTimelinePlayheadItem> m_pPlayhead;
   CTElementList m_dropPreviewClips;
   int32_t m_bDropPreviewActive = 0;
+  int32_t m_nLibraryDragKind = 0;
   std::unique_ptr<CAlignmentManager> m_pSnapManager;
   // Made on first use through the command sink.
   std::shared_ptr<ITimelineClipboard> m_pClipboard;

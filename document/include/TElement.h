@@ -51,9 +51,11 @@ class CTElement : public ITimelineElement {
 
   // Painting; dc's origin is the top-left corner of area (client coordinates).
   virtual void Draw(CDC* dc, const RECT& area) = 0;
-  virtual void DrawFilterDropTarget(CDC*, const RECT&) {}
-  virtual void DrawFilterDropHighlight(CDC*, const RECT&) {}
-  virtual void DrawAudioEffectDropTarget(CDC*, const RECT&) {}
+  // The marks of a library drag (the document's GetLibraryDragKind): frames on the clips that take
+  // a filter or an audio effect, the current target's in its own colour.
+  virtual void DrawFilterDropTarget(CDC* dc, const RECT& area);
+  virtual void DrawFilterDropHighlight(CDC* dc, const RECT& area);
+  virtual void DrawAudioEffectDropTarget(CDC* dc, const RECT& area);
   // The parts a clip's Draw paints, in the order it chooses (TElementPaint.cpp); each takes the DC
   // and the painted area, whose top-left is the DC's origin.
   virtual void DrawBody(CDC* dc, const RECT& area);
@@ -62,6 +64,10 @@ class CTElement : public ITimelineElement {
   virtual void DrawLayers(CDC* dc, const RECT& area);
   virtual void DrawLayerBar(CDC* dc, const RECT& area);
   virtual void DrawLayerToggle(CDC* dc, const RECT& area);
+  // The committed begin and end transitions, then the previews of a library drag.
+  void DrawTransitions(CDC* dc, const RECT& area);
+  // While a transition is dragged: the zones at both ends of a clip that takes it.
+  void DrawTransitionDropZones(CDC* dc, const RECT& area);
   virtual void DrawLabel(CDC*, const RECT&) {}
   virtual void DrawThumbnails(CDC*, const RECT&) {}
   // The viewer's visible area (client coordinates); empty without a viewer.

@@ -311,7 +311,10 @@ void CTElement::SetResizing(int32_t left, int32_t right, int32_t grabOffset) {
 CTransitionHandle CTElement::MakeLinkedTransition(int32_t kind, int32_t direction, const CTimeStamp& length) {
   CTransitionHandle t(new CTransitionProperty(this, kind, direction));
   t->SetDuration(length);
-  t->SetRect(GetRect(), GetTimeUnit());
+  // Above the layer rows when they are shown, as the committed ones.
+  RECT rect = GetRect();
+  if (m_bLayersExpanded && !IsRectEmpty(&m_rcLayerRows)) rect.bottom = m_rcLayerRows.top;
+  t->SetRect(rect, GetTimeUnit());
   return t;
 }
 

@@ -118,6 +118,82 @@ void CTElement::DrawSelection(CDC* dc, const RECT& area) {
   DrawRoundedRectOutline(dc, r, radius, radius, GetTrackLook().selectionOutline, CDpiScale::ScaleXStep(1), 255);
 }
 
+void CTElement::DrawTransitions(CDC* dc, const RECT& area) {
+  const POINT origin{area.left, area.top};
+  for (const CTransitionHandle* t : {&m_beginTransition, &m_endTransition, &m_linkedBeginTransition, &m_linkedEndTransition})
+    if (*t) (*t)->Draw(dc, origin);
+}
+
+namespace {
+const COLORREF kElementPaintDropTarget = RGB(0x1A, 0x68, 0xC5);
+const COLORREF kElementPaintCurrentTarget = RGB(0xFC, 0xF9, 0x14);
+const COLORREF kElementPaintDropZone = RGB(0xF9, 0xC2, 0x03);
+
+int32_t ElementPaintDragKind(const CTElement& element) {
+  const CTDocument* doc = element.GetDocument();
+  return doc ? doc->GetLibraryDragKind() : 0;
+}
+
+// The drop frame: pen 2, the corner radius halved on a narrow clip.
+void ElementPaintDropFrame(CDC* dc, const RECT& r, COLORREF colour) {
+  int radius = CDpiScale::ScaleXStep(3);
+  if (r.right - r.left <= CDpiScale::ScaleXStep(6)) radius /= 2;
+  DrawRoundedRectOutline(dc, r, radius, radius, colour, CDpiScale::ScaleXStep(2), 255);
+}
+}  // namespace
+
+void CTElement::DrawFilterDropTarget(CDC* dc, const RECT& area) {
+  if (ElementPaintDragKind(*this) != 4 || !CanAcceptFilter() || IsDropHighlighted()) return;
+  ElementPaintDropFrame(dc, ElementPaintLocal(GetClientRect(), area), kElementPaintDropTarget);
+}
+
+void CTElement::DrawFilterDropHighlight(CDC* dc, const RECT& area) {
+  if (ElementPaintDragKind(*this) != 4 || !CanAcceptFilter() || !IsDropHighlighted()) return;
+  ElementPaintDropFrame(dc, ElementPaintLocal(GetClientRect(), area), kElementPaintCurrentTarget);
+}
+
+void CTElement::DrawAudioEffectDropTarget(CDC* dc, const RECT& area) {
+  if (ElementPaintDragKind(*this) != 5 || !CanAcceptAudioEffect()) return;
+  const RECT r = ElementPaintLocal(GetClientRect(), area);
+  const COLORREF colour = IsDropHighlighted() ? kElementPaintCurrentTarget : kElementPaintDropTarget;
+  int radius = CDpiScale::ScaleXStep(3);
+  int pen = CDpiScale::ScaleXStep(2);
+  if (r.right - r.left <= CDpiScale::ScaleXStep(6)) {
+    radius /= 2;
+    pen = CDpiScale::ScaleXStep(1);
+  }
+  DrawRoundedRectOutline(dc, r, radius, radius, colour, pen, 255);
+}
+
+void CTElement::DrawTransitionDropZones(CDC* dc, const RECT& area) {
+  if (ElementPaintDragKind(*this) != 3 || !CanAcceptTransition()) return;
+  RECT zone = GetRect();
+  if (m_bLayersExpanded && !IsRectEmpty(&m_rcLayerRows)) zone.bottom = m_rcLayerRows.top;
+  if (const CTDocument* doc = GetDocument()) OffsetRect(&zone, -doc->GetScrollX(), -doc->GetScrollY());
+  OffsetRect(&zone, 0, CDpiScale::ScaleYStep(46));
+  zone = ElementPaintLocal(zone, area);
+  const int width = zone.right - zone.left;
+  if (width <= CDpiScale::ScaleXStep(3)) return;
+  if (width <= CDpiScale::ScaleXStep(9)) {
+    // Too narrow for zones: a thin bar inside each end.
+    const int bar = CDpiScale::ScaleXStep(1), inset = CDpiScale::ScaleXStep(3);
+    const int top = zone.top + inset, height = zone.bottom - zone.top - 2 * inset;
+    if (dc && height > 0) {
+      dc->FillSolidRect(zone.left + CDpiScale::ScaleXStep(1), top, bar, height, kElementPaintDropZone);
+      dc->FillSolidRect(zone.right - CDpiScale::ScaleXStep(2) - bar, top, bar, height, kElementPaintDropZone);
+    }
+    return;
+  }
+  int zoneWidth = CDpiScale::ScaleXStep(50);
+  if (width < 3 * zoneWidth) zoneWidth = width / 3;
+  const int radius = CDpiScale::ScaleXStep(3);
+  FillRoundedRect(dc, RECT{zone.left, zone.top, zone.left + zoneWidth, zone.bottom}, radius, radius,
+                  kElementPaintDropZone, 100);
+  FillRoundedRect(dc, RECT{zone.right - zoneWidth, zone.top, zone.right, zone.bottom}, radius, radius,
+                  kElementPaintDropZone, 100);
+  DrawSelection(dc, area);
+}
+
 void CTElement::DrawLayers(CDC* dc, const RECT& area) {
   if (!ElementPaintHasLayers(m_pLayerController.get()) || !m_bLayersExpanded) return;
   m_pLayerController->Draw(dc, area);

@@ -123,6 +123,8 @@ void CTImage::Draw(CDC* dc, const RECT& area) {
   DrawHoverFrame(dc, area);
   DrawLayers(dc, area);
   DrawLayerBar(dc, area);
+  DrawTransitionDropZones(dc, area);
+  DrawTransitions(dc, area);
   DrawLayerToggle(dc, area);
   CTMedia::Draw(dc, area);
 }
@@ -150,6 +152,8 @@ void CTVideo::Draw(CDC* dc, const RECT& area) {
   if (IsAudioEditing()) MediaPaintEnvelope(line, dc, area, true);
   DrawLayers(dc, area);
   DrawLayerBar(dc, area);
+  DrawTransitionDropZones(dc, area);
+  DrawTransitions(dc, area);
   DrawLayerToggle(dc, area);
   CTMedia::Draw(dc, area);
 }

@@ -93,9 +93,10 @@ class CCropParams : public CFilterParams {
 class CDNGLensCorrectionParams : public CFilterParams {
  public:
   ORVANE_FILTER_PARAMS_COMMON(CDNGLensCorrectionParams)
-  dng_warp_params_rectilinear Warp;
-  RECT Area = {0, 0, 0, 0};
-  IntPair Offset{0, 0};
+  dng_warp_params_rectilinear warp;
+  RECT sourceRect = {0, 0, 0, 0};  // the processed image in the full frame, top-down
+  int32_t fullWidth = 0;           // 0: the image is the full frame
+  int32_t fullHeight = 0;
 };
 
 class CDehazeParams : public CFilterParams {
@@ -193,12 +194,13 @@ class CVignetteCorrectionParams : public CFilterParams {
   ORVANE_FILTER_PARAMS_COMMON(CVignetteCorrectionParams)
   // Puts its own fields back to their defaults and leaves the base alone.
   void Reset() override;
-  int32_t Amount = 50;
-  int32_t Midpoint = 0;
-  int32_t Limit = 0xFFFF;
-  int32_t Mode = 0;
-  RECT Area = {0, 0, 0, 0};
-  IntPair Offset{0, 0};
+  int32_t radius = 50;       // falloff band, percent of the half diagonal
+  int32_t strength = 0;      // -100..100: > 0 brightens the corners, < 0 darkens them
+  int32_t maxValue = 65535;  // largest 64-bit output sample
+  int32_t useGain = 0;       // 64-bit: a multiplicative gain in place of the tone tables
+  RECT sourceRect = {0, 0, 0, 0};  // the processed image in the full frame, top-down
+  int32_t fullWidth = 0;     // both > 0: sub-rectangle mode
+  int32_t fullHeight = 0;
 };
 
 // The lens-profile library's modifier (platform/lens); the record holds one by reference.

@@ -9,18 +9,25 @@
 class CBorderParams : public CFilterParams {
  public:
   ORVANE_FILTER_PARAMS_COMMON(CBorderParams)
-  int32_t Style = 0;
-  int32_t Kind = 0;
-  CString FrameFile;
-  int32_t Placement = 0;
-  CString TextureFile;
-  int32_t Values[10] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  double Amount = 0.0;
-  int32_t Scale = 1;
-  int32_t Flags = 0;
-  IntPair Offset{0, 0};
-  CDIBHandle FrameImage;
-  CDIBHandle TextureImage;
+  int32_t textureMode = 0;  // 1 tiles the texture DIB, else a solid colour
+  int32_t colour = 0;       // 0x00BBGGRR
+  CString texturePath;      // compared only
+  int32_t edgeMode = 0;     // 1: the picture's outline is the shape DIB, else a rectangle
+  CString shapePath;        // the shape's identity in the stage caches
+  int32_t top = 0, bottom = 0, left = 0, right = 0;  // 0.033 % of the mean side each
+  int32_t shadowSoftness = 0;  // 0.2 % of the shorter side
+  int32_t shadowOpacity = 0;   // percent
+  int32_t angle = 0;           // degrees: shadow direction and relief light
+  int32_t edgeWidth = 0;       // 0.4 % of the shorter side
+  int32_t bevelSize = 0;       // 0.1 % of the shorter side
+  int32_t embossDepth = 0;
+  double depth = 0.0;          // shadow distance factor and relief elevation
+  int32_t colorize = 0;
+  int32_t style = 0;           // 0 plain, 1 drop shadow, 2 bevel
+  int32_t textureReferenceWidth = 0;
+  int32_t textureReferenceHeight = 0;
+  CDIBHandle texture;
+  CDIBHandle shape;  // 8-bit grey, white where the picture shows
 };
 
 class CDemosaikParams : public CFilterParams {
@@ -31,25 +38,38 @@ class CDemosaikParams : public CFilterParams {
   int32_t Flags = 1;
 };
 
+class CDevelopParams;
+
 class CDevelopTuningPartIIIParams : public CFilterParams {
  public:
   ORVANE_FILTER_PARAMS_COMMON(CDevelopTuningPartIIIParams)
-  double Amount = 0.0;
-  int32_t Strength = 50;
-  double Tones[4] = {0.0, 0.0, 0.0, 0.5};
-  int32_t Settings[6] = {0, 0, 255, 0, 1, 0};
-  dng_matrix Matrix;  // 0 x 0
-  double Curve[4] = {0.0, 0.5, 0.5, 0.0};
-  IntPair Offset{0, 0};
-  RECT Area = {0, 0, 0, 0};
-  RECT Bounds = {0, 0, 0, 0};
-  const void* Context = nullptr;  // not owned; compared by identity
+  double m_dClarityStrength = 0.0;
+  int32_t m_nBlurRadius = 50;
+  double m_dSoftFocusStrength = 0.0;
+  double m_dSoftFocusBrightness = 0.0;
+  double m_dSoftFocusContrast = 0.0;
+  double m_dSoftFocusTonalWidth = 0.5;
+  int32_t m_bShowClipping = 0;
+  int32_t m_nClipLow = 0;
+  int32_t m_nClipHigh = 255;
+  int32_t m_bShowTuningMask = 0;
+  int32_t m_nTransferIn = 1;   // transfer-curve kinds around the colour matrix
+  int32_t m_nTransferOut = 0;
+  dng_matrix m_colorMatrix;    // 0 x 0: no matrix step
+  double m_dVignetteStrength = 0.0;
+  double m_dVignetteRadius = 0.5;
+  double m_dVignetteFeathering = 0.5;
+  double m_dVignetteRoundness = 0.0;
+  IntPair m_fullSize{0, 0};    // the whole image the DIB belongs to
+  RECT m_rcPiece = {0, 0, 0, 0};  // the DIB in the whole image
+  RECT m_rcCrop = {0, 0, 0, 0};   // in DIB coordinates: the only area processed
+  const CDevelopParams* m_pDevelopParams = nullptr;  // not owned; compared by identity
 };
 
 class CExtractTextureParams : public CFilterParams {
  public:
   ORVANE_FILTER_PARAMS_COMMON(CExtractTextureParams)
-  int32_t Mode = 1;
+  int32_t referenceGrey = 1;  // subtracted before mid-grey is added
 };
 
 class CFreeAngleRotateParams : public CFilterParams {
@@ -71,10 +91,10 @@ class CFreeAngleRotateParams : public CFilterParams {
 class COutsideInParams : public CFilterParams {
  public:
   ORVANE_FILTER_PARAMS_COMMON(COutsideInParams)
-  int32_t Mode = 0;
-  int32_t Strength = 1;
-  RECT Area = {0, 0, 0, 0};
-  std::vector<IntPair> Points;
+  int32_t diameter = 0;         // brush diameter in pixels
+  int32_t strokeMode = 1;       // 1 along the stroke points, 0 a central circle
+  RECT area = {0, 0, 0, 0};     // part of the source to fill; empty: all of it
+  std::vector<IntPair> points;  // stroke points in source pixels, y down
 };
 
 class CPerspectiveCorrectionParams : public CFilterParams {
@@ -110,20 +130,20 @@ class CPyramidNLMDenoiseParams : public CFilterParams {
 class CRepairBrushParams : public CFilterParams {
  public:
   ORVANE_FILTER_PARAMS_COMMON(CRepairBrushParams)
-  int32_t Mode = 0;
-  int32_t Size = 0;
-  CDIBHandle Mask;
-  RECT Area = {0, 0, 0, 0};
-  IntPair Offset{0, 0};
-  std::vector<IntPair> Points;
+  int32_t featherPixels = 0;
+  int32_t diameterPixels = 0;
+  CDIBHandle strokeMask;             // 8- or 16-bit grey, the whole image's size
+  RECT targetRect = {0, 0, 0, 0};    // image pixels
+  IntPair sourceOffset{0, 0};        // the source area is the target area moved by this
+  std::vector<IntPair> strokePixels;  // image pixels, y down
 };
 
 class CRepairParams : public CFilterParams {
  public:
   ORVANE_FILTER_PARAMS_COMMON(CRepairParams)
-  int32_t Mode = 0;
-  CDIBHandle Image;
-  CDIBHandle Mask;
+  int32_t option = 0;
+  CDIBHandle textureImage;  // grey detail around mid-grey
+  CDIBHandle baseImage;
 };
 
 // Develop settings "SkinTune.Smoothing", "SkinTune.Glow" and "SkinTune.Radius", each x 0.01. The
@@ -138,16 +158,19 @@ class CSkinTuneParams : public CFilterParams {
   int32_t ReferenceHeight = 0;
 };
 
+class CDevelopParams;
+
 class CVariableBlurParams : public CFilterParams {
  public:
   ORVANE_FILTER_PARAMS_COMMON(CVariableBlurParams)
-  float Radius = 50.0f;
-  CDIBHandle Mask;
-  int32_t Mode = 2;
-  const void* Context = nullptr;  // not owned; compared by identity
-  int32_t Flags = 0;
-  RECT Area = {0, 0, 0, 0};
-  IntPair Offset{0, 0};
+  float strength = 50.0f;  // mask mode: the largest blur
+  CDIBHandle mask;         // mask mode: 8-bit, the image's size
+  int32_t passes = 2;      // horizontal and vertical pass pairs
+  const CDevelopParams* developParams = nullptr;  // detail mode; not owned, compared by identity
+  int32_t showDetailMask = 0;
+  RECT roi = {0, 0, 0, 0};  // of the output, in the full image
+  int32_t fullWidth = 0;
+  int32_t fullHeight = 0;
 };
 
 // Effects whose parameters serve only as keys of CImageFilter's cached results. Centres are in

@@ -80,7 +80,8 @@ bool CCropParams::IsEqual(const CFilterParams& other) const {
 
 bool CDNGLensCorrectionParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CDNGLensCorrectionParams>(other);
-  return o && SameRect(Area, o->Area) && Offset == o->Offset && Warp.IsEqual(o->Warp);
+  return o && SameRect(sourceRect, o->sourceRect) && fullWidth == o->fullWidth && fullHeight == o->fullHeight &&
+         warp.IsEqual(o->warp);
 }
 
 bool CDehazeParams::IsEqual(const CFilterParams& other) const {
@@ -143,18 +144,18 @@ bool CUnsharpMaskParams::IsEqual(const CFilterParams& other) const {
 }
 
 void CVignetteCorrectionParams::Reset() {
-  Amount = 50;
-  Midpoint = 0;
-  Limit = 0xFFFF;
-  Mode = 0;
-  Area = RECT{0, 0, 0, 0};
-  Offset = IntPair(0, 0);
+  radius = 50;
+  strength = 0;
+  maxValue = 65535;
+  useGain = 0;
+  sourceRect = RECT{0, 0, 0, 0};
+  fullWidth = fullHeight = 0;
 }
 
 bool CVignetteCorrectionParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CVignetteCorrectionParams>(other);
-  return o && Amount == o->Amount && Midpoint == o->Midpoint && Limit == o->Limit && Mode == o->Mode &&
-         SameRect(Area, o->Area) && Offset == o->Offset;
+  return o && radius == o->radius && strength == o->strength && maxValue == o->maxValue && useGain == o->useGain &&
+         SameRect(sourceRect, o->sourceRect) && fullWidth == o->fullWidth && fullHeight == o->fullHeight;
 }
 
 // The modifier belongs to one parameter object only; copies start without one.

@@ -8,10 +8,13 @@ using filter_params::SameRect;
 
 bool CBorderParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CBorderParams>(other);
-  return o && Style == o->Style && Kind == o->Kind && FrameFile == o->FrameFile && Placement == o->Placement &&
-         TextureFile == o->TextureFile && SameBytes(Values, o->Values) && Amount == o->Amount &&
-         Scale == o->Scale && Flags == o->Flags && Offset == o->Offset && FrameImage == o->FrameImage &&
-         TextureImage == o->TextureImage;
+  return o && textureMode == o->textureMode && colour == o->colour && texturePath == o->texturePath &&
+         edgeMode == o->edgeMode && shapePath == o->shapePath && top == o->top && bottom == o->bottom &&
+         left == o->left && right == o->right && shadowSoftness == o->shadowSoftness &&
+         shadowOpacity == o->shadowOpacity && angle == o->angle && edgeWidth == o->edgeWidth &&
+         bevelSize == o->bevelSize && embossDepth == o->embossDepth && depth == o->depth && colorize == o->colorize &&
+         style == o->style && textureReferenceWidth == o->textureReferenceWidth &&
+         textureReferenceHeight == o->textureReferenceHeight && texture == o->texture && shape == o->shape;
 }
 
 bool CDemosaikParams::IsEqual(const CFilterParams& other) const {
@@ -21,18 +24,21 @@ bool CDemosaikParams::IsEqual(const CFilterParams& other) const {
 
 bool CDevelopTuningPartIIIParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CDevelopTuningPartIIIParams>(other);
-  if (!o || Amount != o->Amount || Strength != o->Strength) return false;
-  for (int i = 0; i < 4; ++i)
-    if (Tones[i] != o->Tones[i]) return false;
-  if (!SameBytes(Settings, o->Settings) || Matrix != o->Matrix) return false;
-  for (int i = 0; i < 4; ++i)
-    if (Curve[i] != o->Curve[i]) return false;
-  return Offset == o->Offset && SameRect(Area, o->Area) && SameRect(Bounds, o->Bounds) && Context == o->Context;
+  return o && m_dClarityStrength == o->m_dClarityStrength && m_nBlurRadius == o->m_nBlurRadius &&
+         m_dSoftFocusStrength == o->m_dSoftFocusStrength && m_dSoftFocusBrightness == o->m_dSoftFocusBrightness &&
+         m_dSoftFocusContrast == o->m_dSoftFocusContrast && m_dSoftFocusTonalWidth == o->m_dSoftFocusTonalWidth &&
+         m_bShowClipping == o->m_bShowClipping && m_nClipLow == o->m_nClipLow && m_nClipHigh == o->m_nClipHigh &&
+         m_bShowTuningMask == o->m_bShowTuningMask && m_nTransferIn == o->m_nTransferIn &&
+         m_nTransferOut == o->m_nTransferOut && m_colorMatrix == o->m_colorMatrix &&
+         m_dVignetteStrength == o->m_dVignetteStrength && m_dVignetteRadius == o->m_dVignetteRadius &&
+         m_dVignetteFeathering == o->m_dVignetteFeathering && m_dVignetteRoundness == o->m_dVignetteRoundness &&
+         m_fullSize == o->m_fullSize && SameRect(m_rcPiece, o->m_rcPiece) && SameRect(m_rcCrop, o->m_rcCrop) &&
+         m_pDevelopParams == o->m_pDevelopParams;
 }
 
 bool CExtractTextureParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CExtractTextureParams>(other);
-  return o && Mode == o->Mode;
+  return o && referenceGrey == o->referenceGrey;
 }
 
 bool CFreeAngleRotateParams::IsEqual(const CFilterParams& other) const {
@@ -46,7 +52,7 @@ bool CFreeAngleRotateParams::IsEqual(const CFilterParams& other) const {
 
 bool COutsideInParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<COutsideInParams>(other);
-  return o && Mode == o->Mode && Strength == o->Strength && SameRect(Area, o->Area) && Points == o->Points;
+  return o && diameter == o->diameter && strokeMode == o->strokeMode && SameRect(area, o->area) && points == o->points;
 }
 
 bool CPerspectiveCorrectionParams::IsEqual(const CFilterParams& other) const {
@@ -71,13 +77,14 @@ bool CPyramidNLMDenoiseParams::IsEqual(const CFilterParams& other) const {
 
 bool CRepairBrushParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CRepairBrushParams>(other);
-  return o && Mode == o->Mode && Size == o->Size && Mask == o->Mask && SameRect(Area, o->Area) &&
-         Offset == o->Offset && Points == o->Points;
+  return o && featherPixels == o->featherPixels && diameterPixels == o->diameterPixels &&
+         strokeMask == o->strokeMask && SameRect(targetRect, o->targetRect) && sourceOffset == o->sourceOffset &&
+         strokePixels == o->strokePixels;
 }
 
 bool CRepairParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CRepairParams>(other);
-  return o && Mode == o->Mode && Image == o->Image && Mask == o->Mask;
+  return o && option == o->option && textureImage == o->textureImage && baseImage == o->baseImage;
 }
 
 bool CSkinTuneParams::IsEqual(const CFilterParams& other) const {
@@ -87,8 +94,9 @@ bool CSkinTuneParams::IsEqual(const CFilterParams& other) const {
 
 bool CVariableBlurParams::IsEqual(const CFilterParams& other) const {
   const auto* o = As<CVariableBlurParams>(other);
-  return o && Radius == o->Radius && Mask == o->Mask && Mode == o->Mode && Context == o->Context &&
-         Flags == o->Flags && SameRect(Area, o->Area) && Offset == o->Offset;
+  return o && strength == o->strength && mask == o->mask && passes == o->passes &&
+         developParams == o->developParams && showDetailMask == o->showDetailMask && SameRect(roi, o->roi) &&
+         fullWidth == o->fullWidth && fullHeight == o->fullHeight;
 }
 
 bool CCloudParams::IsEqual(const CFilterParams& other) const {

@@ -16,6 +16,7 @@
 class ITimelineElement;
 
 class CTimelineUnit;
+class CDC;
 
 class CTransitionProperty : public CCommonProperty {
  public:
@@ -57,6 +58,8 @@ class CTransitionProperty : public CCommonProperty {
   // The grabbed handle dragged to timeline x, at the view's scale.
   void DragHandle(int x, const CTimelineUnit* unit);
   void GetViewRect(RECT& out) const;
+  // Paints the transition into a DC whose top left is the viewer's client point origin.
+  void Draw(CDC* dc, POINT origin) const;
 
   int32_t IsSelected() const { return m_bSelected; }
   void SetSelected(int32_t selected) { m_bSelected = selected; }

@@ -10,6 +10,9 @@ END
 
 128 ICON "Montrix.png"
 
+// The pointer of a library drag over a place that takes the item: an arrow with a copy badge.
+2080 CURSOR "DragCopy.png" 0, 0
+
 128 ACCELERATORS
 BEGIN
   "N", 135, VIRTKEY, CONTROL, NOINVERT

@@ -172,6 +172,18 @@ class AppFixture : public testing::Test {
     CUserTestDriver::KeyUp(VK_CONTROL);
     PumpApp();
   }
+  // A person's drag between two screen points: press, move past the drag start threshold, over
+  // to the point and release there (a second after the last click, so no double click).
+  static void DragWithMouse(CPoint from, CPoint to) {
+    CTestClock::Advance(1000);
+    CUserTestDriver::MouseMove(from.x, from.y);
+    CUserTestDriver::MouseDown(from.x, from.y);
+    CUserTestDriver::MouseMove(from.x + 8, from.y);
+    CUserTestDriver::MouseMove(to.x - 10, to.y);
+    CUserTestDriver::MouseMove(to.x, to.y);
+    CUserTestDriver::MouseUp(to.x, to.y);
+    CUserTestDriver::PumpUntilIdle();
+  }
   // A step that presses a button of the topmost dialog (a message box) and records its title.
   static std::function<bool()> Press(int button, CString* title = nullptr) {
     return [button, title] {

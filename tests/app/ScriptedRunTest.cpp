@@ -2,7 +2,7 @@
 // them on the timeline, join them with a dissolve, add a caption, save and open the saved project
 // again from the title band's File menu, and produce it to MP4 with the band's Produce button and
 // its wizard; the file is then probed and decoded.
-// Placing, the dissolve and the caption are the document calls the timeline's drops make.
+// The files and the dissolve are dropped on the timeline as a person drops them.
 #include <cstring>
 
 #include "AppFixture.h"
@@ -11,9 +11,13 @@
 #include "CaptionInfo.h"
 #include "CaptionButtonManager.h"
 #include "DlgProduceProcess.h"
+#include "EditWnd.h"
 #include "EngineMediaWriter.h"
+#include "LibraryPageWnd.h"
 #include "LibraryWnd.h"
+#include "MXTransitionCompositor.h"
 #include "MediaInfoManager.h"
+#include "Options.h"
 #include "ProduceOptions.h"
 #include "ProduceWizard.h"
 #include "QelVideoEngine.h"
@@ -21,7 +25,10 @@
 #include "TabPageItem.h"
 #include "TransitionProperty.h"
 #include "TTrack.h"
-#include "TestViewer.h"
+#include "Timeline.h"
+#include "TimingOptions.h"
+#include "TrackViewer.h"
+#include "TransitionItemList.h"
 
 namespace {
 
@@ -113,8 +120,6 @@ TEST_F(ScriptedRun, ImportPlaceDissolveCaptionSaveOpenAndProduce) {
     ASSERT_TRUE(testmedia::WriteToneWav(Path(name) + ".wav", 1.0, 440, 0.3));
     ASSERT_TRUE(testmedia::MuxVideoWithTone(video, Path(name) + ".wav", Path(name) + ".aac", Path(name) + ".mp4"));
   }
-  CTestViewer viewer;  // the timeline pane's stand-in
-  Document()->SetViewer(&viewer);
   Document()->GetCanvasSettings()->SetSize(kRunW, kRunH);
 
   // Import media (command 142), the dialog answered with both files.
@@ -129,21 +134,69 @@ TEST_F(ScriptedRun, ImportPlaceDissolveCaptionSaveOpenAndProduce) {
   }
   ASSERT_EQ(Document()->GetMediaInfoManager()->GetCount(0), 2);
 
-  // Both dropped at the start of the track, end to end; a dissolve on their joint; a caption over them.
-  Document()->InsertDroppedFiles({WidePath("dark.mp4"), WidePath("light.mp4")}, POINT{0, 10000});
+  // Both dropped from the file manager at the start of the timeline, end to end; the dissolve
+  // dragged from the transition page onto the first clip's end, on their joint; a caption over them.
+  auto* editPane = dynamic_cast<CEditWnd*>(Frame()->GetEditWnd());
+  ASSERT_NE(editPane, nullptr);
+  CTrackViewer* trackViewer = editPane->GetTrackViewer();
+  ASSERT_NE(trackViewer, nullptr);
+  CTimeline::GetInstance()->SetZoomLevel(40);
+  PumpApp();
+  CPoint filesAt(0, CTrackViewer::RulerHeight() + Document()->GetTracksHeight() + 10);
+  trackViewer->ClientToScreen(&filesAt);
+  CUserTestDriver::DropFiles(filesAt.x, filesAt.y, {Utf8ToUtf16(Path("dark.mp4")), Utf8ToUtf16(Path("light.mp4"))});
+  CUserTestDriver::PumpUntilIdle();
+  PumpApp();
   CTTrack* pictures = Document()->GetTrack(Document()->GetChildCount() - 1);
   ASSERT_NE(pictures, nullptr);
   ASSERT_EQ(pictures->GetChildCount(), 2);
   CTElement* dark = pictures->GetChild(0).Get();
   CTElement* light = pictures->GetChild(1).Get();
-  dark->AddTransition(10, 1, CTimeStamp(0, 15, 30));
-  dark->MirrorLinkedTransition(10, 1);
-  Document()->DropTransition();
-  ASSERT_NE(dark->GetTransition(1), nullptr);
-  ASSERT_NE(light->GetTransition(0), nullptr);
-  // The caption with the caption page's Add Caption button, at the playhead.
+  EXPECT_EQ(dark->GetBegin().ToFrames(), 0);
+  EXPECT_TRUE(IsSameTimeStamp(dark->GetEnd(), light->GetBegin()));
+  {
+    // A dissolve of half a second over the joint: the user's default length.
+    CLockedOptionsRef ref = GetAppOptions()->GetTimingOptions();
+    COptionsLock lock(ref);
+    static_cast<CTimingOptions*>(lock.Get())->SetTransitionDuration(0.5);
+  }
   auto* library = DYNAMIC_DOWNCAST(CLibraryWnd, Frame()->GetLibraryWnd());
   ASSERT_NE(library, nullptr);
+  library->SelectTab(3);
+  CUserTestDriver::PumpUntilIdle();
+  auto* transitionPage = static_cast<CLibraryPageWnd*>(library->GetPageWindow(CTabPageItem::KindTransitions));
+  ASSERT_NE(transitionPage, nullptr);
+  CTransitionItemList* transitions = CTransitionItemList::GetInstance();
+  int dissolve = -1;
+  for (int i = 0; i < transitions->GetCount(); ++i)
+    if (transitions->GetItem(i)->GetType() == MXTransitionFade) dissolve = i;
+  ASSERT_GE(dissolve, 0);
+  {
+    // The wheel over the page brings the dissolve into view.
+    CWnd* grid = transitionPage->GetInnerWnd();
+    CRect gridClient;
+    grid->GetClientRect(&gridClient);
+    CPoint wheelAt = gridClient.CenterPoint();
+    grid->ClientToScreen(&wheelAt);
+    for (int i = 0; i < 20 && CRect(transitions->GetItemRect(dissolve)).bottom > gridClient.bottom; ++i) {
+      CUserTestDriver::Wheel(wheelAt.x, wheelAt.y, -120);
+      CUserTestDriver::PumpUntilIdle();
+    }
+    trackViewer->RelayoutDocument();
+    const RECT r = dark->GetClientRect();
+    CPoint to(r.right - (r.right - r.left) / 6, (r.top + r.bottom) / 2);
+    trackViewer->ClientToScreen(&to);
+    CPoint from = CRect(transitions->GetItemRect(dissolve)).CenterPoint();
+    grid->ClientToScreen(&from);
+    CRect inner; transitionPage->GetInnerWnd()->GetClientRect(&inner);
+    CRect vc; trackViewer->GetClientRect(&vc);
+    DragWithMouse(from, to);
+    PumpApp();
+  }
+  ASSERT_NE(dark->GetTransition(1), nullptr);
+  ASSERT_NE(light->GetTransition(0), nullptr);
+  EXPECT_EQ(dark->GetTransition(1)->GetType(), MXTransitionFade);
+  // The caption with the caption page's Add Caption button, at the playhead.
   library->SelectTab(1);
   CUserTestDriver::PumpUntilIdle();
   auto* captionPage = DYNAMIC_DOWNCAST(CCaptionLibraryWnd, library->GetPageWindow(CTabPageItem::KindCaptions));
@@ -271,5 +324,4 @@ TEST_F(ScriptedRun, ImportPlaceDissolveCaptionSaveOpenAndProduce) {
   EXPECT_GT(middle, 55);
   EXPECT_LT(middle, 190);
   EXPECT_NEAR(after, 200, 12);
-  opened->SetViewer(nullptr);
 }

@@ -7,17 +7,30 @@
 
 #include "AppFixture.h"
 #include "DragDropRecord.h"
+#include "DragDropState.h"
 #include "EditWnd.h"
 #include "EngineMediaWriter.h"
+#include "ImageFilterLibraryWnd.h"
+#include "ImageFilterRender.h"
+#include "LayerPropertyController.h"
+#include "LibraryDrag.h"
+#include "LibraryPageWnd.h"
 #include "LibraryWnd.h"
 #include "MediaBinSubWnd.h"
 #include "MediaBinThumView.h"
 #include "MediaBinWnd.h"
 #include "MediaInfoManager.h"
+#include "MontrixFrame.h"
+#include "DragDropWnd.h"
 #include "OleDataSourceEx.h"
+#include "OleDropSourceEx.h"
+#include "PlayerToolBarWnd.h"
 #include "TTrack.h"
+#include "TabPageItem.h"
 #include "TrackTitleWnd.h"
 #include "Timeline.h"
+#include "TransitionItemList.h"
+#include "TransitionLibraryWnd.h"
 #include "TrackViewer.h"
 #include "UndoManager.h"
 
@@ -57,6 +70,24 @@ class TrackViewerDrop : public AppFixture {
     return n;
   }
   int UndoSteps() const { return CUndoManager::GetInstance()->GetUndoCount() - m_undoBase; }
+  CTElement* FirstClip() const {
+    for (int t = 0; t < Document()->GetChildCount(); ++t)
+      if (Document()->GetTrack(t)->GetChildCount() > 0) return Document()->GetTrack(t)->GetChild(0).Get();
+    return nullptr;
+  }
+  // Shows a library page and returns its inner window, the drag source.
+  CWnd* LibraryPage(int position, int kind) const {
+    auto* library = DYNAMIC_DOWNCAST(CLibraryWnd, Frame()->GetLibraryWnd());
+    library->SelectTab(position);
+    CUserTestDriver::PumpUntilIdle();
+    auto* page = static_cast<CLibraryPageWnd*>(library->GetPageWindow(kind));
+    return page ? page->GetInnerWnd() : nullptr;
+  }
+  // A drag from a point of the library item's window to a screen point.
+  static void DragFromTo(CWnd* source, CPoint item, CPoint to) {
+    source->ClientToScreen(&item);
+    DragWithMouse(item, to);
+  }
   // A point of the viewer's track area right of the clip, in screen coordinates.
   CPoint DropPoint() const {
     CRect client;
@@ -93,13 +124,7 @@ TEST_F(TrackViewerDrop, ABinItemDraggedOntoTheViewerOrTheHeadersIsOneUndoablePla
       pane->GetTrackTitles()->GetWindowRect(&titles);
       to = CPoint(titles.left + 20, titles.top + 20);
     }
-    CTestClock::Advance(1000);
-    CUserTestDriver::MouseDown(from.x, from.y);
-    CUserTestDriver::MouseMove(from.x + 8, from.y);
-    CUserTestDriver::MouseMove(to.x - 10, to.y);
-    CUserTestDriver::MouseMove(to.x, to.y);
-    CUserTestDriver::MouseUp(to.x, to.y);
-    CUserTestDriver::PumpUntilIdle();
+    DragWithMouse(from, to);
     PumpApp();
     EXPECT_EQ(Clips(), before + 1);
     EXPECT_EQ(UndoSteps(), 1);
@@ -232,4 +257,173 @@ TEST_F(TrackViewerDrop, AnAudioEffectGoesOnlyOnAClipThatTakesIt) {
   EXPECT_TRUE(dropEffect());
   EXPECT_EQ(UndoSteps(), 1);
   EXPECT_FALSE(clip->IsDropHighlighted());
+}
+
+// Transitions and filters dragged from their library pages: committed on a clip that takes them
+// as one undo step, refused on a locked clip, a locked track and the empty track area.
+TEST_F(TrackViewerDrop, ATransitionOrFilterFromItsPageGoesOnTheClipUnderThePointer) {
+  StartWithClip();
+  CTElement* clip = FirstClip();
+  ASSERT_NE(clip, nullptr);
+  CTElement* track = clip->GetParent();
+  auto hasTransition = [&] { return clip->GetTransition(0) != nullptr || clip->GetTransition(1) != nullptr; };
+  auto hasFilter = [&] { return clip->GetLayerController() && clip->GetLayerController()->HasLayers(); };
+  struct Kind {
+    const char* name;
+    int position, kind;
+    std::function<CPoint()> item;
+    std::function<bool()> added;
+  } kinds[] = {
+      {"transition", 3, CTabPageItem::KindTransitions,
+       [] { return CRect(CTransitionItemList::GetInstance()->GetItemRect(1)).CenterPoint(); }, hasTransition},
+      {"filter", 5, CTabPageItem::KindFilters, [] { return (*CImageFilterRender::GetItems())[1].m_rcItem.CenterPoint(); },
+       hasFilter},
+  };
+  struct Place {
+    const char* name;
+    std::function<void(int32_t)> set;
+    bool onClip, adds;
+  } places[] = {
+      {"a usable clip", [](int32_t) {}, true, true},
+      {"a locked clip", [&](int32_t on) { clip->SetLocked(on); }, true, false},
+      {"a clip on a locked track", [&](int32_t on) { track->SetLocked(on); }, true, false},
+      {"the empty track area", [](int32_t) {}, false, false},
+  };
+  for (const Kind& k : kinds) {
+    CWnd* source = LibraryPage(k.position, k.kind);
+    ASSERT_NE(source, nullptr) << k.name;
+    for (const Place& p : places) {
+      SCOPED_TRACE(std::string(k.name) + " on " + p.name);
+      m_undoBase = CUndoManager::GetInstance()->GetUndoCount();
+      Viewer()->RelayoutDocument();
+      const RECT r = clip->GetClientRect();
+      CPoint to = p.onClip ? CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2) : DropPoint();
+      if (p.onClip) Viewer()->ClientToScreen(&to);
+      p.set(1);
+      DragFromTo(source, k.item(), to);
+      PumpApp();
+      p.set(0);
+      EXPECT_EQ(k.added(), p.adds);
+      EXPECT_EQ(UndoSteps(), p.adds ? 1 : 0);
+      EXPECT_FALSE(clip->IsDropHighlighted());
+      EXPECT_EQ(clip->GetLinkedTransition(0), nullptr);
+      EXPECT_EQ(clip->GetLinkedTransition(1), nullptr);
+      EXPECT_FALSE(CDragDropState::GetInstance()->IsDragging());
+      if (p.adds) {
+        CUndoManager::GetInstance()->Undo();
+        PumpApp();
+        EXPECT_FALSE(k.added());
+      }
+    }
+  }
+}
+
+// The frame keeps the drag image right: made and shown when a library drag enters, centred on the
+// pointer where nothing takes the item, hidden over a clip that takes it; the drag's end takes it
+// away.
+TEST_F(TrackViewerDrop, TheDragImageFollowsThePointerAndHidesOverAClipThatTakesTheItem) {
+  StartWithClip();
+  CTElement* clip = FirstClip();
+  ASSERT_NE(clip, nullptr);
+  CWnd* source = LibraryPage(3, CTabPageItem::KindTransitions);
+  ASSERT_NE(source, nullptr);
+  const CPoint item = CRect(CTransitionItemList::GetInstance()->GetItemRect(1)).CenterPoint();
+  const RECT r = clip->GetClientRect();
+  CPoint onClip((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  Viewer()->ClientToScreen(&onClip);
+  CRect library;
+  Frame()->GetLibraryWnd()->GetWindowRect(&library);
+  const CPoint overLibrary = library.CenterPoint();
+  auto* frame = dynamic_cast<CMontrixFrame*>(Frame());
+  ASSERT_NE(frame, nullptr);
+  auto* target = static_cast<IDropTarget*>(frame->GetDropTarget().GetInterface(&IID_IDropTarget));
+  CDragDropState* state = CDragDropState::GetInstance();
+  struct Seen {
+    bool made = false, shownAtEnter = false, shownOverLibrary = false, hiddenOverClip = false;
+    CPoint centre;
+    DWORD effect = DROPEFFECT_COPY;
+  } seen;
+  // In place of the drag loop: the frame's drop target as the loop would call it.
+  SetLibraryDragRunner([&](HGLOBAL block, UINT format) -> DWORD {
+    COleDataSourceEx* data = new COleDataSourceEx;
+    data->CacheGlobalData(static_cast<CLIPFORMAT>(format), block);
+    auto* object = static_cast<IDataObject*>(data->GetInterface(&IID_IDataObject));
+    DWORD effect = DROPEFFECT_COPY;
+    target->DragEnter(object, MK_LBUTTON, POINTL{overLibrary.x, overLibrary.y}, &effect);
+    seen.effect = effect;
+    CDragDropWnd* window = state->GetDragWindow();
+    seen.made = window != nullptr;
+    seen.shownAtEnter = window && window->IsWindowVisible();
+    effect = DROPEFFECT_COPY;
+    target->DragOver(MK_LBUTTON, POINTL{onClip.x, onClip.y}, &effect);
+    seen.hiddenOverClip = window && !window->IsWindowVisible();
+    effect = DROPEFFECT_COPY;
+    target->DragOver(MK_LBUTTON, POINTL{overLibrary.x, overLibrary.y}, &effect);
+    if (window) {
+      CRect placed;
+      window->GetWindowRect(&placed);
+      seen.centre = placed.CenterPoint();
+      seen.shownOverLibrary = window->IsWindowVisible();
+    }
+    target->DragLeave();
+    data->InternalRelease();
+    state->DestroyDragWindow();
+    return DROPEFFECT_NONE;
+  });
+  DragFromTo(source, item, overLibrary);
+  SetLibraryDragRunner(nullptr);
+  EXPECT_EQ(seen.effect, DWORD(DROPEFFECT_NONE));  // the frame is no drop destination
+  EXPECT_TRUE(seen.made);
+  EXPECT_TRUE(seen.shownAtEnter);
+  EXPECT_TRUE(seen.hiddenOverClip);
+  EXPECT_TRUE(seen.shownOverLibrary);
+  EXPECT_LE(std::abs(seen.centre.x - overLibrary.x), 1);
+  EXPECT_LE(std::abs(seen.centre.y - overLibrary.y), 1);
+  // The real drag loop: dropped where nothing takes it, the image goes with the drag.
+  DragFromTo(source, item, overLibrary);
+  EXPECT_EQ(state->GetDragWindow(), nullptr);
+  EXPECT_EQ(UndoSteps(), 0);
+}
+
+// Once a drag started the drop source shows the program's copy cursor where the item is taken
+// and the four-way arrow where it is not.
+TEST_F(TrackViewerDrop, TheDragShowsTheCopyCursorOverATargetAndTheArrowsElsewhere) {
+  ASSERT_TRUE(Start());
+  const HCURSOR copy = LoadCursorW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDC_MX_DRAG_COPY));
+  ASSERT_NE(copy, nullptr);
+  COleDropSourceEx source;
+  source.m_bDragStarted = TRUE;
+  EXPECT_EQ(source.GiveFeedback(DROPEFFECT_COPY), S_OK);
+  EXPECT_EQ(GetCursor(), copy);
+  EXPECT_EQ(source.GiveFeedback(DROPEFFECT_NONE), S_OK);
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_SIZEALL));
+}
+
+// A bin item dragged past the end of the timeline makes it longer while the drag lasts: the
+// player toolbar's total time follows, and goes back when the drag leaves.
+TEST_F(TrackViewerDrop, ThePlayerToolbarFollowsTheLengthAMediaDragGives) {
+  StartWithClip();
+  auto* pane = dynamic_cast<CEditWnd*>(Frame()->GetEditWnd());
+  ASSERT_NE(pane, nullptr);
+  ASSERT_NE(pane->GetPlayerToolBar(), nullptr);
+  CPreviewStatic& total = pane->GetPlayerToolBar()->GetTotalTime();
+  pane->RefreshPlayerToolbar();
+  const CString before = total.GetText();
+  auto* target = static_cast<IDropTarget*>(Viewer()->GetDropTarget().GetInterface(&IID_IDropTarget));
+  COleDataSourceEx* source = new COleDataSourceEx;
+  std::vector<uint8_t> bytes = WriteDragDropRecord(1, {Document()->GetMediaInfoManager()->GetItemAt(0)->GetMediaId()});
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  memcpy(GlobalLock(h), bytes.data(), bytes.size());
+  GlobalUnlock(h);
+  source->CacheGlobalData(static_cast<CLIPFORMAT>(CMediaInfoManager::GetDragDropFormat()), h);
+  auto* data = static_cast<IDataObject*>(source->GetInterface(&IID_IDataObject));
+  const CPoint at = DropPoint();
+  CUserTestDriver::MouseMove(at.x, at.y);  // the pointer is not over the headers when it leaves
+  DWORD effect = DROPEFFECT_COPY;
+  target->DragEnter(data, MK_LBUTTON, POINTL{at.x, at.y}, &effect);
+  EXPECT_EQ(effect, DWORD(DROPEFFECT_COPY));
+  EXPECT_NE(total.GetText(), before);
+  target->DragLeave();
+  source->InternalRelease();
+  EXPECT_EQ(total.GetText(), before);
 }

@@ -50,12 +50,10 @@ void ExpectEveryFieldCompared(const std::vector<std::function<void(P&)>>& edits)
 
 TEST(RetouchAndEffectParamsTest, Defaults) {
   CBorderParams border;
-  EXPECT_TRUE(border.FrameFile.IsEmpty() && border.TextureFile.IsEmpty());
-  EXPECT_EQ(border.Scale, 1);
-  EXPECT_EQ(border.Style + border.Kind + border.Placement + border.Flags, 0);
-  for (int v : border.Values) EXPECT_EQ(v, 0);
-  EXPECT_EQ(border.Amount, 0.0);
-  EXPECT_TRUE(border.FrameImage.IsNull() && border.TextureImage.IsNull());
+  EXPECT_TRUE(border.texturePath.IsEmpty() && border.shapePath.IsEmpty());
+  EXPECT_EQ(border.style + border.textureMode + border.edgeMode + border.top + border.bevelSize, 0);
+  EXPECT_EQ(border.depth, 0.0);
+  EXPECT_TRUE(border.texture.IsNull() && border.shape.IsNull());
 
   CCloudParams cloud;
   EXPECT_EQ(cloud.Scale, 4);
@@ -75,19 +73,23 @@ TEST(RetouchAndEffectParamsTest, Defaults) {
   EXPECT_EQ(demosaik.Flags, 1);
 
   CDevelopTuningPartIIIParams tuning;
-  EXPECT_EQ(tuning.Strength, 50);
-  EXPECT_EQ(tuning.Tones[3], 0.5);
-  EXPECT_EQ(std::vector<int>(tuning.Settings, tuning.Settings + 6), std::vector<int>({0, 0, 255, 0, 1, 0}));
-  EXPECT_TRUE(tuning.Matrix.IsEmpty());
-  EXPECT_EQ(std::vector<double>(tuning.Curve, tuning.Curve + 4), std::vector<double>({0.0, 0.5, 0.5, 0.0}));
-  EXPECT_EQ(tuning.Context, nullptr);
+  EXPECT_EQ(tuning.m_nBlurRadius, 50);
+  EXPECT_EQ(tuning.m_dSoftFocusTonalWidth, 0.5);
+  EXPECT_EQ(std::vector<int>({tuning.m_bShowClipping, tuning.m_nClipLow, tuning.m_nClipHigh, tuning.m_bShowTuningMask,
+                              tuning.m_nTransferIn, tuning.m_nTransferOut}),
+            std::vector<int>({0, 0, 255, 0, 1, 0}));
+  EXPECT_TRUE(tuning.m_colorMatrix.IsEmpty());
+  EXPECT_EQ(std::vector<double>({tuning.m_dVignetteStrength, tuning.m_dVignetteRadius, tuning.m_dVignetteFeathering,
+                                 tuning.m_dVignetteRoundness}),
+            std::vector<double>({0.0, 0.5, 0.5, 0.0}));
+  EXPECT_EQ(tuning.m_pDevelopParams, nullptr);
 
-  EXPECT_EQ(CExtractTextureParams().Mode, 1);
+  EXPECT_EQ(CExtractTextureParams().referenceGrey, 1);
   EXPECT_EQ(CFreeAngleRotateParams().Interpolation, 2);
   EXPECT_EQ(CFreeAngleRotateParams().Angle, 0.0);
   EXPECT_EQ(CGlowingEdgesParams().Width, 500);
   EXPECT_EQ(COldParams().Amount, 180);
-  EXPECT_EQ(COutsideInParams().Strength, 1);
+  EXPECT_EQ(COutsideInParams().strokeMode, 1);
   EXPECT_EQ(CPerspectiveCorrectionParams().interpolation, 2);
   EXPECT_TRUE(CPerspectiveCorrectionParams().corners.empty());
 
@@ -121,19 +123,22 @@ TEST(RetouchAndEffectParamsTest, Defaults) {
   EXPECT_EQ(skin.Smoothing + skin.Glow, 0.0f);
 
   CVariableBlurParams blur;
-  EXPECT_EQ(blur.Radius, 50.0f);
-  EXPECT_EQ(blur.Mode, 2);
-  EXPECT_TRUE(blur.Mask.IsNull());
-  EXPECT_EQ(blur.Context, nullptr);
+  EXPECT_EQ(blur.strength, 50.0f);
+  EXPECT_EQ(blur.passes, 2);
+  EXPECT_TRUE(blur.mask.IsNull());
+  EXPECT_EQ(blur.developParams, nullptr);
 }
 
 TEST(RetouchAndEffectParamsTest, EveryFieldIsCompared) {
   const RECT r{1, 2, 3, 4};
   ExpectEveryFieldCompared<CBorderParams>({
-      [](auto& p) { p.Style = 1; }, [](auto& p) { p.Kind = 1; }, [](auto& p) { p.FrameFile = u"frame.png"; },
-      [](auto& p) { p.Placement = 1; }, [](auto& p) { p.TextureFile = u"paper.jpg"; },
-      [](auto& p) { p.Values[9] = 1; }, [](auto& p) { p.Amount = 0.5; }, [](auto& p) { p.Scale = 0; },
-      [](auto& p) { p.Flags = 1; }, [](auto& p) { p.Offset.second = 1; }});
+      [](auto& p) { p.textureMode = 1; }, [](auto& p) { p.colour = 1; }, [](auto& p) { p.texturePath = u"paper.jpg"; },
+      [](auto& p) { p.edgeMode = 1; }, [](auto& p) { p.shapePath = u"frame.png"; }, [](auto& p) { p.top = 1; },
+      [](auto& p) { p.bottom = 1; }, [](auto& p) { p.left = 1; }, [](auto& p) { p.right = 1; },
+      [](auto& p) { p.shadowSoftness = 1; }, [](auto& p) { p.shadowOpacity = 1; }, [](auto& p) { p.angle = 1; },
+      [](auto& p) { p.edgeWidth = 1; }, [](auto& p) { p.bevelSize = 1; }, [](auto& p) { p.embossDepth = 1; },
+      [](auto& p) { p.depth = 0.5; }, [](auto& p) { p.colorize = 1; }, [](auto& p) { p.style = 1; },
+      [](auto& p) { p.textureReferenceWidth = 1; }, [](auto& p) { p.textureReferenceHeight = 1; }});
   ExpectEveryFieldCompared<CCloudParams>({
       [](auto& p) { p.Scale = 5; }, [](auto& p) { p.Density = 1; }, [](auto& p) { p.Coverage = 1; },
       [](auto& p) { p.Detail = 1; }, [](auto& p) { p.Amount = 1; }, [](auto& p) { p.Seed = 1; },
@@ -145,11 +150,17 @@ TEST(RetouchAndEffectParamsTest, EveryFieldIsCompared) {
       {[](auto& p) { p.Settings[0] = 1; }, [](auto& p) { p.Settings[5] = 0; }, [](auto& p) { p.Gains[3] = 2.0; },
        [](auto& p) { p.Flags = 0; }});
   ExpectEveryFieldCompared<CDevelopTuningPartIIIParams>({
-      [](auto& p) { p.Amount = 1; }, [](auto& p) { p.Strength = 1; }, [](auto& p) { p.Tones[2] = 1; },
-      [](auto& p) { p.Settings[2] = 1; }, [](auto& p) { p.Matrix = dng_matrix(3, 3); },
-      [](auto& p) { p.Curve[0] = 1; }, [](auto& p) { p.Offset.first = 1; }, [r](auto& p) { p.Area = r; },
-      [r](auto& p) { p.Bounds = r; }, [](auto& p) { p.Context = &p; }});
-  ExpectEveryFieldCompared<CExtractTextureParams>({[](auto& p) { p.Mode = 0; }});
+      [](auto& p) { p.m_dClarityStrength = 1; }, [](auto& p) { p.m_nBlurRadius = 1; },
+      [](auto& p) { p.m_dSoftFocusStrength = 1; }, [](auto& p) { p.m_dSoftFocusBrightness = 1; },
+      [](auto& p) { p.m_dSoftFocusContrast = 1; }, [](auto& p) { p.m_dSoftFocusTonalWidth = 1; },
+      [](auto& p) { p.m_bShowClipping = 1; }, [](auto& p) { p.m_nClipLow = 1; }, [](auto& p) { p.m_nClipHigh = 1; },
+      [](auto& p) { p.m_bShowTuningMask = 1; }, [](auto& p) { p.m_nTransferIn = 0; },
+      [](auto& p) { p.m_nTransferOut = 1; }, [](auto& p) { p.m_colorMatrix = dng_matrix(3, 3); },
+      [](auto& p) { p.m_dVignetteStrength = 1; }, [](auto& p) { p.m_dVignetteRadius = 1; },
+      [](auto& p) { p.m_dVignetteFeathering = 1; }, [](auto& p) { p.m_dVignetteRoundness = 1; },
+      [](auto& p) { p.m_fullSize.first = 1; }, [r](auto& p) { p.m_rcPiece = r; }, [r](auto& p) { p.m_rcCrop = r; },
+      [](auto& p) { p.m_pDevelopParams = reinterpret_cast<const CDevelopParams*>(&p); }});
+  ExpectEveryFieldCompared<CExtractTextureParams>({[](auto& p) { p.referenceGrey = 0; }});
   ExpectEveryFieldCompared<CFreeAngleRotateParams>({
       [](auto& p) { p.Angle = 1.5; }, [](auto& p) { p.Interpolation = 1; }, [](auto& p) { p.BackgroundColor = 1; },
       [](auto& p) { p.BlendEdges = 1; }, [](auto& p) { p.TransparentBackground = 1; },
@@ -158,9 +169,9 @@ TEST(RetouchAndEffectParamsTest, EveryFieldIsCompared) {
       [r](auto& p) { p.OutputTileRect = r; }, [](auto& p) { p.SkipTransparent = 1; }});
   ExpectEveryFieldCompared<CGlowingEdgesParams>({[](auto& p) { p.Width = 1; }, [](auto& p) { p.Mode = 1; }});
   ExpectEveryFieldCompared<COldParams>({[](auto& p) { p.Amount = 1; }});
-  ExpectEveryFieldCompared<COutsideInParams>({[](auto& p) { p.Mode = 1; }, [](auto& p) { p.Strength = 0; },
-                                              [r](auto& p) { p.Area = r; },
-                                              [](auto& p) { p.Points = {{1, 2}}; }});
+  ExpectEveryFieldCompared<COutsideInParams>({[](auto& p) { p.diameter = 1; }, [](auto& p) { p.strokeMode = 0; },
+                                              [r](auto& p) { p.area = r; },
+                                              [](auto& p) { p.points = {{1, 2}}; }});
   ExpectEveryFieldCompared<CPerspectiveCorrectionParams>({
       [](auto& p) { p.corners = {{0, 0}}; }, [](auto& p) { p.keepOriginalOutside = 1; },
       [](auto& p) { p.transparentBackground = 1; }, [](auto& p) { p.blendEdgesWithBackground = 1; },
@@ -180,10 +191,12 @@ TEST(RetouchAndEffectParamsTest, EveryFieldIsCompared) {
       [](auto& p) { p.WaveCountComplement = 0; }, [](auto& p) { p.Shading = 0; },
       [](auto& p) { p.MoveHorizontally = 0; }, [](auto& p) { p.MoveVertically = 0; },
       [](auto& p) { p.KeepAtEdge = 0; }, [](auto& p) { p.BackgroundColor = 1; }});
-  ExpectEveryFieldCompared<CRepairBrushParams>({[](auto& p) { p.Mode = 1; }, [](auto& p) { p.Size = 1; },
-                                                [r](auto& p) { p.Area = r; }, [](auto& p) { p.Offset.first = 1; },
-                                                [](auto& p) { p.Points = {{3, 4}}; }});
-  ExpectEveryFieldCompared<CRepairParams>({[](auto& p) { p.Mode = 1; }});
+  ExpectEveryFieldCompared<CRepairBrushParams>({[](auto& p) { p.featherPixels = 1; },
+                                                [](auto& p) { p.diameterPixels = 1; },
+                                                [r](auto& p) { p.targetRect = r; },
+                                                [](auto& p) { p.sourceOffset.first = 1; },
+                                                [](auto& p) { p.strokePixels = {{3, 4}}; }});
+  ExpectEveryFieldCompared<CRepairParams>({[](auto& p) { p.option = 1; }});
   ExpectEveryFieldCompared<CRippleParams>({
       [](auto& p) { p.CenterX = 0; }, [](auto& p) { p.CenterY = 0; }, [](auto& p) { p.Amplitude = 0; },
       [](auto& p) { p.Wavelength = 0; }, [](auto& p) { p.Shading = 0; }, [](auto& p) { p.MoveHorizontally = 0; },
@@ -192,8 +205,10 @@ TEST(RetouchAndEffectParamsTest, EveryFieldIsCompared) {
   ExpectEveryFieldCompared<CSkinTuneParams>(
       {[](auto& p) { p.Smoothing = 0.2f; }, [](auto& p) { p.Glow = 0.1f; }, [](auto& p) { p.Radius = 0.004f; }});
   ExpectEveryFieldCompared<CVariableBlurParams>({
-      [](auto& p) { p.Radius = 1; }, [](auto& p) { p.Mode = 1; }, [](auto& p) { p.Context = &p; },
-      [](auto& p) { p.Flags = 1; }, [r](auto& p) { p.Area = r; }, [](auto& p) { p.Offset.second = 1; }});
+      [](auto& p) { p.strength = 1; }, [](auto& p) { p.passes = 1; },
+      [](auto& p) { p.developParams = reinterpret_cast<const CDevelopParams*>(&p); },
+      [](auto& p) { p.showDetailMask = 1; }, [r](auto& p) { p.roi = r; }, [](auto& p) { p.fullWidth = 1; },
+      [](auto& p) { p.fullHeight = 1; }});
   ExpectEveryFieldCompared<CZoomBlurParams>({[](auto& p) { p.CenterX = 0; }, [](auto& p) { p.CenterY = 0; },
                                              [](auto& p) { p.Amount = 0; }, [](auto& p) { p.Quality = 0; }});
 }
@@ -216,19 +231,19 @@ TEST(RetouchAndEffectParamsTest, ComparisonRulesOfSingleClasses) {
 
   // The tuning matrix compares shape and values; the pointer by identity.
   CDevelopTuningPartIIIParams t1, t2;
-  t1.Matrix = dng_matrix(3, 3);
-  t2.Matrix = dng_matrix(3, 3);
-  t1.Matrix[1][2] = t2.Matrix[1][2] = 0.25;
+  t1.m_colorMatrix = dng_matrix(3, 3);
+  t2.m_colorMatrix = dng_matrix(3, 3);
+  t1.m_colorMatrix[1][2] = t2.m_colorMatrix[1][2] = 0.25;
   EXPECT_TRUE(t1.IsEqual(t2));
-  t2.Matrix[1][2] = 0.5;
+  t2.m_colorMatrix[1][2] = 0.5;
   EXPECT_FALSE(t1.IsEqual(t2));
-  t2.Matrix = dng_matrix(3, 4);
-  t2.Matrix[1][2] = 0.25;
+  t2.m_colorMatrix = dng_matrix(3, 4);
+  t2.m_colorMatrix[1][2] = 0.25;
   EXPECT_FALSE(t1.IsEqual(t2));
   int x = 0, y = 0;
   t2 = t1;
-  t1.Context = &x;
-  t2.Context = &y;
+  t1.m_pDevelopParams = reinterpret_cast<const CDevelopParams*>(&x);
+  t2.m_pDevelopParams = reinterpret_cast<const CDevelopParams*>(&y);
   EXPECT_FALSE(t1.IsEqual(t2));
 
   // Point lists compare element by element and by length.
@@ -243,8 +258,8 @@ TEST(RetouchAndEffectParamsTest, ComparisonRulesOfSingleClasses) {
 
   // Strings compare by content, not by object.
   CBorderParams b1, b2;
-  b1.FrameFile = u"Frames/Wood.png";
-  b2.FrameFile = CString(u"Frames/") + u"Wood.png";
+  b1.shapePath = u"Frames/Wood.png";
+  b2.shapePath = CString(u"Frames/") + u"Wood.png";
   EXPECT_TRUE(b1.IsEqual(b2));
 
   // Reset touches only the base fields.
@@ -265,8 +280,8 @@ TEST_F(FilterParamsHandleTest, HandlesAreSharedAndComparedByIdentity) {
   const int held = frame.GetRefCount();  // this test's handle and the factory's
   {
     CBorderParams border;
-    border.FrameImage = frame;
-    border.TextureImage = texture;
+    border.shape = frame;
+    border.texture = texture;
     EXPECT_EQ(frame.GetRefCount(), held + 1);
     std::unique_ptr<CFilterParams> clone(border.Clone());
     EXPECT_EQ(frame.GetRefCount(), held + 2);
@@ -277,25 +292,25 @@ TEST_F(FilterParamsHandleTest, HandlesAreSharedAndComparedByIdentity) {
 
     // Same pixels in another image is another image.
     CBorderParams other = border;
-    other.FrameImage = lookalike;
+    other.shape = lookalike;
     EXPECT_FALSE(other.IsEqual(border));
   }
   EXPECT_EQ(frame.GetRefCount(), held);
 
   CRepairParams r1, r2;
-  r1.Mask = frame;
-  r2.Mask = lookalike;
+  r1.baseImage = frame;
+  r2.baseImage = lookalike;
   EXPECT_FALSE(r1.IsEqual(r2));
-  r2.Mask = frame;
+  r2.baseImage = frame;
   EXPECT_TRUE(r1.IsEqual(r2));
-  r2.Image = texture;
+  r2.textureImage = texture;
   EXPECT_FALSE(r1.IsEqual(r2));
 
   CVariableBlurParams v1, v2;
-  v1.Mask = frame;
+  v1.mask = frame;
   EXPECT_FALSE(v1.IsEqual(v2));
   CRepairBrushParams rb1, rb2;
-  rb2.Mask = frame;
+  rb2.strokeMask = frame;
   EXPECT_FALSE(rb1.IsEqual(rb2));
 }
 

@@ -491,9 +491,9 @@ TEST(FilterParamsTest, ResetAndDefaults) {
   EXPECT_EQ(g.ProgressStart, 0.0);
 
   CVignetteCorrectionParams v;
-  v.Amount = 1;
-  v.Limit = 2;
-  v.Area = RECT{1, 2, 3, 4};
+  v.radius = 1;
+  v.maxValue = 2;
+  v.sourceRect = RECT{1, 2, 3, 4};
   v.AllowBands = 0;
   v.Reset();
   EXPECT_TRUE(v.IsEqual(CVignetteCorrectionParams()));

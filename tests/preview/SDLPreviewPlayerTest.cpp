@@ -273,7 +273,8 @@ TEST_F(SDLPreviewPlayerTest, QueuedSeeksLeaveOnlyTheNewest) {
   ASSERT_TRUE(PumpUntil([&] { return m_record.opened == 1; }));
   for (int frame : {2, 4, 6, 8, 10, 5}) player->Seek(frame);
   ASSERT_TRUE(PumpUntil([&] { return m_record.LastPosition() == 5; }));
-  ASSERT_TRUE(PumpUntil([] { return CUserTestDriver::PumpUntilIdle(20) == 0; }));
+  // The seek thread's redraw follows the position.
+  ASSERT_TRUE(PumpUntil([&] { return std::abs(TopGrey() - PlayerGreyOf(5)) <= kPlayerTolerance; }));
   // Whatever the seek thread had in hand, the newest seek is the one that stays.
   EXPECT_LE(player->GetExecutedSeekCount(), 6);
   EXPECT_EQ(m_record.LastPosition(), 5);

@@ -125,8 +125,13 @@ MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, con
   }
   auto* current = static_cast<SConnectionState*>(*state);
   if (*uploadSize > 0) {
-    current->request.body.append(uploadData, *uploadSize);
+    if (server->KeepsBodies()) current->request.body.append(uploadData, *uploadSize);
+    current->request.bodySize += *uploadSize;
     *uploadSize = 0;
+    if (server->ShouldDrop(current->request)) {
+      server->Record(current->request);  // as far as it came
+      return MHD_NO;
+    }
     return MHD_YES;
   }
   SLoopbackReply reply = server->Answer(current->request);
@@ -140,6 +145,10 @@ MHD_Result OnRequest(void* cls, MHD_Connection* connection, const char* url, con
 void OnCompleted(void*, MHD_Connection*, void** state, MHD_RequestTerminationCode) {
   delete static_cast<SConnectionState*>(*state);
   *state = nullptr;
+}
+
+void OnConnectionNotice(void* cls, MHD_Connection*, void**, MHD_ConnectionNotificationCode code) {
+  if (code == MHD_CONNECTION_NOTIFY_STARTED) static_cast<CLoopbackServer*>(cls)->OnConnection();
 }
 
 std::string MakeFolder() {
@@ -172,11 +181,12 @@ CLoopbackServer::CLoopbackServer(Kind kind) : m_kind(kind) {
     std::ofstream(m_caFile) << ExportCert(authority.crt);
     m_daemon = MHD_start_daemon(flags | MHD_USE_TLS, 0, nullptr, nullptr, &OnRequest, this, MHD_OPTION_SOCK_ADDR,
                                 (sockaddr*)&address, MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted, nullptr,
-                                MHD_OPTION_HTTPS_MEM_KEY, m_keyPem.c_str(), MHD_OPTION_HTTPS_MEM_CERT,
+                                MHD_OPTION_NOTIFY_CONNECTION, &OnConnectionNotice, this, MHD_OPTION_HTTPS_MEM_KEY, m_keyPem.c_str(), MHD_OPTION_HTTPS_MEM_CERT,
                                 m_certPem.c_str(), MHD_OPTION_END);
   } else {
     m_daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &OnRequest, this, MHD_OPTION_SOCK_ADDR, (sockaddr*)&address,
-                                MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted, nullptr, MHD_OPTION_END);
+                                MHD_OPTION_NOTIFY_COMPLETED, &OnCompleted, nullptr, MHD_OPTION_NOTIFY_CONNECTION,
+                                &OnConnectionNotice, this, MHD_OPTION_END);
   }
   if (m_daemon) {
     const MHD_DaemonInfo* info = MHD_get_daemon_info((MHD_Daemon*)m_daemon, MHD_DAEMON_INFO_BIND_PORT);
@@ -185,6 +195,7 @@ CLoopbackServer::CLoopbackServer(Kind kind) : m_kind(kind) {
 }
 
 CLoopbackServer::~CLoopbackServer() {
+  ReleaseStall();
   if (m_daemon) MHD_stop_daemon((MHD_Daemon*)m_daemon);
   if (!m_caFile.empty()) unlink(m_caFile.c_str());
   if (!m_folder.empty()) rmdir(m_folder.c_str());
@@ -214,6 +225,48 @@ void CLoopbackServer::Serve(const std::string& path, int status, const std::stri
 std::vector<SLoopbackRequest> CLoopbackServer::Requests() const {
   std::lock_guard<std::mutex> lock(m_lock);
   return m_requests;
+}
+
+void CLoopbackServer::StallConnection(int n) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_stallCountdown = n;
+  m_released = false;
+}
+
+void CLoopbackServer::ReleaseStall() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_stallCountdown = 0;
+  m_released = true;
+  m_stallChanged.notify_all();
+}
+
+bool CLoopbackServer::Stalled() const {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_stalled;
+}
+
+void CLoopbackServer::OnConnection() {
+  std::unique_lock<std::mutex> lock(m_lock);
+  if (m_stallCountdown <= 0 || --m_stallCountdown > 0) return;
+  m_stalled = true;
+  m_stallChanged.wait(lock, [this] { return m_released; });
+  m_stalled = false;
+}
+
+void CLoopbackServer::DropConnectionAfter(const std::string& path, size_t bytes) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_dropPath = path;
+  m_dropAfter = bytes;
+}
+
+void CLoopbackServer::Record(const SLoopbackRequest& request) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_requests.push_back(request);
+}
+
+bool CLoopbackServer::ShouldDrop(const SLoopbackRequest& request) const {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return !m_dropPath.empty() && request.path == m_dropPath && request.bodySize >= m_dropAfter;
 }
 
 SLoopbackReply CLoopbackServer::Answer(const SLoopbackRequest& request) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,7 +20,8 @@ struct SLoopbackRequest {
   std::string query;  // after '?', empty when none
   std::string version;
   std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
+  std::string body;      // empty when the server keeps no bodies
+  size_t bodySize = 0;   // bytes received
   // The first header of that name (any case), empty when missing.
   std::string Header(const std::string& name) const;
 };
@@ -56,7 +58,23 @@ class CLoopbackServer {
              const std::string& contentType = "text/plain; charset=utf-8");
   std::vector<SLoopbackRequest> Requests() const;
 
+  // The next-but-(n-1) connection (1: the next one) is held before its TLS handshake or first
+  // read, and the whole server with it, until ReleaseStall (or the server ends).
+  void StallConnection(int n);
+  void ReleaseStall();
+  // True once a stalled connection is being held.
+  bool Stalled() const;
+  // Bodies are kept (the default) or only counted (a large upload for a benchmark).
+  void KeepBodies(bool keep) { m_keepBodies = keep; }
+  bool KeepsBodies() const { return m_keepBodies; }
+  // A request to path whose body has reached `bytes` loses its connection without an answer.
+  void DropConnectionAfter(const std::string& path, size_t bytes);
+
   // Called by the server's thread.
+  void OnConnection();
+  bool ShouldDrop(const SLoopbackRequest& request) const;
+  void Record(const SLoopbackRequest& request);
+
   SLoopbackReply Answer(const SLoopbackRequest& request);
 
  private:
@@ -76,6 +94,13 @@ class CLoopbackServer {
   mutable std::mutex m_lock;
   std::vector<SRoute> m_routes;
   std::vector<SLoopbackRequest> m_requests;
+  int m_stallCountdown = 0;
+  bool m_stalled = false;
+  bool m_released = false;
+  std::condition_variable m_stallChanged;
+  std::atomic<bool> m_keepBodies{true};
+  std::string m_dropPath;
+  size_t m_dropAfter = 0;
 };
 
 // A small FTP server (USER, PASS, PWD, CWD, TYPE, EPSV, PASV, SIZE, RETR, QUIT) on 127.0.0.1.

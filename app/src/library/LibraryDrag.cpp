@@ -3,8 +3,9 @@
 #include "DragDropState.h"
 #include "MediaInfoManager.h"
 #include "MontrixApp.h"
+#include "OleDataSourceEx.h"
+#include "OleDropSourceEx.h"
 #include "TDocument.h"
-#include "afxole.h"
 
 namespace {
 
@@ -13,12 +14,13 @@ LibraryDragRunner& Runner() {
   return runner;
 }
 
-// The OLE drag loop with the program's drop source; an empty start rectangle starts it at once.
+// The OLE drag loop with the program's drop source, which ends the drag image and sets the
+// cursors; an empty start rectangle starts it at once.
 DWORD RunOleDrag(HGLOBAL block, UINT format) {
-  COleDataSource* source = new COleDataSource;
+  COleDataSourceEx* source = new COleDataSourceEx;
   source->CacheGlobalData(static_cast<CLIPFORMAT>(format), block);
   CRect start(0, 0, 0, 0);
-  const DROPEFFECT effect = source->DoDragDrop(DROPEFFECT_COPY, &start);
+  const DROPEFFECT effect = DoOleDragDrop(source, DROPEFFECT_COPY, &start);
   source->InternalRelease();
   return effect;
 }

@@ -350,6 +350,7 @@ class CWebBrowser final : public OrvaneComObject<IWebBrowser2, IOleObject, IPers
       g_signal_connect(view, "notify::title", G_CALLBACK(OnTitle), holder);
       g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), holder);
       g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), holder);
+      g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(OnTlsErrors), nullptr);
       g_signal_connect(offscreen, "damage-event", G_CALLBACK(OnDamage), holder);
     });
     return m_view != nullptr;
@@ -359,7 +360,11 @@ class CWebBrowser final : public OrvaneComObject<IWebBrowser2, IOleObject, IPers
     if (!m_offscreen) return;
     GtkWidget* offscreen = m_offscreen;
     const int width = std::max<LONG>(1, m_rect.right - m_rect.left), height = std::max<LONG>(1, m_rect.bottom - m_rect.top);
-    CGtkThread::Get().Post([offscreen, width, height] { gtk_window_resize(GTK_WINDOW(offscreen), width, height); });
+    // An off-screen window keeps the size it asks for: the request follows the control.
+    CGtkThread::Get().Post([offscreen, width, height] {
+      gtk_widget_set_size_request(offscreen, width, height);
+      gtk_window_resize(GTK_WINDOW(offscreen), width, height);
+    });
   }
 
   void DestroyView() {
@@ -473,6 +478,34 @@ class CWebBrowser final : public OrvaneComObject<IWebBrowser2, IOleObject, IPers
     event.value = error ? error->code : 0;
     Queue(*static_cast<std::shared_ptr<SShared>*>(data), std::move(event));
     return FALSE;
+  }
+
+  // A certificate the system does not trust is taken when the authority in ORVANE_NET_CA_FILE
+  // (the one the Internet functions also trust) signed it for that host; the page then loads
+  // again. Anything else stays refused.
+  static gboolean OnTlsErrors(WebKitWebView* view, gchar* uri, GTlsCertificate* certificate, GTlsCertificateFlags,
+                              gpointer) {
+    const char* caFile = getenv("ORVANE_NET_CA_FILE");
+    if (!caFile || !*caFile || !certificate || !uri) return FALSE;
+    GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+    if (!parsed) return FALSE;
+    const char* host = g_uri_get_host(parsed);
+    int port = g_uri_get_port(parsed);
+    bool secure = g_strcmp0(g_uri_get_scheme(parsed), "https") == 0;
+    gboolean taken = FALSE;
+    GTlsCertificate* authority = secure && host ? g_tls_certificate_new_from_file(caFile, nullptr) : nullptr;
+    if (authority) {
+      GSocketConnectable* identity = g_network_address_new(host, port > 0 ? (guint16)port : 443);
+      if (g_tls_certificate_verify(certificate, identity, authority) == 0) {
+        webkit_web_context_allow_tls_certificate_for_host(webkit_web_view_get_context(view), certificate, host);
+        webkit_web_view_load_uri(view, uri);
+        taken = TRUE;
+      }
+      g_object_unref(identity);
+      g_object_unref(authority);
+    }
+    g_uri_unref(parsed);
+    return taken;
   }
 
   // Damage is drawn by the time the main loop is idle again: the pixels are copied then.

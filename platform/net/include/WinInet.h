@@ -178,6 +178,34 @@ BOOL WINAPI HttpSendRequestW(HINTERNET hRequest, LPCWSTR lpszHeaders, DWORD dwHe
                              DWORD dwOptionalLength);
 #define HttpSendRequest HttpSendRequestW
 
+// A request body streamed piece by piece: HttpSendRequestExW sends the headers (with
+// dwBufferTotal as the body's length) and returns once the server took them; InternetWriteFile
+// writes the next piece of the body (a connection the server dropped: 12030); HttpEndRequestW
+// returns once the reply's headers have arrived. Closing the request's handle from another
+// thread ends a call under way on it (12017).
+typedef struct _INTERNET_BUFFERSW {
+  DWORD dwStructSize;
+  struct _INTERNET_BUFFERSW* Next;
+  LPCWSTR lpcszHeader;
+  DWORD dwHeadersLength;
+  DWORD dwHeadersTotal;
+  LPVOID lpvBuffer;
+  DWORD dwBufferLength;
+  DWORD dwBufferTotal;
+  DWORD dwOffsetLow;
+  DWORD dwOffsetHigh;
+} INTERNET_BUFFERSW, *LPINTERNET_BUFFERSW;
+typedef INTERNET_BUFFERSW INTERNET_BUFFERS;
+typedef LPINTERNET_BUFFERSW LPINTERNET_BUFFERS;
+#define HSR_INITIATE 0x00000008
+BOOL WINAPI HttpSendRequestExW(HINTERNET hRequest, LPINTERNET_BUFFERSW lpBuffersIn, LPINTERNET_BUFFERSW lpBuffersOut,
+                               DWORD dwFlags, DWORD_PTR dwContext);
+#define HttpSendRequestEx HttpSendRequestExW
+BOOL WINAPI InternetWriteFile(HINTERNET hFile, LPCVOID lpBuffer, DWORD dwNumberOfBytesToWrite,
+                              LPDWORD lpdwNumberOfBytesWritten);
+BOOL WINAPI HttpEndRequestW(HINTERNET hRequest, LPINTERNET_BUFFERSW lpBuffersOut, DWORD dwFlags, DWORD_PTR dwContext);
+#define HttpEndRequest HttpEndRequestW
+
 #define HTTP_QUERY_CONTENT_TYPE 1
 #define HTTP_QUERY_CONTENT_LENGTH 5
 #define HTTP_QUERY_DATE 9

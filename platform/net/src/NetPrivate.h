@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -33,6 +34,8 @@ class CNetObject {
   DWORD m_connectTimeout = 60000;
   DWORD m_sendTimeout = 30000;
   DWORD m_receiveTimeout = 30000;
+  // Set when the handle is closed; a call under way on another thread then ends.
+  std::atomic<bool> m_closed{false};
 
  private:
   NetKind m_kind;
@@ -70,6 +73,10 @@ class CNetRequest : public CNetObject {
   // Each returns false with the last error set.
   bool AddHeaders(const std::u16string& text, DWORD modifiers);
   bool Send(const std::u16string& headers, const void* body, size_t bodySize);
+  // The streamed body: headers out, pieces written, then the reply.
+  bool SendEx(const std::u16string& headers, uint64_t bodyTotal);
+  bool Write(const void* data, DWORD size, DWORD* written);
+  bool EndRequest();
   bool QueryDataAvailable(DWORD* available);
   bool Read(void* buffer, DWORD toRead, DWORD* read);
   bool QueryInfo(DWORD level, LPVOID buffer, LPDWORD length, LPDWORD index);
@@ -90,6 +97,7 @@ class CNetRequest : public CNetObject {
 
   static size_t OnHeader(char* data, size_t size, size_t count, void* self);
   static size_t OnBody(char* data, size_t size, size_t count, void* self);
+  static size_t OnRead(char* data, size_t size, size_t count, void* self);
 
   std::shared_ptr<CNetConnection> m_connection;
   std::string m_verb;
@@ -101,6 +109,13 @@ class CNetRequest : public CNetObject {
   HeaderList m_requestHeaders;
   std::string m_sendBody;
   bool m_hasBody = false;
+  // A streamed body: its length, the bytes handed over so far, the piece being written.
+  bool m_streaming = false;
+  uint64_t m_streamTotal = 0;
+  uint64_t m_streamGiven = 0;
+  const char* m_piece = nullptr;
+  size_t m_pieceLeft = 0;
+  bool m_bodyAsked = false;
 
   CURL* m_easy = nullptr;
   CURLM* m_multi = nullptr;

@@ -222,6 +222,12 @@ bool CNetRequest::Start(const std::string& url) {
     bool redirected = m_redirects > 0;
     if (m_verb == "HEAD") {
       curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    } else if (m_streaming) {
+      curl_easy_setopt(e, CURLOPT_POST, 1L);
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)m_streamTotal);
+      curl_easy_setopt(e, CURLOPT_READFUNCTION, &CNetRequest::OnRead);
+      curl_easy_setopt(e, CURLOPT_READDATA, this);
+      if (m_verb != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m_verb.c_str());
     } else if (m_hasBody && !redirected) {
       curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t)m_sendBody.size());
       curl_easy_setopt(e, CURLOPT_POSTFIELDS, m_sendBody.data());
@@ -279,6 +285,12 @@ bool CNetRequest::Drive(const std::function<bool()>& done) {
       }
     }
     if (done() || m_transferDone) break;
+    if (m_closed) {
+      curl_multi_remove_handle(m_multi, m_easy);
+      m_transferDone = true;
+      m_result = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
     if (Clock::now() - m_lastProgress > std::chrono::milliseconds(m_receiveTimeout)) {
       curl_multi_remove_handle(m_multi, m_easy);
       m_transferDone = true;
@@ -393,6 +405,76 @@ size_t CNetRequest::OnBody(char* data, size_t size, size_t count, void* self) {
   }
   r->m_body.append(data, size * count);
   return size * count;
+}
+
+size_t CNetRequest::OnRead(char* data, size_t size, size_t count, void* self) {
+  auto* r = static_cast<CNetRequest*>(self);
+  r->m_lastProgress = std::chrono::steady_clock::now();
+  r->m_bodyAsked = true;
+  if (r->m_pieceLeft == 0) return CURL_READFUNC_PAUSE;  // until the caller writes the next piece
+  size_t n = std::min(size * count, r->m_pieceLeft);
+  memcpy(data, r->m_piece, n);
+  r->m_piece += n;
+  r->m_pieceLeft -= n;
+  return n;
+}
+
+bool CNetRequest::SendEx(const std::u16string& headers, uint64_t bodyTotal) {
+  if (IsFtp()) return Failed(ERROR_INTERNET_INVALID_OPERATION);
+  if (m_sent) return Failed(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+  if (!headers.empty() && !AddHeaders(headers, HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE)) return false;
+  m_streaming = true;
+  m_streamTotal = bodyTotal;
+  // A length the request announces itself wins: it may pass what a DWORD holds.
+  for (const auto& header : m_requestHeaders) {
+    if (!NetEqualsNoCaseA(header.first, "Content-Length")) continue;
+    char* end = nullptr;
+    const unsigned long long length = strtoull(header.second.c_str(), &end, 10);
+    if (end != header.second.c_str() && *end == '\0') m_streamTotal = length;
+  }
+  m_streamGiven = 0;
+  m_piece = nullptr;
+  m_pieceLeft = 0;
+  m_bodyAsked = false;
+  m_redirects = 0;
+  std::string object = m_object.empty() ? "/" : m_object;
+  if (object[0] != '/') object = "/" + object;
+  if (!Start(BaseUrl() + EscapePath(object))) return false;
+  // The transfer asks for the body once it is connected and the headers are out.
+  if (!Drive([this] { return m_bodyAsked || m_headersDone; })) return false;
+  if (m_transferDone && !m_headersDone) return Failed(ERROR_INTERNET_CONNECTION_ABORTED);
+  return true;
+}
+
+bool CNetRequest::Write(const void* data, DWORD size, DWORD* written) {
+  *written = 0;
+  if (!m_streaming || !m_sent) return Failed(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+  if (size == 0) return true;
+  if (size > m_streamTotal - m_streamGiven) return Failed(ERROR_INVALID_PARAMETER);  // beyond the announced length
+  if (m_transferDone) return Failed(ERROR_INTERNET_CONNECTION_ABORTED);
+  m_piece = static_cast<const char*>(data);
+  m_pieceLeft = size;
+  curl_easy_pause(m_easy, CURLPAUSE_CONT);
+  bool driven = Drive([this] { return m_pieceLeft == 0; });
+  DWORD taken = (DWORD)(size - m_pieceLeft);
+  m_piece = nullptr;
+  m_pieceLeft = 0;
+  m_streamGiven += taken;
+  *written = taken;
+  if (taken == size) return true;
+  // The server went away before it took the piece: a dropped connection, whatever the socket
+  // said, unless the handle was closed under the write.
+  if (!driven && GetLastError() == ERROR_INTERNET_OPERATION_CANCELLED) return false;
+  return Failed(ERROR_INTERNET_CONNECTION_ABORTED);
+}
+
+bool CNetRequest::EndRequest() {
+  if (!m_streaming || !m_sent) return Failed(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+  // A body shorter than announced would leave the server waiting.
+  if (m_streamGiven < m_streamTotal) return Failed(ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+  if (!Drive([this] { return m_headersDone; })) return false;
+  if (!m_headersDone) return Failed(ERROR_HTTP_INVALID_SERVER_RESPONSE);
+  return true;
 }
 
 bool CNetRequest::QueryDataAvailable(DWORD* available) {

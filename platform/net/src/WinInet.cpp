@@ -91,6 +91,7 @@ void RemoveTree(uintptr_t id, std::vector<std::shared_ptr<CNetObject>>& removed)
   auto it = g_table.find(id);
   if (it == g_table.end()) return;
   std::shared_ptr<CNetObject> object = it->second;
+  object->m_closed = true;
   g_table.erase(it);
   removed.push_back(object);
   for (HINTERNET child : object->m_children) RemoveTree((uintptr_t)child, removed);
@@ -227,6 +228,48 @@ BOOL WINAPI HttpSendRequestW(HINTERNET hRequest, LPCWSTR lpszHeaders, DWORD dwHe
                                                                    : std::u16string(lpszHeaders, dwHeadersLength);
   }
   if (!request->Send(headers, lpOptional, dwOptionalLength)) return FALSE;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL WINAPI HttpSendRequestExW(HINTERNET hRequest, LPINTERNET_BUFFERSW lpBuffersIn, LPINTERNET_BUFFERSW, DWORD,
+                               DWORD_PTR) {
+  auto request = LookupAs<CNetRequest>(hRequest, NetKind::Request);
+  if (!request) return FALSE;
+  std::u16string headers;
+  uint64_t total = 0;
+  if (lpBuffersIn) {
+    if (lpBuffersIn->dwStructSize != sizeof(INTERNET_BUFFERSW)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    if (lpBuffersIn->lpcszHeader) {
+      DWORD length = lpBuffersIn->dwHeadersLength;
+      headers = length == (DWORD)-1 || length == 0 ? std::u16string(lpBuffersIn->lpcszHeader)
+                                                   : std::u16string(lpBuffersIn->lpcszHeader, length);
+    }
+    total = lpBuffersIn->dwBufferTotal;
+  }
+  if (!request->SendEx(headers, total)) return FALSE;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL WINAPI InternetWriteFile(HINTERNET hFile, LPCVOID lpBuffer, DWORD dwNumberOfBytesToWrite,
+                              LPDWORD lpdwNumberOfBytesWritten) {
+  auto request = LookupAs<CNetRequest>(hFile, NetKind::Request);
+  if (!request) return FALSE;
+  if (!lpdwNumberOfBytesWritten || (!lpBuffer && dwNumberOfBytesToWrite)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return request->Write(lpBuffer, dwNumberOfBytesToWrite, lpdwNumberOfBytesWritten) ? TRUE : FALSE;
+}
+
+BOOL WINAPI HttpEndRequestW(HINTERNET hRequest, LPINTERNET_BUFFERSW, DWORD, DWORD_PTR) {
+  auto request = LookupAs<CNetRequest>(hRequest, NetKind::Request);
+  if (!request) return FALSE;
+  if (!request->EndRequest()) return FALSE;
   SetLastError(ERROR_SUCCESS);
   return TRUE;
 }

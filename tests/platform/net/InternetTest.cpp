@@ -391,3 +391,42 @@ TEST(InternetErrors, ConnectionStateHandlesAndUnreachableServers) {
 }
 
 }  // namespace
+
+TEST(InternetHttp, StreamsABodyPieceByPieceAndChecksItsLength) {
+  CLoopbackServer server;
+  server.Route("POST", "/put", [](const SLoopbackRequest& request) {
+    return SLoopbackReply{201, "got " + std::to_string(request.body.size()), {}};
+  });
+  HINTERNET session = InternetOpenW(u"streamer", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+  HINTERNET connection = InternetConnectW(session, u"127.0.0.1", server.Port(), nullptr, nullptr,
+                                          INTERNET_SERVICE_HTTP, 0, 0);
+  HINTERNET request = HttpOpenRequestW(connection, u"POST", u"/put", nullptr, nullptr, nullptr, 0, 0);
+  ASSERT_NE(request, nullptr);
+  // Writing before the beginning, or ending early, is out of order.
+  DWORD written = 0;
+  EXPECT_FALSE(InternetWriteFile(request, "x", 1, &written));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+  INTERNET_BUFFERSW buffers{};
+  buffers.dwStructSize = sizeof(buffers);
+  buffers.dwBufferTotal = 25000;
+  ASSERT_TRUE(HttpSendRequestExW(request, &buffers, nullptr, HSR_INITIATE, 0)) << GetLastError();
+  const std::string piece(10000, 'p');
+  for (DWORD size : {10000u, 10000u, 0u}) {
+    ASSERT_TRUE(InternetWriteFile(request, piece.data(), size, &written));
+    EXPECT_EQ(written, size);
+  }
+  EXPECT_FALSE(HttpEndRequestW(request, nullptr, 0, 0));  // 5000 bytes are missing
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INTERNET_INCORRECT_HANDLE_STATE);
+  EXPECT_FALSE(InternetWriteFile(request, piece.data(), 5001, &written));  // past the length
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
+  ASSERT_TRUE(InternetWriteFile(request, piece.data(), 5000, &written));
+  ASSERT_TRUE(HttpEndRequestW(request, nullptr, 0, 0)) << GetLastError();
+  DWORD status = 0, size = sizeof(status);
+  ASSERT_TRUE(HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr));
+  EXPECT_EQ(status, 201u);
+  char answer[64] = {};
+  DWORD read = 0;
+  ASSERT_TRUE(InternetReadFile(request, answer, sizeof(answer) - 1, &read));
+  EXPECT_EQ(std::string(answer, read), "got 25000");
+  InternetCloseHandle(session);
+}

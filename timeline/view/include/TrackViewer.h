@@ -37,6 +37,9 @@ class ITrackViewerHost {
   virtual void ShowPropertyPane(BOOL show) = 0;
   // Produces only the timeline selection.
   virtual void ProduceSelection() = 0;
+  // The player toolbar's time text and slider range follow the document's length (a media drag
+  // makes the timeline longer while it lasts).
+  virtual void RefreshPlayerToolbar() = 0;
 
  protected:
   ~ITrackViewerHost() = default;
@@ -112,6 +115,7 @@ class CTrackViewer : public CWnd, public IViewer {
   // Context menus (TrackViewerMenus.cpp), tracked at the cursor. ShowTrackMenu takes a timeline
   // point (timelinePoint TRUE) or a track header's client point; a header's menu has no Paste.
   void SetHost(ITrackViewerHost* host) { m_pHost = host; }
+  ITrackViewerHost* GetHost() const { return m_pHost; }
   void ShowContextMenu(int32_t kind, POINT point) override;
   void ShowTrackMenu(BOOL timelinePoint, POINT point);
   void ShowElementMenu();

@@ -53,6 +53,7 @@ DROPEFFECT CTrackTitleWnd::DropOver(COleDataObject* data, DWORD keyState, CPoint
     POINT timeline;
     m_pViewer->ClientToTimeline(POINT{0, point.y + CDpiScale::ScaleYStep(46)}, timeline);
     document->HandleDropState(static_cast<int32_t>(keyState), record.kind, timeline);
+    if (ITrackViewerHost* host = m_pViewer->GetHost()) host->RefreshPlayerToolbar();
   }
   return DROPEFFECT_COPY;
 }
@@ -93,6 +94,7 @@ void CTrackTitleWnd::DropLeave() {
   document->UpdateVirtualTrackName(TRUE);
   document->SetDropPreviewActive(FALSE);
   document->MoveTo(CTimeStamp());
+  if (ITrackViewerHost* host = m_pViewer->GetHost()) host->RefreshPlayerToolbar();
   m_pViewer->RelayoutDocument();
   if (HWND main = ::GetAncestor(m_hWnd, GA_ROOT); main && main != m_hWnd)
     ::SendMessageW(main, WM_MX_UPDATE_TIMELINE_SCROLL, WPARAM(document->GetScrollX()), 0);

@@ -8,6 +8,7 @@
 #include "Alignment.h"
 #include "AlignmentManager.h"
 #include "DpiScale.h"
+#include "DragDropState.h"
 #include "SkinTables.h"
 #include "TAudioStream.h"
 #include "TDocument.h"
@@ -48,7 +49,11 @@ void BlendColour(CDC* dc, const RECT& r, COLORREF colour, const BLENDFUNCTION& b
 
 // The document's painting, for the view interface (the timeline library does not know the model).
 void IViewer::DrawDocument(CDC* dc, const RECT& rect) {
-  if (m_pViewerDocument) m_pViewerDocument->Draw(dc, rect);
+  if (!m_pViewerDocument) return;
+  // The clips mark where the library item being dragged would go.
+  CDragDropState* drag = CDragDropState::GetInstance();
+  m_pViewerDocument->SetLibraryDragKind(drag->IsDragging() ? drag->GetKind() : 0);
+  m_pViewerDocument->Draw(dc, rect);
 }
 
 IMPLEMENT_DYNAMIC(CTrackViewer, CWnd)

@@ -13,13 +13,17 @@ namespace {
 
 enum : DROPEFFECT { kAccept = DROPEFFECT_COPY, kRefuse = DROPEFFECT_NONE };
 
-// A clip that takes an audio effect now: audio editing, and neither it nor its track locked or off.
-bool TakesAudioEffect(CTElement* element) {
-  if (!element || !element->HasEditableAudio()) return false;
+// Neither the element nor its track locked or off: a locked track takes no edits from a drop.
+bool Usable(CTElement* element) {
   for (CTElement* e = element; e && e->GetParent(); e = e->GetParent())
     if (e->IsLocked() || !e->IsEnabled()) return false;
   return true;
 }
+
+// What each library kind may be dropped on; drag-over and drop ask the same question.
+bool TakesAudioEffect(CTElement* element) { return element && element->HasEditableAudio() && Usable(element); }
+bool TakesTransition(CTElement* element) { return element && element->CanAcceptTransition() && Usable(element); }
+bool TakesFilter(CTElement* element) { return element && element->CanAcceptFilter() && Usable(element); }
 
 }  // namespace
 
@@ -97,19 +101,24 @@ DROPEFFECT CTrackViewer::DropOver(COleDataObject* data, DWORD keyState, CPoint p
     case CDragDropRecord::ThumbnailItems:
     case CDragDropRecord::ListItems:
       document->HandleDropState(static_cast<int32_t>(keyState), record.kind, timeline);
+      if (m_pHost) m_pHost->RefreshPlayerToolbar();
       return kAccept;
     case CDragDropRecord::Transition: {
       document->SetDropHighlight(FALSE);
       document->ReleaseLinkedTransitions();
       CTElement* hit = HitTestElement(timeline);
-      return feedback(hit, hit && hit->CanAcceptTransition());
+      const bool takes = TakesTransition(hit);
+      if (takes) document->TransitionDragOver(hit, record.values[0], timeline);
+      return feedback(hit, takes);
     }
     case CDragDropRecord::Filter: {
       document->SetDropHighlight(FALSE);
       CTElement* hit = HitTestElement(timeline);
       if (hit != m_pFilterDropElement) document->ClearLayerFocus(TRUE);
       m_pFilterDropElement = hit;
-      return feedback(hit, hit && hit->CanAcceptFilter());
+      const bool takes = TakesFilter(hit);
+      if (takes) document->FilterDragOver(hit, record.values[0], timeline.x);
+      return feedback(hit, takes);
     }
     case CDragDropRecord::AudioEffect: {
       document->SetDropHighlight(FALSE);
@@ -158,8 +167,16 @@ DROPEFFECT CTrackViewer::DropCommit(COleDataObject* data, CPoint point) {
         document->SetDropHighlight(FALSE);
         break;
       }
+      case CDragDropRecord::Transition:
+        // Commits the previews the last drag-over made.
+        if (TakesTransition(HitTestElement(timeline))) document->DropTransition();
+        document->SetDropHighlight(FALSE);
+        break;
+      case CDragDropRecord::Filter:
+        if (CTElement* hit = HitTestElement(timeline); TakesFilter(hit)) document->DropFilter(hit);
+        document->SetDropHighlight(FALSE);
+        break;
       default:
-        // Transitions and filters: the document has no drop preview of them to commit yet.
         document->SetDropHighlight(FALSE);
         break;
     }
@@ -197,6 +214,7 @@ void CTrackViewer::DropLeave() {
   document->ReleaseLinkedTransitions();
   document->ClearLayerFocus(TRUE);
   document->MoveTo(CTimeStamp());
+  if (m_pHost) m_pHost->RefreshPlayerToolbar();
   RelayoutDocument();
   SendTimelineScroll(document->GetScrollX(), 0);
   RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE);

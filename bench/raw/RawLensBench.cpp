@@ -1,0 +1,127 @@
+// The lens warp of a 6000 x 4000 64-bit image beside OpenCV's bicubic remap with the same map, and
+// the vignette pass beside a copy of the same image (the memory's limit); 1 and 8 threads.
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "DNGLensCorrection.h"
+#include "DibFactory.h"
+#include "VignetteCorrection.h"
+
+#ifdef ORVANE_BENCH_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+namespace {
+
+constexpr int kW = 6000, kH = 4000;
+
+struct Images {
+  Images() {
+    CDIBFactory::CreateInstance();
+    CDIBFactory::GetInstance()->GetDIB(source, kW, kH, 64);
+    CDIBFactory::GetInstance()->GetDIB(target, kW, kH, 64);
+    for (int y = 0; y < kH; ++y) {
+      WORD* row = reinterpret_cast<WORD*>(source->GetScanLine(y));
+      for (int x = 0; x < kW * 4; ++x) row[x] = WORD((x * 37 + y * 11) & 0xFFFF);
+    }
+    warp.fRadParams[0][1] = -0.08;
+    warp.fRadParams[0][2] = 0.02;
+    warp.fCenter.h = 0.48;
+    warp.fCenter.v = 0.52;
+  }
+  CDIBHandle source, target;
+  dng_warp_params_rectilinear warp;
+};
+
+Images& Shared() {
+  static Images images;
+  return images;
+}
+
+void BM_LensWarp(benchmark::State& state) {
+  Images& im = Shared();
+  omp_set_num_threads(int(state.range(0)));
+  CDNGLensCorrection filter;
+  CDNGLensCorrectionParams p;
+  p.warp = im.warp;
+  p.Target = im.target;
+  for (auto _ : state) {
+    CDIBHandle out;
+    filter.Run(out, im.source, &p);
+    benchmark::DoNotOptimize(out.Get());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 8);
+}
+
+void BM_Vignette(benchmark::State& state) {
+  Images& im = Shared();
+  omp_set_num_threads(int(state.range(0)));
+  CVignetteCorrection filter;
+  CVignetteCorrectionParams p;
+  p.strength = 60;
+  // The mask is built once per frame size and kept, as the develop processor keeps it.
+  {
+    CDIBHandle warm;
+    filter.Run(warm, im.source, &p);
+  }
+  for (auto _ : state) {
+    CDIBHandle out;
+    filter.Run(out, im.source, &p);
+    benchmark::DoNotOptimize(out.Get());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 8);
+}
+
+void BM_Memcpy(benchmark::State& state) {
+  Images& im = Shared();
+  const int threads = int(state.range(0));
+  for (auto _ : state) {
+#pragma omp parallel for num_threads(threads) schedule(static)
+    for (int y = 0; y < kH; ++y) std::memcpy(im.target->GetScanLine(y), im.source->GetScanLine(y), size_t(kW) * 8);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 8);
+}
+
+#ifdef ORVANE_BENCH_OPENCV
+// The same positions as the warp (top-down rows of the 16-bit RGBA image).
+void BM_OpenCVRemap(benchmark::State& state) {
+  Images& im = Shared();
+  cv::setNumThreads(int(state.range(0)));
+  static cv::Mat src, dst, mapX, mapY;
+  if (src.empty()) {
+    src = cv::Mat(kH, kW, CV_16UC4);
+    for (int y = 0; y < kH; ++y) std::memcpy(src.ptr(y), im.source->GetScanLine(kH - 1 - y), size_t(kW) * 8);
+    mapX = cv::Mat(kH, kW, CV_32FC1);
+    mapY = cv::Mat(kH, kW, CV_32FC1);
+    const dng_warp_params_rectilinear& w = im.warp;
+    const double cx = std::trunc(kW * w.fCenter.h), cy = std::trunc(kH * w.fCenter.v);
+    const double a = std::max(kW - cx, cx), b = std::max(kH - cy, cy), m = std::sqrt(a * a + b * b);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const double D = (x - cx) / m, A = (y - cy) / m, ratio = w.EvaluateRatio(0, std::min(D * D + A * A, 1.0));
+        mapX.at<float>(y, x) = float(ratio * D * m + cx);
+        mapY.at<float>(y, x) = float(ratio * A * m + cy);
+      }
+  }
+  for (auto _ : state) {
+    cv::remap(src, dst, mapX, mapY, cv::INTER_CUBIC, cv::BORDER_CONSTANT);
+    benchmark::DoNotOptimize(dst.data);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 8);
+}
+BENCHMARK(BM_OpenCVRemap)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+
+BENCHMARK(BM_LensWarp)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Vignette)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Memcpy)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

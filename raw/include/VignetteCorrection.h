@@ -1,0 +1,31 @@
+// CVignetteCorrection: lightens (strength > 0) or darkens (strength < 0) an image towards its
+// corners along a radial falloff. 24-bit BGR through tone tables per mask level; 64-bit through
+// 16-bit tone tables or, for RAW data, a multiplicative gain held to maxValue. The image may be a
+// sub-rectangle of a larger frame: the falloff stays centred on the frame. The falloff mask (the
+// top half of the frame, dithered in 8 bits) is kept for the next run of the same frame.
+#pragma once
+
+#include "ImageFilter.h"
+
+class CVignetteCorrection : public CImageFilter {
+ public:
+  CVignetteCorrection();
+  ~CVignetteCorrection() override;
+  CDIBHandle& Run(CDIBHandle& out, const CDIBHandle& source, CFilterParams* params) override;
+  bool PreservesAlpha(const CFilterParams*) override { return true; }
+
+ private:
+  bool Process(const CDIBHandle& source, const CDIBHandle& output, const CVignetteCorrectionParams& p);
+  bool BuildMask(int halfRadius, int width, int height, int level, bool gainMode);
+
+  CDIBHandle m_mask;
+  int m_maskHalfRadius = 0;
+  int m_maskLevel = 0;
+  int m_maskWidth = 0;
+  int m_maskHeight = 0;
+};
+
+// The tone tables of one direction: 256 rows (mask levels) of 257 entries (input level / 256 in
+// 64 bits, the byte in 24 bits, and one past the last so that interpolation reaches the top).
+// Brightening for strength > 0, darkening for strength < 0.
+void BuildVignetteToneTables(bool is64, int maxValue, int strength, int32_t* table);

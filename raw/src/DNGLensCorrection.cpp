@@ -1,0 +1,194 @@
+#include "DNGLensCorrection.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cfenv>
+#include <cmath>
+#include <vector>
+
+#include "DeltaTimer.h"
+#include "DibFactory.h"
+#include "FilterSupport.h"
+#include "SamplingKernels.h"
+
+namespace {
+
+struct FrameGeometry {
+  double cx, cy, m;
+};
+
+FrameGeometry Frame(int W, int H, const dng_warp_params_rectilinear& warp) {
+  FrameGeometry g;
+  g.cx = std::trunc(W * warp.fCenter.h);
+  g.cy = std::trunc(H * warp.fCenter.v);
+  const double a = std::max(std::fabs(W - g.cx), std::fabs(g.cx)), b = std::max(std::fabs(H - g.cy), std::fabs(g.cy));
+  g.m = std::sqrt(a * a + b * b);
+  return g;
+}
+
+// The shared per-channel sampler when the three colour positions coincide inside the picture:
+// the weights are made once and every channel (alpha too, in 64 bits) sums the same taps in the
+// same order, so the pixels are those of the shared sampler. False outside the interior.
+template <class T, int n>
+inline bool SampleOnePosition(const BYTE* const* rows, int width, int height, double x, double y, T* out) {
+  const int X = int(std::nearbyint(x)), Y = int(std::nearbyint(y));
+  if (!(X > 0 && X < width - 4 && Y > 0 && Y < height - 4)) return false;
+  float wx[4], wy[4];
+  for (int j = 0; j < 4; ++j) wx[j] = CubicWeight(float(std::fabs(x - (X - 1 + j))));
+  for (int k = 0; k < 4; ++k) wy[k] = CubicWeight(float(std::fabs(y - (Y - 1 + k))));
+  constexpr double maxv = sizeof(T) == 1 ? 255.0 : 65535.0;
+  double sum[n] = {};
+  for (int k = 0; k < 4; ++k) {
+    const T* row = reinterpret_cast<const T*>(rows[Y - 1 + k]) + size_t(X - 1) * n;
+    for (int j = 0; j < 4; ++j) {
+      const double w = double(wy[k]) * double(wx[j]);
+      for (int c = 0; c < n; ++c) sum[c] += w * double(row[j * n + c]);
+    }
+  }
+  for (int c = 0; c < n; ++c) out[c] = T(std::clamp(double(int(std::nearbyint(sum[c]))), 0.0, maxv));
+  return true;
+}
+
+}  // namespace
+
+bool IsDNGWarpActive(const dng_warp_params_rectilinear& warp) { return warp.IsValid() && !warp.IsNOPAll(); }
+
+CDNGLensCorrection::CDNGLensCorrection() {
+  SupportedFormats = {DIB_FORMAT_BGR24, DIB_FORMAT_RGBA64};
+  AlphaMode = 1;
+}
+
+CDIBHandle& CDNGLensCorrection::Run(CDIBHandle& out, const CDIBHandle& source, CFilterParams* params) {
+  CDeltaTimer timer(u"**************************************************************CDNGLensCorrection");
+  out.Release();
+  auto* pp = filters::ParamsAs<CDNGLensCorrectionParams>(params);
+  if (source.IsNull() || !pp) return out;
+  const CDNGLensCorrectionParams& p = *pp;
+  const int W = p.fullWidth ? p.fullWidth : source->GetWidth(), H = p.fullHeight ? p.fullHeight : source->GetHeight();
+  if (!IsDNGWarpActive(p.warp) || !(Frame(W, H, p.warp).m > 0.0)) {
+    CDIBFactory::GetInstance()->CopyDIB(out, source);
+    return out;
+  }
+  filters::CHeldSource held(*this, source);
+  CDIBHandle output;
+  if (!p.Target.IsNull()) {
+    if (p.Target->GetWidth() != source->GetWidth() || p.Target->GetHeight() != source->GetHeight() ||
+        p.Target->GetBitCount() != source->GetBitCount())
+      return out;
+    output = p.Target;
+  } else {
+    output = filters::NewDIBLike(source);
+  }
+  if (output.IsNull()) return out;
+  if (ApplyWarp(output, source, p)) out = output;
+  return out;
+}
+
+bool CDNGLensCorrection::ApplyWarp(const CDIBHandle& out, const CDIBHandle& source,
+                                   const CDNGLensCorrectionParams& p) {
+  if (out.IsNull() || source.IsNull()) return false;
+  const int bits = source->GetBitCount();
+  if (bits != 24 && bits != 64) return false;
+  const int w = source->GetWidth(), h = source->GetHeight();
+  const int W = p.fullWidth ? p.fullWidth : w, H = p.fullHeight ? p.fullHeight : h;
+  const dng_warp_params_rectilinear warp = p.warp;
+  const FrameGeometry g = Frame(W, H, warp);
+  if (!warp.IsValid() || !(g.m > 0.0)) return false;
+  const bool doRadial = !warp.IsRadNOPAll(), doTangential = !warp.IsTanNOPAll();
+  const int planes = int(warp.fPlanes);
+  // Frame rows are counted from the top, as the warp's centre is.
+  const double colOffset = p.sourceRect.left, rowOffset = p.sourceRect.top;
+  std::vector<const WORD*> rows(static_cast<size_t>(h));
+  std::vector<const BYTE*> byteRows(static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    byteRows[size_t(y)] = source->GetScanLine(y);
+    rows[size_t(y)] = reinterpret_cast<const WORD*>(byteRows[size_t(y)]);
+  }
+  const BYTE* first = source->GetScanLine(0);
+  const int stride = h > 1 ? int(source->GetScanLine(1) - first) : source->GetStride();
+  filters::CLoopProgress loop(p.Progress, p.ProgressData);
+  std::atomic<int> done{0};
+#pragma omp parallel for schedule(static)
+  for (int i = 0; i < h; ++i) {
+    if (!loop.Running()) continue;
+    // The samplers take cell indices in the current rounding mode: floors.
+    std::fesetround(FE_DOWNWARD);
+    const int topRow = h - 1 - i;
+    const double A = (rowOffset + topRow - g.cy) / g.m;
+    BYTE* o = out->GetScanLine(i);
+    for (int j = 0; j < w; ++j) {
+      const double D = (colOffset + j - g.cx) / g.m;
+      const double r2 = std::min(D * D + A * A, 1.0);
+      double xs[3], ys[3];  // per plane, stored-row y
+      bool inside = true;
+      for (int k = 0; k < planes; ++k) {
+        const double ratio = doRadial ? warp.EvaluateRatio(uint32_t(k), r2) : 1.0;
+        double th = 0.0, tv = 0.0;
+        if (doTangential) {
+          const dng_point_real64 diff{A, D}, diff2{A * A, D * D};
+          const dng_point_real64 t = warp.EvaluateTangential(uint32_t(k), r2, diff, diff2);
+          th = t.h, tv = t.v;
+        }
+        if (k >= 3) continue;  // planes past the third have no sample
+        const double x = (th + ratio * D) * g.m + g.cx - colOffset;
+        const double yTop = (tv + ratio * A) * g.m + g.cy - rowOffset;
+        xs[k] = x;
+        ys[k] = (h - 1) - yTop;
+        // NaN positions are outside too.
+        inside = inside && x >= 0 && x < w && yTop >= 0 && yTop < h;
+      }
+      for (int k = planes; k < 3; ++k) xs[k] = xs[0], ys[k] = ys[0];
+      const bool same = xs[1] == xs[0] && xs[2] == xs[0] && ys[1] == ys[0] && ys[2] == ys[0];
+      // Plane 0 is red, plane 1 green, plane 2 blue.
+      if (bits == 24) {
+        BYTE* px = o + j * 3;
+        if (!inside)
+          px[0] = px[1] = px[2] = 0;
+        else if (!same || !SampleOnePosition<BYTE, 3>(byteRows.data(), w, h, xs[0], ys[0], px))
+          SampleBicubicPerChannel24(first, stride, w, h, xs[1], ys[1], xs[0], ys[0], xs[2], ys[2], 0, 0, px);
+      } else {
+        WORD* px = reinterpret_cast<WORD*>(o) + j * 4;
+        if (!inside) {
+          px[0] = px[1] = px[2] = 0;
+          px[3] = 65535;
+        } else if (!same || !SampleOnePosition<WORD, 4>(byteRows.data(), w, h, xs[0], ys[0], px)) {
+          SampleBicubicPerChannel64(rows.data(), w, h, xs[1], ys[1], xs[0], ys[0], xs[2], ys[2], 0, 0, px);
+        }
+      }
+    }
+    const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (i % 100 == 0 && loop.HasCallback()) loop.Report(finished, h);
+    std::fesetround(FE_TONEAREST);
+  }
+  return loop.Running();
+}
+
+void CDNGLensCorrection::CalcSourceRect(const RECT& dest, RECT& source, const CDNGLensCorrectionParams& p) {
+  const int W = p.fullWidth ? p.fullWidth : dest.right - dest.left;
+  const int H = p.fullHeight ? p.fullHeight : dest.bottom - dest.top;
+  const FrameGeometry g = Frame(W, H, p.warp);
+  CDeltaTimer timer(u"SourceRect Calc");
+  source = dest;
+  if (IsDNGWarpActive(p.warp) && g.m > 0.0) {
+    // Rectangles narrower than 2 pixels step by 1.
+    const int stepX = std::max(1, int((dest.right - dest.left) / 2)), stepY = std::max(1, int((dest.bottom - dest.top) / 2));
+    for (LONG y = dest.top; y <= dest.bottom; y += stepY)
+      for (LONG x = dest.left; x <= dest.right; x += stepX) {
+        const double D = (x - g.cx) / g.m, A = (y - g.cy) / g.m;
+        const double ratio = p.warp.EvaluateRatio(0, std::min(D * D + A * A, 1.0));
+        const double fx = ratio * D * g.m + g.cx, fy = ratio * A * g.m + g.cy;
+        if (!std::isfinite(fx) || !std::isfinite(fy)) continue;
+        const LONG sx = LONG(std::clamp(fx, -1e9, 1e9)), sy = LONG(std::clamp(fy, -1e9, 1e9));
+        source.left = std::min(source.left, sx);
+        source.right = std::max(source.right, sx);
+        source.top = std::min(source.top, sy);
+        source.bottom = std::max(source.bottom, sy);
+      }
+  }
+  source.left = std::max<LONG>(source.left - 5, 0);
+  source.top = std::max<LONG>(source.top - 5, 0);
+  source.right = std::min<LONG>(source.right + 5, W);
+  source.bottom = std::min<LONG>(source.bottom + 5, H);
+}

@@ -1,0 +1,213 @@
+#include "VignetteCorrection.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "DibFactory.h"
+#include "FilterSupport.h"
+#include "ImageMath.h"
+#include "PerceptualGain.h"
+
+namespace {
+
+constexpr int kVariants = 30;
+constexpr int kTableWidth = 257;
+
+}  // namespace
+
+void BuildVignetteToneTables(bool is64, int maxValue, int strength, int32_t* table) {
+  const double scale = is64 ? 256.0 : 1.0;
+  const int maxv = is64 ? maxValue : 255;
+  // In 64 bits the entry past the last is the curve at 65536, so interpolation between 255 and
+  // 256 reaches the top of the range (mask 0 gives back every value).
+  const int lastLimit = is64 ? std::max(maxv, 65536) : maxv;
+#pragma omp parallel for schedule(static)
+  for (int i = 0; i < 256; ++i) {
+    double k = strength > 0 ? 1.0 + i / 128.0 : (256 - i) / 256.0;
+    if (i == 0) k = 1.0;
+    int32_t* row = table + i * kTableWidth;
+    for (int j = 0; j < kTableWidth; ++j) {
+      if (!is64 && j == 256) {
+        row[j] = row[255];
+        continue;
+      }
+      const double x = j * scale / maxv;
+      const double y = ScaleInPerceptualSpace500(x, k);
+      const double v = std::trunc(y * maxv + 0.5);
+      const int limit = j == 256 && maxv >= 65535 ? lastLimit : maxv;
+      row[j] = int32_t(std::clamp(v, 0.0, double(limit)));
+    }
+  }
+}
+
+CVignetteCorrection::CVignetteCorrection() { SupportedFormats = {DIB_FORMAT_BGR24, DIB_FORMAT_RGBA64}; }
+
+CVignetteCorrection::~CVignetteCorrection() { m_mask.Release(); }
+
+CDIBHandle& CVignetteCorrection::Run(CDIBHandle& out, const CDIBHandle& source, CFilterParams* params) {
+  out.Release();
+  auto* p = filters::ParamsAs<CVignetteCorrectionParams>(params);
+  if (source.IsNull() || !p) return out;
+  filters::CHeldSource held(*this, source);
+  CDIBHandle output = p->InPlace ? source : filters::NewDIBLike(source);
+  if (output.IsNull()) return out;
+  const int bits = source->GetBitCount();
+  if ((bits == 24 || bits == 64) && Process(source, output, *p)) out = output;
+  return out;
+}
+
+bool CVignetteCorrection::BuildMask(int halfRadius, int W, int H, int level, bool gainMode) {
+  // The mask's depth follows the mode, so a mask of the other depth is never read.
+  if (!m_mask.IsNull() && m_mask->GetBitCount() == (gainMode ? 16 : 8) && halfRadius == m_maskHalfRadius && W == m_maskWidth && H == m_maskHeight &&
+      level == m_maskLevel)
+    return true;
+  m_mask.Release();
+  const int hw = W / 2, hh = H / 2;
+  const double R = std::sqrt(double(hh) * hh + double(hw) * hw);
+  const int n = std::max(1, int(R + 0.5));
+  const int B = std::max(1, std::min(int(halfRadius * 0.01 * 2 * n), n));
+  std::vector<float> profile(n);
+  FillGaussianCurve(0.0f, 0.0f, float(level), float(0.25 * B), profile.data(), n);
+
+  std::vector<std::vector<int>> variants;  // levels per profile index, one list per dither variant
+  if (gainMode) {
+    std::vector<int> levels(n);
+    for (int i = 0; i < n; ++i) levels[i] = std::clamp(int(profile[i] + 0.5f), 0, 65535);
+    variants.push_back(levels);
+  } else {
+    std::vector<int> base(n);
+    for (int i = 0; i < n; ++i) base[i] = std::clamp(int(profile[i] + 0.5f), 0, 255);
+    std::vector<int> steps;
+    for (int i = 1; i < n; ++i)
+      if (base[i] != base[i - 1]) steps.push_back(i);
+    const int c = int(steps.size());
+    // A random ramp between neighbouring levels whose chance of the next level grows across the gap.
+    for (int v = 0; v < kVariants; ++v) {
+      std::vector<int> var = base;
+      for (int j = 1; j < c; ++j) {
+        const int g = std::abs(steps[j] - steps[j - 1]);
+        if (g > 1)
+          for (int q = steps[j] - g / 2; q <= steps[j] - 1; ++q) {
+            const int d = steps[j] - q;
+            if (crt_rand() > int(d * (1.0 / g) * 32767.0)) var[q] = var[steps[j]];
+          }
+        if (j < c - 1) {
+          const int g2 = std::abs(steps[j] - steps[j + 1]);
+          if (g2 > 1)
+            for (int q = steps[j]; q <= steps[j] + g2 / 2 - 1; ++q) {
+              const int e = q - steps[j];
+              if (crt_rand() < int(e * (1.0 / g2) * 32767.0)) var[q] = var[steps[j + 1]];
+            }
+        }
+      }
+      variants.push_back(std::move(var));
+    }
+  }
+
+  CDIBHandle mask = filters::NewDIB(W, hh + 1, gainMode ? 16 : 8, 0, nullptr, gainMode);
+  if (mask.IsNull()) return false;
+  const int cw = W / 2 + 1;
+  std::vector<double> dx2(cw);
+  for (int j = 0; j < cw; ++j) dx2[j] = double(cw - j) * (cw - j);
+#pragma omp parallel for schedule(static)
+  for (int i = 0; i <= hh; ++i) {
+    const double dy2 = double(hh - i) * (hh - i);
+    const std::vector<int>& levels =
+        gainMode ? variants[0] : variants[std::clamp((crt_rand() * kVariants - 1) / 32767, 0, kVariants - 1)];
+    BYTE* row = mask->GetScanLine(i);
+    for (int j = 0; j < cw; ++j) {
+      // A frame one row high puts column 0 beyond the corner circle: it takes the corner level.
+      const int at = std::clamp(int(R - std::sqrt(dy2 + dx2[j])), 0, n - 1);
+      const int v = levels[at];
+      const int right = W - 1 - j;
+      if (gainMode) {
+        WORD* r16 = reinterpret_cast<WORD*>(row);
+        if (j < W) r16[j] = WORD(v);
+        if (right >= 0) r16[right] = WORD(v);
+      } else {
+        if (j < W) row[j] = BYTE(v);
+        if (right >= 0) row[right] = BYTE(v);
+      }
+    }
+  }
+  m_mask = mask;
+  m_maskHalfRadius = halfRadius;
+  m_maskWidth = W;
+  m_maskHeight = H;
+  m_maskLevel = level;
+  return true;
+}
+
+bool CVignetteCorrection::Process(const CDIBHandle& source, const CDIBHandle& output,
+                                  const CVignetteCorrectionParams& p) {
+  const int w = source->GetWidth(), h = source->GetHeight(), bits = source->GetBitCount();
+  const bool sub = p.fullWidth > 0 && p.fullHeight > 0;
+  const RECT& r = p.sourceRect;
+  if (sub && (r.left < 0 || r.right > p.fullWidth || r.top < 0 || r.bottom > p.fullHeight || r.right - r.left != w ||
+              r.bottom - r.top != h))
+    return false;
+  const int W = sub ? p.fullWidth : w, H = sub ? p.fullHeight : h;
+  const bool is64 = bits == 64, gainMode = is64 && p.useGain != 0;
+  const int stride = (w * bits / 8);
+  if (p.strength == 0) {
+    // No falloff: the identity.
+    if (output.Get() != source.Get())
+      for (int y = 0; y < h; ++y) std::memcpy(output->GetScanLine(y), source->GetScanLine(y), size_t(stride));
+    return true;
+  }
+  int level = ~int(std::abs(p.strength) * -2.56);
+  if (gainMode) level *= 256;
+  if (!BuildMask(p.radius / 2, W, H, level, gainMode)) return false;
+  std::vector<int32_t> table;
+  if (!gainMode) {
+    table.resize(256 * kTableWidth);
+    BuildVignetteToneTables(is64, p.maxValue, p.strength, table.data());
+  }
+  const int rowOffset = sub ? p.fullHeight - r.bottom : 0, columnOffset = sub ? r.left : 0;
+  const int half = H / 2;
+  const CDIBHandle& mask = m_mask;
+  const double maxValue = p.maxValue;
+  filters::CLoopProgress loop(p.Progress, p.ProgressData);
+#pragma omp parallel for schedule(static)
+  for (int row = 0; row < h; ++row) {
+    if (!loop.Running()) continue;
+    const int y = rowOffset + row;
+    const BYTE* m = mask->GetScanLine(half - std::abs(y - half));
+    const BYTE* in = source->GetScanLine(row);
+    BYTE* o = output->GetScanLine(row);
+    if (bits == 24) {
+      for (int c = 0; c < w; ++c) {
+        const int32_t* t = table.data() + m[c + columnOffset] * kTableWidth;
+        for (int k = 0; k < 3; ++k) o[c * 3 + k] = BYTE(t[in[c * 3 + k]]);
+      }
+    } else if (gainMode) {
+      const WORD* m16 = reinterpret_cast<const WORD*>(m);
+      const WORD* s = reinterpret_cast<const WORD*>(in);
+      WORD* d = reinterpret_cast<WORD*>(o);
+      for (int c = 0; c < w; ++c) {
+        const double gain = m16[c + columnOffset] * 3.5511363636363635e-05 + 1.0;
+        for (int k = 0; k < 3; ++k) d[c * 4 + k] = WORD(std::clamp(std::trunc(s[c * 4 + k] * gain), 0.0, maxValue));
+        d[c * 4 + 3] = s[c * 4 + 3];  // alpha is not a colour
+      }
+    } else {
+      const WORD* s = reinterpret_cast<const WORD*>(in);
+      WORD* d = reinterpret_cast<WORD*>(o);
+      for (int c = 0; c < w; ++c) {
+        const int32_t* t = table.data() + m[c + columnOffset] * kTableWidth;
+        for (int k = 0; k < 3; ++k) {
+          const int v = s[c * 4 + k], lo = t[v >> 8], hi = t[(v >> 8) + 1];
+          const int q = int(std::lrint(float((hi - lo) * (v & 255) * (1.0 / 256))));
+          d[c * 4 + k] = WORD(std::clamp(lo + q, 0, 65535));
+        }
+        d[c * 4 + 3] = s[c * 4 + 3];
+      }
+    }
+    if (row % 10 == 0 && loop.HasCallback()) loop.Report(row, h);
+  }
+  return loop.Running();
+}

@@ -1,0 +1,217 @@
+#include "BlendModes.h"
+#include "DevelopParams.h"
+#include "DibConvert.h"
+#include "EffectsTestBase.h"
+#include "VariableBlur.h"
+
+class VariableBlurTest : public EffectsTest {
+ protected:
+  CDIBHandle Mask(int w, int h, int value) {
+    CDIBHandle m = Make(w, h, 8);
+    Fill(m, {value});
+    return m;
+  }
+  CVariableBlurParams Params(const CDIBHandle& mask, float strength, int passes) {
+    CVariableBlurParams p;
+    p.mask = mask;
+    p.strength = strength;
+    p.passes = passes;
+    return p;
+  }
+};
+
+TEST_F(VariableBlurTest, MaskRadiiMixTwoBoxMeans) {
+  // One row of 10 x 10 levels; strength 4 over one pass gives r = 2.8, R = 3 at mask 255.
+  for (int bits : {8, 24, 64}) {
+    CDIBHandle row = Make(10, 1, bits);
+    for (int x = 0; x < 10; ++x)
+      for (int c = 0; c < bits / 8 && c < 3; ++c) {
+        if (bits == 64) Pixel16(row, x, 0)[c] = WORD(10 * x), Pixel16(row, x, 0)[3] = 100;
+        else Pixel(row, x, 0)[c] = BYTE(10 * x);
+      }
+    CDIBHandle mask = Mask(10, 1, 255);
+    *Pixel(mask, 3, 0) = 0;  // left alone
+    CVariableBlur blur;
+    CVariableBlurParams p = Params(mask, 4.0f, 1);
+    CDIBHandle out = Run(blur, row, p);
+    ASSERT_FALSE(out.IsNull()) << bits;
+    auto at = [&](int x) { return bits == 64 ? int(Pixel16(out, x, 0)[0]) : int(Pixel(out, x, 0)[0]); };
+    // x = 1: radius 3 covers columns 0..4, radius 2 columns 0..3: (15 - 20) x 0.2 + 20.
+    EXPECT_EQ(at(1), 19) << bits;
+    EXPECT_EQ(at(3), 30) << bits;
+    EXPECT_EQ(at(5), 50) << bits;
+    EXPECT_EQ(at(9), 76) << bits;  // (80 - 75) x 0.2 + 75
+    if (bits == 64) {
+      EXPECT_EQ(Pixel16(out, 1, 0)[3], 65535);
+      EXPECT_EQ(Pixel16(out, 3, 0)[3], 100);
+    }
+  }
+  // Mask value 1 at strength 50 over 2 passes: the pixel weighs 0.9314 against its radius-1 mean.
+  CDIBHandle spot = Make(5, 1, 8);
+  Fill(spot, {0});
+  *Pixel(spot, 2, 0) = 200;
+  CVariableBlur blur;
+  CVariableBlurParams p = Params(Mask(5, 1, 1), 50.0f, 1);
+  p.strength = 50.0f * 1.0f / 2.0f;  // one pass with the table of two
+  CDIBHandle out = Run(blur, spot, p);
+  ASSERT_FALSE(out.IsNull());
+  const float r = (1.0f * (25.0f * 0.7f)) * (1.0f / 255.0f);
+  EXPECT_EQ(*Pixel(out, 2, 0), int((200.0f - 66.0f) * (1.0f - r) + 66.0f));  // 190
+}
+
+TEST_F(VariableBlurTest, MaskZeroStrengthZeroAndFormats) {
+  CDIBHandle photo = Make(64, 40, 24);
+  Picture(photo);
+  CVariableBlur blur;
+  CVariableBlurParams p = Params(Mask(64, 40, 0), 50.0f, 2);
+  EXPECT_TRUE(SameImage(Apply(blur, photo, p), photo));
+  p = Params(Mask(64, 40, 255), 0.0f, 2);
+  EXPECT_TRUE(SameImage(Apply(blur, photo, p), photo));
+  p = Params(Mask(64, 40, 255), -5.0f, 2);
+  EXPECT_TRUE(SameImage(Apply(blur, photo, p), photo));
+  // A blurred picture is smoother; 16-bit grey comes back as 16-bit grey.
+  p = Params(Mask(64, 40, 255), 20.0f, 2);
+  CDIBHandle blurred = Apply(blur, photo, p);
+  ASSERT_FALSE(blurred.IsNull());
+  EXPECT_GT(MaxDifference(blurred, photo), 20);
+  CDIBHandle grey16 = Make(64, 40, 16, true);
+  Picture(grey16);
+  CDIBHandle out16 = Apply(blur, grey16, p);
+  ASSERT_FALSE(out16.IsNull());
+  EXPECT_EQ(out16->GetFormat(), DIB_FORMAT_GREY16);
+  // Refused: a mask one pixel narrower, no mask, no passes, a colour mask.
+  p = Params(Mask(63, 40, 255), 20.0f, 2);
+  EXPECT_TRUE(Apply(blur, photo, p).IsNull());
+  p = Params(CDIBHandle(), 20.0f, 2);
+  EXPECT_TRUE(Apply(blur, photo, p).IsNull());
+  p = Params(Mask(64, 40, 255), 20.0f, 0);
+  EXPECT_TRUE(Apply(blur, photo, p).IsNull());
+  p = Params(photo, 20.0f, 2);
+  EXPECT_TRUE(Apply(blur, photo, p).IsNull());
+}
+
+TEST_F(VariableBlurTest, SameOnAnyThreadsAndCancel) {
+  for (int bits : {8, 24, 64}) {
+    CDIBHandle photo = Make(320, 220, bits);
+    Picture(photo);
+    CDIBHandle mask = Make(320, 220, 8);
+    for (int y = 0; y < 220; ++y)
+      for (int x = 0; x < 320; ++x) *Pixel(mask, x, y) = BYTE(x < 100 ? 0 : (x * 3 + y) & 0xFF);
+    CVariableBlurParams p = Params(mask, 30.0f, 2);
+    ExpectSameOnAnyThreads([&] {
+      CVariableBlur blur;
+      return Apply(blur, photo, p);
+    });
+    CVariableBlur blur;
+    int calls = 3;
+    p.Progress = CancelOnCall;
+    p.ProgressData = &calls;
+    EXPECT_TRUE(Apply(blur, photo, p).IsNull()) << bits;
+  }
+}
+
+class VariableBlurDetailTest : public VariableBlurTest {
+ protected:
+  // A detail brush with `sharpness` under `mask` (the image's size), shown in green.
+  void Brush(CDevelopParams& develop, const CDIBHandle& mask, int sharpness) {
+    LocalAdjustmentList& list = develop.DetailBrushes;
+    list.Active = 1;
+    list.MaskColor = 0x00FF00;
+    LocalAdjustmentEntry& e = list.Entries[0];
+    e.Mask = mask;
+    e.Active = e.Enabled = e.ShowMask = 1;
+    e.Sharpness = sharpness;
+  }
+  CVariableBlurParams Detail(const CDevelopParams& develop, int w, int h) {
+    CVariableBlurParams p;
+    p.developParams = &develop;
+    p.roi = RECT{0, 0, w, h};
+    p.fullWidth = w;
+    p.fullHeight = h;
+    return p;
+  }
+  // A mask whose columns from x0 on are 255, the same in every row.
+  CDIBHandle Columns(int w, int h, int x0) {
+    CDIBHandle m = Mask(w, h, 0);
+    for (int y = 0; y < h; ++y) std::memset(m->GetScanLine(y) + x0, 255, size_t(w - x0));
+    return m;
+  }
+};
+
+TEST_F(VariableBlurDetailTest, NegativeDetailBlursPositiveLeavesAlone) {
+  CDIBHandle photo = Make(60, 40, 24);
+  Pattern(photo, 4);
+  CDevelopParams develop;
+  develop.Sharpening->Amount = 30;
+  Brush(develop, Columns(60, 40, 0), 50);
+  CVariableBlur blur;
+  CVariableBlurParams p = Detail(develop, 60, 40);
+  EXPECT_TRUE(SameImage(Run(blur, photo, p), photo));
+  // Within the detail brushes' image region only that part comes back.
+  develop.DetailBrushes.MaskTargetRect = RECT{10, 5, 50, 35};
+  develop.DetailBrushes.MaskSourceRect = RECT{10, 5, 49, 34};
+  CDIBHandle part = Run(blur, photo, p);
+  ASSERT_FALSE(part.IsNull());
+  EXPECT_EQ(part->GetWidth(), 40);
+  EXPECT_EQ(part->GetHeight(), 30);
+  for (int y = 0; y < 30; ++y) EXPECT_EQ(0, std::memcmp(Pixel(part, 0, y), Pixel(photo, 10, y + 5), 120)) << y;
+
+  // Negative sharpness over the right half blurs it and leaves the left half.
+  CDevelopParams soft;
+  Brush(soft, Columns(60, 40, 30), -100);
+  CVariableBlurParams q = Detail(soft, 60, 40);
+  CDIBHandle out = Run(blur, photo, q);
+  ASSERT_FALSE(out.IsNull());
+  EXPECT_EQ(0, std::memcmp(Pixel(out, 0, 20), Pixel(photo, 0, 20), 60));
+  int before = 0, after = 0;
+  for (int x = 40; x < 55; ++x) {
+    before += std::abs(Pixel(photo, x + 1, 20)[1] - Pixel(photo, x, 20)[1]);
+    after += std::abs(Pixel(out, x + 1, 20)[1] - Pixel(out, x, 20)[1]);
+  }
+  EXPECT_LT(after * 4, before);
+  // A grey source comes back grey; no detail mask fails.
+  CDIBHandle grey = Make(60, 40, 8);
+  Pattern(grey, 5);
+  CDIBHandle greyOut = Apply(blur, grey, q);
+  ASSERT_FALSE(greyOut.IsNull());
+  EXPECT_EQ(greyOut->GetFormat(), DIB_FORMAT_GREY8);
+  CDevelopParams none;
+  CVariableBlurParams r = Detail(none, 60, 40);
+  EXPECT_TRUE(Run(blur, photo, r).IsNull());
+  // The same on any number of threads, over two passes with soft and hard amounts.
+  CDIBHandle big = Make(320, 220, 24);
+  Picture(big);
+  CDIBHandle ramp = Mask(320, 220, 0);
+  for (int y = 0; y < 220; ++y)
+    for (int x = 0; x < 320; ++x) ramp->GetScanLine(y)[x] = BYTE(x * 255 / 319);
+  CDevelopParams wide;
+  Brush(wide, ramp, -20);
+  CVariableBlurParams w = Detail(wide, 320, 220);
+  ExpectSameOnAnyThreads([&] {
+    CVariableBlur b;
+    return Apply(b, big, w);
+  });
+}
+
+TEST_F(VariableBlurDetailTest, ShownMaskIsTintedAtTheRegionsOwnColumns) {
+  CDIBHandle photo = Make(60, 40, 24);
+  Pattern(photo, 6);
+  CDevelopParams develop;
+  Brush(develop, Columns(60, 40, 20), 10);  // full-image columns 20 and on
+  develop.DetailBrushes.MaskTargetRect = RECT{10, 5, 50, 35};
+  develop.DetailBrushes.MaskSourceRect = RECT{10, 5, 49, 34};
+  CVariableBlur blur;
+  CVariableBlurParams p = Detail(develop, 60, 40);
+  p.showDetailMask = 1;
+  CDIBHandle out = Run(blur, photo, p);
+  ASSERT_FALSE(out.IsNull());
+  // Extent column 12 is full-image column 22: tinted toward green at 150 of 255.
+  const BYTE* source = Pixel(photo, 22, 15);
+  BYTE expected[3] = {source[0], source[1], source[2]};
+  const BYTE green[3] = {0, 255, 0};
+  BlendPixel24(expected, green, 150, 0);
+  EXPECT_EQ(std::vector<int>(Pixel(out, 12, 10), Pixel(out, 12, 10) + 3),
+            std::vector<int>(expected, expected + 3));
+  // Extent column 5 (full-image column 15) is outside the mask: the source pixel at its column.
+  EXPECT_EQ(0, std::memcmp(Pixel(out, 5, 10), Pixel(photo, 15, 15), 3));
+}

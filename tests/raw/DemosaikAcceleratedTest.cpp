@@ -1,0 +1,164 @@
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "Demosaik.h"
+#include "DemosaikRows.h"
+#include "FilterTestBase.h"
+#include "OpenCLContext.h"
+
+namespace {
+
+const uint32_t kAcceleratedLayout = 0x94949494u;
+
+// The kernels run on the first OpenCL device (pocl's CPU device in CI), with the kernel compiler's
+// cache in a folder of this test program's own.
+class DemosaikAcceleratedTest : public FilterTest {
+ protected:
+  static void SetUpTestSuite() {
+#ifdef ORVANE_TEST_NO_OPENCL
+    return;
+#endif
+    static const std::string cache =
+        (std::filesystem::temp_directory_path() / ("orvane-pocl-" + std::to_string(getpid()))).string();
+    setenv("POCL_CACHE_DIR", cache.c_str(), 1);
+    s_context = std::shared_ptr<COpenCLContext>(COpenCLContext::Create().release());
+    if (s_context) s_context->Module = DemosaikKernelModule();
+  }
+  static void TearDownTestSuite() {
+    s_context.reset();
+    std::error_code ignored;
+    if (const char* cache = getenv("POCL_CACHE_DIR")) std::filesystem::remove_all(cache, ignored);
+  }
+  void SetUp() override {
+    FilterTest::SetUp();
+    if (!s_context) GTEST_SKIP() << "no OpenCL platform (or a sanitizer build)";
+    SetOpenCLContext(s_context);
+  }
+  void TearDown() override {
+    SetOpenCLContext(nullptr);
+    FilterTest::TearDown();
+  }
+  CDIBHandle Mosaic(int w, int h, const std::function<int(int, int, int)>& scene) {
+    CDIBHandle m = Make(w, h, 64);
+    for (int r = 0; r < h; ++r)
+      for (int c = 0; c < w; ++c) {
+        WORD* p = Pixel16(m, c, r);
+        const int k = raw::CfaColour(kAcceleratedLayout, r, c);
+        p[0] = p[1] = p[2] = p[3] = 0;
+        p[k] = WORD(scene(r, c, k));
+      }
+    return m;
+  }
+  static CDemosaikParams Params(int height) {
+    CDemosaikParams p;
+    p.Settings[raw::kPattern] = int32_t(kAcceleratedLayout);
+    p.Settings[raw::kMethod] = 1;
+    p.EndRow = height;
+    p.AllowConversion = 0;
+    return p;
+  }
+  static inline std::shared_ptr<COpenCLContext> s_context;
+};
+
+int SmoothScene(int r, int c, int k) { return 6000 + 150 * c + 90 * r + 4000 * k; }
+
+}  // namespace
+
+TEST_F(DemosaikAcceleratedTest, KernelsMatchTheCpuPasses) {
+  // 37 columns: not a multiple of any work-group size, the extra work items do nothing.
+  // The kernels' colour balance rounds towards zero where the passes round to the nearest, their
+  // weights are single precision and their median is the plain 3 x 3 one.
+  struct Case {
+    const char* name;
+    std::function<int(int, int, int)> scene;
+    bool gains;
+    int tolerance;
+  } cases[] = {{"flat", [](int, int, int k) { return 9000 + 11000 * k; }, true, 0},
+               {"smooth", SmoothScene, false, 2},
+               {"smooth balanced", SmoothScene, true, 2}};
+  for (const Case& k : cases) {
+    CDIBHandle gpu = Mosaic(37, 30, k.scene), cpu = Mosaic(37, 30, k.scene);
+    CDemosaikParams p = Params(30);
+    if (k.gains) {
+      p.Gains[0] = 2.0;
+      p.Gains[2] = 1.5;
+    }
+    CDemosaik accelerated, plain;
+    int32_t fallBack = 0;
+    CDIBHandle out;
+    accelerated.RunAccelerated(out, gpu, &p, &fallBack);
+    ASSERT_EQ(fallBack, 0) << k.name;
+    ASSERT_FALSE(out.IsNull()) << k.name;
+    ASSERT_FALSE(Run(plain, cpu, p).IsNull());
+    int worst = 0;
+    for (int r = 5; r < 25; ++r)
+      for (int c = 5; c < 32; ++c)
+        for (int j = 0; j < 3; ++j) worst = std::max(worst, std::abs(Pixel16(gpu, c, r)[j] - Pixel16(cpu, c, r)[j]));
+    EXPECT_LE(worst, k.tolerance) << k.name;
+  }
+  // Through Apply, as the develop pipeline runs it: the context makes Apply take the kernels.
+  CDIBHandle mosaic = Mosaic(40, 40, SmoothScene);
+  CDemosaikParams p = Params(40);
+  CDemosaik filter;
+  CDIBHandle out;
+  filter.Apply(out, mosaic, &p);
+  EXPECT_EQ(out.Get(), mosaic.Get());
+}
+
+TEST_F(DemosaikAcceleratedTest, FallsBackOrStopsAsItMust) {
+  CDemosaikParams p = Params(20);
+  {
+    // Duplicated rows take the split-band route on the CPU.
+    CDIBHandle mosaic = Mosaic(20, 20, SmoothScene);
+    CDemosaikParams dup = p;
+    dup.Settings[raw::kRowDuplication] = 2;
+    CDemosaik filter;
+    int32_t fallBack = 0;
+    CDIBHandle out;
+    filter.RunAccelerated(out, mosaic, &dup, &fallBack);
+    EXPECT_EQ(fallBack, 1);
+    EXPECT_TRUE(out.IsNull());
+  }
+  {
+    // A context held by another thread: at once back to the CPU.
+    std::mutex gate;
+    gate.lock();
+    std::atomic<bool> held{false};
+    std::thread holder([&] {
+      s_context->TryLock();
+      held = true;
+      std::lock_guard<std::mutex> wait(gate);
+      s_context->Unlock();
+    });
+    while (!held) std::this_thread::yield();
+    CDIBHandle mosaic = Mosaic(20, 20, SmoothScene);
+    CDemosaik filter;
+    int32_t fallBack = 0;
+    CDIBHandle out;
+    filter.RunAccelerated(out, mosaic, &p, &fallBack);
+    gate.unlock();
+    holder.join();
+    EXPECT_EQ(fallBack, 1);
+  }
+  {
+    // A stop at the first report: no result and no CPU run.
+    CDIBHandle mosaic = Mosaic(20, 20, SmoothScene);
+    CDemosaikParams stop = p;
+    stop.Progress = &CancelAlways;
+    CDemosaik filter;
+    int32_t fallBack = 0;
+    CDIBHandle out;
+    filter.RunAccelerated(out, mosaic, &stop, &fallBack);
+    EXPECT_EQ(fallBack, 0);
+    EXPECT_TRUE(out.IsNull());
+  }
+}
+
+TEST_F(DemosaikAcceleratedTest, ProgramCacheBuildsOnlyKeyZero) {
+  EXPECT_EQ(s_context->GetProgram(1), nullptr);
+  cl_program program = s_context->GetProgram(0);
+  ASSERT_NE(program, nullptr);
+  EXPECT_EQ(s_context->GetProgram(0), program);
+}

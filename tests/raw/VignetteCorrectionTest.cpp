@@ -1,0 +1,149 @@
+#include <vector>
+
+#include "FilterTestBase.h"
+#include "VignetteCorrection.h"
+
+using VignetteCorrectionTest = FilterTest;
+
+namespace {
+
+constexpr int kRow = 257;
+
+// Every 16-bit sample the same, alpha apart.
+void Fill64(const CDIBHandle& h, WORD value, WORD alpha) {
+  for (int y = 0; y < h->GetHeight(); ++y)
+    for (int x = 0; x < h->GetWidth(); ++x) {
+      WORD* p = reinterpret_cast<WORD*>(h->GetScanLine(y)) + x * 4;
+      p[0] = p[1] = p[2] = value;
+      p[3] = alpha;
+    }
+}
+
+}  // namespace
+
+TEST_F(VignetteCorrectionTest, ToneTablesAreTheIdentityAtMaskZeroAndLiftOrLowerAbove) {
+  std::vector<int32_t> t(256 * kRow);
+  for (int strength : {40, -40}) {
+    SCOPED_TRACE(strength);
+    BuildVignetteToneTables(false, 0, strength, t.data());
+    for (int j = 0; j < 256; ++j) ASSERT_EQ(t[j], j);
+    BuildVignetteToneTables(true, 65535, strength, t.data());
+    for (int j = 0; j < 256; ++j) ASSERT_EQ(t[j], j * 256);
+    // The entry past the last carries the top of the range, so 65280 and up are not clipped.
+    EXPECT_EQ(t[256], 65536);
+    const int mid = t[255 * kRow + 128];
+    if (strength > 0)
+      EXPECT_GT(mid, 128 * 256);
+    else
+      EXPECT_LT(mid, 128 * 256);
+    for (int j = 0; j < 256; ++j) ASSERT_LE(t[255 * kRow + j], 65535);
+  }
+}
+
+TEST_F(VignetteCorrectionTest, CornersChangeByTheFullLevelAndTheCentreKeepsItsValue) {
+  std::vector<int32_t> t(256 * kRow);
+  BuildVignetteToneTables(false, 0, 100, t.data());
+  CDIBHandle src = Make(201, 151, 24), out;
+  for (int y = 0; y < 151; ++y) std::memset(src->GetScanLine(y), 90, 201 * 3);
+  CVignetteCorrection filter;
+  CVignetteCorrectionParams p;
+  p.strength = 100;
+  filter.Apply(out, src, &p);
+  ASSERT_FALSE(out.IsNull());
+  // Level 255 at the corner circle, 0 at the centre.
+  EXPECT_EQ(Pixel(out, 0, 0)[0], t[255 * kRow + 90]);
+  EXPECT_EQ(Pixel(out, 200, 150)[2], t[255 * kRow + 90]);
+  EXPECT_EQ(Pixel(out, 100, 75)[1], 90);
+  EXPECT_GT(Pixel(out, 0, 75)[0], 90);
+  // The falloff is symmetric about the centre.
+  EXPECT_EQ(Pixel(out, 10, 20)[0], Pixel(out, 190, 130)[0]);
+
+  p.strength = -100;
+  filter.Apply(out, src, &p);
+  ASSERT_FALSE(out.IsNull());
+  EXPECT_LT(Pixel(out, 0, 0)[0], 90);
+  EXPECT_EQ(Pixel(out, 100, 75)[1], 90);
+
+  p.strength = 0;
+  filter.Apply(out, src, &p);
+  EXPECT_TRUE(SameImage(out, src));
+}
+
+TEST_F(VignetteCorrectionTest, SixtyFourBitsKeepMaskZeroPixelsAndAlpha) {
+  for (int gain : {0, 1}) {
+    SCOPED_TRACE(gain);
+    CDIBHandle src = Make(120, 80, 64), out;
+    Fill64(src, 65400, 1234);
+    CVignetteCorrection filter;
+    CVignetteCorrectionParams p;
+    p.strength = -100;
+    p.radius = 0;  // a one-pixel band: only the outermost ring changes
+    p.useGain = gain;
+    filter.Apply(out, src, &p);
+    ASSERT_FALSE(out.IsNull());
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 120; ++x) {
+        const WORD* q = Pixel16(out, x, y);
+        ASSERT_EQ(q[3], 1234) << x << "," << y;
+        if (x > 2 && x < 117 && y > 2 && y < 77) {
+          ASSERT_EQ(q[0], 65400) << x << "," << y;
+        }
+      }
+    // Gain mode never darkens; tables darken the corner.
+    if (gain)
+      EXPECT_GE(Pixel16(out, 0, 0)[0], 65400);
+    else
+      EXPECT_LT(Pixel16(out, 0, 0)[0], 65400);
+  }
+}
+
+TEST_F(VignetteCorrectionTest, GainModeMultipliesUpToTheMaximum) {
+  CDIBHandle src = Make(64, 64, 64), out;
+  Fill64(src, 1000, 7);
+  CVignetteCorrection filter;
+  CVignetteCorrectionParams p;
+  p.strength = 100;
+  p.useGain = 1;
+  p.maxValue = 16383;
+  filter.Apply(out, src, &p);
+  ASSERT_FALSE(out.IsNull());
+  // Level 65280 at the corner: gain 65280 / 28160 + 1.
+  EXPECT_EQ(Pixel16(out, 0, 0)[0], WORD(1000 * (65280 * 3.5511363636363635e-05 + 1.0)));
+  EXPECT_EQ(Pixel16(out, 32, 32)[1], 1000);
+  Fill64(src, 16000, 7);
+  filter.Apply(out, src, &p);
+  EXPECT_EQ(Pixel16(out, 0, 0)[0], 16383);
+}
+
+TEST_F(VignetteCorrectionTest, AdjacentCropsOfAFrameGiveTheFramesPixels) {
+  CDIBHandle frame = Make(90, 60, 24), whole;
+  Pattern(frame, 3);
+  CVignetteCorrection filter;
+  CVignetteCorrectionParams p;
+  p.strength = 70;
+  p.radius = 80;
+  filter.Apply(whole, frame, &p);
+  ASSERT_FALSE(whole.IsNull());
+  p.fullWidth = 90;
+  p.fullHeight = 60;
+  // Top-down crops: the left 40 columns of the top 25 rows, and the rest of those rows.
+  const RECT crops[] = {{0, 0, 40, 25}, {40, 0, 90, 25}, {10, 25, 90, 60}};
+  for (const RECT& r : crops) {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    CDIBHandle part = Make(w, h, 24), out;
+    for (int row = 0; row < h; ++row)  // stored rows are bottom-up
+      std::memcpy(part->GetScanLine(row), Pixel(frame, r.left, 60 - r.bottom + row), size_t(w) * 3);
+    p.sourceRect = r;
+    filter.Apply(out, part, &p);
+    ASSERT_FALSE(out.IsNull());
+    for (int row = 0; row < h; ++row)
+      ASSERT_EQ(std::memcmp(out->GetScanLine(row), Pixel(whole, r.left, 60 - r.bottom + row), size_t(w) * 3), 0)
+          << r.left << "," << r.top << " row " << row;
+  }
+  // A rectangle one pixel off the image's size, or outside the frame, fails.
+  CDIBHandle part = Make(40, 25, 24), out;
+  p.sourceRect = RECT{0, 0, 41, 25};
+  EXPECT_TRUE(filter.Apply(out, part, &p).IsNull());
+  p.sourceRect = RECT{60, 0, 100, 25};
+  EXPECT_TRUE(filter.Apply(out, part, &p).IsNull());
+}
