@@ -5,6 +5,8 @@
 // coordinates (client coordinates with the scroll position added to y). UI thread only.
 #pragma once
 
+#include <memory>
+
 #include "MXScrollControl.h"
 #include "OleDropTargetEx.h"
 #include "afxwin.h"
@@ -82,6 +84,8 @@ class CMediaBinSubWnd : public CWnd {
   void SortCommand(UINT command);
   void OpenFileLocation();
   void ShowDetails();
+  // Opens the selected item in the preview dialog of its kind (MediaBinSubWndPreview.cpp).
+  void PreviewSelected();
   CPoint ContentPoint(CPoint client) const { return CPoint(client.x, client.y + m_nScrollPos); }
   CRect ItemScreenRect(int index) const;
   // The OLE drag of the selection (MediaBinSubWndDrag.cpp); FALSE when nothing was dragged.
@@ -124,4 +128,6 @@ class CMediaBinSubWnd : public CWnd {
   HACCEL m_hAccel;
   CMediaBinWnd* m_pPane;
   COleDropTargetEx m_dropTarget;
+  // The last preview dialog of each kind, kept until the next one of that kind or the view's end.
+  std::shared_ptr<struct CMediaBinPreviews> m_previews;
 };

@@ -10,6 +10,8 @@ class CPreviewProgress : public CMXProgress {
   DECLARE_DYNAMIC(CPreviewProgress)
  public:
   CPreviewProgress();
+  // The colour behind the slices (black in the full-screen look).
+  void SetBackgroundColor(COLORREF color);
 
  protected:
   afx_msg void OnSize(UINT type, int cx, int cy);

@@ -12,6 +12,11 @@ struct CSDLAudioParams {
   void* user = nullptr;
 };
 
+// Starts SDL's audio (one SDL_QuitSubSystem(SDL_INIT_AUDIO) ends it) with the device driver, or,
+// unless SDL_AUDIODRIVER names a driver, with the dummy driver when the machine has no sound
+// device (the driver fails or lists no output) or the program runs headless.
+bool AudioOutputInitSubsystem();
+
 class CSDLAudioOutput {
  public:
   CSDLAudioOutput() = default;

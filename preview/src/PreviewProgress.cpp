@@ -13,6 +13,11 @@ END_MESSAGE_MAP()
 
 CPreviewProgress::CPreviewProgress() : m_blendFunction{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA} {}
 
+void CPreviewProgress::SetBackgroundColor(COLORREF color) {
+  m_clrBackground = color;
+  if (m_hWnd) Invalidate();
+}
+
 void CPreviewProgress::OnSize(UINT type, int cx, int cy) {
   CMXProgress::OnSize(type, cx, cy);
   const int ch = m_sizeChannel.cy;

@@ -8,19 +8,22 @@ namespace {
 
 constexpr SDL_AudioDeviceID kLegacyAudioDevice = 1;
 
-// Starts SDL's audio with the device driver, or with the dummy driver when the machine has no
-// sound device or the program runs headless and no driver was named.
+}  // namespace
+
 bool AudioOutputInitSubsystem() {
   const char* named = std::getenv("SDL_AUDIODRIVER");
   const char* headless = std::getenv("ORVANE_HEADLESS");
   bool wantDummy = (!named || !*named) && headless && *headless && *headless != '0';
-  if (!wantDummy && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) return true;
+  if (!wantDummy && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    // A driver without an output device (a machine without sound hardware) plays nothing, so the
+    // play clock would never move: the dummy driver takes its place unless a driver was named.
+    if ((named && *named) || SDL_GetNumAudioDevices(0) > 0) return true;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
   if (named && *named) return false;
   SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
   return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
-
-}  // namespace
 
 CSDLAudioOutput::~CSDLAudioOutput() {
   if (m_opened) Close();

@@ -5,6 +5,7 @@
 #include "GenericOptions.h"
 #include "MemDC2.h"
 #include "Options.h"
+#include "PreviewLayered.h"
 #include "SkinTables.h"
 
 IMPLEMENT_DYNAMIC(CVolumeControlDlg, CDialogEx)
@@ -44,14 +45,7 @@ int CVolumeControlDlg::OnCreate(LPCREATESTRUCT cs) {
 BOOL CVolumeControlDlg::OnInitDialog() {
   CDialogEx::OnInitDialog();
   ModifyStyleEx(0, WS_EX_LAYERED);
-  // Looked up at run time: a system without it keeps the popup opaque.
-  using SetLayeredFn = BOOL(WINAPI*)(HWND, COLORREF, BYTE, DWORD);
-  if (HMODULE user = ::LoadLibraryW(u"User32.DLL")) {
-    auto setLayered =
-        reinterpret_cast<SetLayeredFn>(reinterpret_cast<void*>(::GetProcAddress(user, "SetLayeredWindowAttributes")));
-    if (setLayered) setLayered(m_hWnd, 0, 209, LWA_ALPHA);
-    ::FreeLibrary(user);
-  }
+  SetLayeredAlpha(m_hWnd, 209, false);
   return TRUE;
 }
 

@@ -171,11 +171,13 @@ TEST_F(PlayerToolbar, PlayStateComesFromTheControllerAndPositionsCountOnlyWhileP
   EXPECT_FALSE(Bar()->GetButton(IDC_PLAYER_PLAY).IsWindowVisible());
   EXPECT_EQ(Controller()->GetMode(), 2);
   // The controller's callbacks come on its threads and reach the strip as posted messages.
+  PumpApp();
+  const int shown = Bar()->GetSlider().GetPos();
   std::thread([bar = Bar()] {
     const CTimeStamp at = CTimeStamp::FromFrames(20);
     CPlayerToolBarWnd::OnPositionCallback(bar, &at, 1, 0);
   }).join();
-  EXPECT_EQ(Bar()->GetSlider().GetPos(), 0) << "nothing touched off the UI thread";
+  EXPECT_EQ(Bar()->GetSlider().GetPos(), shown) << "nothing touched off the UI thread";
   PumpApp();
   EXPECT_EQ(Bar()->GetSlider().GetPos(), 20);
   Bar()->SendMessage(WM_MX_PLAYER_POSITION, 45, 1);

@@ -454,6 +454,7 @@ void CMediaBinSubWnd::RunCommand(UINT command) {
     case ID_MEDIABIN_REMOVE_UNUSED: model->RemoveUnused(); break;
     case ID_MEDIABIN_LOCATION: OpenFileLocation(); break;
     case ID_MEDIABIN_DETAILS: ShowDetails(); break;
+    case ID_MEDIABIN_PREVIEW: PreviewSelected(); break;
     case ID_MEDIABIN_SORT_TYPE:
     case ID_MEDIABIN_SORT_SIZE:
     case ID_MEDIABIN_SORT_NAME:
@@ -473,7 +474,7 @@ void CMediaBinSubWnd::RunCommand(UINT command) {
       if (model->GetCount(1) == 0)
         SendMessage(WM_VSCROLL, command == ID_MEDIABIN_SHIFT_UP ? SB_TOP : SB_BOTTOM, (LPARAM)m_scrollBar.m_hWnd);
       break;
-    default: break;  // preview comes with its dialogs; Shift+Left/Right do nothing
+    default: break;  // Shift+Left/Right do nothing
   }
 }
 

@@ -287,8 +287,11 @@ extern "C" bool UserSdlPresentPump() {
     g_doomed.clear();
     for (HWND h : g_dirty) Flush(h);
     g_dirty.clear();
+    // Only window and input events: user events belong to whoever pushed them (the preview
+    // player's event thread takes its own).
+    SDL_PumpEvents();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) events.push_back(e);
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_USEREVENT - 1) > 0) events.push_back(e);
   }
   for (const SDL_Event& e : events) {
     switch (e.type) {
