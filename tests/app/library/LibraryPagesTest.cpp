@@ -15,6 +15,7 @@
 #include "TransitionItemList.h"
 #include "TransitionLibraryWnd.h"
 #include "afxole.h"
+#include "support/DisplayedPixel.h"
 #include "support/TestPixels.h"
 
 namespace {
@@ -237,6 +238,7 @@ TEST_F(LibraryPages, TransitionDragCarriesEachItemsIndex) {
   EXPECT_EQ(CDragDropState::GetInstance()->GetItem(), nullptr);
 }
 
+// The hover checks also run on an X display (LibraryPagesOnDisplay), read back from the server.
 TEST_F(LibraryPages, TransitionHoverHighlightsTheItemAtKnownPixels) {
   CTransitionLibrarySubWnd* grid = Transitions();
   CTransitionItemList* list = CTransitionItemList::GetInstance();
@@ -245,9 +247,9 @@ TEST_F(LibraryPages, TransitionHoverHighlightsTheItemAtKnownPixels) {
   EXPECT_TRUE(list->GetItem(3)->IsSelected());
   grid->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   // Between the items the pane's background; the still picture in the thumbnail.
-  EXPECT_EQ(CUserTestDriver::Pixel(grid->m_hWnd, 5, 5), Argb(GetSkinColorLibraryPaneBk()));
+  EXPECT_EQ(DisplayedPixel(grid->m_hWnd, 5, 5), Argb(GetSkinColorLibraryPaneBk()));
   const RECT thumb = list->GetItem(3)->GetThumbnailRect();
-  EXPECT_EQ(CUserTestDriver::Pixel(grid->m_hWnd, thumb.left + 10, thumb.top + 10), Argb(RGB(128, 128, 128)));
+  EXPECT_EQ(DisplayedPixel(grid->m_hWnd, thumb.left + 10, thumb.top + 10), Argb(RGB(128, 128, 128)));
   MoveTo(grid, CPoint(5, 5));
   EXPECT_FALSE(list->GetItem(3)->IsSelected());
 }
@@ -381,11 +383,11 @@ TEST_F(LibraryPages, FilterHoverFramesTheItemInTheSelectionColour) {
   grid->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   // The 2-pixel selection frame over the item's edge; the other item keeps its frame colour.
   const int y = r.top + 100;  // beside the name, below the picture
-  EXPECT_EQ(CUserTestDriver::Pixel(grid->m_hWnd, r.left, y), Argb(GetSkinColorSelection()));
-  EXPECT_EQ(CUserTestDriver::Pixel(grid->m_hWnd, r.left + 1, y), Argb(GetSkinColorSelection()));
-  EXPECT_EQ(CUserTestDriver::Pixel(grid->m_hWnd, r.left + 3, y), Argb(GetSkinColorMediaItemFrame()));
+  EXPECT_EQ(DisplayedPixel(grid->m_hWnd, r.left, y), Argb(GetSkinColorSelection()));
+  EXPECT_EQ(DisplayedPixel(grid->m_hWnd, r.left + 1, y), Argb(GetSkinColorSelection()));
+  EXPECT_EQ(DisplayedPixel(grid->m_hWnd, r.left + 3, y), Argb(GetSkinColorMediaItemFrame()));
   const CRect o = items[0].m_rcItem;
-  EXPECT_EQ(CUserTestDriver::Pixel(grid->m_hWnd, o.left, y), Argb(GetSkinColorMediaItemFrame()));
+  EXPECT_EQ(DisplayedPixel(grid->m_hWnd, o.left, y), Argb(GetSkinColorMediaItemFrame()));
 }
 
 TEST_F(LibraryPages, AudioEffectLayoutForWidths) {
@@ -421,9 +423,9 @@ TEST_F(LibraryPages, AudioEffectDragStartsWhenAHeldButtonReachesAnItem) {
   EXPECT_TRUE(pane->GetItems()[0]->m_bSelected);
   pane->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   const CRect fadeIn = pane->GetItems()[0]->m_rcItem;
-  EXPECT_EQ(CUserTestDriver::Pixel(pane->m_hWnd, fadeIn.left + 1, fadeIn.bottom - 20), Argb(GetSkinColorSelection()));
-  EXPECT_EQ(CUserTestDriver::Pixel(pane->m_hWnd, fadeOut.left + 1, fadeOut.bottom - 20), Argb(GetSkinColorLibraryItemBk()));
-  EXPECT_EQ(CUserTestDriver::Pixel(pane->m_hWnd, 5, 5), Argb(GetSkinColorLibraryPaneBk()));
+  EXPECT_EQ(DisplayedPixel(pane->m_hWnd, fadeIn.left + 1, fadeIn.bottom - 20), Argb(GetSkinColorSelection()));
+  EXPECT_EQ(DisplayedPixel(pane->m_hWnd, fadeOut.left + 1, fadeOut.bottom - 20), Argb(GetSkinColorLibraryItemBk()));
+  EXPECT_EQ(DisplayedPixel(pane->m_hWnd, 5, 5), Argb(GetSkinColorLibraryPaneBk()));
 }
 
 // A drop target of the test's: keeps the "MX_DRAGDROP" block dropped on it.
