@@ -130,6 +130,7 @@ void BM_Median3(benchmark::State& state) {
   CDIBHandle& source = Photo();
   auto run = [&] {
     CMedian median;
+    median.ThreadLimit = int(state.range(0));  // its bands, one per thread
     CMedianParams p;
     CDIBHandle out;
     median.Apply(out, source, &p);
