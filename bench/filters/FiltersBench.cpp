@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include <vips/vips.h>
 #endif
 #include <malloc.h>
+#include <unistd.h>
 
 namespace {
 
@@ -318,6 +320,12 @@ BENCHMARK(BM_LensDistortion)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Use
 }  // namespace
 
 int main(int argc, char** argv) {
+  // An idle OpenMP team spins by default and takes the cores from whatever runs next, here the
+  // next benchmark or peer: the program runs itself again with idle threads that sleep.
+  if (!std::getenv("OMP_WAIT_POLICY")) {
+    setenv("OMP_WAIT_POLICY", "passive", 1);
+    execv("/proc/self/exe", argv);
+  }
   if (argc == 3 && std::strcmp(argv[1], "--write") == 0) {
     FILE* f = std::fopen(argv[2], "wb");
     if (!f) return 1;
