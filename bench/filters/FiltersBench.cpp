@@ -1,10 +1,12 @@
-// A 6000 x 4000 24-bit photo through the CPU filters beside OpenCV on the same pixels, each at 1 and
-// 8 threads: Gaussian blur radius 10 (OpenCV GaussianBlur with the deviation the radius gives on the
-// GPU route, r / 3), resampling to 1920 x 1080 with Lanczos3 (OpenCV resize INTER_LANCZOS4) and the
-// high-quality scaler (method 7), and rotation by 3 degrees into the bounding box, bicubic (OpenCV
-// warpAffine INTER_CUBIC to the same size), the unsharp mask (OpenCV blur and weighted sum), the
-// 3 x 3 median (OpenCV medianBlur) and cubic lens distortion (OpenCV remap with the same map). `bench_filters --write <file.ppm>` writes the picture for the
-// vips half of compare.sh.
+// A 6000 x 4000 24-bit photo through the CPU filters beside OpenCV and libvips on the same pixels,
+// each at 1 and 8 threads: Gaussian blur radius 10 (GaussianBlur and vips gaussblur with the
+// deviation the radius gives on the GPU route, r / 3), resampling to 1920 x 1080 with Lanczos3
+// (resize INTER_LANCZOS4, vips resize lanczos3) and the high-quality scaler (method 7, beside
+// vips resize mitchell), rotation by 3 degrees into the bounding box, bicubic (warpAffine
+// INTER_CUBIC to the same size), the unsharp mask (vips sharpen; OpenCV's blur and weighted sum
+// for reference), the 3 x 3 median (medianBlur) and cubic lens distortion (remap with the same
+// map). Banded filters get one band per thread. `bench_filters --write <file.ppm>` writes the
+// picture for the ImageMagick half of compare.sh.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -130,7 +132,7 @@ void BM_UnsharpMask(benchmark::State& state) {
   for (auto _ : state) run();
 }
 
-// The 3 x 3 median, channel by channel.
+// The 3 x 3 median, channel by channel (the filter's only windows are 3 x 3).
 void BM_Median3(benchmark::State& state) {
   SetThreads(state);
   CDIBHandle& source = Photo();
