@@ -10,30 +10,9 @@
 
 namespace {
 
-// Branch-free compare-exchange, so that loops over whole rows are vector operations.
-template <class T>
-inline void Order(T& a, T& b) {
-  const T lo = std::min(a, b), hi = std::max(a, b);
-  a = lo, b = hi;
-}
-template <class T>
-inline T Median3(T a, T b, T c) {
-  Order(a, b);
-  Order(b, c);
-  Order(a, b);
-  return b;
-}
-template <class T>
-inline T Median5(T a, T b, T c, T d, T e) {
-  Order(a, b);
-  Order(d, e);
-  Order(a, d);
-  Order(b, e);
-  Order(c, d);
-  Order(b, c);
-  Order(c, d);
-  return c;
-}
+using filters::Med3;
+using filters::Med5;
+using filters::Sort2;
 
 // The samples of an inner row between its first and last pixel: `above`, `row` and `below` are
 // the samples at the first sample of pixel 1, `S` samples per pixel, `n` samples. The square
@@ -60,13 +39,13 @@ inline __attribute__((always_inline)) void InnerRowBody(int shape, const T* __re
         const int l = i - c0, m = l + S, r = l + 2 * S;
         const T maxLo = std::max(std::max(lo[l], lo[m]), lo[r]);
         const T minHi = std::min(std::min(hi[l], hi[m]), hi[r]);
-        out[i] = Median3(maxLo, Median3(mid[l], mid[m], mid[r]), minHi);
+        out[i] = Med3(maxLo, Med3(mid[l], mid[m], mid[r]), minHi);
       }
     }
   } else if (shape == 1) {
-    for (int i = 0; i < n; ++i) out[i] = Median5(row[i], row[i - S], row[i + S], above[i], below[i]);
+    for (int i = 0; i < n; ++i) out[i] = Med5(row[i], row[i - S], row[i + S], above[i], below[i]);
   } else {
-    for (int i = 0; i < n; ++i) out[i] = Median5(row[i], above[i - S], above[i + S], below[i - S], below[i + S]);
+    for (int i = 0; i < n; ++i) out[i] = Med5(row[i], above[i - S], above[i + S], below[i - S], below[i + S]);
   }
 }
 
@@ -80,18 +59,18 @@ inline __attribute__((always_inline)) void OuterRowBody(int shape, const T* __re
       // Each half of three sorted; the third smallest of the two is the least of c, f and the
       // larger of each cross pair (a, e) and (b, d).
       T a = row[i - S], b = row[i], c = row[i + S], d = next[i - S], e = next[i], f = next[i + S];
-      Order(a, b), Order(b, c), Order(a, b);
-      Order(d, e), Order(e, f), Order(d, e);
+      Sort2(a, b), Sort2(b, c), Sort2(a, b);
+      Sort2(d, e), Sort2(e, f), Sort2(d, e);
       out[i] = std::min(std::min(c, f), std::min(std::max(a, e), std::max(b, d)));
     }
   } else if (shape == 1) {
     for (int i = 0; i < n; ++i) {
       T a = row[i], b = row[i - S], c = row[i + S], d = next[i];
-      Order(a, b), Order(c, d), Order(a, c), Order(b, d), Order(b, c);
+      Sort2(a, b), Sort2(c, d), Sort2(a, c), Sort2(b, d), Sort2(b, c);
       out[i] = b;
     }
   } else {
-    for (int i = 0; i < n; ++i) out[i] = Median3(row[i], next[i - S], next[i + S]);
+    for (int i = 0; i < n; ++i) out[i] = Med3(row[i], next[i - S], next[i + S]);
   }
 }
 
@@ -183,8 +162,8 @@ void EdgePixel(const T* const rows[3], int x, int y, int w, int h, int shape, in
       T a = rows[0][size_t(x) * samples + c], b = rows[1][size_t(x) * samples + c], e = rows[2][size_t(x) * samples + c];
       T d = rows[0][size_t(inner) * samples + c], f = rows[1][size_t(inner) * samples + c],
         g = rows[2][size_t(inner) * samples + c];
-      Order(a, b), Order(b, e), Order(a, b);
-      Order(d, f), Order(f, g), Order(d, f);
+      Sort2(a, b), Sort2(b, e), Sort2(a, b);
+      Sort2(d, f), Sort2(f, g), Sort2(d, f);
       o[c] = std::min(std::min(e, g), std::min(std::max(a, f), std::max(b, d)));
     }
     if (samples == 4) o[3] = s[3];
