@@ -271,18 +271,30 @@ class CTentBand {
     return reinterpret_cast<const In*>(m_source->GetScanLine(std::clamp(y, 0, m_H - 1)));
   }
 
-  // The sums at row y0 - 1, made directly from the rows they cover.
+  // The sums at row y0 - 1, made directly from the rows they cover. Rows beyond the image repeat
+  // its first or last, so each row's weights are added up first: a tent far taller than the
+  // image costs one pass over the rows it has.
   void Start(int y0, Acc* __restrict T, Acc* __restrict E, Acc* __restrict B) const {
     const int R = m_kt.R, L = m_lanes;
     for (int j = 0; j < L; ++j) T[j] = Acc(0), E[j] = Acc(0), B[j] = Acc(0);
+    const int lo = std::clamp(y0 - 1 - R, 0, m_H - 1), hi = std::clamp(y0 - 1 + R, 0, m_H - 1);
+    thread_local std::vector<Acc> weights;
+    weights.assign(size_t(hi - lo + 1) * 3, Acc(0));
     for (int m = -R; m <= R; ++m) {
-      const In* __restrict x = Row(y0 - 1 + m);
-      const Acc wT = Acc(R - std::abs(m)), wE = Acc(m >= 1 ? 1 : m > -R ? -1 : 0);
+      Acc* w = weights.data() + size_t(std::clamp(y0 - 1 + m, 0, m_H - 1) - lo) * 3;
+      w[0] += Acc(R - std::abs(m));
+      w[1] += Acc(m >= 1 ? 1 : m > -R ? -1 : 0);
+      w[2] += Acc(1);
+    }
+    for (int r = lo; r <= hi; ++r) {
+      const In* __restrict x = Row(r);
+      const Acc* w = weights.data() + size_t(r - lo) * 3;
+      const Acc wT = w[0], wE = w[1], wB = w[2];
       for (int j = 0; j < L; ++j) {
         const Acc v = Acc(x[j]);
         T[j] += wT * v;
         E[j] += wE * v;
-        B[j] += v;
+        B[j] += wB * v;
       }
     }
   }

@@ -238,10 +238,14 @@ bool CUnsharpMask::Sharpen(const CDIBHandle& output, const CUnsharpMaskParams& p
     BYTE* d = output->GetScanLine(y);
     const BYTE* s = src->GetScanLine(y + oy) + size_t(ox) * step;
     if constexpr (sizeof(T) == 2) {
+      // The converter writes 0 into the fourth sample: the source's alpha goes back in, kept
+      // aside first when the output is the source.
+      thread_local std::vector<WORD> alpha;
+      alpha.resize(size_t(endX));
+      for (int x = 0; x < endX; ++x) alpha[size_t(x)] = reinterpret_cast<const WORD*>(s)[x * 4 + 3];
       YCbCrToRGB16(row.data(), reinterpret_cast<const WORD*>(m_cb->GetScanLine(y + oy)) + ox,
                    reinterpret_cast<const WORD*>(m_cr->GetScanLine(y + oy)) + ox, reinterpret_cast<WORD*>(d), endX, 4);
-      // The converter writes 0 into the fourth sample: the source's alpha goes back in.
-      for (int x = 0; x < endX; ++x) reinterpret_cast<WORD*>(d)[x * 4 + 3] = reinterpret_cast<const WORD*>(s)[x * 4 + 3];
+      for (int x = 0; x < endX; ++x) reinterpret_cast<WORD*>(d)[x * 4 + 3] = alpha[size_t(x)];
     } else {
       YCbCrToRGB8(tables, row.data(), m_cb->GetScanLine(y + oy) + ox, m_cr->GetScanLine(y + oy) + ox, d, endX, step);
       if (step == 4 && separate)

@@ -92,6 +92,8 @@ TEST_F(GaussianBlurTest, KernelsOfBothModesMatchTheDirectSums) {
       {16, 1, 7.0f, 1, 35, 30},  {16, 1, 7.0f, 0, 35, 30}, {24, 1, 4.0f, 1, 1, 13},   {24, 0, 0.0f, 1, 23, 17},
       {24, 0, 10.0f, 1, 41, 37}, {24, 0, 10.0f, 0, 41, 37}, {24, 0, 30.0f, 1, 70, 10}, {8, 0, 3.0f, 1, 40, 33},
       {8, 0, 5.5f, 0, 40, 33},   {16, 0, 7.0f, 1, 35, 30}, {16, 0, 7.0f, 0, 35, 30},  {24, 0, 2.0f, 1, 1, 13},
+      // Tents far taller than the image, the 8-bit ones beyond the 32-bit sums.
+      {24, 0, 5000.0f, 1, 9, 7}, {8, 1, 5000.0f, 1, 9, 7}, {16, 1, 900.0f, 0, 12, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bits << " bits, mode " << c.mode << ", radius " << c.radius << ", renormalize "

@@ -123,26 +123,31 @@ TEST_F(UnsharpMaskTest, ColourSharpensTheLuminanceAndKeepsAlpha) {
   }
 }
 
-TEST_F(UnsharpMaskTest, FastPathInPlaceEqualsOutOfPlaceOnAnyThreads) {
+TEST_F(UnsharpMaskTest, InPlaceEqualsOutOfPlaceOnAnyThreads) {
+  // The fast path and the 16-bit sharpening of 64-bit images, alpha included.
   CDIBHandle rgba = Make(200, 180, 64);
   Pattern(rgba, 9);
   CUnsharpMask filter;
   CUnsharpMaskParams p;
-  p.allowFastPath = 1;
   p.radius = 6.0f;
   p.amount = 300;
-  ExpectSameOnAnyThreads([&] { return Run(filter, rgba, p); });
-  const CDIBHandle separate = Run(filter, rgba, p);
-  for (int threads : {1, 8}) {
-    omp_set_num_threads(threads);
-    CDIBHandle copy;
-    m_factory->CopyDIB(copy, rgba);
-    CUnsharpMaskParams inPlace = p;
-    inPlace.InPlace = 1;
-    const CDIBHandle out = Run(filter, copy, inPlace);
-    EXPECT_TRUE(out == copy);
-    EXPECT_TRUE(SameImage(out, separate)) << threads;
+  for (int fast : {1, 0}) {
+    p.allowFastPath = fast;
+    filter.ClearCaches();
+    ExpectSameOnAnyThreads([&] { return Run(filter, rgba, p); });
+    const CDIBHandle separate = Run(filter, rgba, p);
+    for (int threads : {1, 8}) {
+      omp_set_num_threads(threads);
+      CDIBHandle copy;
+      m_factory->CopyDIB(copy, rgba);
+      CUnsharpMaskParams inPlace = p;
+      inPlace.InPlace = 1;
+      const CDIBHandle out = Run(filter, copy, inPlace);
+      EXPECT_TRUE(out == copy);
+      EXPECT_TRUE(SameImage(out, separate)) << "fast " << fast << ", " << threads << " threads";
+    }
   }
+  p.allowFastPath = 1;
   // A flat image stays; radius below 1 fails; radius 16 takes the 16-bit sharpening.
   CDIBHandle flat = Make(40, 30, 64);
   for (int y = 0; y < 30; ++y) std::memset(flat->GetScanLine(y), 0x55, 40 * 8);
