@@ -285,14 +285,22 @@ inline __attribute__((always_inline)) void ZoomBlockBody(const uint8_t* block, i
 // of 96 lanes (32 pixels) for 3 channels and 32 lanes otherwise.
 template <int C, bool Alpha, bool Avx2>
 inline __attribute__((always_inline)) void ZoomColumnsBody(const uint8_t* const* rows, const ContributorList& list,
-                                                           int lanes, uint8_t* out) {
+                                                           int lanes, uint8_t* out, bool pairs) {
   constexpr int kGroup = C == 3 ? 96 : 32;
   auto at = [rows](int index) { return rows[index]; };
   alignas(32) int32_t sums[kGroup];
   alignas(32) uint8_t lo[kGroup], hi[kGroup];
   int l0 = 0;
   for (; l0 + kGroup <= lanes; l0 += kGroup) {
-    for (int g = 0; g < kGroup; g += 32) SumLanes<Avx2>(list, at, l0 + g, sums + g, lo + g, hi + g);
+    for (int g = 0; g < kGroup; g += 32) {
+      if constexpr (Avx2) {
+        if (pairs) {
+          SumLanesPairsAvx2(list, at, l0 + g, sums + g, lo + g, hi + g);
+          continue;
+        }
+      }
+      SumLanes<Avx2>(list, at, l0 + g, sums + g, lo + g, hi + g);
+    }
     const uint8_t* first = rows[list[0].index] + l0;
     for (int p = 0; p < kGroup; p += C) StorePixel<C, Alpha>(sums + p, lo + p, hi + p, first + p, out + l0 + p);
   }
@@ -316,12 +324,13 @@ void ZoomBlockPortable(const uint8_t* b, int xlo, int rows, const ContributorLis
 }
 template <int C, bool Alpha>
 __attribute__((target("avx2"))) void ZoomColumnsAvx2(const uint8_t* const* rows, const ContributorList& list, int lanes,
-                                                      uint8_t* out) {
-  ZoomColumnsBody<C, Alpha, true>(rows, list, lanes, out);
+                                                      uint8_t* out, bool pairs) {
+  ZoomColumnsBody<C, Alpha, true>(rows, list, lanes, out, pairs);
 }
 template <int C, bool Alpha>
-void ZoomColumnsPortable(const uint8_t* const* rows, const ContributorList& list, int lanes, uint8_t* out) {
-  ZoomColumnsBody<C, Alpha, false>(rows, list, lanes, out);
+void ZoomColumnsPortable(const uint8_t* const* rows, const ContributorList& list, int lanes, uint8_t* out,
+                         bool pairs) {
+  ZoomColumnsBody<C, Alpha, false>(rows, list, lanes, out, pairs);
 }
 
 // One run of the engine.
@@ -347,7 +356,8 @@ class CSeparableRun {
   Read m_read;
   int m_channels;
   bool m_float;
-  bool m_pairs = false;  // the horizontal weights fit 16 bits
+  bool m_pairs = false;     // the horizontal weights fit 16 bits
+  bool m_rowPairs = false;  // the vertical ones do
   int m_W = 0, m_H = 0, m_w = 0, m_h = 0;
   std::vector<ContributorList> m_columns, m_rows;
   RGBQUAD m_palette[256] = {};
@@ -462,11 +472,11 @@ void CSeparableRun::Vertical8(int first, int end, int lo, int c0, int c1, const 
     uint8_t* d = m_dest->GetScanLine(i) + size_t(c0) * C;
     const ContributorList& list = m_rows[size_t(i)];
     if (C == 1)
-      (avx2 ? ZoomColumnsAvx2<1, false> : ZoomColumnsPortable<1, false>)(table.data(), list, lanes, d);
+      (avx2 ? ZoomColumnsAvx2<1, false> : ZoomColumnsPortable<1, false>)(table.data(), list, lanes, d, m_rowPairs);
     else if (C == 3)
-      (avx2 ? ZoomColumnsAvx2<3, false> : ZoomColumnsPortable<3, false>)(table.data(), list, lanes, d);
+      (avx2 ? ZoomColumnsAvx2<3, false> : ZoomColumnsPortable<3, false>)(table.data(), list, lanes, d, m_rowPairs);
     else
-      (avx2 ? ZoomColumnsAvx2<4, true> : ZoomColumnsPortable<4, true>)(table.data(), list, lanes, d);
+      (avx2 ? ZoomColumnsAvx2<4, true> : ZoomColumnsPortable<4, true>)(table.data(), list, lanes, d, m_rowPairs);
   }
 }
 
@@ -590,6 +600,7 @@ bool CSeparableRun::Run(const CResampleParams& params, ResampleKernel kernel, do
   }
 
   m_pairs = WeightsFit16(m_columns);
+  m_rowPairs = WeightsFit16(std::vector<ContributorList>(m_rows.begin() + first, m_rows.begin() + last));
 
   // Strips of destination rows whose intermediate rows stay near 2 MB, and at least three strips
   // per thread while there are rows for them.
