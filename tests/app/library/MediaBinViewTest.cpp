@@ -18,6 +18,7 @@
 #include "TabPage.h"
 #include "TabPageItem.h"
 #include "XTPThemeColors.h"
+#include "support/DisplayedPixel.h"
 #include "support/TestPixels.h"
 #include "support/TimerSteps.h"
 
@@ -441,20 +442,21 @@ TEST_F(MediaBinView, ADecodedItemRepaintsItsCellAndClipsAndLateMessagesOfRemoved
   m_bin.SetDocument(nullptr);
 }
 
+// Also checked as an X server shows the windows (MediaBinOnDisplay).
 TEST_F(MediaBinView, ShotsOfBothViewsWithAMissingASelectedAndAHoveredItem) {
   AddItems(3, {CMediaInfo::StateReady, CMediaInfo::StateMissing, CMediaInfo::StateReady});
   m_bin.GetItemAt(2)->SetSelected(1);
   m_pane->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   CUserTestDriver::PumpUntilIdle();
-  EXPECT_EQ(CUserTestDriver::Pixel(m_pane->m_hWnd, 3, 3), Argb(SkinColorAt(38)));
-  EXPECT_EQ(CUserTestDriver::Pixel(m_pane->m_hWnd, 3, 39), Argb(GetSkinColorSeparator()));
+  EXPECT_EQ(DisplayedPixel(m_pane->m_hWnd, 3, 3), Argb(SkinColorAt(38)));
+  EXPECT_EQ(DisplayedPixel(m_pane->m_hWnd, 3, 39), Argb(GetSkinColorSeparator()));
   CRect client;
   m_pane->GetClientRect(&client);
-  EXPECT_EQ(CUserTestDriver::Pixel(m_pane->m_hWnd, 40, client.bottom - 1), Argb(GetSkinColorLibraryListBk()));
+  EXPECT_EQ(DisplayedPixel(m_pane->m_hWnd, 40, client.bottom - 1), Argb(GetSkinColorLibraryListBk()));
   // The tab strip: the selected media tab's bar at its right.
   CWnd* strip = (CWnd*)m_library.GetTabPage()->GetTitle();
-  EXPECT_EQ(CUserTestDriver::Pixel(strip->m_hWnd, 160 - 3, 20), Argb(SkinColorAt(32)));
-  EXPECT_EQ(CUserTestDriver::Pixel(strip->m_hWnd, 150, 45 + 3), Argb(SkinColorAt(27)));
+  EXPECT_EQ(DisplayedPixel(strip->m_hWnd, 160 - 3, 20), Argb(SkinColorAt(32)));
+  EXPECT_EQ(DisplayedPixel(strip->m_hWnd, 150, 45 + 3), Argb(SkinColorAt(27)));
   const std::string shots = TestProgramFolder() + "/library-shots";
   std::filesystem::create_directories(shots);
   const CMediaItemLook& look = *GetMediaItemLook();
@@ -479,29 +481,32 @@ TEST_F(MediaBinView, ShotsOfBothViewsWithAMissingASelectedAndAHoveredItem) {
     m_tip.GetWindowRect(&tip);
     EXPECT_EQ(tip.TopLeft(), rest);
     m_tip.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    EXPECT_EQ(CUserTestDriver::Pixel(m_tip.m_hWnd, 0, tip.Height() / 2), Argb(XTPGetThemeColors().clrTipBorder));
-    EXPECT_EQ(CUserTestDriver::Pixel(m_tip.m_hWnd, tip.Width() - 2, tip.Height() - 2), Argb(XTPGetThemeColors().clrTipBack));
+    EXPECT_EQ(DisplayedPixel(m_tip.m_hWnd, 0, tip.Height() / 2), Argb(XTPGetThemeColors().clrTipBorder));
+    EXPECT_EQ(DisplayedPixel(m_tip.m_hWnd, tip.Width() - 2, tip.Height() - 2), Argb(XTPGetThemeColors().clrTipBack));
     CUserTestDriver::SavePng(m_tip.m_hWnd, shots + "/tip-" + shot.file);
     view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     CUserTestDriver::PumpUntilIdle();
     auto pixel = [&](int item, int dx, int dy) {
       CRect r = shot.mode ? m_bin.GetItemAt(item)->GetThumbnailItemRect() : m_bin.GetItemAt(item)->GetListRow();
       r.OffsetRect(0, -view->GetScrollPosition());
-      return CUserTestDriver::Pixel(view->m_hWnd, r.left + dx, r.top + dy);
+      return DisplayedPixel(view->m_hWnd, r.left + dx, r.top + dy);
     };
-    EXPECT_EQ(CUserTestDriver::Pixel(view->m_hWnd, 2, client.Height() - 80), Argb(GetSkinColorLibraryPaneBk()));
+    EXPECT_EQ(DisplayedPixel(view->m_hWnd, 2, client.Height() - 80), Argb(GetSkinColorLibraryPaneBk()));
     if (shot.mode) {
       // The frames: selected in the selection colour, hovered lighter, plain none.
       EXPECT_EQ(pixel(2, 0, 40), Argb(look.selection));
       EXPECT_NE(pixel(0, 0, 40), Argb(look.selection));
       EXPECT_NE(pixel(0, 0, 40), Argb(look.itemFrame));
       EXPECT_EQ(pixel(2, 10, 40), Argb(look.itemFrame));  // no picture inside
-      // The missing file's picture area shows its mark; the ready items' stay plain.
+      // The missing file's picture area shows its mark; the ready items' stay plain (the window's
+      // own pixels: the display's are checked above).
       auto marked = [&](int item) {
-        const CRect box = m_bin.GetItemAt(item)->GetThumbnailItemRect();
+        CRect box = m_bin.GetItemAt(item)->GetThumbnailItemRect();
+        box.OffsetRect(0, -view->GetScrollPosition());
         int n = 0;
         for (int y = box.top + 4; y < box.bottom - 28; y += 2)
-          for (int x = box.left + 4; x < box.right - 4; x += 2) n += pixel(item, x - box.left, y - box.top) != Argb(look.itemFrame);
+          for (int x = box.left + 4; x < box.right - 4; x += 2)
+            n += CUserTestDriver::Pixel(view->m_hWnd, x, y) != Argb(look.itemFrame);
         return n;
       };
       EXPECT_GT(marked(1), 20);

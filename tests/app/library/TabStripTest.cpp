@@ -2,6 +2,7 @@
 // pages shown in the container and the strip's width drag, driven by mouse input.
 #include "LibraryFixture.h"
 #include "SkinTables.h"
+#include "support/DisplayedPixel.h"
 #include "support/TestPixels.h"
 #include "MediaBinWnd.h"
 #include "TabPage.h"
@@ -143,6 +144,7 @@ TEST_F(TabStrip, WithoutTheContainerNoTabIsSelected) {
   EXPECT_EQ(m_library.ApplySelectedCaption(), 0);
 }
 
+// Also checked as an X server shows the windows (MediaBinOnDisplay).
 TEST_F(TabStrip, MorePopupListsTheHiddenTabsAndSelectsWithoutToggling) {
   CreateLibrary(160);  // three tab rows' worth: "More" and two rows
   ASSERT_TRUE(Strip()->GetMoreItem()->m_bVisible);
@@ -170,11 +172,11 @@ TEST_F(TabStrip, MorePopupListsTheHiddenTabsAndSelectsWithoutToggling) {
   // the mouse, with its separator along the top.
   popup->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   CUserTestDriver::PumpUntilIdle();
-  EXPECT_EQ(CUserTestDriver::Pixel(popup->m_hWnd, 4, 20), Argb(SkinColorAt(26)));
-  EXPECT_EQ(CUserTestDriver::Pixel(popup->m_hWnd, 14, 3), Argb(SkinColorAt(27)));
-  EXPECT_EQ(CUserTestDriver::Pixel(popup->m_hWnd, 14, 45 + 3), Argb(SkinColorAt(27)));
-  EXPECT_EQ(CUserTestDriver::Pixel(Strip()->m_hWnd, 3, more.top), Argb(GetSkinColorSeparator()));
-  EXPECT_EQ(CUserTestDriver::Pixel(Strip()->m_hWnd, 3, more.top + 3), Argb(SkinColorAt(28)));
+  EXPECT_EQ(DisplayedPixel(popup->m_hWnd, 4, 20), Argb(SkinColorAt(26)));
+  EXPECT_EQ(DisplayedPixel(popup->m_hWnd, 14, 3), Argb(SkinColorAt(27)));
+  EXPECT_EQ(DisplayedPixel(popup->m_hWnd, 14, 45 + 3), Argb(SkinColorAt(27)));
+  EXPECT_EQ(DisplayedPixel(Strip()->m_hWnd, 3, more.top), Argb(GetSkinColorSeparator()));
+  EXPECT_EQ(DisplayedPixel(Strip()->m_hWnd, 3, more.top + 3), Argb(SkinColorAt(28)));
   const std::string shots = TestProgramFolder() + "/library-shots";
   std::filesystem::create_directories(shots);
   CUserTestDriver::SavePng(popup->m_hWnd, shots + "/more-popup.png");
