@@ -325,3 +325,39 @@ TEST_F(EditorLibrary, DeletingWithAClipOnTheTimelineRemovesTheRestOnceAndUndoBri
   EXPECT_TRUE(media->ContainsPath(WidePath("tone.wav")));
   EXPECT_TRUE(media->ContainsPath(WidePath("photo.jpg")));
 }
+
+TEST_F(EditorLibrary, EngineMadeMediaGiveTheMenusOfTheirStates) {
+  ASSERT_TRUE(Start());
+  // A video with sound and a tone the engine wrote, and a ".mp4" that is no video.
+  ASSERT_TRUE(testmedia::WriteVideo(Path("clip.mp4"), 64, 48, 15, testmedia::HalvesPainter(40, 200)));
+  ASSERT_TRUE(testmedia::WriteToneWav(Path("tone.wav"), 0.5, 440, 0.3));
+  ASSERT_TRUE(testmedia::MuxVideoWithTone(Path("clip.mp4"), Path("tone.wav"), Path("tone.aac"), Path("sound.mp4")));
+  { std::ofstream(Path("broken.mp4")) << "not a video"; }
+  EXPECT_EQ(ImportWithButton(u"\"sound.mp4\" \"tone.wav\""), 1);
+  CMediaInfoManager* media = Document()->GetMediaInfoManager();
+  std::vector<CString> failed;
+  media->ImportFiles({WidePath("broken.mp4")}, failed, 0);
+  EXPECT_EQ(failed, std::vector<CString>{WidePath("broken.mp4")});
+  ASSERT_EQ(media->GetCount(0), 2);
+  ASSERT_TRUE(AllReady());
+  // The tone deleted after its import: the bin finds it missing.
+  std::filesystem::remove(Path("tone.wav"));
+  EXPECT_TRUE(media->UpdateMissingFiles(1));
+  auto texts = [&](const char16_t* file) {
+    SelectOnly(file);
+    CMenu menu, sort;
+    EXPECT_TRUE(Bin()->GetCurrentView()->BuildContextMenu(menu, sort));
+    std::vector<std::u16string> out;
+    for (int i = 0; i < (int)menu.GetMenuItemCount(); ++i) {
+      CString text;
+      menu.GetMenuString(i, text, MF_BYPOSITION);
+      out.push_back(text.IsEmpty() ? u"-" : std::u16string(text.GetString()));
+    }
+    return out;
+  };
+  using L = std::vector<std::u16string>;
+  EXPECT_EQ(texts(u"tone.wav"), (L{u"-", u"Remove from Media Bin\tDelete", u"Remove media not on Timeline", u"-", u"Sort By"}));
+  EXPECT_EQ(texts(u"sound.mp4"), (L{u"Add to Timeline at Playhead\tAlt+A", u"Preview\tAlt+P", u"Details...\tAlt+T", u"-",
+                                    u"Remove from Media Bin\tDelete", u"Remove media not on Timeline", u"-",
+                                    u"Open File Location...\tCtrl+Alt+O", u"Sort By"}));
+}
