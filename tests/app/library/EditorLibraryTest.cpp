@@ -5,6 +5,7 @@
 #include <map>
 
 #include "AudioRecorderWnd.h"
+#include "BinMenuTexts.h"
 #include "EngineMediaWriter.h"
 #include "ShellDialogs.h"
 #include "LibraryWnd.h"
@@ -345,15 +346,7 @@ TEST_F(EditorLibrary, EngineMadeMediaGiveTheMenusOfTheirStates) {
   EXPECT_TRUE(media->UpdateMissingFiles(1));
   auto texts = [&](const char16_t* file) {
     SelectOnly(file);
-    CMenu menu, sort;
-    EXPECT_TRUE(Bin()->GetCurrentView()->BuildContextMenu(menu, sort));
-    std::vector<std::u16string> out;
-    for (int i = 0; i < (int)menu.GetMenuItemCount(); ++i) {
-      CString text;
-      menu.GetMenuString(i, text, MF_BYPOSITION);
-      out.push_back(text.IsEmpty() ? u"-" : std::u16string(text.GetString()));
-    }
-    return out;
+    return BinMenuTexts(Bin()->GetCurrentView());
   };
   using L = std::vector<std::u16string>;
   EXPECT_EQ(texts(u"tone.wav"), (L{u"-", u"Remove from Media Bin\tDelete", u"Remove media not on Timeline", u"-", u"Sort By"}));

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <set>
 
+#include "BinMenuTexts.h"
 #include "DragDropRecord.h"
 #include "DragDropState.h"
 #include "LibraryFixture.h"
@@ -321,15 +322,7 @@ TEST_F(MediaBinView, ContextMenuPerSelection) {
   auto texts = [&](std::vector<int> selected) {
     m_bin.SetAllSelected(0);
     for (int i : selected) m_bin.GetItemAt(i)->SetSelected(1);
-    CMenu menu, sort;
-    EXPECT_TRUE(View()->BuildContextMenu(menu, sort));
-    std::vector<std::u16string> out;
-    for (int i = 0; i < (int)menu.GetMenuItemCount(); ++i) {
-      CString text;
-      menu.GetMenuString(i, text, MF_BYPOSITION);
-      out.push_back(text.IsEmpty() ? u"-" : std::u16string(text.GetString()));
-    }
-    return out;
+    return BinMenuTexts(View());
   };
   using L = std::vector<std::u16string>;
   EXPECT_EQ(texts({}), (L{u"Import Media...", u"-", u"Remove media not on Timeline", u"-", u"Sort By"}));
