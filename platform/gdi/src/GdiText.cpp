@@ -156,8 +156,8 @@ struct TextMask {
 };
 struct TextCaches {
   static constexpr size_t kMaxEntries = 4096, kMaxMaskBytes = 16u << 20;
-  std::unordered_map<std::string, int> widths;                 // logical width in Pango units' pixels
-  std::unordered_map<std::string, std::vector<int>> advances;  // unrounded positions, no extra
+  std::unordered_map<std::string, int> widths;                 // device pixels, without extra spacing
+  std::unordered_map<std::string, std::vector<int>> advances;  // MeasureAdvances' positions
   std::unordered_map<std::string, TextShape> shapes;
   std::unordered_map<std::string, TextMask> masks;
   size_t maskBytes = 0;
