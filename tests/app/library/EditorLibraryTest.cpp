@@ -20,6 +20,7 @@
 #include "app/AppFixture.h"
 #include "SkinTables.h"
 #include "TextHelpers.h"
+#include "support/DisplayedPixel.h"
 #include "support/TestJpeg.h"
 #include "support/TestPixels.h"
 #include "support/TestToneDevice.h"
@@ -177,6 +178,7 @@ TEST_F(EditorLibrary, AVoiceOverRecordedOnTheAudioRecorderPageLandsInTheBin) {
   EXPECT_EQ(media->GetItemAt(0)->GetFilePath(), WidePath("voice.wav"));
 }
 
+// Also checked as an X server shows the dialogs (MediaDetailsOnDisplay).
 TEST_F(EditorLibrary, DetailsOfEachKindShowTheirValuesInTheirLayout) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(testmedia::WriteVideo(Path("clip.mp4"), 64, 48, 15, testmedia::HalvesPainter(40, 200)));
@@ -252,10 +254,10 @@ TEST_F(EditorLibrary, DetailsOfEachKindShowTheirValuesInTheirLayout) {
                          // The frame, the title band, the dialog's body and the Source group's frame.
                          CUserTestDriver::SavePng(dialog, shots + "/details-" + c.file + ".png");
                          pixels = {
-                             {"border", CUserTestDriver::Pixel(dialog, 0, 100) == Argb(GetSkinColor90())},
-                             {"title band", CUserTestDriver::Pixel(dialog, 300, 3) == Argb(GetSkinColor91())},
-                             {"body", CUserTestDriver::Pixel(dialog, 6, 60) == Argb(GetSkinColorDialogBk())},
-                             {"group frame", CUserTestDriver::Pixel(dialog, 16, 90) == Argb(GetSkinColorGroupBoxBk())},
+                             {"border", DisplayedPixel(dialog, 0, 100) == Argb(GetSkinColor90())},
+                             {"title band", DisplayedPixel(dialog, 300, 3) == Argb(GetSkinColor91())},
+                             {"body", DisplayedPixel(dialog, 6, 60) == Argb(GetSkinColorDialogBk())},
+                             {"group frame", DisplayedPixel(dialog, 16, 90) == Argb(GetSkinColorGroupBoxBk())},
                          };
                          return CUserTestDriver::PressDialogButton(dialog, IDOK) != FALSE;
                        }},
