@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 
 #include "dng_warp_params.h"
@@ -79,9 +80,10 @@ inline bool ParseWarpRectilinear(const uint8_t* list, size_t size, dng_warp_para
   return false;
 }
 
-// The WarpRectilinear opcode of a DNG file's OpcodeList3, looked for in the first IFD and in its
-// sub-IFDs (where the raw image usually is).
-inline bool ReadWarpRectilinear(const uint8_t* file, size_t size, dng_warp_params_rectilinear& warp) {
+// Calls `parse(list, size)` on each OpcodeList3 of a DNG file, looked for in the first IFD and in
+// its sub-IFDs (where the raw image usually is), until one call answers true.
+template <class Parse>
+bool ForEachOpcodeList3(const uint8_t* file, size_t size, Parse&& parse) {
   if (size < 8 || !((file[0] == 'I' && file[1] == 'I') || (file[0] == 'M' && file[1] == 'M'))) return false;
   const Reader r(file, size, file[0] == 'M');
   if (r.U16(2) != 42) return false;
@@ -100,7 +102,7 @@ inline bool ReadWarpRectilinear(const uint8_t* file, size_t size, dng_warp_param
       const uint32_t n = r.U32(at + 4);
       if (tag == kTagOpcodeList3 && (type == 7 || type == 1)) {
         const size_t where = n <= 4 ? at + 8 : r.U32(at + 8);
-        if (r.Has(where, n) && ParseWarpRectilinear(file + where, n, warp)) return true;
+        if (r.Has(where, n) && parse(file + where, size_t(n))) return true;
       } else if (tag == kTagSubIFDs && (type == 4 || type == 13)) {
         const size_t where = n <= 1 ? at + 8 : r.U32(at + 8);
         for (uint32_t k = 0; k < n && count < 16 && r.Has(where + size_t(k) * 4, 4); ++k)
@@ -109,6 +111,60 @@ inline bool ReadWarpRectilinear(const uint8_t* file, size_t size, dng_warp_param
     }
   }
   return false;
+}
+
+// The WarpRectilinear opcode of a DNG file's OpcodeList3.
+inline bool ReadWarpRectilinear(const uint8_t* file, size_t size, dng_warp_params_rectilinear& warp) {
+  return ForEachOpcodeList3(file, size,
+                            [&](const uint8_t* list, size_t n) { return ParseWarpRectilinear(list, n, warp); });
+}
+
+// The FixVignetteRadial opcode (id 3): the gain 1 + k0 r^2 + k1 r^4 + k2 r^6 + k3 r^8 + k4 r^10 at
+// the distance r from the optical centre (normalised image coordinates), r = 1 at the image corner
+// farthest from the centre.
+constexpr uint32_t kFixVignetteRadial = 3;
+
+struct dng_vignette_radial_params {
+  double fParams[5] = {0, 0, 0, 0, 0};
+  dng_point_real64 fCenter{0.5, 0.5};
+  bool IsNOP() const {
+    return fParams[0] == 0.0 && fParams[1] == 0.0 && fParams[2] == 0.0 && fParams[3] == 0.0 && fParams[4] == 0.0;
+  }
+  double Gain(double r2) const {
+    return 1.0 + r2 * (fParams[0] + r2 * (fParams[1] + r2 * (fParams[2] + r2 * (fParams[3] + r2 * fParams[4]))));
+  }
+};
+
+inline bool ParseFixVignetteRadial(const uint8_t* list, size_t size, dng_vignette_radial_params& vignette) {
+  const Reader r(list, size, true);
+  if (!r.Has(0, 4)) return false;
+  const uint32_t count = r.U32(0);
+  size_t at = 4;
+  for (uint32_t n = 0; n < count; ++n) {
+    if (!r.Has(at, 16)) return false;
+    const uint32_t id = r.U32(at), bytes = r.U32(at + 12);
+    at += 16;
+    if (!r.Has(at, bytes)) return false;
+    if (id == kFixVignetteRadial) {
+      if (bytes < 56) return false;
+      dng_vignette_radial_params v;
+      for (int i = 0; i < 5; ++i) v.fParams[i] = r.F64(at + size_t(i) * 8);
+      v.fCenter.h = r.F64(at + 40);
+      v.fCenter.v = r.F64(at + 48);
+      for (double k : v.fParams)
+        if (!std::isfinite(k)) return false;
+      if (!std::isfinite(v.fCenter.h) || !std::isfinite(v.fCenter.v)) return false;
+      vignette = v;
+      return true;
+    }
+    at += bytes;
+  }
+  return false;
+}
+
+inline bool ReadFixVignetteRadial(const uint8_t* file, size_t size, dng_vignette_radial_params& vignette) {
+  return ForEachOpcodeList3(
+      file, size, [&](const uint8_t* list, size_t n) { return ParseFixVignetteRadial(list, n, vignette); });
 }
 
 }  // namespace dng_opcode
