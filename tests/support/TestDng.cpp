@@ -195,7 +195,7 @@ std::string MakeTestDng(const TestDngSpec& spec) {
   const double top = std::max(neutral[0], std::max(neutral[1], neutral[2]));
   for (double& n : neutral) n /= top;
   std::mt19937 random(spec.seed);
-  std::normal_distribution<double> noise(0.0, spec.noise > 0.0 ? spec.noise : 1.0);
+  std::normal_distribution<double> noise(0.0, 1.0);
   const double range = spec.white - spec.black;
   double cxv = spec.vignetteParams.fCenter.h * (W - 1), cyv = spec.vignetteParams.fCenter.v * (H - 1);
   const double far2 = std::max(cxv * cxv, (W - 1 - cxv) * (W - 1 - cxv)) + std::max(cyv * cyv, (H - 1 - cyv) * (H - 1 - cyv));
@@ -204,10 +204,16 @@ std::string MakeTestDng(const TestDngSpec& spec) {
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
       const int c = spec.xtrans ? kXTransLayout[y % 6][x % 6] : (y % 2 == 0 ? (x % 2 == 0 ? 0 : 1) : (x % 2 == 0 ? 1 : 2));
-      double px = x, py = y;
-      if (spec.warp) Unwarp(spec, x, y, px, py);
-      double rgb[3] = {0.18, 0.18, 0.18}, xyz[3], camera[3];
-      if (spec.scene) spec.scene(px, py, rgb);
+      const int n = std::max(spec.supersample, 1);
+      double rgb[3] = {0.0, 0.0, 0.0}, xyz[3], camera[3];
+      for (int sy = 0; sy < n; ++sy)
+        for (int sx = 0; sx < n; ++sx) {
+          double px = x + (sx + 0.5) / n - 0.5, py = y + (sy + 0.5) / n - 0.5;
+          if (spec.warp) Unwarp(spec, px, py, px, py);
+          double sample[3] = {0.18, 0.18, 0.18};
+          if (spec.scene) spec.scene(px, py, sample);
+          for (int k = 0; k < 3; ++k) rgb[k] += sample[k] / (n * n);
+        }
       Multiply(kSrgbToXyz, rgb, xyz);
       Multiply(spec.colorMatrix, xyz, camera);
       double v = camera[c] / top * spec.exposure * range;

@@ -26,6 +26,7 @@ struct TestDngSpec {
   int orientation = 1;  // the TIFF orientation code
   // Linear sRGB of the scene at a picture position (pixels, y down).
   std::function<void(double x, double y, double rgb[3])> scene;
+  int supersample = 1;  // scene samples per photosite along each axis, averaged
   bool warp = false;
   dng_warp_params_rectilinear warpParams;
   bool vignette = false;
