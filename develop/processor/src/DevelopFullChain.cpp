@@ -1,5 +1,6 @@
 // The full develop chain (render mode 0) and the share of the progress range each stage gets.
 #include <algorithm>
+#include <cmath>
 
 #include "DevelopProcessor.h"
 #include "DevelopRedEye.h"
@@ -22,6 +23,19 @@ struct ProgressShare {
     }
     params.ProgressStart = start + (end - start) * done / total;
     params.ProgressEnd = start + (end - start) * (done + weight) / total;
+  }
+};
+
+// The lens warp and the red-eye filter report rows done out of rows: their reports are put on the
+// caller's scale, the stage's share of its range.
+struct RowProgress {
+  FilterProgressCallback progress;
+  void* data;
+  double start, end;
+  static int32_t Report(void* self, int32_t done, int32_t total) {
+    const RowProgress* p = static_cast<const RowProgress*>(self);
+    const double fraction = total > 0 ? std::clamp(double(done) / total, 0.0, 1.0) : 1.0;
+    return p->progress(p->data, int32_t(std::lround((p->start + (p->end - p->start) * fraction) * 100.0)), 100);
   }
 };
 
@@ -92,8 +106,9 @@ CDIBHandle& CDevelopProcessor::RunFullDevelop(CDIBHandle& out, CDIBHandle workin
       share.Slice(wDng);
       CDNGLensCorrectionParams warp;
       warp.warp = s.RAWInput.RenderParams.LensWarp;
-      warp.Progress = params.Progress;
-      warp.ProgressData = params.ProgressData;
+      RowProgress rows{params.Progress, params.ProgressData, P.ProgressStart, P.ProgressEnd};
+      warp.Progress = params.Progress ? &RowProgress::Report : nullptr;
+      warp.ProgressData = &rows;
       warp.ProgressStart = P.ProgressStart;
       warp.ProgressEnd = P.ProgressEnd;
       m_dngLens.Apply(result, working, &warp);
@@ -184,8 +199,9 @@ CDIBHandle& CDevelopProcessor::RunFullDevelop(CDIBHandle& out, CDIBHandle workin
     eyes.Sizes = params.RedEye->EyeSizes;
     eyes.Amounts = params.RedEye->EyeDarkeningAmounts;
     share.Slice(wRedEye);
-    eyes.Progress = params.Progress;
-    eyes.ProgressData = params.ProgressData;
+    RowProgress rows{params.Progress, params.ProgressData, P.ProgressStart, P.ProgressEnd};
+    eyes.Progress = params.Progress ? &RowProgress::Report : nullptr;
+    eyes.ProgressData = &rows;
     eyes.ProgressStart = P.ProgressStart;
     eyes.ProgressEnd = P.ProgressEnd;
     eyes.InPlace = toneDone;
