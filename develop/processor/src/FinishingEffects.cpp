@@ -32,7 +32,7 @@ bool ApplyEffect(CImageFilter& filter, CFilterParams& effect, CDIBHandle& curren
     settings.opacity = opacity;
     result = BlendDIBsWithMask(current, CDIBHandle(), result, CDIBHandle(), &settings, params.Progress,
                                params.ProgressData);
-    if (result.IsNull()) return false;
+      if (result.IsNull()) return false;
   }
   current = result;
   return true;
