@@ -731,24 +731,39 @@ class RawImage : public StdImage {
     const ushort* rawImage = m_raw->rawdata.raw_image;
     const size_t pitch = m_raw->sizes.raw_pitch / 2;
     const int top = m_raw->sizes.top_margin + m_dropTop, left = m_raw->sizes.left_margin + m_dropLeft;
+    const int32_t pattern = m_info.pattern;
+    // Colour and black repeat along a row with the layout's period times the black pattern's; a
+    // black pattern too wide for the table is looked up photosite by photosite.
+    const bool tabled = !patternBlack || patternCols <= 16;
+    const int period = (pattern == 9 ? 6 : 2) * int(patternBlack && tabled ? patternCols : 1);
+#pragma omp parallel for schedule(static)
     for (int y = 0; y < h; ++y) {
-      uint16_t* d = reinterpret_cast<uint16_t*>(out.Row(y));
+      uint64_t* d = reinterpret_cast<uint64_t*>(out.Row(y));
       const ushort* s = rawImage + size_t(top + y) * pitch + size_t(left);
       const int stored = h - 1 - y;
-      for (int x = 0; x < w; ++x) {
-        // The colour by the layout of the stored rows that the picture reports.
-        const int c = m_info.pattern == 9
-                          ? kXTransLayout[stored % 6][x % 6]
-                          : int((uint32_t(m_info.pattern) >> ((((stored << 1) & 14) + (x & 1)) << 1)) & 3);
-        const unsigned b = blackAt(m_dropTop + y, m_dropLeft + x, c);
-        double v = s[x] > b ? double(s[x] - b) : 0.0;
+      // The colours of the row by the layout of the stored rows that the picture reports.
+      int colours[96];
+      unsigned blacks[96];
+      for (int x = 0; x < period && x < 96; ++x) {
+        colours[x] = pattern == 9 ? kXTransLayout[stored % 6][x % 6]
+                                  : int((uint32_t(pattern) >> ((((stored << 1) & 14) + (x & 1)) << 1)) & 3);
+        blacks[x] = patternBlack ? blackAt(m_dropTop + y, m_dropLeft + x, colours[x]) : color.black + cblack[colours[x]];
+      }
+      const double dy = y - cy;
+      for (int x = 0, i = 0; x < w; ++x) {
+        const int c = colours[i];
+        const unsigned b = tabled ? blacks[i] : blackAt(m_dropTop + y, m_dropLeft + x, c);
+        if (++i == period) i = 0;
+        const unsigned v = s[x] > b ? unsigned(s[x] - b) : 0u;
+        unsigned level;
         if (devignette && far2 > 0.0) {
-          const double dx = x - cx, dy = y - cy;
-          v *= vignette.Gain((dx * dx + dy * dy) / far2);
+          const double dx = x - cx;
+          level = unsigned(std::min(double(v) * vignette.Gain((dx * dx + dy * dy) / far2) * multiplier + 0.5, 65535.0));
+        } else {
+          level = std::min<unsigned>(v * unsigned(multiplier), 65535u);
         }
-        uint16_t* p = d + size_t(x) * 4;
-        p[0] = p[1] = p[2] = p[3] = 0;
-        p[c] = uint16_t(std::min(v * multiplier + 0.5, 65535.0));
+        // The sample in the channel of its colour, the other three 0.
+        d[x] = uint64_t(level) << (16 * c);
       }
     }
     FillColour(color);

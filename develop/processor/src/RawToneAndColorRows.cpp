@@ -16,7 +16,12 @@ namespace {
 constexpr int kRowMax = RawTonePass::M;
 
 inline int Clamp16(int64_t v) { return v < 0 ? 0 : (v > kRowMax ? kRowMax : int(v)); }
-inline int64_t Nearest(double v) { return int64_t(std::floor(v + 0.5)); }
+// floor(v + 0.5) without a library call.
+inline int64_t Nearest(double v) {
+  const double t = v + 0.5;
+  const int64_t i = int64_t(t);
+  return i - (t < double(i) ? 1 : 0);
+}
 
 // 2^ev from the bits of a double: the exponent field carries the power, linearly in between.
 double FastPower2(double ev) {
@@ -82,6 +87,9 @@ int64_t ApplyRawToneAndColorRows(RawTonePass& p) {
   const bool localExposure = p.localSetting[RawTonePass::Exposure];
   const bool localFill = p.localSetting[RawTonePass::Fill];
   const bool localContrast = p.localSetting[RawTonePass::Contrast];
+  bool anyMask = p.skipMask || p.overlay;
+  for (const auto& list : p.masks)
+    for (const LocalMaskSet* set : list) anyMask = anyMask || set;
   int64_t samples = 0;
 
 #pragma omp parallel for schedule(static) reduction(+ : samples)
@@ -113,8 +121,11 @@ int64_t ApplyRawToneAndColorRows(RawTonePass& p) {
         const bool written = rowWritten && x >= p.region.left && x < p.region.right;
         const bool blockSample = blockRow && x % b == 0;
         if (!written && !blockSample) continue;
-        int maskColumn = int(Nearest(x / p.maskScale));
-        if (maskColumn + p.maskOffsetX < p.maskWidth && maskColumn + p.maskOffsetX > 0) maskColumn += p.maskOffsetX;
+        int maskColumn = 0;
+        if (anyMask) {
+          maskColumn = int(Nearest(x / p.maskScale));
+          if (maskColumn + p.maskOffsetX < p.maskWidth && maskColumn + p.maskOffsetX > 0) maskColumn += p.maskOffsetX;
+        }
         if (p.skipMask && MaskByte(p.skipMask, maskColumn, maskRow) == 0) continue;
         const int sx = p.sourceIsRegion ? x - p.region.left : x;
         const WORD* px = in + size_t(sx) * 4;
