@@ -15,9 +15,9 @@
 #include "DibFactory.h"
 #include "Image.h"
 #include "PlugInManager.h"
-#include "PlugInQuarantine.h"
 #include "PlugInText.h"
 #include "TestDng.h"
+#include "support/TestPlugInHost.h"
 
 namespace {
 
@@ -34,6 +34,7 @@ TestDngSpec BenchSpec() {
 
 struct DevelopBenchFiles {
   std::string folder, dng;
+  std::shared_ptr<CPlugInManager> host;
   CPlugInManager* manager = nullptr;
   DevelopBenchFiles() {
     char pattern[] = "/tmp/orvane-bench-develop-XXXXXX";
@@ -41,14 +42,8 @@ struct DevelopBenchFiles {
     setenv("ORVANE_REGISTRY", (folder + "/registry.sqlite").c_str(), 1);
     dng = folder + "/bench.dng";
     WriteTestDng(dng, BenchSpec());
-    static PlugInQuarantine quarantine;
-    quarantine.Create();
-    manager = new CPlugInManager;
-    manager->SetQuarantine(&quarantine);
-    manager->Init(PlugInHostInfo(), 0);
-    manager->SetNoPrompt();
-    manager->ScanFolder(0x0C);
-    manager->LoadPlugInByName(u"QDE_QelStd.qpl");
+    host = MakeTestPlugInHost();
+    manager = host.get();
     CDIBFactory::CreateInstance();
   }
   ~DevelopBenchFiles() {

@@ -1,8 +1,8 @@
-// The rectilinear lens warp a DNG file carries: its opcode lists (tags OpcodeList1..3, 51008,
-// 51009 and 51022) hold a WarpRectilinear opcode (id 1) with, per plane, four radial and two
-// tangential terms and the normalised optical centre. Opcode lists are big-endian whatever the
-// file's byte order. Everything read is bounded by the bytes given; a malformed list or file
-// yields false and leaves the warp alone.
+// The lens opcodes a DNG file carries: its opcode lists (tags OpcodeList1..3, 51008, 51009 and
+// 51022) hold a WarpRectilinear opcode (id 1) with, per plane, four radial and two tangential
+// terms and the normalised optical centre, and a FixVignetteRadial opcode (id 3). Opcode lists
+// are big-endian whatever the file's byte order. Everything read is bounded by the bytes given; a
+// malformed list or file yields false and leaves the record alone.
 #pragma once
 
 #include <cstddef>
@@ -45,8 +45,10 @@ class Reader {
   bool m_big;
 };
 
-// The first WarpRectilinear opcode of an opcode list.
-inline bool ParseWarpRectilinear(const uint8_t* list, size_t size, dng_warp_params_rectilinear& warp) {
+// Calls `parse(reader, at, bytes)` on the parameters of the first opcode `id` of an opcode list;
+// false when there is none or the list is cut short.
+template <class Parse>
+bool ParseFirstOpcode(const uint8_t* list, size_t size, uint32_t wanted, Parse&& parse) {
   const Reader r(list, size, true);
   if (!r.Has(0, 4)) return false;
   const uint32_t count = r.U32(0);
@@ -56,28 +58,32 @@ inline bool ParseWarpRectilinear(const uint8_t* list, size_t size, dng_warp_para
     const uint32_t id = r.U32(at), bytes = r.U32(at + 12);
     at += 16;
     if (!r.Has(at, bytes)) return false;
-    if (id == kWarpRectilinear) {
-      if (bytes < 4) return false;
-      const uint32_t planes = r.U32(at);
-      if (planes < 1 || planes > dng_warp_params_rectilinear::kMaxColorPlanes ||
-          bytes < 4 + size_t(planes) * 48 + 16)
-        return false;
-      dng_warp_params_rectilinear w;
-      w.fPlanes = planes;
-      for (uint32_t p = 0; p < planes; ++p) {
-        const size_t base = at + 4 + size_t(p) * 48;
-        for (int i = 0; i < 4; ++i) w.fRadParams[p][i] = r.F64(base + size_t(i) * 8);
-        for (int i = 0; i < 2; ++i) w.fTanParams[p][i] = r.F64(base + 32 + size_t(i) * 8);
-      }
-      const size_t centre = at + 4 + size_t(planes) * 48;
-      w.fCenter.h = r.F64(centre);
-      w.fCenter.v = r.F64(centre + 8);
-      warp = w;
-      return true;
-    }
+    if (id == wanted) return parse(r, at, bytes);
     at += bytes;
   }
   return false;
+}
+
+// The first WarpRectilinear opcode of an opcode list.
+inline bool ParseWarpRectilinear(const uint8_t* list, size_t size, dng_warp_params_rectilinear& warp) {
+  return ParseFirstOpcode(list, size, kWarpRectilinear, [&](const Reader& r, size_t at, uint32_t bytes) {
+    if (bytes < 4) return false;
+    const uint32_t planes = r.U32(at);
+    if (planes < 1 || planes > dng_warp_params_rectilinear::kMaxColorPlanes || bytes < 4 + size_t(planes) * 48 + 16)
+      return false;
+    dng_warp_params_rectilinear w;
+    w.fPlanes = planes;
+    for (uint32_t p = 0; p < planes; ++p) {
+      const size_t base = at + 4 + size_t(p) * 48;
+      for (int i = 0; i < 4; ++i) w.fRadParams[p][i] = r.F64(base + size_t(i) * 8);
+      for (int i = 0; i < 2; ++i) w.fTanParams[p][i] = r.F64(base + 32 + size_t(i) * 8);
+    }
+    const size_t centre = at + 4 + size_t(planes) * 48;
+    w.fCenter.h = r.F64(centre);
+    w.fCenter.v = r.F64(centre + 8);
+    warp = w;
+    return true;
+  });
 }
 
 // Calls `parse(list, size)` on each OpcodeList3 of a DNG file, looked for in the first IFD and in
@@ -136,30 +142,18 @@ struct dng_vignette_radial_params {
 };
 
 inline bool ParseFixVignetteRadial(const uint8_t* list, size_t size, dng_vignette_radial_params& vignette) {
-  const Reader r(list, size, true);
-  if (!r.Has(0, 4)) return false;
-  const uint32_t count = r.U32(0);
-  size_t at = 4;
-  for (uint32_t n = 0; n < count; ++n) {
-    if (!r.Has(at, 16)) return false;
-    const uint32_t id = r.U32(at), bytes = r.U32(at + 12);
-    at += 16;
-    if (!r.Has(at, bytes)) return false;
-    if (id == kFixVignetteRadial) {
-      if (bytes < 56) return false;
-      dng_vignette_radial_params v;
-      for (int i = 0; i < 5; ++i) v.fParams[i] = r.F64(at + size_t(i) * 8);
-      v.fCenter.h = r.F64(at + 40);
-      v.fCenter.v = r.F64(at + 48);
-      for (double k : v.fParams)
-        if (!std::isfinite(k)) return false;
-      if (!std::isfinite(v.fCenter.h) || !std::isfinite(v.fCenter.v)) return false;
-      vignette = v;
-      return true;
-    }
-    at += bytes;
-  }
-  return false;
+  return ParseFirstOpcode(list, size, kFixVignetteRadial, [&](const Reader& r, size_t at, uint32_t bytes) {
+    if (bytes < 56) return false;
+    dng_vignette_radial_params v;
+    for (int i = 0; i < 5; ++i) v.fParams[i] = r.F64(at + size_t(i) * 8);
+    v.fCenter.h = r.F64(at + 40);
+    v.fCenter.v = r.F64(at + 48);
+    for (double k : v.fParams)
+      if (!std::isfinite(k)) return false;
+    if (!std::isfinite(v.fCenter.h) || !std::isfinite(v.fCenter.v)) return false;
+    vignette = v;
+    return true;
+  });
 }
 
 inline bool ReadFixVignetteRadial(const uint8_t* file, size_t size, dng_vignette_radial_params& vignette) {
