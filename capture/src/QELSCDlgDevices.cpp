@@ -263,7 +263,22 @@ LRESULT CQELSCDlg::OnWaveInData(WPARAM, LPARAM lParam) {
 }
 
 LRESULT CQELSCDlg::OnWaveInClose(WPARAM, LPARAM) {
-  if (m_bMeterSwitching) m_bMeterSwitching = 0;
+  if (m_bMeterSwitching) {
+    m_bMeterSwitching = 0;
+    return 0;
+  }
+  if (m_swMicrophone.GetState() != 1) return 0;
+  // The system closed the meter's device: the microphone was lost.
+  CloseLevelMeter();
+  RebuildMicrophoneList();
+  const int rows = m_cmbMicrophone.GetCount();
+  const CString text = rows ? AppString(u"OrvaneCapture", u"IDS_NO_SELECTMIRCROPHONE", u"No microphone selected")
+                            : AppString(u"OrvaneCapture", u"IDS_NO_MIRCROPHONE", u"No microphone detected");
+  m_cmbMicrophone.SetCurSel(m_cmbMicrophone.InsertString(rows, text));
+  m_cmbMicrophone.EnableWindow(FALSE);
+  m_bMicrophoneOn = m_nMicrophone = 0;
+  m_swMicrophone.SetState(2);
+  if (m_sliderLevel.m_hWnd) m_sliderLevel.SetPos(0);
   return 0;
 }
 

@@ -211,6 +211,16 @@ void CQELSCDlg::ConfigureController(CTranscribe* t) {
     if (row >= 0 && row < (int)m_waveInIds.size()) m_nWaveInId = m_waveInIds[row];
   }
   t->SetMicrophoneDevice(m_nWaveInId);
+  if (m_bWebcamOn) {
+    int position = 4, size = 10;
+    CLockedOptionsRef ref = AppGroup(&COptions::GetWebCamOptions);
+    if (!ref.IsEmpty()) {
+      COptionsAccess<CWebCamOptions> webcam(ref);
+      position = webcam->GetPosition();
+      size = webcam->GetSize();
+    }
+    t->SetFrameCallback(1, &CQELSCDlg::OnFrameCaptured, this, position, size);
+  }
   t->SetDeviceChangedCallback(&CQELSCDlg::OnDevicesChangedQuery, this);
   t->SetEncoder(QELVE::GetQELVedioEngine(QELVE::EngineModel::Recorder)->GetEncoder());
   t->SetMonitorCount((int)GetMonitorList().monitors.size());
