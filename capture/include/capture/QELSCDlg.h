@@ -118,6 +118,8 @@ class CQELSCDlg : public CXTPDialog {
   const std::vector<CaptureDevice>& GetCaptureDevices() const { return m_captureDevices; }
   int GetWaveInId() const { return m_nWaveInId; }
   int IsMicrophoneOn() const { return m_bMicrophoneOn; }
+  int GetMicrophone() const { return m_nMicrophone; }
+  bool IsLevelMeterOpen() const { return m_hWaveIn != nullptr; }
   int GetSystemAudio() const { return m_nSystemAudio; }
   // The audio library asks, from its thread, whether the chosen microphone went away.
   static void OnDevicesChangedQuery(int32_t* changed, void* user);

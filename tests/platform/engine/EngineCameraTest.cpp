@@ -83,6 +83,15 @@ TEST_F(CameraSource, ALavfiGraphAndBadSources)
     EXPECT_EQ(nullptr, m_camera->GetOpenDevice());
     EXPECT_EQ(-1, ReadLevel());
 
+    // A graph with an end goes as a file does.
+    OpenSource("lavfi:color=c=0x808080:size=64x48:rate=25:duration=0.2");
+    EXPECT_NEAR(0x80, ReadLevel(), 4);
+    CTestClock::Advance(190);
+    EXPECT_NEAR(0x80, ReadLevel(), 4);
+    CTestClock::Advance(20);
+    EXPECT_EQ(-1, ReadLevel());
+    m_camera->Close();
+
     for (const char16_t* bad : {u"source:", u"source:/nonexistent/file.mp4", u"source:lavfi:nosuchfilter"})
         EXPECT_FALSE(m_camera->Open(bad));
     // Without the variable only devices are listed.
