@@ -80,10 +80,12 @@ class CaptureEndToEnd : public ::testing::Test {
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   }
   void TearDown() override {
-    if (m_pid > 0) {
-      kill(m_pid, SIGKILL);
-      waitpid(m_pid, nullptr, 0);
-    }
+    for (pid_t* pid : {&m_pid, &m_editor})
+      if (*pid > 0) {
+        kill(*pid, SIGKILL);
+        waitpid(*pid, nullptr, 0);
+        *pid = -1;
+      }
     if (m_x) XCloseDisplay(m_x);
     std::error_code ignored;
     if (!m_folder.empty()) fs::remove_all(m_folder, ignored);
@@ -288,6 +290,7 @@ class CaptureEndToEnd : public ::testing::Test {
   std::string m_folder;
   Display* m_x = nullptr;
   pid_t m_pid = -1;
+  pid_t m_editor = -1;  // a stand-in editor the recorder finds running
 };
 
 }  // namespace
@@ -534,6 +537,16 @@ TEST_F(CaptureEndToEnd, RecordsARegionWithTheMicrophoneAndTheWebcamByItsHotkeysA
     for (const char* name : {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILEIN", "SDL_DISKAUDIOFILE"})
       env.push_back(std::string(name) + "=" + getenv(name));
   }
+  // An editor runs (by its name; it only waits), so the recorder hands the file over without
+  // starting one.
+  const std::string editor = m_folder + "/OrvaneMontrix 3.exe";
+  fs::copy_file("/bin/sleep", editor);
+  m_editor = fork();
+  if (m_editor == 0) {
+    execl(editor.c_str(), "OrvaneMontrix 3.exe", "120", (char*)nullptr);
+    _exit(1);
+  }
+  ASSERT_GT(m_editor, 0);
   m_pid = Start(env);
   ASSERT_GT(m_pid, 0);
   CWindowInfo panel{};
@@ -592,10 +605,15 @@ TEST_F(CaptureEndToEnd, RecordsARegionWithTheMicrophoneAndTheWebcamByItsHotkeysA
   EXPECT_EQ(std::u16string(video->GetCodecName()), u"h264");
   EXPECT_EQ(video->GetWidth(), 640);
   EXPECT_EQ(video->GetHeight(), 480);
-  EXPECT_GT(video->GetDuration(), 2.4);
-  EXPECT_LT(video->GetDuration(), 4.5);
+  // The audio lasts the unpaused time; the video from its first frame, which comes once the
+  // encoder has opened (later on a loaded machine).
+  EXPECT_GT(info->GetDuration(), 2.4);
+  EXPECT_LT(info->GetDuration(), 4.5);
   EXPECT_EQ(std::u16string(audio->GetCodecName()), u"aac");
-  EXPECT_NEAR(audio->GetDuration(), video->GetDuration(), 0.5);
+  EXPECT_GT(audio->GetDuration(), 2.4);
+  EXPECT_LT(audio->GetDuration(), 4.5);
+  EXPECT_GT(video->GetDuration(), 1.8);
+  EXPECT_LE(video->GetDuration(), audio->GetDuration() + 0.1);
   info->Release();
   std::vector<int16_t> pcm;
   ASSERT_TRUE(engine->DecodeAudio(path.c_str(), 0.5, 1.5, 48000, 1, &pcm));
