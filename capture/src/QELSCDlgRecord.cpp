@@ -13,7 +13,6 @@
 #include "capture/RecordOptions.h"
 #include "capture/Resource.h"
 #include "capture/TimeDlg.h"
-#include "capture/WebCamOptions.h"
 
 namespace Capture {
 
@@ -213,12 +212,7 @@ void CQELSCDlg::ConfigureController(CTranscribe* t) {
   t->SetMicrophoneDevice(m_nWaveInId);
   if (m_bWebcamOn) {
     int position = 4, size = 10;
-    CLockedOptionsRef ref = AppGroup(&COptions::GetWebCamOptions);
-    if (!ref.IsEmpty()) {
-      COptionsAccess<CWebCamOptions> webcam(ref);
-      position = webcam->GetPosition();
-      size = webcam->GetSize();
-    }
+    ReadWebcamOptions(&position, &size);
     t->SetFrameCallback(1, &CQELSCDlg::OnFrameCaptured, this, position, size);
   }
   t->SetDeviceChangedCallback(&CQELSCDlg::OnDevicesChangedQuery, this);

@@ -105,6 +105,14 @@ LRESULT CQELSCDlg::OnWebcamLost(WPARAM, LPARAM) {
   return 0;
 }
 
+void CQELSCDlg::ReadWebcamOptions(int* position, int* size) {
+  CLockedOptionsRef ref = AppGroup(&COptions::GetWebCamOptions);
+  if (ref.IsEmpty()) return;
+  COptionsAccess<CWebCamOptions> webcam(ref);
+  *position = webcam->GetPosition();
+  *size = webcam->GetSize();
+}
+
 CPoint CQELSCDlg::PlaceWebcamPicture(int position, SIZE frame, SIZE picture, int margin) {
   const int W = frame.cx, H = frame.cy, w = picture.cx, h = picture.cy, m = margin;
   const int cx = W / 2 - w / 2, cy = H / 2 - h / 2;
@@ -148,14 +156,7 @@ void CQELSCDlg::OnFrameCaptured(uint8_t* pixels, int width, int height, int bits
   auto* dialog = static_cast<CQELSCDlg*>(user);
   if (!dialog->m_webcamView.IsCameraOpen(nullptr)) return;
   int size = 10, position = 4;
-  {
-    CLockedOptionsRef ref = AppGroup(&COptions::GetWebCamOptions);
-    if (!ref.IsEmpty()) {
-      COptionsAccess<CWebCamOptions> webcam(ref);
-      size = webcam->GetSize();
-      position = webcam->GetPosition();
-    }
-  }
+  ReadWebcamOptions(&position, &size);
   QELVE::QELVECamera* camera = dialog->m_webcamView.GetCamera();
   if (!camera) return;
   const QELVE::QELVESize cameraSize = camera->GetFrameSize();

@@ -182,6 +182,8 @@ class CQELSCDlg : public CXTPDialog {
   void WatchSecondStarts();
   void StopWatchingSecondStarts();
   void FillWebcamList();
+  // The webcam group's position and size (under its lock); left as they are without a store.
+  static void ReadWebcamOptions(int* position, int* size);
   // The device-interface and session notifications (registered at start-up) and the webcam's
   // live view end with closing.
   void UnregisterNotifications();
