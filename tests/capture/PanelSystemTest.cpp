@@ -82,8 +82,9 @@ TEST_F(PanelSystem, AMicrophoneGoingSwitchesItOffWhetherTheListOrTheMeterHearsFi
   // start-up: the row says there is none, and the meter is closed.
   Click(m_dialog->m_swMicrophone);
   ASSERT_TRUE(m_dialog->IsMicrophoneOn());
+  const CString chosen = ChosenInterface();
   setenv("ORVANE_SOUND_CAPTURE", "none", 1);
-  CUserTestDriver::DeviceInterfaceChange(DBT_DEVICEREMOVECOMPLETE, USER_DEVINTERFACE_AUDIO_CAPTURE, ChosenInterface());
+  CUserTestDriver::DeviceInterfaceChange(DBT_DEVICEREMOVECOMPLETE, USER_DEVINTERFACE_AUDIO_CAPTURE, chosen);
   CUserTestDriver::PumpUntilIdle();
   ASSERT_EQ(list.GetCount(), 1);
   EXPECT_EQ(MicrophoneRow(0), CString(u"No microphone detected"));
@@ -92,7 +93,7 @@ TEST_F(PanelSystem, AMicrophoneGoingSwitchesItOffWhetherTheListOrTheMeterHearsFi
   EXPECT_FALSE(m_dialog->IsLevelMeterOpen());
   // Its return is not news while the switch is off.
   unsetenv("ORVANE_SOUND_CAPTURE");
-  CUserTestDriver::DeviceInterfaceChange(DBT_DEVICEARRIVAL, USER_DEVINTERFACE_AUDIO_CAPTURE, ChosenInterface());
+  CUserTestDriver::DeviceInterfaceChange(DBT_DEVICEARRIVAL, USER_DEVINTERFACE_AUDIO_CAPTURE, chosen);
   CUserTestDriver::PumpUntilIdle();
   EXPECT_EQ(list.GetCount(), 1);
 
