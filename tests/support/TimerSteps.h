@@ -32,7 +32,6 @@ class CTimerSteps {
   CTimerSteps(std::vector<std::function<bool()>> steps, std::function<void()> fallback)
       : m_steps(std::move(steps)), m_fallback(std::move(fallback)) {
     s_current = this;
-    if (m_steps.empty()) m_doneAt = m_start;  // nothing to do: the two seconds count from now
     m_timer = ::SetTimer(nullptr, 0, 20, &CTimerSteps::Tick);
   }
   ~CTimerSteps() {
