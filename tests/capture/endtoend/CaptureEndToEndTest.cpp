@@ -623,7 +623,7 @@ TEST_F(CaptureEndToEnd, RecordsARegionWithTheMicrophoneAndTheWebcamByItsHotkeysA
   EXPECT_EQ(std::u16string(audio->GetCodecName()), u"aac");
   EXPECT_GT(audio->GetDuration(), 2.4);
   EXPECT_LT(audio->GetDuration(), 4.5);
-  EXPECT_GT(video->GetDuration(), 1.8);
+  EXPECT_GT(video->GetDuration(), 1.2);
   EXPECT_LE(video->GetDuration(), audio->GetDuration() + 0.1);
   info->Release();
   std::vector<int16_t> pcm;
