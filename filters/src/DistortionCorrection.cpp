@@ -486,7 +486,7 @@ CDIBHandle& CDistortionCorrection::Run(CDIBHandle& out, const CDIBHandle& source
 #pragma omp parallel if (filters::WorthATeam(int64_t(w) * h))
   {
     std::vector<float> mapped(geometry ? size_t(w) * entries : 0);
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 8)
     for (int t = 0; t < int(tasks.size()); ++t)
     for (int i : {tasks[size_t(t)].first, tasks[size_t(t)].second}) {
       if (i < 0 || !loop.Running()) continue;
