@@ -309,29 +309,60 @@ PHOTO_BODY void AddSolidColorBody(const OrvaneShaderRow& row) {
 PHOTO_ROW_KERNEL(AddSolidColor)
 
 // The look (512 x 512 texels, 8 x 8 tiles of 64 levels) at each pixel's colour: bilinear in red
-// and green within the two nearest blue tiles, then linear between them.
-PHOTO_BODY void PhotoEffectBody(const OrvaneShaderRow& row, const float* lut) {
+// and green within the two nearest blue tiles, then linear between them. Eight pixels a step:
+// the texel positions and weights in vector lanes, the texels fetched lane by lane, the same
+// sums per channel as the one-pixel form.
+// The red, green and blue of the texels at `index` (texel numbers) of a texture of four bytes a
+// texel, as the floats the renderer makes of them (byte times 1 / 255).
+PHOTO_BODY void PhotoFetchRGB(const uint8_t* texels, const PhotoVi& index, PhotoV* rgb) {
+  PhotoVi packed;
+  for (int l = 0; l < kPhotoLanes; ++l) memcpy(&packed[l], texels + static_cast<size_t>(index[l]) * 4, 4);
+  for (int c = 0; c < 3; ++c) rgb[c] = PhotoFloat((packed >> (8 * c)) & 255) * (1.0f / 255.0f);
+}
+
+PHOTO_BODY void PhotoEffectBody(const OrvaneShaderRow& row, const uint8_t* lut) {
   const float top = kPhotoEffectLUTTile - 1;
   const float size = kPhotoEffectLUTSize;
+  const int last = kPhotoEffectLUTSize - 1, lutSize = kPhotoEffectLUTSize;
+  const int tiles = kPhotoEffectLUTTilesPerRow, tileSize = kPhotoEffectLUTTile;
   const RowPixels p(row, 0);
-  for (int i = 0; i < row.count; ++i) {
-    const float r = p.r[i] * top, g = p.g[i] * top, b = p.b[i] * top;
-    const int b0 = static_cast<int>(b), b1 = b0 < top ? b0 + 1 : b0;
-    const float tb = b - b0;
-    PhotoV4 plane[2];
+  for (int i = 0; i < row.count; i += kPhotoLanes) {
+    // The lanes past the row's end hold whatever the planes held: kept inside the look.
+    const PhotoV one = PhotoSplat(1.0f), zero = PhotoSplat(0.0f);
+    const PhotoV r = PhotoMax(PhotoMin(PhotoLoad(p.r + i), one), zero) * top;
+    const PhotoV g = PhotoMax(PhotoMin(PhotoLoad(p.g + i), one), zero) * top;
+    const PhotoV b = PhotoMax(PhotoMin(PhotoLoad(p.b + i), one), zero) * top;
+    const PhotoVi b0 = PhotoTrunc(b);
+    const PhotoVi b1i = b0 + (PhotoFloat(b0) < top ? PhotoVi{} + 1 : PhotoVi{});
+    const PhotoV tb = b - PhotoFloat(b0);
+    PhotoV plane[2][3];
     for (int k = 0; k < 2; ++k) {
-      const int tile = k ? b1 : b0;
-      const float x = (tile % kPhotoEffectLUTTilesPerRow) * kPhotoEffectLUTTile + r + 0.5f;
-      const float y = (tile / kPhotoEffectLUTTilesPerRow) * kPhotoEffectLUTTile + g + 0.5f;
-      plane[k] = Bilinear4(lut, kPhotoEffectLUTSize, kPhotoEffectLUTSize, (x / size) * size, (y / size) * size);
+      const PhotoVi tile = k ? b1i : b0;
+      const PhotoV x = PhotoFloat((tile % tiles) * tileSize) + r + 0.5f;
+      const PhotoV y = PhotoFloat((tile / tiles) * tileSize) + g + 0.5f;
+      const PhotoV tx = (x / size) * size - 0.5f, ty = (y / size) * size - 0.5f;
+      // Both are at least 0 here: truncation is the floor.
+      const PhotoVi ix = PhotoTrunc(tx), iy = PhotoTrunc(ty);
+      const PhotoV ax = tx - PhotoFloat(ix), ay = ty - PhotoFloat(iy);
+      const PhotoVi xa = PhotoClampInt(ix, 0, last), xb = PhotoClampInt(ix + 1, 0, last);
+      const PhotoVi ya = PhotoClampInt(iy, 0, last) * lutSize, yb = PhotoClampInt(iy + 1, 0, last) * lutSize;
+      PhotoV p00[3], p10[3], p01[3], p11[3];
+      PhotoFetchRGB(lut, ya + xa, p00);
+      PhotoFetchRGB(lut, ya + xb, p10);
+      PhotoFetchRGB(lut, yb + xa, p01);
+      PhotoFetchRGB(lut, yb + xb, p11);
+      for (int c = 0; c < 3; ++c) {
+        const PhotoV upper = p00[c] + (p10[c] - p00[c]) * ax, lower = p01[c] + (p11[c] - p01[c]) * ax;
+        plane[k][c] = upper + (lower - upper) * ay;
+      }
     }
-    const PhotoV4 out = plane[0] + tb * (plane[1] - plane[0]);
-    p.r[i] = out[0], p.g[i] = out[1], p.b[i] = out[2];
+    float* planes[3] = {p.r + i, p.g + i, p.b + i};
+    for (int c = 0; c < 3; ++c) PhotoStore(planes[c], plane[0][c] + tb * (plane[1][c] - plane[0][c]));
   }
   PhotoStorePlanes(p.r, p.g, p.b, p.a, row.count, row.out);
 }
-void PhotoEffectPlain(const OrvaneShaderRow& row, const float* lut) { PhotoEffectBody(row, lut); }
-PHOTO_WIDE void PhotoEffectWide(const OrvaneShaderRow& row, const float* lut) { PhotoEffectBody(row, lut); }
+void PhotoEffectPlain(const OrvaneShaderRow& row, const uint8_t* lut) { PhotoEffectBody(row, lut); }
+PHOTO_WIDE void PhotoEffectWide(const OrvaneShaderRow& row, const uint8_t* lut) { PhotoEffectBody(row, lut); }
 
 // ---- denoise ----
 
@@ -499,7 +530,7 @@ bool FastShadeSkinTune(const OrvaneShaderRow& row) {
 bool FastShadeAddSolidColor(const OrvaneShaderRow& row) { return AddSolidColor(row); }
 bool FastShadePhotoEffect(const OrvaneShaderRow& row) {
   UINT32 w = 0, h = 0, channels = 0;
-  const float* lut = row.Texels(1, &w, &h, &channels);
+  const uint8_t* lut = row.TexelBytes(1, &w, &h, &channels);
   if (!lut || w != kPhotoEffectLUTSize || h != kPhotoEffectLUTSize || channels != 4) return false;
   if (PhotoRowsWide()) PhotoEffectWide(row, lut);
   else PhotoEffectPlain(row, lut);

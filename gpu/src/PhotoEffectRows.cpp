@@ -37,6 +37,14 @@ inline void Straight4(const float* s, float* r, float* g, float* b, float* alpha
   _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128 full = _mm_cmpge_ps(p3, one);
+  if (_mm_movemask_ps(full) == 0xf) {
+    // Opaque: the scale is 1 and nothing is black, so the clamp is all that is left.
+    _mm_storeu_ps(r, Clamp4(p2));
+    _mm_storeu_ps(g, Clamp4(p1));
+    _mm_storeu_ps(b, Clamp4(p0));
+    if (alpha) _mm_storeu_ps(alpha, p3);
+    return;
+  }
   const __m128 k = _mm_or_ps(_mm_and_ps(full, one), _mm_andnot_ps(full, _mm_div_ps(one, p3)));
   const __m128 none = _mm_cmple_ps(p3, _mm_setzero_ps());
   auto channel = [&](__m128 c) { return _mm_andnot_ps(none, Clamp4(_mm_mul_ps(c, k))); };
@@ -85,6 +93,13 @@ PHOTO_AVX2 void Straight8(const float* s, float* r, float* g, float* b, float* a
   Transpose8(p0, p1, p2, p3);
   const __m256 one = _mm256_set1_ps(1.0f);
   const __m256 full = _mm256_cmp_ps(p3, one, _CMP_GE_OQ);
+  if (_mm256_movemask_ps(full) == 0xff) {
+    _mm256_storeu_ps(r, Clamp8(p2));
+    _mm256_storeu_ps(g, Clamp8(p1));
+    _mm256_storeu_ps(b, Clamp8(p0));
+    if (alpha) _mm256_storeu_ps(alpha, p3);
+    return;
+  }
   const __m256 k = _mm256_or_ps(_mm256_and_ps(full, one), _mm256_andnot_ps(full, _mm256_div_ps(one, p3)));
   const __m256 none = _mm256_cmp_ps(p3, _mm256_setzero_ps(), _CMP_LE_OQ);
   _mm256_storeu_ps(r, _mm256_andnot_ps(none, Clamp8(_mm256_mul_ps(p2, k))));

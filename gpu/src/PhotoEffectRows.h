@@ -37,6 +37,13 @@ __attribute__((always_inline)) inline PhotoV PhotoSelect(PhotoVi mask, PhotoV a,
   memcpy(&out, &r, sizeof out);
   return out;
 }
+// Lanes to whole numbers (towards zero) and back, and whole numbers kept within [lo, hi].
+__attribute__((always_inline)) inline PhotoVi PhotoTrunc(PhotoV v) { return __builtin_convertvector(v, PhotoVi); }
+__attribute__((always_inline)) inline PhotoV PhotoFloat(PhotoVi v) { return __builtin_convertvector(v, PhotoV); }
+__attribute__((always_inline)) inline PhotoVi PhotoClampInt(PhotoVi v, int lo, int hi) {
+  v = v < lo ? PhotoVi{} + lo : v;
+  return v > hi ? PhotoVi{} + hi : v;
+}
 __attribute__((always_inline)) inline PhotoV PhotoMin(PhotoV a, PhotoV b) { return PhotoSelect(a < b, a, b); }
 __attribute__((always_inline)) inline PhotoV PhotoMax(PhotoV a, PhotoV b) { return PhotoSelect(a > b, a, b); }
 // As the scalar clamp: below 0 gives 0, above 1 gives 1, anything else (NaN too) stays.

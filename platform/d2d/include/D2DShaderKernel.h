@@ -26,6 +26,9 @@ struct OrvaneShaderRow {
   // The texels of texture slot `slot` as floats, `channels` (1 or 4) per texel, rows top first;
   // null for a missing texture.
   const float* Texels(UINT32 slot, UINT32* width, UINT32* height, UINT32* channels) const;
+  // The same texels as the bytes they were made from, for a texture of 8-bit channels (each
+  // float texel is its byte times 1 / 255); null otherwise.
+  const uint8_t* TexelBytes(UINT32 slot, UINT32* width, UINT32* height, UINT32* channels) const;
   // Texture slot `slot` (slots 0 .. inputs - 1 are the inputs, resource textures follow) at the
   // normalised coordinates (u, v), edges clamped; a one-channel texture gives (value, 0, 0, 1).
   // Sample uses the texture's own filter; a missing texture gives zeros.

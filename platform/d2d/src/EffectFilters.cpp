@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "DecimatedBlur.h"
 #include "EffectProperties.h"
 #include "FixedPointFilters.h"
 
@@ -125,15 +126,17 @@ class CGaussianBlurKernel : public EffectKernel {
     return fx.Get<UINT32>(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE) == D2D1_BORDER_MODE_HARD;
   }
   static int Radius(const CSoftwareEffect& fx) { return static_cast<int>(std::ceil(3.0f * Sigma(fx))); }
+  // What the blur reads beyond its output: the full filter's taps, or the decimated form's.
+  static int Reach(const CSoftwareEffect& fx) { return std::max(Radius(fx), DecimatedBlurReach(Sigma(fx))); }
 
   IRect OutputBounds(const CSoftwareEffect& fx, const std::vector<IRect>& in) const override {
     if (Hard(fx)) return in[0];
     int r = Radius(fx);
     return in[0].Inflate(r, r);
   }
-  int Halo(const CSoftwareEffect& fx) const override { return Radius(fx); }
+  int Halo(const CSoftwareEffect& fx) const override { return Reach(fx); }
   IRect InputRect(const CSoftwareEffect& fx, UINT32, const IRect& out, const IRect& bounds) const override {
-    int r = Radius(fx);
+    int r = Reach(fx);
     return out.Inflate(r, r).Intersect(bounds);
   }
   void Render(const CSoftwareEffect& fx, const IRect& out, const std::vector<FImage>& in,
@@ -148,6 +151,10 @@ class CGaussianBlurKernel : public EffectKernel {
         std::fill(result.px.begin(), result.px.end(), 0.0f);
         return;
       }
+    }
+    if (!UseReferencePaths() && DecimatedBlurStep(sigma) > 1 && DecimatedBlur(src, out, sigma, hard, result)) {
+      ClipHard(hard, out, b, result);
+      return;
     }
     if (sigma > 0.0f && sigma <= kFixedMaxSigma && !UseReferencePaths() && FixedBlur(src, out, sigma, hard, result)) {
       ClipHard(hard, out, b, result);
@@ -673,6 +680,10 @@ class CBorderKernel : public EffectKernel {
   }
   IRect InputRect(const CSoftwareEffect&, UINT32, const IRect&, const IRect& bounds) const override { return bounds; }
   int Halo(const CSoftwareEffect&) const override { return kFar; }
+  // Inside its input every edge mode gives the input's own pixels.
+  bool Forwards(const CSoftwareEffect&, const IRect& out, const IRect& input) const override {
+    return out.l >= input.l && out.t >= input.t && out.r <= input.r && out.b <= input.b;
+  }
   void Render(const CSoftwareEffect& fx, const IRect& out, const std::vector<FImage>& in, const std::vector<IRect>&,
               FImage& result) const override {
     const FImage& src = in[0];

@@ -417,6 +417,17 @@ const float* OrvaneShaderRow::Texels(UINT32 slot, UINT32* width, UINT32* height,
   return t.texels.data();
 }
 
+const uint8_t* OrvaneShaderRow::TexelBytes(UINT32 slot, UINT32* width, UINT32* height, UINT32* channels) const {
+  using namespace d2dsw;
+  const ShaderRowState* s = static_cast<const ShaderRowState*>(state);
+  if (!s || slot >= s->textures.size() || !s->textures[slot] || s->textures[slot]->bytes.empty()) return nullptr;
+  const ShaderTexture& t = *s->textures[slot];
+  if (width) *width = t.width;
+  if (height) *height = t.height;
+  if (channels) *channels = t.channels;
+  return t.bytes.data();
+}
+
 void OrvaneShaderRow::Sample(UINT32 slot, float u, float v, float out[4]) const {
   d2dsw::SampleSlot(*this, slot, u, v, -1, out);
 }
