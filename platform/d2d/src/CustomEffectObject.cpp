@@ -539,7 +539,10 @@ class CCustomEffect final : public OrvaneComObject<ID2D1Effect>, public GraphEff
     CComPtr<ID2D1Image> output;
     {
       std::lock_guard<std::recursive_mutex> hold(*m_lock);
-      if (m_inert || inputs.size() != m_inputs.size() || !m_prepared) return 0;
+      if (m_inert || inputs.size() != m_inputs.size()) return 0;
+      // As for its size: a fresh effect's graph, and so its reach, exists once it is prepared
+      // (a drawing asks the reach first, to cut its bands).
+      if (!m_prepared && !Prepare()) return 0;
       output = PlanFor(inputs);
     }
     return output ? ImageHalo(output) : 0;

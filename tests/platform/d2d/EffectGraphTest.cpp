@@ -4,6 +4,7 @@
 #include <D2DShaderKernel.h>
 #include <d2d1effectauthor.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -84,8 +85,16 @@ void GraphShadeMeet(const OrvaneShaderRow& row) {
   memcpy(row.out, row.in, sizeof(float) * 4 * static_cast<size_t>(row.count));
 }
 
+// Copies its input and counts the rows it shades.
+std::atomic<int> g_graphCountedRows{0};
+void GraphShadeCounted(const OrvaneShaderRow& row) {
+  ++g_graphCountedRows;
+  memcpy(row.out, row.in, static_cast<size_t>(row.count) * 16);
+}
+
 const OrvaneShaderKernel kGraphKernels[] = {
     {"TestGraphDifference", 4, 2, GraphShadeDifference},
+    {"TestGraphCounted", 4, 1, GraphShadeCounted},
     {"TestGraphBox3", 4, 1, GraphShadeBox3},
     {"TestGraphLookup", 4, 1, GraphShadeLookup},
     {"TestGraphMeet", 4, 1, GraphShadeMeet},
@@ -95,7 +104,9 @@ std::string GraphDescriptor(const char* kernel) {
   return std::string("ORVANE-PIXEL-SHADER\nversion 1\nkernel ") + kernel + "\nconstants 4\n";
 }
 
-enum class GraphMode { Sharpen, Neighbours, Lookup, Late, MakesWhenPrepared };
+// LateWide: when prepared, the graph becomes the probe's copy followed by a wide blur, so its
+// reach is only known once it is prepared.
+enum class GraphMode { Sharpen, Neighbours, Lookup, Late, MakesWhenPrepared, LateWide };
 
 // What the probe builds and saw; reset by each test.
 struct GraphProbeLog {
@@ -140,6 +151,7 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
                          : mode == GraphMode::Neighbours ? "TestGraphBox3"
                                                          : "TestGraphLookup";
     if (mode == GraphMode::Late) kernel = "TestGraphBox3";
+    if (mode == GraphMode::LateWide) kernel = "TestGraphCounted";
     if (mode == GraphMode::MakesWhenPrepared) kernel = "TestGraphMeet";
     const std::string d = GraphDescriptor(kernel);
     HRESULT hr = context->LoadPixelShader(kGraphProbeShader, reinterpret_cast<const BYTE*>(d.data()),
@@ -171,7 +183,8 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
           g_graphProbe.strides.empty() ? nullptr : g_graphProbe.strides.data(),
           static_cast<UINT32>(g_graphProbe.texels.size()), &m_texture);
     }
-    if (mode == GraphMode::Late) return S_OK;  // the graph is set when the effect is prepared
+    // The graph is set when the effect is prepared.
+    if (mode == GraphMode::Late || mode == GraphMode::LateWide) return S_OK;
     return graph->SetSingleTransformNode(self);
   }
   HRESULT STDMETHODCALLTYPE PrepareForRender(D2D1_CHANGE_TYPE) override {
@@ -179,6 +192,18 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
     if (g_graphProbe.mode == GraphMode::MakesWhenPrepared) MakeEffects();
     if (g_graphProbe.mode == GraphMode::Late) {
       HRESULT hr = m_graph->SetSingleTransformNode(static_cast<ID2D1DrawTransform*>(this));
+      if (FAILED(hr)) return hr;
+    }
+    if (g_graphProbe.mode == GraphMode::LateWide && !m_blurNode) {
+      HRESULT hr = m_context->CreateEffect(CLSID_D2D1GaussianBlur, &m_blur);
+      if (SUCCEEDED(hr)) hr = m_blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 8.0f);
+      if (SUCCEEDED(hr)) hr = m_context->CreateTransformNodeFromEffect(m_blur, &m_blurNode);
+      ID2D1TransformNode* self = static_cast<ID2D1DrawTransform*>(this);
+      if (SUCCEEDED(hr)) hr = m_graph->AddNode(self);
+      if (SUCCEEDED(hr)) hr = m_graph->AddNode(m_blurNode);
+      if (SUCCEEDED(hr)) hr = m_graph->ConnectToEffectInput(0, self, 0);
+      if (SUCCEEDED(hr)) hr = m_graph->ConnectNode(self, m_blurNode, 0);
+      if (SUCCEEDED(hr)) hr = m_graph->SetOutputNode(m_blurNode);
       if (FAILED(hr)) return hr;
     }
     if (!m_drawInfo) return S_OK;
@@ -498,6 +523,35 @@ TEST_F(EffectGraphTest, AGraphSetWhenPreparedGetsItsDrawInfoOnce) {
   DrawEffect(e, 3, 1);
   EXPECT_GE(g_graphProbe.prepares, 2);
   EXPECT_EQ(g_graphProbe.drawInfos, 1);  // the same single node set again changes nothing
+}
+
+// An effect made for one frame (as adjustment layers are) is drawn once: before the first drawing
+// asks its reach it is prepared, so the drawing is not cut into bands that each compute the
+// blur's rows around them again.
+TEST_F(EffectGraphTest, AFreshEffectWithAWideReachIsComputedOnce) {
+  const UINT32 w = 256, h = 300;
+  CComPtr<ID2D1Bitmap1> source = Pixels(w, h, Noise(w * h, 5));
+  g_graphProbe.mode = GraphMode::LateWide;
+  OrvaneD2DSetThreadCount(4);
+  CComPtr<ID2D1Effect> e;
+  ASSERT_EQ(Make(e), S_OK);
+  e->SetInput(0, source);
+  g_graphCountedRows = 0;
+  // Painted as a layer is, through an image brush: nothing asks the effect's size first.
+  CComPtr<ID2D1Image> output;
+  e->GetOutput(&output);
+  const D2D1_RECT_F whole{0, 0, static_cast<float>(w), static_cast<float>(h)};
+  D2D1_IMAGE_BRUSH_PROPERTIES props{whole, D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP,
+                                    D2D1_INTERPOLATION_MODE_LINEAR};
+  CComPtr<ID2D1ImageBrush> brush;
+  ASSERT_EQ(m_dc->CreateImageBrush(output, &props, nullptr, &brush), S_OK);
+  CComPtr<ID2D1Bitmap1> target = Target(w, h);
+  m_dc->BeginDraw();
+  m_dc->SetTarget(target);
+  m_dc->FillRectangle(&whole, brush);
+  EXPECT_HRESULT_SUCCEEDED(m_dc->EndDraw());
+  m_dc->SetTarget(nullptr);
+  EXPECT_EQ(g_graphCountedRows.load(), static_cast<int>(h));
 }
 
 TEST_F(EffectGraphTest, WiringErrorsAreReportedAndAnUnwiredGraphDrawsNothing) {
