@@ -118,6 +118,40 @@ PHOTO_AVX2 void Store8(const float* r, const float* g, const float* b, const flo
   StorePair(d + 12, p3);
 }
 
+// The luminance of the straight colour (0.299 r + 0.587 g + 0.114 b of the clamped channels),
+// without the colour planes.
+inline float LumaPixel(const float* bgra) {
+  float r, g, b;
+  StraightPixel(bgra, &r, &g, &b, nullptr);
+  return 0.299f * r + 0.587f * g + 0.114f * b;
+}
+inline void Luma4(const float* s, float* luma) {
+  alignas(16) float r[4], g[4], b[4];
+  Straight4(s, r, g, b, nullptr);
+  const __m128 y = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.299f), _mm_load_ps(r)),
+                                         _mm_mul_ps(_mm_set1_ps(0.587f), _mm_load_ps(g))),
+                              _mm_mul_ps(_mm_set1_ps(0.114f), _mm_load_ps(b)));
+  _mm_storeu_ps(luma, y);
+}
+PHOTO_AVX2 void Luma8(const float* s, float* luma) {
+  alignas(32) float r[8], g[8], b[8];
+  Straight8(s, r, g, b, nullptr);
+  const __m256 y = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0.299f), _mm256_load_ps(r)),
+                                               _mm256_mul_ps(_mm256_set1_ps(0.587f), _mm256_load_ps(g))),
+                                 _mm256_mul_ps(_mm256_set1_ps(0.114f), _mm256_load_ps(b)));
+  _mm256_storeu_ps(luma, y);
+}
+PHOTO_AVX2 void LumaWide(const float* bgra, int n, float* luma) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) Luma8(bgra + 4 * i, luma + i);
+  for (; i < n; ++i) luma[i] = LumaPixel(bgra + 4 * i);
+}
+void LumaPlain(const float* bgra, int n, float* luma) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) Luma4(bgra + 4 * i, luma + i);
+  for (; i < n; ++i) luma[i] = LumaPixel(bgra + 4 * i);
+}
+
 PHOTO_AVX2 void StraightWide(const float* bgra, int n, float* r, float* g, float* b, float* alpha) {
   int i = 0;
   for (; i + 8 <= n; i += 8) Straight8(bgra + 4 * i, r + i, g + i, b + i, alpha ? alpha + i : nullptr);
@@ -198,10 +232,32 @@ void PhotoClampedPlanes(const OrvaneShaderRow& row, UINT32 index, int x0, int y,
 }
 
 void PhotoClampedLuma(const OrvaneShaderRow& row, UINT32 index, int x0, int y, int n, float* luma) {
-  const size_t size = PhotoPlaneSize(n);
-  float* r = PhotoScratch(13, size);
-  float* g = PhotoScratch(14, size);
-  float* b = PhotoScratch(15, size);
-  PhotoClampedPlanes(row, index, x0, y, n, r, g, b);
-  for (int i = 0; i < n; ++i) luma[i] = 0.299f * r[i] + 0.587f * g[i] + 0.114f * b[i];
+  const D2D1_RECT_L bounds = row.InputBounds(index);
+  const bool clamps = bounds.right > bounds.left && bounds.bottom > bounds.top;
+  int lo = x0, hi = x0 + n;
+  if (clamps) {
+    y = std::clamp<int>(y, bounds.top, bounds.bottom - 1);
+    lo = std::clamp<int>(lo, bounds.left, bounds.right);
+    hi = std::clamp<int>(hi, bounds.left, bounds.right);
+  }
+  const float* inside = hi > lo ? row.InputSpan(index, lo, y, hi - lo) : nullptr;
+  if (!inside) {
+    // Beyond what the transform asked for, or only edge pixels: by way of the colour planes.
+    const size_t size = PhotoPlaneSize(n);
+    float* r = PhotoScratch(13, size);
+    float* g = PhotoScratch(14, size);
+    float* b = PhotoScratch(15, size);
+    PhotoClampedPlanes(row, index, x0, y, n, r, g, b);
+    for (int i = 0; i < n; ++i) luma[i] = 0.299f * r[i] + 0.587f * g[i] + 0.114f * b[i];
+    return;
+  }
+  if (PhotoRowsWide()) LumaWide(inside, hi - lo, luma + (lo - x0));
+  else LumaPlain(inside, hi - lo, luma + (lo - x0));
+  // Columns beyond the extent repeat its edge pixels.
+  if (lo > x0 || hi < x0 + n) {
+    const float left = LumaPixel(row.Input(index, clamps ? bounds.left : x0, y));
+    const float right = LumaPixel(row.Input(index, clamps ? bounds.right - 1 : x0 + n - 1, y));
+    for (int i = 0; i < lo - x0; ++i) luma[i] = left;
+    for (int i = hi - x0; i < n; ++i) luma[i] = right;
+  }
 }
