@@ -76,6 +76,10 @@ struct ShaderTexture {
 struct ShaderRowState {
   std::vector<const FImage*> inputs;
   std::vector<IRect> bounds;
+  // An input drawn from a clamping border's own input (CCustomDrawNodeImage): its pixels are
+  // looked up at the position clamped into `bounds`, inside the rectangle the transform asked for.
+  std::vector<char> clamped;
+  std::vector<IRect> asked;
   std::vector<std::shared_ptr<const ShaderTexture>> textures;
 };
 

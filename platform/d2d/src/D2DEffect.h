@@ -34,6 +34,8 @@ class EffectKernel {
   // True when the output over `out` is exactly input 0, rendered over `input`, cropped: the
   // effect then hands on a view of that input instead of copying it.
   virtual bool Forwards(const CSoftwareEffect&, const IRect& /*out*/, const IRect& /*input*/) const { return false; }
+  // True when the output is input 0 with its edge pixels repeated outwards without end.
+  virtual bool ClampsEdges(const CSoftwareEffect&) const { return false; }
 };
 
 class CSoftwareEffect final : public OrvaneComObject<ID2D1Effect>, public GraphEffect {
@@ -59,6 +61,7 @@ class CSoftwareEffect final : public OrvaneComObject<ID2D1Effect>, public GraphE
   }
 
   IRect Bounds() { return BoundsWith(InputPointers()); }
+  bool ClampsEdges() const { return m_kernel->ClampsEdges(*this); }
   void Render(const IRect& rect, FImage& out) { RenderWith(InputPointers(), rect, out); }
   int Halo() { return HaloWith(InputPointers()); }
   IRect BoundsWith(const std::vector<ID2D1Image*>& inputs) override;

@@ -684,6 +684,10 @@ class CBorderKernel : public EffectKernel {
   bool Forwards(const CSoftwareEffect&, const IRect& out, const IRect& input) const override {
     return out.l >= input.l && out.t >= input.t && out.r <= input.r && out.b <= input.b;
   }
+  bool ClampsEdges(const CSoftwareEffect& fx) const override {
+    return fx.Get<UINT32>(D2D1_BORDER_PROP_EDGE_MODE_X) == D2D1_BORDER_EDGE_MODE_CLAMP &&
+           fx.Get<UINT32>(D2D1_BORDER_PROP_EDGE_MODE_Y) == D2D1_BORDER_EDGE_MODE_CLAMP;
+  }
   void Render(const CSoftwareEffect& fx, const IRect& out, const std::vector<FImage>& in, const std::vector<IRect>&,
               FImage& result) const override {
     const FImage& src = in[0];

@@ -383,6 +383,13 @@ const float* OrvaneShaderRow::Input(UINT32 index, int px, int py) const {
   const ShaderRowState& s = RowState(*this);
   if (index >= s.inputs.size() || !s.inputs[index]) return kTransparentTexel;
   const FImage& image = *s.inputs[index];
+  if (index < s.clamped.size() && s.clamped[index]) {
+    const IRect& asked = s.asked[index];
+    if (px < asked.l || px >= asked.r || py < asked.t || py >= asked.b) return kTransparentTexel;
+    const IRect& b = s.bounds[index];
+    px = std::min(std::max(px, b.l), b.r - 1);
+    py = std::min(std::max(py, b.t), b.b - 1);
+  }
   if (px < image.rect.l || px >= image.rect.r || py < image.rect.t || py >= image.rect.b) return kTransparentTexel;
   return image.At(px, py);
 }

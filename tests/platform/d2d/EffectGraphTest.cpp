@@ -92,8 +92,14 @@ void GraphShadeCounted(const OrvaneShaderRow& row) {
   memcpy(row.out, row.in, static_cast<size_t>(row.count) * 16);
 }
 
+// Input 1 three pixels to the right and two up.
+void GraphShadeShifted(const OrvaneShaderRow& row) {
+  for (int i = 0; i < row.count; ++i) memcpy(row.out + 4 * i, row.Input(1, row.x + i + 3, row.y - 2), 16);
+}
+
 const OrvaneShaderKernel kGraphKernels[] = {
     {"TestGraphDifference", 4, 2, GraphShadeDifference},
+    {"TestGraphShifted", 4, 2, GraphShadeShifted},
     {"TestGraphCounted", 4, 1, GraphShadeCounted},
     {"TestGraphBox3", 4, 1, GraphShadeBox3},
     {"TestGraphLookup", 4, 1, GraphShadeLookup},
@@ -106,7 +112,8 @@ std::string GraphDescriptor(const char* kernel) {
 
 // LateWide: when prepared, the graph becomes the probe's copy followed by a wide blur, so its
 // reach is only known once it is prepared.
-enum class GraphMode { Sharpen, Neighbours, Lookup, Late, MakesWhenPrepared, LateWide };
+// Clamped: input 1 is the effect's input through a clamping border, read beyond its edges.
+enum class GraphMode { Sharpen, Neighbours, Lookup, Late, MakesWhenPrepared, LateWide, Clamped };
 
 // What the probe builds and saw; reset by each test.
 struct GraphProbeLog {
@@ -152,12 +159,26 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
                                                          : "TestGraphLookup";
     if (mode == GraphMode::Late) kernel = "TestGraphBox3";
     if (mode == GraphMode::LateWide) kernel = "TestGraphCounted";
+    if (mode == GraphMode::Clamped) kernel = "TestGraphShifted";
     if (mode == GraphMode::MakesWhenPrepared) kernel = "TestGraphMeet";
     const std::string d = GraphDescriptor(kernel);
     HRESULT hr = context->LoadPixelShader(kGraphProbeShader, reinterpret_cast<const BYTE*>(d.data()),
                                           static_cast<UINT32>(d.size()));
     if (FAILED(hr)) return hr;
     ID2D1TransformNode* self = static_cast<ID2D1DrawTransform*>(this);
+    if (mode == GraphMode::Clamped) {
+      hr = context->CreateEffect(CLSID_D2D1Border, &m_blur);
+      if (SUCCEEDED(hr)) hr = m_blur->SetValue(D2D1_BORDER_PROP_EDGE_MODE_X, D2D1_BORDER_EDGE_MODE_CLAMP);
+      if (SUCCEEDED(hr)) hr = m_blur->SetValue(D2D1_BORDER_PROP_EDGE_MODE_Y, D2D1_BORDER_EDGE_MODE_CLAMP);
+      if (SUCCEEDED(hr)) hr = context->CreateTransformNodeFromEffect(m_blur, &m_blurNode);
+      if (SUCCEEDED(hr)) hr = graph->AddNode(m_blurNode);
+      if (SUCCEEDED(hr)) hr = graph->AddNode(self);
+      if (SUCCEEDED(hr)) hr = graph->ConnectToEffectInput(0, m_blurNode, 0);
+      if (SUCCEEDED(hr)) hr = graph->ConnectToEffectInput(0, self, 0);
+      if (SUCCEEDED(hr)) hr = graph->ConnectNode(m_blurNode, self, 1);
+      if (SUCCEEDED(hr)) hr = graph->SetOutputNode(self);
+      return hr;
+    }
     if (mode == GraphMode::Sharpen) {
       hr = context->CreateEffect(CLSID_D2D1GaussianBlur, &m_blur);
       if (FAILED(hr)) return hr;
@@ -211,13 +232,17 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
   }
   HRESULT STDMETHODCALLTYPE SetGraph(ID2D1TransformGraph*) override { return E_NOTIMPL; }
 
-  UINT32 STDMETHODCALLTYPE GetInputCount() const override { return g_graphProbe.mode == GraphMode::Sharpen ? 2 : 1; }
+  UINT32 STDMETHODCALLTYPE GetInputCount() const override {
+    return g_graphProbe.mode == GraphMode::Sharpen || g_graphProbe.mode == GraphMode::Clamped ? 2 : 1;
+  }
   HRESULT STDMETHODCALLTYPE MapOutputRectToInputRects(const D2D1_RECT_L* out, D2D1_RECT_L* in,
                                                       UINT32 count) const override {
     if (count != GetInputCount()) return E_INVALIDARG;
     const LONG reach = g_graphProbe.mode == GraphMode::Neighbours ? 1 : 0;
     for (UINT32 i = 0; i < count; ++i) {
       in[i] = D2D1_RECT_L{out->left - reach, out->top, out->right + reach, out->bottom};
+      if (g_graphProbe.mode == GraphMode::Clamped && i == 1)
+        in[i] = D2D1_RECT_L{out->left, out->top - 2, out->right + 3, out->bottom};
       g_graphProbe.asked[i] = in[i];
     }
     return S_OK;
@@ -552,6 +577,36 @@ TEST_F(EffectGraphTest, AFreshEffectWithAWideReachIsComputedOnce) {
   EXPECT_HRESULT_SUCCEEDED(m_dc->EndDraw());
   m_dc->SetTarget(nullptr);
   EXPECT_EQ(g_graphCountedRows.load(), static_cast<int>(h));
+}
+
+// Past the picture's edges a clamping border repeats the edge pixels, whether the drawing copies
+// them out or looks its input up at clamped positions; on 1 and 4 threads, whole and in part.
+TEST_F(EffectGraphTest, AClampingBorderGivesItsReaderTheEdgePixelsBeyondTheEdges) {
+  const UINT32 w = 300, h = 240;
+  const std::vector<Bgra> px = Noise(w * h, 3);
+  CComPtr<ID2D1Bitmap1> source = Pixels(w, h, px);
+  g_graphProbe.mode = GraphMode::Clamped;
+  CComPtr<ID2D1Effect> e;
+  ASSERT_EQ(Make(e), S_OK);
+  e->SetInput(0, source);
+  for (UINT threads : {1u, 4u}) {
+    OrvaneD2DSetThreadCount(threads);
+    const std::vector<Bgra> out = DrawEffect(e, w, h);
+    int wrong = 0;
+    for (UINT32 y = 0; y < h; ++y)
+      for (UINT32 x = 0; x < w; ++x) {
+        const UINT32 sx = std::min(x + 3, w - 1), sy = y < 2 ? 0 : y - 2;
+        wrong += !NearBgra(out[y * w + x], px[sy * w + sx], 0);
+      }
+    EXPECT_EQ(wrong, 0) << threads << " threads";
+    // The right-hand part alone, drawn at the origin.
+    const D2D1_RECT_F part{200, 100, 300, 240};
+    const std::vector<Bgra> cut = DrawEffect(e, 100, 140, nullptr, &part);
+    wrong = 0;
+    for (UINT32 y = 0; y < 140; ++y)
+      for (UINT32 x = 0; x < 100; ++x) wrong += !NearBgra(cut[y * 100 + x], out[(y + 100) * w + x + 200], 0);
+    EXPECT_EQ(wrong, 0) << threads << " threads, part";
+  }
 }
 
 TEST_F(EffectGraphTest, WiringErrorsAreReportedAndAnUnwiredGraphDrawsNothing) {
