@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -200,6 +201,11 @@ void PhotoStorePlanes(const float* r, const float* g, const float* b, const floa
   else StorePlain(r, g, b, alpha, n, bgra);
 }
 
+void PhotoStraightLuma(const float* bgra, int n, float* luma) {
+  if (PhotoRowsWide()) LumaWide(bgra, n, luma);
+  else LumaPlain(bgra, n, luma);
+}
+
 void PhotoClampedPlanes(const OrvaneShaderRow& row, UINT32 index, int x0, int y, int n, float* r, float* g, float* b) {
   const D2D1_RECT_L bounds = row.InputBounds(index);
   const bool clamps = bounds.right > bounds.left && bounds.bottom > bounds.top;
@@ -208,6 +214,17 @@ void PhotoClampedPlanes(const OrvaneShaderRow& row, UINT32 index, int x0, int y,
     y = std::clamp<int>(y, bounds.top, bounds.bottom - 1);
     lo = std::clamp<int>(lo, bounds.left, bounds.right);
     hi = std::clamp<int>(hi, bounds.left, bounds.right);
+  }
+  size_t stride = 0;
+  if (const float* converted = hi > lo ? row.ConvertedInput(index, lo, y, hi - lo, &stride) : nullptr) {
+    float* planes[3] = {r, g, b};
+    for (int c = 0; c < 3; ++c) {
+      float* p = planes[c];
+      memcpy(p + (lo - x0), converted + c * stride, static_cast<size_t>(hi - lo) * sizeof(float));
+      for (int i = 0; i < lo - x0; ++i) p[i] = p[lo - x0];
+      for (int i = hi - x0; i < n; ++i) p[i] = p[hi - 1 - x0];
+    }
+    return;
   }
   const float* inside = hi > lo ? row.InputSpan(index, lo, y, hi - lo) : nullptr;
   if (!inside && hi > lo) {
@@ -239,6 +256,13 @@ void PhotoClampedLuma(const OrvaneShaderRow& row, UINT32 index, int x0, int y, i
     y = std::clamp<int>(y, bounds.top, bounds.bottom - 1);
     lo = std::clamp<int>(lo, bounds.left, bounds.right);
     hi = std::clamp<int>(hi, bounds.left, bounds.right);
+  }
+  size_t stride = 0;
+  if (const float* converted = hi > lo ? row.ConvertedInput(index, lo, y, hi - lo, &stride) : nullptr) {
+    memcpy(luma + (lo - x0), converted, static_cast<size_t>(hi - lo) * sizeof(float));
+    for (int i = 0; i < lo - x0; ++i) luma[i] = luma[lo - x0];
+    for (int i = hi - x0; i < n; ++i) luma[i] = luma[hi - 1 - x0];
+    return;
   }
   const float* inside = hi > lo ? row.InputSpan(index, lo, y, hi - lo) : nullptr;
   if (!inside) {

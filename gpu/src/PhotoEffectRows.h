@@ -86,6 +86,8 @@ void PhotoStraightPlanes(const float* bgra, int n, float* r, float* g, float* b,
 // edges clamped (as the graphs' hard borders give the shaders their neighbours).
 void PhotoClampedPlanes(const OrvaneShaderRow& row, UINT32 index, int x0, int y, int n, float* r, float* g, float* b);
 // Luminance of the straight colour of input `index` over the same span.
+// The luminance of straight colour (0.299 r + 0.587 g + 0.114 b, channels clamped) of n pixels.
+void PhotoStraightLuma(const float* bgra, int n, float* luma);
 void PhotoClampedLuma(const OrvaneShaderRow& row, UINT32 index, int x0, int y, int n, float* luma);
 // Straight planes (clamped to [0, 1]) times alpha back to the row's premultiplied output.
 void PhotoStorePlanes(const float* r, const float* g, const float* b, const float* alpha, int n, float* bgra);

@@ -80,6 +80,12 @@ struct ShaderRowState {
   // looked up at the position clamped into `bounds`, inside the rectangle the transform asked for.
   std::vector<char> clamped;
   std::vector<IRect> asked;
+  // Inputs converted by the kernel once per drawing: rows of `planes` planes of the input's width.
+  struct Converted {
+    std::vector<float, RecyclingAllocator<float>> values;
+    UINT32 planes = 0;
+  };
+  std::vector<Converted> converted;
   std::vector<std::shared_ptr<const ShaderTexture>> textures;
 };
 

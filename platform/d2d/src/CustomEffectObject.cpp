@@ -374,8 +374,9 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
       state.inputs.push_back(&inputs[i]);
     }
     state.textures = std::move(shading.textures);
-    const D2D1_RECT_L bounds0 = CustomToRectL(state.bounds[0]);
     const PixelShaderKernel* kernel = shading.kernel;
+    ConvertInputs(*kernel, inputs, state);
+    const D2D1_RECT_L bounds0 = CustomToRectL(state.bounds[0]);
     const uint8_t* constants = shading.constants.data();
     ParallelRows(area.t, area.b, [&](int y0, int y1) {
       for (int y = y0; y < y1; ++y) {
@@ -405,6 +406,25 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
   }
 
  private:
+  // The inputs the kernel reads converted, converted once over what was rendered of them.
+  static void ConvertInputs(const PixelShaderKernel& kernel, const std::vector<FImage>& inputs, ShaderRowState& state) {
+    if (!kernel.convertedInputs || !kernel.convert || kernel.convertedPlanes == 0) return;
+    state.converted.resize(inputs.size());
+    for (size_t i = 0; i < inputs.size() && i < 32; ++i) {
+      const FImage& image = inputs[i];
+      if (!(kernel.convertedInputs & (1u << i)) || image.rect.Empty()) continue;
+      ShaderRowState::Converted& c = state.converted[i];
+      c.planes = kernel.convertedPlanes;
+      const size_t width = static_cast<size_t>(image.rect.W());
+      c.values.resize(width * image.rect.H() * c.planes);
+      ParallelRows(image.rect.t, image.rect.b, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+          kernel.convert(image.Row(y), image.rect.W(), c.values.data() + static_cast<size_t>(y - image.rect.t) * width * c.planes,
+                         width);
+      });
+    }
+  }
+
   static ID2D1Image* ClampedInputOf(ID2D1Image* source) {
     auto* node = dynamic_cast<CCustomEffectNodeImage*>(source);
     return node ? node->ClampedInput() : nullptr;

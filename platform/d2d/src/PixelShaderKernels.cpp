@@ -424,6 +424,19 @@ const float* OrvaneShaderRow::Texels(UINT32 slot, UINT32* width, UINT32* height,
   return t.texels.data();
 }
 
+const float* OrvaneShaderRow::ConvertedInput(UINT32 index, int px, int py, int n, size_t* planeStride) const {
+  using namespace d2dsw;
+  if (!state) return nullptr;
+  const ShaderRowState& s = RowState(*this);
+  if (index >= s.converted.size() || s.converted[index].values.empty() || !s.inputs[index]) return nullptr;
+  const IRect& r = s.inputs[index]->rect;
+  if (n <= 0 || px < r.l || px + n > r.r || py < r.t || py >= r.b) return nullptr;
+  const ShaderRowState::Converted& c = s.converted[index];
+  const size_t width = static_cast<size_t>(r.W());
+  if (planeStride) *planeStride = width;
+  return c.values.data() + static_cast<size_t>(py - r.t) * width * c.planes + (px - r.l);
+}
+
 const uint8_t* OrvaneShaderRow::TexelBytes(UINT32 slot, UINT32* width, UINT32* height, UINT32* channels) const {
   using namespace d2dsw;
   const ShaderRowState* s = static_cast<const ShaderRowState*>(state);
