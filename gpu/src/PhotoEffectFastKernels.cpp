@@ -366,22 +366,66 @@ PHOTO_WIDE void PhotoEffectWide(const OrvaneShaderRow& row, const uint8_t* lut) 
 
 // ---- denoise ----
 
+// Luma and chroma of n straight colours: y = 0.299 r + 0.587 g + 0.114 b, cb = (b - y) 0.564,
+// cr = (r - y) 0.713; eight at a time and the rest one by one, through the same sums.
+PHOTO_BODY void YCbCrFromPlanes(const float* r, const float* g, const float* b, int n, float* y, float* cb, float* cr) {
+  int i = 0;
+  for (; i + kPhotoLanes <= n; i += kPhotoLanes) {
+    const PhotoV rv = PhotoLoad(r + i), bv = PhotoLoad(b + i);
+    const PhotoV l = PhotoLuma(rv, PhotoLoad(g + i), bv);
+    PhotoStore(y + i, l);
+    PhotoStore(cb + i, (bv - l) * 0.564f);
+    PhotoStore(cr + i, (rv - l) * 0.713f);
+  }
+  for (; i < n; ++i) {
+    const float l = 0.299f * r[i] + 0.587f * g[i] + 0.114f * b[i];
+    y[i] = l;
+    cb[i] = (b[i] - l) * 0.564f;
+    cr[i] = (r[i] - l) * 0.713f;
+  }
+}
+
+PHOTO_BODY void ConvertYCbCrBody(const float* bgra, int n, float* out, size_t stride) {
+  const size_t size = PhotoPlaneSize(n);
+  float *r = PhotoScratch(13, size), *g = PhotoScratch(14, size), *b = PhotoScratch(15, size);
+  PhotoStraightPlanes(bgra, n, r, g, b, nullptr);
+  YCbCrFromPlanes(r, g, b, n, out, out + stride, out + 2 * stride);
+}
+void ConvertYCbCrPlain(const float* bgra, int n, float* out, size_t stride) { ConvertYCbCrBody(bgra, n, out, stride); }
+PHOTO_WIDE void ConvertYCbCrWide(const float* bgra, int n, float* out, size_t stride) {
+  ConvertYCbCrBody(bgra, n, out, stride);
+}
+
 // Luma and chroma planes of `rows` rows of input 0 from row y0 and column x0 on, `span` wide,
-// edges clamped; plane k of row j at planes[k] + j * stride.
+// edges clamped; plane k of row j at planes[k] + j * stride. Rows converted once per drawing are
+// copied; others are converted here.
 PHOTO_BODY void YCbCrRows(const OrvaneShaderRow& row, int x0, int y0, int rows, int span, size_t stride, float* y,
                           float* cb, float* cr) {
   const size_t size = PhotoPlaneSize(span);
   float *r = PhotoScratch(13, size), *g = PhotoScratch(14, size), *b = PhotoScratch(15, size);
+  const D2D1_RECT_L bounds = row.InputBounds(0);
+  const bool clamps = bounds.right > bounds.left && bounds.bottom > bounds.top;
   for (int j = 0; j < rows; ++j) {
-    PhotoClampedPlanes(row, 0, x0, y0 + j, span, r, g, b);
     float *yj = y + j * stride, *cbj = cb + j * stride, *crj = cr + j * stride;
-    for (int i = 0; i < span; i += kPhotoLanes) {
-      const PhotoV rv = PhotoLoad(r + i), bv = PhotoLoad(b + i);
-      const PhotoV l = PhotoLuma(rv, PhotoLoad(g + i), bv);
-      PhotoStore(yj + i, l);
-      PhotoStore(cbj + i, (bv - l) * 0.564f);
-      PhotoStore(crj + i, (rv - l) * 0.713f);
+    int ry = y0 + j, lo = x0, hi = x0 + span;
+    if (clamps) {
+      ry = std::clamp<int>(ry, bounds.top, bounds.bottom - 1);
+      lo = std::clamp<int>(lo, bounds.left, bounds.right);
+      hi = std::clamp<int>(hi, bounds.left, bounds.right);
     }
+    size_t planeStride = 0;
+    if (const float* converted = hi > lo ? row.ConvertedInput(0, lo, ry, hi - lo, &planeStride) : nullptr) {
+      float* planes[3] = {yj, cbj, crj};
+      for (int c = 0; c < 3; ++c) {
+        float* p = planes[c];
+        memcpy(p + (lo - x0), converted + c * planeStride, static_cast<size_t>(hi - lo) * sizeof(float));
+        for (int i = 0; i < lo - x0; ++i) p[i] = p[lo - x0];
+        for (int i = hi - x0; i < span; ++i) p[i] = p[hi - 1 - x0];
+      }
+      continue;
+    }
+    PhotoClampedPlanes(row, 0, x0, y0 + j, span, r, g, b);
+    YCbCrFromPlanes(r, g, b, span, yj, cbj, crj);
   }
 }
 
@@ -535,6 +579,10 @@ bool FastShadePhotoEffect(const OrvaneShaderRow& row) {
   if (PhotoRowsWide()) PhotoEffectWide(row, lut);
   else PhotoEffectPlain(row, lut);
   return true;
+}
+void PhotoConvertYCbCrRow(const float* bgra, int n, float* out, size_t planeStride) {
+  if (PhotoRowsWide()) ConvertYCbCrWide(bgra, n, out, planeStride);
+  else ConvertYCbCrPlain(bgra, n, out, planeStride);
 }
 bool FastShadeDenoiseNLM(const OrvaneShaderRow& row) { return DenoiseNLM(row); }
 bool FastShadeDenoiseSWA(const OrvaneShaderRow& row) { return DenoiseSWA(row); }
