@@ -144,18 +144,27 @@ PHOTO_ROW_KERNEL(HybridRGB)
 // ---- LCE ----
 
 // The tone curve (256 x 16 floats) sampled bilinearly at the texel centres nearest (base, base),
-// as the renderer's linear filter does.
-PHOTO_BODY float LCECurveAt(const float* curve, float base) {
-  const float fx = ((base * 255.0f + 0.5f) / 256.0f) * 256.0f, fy = ((base * 15.0f + 0.5f) / 16.0f) * 16.0f;
-  const float tx = fx - 0.5f, ty = fy - 0.5f;
-  const float x0 = std::floor(tx), y0 = std::floor(ty);
-  const float ax = tx - x0, ay = ty - y0;
-  const int ix = std::clamp(static_cast<int>(x0), 0, 255), iy = std::clamp(static_cast<int>(y0), 0, 15);
-  const int ix1 = std::min(ix + 1, 255), iy1 = std::min(iy + 1, 15);
-  const float p00 = curve[iy * 256 + ix], p10 = curve[iy * 256 + ix1];
-  const float p01 = curve[iy1 * 256 + ix], p11 = curve[iy1 * 256 + ix1];
-  const float top = p00 + (p10 - p00) * ax, bottom = p01 + (p11 - p01) * ax;
-  return top + (bottom - top) * ay;
+// as the renderer's linear filter does, for eight bases (each within [0, 1]) at a time: positions
+// and weights in vector lanes, the four texels fetched lane by lane.
+PHOTO_BODY void LCECurve8(const float* curve, const float* bases, float* out) {
+  const PhotoV base = PhotoLoad(bases);
+  const PhotoV fx = ((base * 255.0f + 0.5f) / 256.0f) * 256.0f, fy = ((base * 15.0f + 0.5f) / 16.0f) * 16.0f;
+  const PhotoV tx = fx - 0.5f, ty = fy - 0.5f;
+  // Not below 0 for a base within [0, 1]: truncation is the floor.
+  const PhotoVi x0 = PhotoTrunc(tx), y0 = PhotoTrunc(ty);
+  const PhotoV ax = tx - PhotoFloat(x0), ay = ty - PhotoFloat(y0);
+  const PhotoVi ix = PhotoClampInt(x0, 0, 255), iy = PhotoClampInt(y0, 0, 15);
+  const PhotoVi ix1 = PhotoClampInt(ix + 1, 0, 255), iy1 = PhotoClampInt(iy + 1, 0, 15);
+  const PhotoVi row0 = iy * 256, row1 = iy1 * 256;
+  PhotoV p00, p10, p01, p11;
+  for (int l = 0; l < kPhotoLanes; ++l) {
+    p00[l] = curve[row0[l] + ix[l]];
+    p10[l] = curve[row0[l] + ix1[l]];
+    p01[l] = curve[row1[l] + ix[l]];
+    p11[l] = curve[row1[l] + ix1[l]];
+  }
+  const PhotoV top = p00 + (p10 - p00) * ax, bottom = p01 + (p11 - p01) * ax;
+  PhotoStore(out, top + (bottom - top) * ay);
 }
 
 PHOTO_BODY void LCEBody(const OrvaneShaderRow& row, const float* curve) {
@@ -172,7 +181,7 @@ PHOTO_BODY void LCEBody(const OrvaneShaderRow& row, const float* curve) {
   float* toned = PhotoScratch(8, size);
   for (int i = 0; i < n; i += kPhotoLanes)
     PhotoStore(base + i, PhotoClamp01(PhotoLuma(PhotoLoad(sr + i), PhotoLoad(sg + i), PhotoLoad(sb + i))));
-  for (int i = 0; i < n; ++i) toned[i] = LCECurveAt(curve, base[i]);
+  for (int i = 0; i < n; i += kPhotoLanes) LCECurve8(curve, base + i, toned + i);
   for (int i = 0; i < n; i += kPhotoLanes) {
     const PhotoV pr = PhotoLoad(p.r + i), pg = PhotoLoad(p.g + i), pb = PhotoLoad(p.b + i);
     const PhotoV luma = PhotoLuma(pr, pg, pb), b = PhotoLoad(base + i);
