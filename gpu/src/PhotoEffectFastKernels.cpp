@@ -73,7 +73,10 @@ PHOTO_BODY void HybridLumaBody(const OrvaneShaderRow& row) {
   float* rows[3];
   for (int k = 0; k < 3; ++k) {
     rows[k] = PhotoScratch(4 + k, PhotoPlaneSize(span));
-    PhotoClampedLuma(row, 1, row.x - r, row.y + (k - 1) * r, span, rows[k]);
+    const int x0 = row.x - r, y = row.y + (k - 1) * r;
+    // Converted once per drawing as luminance (the kernel's registration); else converted here.
+    if (!PhotoCopyConverted(row, 1, PhotoClampSpan(row, 1, x0, y, span), x0, span, &rows[k], 1))
+      PhotoClampedLuma(row, 1, x0, y, span, rows[k]);
   }
   const size_t size = PhotoPlaneSize(n);
   float *outR = PhotoScratch(7, size), *outG = PhotoScratch(8, size), *outB = PhotoScratch(9, size);
@@ -113,7 +116,10 @@ PHOTO_BODY void HybridRGBBody(const OrvaneShaderRow& row) {
   float* rows[3][3];
   for (int k = 0; k < 3; ++k) {
     for (int c = 0; c < 3; ++c) rows[k][c] = PhotoScratch(4 + 3 * k + c, PhotoPlaneSize(span));
-    PhotoClampedPlanes(row, 1, row.x - r, row.y + (k - 1) * r, span, rows[k][0], rows[k][1], rows[k][2]);
+    const int x0 = row.x - r, y = row.y + (k - 1) * r;
+    // Converted once per drawing as straight colour planes (the kernel's registration).
+    if (!PhotoCopyConverted(row, 1, PhotoClampSpan(row, 1, x0, y, span), x0, span, rows[k], 3))
+      PhotoClampedPlanes(row, 1, x0, y, span, rows[k][0], rows[k][1], rows[k][2]);
   }
   for (int i = 0; i < n; i += kPhotoLanes) {
     const PhotoV pc[3] = {PhotoLoad(p.r + i), PhotoLoad(p.g + i), PhotoLoad(p.b + i)};
@@ -412,27 +418,11 @@ PHOTO_BODY void YCbCrRows(const OrvaneShaderRow& row, int x0, int y0, int rows, 
                           float* cb, float* cr) {
   const size_t size = PhotoPlaneSize(span);
   float *r = PhotoScratch(13, size), *g = PhotoScratch(14, size), *b = PhotoScratch(15, size);
-  const D2D1_RECT_L bounds = row.InputBounds(0);
-  const bool clamps = bounds.right > bounds.left && bounds.bottom > bounds.top;
   for (int j = 0; j < rows; ++j) {
     float *yj = y + j * stride, *cbj = cb + j * stride, *crj = cr + j * stride;
-    int ry = y0 + j, lo = x0, hi = x0 + span;
-    if (clamps) {
-      ry = std::clamp<int>(ry, bounds.top, bounds.bottom - 1);
-      lo = std::clamp<int>(lo, bounds.left, bounds.right);
-      hi = std::clamp<int>(hi, bounds.left, bounds.right);
-    }
-    size_t planeStride = 0;
-    if (const float* converted = hi > lo ? row.ConvertedInput(0, lo, ry, hi - lo, &planeStride) : nullptr) {
-      float* planes[3] = {yj, cbj, crj};
-      for (int c = 0; c < 3; ++c) {
-        float* p = planes[c];
-        memcpy(p + (lo - x0), converted + c * planeStride, static_cast<size_t>(hi - lo) * sizeof(float));
-        for (int i = 0; i < lo - x0; ++i) p[i] = p[lo - x0];
-        for (int i = hi - x0; i < span; ++i) p[i] = p[hi - 1 - x0];
-      }
-      continue;
-    }
+    float* const planes[3] = {yj, cbj, crj};
+    // Converted once per drawing as luma and chroma (the denoisers' registration).
+    if (PhotoCopyConverted(row, 0, PhotoClampSpan(row, 0, x0, y0 + j, span), x0, span, planes, 3)) continue;
     PhotoClampedPlanes(row, 0, x0, y0 + j, span, r, g, b);
     YCbCrFromPlanes(r, g, b, span, yj, cbj, crj);
   }

@@ -206,26 +206,39 @@ void PhotoStraightLuma(const float* bgra, int n, float* luma) {
   else LumaPlain(bgra, n, luma);
 }
 
-void PhotoClampedPlanes(const OrvaneShaderRow& row, UINT32 index, int x0, int y, int n, float* r, float* g, float* b) {
-  const D2D1_RECT_L bounds = row.InputBounds(index);
-  const bool clamps = bounds.right > bounds.left && bounds.bottom > bounds.top;
-  int lo = x0, hi = x0 + n;
-  if (clamps) {
-    y = std::clamp<int>(y, bounds.top, bounds.bottom - 1);
-    lo = std::clamp<int>(lo, bounds.left, bounds.right);
-    hi = std::clamp<int>(hi, bounds.left, bounds.right);
+PhotoClampedSpan PhotoClampSpan(const OrvaneShaderRow& row, UINT32 index, int x0, int y, int n) {
+  PhotoClampedSpan span;
+  span.bounds = row.InputBounds(index);
+  span.clamps = span.bounds.right > span.bounds.left && span.bounds.bottom > span.bounds.top;
+  span.y = y, span.lo = x0, span.hi = x0 + n;
+  if (span.clamps) {
+    span.y = std::clamp<int>(y, span.bounds.top, span.bounds.bottom - 1);
+    span.lo = std::clamp<int>(span.lo, span.bounds.left, span.bounds.right);
+    span.hi = std::clamp<int>(span.hi, span.bounds.left, span.bounds.right);
   }
+  return span;
+}
+
+bool PhotoCopyConverted(const OrvaneShaderRow& row, UINT32 index, const PhotoClampedSpan& span, int x0, int n,
+                        float* const* planes, int count) {
+  const int lo = span.lo, hi = span.hi;
   size_t stride = 0;
-  if (const float* converted = hi > lo ? row.ConvertedInput(index, lo, y, hi - lo, &stride) : nullptr) {
-    float* planes[3] = {r, g, b};
-    for (int c = 0; c < 3; ++c) {
-      float* p = planes[c];
-      memcpy(p + (lo - x0), converted + c * stride, static_cast<size_t>(hi - lo) * sizeof(float));
-      for (int i = 0; i < lo - x0; ++i) p[i] = p[lo - x0];
-      for (int i = hi - x0; i < n; ++i) p[i] = p[hi - 1 - x0];
-    }
-    return;
+  const float* converted = hi > lo ? row.ConvertedInput(index, lo, span.y, hi - lo, &stride) : nullptr;
+  if (!converted) return false;
+  for (int c = 0; c < count; ++c) {
+    float* p = planes[c];
+    memcpy(p + (lo - x0), converted + c * stride, static_cast<size_t>(hi - lo) * sizeof(float));
+    for (int i = 0; i < lo - x0; ++i) p[i] = p[lo - x0];
+    for (int i = hi - x0; i < n; ++i) p[i] = p[hi - 1 - x0];
   }
+  return true;
+}
+
+void PhotoClampedPlanes(const OrvaneShaderRow& row, UINT32 index, int x0, int y0, int n, float* r, float* g, float* b) {
+  const PhotoClampedSpan span = PhotoClampSpan(row, index, x0, y0, n);
+  const D2D1_RECT_L& bounds = span.bounds;
+  const bool clamps = span.clamps;
+  const int y = span.y, lo = span.lo, hi = span.hi;
   const float* inside = hi > lo ? row.InputSpan(index, lo, y, hi - lo) : nullptr;
   if (!inside && hi > lo) {
     // Outside what the transform asked for: pixel by pixel (transparent there).
@@ -248,22 +261,11 @@ void PhotoClampedPlanes(const OrvaneShaderRow& row, UINT32 index, int x0, int y,
   }
 }
 
-void PhotoClampedLuma(const OrvaneShaderRow& row, UINT32 index, int x0, int y, int n, float* luma) {
-  const D2D1_RECT_L bounds = row.InputBounds(index);
-  const bool clamps = bounds.right > bounds.left && bounds.bottom > bounds.top;
-  int lo = x0, hi = x0 + n;
-  if (clamps) {
-    y = std::clamp<int>(y, bounds.top, bounds.bottom - 1);
-    lo = std::clamp<int>(lo, bounds.left, bounds.right);
-    hi = std::clamp<int>(hi, bounds.left, bounds.right);
-  }
-  size_t stride = 0;
-  if (const float* converted = hi > lo ? row.ConvertedInput(index, lo, y, hi - lo, &stride) : nullptr) {
-    memcpy(luma + (lo - x0), converted, static_cast<size_t>(hi - lo) * sizeof(float));
-    for (int i = 0; i < lo - x0; ++i) luma[i] = luma[lo - x0];
-    for (int i = hi - x0; i < n; ++i) luma[i] = luma[hi - 1 - x0];
-    return;
-  }
+void PhotoClampedLuma(const OrvaneShaderRow& row, UINT32 index, int x0, int y0, int n, float* luma) {
+  const PhotoClampedSpan span = PhotoClampSpan(row, index, x0, y0, n);
+  const D2D1_RECT_L& bounds = span.bounds;
+  const bool clamps = span.clamps;
+  const int y = span.y, lo = span.lo, hi = span.hi;
   const float* inside = hi > lo ? row.InputSpan(index, lo, y, hi - lo) : nullptr;
   if (!inside) {
     // Beyond what the transform asked for, or only edge pixels: by way of the colour planes.
