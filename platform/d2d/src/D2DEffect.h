@@ -31,9 +31,6 @@ class EffectKernel {
                       const std::vector<IRect>& inputBounds, FImage& result) const = 0;
   // How far beyond the output the kernel reads its inputs.
   virtual int Halo(const CSoftwareEffect&) const { return 0; }
-  // True when the output over `out` is exactly input 0, rendered over `input`, cropped: the
-  // effect then hands on a view of that input instead of copying it.
-  virtual bool Forwards(const CSoftwareEffect&, const IRect& /*out*/, const IRect& /*input*/) const { return false; }
   // True when the output is input 0 with its edge pixels repeated outwards without end.
   virtual bool ClampsEdges(const CSoftwareEffect&) const { return false; }
 };

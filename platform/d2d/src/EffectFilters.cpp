@@ -680,10 +680,6 @@ class CBorderKernel : public EffectKernel {
   }
   IRect InputRect(const CSoftwareEffect&, UINT32, const IRect&, const IRect& bounds) const override { return bounds; }
   int Halo(const CSoftwareEffect&) const override { return kFar; }
-  // Inside its input every edge mode gives the input's own pixels.
-  bool Forwards(const CSoftwareEffect&, const IRect& out, const IRect& input) const override {
-    return out.l >= input.l && out.t >= input.t && out.r <= input.r && out.b <= input.b;
-  }
   bool ClampsEdges(const CSoftwareEffect& fx) const override {
     return fx.Get<UINT32>(D2D1_BORDER_PROP_EDGE_MODE_X) == D2D1_BORDER_EDGE_MODE_CLAMP &&
            fx.Get<UINT32>(D2D1_BORDER_PROP_EDGE_MODE_Y) == D2D1_BORDER_EDGE_MODE_CLAMP;

@@ -114,10 +114,6 @@ void CSoftwareEffect::RenderWith(const std::vector<ID2D1Image*>& images, const I
     IRect need = m_kernel->InputRect(*this, static_cast<UINT32>(i), rect, bounds[i]);
     RenderImage(images[i], need, inputs[i]);
   }
-  if (inputs.size() == 1 && inputs[0].IsView() && !rect.Empty() && m_kernel->Forwards(*this, rect, inputs[0].rect)) {
-    out.View(inputs[0], rect, inputs[0].Keeper());
-    return;
-  }
   // Kernels write every pixel of the output.
   out.Reset(rect, false);
   if (rect.Empty()) return;
