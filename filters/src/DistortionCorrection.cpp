@@ -122,48 +122,60 @@ void QuarterRowPortable(const QuarterRow& q, int i, double* xs, double* ys, BYTE
   }
 }
 
-// The weights of the four pixels of a quarter position qx + 4 qy as 16-bit lanes: the upper row's
-// two pixels, then the lower row's.
+// The weights of the four pixels of a quarter position qx + 4 qy as byte pairs for a multiply-add
+// of the upper and lower rows' bytes interleaved: the left pixel's three samples, then the right
+// pixel's.
 struct QuarterWeights {
-  alignas(16) int16_t upper[16][8], lower[16][8];
+  alignas(16) int8_t pairs[16][16];
   QuarterWeights() {
     for (int qy = 0; qy < 4; ++qy)
       for (int qx = 0; qx < 4; ++qx) {
         const int k = qx + 4 * qy;
-        const int16_t w00 = int16_t((4 - qx) * (4 - qy)), w10 = int16_t(qx * (4 - qy)),
-                      w01 = int16_t((4 - qx) * qy), w11 = int16_t(qx * qy);
-        const int16_t u[8] = {w00, w00, w00, w10, w10, w10, 0, 0}, l[8] = {w01, w01, w01, w11, w11, w11, 0, 0};
-        std::memcpy(upper[k], u, sizeof(u));
-        std::memcpy(lower[k], l, sizeof(l));
+        const int8_t w00 = int8_t((4 - qx) * (4 - qy)), w10 = int8_t(qx * (4 - qy)), w01 = int8_t((4 - qx) * qy),
+                     w11 = int8_t(qx * qy);
+        const int8_t w[16] = {w00, w01, w00, w01, w00, w01, w10, w11, w10, w11, w10, w11, 0, 0, 0, 0};
+        std::memcpy(pairs[k], w, sizeof(w));
       }
   }
 };
 const QuarterWeights g_quarterWeights;
 
 // The quarter-pixel bilinear of two inner pixels (their upper-left source bytes at a and b, their
-// quarter positions k0 and k1), one in each half of the vectors, in the sampler's integer steps:
-// 4 bytes at out, then 3 or 4 at out + 3.
-__attribute__((target("avx2"))) inline void QuarterPairAvx2(const BYTE* a, const BYTE* b, int stride, int k0, int k1,
-                                                            BYTE* out, bool wide) {
-  auto at = [](const int16_t* p) { return _mm_load_si128(reinterpret_cast<const __m128i*>(p)); };
-  const __m256i va = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
-                                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b))));
-  const __m256i vb =
-      _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + stride)),
-                                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + stride))));
-  const __m256i sum = _mm256_add_epi16(
-      _mm256_mullo_epi16(va, _mm256_setr_m128i(at(g_quarterWeights.upper[k0]), at(g_quarterWeights.upper[k1]))),
-      _mm256_mullo_epi16(vb, _mm256_setr_m128i(at(g_quarterWeights.lower[k0]), at(g_quarterWeights.lower[k1]))));
-  const __m256i v = _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_srli_si256(sum, 6)), 4);
-  const __m256i bytes = _mm256_packus_epi16(v, v);
-  _mm_storeu_si32(out, _mm256_castsi256_si128(bytes));
-  const __m128i second = _mm256_extracti128_si256(bytes, 1);
-  if (wide) {
-    _mm_storeu_si32(out + 3, second);
+// quarter positions k0 and k1) in the sampler's integer steps (the sums are exact, so the order of
+// the additions does not matter): the first pixel's samples in 16-bit lanes 0 .. 2 of the lower
+// half, the second's in the upper half.
+__attribute__((target("avx2"))) inline __m256i QuarterPairAvx2(const BYTE* a, const BYTE* b, int stride, int k0,
+                                                               int k1) {
+  auto bytes8 = [](const BYTE* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+  const __m256i rows = _mm256_setr_m128i(_mm_unpacklo_epi8(bytes8(a), bytes8(a + stride)),
+                                         _mm_unpacklo_epi8(bytes8(b), bytes8(b + stride)));
+  const __m256i weights =
+      _mm256_setr_m128i(_mm_load_si128(reinterpret_cast<const __m128i*>(g_quarterWeights.pairs[k0])),
+                        _mm_load_si128(reinterpret_cast<const __m128i*>(g_quarterWeights.pairs[k1])));
+  const __m256i sum = _mm256_maddubs_epi16(rows, weights);
+  return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_srli_si256(sum, 6)), 4);
+}
+
+// Four inner pixels at the source offsets and quarter positions in the lanes of `offset` and
+// `quarter`: their 12 bytes at out, in one 16-byte store where the row has `room` for it.
+__attribute__((target("avx2"))) inline void QuarterQuadAvx2(const BYTE* first, int stride, __m128i offset,
+                                                            __m128i quarter, BYTE* out, bool room) {
+  const __m256i v01 = QuarterPairAvx2(first + _mm_cvtsi128_si32(offset), first + _mm_extract_epi32(offset, 1), stride,
+                                      _mm_cvtsi128_si32(quarter), _mm_extract_epi32(quarter, 1));
+  const __m256i v23 = QuarterPairAvx2(first + _mm_extract_epi32(offset, 2), first + _mm_extract_epi32(offset, 3),
+                                      stride, _mm_extract_epi32(quarter, 2), _mm_extract_epi32(quarter, 3));
+  // Lower half: pixel 0 at bytes 0 .. 2, pixel 2 at 8 .. 10; upper half: pixels 1 and 3.
+  const __m256i bytes = _mm256_packus_epi16(v01, v23);
+  const __m128i even = _mm_shuffle_epi8(_mm256_castsi256_si128(bytes),
+                                        _mm_setr_epi8(0, 1, 2, -1, -1, -1, 8, 9, 10, -1, -1, -1, -1, -1, -1, -1));
+  const __m128i odd = _mm_shuffle_epi8(_mm256_extracti128_si256(bytes, 1),
+                                       _mm_setr_epi8(-1, -1, -1, 0, 1, 2, -1, -1, -1, 8, 9, 10, -1, -1, -1, -1));
+  const __m128i quad = _mm_or_si128(even, odd);
+  if (room) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), quad);
   } else {
-    const int32_t v = _mm_cvtsi128_si32(second);
-    std::memcpy(out + 3, &v, 2);
-    out[5] = BYTE(v >> 16);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), quad);
+    _mm_storeu_si32(out + 8, _mm_srli_si128(quad, 8));
   }
 }
 
@@ -255,11 +267,8 @@ __attribute__((target("avx2"))) void LensRowAvx2(const RowGeometry& g, const Qua
         const __m128i qy = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(y, _mm256_cvtepi32_pd(Y)), four));
         const __m128i offset = _mm_add_epi32(_mm_mullo_epi32(Y, stride), _mm_mullo_epi32(X, three));
         const __m128i quarter = _mm_add_epi32(qx, _mm_slli_epi32(qy, 2));
-        BYTE* o = out + size_t(j) * 3;
-        QuarterPairAvx2(q.first + _mm_cvtsi128_si32(offset), q.first + _mm_extract_epi32(offset, 1), q.stride,
-                        _mm_cvtsi128_si32(quarter), _mm_extract_epi32(quarter, 1), o, true);
-        QuarterPairAvx2(q.first + _mm_extract_epi32(offset, 2), q.first + _mm_extract_epi32(offset, 3), q.stride,
-                        _mm_extract_epi32(quarter, 2), _mm_extract_epi32(quarter, 3), o + 6, j + 4 < w);
+        // The four bytes a whole store writes beyond the quad are the next pixels', written later.
+        QuarterQuadAvx2(q.first, q.stride, offset, quarter, out + size_t(j) * 3, j + 6 <= w);
         continue;
       }
     }
