@@ -195,92 +195,99 @@ __attribute__((target("avx2"))) void LensRowAvx2(const RowGeometry& g, const Qua
   const double dy = (g.top + double(i) - g.cy) * g.f;
   const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), four = _mm256_set1_pd(4.0);
   const int groups = w / 4 * 4;
-  {
-    const __m256d left = _mm256_set1_pd(g.left), cx = _mm256_set1_pd(g.cx), f = _mm256_set1_pd(g.f);
-    const __m256d D = _mm256_set1_pd(g.D), N = _mm256_set1_pd(double(g.N));
-    const __m256d lx = _mm256_set1_pd(g.lx), ly = _mm256_set1_pd(g.ly), vdy = _mm256_set1_pd(dy);
-    const __m256d dy2 = _mm256_set1_pd(dy * dy);
-    // Columns mirrored about the centre have offsets of opposite sign and the same size when the
-    // centre lies on a whole or half column and the scale is 1: their factors are computed once.
-    const double twice = 2.0 * (g.cx - g.left);
-    const bool mirror = g.inverse && g.f == 1.0 && twice == std::floor(twice) && twice > 0.0 && twice < 2.0 * w;
-    const int M = mirror ? int(twice) : 0;
-    const int made = mirror ? std::min(groups, (M / 2 + 4) / 4 * 4) : groups;
-    for (int j = 0; j < groups; j += 4) {
-      const __m256d column = _mm256_setr_pd(double(j), double(j + 1), double(j + 2), double(j + 3));
-      const __m256d dx = _mm256_mul_pd(_mm256_sub_pd(_mm256_add_pd(left, column), cx), f);
-      __m256d factor = one;
-      if (g.inverse && given) {
-        factor = _mm256_loadu_pd(factors + j);
-      } else if (g.inverse) {
-        if (j < made) {
-          const __m256d rho = _mm256_div_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), dy2)), D);
-          const __m256d r = _mm256_min_pd(rho, one);
-          const __m128i index = _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_mul_pd(N, r)));
-          const __m256d inverse =
-              _mm256_setr_pd(g.inverse[_mm_cvtsi128_si32(index)], g.inverse[_mm_extract_epi32(index, 1)],
-                             g.inverse[_mm_extract_epi32(index, 2)], g.inverse[_mm_extract_epi32(index, 3)]);
-          factor = _mm256_blendv_pd(one, _mm256_div_pd(inverse, r), _mm256_cmp_pd(r, zero, _CMP_GT_OQ));
-          _mm256_storeu_pd(factors + j, factor);
-        } else if (M - j - 3 >= 0 && M - j < made) {
-          // The partners' factors, in reverse order.
-          factor = _mm256_permute4x64_pd(_mm256_loadu_pd(factors + (M - j - 3)), 0x1B);
-          _mm256_storeu_pd(factors + j, factor);
-        } else {
-          for (int k = j; k < j + 4; ++k) {
-            const int partner = M - k;
-            if (partner >= 0 && partner < made) {
-              factors[k] = factors[partner];
-            } else {
-              const double dxk = (g.left + double(k) - g.cx) * g.f;
-              const double r = std::min(1.0, std::sqrt(dxk * dxk + dy * dy) / g.D);
-              factors[k] = r > 0 ? g.inverse[size_t(std::floor(g.N * r))] / r : 1.0;
-            }
-          }
+  // Pieces of the row at a time, so that their positions stay in the first-level cache between
+  // the two loops; a mirrored column's partner lies to its left, in this piece or an earlier one.
+  constexpr int kPiece = 512;
+  for (int piece = 0; piece < groups; piece += kPiece) {
+    const int pieceEnd = std::min(groups, piece + kPiece);
+    {
+      const __m256d left = _mm256_set1_pd(g.left), cx = _mm256_set1_pd(g.cx), f = _mm256_set1_pd(g.f);
+      const __m256d D = _mm256_set1_pd(g.D), N = _mm256_set1_pd(double(g.N));
+      const __m256d lx = _mm256_set1_pd(g.lx), ly = _mm256_set1_pd(g.ly), vdy = _mm256_set1_pd(dy);
+      const __m256d dy2 = _mm256_set1_pd(dy * dy);
+      // Columns mirrored about the centre have offsets of opposite sign and the same size when the
+      // centre lies on a whole or half column and the scale is 1: their factors are computed once.
+      const double twice = 2.0 * (g.cx - g.left);
+      const bool mirror = g.inverse && g.f == 1.0 && twice == std::floor(twice) && twice > 0.0 && twice < 2.0 * w;
+      const int M = mirror ? int(twice) : 0;
+      const int made = mirror ? std::min(groups, (M / 2 + 4) / 4 * 4) : groups;
+      for (int j = piece; j < pieceEnd; j += 4) {
+        const __m256d column = _mm256_setr_pd(double(j), double(j + 1), double(j + 2), double(j + 3));
+        const __m256d dx = _mm256_mul_pd(_mm256_sub_pd(_mm256_add_pd(left, column), cx), f);
+        __m256d factor = one;
+        if (g.inverse && given) {
           factor = _mm256_loadu_pd(factors + j);
+        } else if (g.inverse) {
+          if (j < made) {
+            const __m256d rho = _mm256_div_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), dy2)), D);
+            const __m256d r = _mm256_min_pd(rho, one);
+            const __m128i index = _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_mul_pd(N, r)));
+            const __m256d inverse =
+                _mm256_setr_pd(g.inverse[_mm_cvtsi128_si32(index)], g.inverse[_mm_extract_epi32(index, 1)],
+                               g.inverse[_mm_extract_epi32(index, 2)], g.inverse[_mm_extract_epi32(index, 3)]);
+            factor = _mm256_blendv_pd(one, _mm256_div_pd(inverse, r), _mm256_cmp_pd(r, zero, _CMP_GT_OQ));
+            _mm256_storeu_pd(factors + j, factor);
+          } else if (M - j - 3 >= 0 && M - j < made) {
+            // The partners' factors, in reverse order.
+            factor = _mm256_permute4x64_pd(_mm256_loadu_pd(factors + (M - j - 3)), 0x1B);
+            _mm256_storeu_pd(factors + j, factor);
+          } else {
+            for (int k = j; k < j + 4; ++k) {
+              const int partner = M - k;
+              if (partner >= 0 && partner < made) {
+                factors[k] = factors[partner];
+              } else {
+                const double dxk = (g.left + double(k) - g.cx) * g.f;
+                const double r = std::min(1.0, std::sqrt(dxk * dxk + dy * dy) / g.D);
+                factors[k] = r > 0 ? g.inverse[size_t(std::floor(g.N * r))] / r : 1.0;
+              }
+            }
+            factor = _mm256_loadu_pd(factors + j);
+          }
+        }
+        _mm256_storeu_pd(xs + j, _mm256_add_pd(lx, _mm256_mul_pd(factor, dx)));
+        _mm256_storeu_pd(ys + j, _mm256_add_pd(ly, _mm256_mul_pd(factor, vdy)));
+      }
+    }
+    const __m256d width = _mm256_set1_pd(double(w)), height = _mm256_set1_pd(double(q.h));
+    const __m256d row = _mm256_set1_pd(double(i));
+    const __m128i lastColumn = _mm_set1_epi32(w - 3), lastRow = _mm_set1_epi32(q.h - 2);
+    const __m128i stride = _mm_set1_epi32(q.stride), three = _mm_set1_epi32(3);
+    for (int j = piece; j < pieceEnd; j += 4) {
+      __m256d x = _mm256_loadu_pd(xs + j), y = _mm256_loadu_pd(ys + j);
+      // Inside: 0 <= v < size, not-a-number outside.
+      const __m256d xin = _mm256_and_pd(_mm256_cmp_pd(x, zero, _CMP_GE_OQ), _mm256_cmp_pd(x, width, _CMP_LT_OQ));
+      const __m256d yin = _mm256_and_pd(_mm256_cmp_pd(y, zero, _CMP_GE_OQ), _mm256_cmp_pd(y, height, _CMP_LT_OQ));
+      int outside = 0;
+      if (q.keep) {
+        x = _mm256_blendv_pd(_mm256_setr_pd(double(j), double(j + 1), double(j + 2), double(j + 3)), x, xin);
+        y = _mm256_blendv_pd(row, y, yin);
+      } else {
+        outside = _mm256_movemask_pd(_mm256_and_pd(xin, yin)) ^ 15;
+      }
+      if (outside == 0) {
+        const __m128i X = _mm256_cvttpd_epi32(x), Y = _mm256_cvttpd_epi32(y);
+        const __m128i edge = _mm_or_si128(_mm_cmpgt_epi32(X, lastColumn), _mm_cmpgt_epi32(Y, lastRow));
+        if (_mm_testz_si128(edge, edge)) {
+          const __m128i qx = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(x, _mm256_cvtepi32_pd(X)), four));
+          const __m128i qy = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(y, _mm256_cvtepi32_pd(Y)), four));
+          const __m128i offset = _mm_add_epi32(_mm_mullo_epi32(Y, stride), _mm_mullo_epi32(X, three));
+          const __m128i quarter = _mm_add_epi32(qx, _mm_slli_epi32(qy, 2));
+          // The four bytes a whole store writes beyond the quad are the next pixels', written later.
+          QuarterQuadAvx2(q.first, q.stride, offset, quarter, out + size_t(j) * 3, j + 6 <= w);
+          continue;
         }
       }
-      _mm256_storeu_pd(xs + j, _mm256_add_pd(lx, _mm256_mul_pd(factor, dx)));
-      _mm256_storeu_pd(ys + j, _mm256_add_pd(ly, _mm256_mul_pd(factor, vdy)));
-    }
-  }
-  const __m256d width = _mm256_set1_pd(double(w)), height = _mm256_set1_pd(double(q.h)), row = _mm256_set1_pd(double(i));
-  const __m128i lastColumn = _mm_set1_epi32(w - 3), lastRow = _mm_set1_epi32(q.h - 2);
-  const __m128i stride = _mm_set1_epi32(q.stride), three = _mm_set1_epi32(3);
-  for (int j = 0; j < groups; j += 4) {
-    __m256d x = _mm256_loadu_pd(xs + j), y = _mm256_loadu_pd(ys + j);
-    // Inside: 0 <= v < size, not-a-number outside.
-    const __m256d xin = _mm256_and_pd(_mm256_cmp_pd(x, zero, _CMP_GE_OQ), _mm256_cmp_pd(x, width, _CMP_LT_OQ));
-    const __m256d yin = _mm256_and_pd(_mm256_cmp_pd(y, zero, _CMP_GE_OQ), _mm256_cmp_pd(y, height, _CMP_LT_OQ));
-    int outside = 0;
-    if (q.keep) {
-      x = _mm256_blendv_pd(_mm256_setr_pd(double(j), double(j + 1), double(j + 2), double(j + 3)), x, xin);
-      y = _mm256_blendv_pd(row, y, yin);
-    } else {
-      outside = _mm256_movemask_pd(_mm256_and_pd(xin, yin)) ^ 15;
-    }
-    if (outside == 0) {
-      const __m128i X = _mm256_cvttpd_epi32(x), Y = _mm256_cvttpd_epi32(y);
-      const __m128i edge = _mm_or_si128(_mm_cmpgt_epi32(X, lastColumn), _mm_cmpgt_epi32(Y, lastRow));
-      if (_mm_testz_si128(edge, edge)) {
-        const __m128i qx = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(x, _mm256_cvtepi32_pd(X)), four));
-        const __m128i qy = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(y, _mm256_cvtepi32_pd(Y)), four));
-        const __m128i offset = _mm_add_epi32(_mm_mullo_epi32(Y, stride), _mm_mullo_epi32(X, three));
-        const __m128i quarter = _mm_add_epi32(qx, _mm_slli_epi32(qy, 2));
-        // The four bytes a whole store writes beyond the quad are the next pixels', written later.
-        QuarterQuadAvx2(q.first, q.stride, offset, quarter, out + size_t(j) * 3, j + 6 <= w);
-        continue;
+      alignas(32) double px[4], py[4];
+      _mm256_store_pd(px, x);
+      _mm256_store_pd(py, y);
+      for (int k = 0; k < 4; ++k) {
+        BYTE* o = out + size_t(j + k) * 3;
+        if (outside & (1 << k))
+          q.bg->Put(24, o);
+        else
+          SampleBilinearQuarter24(q.first, q.stride, w, q.h, px[k], py[k], o);
       }
-    }
-    alignas(32) double px[4], py[4];
-    _mm256_store_pd(px, x);
-    _mm256_store_pd(py, y);
-    for (int k = 0; k < 4; ++k) {
-      BYTE* o = out + size_t(j + k) * 3;
-      if (outside & (1 << k))
-        q.bg->Put(24, o);
-      else
-        SampleBilinearQuarter24(q.first, q.stride, w, q.h, px[k], py[k], o);
     }
   }
   for (int j = groups; j < w; ++j) {

@@ -306,6 +306,8 @@ TEST_F(DistortionCorrectionTest, VectorRowsGiveThePixelsOfThePortableForm) {
       {120, 90, 20, 500, 500, 100, 1},  {101, 77, 20, 500, 500, 100, 1}, {101, 77, -35, 500, 500, 100, 0},
       {120, 90, 25, 437, 612, 100, 1},  {120, 90, 20, 500, 500, 90, 1},  {96, 64, 0, 500, 500, 100, 1},
       {120, 90, -20, 500, 250, 100, 0},
+      // Rows longer than the vector form's pieces, mirrored partners in earlier pieces.
+      {1301, 7, 20, 500, 500, 100, 1},  {1300, 7, -25, 437, 500, 100, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " amount " << c.amount << " centre " << c.centreX << ","
