@@ -31,14 +31,6 @@ float RowConstant(const OrvaneShaderRow& row, int slot) {
   return v;
 }
 
-typedef float PhotoV4 __attribute__((vector_size(16)));
-
-PHOTO_BODY PhotoV4 Load4(const float* p) {
-  PhotoV4 v;
-  memcpy(&v, p, sizeof v);
-  return v;
-}
-
 // The straight colour of the row's own pixels (input 0 where it writes) and their alphas.
 struct RowPixels {
   float *r, *g, *b, *a;
@@ -260,22 +252,6 @@ PHOTO_ROW_KERNEL(DehazeClarity)
 
 // ---- skin tune ----
 
-// A linear sample of a four-float texture (w x h) at texel position (tx, ty), edges clamped.
-PHOTO_BODY PhotoV4 Bilinear4(const float* texels, int w, int h, float fx, float fy) {
-  const float tx = fx - 0.5f, ty = fy - 0.5f;
-  const float x0 = std::floor(tx), y0 = std::floor(ty);
-  const float ax = tx - x0, ay = ty - y0;
-  const int ix = static_cast<int>(x0), iy = static_cast<int>(y0);
-  const int xa = std::clamp(ix, 0, w - 1), xb = std::clamp(ix + 1, 0, w - 1);
-  const int ya = std::clamp(iy, 0, h - 1), yb = std::clamp(iy + 1, 0, h - 1);
-  const PhotoV4 p00 = Load4(texels + (static_cast<size_t>(ya) * w + xa) * 4);
-  const PhotoV4 p10 = Load4(texels + (static_cast<size_t>(ya) * w + xb) * 4);
-  const PhotoV4 p01 = Load4(texels + (static_cast<size_t>(yb) * w + xa) * 4);
-  const PhotoV4 p11 = Load4(texels + (static_cast<size_t>(yb) * w + xb) * 4);
-  const PhotoV4 top = p00 + (p10 - p00) * ax, bottom = p01 + (p11 - p01) * ax;
-  return top + (bottom - top) * ay;
-}
-
 PHOTO_BODY void SkinTuneBody(const OrvaneShaderRow& row, const float* lut) {
   const int n = row.count;
   const RowPixels p(row, 0);
@@ -283,16 +259,42 @@ PHOTO_BODY void SkinTuneBody(const OrvaneShaderRow& row, const float* lut) {
   float *sr = PhotoScratch(4, size), *sg = PhotoScratch(5, size), *sb = PhotoScratch(6, size);
   PhotoClampedPlanes(row, 1, row.x, row.y, n, sr, sg, sb);
   float *smoothing = PhotoScratch(7, size), *glow = PhotoScratch(8, size);
-  for (int i = 0; i < n; ++i) {
-    const float r = p.r[i] * 15.0f, g = p.g[i] * 15.0f, b = p.b[i] * 15.0f;
-    const int b0 = static_cast<int>(b), b1 = b0 < 15 ? b0 + 1 : b0;
-    const float tb = b - b0;
-    const float fy = ((g + 0.5f) / 16.0f) * 16.0f;
-    const PhotoV4 lo = Bilinear4(lut, 256, 16, ((16.0f * b0 + r + 0.5f) / 256.0f) * 256.0f, fy);
-    const PhotoV4 hi = Bilinear4(lut, 256, 16, ((16.0f * b1 + r + 0.5f) / 256.0f) * 256.0f, fy);
-    const PhotoV4 texel = lo + tb * (hi - lo);
-    smoothing[i] = texel[0];
-    glow[i] = 0.25f * texel[1] * texel[2];
+  // The table trilinearly at each colour: a linear sample (edges clamped) in the two nearest blue
+  // tiles, then linear between them. Eight pixels a step, the texels fetched lane by lane; the
+  // lanes past the row's end are clamped into the table.
+  for (int i = 0; i < n; i += kPhotoLanes) {
+    const PhotoV r = PhotoLoad(p.r + i) * 15.0f, g = PhotoLoad(p.g + i) * 15.0f, b = PhotoLoad(p.b + i) * 15.0f;
+    const PhotoVi b0 = PhotoTrunc(b);
+    const PhotoVi b1 = b0 < 15 ? b0 + 1 : b0;
+    const PhotoV tb = b - PhotoFloat(b0);
+    const PhotoV ty = ((g + 0.5f) / 16.0f) * 16.0f - 0.5f;
+    const PhotoV y0 = PhotoFloor(ty), ay = ty - y0;
+    const PhotoVi iy = PhotoTrunc(y0);
+    const PhotoVi rowA = PhotoClampInt(iy, 0, 15) * 256, rowB = PhotoClampInt(iy + 1, 0, 15) * 256;
+    PhotoV sample[2][3];
+    for (int k = 0; k < 2; ++k) {
+      const PhotoV tx = ((16.0f * PhotoFloat(k ? b1 : b0) + r + 0.5f) / 256.0f) * 256.0f - 0.5f;
+      const PhotoV x0 = PhotoFloor(tx), ax = tx - x0;
+      const PhotoVi ix = PhotoTrunc(x0);
+      const PhotoVi xa = PhotoClampInt(ix, 0, 255), xb = PhotoClampInt(ix + 1, 0, 255);
+      const PhotoVi corner[4] = {rowA + xa, rowA + xb, rowB + xa, rowB + xb};
+      float fetched[4][3][kPhotoLanes];
+      for (int j = 0; j < 4; ++j)
+        for (int l = 0; l < kPhotoLanes; ++l) {
+          const float* t = lut + static_cast<size_t>(corner[j][l]) * 4;
+          fetched[j][0][l] = t[0], fetched[j][1][l] = t[1], fetched[j][2][l] = t[2];
+        }
+      for (int c = 0; c < 3; ++c) {
+        const PhotoV q0 = PhotoLoad(fetched[0][c]), q1 = PhotoLoad(fetched[1][c]);
+        const PhotoV q2 = PhotoLoad(fetched[2][c]), q3 = PhotoLoad(fetched[3][c]);
+        const PhotoV top = q0 + (q1 - q0) * ax, bottom = q2 + (q3 - q2) * ax;
+        sample[k][c] = top + (bottom - top) * ay;
+      }
+    }
+    PhotoV texel[3];
+    for (int c = 0; c < 3; ++c) texel[c] = sample[0][c] + tb * (sample[1][c] - sample[0][c]);
+    PhotoStore(smoothing + i, texel[0]);
+    PhotoStore(glow + i, 0.25f * texel[1] * texel[2]);
   }
   for (int i = 0; i < n; i += kPhotoLanes) {
     const PhotoV s = PhotoLoad(smoothing + i), lift = PhotoLoad(glow + i);

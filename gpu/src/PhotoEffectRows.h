@@ -40,6 +40,11 @@ __attribute__((always_inline)) inline PhotoV PhotoSelect(PhotoVi mask, PhotoV a,
 // Lanes to whole numbers (towards zero) and back, and whole numbers kept within [lo, hi].
 __attribute__((always_inline)) inline PhotoVi PhotoTrunc(PhotoV v) { return __builtin_convertvector(v, PhotoVi); }
 __attribute__((always_inline)) inline PhotoV PhotoFloat(PhotoVi v) { return __builtin_convertvector(v, PhotoV); }
+// floor(v) for |v| below 2^31, exactly as std::floor gives it.
+__attribute__((always_inline)) inline PhotoV PhotoFloor(PhotoV v) {
+  const PhotoV t = PhotoFloat(PhotoTrunc(v));
+  return PhotoSelect(t > v, t - 1.0f, t);
+}
 __attribute__((always_inline)) inline PhotoVi PhotoClampInt(PhotoVi v, int lo, int hi) {
   v = v < lo ? PhotoVi{} + lo : v;
   return v > hi ? PhotoVi{} + hi : v;
