@@ -120,13 +120,14 @@ PHOTO_BODY void HybridRGBBody(const OrvaneShaderRow& row) {
       for (int dx = -1; dx <= 1; ++dx, ++j) {
         for (int c = 0; c < 3; ++c) q[j][c] = PhotoLoad(rows[k][c] + i + r + dx * r);
         const PhotoV d0 = q[j][0] - pc[0], d1 = q[j][1] - pc[1], d2c = q[j][2] - pc[2];
-        d2[j] = (d0 * d0 + d1 * d1 + d2c * d2c) / 3.0f;
+        // Three times the mean square difference: the third goes into the weight's factor.
+        d2[j] = d0 * d0 + d1 * d1 + d2c * d2c;
       }
     PhotoV closest = d2[0];
     for (int j = 1; j < 9; ++j) closest = PhotoMin(closest, d2[j]);
     PhotoV sum[3] = {PhotoSplat(0.0f), PhotoSplat(0.0f), PhotoSplat(0.0f)}, total = PhotoSplat(0.0f);
     for (int j = 0; j < 9; ++j) {
-      const PhotoV w = PhotoExp(-200.0f * (d2[j] - closest));
+      const PhotoV w = PhotoExp((-200.0f / 3.0f) * (d2[j] - closest));
       for (int c = 0; c < 3; ++c) sum[c] += w * q[j][c];
       total += w;
     }
@@ -443,6 +444,9 @@ PHOTO_BODY void DenoiseNLMBody(const OrvaneShaderRow& row) {
   memcpy(constants, row.constants, sizeof constants);
   const float factorA = constants[0], factorB = constants[1];
   const float lumaWeight = constants[2] * 10.0f * factorA, colorWeight = constants[3] * 10.0f * factorA;
+  // The patches' means (9 luma values, 9 pairs of chroma) folded into the weights' factors:
+  // multiplies in the loop over the offsets instead of divisions.
+  const float lumaFactor = -lumaWeight / 9.0f, colorFactor = -colorWeight / 18.0f;
   const int n = row.count, span = n + 6;
   const size_t stride = PhotoPlaneSize(span);
   float *y = PhotoScratch(0, 7 * stride), *cb = PhotoScratch(1, 7 * stride), *cr = PhotoScratch(2, 7 * stride);
@@ -474,9 +478,9 @@ PHOTO_BODY void DenoiseNLMBody(const OrvaneShaderRow& row) {
         PhotoStore(colC + c + 1, dC);
       }
       for (int x = 0; x < n; x += kPhotoLanes) {
-        const PhotoV dY = (PhotoLoad(colY + x) + PhotoLoad(colY + x + 1) + PhotoLoad(colY + x + 2)) / 9.0f;
-        const PhotoV dC = (PhotoLoad(colC + x) + PhotoLoad(colC + x + 1) + PhotoLoad(colC + x + 2)) / 18.0f;
-        const PhotoV wY = PhotoExp(-dY * lumaWeight), wC = PhotoExp(-dC * colorWeight);
+        const PhotoV dY = PhotoLoad(colY + x) + PhotoLoad(colY + x + 1) + PhotoLoad(colY + x + 2);
+        const PhotoV dC = PhotoLoad(colC + x) + PhotoLoad(colC + x + 1) + PhotoLoad(colC + x + 2);
+        const PhotoV wY = PhotoExp(dY * lumaFactor), wC = PhotoExp(dC * colorFactor);
         PhotoStore(sumY + x, PhotoLoad(sumY + x) + wY * PhotoLoad(at(y, sy, x + sx)));
         PhotoStore(totalY + x, PhotoLoad(totalY + x) + wY);
         PhotoStore(sumCb + x, PhotoLoad(sumCb + x) + wC * PhotoLoad(at(cb, sy, x + sx)));
