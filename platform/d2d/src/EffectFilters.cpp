@@ -1,6 +1,8 @@
 // Filtering built-in effects: Gaussian and directional blur, scale, affine transform, border.
 // Every output pixel depends only on its own position and the input, so any sub-rectangle and
 // any thread count give the same pixels.
+#include <immintrin.h>
+
 #include <atomic>
 #include <cmath>
 
@@ -369,7 +371,8 @@ __attribute__((always_inline)) inline void ScaleRowsBody(const float* const* row
 __attribute__((always_inline)) inline void ScaleColumnsBody(const float* __restrict s, const int* index,
                                                             const float* weight, int count, int n,
                                                             float* __restrict o) {
-  for (int x = 0; x < n; ++x, index += count, weight += count) {
+  int x = 0;
+  for (; x < n; ++x, index += count, weight += count) {
     float a0 = 0, a1 = 0, a2 = 0, a3 = 0;
     for (int k = 0; k < count; ++k) {
       const float* q = s + index[k];
@@ -389,9 +392,27 @@ __attribute__((target("avx2,fma"))) void ScaleRowsWide(const float* const* r, co
 void ScaleColumnsPlain(const float* s, const int* i, const float* w, int c, int n, float* o) {
   ScaleColumnsBody(s, i, w, c, n, o);
 }
+// Four outputs at a time, each its own sum in the same tap order as the one-output loop: four
+// independent chains of multiply-adds instead of one waiting on the last.
 __attribute__((target("avx2,fma"))) void ScaleColumnsWide(const float* s, const int* i, const float* w, int c, int n,
                                                            float* o) {
-  ScaleColumnsBody(s, i, w, c, n, o);
+  int x = 0;
+  for (; x + 4 <= n; x += 4, i += 4 * c, w += 4 * c, o += 16) {
+    __m128 a0 = _mm_setzero_ps(), a1 = _mm_setzero_ps(), a2 = _mm_setzero_ps(), a3 = _mm_setzero_ps();
+    const int *i1 = i + c, *i2 = i + 2 * c, *i3 = i + 3 * c;
+    const float *w1 = w + c, *w2 = w + 2 * c, *w3 = w + 3 * c;
+    for (int k = 0; k < c; ++k) {
+      a0 = _mm_fmadd_ps(_mm_set1_ps(w[k]), _mm_loadu_ps(s + i[k]), a0);
+      a1 = _mm_fmadd_ps(_mm_set1_ps(w1[k]), _mm_loadu_ps(s + i1[k]), a1);
+      a2 = _mm_fmadd_ps(_mm_set1_ps(w2[k]), _mm_loadu_ps(s + i2[k]), a2);
+      a3 = _mm_fmadd_ps(_mm_set1_ps(w3[k]), _mm_loadu_ps(s + i3[k]), a3);
+    }
+    _mm_storeu_ps(o, a0);
+    _mm_storeu_ps(o + 4, a1);
+    _mm_storeu_ps(o + 8, a2);
+    _mm_storeu_ps(o + 12, a3);
+  }
+  ScaleColumnsBody(s, i, w, c, n - x, o);
 }
 
 // The taps of the output positions [from, to) along one axis, resolved to input positions in
