@@ -462,8 +462,20 @@ PHOTO_BODY void DenoiseNLMBody(const OrvaneShaderRow& row) {
   std::fill(totalC, totalC + size, 0.0f);
   // Plane value at patch row j (-3 .. 3) and column c (-3 .. n + 2).
   auto at = [&](float* plane, int j, int c) { return plane + static_cast<size_t>(j + 3) * stride + (c + 3); };
+  // A pixel's patch against itself differs by nothing: its weight is the same everywhere.
+  const PhotoV selfWeight = PhotoExp(PhotoSplat(0.0f));
   for (int sy = -2; sy <= 2; ++sy)
     for (int sx = -2; sx <= 2; ++sx) {
+      if (sx == 0 && sy == 0) {
+        for (int x = 0; x < n; x += kPhotoLanes) {
+          PhotoStore(sumY + x, PhotoLoad(sumY + x) + selfWeight * PhotoLoad(at(y, 0, x)));
+          PhotoStore(totalY + x, PhotoLoad(totalY + x) + selfWeight);
+          PhotoStore(sumCb + x, PhotoLoad(sumCb + x) + selfWeight * PhotoLoad(at(cb, 0, x)));
+          PhotoStore(sumCr + x, PhotoLoad(sumCr + x) + selfWeight * PhotoLoad(at(cr, 0, x)));
+          PhotoStore(totalC + x, PhotoLoad(totalC + x) + selfWeight);
+        }
+        continue;
+      }
       // Column sums for columns -1 .. n, at colY[c + 1].
       for (int c = -1; c <= n; c += kPhotoLanes) {
         PhotoV dY = PhotoSplat(0.0f), dC = PhotoSplat(0.0f);
