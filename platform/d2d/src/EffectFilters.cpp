@@ -371,8 +371,7 @@ __attribute__((always_inline)) inline void ScaleRowsBody(const float* const* row
 __attribute__((always_inline)) inline void ScaleColumnsBody(const float* __restrict s, const int* index,
                                                             const float* weight, int count, int n,
                                                             float* __restrict o) {
-  int x = 0;
-  for (; x < n; ++x, index += count, weight += count) {
+  for (int x = 0; x < n; ++x, index += count, weight += count) {
     float a0 = 0, a1 = 0, a2 = 0, a3 = 0;
     for (int k = 0; k < count; ++k) {
       const float* q = s + index[k];
@@ -415,9 +414,8 @@ __attribute__((target("avx2,fma"))) void ScaleColumnsWide(const float* s, const 
   ScaleColumnsBody(s, i, w, c, n - x, o);
 }
 
-// The taps of the output positions [from, to) along one axis, resolved to input positions in
-// [lo, hi): a fixed count per position, taps outside a soft border weighing 0, hard borders
-// repeating the edge.
+// What the taps of one axis depend on: the output positions [from, to), the scale about its
+// centre, the input positions [lo, hi) there are and the mode and border.
 struct ScaleTapsKey {
   int from = 0, to = 0;
   float scale = 0.0f, centre = 0.0f;
@@ -429,6 +427,8 @@ struct ScaleTapsKey {
            mode == o.mode && hard == o.hard;
   }
 };
+// The taps resolved to input positions: a fixed count per position, taps outside a soft border
+// weighing 0, hard borders repeating the edge.
 struct ScaleTaps {
   ScaleTapsKey key{-1, -1};  // no positions yet
   int count = 1;
