@@ -10,12 +10,14 @@
 #include "DevelopParams.h"
 #include "DibConvert.h"
 #include "FilterSupport.h"
+#include "VariableBlurRows.h"
 
 namespace {
 
 struct RadiusTable {
   float r[256];
   int R[256];
+  variableblur::MaskRadius lanes;  // the same radii for the lane kernels
 };
 
 RadiusTable MakeRadiusTable(float strength, int passes) {
@@ -25,6 +27,7 @@ RadiusTable MakeRadiusTable(float strength, int passes) {
     t.r[v] = (float(v) * k) * inv;
     t.R[v] = int(std::ceil(t.r[v]));
   }
+  t.lanes = {k, inv};
   return t;
 }
 
@@ -60,6 +63,11 @@ struct MaskPass {
   const T* SourceRow(int y) const { return reinterpret_cast<const T*>(source->GetScanLine(y)); }
   T* OutputRow(int y) const { return reinterpret_cast<T*>(output->GetScanLine(y)); }
 
+  // Whether the lane kernels take the 8-bit samples (their sums stay below 2^24).
+  bool Lanes() const {
+    return sizeof(T) == 1 && variableblur::UseLanes() && source->GetWidth() <= 65793 && source->GetHeight() <= 65793;
+  }
+
   void Row(int y, std::vector<uint32_t>& sums) const {
     const int w = source->GetWidth();
     const BYTE* m = mask->GetScanLine(y);
@@ -67,6 +75,11 @@ struct MaskPass {
     T* d = OutputRow(y);
     if (std::all_of(m, m + w, [](BYTE v) { return v == 0; })) {
       if (static_cast<const void*>(s) != d) std::memcpy(d, s, size_t(w) * step * sizeof(T));
+      return;
+    }
+    if (Lanes()) {
+      variableblur::MaskRow8(reinterpret_cast<const BYTE*>(s), reinterpret_cast<BYTE*>(d), m, w, channels, t.lanes,
+                             sums);
       return;
     }
     sums.resize(size_t(w + 1) * channels);
@@ -161,15 +174,29 @@ bool CVariableBlur::BlurWithMask(CDIB* output, const CDIB* passSource, const CDI
       const BYTE* m = mask->GetScanLine(y);
       for (int x = 0; x < w; ++x) used[size_t(x)] |= m[x] != 0;
     }
-    constexpr int kBlock = 32;  // columns whose sums are made side by side, row by row
+    // Columns whose sums are made side by side, row by row: blocks of the lane kernels' width
+    // where they run.
+    const bool lanes = pass.Lanes();
+    const int block = lanes ? variableblur::kColumnBlock : 32;
+    std::vector<BYTE*> rows;
+    std::vector<const BYTE*> maskRows;
+    if (lanes)
+      for (int y = 0; y < h; ++y) {
+        rows.push_back(output->GetScanLine(y));
+        maskRows.push_back(mask->GetScanLine(y));
+      }
 #pragma omp parallel for schedule(static) num_threads(N) if (filters::WorthATeam(int64_t(w) * h))
     for (int i = 0; i < N; ++i) {
       std::vector<uint32_t> sums;
       const int x0 = int(int64_t(i) * w / N), x1 = int(int64_t(i + 1) * w / N);
-      for (int b = x0; b < x1 && loop.Running(); b += kBlock) {
-        const int e = std::min(x1, b + kBlock);
-        if (std::any_of(used.begin() + b, used.begin() + e, [](char u) { return u != 0; }))
-          pass.Columns(b, e, used, sums);
+      for (int b = x0; b < x1 && loop.Running(); b += block) {
+        const int e = std::min(x1, b + block);
+        if (std::any_of(used.begin() + b, used.begin() + e, [](char u) { return u != 0; })) {
+          if (lanes && e - b == block)
+            variableblur::MaskColumns8(rows.data(), maskRows.data(), h, b, channels, table.lanes, sums);
+          else
+            pass.Columns(b, e, used, sums);
+        }
         for (int x = b; x < e; ++x) report(i);
       }
     }
