@@ -174,10 +174,9 @@ bool CVariableBlur::BlurWithMask(CDIB* output, const CDIB* passSource, const CDI
       const BYTE* m = mask->GetScanLine(y);
       for (int x = 0; x < w; ++x) used[size_t(x)] |= m[x] != 0;
     }
-    // Columns whose sums are made side by side, row by row: blocks of the lane kernels' width
-    // where they run.
+    // Columns whose sums are made side by side, row by row (the lane kernels take whole blocks of
+    // their width, the rest of a chunk goes column block by column block).
     const bool lanes = pass.Lanes();
-    const int block = lanes ? variableblur::kColumnBlock : 32;
     std::vector<BYTE*> rows;
     std::vector<const BYTE*> maskRows;
     if (lanes)
@@ -185,18 +184,25 @@ bool CVariableBlur::BlurWithMask(CDIB* output, const CDIB* passSource, const CDI
         rows.push_back(output->GetScanLine(y));
         maskRows.push_back(mask->GetScanLine(y));
       }
+    constexpr int kBlock = 32;
 #pragma omp parallel for schedule(static) num_threads(N) if (filters::WorthATeam(int64_t(w) * h))
     for (int i = 0; i < N; ++i) {
       std::vector<uint32_t> sums;
       const int x0 = int(int64_t(i) * w / N), x1 = int(int64_t(i + 1) * w / N);
-      for (int b = x0; b < x1 && loop.Running(); b += block) {
-        const int e = std::min(x1, b + block);
-        if (std::any_of(used.begin() + b, used.begin() + e, [](char u) { return u != 0; })) {
-          if (lanes && e - b == block)
-            variableblur::MaskColumns8(rows.data(), maskRows.data(), h, b, channels, table.lanes, sums);
-          else
-            pass.Columns(b, e, used, sums);
+      int b = x0;
+      if (lanes) {
+        const int whole = x0 + (x1 - x0) / variableblur::kColumnBlock * variableblur::kColumnBlock;
+        for (; b < whole && loop.Running();) {
+          const int e = std::min(whole, b + variableblur::kColumnRun);
+          if (std::any_of(used.begin() + b, used.begin() + e, [](char u) { return u != 0; }))
+            variableblur::MaskColumns8(rows.data(), maskRows.data(), h, b, e, channels, table.lanes, sums);
+          for (; b < e; ++b) report(i);
         }
+      }
+      for (; b < x1 && loop.Running(); b += kBlock) {
+        const int e = std::min(x1, b + kBlock);
+        if (std::any_of(used.begin() + b, used.begin() + e, [](char u) { return u != 0; }))
+          pass.Columns(b, e, used, sums);
         for (int x = b; x < e; ++x) report(i);
       }
     }

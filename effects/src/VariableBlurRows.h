@@ -25,11 +25,13 @@ bool UseLanes();
 void MaskRow8(const BYTE* s, BYTE* d, const BYTE* m, int w, int channels, const MaskRadius& t,
               std::vector<uint32_t>& work);
 
-// Pixels x0 .. x0 + 15 of every row, in place, `rows[y]` and `maskRows[y]` pointing at column 0 of
-// row y. `sums` is the block's scratch.
-void MaskColumns8(BYTE* const* rows, const BYTE* const* maskRows, int h, int x0, int channels, const MaskRadius& t,
-                  std::vector<uint32_t>& sums);
+// Pixels x0 .. x1 - 1 (a multiple of kColumnBlock) of every row, in place, `rows[y]` and
+// `maskRows[y]` pointing at column 0 of row y. `sums` is the scratch; runs of up to kColumnRun
+// pixels keep it in the cache.
+void MaskColumns8(BYTE* const* rows, const BYTE* const* maskRows, int h, int x0, int x1, int channels,
+                  const MaskRadius& t, std::vector<uint32_t>& sums);
 
 constexpr int kColumnBlock = 16;
+constexpr int kColumnRun = 256;
 
 }  // namespace variableblur

@@ -112,7 +112,8 @@ TEST_F(VariableBlurTest, SameOnAnyThreadsAndCancel) {
 
 TEST_F(VariableBlurTest, LaneKernelsGiveThePortableBytes) {
   // One mask radius everywhere (whole-vector windows), a ramp with a cleared band, and noise (a
-  // different radius in every lane); widths that leave part of a vector and of a column block.
+  // different radius in every lane); widths that leave part of a vector and of a column block;
+  // radii past 127 sum in 32 bits.
   const int w = 203, h = 97;
   auto masked = [&](int kind) {
     CDIBHandle m = Make(w, h, 8);
@@ -127,7 +128,7 @@ TEST_F(VariableBlurTest, LaneKernelsGiveThePortableBytes) {
   };
   for (int bits : {8, 24})
     for (int kind : {0, 1, 2})
-      for (auto [strength, passes] : {std::pair{20.0f, 1}, std::pair{60.0f, 2}}) {
+      for (auto [strength, passes] : {std::pair{20.0f, 1}, std::pair{60.0f, 2}, std::pair{400.0f, 1}}) {
         CDIBHandle photo = Make(w, h, bits);
         Picture(photo);
         CVariableBlurParams p = Params(masked(kind), strength, passes);
