@@ -279,8 +279,11 @@ TEST_F(DNGLensCorrectionTest, NoWarpOrInvalidTermsGiveACopyAndOutsidePixelsAreBl
 TEST_F(DNGLensCorrectionTest, OnePlaneWarpGivesTheSharedSamplersPixels) {
   const int W = 90, H = 70;
   const dng_warp_params_rectilinear warp = Barrel(-0.12, 0.03);
-  for (int bits : {24, 64}) {
+  for (int bits : {24, 64})
+  for (int avx2 : {0, 1}) {
     SCOPED_TRACE(bits);
+    SCOPED_TRACE(avx2);
+    filters::SetAvx2ForTesting(avx2);
     CDIBHandle src = Make(W, H, bits), out;
     Pattern(src, 7);
     CDNGLensCorrection filter;
