@@ -14,6 +14,7 @@
 
 #include "FilterParams.h"
 #include "ImageFilter.h"
+#include "ScratchBlock.h"
 
 struct _cl_kernel;
 
@@ -41,19 +42,25 @@ class CDemosaik : public CImageFilter {
 
   // Band threads of the X-Trans route (16); the image is the same for any count.
   int32_t XTransBands = 16;
+  // The Bayer passes run down the rows together (true) or one after the other over the whole
+  // band; the picture is the same.
+  bool Wavefront = true;
 
  private:
   template <class RowStep>
   bool RunPass(int firstRow, int endRow, int offset, int total, RowStep&& step);
   bool RunPassList(int method);
+  struct PassRows;
+  bool RunWavefront(const std::vector<PassRows>& passes, int first, int end, int skipped, int total);
+  bool MakePlanes();
   bool ColorBalance(int offset, int total, bool inverse);
   void FreePlanes();
 
   int32_t m_width = 0;
   int32_t m_height = 0;
   CDIBHandle m_image;
-  std::vector<int32_t> m_plane0;
-  std::vector<int32_t> m_plane2;
+  CScratchBlock<int32_t> m_plane0;
+  CScratchBlock<int32_t> m_plane2;
   uint32_t m_pattern = 0;
   CDemosaikParams* m_params = nullptr;
   float m_forward[4] = {0, 0, 0, 0};
