@@ -25,6 +25,7 @@ class CScratchBlock {
     return m_data != nullptr;
   }
   T* Get() const { return m_data; }
+  T& operator[](size_t i) const { return m_data[i]; }
   size_t Count() const { return m_count; }
   explicit operator bool() const { return m_data != nullptr; }
 
