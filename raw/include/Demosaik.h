@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "FilterParams.h"
@@ -17,6 +18,7 @@
 #include "ScratchBlock.h"
 
 struct _cl_kernel;
+class COpenCLContext;
 
 // The module that holds the kernel source resource ("OPENCL_SOURCE" 8204): the program, or the
 // shared object of this library when it is one.
@@ -37,7 +39,8 @@ class CDemosaik : public CImageFilter {
   // The X-Trans route on the working image of the current run; false when stopped.
   bool RunXTrans();
 
-  // Creates the seven kernels of the accelerated route from the context's program; the ready flag.
+  // Creates the seven kernels of the accelerated route from the process-wide context's program
+  // (again when the context changed); the ready flag.
   bool CreateKernels();
 
   // Band threads of the X-Trans route (16); the image is the same for any count.
@@ -66,6 +69,8 @@ class CDemosaik : public CImageFilter {
   float m_forward[4] = {0, 0, 0, 0};
   float m_inverse[4] = {0, 0, 0, 0};
   std::vector<WORD*> m_rows;
+  void ReleaseKernels();
   _cl_kernel* m_kernels[7] = {};
   int32_t m_kernelsReady = 0;
+  std::shared_ptr<COpenCLContext> m_kernelContext;  // the context the kernels belong to
 };

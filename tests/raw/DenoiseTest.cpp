@@ -4,6 +4,9 @@
 #include <random>
 #include <vector>
 
+#include "D2DEffectDenoise.h"
+#include "D2DEffectRunner.h"
+#include "Direct2DContextWrapper.h"
 #include "FilterTestBase.h"
 #include "LumaChromaConverter.h"
 #include "NLMDenoiseLevel.h"
@@ -375,4 +378,38 @@ TEST_F(DenoiseTest, CachesAnswerOnlyTheSameInputAndSettings) {
   calls = 0;
   ASSERT_FALSE(Apply(filter, second, p).IsNull());
   EXPECT_GT(calls, 0);
+}
+
+TEST_F(DenoiseTest, GpuRouteRunsTheDenoiseEffect) {
+  // useGpu hands the picture to the Denoise effect with the amounts, size and scale: the same
+  // pixels as the effect drawn over it directly, and less noise on the patches.
+  CDIBHandle chart = Chart(32, 11);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x) Pixel(chart, x, y)[3] = 255;
+  CPyramidNLMDenoiseParams p = Params(0.7f, 0.5f);
+  p.Strengths[denoise::kScale] = 1.0f;
+  p.Extra1 = 1;
+  CPyramidNLMDenoise filter;
+  const CDIBHandle out = Apply(filter, chart, p);
+  ASSERT_FALSE(out.IsNull());
+  CD2DEffectRunner runner(false);
+  ASSERT_TRUE(runner.SetInputDIB(chart));
+  std::shared_ptr<CDirect2DContextWrapper> context = runner.GetContext();
+  CComPtr<ID2D1Factory1> factory;
+  factory.Attach(context->GetFactory());
+  ASSERT_EQ(CD2DEffectDenoise::Register(factory), S_OK);
+  CComPtr<ID2D1DeviceContext> dc;
+  dc.Attach(context->GetDeviceContext());
+  CComPtr<ID2D1Effect> effect;
+  ASSERT_EQ(dc->CreateEffect(CD2DEffectDenoise::kClassId, &effect), S_OK);
+  effect->SetValue(CD2DEffectDenoise::kLumaAmountProperty, 0.7f);
+  effect->SetValue(CD2DEffectDenoise::kColorAmountProperty, 0.5f);
+  effect->SetValue(CD2DEffectDenoise::kImageSizeProperty, D2D1_VECTOR_2F{128.0f, 128.0f});
+  effect->SetValue(CD2DEffectDenoise::kScaleProperty, 1.0f);
+  runner.SetEffect(effect);
+  CDIBHandle direct;
+  runner.Run(direct);
+  ASSERT_FALSE(direct.IsNull());
+  EXPECT_TRUE(SameImage(out, direct));
+  EXPECT_LT(PatchSigma(out, 0, 0, 1), PatchSigma(chart, 0, 0, 1) * 0.8);
 }
