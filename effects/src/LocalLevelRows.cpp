@@ -262,7 +262,92 @@ __attribute__((target("avx2"))) void ChannelMinMaxRowAvx2(const BYTE* row, int w
   for (; x < width; ++x) MinMaxAt(row + size_t(x) * step, minimum, maximum, x);
 }
 
+inline BYTE WeightedAt(const BYTE* in, const BYTE* M, size_t stride, int width, int height, int y, int x, int r,
+                       int step, const uint32_t* table, uint64_t centre) {
+  const int span = 2 * r + 1, v = in[x];
+  uint64_t acc = uint64_t(v) * centre, wsum = centre;
+  const uint32_t* weights = table + 256 - v;
+  for (int k = 0; k * step < span; ++k) {
+    const int row = y - r + k * step;
+    if (row < 0 || row >= height) continue;
+    const BYTE* m = M + stride * size_t(row);
+    for (int col = x - r; col <= x + r; col += step) {
+      if (col < 0 || col >= width) continue;
+      const int b = m[col];
+      const uint32_t w = weights[b];
+      wsum += w;
+      acc += uint64_t(b) * w;
+    }
+  }
+  return BYTE((acc + wsum / 2) / wsum);
+}
+
+void WeightedRowPortable(const BYTE* in, BYTE* out, const BYTE* M, size_t stride, int width, int height, int y,
+                         int r, int step, const uint32_t* table, uint64_t centre) {
+  for (int x = 0; x < width; ++x) out[x] = WeightedAt(in, M, stride, width, height, y, x, r, step, table, centre);
+}
+
+// Eight pixels at a time in 32-bit lanes (the caller checks that the sums stay below 2^31): the
+// samples of a group inside the row are loaded whole, those of a group at the row's ends gathered
+// with the columns outside weighted 0; the rounded quotient through doubles, exact below 2^31.
+__attribute__((target("avx2"))) void WeightedRowAvx2(const BYTE* in, BYTE* out, const BYTE* M, size_t stride,
+                                                      int width, int height, int y, int r, int step,
+                                                      const uint32_t* table, uint32_t centre) {
+  const int span = 2 * r + 1;
+  std::vector<const BYTE*> rows;
+  for (int k = 0; k * step < span; ++k) {
+    const int row = y - r + k * step;
+    if (row >= 0 && row < height) rows.push_back(M + stride * size_t(row));
+  }
+  const int* weights = reinterpret_cast<const int*>(table);
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), low = _mm256_set1_epi32(0xFF);
+  const __m256i c = _mm256_set1_epi32(int(centre)), base = _mm256_set1_epi32(256), last = _mm256_set1_epi32(width - 1);
+  int x = 0;
+  for (; x + 8 <= width; x += 8) {
+    const __m256i v = LoadBytes8(in + x), index = _mm256_sub_epi32(base, v);
+    __m256i acc = _mm256_mullo_epi32(v, c), wsum = c;
+    const bool inside = x - r >= 0 && x + 7 + r < width;
+    for (const BYTE* m : rows)
+      for (int o = -r; o <= r; o += step) {
+        __m256i b, w;
+        if (inside) {
+          b = LoadBytes8(m + x + o);
+          w = _mm256_i32gather_epi32(weights, _mm256_add_epi32(index, b), 4);
+        } else {
+          const __m256i col = _mm256_add_epi32(_mm256_set1_epi32(x + o), lanes);
+          const __m256i valid = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), col),
+                                                    _mm256_xor_si256(_mm256_cmpgt_epi32(col, last), _mm256_set1_epi32(-1)));
+          b = _mm256_and_si256(_mm256_mask_i32gather_epi32(_mm256_setzero_si256(), reinterpret_cast<const int*>(m), col,
+                                                           valid, 1),
+                               low);
+          w = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), weights, _mm256_add_epi32(index, b), valid, 4);
+        }
+        wsum = _mm256_add_epi32(wsum, w);
+        acc = _mm256_add_epi32(acc, _mm256_mullo_epi32(b, w));
+      }
+    const __m256i numerator = _mm256_add_epi32(acc, _mm256_srli_epi32(wsum, 1));
+    const __m128i q0 = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(numerator)),
+                                                         _mm256_cvtepi32_pd(_mm256_castsi256_si128(wsum))));
+    const __m128i q1 = _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(numerator, 1)),
+                                                         _mm256_cvtepi32_pd(_mm256_extracti128_si256(wsum, 1))));
+    StoreBytes8(out + x, _mm256_set_m128i(q1, q0));
+  }
+  for (; x < width; ++x) out[x] = WeightedAt(in, M, stride, width, height, y, x, r, step, table, centre);
+}
+
 }  // namespace
+
+void WeightedRow(const BYTE* in, BYTE* out, const BYTE* M, size_t stride, int width, int height, int y, int r,
+                 int step, const uint32_t* table, uint32_t maxWeight, uint64_t centre) {
+  // The largest numerator: every sample and the pixel at 255.
+  uint64_t samples = 0;
+  for (int k = 0; k * step < 2 * r + 1; ++k) ++samples;
+  const uint64_t wsum = centre + samples * samples * maxWeight;
+  if (filters::UseAvx2() && 255 * wsum + wsum / 2 < (uint64_t(1) << 31))
+    WeightedRowAvx2(in, out, M, stride, width, height, y, r, step, table, uint32_t(centre));
+  else
+    WeightedRowPortable(in, out, M, stride, width, height, y, r, step, table, centre);
+}
 
 void BoxMeanRow(const BYTE* in, BYTE* out, int width, const BoxDivision& d) {
   if (filters::UseAvx2())

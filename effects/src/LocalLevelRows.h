@@ -61,6 +61,13 @@ void BoxMeanColumns(const BYTE* in, BYTE* out, size_t stride, int height, int x0
 // `mn` (north) and `ms` (south) at distance r, their west and east columns clipped to the row.
 void MedianOfMeansRow(const BYTE* v, const BYTE* mn, const BYTE* my, const BYTE* ms, BYTE* out, int width, int r);
 
+// One row y of the weighted pass: for every pixel, the mean of the box means M (rows `stride`
+// apart, `height` rows) sampled every `step` rows and columns from -r to r about it (cut at the
+// plane's edges), each weighted by table[256 + sample - pixel], with the pixel itself weighted
+// `centre`; rounded. `maxWeight` is the table's largest entry.
+void WeightedRow(const BYTE* in, BYTE* out, const BYTE* M, size_t stride, int width, int height, int y, int r,
+                 int step, const uint32_t* table, uint32_t maxWeight, uint64_t centre);
+
 // The minimum and maximum of B, G, R of every pixel of a row of `step` bytes per pixel (3 or 4);
 // either output may be null.
 void ChannelMinMaxRow(const BYTE* row, int width, int step, BYTE* minimum, BYTE* maximum);

@@ -58,8 +58,9 @@ void BoxMeans(int width, int height, const BYTE* in, BYTE* rows, BYTE* out, int 
 // The pass's planes, lent or its own; false when they cannot be made.
 bool MakePlanes(int width, int height, PassPlanes*& planes, PassPlanes& own) {
   if (!planes) planes = &own;
+  // The weighted pass gathers four bytes at a sample: room past the last one.
   const size_t size = PlaneStride(width) * size_t(height);
-  return planes->rows.Allocate(size) && planes->means.Allocate(size);
+  return planes->rows.Allocate(size) && planes->means.Allocate(size + 4);
 }
 
 // Rows of a plane on the team in chunks of 100; thread 0 reports (rows done, rows) through the
@@ -155,7 +156,7 @@ bool LocalMedianPass(int width, int height, const BYTE* in, BYTE* out, int32_t r
 
 bool WeightedLocalPass(int width, int height, const BYTE* in, BYTE* out, int32_t radius, int32_t filterType,
                        const LocalLevelTuning& tuning, PassCallback callback, void* record, PassPlanes* planes) {
-  const int e = radius / tuning.MFac, r = radius - e, span = 2 * r + 1, step = std::max(1, span / tuning.DFac);
+  const int e = radius / tuning.MFac, r = radius - e, step = std::max(1, (2 * r + 1) / tuning.DFac);
   const size_t stride = PlaneStride(width);
   if (callback && !callback(record, 0, height)) return false;
   PassPlanes own;
@@ -181,28 +182,11 @@ bool WeightedLocalPass(int width, int height, const BYTE* in, BYTE* out, int32_t
   if (filterType == 2) centreTenths = tuning.GiwoCenterWeight;
   if (filterType == 3) centreTenths = tuning.SmcmCenterWeight;
   const uint64_t c = uint64_t(centreTenths * 409.6);
+  const uint32_t maxWeight = *std::max_element(table, table + 512);
   const BYTE* M = planes->means.Get();
   return PassRows(width, height, callback, record, [&](int y) {
-    const BYTE* src = in + stride * size_t(y);
-    BYTE* dst = out + stride * size_t(y);
-    for (int x = 0; x < width; ++x) {
-      const int v = src[x];
-      uint64_t acc = uint64_t(v) * c, wsum = c;
-      const uint32_t* weights = table + 256 - v;
-      for (int k = 0; k * step < span; ++k) {
-        const int row = y - r + k * step;
-        if (row < 0 || row >= height) continue;
-        const BYTE* m = M + stride * size_t(row);
-        for (int col = x - r; col <= x + r; col += step) {
-          if (col < 0 || col >= width) continue;
-          const int b = m[col];
-          const uint32_t w = weights[b];
-          wsum += w;
-          acc += uint64_t(b) * w;
-        }
-      }
-      dst[x] = BYTE((acc + wsum / 2) / wsum);
-    }
+    WeightedRow(in + stride * size_t(y), out + stride * size_t(y), M, stride, width, height, y, r, step, table,
+                maxWeight, c);
   });
 }
 

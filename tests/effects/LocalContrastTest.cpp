@@ -160,6 +160,39 @@ TEST_F(LocalContrastTest, MedianPassEqualsItsDefinitionInBothKernelForms) {
   filters::SetAvx2ForTesting(-1);
 }
 
+TEST_F(LocalContrastTest, WeightedPassesAreTheSameInBothKernelForms) {
+  // The three weightings; radii whose windows reach past the plane on both sides; tuning that
+  // makes the sums too large for 32-bit lanes.
+  const LocalLevelTuning defaults;
+  LocalLevelTuning heavy;
+  heavy.GiwoCenterWeight = 5000000;
+  struct Case {
+    int W, H, radius, type;
+    const LocalLevelTuning* tuning;
+  } cases[] = {{100, 37, 9, 1, &defaults}, {100, 37, 30, 2, &defaults}, {77, 50, 120, 3, &defaults},
+               {64, 20, 6, 2, &defaults},  {90, 31, 14, 2, &heavy}};
+  for (const Case& c : cases) {
+    const int stride = (c.W + 3) & ~3;
+    std::vector<BYTE> in(size_t(stride) * c.H), out[2];
+    unsigned v = unsigned(c.W * 7 + c.radius);
+    for (BYTE& b : in) {
+      v = v * 1103515245u + 12345u;
+      b = BYTE(v >> 24);
+    }
+    for (int avx2 : {0, 1}) {
+      filters::SetAvx2ForTesting(avx2);
+      out[avx2].assign(in.size(), 0);
+      ASSERT_TRUE(locallevels::WeightedLocalPass(c.W, c.H, in.data(), out[avx2].data(), c.radius, c.type, *c.tuning,
+                                                 nullptr, nullptr));
+    }
+    EXPECT_EQ(out[0], out[1]) << c.W << "x" << c.H << " radius " << c.radius << " type " << c.type;
+    if (c.type != 1) {
+      EXPECT_NE(out[1], in);  // range thresholds of the built-in values keep the input
+    }
+  }
+  filters::SetAvx2ForTesting(-1);
+}
+
 TEST_F(LocalContrastTest, LevelMapsOfFlatAndGreyImages) {
   std::vector<BYTE> black, white;
   // A flat colour: its channel minimum and maximum in every filter type (two-thread mode).
