@@ -64,12 +64,81 @@ __attribute__((target("avx2"))) inline __m128 CubicWeights(__m128 t) {
   return _mm_andnot_ps(_mm_cmpge_ps(t, _mm_set1_ps(2.0f)), w);
 }
 
+__attribute__((target("avx2"))) inline __m256 CubicWeights8(__m256 t) {
+  const __m256 tt = _mm256_mul_ps(t, t), ttt = _mm256_mul_ps(tt, t);
+  const __m256 near =
+      _mm256_add_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(2.0f), t), t)), ttt);
+  const __m256 far = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(_mm256_set1_ps(4.0f), _mm256_mul_ps(_mm256_set1_ps(8.0f), t)),
+                                                 _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(5.0f), t), t)),
+                                   ttt);
+  const __m256 w = _mm256_blendv_ps(near, far, _mm256_cmp_ps(t, _mm256_set1_ps(1.0f), _CMP_GE_OQ));
+  return _mm256_andnot_ps(_mm256_cmp_ps(t, _mm256_set1_ps(2.0f), _CMP_GE_OQ), w);
+}
+
+// The distances |v - (V - 1 + j)|, j = 0 .. 3, in single precision.
+__attribute__((target("avx2"))) inline __m128 TapDistances(double v, int V) {
+  const __m256d at = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(V - 1), _mm_setr_epi32(0, 1, 2, 3)));
+  return _mm256_cvtpd_ps(_mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(_mm256_set1_pd(v), at)));
+}
+
 // The taps' weights about position v (cell index V, the position rounded in the current mode):
 // CubicWeight(float(|v - (V - 1 + j)|)) for j = 0 .. 3, as doubles.
 __attribute__((target("avx2"))) inline __m256d TapWeights(double v, int V) {
   const __m256d at = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(V - 1), _mm_setr_epi32(0, 1, 2, 3)));
   const __m256d distance = _mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(_mm256_set1_pd(v), at));
   return _mm256_cvtps_pd(CubicWeights(_mm256_cvtpd_ps(distance)));
+}
+
+// The cell of a position, rounded in the current mode.
+__attribute__((target("avx2"))) inline void Cell(double x, double y, int& X, int& Y) {
+  const __m128d xy = _mm_round_pd(_mm_setr_pd(x, y), _MM_FROUND_CUR_DIRECTION);
+  X = int(_mm_cvtsd_f64(xy));
+  Y = int(_mm_cvtsd_f64(_mm_unpackhi_pd(xy, xy)));
+}
+
+// One tap row's four pixels (16-bit channels) as four vectors of doubles.
+__attribute__((target("avx2"))) inline void TapPixels(const WORD* row, __m256d px[4]) {
+  const __m256i taps = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+  const __m256i first = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(taps));
+  const __m256i last = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(taps, 1));
+  px[0] = _mm256_cvtepi32_pd(_mm256_castsi256_si128(first));
+  px[1] = _mm256_cvtepi32_pd(_mm256_extracti128_si256(first, 1));
+  px[2] = _mm256_cvtepi32_pd(_mm256_castsi256_si128(last));
+  px[3] = _mm256_cvtepi32_pd(_mm256_extracti128_si256(last, 1));
+}
+
+__attribute__((target("avx2"))) inline void StoreSample(__m256d sum, WORD* out) {
+  const __m256d rounded = _mm256_round_pd(sum, _MM_FROUND_CUR_DIRECTION);
+  const __m256d held = _mm256_min_pd(_mm256_max_pd(rounded, _mm256_setzero_pd()), _mm256_set1_pd(65535.0));
+  const __m128i values = _mm256_cvttpd_epi32(held);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(values, values));
+}
+
+// Two pixels of the shared sampler at once, both inside the picture: each with its own products
+// and sums in its own order, their chains side by side.
+__attribute__((target("avx2"))) inline void SampleTwoPositions64Avx2(const BYTE* const* rows, const double x[2],
+                                                                     const double y[2], const int X[2],
+                                                                     const int Y[2], WORD* const out[2]) {
+  __m256d wx[2];
+  alignas(32) double wy[2][4];
+  for (int i = 0; i < 2; ++i) {
+    const __m256 weights = CubicWeights8(_mm256_set_m128(TapDistances(y[i], Y[i]), TapDistances(x[i], X[i])));
+    wx[i] = _mm256_cvtps_pd(_mm256_castps256_ps128(weights));
+    _mm256_store_pd(wy[i], _mm256_cvtps_pd(_mm256_extractf128_ps(weights, 1)));
+  }
+  __m256d sum[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
+  for (int k = 0; k < 4; ++k) {
+    __m256d px[2][4], w[2];
+    for (int i = 0; i < 2; ++i) {
+      TapPixels(reinterpret_cast<const WORD*>(rows[Y[i] - 1 + k]) + size_t(X[i] - 1) * 4, px[i]);
+      w[i] = _mm256_mul_pd(_mm256_set1_pd(wy[i][k]), wx[i]);
+    }
+    for (int i = 0; i < 2; ++i) sum[i] = _mm256_add_pd(sum[i], _mm256_mul_pd(_mm256_permute4x64_pd(w[i], 0x00), px[i][0]));
+    for (int i = 0; i < 2; ++i) sum[i] = _mm256_add_pd(sum[i], _mm256_mul_pd(_mm256_permute4x64_pd(w[i], 0x55), px[i][1]));
+    for (int i = 0; i < 2; ++i) sum[i] = _mm256_add_pd(sum[i], _mm256_mul_pd(_mm256_permute4x64_pd(w[i], 0xAA), px[i][2]));
+    for (int i = 0; i < 2; ++i) sum[i] = _mm256_add_pd(sum[i], _mm256_mul_pd(_mm256_permute4x64_pd(w[i], 0xFF), px[i][3]));
+  }
+  for (int i = 0; i < 2; ++i) StoreSample(sum[i], out[i]);
 }
 
 // SampleOnePosition<WORD, 4> with the four channels of a tap in the lanes of one vector: the
@@ -162,6 +231,11 @@ __attribute__((always_inline)) inline void WarpRow(const WarpRows& r, int i, BYT
   const dng_warp_params_rectilinear& warp = *r.warp;
   const FrameGeometry& g = r.g;
   const int w = r.w, h = r.h;
+  // With lanes, pixels of the shared sampler inside the picture go two at a time.
+  double pendingX[2], pendingY[2];
+  int cellX[2], cellY[2];
+  WORD* pendingOut[2];
+  int pending = 0;
   const int topRow = h - 1 - i;
   const double A = (r.rowOffset + topRow - g.cy) / g.m;
   for (int j = 0; j < w; ++j) {
@@ -199,12 +273,28 @@ __attribute__((always_inline)) inline void WarpRow(const WarpRows& r, int i, BYT
       if (!inside) {
         px[0] = px[1] = px[2] = 0;
         px[3] = 65535;
-      } else if (!same || !(Lanes ? SampleOnePosition64Avx2(r.byteRows, w, h, xs[0], ys[0], px)
-                                   : SampleOnePosition<WORD, 4>(r.byteRows, w, h, xs[0], ys[0], px))) {
+      } else if (Lanes && same) {
+        int X, Y;
+        Cell(xs[0], ys[0], X, Y);
+        if (X > 0 && X < w - 4 && Y > 0 && Y < h - 4) {
+          pendingX[pending] = xs[0];
+          pendingY[pending] = ys[0];
+          cellX[pending] = X;
+          cellY[pending] = Y;
+          pendingOut[pending++] = px;
+          if (pending == 2) {
+            SampleTwoPositions64Avx2(r.byteRows, pendingX, pendingY, cellX, cellY, pendingOut);
+            pending = 0;
+          }
+        } else {
+          SampleBicubicPerChannel64(r.rows, w, h, xs[1], ys[1], xs[0], ys[0], xs[2], ys[2], 0, 0, px);
+        }
+      } else if (!same || !SampleOnePosition<WORD, 4>(r.byteRows, w, h, xs[0], ys[0], px)) {
         SampleBicubicPerChannel64(r.rows, w, h, xs[1], ys[1], xs[0], ys[0], xs[2], ys[2], 0, 0, px);
       }
     }
   }
+  if (Lanes && pending == 1) SampleOnePosition64Avx2(r.byteRows, w, h, pendingX[0], pendingY[0], pendingOut[0]);
 }
 
 void WarpRowPortable(const WarpRows& r, int i, BYTE* o) { WarpRow<false>(r, i, o); }
