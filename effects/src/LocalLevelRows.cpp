@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FilterSupport.h"
+#include "PackedPixelShuffles.h"
 
 namespace locallevels {
 
@@ -217,24 +218,11 @@ __attribute__((target("avx2"))) void MedianOfMeansRowAvx2(const BYTE* v, const B
   for (; x < width; ++x) out[x] = MedianAt(v, mn, my, ms, x, width, r);
 }
 
-// Byte k of every pixel of 16 packed 3-byte pixels from the part `part` (0 .. 2) of 48 bytes.
-__m128i DeinterleaveMask(int k, int part) {
-  alignas(16) signed char m[16];
-  for (int i = 0; i < 16; ++i) {
-    const int at = 3 * i + k;
-    m[i] = at / 16 == part ? static_cast<signed char>(at % 16) : static_cast<signed char>(-128);
-  }
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(m));
-}
-
 __attribute__((target("avx2"))) void ChannelMinMaxRowAvx2(const BYTE* row, int width, int step, BYTE* minimum,
                                                            BYTE* maximum) {
   int x = 0;
   if (step == 3) {
-    static const __m128i masks[3][3] = {
-        {DeinterleaveMask(0, 0), DeinterleaveMask(0, 1), DeinterleaveMask(0, 2)},
-        {DeinterleaveMask(1, 0), DeinterleaveMask(1, 1), DeinterleaveMask(1, 2)},
-        {DeinterleaveMask(2, 0), DeinterleaveMask(2, 1), DeinterleaveMask(2, 2)}};
+    const auto& masks = PackedShuffles().toPlane;
     for (; x + 16 <= width; x += 16) {
       const BYTE* p = row + size_t(x) * 3;
       const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));

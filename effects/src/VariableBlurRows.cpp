@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "FilterSupport.h"
+#include "PackedPixelShuffles.h"
 
 namespace variableblur {
 
@@ -163,43 +164,8 @@ __attribute__((target("avx2"))) void PlaneRow(const uint32_t* S, const BYTE* p, 
   for (; x < w; ++x) out[x] = MixAt(S, 1, x, w, RadiusOf(m[x], t), p[x]);
 }
 
-// Shuffles between 16 packed 3-byte pixels (48 bytes in three parts) and three planes of 16.
-__m128i PlaneMask(int k, int part) {
-  alignas(16) signed char m[16];
-  for (int i = 0; i < 16; ++i) {
-    const int at = 3 * i + k;
-    m[i] = at / 16 == part ? static_cast<signed char>(at % 16) : static_cast<signed char>(-128);
-  }
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(m));
-}
-
-__m128i PackedMask(int k, int part) {
-  alignas(16) signed char m[16];
-  for (int q = 0; q < 16; ++q) {
-    const int at = 16 * part + q;
-    m[q] = at % 3 == k ? static_cast<signed char>(at / 3) : static_cast<signed char>(-128);
-  }
-  return _mm_load_si128(reinterpret_cast<const __m128i*>(m));
-}
-
-struct Shuffles {
-  __m128i toPlane[3][3], toPacked[3][3];
-  Shuffles() {
-    for (int k = 0; k < 3; ++k)
-      for (int part = 0; part < 3; ++part) {
-        toPlane[k][part] = PlaneMask(k, part);
-        toPacked[k][part] = PackedMask(k, part);
-      }
-  }
-};
-
-const Shuffles& Masks() {
-  static const Shuffles shuffles;
-  return shuffles;
-}
-
 __attribute__((target("avx2"))) void ToPlanes(const BYTE* s, int w, BYTE* planes[3]) {
-  const Shuffles& m = Masks();
+  const PackedPixelShuffles& m = PackedShuffles();
   int x = 0;
   for (; x + 16 <= w; x += 16) {
     const BYTE* p = s + size_t(x) * 3;
@@ -217,7 +183,7 @@ __attribute__((target("avx2"))) void ToPlanes(const BYTE* s, int w, BYTE* planes
 }
 
 __attribute__((target("avx2"))) void FromPlanes(BYTE* const planes[3], int w, BYTE* d) {
-  const Shuffles& m = Masks();
+  const PackedPixelShuffles& m = PackedShuffles();
   int x = 0;
   for (; x + 16 <= w; x += 16) {
     const __m128i v[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[0] + x)),
@@ -241,7 +207,7 @@ __attribute__((target("avx2"))) void SampleMask(const BYTE* m, int channels, BYT
     _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), v);
     return;
   }
-  const Shuffles& s = Masks();
+  const PackedPixelShuffles& s = PackedShuffles();
   // Output byte q of part j is pixel (16 j + q) / 3: the packing of one plane into all three.
   for (int part = 0; part < 3; ++part) {
     const __m128i spread = _mm_or_si128(

@@ -5,8 +5,6 @@
 #include <vector>
 
 #include "D2DEffectDenoise.h"
-#include "D2DEffectRunner.h"
-#include "Direct2DContextWrapper.h"
 #include "FilterTestBase.h"
 #include "LumaChromaConverter.h"
 #include "NLMDenoiseLevel.h"
@@ -392,23 +390,12 @@ TEST_F(DenoiseTest, GpuRouteRunsTheDenoiseEffect) {
   CPyramidNLMDenoise filter;
   const CDIBHandle out = Apply(filter, chart, p);
   ASSERT_FALSE(out.IsNull());
-  CD2DEffectRunner runner(false);
-  ASSERT_TRUE(runner.SetInputDIB(chart));
-  std::shared_ptr<CDirect2DContextWrapper> context = runner.GetContext();
-  CComPtr<ID2D1Factory1> factory;
-  factory.Attach(context->GetFactory());
-  ASSERT_EQ(CD2DEffectDenoise::Register(factory), S_OK);
-  CComPtr<ID2D1DeviceContext> dc;
-  dc.Attach(context->GetDeviceContext());
-  CComPtr<ID2D1Effect> effect;
-  ASSERT_EQ(dc->CreateEffect(CD2DEffectDenoise::kClassId, &effect), S_OK);
-  effect->SetValue(CD2DEffectDenoise::kLumaAmountProperty, 0.7f);
-  effect->SetValue(CD2DEffectDenoise::kColorAmountProperty, 0.5f);
-  effect->SetValue(CD2DEffectDenoise::kImageSizeProperty, D2D1_VECTOR_2F{128.0f, 128.0f});
-  effect->SetValue(CD2DEffectDenoise::kScaleProperty, 1.0f);
-  runner.SetEffect(effect);
-  CDIBHandle direct;
-  runner.Run(direct);
+  const CDIBHandle direct = RunEffectDirectly<CD2DEffectDenoise>(chart, [](ID2D1Effect* effect) {
+    effect->SetValue(CD2DEffectDenoise::kLumaAmountProperty, 0.7f);
+    effect->SetValue(CD2DEffectDenoise::kColorAmountProperty, 0.5f);
+    effect->SetValue(CD2DEffectDenoise::kImageSizeProperty, D2D1_VECTOR_2F{128.0f, 128.0f});
+    effect->SetValue(CD2DEffectDenoise::kScaleProperty, 1.0f);
+  });
   ASSERT_FALSE(direct.IsNull());
   EXPECT_TRUE(SameImage(out, direct));
   EXPECT_LT(PatchSigma(out, 0, 0, 1), PatchSigma(chart, 0, 0, 1) * 0.8);
