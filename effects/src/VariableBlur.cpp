@@ -31,6 +31,19 @@ RadiusTable MakeRadiusTable(float strength, int passes) {
   return t;
 }
 
+// Whether a mask row is all zero, eight bytes at a time.
+bool AllZero(const BYTE* m, int w) {
+  uint64_t any = 0;
+  int x = 0;
+  for (; x + 8 <= w; x += 8) {
+    uint64_t v;
+    std::memcpy(&v, m + x, 8);
+    any |= v;
+  }
+  for (; x < w; ++x) any |= m[x];
+  return any == 0;
+}
+
 // sum / count truncated, through the count's reciprocal and one correction step.
 inline uint32_t Divide(uint32_t sum, uint32_t count, const double* reciprocal) {
   uint32_t q = uint32_t(double(sum) * reciprocal[count]);
@@ -73,7 +86,7 @@ struct MaskPass {
     const BYTE* m = mask->GetScanLine(y);
     const T* s = SourceRow(y);
     T* d = OutputRow(y);
-    if (std::all_of(m, m + w, [](BYTE v) { return v == 0; })) {
+    if (AllZero(m, w)) {
       if (static_cast<const void*>(s) != d) std::memcpy(d, s, size_t(w) * step * sizeof(T));
       return;
     }
@@ -172,7 +185,7 @@ bool CVariableBlur::BlurWithMask(CDIB* output, const CDIB* passSource, const CDI
     std::vector<char> used(size_t(w), 0);
     for (int y = 0; y < h; ++y) {
       const BYTE* m = mask->GetScanLine(y);
-      for (int x = 0; x < w; ++x) used[size_t(x)] |= m[x] != 0;
+      for (int x = 0; x < w; ++x) used[size_t(x)] = char(used[size_t(x)] | m[x]);
     }
     // Columns whose sums are made side by side, row by row (the lane kernels take whole blocks of
     // their width, the rest of a chunk goes column block by column block).
