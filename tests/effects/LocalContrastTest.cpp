@@ -264,6 +264,20 @@ TEST_F(LocalContrastTest, MapsAreTheSameOnAnyThreadsAndCancelStops) {
   }
 }
 
+TEST_F(LocalContrastTest, AWorkerWithoutMemoryFailsTheRun) {
+  // The channel planes fit the limit, the weighted pass's planes of means (a few bytes more) do
+  // not: the workers fail, and so does the run.
+  CDIBHandle picture = Make(64, 48, 24);
+  Picture(picture);
+  std::vector<BYTE> black, white;
+  const size_t plane = 64 * 48;
+  CDIB::SetAllocationLimit(plane + 3);
+  const bool ok = Maps(picture, 12, 30, 1, 2, black, white);
+  CDIB::SetAllocationLimit(0);
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(Maps(picture, 12, 30, 1, 2, black, white));
+}
+
 TEST_F(LocalContrastTest, GainTableEntries) {
   std::vector<double> ones(256, 1.0), gains(256, 1.0);
   gains[10] = 2.0;
