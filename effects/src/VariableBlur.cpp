@@ -172,17 +172,13 @@ bool CVariableBlur::BlurWithMask(CDIB* output, const CDIB* passSource, const CDI
     std::vector<double> reciprocal(size_t(std::max(w, h)) + 2, 0.0);
     for (size_t n = 1; n < reciprocal.size(); ++n) reciprocal[n] = 1.0 / double(n);
     MaskPass<T> pass{passSource, output, mask, channels, step, bits == 64, table, reciprocal.data()};
-    // Rows and then pieces of columns handed out as threads come free (every one is independent
-    // of the others, so the result is the same), so that a slow thread holds the others up less.
-    const bool team = filters::WorthATeam(int64_t(w) * h);
-#pragma omp parallel if (team)
-    {
+    const int N = std::max(1, omp_get_max_threads());
+#pragma omp parallel for schedule(static) num_threads(N) if (filters::WorthATeam(int64_t(w) * h))
+    for (int i = 0; i < N; ++i) {
       std::vector<uint32_t> sums;
-#pragma omp for schedule(dynamic, 16)
-      for (int y = 0; y < h; ++y) {
-        if (!loop.Running()) continue;
+      for (int y = int(int64_t(i) * h / N); y < int(int64_t(i + 1) * h / N) && loop.Running(); ++y) {
         pass.Row(y, sums);
-        report(omp_get_thread_num());
+        report(i);
       }
     }
     if (!loop.Running()) return;
@@ -191,7 +187,8 @@ bool CVariableBlur::BlurWithMask(CDIB* output, const CDIB* passSource, const CDI
       const BYTE* m = mask->GetScanLine(y);
       for (int x = 0; x < w; ++x) used[size_t(x)] = char(used[size_t(x)] | m[x]);
     }
-    // Columns whose sums are made side by side, row by row.
+    // Columns whose sums are made side by side, row by row (the lane kernels take whole blocks of
+    // their width, the rest of a chunk goes column block by column block).
     const bool lanes = pass.Lanes();
     std::vector<BYTE*> rows;
     std::vector<const BYTE*> maskRows;
@@ -200,30 +197,26 @@ bool CVariableBlur::BlurWithMask(CDIB* output, const CDIB* passSource, const CDI
         rows.push_back(output->GetScanLine(y));
         maskRows.push_back(mask->GetScanLine(y));
       }
-    // The lane kernels take runs of whole blocks of their width, the rest goes 32 columns a piece.
-    struct Piece {
-      int x0, x1;
-      bool lanes;
-    };
-    std::vector<Piece> pieces;
-    const int whole = lanes ? w / variableblur::kColumnBlock * variableblur::kColumnBlock : 0;
-    for (int x = 0; x < whole; x += variableblur::kColumnRun)
-      pieces.push_back({x, std::min(whole, x + variableblur::kColumnRun), true});
-    for (int x = whole; x < w; x += 32) pieces.push_back({x, std::min(w, x + 32), false});
-#pragma omp parallel if (team)
-    {
+    constexpr int kBlock = 32;
+#pragma omp parallel for schedule(static) num_threads(N) if (filters::WorthATeam(int64_t(w) * h))
+    for (int i = 0; i < N; ++i) {
       std::vector<uint32_t> sums;
-#pragma omp for schedule(dynamic, 1)
-      for (size_t i = 0; i < pieces.size(); ++i) {
-        if (!loop.Running()) continue;
-        const Piece& piece = pieces[i];
-        if (std::any_of(used.begin() + piece.x0, used.begin() + piece.x1, [](char u) { return u != 0; })) {
-          if (piece.lanes)
-            variableblur::MaskColumns8(rows.data(), maskRows.data(), h, piece.x0, piece.x1, channels, table.lanes, sums);
-          else
-            pass.Columns(piece.x0, piece.x1, used, sums);
+      const int x0 = int(int64_t(i) * w / N), x1 = int(int64_t(i + 1) * w / N);
+      int b = x0;
+      if (lanes) {
+        const int whole = x0 + (x1 - x0) / variableblur::kColumnBlock * variableblur::kColumnBlock;
+        for (; b < whole && loop.Running();) {
+          const int e = std::min(whole, b + variableblur::kColumnRun);
+          if (std::any_of(used.begin() + b, used.begin() + e, [](char u) { return u != 0; }))
+            variableblur::MaskColumns8(rows.data(), maskRows.data(), h, b, e, channels, table.lanes, sums);
+          for (; b < e; ++b) report(i);
         }
-        for (int x = piece.x0; x < piece.x1; ++x) report(omp_get_thread_num());
+      }
+      for (; b < x1 && loop.Running(); b += kBlock) {
+        const int e = std::min(x1, b + kBlock);
+        if (std::any_of(used.begin() + b, used.begin() + e, [](char u) { return u != 0; }))
+          pass.Columns(b, e, used, sums);
+        for (int x = b; x < e; ++x) report(i);
       }
     }
   };
