@@ -343,7 +343,7 @@ bool CDNGLensCorrection::ApplyWarp(const CDIBHandle& out, const CDIBHandle& sour
   const bool lanes = bits == 64 && filters::UseAvx2();
   filters::CLoopProgress loop(p.Progress, p.ProgressData);
   std::atomic<int> done{0};
-#pragma omp parallel for schedule(dynamic, 8)
+#pragma omp parallel for schedule(static)
   for (int i = 0; i < h; ++i) {
     if (!loop.Running()) continue;
     // The samplers take cell indices in the current rounding mode: floors.

@@ -130,8 +130,8 @@ bool CDemosaik::RunPassList(int method) {
 bool CDemosaik::RunWavefront(const std::vector<PassRows>& passes, int first, int end, int skipped, int total) {
   const int n = int(passes.size()), L = kPassLag, reach = L * (n - 1);
   const int threads = std::max(1, omp_get_max_threads());
-  // Bands tall enough that the strips across the cuts never meet; a few per thread, handed out as
-  // threads come free, so that a slow thread holds the others up less.
+  // Bands tall enough that the strips across the cuts never meet, two per thread in turn (thread 0
+  // always has band 0 and the first cut, so it reports as the others work).
   const int bands = threads == 1 ? 1 : std::max(1, std::min(2 * threads, (end - first) / std::max(1, 4 * (reach + L))));
   const int team = std::min(threads, bands);
   const CDemosaikParams& p = *m_params;
@@ -159,7 +159,7 @@ bool CDemosaik::RunWavefront(const std::vector<PassRows>& passes, int first, int
     }
   };
   auto cut = [&](int b) { return first + int(int64_t(end - first) * b / bands); };
-#pragma omp parallel for schedule(dynamic, 1) num_threads(team) if (team > 1)
+#pragma omp parallel for schedule(static, 1) num_threads(team) if (team > 1)
   for (int b = 0; b < bands; ++b) {
     const int a = cut(b), z = cut(b + 1);
     std::vector<std::pair<int, int>> ranges;
@@ -169,7 +169,7 @@ bool CDemosaik::RunWavefront(const std::vector<PassRows>& passes, int first, int
     sweep(a, z + reach, ranges);
   }
   if (bands > 1 && !stop.load()) {
-#pragma omp parallel for schedule(dynamic, 1) num_threads(std::min(team, bands - 1))
+#pragma omp parallel for schedule(static, 1) num_threads(std::min(team, bands - 1))
     for (int b = 1; b < bands; ++b) {
       const int z = cut(b);
       std::vector<std::pair<int, int>> ranges;

@@ -248,7 +248,7 @@ bool CVignetteCorrection::Process(const CDIBHandle& source, const CDIBHandle& ou
   const CDIBHandle& mask = m_mask;
   const double maxValue = p.maxValue;
   filters::CLoopProgress loop(p.Progress, p.ProgressData);
-#pragma omp parallel for schedule(dynamic, 16)
+#pragma omp parallel for schedule(static)
   for (int row = 0; row < h; ++row) {
     if (!loop.Running()) continue;
     const int y = rowOffset + row;
