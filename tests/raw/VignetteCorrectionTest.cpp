@@ -180,3 +180,20 @@ TEST_F(VignetteCorrectionTest, AdjacentCropsOfAFrameGiveTheFramesPixels) {
   p.sourceRect = RECT{60, 0, 100, 25};
   EXPECT_TRUE(filter.Apply(out, part, &p).IsNull());
 }
+
+TEST_F(VignetteCorrectionTest, SameOnAnyThreads) {
+  // One filter, so that both runs share its dithered mask.
+  for (int bits : {24, 64})
+    for (int strength : {80, -60}) {
+      CDIBHandle src = Make(161, 237, bits);
+      Pattern(src, unsigned(bits + strength));
+      CVignetteCorrection filter;
+      CVignetteCorrectionParams p;
+      p.strength = strength;
+      ExpectSameOnAnyThreads([&] {
+        CDIBHandle out;
+        filter.Apply(out, src, &p);
+        return out;
+      });
+    }
+}
