@@ -163,7 +163,10 @@ int CRecorderView::RecordVideo() {
   // Recording begins only from idle: a stop (or anything else) the host made first stays.
   int32_t idle = kRecordIdle;
   if (!v.m_nState.compare_exchange_strong(idle, kRecordRunning) && idle == kRecordStop) return 1;
-  m_nFirstFrameTick = m_nFrameTick = -1;
+  {
+    std::lock_guard<std::mutex> hold(m_clockLock);
+    m_nFirstFrameTick = m_nFrameTick = -1;
+  }
   // Whole milliseconds per frame that add up to the rate (33, 33, 34 at 30 frames a second), so
   // that the frames' times fall one to each of the encoder's frame slots.
   const int64_t fps = v.m_nFrameRate;
@@ -183,11 +186,8 @@ int CRecorderView::RecordVideo() {
     } catch (...) {
       GrabcoreTrace(u"XXXXXXXXXXXXXXX\n\n");
     }
-    if (v.m_nState.load() == kRecordPaused) {
-      ULONGLONG began = GetTickCount64();
-      while (v.m_nState.load() == kRecordPaused) Pause(50);
-      if (m_nFirstFrameTick > 0) m_nFirstFrameTick += (int64_t)(GetTickCount64() - began);
-    }
+    // The paused span itself is taken off the frame times by TogglePause.
+    while (v.m_nState.load() == kRecordPaused) Pause(50);
   }
   m_pEncoder->Finish();
   GrabcoreTrace(u"Mx_Debug:CRecorderView::RecordVideo: Success end\n");
@@ -196,9 +196,31 @@ int CRecorderView::RecordVideo() {
 }
 
 int64_t CRecorderView::FrameTime() {
-  if (m_nFirstFrameTick > 0) return m_nFrameTick - m_nFirstFrameTick;
-  m_nFirstFrameTick = m_nFrameTick = (int64_t)GetTickCount64();
+  std::lock_guard<std::mutex> hold(m_clockLock);
+  if (m_nFirstFrameTick > 0) return std::max<int64_t>(0, m_nFrameTick - m_nFirstFrameTick - m_nPausedMs);
+  // The recording begins with the picture: its capture's start is time 0 for the sound too.
+  m_nFirstFrameTick = std::max<int64_t>(1, m_nFrameTick);
+  RecordSetFirstFrameTick(*m_pSettings, m_nFirstFrameTick);
   return 0;
+}
+
+void CRecorderView::TogglePause() {
+  std::lock_guard<std::mutex> hold(m_clockLock);
+  std::atomic<int32_t>& state = Video().m_nState;
+  int32_t now = state.load();
+  // Only 1 and 2 toggle; a stop that comes in between wins.
+  while ((now == kRecordRunning || now == kRecordPaused) &&
+         !state.compare_exchange_weak(now, now == kRecordRunning ? kRecordPaused : kRecordRunning)) {
+  }
+  const int64_t tick = (int64_t)GetTickCount64();
+  if (now == kRecordRunning) {
+    m_nPausedAt = tick;
+  } else if (now == kRecordPaused && m_nPausedAt) {
+    // Only time after the first frame was ever on the frames' clock.
+    const int64_t from = std::max(m_nPausedAt, m_nFirstFrameTick);
+    if (m_nFirstFrameTick > 0 && tick > from) m_nPausedMs += tick - from;
+    m_nPausedAt = 0;
+  }
 }
 
 void CRecorderView::Encode(BYTE* pixels, int64_t time) {

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "DesktopDuplicator.h"
@@ -40,6 +41,9 @@ class CRecorderView {
   bool Running() const { return m_bRunning.load(); }
   // Returns once a started record thread has set its exit event and ended.
   void WaitForThread();
+  // PauseVideoRecorder: toggles the state between recording and paused, noting the time of the
+  // toggle so that the frames after a pause continue exactly where those before it ended.
+  void TogglePause();
 
   static UINT RecordVideoThread(LPVOID recorder);
   int RecordVideo();
@@ -83,8 +87,7 @@ class CRecorderView {
   QELVE::QELVEEncoder* m_pEncoder = nullptr;
   QELVE::QELVEMediaSample* m_pSample = nullptr;
   std::atomic<int32_t> m_bStarted{0};
-  int64_t m_nFirstFrameTick = -1;
-  int64_t m_nFrameTick = -1;
+  int64_t m_nFrameTick = -1;  // record thread: when the present frame's capture began
   ID3D11Device* m_pDevice = nullptr;
   ID3D11DeviceContext* m_pContext = nullptr;
   CDesktopDuplicator m_duplicator;
@@ -104,7 +107,8 @@ class CRecorderView {
   POINT RegionOrigin() const;
   // Waits `ms` on the kernel clock (a test may drive it).
   void Pause(DWORD ms);
-  // The frame time in ms of a frame begun at m_nFrameTick; the first frame sets both ticks.
+  // The frame time in ms of a frame begun at m_nFrameTick, paused spans left out; the first
+  // frame is time 0 and publishes its tick in the settings block.
   int64_t FrameTime();
   void Encode(BYTE* pixels, int64_t time);
   void BlendBitmap(Gdiplus::Bitmap* bitmap, const RECT& where, BYTE* frame);
@@ -112,6 +116,10 @@ class CRecorderView {
                       COLORREF bkColor, bool pathBounds, Gdiplus::Bitmap** bitmap, RECT* where);
 
   std::atomic<bool> m_bRunning{false};
+  std::mutex m_clockLock;  // the three below: the record thread and the host's pause
+  int64_t m_nFirstFrameTick = -1;
+  int64_t m_nPausedAt = 0;  // tick of the pause in force, 0 while recording
+  int64_t m_nPausedMs = 0;  // paused time after the first frame
   HANDLE m_hThread = nullptr;  // the record thread, waited for before the library can go
   HANDLE m_hSleep = nullptr;  // never set: the record thread's timed waits
   bool m_bCaptionTried = false;
