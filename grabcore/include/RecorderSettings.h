@@ -211,8 +211,9 @@ static_assert(offsetof(VideoParams, m_nDstX) == 4 && offsetof(VideoParams, m_nWi
 
 // The first video frame's tick (see m_llReserved): written by the record thread, read by the audio
 // library's writer thread.
-inline int64_t RecordFirstFrameTick(RecorderSettings& settings) {
-  return std::atomic_ref<int64_t>(settings.m_llReserved).load(std::memory_order_acquire);
+inline int64_t RecordFirstFrameTick(const RecorderSettings& settings) {
+  // A load only: atomic_ref takes no const object.
+  return std::atomic_ref<int64_t>(const_cast<int64_t&>(settings.m_llReserved)).load(std::memory_order_acquire);
 }
 inline void RecordSetFirstFrameTick(RecorderSettings& settings, int64_t tick) {
   std::atomic_ref<int64_t>(settings.m_llReserved).store(tick, std::memory_order_release);

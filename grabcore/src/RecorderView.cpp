@@ -176,6 +176,7 @@ int CRecorderView::RecordVideo() {
       const DWORD interval = fps > 0 ? (DWORD)((frame + 1) * 1000 / fps - frame * 1000 / fps) : 33;
       ++frame;
       m_nFrameTick = (int64_t)GetTickCount64();
+      if (frame == 1) StartFrameClock();
       if (m_bUseDxgi)
         CaptureDxgiFrame();
       else
@@ -195,13 +196,17 @@ int CRecorderView::RecordVideo() {
   return 1;
 }
 
-int64_t CRecorderView::FrameTime() {
+void CRecorderView::StartFrameClock() {
+  // The recording begins with the picture: the first capture's start is time 0 for the sound
+  // too. Set before the capture, so that a pause made while it runs counts from here.
   std::lock_guard<std::mutex> hold(m_clockLock);
-  if (m_nFirstFrameTick > 0) return std::max<int64_t>(0, m_nFrameTick - m_nFirstFrameTick - m_nPausedMs);
-  // The recording begins with the picture: its capture's start is time 0 for the sound too.
   m_nFirstFrameTick = std::max<int64_t>(1, m_nFrameTick);
   RecordSetFirstFrameTick(*m_pSettings, m_nFirstFrameTick);
-  return 0;
+}
+
+int64_t CRecorderView::FrameTime() {
+  std::lock_guard<std::mutex> hold(m_clockLock);
+  return std::max<int64_t>(0, m_nFrameTick - m_nFirstFrameTick - m_nPausedMs);
 }
 
 void CRecorderView::TogglePause() {

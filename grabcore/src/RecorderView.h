@@ -107,8 +107,9 @@ class CRecorderView {
   POINT RegionOrigin() const;
   // Waits `ms` on the kernel clock (a test may drive it).
   void Pause(DWORD ms);
-  // The frame time in ms of a frame begun at m_nFrameTick, paused spans left out; the first
-  // frame is time 0 and publishes its tick in the settings block.
+  // The first frame's capture begins at m_nFrameTick: time 0, published in the settings block.
+  void StartFrameClock();
+  // The frame time in ms of a frame begun at m_nFrameTick, paused spans left out.
   int64_t FrameTime();
   void Encode(BYTE* pixels, int64_t time);
   void BlendBitmap(Gdiplus::Bitmap* bitmap, const RECT& where, BYTE* frame);
