@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
 #include "QelVideoEngine.h"
 #include "WinReg.h"
 #include "support/TestToneDevice.h"
@@ -616,16 +619,33 @@ TEST_F(CaptureEndToEnd, RecordsARegionWithTheMicrophoneAndTheWebcamByItsHotkeysA
   EXPECT_EQ(std::u16string(video->GetCodecName()), u"h264");
   EXPECT_EQ(video->GetWidth(), 640);
   EXPECT_EQ(video->GetHeight(), 480);
-  // The audio lasts the unpaused time; the video from its first frame, which comes once the
-  // encoder has opened (later on a loaded machine).
+  // About the unpaused time from the first frame, which comes once the encoder has opened.
   EXPECT_GT(info->GetDuration(), 2.4);
   EXPECT_LT(info->GetDuration(), 4.5);
   EXPECT_EQ(std::u16string(audio->GetCodecName()), u"aac");
   EXPECT_GT(audio->GetDuration(), 2.4);
   EXPECT_LT(audio->GetDuration(), 4.5);
-  EXPECT_GT(video->GetDuration(), 1.2);
-  EXPECT_LE(video->GetDuration(), audio->GetDuration() + 0.1);
   info->Release();
+  // Sound and picture begin together: the streams start at the same time and, from the first
+  // frame on, last the same (within a frame, the AAC encoder's leading block and a frame the
+  // loaded machine took late at the stop).
+  AVFormatContext* file = nullptr;
+  ASSERT_EQ(avformat_open_input(&file, output.c_str(), nullptr, nullptr), 0);
+  ASSERT_GE(avformat_find_stream_info(file, nullptr), 0);
+  double start[2] = {-1, -1}, length[2] = {-1, -1};
+  for (unsigned i = 0; i < file->nb_streams; ++i) {
+    const AVStream* st = file->streams[i];
+    const int kind = st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? 0 : st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO ? 1 : -1;
+    if (kind < 0 || start[kind] >= 0) continue;
+    start[kind] = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time * av_q2d(st->time_base);
+    length[kind] = st->duration * av_q2d(st->time_base);
+  }
+  avformat_close_input(&file);
+  ASSERT_GE(start[0], 0);
+  ASSERT_GE(start[1], 0);
+  EXPECT_NEAR(start[0], start[1], 1.0 / 30);
+  EXPECT_NEAR(length[0] + start[0], length[1] + start[1], 1.0 / 30 + 1024.0 / 48000 + 0.1)
+      << "video " << length[0] << " audio " << length[1];
   std::vector<int16_t> pcm;
   ASSERT_TRUE(engine->DecodeAudio(path.c_str(), 0.5, 1.5, 48000, 1, &pcm));
   EXPECT_NEAR(TestToneFrequency(pcm.data(), pcm.size(), 1, 48000), 1000, 20);
