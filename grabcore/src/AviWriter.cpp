@@ -65,9 +65,8 @@ int CRecorderView::WriteAviFile() {
   }
   FreeFrameDib();
 
+  BeginRecordState();  // a stop already made stays
   DWORD start = timeGetTime();
-  int32_t idle = kRecordIdle;
-  v.m_nState.compare_exchange_strong(idle, kRecordRunning);  // a stop already made stays
   RecordSetFirstFrameTick(*m_pSettings, std::max<int64_t>(1, (int64_t)GetTickCount64()));  // the sound begins here
   int64_t index = 0, last = -1;
   bool first = true;

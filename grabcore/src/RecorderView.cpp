@@ -160,13 +160,7 @@ UINT CRecorderView::RecordVideoThread(LPVOID parameter) {
 
 int CRecorderView::RecordVideo() {
   VideoParams& v = Video();
-  // Recording begins only from idle: a stop (or anything else) the host made first stays.
-  int32_t idle = kRecordIdle;
-  if (!v.m_nState.compare_exchange_strong(idle, kRecordRunning) && idle == kRecordStop) return 1;
-  {
-    std::lock_guard<std::mutex> hold(m_clockLock);
-    m_nFirstFrameTick = m_nFrameTick = -1;
-  }
+  if (!BeginRecordState()) return 1;
   // Whole milliseconds per frame that add up to the rate (33, 33, 34 at 30 frames a second), so
   // that the frames' times fall one to each of the encoder's frame slots.
   const int64_t fps = v.m_nFrameRate;
@@ -196,6 +190,22 @@ int CRecorderView::RecordVideo() {
   return 1;
 }
 
+bool CRecorderView::BeginRecordState() {
+  VideoParams& v = Video();
+  {
+    // Recording begins only from idle: a stop (or anything else) the host made first stays. A
+    // pause the host made while the encoder opened holds the first frame back until the resume.
+    std::lock_guard<std::mutex> hold(m_clockLock);
+    m_nFirstFrameTick = m_nFrameTick = -1;
+    int32_t idle = kRecordIdle;
+    if (!v.m_nState.compare_exchange_strong(idle, m_bPausedBeforeStart ? kRecordPaused : kRecordRunning) &&
+        idle == kRecordStop)
+      return false;
+  }
+  while (v.m_nState.load() == kRecordPaused) Pause(50);
+  return true;
+}
+
 void CRecorderView::StartFrameClock() {
   // The recording begins with the picture: the first capture's start is time 0 for the sound
   // too. Set before the capture, so that a pause made while it runs counts from here.
@@ -213,9 +223,14 @@ void CRecorderView::TogglePause() {
   std::lock_guard<std::mutex> hold(m_clockLock);
   std::atomic<int32_t>& state = Video().m_nState;
   int32_t now = state.load();
-  // Only 1 and 2 toggle; a stop that comes in between wins.
+  // Only 1 and 2 toggle; a stop that comes in between wins. Before the record thread has begun
+  // (the encoder opens) the pause is kept for it.
   while ((now == kRecordRunning || now == kRecordPaused) &&
          !state.compare_exchange_weak(now, now == kRecordRunning ? kRecordPaused : kRecordRunning)) {
+  }
+  if (now == kRecordIdle) {
+    m_bPausedBeforeStart = !m_bPausedBeforeStart;
+    now = m_bPausedBeforeStart ? kRecordRunning : kRecordPaused;  // as if it had toggled
   }
   const int64_t tick = (int64_t)GetTickCount64();
   if (now == kRecordRunning) {

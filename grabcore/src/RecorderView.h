@@ -107,6 +107,9 @@ class CRecorderView {
   POINT RegionOrigin() const;
   // Waits `ms` on the kernel clock (a test may drive it).
   void Pause(DWORD ms);
+  // Idle to recording (or paused, then waits for the resume) as the record thread begins; false
+  // when the host has stopped first.
+  bool BeginRecordState();
   // The first frame's capture begins at m_nFrameTick: time 0, published in the settings block.
   void StartFrameClock();
   // The frame time in ms of a frame begun at m_nFrameTick, paused spans left out.
@@ -117,10 +120,11 @@ class CRecorderView {
                       COLORREF bkColor, bool pathBounds, Gdiplus::Bitmap** bitmap, RECT* where);
 
   std::atomic<bool> m_bRunning{false};
-  std::mutex m_clockLock;  // the three below: the record thread and the host's pause
+  std::mutex m_clockLock;  // the four below and the state's start: the record thread and the host's pause
   int64_t m_nFirstFrameTick = -1;
   int64_t m_nPausedAt = 0;  // tick of the pause in force, 0 while recording
   int64_t m_nPausedMs = 0;  // paused time after the first frame
+  bool m_bPausedBeforeStart = false;  // a pause made while the state was still idle
   HANDLE m_hThread = nullptr;  // the record thread, waited for before the library can go
   HANDLE m_hSleep = nullptr;  // never set: the record thread's timed waits
   bool m_bCaptionTried = false;

@@ -221,6 +221,28 @@ TEST_F(GrabcoreExports, APauseLeavesExactlyItsSpanOutOfTheFrameTimes) {
   EXPECT_GT(frames[3].time, frames[2].time);
 }
 
+TEST_F(GrabcoreExports, APauseWhileTheEncoderOpensHoldsTheFirstFrameUntilTheResume) {
+  host.Region(0, 0, 32, 16, 30);
+  host.settings.m_pEncoder = &encoder;
+  encoder.m_onOpen = [&] { EXPECT_EQ(host.Pause(), kGrabcoreSuccess); };
+  host.Init(&host.settings);
+  host.Start();
+  ULONGLONG began = GetTickCount64();
+  ASSERT_TRUE(CGrabcoreHost::StepUntil([&] { return GetTickCount64() - began >= 300; }));
+  EXPECT_EQ(host.video.m_nState.load(), kRecordPaused);
+  EXPECT_EQ(encoder.FrameCount(), 0u);
+  EXPECT_EQ(RecordFirstFrameTick(host.settings), 0);
+  const ULONGLONG resumed = GetTickCount64();
+  host.Pause();
+  ASSERT_TRUE(CGrabcoreHost::StepUntil([&] { return encoder.FrameCount() >= 3; }));
+  EXPECT_EQ(host.video.m_nState.load(), kRecordRunning);
+  EXPECT_GE(RecordFirstFrameTick(host.settings), (int64_t)resumed);
+  host.StopAndWait();
+  auto frames = encoder.Frames();
+  ASSERT_GE(frames.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(frames[i].time, (double)(i * 1000 / 30) / 1000) << i;
+}
+
 TEST_F(GrabcoreExports, AnOddHeightGrowsARowBeforeTheEncoderOpens) {
   host.Region(0, 0, 63, 47, 30);
   Record(1);

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,6 +38,7 @@ class CCountingEncoder final : public QELVE::QELVEEncoder {
   long Release() override { return --m_refs; }
   bool Open(QELVE::QELVEEncoderOption*) override {
     ++m_opens;
+    if (m_onOpen) m_onOpen();
     return m_accept;
   }
   bool WriteSample(int stream, QELVE::QELVEMediaSample* sample) override {
@@ -71,6 +73,7 @@ class CCountingEncoder final : public QELVE::QELVEEncoder {
   std::atomic<int> m_opens{0};
   std::atomic<int> m_finishes{0};
   bool m_accept = true;
+  std::function<void()> m_onOpen;  // on the record thread, while the state is still idle
 
  private:
   std::mutex m_lock;
