@@ -86,7 +86,7 @@ int PauseVideoRecorder() {
 
 int StopVideoRecorder() {
   if (!g_pRecorder) return 0;
-  g_pRecorder->m_pSettings->m_pVideoParams->m_nState.store(kRecordStop);
+  g_pRecorder->Stop();
   return 0;
 }
 

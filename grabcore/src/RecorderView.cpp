@@ -184,6 +184,7 @@ int CRecorderView::RecordVideo() {
     // The paused span itself is taken off the frame times by TogglePause.
     while (v.m_nState.load() == kRecordPaused) Pause(50);
   }
+  HoldLastPicture();
   m_pEncoder->Finish();
   GrabcoreTrace(u"Mx_Debug:CRecorderView::RecordVideo: Success end\n");
   FreeFrameDib();
@@ -196,7 +197,7 @@ bool CRecorderView::BeginRecordState() {
     // Recording begins only from idle: a stop (or anything else) the host made first stays. A
     // pause the host made while the encoder opened holds the first frame back until the resume.
     std::lock_guard<std::mutex> hold(m_clockLock);
-    m_nFirstFrameTick = m_nFrameTick = -1;
+    m_nFirstFrameTick = m_nFrameTick = m_nLastFrameTime = -1;
     int32_t idle = kRecordIdle;
     if (!v.m_nState.compare_exchange_strong(idle, m_bPausedBeforeStart ? kRecordPaused : kRecordRunning) &&
         idle == kRecordStop)
@@ -217,6 +218,28 @@ void CRecorderView::StartFrameClock() {
 int64_t CRecorderView::FrameTime() {
   std::lock_guard<std::mutex> hold(m_clockLock);
   return std::max<int64_t>(0, m_nFrameTick - m_nFirstFrameTick - m_nPausedMs);
+}
+
+void CRecorderView::Stop() {
+  std::lock_guard<std::mutex> hold(m_clockLock);
+  if (Video().m_nState.exchange(kRecordStop) != kRecordStop) m_nStopTick = (int64_t)GetTickCount64();
+}
+
+void CRecorderView::HoldLastPicture() {
+  // The sound lasts until the stop (or the pause the stop came in): the last picture stays on
+  // screen until then, also when the last frame came late on a loaded machine.
+  int64_t end = 0;
+  {
+    std::lock_guard<std::mutex> hold(m_clockLock);
+    const int64_t stop = m_nPausedAt ? std::max(m_nPausedAt, m_nFirstFrameTick) : m_nStopTick;
+    if (m_nFirstFrameTick <= 0 || m_nLastFrameTime < 0 || stop <= 0) return;
+    end = stop - m_nFirstFrameTick - m_nPausedMs;
+  }
+  const int64_t fps = Video().m_nFrameRate > 0 ? Video().m_nFrameRate : 30;
+  const int64_t held = end - 1000 / fps;  // the frame that lasts until the end
+  if (held <= m_nLastFrameTime || !m_pSample) return;
+  m_pSample->SetTime((double)held / 1000.0);
+  m_pEncoder->WriteSample(0, m_pSample);
 }
 
 void CRecorderView::TogglePause() {
@@ -253,6 +276,7 @@ void CRecorderView::Encode(BYTE* pixels, int64_t time) {
   m_pSample->SetDataRange(0, length);
   m_pSample->SetTime((double)time / 1000.0);
   m_pEncoder->WriteSample(0, m_pSample);
+  m_nLastFrameTime = time;
 }
 
 BITMAPINFOHEADER* CRecorderView::CaptureGdiFrame(bool forAvi) {

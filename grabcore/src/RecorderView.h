@@ -41,6 +41,8 @@ class CRecorderView {
   bool Running() const { return m_bRunning.load(); }
   // Returns once a started record thread has set its exit event and ended.
   void WaitForThread();
+  // StopVideoRecorder: state 3, noting the time for the last picture.
+  void Stop();
   // PauseVideoRecorder: toggles the state between recording and paused, noting the time of the
   // toggle so that the frames after a pause continue exactly where those before it ended.
   void TogglePause();
@@ -88,6 +90,7 @@ class CRecorderView {
   QELVE::QELVEMediaSample* m_pSample = nullptr;
   std::atomic<int32_t> m_bStarted{0};
   int64_t m_nFrameTick = -1;  // record thread: when the present frame's capture began
+  int64_t m_nLastFrameTime = -1;  // record thread: the last encoded frame's time (ms)
   ID3D11Device* m_pDevice = nullptr;
   ID3D11DeviceContext* m_pContext = nullptr;
   CDesktopDuplicator m_duplicator;
@@ -115,16 +118,20 @@ class CRecorderView {
   // The frame time in ms of a frame begun at m_nFrameTick, paused spans left out.
   int64_t FrameTime();
   void Encode(BYTE* pixels, int64_t time);
+  // At the stop: the last encoded picture again where it must end for the video to last until
+  // the stop (nothing when the frames reach it already).
+  void HoldLastPicture();
   void BlendBitmap(Gdiplus::Bitmap* bitmap, const RECT& where, BYTE* frame);
   bool MakeTextBitmap(const CString& text, const LOGFONTW& font, int position, BOOL transparent, COLORREF textColor,
                       COLORREF bkColor, bool pathBounds, Gdiplus::Bitmap** bitmap, RECT* where);
 
   std::atomic<bool> m_bRunning{false};
-  std::mutex m_clockLock;  // the four below and the state's start: the record thread and the host's pause
+  std::mutex m_clockLock;  // the five below and the state's start: the record thread and the host's pause
   int64_t m_nFirstFrameTick = -1;
   int64_t m_nPausedAt = 0;  // tick of the pause in force, 0 while recording
   int64_t m_nPausedMs = 0;  // paused time after the first frame
   bool m_bPausedBeforeStart = false;  // a pause made while the state was still idle
+  int64_t m_nStopTick = 0;  // tick of the stop call
   HANDLE m_hThread = nullptr;  // the record thread, waited for before the library can go
   HANDLE m_hSleep = nullptr;  // never set: the record thread's timed waits
   bool m_bCaptionTried = false;

@@ -23,8 +23,7 @@ using namespace Capture;
 
 namespace {
 
-// The engine's encoder, opening as on a loaded machine: the clock moves on while it opens. It
-// notes the time of the last frame it was given.
+// The engine's encoder, opening as on a loaded machine: the clock moves on while it opens.
 class CLateEncoder final : public QELVE::QELVEEncoder {
  public:
   CLateEncoder(QELVE::QELVEEncoder* real, DWORD openMs) : m_real(real), m_openMs(openMs) {}
@@ -38,19 +37,14 @@ class CLateEncoder final : public QELVE::QELVEEncoder {
     CTestClock::Advance(m_openMs);
     return m_real->Open(option);
   }
-  bool WriteSample(int stream, QELVE::QELVEMediaSample* sample) override {
-    m_lastTime = sample->GetTime();
-    return m_real->WriteSample(stream, sample);
-  }
+  bool WriteSample(int stream, QELVE::QELVEMediaSample* sample) override { return m_real->WriteSample(stream, sample); }
   bool Finish() override { return m_real->Finish(); }
-  double LastTime() const { return m_lastTime.load(); }
 
  private:
   ~CLateEncoder() { m_real->Release(); }
   QELVE::QELVEEncoder* m_real;
   DWORD m_openMs;
   std::atomic<long> m_refs{1};
-  std::atomic<double> m_lastTime{-1};
 };
 
 // The main dialog as far as the controller sees it: a window that notes what reaches it.
@@ -236,9 +230,6 @@ TEST_F(TranscribeTest, SoundAndPictureBeginTogetherWhenTheEncoderOpensLate) {
   Run(400);
   t->TogglePause();
   Run(600);
-  // The record thread has caught up with the clock (a condition, bounded in real time).
-  for (int i = 0; i < 20000 && encoder->LastTime() < 1.2 - 0.045; ++i) usleep(500);
-  EXPECT_GE(encoder->LastTime(), 1.2 - 0.045);
   int discard = 0;
   ASSERT_TRUE(Stepping([&] { return t->StopAndSave(&discard); }));
   ASSERT_TRUE(WaitForEnd());
@@ -252,8 +243,9 @@ TEST_F(TranscribeTest, SoundAndPictureBeginTogetherWhenTheEncoderOpensLate) {
   ASSERT_NE(info->GetAudioInfo(), nullptr);
   const double video = info->GetVideoInfo()->GetDuration(), audio = info->GetAudioInfo()->GetDuration();
   info->Release();
-  // Both last the 1.2 s from the first frame without the pause: within a frame, and the AAC
-  // encoder's own 1024 leading samples and last block.
+  // Both last the 1.2 s from the first frame without the pause (the last picture held until the
+  // stop, however far the record thread is behind): within a frame, and the AAC encoder's own
+  // 1024 leading samples and last block.
   EXPECT_NEAR(video, 1.2, 1.0 / 30 + 0.001);
   EXPECT_GE(audio, 1.2);
   EXPECT_LT(audio, 1.2 + 2 * 1024.0 / 48000 + 0.001);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cmath>
 
 #include "GrabcoreHost.h"
 #include "KernelExtras.h"
@@ -241,6 +242,27 @@ TEST_F(GrabcoreExports, APauseWhileTheEncoderOpensHoldsTheFirstFrameUntilTheResu
   auto frames = encoder.Frames();
   ASSERT_GE(frames.size(), 3u);
   for (size_t i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(frames[i].time, (double)(i * 1000 / 30) / 1000) << i;
+}
+
+TEST_F(GrabcoreExports, TheLastPictureLastsUntilTheStopWhenTheLastFrameCameLate) {
+  host.Region(0, 0, 32, 16, 30);
+  host.settings.m_pEncoder = &encoder;
+  // The third frame takes 300 ms (a loaded machine) and the stop comes meanwhile.
+  encoder.m_onWrite = [&](size_t frames) {
+    if (frames != 3) return;
+    CTestClock::Advance(300);
+    host.Stop();
+  };
+  host.Init(&host.settings);
+  host.Start();
+  ASSERT_TRUE(CGrabcoreHost::StepUntil([&] { return encoder.m_finishes.load() > 0; }));
+  host.StopAndWait();
+  auto frames = encoder.Frames();
+  ASSERT_EQ(frames.size(), 4u);
+  // Held from its own slot to the one before the stop at 366 ms: the video lasts 11 slots.
+  EXPECT_DOUBLE_EQ(frames[3].time, 0.333);
+  EXPECT_EQ(frames[3].pixels, frames[2].pixels);
+  EXPECT_EQ(std::lround(frames[3].time * 30) + 1, 11);
 }
 
 TEST_F(GrabcoreExports, AnOddHeightGrowsARowBeforeTheEncoderOpens) {

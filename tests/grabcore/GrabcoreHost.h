@@ -49,12 +49,15 @@ class CCountingEncoder final : public QELVE::QELVEEncoder {
     int length = 0;
     BYTE* data = sample->GetData(&length);
     f.pixels.assign(data, data + length);
+    size_t count;
     {
       std::lock_guard<std::mutex> hold(m_lock);
       EXPECT_EQ(stream, 0);
       m_frames.push_back(std::move(f));
+      count = m_frames.size();
     }
     m_changed.notify_all();
+    if (m_onWrite) m_onWrite(count);
     return true;
   }
   bool Finish() override {
@@ -74,6 +77,7 @@ class CCountingEncoder final : public QELVE::QELVEEncoder {
   std::atomic<int> m_finishes{0};
   bool m_accept = true;
   std::function<void()> m_onOpen;  // on the record thread, while the state is still idle
+  std::function<void(size_t frames)> m_onWrite;  // on the record thread, after each frame
 
  private:
   std::mutex m_lock;

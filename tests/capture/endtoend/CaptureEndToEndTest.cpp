@@ -627,8 +627,7 @@ TEST_F(CaptureEndToEnd, RecordsARegionWithTheMicrophoneAndTheWebcamByItsHotkeysA
   EXPECT_LT(audio->GetDuration(), 4.5);
   info->Release();
   // Sound and picture begin together: the streams start at the same time and, from the first
-  // frame on, last the same (within a frame, the AAC encoder's leading block and a frame the
-  // loaded machine took late at the stop).
+  // frame on, last the same (within a frame and the AAC encoder's leading and last blocks).
   AVFormatContext* file = nullptr;
   ASSERT_EQ(avformat_open_input(&file, output.c_str(), nullptr, nullptr), 0);
   ASSERT_GE(avformat_find_stream_info(file, nullptr), 0);
@@ -644,7 +643,7 @@ TEST_F(CaptureEndToEnd, RecordsARegionWithTheMicrophoneAndTheWebcamByItsHotkeysA
   ASSERT_GE(start[0], 0);
   ASSERT_GE(start[1], 0);
   EXPECT_NEAR(start[0], start[1], 1.0 / 30);
-  EXPECT_NEAR(length[0] + start[0], length[1] + start[1], 1.0 / 30 + 1024.0 / 48000 + 0.1)
+  EXPECT_NEAR(length[0] + start[0], length[1] + start[1], 1.0 / 30 + 2 * 1024.0 / 48000 + 0.01)
       << "video " << length[0] << " audio " << length[1];
   std::vector<int16_t> pcm;
   ASSERT_TRUE(engine->DecodeAudio(path.c_str(), 0.5, 1.5, 48000, 1, &pcm));
