@@ -15,6 +15,7 @@
 #include "capture/InputOptions.h"
 #include "capture/Options.h"
 #include "capture/Transcribe.h"
+#include "support/MediaStreamTimes.h"
 #include "support/TestClock.h"
 #include "support/TestToneDevice.h"
 
@@ -236,19 +237,16 @@ TEST_F(TranscribeTest, SoundAndPictureBeginTogetherWhenTheEncoderOpensLate) {
   ExpectRisingThenEnd(kProgressSaved, 100);
   encoder->Release();
 
-  const std::u16string path = Utf8ToUtf16(m_out + "/Capture-1.mp4");
-  QELVE::QELVEMediaInfo* info = QELVE::GetQELVedioEngine(QELVE::EngineModel::Editor)->OpenMediaInfo(path.c_str(), 0);
-  ASSERT_NE(info, nullptr);
-  ASSERT_NE(info->GetVideoInfo(), nullptr);
-  ASSERT_NE(info->GetAudioInfo(), nullptr);
-  const double video = info->GetVideoInfo()->GetDuration(), audio = info->GetAudioInfo()->GetDuration();
-  info->Release();
-  // Both last the 1.2 s from the first frame without the pause (the last picture held until the
-  // stop, however far the record thread is behind): within a frame, and the AAC encoder's own
-  // 1024 leading samples and last block.
-  EXPECT_NEAR(video, 1.2, 1.0 / 30 + 0.001);
-  EXPECT_GE(audio, 1.2);
-  EXPECT_LT(audio, 1.2 + 2 * 1024.0 / 48000 + 0.001);
+  CMediaStreamTimes times;
+  ASSERT_TRUE(times.Read(m_out + "/Capture-1.mp4"));
+  // Both start at 0 and last the 1.2 s from the first frame without the pause (the last picture
+  // held until the stop, however far the record thread is behind): within a frame, and the AAC
+  // encoder's own 1024 leading samples and last block.
+  EXPECT_EQ(times.videoStart, 0);
+  EXPECT_EQ(times.audioStart, 0);
+  EXPECT_NEAR(times.videoLength, 1.2, 1.0 / 30 + 0.001);
+  EXPECT_GE(times.audioLength, 1.2);
+  EXPECT_LT(times.audioLength, 1.2 + 2 * 1024.0 / 48000 + 0.001);
 }
 
 TEST_F(TranscribeTest, FrameRateSelectionsAndOddWidths) {

@@ -20,11 +20,9 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
 #include "QelVideoEngine.h"
 #include "WinReg.h"
+#include "support/MediaStreamTimes.h"
 #include "support/TestToneDevice.h"
 #include "support/XvfbDisplay.h"
 #include "windows.h"
@@ -628,23 +626,13 @@ TEST_F(CaptureEndToEnd, RecordsARegionWithTheMicrophoneAndTheWebcamByItsHotkeysA
   info->Release();
   // Sound and picture begin together: the streams start at the same time and, from the first
   // frame on, last the same (within a frame and the AAC encoder's leading and last blocks).
-  AVFormatContext* file = nullptr;
-  ASSERT_EQ(avformat_open_input(&file, output.c_str(), nullptr, nullptr), 0);
-  ASSERT_GE(avformat_find_stream_info(file, nullptr), 0);
-  double start[2] = {-1, -1}, length[2] = {-1, -1};
-  for (unsigned i = 0; i < file->nb_streams; ++i) {
-    const AVStream* st = file->streams[i];
-    const int kind = st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? 0 : st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO ? 1 : -1;
-    if (kind < 0 || start[kind] >= 0) continue;
-    start[kind] = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time * av_q2d(st->time_base);
-    length[kind] = st->duration * av_q2d(st->time_base);
-  }
-  avformat_close_input(&file);
-  ASSERT_GE(start[0], 0);
-  ASSERT_GE(start[1], 0);
-  EXPECT_NEAR(start[0], start[1], 1.0 / 30);
-  EXPECT_NEAR(length[0] + start[0], length[1] + start[1], 1.0 / 30 + 2 * 1024.0 / 48000 + 0.01)
-      << "video " << length[0] << " audio " << length[1];
+  CMediaStreamTimes times;
+  ASSERT_TRUE(times.Read(output));
+  ASSERT_GE(times.videoStart, 0);
+  ASSERT_GE(times.audioStart, 0);
+  EXPECT_NEAR(times.videoStart, times.audioStart, 1.0 / 30);
+  EXPECT_NEAR(times.VideoEnd(), times.AudioEnd(), 1.0 / 30 + 2 * 1024.0 / 48000 + 0.01)
+      << "video " << times.videoLength << " audio " << times.audioLength;
   std::vector<int16_t> pcm;
   ASSERT_TRUE(engine->DecodeAudio(path.c_str(), 0.5, 1.5, 48000, 1, &pcm));
   EXPECT_NEAR(TestToneFrequency(pcm.data(), pcm.size(), 1, 48000), 1000, 20);
