@@ -100,10 +100,6 @@ class CAudioSource {
     std::lock_guard<std::mutex> hold(m_lock);
     m_aligned = aligned;
   }
-  bool Aligned() {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_aligned;
-  }
   // Drops what was captured before `zero` (kernel clock): the newest chunk came at m_arrival, the
   // buffer before it was captured back to back. Aligned once a chunk has come since `zero`;
   // before that everything buffered is older and goes.
