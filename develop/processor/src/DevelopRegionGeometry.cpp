@@ -96,7 +96,9 @@ void CDevelopProcessor::GeometryReverseTransformROI(RECT& out, const CDevelopPar
     CornersOf(rect, p);
     MapPointsToRotatedImage(beforeCrop, a, p, 4);
     const SIZE rotated = GetRotatedBoundingSize(beforeCrop, a);
-    const LONG ox = (working.cx - rotated.cx + 1) / 2, oy = (working.cy - rotated.cy + 1) / 2;
+    // The rotation's frame has its centre at ((w + 1) / 2, (h + 1) / 2); the offset is the
+    // difference of the two centres, so that it does not round the other way for negative sizes.
+    const LONG ox = (working.cx + 1) / 2 - (rotated.cx + 1) / 2, oy = (working.cy + 1) / 2 - (rotated.cy + 1) / 2;
     for (int i = 0; i < 4; ++i) p[i].x += ox, p[i].y += oy;
     rect = BoundsOf(p, 4);
     Inflate(rect, 1);
