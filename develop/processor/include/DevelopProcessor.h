@@ -160,6 +160,7 @@ class CDevelopProcessor : public CImageFilter {
   DevelopHistogramSet& InputHistograms() { return m_inputHistograms; }
   DevelopHistogramSet& OutputHistograms() { return m_outputHistograms; }
   const WORD* GetToneCurveTable() const { return m_toneCurveTable.get(); }
+  const WORD* GetLocalExposureTable() const { return m_localExposureTable.get(); }
   const int32_t* GetDarkeningCounts() const { return m_darkeningCounts.get(); }
   const int32_t* GetBrighteningCounts() const { return m_brighteningCounts.get(); }
   int32_t IsLightAnalysisValid() const { return m_lightAnalysisValid; }
