@@ -8,6 +8,7 @@
 #include "DevelopGeometry.h"
 #include "DevelopGeometryQueries.h"
 #include "DevelopProcessor.h"
+#include "ImageMath.h"
 #include "develop/DevelopTestSupport.h"
 #include "develop/ProcessorTestSupport.h"
 
