@@ -381,7 +381,9 @@ TEST_F(PhotoGeometryTest, TheCloneHealCacheHoldsWhatIsApplied) {
   p.CloneHeal->Active = 1;
   const CString outside = Stroke(POINTF{1.5f, 1.5f}, kCloneFrom, POINTF{1.5f, 1.5f}, 0);
   const CString clone = Stroke(kCloneTo, kCloneFrom, kCloneTo, 0);
-  p.CloneHeal->Strokes = {outside, clone};
+  // A brush below a pixel at this size paints nothing and fails nothing.
+  const CString tiny = Stroke(kSpeck, kCloneFrom, kSpeck, 11, 0.001);
+  p.CloneHeal->Strokes = {outside, tiny, clone};
   CloneHealCacheRef cache;
   SetCloneHealCacheRef(cache, new CCloneHealCacheMgr());
   const CDIBHandle picture = RetouchPicture(size);
@@ -390,7 +392,7 @@ TEST_F(PhotoGeometryTest, TheCloneHealCacheHoldsWhatIsApplied) {
   processor.ApplyCloneHeal(first, p, cache, size);
   ASSERT_FALSE(first.IsNull());
   EXPECT_FALSE(first == picture);
-  // The stroke outside the image stays out of the list.
+  // The strokes outside the image or without a brush stay out of the list.
   ASSERT_EQ(cache->GetStrokeCount(), 1);
   EXPECT_EQ(CString(cache->GetStroke(0).c_str()), clone);
   EXPECT_TRUE(cache->GetImage() == first);

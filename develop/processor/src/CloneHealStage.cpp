@@ -110,6 +110,9 @@ CDIBHandle& CDevelopProcessor::ApplyCloneHeal(CDIBHandle& out, CDevelopParams& p
     const POINT from = map(stroke.sourceAnchor), to = map(stroke.targetAnchor);
     const int b0 = int(float(sourceSize.cx + sourceSize.cy) * stroke.Size + 0.5f);
     const int f0 = int(float(b0) * stroke.Feather + 0.5f);
+    // A brush below one pixel (a small decode of the photo) paints nothing: the stroke is passed
+    // over like one outside the picture instead of failing the develop.
+    if (b0 < 1) continue;
     CDIBHandle mask = GreyImage(R.cx, R.cy, maskBits, 0);
     if (mask.IsNull()) return out;
     std::vector<IntPair> kept;
