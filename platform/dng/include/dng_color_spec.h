@@ -1,4 +1,4 @@
-// The colour specification of one negative with one camera profile, by the DNG colour model:
+// The colour description of one negative with one camera profile, by the DNG colour model:
 //   XYZtoCamera(white) = AB x CC x CM, where CM and CC are the profile's colour and calibration
 //   matrices interpolated in inverse temperature between its two illuminants at the white's
 //   temperature, and AB the negative's analog balance;
@@ -16,7 +16,7 @@
 class dng_color_spec {
  public:
   // `profile` is copied; a profile that is not valid for the negative's channel count gives a
-  // specification whose matrices are empty.
+  // description whose matrices are empty.
   dng_color_spec(const dng_negative& negative, const dng_camera_profile* profile);
 
   uint32_t Channels() const { return fChannels; }

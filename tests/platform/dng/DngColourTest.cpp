@@ -1,5 +1,5 @@
 // The DNG colour model: matrix inverses, temperature and tint of a chromaticity, the output colour
-// spaces and the colour specification of a camera profile.
+// spaces and the colour description of a camera profile.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -115,7 +115,7 @@ TEST(DngColorSpecTest, TwoIlluminantsBlendByInverseTemperature) {
     const dng_vector want = kCamera * XYtoXYZ(light);
     for (uint32_t i = 0; i < 3; ++i) EXPECT_NEAR(spec.CameraWhite()[i], want[i] / want.MaxEntry(), 1e-6);
   }
-  // A profile not valid for the channel count gives no specification.
+  // A profile not valid for the channel count gives no colour description.
   dng_negative four;
   four.SetColorChannels(4);
   EXPECT_FALSE(dng_color_spec(four, &profile).IsValid());
