@@ -325,6 +325,38 @@ TEST_F(PhotoToneTest, TheStagesSwitches) {
   EXPECT_EQ(Pixel64(viaPhoto, 1, 1)[1], Pixel64(viaRaw, 1, 1)[1]);
 }
 
+TEST_F(PhotoToneTest, RowsWithoutSamplesMatchSampledRows) {
+  // Without histograms a picture toned by tables alone goes row by row through level maps; with
+  // them every row of a small picture takes the per-pixel road. Every level of every channel,
+  // with a tone curve of its own per channel, must come out the same on both.
+  const CDIBHandle photo = MakeImage24(256, 3, [](int x, int y, BYTE* p) {
+    p[0] = BYTE(x), p[1] = BYTE(255 - x), p[2] = BYTE((x * 7 + y * 40) & 255);
+  });
+  CDevelopParams p(0);
+  p.Exposure->Active = 1, p.Exposure->Exposure = 0.7, p.Exposure->Contrast = 35, p.Exposure->BlackLevel = 10;
+  p.ToneCurves->Active = 1;
+  p.ToneCurves->Channels[1].Gamma = 1.8;
+  p.ToneCurves->Channels[3].Gamma = 0.6;
+  const CDIBHandle mapped = Tone(photo, p, 1), sampled = Tone(photo, p, 0);
+  ASSERT_FALSE(mapped.IsNull());
+  ASSERT_FALSE(sampled.IsNull());
+  bool changed = false;
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 256; ++x)
+      for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(Pixel24(mapped, x, y)[k], Pixel24(sampled, x, y)[k]) << x << "," << y << " channel " << k;
+        changed |= Pixel24(mapped, x, y)[k] != Pixel24(photo, x, y)[k];
+      }
+  EXPECT_TRUE(changed);
+  // A region of the picture: the same pixels as the whole one's.
+  RECT area{40, 1, 200, 3};
+  const CDIBHandle part = Tone(photo, p, 1, &area);
+  ASSERT_FALSE(part.IsNull());
+  ASSERT_EQ(part->GetWidth(), 160);
+  for (int x = 0; x < 160; ++x)
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(Pixel24(part, x, 0)[k], Pixel24(sampled, x + 40, 1)[k]) << x;
+}
+
 TEST_F(PhotoToneTest, HistogramsBeforeAndAfterTheCurves) {
   // A 400 x 300 picture samples every row and column; half of it at level 40, half at 200.
   const CDIBHandle photo = MakeImage24(400, 300, [](int x, int, BYTE* p) { p[0] = p[1] = p[2] = x < 200 ? 40 : 200; });

@@ -63,6 +63,23 @@ LocalToneValue LocalTone(const PhotoTonePass& p, int column, int row) {
   return t;
 }
 
+// When an 8-bit colour pass does nothing but look levels up in tables (exposure, contrast, tone
+// curves), each channel's level maps to one output level: the three maps, by R, G, B.
+bool TablesOnly(const PhotoTonePass& p) {
+  return !p.deep && !p.grey && p.bytes >= 3 && p.maximum == 255 && !p.localExposure && !p.lighting &&
+         !p.localFillContrast && !p.whiteBalance && !p.colour && !p.crossProcess && !p.splitTone && !p.overlay &&
+         !p.paintedMask && !(p.softClip && !p.tuningIII);
+}
+
+void BuildLevelMaps(const PhotoTonePass& p, BYTE maps[3][256]) {
+  for (int k = 0; k < 3; ++k)
+    for (int v = 0; v < 256; ++v) {
+      int c = Clamp(p.contrastTable[Clamp(p.exposureTable[v], 255)], 255);
+      if (p.toneCurve) c = p.toneTable[65536 * k + c];
+      maps[k][v] = BYTE(Clamp(c, 255));
+    }
+}
+
 }  // namespace
 
 int64_t ApplyPhotoToneAndColorRows(PhotoTonePass& p) {
@@ -73,6 +90,9 @@ int64_t ApplyPhotoToneAndColorRows(PhotoTonePass& p) {
   const double half = M * 0.5;
   const int workHeight = bottom - top;
   int64_t samples = 0;
+  const bool tablesOnly = TablesOnly(p);
+  BYTE maps[3][256];
+  if (tablesOnly) BuildLevelMaps(p, maps);
 
 #pragma omp parallel for schedule(static) reduction(+ : samples)
   for (int R = top; R < bottom; ++R) {
@@ -115,7 +135,22 @@ int64_t ApplyPhotoToneAndColorRows(PhotoTonePass& p) {
       const int thumbBytes = p.thumbnail ? p.thumbnail->GetBitCount() / 8 : 0;
       const int outBytes = p.bytes;
 
-      for (int x = p.work.left; x < p.work.right; ++x) {
+      // A row with no samples to take, through the three maps at once.
+      const bool mapped = tablesOnly && !sampledRow;
+      if (mapped && out) {
+        const int shift = p.sourceIsRegion ? p.rect.left : 0;
+        const int from = std::max({p.work.left, LONG(p.rect.left), LONG(shift)});
+        const int to = std::min({p.work.right, LONG(p.rect.right), LONG(srcW + shift)});
+        for (int x = from; x < to; ++x) {
+          const BYTE* px = in + size_t(x - shift) * outBytes;
+          BYTE* d = out + size_t(p.intoTarget ? x : x - p.rect.left) * outBytes;
+          d[0] = maps[2][px[0]];
+          d[1] = maps[1][px[1]];
+          d[2] = maps[0][px[2]];
+        }
+      }
+
+      for (int x = p.work.left; !mapped && x < p.work.right; ++x) {
         int maskColumn = 0;
         if (p.anyMask) {
           maskColumn = int(std::lround(x / p.maskScale));
