@@ -10,6 +10,7 @@
 #include "FreeAngleRotate.h"
 #include "LensFunLibrary.h"
 #include "PerspectiveCorrection.h"
+#include "PerspectiveGeometry.h"
 #include "RAWDevelopSource.h"
 
 namespace {
@@ -66,20 +67,9 @@ void RotateQuad(double x[4], double y[4], double angle) {
 }
 
 void GetPerspectiveQuad(SIZE size, const CDevelopParams& params, POINT corners[4], SIZE& outSize) {
-  const double W = size.cx, H = size.cy;
-  double x[4] = {0, W, W, 0}, y[4] = {0, 0, H, H};
-  BuildPerspectiveQuad(size, params, x, y);
-  if (params.Rotation->Active) RotateQuad(x, y, params.Rotation->StraightenAngle);
-  LONG left = 0, top = 0, right = 0, bottom = 0;
-  for (int i = 0; i < 4; ++i) {
-    corners[i] = POINT{LONG(std::lround(x[i])), LONG(std::lround(y[i]))};
-    if (i == 0 || corners[i].x < left) left = corners[i].x;
-    if (i == 0 || corners[i].y < top) top = corners[i].y;
-    if (i == 0 || corners[i].x > right) right = corners[i].x;
-    if (i == 0 || corners[i].y > bottom) bottom = corners[i].y;
-  }
-  for (int i = 0; i < 4; ++i) corners[i].x -= left, corners[i].y -= top;
-  outSize = SIZE{right - left, bottom - top};
+  // The perspective filter's own geometry: the same corrections and straightening, rounded and
+  // shifted the same way.
+  ComputePerspectiveGeometry(size, params, corners, outSize);
 }
 
 int32_t DevelopQuarterTurn(const CDevelopParams& params, const RAWDevelopSource& source, bool withCamera) {
