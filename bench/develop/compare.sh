@@ -20,7 +20,7 @@ trap 'rm -rf "$dir"' EXIT
 if command -v vips >/dev/null; then
   # The tone table: levels raised and stretched, as exposure and contrast do.
   vips identity "$dir/identity.v"
-  vips linear "$dir/identity.v" "$dir/lut.v" 1.25 -20 --uchar
+  vips linear --uchar -- "$dir/identity.v" "$dir/lut.v" 1.25 -20
 fi
 vips_steps() {
   vips similarity "$dir/bench.jpg" "$dir/turned.v" --angle 3 &&
