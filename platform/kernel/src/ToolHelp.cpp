@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -100,6 +101,26 @@ bool Fill(HANDLE hSnapshot, LPPROCESSENTRY32W lppe, bool first) {
   return TRUE;
 }
 
+// Under ORVANE_OBJECT_NAMESPACE a snapshot lists only the processes started in that namespace (and
+// the caller), as a Windows session sees only its own: programs of tests running side by side
+// never find each other's stand-ins.
+bool InNamespace(DWORD pid, const std::string& entry) {
+  std::string path = "/proc/" + std::to_string(pid) + "/environ";
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::string env;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) env.append(buf, n);
+  std::fclose(f);
+  for (size_t at = 0; at < env.size();) {
+    size_t end = env.find('\0', at);
+    if (end == std::string::npos) end = env.size();
+    if (env.compare(at, end - at, entry) == 0) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 HANDLE WINAPI CreateToolhelp32Snapshot(DWORD dwFlags, DWORD /*th32ProcessID*/) {
@@ -110,10 +131,14 @@ HANDLE WINAPI CreateToolhelp32Snapshot(DWORD dwFlags, DWORD /*th32ProcessID*/) {
       SetLastError(ERROR_ACCESS_DENIED);
       return INVALID_HANDLE_VALUE;
     }
+    const char* ns = getenv("ORVANE_OBJECT_NAMESPACE");
+    const std::string nsEntry = ns && *ns ? std::string("ORVANE_OBJECT_NAMESPACE=") + ns : std::string();
+    const DWORD self = (DWORD)getpid();
     while (dirent* entry = readdir(dir)) {
       char* end = nullptr;
       unsigned long pid = std::strtoul(entry->d_name, &end, 10);
       if (end == entry->d_name || *end != 0 || pid == 0) continue;
+      if (!nsEntry.empty() && pid != self && !InNamespace((DWORD)pid, nsEntry)) continue;
       CProcessRecord record;
       if (ReadProcess((DWORD)pid, &record)) snapshot->m_processes.push_back(record);
     }

@@ -550,12 +550,14 @@ TEST_F(CaptureEndToEnd, RecordsARegionWithTheMicrophoneAndTheWebcamByItsHotkeysA
       env.push_back(std::string(name) + "=" + getenv(name));
   }
   // An editor runs (by its name; it only waits), so the recorder hands the file over without
-  // starting one.
+  // starting one. It runs in the recorder's namespace, where the recorder's process list looks.
   const std::string editor = m_folder + "/OrvaneMontrix 3.exe";
   fs::copy_file("/bin/sleep", editor);
+  const std::string editorNamespace = "ORVANE_OBJECT_NAMESPACE=" + Namespace();
   m_editor = fork();
   if (m_editor == 0) {
-    execl(editor.c_str(), "OrvaneMontrix 3.exe", "120", (char*)nullptr);
+    char* editorEnv[] = {const_cast<char*>(editorNamespace.c_str()), nullptr};
+    execle(editor.c_str(), "OrvaneMontrix 3.exe", "120", (char*)nullptr, editorEnv);
     _exit(1);
   }
   ASSERT_GT(m_editor, 0);

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -19,7 +22,37 @@ std::u16string OwnExeName() {
   return Utf8ToUtf16(p.substr(p.rfind('/') + 1));
 }
 
+// Whether a fresh snapshot lists the process.
+bool Listed(DWORD pid) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  bool found = false;
+  for (BOOL ok = Process32FirstW(snapshot, &entry); ok && !found; ok = Process32NextW(snapshot, &entry))
+    found = entry.th32ProcessID == pid;
+  CloseHandle(snapshot);
+  return found;
+}
+
 }  // namespace
+
+TEST(ToolHelp, ANamespaceSeesOnlyItsOwnProcesses) {
+  char arg0[] = "sleep", arg1[] = "1000", env0[] = "ORVANE_OBJECT_NAMESPACE=toolhelpA";
+  char* argv[] = {arg0, arg1, nullptr};
+  char* envp[] = {env0, nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, "/bin/sleep", nullptr, nullptr, argv, envp), 0);
+  setenv("ORVANE_OBJECT_NAMESPACE", "toolhelpA", 1);
+  EXPECT_TRUE(Listed((DWORD)child));
+  EXPECT_TRUE(Listed(GetCurrentProcessId()));
+  setenv("ORVANE_OBJECT_NAMESPACE", "toolhelpB", 1);
+  EXPECT_FALSE(Listed((DWORD)child));
+  EXPECT_TRUE(Listed(GetCurrentProcessId()));
+  unsetenv("ORVANE_OBJECT_NAMESPACE");
+  EXPECT_TRUE(Listed((DWORD)child));
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+}
 
 TEST(ToolHelp, SnapshotListsThisProcessWithItsExecutableAndParent) {
   HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
