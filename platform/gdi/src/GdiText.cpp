@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "GdiShapes.h"
@@ -253,20 +254,43 @@ std::vector<int> Advances(const Resolved& f, std::u16string_view text, int extra
   return pos;
 }
 
+int LayoutDeviceWidth(const Resolved& f, PangoLayout* l) { return (int)std::lround(LayoutWidth(l) * f.xScale); }
+
 int Width(const Resolved& f, std::u16string_view text, int extra) {
   if (text.empty()) return 0;
   PangoLayout* l = MakeLayout(f, Utf16ToUtf8(text));
-  int w = (int)std::lround(LayoutWidth(l) * f.xScale) + extra * (int)text.size();
+  int w = LayoutDeviceWidth(f, l) + extra * (int)text.size();
   g_object_unref(l);
   return w;
 }
 
-// Renders text with its cell's top-left at (x, y) in target pixels, clipped to clip.
-void RenderText(CGdiDC& dc, const Resolved& f, std::u16string_view text, int x, int y, const CRegion& clip) {
+// A line's layout, made once for its width and its drawing (shaping is most of the cost of text).
+class CLineLayout {
+ public:
+  CLineLayout(const Resolved& f, std::u16string_view text)
+      : m_layout(text.empty() ? nullptr : MakeLayout(f, Utf16ToUtf8(text))), m_width(m_layout ? LayoutDeviceWidth(f, m_layout) : 0) {}
+  ~CLineLayout() {
+    if (m_layout) g_object_unref(m_layout);
+  }
+  CLineLayout(const CLineLayout&) = delete;
+  CLineLayout& operator=(const CLineLayout&) = delete;
+  PangoLayout* Get() const { return m_layout; }
+  int Width() const { return m_width; }
+
+ private:
+  PangoLayout* m_layout;
+  int m_width;
+};
+
+// Renders text with its cell's top-left at (x, y) in target pixels, clipped to clip; `made` is the
+// text's layout when the caller has it.
+void RenderText(CGdiDC& dc, const Resolved& f, std::u16string_view text, int x, int y, const CRegion& clip,
+                PangoLayout* made = nullptr) {
   if (text.empty()) return;
   CPixelView v = dc.Target();
   if (!v.Valid()) return;
-  PangoLayout* l = MakeLayout(f, Utf16ToUtf8(text));
+  PangoLayout* l = made ? made : MakeLayout(f, Utf16ToUtf8(text));
+  if (made) g_object_ref(l);
   PangoRectangle ink, logical;
   pango_layout_get_pixel_extents(l, &ink, &logical);
   double xs = f.xScale;
@@ -564,8 +588,12 @@ int DrawTextCore(CGdiDC& dc, std::u16string_view input, RECT& rc, UINT format, L
     }
   }
   int total = (int)lines.size() * lineHeight;
+  std::vector<std::unique_ptr<CLineLayout>> layouts;
   int maxWidth = 0;
-  for (auto& l : lines) maxWidth = std::max(maxWidth, Width(f, l.text, 0));
+  for (auto& l : lines) {
+    layouts.push_back(std::make_unique<CLineLayout>(f, l.text));
+    maxWidth = std::max(maxWidth, layouts.back()->Width());
+  }
   int y = dr.top;
   if (format & DT_SINGLELINE) {
     if (format & DT_VCENTER) y = dr.top + (dr.bottom - dr.top - lineHeight) / 2;
@@ -588,13 +616,13 @@ int DrawTextCore(CGdiDC& dc, std::u16string_view input, RECT& rc, UINT format, L
     // An edit control shows no partly visible last line.
     if ((format & DT_EDITCONTROL) && !(format & DT_SINGLELINE) && i > 0 && ly + lineHeight > dr.bottom) break;
     const Line& l = lines[i];
-    int w = Width(f, l.text, 0);
+    int w = layouts[i]->Width();
     int lx = dr.left;
     if (format & DT_CENTER) lx = dr.left + (boxWidth - w) / 2;
     else if (format & DT_RIGHT) lx = dr.right - w;
     int tx = lx + dc.m_origin.x, ty = ly + dc.m_origin.y;
     if (dc.m_state.bkMode == OPAQUE && w > 0) FillTarget(dc, RECT{tx, ty, tx + w, ty + f.tm.tmHeight}, dc.m_state.bkColor, &clip);
-    if (!(format & DT_PREFIXONLY)) RenderText(dc, f, l.text, tx, ty, clip);
+    if (!(format & DT_PREFIXONLY)) RenderText(dc, f, l.text, tx, ty, clip, layouts[i]->Get());
     if (l.prefix >= 0 && !(format & DT_HIDEPREFIX) && l.prefix < (int)l.text.size()) {
       std::vector<int> pos = Advances(f, l.text, 0);
       int uy = ty + f.tm.tmAscent + 1;
