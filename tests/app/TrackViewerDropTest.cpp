@@ -136,6 +136,51 @@ TEST_F(TrackViewerDrop, ABinItemDraggedOntoTheViewerOrTheHeadersIsOneUndoablePla
   }
 }
 
+TEST_F(TrackViewerDrop, ABinItemDragCancelledOverTheViewerLeavesNothingBehind) {
+  StartWithClip();
+  struct Case {
+    const char* name;
+    std::function<void(CPoint)> cancel;
+    std::function<void(CPoint)> release;
+  } cases[] = {
+      {"escape", [](CPoint) { CUserTestDriver::KeyDown(VK_ESCAPE); },
+       [](CPoint at) {
+         CUserTestDriver::KeyUp(VK_ESCAPE);
+         CUserTestDriver::MouseUp(at.x, at.y);
+       }},
+      {"right button", [](CPoint at) { CUserTestDriver::MouseDown(at.x, at.y, 1); },
+       [](CPoint at) {
+         CUserTestDriver::MouseUp(at.x, at.y, 1);
+         CUserTestDriver::MouseUp(at.x, at.y);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_undoBase = CUndoManager::GetInstance()->GetUndoCount();
+    CRect item = Document()->GetMediaInfoManager()->GetItemAt(0)->GetThumbnailItemRect();
+    CPoint from = item.CenterPoint();
+    Bin()->GetThumbView()->ClientToScreen(&from);
+    const int before = Clips();
+    const CPoint to = DropPoint();
+    // The drag loop takes the queued input in order: over the viewer (its preview clips shown),
+    // then the cancel, then the release.
+    CTestClock::Advance(1000);
+    CUserTestDriver::MouseMove(from.x, from.y);
+    CUserTestDriver::MouseDown(from.x, from.y);
+    CUserTestDriver::MouseMove(from.x + 8, from.y);
+    CUserTestDriver::MouseMove(to.x - 10, to.y);
+    CUserTestDriver::MouseMove(to.x, to.y);
+    c.cancel(to);
+    c.release(to);
+    CUserTestDriver::PumpUntilIdle();
+    PumpApp();
+    EXPECT_EQ(Clips(), before);
+    EXPECT_EQ(UndoSteps(), 0);
+    EXPECT_TRUE(Document()->GetDropPreviewClips().empty());
+    EXPECT_FALSE(Document()->IsDropPreviewActive());
+  }
+}
+
 TEST_F(TrackViewerDrop, FilesFromTheFileManagerAreImportedAndPlaced) {
   StartWithClip();
   ASSERT_TRUE(testmedia::WriteToneWav(Path("tone.wav"), 1.0, 440, 0.3));
