@@ -164,12 +164,7 @@ TEST_F(TrackViewerDrop, ABinItemDragCancelledOverTheViewerLeavesNothingBehind) {
     const CPoint to = DropPoint();
     // The drag loop takes the queued input in order: over the viewer (its preview clips shown),
     // then the cancel, then the release.
-    CTestClock::Advance(1000);
-    CUserTestDriver::MouseMove(from.x, from.y);
-    CUserTestDriver::MouseDown(from.x, from.y);
-    CUserTestDriver::MouseMove(from.x + 8, from.y);
-    CUserTestDriver::MouseMove(to.x - 10, to.y);
-    CUserTestDriver::MouseMove(to.x, to.y);
+    DragOver(from, to);
     c.cancel(to);
     c.release(to);
     CUserTestDriver::PumpUntilIdle();
