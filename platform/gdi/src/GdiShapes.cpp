@@ -283,18 +283,17 @@ void GdiPaintRegion(CGdiDC& dc, const CRegion& shape, const CGdiBrush& brush) {
   int orgX = dc.m_origin.x + s.brushOrg.x, orgY = dc.m_origin.y + s.brushOrg.y;
   std::vector<DWORD> line, dst;
   std::vector<BYTE> skip;
-  // A solid brush copied as it is writes the same row on every line: it is made once.
-  const bool sameRow = solid && rop == R2_COPYPEN;
   for (const RECT& rc : r.Rects()) {
     int n = rc.right - rc.left;
     line.resize(n);
     dst.resize(n);
     skip.assign(n, 0);
-    if (sameRow) std::fill(line.begin(), line.end(), solidPixel);
+    // A solid brush's row is the same on every line (a ROP writes into a copy).
+    if (solid) std::fill(line.begin(), line.end(), solidPixel);
     for (int y = rc.top; y < rc.bottom; ++y) {
       bool anySkip = false;
       if (solid) {
-        if (!sameRow) std::fill(line.begin(), line.end(), solidPixel);
+        if (rop != R2_COPYPEN) std::fill(line.begin(), line.end(), solidPixel);
       } else {
         int pw = brush.m_style == BS_HATCHED ? 8 : brush.m_patternWidth;
         int ph = brush.m_style == BS_HATCHED ? 8 : brush.m_patternHeight;
