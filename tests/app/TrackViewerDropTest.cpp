@@ -232,6 +232,10 @@ TEST_F(TrackViewerDrop, RecordsAndPlacesTheViewerRefuses) {
       {"a media item", WriteDragDropRecord(1, {Document()->GetMediaInfoManager()->GetItemAt(0)->GetMediaId()}),
        DROPEFFECT_COPY},
   };
+  // The pointer rests where the drags enter: a leave with it over the headers (where an earlier
+  // test may have left it) keeps the preview clips for them.
+  CUserTestDriver::MouseMove(DropPoint().x, DropPoint().y);
+  PumpApp();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(enter(c.record, DropPoint()), c.effect);
