@@ -328,17 +328,8 @@ bool CEditWnd::AcceptsDrop(int32_t kind, POINT point) {
     }
     case 3: return usable && element->CanAcceptTransition() && element->GetWidth() > CDpiScale::ScaleXStep(3);
     case 4: return element && element->CanAcceptFilter() && element->GetWidth() > CDpiScale::ScaleXStep(3);
-    case 5: {
-      if (!usable || !element->HasEditableAudio()) return false;
-      const CTimeStamp begin = element->GetBegin(), end = element->GetEnd();
-      int seconds = end.seconds - begin.seconds, frames = end.frame - begin.frame;
-      const int rate = std::min(begin.rate, end.rate);
-      if (frames < 0) {
-        seconds -= 1;
-        frames += rate;
-      }
-      return rate > 0 && seconds + double(frames) / rate > 3.0;
-    }
+    // The clip's own rule, as the viewer's drag-over, its drop and the painted frame have it.
+    case 5: return element && element->TakesAudioEffectDrop();
     default: return false;
   }
 }

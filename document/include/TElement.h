@@ -133,6 +133,9 @@ class CTElement : public ITimelineElement {
   virtual int32_t CanAcceptFilter() const { return 0; }
   virtual int32_t CanAcceptTransition() const { return 0; }
   virtual int32_t CanAcceptAudioEffect() const { return 0; }
+  // An audio effect of the library may be dropped here: the clip takes one and its track is
+  // neither locked nor off. The drag's frame, its drag-over and its drop all ask this.
+  int32_t TakesAudioEffectDrop() const;
   virtual int32_t HasEditableAudio() const { return 0; }
   virtual int32_t HasHoverFrame() const { return 0; }
   virtual int32_t HasEditableDuration() const { return 0; }

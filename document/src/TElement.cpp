@@ -207,6 +207,13 @@ void CTElement::DragResize(int mouseX) {
   }
 }
 
+int32_t CTElement::TakesAudioEffectDrop() const {
+  if (!CanAcceptAudioEffect()) return 0;
+  for (const CTElement* e = GetParent(); e && e->GetParent(); e = e->GetParent())
+    if (e->IsLocked() || !e->IsEnabled()) return 0;
+  return 1;
+}
+
 int32_t CTElement::OverlapsRange(const CTimeStamp& from, const CTimeStamp& to, int32_t skipSelected) const {
   if (skipSelected && m_bSelected) return 0;
   if (m_begin > from && !(to > m_begin)) return 0;

@@ -153,7 +153,7 @@ void CTElement::DrawFilterDropHighlight(CDC* dc, const RECT& area) {
 }
 
 void CTElement::DrawAudioEffectDropTarget(CDC* dc, const RECT& area) {
-  if (ElementPaintDragKind(*this) != 5 || !CanAcceptAudioEffect()) return;
+  if (ElementPaintDragKind(*this) != 5 || !TakesAudioEffectDrop()) return;
   const RECT r = ElementPaintLocal(GetClientRect(), area);
   const COLORREF colour = IsDropHighlighted() ? kElementPaintCurrentTarget : kElementPaintDropTarget;
   int radius = CDpiScale::ScaleXStep(3);

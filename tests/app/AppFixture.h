@@ -1,6 +1,6 @@
 // The editor's application object started in the test's process, on a home, data, temporary and
-// registry folder of the test's own, headless and on the test clock. The fixed waits of start-up
-// and loading are recorded instead of slept.
+// registry folder of the test's own, on the test clock, headless or on an X display alike. The
+// fixed waits of start-up and loading are recorded instead of slept.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -175,14 +175,18 @@ class AppFixture : public testing::Test {
   // A person's drag between two screen points: press, move past the drag start threshold, over
   // to the point and release there (a second after the last click, so no double click).
   static void DragWithMouse(CPoint from, CPoint to) {
+    DragOver(from, to);
+    CUserTestDriver::MouseUp(to.x, to.y);
+    CUserTestDriver::PumpUntilIdle();
+  }
+  // The same drag's input up to the release, queued (a drag loop takes it in order).
+  static void DragOver(CPoint from, CPoint to) {
     CTestClock::Advance(1000);
     CUserTestDriver::MouseMove(from.x, from.y);
     CUserTestDriver::MouseDown(from.x, from.y);
     CUserTestDriver::MouseMove(from.x + 8, from.y);
     CUserTestDriver::MouseMove(to.x - 10, to.y);
     CUserTestDriver::MouseMove(to.x, to.y);
-    CUserTestDriver::MouseUp(to.x, to.y);
-    CUserTestDriver::PumpUntilIdle();
   }
   // A step that presses a button of the topmost dialog (a message box) and records its title.
   static std::function<bool()> Press(int button, CString* title = nullptr) {

@@ -13,6 +13,7 @@
 #include "Timeline.h"
 #include "TrackViewer.h"
 #include "UndoManager.h"
+#include "support/DisplayedPixel.h"
 
 inline bool Near(DWORD pixel, COLORREF colour, int tolerance = 8) {
   const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
@@ -71,7 +72,8 @@ class EditPane : public AppFixture {
     if (control) CUserTestDriver::KeyUp(VK_CONTROL);
   }
   int UndoSteps() const { return CUndoManager::GetInstance()->GetUndoCount() - m_undoBase; }
-  DWORD Pixel(int x, int y) const { return CUserTestDriver::Pixel(Viewer()->m_hWnd, x, y); }
+  // The viewer's pixel, as the X server shows it too when there is a display.
+  DWORD Pixel(int x, int y) const { return DisplayedPixel(Viewer()->m_hWnd, x, y); }
 
   int m_undoBase = 0;
 };

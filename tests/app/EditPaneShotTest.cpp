@@ -1,7 +1,8 @@
 // A picture of the edit pane with a clip of each kind (video, audio, caption), a fade on a video
 // clip, the audio clip's volume envelope with a point, a selected clip and a time
 // selection, checked at known pixels and saved as a PNG; then the previews and marks of library
-// drags. Runs headless.
+// drags. Runs headless, and on an X display (EditorPanesOnDisplay), where the pixels are also
+// read back from the server.
 #include <functional>
 
 #include "AudioControlLine.h"

@@ -10,6 +10,7 @@
 #include "LayerPropertyController.h"
 #include "PropertyLayer.h"
 #include "ToolTipDlg.h"
+#include "XTPTipWindow.h"
 #include "TransitionProperty.h"
 #include "DpiScale.h"
 #include "DragDropRecord.h"
@@ -383,6 +384,59 @@ TEST_F(TrackHeaders, ButtonsToggleOnReleaseAndAHeightDragTogglesNothing) {
   CTTrack* virtualTrack = Document()->GetVirtualTrack();
   ASSERT_NE(virtualTrack, nullptr);
   EXPECT_EQ(Titles()->HeightEdgeAt(POINT{20, virtualTrack->GetTitle()->m_rcTopStrip.top + 1}), nullptr);
+}
+
+// A header button's tip says what a click would do, appears a second after the pointer comes onto
+// the button, is not shown again while the pointer stays on it, and goes when it leaves the buttons.
+TEST_F(TrackHeaders, ButtonTipsSayWhatAClickDoesOncePerEntry) {
+  StartWithClips(1);
+  CTTrack* track = ClipTrack();
+  CXTPTipWindow* tip = Frame()->GetTipWindow();
+  ASSERT_NE(tip, nullptr);
+  const CTTrackTitle* title = track->GetTitle();
+  const POINT enable = Centre(title->m_rcEnable), lock = Centre(title->m_rcLock);
+  const POINT away{enable.x, title->m_rcHeader.bottom - 2};
+  ASSERT_EQ(Titles()->EnableButtonAt(away), nullptr);
+  ASSERT_EQ(Titles()->LockButtonAt(away), nullptr);
+  auto moveTo = [&](POINT p) {
+    const CPoint at = TitleScreen(p);
+    CUserTestDriver::MouseMove(at.x, at.y);
+    PumpApp();
+  };
+  const struct {
+    int32_t enabled, locked;
+    POINT button;
+    const char16_t* title;
+  } cases[] = {{TRUE, FALSE, enable, u"Disable track"},
+               {FALSE, FALSE, enable, u"Enable track"},
+               {TRUE, FALSE, lock, u"Lock track"},
+               {TRUE, TRUE, lock, u"Unlock track"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.title));
+    track->SetEnabled(c.enabled);
+    track->SetLocked(c.locked);
+    moveTo(away);
+    EXPECT_FALSE(tip->IsTipPending());
+    moveTo(c.button);
+    EXPECT_TRUE(tip->IsTipPending());
+    EXPECT_FALSE(tip->IsWindowVisible());
+    EXPECT_EQ(tip->GetTitle(), CString(c.title));
+    CTestClock::Advance(1000);
+    PumpApp();
+    EXPECT_TRUE(tip->IsWindowVisible());
+    // It hides itself after five seconds; moving on the same button does not bring it back.
+    CTestClock::Advance(5000);
+    PumpApp();
+    EXPECT_FALSE(tip->IsTipPending());
+    moveTo(POINT{c.button.x + 1, c.button.y});
+    EXPECT_FALSE(tip->IsTipPending());
+  }
+  // Leaving the buttons hides a tip that is still waiting to appear.
+  moveTo(away);
+  moveTo(enable);
+  EXPECT_TRUE(tip->IsTipPending());
+  moveTo(away);
+  EXPECT_FALSE(tip->IsTipPending());
 }
 
 TEST_F(EditPane, AddTrackStripAddsTracksAndSetsEveryHeight) {

@@ -136,6 +136,46 @@ TEST_F(TrackViewerDrop, ABinItemDraggedOntoTheViewerOrTheHeadersIsOneUndoablePla
   }
 }
 
+TEST_F(TrackViewerDrop, ABinItemDragCancelledOverTheViewerLeavesNothingBehind) {
+  StartWithClip();
+  struct Case {
+    const char* name;
+    std::function<void(CPoint)> cancel;
+    std::function<void(CPoint)> release;
+  } cases[] = {
+      {"escape", [](CPoint) { CUserTestDriver::KeyDown(VK_ESCAPE); },
+       [](CPoint at) {
+         CUserTestDriver::KeyUp(VK_ESCAPE);
+         CUserTestDriver::MouseUp(at.x, at.y);
+       }},
+      {"right button", [](CPoint at) { CUserTestDriver::MouseDown(at.x, at.y, 1); },
+       [](CPoint at) {
+         CUserTestDriver::MouseUp(at.x, at.y, 1);
+         CUserTestDriver::MouseUp(at.x, at.y);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_undoBase = CUndoManager::GetInstance()->GetUndoCount();
+    CRect item = Document()->GetMediaInfoManager()->GetItemAt(0)->GetThumbnailItemRect();
+    CPoint from = item.CenterPoint();
+    Bin()->GetThumbView()->ClientToScreen(&from);
+    const int before = Clips();
+    const CPoint to = DropPoint();
+    // The drag loop takes the queued input in order: over the viewer (its preview clips shown),
+    // then the cancel, then the release.
+    DragOver(from, to);
+    c.cancel(to);
+    c.release(to);
+    CUserTestDriver::PumpUntilIdle();
+    PumpApp();
+    EXPECT_EQ(Clips(), before);
+    EXPECT_EQ(UndoSteps(), 0);
+    EXPECT_TRUE(Document()->GetDropPreviewClips().empty());
+    EXPECT_FALSE(Document()->IsDropPreviewActive());
+  }
+}
+
 TEST_F(TrackViewerDrop, FilesFromTheFileManagerAreImportedAndPlaced) {
   StartWithClip();
   ASSERT_TRUE(testmedia::WriteToneWav(Path("tone.wav"), 1.0, 440, 0.3));
@@ -192,6 +232,10 @@ TEST_F(TrackViewerDrop, RecordsAndPlacesTheViewerRefuses) {
       {"a media item", WriteDragDropRecord(1, {Document()->GetMediaInfoManager()->GetItemAt(0)->GetMediaId()}),
        DROPEFFECT_COPY},
   };
+  // The pointer rests where the drags enter: a leave with it over the headers (where an earlier
+  // test may have left it) keeps the preview clips for them.
+  CUserTestDriver::MouseMove(DropPoint().x, DropPoint().y);
+  PumpApp();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(enter(c.record, DropPoint()), c.effect);
@@ -200,29 +244,48 @@ TEST_F(TrackViewerDrop, RecordsAndPlacesTheViewerRefuses) {
   EXPECT_EQ(UndoSteps(), 0);
 }
 
-TEST_F(TrackViewerDrop, AnAudioEffectGoesOnlyOnAClipThatTakesIt) {
+TEST_F(TrackViewerDrop, AnAudioEffectGoesOnlyOnAClipThatTakesItAndTheDragSaysSoEverywhere) {
   StartWithClip();
-  ASSERT_TRUE(testmedia::WriteToneWav(Path("tone.wav"), 2.0, 440, 0.3));
+  ASSERT_TRUE(testmedia::WriteToneWav(Path("tone.wav"), 4.0, 440, 0.3));
   std::vector<CString> files{WidePath("tone.wav")};
   ASSERT_TRUE(m_app->ImportMediaFiles(files, 0, FALSE));
   Document()->InsertDroppedFiles(files, POINT{0, 100000});
   PumpApp();
-  Viewer()->RelayoutDocument();
   CTElement* clip = nullptr;
   for (int t = 0; t < Document()->GetChildCount() && !clip; ++t)
     for (int i = 0; i < Document()->GetTrack(t)->GetChildCount(); ++i)
       if (Document()->GetTrack(t)->GetChild(i)->HasEditableAudio()) clip = Document()->GetTrack(t)->GetChild(i).Get();
   ASSERT_NE(clip, nullptr);
   CTElement* track = clip->GetParent();
+  const CTimeStamp begin = clip->GetBegin(), end = clip->GetEnd();
   CUndoManager::GetInstance()->ClearRedo();
   m_undoBase = CUndoManager::GetInstance()->GetUndoCount();
   CTrackViewer* viewer = Viewer();
+  auto* pane = dynamic_cast<CEditWnd*>(Frame()->GetEditWnd());
   viewer->SetDropLimits(CDragDropLimits{4, 4, 4});
   auto* target = static_cast<IDropTarget*>(viewer->GetDropTarget().GetInterface(&IID_IDropTarget));
-  const RECT r = clip->GetClientRect();
-  CPoint at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  viewer->ClientToScreen(&at);
-  auto dropEffect = [&] {
+  // The three answers of one drag: the frame painted around the clip while an audio effect is
+  // dragged, the edit pane's (which hides the drag image) and the viewer's drag-over highlight;
+  // then the drop's, as an undo step.
+  struct Answers {
+    bool frame, pane, highlighted, dropped;
+  };
+  auto drag = [&] {
+    Answers a{};
+    viewer->RelayoutDocument();
+    viewer->SetVerticalScrollPos(Document()->GetTracksHeight());  // the sound's track in view
+    const RECT r = clip->GetClientRect();
+    CPoint at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    viewer->ClientToScreen(&at);
+    CDragDropState::GetInstance()->BeginDrag(5);
+    viewer->Redraw(RECT{0, 0, 0, 0});
+    PumpApp();
+    for (int y = r.top; y < r.top + 2 && !a.frame; ++y) {  // the frame's top edge
+      const DWORD p = CUserTestDriver::Pixel(viewer->m_hWnd, (r.left + r.right) / 2, y);
+      a.frame = std::abs(int((p >> 16) & 0xFF) - 0x1A) <= 10 && std::abs(int((p >> 8) & 0xFF) - 0x68) <= 10 &&
+                std::abs(int(p & 0xFF) - 0xC5) <= 10;
+    }
+    a.pane = pane->AcceptsDrop(5, at);
     COleDataSourceEx* source = new COleDataSourceEx;
     std::vector<uint8_t> bytes = WriteDragDropRecord(5, {2});
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
@@ -232,12 +295,15 @@ TEST_F(TrackViewerDrop, AnAudioEffectGoesOnlyOnAClipThatTakesIt) {
     auto* data = static_cast<IDataObject*>(source->GetInterface(&IID_IDataObject));
     DWORD effect = DROPEFFECT_COPY;
     target->DragEnter(data, MK_LBUTTON, POINTL{at.x, at.y}, &effect);
-    const int32_t highlighted = clip->IsDropHighlighted();
+    a.highlighted = clip->IsDropHighlighted();
+    const int before = UndoSteps();
     effect = DROPEFFECT_COPY;
     target->Drop(data, 0, POINTL{at.x, at.y}, &effect);
     source->InternalRelease();
+    CDragDropState::GetInstance()->EndDrag();
     PumpApp();
-    return highlighted;
+    a.dropped = UndoSteps() > before;
+    return a;
   };
   struct Case {
     const char* name;
@@ -246,15 +312,29 @@ TEST_F(TrackViewerDrop, AnAudioEffectGoesOnlyOnAClipThatTakesIt) {
       {"locked clip", [&](int32_t on) { clip->SetLocked(on); }},
       {"disabled clip", [&](int32_t on) { clip->SetEnabled(!on); }},
       {"locked track", [&](int32_t on) { track->SetLocked(on); }},
+      {"disabled track", [&](int32_t on) { track->SetEnabled(!on); }},
+      // The effects are fades of three seconds.
+      {"shorter than three seconds",
+       [&](int32_t on) { clip->SetEnd(on ? CTimeStamp::Add(begin, CTimeStamp(2, 29, 30)) : end); }},
   };
   for (const Case& c : refusals) {
     SCOPED_TRACE(c.name);
     c.set(1);
-    EXPECT_FALSE(dropEffect());
-    EXPECT_EQ(UndoSteps(), 0);
+    const Answers a = drag();
+    EXPECT_FALSE(a.frame);
+    EXPECT_FALSE(a.pane);
+    EXPECT_FALSE(a.highlighted);
+    EXPECT_FALSE(a.dropped);
     c.set(0);
   }
-  EXPECT_TRUE(dropEffect());
+  EXPECT_EQ(UndoSteps(), 0);
+  // Exactly three seconds takes it, as the clip's own rule says.
+  clip->SetEnd(CTimeStamp::Add(begin, CTimeStamp(3, 0, 30)));
+  const Answers a = drag();
+  EXPECT_TRUE(a.frame);
+  EXPECT_TRUE(a.pane);
+  EXPECT_TRUE(a.highlighted);
+  EXPECT_TRUE(a.dropped);
   EXPECT_EQ(UndoSteps(), 1);
   EXPECT_FALSE(clip->IsDropHighlighted());
 }

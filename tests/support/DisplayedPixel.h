@@ -15,6 +15,7 @@
 inline DWORD DisplayedPixel(HWND hwnd, int x, int y, int tolerance = 3) {
   const DWORD own = CUserTestDriver::Pixel(hwnd, x, y);
   if (!GdiXScreenAvailable()) return own;
+  CUserTestDriver::Present();
   POINT p{x, y};
   ::ClientToScreen(hwnd, &p);
   auto near = [&](DWORD a) {

@@ -30,6 +30,9 @@ class CUserTestDriver {
   static int PumpUntilIdle(DWORD maxMs = 2000);
   // Pumps for the given time (timers fire).
   static void PumpFor(DWORD ms);
+  // On a display: the windows changed so far are shown and the server has drawn them (a window
+  // is shown when its thread waits or pumps until idle); no message is dispatched.
+  static void Present();
   // Pixels of a window (whole window, or its client area) as 0xAARRGGBB, row by row.
   static bool ReadPixels(HWND hwnd, bool client, std::vector<DWORD>& pixels, int& width, int& height);
   // One pixel at client coordinates as 0xAARRGGBB (0 outside).

@@ -239,14 +239,15 @@ UINT ButtonMessage(Uint8 button, bool down) {
 
 }  // namespace
 
+// A window changed: it is shown again when its thread next waits (or settles), once however
+// many paints came before, so a thread kept busy by a stream of repaints is not slowed by
+// showing each of them.
 extern "C" void UserSdlPresentWindow(HWND hwnd) {
   HWND top = GetAncestor(hwnd, GA_ROOT);
   if (!top) return;
   std::lock_guard<std::mutex> g(g_sdlLock);
   g_dirty.insert(top);
-  if (!EnsureSdl()) return;
-  for (HWND h : g_dirty) Flush(h);
-  g_dirty.clear();
+  EnsureSdl();
 }
 
 // The display's size, on the thread that will present (SDL starts there).
@@ -471,15 +472,25 @@ void DeliverDrop() {
   UserInjectFileDrop(POINT{x, y}, files);
 }
 
+// On the presenting thread, with the lock held: windows gone are taken off the display and
+// changed ones shown. False on another thread.
+bool ShowChangesLocked() {
+  if (g_sdlReady && g_sdlThread == 0) g_sdlThread = UserThreadId();  // the presenting thread ended
+  if (!g_sdlReady || g_sdlThread != UserThreadId()) return false;
+  for (SDL_Window* sw : g_doomed) SDL_DestroyWindow(sw);
+  g_doomed.clear();
+  for (HWND h : g_dirty) Flush(h);
+  g_dirty.clear();
+  return true;
+}
+
+// The display's events; `settle` first shows the changed windows and makes a round trip.
 std::vector<CDisplayEvent> TakeEvents(bool settle) {
   {
     std::lock_guard<std::mutex> g(g_sdlLock);
     if (g_sdlReady && g_sdlThread == 0) g_sdlThread = UserThreadId();  // the presenting thread ended
     if (!g_sdlReady || g_sdlThread != UserThreadId()) return {};
-    for (SDL_Window* sw : g_doomed) SDL_DestroyWindow(sw);
-    g_doomed.clear();
-    for (HWND h : g_dirty) Flush(h);
-    g_dirty.clear();
+    if (settle) ShowChangesLocked();
 #if defined(ORVANE_SDL_X11)
     // A round trip: the server has then done every request sent so far (windows drawn, mapped and
     // moved) and every event it made for them, also from another client's input, is queued here.
@@ -568,6 +579,11 @@ bool DeliverEvents(const std::vector<CDisplayEvent>& events) {
 }  // namespace
 
 extern "C" bool UserSdlPresentPump() { return DeliverEvents(TakeEvents(false)); }
+
+extern "C" void UserSdlPresentIdle() {
+  std::lock_guard<std::mutex> g(g_sdlLock);
+  ShowChangesLocked();
+}
 
 extern "C" bool UserSdlPresentSettle() { return DeliverEvents(TakeEvents(true)); }
 

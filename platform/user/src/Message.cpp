@@ -437,7 +437,13 @@ bool Retrieve(MSG* msg, HWND hwnd, UINT min, UINT max, UINT flags, bool wait) {
       UserJumpClockTo(wakeAt);
       continue;
     }
-    // On a display, its events are looked for every 10 ms.
+    // On a display, the changed windows are shown before the wait, and its events are looked
+    // for every 10 ms.
+    if (display) {
+      lock.unlock();
+      UserPresentIdle();
+      lock.lock();
+    }
     ULONGLONG limit = display ? now + 10 : wakeAt;
     if (limit == ~0ULL) {
       q->cv.wait(lock, [&] { return q->generation != gen; });
@@ -479,7 +485,12 @@ BOOL WINAPI WaitMessage() {
     UserJumpClockTo(due);
     return TRUE;
   }
-  if (!UserState().headless) due = std::min(due, now + 10);
+  if (!UserState().headless) {
+    due = std::min(due, now + 10);
+    lock.unlock();
+    UserPresentIdle();  // shown before the wait
+    lock.lock();
+  }
   if (due == ~0ULL)
     q->cv.wait(lock, [&] { return q->generation != gen; });
   else
@@ -606,7 +617,10 @@ DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWO
       if (!UserState().headless && UserPresentSettle()) continue;
       if (UserJumpClockTo(until)) continue;
     }
-    if (!UserState().headless) until = std::min<ULONGLONG>(until, now + 10);
+    if (!UserState().headless) {
+      until = std::min<ULONGLONG>(until, now + 10);
+      UserPresentIdle();  // shown before the wait
+    }
     DWORD slice = until == ~0ULL ? INFINITE : static_cast<DWORD>(std::max<ULONGLONG>(until, now) - now);
     CWaitContext ctx{q.get(), gen};
     DWORD r = KernelWaitAny(count, handles, slice, QueueChanged, &ctx);

@@ -16,6 +16,7 @@ struct CPresenter {
   void (*destroy)(CUserWindow*) = nullptr;
   bool (*pump)() = nullptr;
   bool (*settle)() = nullptr;
+  void (*idle)() = nullptr;
   bool (*fakeMouse)(UINT, POINT, WPARAM) = nullptr;
   bool (*screenSize)(int*, int*) = nullptr;
   void (*threadEnded)() = nullptr;
@@ -42,6 +43,7 @@ const CPresenter* Presenter() {
     found.destroy = reinterpret_cast<void (*)(CUserWindow*)>(dlsym(module, "UserSdlPresentDestroy"));
     found.pump = reinterpret_cast<bool (*)()>(dlsym(module, "UserSdlPresentPump"));
     found.settle = reinterpret_cast<bool (*)()>(dlsym(module, "UserSdlPresentSettle"));
+    found.idle = reinterpret_cast<void (*)()>(dlsym(module, "UserSdlPresentIdle"));
     found.fakeMouse = reinterpret_cast<bool (*)(UINT, POINT, WPARAM)>(dlsym(module, "UserSdlFakeMouse"));
     found.screenSize = reinterpret_cast<bool (*)(int*, int*)>(dlsym(module, "UserSdlScreenSize"));
     found.threadEnded = reinterpret_cast<void (*)()>(dlsym(module, "UserSdlThreadEnded"));
@@ -72,6 +74,11 @@ bool UserPresentSettle() {
   const CPresenter* p = Presenter();
   if (!p) return false;
   return p->settle ? p->settle() : p->pump();
+}
+
+void UserPresentIdle() {
+  if (UserState().headless) return;
+  if (const CPresenter* p = Presenter(); p && p->idle) p->idle();
 }
 
 bool UserPresentFakeMouse(UINT msg, POINT pt, WPARAM data) {

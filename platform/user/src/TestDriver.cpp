@@ -146,6 +146,8 @@ int CUserTestDriver::PumpUntilIdle(DWORD maxMs) {
   return count;
 }
 
+void CUserTestDriver::Present() { UserPresentSettle(); }
+
 void CUserTestDriver::PumpFor(DWORD ms) {
   ULONGLONG end = UserTicks() + ms;
   MSG msg;

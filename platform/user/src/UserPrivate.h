@@ -314,9 +314,12 @@ void UserReadScreenSize();
 void UserPresentWindow(HWND hwnd);
 void UserPresentDestroy(CUserWindow* w);
 bool UserPresentPump();  // moves display events into queues; true if any
-// For the test clock: the events the display owes now (the answer to every request made so far,
-// input another client has given it included) moved into queues; true if there were any. Windows
-// changed meanwhile are shown first, so the display looks as the program does.
+// The calling thread is about to wait: the windows it changed are shown (once, however many
+// paints came before).
+void UserPresentIdle();
+// For the test clock: the windows changed meanwhile shown, then the events the display owes now
+// (the answer to every request made so far, input another client has given it included) moved
+// into queues; true if there were any. The display then looks as the program does.
 bool UserPresentSettle();
 // The test driver's mouse input given to the display server and read back from its events, as a
 // device's would come; false when the display gave none back (the caller then queues it itself).

@@ -1,7 +1,7 @@
 // The caption library page in the running editor: captions listed by time with cards as tall as
 // their wrapped text, the scroll range as the list is resized, a click that selects the caption
 // and moves the playhead (not for a locked one), and Add Caption and Remove Caption as one undo
-// step each; the entries' pixels read back.
+// step each; the entries' pixels read back (on an X display also as the server shows them).
 #include "CaptionLibraryWnd.h"
 #include "LibraryWnd.h"
 #include "SkinTables.h"
@@ -10,6 +10,7 @@
 #include "TabPageItem.h"
 #include "UndoManager.h"
 #include "app/AppFixture.h"
+#include "support/DisplayedPixel.h"
 #include "support/TestPixels.h"
 
 namespace {
@@ -83,9 +84,9 @@ TEST_F(CaptionLibrary, ListsByTimeWithCardsAsTallAsTheirText) {
   // The time label and card colours at known pixels: the blank caption unselected.
   Document()->SelectAllElements(0);
   List()->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  EXPECT_EQ(CUserTestDriver::Pixel(List()->m_hWnd, 13, blank.top + 2), Argb(SkinColorAt(101)));
-  EXPECT_EQ(CUserTestDriver::Pixel(List()->m_hWnd, blank.right - 3, blank.bottom - 3), Argb(SkinColorAt(102)));
-  EXPECT_EQ(CUserTestDriver::Pixel(List()->m_hWnd, 5, 5), Argb(GetSkinColorLibraryPaneBk()));
+  EXPECT_EQ(DisplayedPixel(List()->m_hWnd, 13, blank.top + 2), Argb(SkinColorAt(101)));
+  EXPECT_EQ(DisplayedPixel(List()->m_hWnd, blank.right - 3, blank.bottom - 3), Argb(SkinColorAt(102)));
+  EXPECT_EQ(DisplayedPixel(List()->m_hWnd, 5, 5), Argb(GetSkinColorLibraryPaneBk()));
 }
 
 TEST_F(CaptionLibrary, ClickSelectsAndMovesThePlayheadLockedOnesAreSkipped) {
@@ -105,7 +106,7 @@ TEST_F(CaptionLibrary, ClickSelectsAndMovesThePlayheadLockedOnesAreSkipped) {
   EXPECT_EQ(Playhead(), CTimeStamp(2, 0));
   // Selected and current: the time label in the highlight colour.
   List()->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  EXPECT_EQ(CUserTestDriver::Pixel(List()->m_hWnd, 13, first->GetTimeRect().top + 2), Argb(SkinColorAt(103)));
+  EXPECT_EQ(DisplayedPixel(List()->m_hWnd, 13, first->GetTimeRect().top + 2), Argb(SkinColorAt(103)));
   // A locked caption: nothing selected, the current caption deselected, the playhead stays.
   second->SetLocked(1);
   ClickList(CRect(second->GetTextRect()).CenterPoint());

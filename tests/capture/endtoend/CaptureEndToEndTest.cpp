@@ -51,8 +51,9 @@ std::string BinFolder() {
   return p.substr(0, p.rfind('/'));
 }
 
-// Polls until the condition holds; false after the deadline (a hung program, not a slow one).
-bool WaitFor(const std::function<bool()>& condition, int seconds = 20) {
+// Polls until the condition holds; false after the deadline, which only a hung program reaches
+// (a sanitizer build on a loaded machine may take most of a minute to show its panel).
+bool WaitFor(const std::function<bool()>& condition, int seconds = 90) {
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (std::chrono::steady_clock::now() < end) {
     if (condition()) return true;
@@ -408,11 +409,6 @@ TEST_F(CaptureEndToEnd, ASecondStartBringsTheFirstBackAndEnds) {
 }
 
 TEST_F(CaptureEndToEnd, OptionsChangedOnThreePagesComeBackAfterARestart) {
-#if defined(__SANITIZE_ADDRESS__)
-  // Under the sanitizer the Options dialog's controls miss the clicks sent to them on the X
-  // display; the plain build runs these dialog walks.
-  GTEST_SKIP() << "the Options dialog misses X clicks in the sanitizer build";
-#endif
   SetString(u"ScreenCaptureTempFolder", m_folder + "/temp");
   SetString(u"ScreenCaptureOutputFolder", m_folder + "/out");
   m_pid = Start();
@@ -458,11 +454,6 @@ TEST_F(CaptureEndToEnd, OptionsChangedOnThreePagesComeBackAfterARestart) {
 }
 
 TEST_F(CaptureEndToEnd, AHotkeyAnotherClientHoldsIsRefusedAndCancelKeepsTheStoredOne) {
-#if defined(__SANITIZE_ADDRESS__)
-  // Under the sanitizer the Options dialog's controls miss the clicks sent to them on the X
-  // display; the plain build runs these dialog walks.
-  GTEST_SKIP() << "the Options dialog misses X clicks in the sanitizer build";
-#endif
   SetString(u"ScreenCaptureTempFolder", m_folder + "/temp");
   SetString(u"ScreenCaptureOutputFolder", m_folder + "/out");
   // The test's own X connection holds Ctrl+F9.

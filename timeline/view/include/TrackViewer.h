@@ -249,4 +249,9 @@ class CTrackViewer : public CWnd, public IViewer {
   CDragDropLimits m_dropLimits;
   HWND m_hTrackTitles = nullptr;
   std::function<BOOL(const std::vector<CString>&, POINT)> m_onDroppedFiles;
+  // The back buffer a paint draws into before it is shown, kept between paints: making one the
+  // size of the view each time cost more than a fifth of a full repaint. Every paint covers its
+  // whole update area, so nothing of the last one shows.
+  CBitmap m_backBuffer;
+  SIZE m_backBufferSize{0, 0};
 };

@@ -321,9 +321,12 @@ void CTrackViewer::OnPaint() {
   const int w = update.right - update.left, h = update.bottom - update.top;
   CDC mem;
   mem.CreateCompatibleDC(&paint);
-  CBitmap bitmap;
-  bitmap.CreateCompatibleBitmap(&paint, w, h);
-  CBitmap* old = mem.SelectObject(&bitmap);
+  if (!m_backBuffer.GetSafeHandle() || m_backBufferSize.cx < w || m_backBufferSize.cy < h) {
+    m_backBuffer.DeleteObject();
+    m_backBufferSize = SIZE{std::max<LONG>(w, m_backBufferSize.cx), std::max<LONG>(h, m_backBufferSize.cy)};
+    m_backBuffer.CreateCompatibleBitmap(&paint, m_backBufferSize.cx, m_backBufferSize.cy);
+  }
+  CBitmap* old = mem.SelectObject(&m_backBuffer);
   PaintInto(&mem, update);
   paint.BitBlt(update.left, update.top, w, h, &mem, 0, 0, SRCCOPY);
   mem.SelectObject(old);
@@ -343,7 +346,19 @@ void CTrackViewer::PaintInto(CDC* dc, const RECT& update) {
   // Tracks.
   if (::IntersectRect(&part, &view, &update)) {
     RECT r = local(part);
-    dc->FillSolidRect(&r, SkinColorAt(51));
+    {
+      // Each track paints its whole row: the background is only filled around them.
+      const int saved = dc->SaveDC();
+      if (m_pViewerDocument)
+        for (int32_t t = 0; t < m_pViewerDocument->GetChildCount(); ++t) {
+          RECT row = m_pViewerDocument->GetChild(t)->GetClientRect();
+          if (!::IntersectRect(&row, &row, &update)) continue;
+          const RECT painted = local(row);
+          dc->ExcludeClipRect(&painted);
+        }
+      dc->FillSolidRect(&r, SkinColorAt(51));
+      dc->RestoreDC(saved);
+    }
     DrawDocument(dc, update);
   }
   CTDocument* doc = m_pViewerDocument;

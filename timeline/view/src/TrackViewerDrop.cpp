@@ -21,7 +21,7 @@ bool Usable(CTElement* element) {
 }
 
 // What each library kind may be dropped on; drag-over and drop ask the same question.
-bool TakesAudioEffect(CTElement* element) { return element && element->HasEditableAudio() && Usable(element); }
+bool TakesAudioEffect(CTElement* element) { return element && element->TakesAudioEffectDrop(); }
 bool TakesTransition(CTElement* element) { return element && element->CanAcceptTransition() && Usable(element); }
 bool TakesFilter(CTElement* element) { return element && element->CanAcceptFilter() && Usable(element); }
 
