@@ -149,9 +149,7 @@ bool CEngine::GetVideoFrame(const char16_t* path, const CTimeStamp* time, int* p
         auto src = std::make_unique<CVideoSource>();
         m_frameSource.reset();
         m_framePath.clear();
-        // One decoding thread: a single frame gains nothing from frames decoded side by side,
-        // and each thread more holds frames of its own for as long as the reader is kept.
-        if (!src->Open(p, 1)) return false;
+        if (!src->Open(p)) return false;
         m_frameSource = std::move(src);
         m_framePath = p;
     }

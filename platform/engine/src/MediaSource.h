@@ -47,8 +47,7 @@ void RotatePicture(const uint8_t* src, int w, int h, int srcStride, int degrees,
 class CVideoSource {
 public:
     ~CVideoSource();
-    // threads: decoding threads, 0 for as many as the processors the process may run on.
-    bool Open(const std::string& path, int threads = 0);
+    bool Open(const std::string& path);
     // The frame shown at time t (seconds from the first frame); null when none can be decoded.
     const AVFrame* FrameAt(double t);
     // Frame at t as BGRA, fitted into the box, rotated, rows bottom-up or top-down.
