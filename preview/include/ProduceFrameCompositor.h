@@ -13,6 +13,7 @@
 #include <mutex>
 #include <vector>
 
+#include "DibHandle.h"
 #include "QelVideoEngine.h"
 
 class CDirect2DContextWrapper;
@@ -43,6 +44,9 @@ struct CProduceComposeContext {
   std::shared_ptr<CMXLayerRenderer> renderer;
   std::shared_ptr<CDirect2DContextWrapper> context;
   std::shared_ptr<CProduceReadBackPool> readBack = std::make_shared<CProduceReadBackPool>();
+  // The last picture given to each engine layer's group, written again in place for the next
+  // frame when no one else holds it.
+  std::vector<CDIBHandle> pictures;
 };
 
 // 0 when *out received a new sample (the caller owns it; it may outlive the context), -1 otherwise.

@@ -2,6 +2,8 @@
 // builder a produce job shares), default placement,
 // refitting after the display area changed, alignment points and per-clip forwarding.
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "Dib.h"
 #include "DibFactory.h"
@@ -79,6 +81,14 @@ void CMXEditablePreviewController::ComputeDefaultPlacement(const MXLayerSize& pr
 
 void FillLayerStack(CMXMultiLayerManager& stack, const std::vector<CPreviewChildDesc>& layers,
                     const MXLayerSize& area, const std::function<CDIBHandle(const CPreviewClipDesc&)>& stillPicture) {
+  // The black pictures that stand in until a layer's first frame are only read: layers of one
+  // size share one, so a project of many clips does not hold a frame of black for each.
+  std::map<std::pair<int, int>, CDIBHandle> blacks;
+  auto black = [&blacks](const MXLayerSize& size) {
+    CDIBHandle& shared = blacks[{size.width, size.height}];
+    if (shared.IsNull()) shared = CompositionBlackDIB(size);
+    return shared;
+  };
   int32_t n = 0;
   for (const CPreviewChildDesc& child : layers) {
     const int32_t group = stack.AddGroup(n++);
@@ -90,7 +100,7 @@ void FillLayerStack(CMXMultiLayerManager& stack, const std::vector<CPreviewChild
         // A black picture of the preview's size until the engine's first frame replaces it.
         CMXLayerDesc desc = CompositionDescOf(clip);
         desc.isStill = 0;
-        desc.image = CompositionBlackDIB(clip.displayPreviewSize);
+        desc.image = black(clip.displayPreviewSize);
         if (!desc.image.IsNull())
           CMXEditablePreviewController::ComputeDefaultPlacementIn(
               area, MXLayerSize{desc.image->GetWidth(), desc.image->GetHeight()}, clip.displaySize, desc.zoomNum,
@@ -101,7 +111,7 @@ void FillLayerStack(CMXMultiLayerManager& stack, const std::vector<CPreviewChild
         desc.isStill = 1;
         if (stillPicture) desc.image = stillPicture(clip);
         desc.keepImage = clip.developed && !desc.image.IsNull() ? 1 : 0;
-        if (desc.image.IsNull()) desc.image = CompositionBlackDIB(clip.previewSize);
+        if (desc.image.IsNull()) desc.image = black(clip.previewSize);
         if (!desc.image.IsNull())
           CMXEditablePreviewController::ComputeDefaultPlacementIn(
               area, MXLayerSize{desc.image->GetWidth(), desc.image->GetHeight()}, clip.sourceSize, desc.zoomNum,

@@ -152,6 +152,14 @@ CComPtr<ID2D1Bitmap1> CMXLayerRenderer::CropBitmap(const std::shared_ptr<CDirect
   out = CreateFilledBitmap(context, SIZE{r.right - r.left, r.bottom - r.top}, D2D1_COLOR_F{0, 0, 0, 0},
                            DXGI_FORMAT_B8G8R8A8_UNORM);
   if (!out) return out;
+  // The whole of a bitmap of the same kind: the crop shares its pixels until either is drawn on,
+  // which holds no second frame in memory and copies nothing.
+  const D2D1_SIZE_U pixels = bitmap->GetPixelSize();
+  const D2D1_PIXEL_FORMAT from = bitmap->GetPixelFormat(), to = out->GetPixelFormat();
+  if (r.left == 0 && r.top == 0 && r.right == static_cast<LONG>(pixels.width) &&
+      r.bottom == static_cast<LONG>(pixels.height) && from.format == to.format && from.alphaMode == to.alphaMode &&
+      out->CopyFromBitmap(nullptr, bitmap, nullptr) == S_OK)
+    return out;
   CComPtr<ID2D1DeviceContext> dc;
   dc.Attach(context->GetDeviceContext());
   if (!dc) return CComPtr<ID2D1Bitmap1>();
@@ -269,19 +277,24 @@ void CMXLayerRenderer::DrawGroupLayer(const MXFrameParameters& p, CComPtr<ID2D1B
   CRefHandle<CMXLayer> layer = stack->GetLayer(id);
   CComPtr<ID2D1Bitmap1> bitmap;
   if (still && layer) bitmap = layer->GetCachedBitmap();
-  bool uploaded = false;
+  CDIBHandle picture;
   if (!bitmap) {
-    CDIBHandle picture = stack->GetLayerImage(id, 0);
+    picture = stack->GetLayerImage(id, 0);
     if (picture.IsNull()) return;
-    p.context->GetD2DBitmapFromDIB(bitmap, picture, !still, false, still);
-    uploaded = true;
   }
 
+  // A transition uploads the pictures of both its sides itself: the layer's picture is not
+  // uploaded here as well (a pooled upload stays taken until the drawing ends).
   CTransitionProperty* transition = nullptr;
   if (stack->FindTransitionAt(id, p.time, transition) && transition) {
-    if (uploaded && !still) p.context->ReturnBitmapToPool(bitmap);
+    bitmap.Release();
     DrawTransitionLayer(p, id, transition, frame);
     return;
+  }
+  bool uploaded = false;
+  if (!bitmap) {
+    p.context->GetD2DBitmapFromDIB(bitmap, picture, !still, false, still);
+    uploaded = true;
   }
   // A layer whose upload failed is left out; the rest of the frame still draws.
   if (!bitmap) return;

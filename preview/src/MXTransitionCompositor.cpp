@@ -356,9 +356,14 @@ static TransitionSideImage TransitionRenderIncoming(CMXLayerRenderer& renderer, 
       p.context, SIZE{canvas.right - canvas.left, canvas.bottom - canvas.top}, D2D1_COLOR_F{0, 0, 0, 0},
       DXGI_FORMAT_B8G8R8A8_UNORM);
   CComPtr<ID2D1Bitmap1> j = TransitionRenderLayerCanvas(renderer, p, side, layerCanvas, 1);
+  // Each step's bitmap goes as soon as the next is made, so that a frame's transition holds a
+  // few frame-sized bitmaps at a time, not every one it made.
+  layerCanvas.Release();
   CComPtr<ID2D1Bitmap1> background =
       CMXLayerRenderer::CreateFilledBitmap(p.context, p.outputSize, D2D1_COLOR_F{0, 0, 0, 0}, DXGI_FORMAT_B8G8R8A8_UNORM);
   CComPtr<ID2D1Bitmap1> full = TransitionFullFrame(p, background, j, side.chain);
+  j.Release();
+  background.Release();
   TransitionSideImage image = TransitionCrop(p, full, TransitionSideRect(p, side.transform), side.clip);
   image.blend = 0;
   return image;
@@ -380,8 +385,10 @@ static TransitionSideImage TransitionRenderOutgoing(CMXLayerRenderer& renderer, 
                                                              SIZE{canvas.right - canvas.left, canvas.bottom - canvas.top},
                                                              D2D1_COLOR_F{0, 0, 0, 0}, DXGI_FORMAT_B8G8R8A8_UNORM);
   CComPtr<ID2D1Bitmap1> j = TransitionRenderLayerCanvas(renderer, p, side, layerCanvas, 0);
+  layerCanvas.Release();
   if (startsFromFrame) TransitionDrawSideImage(p, frame, incoming, incoming.blend);
   CComPtr<ID2D1Bitmap1> full = TransitionFullFrame(p, frame, j, side.chain);
+  j.Release();
   return TransitionCrop(p, full, TransitionSideRect(p, side.transform), side.clip);
 }
 
@@ -400,6 +407,7 @@ static TransitionSideImage TransitionRenderFromBackground(const MXFrameParameter
                                                 D2D1_COLOR_F{0, 0, 0, 0}, DXGI_FORMAT_B8G8R8A8_UNORM);
   }
   CComPtr<ID2D1Bitmap1> full = TransitionFullFrame(p, frame, base, chain);
+  base.Release();
   return TransitionCrop(p, full, TransitionSideRect(p, transform), RECT{0, 0, 0, 0});
 }
 

@@ -20,8 +20,10 @@ struct ProduceLayerImage {
   CDIBHandle image;
 };
 
-// A decoded picture (rows as the engine stores them, bottom-up) as a DIB of the same depth.
-CDIBHandle ProduceSampleToDIB(QELVE::QELVEMediaSample* sample) {
+// A decoded picture (rows as the engine stores them, bottom-up) as a DIB of the same depth:
+// `kept` itself when it has the picture's size and depth and nobody else holds it (the image
+// registry's own reference aside), else a new DIB.
+CDIBHandle ProduceSampleToDIB(QELVE::QELVEMediaSample* sample, const CDIBHandle& kept) {
   CDIBHandle dib;
   if (!sample) return dib;
   int bpp = sample->GetBitsPerPixel();
@@ -32,10 +34,15 @@ CDIBHandle ProduceSampleToDIB(QELVE::QELVEMediaSample* sample) {
   if ((bpp != 32 && bpp != 24) || !bits || width <= 0 || height <= 0 || stride < rowBytes ||
       static_cast<int64_t>(stride) * (height - 1) + rowBytes > static_cast<int64_t>(length))
     return dib;
-  CDIBFactoryRef factory = CDIBFactory::GetInstance();
-  if (factory.IsNull()) return dib;
-  factory->GetDIB(dib, width, height, bpp);
-  if (dib.IsNull()) return dib;
+  if (!kept.IsNull() && kept.GetRefCount() == 2 && kept->GetWidth() == width && kept->GetHeight() == height &&
+      kept->GetBitCount() == bpp) {
+    dib = kept;
+  } else {
+    CDIBFactoryRef factory = CDIBFactory::GetInstance();
+    if (factory.IsNull()) return dib;
+    factory->GetDIB(dib, width, height, bpp);
+    if (dib.IsNull()) return dib;
+  }
   for (int row = 0; row < height; ++row)
     if (!dib->GetScanLine(row)) return CDIBHandle();
   // On one thread: the copy is bound by memory bandwidth, and waking a team of threads while the
@@ -130,20 +137,30 @@ int ComposeProduceFrame(QELVE::QELVEMediaSample** out, const QELVE::QELVELayerFr
                         void* context) {
   if (!out || !frames || frames->items.empty() || !context) return -1;
   auto* compose = static_cast<CProduceComposeContext*>(context);
+  CTimeStamp time;
+  frames->GetTime(&time);
+  std::shared_ptr<CMXMultiLayerManager> stack = compose->renderer ? compose->renderer->GetLayerStack() : nullptr;
+  compose->pictures.resize(std::max(compose->pictures.size(), frames->items.size()));
   std::vector<ProduceLayerImage> images;
   for (size_t i = 0; i < frames->items.size(); ++i) {
     ProduceLayerImage entry;
     entry.position = static_cast<int>(i);
     if (QELVE::QELVEMediaSample* sample = frames->items[i]) {
-      entry.image = ProduceSampleToDIB(sample);
+      CDIBHandle& kept = compose->pictures[i];
+      // The layer about to show the new picture lets go of the last one, which can then take it
+      // in place of a new DIB (a layer that showed it before and is not at this time keeps it).
+      if (stack && !kept.IsNull())
+        stack->SetLayerFrameImage(CDIBHandle(), stack->GetEngineLayerId(i), entry.position, time);
+      entry.image = ProduceSampleToDIB(sample, kept);
       if (!entry.image.IsNull() && entry.image->GetBitCount() != 32) entry.image = ConvertDIBToRGBA(entry.image);
+      // Without a new picture the layer shows its engine layer's last one, as it did before.
+      if (entry.image.IsNull()) entry.image = kept;
+      else kept = entry.image;
     }
     images.push_back(entry);
   }
-  CTimeStamp time;
-  frames->GetTime(&time);
   if (compose->renderer) {
-    if (std::shared_ptr<CMXMultiLayerManager> stack = compose->renderer->GetLayerStack()) {
+    if (stack) {
       // Each picture goes to the group of its engine layer, found by the layer's id.
       for (const ProduceLayerImage& entry : images)
         if (!entry.image.IsNull())

@@ -231,8 +231,20 @@ TEST_F(LayerRendererTest, BitmapHelpersFillCropAndDraw) {
       CMXLayerRenderer::CreateFilledBitmap(m_context, SIZE{16, 16}, D2D1_COLOR_F{0, 0, 1, 1}, DXGI_FORMAT_B8G8R8A8_UNORM);
   CMXLayerRenderer::DrawBitmapToTarget(m_context, frame, red, D2D1::Matrix3x2F::Translation(4, 4), SIZE{16, 16}, 0);
   CComPtr<ID2D1Bitmap1> crop = CMXLayerRenderer::CropBitmap(m_context, frame, RECT{-2, 2, 6, 6});
+  // A crop of the whole bitmap keeps the picture it was made of while the source is drawn on.
+  CComPtr<ID2D1Bitmap1> whole = CMXLayerRenderer::CropBitmap(m_context, frame, RECT{0, 0, 16, 16});
+  CComPtr<ID2D1Bitmap1> later = frame;
+  CMXLayerRenderer::DrawBitmapToTarget(m_context, later, red, D2D1::Matrix3x2F::Translation(0, 0), SIZE{16, 16}, 0);
+  CComPtr<ID2D1DeviceContext> dc;
+  dc.Attach(m_context->GetDeviceContext());
+  dc->SetTarget(frame);
+  dc->Clear(D2D1_COLOR_F{0, 1, 0, 1});
+  dc->SetTarget(nullptr);
   m_context->EndDraw();
-  CDIBHandle drawn = ReadBack(frame);
+  EXPECT_TRUE(Near(PixelAt(ReadBack(later), 1, 1), Opaque(kRendererRed)));
+  ASSERT_TRUE(whole);
+  CDIBHandle drawn = ReadBack(whole);
+  EXPECT_TRUE(Near(PixelAt(drawn, 15, 15), Opaque(kRendererBlue)));
   EXPECT_TRUE(Near(PixelAt(drawn, 5, 5), Opaque(kRendererRed)));
   EXPECT_TRUE(Near(PixelAt(drawn, 3, 5), Opaque(kRendererBlue)));
   ASSERT_TRUE(crop);

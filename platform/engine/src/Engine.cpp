@@ -60,7 +60,7 @@ private:
     std::mutex m_frameMutex;  // the single-frame reader is kept for the next request of the same file
     std::unique_ptr<CVideoSource> m_frameSource;
     std::string m_framePath;
-    std::vector<uint8_t> m_pic;
+    int m_lastW = 1, m_lastH = 1;  // size of the last frame, so the next sample takes a pooled buffer of it
 };
 
 bool CEngine::GetMetadata(const char16_t* path, const char16_t* key, char16_t* buffer, int capacity)
@@ -155,10 +155,18 @@ bool CEngine::GetVideoFrame(const char16_t* path, const CTimeStamp* time, int* p
     }
     int w = 0, h = 0;
     int boxW = size ? size->width : 0, boxH = size ? size->height : 0;
-    if (!m_frameSource->PictureAt(t, boxW, boxH, 0, true, m_pic, w, h)) return false;
-    CMediaSample* s = CMediaSample::NewVideo(w, h);
+    // The picture is converted straight into the sample's (pooled) buffer.
+    CMediaSample* s = CMediaSample::NewVideo(m_lastW, m_lastH);
     if (!s) return false;
-    std::memcpy(s->m_buffer.data(), m_pic.data(), m_pic.size());
+    if (!m_frameSource->PictureAt(t, boxW, boxH, 0, true, s->m_buffer, w, h)) {
+        s->Release();
+        return false;
+    }
+    m_lastW = w;
+    m_lastH = h;
+    s->m_width = w;
+    s->m_height = h;
+    s->SetDataRange(0, int(s->m_buffer.size()));
     s->SetTime(t);
     if (size) size->width = w, size->height = h;
     if (pixelFormat) *pixelFormat = PixelFormatBGRA;

@@ -110,7 +110,7 @@ namespace {
 // playback asks for one frame buffer after another.
 std::mutex g_poolMutex;
 std::vector<std::vector<uint8_t>> g_pool;
-constexpr size_t kPoolBuffers = 8;
+constexpr size_t kPoolBuffers = 4;
 }
 
 CMediaSample::~CMediaSample()

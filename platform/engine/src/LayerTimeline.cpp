@@ -72,6 +72,9 @@ void CLayerTimeline::VideoAt(double t, std::vector<QELVEMediaSample*>& out)
     out.assign(m_layers.size(), nullptr);
     for (size_t i = 0; i < m_layers.size(); ++i) {
         Layer& layer = m_layers[i];
+        if (m_forwardOnly)
+            for (Cell& passed : layer.cells)
+                if (passed.video && passed.start + passed.duration <= t) passed.video.reset();
         Cell* c = CellAt(layer, t, false);
         if (!c) continue;
         if (!c->videoTried) {
@@ -113,6 +116,7 @@ void CLayerTimeline::AudioAt(double t, int frames, int16_t* out)
         for (auto& c : layer.cells) {
             if (c.type != MediaAudio && c.type != MediaVideoAudio) continue;
             double chunkEnd = t + double(frames) / m_rate;
+            if (m_forwardOnly && c.audio && t >= c.start + c.duration) c.audio.reset();
             if (chunkEnd <= c.start || t >= c.start + c.duration) continue;
             if (!c.audioTried) {
                 c.audioTried = true;

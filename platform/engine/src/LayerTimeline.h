@@ -22,6 +22,9 @@ public:
     // Mixed audio of [t, t + frames / rate).
     void AudioAt(double t, int frames, int16_t* out);
     bool HasAudio() const;
+    // Times only move forward (a produce): the readers of a cell are closed once the times asked
+    // have passed its end, so that a long project holds the decoders of the cells at hand only.
+    void SetForwardOnly(bool forward) { m_forwardOnly = forward; }
     // Whether some cell of a video or image kind could not be opened.
     bool HadOpenFailure() const { return m_openFailure; }
 
@@ -47,6 +50,7 @@ private:
     std::vector<Layer> m_layers;
     int m_boxW = 0, m_boxH = 0, m_rate = 44100, m_channels = 2;
     bool m_openFailure = false;
+    bool m_forwardOnly = false;
     std::vector<int16_t> m_tmp;
     std::vector<int32_t> m_acc;
 };

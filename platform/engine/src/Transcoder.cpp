@@ -148,7 +148,8 @@ public:
     }
 
 private:
-    static constexpr size_t kDepth = 3;
+    // Composed frames waiting for the encoder, which holds frames of its own for its look-ahead.
+    static constexpr size_t kDepth = 2;
     static constexpr size_t kSpare = kDepth + 2;  // the queued frames, the one being written, one more
 
     void Loop()
@@ -231,6 +232,10 @@ public:
     }
 
 private:
+    // Frames decoded ahead of the one being composed. Each holds a picture per layer: one is
+    // enough to keep decoding and composing side by side.
+    static constexpr size_t kDepth = 1;
+
     void Loop()
     {
         std::vector<QELVEMediaSample*> layers;
@@ -248,7 +253,7 @@ private:
                 m_timeline.AudioAt(m_start + double(a0) / m_rate, f.pcmFrames, f.pcm.data());
             }
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_space.wait(lock, [&] { return m_frames.size() < 2 || m_stop; });
+            m_space.wait(lock, [&] { return m_frames.size() < kDepth || m_stop; });
             if (m_stop) {
                 Drop(f);
                 return;
@@ -358,6 +363,7 @@ int CTranscoder::RunMerge(CLayerMergeOption* o, QELVETranscoderCallback* callbac
     }
     CLayerTimeline timeline;
     timeline.Build(o->layers, composeW, composeH, ap.sampleRate, ap.channels);
+    timeline.SetForwardOnly(true);
 
     COutputFile out;
     if (!out.Open(ToUtf8(o->outputPath), o->container, vinfo ? &vp : nullptr, ainfo ? &ap : nullptr)) {
