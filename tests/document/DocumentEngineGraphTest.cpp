@@ -455,6 +455,8 @@ TEST_F(DocumentGraphTest, AMissingFileTakesItsClipOutUntilItComesBack) {
   doc->SetEnd(Sec(2));
   CMediaInfo* item = clip->GetMediaInfo();
   ASSERT_NE(item, nullptr);
+  // The test sets the item's state itself: the bin's decoder must not set it meanwhile.
+  doc->GetMediaInfoManager()->StopWorkers();
   item->SetState(CMediaInfo::StateMissing);
   const int redraws = viewer.redraws;
   doc->RefreshMediaAvailability();
