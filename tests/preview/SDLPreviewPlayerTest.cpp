@@ -298,6 +298,8 @@ TEST_F(SDLPreviewPlayerTest, ShutdownWhilePlayingOrSeekingReturns) {
 TEST_F(SDLPreviewPlayerTest, FailedOpenAndOneFrameFileDoNotHang) {
   CSDLPreviewPlayer* player = Start(Media().folder.File("missing.mp4"));
   m_wnd->Play();  // returns: nothing can play
+  // The open is told after the player's own waiters are released: wait for the word.
+  ASSERT_TRUE(PumpUntil([&] { return m_record.opened != -1; }));
   EXPECT_EQ(m_record.opened, 0);
   EXPECT_FALSE(player->HasVideo());
   delete m_wnd;
@@ -305,6 +307,7 @@ TEST_F(SDLPreviewPlayerTest, FailedOpenAndOneFrameFileDoNotHang) {
   m_record.opened = -1;
   player = Start(Media().single);
   m_wnd->Play();  // one frame never fills the prefill of two
+  ASSERT_TRUE(PumpUntil([&] { return m_record.opened != -1; }));
   EXPECT_EQ(m_record.opened, 1);
   ASSERT_TRUE(PumpUntil([&] { return m_wnd->IsAtEnd() != 0; }, true));
   EXPECT_NEAR(TopGrey(), PlayerGreyOf(0), kPlayerTolerance);
