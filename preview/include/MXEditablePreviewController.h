@@ -58,7 +58,7 @@ struct CPreviewOwnerCallbacks {
 
 class CMXEditablePreviewController {
  public:
-  // Without a link the process's engine link is used.
+  // Without a link the process's engine link is used, kept alive for as long as the controller.
   explicit CMXEditablePreviewController(CPreviewEngineLink* link = nullptr);
   CMXEditablePreviewController(const CMXEditablePreviewController&) = delete;
   CMXEditablePreviewController& operator=(const CMXEditablePreviewController&) = delete;
@@ -209,6 +209,7 @@ class CMXEditablePreviewController {
   std::thread m_audioThread;
   std::atomic<int32_t> m_resyncPending{0};
 
+  std::shared_ptr<CPreviewEngineLink> m_linkOwner;  // the process's link, when that is the one used
   CPreviewEngineLink* m_link;
   IPreviewProject* m_project = nullptr;
   CMediaFrameCacheManager* m_frameCache = nullptr;

@@ -1,5 +1,6 @@
 // CPreviewEngineLink: the editor's one connection to the video engine's multi-layer player, a
-// process-wide object between Start and Shutdown. The playback controller's decode, audio and
+// process-wide object between Start and Shutdown, held by the application context
+// (AppPreviewEngineLink). The playback controller's decode, audio and
 // command threads use the one player at the same time: layer-frame reads hold the frame lock,
 // audio reads the audio lock, and a seek holds both (frame lock first), so a seek never lands in
 // the middle of a read. It also runs the job that decodes, into the frame cache, the two frames
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "AppContext.h"
 #include "DibHandle.h"
 #include "MXLayerGeometry.h"
 #include "QelVideoEngine.h"
@@ -58,10 +60,14 @@ class CPreviewEngineLink {
   CPreviewEngineLink& operator=(const CPreviewEngineLink&) = delete;
   ~CPreviewEngineLink();
 
-  // The process-wide link: made by Start (engine model 1 and its player), gone after Shutdown.
+  // The process-wide link: Start makes it (engine model 1 and its player) in the current
+  // application context, which owns it; Shutdown takes it out again. Without a context Start
+  // traces the missing context and fails. A user that keeps the link beyond one call holds the
+  // counted reference of GetShared, so that a Shutdown meanwhile cannot free it under the user.
   static bool Start();
   static bool Shutdown();
   static CPreviewEngineLink* GetInstance();
+  static std::shared_ptr<CPreviewEngineLink> GetShared();
 
   void SetLayerStack(std::shared_ptr<CMXMultiLayerManager> stack);
   std::shared_ptr<CMXMultiLayerManager> GetLayerStack();
@@ -107,3 +113,6 @@ class CPreviewEngineLink {
   void (*m_invalidate)(void* user) = nullptr;
   void* m_invalidateUser = nullptr;
 };
+
+// The process's link, made by CPreviewEngineLink::Start.
+extern const CAppServiceSlot<CPreviewEngineLink> AppPreviewEngineLink;

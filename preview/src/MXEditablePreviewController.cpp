@@ -29,7 +29,9 @@ void PreviewJoin(std::thread& thread) {
 }  // namespace
 
 CMXEditablePreviewController::CMXEditablePreviewController(CPreviewEngineLink* link)
-    : m_audioQueue(m_audioOut), m_link(link ? link : CPreviewEngineLink::GetInstance()) {
+    : m_audioQueue(m_audioOut),
+      m_linkOwner(link ? nullptr : CPreviewEngineLink::GetShared()),
+      m_link(link ? link : m_linkOwner.get()) {
   m_quitEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   m_pacingWake = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
   m_audioQueue.SetPlayerState(&CMXEditablePreviewController::PausedForAudio,

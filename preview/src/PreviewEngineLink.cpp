@@ -10,13 +10,7 @@
 #include "PreviewImages.h"
 #include "windows.h"
 
-namespace {
-
-CPreviewEngineLink* g_previewEngineLink = nullptr;
-std::mutex g_previewEngineLinkMutex;
-
-
-}  // namespace
+const CAppServiceSlot<CPreviewEngineLink> AppPreviewEngineLink{u"preview engine link"};
 
 CPreviewEngineLink::CPreviewEngineLink(QELVE::IQELVideoEngine* engine, bool createPlayer)
     : m_engine(engine ? engine : QELVE::GetQELVedioEngine(QELVE::EngineModel::Editor)) {
@@ -33,31 +27,33 @@ CPreviewEngineLink::~CPreviewEngineLink() {
 }
 
 bool CPreviewEngineLink::Start() {
-  std::lock_guard<std::mutex> g(g_previewEngineLinkMutex);
-  if (!g_previewEngineLink)
-    g_previewEngineLink = new CPreviewEngineLink(QELVE::GetQELVedioEngine(QELVE::EngineModel::Player), true);
+  CAppContext* context = CAppContext::GetCurrent();
+  if (!context) {
+    ReportNoAppContext(u"CPreviewEngineLink::Start", AppPreviewEngineLink.name);
+    return false;
+  }
+  if (!context->Get(AppPreviewEngineLink))
+    context->Set(AppPreviewEngineLink,
+                 std::make_shared<CPreviewEngineLink>(QELVE::GetQELVedioEngine(QELVE::EngineModel::Player), true));
   return true;
 }
 
 bool CPreviewEngineLink::Shutdown() {
-  CPreviewEngineLink* link;
-  {
-    std::lock_guard<std::mutex> g(g_previewEngineLinkMutex);
-    link = g_previewEngineLink;
-    g_previewEngineLink = nullptr;
-  }
-  if (link) {
-    bool hadEngine = link->m_engine != nullptr;
-    delete link;
-    if (hadEngine) QELVE::ShutdownQELVedioEngine();
-  }
+  CAppContext* context = CAppContext::GetCurrent();
+  std::shared_ptr<CPreviewEngineLink> link = context ? context->Get(AppPreviewEngineLink) : nullptr;
+  if (!link) return true;
+  const bool hadEngine = link->m_engine != nullptr;
+  context->Clear(AppPreviewEngineLink);
+  // A controller still holding the link keeps it until it goes; the engine's own shutdown only
+  // ends its cached readers, which a later call opens again.
+  link.reset();
+  if (hadEngine) QELVE::ShutdownQELVedioEngine();
   return true;
 }
 
-CPreviewEngineLink* CPreviewEngineLink::GetInstance() {
-  std::lock_guard<std::mutex> g(g_previewEngineLinkMutex);
-  return g_previewEngineLink;
-}
+CPreviewEngineLink* CPreviewEngineLink::GetInstance() { return GetShared().get(); }
+
+std::shared_ptr<CPreviewEngineLink> CPreviewEngineLink::GetShared() { return GetAppService(AppPreviewEngineLink); }
 
 void CPreviewEngineLink::SetLayerStack(std::shared_ptr<CMXMultiLayerManager> stack) {
   std::lock_guard<std::mutex> g(m_stackMutex);

@@ -12,6 +12,7 @@
 #include "CanvasDimensionSettings.h"
 #include "CanvasWnd.h"
 #include "MXEditablePreviewController.h"
+#include "MXEditablePreviewWnd.h"
 #include "MediaInfoManager.h"
 #include "TDocument.h"
 #include "TTrack.h"
@@ -83,13 +84,21 @@ class ScriptedEditFixture : public AppFixture {
     CTTrack* pictures = Document()->GetTrack(Document()->GetChildCount() - 1);
     if (!pictures || pictures->GetChildCount() != 1) return Fail("the clip on the timeline");
     CTElement* clip = pictures->GetChild(0).Get();
-    // The preview's option thread builds the layer from the frame cache's still.
+    // The preview's option thread builds the layer from the frame cache's still, then shows the
+    // engine's picture at the playhead and lets the canvas draw its layers again.
     std::shared_ptr<CMXMultiLayerManager> stack = canvas->GetPreviewController()->GetLayerStack();
+    CMXEditablePreviewWnd* view = canvas->GetPreviewWnd();
     const bool built = WaitUntil(
         [&] {
+          bool layered = false;
           for (const CRefHandle<CMXLayer>& layer : stack->CollectAllLayers())
-            if (layer->GetElementId() == clip->GetId() && !layer->GetImage(0).IsNull()) return true;
-          return false;
+            if (layer->GetElementId() == clip->GetId() && !layer->GetImage(0).IsNull()) layered = true;
+          const RECT area = view->GetDisplayAreaRect();
+          const DWORD centre =
+              CUserTestDriver::Pixel(view->m_hWnd, (area.left + area.right) / 2, (area.top + area.bottom) / 2);
+          return layered && std::abs(int((centre >> 16) & 0xFF) - GetRValue(colour)) <= 8 &&
+                 std::abs(int((centre >> 8) & 0xFF) - GetGValue(colour)) <= 8 &&
+                 std::abs(int(centre & 0xFF) - GetBValue(colour)) <= 8;
         },
         [&] {
           CTestClock::Advance(20);

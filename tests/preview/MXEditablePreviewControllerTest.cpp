@@ -24,6 +24,7 @@
 #include "PreviewTestProject.h"
 #include "QelVideoEngine.h"
 #include "UserTestDriver.h"
+#include "support/TestAppContext.h"
 #include "support/TestClock.h"
 #include "support/TestTempFolder.h"
 
@@ -303,18 +304,25 @@ TEST_F(PreviewControllerTest, ANewOptionWhilePlayingPausesShowsThePlayheadAndPla
   EXPECT_EQ(reports.front().time.frame, 6) << "decoding resumes one frame past the playhead";
 }
 
-TEST(PreviewEngineLinkInstance, StartMakesOneLinkAndShutdownEndsIt) {
+TEST(PreviewEngineLinkInstance, StartMakesOneLinkInTheContextAndShutdownEndsIt) {
+  EXPECT_FALSE(CPreviewEngineLink::Start()) << "no context to hold it";
   EXPECT_EQ(CPreviewEngineLink::GetInstance(), nullptr);
+  CTestAppContext context;
   EXPECT_TRUE(CPreviewEngineLink::Start());
   CPreviewEngineLink* link = CPreviewEngineLink::GetInstance();
   ASSERT_NE(link, nullptr);
+  EXPECT_EQ(context.Get(AppPreviewEngineLink).get(), link);
   EXPECT_TRUE(CPreviewEngineLink::Start());
   EXPECT_EQ(CPreviewEngineLink::GetInstance(), link);
   CTimeStamp zero(0, 0, 30);
   EXPECT_FALSE(link->Seek(&zero)) << "no option is playing";
+  // A controller made meanwhile plays through the link and keeps it past the Shutdown.
+  auto controller = std::make_shared<CMXEditablePreviewController>();
   EXPECT_TRUE(CPreviewEngineLink::Shutdown());
   EXPECT_EQ(CPreviewEngineLink::GetInstance(), nullptr);
   EXPECT_TRUE(CPreviewEngineLink::Shutdown());
+  const CTimeStamp length(2, 0, 30);
+  EXPECT_TRUE(controller->SetPlayLength(&length)) << "the player is still there";
 }
 
 TEST_F(PreviewControllerTest, AClickOnTheCanvasWhilePlayingPauses) {
