@@ -152,6 +152,8 @@ class CMXEditablePreviewController {
   bool PresentLocked(int force, int reportFlag, PositionReport& report);
   void Deliver(const PositionReport& report);
   bool DecodeOneFrame();
+  // One picture for the queue: the engine's next, or the closing picture at the range's end.
+  bool ReadNextPicture(CPreviewFrame& frame);
   void StopDecoding(int clearQueues);
   void RestartDecoding(int withAudio);
   void Prefill();
@@ -180,6 +182,7 @@ class CMXEditablePreviewController {
   std::recursive_mutex m_decodeControl;
   // Held across an engine read and the append of its picture, so pictures queue in engine order.
   std::mutex m_readOrder;
+  double m_lastReadSeconds = -1.0;  // the time of the picture read last; under m_readOrder
   int32_t m_paused = 1;
   std::mutex m_stateMutex;
   std::recursive_mutex m_presentLock;

@@ -7,6 +7,7 @@
 // on both sides of every transition.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -74,6 +75,8 @@ class CPreviewEngineLink {
 
   // Player calls; all false without a player.
   bool Play(QELVE::QELVELayerPlayOption* option);
+  // Whether the option playing has a clip with sound (a sound clip or a video with its sound).
+  bool IsPlayingSound() const { return m_playingSound.load(); }
   bool Seek(const CTimeStamp* time);
   bool SetPlayLength(const CTimeStamp* length);
   // One frame of every engine layer; true when at least one entry was delivered.
@@ -102,6 +105,7 @@ class CPreviewEngineLink {
   QELVE::IQELVideoEngine* m_engine = nullptr;
   QELVE::QELVEPlayer* m_player = nullptr;
   std::vector<int32_t> m_playingLayerIds;  // of the option playing; under m_frameMutex
+  std::atomic<bool> m_playingSound{false};
   std::shared_ptr<CMXMultiLayerManager> m_layerStack;
   std::mutex m_stackMutex;
   std::mutex m_audioMutex;

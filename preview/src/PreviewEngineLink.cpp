@@ -69,9 +69,18 @@ bool CPreviewEngineLink::Play(QELVE::QELVELayerPlayOption* option) {
   if (!m_player) return false;
   // The layers' ids go with the pictures read from now on, so that each finds its own group.
   std::vector<int32_t> ids;
-  for (int i = 0; option && i < option->GetLayerCount(); ++i)
-    if (QELVE::QELVELayer* layer = option->GetLayer(i)) ids.push_back(layer->GetIndex());
-    else ids.push_back(-1);
+  bool sound = false;
+  for (int i = 0; option && i < option->GetLayerCount(); ++i) {
+    QELVE::QELVELayer* layer = option->GetLayer(i);
+    ids.push_back(layer ? layer->GetIndex() : -1);
+    for (int c = 0; layer && c < layer->GetCellCount(); ++c) {
+      QELVE::QELVECell* cell = layer->GetCell(c);
+      QELVE::QELVECellMedia* media = cell ? cell->GetCellMedia() : nullptr;
+      const int type = media ? media->GetMediaType() : 0;
+      if (type == QELVE::MediaAudio || type == QELVE::MediaVideoAudio) sound = true;
+    }
+  }
+  m_playingSound = sound;
   std::lock_guard<std::mutex> g(m_frameMutex);
   m_playingLayerIds = std::move(ids);
   m_player->Stop();
