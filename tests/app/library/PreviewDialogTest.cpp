@@ -16,6 +16,7 @@
 #include "PreviewImageDialog.h"
 #include "PreviewVideoDialog.h"
 #include "support/DisplayedPixel.h"
+#include "support/TestPlugInHost.h"
 #include "support/TestTempFolder.h"
 
 namespace {
@@ -37,14 +38,48 @@ class CPreviewBinItem : public CMediaInfo {
   CString GetInfoText() override { return GetFileName(); }
 };
 
+// The still's colours: a green band over the top quarter, red left and blue right below it.
+constexpr int kStillW = 200, kStillH = 100;
+const COLORREF kStillBand = RGB(30, 200, 40), kStillLeft = RGB(220, 30, 20), kStillRight = RGB(20, 40, 210);
+
+COLORREF StillColourAt(int x, int y) {
+  if (y < kStillH / 4) return kStillBand;
+  return x < kStillW / 2 ? kStillLeft : kStillRight;
+}
+
+// The still as a 24-bit BMP (rows bottom-up).
+bool WriteStillBmp(const std::string& path) {
+  const int stride = (kStillW * 3 + 3) & ~3;
+  std::vector<uint8_t> file(54 + size_t(stride) * kStillH, 0);
+  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&file[at], &v, 4); };
+  file[0] = 'B', file[1] = 'M';
+  put32(2, uint32_t(file.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, kStillW);
+  put32(22, kStillH);
+  file[26] = 1, file[28] = 24;
+  for (int y = 0; y < kStillH; ++y)
+    for (int x = 0; x < kStillW; ++x) {
+      uint8_t* p = &file[54 + size_t(kStillH - 1 - y) * stride + x * 3];
+      const COLORREF c = StillColourAt(x, y);
+      p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
+    }
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool written = fwrite(file.data(), 1, file.size(), f) == file.size();
+  return fclose(f) == 0 && written;
+}
+
 struct PreviewDialogFiles {
   CTestTempFolder folder{"orvane-preview-dialogs"};
-  std::string video, tone;
+  std::string video, tone, still;
   PreviewDialogFiles() {
     video = folder.File("clip.mp4");
     tone = folder.File("tone.wav");
+    still = folder.File("still.bmp");
     if (!testmedia::WriteVideo(video, 64, 48, kPreviewFrames, testmedia::HalvesPainter(60, 200)) ||
-        !testmedia::WriteToneWav(tone, 0.4, 440, 0.3))
+        !testmedia::WriteToneWav(tone, 0.4, 440, 0.3) || !WriteStillBmp(still))
       video.clear();
   }
 };
@@ -128,8 +163,12 @@ TEST_F(PreviewDialogs, SizesPerPictureAndMonitor) {
   } cases[] = {
       {0, {1920, 1080}, 1920, 1080, {935, 610}},
       {0, {1920, 1080}, 1080, 1920, {295, 610}},
-      {0, {1920, 1080}, 64, 48, {64, 132}},   // a small picture keeps its size
-      {0, {800, 700}, 1920, 1080, {960, 624}},  // too wide for the basis: the width rules
+      {0, {1920, 1080}, 64, 48, {64, 132}},    // a small picture keeps its size
+      {0, {800, 700}, 1920, 1080, {800, 534}},   // too wide for the basis: the width rules
+      {0, {1024, 600}, 1920, 1080, {917, 600}},  // monitors lower than 610 or narrower than 960:
+      {0, {800, 480}, 1920, 1080, {704, 480}},   // the dialog still fits them
+      {0, {640, 480}, 1080, 1920, {222, 480}},
+      {0, {600, 800}, 1920, 1080, {600, 421}},
       {1, {1920, 1080}, 4000, 1000, {1008, 339}},
       {1, {1920, 1080}, 100, 100, {104, 188}},
   };
@@ -281,6 +320,50 @@ TEST_F(PreviewDialogs, SoundDialogPlaysWithPlayControlsOnly) {
   EXPECT_TRUE(::IsWindowVisible(m_audio->m_hWnd));
   ASSERT_TRUE(PumpUntil([&] { return m_audio->GetPlayerWnd()->IsAtEnd() != 0; }));
   EXPECT_EQ(m_audio->GetToolbar()->GetCurrentText().Left(4), CString(u"0:00"));
+}
+
+TEST_F(PreviewDialogs, ImageFromTheBinShowsThePictureWindowedAndFullScreen) {
+  m_context.Use(AppPlugInManager, MakeTestPlugInHost());
+  auto* dialog = dynamic_cast<CPreviewImageDialog*>(PreviewFromBin(PreviewDialogMedia().still, 3, kStillW, kStillH, 0));
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->HasPicture());
+  EXPECT_EQ(dialog->TitleText(), CString(u"Preview - still.bmp"));
+  CRect window;
+  dialog->GetWindowRect(&window);
+  EXPECT_EQ(window.Size(), CSize(kStillW + 4, kStillH + 50 + 34 + 4));
+  // Windowed and in full screen (never enlarged, centred on black): the picture's colours at
+  // known points of it.
+  auto expectPicture = [&](const char* where) {
+    SCOPED_TRACE(where);
+    Pump();
+    const CRect r = dialog->GetPictureRect();
+    ASSERT_EQ(r.Size(), CSize(kStillW, kStillH));
+    const struct {
+      int x, y;
+    } points[] = {{10, 5}, {kStillW - 10, 20}, {30, 60}, {kStillW / 2 - 3, kStillH - 5}, {kStillW / 2 + 3, 40},
+                  {kStillW - 5, kStillH - 5}};
+    for (const auto& p : points) {
+      const DWORD shown = DisplayedPixel(dialog->m_hWnd, r.left + p.x, r.top + p.y);
+      const COLORREF c = StillColourAt(p.x, p.y);
+      EXPECT_NEAR(int((shown >> 16) & 0xFF), GetRValue(c), 3) << p.x << "," << p.y;
+      EXPECT_NEAR(int((shown >> 8) & 0xFF), GetGValue(c), 3) << p.x << "," << p.y;
+      EXPECT_NEAR(int(shown & 0xFF), GetBValue(c), 3) << p.x << "," << p.y;
+    }
+    if (r.top > 0) {
+      EXPECT_EQ(DisplayedPixel(dialog->m_hWnd, r.CenterPoint().x, r.top - 1) & 0xFFFFFF, 0u) << "black above";
+    }
+  };
+  expectPicture("windowed");
+  dialog->SendMessage(WM_MX_PREVIEW_FULLSCREEN, 0, 0);
+  ASSERT_EQ(dialog->IsFullScreen(), 1);
+  dialog->GetWindowRect(&window);
+  EXPECT_EQ(window, CRect(0, 0, 1920, 1080));
+  expectPicture("full screen");
+  const CRect r = dialog->GetPictureRect();
+  EXPECT_EQ(r.CenterPoint(), CPoint(960, 540)) << "centred on the screen, the toolbar over it";
+  EXPECT_EQ(DisplayedPixel(dialog->m_hWnd, 100, 100) & 0xFFFFFF, 0u);
+  dialog->SendMessage(WM_MX_PREVIEW_EXIT_FULLSCREEN, 0, 0);
+  expectPicture("windowed again");
 }
 
 TEST_F(PreviewDialogs, RememberedPositionIsUsedOnlyOnAMonitor) {
