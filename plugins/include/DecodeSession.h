@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "DibHandle.h"
 #include "PlugInRecords.h"
+#include "RAWRenderInput.h"
 
 class CGammaTable;
 class QDE_PlugIn;
@@ -37,6 +39,17 @@ struct ImageDecodeRequest {
   int32_t rawPlugIn = 0;
   int32_t plugInFlag8 = 0;
   int32_t takeDevelopSize = 0;
+  std::u16string developText;  // the image's own develop settings (typed settings XML)
+};
+
+// What a RAW plug-in reported of the decoded page (RawInfoRecord), copied by the session.
+struct DecodeRawInfo {
+  uint32_t flags = 0;
+  std::u16string developText;
+  float developValues[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  RAWRenderInput input;
+  // The page is a mosaic for the develop pipeline (its render values name a colour layout).
+  bool IsMosaic() const { return (flags & RAWINFO_RENDER_VALUES) && input.MosaicPattern != 0; }
 };
 
 class DecodeSession {
@@ -65,11 +78,16 @@ class DecodeSession {
   HENHMETAFILE TakeMetafile(bool giveUp);
   // The palette of a picture of 8 bits or less; with `giveUp` the caller owns it from then on.
   HPALETTE TakePalette(bool giveUp);
+  const DecodeRawInfo& GetRawInfo() const { return m_rawInfo; }
 
  private:
   void BuildParams(PageDecodeParams& params, bool withFlag8) const;
   int32_t DecodeForRows();
   int32_t NextRow(PageDecodeProgress& progress);
+  void TakeRawInfo();
+  // Develops `dib` when the decode is due for it (a RAW plug-in's text, or the image's own
+  // develop text); false when the develop failed.
+  bool DevelopIfDue(CDIBHandle& dib, bool wholeDecode);
   void WriteRow(int sourceRow, const uint8_t* row);
   static void ApplyGamma(const CDIBHandle& dib, double gamma);
 
@@ -98,4 +116,5 @@ class DecodeSession {
   HPALETTE m_palette = nullptr;
   bool m_ownsPalette = false;
   std::vector<uint8_t> m_rowCopy;
+  DecodeRawInfo m_rawInfo;
 };

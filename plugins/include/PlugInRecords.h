@@ -110,6 +110,46 @@ struct PageDecodeOutput {
 static_assert(sizeof(PageDecodeOutput) == 48);
 static_assert(offsetof(PageDecodeOutput, rawInfo) == 40);
 
+// What a RAW plug-in reports of a decoded page (PageDecodeOutput::rawInfo, with DECODEOUT_EXTRA_RECORD):
+// groups of values, each valid when its flag bit is set. The plug-in keeps the record, its texts
+// and the render parameters until the image is closed.
+#define RAWINFO_DEVELOP_TEXT 0x01     // the camera's default tone curves (typed settings XML)
+#define RAWINFO_DEVELOP_VALUES 0x02   // the as-shot white-balance multipliers
+#define RAWINFO_RENDER_VALUES 0x04    // the mosaic description (the start of RAWRenderInput)
+#define RAWINFO_CAMERA 0x08           // camera texts and shooting values
+#define RAWINFO_ORIENTATION 0x10      // orientation in degrees and the vertical flip
+#define RAWINFO_REDUCTION 0x20        // reduction power and the sensor picture's size
+#define RAWINFO_RENDER_PARAMS 0x40    // a CRAWRenderParams
+#define RAWINFO_DEMOSAIC_GAINS 0x80   // with RAWINFO_RENDER_VALUES: the demosaic's four gains
+struct RawInfoRecord {
+  uint8_t flags;
+  uint8_t reserved0[7];
+  const char16_t* developText;
+  float developValues[4];
+  uint8_t reserved1[192];
+  int32_t renderValues[8];  // level multiplier, black, planes, white, pattern, row and column factors, colours
+  int32_t cameraValues[5];  // ISO, shutter in microseconds, aperture x 100, focal length x 10, reserved
+  char16_t cameraTexts[3][255];  // maker, model, lens
+  uint8_t reserved2[34];
+  int32_t cameraValue6;
+  int32_t reserved3;
+  int32_t orientation[2];   // degrees clockwise, vertical flip
+  int32_t reduction[4];     // reduction power, sensor width, sensor height, reserved
+  uint8_t reserved4[48];
+  const void* renderParams;  // const CRAWRenderParams*
+  double demosaicGains[4];
+};
+static_assert(sizeof(RawInfoRecord) == 1960);
+static_assert(offsetof(RawInfoRecord, developValues) == 16);
+static_assert(offsetof(RawInfoRecord, renderValues) == 224);
+static_assert(offsetof(RawInfoRecord, cameraValues) == 256);
+static_assert(offsetof(RawInfoRecord, cameraTexts) == 276);
+static_assert(offsetof(RawInfoRecord, cameraValue6) == 1840);
+static_assert(offsetof(RawInfoRecord, orientation) == 1848);
+static_assert(offsetof(RawInfoRecord, reduction) == 1856);
+static_assert(offsetof(RawInfoRecord, renderParams) == 1920);
+static_assert(offsetof(RawInfoRecord, demosaicGains) == 1928);
+
 // Output of QDE_PageDecodeStart.
 #define DECODESTART_ROWS_FROM_TOP 0x1
 #define DECODESTART_ROWS_FROM_BOTTOM 0x2

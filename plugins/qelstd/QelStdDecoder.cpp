@@ -4,7 +4,10 @@
 
 #include <atomic>
 #include <cstring>
+#include <algorithm>
 #include <map>
+#include <memory>
+#include <string>
 #include <mutex>
 #include <type_traits>
 
@@ -62,6 +65,55 @@ QelStdInfo& GetQelStdInfo() {
 std::mutex g_imagesLock;
 std::map<uint64_t, std::shared_ptr<StdImage>> g_images;
 std::atomic<uint64_t> g_nextHandle{1};
+
+// The RAW information of each image's last RAW decode, kept until the image is closed.
+struct RawRecord {
+  RawInfoRecord record;
+  std::u16string text;
+};
+std::map<uint64_t, std::unique_ptr<RawRecord>> g_rawRecords;
+
+// A typed settings text with no camera tone curves: the develop keeps its default curves.
+const char16_t kRawDevelopText[] = u"<command><parameters></parameters></command>";
+
+void CopyText(char16_t* to, const std::u16string& from) {
+  size_t n = std::min<size_t>(from.size(), 254);
+  std::copy_n(from.begin(), n, to);
+  to[n] = 0;
+}
+
+const RawInfoRecord* KeepRawInfo(uint64_t handle, const StdRawInfo& info) {
+  auto held = std::make_unique<RawRecord>();
+  RawInfoRecord& r = held->record;
+  memset(&r, 0, sizeof r);
+  held->text = kRawDevelopText;
+  r.flags = RAWINFO_DEVELOP_TEXT | RAWINFO_DEVELOP_VALUES | RAWINFO_RENDER_VALUES | RAWINFO_CAMERA |
+            RAWINFO_ORIENTATION | RAWINFO_REDUCTION | RAWINFO_RENDER_PARAMS | RAWINFO_DEMOSAIC_GAINS;
+  r.developText = held->text.c_str();
+  const int32_t values[8] = {info.levelMultiplier, info.blackLevel, info.planes, info.whiteLevel, info.pattern, 1, 1, 3};
+  memcpy(r.renderValues, values, sizeof values);
+  for (int k = 0; k < 4; ++k) {
+    r.developValues[k] = info.multipliers[k];
+    r.demosaicGains[k] = info.multipliers[k];
+  }
+  r.cameraValues[0] = info.iso;
+  r.cameraValues[1] = info.shutterMicroseconds;
+  r.cameraValues[2] = info.apertureHundredths;
+  r.cameraValues[3] = info.focalTenths;
+  CopyText(r.cameraTexts[0], info.maker);
+  CopyText(r.cameraTexts[1], info.model);
+  CopyText(r.cameraTexts[2], info.lens);
+  r.orientation[0] = info.orientation;
+  r.orientation[1] = info.flip;
+  r.reduction[0] = 0;
+  r.reduction[1] = info.sensorWidth;
+  r.reduction[2] = info.sensorHeight;
+  r.renderParams = &info.render;
+  const RawInfoRecord* kept = &held->record;
+  std::lock_guard<std::mutex> lock(g_imagesLock);
+  g_rawRecords[handle] = std::move(held);
+  return kept;
+}
 
 std::shared_ptr<StdImage> FindImage(uint64_t handle) {
   std::lock_guard<std::mutex> lock(g_imagesLock);
@@ -161,6 +213,7 @@ QELSTD_EXPORT int32_t QDE_OpenImageW(const ImageOpenRecord* record, uint64_t* ha
 
 QELSTD_EXPORT int32_t QDE_CloseImage(uint64_t handle) {
   std::lock_guard<std::mutex> lock(g_imagesLock);
+  g_rawRecords.erase(handle);
   return g_images.erase(handle) ? 0 : -1;
 }
 
@@ -198,6 +251,10 @@ QELSTD_EXPORT int32_t QDE_PageDecode(uint64_t handle, const PageDecodeParams* pa
   picture.context = &packed;
   if (!image->Decode(params->page, picture) || !packed.block) return -1;
   output->dib = packed.Take();
+  if (const StdRawInfo* info = image->GetRawInfo()) {
+    output->flags |= DECODEOUT_EXTRA_RECORD;
+    output->rawInfo = const_cast<RawInfoRecord*>(KeepRawInfo(handle, *info));
+  }
   return 0;
 }
 

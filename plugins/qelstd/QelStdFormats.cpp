@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -13,6 +14,9 @@
 #include <tiffio.h>
 #include <webp/decode.h>
 #include <webp/demux.h>
+
+#include "XTransLayout.h"
+#include "dng_opcode_warp.h"
 
 
 // The Windows headers are kept out of this file: their integer type names clash with the image
@@ -582,7 +586,48 @@ class BmpImage : public StdImage {
   bool m_topDown = false;
 };
 
-// ---- RAW through LibRaw's own default processing ----
+// ---- RAW: the mosaic for the develop pipeline (LibRaw's own processing for other layouts) ----
+
+// The camera's orientation as (vertical flip, clockwise turn) from LibRaw's flip code (bit 0
+// mirrors columns, bit 1 rows, bit 2 swaps the axes first).
+void OrientationFromFlip(int flip, int32_t& mirror, int32_t& degrees) {
+  static const int32_t kMirror[8] = {0, 1, 1, 0, 1, 0, 0, 1};
+  static const int32_t kDegrees[8] = {0, 180, 0, 180, 90, 270, 90, 270};
+  mirror = kMirror[flip & 7];
+  degrees = kDegrees[flip & 7];
+}
+
+// The standard X-Trans layout, flipped rows included, matches the demosaic's table after dropping
+// up to five rows and columns; the offsets found, or false for a layout that never matches.
+bool AlignXTrans(libraw_data_t* raw, int width, int height, int& dropTop, int& dropLeft, int& keptHeight) {
+  for (int dt = 0; dt < 6; ++dt)
+    for (int dx = 0; dx < 6; ++dx)
+      for (int k = 0; k < 6; ++k) {
+        const int h = height - dt - k;
+        if (h < 12 || width - dx < 12) continue;
+        bool same = true;
+        for (int s = 0; s < 6 && same; ++s)
+          for (int c = 0; c < 6 && same; ++c) {
+            int code = libraw_COLOR(raw, dt + (h - 1 - s), dx + c);
+            if (code == 3) code = 1;
+            same = code == kXTransLayout[s][c];
+          }
+        if (same) {
+          dropTop = dt;
+          dropLeft = dx;
+          keptHeight = h;
+          return true;
+        }
+      }
+  return false;
+}
+
+std::u16string Widen(const char* text, size_t room) {
+  std::u16string out;
+  for (size_t i = 0; i < room && text[i]; ++i) out.push_back(char16_t(uint8_t(text[i])));
+  return out;
+}
+
 class RawImage : public StdImage {
  public:
   RawImage(const uint8_t* data, size_t size) : m_data(data), m_size(size) { formatCode = StdFormatCode("CR2\0"); }
@@ -592,19 +637,214 @@ class RawImage : public StdImage {
   bool Start() {
     m_raw = libraw_init(0);
     if (!m_raw || libraw_open_buffer(m_raw, const_cast<uint8_t*>(m_data), m_size) != LIBRAW_SUCCESS) return false;
-    return StdSizeIsSane(m_raw->sizes.width, m_raw->sizes.height);
+    if (!StdSizeIsSane(m_raw->sizes.width, m_raw->sizes.height)) return false;
+    PlanMosaic();
+    return true;
   }
   bool Describe(int page, StdPageInfo& info) override {
     if (page != 0) return false;
-    bool turned = m_raw->sizes.flip == 5 || m_raw->sizes.flip == 6;
-    info.width = turned ? m_raw->sizes.height : m_raw->sizes.width;
-    info.height = turned ? m_raw->sizes.width : m_raw->sizes.height;
+    if (m_mosaic) {
+      const bool turned = m_info.orientation == 90 || m_info.orientation == 270;
+      info.width = turned ? m_height : m_width;
+      info.height = turned ? m_width : m_height;
+    } else {
+      const bool turned = m_raw->sizes.flip == 5 || m_raw->sizes.flip == 6;
+      info.width = turned ? m_raw->sizes.height : m_raw->sizes.width;
+      info.height = turned ? m_raw->sizes.width : m_raw->sizes.height;
+    }
     info.bitsPerSample = 16;
     info.samples = 3;
     return true;
   }
   bool Decode(int page, StdPicture& out) override {
-    if (page != 0 || libraw_unpack(m_raw) != LIBRAW_SUCCESS || libraw_dcraw_process(m_raw) != LIBRAW_SUCCESS) return false;
+    if (page != 0 || libraw_unpack(m_raw) != LIBRAW_SUCCESS) return false;
+    if (m_mosaic && m_raw->rawdata.raw_image) return DecodeMosaic(out);
+    return DecodeProcessed(out);
+  }
+  const StdRawInfo* GetRawInfo() const override { return m_delivered ? &m_info : nullptr; }
+
+ private:
+  // Bayer layouts of a period of at most 8 rows and 2 columns and the X-Trans layout go to the
+  // develop pipeline as mosaics; anything else (linear or Foveon data, other layouts) takes
+  // LibRaw's own processing.
+  void PlanMosaic() {
+    const int w = m_raw->sizes.width, h = m_raw->sizes.height;
+    const unsigned filters = m_raw->idata.filters;
+    m_width = w;
+    m_height = h;
+    if (m_raw->idata.colors != 3 || filters == 0 || w < 16 || h < 16) return;
+    auto code = [&](int row, int col) {
+      const int c = libraw_COLOR(m_raw, row, col);
+      return c == 3 ? 1 : c;
+    };
+    if (filters == 9) {
+      if (!AlignXTrans(m_raw, w, h, m_dropTop, m_dropLeft, m_height)) return;
+      m_width = w - m_dropLeft;
+      m_info.pattern = 9;
+    } else if (filters >= 1000) {
+      // The word of the stored (bottom-up) rows; the layout must repeat every 8 rows and 2 columns.
+      uint32_t word = 0;
+      for (int s = 0; s < 8; ++s)
+        for (int c = 0; c < 2; ++c) word |= uint32_t(code(h - 1 - s, c) & 3) << ((((s << 1) & 14) + (c & 1)) << 1);
+      for (int row = 0; row < 16; ++row)
+        for (int col = 0; col < 16; ++col)
+          if (code(row, col) != int((word >> (((((h - 1 - row) << 1) & 14) + (col & 1)) << 1)) & 3)) return;
+      m_info.pattern = int32_t(word);
+    } else {
+      return;
+    }
+    OrientationFromFlip(m_raw->sizes.flip, m_info.flip, m_info.orientation);
+    m_mosaic = true;
+  }
+
+  bool DecodeMosaic(StdPicture& out) {
+    const libraw_colordata_t& color = m_raw->color;
+    const int w = m_width, h = m_height;
+    // Black: the common level, the per-colour levels and the repeating black pattern.
+    const unsigned* cblack = color.cblack;
+    const unsigned patternRows = cblack[4], patternCols = cblack[5];
+    const bool patternBlack = patternRows > 0 && patternCols > 0 && patternRows * patternCols <= LIBRAW_CBLACK_SIZE - 6;
+    auto blackAt = [&](int row, int col, int c) {
+      unsigned b = color.black + cblack[c];
+      if (patternBlack) b += cblack[6 + (unsigned(row) % patternRows) * patternCols + unsigned(col) % patternCols];
+      return b;
+    };
+    const unsigned maximum = color.maximum;
+    const unsigned black = blackAt(0, 0, 1);
+    if (maximum <= black) return false;
+    const int32_t multiplier = std::max<int32_t>(1, int32_t(65535 / (maximum - black)));
+    m_info.levelMultiplier = multiplier;
+    m_info.blackLevel = int32_t(black);
+    m_info.whiteLevel = int32_t(std::min<int64_t>(int64_t(maximum - black) * multiplier, 65535));
+    m_info.planes = 3;
+    m_info.sensorWidth = m_raw->sizes.width;
+    m_info.sensorHeight = m_raw->sizes.height;
+
+    // Vignetting a DNG's opcode list corrects is taken out of the mosaic here: a smooth gain per
+    // photosite, whatever its colour.
+    dng_opcode::dng_vignette_radial_params vignette;
+    const bool devignette = dng_opcode::ReadFixVignetteRadial(m_data, m_size, vignette) && !vignette.IsNOP();
+    const double cx = vignette.fCenter.h * (w - 1), cy = vignette.fCenter.v * (h - 1);
+    const double far2 = std::max(std::max(cx * cx, (w - 1 - cx) * (w - 1 - cx)), 0.0) +
+                        std::max(cy * cy, (h - 1 - cy) * (h - 1 - cy));
+    if (!AllocatePicture(out, w, h, 64)) return false;
+    const ushort* rawImage = m_raw->rawdata.raw_image;
+    const size_t pitch = m_raw->sizes.raw_pitch / 2;
+    const int top = m_raw->sizes.top_margin + m_dropTop, left = m_raw->sizes.left_margin + m_dropLeft;
+    const int32_t pattern = m_info.pattern;
+    // Colour and black repeat along a row with the layout's period times the black pattern's; a
+    // black pattern too wide for the table is looked up photosite by photosite.
+    const bool tabled = !patternBlack || patternCols <= 16;
+    const int period = (pattern == 9 ? 6 : 2) * int(patternBlack && tabled ? patternCols : 1);
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < h; ++y) {
+      uint64_t* d = reinterpret_cast<uint64_t*>(out.Row(y));
+      const ushort* s = rawImage + size_t(top + y) * pitch + size_t(left);
+      const int stored = h - 1 - y;
+      // The colours of the row by the layout of the stored rows that the picture reports.
+      int colours[96];
+      unsigned blacks[96];
+      for (int x = 0; x < period && x < 96; ++x) {
+        colours[x] = pattern == 9 ? kXTransLayout[stored % 6][x % 6]
+                                  : int((uint32_t(pattern) >> ((((stored << 1) & 14) + (x & 1)) << 1)) & 3);
+        blacks[x] = patternBlack ? blackAt(m_dropTop + y, m_dropLeft + x, colours[x]) : color.black + cblack[colours[x]];
+      }
+      const double dy = y - cy;
+      for (int x = 0, i = 0; x < w; ++x) {
+        const int c = colours[i];
+        const unsigned b = tabled ? blacks[i] : blackAt(m_dropTop + y, m_dropLeft + x, c);
+        if (++i == period) i = 0;
+        const unsigned v = s[x] > b ? unsigned(s[x] - b) : 0u;
+        unsigned level;
+        if (devignette && far2 > 0.0) {
+          const double dx = x - cx;
+          level = unsigned(std::min(double(v) * vignette.Gain((dx * dx + dy * dy) / far2) * multiplier + 0.5, 65535.0));
+        } else {
+          level = std::min<unsigned>(v * unsigned(multiplier), 65535u);
+        }
+        // The sample in the channel of its colour, the other three 0.
+        d[x] = uint64_t(level) << (16 * c);
+      }
+    }
+    FillColour(color);
+    m_delivered = true;
+    return true;
+  }
+
+  void FillColour(const libraw_colordata_t& color) {
+    float mul[4] = {color.cam_mul[0], color.cam_mul[1], color.cam_mul[2], color.cam_mul[3]};
+    if (!(mul[0] > 0.0f && mul[1] > 0.0f && mul[2] > 0.0f))
+      for (int k = 0; k < 4; ++k) mul[k] = color.pre_mul[k];
+    if (!(mul[0] > 0.0f && mul[1] > 0.0f && mul[2] > 0.0f)) mul[0] = mul[1] = mul[2] = 1.0f;
+    if (!(mul[3] > 0.0f)) mul[3] = mul[1];
+    const float least = std::min(mul[0], std::min(mul[1], mul[2]));
+    for (int k = 0; k < 4; ++k) m_info.multipliers[k] = mul[k] / least;
+
+    // The camera profile: the file's colour matrices with their illuminants, or the camera's
+    // matrix for daylight; without any, the camera counts as linear sRGB.
+    dng_camera_profile& profile = m_info.render.CameraProfile;
+    auto matrix43 = [](const float (*m)[3]) {
+      dng_matrix out(3, 3);
+      double sum = 0.0;
+      for (uint32_t r = 0; r < 3; ++r)
+        for (uint32_t c = 0; c < 3; ++c) {
+          out[r][c] = m[r][c];
+          sum += std::fabs(m[r][c]);
+        }
+      return sum > 0.0 ? out : dng_matrix();
+    };
+    dng_matrix first, second;
+    uint32_t light1 = 0, light2 = 0;
+    for (int i = 0; i < 2; ++i) {
+      const dng_matrix m = matrix43(color.dng_color[i].colormatrix);
+      if (m.IsEmpty() || color.dng_color[i].illuminant == 0) continue;
+      if (first.IsEmpty()) {
+        first = m;
+        light1 = color.dng_color[i].illuminant;
+        dng_matrix forward(3, 3);
+        double sum = 0.0;
+        for (uint32_t r = 0; r < 3; ++r)
+          for (uint32_t c = 0; c < 3; ++c) sum += std::fabs(forward[r][c] = color.dng_color[i].forwardmatrix[r][c]);
+        if (sum > 0.0) profile.SetForwardMatrix1(forward);
+      } else {
+        second = m;
+        light2 = color.dng_color[i].illuminant;
+      }
+    }
+    if (first.IsEmpty()) {
+      first = matrix43(color.cam_xyz);
+      light1 = lsD65;
+    }
+    if (first.IsEmpty()) {
+      // XYZ (D65) to linear sRGB.
+      static const float kSRGB[3][3] = {{3.2404542f, -1.5371385f, -0.4985314f},
+                                        {-0.9692660f, 1.8760108f, 0.0415560f},
+                                        {0.0556434f, -0.2040259f, 1.0572252f}};
+      first = matrix43(kSRGB);
+      light1 = lsD65;
+    }
+    profile.SetColorMatrix1(first);
+    profile.SetCalibrationIlluminant1(light1);
+    profile.SetColorMatrix2(second);
+    profile.SetCalibrationIlluminant2(second.IsEmpty() ? 0 : light2);
+    m_info.render.WhiteLevel = int32_t(color.maximum);
+    // LibRaw marks a file without a baseline exposure by a value far below any real one.
+    const float baseline = color.dng_levels.baseline_exposure;
+    m_info.render.ExposureOffset = std::isfinite(baseline) && std::fabs(baseline) <= 10.0f ? baseline : 0.0;
+    dng_warp_params_rectilinear warp;
+    if (dng_opcode::ReadWarpRectilinear(m_data, m_size, warp) && warp.IsValid()) m_info.render.LensWarp = warp;
+
+    m_info.maker = Widen(m_raw->idata.make, sizeof m_raw->idata.make);
+    m_info.model = Widen(m_raw->idata.model, sizeof m_raw->idata.model);
+    m_info.lens = Widen(m_raw->lens.Lens, sizeof m_raw->lens.Lens);
+    m_info.iso = int32_t(m_raw->other.iso_speed);
+    m_info.shutterMicroseconds = int32_t(std::min(m_raw->other.shutter * 1e6, 2e9));
+    m_info.apertureHundredths = int32_t(m_raw->other.aperture * 100.0f);
+    m_info.focalTenths = int32_t(m_raw->other.focal_len * 10.0f);
+  }
+
+  bool DecodeProcessed(StdPicture& out) {
+    if (libraw_dcraw_process(m_raw) != LIBRAW_SUCCESS) return false;
     int error = 0;
     libraw_processed_image_t* image = libraw_dcraw_make_mem_image(m_raw, &error);
     bool ok = image && image->type == LIBRAW_IMAGE_BITMAP && image->colors == 3 && image->bits == 8 &&
@@ -623,10 +863,13 @@ class RawImage : public StdImage {
     return ok;
   }
 
- private:
   const uint8_t* m_data;
   size_t m_size;
   libraw_data_t* m_raw = nullptr;
+  bool m_mosaic = false;
+  bool m_delivered = false;
+  int m_width = 0, m_height = 0, m_dropTop = 0, m_dropLeft = 0;
+  StdRawInfo m_info;
 };
 
 template <class T>

@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "RAWRenderParams.h"
 
 // Where a decoded page goes: the decoder asks `allocate` for rows once it knows the size and
 // writes row y (from the top) at top + y * stride. 24 = B, G, R; 32 = B, G, R, A (not
@@ -32,12 +35,32 @@ struct StdPageInfo {
   bool grey = false;
 };
 
+// A RAW page delivered as its mosaic: what the develop pipeline needs to develop it (see
+// RAWRenderInput for the meaning of the values).
+struct StdRawInfo {
+  int32_t levelMultiplier = 1;
+  int32_t blackLevel = 0;
+  int32_t planes = 3;
+  int32_t whiteLevel = 65535;
+  int32_t pattern = 0;
+  int32_t orientation = 0;
+  int32_t flip = 0;
+  int32_t sensorWidth = 0;
+  int32_t sensorHeight = 0;
+  float multipliers[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  std::u16string maker, model, lens;
+  int32_t iso = 0, shutterMicroseconds = 0, apertureHundredths = 0, focalTenths = 0;
+  CRAWRenderParams render;
+};
+
 class StdImage {
  public:
   virtual ~StdImage() = default;
   virtual int GetPageCount() { return 1; }
   virtual bool Describe(int page, StdPageInfo& info) = 0;
   virtual bool Decode(int page, StdPicture& out) = 0;
+  // After a Decode that delivered a RAW mosaic; null for any other picture.
+  virtual const StdRawInfo* GetRawInfo() const { return nullptr; }
   uint32_t formatCode = 0;
 };
 

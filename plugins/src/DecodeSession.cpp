@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ApplyDevelopProcessing.h"
 #include "Dib.h"
 #include "DibConvert.h"
 #include "DibFactory.h"
@@ -26,6 +27,81 @@ void DecodeSession::ApplyGamma(const CDIBHandle& dib, double gamma) {
 }
 
 DecodeSession::DecodeSession(QDE_PlugIn* decoder, uint64_t handle) : m_decoder(decoder), m_handle(handle) {}
+
+namespace {
+
+std::u16string BoundedText(const char16_t* text, size_t room) {
+  size_t n = 0;
+  while (n < room && text[n]) ++n;
+  return std::u16string(text, n);
+}
+
+void CopyBounded(char16_t* to, size_t room, const char16_t* from) {
+  size_t n = 0;
+  for (; n + 1 < room && from[n]; ++n) to[n] = from[n];
+  to[n] = 0;
+}
+
+}  // namespace
+
+void DecodeSession::TakeRawInfo() {
+  m_rawInfo = DecodeRawInfo();
+  if (!(m_decodeOutput.flags & DECODEOUT_EXTRA_RECORD) || !m_decodeOutput.rawInfo) return;
+  const RawInfoRecord& r = *static_cast<const RawInfoRecord*>(m_decodeOutput.rawInfo);
+  RAWRenderInput& in = m_rawInfo.input;
+  m_rawInfo.flags = r.flags;
+  // A plug-in's texts are read only as far as their room, and its develop text up to 1 MiB.
+  if ((r.flags & RAWINFO_DEVELOP_TEXT) && r.developText) m_rawInfo.developText = BoundedText(r.developText, 1 << 20);
+  if (r.flags & RAWINFO_DEVELOP_VALUES) std::copy_n(r.developValues, 4, m_rawInfo.developValues);
+  if (r.flags & RAWINFO_RENDER_VALUES) {
+    int32_t* to[8] = {&in.LevelMultiplier, &in.BlackLevel,   &in.ColorPlanes,    &in.WhiteLevel,
+                      &in.MosaicPattern,   &in.RowFactor,    &in.ColumnFactor,   &in.MosaicColors};
+    for (int i = 0; i < 8; ++i) *to[i] = r.renderValues[i];
+    if (r.flags & RAWINFO_DEMOSAIC_GAINS) std::copy_n(r.demosaicGains, 4, in.DemosaicGains);
+  }
+  if (r.flags & RAWINFO_CAMERA) {
+    CopyBounded(in.CameraMaker, RAWRenderInput::CameraTextLength, r.cameraTexts[0]);
+    CopyBounded(in.CameraModel, RAWRenderInput::CameraTextLength, r.cameraTexts[1]);
+    CopyBounded(in.LensModel, RAWRenderInput::CameraTextLength, r.cameraTexts[2]);
+    in.IsoSpeed = r.cameraValues[0];
+    in.ShutterMicroseconds = r.cameraValues[1];
+    in.ApertureHundredths = r.cameraValues[2];
+    in.FocalLengthTenths = r.cameraValues[3];
+    in.CameraValues[0] = r.cameraValues[4];
+    in.CameraValues[1] = r.cameraValue6;
+  }
+  if (r.flags & RAWINFO_ORIENTATION) {
+    in.Orientation = r.orientation[0];
+    in.Flip = r.orientation[1];
+  }
+  if (r.flags & RAWINFO_REDUCTION) {
+    in.ReductionPower = r.reduction[0];
+    in.FullWidth = r.reduction[1];
+    in.FullHeight = r.reduction[2];
+  }
+  if ((r.flags & RAWINFO_RENDER_PARAMS) && r.renderParams)
+    in.RenderParams = *static_cast<const CRAWRenderParams*>(r.renderParams);
+}
+
+bool DecodeSession::DevelopIfDue(CDIBHandle& dib, bool wholeDecode) {
+  if (m_request.keepRawInfo || dib.IsNull()) return true;
+  // The standard decoder decodes photos and RAW files alike: a page it hands over as a mosaic is
+  // a RAW page as a RAW plug-in's would be.
+  const bool raw = m_request.rawPlugIn || m_rawInfo.IsMosaic();
+  if (raw ? !(m_rawInfo.flags & RAWINFO_DEVELOP_TEXT) : m_request.developText.empty()) return true;
+  const int32_t power = m_rawInfo.input.ReductionPower;
+  const double scale = wholeDecode && raw && power >= 0 && power < 31 ? 1.0 / double(int64_t(1) << power) : 1.0;
+  CDIBHandle developed;
+  ApplyDevelopProcessing(developed, dib, raw ? 1 : 0, raw ? m_rawInfo.developValues : nullptr, m_rawInfo.input,
+                         raw ? m_rawInfo.developText.c_str() : nullptr,
+                         m_request.developText.empty() ? nullptr : m_request.developText.c_str(), scale,
+                         reinterpret_cast<FilterProgressCallback>(m_request.passThrough[0]),
+                         reinterpret_cast<void*>(m_request.passThrough[1]), 1, m_request.nativeOutput ? 0 : 1);
+  dib = developed;
+  if (dib.IsNull()) return false;
+  if (m_rawInfo.input.Orientation == 90 || m_rawInfo.input.Orientation == 270) m_decodeOutput.flags |= 0x8;
+  return true;
+}
 
 DecodeSession::~DecodeSession() { Stop(); }
 
@@ -63,6 +139,7 @@ void DecodeSession::Stop() {
   m_deep = false;
   m_progress = 0;
   memset(&m_decodeOutput, 0, sizeof m_decodeOutput);
+  m_rawInfo = DecodeRawInfo();
 }
 
 int32_t DecodeSession::GetProgress(bool total) const {
@@ -99,8 +176,10 @@ int32_t DecodeSession::DecodeWhole(const ImageDecodeRequest& request, SIZE maxim
   CDIBFactory::GetInstance()->CreateFromHGLOBAL(dib, m_decodeOutput.dib, FALSE);
   m_decodeOutput.dib = nullptr;  // the DIB owns (or has freed) the block
   if (dib.IsNull()) return -1;
+  TakeRawInfo();
   if ((request.flags & DECODEREQ_KEEP_ALPHA) && dib->HasAlpha() && (m_decodeOutput.flags & DECODEOUT_PREMULTIPLIED))
     dib = UnpremultiplyDIB(dib);
+  if (!DevelopIfDue(dib, true)) return -1;
   if (!request.nativeOutput && !dib.IsNull() && dib->GetFormat() == DIB_FORMAT_RGBA64)
     dib = ConvertDIBFormat(dib, DIB_FORMAT_BGR24);
   if (dib.IsNull()) return -1;
@@ -165,6 +244,8 @@ int32_t DecodeSession::DecodeForRows() {
   CDIBFactory::GetInstance()->CreateFromHGLOBAL(m_wholeDib, m_decodeOutput.dib, FALSE);
   m_decodeOutput.dib = nullptr;
   if (m_wholeDib.IsNull()) return -1;
+  TakeRawInfo();
+  if (!DevelopIfDue(m_wholeDib, false)) return -1;
   // Rows are handed out at 24 or 32 bits.
   if (m_wholeDib->GetBitCount() != 24 && m_wholeDib->GetBitCount() != 32)
     m_wholeDib = ConvertDIBFormat(m_wholeDib, DIB_FORMAT_BGR24);

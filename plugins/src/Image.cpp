@@ -319,6 +319,7 @@ void Image::BuildRequest(ImageDecodeRequest& request, int page, const ImageDecod
   request.rawPlugIn = raw;
   request.plugInFlag8 = params.plugInFlag8;
   request.takeDevelopSize = params.takeDevelopSize;
+  request.developText = m_developText;
 }
 
 void Image::StoreSessionPictures(IImage::Page& page) {

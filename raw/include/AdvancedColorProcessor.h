@@ -43,6 +43,15 @@ class CAdvancedColorProcessor {
   // 1 on success, 0 on failure; `ignored` has no effect.
   int Setup(const CAdvancedColorProcessorParams& params, int highBitDepth, int ignored, int want4D);
 
+  // The per-pixel operations of the develop passes, on 16-bit values in 16-bit mode, else 8-bit.
+  // ApplyTransform: the colour through the 3-input grid. ApplyTransformWithStrength: through the
+  // 4-input grid with a per-pixel saturation amount (-100..100) as its first input; 0, or no such
+  // grid, is ApplyTransform. ApplyHSL (mode 0): saturation by hue with the amount added, hue shift,
+  // vibrance and brightness by hue in the HSL model.
+  void ApplyTransform(int& r, int& g, int& b) const;
+  void ApplyTransformWithStrength(int& r, int& g, int& b, int strength) const;
+  void ApplyHSL(int& r, int& g, int& b, int saturation) const;
+
   int m_nMode = 1;
   float m_fVibrance = 0.0f;
   int m_nSaturation = 0;

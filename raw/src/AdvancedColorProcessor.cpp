@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "AppearanceModel.h"
+#include "BlendModes.h"
 #include "HueWeightCurves.h"
 #include "LutGrid.h"
 
@@ -220,4 +221,96 @@ void CAdvancedColorProcessor::FillColorTables(const CAdvancedColorProcessorParam
             std::memcpy(q, out, sizeof(out));
           }
         }
+}
+
+void CAdvancedColorProcessor::ApplyTransform(int& r, int& g, int& b) const {
+  if (!m_pTable3D || !m_pTable3D->Params()) return;
+  const bool deep = m_bHighBitDepth == 1;
+  uint16_t in[3], out[3];
+  const int v[3] = {r, g, b};
+  for (int k = 0; k < 3; ++k) in[k] = uint16_t(deep ? std::clamp(v[k], 0, 65535) : std::clamp(v[k], 0, 255) * 256 + 127);
+  m_pTable3D->Evaluate(in, out);
+  r = deep ? out[0] : out[0] >> 8;
+  g = deep ? out[1] : out[1] >> 8;
+  b = deep ? out[2] : out[2] >> 8;
+}
+
+void CAdvancedColorProcessor::ApplyTransformWithStrength(int& r, int& g, int& b, int strength) const {
+  if (strength == 0 || !m_pTable4D || !m_pTable4D->Params()) {
+    ApplyTransform(r, g, b);
+    return;
+  }
+  const bool deep = m_bHighBitDepth == 1;
+  uint16_t in[4], out[3];
+  in[0] = uint16_t(MulDiv(std::clamp(strength, -100, 100) + 100, 65535, 200));
+  const int v[3] = {r, g, b};
+  for (int k = 0; k < 3; ++k)
+    in[k + 1] = uint16_t(deep ? std::clamp(v[k], 0, 65535) : std::clamp(v[k], 0, 255) * 256 + 127);
+  m_pTable4D->Evaluate(in, out);
+  r = deep ? out[0] : out[0] >> 8;
+  g = deep ? out[1] : out[1] >> 8;
+  b = deep ? out[2] : out[2] >> 8;
+}
+
+void CAdvancedColorProcessor::ApplyHSL(int& r, int& g, int& b, int saturation) const {
+  const int top = m_nMaxValue > 0 ? m_nMaxValue : (m_bHighBitDepth == 1 ? 65535 : 255);
+  const bool deep = top > 255;
+  r = std::clamp(r, 0, top);
+  g = std::clamp(g, 0, top);
+  b = std::clamp(b, 0, top);
+  float h, S, L;
+  if (deep)
+    RGBToHSL16(r, g, b, &h, &S, &L);
+  else
+    RGBToHSL8(r, g, b, &h, &S, &L);
+  if (h <= -1.0f) return;
+  const int i = std::clamp(int(std::lround(h * 255.0f)), 0, 255);
+  double s1 = S;
+  int shift = 0;
+  if (m_bCurvesActive || saturation != 0) {
+    const double amount = saturation + m_saturationCurve[i];
+    s1 = S * (amount < 0.0 ? 1.0 + amount * 0.01 : 1.0 + amount * 0.015625);
+    shift = m_hueCurve[i];
+  }
+  if (m_fVibrance != 0.0f && m_pVibranceWeight) {
+    const double v = m_fVibrance * m_pVibranceWeight[i];
+    if (v > 0.0)
+      s1 *= 1.0 + 2.0 * v * (1.0 - S);
+    else if (v < 0.0)
+      s1 += 1.2 * v * S;
+  }
+  const bool desaturate = S > s1;
+  const double o = desaturate ? std::clamp(s1, 0.0, 2.0) : std::clamp(s1, 0.0, 1.0);
+  const double rebuild = desaturate ? S : o;
+  if (shift != 0 || !desaturate) {
+    double hue = h - shift * 0.5 / 128.0;
+    hue -= std::floor(hue);
+    if (deep) {
+      WORD R, G, B;
+      HSLToRGB16(float(hue), float(rebuild), L, &R, &G, &B);
+      r = R, g = G, b = B;
+    } else {
+      BYTE R, G, B;
+      HSLToRGB8(float(hue), float(rebuild), L, &R, &G, &B);
+      r = R, g = G, b = B;
+    }
+  }
+  if (desaturate && S > 0.0f) {
+    // Towards the pixel's own grey by the saturation that is left.
+    const double q = o / S;
+    const int wr = int(std::lround((1.0 - q) * 79.0)), wg = int(std::lround((1.0 - q) * 156.0)),
+              wb = int(std::lround((1.0 - q) * 21.0));
+    const int y = (wr * r + wg * g + wb * b) >> 8;
+    r = std::clamp(int(std::lround(r * q + y)), 0, top);
+    g = std::clamp(int(std::lround(g * q + y)), 0, top);
+    b = std::clamp(int(std::lround(b * q + y)), 0, top);
+  }
+  if (m_brightnessCurve[i] != 0) {
+    const double m = std::min<double>(L, 1.0 - L);
+    const double w = m_brightnessCurve[i] * (deep ? 256.0 : 1.0) * 2.0 * (1.0 - 0.2 * std::pow(4.8, 1.04 - 2.6 * m)) * S;
+    const int step = int(std::lround(w));
+    r = std::clamp(r + step, 0, top);
+    g = std::clamp(g + step, 0, top);
+    b = std::clamp(b + step, 0, top);
+  }
 }

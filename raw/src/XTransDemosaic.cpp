@@ -7,11 +7,10 @@
 #include <memory>
 
 #include "DemosaikRows.h"
+#include "XTransLayout.h"
 
 namespace {
 
-const int kLayout[6][6] = {{1, 1, 0, 1, 1, 2}, {1, 1, 2, 1, 1, 0}, {2, 0, 1, 0, 2, 1},
-                           {1, 1, 2, 1, 1, 0}, {1, 1, 0, 1, 1, 2}, {0, 2, 1, 2, 0, 1}};
 
 const int kTile = 256;
 const int kStep = 250;
@@ -29,7 +28,7 @@ enum { dRH, dBH, LRH, LBH, dRV, dBV, LRV, LBV, GH, GV, FusedG, FusedD };
 }  // namespace
 
 int XTransColour(uint32_t pattern, int row, int column) {
-  if (pattern == 9) return kLayout[(row % 6 + 6) % 6][(column % 6 + 6) % 6];
+  if (pattern == 9) return kXTransLayout[(row % 6 + 6) % 6][(column % 6 + 6) % 6];
   return raw::CfaColour(pattern, row, column);
 }
 

@@ -75,6 +75,12 @@ TEST_F(DevelopEndToEndTest, JpegWithItsStoredDevelopText) {
   // RAW defaults are stored too; a photo that is not RAW must not take them.
   StoreRawDefaults(u"Generic", Settings({Float("Exposure.Exposure", "2"), Int("Vignette.Strength", 50)}));
   Image image(Widen(Write("photo.jpg", TestJpegBytes(16, 8))).c_str(), &m_manager);
+  // Decoded first: the text's geometry and retouch settings would have the decode develop it.
+  ImageDecodeParams decode;
+  ASSERT_TRUE(image.DecodePage(decode));
+  ASSERT_FALSE(image.GetPageDIB().IsNull());
+  EXPECT_EQ(image.GetPageDIB()->GetWidth(), 16);
+  ASSERT_FALSE(image.IsRawPlugIn());
   image.SetDevelopText(Settings({
                                     Float("Exposure.Exposure", "0.5"),
                                     Int("Exposure.Contrast", 15),
@@ -97,11 +103,6 @@ TEST_F(DevelopEndToEndTest, JpegWithItsStoredDevelopText) {
                                     String("CloneHealBrushes.[0]", "1, 0.4,0.4, 0.02, 0.5, 11, 0.3,0.3, 0.4,0.4, 0"),
                                 })
                             .c_str());
-  ImageDecodeParams decode;
-  ASSERT_TRUE(image.DecodePage(decode));
-  ASSERT_FALSE(image.GetPageDIB().IsNull());
-  EXPECT_EQ(image.GetPageDIB()->GetWidth(), 16);
-  ASSERT_FALSE(image.IsRawPlugIn());
 
   CDevelopParams expected(0);
   expected.Exposure->Exposure = 0.5;

@@ -6,6 +6,11 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#if defined(ORVANE_SDL_X11)
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
+#endif
 #if defined(ORVANE_SDL_XSHAPE)
 #include <X11/extensions/shape.h>
 #endif
@@ -69,6 +74,8 @@ void ApplyShape(HWND hwnd, SDL_Window* sw, const std::vector<RECT>& rects, bool 
 #endif
 }
 
+void StartWatching();
+
 bool EnsureSdl() {
   if (g_sdlReady && g_sdlThread == 0) g_sdlThread = UserThreadId();  // the presenting thread ended
   if (g_sdlReady) return g_sdlThread == UserThreadId();
@@ -82,6 +89,14 @@ bool EnsureSdl() {
   // Window surfaces are plain X images: no GL context is made for them, so a display window
   // is never made again under its program's feet (with a new X window) when it is first drawn.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // A press that gives a display window the focus still reaches it, as the window system decides
+  // activation itself. Without this SDL drops a press it handles within 10 ms of the focus event:
+  // a program that falls behind handles both at once and loses the click.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // The server's own hold of the pointer from a press to its release is left alone: SDL would
+  // move its grab to a window shown during the drag and then let go of it, and the moves and the
+  // release off every window would be lost. The window system keeps its own capture.
+  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     UserTrace("SDL video unavailable: %s", SDL_GetError());
     g_sdlFailed = true;
@@ -89,6 +104,7 @@ bool EnsureSdl() {
   }
   g_sdlReady = true;
   g_sdlThread = UserThreadId();
+  StartWatching();
   return true;
 }
 
@@ -264,11 +280,189 @@ extern "C" void UserSdlThreadEnded() {
   if (g_sdlReady && g_sdlThread == UserThreadId()) g_sdlThread = 0;
 }
 
-// Files dropped from the desktop arrive at the pointer, where the desktop's drag ended.
-static std::vector<std::u16string> g_dropFiles;
-static bool g_dropping = false;
+namespace {
 
-static void DeliverDrop() {
+// The X connection the display windows live on, or none (another video driver, no window yet).
+Display* XConnectionLocked() {
+#if defined(ORVANE_SDL_X11)
+  for (auto& [hwnd, sw] : g_windows) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(sw, &info) && info.subsystem == SDL_SYSWM_X11) return info.info.x11.display;
+  }
+#endif
+  return nullptr;
+}
+
+// One input or window event of the display, in the order the display gave them. On X the mouse is
+// read from the server's own events: their screen coordinates hold also outside the window that
+// gets them (SDL would clamp them to a window it has not captured, such as one shown during a
+// drag), and no press is dropped (SDL drops one that comes with the focus).
+struct CDisplayEvent {
+  SDL_Event sdl{};  // keys, window events and drops
+  UINT mouse = 0;   // else mouse input at a screen point
+  POINT pt{};
+  WPARAM data = 0;
+};
+
+std::mutex g_eventLock;
+std::vector<CDisplayEvent> g_events;
+bool g_serverMouse = false;  // the mouse comes from the X server's events
+
+#if defined(ORVANE_SDL_X11)
+int g_xinputOpcode = -1;  // the input extension's events, whose motion SDL selects for itself
+
+// From a press to the last release the server gives this program the pointer (its hold begins
+// with the press). SDL lets go of any hold some time after a window of its gains or loses the
+// focus, as one shown during a drag does: from such a change on, the hold is taken again after
+// each batch of events, for the window the press was on, until the last release.
+struct CPointerHold {
+  unsigned buttons = 0;  // held, as the server's button masks
+  Window window = 0;     // the press's window
+  bool lost = false;     // the focus changed during the press: SDL may let go at any time
+  bool taken = false;    // held by this program's own grab, to be let go at the last release
+} g_hold;
+
+void FollowPointerHold(const XEvent& x) {
+  if (x.type == FocusIn || x.type == FocusOut) {
+    if (g_hold.buttons) g_hold.lost = true;
+    return;
+  }
+  if ((x.type != ButtonPress && x.type != ButtonRelease) || x.xbutton.button < Button1 || x.xbutton.button > Button3)
+    return;
+  const unsigned mask = Button1Mask << (x.xbutton.button - Button1);
+  if (x.type == ButtonPress) {
+    if (!g_hold.buttons) g_hold.window = x.xbutton.window;
+    g_hold.buttons |= mask;
+  } else {
+    g_hold.buttons &= ~mask;
+    if (!g_hold.buttons) g_hold.lost = false;
+  }
+}
+
+bool g_grabFailed = false;
+int NoteGrabError(Display*, XErrorEvent*) {
+  g_grabFailed = true;
+  return 0;
+}
+
+// After SDL has handled a batch of events.
+void KeepPointerHold(Display* display) {
+  if (!display) return;
+  if (g_hold.buttons && g_hold.lost) {
+    // The press's window may be gone meanwhile: no hold then.
+    g_grabFailed = false;
+    XErrorHandler previous = XSetErrorHandler(NoteGrabError);
+    const int result = XGrabPointer(display, g_hold.window, True,
+                                    ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                                    GrabModeAsync, None, None, CurrentTime);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    g_hold.taken = result == GrabSuccess && !g_grabFailed;
+    if (!g_hold.taken) g_hold = CPointerHold{};
+  } else if (!g_hold.buttons && g_hold.taken) {
+    g_hold.taken = false;
+    XUngrabPointer(display, CurrentTime);
+    XFlush(display);
+  }
+}
+
+// The mouse message of an X pointer event, or 0.
+UINT MouseOfXEvent(const XEvent& x, POINT* pt, WPARAM* data) {
+  switch (x.type) {
+    case GenericEvent: {
+      // SDL takes pointer motion from the input extension (the core event then does not come
+      // while no button is held); the event's data is there while SDL hands it on.
+      const XGenericEventCookie& cookie = x.xcookie;
+      if (g_xinputOpcode == -1) {
+        int event, error;
+        if (!XQueryExtension(x.xany.display, "XInputExtension", &g_xinputOpcode, &event, &error)) g_xinputOpcode = -2;
+      }
+      if (cookie.extension != g_xinputOpcode || cookie.evtype != XI_Motion || !cookie.data) return 0;
+      const auto* motion = static_cast<const XIDeviceEvent*>(cookie.data);
+      *pt = POINT{static_cast<LONG>(motion->root_x), static_cast<LONG>(motion->root_y)};
+      return WM_MOUSEMOVE;
+    }
+    case MotionNotify:
+      *pt = POINT{x.xmotion.x_root, x.xmotion.y_root};
+      return WM_MOUSEMOVE;
+    case ButtonPress:
+    case ButtonRelease: {
+      const bool down = x.type == ButtonPress;
+      *pt = POINT{x.xbutton.x_root, x.xbutton.y_root};
+      switch (x.xbutton.button) {
+        case Button1: return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+        case Button2: return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+        case Button3: return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+        case Button4:
+        case Button5:  // a wheel notch is a press and a release: the press counts
+          *data = static_cast<WORD>(static_cast<SHORT>(x.xbutton.button == Button4 ? WHEEL_DELTA : -WHEEL_DELTA));
+          return down ? WM_MOUSEWHEEL : 0;
+        case 6:
+        case 7:
+          *data = static_cast<WORD>(static_cast<SHORT>(x.xbutton.button == 7 ? WHEEL_DELTA : -WHEEL_DELTA));
+          return down ? WM_MOUSEHWHEEL : 0;
+        default:
+          *data = MAKEWPARAM(0, x.xbutton.button == 9 ? XBUTTON2 : XBUTTON1);
+          return down ? WM_XBUTTONDOWN : WM_XBUTTONUP;
+      }
+    }
+    default: return 0;
+  }
+}
+#endif
+
+// Called for every event SDL makes, on the thread that makes it, in order.
+int SDLCALL WatchEvent(void*, SDL_Event* e) {
+  CDisplayEvent event;
+  switch (e->type) {
+    case SDL_SYSWMEVENT: {
+#if defined(ORVANE_SDL_X11)
+      if (!e->syswm.msg || e->syswm.msg->subsystem != SDL_SYSWM_X11) return 0;
+      FollowPointerHold(e->syswm.msg->msg.x11.event);
+      event.mouse = MouseOfXEvent(e->syswm.msg->msg.x11.event, &event.pt, &event.data);
+      if (!event.mouse) return 0;
+      break;
+#else
+      return 0;
+#endif
+    }
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+      if (g_serverMouse) return 0;
+      event.sdl = *e;
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_WINDOWEVENT:
+    case SDL_DROPBEGIN:
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+    case SDL_DROPCOMPLETE: event.sdl = *e; break;
+    default: return 0;
+  }
+  std::lock_guard<std::mutex> g(g_eventLock);
+  g_events.push_back(event);
+  return 0;
+}
+
+// Every event SDL makes is seen by the watch; on X the mouse comes from the server's events.
+void StartWatching() {
+#if defined(ORVANE_SDL_X11)
+  const char* driver = SDL_GetCurrentVideoDriver();
+  g_serverMouse = driver && std::strcmp(driver, "x11") == 0;
+  if (g_serverMouse) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+#endif
+  SDL_AddEventWatch(&WatchEvent, nullptr);
+}
+
+// Files dropped from the desktop arrive at the pointer, where the desktop's drag ended.
+std::vector<std::u16string> g_dropFiles;
+bool g_dropping = false;
+
+void DeliverDrop() {
   if (g_dropFiles.empty()) return;
   int x = 0, y = 0;
   SDL_GetGlobalMouseState(&x, &y);
@@ -277,23 +471,45 @@ static void DeliverDrop() {
   UserInjectFileDrop(POINT{x, y}, files);
 }
 
-extern "C" bool UserSdlPresentPump() {
-  std::vector<SDL_Event> events;
+std::vector<CDisplayEvent> TakeEvents(bool settle) {
   {
     std::lock_guard<std::mutex> g(g_sdlLock);
     if (g_sdlReady && g_sdlThread == 0) g_sdlThread = UserThreadId();  // the presenting thread ended
-    if (!g_sdlReady || g_sdlThread != UserThreadId()) return false;
+    if (!g_sdlReady || g_sdlThread != UserThreadId()) return {};
     for (SDL_Window* sw : g_doomed) SDL_DestroyWindow(sw);
     g_doomed.clear();
     for (HWND h : g_dirty) Flush(h);
     g_dirty.clear();
-    // Only window and input events: user events belong to whoever pushed them (the preview
-    // player's event thread takes its own).
+#if defined(ORVANE_SDL_X11)
+    // A round trip: the server has then done every request sent so far (windows drawn, mapped and
+    // moved) and every event it made for them, also from another client's input, is queued here.
+    if (settle)
+      if (Display* display = XConnectionLocked()) XSync(display, False);
+#else
+    (void)settle;
+#endif
     SDL_PumpEvents();
-    SDL_Event e;
-    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_USEREVENT - 1) > 0) events.push_back(e);
+#if defined(ORVANE_SDL_X11)
+    if (g_serverMouse) KeepPointerHold(XConnectionLocked());
+#endif
+    // The watch has them in order. Only window and input events are taken off the queue: user
+    // events belong to whoever pushed them (the preview player's event thread takes its own).
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_USEREVENT - 1);
   }
-  for (const SDL_Event& e : events) {
+  std::lock_guard<std::mutex> g(g_eventLock);
+  std::vector<CDisplayEvent> events;
+  events.swap(g_events);
+  return events;
+}
+
+// Display events become input and window changes of the window system; true if there were any.
+bool DeliverEvents(const std::vector<CDisplayEvent>& events) {
+  for (const CDisplayEvent& event : events) {
+    if (event.mouse) {
+      UserInjectMouse(event.mouse, event.pt, event.data, 0);
+      continue;
+    }
+    const SDL_Event& e = event.sdl;
     switch (e.type) {
       case SDL_DROPBEGIN: g_dropping = true; break;
       case SDL_DROPFILE:
@@ -347,4 +563,70 @@ extern "C" bool UserSdlPresentPump() {
     }
   }
   return !events.empty();
+}
+
+}  // namespace
+
+extern "C" bool UserSdlPresentPump() { return DeliverEvents(TakeEvents(false)); }
+
+extern "C" bool UserSdlPresentSettle() { return DeliverEvents(TakeEvents(true)); }
+
+// Mouse input given to the display server as a device would give it (XTest), then taken back
+// from the server's events once it has made them: the test driver's input then takes the way a
+// person's does. False when the server gave no such event back (no display window under the
+// point or holding the pointer, a move that does not move the pointer, another thread): the
+// caller then queues the input itself.
+extern "C" bool UserSdlFakeMouse(UINT msg, POINT pt, WPARAM data) {
+#if defined(ORVANE_SDL_X11)
+  Display* display = nullptr;
+  {
+    std::lock_guard<std::mutex> g(g_sdlLock);
+    if (!g_sdlReady || g_sdlThread != UserThreadId()) return false;
+    display = XConnectionLocked();
+  }
+  static int hasXTest = -1;
+  if (display && hasXTest < 0) {
+    int event, error, major, minor;
+    hasXTest = XTestQueryExtension(display, &event, &error, &major, &minor) ? 1 : 0;
+  }
+  // What is owed first (windows shown where they are, earlier events), so that the events read
+  // back below are this input's.
+  DeliverEvents(TakeEvents(true));
+  if (!display || hasXTest != 1 || !g_serverMouse) return false;
+  switch (msg) {
+    case WM_MOUSEMOVE: XTestFakeMotionEvent(display, -1, pt.x, pt.y, CurrentTime); break;
+    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN:
+    case WM_LBUTTONUP: case WM_RBUTTONUP: case WM_MBUTTONUP: {
+      const bool down = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
+      const unsigned button = (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP)   ? Button1
+                              : (msg == WM_MBUTTONDOWN || msg == WM_MBUTTONUP) ? Button2
+                                                                               : Button3;
+      // A press lands where the pointer is: it must be on the point.
+      Window root, child;
+      int rootX = 0, rootY = 0, x, y;
+      unsigned mask;
+      XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y, &mask);
+      if (rootX != pt.x || rootY != pt.y) return false;
+      XTestFakeButtonEvent(display, button, down ? True : False, CurrentTime);
+      break;
+    }
+    case WM_MOUSEWHEEL: {
+      // One notch is one press of a wheel button; other amounts are no device's.
+      const SHORT delta = static_cast<SHORT>(LOWORD(data));
+      if (delta != WHEEL_DELTA && delta != -WHEEL_DELTA) return false;
+      XTestFakeButtonEvent(display, delta > 0 ? Button4 : Button5, True, CurrentTime);
+      XTestFakeButtonEvent(display, delta > 0 ? Button4 : Button5, False, CurrentTime);
+      break;
+    }
+    default: return false;
+  }
+  const std::vector<CDisplayEvent> events = TakeEvents(true);
+  bool answered = false;
+  for (const CDisplayEvent& e : events) answered = answered || (e.mouse == msg && e.pt.x == pt.x && e.pt.y == pt.y);
+  DeliverEvents(events);
+  return answered;
+#else
+  (void)msg, (void)pt, (void)data;
+  return false;
+#endif
 }

@@ -429,13 +429,16 @@ bool Retrieve(MSG* msg, HWND hwnd, UINT min, UINT max, UINT flags, bool wait) {
     if (!q->sent.empty()) continue;
     if (!wait) return false;
     ULONGLONG now = UserTicks();
-    ULONGLONG limit = display ? now + 10 : wakeAt;
-    if (!display && limit != ~0ULL && limit > now && KernelClockIsManual()) {
-      // Nothing to do but wait for a timer: the test clock goes to its time.
+    if (wakeAt != ~0ULL && wakeAt > now && KernelClockIsManual()) {
+      // Nothing to do but wait for a timer: the test clock goes to its time, once the display
+      // has delivered every event it owes this thread.
       lock.unlock();
-      UserJumpClockTo(limit);
+      if (display && UserPresentSettle()) continue;
+      UserJumpClockTo(wakeAt);
       continue;
     }
+    // On a display, its events are looked for every 10 ms.
+    ULONGLONG limit = display ? now + 10 : wakeAt;
     if (limit == ~0ULL) {
       q->cv.wait(lock, [&] { return q->generation != gen; });
     } else if (limit > now) {
@@ -469,12 +472,14 @@ BOOL WINAPI WaitMessage() {
   if (!q->posted.empty() || !q->input.empty() || q->quit || UserFindPaintWindowLocked(q->threadId)) return TRUE;
   ULONGLONG due = NextTimerDueLocked(*q), now = UserTicks();
   if (due <= now) return TRUE;
-  if (!UserState().headless) due = std::min(due, now + 10);
-  if (due != ~0ULL && UserState().headless && KernelClockIsManual()) {
+  if (due != ~0ULL && KernelClockIsManual()) {
     lock.unlock();
-    UserJumpClockTo(due);  // idle: the test clock goes to the timer's time
+    // Idle: the test clock goes to the timer's time, unless the display had events still owed.
+    if (!UserState().headless && UserPresentSettle()) return TRUE;
+    UserJumpClockTo(due);
     return TRUE;
   }
+  if (!UserState().headless) due = std::min(due, now + 10);
   if (due == ~0ULL)
     q->cv.wait(lock, [&] { return q->generation != gen; });
   else
@@ -596,9 +601,13 @@ DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWO
     ULONGLONG end = ms == INFINITE ? ~0ULL : start + ms;
     if (now >= end) return WAIT_TIMEOUT;
     ULONGLONG until = std::min<ULONGLONG>(end, (mask & QS_TIMER) ? due : ~0ULL);
+    if (count == 0 && until != ~0ULL && until > now && KernelClockIsManual()) {
+      // Idle: the test clock moves, once the display has delivered the events it owes.
+      if (!UserState().headless && UserPresentSettle()) continue;
+      if (UserJumpClockTo(until)) continue;
+    }
     if (!UserState().headless) until = std::min<ULONGLONG>(until, now + 10);
     DWORD slice = until == ~0ULL ? INFINITE : static_cast<DWORD>(std::max<ULONGLONG>(until, now) - now);
-    if (count == 0 && UserState().headless && UserJumpClockTo(until)) continue;  // idle: the test clock moves
     CWaitContext ctx{q.get(), gen};
     DWORD r = KernelWaitAny(count, handles, slice, QueueChanged, &ctx);
     if (!UserState().headless) UserPresentPump();

@@ -15,6 +15,8 @@ struct CPresenter {
   void (*present)(HWND) = nullptr;
   void (*destroy)(CUserWindow*) = nullptr;
   bool (*pump)() = nullptr;
+  bool (*settle)() = nullptr;
+  bool (*fakeMouse)(UINT, POINT, WPARAM) = nullptr;
   bool (*screenSize)(int*, int*) = nullptr;
   void (*threadEnded)() = nullptr;
 };
@@ -39,6 +41,8 @@ const CPresenter* Presenter() {
     found.present = reinterpret_cast<void (*)(HWND)>(dlsym(module, "UserSdlPresentWindow"));
     found.destroy = reinterpret_cast<void (*)(CUserWindow*)>(dlsym(module, "UserSdlPresentDestroy"));
     found.pump = reinterpret_cast<bool (*)()>(dlsym(module, "UserSdlPresentPump"));
+    found.settle = reinterpret_cast<bool (*)()>(dlsym(module, "UserSdlPresentSettle"));
+    found.fakeMouse = reinterpret_cast<bool (*)(UINT, POINT, WPARAM)>(dlsym(module, "UserSdlFakeMouse"));
     found.screenSize = reinterpret_cast<bool (*)(int*, int*)>(dlsym(module, "UserSdlScreenSize"));
     found.threadEnded = reinterpret_cast<void (*)()>(dlsym(module, "UserSdlThreadEnded"));
     if (found.present && found.destroy && found.pump) presenter = found;
@@ -61,6 +65,19 @@ bool UserPresentPump() {
   if (UserState().headless) return false;
   const CPresenter* p = Presenter();
   return p && p->pump();
+}
+
+bool UserPresentSettle() {
+  if (UserState().headless) return false;
+  const CPresenter* p = Presenter();
+  if (!p) return false;
+  return p->settle ? p->settle() : p->pump();
+}
+
+bool UserPresentFakeMouse(UINT msg, POINT pt, WPARAM data) {
+  if (UserState().headless) return false;
+  const CPresenter* p = Presenter();
+  return p && p->fakeMouse && p->fakeMouse(msg, pt, data);
 }
 
 void UserPresentThreadEnded() {

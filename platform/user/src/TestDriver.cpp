@@ -67,36 +67,46 @@ void Chunk(std::vector<BYTE>& out, const char* type, const std::vector<BYTE>& da
 
 }  // namespace
 
-void CUserTestDriver::MouseMove(int x, int y) { UserInjectMouse(WM_MOUSEMOVE, POINT{x, y}, 0, 0); }
+namespace {
+
+// On a display the input goes through the display server and comes back as its events, as a
+// person's does; input the display cannot give back (off its windows) is queued directly.
+void Mouse(UINT msg, int x, int y, WPARAM data = 0) {
+  if (!UserPresentFakeMouse(msg, POINT{x, y}, data)) UserInjectMouse(msg, POINT{x, y}, data, 0);
+}
+
+}  // namespace
+
+void CUserTestDriver::MouseMove(int x, int y) { Mouse(WM_MOUSEMOVE, x, y); }
 
 void CUserTestDriver::MouseDown(int x, int y, int button) {
-  UserInjectMouse(WM_MOUSEMOVE, POINT{x, y}, 0, 0);
-  UserInjectMouse(kDown[button % 3], POINT{x, y}, 0, 0);
+  Mouse(WM_MOUSEMOVE, x, y);
+  Mouse(kDown[button % 3], x, y);
 }
 
 void CUserTestDriver::MouseUp(int x, int y, int button) {
-  UserInjectMouse(WM_MOUSEMOVE, POINT{x, y}, 0, 0);
-  UserInjectMouse(kUp[button % 3], POINT{x, y}, 0, 0);
+  Mouse(WM_MOUSEMOVE, x, y);
+  Mouse(kUp[button % 3], x, y);
 }
 
 void CUserTestDriver::Click(int x, int y, int button) {
   MouseDown(x, y, button);
-  UserInjectMouse(kUp[button % 3], POINT{x, y}, 0, 0);
+  Mouse(kUp[button % 3], x, y);
 }
 
 void CUserTestDriver::DoubleClick(int x, int y, int button) {
   Click(x, y, button);
-  UserInjectMouse(kDown[button % 3], POINT{x, y}, 0, 0);
-  UserInjectMouse(kUp[button % 3], POINT{x, y}, 0, 0);
+  Mouse(kDown[button % 3], x, y);
+  Mouse(kUp[button % 3], x, y);
 }
 
 void CUserTestDriver::Wheel(int x, int y, int delta) {
-  UserInjectMouse(WM_MOUSEMOVE, POINT{x, y}, 0, 0);
-  UserInjectMouse(WM_MOUSEWHEEL, POINT{x, y}, static_cast<WORD>(static_cast<SHORT>(delta)), 0);
+  Mouse(WM_MOUSEMOVE, x, y);
+  Mouse(WM_MOUSEWHEEL, x, y, static_cast<WORD>(static_cast<SHORT>(delta)));
 }
 
 void CUserTestDriver::DropFiles(int x, int y, const std::vector<std::u16string>& files) {
-  UserInjectMouse(WM_MOUSEMOVE, POINT{x, y}, 0, 0);
+  Mouse(WM_MOUSEMOVE, x, y);
   UserInjectFileDrop(POINT{x, y}, files);
 }
 
@@ -123,7 +133,9 @@ int CUserTestDriver::PumpUntilIdle(DWORD maxMs) {
   ULONGLONG end = UserTicks() + maxMs;
   MSG msg;
   while (UserTicks() < end) {
-    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) break;
+    // On a display, idle means also that the display owes this thread no more events.
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE) && !(UserPresentSettle() && PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)))
+      break;
     if (msg.message == WM_QUIT) break;
     if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) break;
     TranslateMessage(&msg);

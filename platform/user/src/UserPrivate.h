@@ -314,6 +314,13 @@ void UserReadScreenSize();
 void UserPresentWindow(HWND hwnd);
 void UserPresentDestroy(CUserWindow* w);
 bool UserPresentPump();  // moves display events into queues; true if any
+// For the test clock: the events the display owes now (the answer to every request made so far,
+// input another client has given it included) moved into queues; true if there were any. Windows
+// changed meanwhile are shown first, so the display looks as the program does.
+bool UserPresentSettle();
+// The test driver's mouse input given to the display server and read back from its events, as a
+// device's would come; false when the display gave none back (the caller then queues it itself).
+bool UserPresentFakeMouse(UINT msg, POINT pt, WPARAM data);
 // The calling thread ends: when it was the one presenting, the next thread that presents or
 // pumps takes the display over (a splash thread ending before the program's loop runs).
 void UserPresentThreadEnded();

@@ -170,20 +170,38 @@ class CaptureEndToEnd : public ::testing::Test {
       }
     return false;
   }
-  // Tools, Options through the panel's menu bar (just above its client area): the first title
-  // opened with a click, Right to the next title, Up to its last item.
-  bool OpenOptions(int clientLeft, int clientTop, CWindowInfo* options) {
-    for (int attempt = 0; attempt < 5 && !FindNamed("Options", options); ++attempt) {
-      Click(clientLeft + 20, clientTop - 10);
-      usleep(300000);
-      Press(XK_Right);
-      usleep(200000);
-      Press(XK_Up);
-      usleep(100000);
-      Press(XK_Return);
-      WaitFor([&] { return FindNamed("Options", options); }, 3);
+  // The window that has the keyboard focus (keys go to it).
+  Window Focus() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_x, &focus, &revert);
+    return focus;
+  }
+  // A mapped window that was not in `before` and has the keyboard focus (a popup the program has
+  // just shown takes it), or 0 while there is none.
+  Window NewFocusedWindow(const std::vector<CWindowInfo>& before) {
+    const Window focus = Focus();
+    for (const CWindowInfo& w : Windows()) {
+      bool old = false;
+      for (const CWindowInfo& b : before) old = old || b.window == w.window;
+      if (!old && w.window == focus) return w.window;
     }
-    return FindNamed("Options", options);
+    return 0;
+  }
+  // Tools, Options through the panel's menu bar (just above its client area): the first title
+  // opened with a click, Right to the next title, Up to its last item. Each key waits for the
+  // menu it is meant for to be shown and to hold the focus: a key the server gives a menu that is
+  // going is lost with it.
+  bool OpenOptions(int clientLeft, int clientTop, CWindowInfo* options) {
+    const std::vector<CWindowInfo> before = Windows();
+    Click(clientLeft + 20, clientTop - 10);
+    Window first = 0, second = 0;
+    if (!WaitFor([&] { return (first = NewFocusedWindow(before)) != 0; })) return false;
+    Press(XK_Right);
+    if (!WaitFor([&] { return (second = NewFocusedWindow(before)) != 0 && second != first; })) return false;
+    Press(XK_Up);
+    Press(XK_Return);
+    return WaitFor([&] { return FindNamed("Options", options); });
   }
   bool FindRegion(CWindowInfo* out) {
     for (const CWindowInfo& w : Windows())
@@ -193,30 +211,19 @@ class CaptureEndToEnd : public ::testing::Test {
       }
     return false;
   }
-  // A press, moves in steps and the release, paced as a hand gives them.
+  // A press, moves in steps and the release. The server keeps their order, and each reaches the
+  // program before the next is made.
   void Drag(int x1, int y1, int x2, int y2) {
     XTestFakeMotionEvent(m_x, -1, x1, y1, 0);
-    XSync(m_x, False);
-    usleep(100000);
     XTestFakeButtonEvent(m_x, 1, True, 0);
-    XSync(m_x, False);
-    usleep(100000);
-    for (int i = 1; i <= 5; ++i) {
-      XTestFakeMotionEvent(m_x, -1, x1 + (x2 - x1) * i / 5, y1 + (y2 - y1) * i / 5, 0);
-      XSync(m_x, False);
-      usleep(50000);
-    }
+    for (int i = 1; i <= 5; ++i) XTestFakeMotionEvent(m_x, -1, x1 + (x2 - x1) * i / 5, y1 + (y2 - y1) * i / 5, 0);
     XTestFakeButtonEvent(m_x, 1, False, 0);
     XSync(m_x, False);
   }
-  // Input paced as a hand gives it, so the program sees the pointer arrive before the press.
+  // The pointer arrives, then the press and the release, in this order on the server.
   void Click(int x, int y) {
     XTestFakeMotionEvent(m_x, -1, x, y, 0);
-    XSync(m_x, False);
-    usleep(100000);
     XTestFakeButtonEvent(m_x, 1, True, 0);
-    XSync(m_x, False);
-    usleep(50000);
     XTestFakeButtonEvent(m_x, 1, False, 0);
     XSync(m_x, False);
   }
@@ -237,13 +244,11 @@ class CaptureEndToEnd : public ::testing::Test {
     XSendEvent(m_x, w, False, NoEventMask, &e);
     XSync(m_x, False);
   }
-  // A window just mapped may not take a press yet: the click is given again until it works.
+  // One click, then the wait for what it does: a click is never given twice, as a second one
+  // would undo the first (or make a double click) when the program is slow to show the first.
   bool ClickUntil(int x, int y, const std::function<bool()>& done) {
-    for (int attempt = 0; attempt < 8; ++attempt) {
-      Click(x, y);
-      if (WaitFor(done, 2)) return true;
-    }
-    return false;
+    Click(x, y);
+    return WaitFor(done);
   }
   // A sum over a small square of the screen, to see that a click changed what is drawn there.
   unsigned long long Area(int x, int y, int size = 8) {
@@ -255,7 +260,7 @@ class CaptureEndToEnd : public ::testing::Test {
     XDestroyImage(image);
     return sum;
   }
-  // Clicks at (x, y) until the square around (ax, ay) looks different.
+  // Clicks at (x, y), then waits until the square around (ax, ay) looks different.
   bool ClickChanging(int x, int y, int ax, int ay) {
     const unsigned long long before = Area(ax, ay);
     return ClickUntil(x, y, [&] { return Area(ax, ay) != before; });
@@ -454,6 +459,12 @@ TEST_F(CaptureEndToEnd, AHotkeyAnotherClientHoldsIsRefusedAndCancelKeepsTheStore
     return false;
   };
   ASSERT_TRUE(WaitFor(messageBox));
+  // Escape goes to the box once it holds the focus.
+  ASSERT_TRUE(WaitFor([&] {
+    for (const CWindowInfo& w : Windows())
+      if (w.width == 366 && w.height == 154) return w.window == Focus();
+    return false;
+  }));
   Press(XK_Escape);
   ASSERT_TRUE(WaitFor([&] { return !messageBox(); }));
   EXPECT_TRUE(FindNamed("Options", &options));

@@ -126,6 +126,8 @@ TEST_F(UploadEndToEndTest, TheWizardSignsInRendersUploadsAndShowsTheWatchLink) {
     return received;
   });
   EXPECT_TRUE(uploading);
+  // The server can hold the whole body before the uploader's last progress report is posted.
+  EXPECT_TRUE(PumpUntil([&] { return dialog.GetProgressBar().GetPos() == 100; }));
   CUserTestDriver::PumpUntilIdle();
   EXPECT_EQ(dialog.GetState(), ProduceStateUploading);
   EXPECT_EQ(dialog.GetStatusLabel().GetText(), CString(u"Step 2 of 2: Uploading"));

@@ -13,10 +13,9 @@
 #include "support/XvfbDisplay.h"
 #include "windows.h"
 
-namespace {
+extern CXvfbDisplay g_display;
 
-// Before anything reads the environment: the window system then finds a display.
-CXvfbDisplay g_display("640x480x24");
+namespace {
 
 class GlobalHotKeys : public ::testing::Test {
  protected:

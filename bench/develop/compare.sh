@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The develop of a 24-megapixel Bayer DNG (bench_develop) beside LibRaw's converter
+# ("dcraw_emu -T -q 3", AHD), darktable-cli and rawtherapee-cli on the same file, each with its
+# default processing to an 8-bit TIFF, at 1 and 8 threads (OMP_NUM_THREADS and a CPU mask), in
+# rounds that take turns, with the machine's load before each round. A peer that is not
+# installed is left out. Peers' times are whole commands (their start-up and TIFF writing
+# included); ours are in-process (decode, develop) without writing a file.
+set -euo pipefail
+bin=${1:-build/bin/bench_develop}
+rounds=${ROUNDS:-2}
+dir=$(mktemp -d "${TMPDIR:-/dev/shm}/orvane-develop-bench.XXXXXX")
+trap 'rm -rf "$dir"' EXIT
+"$bin" --write "$dir/bench.dng"
+best() {
+  local b=999999 start end ms
+  for _ in 1 2; do
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1 || { echo "failed"; return; }
+    end=$(date +%s%N)
+    ms=$(((end - start) / 1000000))
+    [ "$ms" -lt "$b" ] && b=$ms
+  done
+  echo "$b ms"
+}
+cpus() { [ "$1" = 1 ] && echo 0 || echo "0-$(($1 - 1))"; }
+for round in $(seq "$rounds"); do
+  echo "== round $round, load $(cut -d' ' -f1-3 /proc/loadavg)"
+  "$bin" --benchmark_min_time=1 --benchmark_format=console 2>/dev/null | grep -E '^BM_'
+  for threads in 1 8; do
+    mask=$(cpus "$threads")
+    if command -v dcraw_emu >/dev/null; then
+      echo "dcraw_emu -T -q 3/$threads: $(OMP_NUM_THREADS=$threads best taskset -c "$mask" dcraw_emu -T -q 3 \
+        -Z "$dir/dcraw.tiff" "$dir/bench.dng")"
+    fi
+    if command -v darktable-cli >/dev/null; then
+      echo "darktable-cli/$threads: $(OMP_NUM_THREADS=$threads best taskset -c "$mask" darktable-cli "$dir/bench.dng" \
+        "$dir/dt.tiff" --core --configdir "$dir/dtconf" --conf plugins/imageio/format/tiff/bpp=8 --conf worker_threads=$threads)"
+      rm -f "$dir"/dt*.tiff
+    fi
+    if command -v rawtherapee-cli >/dev/null; then
+      echo "rawtherapee-cli/$threads: $(OMP_NUM_THREADS=$threads best taskset -c "$mask" rawtherapee-cli -d -Y -t \
+        -o "$dir/rt.tiff" -c "$dir/bench.dng")"
+    fi
+  done
+done
