@@ -1,7 +1,8 @@
 // The canvas plays the project in the running editor, as a person plays it: Play on the edit
 // pane's player toolbar, the clock runs, the canvas shows the clip's later pictures while the
 // position, the time and the slider's thumb move, Pause holds the picture, and the project's end
-// stops with its last picture. On clips the engine writes, with sound and without.
+// stops with its last picture. On clips the engine writes, with sound and without; without sound
+// also as an X server shows it (CanvasPlaybackOnDisplay).
 #include <cstring>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "MXEditablePreviewWnd.h"
 #include "PlayerToolBarWnd.h"
 #include "SkinTables.h"
+#include "support/DisplayedPixel.h"
 
 namespace {
 
@@ -149,6 +151,30 @@ TEST_P(CanvasPlayback, PlayShowsLaterPicturesPauseHoldsAndTheEndStops) {
   CMXProgress& slider = bar->GetSlider();
   const CRect channel = slider.GetSkinChannelRect(), thumb = slider.GetSkinThumbRect();
   EXPECT_GT(thumb.CenterPoint().x, channel.left + channel.Width() * 31 / kClipFrames - thumb.Width());
+  // On an X display, the server shows the same: the canvas's centre, the pause image, a pixel of
+  // the time's text and the thumb (without sound nothing moves while the test clock stands).
+  if (!GetParam()) {
+    CMXEditablePreviewWnd* view = Canvas()->GetPreviewWnd();
+    const RECT area = view->GetDisplayAreaRect();
+    CPoint text(-1, -1);
+    for (int y = time.top; y < time.bottom && text.x < 0; ++y)
+      for (int x = time.left; x < time.right && text.x < 0; ++x)
+        if (count(CRect(x, y, x + 1, y + 1), GetSkinColor87(), 40) == 1) text = CPoint(x, y);
+    EXPECT_GE(text.x, 0) << "a pixel of the time's text";
+    CPoint thumbCentre = thumb.CenterPoint();
+    slider.MapWindowPoints(bar, &thumbCentre, 1);
+    const struct {
+      HWND window;
+      CPoint at;
+      const char* what;
+    } shown[] = {{view->m_hWnd, CPoint((area.left + area.right) / 2, (area.top + area.bottom) / 2), "canvas"},
+                 {bar->m_hWnd, pause.CenterPoint(), "pause"},
+                 {bar->m_hWnd, text, "time"},
+                 {bar->m_hWnd, thumbCentre, "thumb"}};
+    for (const auto& p : shown)
+      EXPECT_EQ(DisplayedPixel(p.window, p.at.x, p.at.y) & 0xFFFFFF, CUserTestDriver::Pixel(p.window, p.at.x, p.at.y) & 0xFFFFFF)
+          << p.what;
+  }
 
   // Pause holds the picture and the position while the clock runs on.
   PressButton(IDC_PLAYER_PAUSE);
