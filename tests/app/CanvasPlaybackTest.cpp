@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "AppFixture.h"
+#include "AppTestHelpers.h"
 #include "KernelClock.h"
 #include "CanvasDimensionSettings.h"
 #include "CanvasWnd.h"
@@ -67,17 +68,7 @@ class CanvasPlayback : public AppFixture, public testing::WithParamInterface<boo
     return int(CUserTestDriver::Pixel(view->m_hWnd, (area.left + area.right) / 2, (area.top + area.bottom) / 2) & 0xFF);
   }
   int Position() const { return Bar()->GetSlider().GetPos(); }
-  // The application's loop over what is queued, without waiting: an idle loop would move the
-  // test clock on to the next timer (a button's tip), and the picture with it.
-  static void Pump() {
-    MSG msg;
-    for (int i = 0; i < 10000 && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-      if (msg.message == WM_QUIT) break;
-      if (CWnd::WalkPreTranslateTree(nullptr, &msg)) continue;
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
-  }
+  static void Pump() { PumpQueuedMessages(); }
   void PressButton(int id) {
     CRect r;
     Bar()->GetButton(id).GetWindowRect(&r);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AppFixture.h"
+#include "AppTestHelpers.h"
 #include "CanvasDimensionSettings.h"
 #include "CanvasWnd.h"
 #include "MXEditablePreviewController.h"
@@ -19,27 +20,9 @@
 #include "TestViewer.h"
 #include "document/ProduceTestSupport.h"
 
-// A 24-bit bottom-up BMP of one colour.
+// A 24-bit BMP of one colour.
 inline bool WriteSolidBmp(const std::string& path, int width, int height, COLORREF colour) {
-  const int stride = (width * 3 + 3) & ~3;
-  std::vector<uint8_t> file(54 + size_t(stride) * height, 0);
-  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&file[at], &v, 4); };
-  file[0] = 'B', file[1] = 'M';
-  put32(2, uint32_t(file.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, width);
-  put32(22, height);
-  file[26] = 1, file[28] = 24;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      uint8_t* p = &file[54 + size_t(y) * stride + x * 3];
-      p[0] = GetBValue(colour), p[1] = GetGValue(colour), p[2] = GetRValue(colour);
-    }
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool written = fwrite(file.data(), 1, file.size(), f) == file.size();
-  return fclose(f) == 0 && written;
+  return WriteBmp24(path, width, height, [colour](int, int) { return colour; });
 }
 
 // Produces the whole project as a small MP4; the engine's final status (-1 when it did not start).

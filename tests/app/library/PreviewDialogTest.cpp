@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "../AppTestHelpers.h"
 #include "EngineMediaWriter.h"
 #include "LibraryFixture.h"
 #include "MediaBinSubWnd.h"
@@ -47,30 +48,6 @@ COLORREF StillColourAt(int x, int y) {
   return x < kStillW / 2 ? kStillLeft : kStillRight;
 }
 
-// The still as a 24-bit BMP (rows bottom-up).
-bool WriteStillBmp(const std::string& path) {
-  const int stride = (kStillW * 3 + 3) & ~3;
-  std::vector<uint8_t> file(54 + size_t(stride) * kStillH, 0);
-  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&file[at], &v, 4); };
-  file[0] = 'B', file[1] = 'M';
-  put32(2, uint32_t(file.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, kStillW);
-  put32(22, kStillH);
-  file[26] = 1, file[28] = 24;
-  for (int y = 0; y < kStillH; ++y)
-    for (int x = 0; x < kStillW; ++x) {
-      uint8_t* p = &file[54 + size_t(kStillH - 1 - y) * stride + x * 3];
-      const COLORREF c = StillColourAt(x, y);
-      p[0] = GetBValue(c), p[1] = GetGValue(c), p[2] = GetRValue(c);
-    }
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool written = fwrite(file.data(), 1, file.size(), f) == file.size();
-  return fclose(f) == 0 && written;
-}
-
 struct PreviewDialogFiles {
   CTestTempFolder folder{"orvane-preview-dialogs"};
   std::string video, tone, still;
@@ -79,7 +56,7 @@ struct PreviewDialogFiles {
     tone = folder.File("tone.wav");
     still = folder.File("still.bmp");
     if (!testmedia::WriteVideo(video, 64, 48, kPreviewFrames, testmedia::HalvesPainter(60, 200)) ||
-        !testmedia::WriteToneWav(tone, 0.4, 440, 0.3) || !WriteStillBmp(still))
+        !testmedia::WriteToneWav(tone, 0.4, 440, 0.3) || !WriteBmp24(still, kStillW, kStillH, &StillColourAt))
       video.clear();
   }
 };
@@ -107,16 +84,7 @@ class PreviewDialogs : public LibraryFixture {
     LibraryFixture::TearDown();
     m_bin.StopWorkers();
   }
-  // The application's loop as the program runs it: PreTranslateMessage of the window chain first.
-  static void Pump() {
-    MSG msg;
-    for (int i = 0; i < 10000 && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-      if (msg.message == WM_QUIT) break;
-      if (CWnd::WalkPreTranslateTree(nullptr, &msg)) continue;
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
-  }
+  static void Pump() { PumpQueuedMessages(); }
   static bool PumpUntil(const std::function<bool()>& done, bool tick = false) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!done()) {
