@@ -2,6 +2,7 @@
 // credit with the vendor's web link, the licence agreement link and OK, on the skinned base dialog.
 #pragma once
 
+#include "AboutBoxLook.h"
 #include "CustomBaseDlg.h"
 #include "MXStatic.h"
 #include "XTPButton.h"
@@ -42,5 +43,5 @@ class CHelpAboutDlg : public CCustomBaseDlg {
   CMXStatic m_stcName, m_stcVersionLabel, m_stcVersion, m_stcNotice, m_stcLicense, m_stcCodec, m_stcCodecNotice,
       m_stcCodecLink;
   CXTPButton m_btnOK;
-  CFont m_linkFont, m_textFont, m_webLinkFont;
+  CAboutBoxFonts m_fonts;
 };

@@ -23,15 +23,7 @@ const char16_t kCodecLinkDefault[] = u"https://ffmpeg.org";
 
 }  // namespace
 
-CHelpAboutDlg::CHelpAboutDlg(CWnd* pParent) : CCustomBaseDlg(IDD_HELP_ABOUT, pParent) {
-  const int h = CDpiScale::ScaleXStep(14);
-  m_linkFont.CreateFontW(h, 0, 0, 0, FW_THIN, FALSE, TRUE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, u"Verdana");
-  m_textFont.CreateFontW(h, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_STROKE_PRECIS,
-                         CLIP_STROKE_PRECIS, PROOF_QUALITY, 0, u"Arial");
-  m_webLinkFont.CreateFontW(h, 0, 0, 0, FW_NORMAL, FALSE, TRUE, FALSE, ANSI_CHARSET, OUT_STROKE_PRECIS,
-                            CLIP_STROKE_PRECIS, PROOF_QUALITY, 0, u"Arial");
-}
+CHelpAboutDlg::CHelpAboutDlg(CWnd* pParent) : CCustomBaseDlg(IDD_HELP_ABOUT, pParent) {}
 
 CHelpAboutDlg::~CHelpAboutDlg() = default;
 
@@ -64,39 +56,26 @@ CMXStatic& CHelpAboutDlg::GetStatic(int id) {
 BOOL CHelpAboutDlg::OnInitDialog() {
   CCustomBaseDlg::OnInitDialog();
   SetWindowText(AppText(u"AboutDlg", u"IDS_ABOUT_TITLE", u"About Orvane Montrix 3"));
-  struct Look {
-    CMXStatic& control;
-    CString text;
-    CFont* font;
-    COLORREF colour;
-    bool link, centred;
-  };
   const COLORREF text = GetSkinColorDialogText(), dim = RGB(0x6B, 0x73, 0x79), link = RGB(0x59, 0x86, 0xB2);
-  Look looks[] = {
-      {m_stcName, GetAppName(), &m_textFont, text, false, false},
-      {m_stcVersionLabel, AppText(u"AboutDlg", u"IDS_ABOUT_VERSION", u"Version:"), &m_textFont, text, false, false},
-      {m_stcVersion, u"3.0.0.236", &m_textFont, text, false, true},
-      {m_stcNotice, AppText(u"SplashWnd", u"IDS_SPLASH_COPYRIGHT", u"Copyright (C) Qel Systems. All rights reserved."),
-       &m_textFont, text, false, false},
-      {m_stcCodec, AppText(u"AboutDlg", u"IDS_ABOUT_CODEC_CREDIT", u"Video and audio codecs: the FFmpeg libraries."),
-       &m_textFont, dim, false, false},
-      {m_stcCodecNotice,
-       AppText(u"AboutDlg", u"IDS_ABOUT_CODEC_COPYRIGHT", u"Copyright (C) the FFmpeg developers, under the LGPL 2.1."),
-       &m_textFont, dim, false, false},
-      {m_stcCodecLink, AppText(u"AboutDlg", u"IDS_ABOUT_CODEC_LINK", kCodecLinkDefault), &m_webLinkFont, link, true,
-       false},
-      {m_stcLicense, AppText(u"AboutDlg", u"IDS_ABOUT_LICENSE_AGREEMENT", u"License Agreement"), &m_linkFont, link, true,
-       false},
-  };
-  for (Look& look : looks) {
-    look.control.SetBkColor(GetSkinColorDialogBk());
-    look.control.SetTextColors(look.colour, RGB(255, 255, 255));
-    look.control.SetTextFont(look.font);
-    look.control.SetHyperlink(look.link);
-    if (look.centred) look.control.SetCenterSingleLine(TRUE);
-    else look.control.m_bLeftSingleLine = TRUE;
-    look.control.SetText(look.text);
-  }
+  ApplyAboutBoxTexts(
+      {
+          {&m_stcName, GetAppName(), &m_fonts.text, text, false, false},
+          {&m_stcVersionLabel, AppText(u"AboutDlg", u"IDS_ABOUT_VERSION", u"Version:"), &m_fonts.text, text, false, false},
+          {&m_stcVersion, u"3.0.0.236", &m_fonts.text, text, false, true},
+          {&m_stcNotice,
+           AppText(u"SplashWnd", u"IDS_SPLASH_COPYRIGHT", u"Copyright (C) Qel Systems. All rights reserved."),
+           &m_fonts.text, text, false, false},
+          {&m_stcCodec, AppText(u"AboutDlg", u"IDS_ABOUT_CODEC_CREDIT", u"Video and audio codecs: the FFmpeg libraries."),
+           &m_fonts.text, dim, false, false},
+          {&m_stcCodecNotice,
+           AppText(u"AboutDlg", u"IDS_ABOUT_CODEC_COPYRIGHT", u"Copyright (C) the FFmpeg developers, under the LGPL 2.1."),
+           &m_fonts.text, dim, false, false},
+          {&m_stcCodecLink, AppText(u"AboutDlg", u"IDS_ABOUT_CODEC_LINK", kCodecLinkDefault), &m_fonts.underlinedText,
+           link, true, false},
+          {&m_stcLicense, AppText(u"AboutDlg", u"IDS_ABOUT_LICENSE_AGREEMENT", u"License Agreement"), &m_fonts.link, link,
+           true, false},
+      },
+      GetSkinColorDialogBk());
   m_btnOK.SetWindowText(AppText(u"AboutDlg", u"IDS_ABOUT_OK", u"OK"));
   m_btnOK.SetTheme(xtpControlThemeVisualStudio2015);
   SetWindowPos(nullptr, 0, 0, CDpiScale::ScaleXStep(491), CDpiScale::ScaleYStep(428), SWP_NOZORDER | SWP_NOMOVE);
@@ -157,6 +136,5 @@ void CHelpAboutDlg::OnLicense() {
 }
 
 void CHelpAboutDlg::OnCodecLink() {
-  CString address = AppText(u"AboutDlg", u"IDS_ABOUT_CODEC_LINK", kCodecLinkDefault);
-  if (IsWebAddress(address)) ::ShellExecuteW(nullptr, u"open", address, nullptr, nullptr, SW_SHOWNORMAL);
+  OpenWebAddress(AppText(u"AboutDlg", u"IDS_ABOUT_CODEC_LINK", kCodecLinkDefault));
 }

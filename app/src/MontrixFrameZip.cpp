@@ -1,5 +1,10 @@
 // CMontrixFrame: Export as Zip and Import Zipped Project, driven through the zip component's
 // late-bound methods, and the two callbacks the component calls back.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
 #include "AdvancedOptions.h"
 #include "AppNames.h"
 #include "ExportToZipDlg.h"
@@ -91,6 +96,41 @@ class CZipComponent {
   IDispatch* m_pZip = nullptr;
 };
 
+// The component packs every file under its own name. A media file that the exported project
+// names otherwise (a second file of one name) goes in as a link of that name, in a folder of links
+// that lives as long as the packing.
+class CZipNameLinks {
+ public:
+  CZipNameLinks() = default;
+  ~CZipNameLinks() {
+    std::error_code ignored;
+    if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ignored);
+  }
+  CZipNameLinks(const CZipNameLinks&) = delete;
+  CZipNameLinks& operator=(const CZipNameLinks&) = delete;
+
+  // The path to pack for an item: its file, or a link to it under its export name; empty when
+  // no link could be made (the file is then left out rather than packed under the wrong name).
+  CString PathFor(const CMediaInfo& item) {
+    if (item.GetExportName() == item.GetFileName()) return item.GetFilePath();
+    if (m_folder.empty()) {
+      std::error_code error;
+      std::string pattern = (std::filesystem::temp_directory_path(error) / "orvane-zip-XXXXXX").string();
+      if (error || !::mkdtemp(pattern.data())) return CString();
+      m_folder = pattern;
+    }
+    const std::filesystem::path link = m_folder / Utf16ToUtf8(item.GetExportName().GetString());
+    const std::filesystem::path target = Utf16ToUtf8(item.GetFilePath().GetString());
+    std::error_code error;
+    std::filesystem::create_symlink(target, link, error);
+    if (error) std::filesystem::copy_file(target, link, error);
+    return error ? CString() : CString(Utf8ToUtf16(link.string()).c_str());
+  }
+
+ private:
+  std::filesystem::path m_folder;
+};
+
 }  // namespace
 
 void ZipSaveProjectCallback() {
@@ -147,12 +187,16 @@ void CMontrixFrame::OnExportAsZip() {
 
   CString projectPath = document->GetFilePath();
   EnsureProjectExtension(projectPath);
-  // The archived copy carries the zip flag; writing it is not a save of the project.
+  // The archived copy carries the zip flag and names each media file as it lies in the archive,
+  // every one under a name of its own; writing it is not a save of the project.
+  CMediaInfoManager* media = document->GetMediaInfoManager();
+  if (media) media->SetExportNames(1);
   const int32_t modified = document->IsModified(), untitled = document->IsUntitled();
   const bool written = WriteProjectFile(*document, projectPath, 1, 0);
   document->SetModified(modified);
   document->SetUntitled(untitled);
   if (!written) {
+    if (media) media->SetExportNames(0);
     AppMessageBox(this,
                   AppText(u"MontrixDlg", u"IDS_PROJECT_SAVE_FAILED", u"The project could not be saved to:") + u"\n" +
                       projectPath,
@@ -160,18 +204,21 @@ void CMontrixFrame::OnExportAsZip() {
     return;
   }
   std::vector<CString> paths{zipPath, projectPath};
-  if (CMediaInfoManager* media = document->GetMediaInfoManager()) {
+  CZipNameLinks links;
+  if (media) {
+    CMediaInfoVector packed;
     if (includeMediaBin) {
-      for (int32_t i = 0, n = media->GetCount(0); i < n; ++i)
-        if (CRefHandle<CMediaInfo> item = media->GetItemAt(i)) paths.push_back(item->GetFilePath());
+      for (int32_t i = 0, n = media->GetCount(0); i < n; ++i) packed.push_back(media->GetItemAt(i));
     } else {
-      CMediaInfoVector used;
-      media->CollectItemsByUse(used, 1, 0);
-      for (const CRefHandle<CMediaInfo>& item : used)
-        if (item) paths.push_back(item->GetFilePath());
+      media->CollectItemsByUse(packed, 1, 0);
+    }
+    for (const CRefHandle<CMediaInfo>& item : packed) {
+      const CString path = item ? links.PathFor(*item) : CString();
+      if (!path.IsEmpty()) paths.push_back(path);
     }
   }
   zip.CallWithStrings(u"OnCompress", paths);  // its result is not looked at
+  if (media) media->SetExportNames(0);
 
   const int slash = std::max(zipPath.ReverseFind(u'\\'), zipPath.ReverseFind(u'/'));
   if (slash > 0) {

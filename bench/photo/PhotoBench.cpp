@@ -8,6 +8,10 @@
 // on each of three pyramid levels; OpenCV runs at the same patch and window (template 3, search
 // 5, at full resolution only) and at its usual 7 x 7 patches over 21 x 21, each at several
 // strengths h, so that times can be read beside equal PSNR.
+//
+// BM_AdjustmentLayer draws each of the ten adjustment-layer kinds as a produce draws a clip with
+// one such layer: the chain made afresh from the layer's settings for the frame, then the
+// picture through it over the frame's background (RenderLayerImage).
 // Run: build/bin/bench_photo (arguments: size 0 = 1080p, 1 = 24 MP; threads; for OpenCV's
 // denoise also template, search and h)
 #include <benchmark/benchmark.h>
@@ -19,6 +23,17 @@
 #include <map>
 #include <vector>
 
+#include "AdjustmentLayerBlackAndWhiteSettings.h"
+#include "AdjustmentLayerBlurSettings.h"
+#include "AdjustmentLayerEffect.h"
+#include "AdjustmentLayerExposureSettings.h"
+#include "AdjustmentLayerLCESettings.h"
+#include "AdjustmentLayerPhotoEffectSettings.h"
+#include "AdjustmentLayerRGBSettings.h"
+#include "AdjustmentLayerSharpenSettings.h"
+#include "AdjustmentLayerVibranceSettings.h"
+#include "AdjustmentLayerVignetteSettings.h"
+#include "AdjustmentLayerWhiteBalanceSettings.h"
 #include "D2DEffectAddSolidColor.h"
 #include "D2DEffectDehaze.h"
 #include "D2DEffectDenoise.h"
@@ -27,6 +42,7 @@
 #include "D2DEffectSkinTune.h"
 #include "DibFactory.h"
 #include "Direct2DManager.h"
+#include "LayerImageRendering.h"
 
 #ifdef ORVANE_BENCH_OPENCV
 #include <opencv2/core.hpp>
@@ -204,6 +220,95 @@ BENCHMARK_CAPTURE(BM_Photo, LCE, kBenchLCE)->Apply(PhotoBenchArgs);
 BENCHMARK_CAPTURE(BM_Photo, Denoise, kBenchDenoise)->Apply(PhotoBenchArgs);
 BENCHMARK_CAPTURE(BM_Photo, Dehaze, kBenchDehaze)->Apply(PhotoBenchArgs);
 BENCHMARK_CAPTURE(BM_Photo, SkinTune, kBenchSkinTune)->Apply(PhotoBenchArgs);
+
+// Each kind with values a user would pick (a look, a visible blur, a warmer balance, ...).
+enum PhotoBenchLayer {
+  kLayerRGB, kLayerBlackAndWhite, kLayerExposure, kLayerPhotoEffect, kLayerBlur, kLayerSharpen, kLayerVignette,
+  kLayerVibrance, kLayerWhiteBalance, kLayerLCE
+};
+
+std::shared_ptr<CAdjustmentLayerSettings> MakePhotoBenchLayer(PhotoBenchLayer which) {
+  switch (which) {
+    case kLayerRGB: {
+      auto s = std::make_shared<CAdjustmentLayerRGBSettings>();
+      s->m_nRed = 30, s->m_nBlue = -20;
+      return s;
+    }
+    case kLayerBlackAndWhite: return std::make_shared<CAdjustmentLayerBlackAndWhiteSettings>();
+    case kLayerExposure: {
+      auto s = std::make_shared<CAdjustmentLayerExposureSettings>();
+      s->m_nBrightness = 20, s->m_nContrast = 15;
+      return s;
+    }
+    case kLayerPhotoEffect: {
+      auto s = std::make_shared<CAdjustmentLayerPhotoEffectSettings>();
+      s->m_nLookIndex = 9;
+      return s;
+    }
+    case kLayerBlur: return std::make_shared<CAdjustmentLayerBlurSettings>();
+    case kLayerSharpen: return std::make_shared<CAdjustmentLayerSharpenSettings>();
+    case kLayerVignette: return std::make_shared<CAdjustmentLayerVignetteSettings>();
+    case kLayerVibrance: {
+      auto s = std::make_shared<CAdjustmentLayerVibranceSettings>();
+      s->m_nVibrance = 40, s->m_nSaturation = 20;
+      return s;
+    }
+    case kLayerWhiteBalance: {
+      auto s = std::make_shared<CAdjustmentLayerWhiteBalanceSettings>();
+      s->m_fTemperatureOffset = 0.3f, s->m_fTintOffset = -0.1f;
+      return s;
+    }
+    case kLayerLCE: return std::make_shared<CAdjustmentLayerLCESettings>();
+  }
+  return nullptr;
+}
+
+void BM_AdjustmentLayer(benchmark::State& state, PhotoBenchLayer which) {
+  const int size = static_cast<int>(state.range(0));
+  const UINT32 w = kPhotoBenchSizes[size].w, h = kPhotoBenchSizes[size].h;
+  OrvaneD2DSetThreadCount(static_cast<int>(state.range(1)));
+  PhotoBenchContext& b = PhotoBench();
+  const std::shared_ptr<CAdjustmentLayerSettings> settings = MakePhotoBenchLayer(which);
+  CComPtr<ID2D1Bitmap1> source = b.Bitmap(w, h, PhotoBenchPicture(size).data(), D2D1_BITMAP_OPTIONS_NONE);
+  const std::vector<uint8_t> black(static_cast<size_t>(w) * h * 4, 0);
+  std::vector<uint8_t> fill = black;
+  for (size_t i = 3; i < fill.size(); i += 4) fill[i] = 255;
+  CComPtr<ID2D1Bitmap1> background = b.Bitmap(w, h, fill.data(), D2D1_BITMAP_OPTIONS_TARGET);
+  const AdjustmentImageInfo info{1.0f, static_cast<int32_t>(w), static_cast<int32_t>(h)};
+  bool made = true;
+  auto draw = [&] {
+    LayerRenderRecord r;
+    r.context = b.wrapper;
+    r.background = background;
+    r.source = source;
+    r.pooledFirstTarget = 1;
+    r.useRect = 1;
+    r.rect = RECT{0, 0, static_cast<LONG>(w), static_cast<LONG>(h)};
+    r.chains = std::make_shared<CAdjustmentLayerEffectChainList>();
+    if (std::shared_ptr<CAdjustmentLayerEffectChain> chain = settings->GetAdjustmentEffect(b.wrapper.get(), info))
+      r.chains->push_back(chain);
+    else
+      made = false;
+    b.wrapper->BeginDraw();
+    CComPtr<ID2D1Bitmap1> out = RenderLayerImage(r);
+    b.wrapper->EndDraw();
+    if (!out) made = false;
+  };
+  draw();
+  for (auto _ : state) draw();
+  if (!made) state.SkipWithError("layer not drawn");
+}
+
+BENCHMARK_CAPTURE(BM_AdjustmentLayer, RGB, kLayerRGB)->Apply(PhotoBenchArgs);
+BENCHMARK_CAPTURE(BM_AdjustmentLayer, BlackAndWhite, kLayerBlackAndWhite)->Apply(PhotoBenchArgs);
+BENCHMARK_CAPTURE(BM_AdjustmentLayer, Exposure, kLayerExposure)->Apply(PhotoBenchArgs);
+BENCHMARK_CAPTURE(BM_AdjustmentLayer, PhotoEffect, kLayerPhotoEffect)->Apply(PhotoBenchArgs);
+BENCHMARK_CAPTURE(BM_AdjustmentLayer, Blur, kLayerBlur)->Apply(PhotoBenchArgs);
+BENCHMARK_CAPTURE(BM_AdjustmentLayer, Sharpen, kLayerSharpen)->Apply(PhotoBenchArgs);
+BENCHMARK_CAPTURE(BM_AdjustmentLayer, Vignette, kLayerVignette)->Apply(PhotoBenchArgs);
+BENCHMARK_CAPTURE(BM_AdjustmentLayer, Vibrance, kLayerVibrance)->Apply(PhotoBenchArgs);
+BENCHMARK_CAPTURE(BM_AdjustmentLayer, WhiteBalance, kLayerWhiteBalance)->Apply(PhotoBenchArgs);
+BENCHMARK_CAPTURE(BM_AdjustmentLayer, LCE, kLayerLCE)->Apply(PhotoBenchArgs);
 
 #ifdef ORVANE_BENCH_OPENCV
 cv::Mat PhotoBenchMat(int size) {

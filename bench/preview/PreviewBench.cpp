@@ -5,8 +5,10 @@
 //    compose_s is the wall time spent in the frame compositor.
 //  - Playback: 20 s of preview playback, a view painting every presented picture at half size;
 //    counts the pictures presented, those shown more than a frame late and those never shown.
-// The clips are made by compare.sh (with ffmpeg) in $BENCH_DIR as a.mp4 and b.mp4; the project
-// is saved there as dissolve.mtxpx.
+// The same two runs of a second project: the same clips and dissolve, each clip under an LCE
+// adjustment layer (local contrast, the editor's defaults) for its whole length.
+// The clips are made by compare.sh (with ffmpeg) in $BENCH_DIR as a.mp4 and b.mp4; the projects
+// are saved there as dissolve.mtxpx and lce.mtxpx.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -27,7 +29,10 @@
 #include "Direct2DManager.h"
 #include "DibFactory.h"
 #include "DocumentPreviewProject.h"
+#include "AdjustmentLayerLCESettings.h"
 #include "DpiScale.h"
+#include "FilterPropertyLCE.h"
+#include "LayerPropertyController.h"
 #include "MXEditablePreviewController.h"
 #include "MXLayerRenderer.h"
 #include "MXTransitionCompositor.h"
@@ -68,11 +73,20 @@ std::shared_ptr<CMediaFrameCacheManager>& BenchCache() {
 }
 
 struct CBenchProject {
-  CBenchProject() {
+  explicit CBenchProject(bool lce) {
     bench::StartProgram();
     doc = std::make_unique<CTDocument>(nullptr);
     CTElement* clips[2] = {nullptr, nullptr};
     ok = bench::AddTwoClips(*doc, BenchFolder(), clips);
+    for (CTElement* clip : clips) {
+      if (!lce || !clip || !clip->GetLayerController()) continue;
+      auto property = CRefHandle<CLayerProperty>(new CFilterPropertyLCE);
+      property->SetTimeRange(CTimeStamp(0, 0, 30), CTimeStamp(10, 0, 30));
+      static_cast<CFilterProperty*>(property.Get())->SetSettings(std::make_shared<CAdjustmentLayerLCESettings>());
+      CRefHandle<CPropertyLayer> layer(new CPropertyLayer(nullptr, FilterIdLCE));
+      layer->AddProperty(property);
+      clip->GetLayerController()->InsertLayer(layer, 0);
+    }
     for (int side = 0; side < 2; ++side) {
       CTElement* clip = clips[side == 1 ? 0 : 1];
       CTransitionHandle t(new CTransitionProperty(clip, MXTransitionFade, side));
@@ -82,7 +96,7 @@ struct CBenchProject {
       clip->SetTransition(side, t);
     }
     // The same project as a file, for orvane-produce in compare.sh.
-    WriteProjectFile(*doc, bench::U16(BenchFolder() + "/dissolve.mtxpx"), 0, 0);
+    WriteProjectFile(*doc, bench::U16(BenchFolder() + (lce ? "/lce.mtxpx" : "/dissolve.mtxpx")), 0, 0);
 
     project = std::make_unique<CTDocumentPreviewProject>(doc.get());
     link = std::make_unique<CPreviewEngineLink>(QELVE::GetQELVedioEngine(QELVE::EngineModel::Player), true);
@@ -105,13 +119,22 @@ struct CBenchProject {
   bool ok = true;
 };
 
-CBenchProject& BenchProject() {
-  static CBenchProject project;
-  return project;
+// One project at a time: each holds the program's services.
+CBenchProject& BenchProject(bool lce) {
+  static std::unique_ptr<CBenchProject> project;
+  static bool made = false, madeLCE = false;
+  if (!made || madeLCE != lce) {
+    project.reset();
+    BenchCache().reset();
+    project = std::make_unique<CBenchProject>(lce);
+    made = true;
+    madeLCE = lce;
+  }
+  return *project;
 }
 
-void BM_ProduceDissolve1080(benchmark::State& state) {
-  CBenchProject& p = BenchProject();
+void BM_Produce1080(benchmark::State& state, bool lce) {
+  CBenchProject& p = BenchProject(lce);
   if (!p.ok) {
     state.SkipWithError("the clips are missing: run compare.sh");
     return;
@@ -139,7 +162,8 @@ void BM_ProduceDissolve1080(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(g_benchComposeNanoseconds.load()) / 1e9 / static_cast<double>(state.iterations()));
 }
 // One run each call: compare.sh takes turns with ffmpeg.
-BENCHMARK(BM_ProduceDissolve1080)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Produce1080, Dissolve, false)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Produce1080, LCE, true)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 // The canvas: every invalidation is one paint of the composed frame at half size, on its own
 // thread as the UI thread would.
@@ -229,8 +253,8 @@ struct CBenchPlayLog {
   CBenchView* view = nullptr;
 };
 
-void BM_PreviewPlayback20s(benchmark::State& state) {
-  CBenchProject& p = BenchProject();
+void BM_PreviewPlayback20s(benchmark::State& state, bool lce) {
+  CBenchProject& p = BenchProject(lce);
   if (!p.ok) {
     state.SkipWithError("the clips are missing: run compare.sh");
     return;
@@ -306,7 +330,8 @@ void BM_PreviewPlayback20s(benchmark::State& state) {
   state.counters["behind_ms"] = presented > 0 ? lateness * 1000.0 / presented : 0.0;
   state.counters["worst_ms"] = worst * 1000.0;
 }
-BENCHMARK(BM_PreviewPlayback20s)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_PreviewPlayback20s, Dissolve, false)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK_CAPTURE(BM_PreviewPlayback20s, LCE, true)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

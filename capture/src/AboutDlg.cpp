@@ -28,26 +28,7 @@ const char16_t kCodecLink[] = u"https://ffmpeg.org";
 
 }  // namespace
 
-bool OpenWebAddress(const CString& address) {
-  CString lower = address;
-  lower.MakeLower();
-  int start = lower.Find(u"https://") == 0 ? 8 : lower.Find(u"http://") == 0 ? 7 : -1;
-  if (start < 0 || address.GetLength() <= start) return false;
-  for (int i = 0; i < address.GetLength(); ++i)
-    if (address[i] < 0x21 || address[i] == 0x7F) return false;
-  ShellExecuteW(nullptr, u"open", address, nullptr, nullptr, SW_SHOWNORMAL);
-  return true;
-}
-
-CAboutDlg::CAboutDlg(CWnd* pParent) : CCustomBaseDlg(IDD_ABOUTBOX, pParent) {
-  const int h = CDpiScale::ScaleXStep(14);
-  m_linkFont.CreateFontW(h, 0, 0, 0, FW_THIN, FALSE, TRUE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, u"Verdana");
-  m_textFont.CreateFontW(h, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_STROKE_PRECIS,
-                         CLIP_STROKE_PRECIS, PROOF_QUALITY, 0, u"Arial");
-  m_underlineFont.CreateFontW(h, 0, 0, 0, FW_NORMAL, FALSE, TRUE, FALSE, ANSI_CHARSET, OUT_STROKE_PRECIS,
-                              CLIP_STROKE_PRECIS, PROOF_QUALITY, 0, u"Arial");
-}
+CAboutDlg::CAboutDlg(CWnd* pParent) : CCustomBaseDlg(IDD_ABOUTBOX, pParent) {}
 
 CAboutDlg::~CAboutDlg() = default;
 
@@ -68,38 +49,25 @@ void CAboutDlg::DoDataExchange(CDataExchange* pDX) {
 BOOL CAboutDlg::OnInitDialog() {
   CCustomBaseDlg::OnInitDialog();
   SetWindowText(AppString(u"About", u"IDS_ABOUT_TITLE", u"About Orvane Video Recorder 3"));
-  struct Look {
-    CMXStatic& control;
-    CString text;
-    CFont* font;
-    COLORREF color;
-    bool link, centred;
-  };
   const COLORREF text = 0xB5B0AA /* #AAB0B5 */, dim = 0x79736B /* #6B7379 */, link = 0xB28659 /* #5986B2 */;
-  Look looks[] = {
-      {m_stcProduct, AppString(u"About", u"IDS_ABOUT_PRODUCT_NAME", u"Orvane Montrix 3"), &m_textFont, text, false, false},
-      {m_stcVersionLabel, AppString(u"About", u"IDS_ABOUT_VERSION", u"Version:"), &m_textFont, text, false, false},
-      {m_stcVersion, u"3.0.0.236", &m_textFont, text, false, true},
-      {m_stcCopyright, AppString(u"About", u"IDS_ABOUT_COPYRIGHT", u"Copyright (C) Qel Systems. All rights reserved."), &m_textFont,
-       text, false, false},
-      {m_stcCodec, AppString(u"About", kCodecCreditKey, u"Video and audio codecs: the FFmpeg libraries."), &m_textFont, dim, false,
-       false},
-      {m_stcCodecRights, AppString(u"About", kCodecRightsKey, u"Copyright (C) the FFmpeg developers, under the LGPL 2.1."),
-       &m_textFont, dim, false, false},
-      {m_stcCodecLink, AppString(u"About", kCodecLinkKey, kCodecLink), &m_underlineFont, link, true, false},
-      {m_stcLicense, AppString(u"About", u"IDS_ABOUT_LICENSE_AGGRENMENT", u"License Agreement"), &m_linkFont, link, true, false},
-  };
-  for (Look& look : looks) {
-    look.control.SetBkColor(kBackground);
-    look.control.SetTextColors(look.color, RGB(255, 255, 255));
-    look.control.SetTextFont(look.font);
-    look.control.SetHyperlink(look.link);
-    if (look.centred)
-      look.control.SetCenterSingleLine(TRUE);
-    else
-      look.control.m_bLeftSingleLine = TRUE;
-    look.control.SetText(look.text);
-  }
+  ApplyAboutBoxTexts(
+      {
+          {&m_stcProduct, AppString(u"About", u"IDS_ABOUT_PRODUCT_NAME", u"Orvane Montrix 3"), &m_fonts.text, text, false,
+           false},
+          {&m_stcVersionLabel, AppString(u"About", u"IDS_ABOUT_VERSION", u"Version:"), &m_fonts.text, text, false, false},
+          {&m_stcVersion, u"3.0.0.236", &m_fonts.text, text, false, true},
+          {&m_stcCopyright, AppString(u"About", u"IDS_ABOUT_COPYRIGHT", u"Copyright (C) Qel Systems. All rights reserved."),
+           &m_fonts.text, text, false, false},
+          {&m_stcCodec, AppString(u"About", kCodecCreditKey, u"Video and audio codecs: the FFmpeg libraries."),
+           &m_fonts.text, dim, false, false},
+          {&m_stcCodecRights,
+           AppString(u"About", kCodecRightsKey, u"Copyright (C) the FFmpeg developers, under the LGPL 2.1."),
+           &m_fonts.text, dim, false, false},
+          {&m_stcCodecLink, AppString(u"About", kCodecLinkKey, kCodecLink), &m_fonts.underlinedText, link, true, false},
+          {&m_stcLicense, AppString(u"About", u"IDS_ABOUT_LICENSE_AGGRENMENT", u"License Agreement"), &m_fonts.link, link,
+           true, false},
+      },
+      kBackground);
   m_stcSpare.ShowWindow(SW_HIDE);
   m_btnOK.SetWindowText(AppString(u"About", u"IDS_STATIC_OK", u"OK"));
   m_btnOK.SetTheme(xtpControlThemeVisualStudio2015);

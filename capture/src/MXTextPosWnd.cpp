@@ -142,6 +142,7 @@ void CMXTextPosWnd::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
   CRect rc(lpDrawItemStruct->rcItem);
   const int W = rc.Width(), H = rc.Height();
   if (W <= 0 || H <= 0) return;
+  if (m_livePicture && m_livePicture(lpDrawItemStruct->hDC)) return;
   CDC* target = CDC::FromHandle(lpDrawItemStruct->hDC);
   CDC memory;
   memory.CreateCompatibleDC(target);

@@ -2,8 +2,10 @@
 // height animation are in QELSCDlgLayout.cpp.
 #include "capture/QELSCDlg.h"
 
+#include "Dbt.h"
 #include "DpiScale.h"
 #include "QelVideoEngine.h"
+#include "WtsApi32.h"
 #include "WinResourceUser.h"
 #include "XTPResourceManager.h"
 #include "XTPSkinManager.h"
@@ -41,6 +43,9 @@ BEGIN_MESSAGE_MAP(CQELSCDlg, CXTPDialog)
   ON_BN_CLICKED(IDC_SW_SYSTEM_AUDIO, OnSystemAudioSwitch)
   ON_BN_CLICKED(IDC_SW_MICROPHONE, OnMicrophoneSwitch)
   ON_CBN_SELCHANGE(IDC_CMB_MICROPHONE, OnSelchangeMicrophone)
+  ON_BN_CLICKED(IDC_SW_WEBCAM, OnWebcamSwitch)
+  ON_CBN_SELCHANGE(IDC_CMB_WEBCAM, OnSelchangeWebcam)
+  ON_MESSAGE(WM_WEBCAM_LOST, OnWebcamLost)
   ON_MESSAGE(MM_WIM_DATA, OnWaveInData)
   ON_MESSAGE(MM_WIM_CLOSE, OnWaveInClose)
   ON_MESSAGE(WM_DEVICECHANGE, OnDeviceChange)
@@ -201,6 +206,11 @@ void CQELSCDlg::EnableToolsMenu(int enable) {
 BOOL CQELSCDlg::OnInitDialog() {
   CXTPDialog::OnInitDialog();
   COrvaneCaptureApp* app = GetCaptureApp();
+  // Microphones and cameras coming and going (the session's are registered last).
+  DEV_BROADCAST_DEVICEINTERFACE filter{};
+  filter.dbcc_size = sizeof filter;
+  filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+  m_hDeviceNotify = RegisterDeviceNotificationW(m_hWnd, &filter, DEVICE_NOTIFY_WINDOW_HANDLE | DEVICE_NOTIFY_ALL_INTERFACE_CLASSES);
 
   // The system menu's About item; restore, maximise and size do not apply to the panel.
   CString about = AppString(u"Menu", u"IDS_HELP_ABOUT", u"About Orvane Montrix...");
@@ -258,7 +268,17 @@ BOOL CQELSCDlg::OnInitDialog() {
     if (row >= 0 && row < (int)m_waveInIds.size()) m_nWaveInId = m_waveInIds[row];
   }
   WatchSecondStarts();
+  m_bSessionNotify = WTSRegisterSessionNotification(m_hWnd, NOTIFY_FOR_ALL_SESSIONS) ? 1 : 0;
   return TRUE;
+}
+
+void CQELSCDlg::UnregisterNotifications() {
+  if (m_bSessionNotify && m_hWnd) WTSUnRegisterSessionNotification(m_hWnd);
+  m_bSessionNotify = 0;
+  m_webcamView.Stop();
+  m_webcamView.Shutdown();
+  if (m_hDeviceNotify) UnregisterDeviceNotification(m_hDeviceNotify);
+  m_hDeviceNotify = nullptr;
 }
 
 void CQELSCDlg::WatchSecondStarts() {
@@ -372,14 +392,6 @@ void CQELSCDlg::OnHelpContents() {
 
 void CQELSCDlg::OnExit() { PostMessage(WM_CLOSE); }
 
-void CQELSCDlg::OnSysCommand(UINT nID, LPARAM lParam) {
-  if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
-    OnAbout();
-    return;
-  }
-  CXTPDialog::OnSysCommand(nID, lParam);
-}
-
 void CQELSCDlg::OnClose() {
   if (m_nRecordState == 3) return;
   if (m_pTranscribe && !m_pTranscribe->CanClose()) return;
@@ -398,6 +410,7 @@ void CQELSCDlg::OnClose() {
     record->SetIsSystemAudio(m_nSystemAudio);
     record->SetIsMicrophone(m_nMicrophone);
   }
+  UnregisterNotifications();
   CXTPDialog::OnClose();
 }
 
@@ -407,6 +420,7 @@ void CQELSCDlg::OnDestroy() {
   UnregisterHotKey(m_hWnd, ID_HOTKEY_SAVE);
   StopWatchingSecondStarts();
   CloseLevelMeter();
+  UnregisterNotifications();  // when the panel goes without being closed
   if (m_pAnimationTimer) m_pAnimationTimer->Disable();
   if (m_regionWnd.m_hWnd) m_regionWnd.DestroyWindow();
   CXTPDialog::OnDestroy();

@@ -170,6 +170,11 @@ void CQELSCDlg::RefreshMicrophoneList() {
         m_cmbMicrophone.AddString(AppString(u"OrvaneCapture", u"IDS_NO_MIRCROPHONE", u"No microphone detected")));
     m_cmbMicrophone.EnableWindow(FALSE);
     m_swMicrophone.SetState(2);
+    // Off as the switch shows it: no meter on a device that is gone, no microphone asked of the
+    // next recording.
+    CloseLevelMeter();
+    m_bMicrophoneOn = m_nMicrophone = 0;
+    if (m_sliderLevel.m_hWnd) m_sliderLevel.SetPos(0);
     return;
   }
   int chosen = 0;
@@ -262,8 +267,27 @@ LRESULT CQELSCDlg::OnWaveInData(WPARAM, LPARAM lParam) {
   return 0;
 }
 
-LRESULT CQELSCDlg::OnWaveInClose(WPARAM, LPARAM) {
-  if (m_bMeterSwitching) m_bMeterSwitching = 0;
+LRESULT CQELSCDlg::OnWaveInClose(WPARAM device, LPARAM) {
+  if (m_bMeterSwitching) {
+    m_bMeterSwitching = 0;
+    return 0;
+  }
+  if (m_swMicrophone.GetState() != 1) {
+    // The meter's device went after the switch was turned off (the removal came first).
+    if (m_hWaveIn && (HWAVEIN)device == m_hWaveIn) CloseLevelMeter();
+    return 0;
+  }
+  // The system closed the meter's device: the microphone was lost.
+  CloseLevelMeter();
+  RebuildMicrophoneList();
+  const int rows = m_cmbMicrophone.GetCount();
+  const CString text = rows ? AppString(u"OrvaneCapture", u"IDS_NO_SELECTMIRCROPHONE", u"No microphone selected")
+                            : AppString(u"OrvaneCapture", u"IDS_NO_MIRCROPHONE", u"No microphone detected");
+  m_cmbMicrophone.SetCurSel(m_cmbMicrophone.InsertString(rows, text));
+  m_cmbMicrophone.EnableWindow(FALSE);
+  m_bMicrophoneOn = m_nMicrophone = 0;
+  m_swMicrophone.SetState(2);
+  if (m_sliderLevel.m_hWnd) m_sliderLevel.SetPos(0);
   return 0;
 }
 

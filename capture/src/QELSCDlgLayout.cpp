@@ -258,6 +258,8 @@ void CQELSCDlg::BuildUI() {
   m_wndWebcamPos.SetBackground(camera.bitmap, camera.size);
   m_wndWebcamPos.SetMode(0);
   Place(m_wndWebcamPos, 11, 134, 365, 398);
+  m_wndWebcamPos.SetLivePicture([this](HDC dc) { return m_webcamView.PaintTo(dc); });
+  if (m_cmbWebcam.GetCount() == 0) SetUpWebcam();
 }
 
 // ---- The expand and collapse animation ----
@@ -314,6 +316,7 @@ void CQELSCDlg::OnAnimationUpdate() {
   GetWindowRect(&rc);
   SetWindowPos(nullptr, rc.left, rc.top, rc.Width(), m_rcExpanded.Height() - value,
                SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+  if (m_bWebcamOn) m_webcamView.Present();
 }
 
 void CQELSCDlg::OnExpand() {

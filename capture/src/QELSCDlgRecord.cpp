@@ -13,7 +13,6 @@
 #include "capture/RecordOptions.h"
 #include "capture/Resource.h"
 #include "capture/TimeDlg.h"
-#include "capture/WebCamOptions.h"
 
 namespace Capture {
 
@@ -211,6 +210,11 @@ void CQELSCDlg::ConfigureController(CTranscribe* t) {
     if (row >= 0 && row < (int)m_waveInIds.size()) m_nWaveInId = m_waveInIds[row];
   }
   t->SetMicrophoneDevice(m_nWaveInId);
+  if (m_bWebcamOn) {
+    int position = 4, size = 10;
+    ReadWebcamOptions(&position, &size);
+    t->SetFrameCallback(1, &CQELSCDlg::OnFrameCaptured, this, position, size);
+  }
   t->SetDeviceChangedCallback(&CQELSCDlg::OnDevicesChangedQuery, this);
   t->SetEncoder(QELVE::GetQELVedioEngine(QELVE::EngineModel::Recorder)->GetEncoder());
   t->SetMonitorCount((int)GetMonitorList().monitors.size());

@@ -615,31 +615,62 @@ void CTranscribe::MoveThread() {
   }
 }
 
+bool CTranscribe::MixRecordedAudio(const std::vector<std::u16string>& inputs, const CString& aacPath,
+                                   QELVE::QELVETranscoderCallback* callback) {
+  QELVE::IQELVideoEngine* engine = QELVE::GetQELVedioEngine(QELVE::EngineModel::Player);
+  QELVE::QELVEMixAudioOption* option = QELVE::CreateMixAudioOption();
+  option->SetKind(6);
+  option->SetInputs(inputs);
+  QELVE::QELVEAudioStreamInfo* info = QELVE::CreateAudioStreamInfo();
+  option->SetAudioStreamInfo(info);
+  info->SetCodec(0x1009);
+  info->SetSampleRate(48000);
+  info->SetBitRate(128000);
+  option->SetContainer(0x1007);
+  info->Release();
+  option->SetOutputPath(aacPath.GetString());
+  engine->GetTranscoder()->SetCallback(callback);
+  const bool ok = engine->GetTranscoder()->Run(option);
+  option->Release();
+  return ok;
+}
+
+bool CTranscribe::MuxRecording(const CString& videoPath, const CString& aacPath, const CString& outputPath,
+                               QELVE::QELVETranscoderCallback* callback) {
+  QELVE::IQELVideoEngine* engine = QELVE::GetQELVedioEngine(QELVE::EngineModel::Recorder);
+  QELVE::QELVEMuxVideoAudioOption* option = QELVE::CreateMuxVideoAudioOption();
+  option->SetVideoPath(videoPath.GetString());
+  option->SetVideoCodec(0x2007);
+  option->SetAudioPath(aacPath.GetString());
+  option->SetAudioCodec(0x1009);
+  option->SetKind(7);
+  QELVE::QELVEVideoStreamInfo* video = QELVE::CreateVideoStreamInfo();
+  option->SetVideoStreamInfo(video);
+  video->SetCodec(0x2007);
+  video->Release();
+  QELVE::QELVEAudioStreamInfo* info = QELVE::CreateAudioStreamInfo();
+  option->SetAudioStreamInfo(info);
+  info->SetCodec(0x1009);
+  info->Release();
+  option->SetContainer(0x3002);
+  option->SetOutputPath(outputPath.GetString());
+  engine->GetTranscoder()->SetCallback(callback);
+  const bool ok = engine->GetTranscoder()->Run(option);
+  option->Release();
+  return ok;
+}
+
 void CTranscribe::MixAndMuxThread() {
   CString aac;
   const AudioParams* audio = m_settings.m_pAudioParams;
   bool ok = true;
   if (m_bSystemAudio || m_bMicrophone) {
-    QELVE::IQELVideoEngine* engine = QELVE::GetQELVedioEngine(QELVE::EngineModel::Player);
-    QELVE::QELVEMixAudioOption* option = QELVE::CreateMixAudioOption();
     std::vector<std::u16string> inputs;
     if (m_bSystemAudio && !audio->m_bSystemAudioUnusable) inputs.emplace_back(audio->m_strSystemAudioFile.GetString());
     if (m_bMicrophone) inputs.emplace_back(audio->m_strMicrophoneFile.GetString());
-    option->SetKind(6);
-    option->SetInputs(inputs);
-    QELVE::QELVEAudioStreamInfo* info = QELVE::CreateAudioStreamInfo();
-    option->SetAudioStreamInfo(info);
-    info->SetCodec(0x1009);
-    info->SetSampleRate(48000);
-    info->SetBitRate(128000);
-    option->SetContainer(0x1007);
-    info->Release();
     aac.Format(u"%s_%d.aac", FolderOf(m_settings.m_strOutputPath.Get()).GetString(), static_cast<int>(GetTickCount()));
-    option->SetOutputPath(aac.GetString());
     m_nJobState = kJobMixing;
-    engine->GetTranscoder()->SetCallback(this);
-    ok = engine->GetTranscoder()->Run(option);
-    option->Release();
+    ok = MixRecordedAudio(inputs, aac, this);
     if (!ok) Finish(kJobFailed);
   }
   if (ok && m_nJobState == kJobCancelRequested) {
@@ -648,27 +679,8 @@ void CTranscribe::MixAndMuxThread() {
   }
   if (ok) {
     SetPercent(50);
-    QELVE::IQELVideoEngine* engine = QELVE::GetQELVedioEngine(QELVE::EngineModel::Recorder);
-    QELVE::QELVEMuxVideoAudioOption* option = QELVE::CreateMuxVideoAudioOption();
-    option->SetVideoPath(m_settings.m_pVideoParams->m_strTempVideo.GetString());
-    option->SetVideoCodec(0x2007);
-    option->SetAudioPath(aac.GetString());
-    option->SetAudioCodec(0x1009);
-    option->SetKind(7);
-    QELVE::QELVEVideoStreamInfo* video = QELVE::CreateVideoStreamInfo();
-    option->SetVideoStreamInfo(video);
-    video->SetCodec(0x2007);
-    video->Release();
-    QELVE::QELVEAudioStreamInfo* info = QELVE::CreateAudioStreamInfo();
-    option->SetAudioStreamInfo(info);
-    info->SetCodec(0x1009);
-    info->Release();
-    option->SetContainer(0x3002);
-    option->SetOutputPath(m_strPartialPath.GetString());
     m_nJobState = kJobMuxing;
-    engine->GetTranscoder()->SetCallback(this);
-    bool muxed = engine->GetTranscoder()->Run(option);
-    option->Release();
+    const bool muxed = MuxRecording(m_settings.m_pVideoParams->m_strTempVideo.Get(), aac, m_strPartialPath, this);
     if (!muxed) {
       Finish(kJobFailed);
     } else if (m_nJobState == kJobCancelRequested) {

@@ -228,7 +228,7 @@ void CTMedia::WriteMediaFileJson(Json::Value& object, int exportFlag) const {
   Json::Value file(Json::objectValue);
   std::string name, modified;
   if (m_media) {
-    WideToUtf8((exportFlag ? m_media->GetFileName() : m_media->GetFilePath()).GetString(), name);
+    WideToUtf8((exportFlag ? m_media->GetExportName() : m_media->GetFilePath()).GetString(), name);
     WideToUtf8(m_media->GetModificationTimeText().GetString(), modified);
   } else {
     // No item: the clip's own path keeps the entry readable.

@@ -1,5 +1,8 @@
 #include "D2DEffectPhotoEffect.h"
 
+#include <mutex>
+#include <typeinfo>
+
 #include "Dib.h"
 #include "Direct2DUtils.h"
 #include "PhotoEffectLooks.h"
@@ -12,6 +15,32 @@ const GUID CD2DEffectPhotoEffect::kShaderGuid = {0x6a3c1120, 0x51d2, 0x4c1e, {0x
 namespace {
 
 const char kPhotoEffectFile[] = "D2DEffectPhotoEffect";
+
+// The looks the program ships never change, and an adjustment layer makes its effect afresh for
+// every frame: the texture bytes of the last few looks loaded from the program are kept.
+class CShippedLookCache {
+ public:
+  std::shared_ptr<const std::vector<uint8_t>> Find(UINT32 id) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (const auto& entry : m_entries)
+      if (entry.first == id) return entry.second;
+    return nullptr;
+  }
+  void Keep(UINT32 id, std::shared_ptr<const std::vector<uint8_t>> texels) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_entries.size() >= kKept) m_entries.erase(m_entries.begin());
+    m_entries.emplace_back(id, std::move(texels));
+  }
+
+ private:
+  static constexpr size_t kKept = 4;  // 1 MB each
+  std::mutex m_lock;
+  std::vector<std::pair<UINT32, std::shared_ptr<const std::vector<uint8_t>>>> m_entries;
+};
+CShippedLookCache& ShippedLooks() {
+  static CShippedLookCache* cache = new CShippedLookCache();
+  return *cache;
+}
 
 const WCHAR kEffectPhotoEffectXml[] =
     u"<?xml version = '1.0'?> <Effect> <!--System Properties--> <Property name = 'DisplayName' type = 'string' value = 'Color Filter'/> <Property name = 'Author' type = 'string' value = 'Orvane Montrix'/> <Property name = 'Category' type = 'string' value = 'Photo'/> <Property name = 'Description' type = 'string' value = 'Applies a color lookup table'/> <Inputs> <Input name = 'Source'/> </Inputs> <!--Custom Properties go here--> <Property name = 'ColorLUTID' type = 'uint32'> <Property name = 'DisplayName' type = 'string' value = 'Color LUT ID'/> </Property> </Effect>";
@@ -122,11 +151,18 @@ HRESULT CD2DEffectPhotoEffect::SetDrawInfo(ID2D1DrawInfo* drawInfo) {
 }
 
 HRESULT CD2DEffectPhotoEffect::UpdateLUTResourceTexture() {
-  std::unique_ptr<CDIB> lut = m_resourceSource ? m_resourceSource->LoadLUT(static_cast<int32_t>(m_colorLUTID)) : nullptr;
-  std::vector<uint8_t> texels;
-  UINT32 width = 0, height = 0;
-  if (FAILED(BuildLUTTextureBytes(lut.get(), texels, width, height))) return E_FAIL;
-  const HRESULT hr = CreateOrUpdateResourceTextureLUT2D4(m_context, width, height, texels.data(), m_lutTexture);
+  const bool shipped = m_resourceSource && typeid(*m_resourceSource) == typeid(CPhotoEffectResourceSource);
+  std::shared_ptr<const std::vector<uint8_t>> texels = shipped ? ShippedLooks().Find(m_colorLUTID) : nullptr;
+  UINT32 width = kPhotoEffectLUTSize, height = kPhotoEffectLUTSize;
+  if (!texels) {
+    std::unique_ptr<CDIB> lut =
+        m_resourceSource ? m_resourceSource->LoadLUT(static_cast<int32_t>(m_colorLUTID)) : nullptr;
+    auto built = std::make_shared<std::vector<uint8_t>>();
+    if (FAILED(BuildLUTTextureBytes(lut.get(), *built, width, height))) return E_FAIL;
+    if (shipped) ShippedLooks().Keep(m_colorLUTID, built);
+    texels = std::move(built);
+  }
+  const HRESULT hr = CreateOrUpdateResourceTextureLUT2D4(m_context, width, height, texels->data(), m_lutTexture);
   if (FAILED(hr)) TraceGraphEffectFailure(hr, kPhotoEffectFile, __LINE__, "CD2DEffectPhotoEffect::UpdateLUTResourceTexture");
   else m_textureLUTID = m_colorLUTID;
   return S_OK;

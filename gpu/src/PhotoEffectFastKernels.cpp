@@ -73,7 +73,10 @@ PHOTO_BODY void HybridLumaBody(const OrvaneShaderRow& row) {
   float* rows[3];
   for (int k = 0; k < 3; ++k) {
     rows[k] = PhotoScratch(4 + k, PhotoPlaneSize(span));
-    PhotoClampedLuma(row, 1, row.x - r, row.y + (k - 1) * r, span, rows[k]);
+    const int x0 = row.x - r, y = row.y + (k - 1) * r;
+    // Converted once per drawing as luminance (the kernel's registration); else converted here.
+    if (!PhotoCopyConverted(row, 1, PhotoClampSpan(row, 1, x0, y, span), x0, span, &rows[k], 1))
+      PhotoClampedLuma(row, 1, x0, y, span, rows[k]);
   }
   const size_t size = PhotoPlaneSize(n);
   float *outR = PhotoScratch(7, size), *outG = PhotoScratch(8, size), *outB = PhotoScratch(9, size);
@@ -113,7 +116,10 @@ PHOTO_BODY void HybridRGBBody(const OrvaneShaderRow& row) {
   float* rows[3][3];
   for (int k = 0; k < 3; ++k) {
     for (int c = 0; c < 3; ++c) rows[k][c] = PhotoScratch(4 + 3 * k + c, PhotoPlaneSize(span));
-    PhotoClampedPlanes(row, 1, row.x - r, row.y + (k - 1) * r, span, rows[k][0], rows[k][1], rows[k][2]);
+    const int x0 = row.x - r, y = row.y + (k - 1) * r;
+    // Converted once per drawing as straight colour planes (the kernel's registration).
+    if (!PhotoCopyConverted(row, 1, PhotoClampSpan(row, 1, x0, y, span), x0, span, rows[k], 3))
+      PhotoClampedPlanes(row, 1, x0, y, span, rows[k][0], rows[k][1], rows[k][2]);
   }
   for (int i = 0; i < n; i += kPhotoLanes) {
     const PhotoV pc[3] = {PhotoLoad(p.r + i), PhotoLoad(p.g + i), PhotoLoad(p.b + i)};
@@ -144,18 +150,27 @@ PHOTO_ROW_KERNEL(HybridRGB)
 // ---- LCE ----
 
 // The tone curve (256 x 16 floats) sampled bilinearly at the texel centres nearest (base, base),
-// as the renderer's linear filter does.
-PHOTO_BODY float LCECurveAt(const float* curve, float base) {
-  const float fx = ((base * 255.0f + 0.5f) / 256.0f) * 256.0f, fy = ((base * 15.0f + 0.5f) / 16.0f) * 16.0f;
-  const float tx = fx - 0.5f, ty = fy - 0.5f;
-  const float x0 = std::floor(tx), y0 = std::floor(ty);
-  const float ax = tx - x0, ay = ty - y0;
-  const int ix = std::clamp(static_cast<int>(x0), 0, 255), iy = std::clamp(static_cast<int>(y0), 0, 15);
-  const int ix1 = std::min(ix + 1, 255), iy1 = std::min(iy + 1, 15);
-  const float p00 = curve[iy * 256 + ix], p10 = curve[iy * 256 + ix1];
-  const float p01 = curve[iy1 * 256 + ix], p11 = curve[iy1 * 256 + ix1];
-  const float top = p00 + (p10 - p00) * ax, bottom = p01 + (p11 - p01) * ax;
-  return top + (bottom - top) * ay;
+// as the renderer's linear filter does, for eight bases (each within [0, 1]) at a time: positions
+// and weights in vector lanes, the four texels fetched lane by lane.
+PHOTO_BODY void LCECurve8(const float* curve, const float* bases, float* out) {
+  const PhotoV base = PhotoLoad(bases);
+  const PhotoV fx = ((base * 255.0f + 0.5f) / 256.0f) * 256.0f, fy = ((base * 15.0f + 0.5f) / 16.0f) * 16.0f;
+  const PhotoV tx = fx - 0.5f, ty = fy - 0.5f;
+  // Not below 0 for a base within [0, 1]: truncation is the floor.
+  const PhotoVi x0 = PhotoTrunc(tx), y0 = PhotoTrunc(ty);
+  const PhotoV ax = tx - PhotoFloat(x0), ay = ty - PhotoFloat(y0);
+  const PhotoVi ix = PhotoClampInt(x0, 0, 255), iy = PhotoClampInt(y0, 0, 15);
+  const PhotoVi ix1 = PhotoClampInt(ix + 1, 0, 255), iy1 = PhotoClampInt(iy + 1, 0, 15);
+  const PhotoVi row0 = iy * 256, row1 = iy1 * 256;
+  PhotoV p00, p10, p01, p11;
+  for (int l = 0; l < kPhotoLanes; ++l) {
+    p00[l] = curve[row0[l] + ix[l]];
+    p10[l] = curve[row0[l] + ix1[l]];
+    p01[l] = curve[row1[l] + ix[l]];
+    p11[l] = curve[row1[l] + ix1[l]];
+  }
+  const PhotoV top = p00 + (p10 - p00) * ax, bottom = p01 + (p11 - p01) * ax;
+  PhotoStore(out, top + (bottom - top) * ay);
 }
 
 PHOTO_BODY void LCEBody(const OrvaneShaderRow& row, const float* curve) {
@@ -172,7 +187,7 @@ PHOTO_BODY void LCEBody(const OrvaneShaderRow& row, const float* curve) {
   float* toned = PhotoScratch(8, size);
   for (int i = 0; i < n; i += kPhotoLanes)
     PhotoStore(base + i, PhotoClamp01(PhotoLuma(PhotoLoad(sr + i), PhotoLoad(sg + i), PhotoLoad(sb + i))));
-  for (int i = 0; i < n; ++i) toned[i] = LCECurveAt(curve, base[i]);
+  for (int i = 0; i < n; i += kPhotoLanes) LCECurve8(curve, base + i, toned + i);
   for (int i = 0; i < n; i += kPhotoLanes) {
     const PhotoV pr = PhotoLoad(p.r + i), pg = PhotoLoad(p.g + i), pb = PhotoLoad(p.b + i);
     const PhotoV luma = PhotoLuma(pr, pg, pb), b = PhotoLoad(base + i);
@@ -309,48 +324,107 @@ PHOTO_BODY void AddSolidColorBody(const OrvaneShaderRow& row) {
 PHOTO_ROW_KERNEL(AddSolidColor)
 
 // The look (512 x 512 texels, 8 x 8 tiles of 64 levels) at each pixel's colour: bilinear in red
-// and green within the two nearest blue tiles, then linear between them.
-PHOTO_BODY void PhotoEffectBody(const OrvaneShaderRow& row, const float* lut) {
+// and green within the two nearest blue tiles, then linear between them. Eight pixels a step:
+// the texel positions and weights in vector lanes, the texels fetched lane by lane, the same
+// sums per channel as the one-pixel form.
+// The red, green and blue of the texels at `index` (texel numbers) of a texture of four bytes a
+// texel, as the floats the renderer makes of them (byte times 1 / 255).
+PHOTO_BODY void PhotoFetchRGB(const uint8_t* texels, const PhotoVi& index, PhotoV* rgb) {
+  PhotoVi packed;
+  for (int l = 0; l < kPhotoLanes; ++l) memcpy(&packed[l], texels + static_cast<size_t>(index[l]) * 4, 4);
+  for (int c = 0; c < 3; ++c) rgb[c] = PhotoFloat((packed >> (8 * c)) & 255) * (1.0f / 255.0f);
+}
+
+PHOTO_BODY void PhotoEffectBody(const OrvaneShaderRow& row, const uint8_t* lut) {
   const float top = kPhotoEffectLUTTile - 1;
   const float size = kPhotoEffectLUTSize;
+  const int last = kPhotoEffectLUTSize - 1, lutSize = kPhotoEffectLUTSize;
+  const int tiles = kPhotoEffectLUTTilesPerRow, tileSize = kPhotoEffectLUTTile;
   const RowPixels p(row, 0);
-  for (int i = 0; i < row.count; ++i) {
-    const float r = p.r[i] * top, g = p.g[i] * top, b = p.b[i] * top;
-    const int b0 = static_cast<int>(b), b1 = b0 < top ? b0 + 1 : b0;
-    const float tb = b - b0;
-    PhotoV4 plane[2];
+  for (int i = 0; i < row.count; i += kPhotoLanes) {
+    // The lanes past the row's end hold whatever the planes held: kept inside the look.
+    const PhotoV one = PhotoSplat(1.0f), zero = PhotoSplat(0.0f);
+    const PhotoV r = PhotoMax(PhotoMin(PhotoLoad(p.r + i), one), zero) * top;
+    const PhotoV g = PhotoMax(PhotoMin(PhotoLoad(p.g + i), one), zero) * top;
+    const PhotoV b = PhotoMax(PhotoMin(PhotoLoad(p.b + i), one), zero) * top;
+    const PhotoVi b0 = PhotoTrunc(b);
+    const PhotoVi b1i = b0 + (PhotoFloat(b0) < top ? PhotoVi{} + 1 : PhotoVi{});
+    const PhotoV tb = b - PhotoFloat(b0);
+    PhotoV plane[2][3];
     for (int k = 0; k < 2; ++k) {
-      const int tile = k ? b1 : b0;
-      const float x = (tile % kPhotoEffectLUTTilesPerRow) * kPhotoEffectLUTTile + r + 0.5f;
-      const float y = (tile / kPhotoEffectLUTTilesPerRow) * kPhotoEffectLUTTile + g + 0.5f;
-      plane[k] = Bilinear4(lut, kPhotoEffectLUTSize, kPhotoEffectLUTSize, (x / size) * size, (y / size) * size);
+      const PhotoVi tile = k ? b1i : b0;
+      const PhotoV x = PhotoFloat((tile % tiles) * tileSize) + r + 0.5f;
+      const PhotoV y = PhotoFloat((tile / tiles) * tileSize) + g + 0.5f;
+      const PhotoV tx = (x / size) * size - 0.5f, ty = (y / size) * size - 0.5f;
+      // Both are at least 0 here: truncation is the floor.
+      const PhotoVi ix = PhotoTrunc(tx), iy = PhotoTrunc(ty);
+      const PhotoV ax = tx - PhotoFloat(ix), ay = ty - PhotoFloat(iy);
+      const PhotoVi xa = PhotoClampInt(ix, 0, last), xb = PhotoClampInt(ix + 1, 0, last);
+      const PhotoVi ya = PhotoClampInt(iy, 0, last) * lutSize, yb = PhotoClampInt(iy + 1, 0, last) * lutSize;
+      PhotoV p00[3], p10[3], p01[3], p11[3];
+      PhotoFetchRGB(lut, ya + xa, p00);
+      PhotoFetchRGB(lut, ya + xb, p10);
+      PhotoFetchRGB(lut, yb + xa, p01);
+      PhotoFetchRGB(lut, yb + xb, p11);
+      for (int c = 0; c < 3; ++c) {
+        const PhotoV upper = p00[c] + (p10[c] - p00[c]) * ax, lower = p01[c] + (p11[c] - p01[c]) * ax;
+        plane[k][c] = upper + (lower - upper) * ay;
+      }
     }
-    const PhotoV4 out = plane[0] + tb * (plane[1] - plane[0]);
-    p.r[i] = out[0], p.g[i] = out[1], p.b[i] = out[2];
+    float* planes[3] = {p.r + i, p.g + i, p.b + i};
+    for (int c = 0; c < 3; ++c) PhotoStore(planes[c], plane[0][c] + tb * (plane[1][c] - plane[0][c]));
   }
   PhotoStorePlanes(p.r, p.g, p.b, p.a, row.count, row.out);
 }
-void PhotoEffectPlain(const OrvaneShaderRow& row, const float* lut) { PhotoEffectBody(row, lut); }
-PHOTO_WIDE void PhotoEffectWide(const OrvaneShaderRow& row, const float* lut) { PhotoEffectBody(row, lut); }
+void PhotoEffectPlain(const OrvaneShaderRow& row, const uint8_t* lut) { PhotoEffectBody(row, lut); }
+PHOTO_WIDE void PhotoEffectWide(const OrvaneShaderRow& row, const uint8_t* lut) { PhotoEffectBody(row, lut); }
 
 // ---- denoise ----
 
+// Luma and chroma of n straight colours: y = 0.299 r + 0.587 g + 0.114 b, cb = (b - y) 0.564,
+// cr = (r - y) 0.713; eight at a time and the rest one by one, through the same sums.
+PHOTO_BODY void YCbCrFromPlanes(const float* r, const float* g, const float* b, int n, float* y, float* cb, float* cr) {
+  int i = 0;
+  for (; i + kPhotoLanes <= n; i += kPhotoLanes) {
+    const PhotoV rv = PhotoLoad(r + i), bv = PhotoLoad(b + i);
+    const PhotoV l = PhotoLuma(rv, PhotoLoad(g + i), bv);
+    PhotoStore(y + i, l);
+    PhotoStore(cb + i, (bv - l) * 0.564f);
+    PhotoStore(cr + i, (rv - l) * 0.713f);
+  }
+  for (; i < n; ++i) {
+    const float l = 0.299f * r[i] + 0.587f * g[i] + 0.114f * b[i];
+    y[i] = l;
+    cb[i] = (b[i] - l) * 0.564f;
+    cr[i] = (r[i] - l) * 0.713f;
+  }
+}
+
+PHOTO_BODY void ConvertYCbCrBody(const float* bgra, int n, float* out, size_t stride) {
+  const size_t size = PhotoPlaneSize(n);
+  float *r = PhotoScratch(13, size), *g = PhotoScratch(14, size), *b = PhotoScratch(15, size);
+  PhotoStraightPlanes(bgra, n, r, g, b, nullptr);
+  YCbCrFromPlanes(r, g, b, n, out, out + stride, out + 2 * stride);
+}
+void ConvertYCbCrPlain(const float* bgra, int n, float* out, size_t stride) { ConvertYCbCrBody(bgra, n, out, stride); }
+PHOTO_WIDE void ConvertYCbCrWide(const float* bgra, int n, float* out, size_t stride) {
+  ConvertYCbCrBody(bgra, n, out, stride);
+}
+
 // Luma and chroma planes of `rows` rows of input 0 from row y0 and column x0 on, `span` wide,
-// edges clamped; plane k of row j at planes[k] + j * stride.
+// edges clamped; plane k of row j at planes[k] + j * stride. Rows converted once per drawing are
+// copied; others are converted here.
 PHOTO_BODY void YCbCrRows(const OrvaneShaderRow& row, int x0, int y0, int rows, int span, size_t stride, float* y,
                           float* cb, float* cr) {
   const size_t size = PhotoPlaneSize(span);
   float *r = PhotoScratch(13, size), *g = PhotoScratch(14, size), *b = PhotoScratch(15, size);
   for (int j = 0; j < rows; ++j) {
-    PhotoClampedPlanes(row, 0, x0, y0 + j, span, r, g, b);
     float *yj = y + j * stride, *cbj = cb + j * stride, *crj = cr + j * stride;
-    for (int i = 0; i < span; i += kPhotoLanes) {
-      const PhotoV rv = PhotoLoad(r + i), bv = PhotoLoad(b + i);
-      const PhotoV l = PhotoLuma(rv, PhotoLoad(g + i), bv);
-      PhotoStore(yj + i, l);
-      PhotoStore(cbj + i, (bv - l) * 0.564f);
-      PhotoStore(crj + i, (rv - l) * 0.713f);
-    }
+    float* const planes[3] = {yj, cbj, crj};
+    // Converted once per drawing as luma and chroma (the denoisers' registration).
+    if (PhotoCopyConverted(row, 0, PhotoClampSpan(row, 0, x0, y0 + j, span), x0, span, planes, 3)) continue;
+    PhotoClampedPlanes(row, 0, x0, y0 + j, span, r, g, b);
+    YCbCrFromPlanes(r, g, b, span, yj, cbj, crj);
   }
 }
 
@@ -499,11 +573,15 @@ bool FastShadeSkinTune(const OrvaneShaderRow& row) {
 bool FastShadeAddSolidColor(const OrvaneShaderRow& row) { return AddSolidColor(row); }
 bool FastShadePhotoEffect(const OrvaneShaderRow& row) {
   UINT32 w = 0, h = 0, channels = 0;
-  const float* lut = row.Texels(1, &w, &h, &channels);
+  const uint8_t* lut = row.TexelBytes(1, &w, &h, &channels);
   if (!lut || w != kPhotoEffectLUTSize || h != kPhotoEffectLUTSize || channels != 4) return false;
   if (PhotoRowsWide()) PhotoEffectWide(row, lut);
   else PhotoEffectPlain(row, lut);
   return true;
+}
+void PhotoConvertYCbCrRow(const float* bgra, int n, float* out, size_t planeStride) {
+  if (PhotoRowsWide()) ConvertYCbCrWide(bgra, n, out, planeStride);
+  else ConvertYCbCrPlain(bgra, n, out, planeStride);
 }
 bool FastShadeDenoiseNLM(const OrvaneShaderRow& row) { return DenoiseNLM(row); }
 bool FastShadeDenoiseSWA(const OrvaneShaderRow& row) { return DenoiseSWA(row); }

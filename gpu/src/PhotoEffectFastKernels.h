@@ -14,3 +14,7 @@ bool FastShadeAddSolidColor(const OrvaneShaderRow& row);
 bool FastShadePhotoEffect(const OrvaneShaderRow& row);
 bool FastShadeDenoiseNLM(const OrvaneShaderRow& row);
 bool FastShadeDenoiseSWA(const OrvaneShaderRow& row);
+
+// Input 0 of the denoisers as luma, blue and red chroma planes, for kernels that convert an input
+// once per drawing (OrvaneShaderKernel::convert).
+void PhotoConvertYCbCrRow(const float* bgra, int n, float* out, size_t planeStride);

@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -37,6 +38,14 @@ inline void Straight4(const float* s, float* r, float* g, float* b, float* alpha
   _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
   const __m128 one = _mm_set1_ps(1.0f);
   const __m128 full = _mm_cmpge_ps(p3, one);
+  if (_mm_movemask_ps(full) == 0xf) {
+    // Opaque: the scale is 1 and nothing is black, so the clamp is all that is left.
+    _mm_storeu_ps(r, Clamp4(p2));
+    _mm_storeu_ps(g, Clamp4(p1));
+    _mm_storeu_ps(b, Clamp4(p0));
+    if (alpha) _mm_storeu_ps(alpha, p3);
+    return;
+  }
   const __m128 k = _mm_or_ps(_mm_and_ps(full, one), _mm_andnot_ps(full, _mm_div_ps(one, p3)));
   const __m128 none = _mm_cmple_ps(p3, _mm_setzero_ps());
   auto channel = [&](__m128 c) { return _mm_andnot_ps(none, Clamp4(_mm_mul_ps(c, k))); };
@@ -85,6 +94,13 @@ PHOTO_AVX2 void Straight8(const float* s, float* r, float* g, float* b, float* a
   Transpose8(p0, p1, p2, p3);
   const __m256 one = _mm256_set1_ps(1.0f);
   const __m256 full = _mm256_cmp_ps(p3, one, _CMP_GE_OQ);
+  if (_mm256_movemask_ps(full) == 0xff) {
+    _mm256_storeu_ps(r, Clamp8(p2));
+    _mm256_storeu_ps(g, Clamp8(p1));
+    _mm256_storeu_ps(b, Clamp8(p0));
+    if (alpha) _mm256_storeu_ps(alpha, p3);
+    return;
+  }
   const __m256 k = _mm256_or_ps(_mm256_and_ps(full, one), _mm256_andnot_ps(full, _mm256_div_ps(one, p3)));
   const __m256 none = _mm256_cmp_ps(p3, _mm256_setzero_ps(), _CMP_LE_OQ);
   _mm256_storeu_ps(r, _mm256_andnot_ps(none, Clamp8(_mm256_mul_ps(p2, k))));
@@ -101,6 +117,40 @@ PHOTO_AVX2 void Store8(const float* r, const float* g, const float* b, const flo
   StorePair(d + 4, p1);
   StorePair(d + 8, p2);
   StorePair(d + 12, p3);
+}
+
+// The luminance of the straight colour (0.299 r + 0.587 g + 0.114 b of the clamped channels),
+// without the colour planes.
+inline float LumaPixel(const float* bgra) {
+  float r, g, b;
+  StraightPixel(bgra, &r, &g, &b, nullptr);
+  return 0.299f * r + 0.587f * g + 0.114f * b;
+}
+inline void Luma4(const float* s, float* luma) {
+  alignas(16) float r[4], g[4], b[4];
+  Straight4(s, r, g, b, nullptr);
+  const __m128 y = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.299f), _mm_load_ps(r)),
+                                         _mm_mul_ps(_mm_set1_ps(0.587f), _mm_load_ps(g))),
+                              _mm_mul_ps(_mm_set1_ps(0.114f), _mm_load_ps(b)));
+  _mm_storeu_ps(luma, y);
+}
+PHOTO_AVX2 void Luma8(const float* s, float* luma) {
+  alignas(32) float r[8], g[8], b[8];
+  Straight8(s, r, g, b, nullptr);
+  const __m256 y = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0.299f), _mm256_load_ps(r)),
+                                               _mm256_mul_ps(_mm256_set1_ps(0.587f), _mm256_load_ps(g))),
+                                 _mm256_mul_ps(_mm256_set1_ps(0.114f), _mm256_load_ps(b)));
+  _mm256_storeu_ps(luma, y);
+}
+PHOTO_AVX2 void LumaWide(const float* bgra, int n, float* luma) {
+  int i = 0;
+  for (; i + 8 <= n; i += 8) Luma8(bgra + 4 * i, luma + i);
+  for (; i < n; ++i) luma[i] = LumaPixel(bgra + 4 * i);
+}
+void LumaPlain(const float* bgra, int n, float* luma) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) Luma4(bgra + 4 * i, luma + i);
+  for (; i < n; ++i) luma[i] = LumaPixel(bgra + 4 * i);
 }
 
 PHOTO_AVX2 void StraightWide(const float* bgra, int n, float* r, float* g, float* b, float* alpha) {
@@ -151,15 +201,44 @@ void PhotoStorePlanes(const float* r, const float* g, const float* b, const floa
   else StorePlain(r, g, b, alpha, n, bgra);
 }
 
-void PhotoClampedPlanes(const OrvaneShaderRow& row, UINT32 index, int x0, int y, int n, float* r, float* g, float* b) {
-  const D2D1_RECT_L bounds = row.InputBounds(index);
-  const bool clamps = bounds.right > bounds.left && bounds.bottom > bounds.top;
-  int lo = x0, hi = x0 + n;
-  if (clamps) {
-    y = std::clamp<int>(y, bounds.top, bounds.bottom - 1);
-    lo = std::clamp<int>(lo, bounds.left, bounds.right);
-    hi = std::clamp<int>(hi, bounds.left, bounds.right);
+void PhotoStraightLuma(const float* bgra, int n, float* luma) {
+  if (PhotoRowsWide()) LumaWide(bgra, n, luma);
+  else LumaPlain(bgra, n, luma);
+}
+
+PhotoClampedSpan PhotoClampSpan(const OrvaneShaderRow& row, UINT32 index, int x0, int y, int n) {
+  PhotoClampedSpan span;
+  span.bounds = row.InputBounds(index);
+  span.clamps = span.bounds.right > span.bounds.left && span.bounds.bottom > span.bounds.top;
+  span.y = y, span.lo = x0, span.hi = x0 + n;
+  if (span.clamps) {
+    span.y = std::clamp<int>(y, span.bounds.top, span.bounds.bottom - 1);
+    span.lo = std::clamp<int>(span.lo, span.bounds.left, span.bounds.right);
+    span.hi = std::clamp<int>(span.hi, span.bounds.left, span.bounds.right);
   }
+  return span;
+}
+
+bool PhotoCopyConverted(const OrvaneShaderRow& row, UINT32 index, const PhotoClampedSpan& span, int x0, int n,
+                        float* const* planes, int count) {
+  const int lo = span.lo, hi = span.hi;
+  size_t stride = 0;
+  const float* converted = hi > lo ? row.ConvertedInput(index, lo, span.y, hi - lo, &stride) : nullptr;
+  if (!converted) return false;
+  for (int c = 0; c < count; ++c) {
+    float* p = planes[c];
+    memcpy(p + (lo - x0), converted + c * stride, static_cast<size_t>(hi - lo) * sizeof(float));
+    for (int i = 0; i < lo - x0; ++i) p[i] = p[lo - x0];
+    for (int i = hi - x0; i < n; ++i) p[i] = p[hi - 1 - x0];
+  }
+  return true;
+}
+
+void PhotoClampedPlanes(const OrvaneShaderRow& row, UINT32 index, int x0, int y0, int n, float* r, float* g, float* b) {
+  const PhotoClampedSpan span = PhotoClampSpan(row, index, x0, y0, n);
+  const D2D1_RECT_L& bounds = span.bounds;
+  const bool clamps = span.clamps;
+  const int y = span.y, lo = span.lo, hi = span.hi;
   const float* inside = hi > lo ? row.InputSpan(index, lo, y, hi - lo) : nullptr;
   if (!inside && hi > lo) {
     // Outside what the transform asked for: pixel by pixel (transparent there).
@@ -182,11 +261,29 @@ void PhotoClampedPlanes(const OrvaneShaderRow& row, UINT32 index, int x0, int y,
   }
 }
 
-void PhotoClampedLuma(const OrvaneShaderRow& row, UINT32 index, int x0, int y, int n, float* luma) {
-  const size_t size = PhotoPlaneSize(n);
-  float* r = PhotoScratch(13, size);
-  float* g = PhotoScratch(14, size);
-  float* b = PhotoScratch(15, size);
-  PhotoClampedPlanes(row, index, x0, y, n, r, g, b);
-  for (int i = 0; i < n; ++i) luma[i] = 0.299f * r[i] + 0.587f * g[i] + 0.114f * b[i];
+void PhotoClampedLuma(const OrvaneShaderRow& row, UINT32 index, int x0, int y0, int n, float* luma) {
+  const PhotoClampedSpan span = PhotoClampSpan(row, index, x0, y0, n);
+  const D2D1_RECT_L& bounds = span.bounds;
+  const bool clamps = span.clamps;
+  const int y = span.y, lo = span.lo, hi = span.hi;
+  const float* inside = hi > lo ? row.InputSpan(index, lo, y, hi - lo) : nullptr;
+  if (!inside) {
+    // Beyond what the transform asked for, or only edge pixels: by way of the colour planes.
+    const size_t size = PhotoPlaneSize(n);
+    float* r = PhotoScratch(13, size);
+    float* g = PhotoScratch(14, size);
+    float* b = PhotoScratch(15, size);
+    PhotoClampedPlanes(row, index, x0, y, n, r, g, b);
+    for (int i = 0; i < n; ++i) luma[i] = 0.299f * r[i] + 0.587f * g[i] + 0.114f * b[i];
+    return;
+  }
+  if (PhotoRowsWide()) LumaWide(inside, hi - lo, luma + (lo - x0));
+  else LumaPlain(inside, hi - lo, luma + (lo - x0));
+  // Columns beyond the extent repeat its edge pixels.
+  if (lo > x0 || hi < x0 + n) {
+    const float left = LumaPixel(row.Input(index, clamps ? bounds.left : x0, y));
+    const float right = LumaPixel(row.Input(index, clamps ? bounds.right - 1 : x0 + n - 1, y));
+    for (int i = 0; i < lo - x0; ++i) luma[i] = left;
+    for (int i = hi - x0; i < n; ++i) luma[i] = right;
+  }
 }

@@ -37,6 +37,13 @@ __attribute__((always_inline)) inline PhotoV PhotoSelect(PhotoVi mask, PhotoV a,
   memcpy(&out, &r, sizeof out);
   return out;
 }
+// Lanes to whole numbers (towards zero) and back, and whole numbers kept within [lo, hi].
+__attribute__((always_inline)) inline PhotoVi PhotoTrunc(PhotoV v) { return __builtin_convertvector(v, PhotoVi); }
+__attribute__((always_inline)) inline PhotoV PhotoFloat(PhotoVi v) { return __builtin_convertvector(v, PhotoV); }
+__attribute__((always_inline)) inline PhotoVi PhotoClampInt(PhotoVi v, int lo, int hi) {
+  v = v < lo ? PhotoVi{} + lo : v;
+  return v > hi ? PhotoVi{} + hi : v;
+}
 __attribute__((always_inline)) inline PhotoV PhotoMin(PhotoV a, PhotoV b) { return PhotoSelect(a < b, a, b); }
 __attribute__((always_inline)) inline PhotoV PhotoMax(PhotoV a, PhotoV b) { return PhotoSelect(a > b, a, b); }
 // As the scalar clamp: below 0 gives 0, above 1 gives 1, anything else (NaN too) stays.
@@ -79,6 +86,22 @@ void PhotoStraightPlanes(const float* bgra, int n, float* r, float* g, float* b,
 // edges clamped (as the graphs' hard borders give the shaders their neighbours).
 void PhotoClampedPlanes(const OrvaneShaderRow& row, UINT32 index, int x0, int y, int n, float* r, float* g, float* b);
 // Luminance of the straight colour of input `index` over the same span.
+// Row y and columns x0 .. x0 + n - 1 of an input as a clamped read covers them: the row and the
+// columns clamped into the input's bounds (when it has some).
+struct PhotoClampedSpan {
+  D2D1_RECT_L bounds;
+  bool clamps;
+  int y, lo, hi;
+};
+PhotoClampedSpan PhotoClampSpan(const OrvaneShaderRow& row, UINT32 index, int x0, int y, int n);
+// The first `count` planes the renderer converted of the span (ConvertedInput: in the form the
+// kernel's registration converts it to), n wide from x0 with the edge values repeated beyond the
+// bounds; false when the input was not converted there.
+bool PhotoCopyConverted(const OrvaneShaderRow& row, UINT32 index, const PhotoClampedSpan& span, int x0, int n,
+                        float* const* planes, int count);
+
+// The luminance of straight colour (0.299 r + 0.587 g + 0.114 b, channels clamped) of n pixels.
+void PhotoStraightLuma(const float* bgra, int n, float* luma);
 void PhotoClampedLuma(const OrvaneShaderRow& row, UINT32 index, int x0, int y, int n, float* luma);
 // Straight planes (clamped to [0, 1]) times alpha back to the row's premultiplied output.
 void PhotoStorePlanes(const float* r, const float* g, const float* b, const float* alpha, int n, float* bgra);

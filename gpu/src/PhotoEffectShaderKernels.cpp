@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "PhotoEffectFastKernels.h"
+#include "PhotoEffectRows.h"
 
 #include "PhotoEffectKernels.h"
 #include "PhotoEffectKernelsCore.h"
@@ -298,14 +299,21 @@ void ShadeRow(const OrvaneShaderRow& row) {
 bool FastHybridLuma(const OrvaneShaderRow& row) { return FastShadeHybridSmooth(row, true); }
 bool FastHybridRGB(const OrvaneShaderRow& row) { return FastShadeHybridSmooth(row, false); }
 
+// Hybrid smooth reads its blurred input (input 1) three rows apart: converted once per drawing,
+// as luminance or as straight colour planes.
+void ConvertLumaRow(const float* bgra, int n, float* out, size_t) { PhotoStraightLuma(bgra, n, out); }
+void ConvertColourRow(const float* bgra, int n, float* out, size_t planeStride) {
+  PhotoStraightPlanes(bgra, n, out, out + planeStride, out + 2 * planeStride, nullptr);
+}
+
 const OrvaneShaderKernel kPhotoEffectShaderKernels[] = {
     {"D2DEffectAddSolidColor", 16, 1, ShadeRow<FastShadeAddSolidColor, ShadeAddSolidColor>},
     {"D2DEffectPhotoEffect", 0, 1, ShadeRow<FastShadePhotoEffect, ShadePhotoEffect>},
     {"D2DEffectLCE", 0, 2, ShadeRow<FastShadeLCE, ShadeLCE>},
-    {"D2DTransformHybridSmooth", 4, 2, ShadeRow<FastHybridLuma, ShadeHybridSmooth<true>>},
-    {"D2DTransformHybridSmoothRGB", 4, 2, ShadeRow<FastHybridRGB, ShadeHybridSmooth<false>>},
-    {"D2DTransformDenoiseNLM", 16, 1, ShadeRow<FastShadeDenoiseNLM, ShadeDenoiseNLM>},
-    {"D2DTransformDenoiseSWA", 24, 1, ShadeRow<FastShadeDenoiseSWA, ShadeDenoiseSWA>},
+    {"D2DTransformHybridSmooth", 4, 2, ShadeRow<FastHybridLuma, ShadeHybridSmooth<true>>, 2, 1, ConvertLumaRow},
+    {"D2DTransformHybridSmoothRGB", 4, 2, ShadeRow<FastHybridRGB, ShadeHybridSmooth<false>>, 2, 3, ConvertColourRow},
+    {"D2DTransformDenoiseNLM", 16, 1, ShadeRow<FastShadeDenoiseNLM, ShadeDenoiseNLM>, 1, 3, PhotoConvertYCbCrRow},
+    {"D2DTransformDenoiseSWA", 24, 1, ShadeRow<FastShadeDenoiseSWA, ShadeDenoiseSWA>, 1, 3, PhotoConvertYCbCrRow},
     {"D2DEffectDehaze", 4, 3, ShadeRow<FastShadeDehaze, ShadeDehaze>},
     {"D2DTransformDehazeClarity", 8, 3, ShadeRow<FastShadeDehazeClarity, ShadeDehazeClarity>},
     {"D2DEffectSkinTune", 0, 2, ShadeRow<FastShadeSkinTune, ShadeSkinTune>},

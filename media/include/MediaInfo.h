@@ -74,6 +74,9 @@ class CMediaInfo : public IDragDropRender {
 
   CString GetFilePath() const { return m_strFullPath; }
   CString GetFileName() const { return m_strFileName; }
+  // The name an exported project gives the file: its own, unless the export set another one.
+  CString GetExportName() const { return m_strExportName.IsEmpty() ? m_strFileName : m_strExportName; }
+  void SetExportName(const CString& name) { m_strExportName = name; }
   CString GetExtension() const { return m_strExtension; }
   uint64_t GetFileSize() const { return m_nFileSize; }
   int64_t GetModificationTime() const { return m_nModificationTime; }
@@ -145,6 +148,7 @@ class CMediaInfo : public IDragDropRender {
   int32_t m_nMediaId = -1;
   CString m_strFullPath;
   CString m_strFileName;
+  CString m_strExportName;  // empty: the file's name
   CString m_strExtension;
   CFile m_file;
   HBITMAP m_hThumbnail = nullptr;

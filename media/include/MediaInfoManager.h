@@ -95,6 +95,11 @@ class CMediaInfoManager {
   static int32_t GetSortDescending();
 
   void SaveMediaBin(Json::Value& root, int32_t exportFlag);
+  // With assign set, gives every item a name of its own for an exported project, whose media lie
+  // side by side: its file's name, or, when an earlier item took that name (compared without
+  // case), the name with " (2)", " (3)", ... before its extension. Cleared, the items' own names
+  // are used again.
+  void SetExportNames(int32_t assign);
   void LoadMediaBin(const Json::Value& mediaBin, MediaLoadProgressCallback progress, void* context,
                     const CString& projectPath);
 

@@ -158,7 +158,7 @@ CString CMediaInfo::GetModificationTimeText() const { return FormatLocalTime(m_n
 
 void CMediaInfo::SaveJson(Json::Value& object, int exportFlag) {
   std::string src, modified;
-  WideToUtf8((exportFlag ? m_strFileName : m_strFullPath).GetString(), src);
+  WideToUtf8((exportFlag ? GetExportName() : m_strFullPath).GetString(), src);
   WideToUtf8(GetModificationTimeText().GetString(), modified);
   object["type"] = m_nMediaType;
   object["src"] = src;

@@ -1,6 +1,7 @@
 #include "MediaInfoManager.h"
 
 #include <algorithm>
+#include <set>
 
 #include "AppServices.h"
 #include "DpiScale.h"
@@ -439,6 +440,26 @@ void CMediaInfoManager::SaveMediaBin(Json::Value& root, int32_t exportFlag) {
     array.append(object);
   }
   root["mediabin"] = array;
+}
+
+void CMediaInfoManager::SetExportNames(int32_t assign) {
+  LockList();
+  CMediaInfoVector items = m_items;
+  UnlockList();
+  std::set<CString> taken;  // lower case
+  for (const CRefHandle<CMediaInfo>& item : items) {
+    if (!assign) {
+      item->SetExportName(CString());
+      continue;
+    }
+    const CString name = item->GetFileName();
+    const int dot = name.ReverseFind(u'.');
+    const CString stem = dot > 0 ? name.Left(dot) : name, extension = dot > 0 ? name.Mid(dot) : CString();
+    CString candidate = name;
+    for (int n = 2; taken.count(CString(candidate).MakeLower()); ++n) candidate.Format(u"%s (%d)%s", stem.GetString(), n, extension.GetString());
+    taken.insert(CString(candidate).MakeLower());
+    item->SetExportName(candidate == name ? CString() : candidate);
+  }
 }
 
 void CMediaInfoManager::LoadMediaBin(const Json::Value& mediaBin, MediaLoadProgressCallback progress, void* context,

@@ -11,6 +11,7 @@
 #include "CheckButton.h"
 #include "CustomBaseDlg.h"
 #include "DimensionPreset.h"
+#include "DimensionSizeFields.h"
 #include "MXComboBox.h"
 #include "MXStatic.h"
 #include "XTPButton.h"
@@ -35,9 +36,9 @@ class CDimensionSettingsDlg : public CCustomBaseDlg {
   void ApplyColor();
   void RestoreOpenValues();
 
-  int GetWidth() const { return m_width; }
-  int GetHeight() const { return m_height; }
-  int GetLockRatio() const { return m_lockRatio; }
+  int GetWidth() const { return m_size.m_width; }
+  int GetHeight() const { return m_size.m_height; }
+  int GetLockRatio() const { return m_size.m_lockRatio; }
   CMXComboBox& GetPresetCombo() { return m_comboPreset; }
   CXTPEdit& GetWidthEdit() { return m_editWidth; }
   CXTPEdit& GetHeightEdit() { return m_editHeight; }
@@ -55,9 +56,6 @@ class CDimensionSettingsDlg : public CCustomBaseDlg {
   void InitControls();
   void LoadValues();
   void SaveOpenValues();
-  const DimensionPreset* SelectedPreset() const;
-  void ShowCustomState(bool custom);
-  void ShowSize(int width, int height);
   void LeaveEdit(UINT id);
   void Refresh(int relayout);
   void Layout();
@@ -83,11 +81,7 @@ class CDimensionSettingsDlg : public CCustomBaseDlg {
   CXTPColorPicker m_colorPicker;
   CXTPButton m_btnApply, m_btnCancel;
 
-  std::vector<DimensionPreset> m_presets;
-  int m_width = 0, m_height = 0, m_prevWidth = 0, m_prevHeight = 0;
-  int m_lockRatio = 0;
-  double m_ratio = 1.0;
-  int m_widthTyped = 0, m_heightTyped = 0, m_invalid = 0;
+  CDimensionSizeFields m_size{m_comboPreset, m_editWidth, m_editHeight, m_spinWidth, m_spinHeight, m_btnLock};
   int m_openPreset = 0, m_openWidth = 0, m_openHeight = 0, m_openLockRatio = 0;
   COLORREF m_openColor = 0;
   // Set once Apply or Cancel ends the dialog: the edit losing the focus then writes nothing.

@@ -21,22 +21,6 @@ int Sx(int v) { return CDpiScale::ScaleX(v); }
 int Sy(int v) { return CDpiScale::ScaleY(v); }
 int SxStep(int v) { return CDpiScale::ScaleXStep(v); }
 int SyStep(int v) { return CDpiScale::ScaleYStep(v); }
-int ClampSize(int v) {
-  return std::clamp(v, (int)CDimensionSettingsDlg::kMinSize, (int)CDimensionSettingsDlg::kMaxSize);
-}
-bool InBounds(double v) {
-  return v >= static_cast<double>(CDimensionSettingsDlg::kMinSize) && v <= static_cast<double>(CDimensionSettingsDlg::kMaxSize);
-}
-
-// The translated text gives the wording only; the bounds are filled in, never used as a format.
-CString BoundsTip() {
-  LPCWSTR def = u"Please enter a number between %d and %d";
-  CString lower, upper;
-  lower.Format(u"%d", (int)CDimensionSettingsDlg::kMinSize);
-  upper.Format(u"%d", (int)CDimensionSettingsDlg::kMaxSize);
-  return COptionPageHelper::FillNumbers(Text(u"IDS_DIMENSION_TOOLTIP", def), def, lower, upper);
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDimensionSettingsDlg, CCustomBaseDlg)
@@ -96,61 +80,24 @@ void CDimensionSettingsDlg::InitControls() {
     label->SetTextColors(GetSkinColorDialogText(), RGB(255, 255, 255));
     label->SetTextFont(SkinFontArial14);
   }
-  for (CXTPEdit* edit : {&m_editWidth, &m_editHeight}) {
-    edit->SetTheme(xtpControlThemeVisualStudio2015);
-    edit->SetFont(SkinFontArial14);
-  }
-  m_spinWidth.SetBuddy(&m_editWidth);
-  m_spinHeight.SetBuddy(&m_editHeight);
-  for (CXTPSpinButtonCtrl* spin : {&m_spinWidth, &m_spinHeight}) {
-    spin->SetTheme(xtpControlThemeVisualStudio2015);
-    spin->SetRange((short)kMinSize, (short)kMaxSize);
-  }
-  SKINIMAGE* arrow = GetSkinImageComboBoxArrow();
-  m_comboPreset.SetArrowImage(arrow->bitmap, arrow->GetSize(), arrow->stateCount, arrow->horizontal);
-  m_comboPreset.SetBkColor(GetSkinColorButtonBk());
-  m_comboPreset.SetTextFont(SkinFontArial14);
-  m_comboPreset.SetItemHeight(Sy(22));
-  m_comboPreset.SendMessage(CB_SETITEMHEIGHT, (WPARAM)-1, Sy(22) - 6);
-  m_comboPreset.SetReadOnly();
+  m_size.InitControls();
   if (!m_colorPicker.m_hWnd)
     m_colorPicker.Create(u"Color", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, CRect(0, 0, 0, 0), this,
                          kColorPickerId);
   if (std::shared_ptr<CCanvasDimensionSettings> settings = Settings())
     m_colorPicker.SetColor(settings->GetBackgroundColor());
-  SKINIMAGE* lockImage = GetSkinImageCanvasOptionLock();
-  m_btnLock.SetImage(lockImage->bitmap, lockImage->GetSize(), lockImage->stateCount, lockImage->horizontal,
-                     GetSkinColorGroupBoxBk(), u"", 0);
-  m_btnLock.ShowWindow(SW_HIDE);
   m_btnApply.SetWindowText(Text(u"IDS_DIMENSION_APPLY", u"Apply"));
   m_btnCancel.SetWindowText(Text(u"IDS_DIMENSION_CANCEL", u"Cancel"));
 }
 
 void CDimensionSettingsDlg::LoadValues() {
-  m_presets = {GetDimensionPreset(1), GetDimensionPreset(2), GetDimensionPreset(3),
-               {kPresetCustom, Text(u"IDS_DIMENSION_CUSTOM", u"Custom"), 0, 0}};
-  for (int i = 0; i < (int)m_presets.size(); ++i) {
-    m_comboPreset.InsertString(i, m_presets[i].name);
-    m_comboPreset.SetItemHeight(i, Sy(22));
-  }
+  m_size.FillPresets();
   std::shared_ptr<CCanvasDimensionSettings> settings = Settings();
   if (!settings) return;
-  int index = 0;
-  for (int i = 0; i < (int)m_presets.size(); ++i)
-    if (m_presets[i].id == settings->GetDimensionPreset()) index = i;
-  m_comboPreset.SetCurSel(index);
-  m_width = m_prevWidth = settings->GetWidth();
-  m_height = m_prevHeight = settings->GetHeight();
-  ShowSize(m_width, m_height);
-  const bool custom = SelectedPreset()->id == kPresetCustom;
-  ShowCustomState(custom);
-  if (custom) {
-    m_lockRatio = settings->GetLockRatio();
-    if (m_lockRatio) {
-      m_btnLock.SetChecked(TRUE);
-      m_ratio = (double)m_width / m_height;
-    }
-  }
+  m_size.ShowStoredValues(settings->GetDimensionPreset(), settings->GetWidth(), settings->GetHeight(),
+                          settings->GetLockRatio());
+  m_size.m_prevWidth = m_size.m_width;
+  m_size.m_prevHeight = m_size.m_height;
 }
 
 void CDimensionSettingsDlg::SaveOpenValues() {
@@ -167,11 +114,11 @@ void CDimensionSettingsDlg::SaveOpenValues() {
 void CDimensionSettingsDlg::ApplyValues() {
   std::shared_ptr<CCanvasDimensionSettings> settings = Settings();
   if (!settings || !m_comboPreset.m_hWnd) return;
-  const DimensionPreset entry = *SelectedPreset();
+  const DimensionPreset entry = *m_size.SelectedPreset();
   settings->SetDimensionPreset(entry.id);
   if (entry.id == kPresetCustom) {
-    settings->SetSize(m_width, m_height);
-    settings->SetLockRatio(m_lockRatio);
+    settings->SetSize(m_size.m_width, m_size.m_height);
+    settings->SetLockRatio(m_size.m_lockRatio);
   } else {
     settings->SetSize(entry.width, entry.height);
   }
@@ -191,127 +138,46 @@ void CDimensionSettingsDlg::RestoreOpenValues() {
   settings->SetLockRatio(m_openLockRatio);
 }
 
-const DimensionPreset* CDimensionSettingsDlg::SelectedPreset() const {
-  int index = m_comboPreset.GetCurSel();
-  if (index < 0 || index >= (int)m_presets.size()) index = 0;
-  return &m_presets[index];
-}
-
-void CDimensionSettingsDlg::ShowCustomState(bool custom) {
-  for (CWnd* wnd : std::initializer_list<CWnd*>{&m_editWidth, &m_editHeight, &m_spinWidth, &m_spinHeight})
-    wnd->EnableWindow(custom);
-  m_btnLock.ShowWindow(custom ? SW_SHOW : SW_HIDE);
-}
-
-void CDimensionSettingsDlg::ShowSize(int width, int height) {
-  CString text;
-  text.Format(u"%d", width);
-  m_editWidth.SetWindowText(text);
-  text.Format(u"%d", height);
-  m_editHeight.SetWindowText(text);
-  m_widthTyped = m_heightTyped = 0;
-}
-
 void CDimensionSettingsDlg::Refresh(int relayout) {
   if (HWND main = GetAppMainWindow()) ::PostMessageW(main, WM_MX_REFRESH_CANVAS, relayout, 0);
 }
 
 void CDimensionSettingsDlg::OnPresetChanged() {
-  const DimensionPreset entry = *SelectedPreset();
+  const DimensionPreset entry = *m_size.SelectedPreset();
   if (entry.id == kPresetCustom) {
-    ShowCustomState(true);
+    m_size.ShowCustomState(true);
   } else {
-    m_width = entry.width;
-    m_height = entry.height;
-    ShowSize(entry.width, entry.height);
-    ShowCustomState(false);
+    m_size.m_width = entry.width;
+    m_size.m_height = entry.height;
+    m_size.ShowSize(entry.width, entry.height);
+    m_size.ShowCustomState(false);
   }
   ApplyValues();
   Refresh(1);
   Invalidate(FALSE);
 }
 
-void CDimensionSettingsDlg::OnLockClicked() {
-  if (!m_btnLock.IsWindowVisible()) return;
-  if (m_lockRatio) {
-    m_lockRatio = 0;
-    m_ratio = 1.0;
-  } else {
-    m_lockRatio = 1;
-    m_ratio = (double)m_width / m_height;
-  }
-}
+void CDimensionSettingsDlg::OnLockClicked() { m_size.ToggleLock(); }
 
 void CDimensionSettingsDlg::OnSpinDelta(UINT id, NMHDR* pNMHDR, LRESULT* pResult) {
   *pResult = 1;  // the dialog sets the edit itself
-  const bool heightStep = id == kHeightSpinId;
-  const int delta = reinterpret_cast<NMUPDOWN*>(pNMHDR)->iDelta;
-  int& value = heightStep ? m_height : m_width;
-  if ((delta > 0 && value >= kMaxSize) || (delta < 0 && value <= kMinSize)) return;
-  value = ClampSize(value + delta);
-  if (m_lockRatio) {
-    const double other = heightStep ? std::trunc(m_height * m_ratio) : std::trunc(m_width / m_ratio);
-    if (!InBounds(other)) {
-      m_width = m_prevWidth;
-      m_height = m_prevHeight;
-      return;
-    }
-    (heightStep ? m_width : m_height) = (int)other;
-  }
-  m_prevWidth = m_width;
-  m_prevHeight = m_height;
-  ShowSize(m_width, m_height);
+  if (m_size.Step(id == kHeightSpinId, reinterpret_cast<NMUPDOWN*>(pNMHDR)->iDelta) != CDimensionSizeFields::StepAccepted)
+    return;
   m_editWidth.UpdateWindow();
   m_editHeight.UpdateWindow();
   ApplyValues();
   Refresh(1);
 }
 
-void CDimensionSettingsDlg::OnEditChanged(UINT id) {
-  CXTPEdit& edit = id == kWidthEditId ? m_editWidth : m_editHeight;
-  if (!edit.m_hWnd) return;
-  CString text, other;
-  edit.GetWindowText(text);
-  if (!text.IsEmpty()) {
-    (id == kWidthEditId ? m_editHeight : m_editWidth).GetWindowText(other);
-    const int value = _wtoi(text);
-    if (id == kWidthEditId) {
-      m_width = value, m_height = _wtoi(other), m_widthTyped = 1;
-    } else {
-      m_height = value, m_width = _wtoi(other), m_heightTyped = 1;
-    }
-    m_invalid = value < kMinSize || value > kMaxSize;
-  }
-  if (m_invalid)
-    COptionPageHelper::ShowEditTip(&edit, BoundsTip());
-  else
-    COptionPageHelper::HideEditTip();
-}
+void CDimensionSettingsDlg::OnEditChanged(UINT id) { m_size.ReadTyped(id == kWidthEditId); }
 
 void CDimensionSettingsDlg::OnEditLeft(UINT id) { LeaveEdit(id); }
 
 void CDimensionSettingsDlg::LeaveEdit(UINT id) {
-  const bool heightEdit = id == kHeightEditId;
-  CXTPEdit& edit = heightEdit ? m_editHeight : m_editWidth;
+  const CXTPEdit& edit = id == kHeightEditId ? m_editHeight : m_editWidth;
   if (!edit.m_hWnd || m_closing) return;
-  CString text;
-  edit.GetWindowText(text);
-  (heightEdit ? m_height : m_width) = ClampSize(_wtoi(text));
-  if (m_lockRatio && (heightEdit ? m_heightTyped : m_widthTyped)) {
-    // Rounded, unlike the option page's truncation.
-    const double other = heightEdit ? std::trunc(m_height * m_ratio + 0.5) : std::trunc(m_width / m_ratio + 0.5);
-    if (!InBounds(other)) {
-      m_width = m_prevWidth;
-      m_height = m_prevHeight;
-    } else {
-      (heightEdit ? m_width : m_height) = (int)other;
-    }
-  }
-  m_prevWidth = m_width;
-  m_prevHeight = m_height;
-  ShowSize(m_width, m_height);
-  m_invalid = 0;
-  COptionPageHelper::HideEditTip();
+  // The other side rounded, unlike the option page's truncation.
+  m_size.Leave(id == kHeightEditId, true);
   ApplyValues();
   Refresh(1);
 }

@@ -18,6 +18,7 @@
 #include "FilterPropertyVibrance.h"
 #include "FilterPropertyVignette.h"
 #include "FilterPropertyWhiteBalance.h"
+#include "ImageFilterNames.h"
 #include "LayerPropertyController.h"
 #include "LayerTimeScale.h"
 #include "MultiLanguage.h"
@@ -27,24 +28,6 @@
 
 namespace {
 
-struct FilterPropertyName {
-  int32_t filterId;
-  LPCWSTR key;
-  LPCWSTR english;
-};
-
-const FilterPropertyName kFilterPropertyNames[] = {
-    {FilterIdBlackWhite, u"IDS_FILTER_BLACK_WHITE", u"Black & White"},
-    {FilterIdExposure, u"IDS_FILTER_EXPOSURE", u"Exposure"},
-    {FilterIdRGB, u"IDS_FILTER_RGB", u"RGB"},
-    {FilterIdPhotoEffect, u"IDS_FILTER_PHOTO_EFFECT", u"Photo Effect"},
-    {FilterIdBlur, u"IDS_FILTER_BLUR", u"Blur"},
-    {FilterIdLCE, u"IDS_FILTER_TONALLIFT", u"Tonal Lift"},
-    {FilterIdSharpen, u"IDS_FILTER_SHARPEN", u"Sharpen"},
-    {FilterIdVibrance, u"IDS_FILTER_VIBRANCE", u"Vibrance"},
-    {FilterIdVignette, u"IDS_FILTER_VIGNETTE", u"Vignette"},
-    {FilterIdWhiteBalance, u"IDS_FILTER_WHITEBALANCE", u"White Balance"},
-};
 
 const COLORREF kFilterBarSelected = RGB(0xFF, 0xC8, 0x2E);
 const COLORREF kFilterBarPlain = RGB(0x1A, 0x68, 0xC5);
@@ -100,13 +83,8 @@ CFilterProperty::CFilterProperty(int32_t filterId, std::shared_ptr<CAdjustmentLa
 CFilterProperty::~CFilterProperty() = default;
 
 CString CFilterProperty::GetName() const {
-  for (const FilterPropertyName& name : kFilterPropertyNames) {
-    if (name.filterId != m_nFilterId)
-      continue;
-    std::shared_ptr<CMultiLanguage> language = GetAppLanguage();
-    return language ? language->GetString(u"LibraryFilter", name.key, name.english) : CString(name.english);
-  }
-  return CString();
+  const ImageFilterName* entry = FindImageFilterName(m_nFilterId - FilterIndexBase);
+  return entry ? LoadImageFilterName(*entry) : CString();
 }
 
 bool CFilterProperty::SetSettings(const std::shared_ptr<CAdjustmentLayerSettings>& settings) {

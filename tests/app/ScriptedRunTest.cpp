@@ -1,8 +1,9 @@
-// A whole session in the editor: start, import two clips through the Import media dialog, place
+// A whole session in the editor: start, import two clips through the media bin's dialog, place
 // them on the timeline, join them with a dissolve, add a caption, save and open the saved project
 // again from the title band's File menu, and produce it to MP4 with the band's Produce button and
 // its wizard; the file is then probed and decoded.
-// The files and the dissolve are dropped on the timeline as a person drops them.
+// The files are imported with the media bin's Import Media button and dragged from its thumbnail
+// view onto the timeline, and the dissolve from the transition page, as a person does it.
 #include <cstring>
 
 #include "AppFixture.h"
@@ -16,6 +17,9 @@
 #include "LibraryPageWnd.h"
 #include "LibraryWnd.h"
 #include "MXTransitionCompositor.h"
+#include "MediaBinSubWnd.h"
+#include "MediaBinThumView.h"
+#include "MediaBinWnd.h"
 #include "MediaInfoManager.h"
 #include "Options.h"
 #include "ProduceOptions.h"
@@ -122,30 +126,56 @@ TEST_F(ScriptedRun, ImportPlaceDissolveCaptionSaveOpenAndProduce) {
   }
   Document()->GetCanvasSettings()->SetSize(kRunW, kRunH);
 
-  // Import media (command 142), the dialog answered with both files.
+  // The bin's Import Media button, its dialog answered with both files.
+  auto* library = DYNAMIC_DOWNCAST(CLibraryWnd, Frame()->GetLibraryWnd());
+  ASSERT_NE(library, nullptr);
+  auto* bin = DYNAMIC_DOWNCAST(CMediaBinWnd, library->GetPageWindow(CTabPageItem::KindMedia));
+  ASSERT_NE(bin, nullptr);
   {
     CAnswerer answer([&](HWND dialog, int kind) {
       EXPECT_EQ(kind, SHELL_DIALOG_OPEN_FILE);
       ShellDialogShowFolder(dialog, CString(Utf8ToUtf16(m_folder).c_str()));
       ShellDialogAnswer(dialog, u"\"dark.mp4\" \"light.mp4\"", TRUE);
     });
-    Frame()->SendMessage(WM_COMMAND, ID_FILE_IMPORT_MEDIA, 0);
+    CTestClock::Advance(1000);
+    ClickOn(bin->m_btnImport);
+    CUserTestDriver::PumpUntilIdle();
     EXPECT_EQ(answer.Count(), 1);
   }
-  ASSERT_EQ(Document()->GetMediaInfoManager()->GetCount(0), 2);
+  CMediaInfoManager* media = Document()->GetMediaInfoManager();
+  ASSERT_EQ(media->GetCount(0), 2);
+  ASSERT_TRUE(WaitUntil([&] { return media->GetItemAt(0)->IsReady() && media->GetItemAt(1)->IsReady(); },
+                        [] { CUserTestDriver::PumpFor(20); }));
 
-  // Both dropped from the file manager at the start of the timeline, end to end; the dissolve
-  // dragged from the transition page onto the first clip's end, on their joint; a caption over them.
+  // Both selected in the thumbnail view and dragged to the start of the timeline, end to end; the
+  // dissolve dragged from the transition page onto the first clip's end, on their joint; a caption
+  // over them.
   auto* editPane = dynamic_cast<CEditWnd*>(Frame()->GetEditWnd());
   ASSERT_NE(editPane, nullptr);
   CTrackViewer* trackViewer = editPane->GetTrackViewer();
   ASSERT_NE(trackViewer, nullptr);
   CTimeline::GetInstance()->SetZoomLevel(40);
   PumpApp();
-  CPoint filesAt(0, CTrackViewer::RulerHeight() + Document()->GetTracksHeight() + 10);
-  trackViewer->ClientToScreen(&filesAt);
-  CUserTestDriver::DropFiles(filesAt.x, filesAt.y, {Utf8ToUtf16(Path("dark.mp4")), Utf8ToUtf16(Path("light.mp4"))});
+  CMediaBinSubWnd* thumbnails = bin->GetCurrentView();
+  ASSERT_EQ(thumbnails, bin->GetThumbView());
+  auto itemAt = [&](int index) {
+    CPoint centre = CRect(media->GetItemAt(index)->GetThumbnailItemRect()).CenterPoint();
+    centre.y -= thumbnails->GetScrollPosition();
+    thumbnails->ClientToScreen(&centre);
+    return centre;
+  };
+  CTestClock::Advance(1000);
+  CUserTestDriver::MouseMove(itemAt(0).x, itemAt(0).y);
+  CUserTestDriver::Click(itemAt(0).x, itemAt(0).y);
+  CTestClock::Advance(1000);
+  CUserTestDriver::KeyDown(VK_CONTROL);
+  CUserTestDriver::Click(itemAt(1).x, itemAt(1).y);
+  CUserTestDriver::KeyUp(VK_CONTROL);
   CUserTestDriver::PumpUntilIdle();
+  ASSERT_EQ(media->GetCount(1), 2);
+  CPoint placeAt(0, CTrackViewer::RulerHeight() + Document()->GetTracksHeight() + 10);
+  trackViewer->ClientToScreen(&placeAt);
+  DragWithMouse(itemAt(1), placeAt);
   PumpApp();
   CTTrack* pictures = Document()->GetTrack(Document()->GetChildCount() - 1);
   ASSERT_NE(pictures, nullptr);
@@ -154,14 +184,27 @@ TEST_F(ScriptedRun, ImportPlaceDissolveCaptionSaveOpenAndProduce) {
   CTElement* light = pictures->GetChild(1).Get();
   EXPECT_EQ(dark->GetBegin().ToFrames(), 0);
   EXPECT_TRUE(IsSameTimeStamp(dark->GetEnd(), light->GetBegin()));
+  // The placed clips stay selected, and a transition dropped on one of several selected clips
+  // goes to each: a click on the dark clip leaves it selected alone.
+  {
+    trackViewer->RelayoutDocument();
+    const RECT r = dark->GetClientRect();
+    CPoint on((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    trackViewer->ClientToScreen(&on);
+    CTestClock::Advance(1000);
+    CUserTestDriver::MouseMove(on.x, on.y);
+    CUserTestDriver::Click(on.x, on.y);
+    CUserTestDriver::PumpUntilIdle();
+    PumpApp();
+  }
+  EXPECT_TRUE(dark->IsSelected());
+  EXPECT_FALSE(light->IsSelected());
   {
     // A dissolve of half a second over the joint: the user's default length.
     CLockedOptionsRef ref = GetAppOptions()->GetTimingOptions();
     COptionsLock lock(ref);
     static_cast<CTimingOptions*>(lock.Get())->SetTransitionDuration(0.5);
   }
-  auto* library = DYNAMIC_DOWNCAST(CLibraryWnd, Frame()->GetLibraryWnd());
-  ASSERT_NE(library, nullptr);
   library->SelectTab(3);
   CUserTestDriver::PumpUntilIdle();
   auto* transitionPage = static_cast<CLibraryPageWnd*>(library->GetPageWindow(CTabPageItem::KindTransitions));

@@ -200,3 +200,60 @@ TEST_F(ZipCommands, ImportUnpacksAndOpensTheProjectOnlyWhenAsked) {
   WithOptions<CGenericOptions>(COptions::SlotGeneric, [&](CGenericOptions& g) { recent.push_back(g.GetRecentProjects()[0]); });
   EXPECT_EQ(recent[0], WidePath("second/trip.mtxpx"));
 }
+
+TEST_F(ZipCommands, TwoMediaFilesOfOneNameBothTravelAndTheProjectReopensWithBoth) {
+  ASSERT_TRUE(Start());
+  std::filesystem::create_directories(Path("a"));
+  std::filesystem::create_directories(Path("b"));
+  ASSERT_TRUE(WriteSolidBmp(Path("a/same.bmp"), 16, 16, RGB(200, 0, 0)));
+  ASSERT_TRUE(WriteSolidBmp(Path("b/same.bmp"), 16, 16, RGB(0, 0, 200)));
+  for (const char* folder : {"a", "b"}) {
+    CAnswerer answer([&](HWND dialog, int) {
+      ShellDialogShowFolder(dialog, WidePath(folder));
+      ShellDialogAnswer(dialog, u"\"same.bmp\"", TRUE);
+    });
+    Frame()->SendMessage(WM_COMMAND, ID_FILE_IMPORT_MEDIA, 0);
+  }
+  ASSERT_EQ(Document()->GetMediaInfoManager()->GetCount(0), 2);
+  // The second folder's picture on the timeline.
+  Document()->InsertDroppedFiles({WidePath("b/same.bmp")}, POINT{0, 10000});
+  SetIncludeMediaBin(1);
+  {
+    CAnswerer answer([&](HWND dialog, int) { ShellDialogAnswer(dialog, WidePath("pair"), TRUE); });
+    CTimerSteps steps({Fill(u"Export Project as Zip", {{kZipExportPath, WidePath("pair.zip")}}), Press(IDOK)}, [] {});
+    Frame()->SendMessage(WM_COMMAND, ID_FILE_EXPORT_AS_ZIP, 0);
+  }
+  std::vector<std::string> names = ZipEntryNames(Path("pair.zip"));
+  std::sort(names.begin() + 1, names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"pair.mtxpx", "same (2).bmp", "same.bmp"}));
+  // The open project still names its files by their own paths.
+  EXPECT_EQ(Document()->GetMediaInfoManager()->GetItemAt(0)->GetExportName(),
+            Document()->GetMediaInfoManager()->GetItemAt(0)->GetFileName());
+  EXPECT_TRUE(Document()->HasElementNamed(WidePath("b/same.bmp")));
+
+  std::filesystem::create_directories(Path("unpacked"));
+  {
+    CTimerSteps steps({Fill(u"Import Zipped Project File",
+                            {{kZipImportPath, WidePath("pair.zip")}, {kZipImportFolder, WidePath("unpacked")}},
+                            {kZipImportOpenAfter}), Press(IDOK)},
+                      [] {
+                        if (HWND box = CUserTestDriver::FindDialog()) ::EndDialog(box, IDCANCEL);
+                      });
+    Frame()->SendMessage(WM_COMMAND, ID_FILE_IMPORT_ZIPPED_PROJECT, 0);
+  }
+  ASSERT_EQ(Document()->GetFilePath(), WidePath("unpacked/pair.mtxpx"));
+  CMediaInfoManager* media = Document()->GetMediaInfoManager();
+  ASSERT_EQ(media->GetCount(0), 2);
+  std::set<CString> paths{media->GetItemAt(0)->GetFilePath(), media->GetItemAt(1)->GetFilePath()};
+  EXPECT_EQ(paths, (std::set<CString>{WidePath("unpacked/same.bmp"), WidePath("unpacked/same (2).bmp")}));
+  // The clip shows the second folder's picture, whichever name it was packed under.
+  auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string blue = bytes(Path("b/same.bmp"));
+  ASSERT_NE(blue, bytes(Path("a/same.bmp")));
+  const char* clipName = bytes(Path("unpacked/same.bmp")) == blue ? "unpacked/same.bmp" : "unpacked/same (2).bmp";
+  EXPECT_EQ(bytes(Path(clipName)), blue);
+  EXPECT_TRUE(Document()->HasElementNamed(WidePath(clipName)));
+}

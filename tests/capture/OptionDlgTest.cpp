@@ -235,6 +235,15 @@ TEST_F(GeneralPage, FolderConflictsAreRefusedOnceAndApplyWritesTheGroup) {
   // Without an encoder the hardware choice is off.
   EXPECT_FALSE(page.m_chkUseGpu.IsWindowEnabled());
   EXPECT_EQ(TextOf(&page.m_cmbGpu), CString(u"No Hardware Device Detected."));
+  // The drop-down list draws that text in its own field.
+  page.m_cmbGpu.UpdateWindow();
+  CRect field;
+  page.m_cmbGpu.GetClientRect(&field);
+  int textPixels = 0;
+  for (int x = 4; x < field.Width() / 2; ++x)
+    for (int y = 3; y < field.Height() - 3; ++y) textPixels += Pixel(page.m_cmbGpu.m_hWnd, x, y) != RGB(0x1A, 0x24, 0x29);
+  EXPECT_GT(textPixels, 40);
+  SaveShot(page.m_hWnd, "general-page");
   // The temporary folder in another case: refused, and the stored output folder comes back.
   CString upper = m_b;
   upper.MakeUpper();

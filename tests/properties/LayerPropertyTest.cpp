@@ -19,6 +19,7 @@
 #include "AdjustmentLayerVignetteSettings.h"
 #include "AdjustmentLayerWhiteBalanceSettings.h"
 #include "DpiScale.h"
+#include "ImageFilterNames.h"
 #include "LayerPropertyController.h"
 #include "LayerTestOwner.h"
 
@@ -297,4 +298,19 @@ TEST(FilterPropertyKinds, NamesKeysAndSavedForm) {
   }
   for (int index : {-1, 0, 5, 7, 13, 1 << 30})
     EXPECT_TRUE(CreateFilterProperty(index).IsNull()) << index;
+}
+
+TEST(FilterPropertyKinds, EachLibraryFilterNamesItsProperty) {
+  int count = 0;
+  const ImageFilterName* names = GetImageFilterNames(&count);
+  ASSERT_EQ(count, 10);
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(names[i].filterNumber);
+    CRefHandle<CFilterProperty> p = CreateFilterProperty(names[i].filterNumber);
+    ASSERT_FALSE(p.IsNull());
+    EXPECT_EQ(p->GetFilterId(), names[i].filterNumber + FilterIndexBase);
+    EXPECT_EQ(p->GetName(), CString(names[i].name));
+    EXPECT_EQ(FindImageFilterName(names[i].filterNumber), &names[i]);
+  }
+  for (int32_t unused : {0, 5, 7, 13}) EXPECT_EQ(FindImageFilterName(unused), nullptr) << unused;
 }

@@ -6,6 +6,7 @@
 #include "DibFactory.h"
 #include "DibResize.h"
 #include "DpiScale.h"
+#include "ImageFilterNames.h"
 #include "LibraryDrag.h"
 #include "LibraryPageWnd.h"
 #include "SkinLoader.h"
@@ -16,25 +17,22 @@ namespace {
 std::vector<FILTER_ITEM>* g_filterItems = nullptr;
 CFont* g_filterFont = nullptr;
 
-struct FilterSpec {
-  int32_t number;
-  const char16_t* key;
-  const char16_t* name;
-  SKINIMAGE* (*image)();
-};
-
-const FilterSpec kFilters[] = {
-    {1, u"IDS_FILTER_BLACK_WHITE", u"Black & White", GetSkinImageImageFilterBlackWhite},
-    {3, u"IDS_FILTER_RGB", u"RGB", GetSkinImageImageFilterRGB},
-    {2, u"IDS_FILTER_EXPOSURE", u"Exposure", GetSkinImageImageFilterExposure},
-    {4, u"IDS_FILTER_PHOTO_EFFECT", u"Photo Effect", GetSkinImageImageFilterPhotoEffect},
-    {6, u"IDS_FILTER_BLUR", u"Blur", GetSkinImageImageFilterBlur},
-    {8, u"IDS_FILTER_TONALLIFT", u"Tonal Lift", GetSkinImageImageFilterTonalLift},
-    {9, u"IDS_FILTER_SHARPEN", u"Sharpen", GetSkinImageImageFilterSharpen},
-    {10, u"IDS_FILTER_VIBRANCE", u"Vibrance", GetSkinImageImageFilterVibrance},
-    {11, u"IDS_FILTER_VIGNETTE", u"Vignette", GetSkinImageImageFilterVignette},
-    {12, u"IDS_FILTER_WHITEBALANCE", u"White Balance", GetSkinImageImageFilterWhiteBalance},
-};
+// The library's pictures of its filters, by filter number.
+SKINIMAGE* FilterImage(int32_t filterNumber) {
+  switch (filterNumber) {
+    case 1: return GetSkinImageImageFilterBlackWhite();
+    case 2: return GetSkinImageImageFilterExposure();
+    case 3: return GetSkinImageImageFilterRGB();
+    case 4: return GetSkinImageImageFilterPhotoEffect();
+    case 6: return GetSkinImageImageFilterBlur();
+    case 8: return GetSkinImageImageFilterTonalLift();
+    case 9: return GetSkinImageImageFilterSharpen();
+    case 10: return GetSkinImageImageFilterVibrance();
+    case 11: return GetSkinImageImageFilterVignette();
+    case 12: return GetSkinImageImageFilterWhiteBalance();
+    default: return nullptr;
+  }
+}
 
 void DrawFilterName(CDC* dc, const CString& name, CRect r, COLORREF colour, UINT extra) {
   if (name.IsEmpty()) return;
@@ -77,12 +75,14 @@ void CImageFilterRender::Fill() {
   if (g_filterItems) return;  // one list, however many render objects
   g_filterItems = new std::vector<FILTER_ITEM>;
   CDIBFactoryRef factory = CDIBFactory::GetInstance();
-  int32_t index = 0;
-  for (const FilterSpec& spec : kFilters) {
+  int count = 0;
+  const ImageFilterName* names = GetImageFilterNames(&count);
+  for (int32_t index = 0; index < count; ++index) {
+    const ImageFilterName& entry = names[index];
     CDIBHandle thumbnail;
-    const SKINIMAGE* image = spec.image();
+    const SKINIMAGE* image = FilterImage(entry.filterNumber);
     if (factory && image && image->bitmap) factory->CreateFromHBITMAP(thumbnail, image->bitmap);
-    g_filterItems->push_back(FILTER_ITEM(index++, spec.number, AppText(u"LibraryFilter", spec.key, spec.name), thumbnail));
+    g_filterItems->push_back(FILTER_ITEM(index, entry.filterNumber, LoadImageFilterName(entry), thumbnail));
   }
 }
 

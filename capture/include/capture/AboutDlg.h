@@ -2,6 +2,7 @@
 // with their web address, the licence link and OK, on the recorder's base dialog with its banner.
 #pragma once
 
+#include "AboutBoxLook.h"
 #include "MXStatic.h"
 #include "XTPButton.h"
 #include "capture/CustomBaseDlg.h"
@@ -32,12 +33,8 @@ class CAboutDlg : public CCustomBaseDlg {
 
   CMXStatic m_stcProduct, m_stcVersionLabel, m_stcVersion, m_stcCopyright, m_stcSpare, m_stcCodec, m_stcCodecRights,
       m_stcCodecLink, m_stcLicense;
-  CFont m_linkFont, m_textFont, m_underlineFont;
+  CAboutBoxFonts m_fonts;
   CXTPButton m_btnOK;
 };
-
-// Opens a web address with the shell; only http and https addresses without blanks or control
-// characters (the text may come from a language file).
-bool OpenWebAddress(const CString& address);
 
 }  // namespace Capture

@@ -5,6 +5,8 @@
 // SetMode and SetBackground repaints.
 #pragma once
 
+#include <functional>
+
 #include "afxwin.h"
 #include "atlimage.h"
 
@@ -29,6 +31,8 @@ class CMXTextPosWnd : public CStatic {
     m_hBackground = hBitmap;
     m_sizeBackground = size;
   }
+  // A live picture drawn instead of the preview while it answers true (the webcam's).
+  void SetLivePicture(std::function<bool(HDC)> paint) { m_livePicture = std::move(paint); }
   // Loads the image file; a 32-bit image has alpha unless it is a ".bmp" file, and is then
   // premultiplied.
   void SetImage(const CString& path);
@@ -65,6 +69,7 @@ class CMXTextPosWnd : public CStatic {
   SIZE m_sizeBackground{0, 0};
   CImage m_image;
   int m_nImageSize = 0;
+  std::function<bool(HDC)> m_livePicture;
 };
 
 }  // namespace Capture

@@ -26,6 +26,7 @@
 #include "capture/RegionWnd.h"
 #include "capture/RecorderSkin.h"
 #include "capture/Transcribe.h"
+#include "capture/WebcamView.h"
 
 namespace Capture {
 
@@ -117,9 +118,28 @@ class CQELSCDlg : public CXTPDialog {
   const std::vector<CaptureDevice>& GetCaptureDevices() const { return m_captureDevices; }
   int GetWaveInId() const { return m_nWaveInId; }
   int IsMicrophoneOn() const { return m_bMicrophoneOn; }
+  int GetMicrophone() const { return m_nMicrophone; }
+  bool IsLevelMeterOpen() const { return m_hWaveIn != nullptr; }
   int GetSystemAudio() const { return m_nSystemAudio; }
   // The audio library asks, from its thread, whether the chosen microphone went away.
   static void OnDevicesChangedQuery(int32_t* changed, void* user);
+
+  // The webcam rows: the start-up state, the list of the cameras, the live view.
+  void SetUpWebcam();
+  const std::vector<WebcamDevice>& GetWebcams() const { return m_webcams; }
+  int IsWebcamOn() const { return m_bWebcamOn; }
+  CWebcamView& GetWebcamView() { return m_webcamView; }
+  // The recording library's frame callback (its record thread): the camera's picture painted in.
+  static void OnFrameCaptured(uint8_t* pixels, int width, int height, int bitsPerPixel, void* user);
+  // The top-left corner of the picture in the frame for a position 1-9 (else the frame's corner).
+  static CPoint PlaceWebcamPicture(int position, SIZE frame, SIZE picture, int margin);
+  // Where the picture goes: its size from the size percentage (kept within 1-100) and the
+  // camera's shape, never larger than the frame, placed by the position. False when nothing fits.
+  static bool WebcamPictureRect(int sizePercent, SIZE frame, SIZE camera, int position, RECT* out);
+  // Where the restored panel goes during a recording so that it does not cover the region: the
+  // centre of the first monitor the region does not touch, else below, above, right of or left
+  // of the region on the first monitor where it fits. False: restore where it was.
+  static bool PlaceRestoredPanel(const MonitorList& monitors, const RECT& region, SIZE panel, int gap, POINT* at);
 
   // Controls of the panel.
   CMXComboBox m_cmbRegionSize;
@@ -161,6 +181,12 @@ class CQELSCDlg : public CXTPDialog {
   // it on a timer (a few times a second, nothing in between) and comes to the front.
   void WatchSecondStarts();
   void StopWatchingSecondStarts();
+  void FillWebcamList();
+  // The webcam group's position and size (under its lock); left as they are without a store.
+  static void ReadWebcamOptions(int* position, int* size);
+  // The device-interface and session notifications (registered at start-up) and the webcam's
+  // live view end with closing.
+  void UnregisterNotifications();
 
   afx_msg void OnDestroy();
   afx_msg void OnClose();
@@ -183,6 +209,9 @@ class CQELSCDlg : public CXTPDialog {
   afx_msg void OnSystemAudioSwitch();
   afx_msg void OnMicrophoneSwitch();
   afx_msg void OnSelchangeMicrophone();
+  afx_msg void OnWebcamSwitch();
+  afx_msg void OnSelchangeWebcam();
+  afx_msg LRESULT OnWebcamLost(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnWaveInData(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnDeviceChange(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnWaveInClose(WPARAM wParam, LPARAM lParam);
@@ -247,6 +276,10 @@ class CQELSCDlg : public CXTPDialog {
   char* m_pWaveBuffer = nullptr;  // both meter buffers
   int m_bMeterSwitching = 0;
   int m_nLastLevel = 0;
+  std::vector<WebcamDevice> m_webcams;
+  CWebcamView m_webcamView;
+  HDEVNOTIFY m_hDeviceNotify = nullptr;
+  int m_bSessionNotify = 0;
   CRecordingHandoff m_handoff;
   CTranscribe::Questions m_controllerQuestions;
   CMenu m_menu;

@@ -11,7 +11,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "RecorderSettings.h"
 #include "capture/MaskWnd.h"
@@ -94,6 +96,13 @@ class CTranscribe : public QELVE::QELVETranscoderCallback {
   static CString NextOutputName(const CString& folder, const CString& stem);
   // The frame rate of the input options' selection.
   static int FrameRateOfSelection(int selection);
+  // The save worker's two steps, also on their own (the benchmark): the recorded audio files
+  // mixed into one AAC file, then the recorded video and that audio muxed into an MP4 file. The
+  // callback hears the engine's progress, its end and whether to go on; false when a step failed.
+  static bool MixRecordedAudio(const std::vector<std::u16string>& inputs, const CString& aacPath,
+                               QELVE::QELVETranscoderCallback* callback);
+  static bool MuxRecording(const CString& videoPath, const CString& aacPath, const CString& outputPath,
+                           QELVE::QELVETranscoderCallback* callback);
 
   // The questions the controller asks; tests answer them here (an empty one shows the dialog):
   // the save dialog (IDOK with a path, else IDCANCEL), the delete question (IDOK deletes) and

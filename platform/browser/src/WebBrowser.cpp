@@ -96,16 +96,17 @@ class CGtkThread {
       g_main_context_push_thread_default(nullptr);
       gdk_set_allowed_backends("x11");
       bool ok = gtk_init_check(nullptr, nullptr);
+      // The engine's exit handlers release its default context on whichever thread ends the
+      // process, and the engine refuses to be torn down off its own thread: a reference of ours
+      // keeps the context alive to the end. Making it reads the environment, so the caller waits
+      // for it: a setenv on another thread meanwhile would pull the strings from under it.
+      if (ok) g_object_ref(webkit_web_context_get_default());
       {
         std::lock_guard<std::mutex> hold(lock);
         m_ok = ok;
         answered = true;
         started.notify_all();
       }
-      // The engine's exit handlers release its default context on whichever thread ends the
-      // process, and the engine refuses to be torn down off its own thread: a reference of ours
-      // keeps the context alive to the end.
-      if (ok) g_object_ref(webkit_web_context_get_default());
       if (ok) gtk_main();
     }).detach();
     std::unique_lock<std::mutex> hold(lock);

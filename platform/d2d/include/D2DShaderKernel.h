@@ -26,6 +26,13 @@ struct OrvaneShaderRow {
   // The texels of texture slot `slot` as floats, `channels` (1 or 4) per texel, rows top first;
   // null for a missing texture.
   const float* Texels(UINT32 slot, UINT32* width, UINT32* height, UINT32* channels) const;
+  // The same texels as the bytes they were made from, for a texture of 8-bit channels (each
+  // float texel is its byte times 1 / 255); null otherwise.
+  const uint8_t* TexelBytes(UINT32 slot, UINT32* width, UINT32* height, UINT32* channels) const;
+  // Pixels px .. px + n - 1 of row py of input `index` as the kernel's own conversion made them
+  // (OrvaneShaderKernel::convert), once per drawing: plane 0 of pixel px, plane k `*planeStride`
+  // floats further. Null when the input is not converted or does not hold those pixels.
+  const float* ConvertedInput(UINT32 index, int px, int py, int n, size_t* planeStride) const;
   // Texture slot `slot` (slots 0 .. inputs - 1 are the inputs, resource textures follow) at the
   // normalised coordinates (u, v), edges clamped; a one-channel texture gives (value, 0, 0, 1).
   // Sample uses the texture's own filter; a missing texture gives zeros.
@@ -39,6 +46,13 @@ struct OrvaneShaderKernel {
   UINT32 constantSize;    // the constant buffer it reads, in bytes
   UINT32 inputCount;      // the draw transform's inputs it reads
   void (*shade)(const OrvaneShaderRow& row);
+  // Optional: inputs (bit i for input i) that rows read several times over (neighbours a few
+  // rows apart), converted once per drawing over what the transform asked of them: `convert`
+  // turns n pixels into `convertedPlanes` planes, plane k at out + k * planeStride. Rows read
+  // them through ConvertedInput.
+  UINT32 convertedInputs = 0;
+  UINT32 convertedPlanes = 0;
+  void (*convert)(const float* bgra, int n, float* out, size_t planeStride) = nullptr;
 };
 
 // Makes a kernel known to shader descriptors (the program's own kernels are built in). False for

@@ -62,11 +62,12 @@ using PixelShaderRow = OrvaneShaderRow;
 using PixelShaderKernel = OrvaneShaderKernel;
 
 // The texels of a resource texture as floats (1 or 4 channels), rows top to bottom; a 1-D
-// texture has one row.
+// texture has one row. An 8-bit texture also keeps its bytes (a float texel is its byte / 255).
 struct ShaderTexture {
   UINT32 width = 1, height = 1, channels = 4;
   bool linear = true;  // the texture's own filter
   std::vector<float> texels;
+  std::vector<uint8_t> bytes;
   void Sample(float u, float v, bool linearFilter, float out[4]) const;
 };
 
@@ -75,6 +76,16 @@ struct ShaderTexture {
 struct ShaderRowState {
   std::vector<const FImage*> inputs;
   std::vector<IRect> bounds;
+  // An input drawn from a clamping border's own input (CCustomDrawNodeImage): its pixels are
+  // looked up at the position clamped into `bounds`, inside the rectangle the transform asked for.
+  std::vector<char> clamped;
+  std::vector<IRect> asked;
+  // Inputs converted by the kernel once per drawing: rows of `planes` planes of the input's width.
+  struct Converted {
+    std::vector<float, RecyclingAllocator<float>> values;
+    UINT32 planes = 0;
+  };
+  std::vector<Converted> converted;
   std::vector<std::shared_ptr<const ShaderTexture>> textures;
 };
 

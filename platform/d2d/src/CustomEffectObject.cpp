@@ -7,6 +7,7 @@
 // connected images. The class's calls are made under the effect's lock, one at a time; the pixel
 // work runs unlocked on the worker pool.
 #include "CustomEffect.h"
+#include "D2DEffect.h"
 
 namespace d2dsw {
 namespace {
@@ -294,6 +295,12 @@ class CCustomNodeImage : public OrvaneComObject<ID2D1Image>, public ImageSource 
 class CCustomEffectNodeImage final : public CCustomNodeImage {
  public:
   explicit CCustomEffectNodeImage(CEffectTransformNode* node) : m_node(node) {}
+  // The input of a node that only repeats its input's edge pixels outwards (a clamping border);
+  // null for any other node.
+  ID2D1Image* ClampedInput() const {
+    auto* effect = dynamic_cast<CSoftwareEffect*>(m_node->Graph());
+    return effect && m_sources.size() == 1 && effect->ClampsEdges() ? m_sources[0].p : nullptr;
+  }
   IRect Bounds() override { return m_node->Graph()->BoundsWith(Sources()); }
   int Halo() override { return m_node->Graph()->HaloWith(Sources()); }
   void Render(const IRect& rect, FImage& out) override { m_node->Graph()->RenderWith(Sources(), rect, out); }
@@ -352,13 +359,24 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
     // The kernel writes every pixel of the area: only what lies outside it starts transparent.
     out.Reset(rect, !(area == rect));
     std::vector<FImage> inputs(count);
+    state.clamped.assign(count, 0);
+    state.asked = need;
     for (UINT32 i = 0; i < count; ++i) {
-      RenderImage(m_sources[i], need[i], inputs[i]);
+      IRect innerBounds;
+      if (ID2D1Image* inner = ClampedSource(i, need[i], innerBounds)) {
+        // The border's input itself, looked up at clamped positions: the same pixels without a copy.
+        RenderImage(inner, ClampInto(need[i], innerBounds), inputs[i]);
+        state.clamped[i] = 1;
+        state.bounds[i] = innerBounds;
+      } else {
+        RenderImage(m_sources[i], need[i], inputs[i]);
+      }
       state.inputs.push_back(&inputs[i]);
     }
     state.textures = std::move(shading.textures);
-    const D2D1_RECT_L bounds0 = CustomToRectL(state.bounds[0]);
     const PixelShaderKernel* kernel = shading.kernel;
+    ConvertInputs(*kernel, inputs, state);
+    const D2D1_RECT_L bounds0 = CustomToRectL(state.bounds[0]);
     const uint8_t* constants = shading.constants.data();
     ParallelRows(area.t, area.b, [&](int y0, int y1) {
       for (int y = y0; y < y1; ++y) {
@@ -368,15 +386,65 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
     });
   }
 
-  void PlanInputs(std::vector<ID2D1Image*>& inputs) override { inputs = Sources(); }
+  void PlanInputs(std::vector<ID2D1Image*>& inputs) override {
+    inputs = Sources();
+    for (size_t i = 1; i < inputs.size(); ++i)
+      if (ID2D1Image* inner = ClampedInputOf(inputs[i])) inputs[i] = inner;
+  }
   void PlanInputRects(const IRect& rect, std::vector<IRect>& rects) override {
     IRect area;
     CustomShading shading;
     std::vector<IRect> bounds;
-    if (!Needs(rect, area, shading, bounds, rects)) rects.clear();
+    if (!Needs(rect, area, shading, bounds, rects)) {
+      rects.clear();
+      return;
+    }
+    for (UINT32 i = 0; i < rects.size(); ++i) {
+      IRect innerBounds;
+      if (ClampedSource(i, rects[i], innerBounds)) rects[i] = ClampInto(rects[i], innerBounds);
+    }
   }
 
  private:
+  // The inputs the kernel reads converted, converted once over what was rendered of them.
+  static void ConvertInputs(const PixelShaderKernel& kernel, const std::vector<FImage>& inputs, ShaderRowState& state) {
+    if (!kernel.convertedInputs || !kernel.convert || kernel.convertedPlanes == 0) return;
+    state.converted.resize(inputs.size());
+    for (size_t i = 0; i < inputs.size() && i < 32; ++i) {
+      const FImage& image = inputs[i];
+      if (!(kernel.convertedInputs & (1u << i)) || image.rect.Empty()) continue;
+      ShaderRowState::Converted& c = state.converted[i];
+      c.planes = kernel.convertedPlanes;
+      const size_t width = static_cast<size_t>(image.rect.W());
+      c.values.resize(width * image.rect.H() * c.planes);
+      ParallelRows(image.rect.t, image.rect.b, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+          kernel.convert(image.Row(y), image.rect.W(), c.values.data() + static_cast<size_t>(y - image.rect.t) * width * c.planes,
+                         width);
+      });
+    }
+  }
+
+  static ID2D1Image* ClampedInputOf(ID2D1Image* source) {
+    auto* node = dynamic_cast<CCustomEffectNodeImage*>(source);
+    return node ? node->ClampedInput() : nullptr;
+  }
+  // Input i (past input 0, whose extent the kernel's texture coordinates follow) when it is a
+  // clamping border over another image: that image, and its bounds.
+  ID2D1Image* ClampedSource(UINT32 i, const IRect& need, IRect& innerBounds) const {
+    if (i == 0 || i >= m_sources.size() || need.Empty()) return nullptr;
+    ID2D1Image* inner = ClampedInputOf(m_sources[i]);
+    if (!inner) return nullptr;
+    innerBounds = ImageBounds(inner);
+    return innerBounds.Empty() ? nullptr : inner;
+  }
+  // The part of `bounds` that positions of `need` clamp to.
+  static IRect ClampInto(const IRect& need, const IRect& bounds) {
+    auto clamp = [](int v, int lo, int hi) { return std::min(std::max(v, lo), hi); };
+    const int l = clamp(need.l, bounds.l, bounds.r - 1), t = clamp(need.t, bounds.t, bounds.b - 1);
+    return IRect{l, t, clamp(need.r - 1, bounds.l, bounds.r - 1) + 1, clamp(need.b - 1, bounds.t, bounds.b - 1) + 1};
+  }
+
   // The part of `rect` the kernel shades (`area`), what it shades with, and the rectangle it
   // reads of each input; false when it draws nothing there.
   bool Needs(const IRect& rect, IRect& area, CustomShading& shading, std::vector<IRect>& bounds,
@@ -539,7 +607,10 @@ class CCustomEffect final : public OrvaneComObject<ID2D1Effect>, public GraphEff
     CComPtr<ID2D1Image> output;
     {
       std::lock_guard<std::recursive_mutex> hold(*m_lock);
-      if (m_inert || inputs.size() != m_inputs.size() || !m_prepared) return 0;
+      if (m_inert || inputs.size() != m_inputs.size()) return 0;
+      // As for its size: a fresh effect's graph, and so its reach, exists once it is prepared
+      // (a drawing asks the reach first, to cut its bands).
+      if (!m_prepared && !Prepare()) return 0;
       output = PlanFor(inputs);
     }
     return output ? ImageHalo(output) : 0;

@@ -31,6 +31,8 @@ class EffectKernel {
                       const std::vector<IRect>& inputBounds, FImage& result) const = 0;
   // How far beyond the output the kernel reads its inputs.
   virtual int Halo(const CSoftwareEffect&) const { return 0; }
+  // True when the output is input 0 with its edge pixels repeated outwards without end.
+  virtual bool ClampsEdges(const CSoftwareEffect&) const { return false; }
 };
 
 class CSoftwareEffect final : public OrvaneComObject<ID2D1Effect>, public GraphEffect {
@@ -56,6 +58,7 @@ class CSoftwareEffect final : public OrvaneComObject<ID2D1Effect>, public GraphE
   }
 
   IRect Bounds() { return BoundsWith(InputPointers()); }
+  bool ClampsEdges() const { return m_kernel->ClampsEdges(*this); }
   void Render(const IRect& rect, FImage& out) { RenderWith(InputPointers(), rect, out); }
   int Halo() { return HaloWith(InputPointers()); }
   IRect BoundsWith(const std::vector<ID2D1Image*>& inputs) override;

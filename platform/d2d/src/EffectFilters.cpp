@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "DecimatedBlur.h"
 #include "EffectProperties.h"
 #include "FixedPointFilters.h"
 
@@ -125,15 +126,17 @@ class CGaussianBlurKernel : public EffectKernel {
     return fx.Get<UINT32>(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE) == D2D1_BORDER_MODE_HARD;
   }
   static int Radius(const CSoftwareEffect& fx) { return static_cast<int>(std::ceil(3.0f * Sigma(fx))); }
+  // What the blur reads beyond its output: the full filter's taps, or the decimated form's.
+  static int Reach(const CSoftwareEffect& fx) { return std::max(Radius(fx), DecimatedBlurReach(Sigma(fx))); }
 
   IRect OutputBounds(const CSoftwareEffect& fx, const std::vector<IRect>& in) const override {
     if (Hard(fx)) return in[0];
     int r = Radius(fx);
     return in[0].Inflate(r, r);
   }
-  int Halo(const CSoftwareEffect& fx) const override { return Radius(fx); }
+  int Halo(const CSoftwareEffect& fx) const override { return Reach(fx); }
   IRect InputRect(const CSoftwareEffect& fx, UINT32, const IRect& out, const IRect& bounds) const override {
-    int r = Radius(fx);
+    int r = Reach(fx);
     return out.Inflate(r, r).Intersect(bounds);
   }
   void Render(const CSoftwareEffect& fx, const IRect& out, const std::vector<FImage>& in,
@@ -148,6 +151,10 @@ class CGaussianBlurKernel : public EffectKernel {
         std::fill(result.px.begin(), result.px.end(), 0.0f);
         return;
       }
+    }
+    if (!UseReferencePaths() && DecimatedBlurStep(sigma) > 1 && DecimatedBlur(src, out, sigma, hard, result)) {
+      ClipHard(hard, out, b, result);
+      return;
     }
     if (sigma > 0.0f && sigma <= kFixedMaxSigma && !UseReferencePaths() && FixedBlur(src, out, sigma, hard, result)) {
       ClipHard(hard, out, b, result);
@@ -296,13 +303,13 @@ struct Taps {
 
 // Source taps of output position `pos` (pixel centre in output space) for a scale `s` about
 // `c`: linear or cubic, widened by 1/s when shrinking with a prefiltering mode.
-Taps ResampleTaps(int pos, float s, float c, UINT32 mode) {
+void ResampleTapsInto(int pos, float s, float c, UINT32 mode, Taps& t) {
   float u = c + (static_cast<float>(pos) + 0.5f - c) / s;  // source coordinate
-  Taps t;
+  t.w.clear();
   if (mode == D2D1_SCALE_INTERPOLATION_MODE_NEAREST_NEIGHBOR) {
     t.first = static_cast<int>(std::floor(u));
-    t.w = {1.0f};
-    return t;
+    t.w.push_back(1.0f);
+    return;
   }
   bool cubic = mode == D2D1_SCALE_INTERPOLATION_MODE_CUBIC || mode == D2D1_SCALE_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC;
   bool prefilter = mode == D2D1_SCALE_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC ||
@@ -322,7 +329,6 @@ Taps ResampleTaps(int pos, float s, float c, UINT32 mode) {
   }
   if (sum != 0.0f)
     for (float& v : t.w) v /= sum;
-  return t;
 }
 
 int MaxTapReach(float s, UINT32 mode) {
@@ -335,15 +341,29 @@ int MaxTapReach(float s, UINT32 mode) {
   return static_cast<int>(std::ceil((cubic ? 2.0f : 1.0f) * f)) + 2;
 }
 
-// Scale passes: weighted sums of whole rows, and of gathered pixels along a row.
+// Scale passes: weighted sums of whole rows, and of gathered pixels along a row. The rows' sums
+// run over blocks of outputs held in registers across all taps, each output summed tap by tap in
+// order (taps of weight 0 left out), as one output at a time would.
 __attribute__((always_inline)) inline void ScaleRowsBody(const float* const* rowsIn, const float* __restrict w,
                                                          int count, int n, float* __restrict out) {
-  for (int i = 0; i < n; ++i) out[i] = 0.0f;
-  for (int k = 0; k < count; ++k) {
-    const float wk = w[k];
-    if (wk == 0.0f) continue;
-    const float* __restrict s = rowsIn[k];
-    for (int i = 0; i < n; ++i) out[i] += wk * s[i];
+  constexpr int kBlock = 32;
+  int i0 = 0;
+  for (; i0 + kBlock <= n; i0 += kBlock) {
+    float acc[kBlock];
+    for (int j = 0; j < kBlock; ++j) acc[j] = 0.0f;
+    for (int k = 0; k < count; ++k) {
+      const float wk = w[k];
+      if (wk == 0.0f) continue;
+      const float* __restrict s = rowsIn[k] + i0;
+      for (int j = 0; j < kBlock; ++j) acc[j] += wk * s[j];
+    }
+    for (int j = 0; j < kBlock; ++j) out[i0 + j] = acc[j];
+  }
+  for (int i = i0; i < n; ++i) {
+    float acc = 0.0f;
+    for (int k = 0; k < count; ++k)
+      if (w[k] != 0.0f) acc += w[k] * rowsIn[k][i];
+    out[i] = acc;
   }
 }
 __attribute__((always_inline)) inline void ScaleColumnsBody(const float* __restrict s, const int* index,
@@ -422,21 +442,29 @@ class CScaleKernel : public EffectKernel {
       std::vector<float> weight;
     };
     auto flatten = [&](int from, int to, float scale, float centre, int lo, int hi) {
-      std::vector<Taps> taps;
+      // The taps of every position, one after another; then at a fixed count per position.
+      std::vector<int> first, length;
+      std::vector<float> all;
+      Taps taps;
       Flat f;
       for (int i = from; i < to; ++i) {
-        taps.push_back(ResampleTaps(i, scale, centre, p.mode));
-        f.count = std::max(f.count, static_cast<int>(taps.back().w.size()));
+        ResampleTapsInto(i, scale, centre, p.mode, taps);
+        first.push_back(taps.first);
+        length.push_back(static_cast<int>(taps.w.size()));
+        all.insert(all.end(), taps.w.begin(), taps.w.end());
+        f.count = std::max(f.count, static_cast<int>(taps.w.size()));
       }
-      f.index.assign(taps.size() * f.count, lo);
-      f.weight.assign(taps.size() * f.count, 0.0f);
-      for (size_t j = 0; j < taps.size(); ++j)
-        for (size_t k = 0; k < taps[j].w.size(); ++k) {
-          int at = taps[j].first + static_cast<int>(k);
-          bool inside = at >= lo && at < hi;
+      const size_t positions = first.size();
+      f.index.assign(positions * f.count, lo);
+      f.weight.assign(positions * f.count, 0.0f);
+      size_t at = 0;
+      for (size_t j = 0; j < positions; ++j)
+        for (int k = 0; k < length[j]; ++k, ++at) {
+          const int source = first[j] + k;
+          bool inside = source >= lo && source < hi;
           if (!inside && !p.hard) continue;
-          f.index[j * f.count + k] = std::min(std::max(at, lo), hi - 1);
-          f.weight[j * f.count + k] = taps[j].w[k];
+          f.index[j * f.count + k] = std::min(std::max(source, lo), hi - 1);
+          f.weight[j * f.count + k] = all[at];
         }
       return f;
     };
@@ -673,6 +701,10 @@ class CBorderKernel : public EffectKernel {
   }
   IRect InputRect(const CSoftwareEffect&, UINT32, const IRect&, const IRect& bounds) const override { return bounds; }
   int Halo(const CSoftwareEffect&) const override { return kFar; }
+  bool ClampsEdges(const CSoftwareEffect& fx) const override {
+    return fx.Get<UINT32>(D2D1_BORDER_PROP_EDGE_MODE_X) == D2D1_BORDER_EDGE_MODE_CLAMP &&
+           fx.Get<UINT32>(D2D1_BORDER_PROP_EDGE_MODE_Y) == D2D1_BORDER_EDGE_MODE_CLAMP;
+  }
   void Render(const CSoftwareEffect& fx, const IRect& out, const std::vector<FImage>& in, const std::vector<IRect>&,
               FImage& result) const override {
     const FImage& src = in[0];

@@ -112,8 +112,11 @@ void FixedSymmetricColumns(const int16_t* top, size_t stride, const int16_t* w, 
   else SymmetricColumnsPlain(top, stride, w, radius, n, count, out, outStride);
 }
 
-bool FixedFromFloats(const float* in, int n, int16_t* out) {
-  // Branch-free, so the loop vectorises; NaN counts as outside.
+namespace {
+
+// Branch-free, so the loops vectorise; NaN counts as outside. Exact either way, so the AVX2
+// copies give the same values.
+__attribute__((always_inline)) inline bool FromFloatsBody(const float* in, int n, int16_t* out) {
   int inside = 1;
   for (int i = 0; i < n; ++i) {
     const float v = in[i];
@@ -124,10 +127,24 @@ bool FixedFromFloats(const float* in, int n, int16_t* out) {
   }
   return inside != 0;
 }
-
-void FixedToFloats(const int16_t* in, int n, float* out) {
+__attribute__((always_inline)) inline void ToFloatsBody(const int16_t* in, int n, float* out) {
   constexpr float scale = 1.0f / kFixedOne;
   for (int i = 0; i < n; ++i) out[i] = static_cast<float>(in[i]) * scale;
+}
+bool FromFloatsPlain(const float* in, int n, int16_t* out) { return FromFloatsBody(in, n, out); }
+FIXED_AVX2 bool FromFloatsWide(const float* in, int n, int16_t* out) { return FromFloatsBody(in, n, out); }
+void ToFloatsPlain(const int16_t* in, int n, float* out) { ToFloatsBody(in, n, out); }
+FIXED_AVX2 void ToFloatsWide(const int16_t* in, int n, float* out) { ToFloatsBody(in, n, out); }
+
+}  // namespace
+
+bool FixedFromFloats(const float* in, int n, int16_t* out) {
+  return FixedWide() ? FromFloatsWide(in, n, out) : FromFloatsPlain(in, n, out);
+}
+
+void FixedToFloats(const int16_t* in, int n, float* out) {
+  if (FixedWide()) ToFloatsWide(in, n, out);
+  else ToFloatsPlain(in, n, out);
 }
 
 }  // namespace d2dsw

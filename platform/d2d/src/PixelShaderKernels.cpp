@@ -383,6 +383,13 @@ const float* OrvaneShaderRow::Input(UINT32 index, int px, int py) const {
   const ShaderRowState& s = RowState(*this);
   if (index >= s.inputs.size() || !s.inputs[index]) return kTransparentTexel;
   const FImage& image = *s.inputs[index];
+  if (index < s.clamped.size() && s.clamped[index]) {
+    const IRect& asked = s.asked[index];
+    if (px < asked.l || px >= asked.r || py < asked.t || py >= asked.b) return kTransparentTexel;
+    const IRect& b = s.bounds[index];
+    px = std::min(std::max(px, b.l), b.r - 1);
+    py = std::min(std::max(py, b.t), b.b - 1);
+  }
   if (px < image.rect.l || px >= image.rect.r || py < image.rect.t || py >= image.rect.b) return kTransparentTexel;
   return image.At(px, py);
 }
@@ -415,6 +422,30 @@ const float* OrvaneShaderRow::Texels(UINT32 slot, UINT32* width, UINT32* height,
   if (height) *height = t.height;
   if (channels) *channels = t.channels;
   return t.texels.data();
+}
+
+const float* OrvaneShaderRow::ConvertedInput(UINT32 index, int px, int py, int n, size_t* planeStride) const {
+  using namespace d2dsw;
+  if (!state) return nullptr;
+  const ShaderRowState& s = RowState(*this);
+  if (index >= s.converted.size() || s.converted[index].values.empty() || !s.inputs[index]) return nullptr;
+  const IRect& r = s.inputs[index]->rect;
+  if (n <= 0 || px < r.l || px + n > r.r || py < r.t || py >= r.b) return nullptr;
+  const ShaderRowState::Converted& c = s.converted[index];
+  const size_t width = static_cast<size_t>(r.W());
+  if (planeStride) *planeStride = width;
+  return c.values.data() + static_cast<size_t>(py - r.t) * width * c.planes + (px - r.l);
+}
+
+const uint8_t* OrvaneShaderRow::TexelBytes(UINT32 slot, UINT32* width, UINT32* height, UINT32* channels) const {
+  using namespace d2dsw;
+  const ShaderRowState* s = static_cast<const ShaderRowState*>(state);
+  if (!s || slot >= s->textures.size() || !s->textures[slot] || s->textures[slot]->bytes.empty()) return nullptr;
+  const ShaderTexture& t = *s->textures[slot];
+  if (width) *width = t.width;
+  if (height) *height = t.height;
+  if (channels) *channels = t.channels;
+  return t.bytes.data();
 }
 
 void OrvaneShaderRow::Sample(UINT32 slot, float u, float v, float out[4]) const {

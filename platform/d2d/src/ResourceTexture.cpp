@@ -29,10 +29,11 @@ class CResourceTexture final : public OrvaneComObject<ID2D1ResourceTexture> {
     const UINT64 stride = dimensions == 2 ? strides[0] : rowBytes;
     if (stride < rowBytes || static_cast<UINT64>(y1 - y0 - 1) * stride + rowBytes > dataCount) return E_INVALIDARG;
     auto next = std::make_shared<ShaderTexture>(*m_texture);
-    for (UINT32 y = y0; y < y1; ++y)
-      Convert(data + (y - y0) * stride, x1 - x0,
-              next->texels.data() + (static_cast<size_t>(y) * next->width + x0) * next->channels, next->channels,
-              m_bytesPerChannel);
+    for (UINT32 y = y0; y < y1; ++y) {
+      const size_t at = (static_cast<size_t>(y) * next->width + x0) * next->channels;
+      Convert(data + (y - y0) * stride, x1 - x0, next->texels.data() + at, next->channels, m_bytesPerChannel);
+      if (!next->bytes.empty()) memcpy(next->bytes.data() + at, data + (y - y0) * stride, rowBytes);
+    }
     m_texture = std::move(next);
     return S_OK;
   }
@@ -89,14 +90,17 @@ HRESULT CreateShaderTexture(const D2D1_RESOURCE_TEXTURE_PROPERTIES* p, const BYT
   t->channels = channels;
   t->linear = p->filter != D2D1_FILTER_MIN_MAG_MIP_POINT;
   t->texels.assign(static_cast<size_t>(t->width) * t->height * channels, 0.0f);
+  if (bytesPerChannel == 1) t->bytes.assign(t->texels.size(), 0);
   if (data) {
     const UINT32 rowBytes = t->width * channels * bytesPerChannel;
     if (p->dimensions == 2 && !strides) return E_INVALIDARG;
     const UINT64 stride = p->dimensions == 2 ? strides[0] : rowBytes;
     if (stride < rowBytes || static_cast<UINT64>(t->height - 1) * stride + rowBytes > dataSize) return E_INVALIDARG;
-    for (UINT32 y = 0; y < t->height; ++y)
-      CResourceTexture::Convert(data + y * stride, t->width, t->texels.data() + static_cast<size_t>(y) * t->width * channels,
-                                channels, bytesPerChannel);
+    for (UINT32 y = 0; y < t->height; ++y) {
+      const size_t at = static_cast<size_t>(y) * t->width * channels;
+      CResourceTexture::Convert(data + y * stride, t->width, t->texels.data() + at, channels, bytesPerChannel);
+      if (bytesPerChannel == 1) memcpy(t->bytes.data() + at, data + y * stride, rowBytes);
+    }
   }
   *texture = new CResourceTexture(std::move(t), p->dimensions, bytesPerChannel);
   return S_OK;

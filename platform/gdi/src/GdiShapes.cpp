@@ -288,10 +288,12 @@ void GdiPaintRegion(CGdiDC& dc, const CRegion& shape, const CGdiBrush& brush) {
     line.resize(n);
     dst.resize(n);
     skip.assign(n, 0);
+    // A solid brush's row is the same on every line (a ROP writes into a copy).
+    if (solid) std::fill(line.begin(), line.end(), solidPixel);
     for (int y = rc.top; y < rc.bottom; ++y) {
       bool anySkip = false;
       if (solid) {
-        std::fill(line.begin(), line.end(), solidPixel);
+        if (rop != R2_COPYPEN) std::fill(line.begin(), line.end(), solidPixel);
       } else {
         int pw = brush.m_style == BS_HATCHED ? 8 : brush.m_patternWidth;
         int ph = brush.m_style == BS_HATCHED ? 8 : brush.m_patternHeight;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "GdiShapes.h"
 #include "Utf.h"
@@ -121,11 +123,65 @@ struct Resolved {
   TEXTMETRICW tm = {};
   bool owned = false;
   double xScale = 1;
+  double scale = 1;  // device pixels per logical unit the font was resolved at
   LOGFONTW log = {};
+  mutable std::string key;  // FontKey's, made on first use
   ~Resolved() {
     if (owned && desc) pango_font_description_free(desc);
   }
 };
+
+// Everything a layout of this font depends on: the LOGFONT (its face name cut at its end) and the
+// scale, as bytes.
+const std::string& FontKey(const Resolved& f) {
+  if (!f.key.empty()) return f.key;
+  LOGFONTW log = f.log;
+  const size_t face = std::find(log.lfFaceName, log.lfFaceName + LF_FACESIZE, u'\0') - log.lfFaceName;
+  std::fill(log.lfFaceName + face, log.lfFaceName + LF_FACESIZE, u'\0');
+  f.key.assign(reinterpret_cast<const char*>(&log), sizeof log);
+  f.key.append(reinterpret_cast<const char*>(&f.scale), sizeof f.scale);
+  return f.key;
+}
+
+// Measurements, shapes and drawn masks of recent texts. A paint draws the same labels as the one
+// before it, so these spare the layout engine its work; every entry is what the engine gave for
+// the same font, scale and text, so the pixels stay the same. Only the text lock's holder uses them.
+struct TextShape {
+  PangoRectangle ink{}, logical{};
+  int baseline = 0;
+};
+struct TextMask {
+  std::vector<BYTE> bits;
+  int stride = 0;
+};
+struct TextCaches {
+  static constexpr size_t kMaxEntries = 4096, kMaxMaskBytes = 16u << 20;
+  std::unordered_map<std::string, int> widths;                 // device pixels, without extra spacing
+  std::unordered_map<std::string, std::vector<int>> advances;  // MeasureAdvances' positions
+  std::unordered_map<std::string, TextShape> shapes;
+  std::unordered_map<std::string, TextMask> masks;
+  size_t maskBytes = 0;
+  template <class Map>
+  static void Bound(Map& map) {
+    if (map.size() >= kMaxEntries) map.clear();
+  }
+  void BoundMasks(size_t adding) {
+    if (masks.size() < kMaxEntries && maskBytes + adding <= kMaxMaskBytes) return;
+    masks.clear();
+    maskBytes = 0;
+  }
+};
+
+TextCaches& Caches() {
+  static TextCaches* caches = new TextCaches;
+  return *caches;
+}
+
+std::string TextKeyOf(const Resolved& f, std::u16string_view text) {
+  std::string key = FontKey(f);
+  key.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+  return key;
+}
 
 void ResolveInto(const LOGFONTW& lf, double scale, PangoFontDescription** descOut, TEXTMETRICW* tmOut, double* xScaleOut) {
   PangoContext* ctx = ContextFor(lf);
@@ -193,6 +249,7 @@ void Resolve(const CGdiDC& dc, Resolved& out) {
   if (!font) font = GdiLookup<CGdiFont>(GetStockObject(SYSTEM_FONT));
   out.log = font->m_log;
   double scale = dc.ScaleY();
+  out.scale = scale;
   if (scale == 1.0) {
     if (!font->m_resolved) {
       ResolveInto(font->m_log, 1.0, &font->m_desc, &font->m_metrics, &font->m_xScale);
@@ -222,10 +279,29 @@ PangoLayout* MakeLayout(const Resolved& f, const std::string& utf8) {
   return l;
 }
 
+std::vector<int> MeasureAdvances(const Resolved& f, std::u16string_view text);
+
 // Pen positions before each UTF-16 unit and after the last (size n + 1), in device pixels.
 std::vector<int> Advances(const Resolved& f, std::u16string_view text, int extra) {
   std::vector<int> pos(text.size() + 1, 0);
   if (text.empty()) return pos;
+  TextCaches& caches = Caches();
+  const std::string key = TextKeyOf(f, text);
+  auto found = caches.advances.find(key);
+  if (found == caches.advances.end()) {
+    TextCaches::Bound(caches.advances);
+    found = caches.advances.emplace(key, MeasureAdvances(f, text)).first;
+  }
+  for (size_t i = 0; i < pos.size(); ++i) pos[i] = found->second[i] + extra * (int)i;
+  // Keep positions monotonic (bidirectional runs are laid out left to right here).
+  for (size_t i = 1; i < pos.size(); ++i) pos[i] = std::max(pos[i], pos[i - 1]);
+  return pos;
+}
+
+// The layout engine's pen positions before each UTF-16 unit and after the last, without extra
+// spacing and not yet made monotonic.
+std::vector<int> MeasureAdvances(const Resolved& f, std::u16string_view text) {
+  std::vector<int> pos(text.size() + 1, 0);
   std::string utf8;
   std::vector<int> byteAt(text.size() + 1, 0);
   for (size_t i = 0; i < text.size(); ++i) {
@@ -244,21 +320,25 @@ std::vector<int> Advances(const Resolved& f, std::u16string_view text, int extra
   for (size_t i = 0; i < text.size(); ++i) {
     PangoRectangle r;
     pango_layout_index_to_pos(l, byteAt[i], &r);
-    pos[i] = (int)std::lround(std::min(r.x, r.x + r.width) * f.xScale / PANGO_SCALE) + extra * (int)i;
+    pos[i] = (int)std::lround(std::min(r.x, r.x + r.width) * f.xScale / PANGO_SCALE);
   }
-  pos[text.size()] = (int)std::lround(LayoutWidth(l) * f.xScale) + extra * (int)text.size();
+  pos[text.size()] = (int)std::lround(LayoutWidth(l) * f.xScale);
   g_object_unref(l);
-  // Keep positions monotonic (bidirectional runs are laid out left to right here).
-  for (size_t i = 1; i < pos.size(); ++i) pos[i] = std::max(pos[i], pos[i - 1]);
   return pos;
 }
 
 int Width(const Resolved& f, std::u16string_view text, int extra) {
   if (text.empty()) return 0;
-  PangoLayout* l = MakeLayout(f, Utf16ToUtf8(text));
-  int w = (int)std::lround(LayoutWidth(l) * f.xScale) + extra * (int)text.size();
-  g_object_unref(l);
-  return w;
+  TextCaches& caches = Caches();
+  const std::string key = TextKeyOf(f, text);
+  auto found = caches.widths.find(key);
+  if (found == caches.widths.end()) {
+    TextCaches::Bound(caches.widths);
+    PangoLayout* l = MakeLayout(f, Utf16ToUtf8(text));
+    found = caches.widths.emplace(key, (int)std::lround(LayoutWidth(l) * f.xScale)).first;
+    g_object_unref(l);
+  }
+  return found->second + extra * (int)text.size();
 }
 
 // Renders text with its cell's top-left at (x, y) in target pixels, clipped to clip.
@@ -266,36 +346,62 @@ void RenderText(CGdiDC& dc, const Resolved& f, std::u16string_view text, int x, 
   if (text.empty()) return;
   CPixelView v = dc.Target();
   if (!v.Valid()) return;
-  PangoLayout* l = MakeLayout(f, Utf16ToUtf8(text));
-  PangoRectangle ink, logical;
-  pango_layout_get_pixel_extents(l, &ink, &logical);
+  TextCaches& caches = Caches();
+  const std::string key = TextKeyOf(f, text);
+  PangoLayout* l = nullptr;
+  auto shaped = caches.shapes.find(key);
+  if (shaped == caches.shapes.end()) {
+    TextCaches::Bound(caches.shapes);
+    l = MakeLayout(f, Utf16ToUtf8(text));
+    TextShape shape;
+    pango_layout_get_pixel_extents(l, &shape.ink, &shape.logical);
+    shape.baseline = pango_layout_get_baseline(l) / PANGO_SCALE;
+    shaped = caches.shapes.emplace(key, shape).first;
+  }
+  const PangoRectangle ink = shaped->second.ink, logical = shaped->second.logical;
   double xs = f.xScale;
   int left = (int)std::floor(std::min(ink.x, 0) * xs) - 1;
   int right = (int)std::ceil(std::max(ink.x + ink.width, logical.width) * xs) + 1;
   int ascent = f.tm.tmAscent;
-  int baseline = pango_layout_get_baseline(l) / PANGO_SCALE;
+  int baseline = shaped->second.baseline;
   int top = std::min(0, ink.y - baseline + ascent) - 1;
   int bottom = std::max((int)f.tm.tmHeight, ink.y + ink.height - baseline + ascent) + 1;
   RECT box = {x + left, y + top, x + right, y + bottom};
   CRegion area = CRegion::Combine(CRegion(box), clip, RGN_AND);
   if (area.Empty()) {
-    g_object_unref(l);
+    if (l) g_object_unref(l);
     return;
   }
   RECT ab = area.Box();
   int w = ab.right - ab.left, h = ab.bottom - ab.top;
-  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
-  cairo_t* cr = cairo_create(mask);
-  cairo_set_antialias(cr, Antialiased(f.log) ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-  cairo_translate(cr, x - ab.left, y + ascent - ab.top);
-  if (xs != 1) cairo_scale(cr, xs, 1);
-  cairo_move_to(cr, 0, 0);
-  PangoLayoutLine* line = pango_layout_get_line_readonly(l, 0);
-  if (line) pango_cairo_show_layout_line(cr, line);
-  cairo_destroy(cr);
-  cairo_surface_flush(mask);
-  const BYTE* m = cairo_image_surface_get_data(mask);
-  int stride = cairo_image_surface_get_stride(mask);
+  // The mask is drawn for the text's offset in the painted box and the box's size.
+  const int offset[4] = {x - ab.left, y + ascent - ab.top, w, h};
+  const std::string maskKey = key + std::string(reinterpret_cast<const char*>(offset), sizeof offset);
+  auto drawn = caches.masks.find(maskKey);
+  if (drawn == caches.masks.end()) {
+    if (!l) l = MakeLayout(f, Utf16ToUtf8(text));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_antialias(cr, Antialiased(f.log) ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    cairo_translate(cr, offset[0], offset[1]);
+    if (xs != 1) cairo_scale(cr, xs, 1);
+    cairo_move_to(cr, 0, 0);
+    PangoLayoutLine* line = pango_layout_get_line_readonly(l, 0);
+    if (line) pango_cairo_show_layout_line(cr, line);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    TextMask made;
+    made.stride = cairo_image_surface_get_stride(surface);
+    const BYTE* bits = cairo_image_surface_get_data(surface);
+    made.bits.assign(bits, bits + (size_t)made.stride * h);
+    cairo_surface_destroy(surface);
+    caches.BoundMasks(made.bits.size());
+    caches.maskBytes += made.bits.size();
+    drawn = caches.masks.emplace(maskKey, std::move(made)).first;
+  }
+  if (l) g_object_unref(l);
+  const BYTE* m = drawn->second.bits.data();
+  int stride = drawn->second.stride;
   DWORD color = PixelFromColorRef(dc.ResolveColor(dc.m_state.textColor), 0);
   std::vector<DWORD> row;
   for (const RECT& rc : area.Rects()) {
@@ -325,8 +431,6 @@ void RenderText(CGdiDC& dc, const Resolved& f, std::u16string_view text, int x, 
       v.WriteRow(rc.left, yy, n, row.data());
     }
   }
-  cairo_surface_destroy(mask);
-  g_object_unref(l);
 }
 
 std::u16string_view View(LPCWSTR s, int c) {

@@ -15,6 +15,10 @@ struct SoundCaptureDevice {
   bool monitor = false;   // a monitor source of an output: system audio
 };
 
+// $ORVANE_SOUND_CAPTURE=none hides every capture device (read at each listing): the machine
+// without a microphone, as SDL's dummy and disk drivers always report one.
+bool SoundCaptureSwitchedOff();
+
 // SDL's audio is brought up once per caller (counted), with monitor sources listed; false when
 // no audio driver starts. Every successful acquire is paired with a release.
 bool SoundAcquireAudio();
@@ -26,3 +30,12 @@ std::vector<SoundCaptureDevice> SoundListCaptureDevices();
 std::vector<SoundCaptureDevice> SoundListMicrophones();
 // The first monitor source, if any.
 bool SoundFindMonitor(SoundCaptureDevice* device);
+
+// The interface name of a capture device in WM_DEVICECHANGE broadcasts: it holds the device's
+// GUID as UuidToStringW writes it.
+std::u16string SoundInterfaceName(const SoundCaptureDevice& device);
+
+// While a window is registered for device interfaces, SDL's capture devices are watched: each
+// one that arrives or goes is broadcast (UserDevices.h), and an open wave input whose device went
+// is told (the wave-in side's SoundWaveInDevicesChanged).
+void SoundWaveInDevicesChanged(const std::vector<SoundCaptureDevice>& now, const std::vector<unsigned>& removedIds);

@@ -2,8 +2,15 @@
 
 #include <SDL.h>
 
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
+#include "Dbt.h"
+#include "Rpc.h"
+#include "UserDevices.h"
 #include "Utf.h"
 
 namespace {
@@ -45,7 +52,7 @@ void SoundReleaseAudio() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
 
 std::vector<SoundCaptureDevice> SoundListCaptureDevices() {
   std::vector<SoundCaptureDevice> list;
-  if (!SoundAcquireAudio()) return list;
+  if (SoundCaptureSwitchedOff() || !SoundAcquireAudio()) return list;
   int count = SDL_GetNumAudioDevices(1);
   for (int i = 0; i < count; ++i) {
     const char* name = SDL_GetAudioDeviceName(i, 1);
@@ -79,3 +86,129 @@ bool SoundFindMonitor(SoundCaptureDevice* device) {
   }
   return false;
 }
+
+bool SoundCaptureSwitchedOff() {
+  const char* value = getenv("ORVANE_SOUND_CAPTURE");
+  return value && strcmp(value, "none") == 0;
+}
+
+std::u16string SoundInterfaceName(const SoundCaptureDevice& device) {
+  std::u16string name = u"\\\\?\\SWD#MMDEVAPI#{0.0.1.00000000}.{";
+  RPC_WSTR text = nullptr;
+  if (UuidToStringW(const_cast<GUID*>(&device.guid), &text) == RPC_S_OK) {
+    name += reinterpret_cast<const char16_t*>(text);
+    RpcStringFreeW(&text);
+  }
+  return name + u"}#{2eef81be-33fa-4800-9670-1cd474972c3f}";
+}
+
+namespace {
+
+// SDL's capture devices watched for the windows registered for device interfaces: SDL's own
+// hot-plug events (on its threads) wake a worker that lists the devices again and tells what
+// changed, so no window and no SDL lock is ever waited for on SDL's side.
+class CCaptureWatch {
+ public:
+  // A program that ends with a window still registered.
+  ~CCaptureWatch() {
+    if (!m_running) return;
+    if (m_events) SDL_DelEventWatch(&CCaptureWatch::OnEvent, this);
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      m_stop = true;
+    }
+    m_wake.notify_all();
+    m_worker.join();
+  }
+  void Start() {
+    std::lock_guard<std::mutex> lock(m_startLock);
+    if (m_running) return;
+    m_audio = SoundAcquireAudio();
+    m_events = SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
+    m_known = SoundListCaptureDevices();
+    m_stop = false;
+    m_pending = false;
+    m_running = true;
+    m_worker = std::thread([this] { Run(); });
+    if (m_events) SDL_AddEventWatch(&CCaptureWatch::OnEvent, this);
+  }
+  void Stop() {
+    std::lock_guard<std::mutex> lock(m_startLock);
+    if (!m_running) return;
+    if (m_events) SDL_DelEventWatch(&CCaptureWatch::OnEvent, this);
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      m_stop = true;
+    }
+    m_wake.notify_all();
+    m_worker.join();
+    if (m_events) SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    if (m_audio) SoundReleaseAudio();
+    m_running = m_events = m_audio = false;
+  }
+
+ private:
+  static int SDLCALL OnEvent(void* user, SDL_Event* event) {
+    if ((event->type == SDL_AUDIODEVICEADDED || event->type == SDL_AUDIODEVICEREMOVED) && event->adevice.iscapture) {
+      auto* self = static_cast<CCaptureWatch*>(user);
+      {
+        std::lock_guard<std::mutex> hold(self->m_lock);
+        self->m_pending = true;
+        if (event->type == SDL_AUDIODEVICEREMOVED) self->m_removedIds.push_back(event->adevice.which);
+      }
+      self->m_wake.notify_all();
+    }
+    return 1;
+  }
+  static bool Holds(const std::vector<SoundCaptureDevice>& list, const GUID& guid) {
+    for (const SoundCaptureDevice& d : list)
+      if (d.guid == guid) return true;
+    return false;
+  }
+  void Run() {
+    for (;;) {
+      std::vector<unsigned> removedIds;
+      {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_wake.wait(hold, [this] { return m_stop || m_pending; });
+        if (m_stop) return;
+        m_pending = false;
+        removedIds.swap(m_removedIds);
+      }
+      std::vector<SoundCaptureDevice> now = SoundListCaptureDevices();
+      for (const SoundCaptureDevice& d : now)
+        if (!Holds(m_known, d.guid))
+          UserBroadcastDeviceInterface(DBT_DEVICEARRIVAL, USER_DEVINTERFACE_AUDIO_CAPTURE, SoundInterfaceName(d).c_str());
+      for (const SoundCaptureDevice& d : m_known)
+        if (!Holds(now, d.guid))
+          UserBroadcastDeviceInterface(DBT_DEVICEREMOVECOMPLETE, USER_DEVINTERFACE_AUDIO_CAPTURE,
+                                       SoundInterfaceName(d).c_str());
+      SoundWaveInDevicesChanged(now, removedIds);
+      m_known = std::move(now);
+    }
+  }
+
+  std::mutex m_startLock;  // Start and Stop
+  std::mutex m_lock;       // what the event hands the worker
+  std::condition_variable m_wake;
+  std::thread m_worker;
+  std::vector<SoundCaptureDevice> m_known;  // the worker's
+  std::vector<unsigned> m_removedIds;
+  bool m_pending = false, m_stop = false;
+  bool m_running = false, m_audio = false, m_events = false;
+};
+
+CCaptureWatch& CaptureWatch() {
+  static CCaptureWatch watch;
+  return watch;
+}
+
+void WatchCaptureDevices(BOOL watching) {
+  if (watching) CaptureWatch().Start();
+  else CaptureWatch().Stop();
+}
+
+// The window system tells this library when windows want device-interface broadcasts.
+[[maybe_unused]] const bool g_captureWatchAdded = (UserAddDeviceWatch(&WatchCaptureDevices), true);
+
+}  // namespace

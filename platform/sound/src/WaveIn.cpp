@@ -2,7 +2,9 @@
 // reports each full one through the callback chosen at open.
 #include <SDL.h>
 
+#include <algorithm>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -20,6 +22,9 @@ struct WaveIn {
   std::mutex lock;  // the queue and the started flag; never held while SDL's device lock is taken
   std::deque<WAVEHDR*> queue;
   bool started = false;
+  GUID guid{};        // the device it listens to (the first microphone for the mapper)
+  bool lost = false;  // the device went: the system has closed it, buffers are refused
+  HWAVEIN handle = nullptr;  // what the callbacks are given (the object itself, or a copy's original)
 };
 
 std::mutex g_handlesLock;
@@ -32,7 +37,7 @@ WaveIn* FromHandle(HWAVEIN hwi) {
 }
 
 void Notify(WaveIn* w, UINT message, WAVEHDR* header) {
-  HWAVEIN handle = reinterpret_cast<HWAVEIN>(w);
+  HWAVEIN handle = w->handle ? w->handle : reinterpret_cast<HWAVEIN>(w);
   switch (w->callbackType) {
     case CALLBACK_WINDOW:
       PostMessageW(reinterpret_cast<HWND>(w->callback), message, reinterpret_cast<WPARAM>(handle),
@@ -138,10 +143,13 @@ MMRESULT WINAPI waveInOpen(LPHWAVEIN phwi, UINT uDeviceID, LPCWAVEFORMATEX pwfx,
   if (!pwfx) return MMSYSERR_INVALPARAM;
   auto mics = SoundListMicrophones();
   const char* name = nullptr;  // the mapper: SDL's default device
+  GUID guid{};
   if (uDeviceID == WAVE_MAPPER) {
     if (mics.empty()) return MMSYSERR_BADDEVICEID;
+    guid = mics.front().guid;
   } else if (uDeviceID < mics.size()) {
     name = mics[uDeviceID].sdlName.c_str();
+    guid = mics[uDeviceID].guid;
   } else {
     return MMSYSERR_BADDEVICEID;
   }
@@ -154,6 +162,7 @@ MMRESULT WINAPI waveInOpen(LPHWAVEIN phwi, UINT uDeviceID, LPCWAVEFORMATEX pwfx,
   w->callbackType = type;
   w->callback = dwCallback;
   w->instance = dwInstance;
+  w->guid = guid;
   SDL_AudioSpec want{}, have{};
   want.freq = static_cast<int>(pwfx->nSamplesPerSec);
   want.format = pwfx->wBitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
@@ -189,7 +198,12 @@ MMRESULT WINAPI waveInClose(HWAVEIN hwi) {
     g_handles.erase(w);
   }
   SDL_CloseAudioDevice(w->device);
-  Notify(w, MM_WIM_CLOSE, nullptr);
+  bool lost;
+  {
+    std::lock_guard<std::mutex> hold(w->lock);
+    lost = w->lost;
+  }
+  if (!lost) Notify(w, MM_WIM_CLOSE, nullptr);  // a lost device's close was told already
   delete w;
   SoundReleaseAudio();
   return MMSYSERR_NOERROR;
@@ -218,6 +232,7 @@ MMRESULT WINAPI waveInAddBuffer(HWAVEIN hwi, LPWAVEHDR pwh, UINT cbwh) {
   if (!pwh || cbwh < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
   if (!(pwh->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
   std::lock_guard<std::mutex> hold(w->lock);
+  if (w->lost) return MMSYSERR_NODRIVER;
   if (pwh->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
   pwh->dwFlags = (pwh->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
   pwh->dwBytesRecorded = 0;
@@ -248,4 +263,42 @@ MMRESULT WINAPI waveInReset(HWAVEIN hwi) {
   if (!w) return MMSYSERR_INVALHANDLE;
   Flush(w, true);
   return MMSYSERR_NOERROR;
+}
+
+// A device that went closes its wave inputs as the system does: their buffers come back, then
+// MM_WIM_CLOSE; the handles stay valid for the owner's own reset and close. Told after every
+// lock is left (a function callback may call back in), to a copy of where each handle reports.
+void SoundWaveInDevicesChanged(const std::vector<SoundCaptureDevice>& now, const std::vector<unsigned>& removedIds) {
+  struct Told {
+    WaveIn target;
+    std::vector<WAVEHDR*> headers;
+  };
+  std::vector<std::unique_ptr<Told>> told;
+  {
+    std::lock_guard<std::mutex> hold(g_handlesLock);
+    for (WaveIn* w : g_handles) {
+      bool listed = false;
+      for (const SoundCaptureDevice& d : now) listed = listed || d.guid == w->guid;
+      const bool removed = std::find(removedIds.begin(), removedIds.end(), w->device) != removedIds.end();
+      std::lock_guard<std::mutex> lock(w->lock);
+      if (w->lost || (listed && !removed)) continue;
+      w->lost = true;
+      w->started = false;  // the capture callback fills nothing more
+      auto t = std::make_unique<Told>();
+      t->target.callbackType = w->callbackType;
+      t->target.callback = w->callback;
+      t->target.instance = w->instance;
+      t->target.handle = reinterpret_cast<HWAVEIN>(w);
+      for (WAVEHDR* h : w->queue) {
+        MarkDone(h);
+        t->headers.push_back(h);
+      }
+      w->queue.clear();
+      told.push_back(std::move(t));
+    }
+  }
+  for (auto& t : told) {
+    for (WAVEHDR* h : t->headers) Notify(&t->target, MM_WIM_DATA, h);
+    Notify(&t->target, MM_WIM_CLOSE, nullptr);
+  }
 }

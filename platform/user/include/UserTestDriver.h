@@ -41,6 +41,10 @@ class CUserTestDriver {
   // enabled button). Meant for timer callbacks or hooks that answer a modal dialog in a test.
   static HWND FindDialog(const char16_t* title = nullptr);
   static BOOL PressDialogButton(HWND dialog, int id);
+  // A device interface arriving or going (DBT_DEVICEARRIVAL, DBT_DEVICEREMOVECOMPLETE, ...), as the
+  // system tells it: WM_DEVICECHANGE to the windows registered for that class's interfaces, on
+  // their threads (pump to see it). Classes and names as UserDevices.h gives them.
+  static void DeviceInterfaceChange(WPARAM event, const GUID& interfaceClass, const char16_t* name);
   // Resets the shared input state (focus, capture, tracking, keys, cursor) between tests.
   static void ResetInput();
 };

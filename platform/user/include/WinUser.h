@@ -834,8 +834,10 @@ typedef PVOID HDEVNOTIFY;
 #define DEVICE_NOTIFY_ALL_INTERFACE_CLASSES 0x00000004
 // A window (DEVICE_NOTIFY_WINDOW_HANDLE only) gets WM_DEVICECHANGE when a file system is mounted
 // or unmounted, until it is unregistered or destroyed; the filter (a DEV_BROADCAST_HDR) must be
-// given and is not otherwise read. The mount table is watched on a thread of the window system;
-// the message is delivered on the window's thread without the watcher waiting for it.
+// given. A DBT_DEVTYP_DEVICEINTERFACE filter also brings device-interface broadcasts of its class
+// (every class with DEVICE_NOTIFY_ALL_INTERFACE_CLASSES): cameras and SDL's capture devices
+// (UserDevices.h). The mount table and /dev are watched on a thread of the window system; the
+// message is delivered on the window's thread without the watcher waiting for it.
 HDEVNOTIFY WINAPI RegisterDeviceNotificationW(HANDLE hRecipient, LPVOID NotificationFilter, DWORD Flags);
 BOOL WINAPI UnregisterDeviceNotification(HDEVNOTIFY Handle);
 #define RegisterDeviceNotification RegisterDeviceNotificationW

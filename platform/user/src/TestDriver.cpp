@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "KernelClock.h"
+#include "UserDevices.h"
 #include "UserFileDrop.h"
 #include "UserPrivate.h"
 #include "UserTestDriver.h"
@@ -254,6 +255,10 @@ bool CUserTestDriver::SavePng(HWND hwnd, const std::string& path, bool client) {
   bool ok = fwrite(out.data(), 1, out.size(), f) == out.size();
   ok = fclose(f) == 0 && ok;
   return ok;
+}
+
+void CUserTestDriver::DeviceInterfaceChange(WPARAM event, const GUID& interfaceClass, const char16_t* name) {
+  UserBroadcastDeviceInterface(event, interfaceClass, name);
 }
 
 void CUserTestDriver::ResetInput() {

@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "AppServices.h"
 #include "DpiScale.h"
 #include "GenericOptions.h"
 #include "HookTable.h"
@@ -24,6 +25,7 @@
 #include "UserTestDriver.h"
 #include "Utf.h"
 #include "WndLayoutManager.h"
+#include "XTPTipWindow.h"
 #include "afxwin.h"
 #include "support/TestAppContext.h"
 #include "support/TestClock.h"
@@ -81,9 +83,14 @@ class LibraryFixture : public testing::Test {
     InitHookTable();
     ASSERT_TRUE(m_frame.CreateEx(0, AfxRegisterWndClass(0), u"frame", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, kFrameX,
                                  kFrameY, 900, 700, nullptr, nullptr));
+    // The main frame's balloon tip.
+    ASSERT_TRUE(m_tip.Create(&m_frame));
+    m_context.SetBorrowed(AppTipWindow, &m_tip);
   }
   void TearDown() override {
     if (m_library.m_hWnd) m_library.DestroyWindow();
+    m_context.Clear(AppTipWindow);
+    m_tip.DestroyWindow();
     m_frame.DestroyWindow();
     CWndLayoutManager::DestroyInstance();
     CUserTestDriver::ResetInput();
@@ -117,5 +124,6 @@ class LibraryFixture : public testing::Test {
   CTestClock m_clock;
   CTestAppContext m_context;
   CRecordingFrame m_frame;
+  CXTPTipWindow m_tip;
   CLibraryWnd m_library;
 };

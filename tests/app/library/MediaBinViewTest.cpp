@@ -4,6 +4,7 @@
 #include <fstream>
 #include <set>
 
+#include "BinMenuTexts.h"
 #include "DragDropRecord.h"
 #include "DragDropState.h"
 #include "LibraryFixture.h"
@@ -12,10 +13,13 @@
 #include "MediaBinWnd.h"
 #include "MediaDetailsDialog.h"
 #include "MediaInfoManager.h"
+#include "MediaItemLook.h"
 #include "ShellExtras.h"
 #include "SkinTables.h"
 #include "TabPage.h"
 #include "TabPageItem.h"
+#include "XTPThemeColors.h"
+#include "support/DisplayedPixel.h"
 #include "support/TestPixels.h"
 #include "support/TimerSteps.h"
 
@@ -318,15 +322,7 @@ TEST_F(MediaBinView, ContextMenuPerSelection) {
   auto texts = [&](std::vector<int> selected) {
     m_bin.SetAllSelected(0);
     for (int i : selected) m_bin.GetItemAt(i)->SetSelected(1);
-    CMenu menu, sort;
-    EXPECT_TRUE(View()->BuildContextMenu(menu, sort));
-    std::vector<std::u16string> out;
-    for (int i = 0; i < (int)menu.GetMenuItemCount(); ++i) {
-      CString text;
-      menu.GetMenuString(i, text, MF_BYPOSITION);
-      out.push_back(text.IsEmpty() ? u"-" : std::u16string(text.GetString()));
-    }
-    return out;
+    return BinMenuTexts(View());
   };
   using L = std::vector<std::u16string>;
   EXPECT_EQ(texts({}), (L{u"Import Media...", u"-", u"Remove media not on Timeline", u"-", u"Sort By"}));
@@ -404,10 +400,26 @@ TEST_F(MediaBinView, OpenFileLocationStartsTheFileManagerOnTheFolder) {
   EXPECT_EQ(launches[0][1], Utf8ToUtf16(folder));
 }
 
-TEST_F(MediaBinView, ADecodedItemRefreshesItsClipsAndLateMessagesOfRemovedItemsDoNothing) {
-  AddItems(2);
+TEST_F(MediaBinView, ADecodedItemRepaintsItsCellAndClipsAndLateMessagesOfRemovedItemsDoNothing) {
+  AddItems(3);
   CBinDocument document(m_bin);
   m_bin.SetDocument(&document);
+  View()->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  CUserTestDriver::PumpUntilIdle();
+  // Two items change their look behind the view's back; the decoded one's cell alone is repainted.
+  const DWORD selection = Argb(GetMediaItemLook()->selection);
+  auto leftEdge = [&](int i) {
+    const CRect r = m_bin.GetItemAt(i)->GetThumbnailItemRect();
+    return CUserTestDriver::Pixel(View()->m_hWnd, r.left, r.CenterPoint().y - View()->GetScrollPosition());
+  };
+  ASSERT_NE(leftEdge(2), selection);
+  m_bin.GetItemAt(1)->SetSelected(1);
+  m_bin.GetItemAt(2)->SetSelected(1);
+  EXPECT_EQ(m_pane->SendMessage(WM_MX_MEDIA_DECODED, 2, (LPARAM)m_bin.GetItemAt(2).Get()), 1);
+  EXPECT_EQ(leftEdge(2), selection);
+  EXPECT_NE(leftEdge(1), selection);
+  EXPECT_EQ(document.refreshed, std::vector<std::u16string>{u"/media/item02.mp4"});
+  document.refreshed.clear();
   CRefHandle<CMediaInfo> gone = m_bin.GetItemAt(1);
   CMediaInfo* pointer = gone.Get();
   m_bin.RemoveItems(CMediaInfoVector{gone});
@@ -423,30 +435,93 @@ TEST_F(MediaBinView, ADecodedItemRefreshesItsClipsAndLateMessagesOfRemovedItemsD
   m_bin.SetDocument(nullptr);
 }
 
-TEST_F(MediaBinView, PaintsTheTitleBandTheBandAndTheSelection) {
+// Also checked as an X server shows the windows (MediaBinOnDisplay).
+TEST_F(MediaBinView, ShotsOfBothViewsWithAMissingASelectedAndAHoveredItem) {
   AddItems(3, {CMediaInfo::StateReady, CMediaInfo::StateMissing, CMediaInfo::StateReady});
   m_bin.GetItemAt(2)->SetSelected(1);
   m_pane->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   CUserTestDriver::PumpUntilIdle();
-  EXPECT_EQ(CUserTestDriver::Pixel(m_pane->m_hWnd, 3, 3), Argb(SkinColorAt(38)));
-  EXPECT_EQ(CUserTestDriver::Pixel(m_pane->m_hWnd, 3, 39), Argb(GetSkinColorSeparator()));
+  EXPECT_EQ(DisplayedPixel(m_pane->m_hWnd, 3, 3), Argb(SkinColorAt(38)));
+  EXPECT_EQ(DisplayedPixel(m_pane->m_hWnd, 3, 39), Argb(GetSkinColorSeparator()));
   CRect client;
   m_pane->GetClientRect(&client);
-  EXPECT_EQ(CUserTestDriver::Pixel(m_pane->m_hWnd, 40, client.bottom - 1), Argb(GetSkinColorLibraryListBk()));
+  EXPECT_EQ(DisplayedPixel(m_pane->m_hWnd, 40, client.bottom - 1), Argb(GetSkinColorLibraryListBk()));
   // The tab strip: the selected media tab's bar at its right.
   CWnd* strip = (CWnd*)m_library.GetTabPage()->GetTitle();
-  EXPECT_EQ(CUserTestDriver::Pixel(strip->m_hWnd, 160 - 3, 20), Argb(SkinColorAt(32)));
-  EXPECT_EQ(CUserTestDriver::Pixel(strip->m_hWnd, 150, 45 + 3), Argb(SkinColorAt(27)));
-  // The view's background between cells.
-  CMediaBinSubWnd* view = View();
-  EXPECT_EQ(CUserTestDriver::Pixel(view->m_hWnd, 2, 2), Argb(GetSkinColorLibraryPaneBk()));
+  EXPECT_EQ(DisplayedPixel(strip->m_hWnd, 160 - 3, 20), Argb(SkinColorAt(32)));
+  EXPECT_EQ(DisplayedPixel(strip->m_hWnd, 150, 45 + 3), Argb(SkinColorAt(27)));
   const std::string shots = TestProgramFolder() + "/library-shots";
   std::filesystem::create_directories(shots);
-  CUserTestDriver::SavePng(m_frame.m_hWnd, shots + "/media-thumbnails.png", true);
-  m_pane->SetViewMode(0);
-  m_pane->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  CUserTestDriver::PumpUntilIdle();
-  CUserTestDriver::SavePng(m_frame.m_hWnd, shots + "/media-list.png", true);
+  const CMediaItemLook& look = *GetMediaItemLook();
+  struct Shot {
+    int mode;
+    const char* file;
+  } shotsPerView[] = {{1, "media-thumbnails.png"}, {0, "media-list.png"}};
+  for (const Shot& shot : shotsPerView) {
+    SCOPED_TRACE(shot.file);
+    m_pane->SetViewMode(shot.mode);
+    CMediaBinSubWnd* view = View();
+    // The mouse rests on item 0: hovered, and after 300 ms its tip shows its text at the cursor.
+    const CPoint rest = Screen(view, ItemCentre(0));
+    CUserTestDriver::MouseMove(rest.x, rest.y);
+    CUserTestDriver::PumpUntilIdle();
+    CTestClock::Advance(300);
+    CUserTestDriver::PumpUntilIdle();
+    EXPECT_TRUE(m_bin.GetItemAt(0)->GetHovered());
+    ASSERT_TRUE(m_tip.IsWindowVisible());
+    EXPECT_EQ(m_tip.GetText(), CString(u"item00.mp4"));
+    CRect tip;
+    m_tip.GetWindowRect(&tip);
+    EXPECT_EQ(tip.TopLeft(), rest);
+    m_tip.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(DisplayedPixel(m_tip.m_hWnd, 0, tip.Height() / 2), Argb(XTPGetThemeColors().clrTipBorder));
+    EXPECT_EQ(DisplayedPixel(m_tip.m_hWnd, tip.Width() - 2, tip.Height() - 2), Argb(XTPGetThemeColors().clrTipBack));
+    CUserTestDriver::SavePng(m_tip.m_hWnd, shots + "/tip-" + shot.file);
+    view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    CUserTestDriver::PumpUntilIdle();
+    auto pixel = [&](int item, int dx, int dy) {
+      CRect r = shot.mode ? m_bin.GetItemAt(item)->GetThumbnailItemRect() : m_bin.GetItemAt(item)->GetListRow();
+      r.OffsetRect(0, -view->GetScrollPosition());
+      return DisplayedPixel(view->m_hWnd, r.left + dx, r.top + dy);
+    };
+    EXPECT_EQ(DisplayedPixel(view->m_hWnd, 2, client.Height() - 80), Argb(GetSkinColorLibraryPaneBk()));
+    if (shot.mode) {
+      // The frames: selected in the selection colour, hovered lighter, plain none.
+      EXPECT_EQ(pixel(2, 0, 40), Argb(look.selection));
+      EXPECT_NE(pixel(0, 0, 40), Argb(look.selection));
+      EXPECT_NE(pixel(0, 0, 40), Argb(look.itemFrame));
+      EXPECT_EQ(pixel(2, 10, 40), Argb(look.itemFrame));  // no picture inside
+      // The missing file's picture area shows its mark; the ready items' stay plain (the window's
+      // own pixels: the display's are checked above).
+      auto marked = [&](int item) {
+        CRect box = m_bin.GetItemAt(item)->GetThumbnailItemRect();
+        box.OffsetRect(0, -view->GetScrollPosition());
+        int n = 0;
+        for (int y = box.top + 4; y < box.bottom - 28; y += 2)
+          for (int x = box.left + 4; x < box.right - 4; x += 2)
+            n += CUserTestDriver::Pixel(view->m_hWnd, x, y) != Argb(look.itemFrame);
+        return n;
+      };
+      EXPECT_GT(marked(1), 20);
+      EXPECT_EQ(marked(2), 0);
+    } else {
+      EXPECT_EQ(pixel(2, 3, 3), Argb(look.itemBackground));  // selected row
+      EXPECT_EQ(pixel(0, 3, 3), Argb(look.rowHighlight));    // hovered row
+      EXPECT_EQ(pixel(1, 3, 3), Argb(look.paneBackground));  // plain row
+      EXPECT_EQ(pixel(1, 3, 29), Argb(look.separator));
+    }
+    CUserTestDriver::SavePng(m_frame.m_hWnd, shots + "/" + shot.file, true);
+    // Away from the items the hover and the tip go.
+    const CPoint away = Screen(view, CPoint(2, client.Height() - 80));
+    CUserTestDriver::MouseMove(away.x, away.y);
+    CUserTestDriver::PumpUntilIdle();
+    EXPECT_FALSE(m_bin.GetItemAt(0)->GetHovered());
+    EXPECT_FALSE(m_tip.IsWindowVisible());
+    // Out of the view, onto the tool band, before the other view is shown.
+    const CPoint band = Screen(m_pane, CPoint(100, client.bottom - 15));
+    CUserTestDriver::MouseMove(band.x, band.y);
+    CUserTestDriver::PumpUntilIdle();
+  }
 }
 
 TEST_F(MediaBinView, DragPayloadOfTheSelectionPerView) {
@@ -545,4 +620,34 @@ TEST_F(MediaBinView, DraggingTheSelectionOutCarriesItsRecordPerView) {
   }
   recorder.m_target.Revoke();
   recorder.DestroyWindow();
+}
+
+TEST_F(MediaBinView, ADragStartsPastThreePixelsAndNeverFromAMissingFile) {
+  AddItems(4, {CMediaInfo::StateReady, CMediaInfo::StateReady, CMediaInfo::StateReady, CMediaInfo::StateMissing});
+  // Items 1 and the pressed one are selected: a press keeps both, a release without a drag leaves
+  // the pressed item alone, and a drag keeps both.
+  struct Case {
+    const char* what;
+    int pressed;
+    int moved;
+    bool drags;
+  } cases[] = {
+      {"three pixels", 2, 3, false},
+      {"four pixels", 2, 4, true},
+      {"a missing file", 3, 20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_bin.SetAllSelected(0);
+    m_bin.GetItemAt(1)->SetSelected(1);
+    m_bin.GetItemAt(c.pressed)->SetSelected(1);
+    const CPoint at = Screen(View(), ItemCentre(c.pressed));
+    CTestClock::Advance(1000);
+    CUserTestDriver::MouseDown(at.x, at.y);
+    CUserTestDriver::MouseMove(at.x + c.moved, at.y);
+    CUserTestDriver::MouseUp(at.x + c.moved, at.y);
+    CUserTestDriver::PumpUntilIdle();
+    EXPECT_EQ(Selected(), c.drags ? (std::vector<int>{1, c.pressed}) : std::vector<int>{c.pressed});
+    EXPECT_FALSE(CDragDropState::GetInstance()->IsDragging());
+  }
 }

@@ -3,6 +3,7 @@
 // away after 2 s of the test clock and back on a movement of more than 3 pixels, play after the
 // end; sizes per picture and monitor; the sound dialog; the toolbar's texts and slide. The
 // picture is also checked as an X server shows it (PreviewOnDisplay).
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -26,9 +27,10 @@ constexpr int kPreviewFrames = 15;
 
 class CPreviewBinItem : public CMediaInfo {
  public:
-  CPreviewBinItem(const CString& path, int type, int w, int h, double duration) : CMediaInfo(path) {
-    m_nMediaId = 1;
-    m_nState = StateReady;
+  CPreviewBinItem(const CString& path, int type, int w, int h, double duration, int state = StateReady, int id = 1)
+      : CMediaInfo(path) {
+    m_nMediaId = id;
+    m_nState = state;
     m_nChecked = 1;
     m_nMediaType = type;
     m_nWidth = w;
@@ -354,5 +356,68 @@ TEST_F(PreviewDialogs, RememberedPositionIsUsedOnlyOnAMonitor) {
     dialog.GetWindowRect(&window);
     EXPECT_EQ(window.TopLeft(), c.expected);
     EXPECT_EQ(dialog.IsOffMonitor(), 0);
+  }
+}
+
+namespace {
+
+// The visible preview dialogs of this thread.
+std::vector<CPreviewDialog*> OpenPreviews() {
+  std::vector<CPreviewDialog*> open;
+  ::EnumWindows(
+      [](HWND window, LPARAM list) -> BOOL {
+        auto* dialog = dynamic_cast<CPreviewDialog*>(CWnd::FromHandlePermanent(window));
+        if (dialog && ::IsWindowVisible(window)) reinterpret_cast<std::vector<CPreviewDialog*>*>(list)->push_back(dialog);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&open));
+  return open;
+}
+
+}  // namespace
+
+TEST_F(PreviewDialogs, PreviewOpensTheDialogOfTheItemsKindOnlyForOneItem) {
+  const std::string missing = PreviewDialogMedia().folder.File("gone.jpg");
+  struct Case {
+    const char* what;
+    int type;
+    std::string path;
+    int state;
+    int selected;  // items selected of the two added
+    const char* dialog;  // null: none opens
+  } cases[] = {
+      {"video", 1, PreviewDialogMedia().video, CMediaInfo::StateReady, 1, "video"},
+      {"sound", 2, PreviewDialogMedia().tone, CMediaInfo::StateReady, 1, "audio"},
+      {"a picture whose file is missing", 3, missing, CMediaInfo::StateMissing, 1, "image"},
+      {"two items", 1, PreviewDialogMedia().video, CMediaInfo::StateReady, 2, nullptr},
+  };
+  int id = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_bin.SetAllSelected(1);
+    int32_t inUse = 0;
+    m_bin.RemoveSelected(1, &inUse);
+    CMediaInfoVector items;
+    for (int i = 0; i < 2; ++i)
+      items.emplace_back(new CPreviewBinItem(PreviewWide(c.path), c.type, 64, 48, 0.5, c.state, id++));
+    m_bin.AddItems(items);
+    CUserTestDriver::PumpUntilIdle();
+    for (int i = 0; i < c.selected; ++i) m_bin.GetItemAt(i)->SetSelected(1);
+    const std::vector<CPreviewDialog*> before = OpenPreviews();
+    m_pane->GetCurrentView()->SendMessage(WM_COMMAND, MAKEWPARAM(ID_MEDIABIN_PREVIEW, 1), 0);
+    Pump();
+    std::vector<CPreviewDialog*> opened;
+    for (CPreviewDialog* dialog : OpenPreviews())
+      if (std::find(before.begin(), before.end(), dialog) == before.end()) opened.push_back(dialog);
+    if (!c.dialog) {
+      EXPECT_TRUE(opened.empty());
+      continue;
+    }
+    ASSERT_EQ(opened.size(), 1u);
+    const std::string kind = dynamic_cast<CPreviewVideoDialog*>(opened[0])   ? "video"
+                             : dynamic_cast<CPreviewAudioDialog*>(opened[0]) ? "audio"
+                             : dynamic_cast<CPreviewImageDialog*>(opened[0]) ? "image"
+                                                                              : "other";
+    EXPECT_EQ(kind, c.dialog);
   }
 }

@@ -1,6 +1,9 @@
 // The library pane's tab strip and page host: the overflow layout, clicks, the "More" popup, the
 // pages shown in the container and the strip's width drag, driven by mouse input.
 #include "LibraryFixture.h"
+#include "SkinTables.h"
+#include "support/DisplayedPixel.h"
+#include "support/TestPixels.h"
 #include "MediaBinWnd.h"
 #include "TabPage.h"
 #include "TabPageItem.h"
@@ -141,6 +144,7 @@ TEST_F(TabStrip, WithoutTheContainerNoTabIsSelected) {
   EXPECT_EQ(m_library.ApplySelectedCaption(), 0);
 }
 
+// Also checked as an X server shows the windows (MediaBinOnDisplay).
 TEST_F(TabStrip, MorePopupListsTheHiddenTabsAndSelectsWithoutToggling) {
   CreateLibrary(160);  // three tab rows' worth: "More" and two rows
   ASSERT_TRUE(Strip()->GetMoreItem()->m_bVisible);
@@ -164,6 +168,18 @@ TEST_F(TabStrip, MorePopupListsTheHiddenTabsAndSelectsWithoutToggling) {
   EXPECT_TRUE(region.PtInRegion(1, 20));
   EXPECT_FALSE(region.PtInRegion(1, 5));
   EXPECT_TRUE(region.PtInRegion(12, 5));
+  // Its look: the pointer in the popup's colour, the hidden tabs' rows in theirs; "More" under
+  // the mouse, with its separator along the top.
+  popup->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_EQ(DisplayedPixel(popup->m_hWnd, 4, 20), Argb(SkinColorAt(26)));
+  EXPECT_EQ(DisplayedPixel(popup->m_hWnd, 14, 3), Argb(SkinColorAt(27)));
+  EXPECT_EQ(DisplayedPixel(popup->m_hWnd, 14, 45 + 3), Argb(SkinColorAt(27)));
+  EXPECT_EQ(DisplayedPixel(Strip()->m_hWnd, 3, more.top), Argb(GetSkinColorSeparator()));
+  EXPECT_EQ(DisplayedPixel(Strip()->m_hWnd, 3, more.top + 3), Argb(SkinColorAt(28)));
+  const std::string shots = TestProgramFolder() + "/library-shots";
+  std::filesystem::create_directories(shots);
+  CUserTestDriver::SavePng(popup->m_hWnd, shots + "/more-popup.png");
   // Choose the audio-effects tab (position 4, the third in the popup).
   CTabPageItem* chosen = popup->GetItems()[2];
   ASSERT_EQ(chosen->m_nPosition, 4);
@@ -209,4 +225,49 @@ TEST_F(TabStrip, StripWidthDragStaysBetween45And160AndWidensThePane) {
     ASSERT_EQ(m_frame.Count(WM_MX_LIBRARY_SPLITTER_MOVED), 1);
     EXPECT_EQ((int)m_frame.m_log.back().lParam, c.width - before);
   }
+}
+
+TEST_F(TabStrip, ADoubleClickActsAsOneClick) {
+  CreateLibrary(600);
+  // The second press of a double click is swallowed on its way in, so tab 2 is selected, not
+  // selected and deselected.
+  CPoint at = Screen(Strip(), TabCentre(2));
+  CTestClock::Advance(1000);
+  CUserTestDriver::Click(at.x, at.y);
+  CUserTestDriver::Click(at.x, at.y);
+  MSG msg;
+  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (CWnd::WalkPreTranslateTree(nullptr, &msg)) continue;
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_TRUE(Tab(2)->m_bSelected);
+  EXPECT_EQ(m_frame.Count(WM_MX_TOGGLE_LIBRARY), 1);
+}
+
+TEST_F(TabStrip, RestingOnATabShowsItsTipBesideTheStrip) {
+  CreateLibrary(600);
+  CPoint at = Screen(Strip(), TabCentre(3));
+  CUserTestDriver::MouseMove(at.x, at.y);
+  CUserTestDriver::PumpUntilIdle();
+  CTestClock::Advance(2);  // the 1 ms hover time
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_TRUE(Tab(3)->m_bHovered);
+  EXPECT_FALSE(m_tip.IsWindowVisible());
+  CTestClock::Advance(1500);  // the tip's delay
+  CUserTestDriver::PumpUntilIdle();
+  ASSERT_TRUE(m_tip.IsWindowVisible());
+  EXPECT_EQ(m_tip.GetTitle(), CString(u"Transitions"));
+  EXPECT_EQ(m_tip.GetText(),
+            CString(u"Add transitions to your project to indicate beginning, ending, or changing scenes."));
+  CRect strip, tip;
+  Strip()->GetWindowRect(&strip);
+  m_tip.GetWindowRect(&tip);
+  EXPECT_EQ(tip.TopLeft(), CPoint(strip.right, strip.top + Tab(3)->m_rcItem.top));
+  // Leaving the strip hides it and clears the hover.
+  CUserTestDriver::MouseMove(strip.right + 300, strip.top + 20);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_FALSE(m_tip.IsWindowVisible());
+  EXPECT_FALSE(Tab(3)->m_bHovered);
 }

@@ -20,11 +20,20 @@
 #include <string>
 #include <vector>
 
+#include "QelVideoEngine.h"
 #include "WinReg.h"
+#include "support/TestToneDevice.h"
 #include "support/XvfbDisplay.h"
 #include "windows.h"
 
 extern char** environ;
+
+// The program's time code as the engine reads it (seconds, frame, rate).
+class CTimeStamp {
+ public:
+  int32_t seconds = 0, frame = 0, rate = 30;
+};
+static_assert(sizeof(CTimeStamp) == 12);
 
 namespace fs = std::filesystem;
 
@@ -71,10 +80,12 @@ class CaptureEndToEnd : public ::testing::Test {
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
   }
   void TearDown() override {
-    if (m_pid > 0) {
-      kill(m_pid, SIGKILL);
-      waitpid(m_pid, nullptr, 0);
-    }
+    for (pid_t* pid : {&m_pid, &m_editor})
+      if (*pid > 0) {
+        kill(*pid, SIGKILL);
+        waitpid(*pid, nullptr, 0);
+        *pid = -1;
+      }
     if (m_x) XCloseDisplay(m_x);
     std::error_code ignored;
     if (!m_folder.empty()) fs::remove_all(m_folder, ignored);
@@ -103,17 +114,22 @@ class CaptureEndToEnd : public ::testing::Test {
     return value;
   }
 
-  // Starts the recorder with the test's own settings, folders and object namespace.
-  pid_t Start() {
+  // Starts the recorder with the test's own settings, folders and object namespace (and these
+  // variables, which replace the defaults of the same names).
+  pid_t Start(const std::vector<std::string>& extra = {}) {
     std::string program = BinFolder() + "/orvane-capture";
     std::vector<std::string> env = {"DISPLAY=" + g_display.Name(),
                                     "HOME=" + m_folder + "/home",
                                     "XDG_DATA_HOME=" + m_folder + "/data",
                                     "XDG_CONFIG_HOME=" + m_folder + "/config",
                                     "ORVANE_REGISTRY=" + m_folder + "/registry.sqlite",
-                                    "ORVANE_OBJECT_NAMESPACE=e2e" + std::to_string(getpid()),
-                                    "SDL_AUDIODRIVER=dummy",
+                                    "ORVANE_OBJECT_NAMESPACE=" + Namespace(),
                                     "PATH=/usr/bin:/bin"};
+    bool driver = false;
+    for (const std::string& e : extra) driver = driver || e.rfind("SDL_AUDIODRIVER=", 0) == 0;
+    if (!driver) env.push_back("SDL_AUDIODRIVER=dummy");
+    env.insert(env.end(), extra.begin(), extra.end());
+    if (const char* session = getenv("ORVANE_SESSION")) env.push_back(std::string("ORVANE_SESSION=") + session);
     // A sanitizer build's settings reach the program too.
     for (const char* name : {"LSAN_OPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS"})
       if (const char* value = getenv(name)) env.push_back(std::string(name) + "=" + value);
@@ -266,10 +282,20 @@ class CaptureEndToEnd : public ::testing::Test {
     return ClickUntil(x, y, [&] { return Area(ax, ay) != before; });
   }
   bool Exited(pid_t pid, int* status) { return waitpid(pid, status, WNOHANG) == pid; }
+  static std::string Namespace() { return "e2e" + std::to_string(getpid()); }
+  // The colour of a screen pixel.
+  unsigned long ScreenPixel(int x, int y) {
+    XImage* image = XGetImage(m_x, DefaultRootWindow(m_x), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return 0;
+    unsigned long p = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return p;
+  }
 
   std::string m_folder;
   Display* m_x = nullptr;
   pid_t m_pid = -1;
+  pid_t m_editor = -1;  // a stand-in editor the recorder finds running
 };
 
 }  // namespace
@@ -478,4 +504,154 @@ TEST_F(CaptureEndToEnd, AHotkeyAnotherClientHoldsIsRefusedAndCancelKeepsTheStore
   EXPECT_EQ(Dword(u"ScreenCaptureHotkeyStartCtrl"), 0u);
   XUngrabKey(m_x, f9, ControlMask, DefaultRootWindow(m_x));
   XSync(m_x, False);
+}
+
+namespace {
+
+// A camera for the recorder: a YUV4MPEG2 file of one colour, 160 x 120 at 2 pictures a second,
+// long enough for the whole run (limited-range red: Y 81, Cb 90, Cr 240).
+void WriteCameraFile(const std::string& path, int seconds) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("YUV4MPEG2 W160 H120 F2:1 Ip A1:1 C420jpeg\n", f);
+  std::vector<unsigned char> picture(160 * 120, 81);
+  picture.insert(picture.end(), 80 * 60, 90);
+  picture.insert(picture.end(), 80 * 60, 240);
+  for (int i = 0; i < seconds * 2; ++i) {
+    std::fputs("FRAME\n", f);
+    std::fwrite(picture.data(), 1, picture.size(), f);
+  }
+  std::fclose(f);
+}
+
+}  // namespace
+
+TEST_F(CaptureEndToEnd, RecordsARegionWithTheMicrophoneAndTheWebcamByItsHotkeysAndHandsTheFileOver) {
+  // A 640 x 480 region at (100, 100); the microphone on; the webcam bottom right at a quarter.
+  SetDword(u"ScreenCaptureIsFullScreen", 0);
+  SetDword(u"ScreenCaptureDimensionSel", 1);
+  SetDword(u"ScreenCaptureLastSrcX", 100);
+  SetDword(u"ScreenCaptureLastSrcY", 100);
+  SetDword(u"ScreenCaptureLastRecordWidth", 640);
+  SetDword(u"ScreenCaptureLastRecordHeight", 480);
+  SetDword(u"ScreenCaptureIsMicrophone", 1);
+  SetDword(u"ScreenCapturePrompt", 0);
+  SetDword(u"ScreenCaptureWebCamPosition", 9);
+  SetDword(u"ScreenCaptureWebCamSize", 25);
+  SetString(u"ScreenCaptureTempFolder", m_folder + "/temp");
+  SetString(u"ScreenCaptureOutputFolder", m_folder + "/out");
+  WriteCameraFile(m_folder + "/camera.y4m", 120);
+  // The tone at SDL's own pace (the variables are handed to the program).
+  std::vector<std::string> env = {"ORVANE_CAMERA_SOURCE=" + m_folder + "/camera.y4m", "ORVANE_SHELL_OPEN=/bin/true"};
+  {
+    CTestToneDevice tone(m_folder, 1000, 48000, 2, 120.0);
+    for (const char* name : {"SDL_AUDIODRIVER", "SDL_DISKAUDIOFILEIN", "SDL_DISKAUDIOFILE"})
+      env.push_back(std::string(name) + "=" + getenv(name));
+  }
+  // An editor runs (by its name; it only waits), so the recorder hands the file over without
+  // starting one.
+  const std::string editor = m_folder + "/OrvaneMontrix 3.exe";
+  fs::copy_file("/bin/sleep", editor);
+  m_editor = fork();
+  if (m_editor == 0) {
+    execl(editor.c_str(), "OrvaneMontrix 3.exe", "120", (char*)nullptr);
+    _exit(1);
+  }
+  ASSERT_GT(m_editor, 0);
+  m_pid = Start(env);
+  ASSERT_GT(m_pid, 0);
+  CWindowInfo panel{};
+  ASSERT_TRUE(WaitFor([&] { return FindPanel(&panel); }));
+  const int frameCy = panel.height - 410;
+  const int clientLeft = panel.x + 3, clientTop = panel.y + frameCy - 3;
+
+  // The webcam switch: the live picture fills the picture area (11, 134)-(365, 398).
+  auto red = [](unsigned long p) { return ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 60 && (p & 0xFF) < 60; };
+  ASSERT_TRUE(ClickUntil(clientLeft + 652, clientTop + 153,
+                         [&] { return red(ScreenPixel(clientLeft + 188, clientTop + 266)); }))
+      << std::hex << ScreenPixel(clientLeft + 188, clientTop + 266);
+
+  // F9 starts (after the countdown), pauses and resumes; F10 saves. About 3 s are recorded.
+  Press(XK_F9);
+  CWindowInfo mask{};
+  ASSERT_TRUE(WaitFor([&] { return FindNamed("maskwnd", &mask); }, 30));
+  usleep(1500000);
+  Press(XK_F9);
+  usleep(1000000);
+  Press(XK_F9);
+  usleep(1500000);
+  Press(XK_F10);
+  const std::string output = m_folder + "/out/Capture-1.mp4";
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(output); }, 60));
+
+  // The hand-off holds the path, its event set.
+  setenv("ORVANE_OBJECT_NAMESPACE", Namespace().c_str(), 1);
+  std::u16string handed;
+  ASSERT_TRUE(WaitFor([&] {
+    HANDLE event = OpenEventW(EVENT_ALL_ACCESS, FALSE, u"QELMX3Event");
+    HANDLE mapping = OpenFileMappingW(FILE_MAP_READ, FALSE, u"QELMX3Map");
+    bool set = event && WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+    if (set && mapping)
+      if (auto* view = static_cast<const char16_t*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0))) {
+        handed = view;
+        UnmapViewOfFile(view);
+      }
+    if (event) CloseHandle(event);
+    if (mapping) CloseHandle(mapping);
+    return set && !handed.empty();
+  }));
+  unsetenv("ORVANE_OBJECT_NAMESPACE");
+  EXPECT_EQ(handed, std::u16string(output.begin(), output.end()));
+
+  // H.264 at the region's size, about the unpaused 3 s, AAC with the tone.
+  using namespace QELVE;
+  IQELVideoEngine* engine = GetQELVedioEngine(EngineModel::Editor);
+  const std::u16string path(output.begin(), output.end());
+  QELVEMediaInfo* info = engine->OpenMediaInfo(path.c_str(), 0);
+  ASSERT_NE(info, nullptr);
+  QELVEVideoInfo* video = info->GetVideoInfo();
+  QELVEAudioInfo* audio = info->GetAudioInfo();
+  ASSERT_NE(video, nullptr);
+  ASSERT_NE(audio, nullptr);
+  EXPECT_EQ(std::u16string(video->GetCodecName()), u"h264");
+  EXPECT_EQ(video->GetWidth(), 640);
+  EXPECT_EQ(video->GetHeight(), 480);
+  // The audio lasts the unpaused time; the video from its first frame, which comes once the
+  // encoder has opened (later on a loaded machine).
+  EXPECT_GT(info->GetDuration(), 2.4);
+  EXPECT_LT(info->GetDuration(), 4.5);
+  EXPECT_EQ(std::u16string(audio->GetCodecName()), u"aac");
+  EXPECT_GT(audio->GetDuration(), 2.4);
+  EXPECT_LT(audio->GetDuration(), 4.5);
+  EXPECT_GT(video->GetDuration(), 1.2);
+  EXPECT_LE(video->GetDuration(), audio->GetDuration() + 0.1);
+  info->Release();
+  std::vector<int16_t> pcm;
+  ASSERT_TRUE(engine->DecodeAudio(path.c_str(), 0.5, 1.5, 48000, 1, &pcm));
+  EXPECT_NEAR(TestToneFrequency(pcm.data(), pcm.size(), 1, 48000), 1000, 20);
+
+  // The webcam picture in the frame: 160 x 120 from (479, 359); the rest is the empty screen.
+  CTimeStamp at;
+  at.seconds = 1;
+  int format = 21;  // B, G, R, A
+  QELVESize size{0, 0};
+  QELVEMediaSample* frame = nullptr;
+  ASSERT_TRUE(engine->GetVideoFrame(path.c_str(), &at, &format, &size, &frame));
+  ASSERT_EQ(size.width, 640);
+  auto pixel = [&](int x, int y) {  // rows bottom-up, B G R A
+    const uint8_t* p = frame->GetBuffer() + (size_t)(size.height - 1 - y) * frame->GetStride() + x * 4;
+    return (unsigned long)p[2] << 16 | (unsigned long)p[1] << 8 | p[0];
+  };
+  EXPECT_TRUE(red(pixel(559, 419))) << std::hex << pixel(559, 419);
+  EXPECT_TRUE(red(pixel(485, 365))) << std::hex << pixel(485, 365);
+  EXPECT_FALSE(red(pixel(470, 419))) << std::hex << pixel(470, 419);
+  EXPECT_FALSE(red(pixel(320, 240))) << std::hex << pixel(320, 240);
+  frame->Release();
+
+  ASSERT_TRUE(WaitFor([&] { return FindPanel(&panel); }));
+  Close(panel.window);
+  int status = 0;
+  ASSERT_TRUE(WaitFor([&] { return Exited(m_pid, &status); }));
+  m_pid = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }

@@ -175,9 +175,12 @@ TEST_P(PhotoEffectFastFormsTest, BaselineVectorsGiveTheSameBytes) {
   EXPECT_EQ(WorstDifference(c, 333, 190, PhotoLikeFrame(333, 190), OrvaneD2DSetBaselineVectors), 0) << c.what;
 }
 
-// The blur's fixed-point form over the deviations it takes (1 .. 50, the reach beyond the
-// fixture at 50) and at the first deviation past them, where the float filter takes over.
-TEST_F(PhotoEffectFastFormsTest, FixedPointBlurWithinOneLevelOverItsDeviations) {
+// The blur's fast forms over the deviations: the fixed-point filter below 8 (the reach beyond the
+// fixture at 50), and from 8 on the decimated one at each of its steps (2 from 8, 4 from 16, 8
+// from 32, 16 from 64). Besides the photo-like fixture, a picture of the decimated form's worst
+// cases: bars a few pixels wide (close to the sampling steps, where sampling could alias) and
+// pixel noise.
+TEST_F(PhotoEffectFastFormsTest, BlurFastFormsWithinOneLevelOverTheirDeviations) {
   const std::vector<EffectDrawBgra> px = PhotoLikeFrame(64, 48);
   for (float deviation : {0.5f, 1.0f, 7.5f, 25.0f, 50.0f, 51.0f})
     for (D2D1_BORDER_MODE border : {D2D1_BORDER_MODE_HARD, D2D1_BORDER_MODE_SOFT}) {
@@ -185,7 +188,29 @@ TEST_F(PhotoEffectFastFormsTest, FixedPointBlurWithinOneLevelOverItsDeviations) 
       EXPECT_LE(WorstDifference(c, 64, 48, px), 1) << "deviation " << deviation << " border " << border;
       EXPECT_EQ(WorstDifference(c, 64, 48, px, OrvaneD2DSetBaselineVectors), 0) << "deviation " << deviation;
     }
+  constexpr UINT32 w = 300, h = 160;
+  std::vector<EffectDrawBgra> hard(static_cast<size_t>(w) * h);
+  unsigned seed = 77;
+  for (UINT32 y = 0; y < h; ++y)
+    for (UINT32 x = 0; x < w; ++x) {
+      EffectDrawBgra& p = hard[static_cast<size_t>(y) * w + x];
+      const UINT32 period = 2 + (y / 20) % 7;  // bars 1 to 4 pixels wide, by bands of rows
+      const uint8_t bar = (x / period) % 2 ? 255 : 0;
+      for (int k = 0; k < 3; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        p[k] = x < w / 2 ? bar : static_cast<uint8_t>(seed >> 24);
+      }
+      p[3] = 255;
+    }
+  for (float deviation : {8.0f, 10.0f, 20.6f, 40.0f, 100.0f})
+    for (D2D1_BORDER_MODE border : {D2D1_BORDER_MODE_HARD, D2D1_BORDER_MODE_SOFT}) {
+      const FastFormCase c{"blur", [&](EffectDrawTest& t, float, float) { return MakeBlur(t, deviation, border); }};
+      EXPECT_LE(WorstDifference(c, w, h, hard), 1) << "deviation " << deviation << " border " << border;
+      EXPECT_LE(WorstDifference(c, w, h, PhotoLikeFrame(w, h)), 1) << "deviation " << deviation;
+      EXPECT_EQ(WorstDifference(c, w, h, hard, OrvaneD2DSetBaselineVectors), 0) << "deviation " << deviation;
+    }
 }
+
 
 INSTANTIATE_TEST_SUITE_P(PhotoEffects, PhotoEffectFastFormsTest,
                          ::testing::Range(0, static_cast<int>(sizeof kFastFormCases / sizeof kFastFormCases[0])));

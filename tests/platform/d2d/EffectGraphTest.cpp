@@ -4,6 +4,7 @@
 #include <D2DShaderKernel.h>
 #include <d2d1effectauthor.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -84,8 +85,22 @@ void GraphShadeMeet(const OrvaneShaderRow& row) {
   memcpy(row.out, row.in, sizeof(float) * 4 * static_cast<size_t>(row.count));
 }
 
+// Copies its input and counts the rows it shades.
+std::atomic<int> g_graphCountedRows{0};
+void GraphShadeCounted(const OrvaneShaderRow& row) {
+  ++g_graphCountedRows;
+  memcpy(row.out, row.in, static_cast<size_t>(row.count) * 16);
+}
+
+// Input 1 three pixels to the right and two up.
+void GraphShadeShifted(const OrvaneShaderRow& row) {
+  for (int i = 0; i < row.count; ++i) memcpy(row.out + 4 * i, row.Input(1, row.x + i + 3, row.y - 2), 16);
+}
+
 const OrvaneShaderKernel kGraphKernels[] = {
     {"TestGraphDifference", 4, 2, GraphShadeDifference},
+    {"TestGraphShifted", 4, 2, GraphShadeShifted},
+    {"TestGraphCounted", 4, 1, GraphShadeCounted},
     {"TestGraphBox3", 4, 1, GraphShadeBox3},
     {"TestGraphLookup", 4, 1, GraphShadeLookup},
     {"TestGraphMeet", 4, 1, GraphShadeMeet},
@@ -95,7 +110,10 @@ std::string GraphDescriptor(const char* kernel) {
   return std::string("ORVANE-PIXEL-SHADER\nversion 1\nkernel ") + kernel + "\nconstants 4\n";
 }
 
-enum class GraphMode { Sharpen, Neighbours, Lookup, Late, MakesWhenPrepared };
+// LateWide: when prepared, the graph becomes the probe's copy followed by a wide blur, so its
+// reach is only known once it is prepared.
+// Clamped: input 1 is the effect's input through a clamping border, read beyond its edges.
+enum class GraphMode { Sharpen, Neighbours, Lookup, Late, MakesWhenPrepared, LateWide, Clamped };
 
 // What the probe builds and saw; reset by each test.
 struct GraphProbeLog {
@@ -140,12 +158,27 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
                          : mode == GraphMode::Neighbours ? "TestGraphBox3"
                                                          : "TestGraphLookup";
     if (mode == GraphMode::Late) kernel = "TestGraphBox3";
+    if (mode == GraphMode::LateWide) kernel = "TestGraphCounted";
+    if (mode == GraphMode::Clamped) kernel = "TestGraphShifted";
     if (mode == GraphMode::MakesWhenPrepared) kernel = "TestGraphMeet";
     const std::string d = GraphDescriptor(kernel);
     HRESULT hr = context->LoadPixelShader(kGraphProbeShader, reinterpret_cast<const BYTE*>(d.data()),
                                           static_cast<UINT32>(d.size()));
     if (FAILED(hr)) return hr;
     ID2D1TransformNode* self = static_cast<ID2D1DrawTransform*>(this);
+    if (mode == GraphMode::Clamped) {
+      hr = context->CreateEffect(CLSID_D2D1Border, &m_blur);
+      if (SUCCEEDED(hr)) hr = m_blur->SetValue(D2D1_BORDER_PROP_EDGE_MODE_X, D2D1_BORDER_EDGE_MODE_CLAMP);
+      if (SUCCEEDED(hr)) hr = m_blur->SetValue(D2D1_BORDER_PROP_EDGE_MODE_Y, D2D1_BORDER_EDGE_MODE_CLAMP);
+      if (SUCCEEDED(hr)) hr = context->CreateTransformNodeFromEffect(m_blur, &m_blurNode);
+      if (SUCCEEDED(hr)) hr = graph->AddNode(m_blurNode);
+      if (SUCCEEDED(hr)) hr = graph->AddNode(self);
+      if (SUCCEEDED(hr)) hr = graph->ConnectToEffectInput(0, m_blurNode, 0);
+      if (SUCCEEDED(hr)) hr = graph->ConnectToEffectInput(0, self, 0);
+      if (SUCCEEDED(hr)) hr = graph->ConnectNode(m_blurNode, self, 1);
+      if (SUCCEEDED(hr)) hr = graph->SetOutputNode(self);
+      return hr;
+    }
     if (mode == GraphMode::Sharpen) {
       hr = context->CreateEffect(CLSID_D2D1GaussianBlur, &m_blur);
       if (FAILED(hr)) return hr;
@@ -171,7 +204,8 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
           g_graphProbe.strides.empty() ? nullptr : g_graphProbe.strides.data(),
           static_cast<UINT32>(g_graphProbe.texels.size()), &m_texture);
     }
-    if (mode == GraphMode::Late) return S_OK;  // the graph is set when the effect is prepared
+    // The graph is set when the effect is prepared.
+    if (mode == GraphMode::Late || mode == GraphMode::LateWide) return S_OK;
     return graph->SetSingleTransformNode(self);
   }
   HRESULT STDMETHODCALLTYPE PrepareForRender(D2D1_CHANGE_TYPE) override {
@@ -181,18 +215,34 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
       HRESULT hr = m_graph->SetSingleTransformNode(static_cast<ID2D1DrawTransform*>(this));
       if (FAILED(hr)) return hr;
     }
+    if (g_graphProbe.mode == GraphMode::LateWide && !m_blurNode) {
+      HRESULT hr = m_context->CreateEffect(CLSID_D2D1GaussianBlur, &m_blur);
+      if (SUCCEEDED(hr)) hr = m_blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 8.0f);
+      if (SUCCEEDED(hr)) hr = m_context->CreateTransformNodeFromEffect(m_blur, &m_blurNode);
+      ID2D1TransformNode* self = static_cast<ID2D1DrawTransform*>(this);
+      if (SUCCEEDED(hr)) hr = m_graph->AddNode(self);
+      if (SUCCEEDED(hr)) hr = m_graph->AddNode(m_blurNode);
+      if (SUCCEEDED(hr)) hr = m_graph->ConnectToEffectInput(0, self, 0);
+      if (SUCCEEDED(hr)) hr = m_graph->ConnectNode(self, m_blurNode, 0);
+      if (SUCCEEDED(hr)) hr = m_graph->SetOutputNode(m_blurNode);
+      if (FAILED(hr)) return hr;
+    }
     if (!m_drawInfo) return S_OK;
     return m_drawInfo->SetPixelShaderConstantBuffer(reinterpret_cast<const BYTE*>(&g_graphProbe.amount), 4);
   }
   HRESULT STDMETHODCALLTYPE SetGraph(ID2D1TransformGraph*) override { return E_NOTIMPL; }
 
-  UINT32 STDMETHODCALLTYPE GetInputCount() const override { return g_graphProbe.mode == GraphMode::Sharpen ? 2 : 1; }
+  UINT32 STDMETHODCALLTYPE GetInputCount() const override {
+    return g_graphProbe.mode == GraphMode::Sharpen || g_graphProbe.mode == GraphMode::Clamped ? 2 : 1;
+  }
   HRESULT STDMETHODCALLTYPE MapOutputRectToInputRects(const D2D1_RECT_L* out, D2D1_RECT_L* in,
                                                       UINT32 count) const override {
     if (count != GetInputCount()) return E_INVALIDARG;
     const LONG reach = g_graphProbe.mode == GraphMode::Neighbours ? 1 : 0;
     for (UINT32 i = 0; i < count; ++i) {
       in[i] = D2D1_RECT_L{out->left - reach, out->top, out->right + reach, out->bottom};
+      if (g_graphProbe.mode == GraphMode::Clamped && i == 1)
+        in[i] = D2D1_RECT_L{out->left, out->top - 2, out->right + 3, out->bottom};
       g_graphProbe.asked[i] = in[i];
     }
     return S_OK;
@@ -498,6 +548,65 @@ TEST_F(EffectGraphTest, AGraphSetWhenPreparedGetsItsDrawInfoOnce) {
   DrawEffect(e, 3, 1);
   EXPECT_GE(g_graphProbe.prepares, 2);
   EXPECT_EQ(g_graphProbe.drawInfos, 1);  // the same single node set again changes nothing
+}
+
+// An effect made for one frame (as adjustment layers are) is drawn once: before the first drawing
+// asks its reach it is prepared, so the drawing is not cut into bands that each compute the
+// blur's rows around them again.
+TEST_F(EffectGraphTest, AFreshEffectWithAWideReachIsComputedOnce) {
+  const UINT32 w = 256, h = 300;
+  CComPtr<ID2D1Bitmap1> source = Pixels(w, h, Noise(w * h, 5));
+  g_graphProbe.mode = GraphMode::LateWide;
+  OrvaneD2DSetThreadCount(4);
+  CComPtr<ID2D1Effect> e;
+  ASSERT_EQ(Make(e), S_OK);
+  e->SetInput(0, source);
+  g_graphCountedRows = 0;
+  // Painted as a layer is, through an image brush: nothing asks the effect's size first.
+  CComPtr<ID2D1Image> output;
+  e->GetOutput(&output);
+  const D2D1_RECT_F whole{0, 0, static_cast<float>(w), static_cast<float>(h)};
+  D2D1_IMAGE_BRUSH_PROPERTIES props{whole, D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP,
+                                    D2D1_INTERPOLATION_MODE_LINEAR};
+  CComPtr<ID2D1ImageBrush> brush;
+  ASSERT_EQ(m_dc->CreateImageBrush(output, &props, nullptr, &brush), S_OK);
+  CComPtr<ID2D1Bitmap1> target = Target(w, h);
+  m_dc->BeginDraw();
+  m_dc->SetTarget(target);
+  m_dc->FillRectangle(&whole, brush);
+  EXPECT_HRESULT_SUCCEEDED(m_dc->EndDraw());
+  m_dc->SetTarget(nullptr);
+  EXPECT_EQ(g_graphCountedRows.load(), static_cast<int>(h));
+}
+
+// Past the picture's edges a clamping border repeats the edge pixels, whether the drawing copies
+// them out or looks its input up at clamped positions; on 1 and 4 threads, whole and in part.
+TEST_F(EffectGraphTest, AClampingBorderGivesItsReaderTheEdgePixelsBeyondTheEdges) {
+  const UINT32 w = 300, h = 240;
+  const std::vector<Bgra> px = Noise(w * h, 3);
+  CComPtr<ID2D1Bitmap1> source = Pixels(w, h, px);
+  g_graphProbe.mode = GraphMode::Clamped;
+  CComPtr<ID2D1Effect> e;
+  ASSERT_EQ(Make(e), S_OK);
+  e->SetInput(0, source);
+  for (UINT threads : {1u, 4u}) {
+    OrvaneD2DSetThreadCount(threads);
+    const std::vector<Bgra> out = DrawEffect(e, w, h);
+    int wrong = 0;
+    for (UINT32 y = 0; y < h; ++y)
+      for (UINT32 x = 0; x < w; ++x) {
+        const UINT32 sx = std::min(x + 3, w - 1), sy = y < 2 ? 0 : y - 2;
+        wrong += !NearBgra(out[y * w + x], px[sy * w + sx], 0);
+      }
+    EXPECT_EQ(wrong, 0) << threads << " threads";
+    // The right-hand part alone, drawn at the origin.
+    const D2D1_RECT_F part{200, 100, 300, 240};
+    const std::vector<Bgra> cut = DrawEffect(e, 100, 140, nullptr, &part);
+    wrong = 0;
+    for (UINT32 y = 0; y < 140; ++y)
+      for (UINT32 x = 0; x < 100; ++x) wrong += !NearBgra(cut[y * 100 + x], out[(y + 100) * w + x + 200], 0);
+    EXPECT_EQ(wrong, 0) << threads << " threads, part";
+  }
 }
 
 TEST_F(EffectGraphTest, WiringErrorsAreReportedAndAnUnwiredGraphDrawsNothing) {

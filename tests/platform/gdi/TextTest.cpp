@@ -367,3 +367,55 @@ TEST(Text, ThreadsDrawTextAtOnce) {
   EXPECT_TRUE(a);
   EXPECT_TRUE(b);
 }
+
+TEST(Text, ATextDrawnAgainKeepsItsFontScaleAndPlace) {
+  const std::u16string label = u"holiday clip 0001.mp4";
+  HFONT regular = Font(-13, u"Tahoma"), bold = Font(-13, u"Tahoma", FW_BOLD);
+  CCanvas c(200, 40);
+  // Measured again after another font and at another scale, each keeps its own width.
+  SelectObject(c.dc(), regular);
+  const LONG plain = Extent(c.dc(), label).cx;
+  SelectObject(c.dc(), bold);
+  EXPECT_GT(Extent(c.dc(), label).cx, plain);
+  SetMapMode(c.dc(), MM_ANISOTROPIC);
+  SetWindowExtEx(c.dc(), 1, 1, nullptr);
+  SetViewportExtEx(c.dc(), 2, 2, nullptr);
+  SelectObject(c.dc(), regular);
+  EXPECT_NEAR(Extent(c.dc(), label).cx, plain, 2);  // logical units of a font twice as large
+  SetMapMode(c.dc(), MM_TEXT);
+  EXPECT_EQ(Extent(c.dc(), label).cx, plain);
+  // Drawn at one place, at another, clipped and whole again: the same glyphs each time.
+  auto draw = [&](int x, int y, const RECT* clip) {
+    c.Fill(kWhite);
+    SelectClipRgn(c.dc(), nullptr);
+    if (clip) IntersectClipRect(c.dc(), clip->left, clip->top, clip->right, clip->bottom);
+    TextOutW(c.dc(), x, y, label.c_str(), (int)label.size());
+    std::string ink;
+    for (int yy = 0; yy < c.h(); ++yy)
+      for (int xx = 0; xx < c.w(); ++xx) ink += c.At(xx, yy) == kWhite ? '.' : '#';
+    return ink;
+  };
+  auto shifted = [&](const std::string& ink, int dx, int dy) {
+    std::string out(ink.size(), '.');
+    for (int yy = 0; yy < c.h(); ++yy)
+      for (int xx = 0; xx < c.w(); ++xx) {
+        const int sx = xx - dx, sy = yy - dy;
+        if (sx >= 0 && sy >= 0 && sx < c.w() && sy < c.h()) out[size_t(yy * c.w() + xx)] = ink[size_t(sy * c.w() + sx)];
+      }
+    return out;
+  };
+  const std::string first = draw(4, 4, nullptr);
+  ASSERT_NE(first.find('#'), std::string::npos);
+  EXPECT_EQ(draw(14, 12, nullptr), shifted(first, 10, 8));
+  const RECT left = {0, 0, 40, 40};
+  const std::string clipped = draw(4, 4, &left);
+  for (int yy = 0; yy < c.h(); ++yy)
+    for (int xx = 0; xx < c.w(); ++xx) {
+      const char expected = xx < 40 ? first[size_t(yy * c.w() + xx)] : '.';
+      ASSERT_EQ(clipped[size_t(yy * c.w() + xx)], expected) << xx << "," << yy;
+    }
+  EXPECT_EQ(draw(4, 4, nullptr), first);
+  SelectObject(c.dc(), GetStockObject(SYSTEM_FONT));
+  DeleteObject(regular);
+  DeleteObject(bold);
+}

@@ -8,6 +8,11 @@
 #include <fstream>
 #include <thread>
 
+#include <SDL.h>
+
+#include <functional>
+
+#include "Dbt.h"
 #include "Grabsound.h"
 #include "RecorderSettings.h"
 #include "Rpc.h"
@@ -366,6 +371,117 @@ TEST(Grabsound, InitAndWaitEdges) {
   ASSERT_TRUE(ReadWav(second.MicFile(), &b));
   EXPECT_EQ(a.Frames(), 0u);
   EXPECT_EQ(b.Frames(), 4800u);
+}
+
+// ---- Capture devices coming and going ----
+
+std::vector<std::pair<WPARAM, std::u16string>> g_deviceChanges;
+std::vector<UINT> g_waveMessages;
+
+LRESULT CALLBACK DeviceWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_DEVICECHANGE && lParam) {
+    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam);
+    if (header->dbch_devicetype == DBT_DEVTYP_DEVICEINTERFACE)
+      g_deviceChanges.emplace_back(wParam, reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_W*>(lParam)->dbcc_name);
+    return TRUE;
+  }
+  if (msg == MM_WIM_DATA || msg == MM_WIM_CLOSE) g_waveMessages.push_back(msg);
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// Handles this thread's messages until the condition holds (bounded in real time).
+bool PumpUntil(const std::function<bool()>& done) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  MSG msg;
+  while (!done() && std::chrono::steady_clock::now() < until) {
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
+// SDL's own hot-plug event, as its audio backend sends it when a capture device comes or goes.
+void SdlCaptureEvent(Uint32 type) {
+  SDL_Event e{};
+  e.type = type;
+  e.adevice.iscapture = 1;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+TEST(SoundDevices, CaptureDevicesComingAndGoingReachTheWindowsAndCloseTheirWaveInput) {
+  CTestTempFolder folder("sound-devices");
+  CTestToneDevice tone(folder.Path(), 1000);
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DeviceWindowProc;
+  wc.lpszClassName = u"SoundDeviceTest";
+  RegisterClassW(&wc);
+  HWND hwnd = CreateWindowExW(0, u"SoundDeviceTest", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  DEV_BROADCAST_DEVICEINTERFACE_W filter{};
+  filter.dbcc_size = sizeof filter;
+  filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+  HDEVNOTIFY notify =
+      RegisterDeviceNotificationW(hwnd, &filter, DEVICE_NOTIFY_WINDOW_HANDLE | DEVICE_NOTIFY_ALL_INTERFACE_CLASSES);
+  ASSERT_NE(notify, nullptr);
+  auto mics = DirectSoundList();
+  ASSERT_EQ(mics.size(), 2u);
+  RPC_WSTR text = nullptr;
+  ASSERT_EQ(UuidToStringW(&mics[1].guid, &text), RPC_S_OK);
+  const std::u16string guid = reinterpret_cast<const char16_t*>(text);
+  RpcStringFreeW(&text);
+
+  // The meter's wave input on the one microphone, a buffer queued.
+  WAVEFORMATEX format{WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
+  HWAVEIN wave = nullptr;
+  ASSERT_EQ(waveInOpen(&wave, WAVE_MAPPER, &format, (DWORD_PTR)hwnd, 0, CALLBACK_WINDOW), MMSYSERR_NOERROR);
+  std::vector<char> data(1 << 20);
+  WAVEHDR header{};
+  header.lpData = data.data();
+  header.dwBufferLength = (DWORD)data.size();  // never full within the test
+  ASSERT_EQ(waveInPrepareHeader(wave, &header, sizeof header), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveInAddBuffer(wave, &header, sizeof header), MMSYSERR_NOERROR);
+  ASSERT_EQ(waveInStart(wave), MMSYSERR_NOERROR);
+
+  // The machine loses its microphone: the windows hear of it with its GUID in the name, the
+  // wave input gives its buffer back and is closed, and nothing lists a microphone any more.
+  setenv("ORVANE_SOUND_CAPTURE", "none", 1);
+  SdlCaptureEvent(SDL_AUDIODEVICEREMOVED);
+  ASSERT_TRUE(PumpUntil([] { return !g_deviceChanges.empty() && g_waveMessages.size() >= 2; }));
+  EXPECT_EQ(g_deviceChanges[0].first, (WPARAM)DBT_DEVICEREMOVECOMPLETE);
+  EXPECT_NE(g_deviceChanges[0].second.find(u"{" + guid + u"}"), std::u16string::npos);
+  EXPECT_EQ(g_waveMessages, (std::vector<UINT>{MM_WIM_DATA, MM_WIM_CLOSE}));
+  EXPECT_TRUE(header.dwFlags & WHDR_DONE);
+  EXPECT_EQ(waveInAddBuffer(wave, &header, sizeof header), MMSYSERR_NODRIVER);
+  EXPECT_EQ(waveInGetNumDevs(), 0u);
+  EXPECT_TRUE(DirectSoundList().empty());
+  HWAVEIN none = nullptr;
+  EXPECT_EQ(waveInOpen(&none, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL), MMSYSERR_BADDEVICEID);
+  // The owner's own reset and close still work; the close is not told twice.
+  EXPECT_EQ(waveInReset(wave), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInUnprepareHeader(wave, &header, sizeof header), MMSYSERR_NOERROR);
+  EXPECT_EQ(waveInClose(wave), MMSYSERR_NOERROR);
+
+  // It comes back under the same GUID.
+  unsetenv("ORVANE_SOUND_CAPTURE");
+  g_deviceChanges.clear();
+  SdlCaptureEvent(SDL_AUDIODEVICEADDED);
+  ASSERT_TRUE(PumpUntil([] { return !g_deviceChanges.empty(); }));
+  EXPECT_EQ(g_deviceChanges[0].first, (WPARAM)DBT_DEVICEARRIVAL);
+  EXPECT_NE(g_deviceChanges[0].second.find(u"{" + guid + u"}"), std::u16string::npos);
+  EXPECT_EQ(g_waveMessages.size(), 2u);
+  // An event that changes nothing tells nothing: the next news is the next real change.
+  SdlCaptureEvent(SDL_AUDIODEVICEADDED);
+  setenv("ORVANE_SOUND_CAPTURE", "none", 1);
+  SdlCaptureEvent(SDL_AUDIODEVICEREMOVED);
+  ASSERT_TRUE(PumpUntil([] { return g_deviceChanges.size() > 1; }));
+  EXPECT_EQ(g_deviceChanges[1].first, (WPARAM)DBT_DEVICEREMOVECOMPLETE);
+  EXPECT_EQ(g_deviceChanges.size(), 2u);
+  unsetenv("ORVANE_SOUND_CAPTURE");
+
+  EXPECT_TRUE(UnregisterDeviceNotification(notify));
+  DestroyWindow(hwnd);
+  g_deviceChanges.clear();
+  g_waveMessages.clear();
 }
 
 }  // namespace

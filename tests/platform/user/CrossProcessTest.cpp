@@ -18,6 +18,9 @@
 #include <vector>
 
 #include "Dbt.h"
+#include "UserDevices.h"
+#include "UserTestDriver.h"
+#include "WtsApi32.h"
 #include "UserTestUtil.h"
 #include "Utf.h"
 
@@ -205,6 +208,71 @@ TEST(DeviceChange, MountAndUnmountReachTheRegisteredWindow) {
   UnregisterClassW(wc.lpszClassName, nullptr);
   unsetenv("ORVANE_MOUNT_TABLE");
   std::filesystem::remove_all(folder);
+}
+
+TEST(DeviceChange, InterfaceBroadcastsReachTheWindowsOfTheirClassAndWatchesHearOfThem) {
+  static std::vector<std::pair<HWND, std::u16string>> seen;
+  static std::vector<BOOL> watching;
+  seen.clear();
+  watching.clear();
+  UserAddDeviceWatch([](BOOL on) { watching.push_back(on); });
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    if (msg == WM_DEVICECHANGE && reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam)->dbch_devicetype ==
+                                      DBT_DEVTYP_DEVICEINTERFACE) {
+      EXPECT_EQ(wParam, (WPARAM)DBT_DEVICEARRIVAL);
+      seen.push_back({hwnd, reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_W*>(lParam)->dbcc_name});
+      return TRUE;
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  };
+  wc.lpszClassName = u"OrvaneInterfaceChangeTest";
+  RegisterClassW(&wc);
+  auto make = [&] {
+    return CreateWindowExW(0, wc.lpszClassName, u"", WS_OVERLAPPEDWINDOW, 0, 0, 50, 50, nullptr, nullptr, nullptr,
+                           nullptr);
+  };
+  HWND all = make(), cameras = make(), volumes = make();
+  DEV_BROADCAST_DEVICEINTERFACE filter{};
+  filter.dbcc_size = sizeof filter;
+  filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+  HDEVNOTIFY a = RegisterDeviceNotificationW(all, &filter, DEVICE_NOTIFY_WINDOW_HANDLE | DEVICE_NOTIFY_ALL_INTERFACE_CLASSES);
+  filter.dbcc_classguid = USER_DEVINTERFACE_VIDEO_CAMERA;
+  HDEVNOTIFY c = RegisterDeviceNotificationW(cameras, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
+  DEV_BROADCAST_VOLUME volume{};
+  volume.dbcv_size = sizeof volume;
+  volume.dbcv_devicetype = DBT_DEVTYP_VOLUME;
+  HDEVNOTIFY v = RegisterDeviceNotificationW(volumes, &volume, DEVICE_NOTIFY_WINDOW_HANDLE);
+  ASSERT_TRUE(a && c && v);
+  EXPECT_EQ(watching, std::vector<BOOL>{TRUE});  // once, for the first window of interfaces
+
+  CUserTestDriver::DeviceInterfaceChange(DBT_DEVICEARRIVAL, USER_DEVINTERFACE_AUDIO_CAPTURE, u"\\\\?\\mic");
+  CUserTestDriver::DeviceInterfaceChange(DBT_DEVICEARRIVAL, USER_DEVINTERFACE_VIDEO_CAMERA, u"\\\\?\\cam");
+  CUserTestDriver::PumpUntilIdle();
+  using Seen = std::vector<std::pair<HWND, std::u16string>>;
+  EXPECT_EQ(seen, (Seen{{all, u"\\\\?\\mic"}, {all, u"\\\\?\\cam"}, {cameras, u"\\\\?\\cam"}}));
+
+  EXPECT_TRUE(UnregisterDeviceNotification(a));
+  EXPECT_EQ(watching.size(), 1u);
+  EXPECT_TRUE(UnregisterDeviceNotification(c));
+  EXPECT_EQ(watching, (std::vector<BOOL>{TRUE, FALSE}));
+  EXPECT_TRUE(UnregisterDeviceNotification(v));
+  for (HWND h : {all, cameras, volumes}) DestroyWindow(h);
+  UnregisterClassW(wc.lpszClassName, nullptr);
+}
+
+TEST(SessionNotification, ARegistrationIsKeptForAWindowOfThisProcess) {
+  HWND hwnd = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_FALSE(WTSRegisterSessionNotification(hwnd, 7));
+  EXPECT_FALSE(WTSRegisterSessionNotification(nullptr, NOTIFY_FOR_ALL_SESSIONS));
+  EXPECT_FALSE(WTSUnRegisterSessionNotification(hwnd));
+  EXPECT_TRUE(WTSRegisterSessionNotification(hwnd, NOTIFY_FOR_ALL_SESSIONS));
+  EXPECT_TRUE(UserIsSessionNotificationRegistered(hwnd));
+  EXPECT_TRUE(WTSUnRegisterSessionNotification(hwnd));
+  EXPECT_FALSE(UserIsSessionNotificationRegistered(hwnd));
+  EXPECT_TRUE(WTSRegisterSessionNotification(hwnd, NOTIFY_FOR_THIS_SESSION));
+  DestroyWindow(hwnd);  // the registration goes with the window
+  EXPECT_FALSE(UserIsSessionNotificationRegistered(hwnd));
 }
 
 TEST(CrashMessageDeathTest, AMessageBoxInTheCrashFilterIsShownByTheHelperProcess) {

@@ -88,9 +88,9 @@ class MXComboBoxTest : public ::testing::Test {
   }
   // Made as the program's pages make their boxes.
   void Make(CMXComboBox& box, std::vector<const char16_t*> items, bool readOnly = true, int x = 20, int y = 20,
-            int w = 160) {
+            int w = 160, DWORD kind = CBS_DROPDOWN) {
     box.SetArrowImage(m_strip, SIZE{48, 16}, 3, TRUE);
-    ASSERT_TRUE(box.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_DROPDOWN | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
+    ASSERT_TRUE(box.Create(WS_CHILD | WS_VISIBLE | WS_VSCROLL | kind | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS,
                            CRect(x, y, x + w, y + 200), &m_parent, 700));
     if (readOnly) box.SetReadOnly();
     box.SetBkColor(RGB(0x20, 0x2B, 0x32));
@@ -205,6 +205,31 @@ TEST_F(MXComboBoxTest, ReadOnlyBoxTogglesOnAnyClickAndShowsTheChoice) {
   EXPECT_EQ(box.GetCurSel(), 1);
   EXPECT_EQ(m_parent.m_codes, (std::vector<int>{CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
   EXPECT_FALSE(box.GetHover());  // the closed list cleared it
+}
+
+TEST_F(MXComboBoxTest, ADropDownListShowsItsChoiceAndOpensOnAnyClick) {
+  CTestClock clock;
+  CMXComboBox box;
+  Make(box, {u"Encoder one", u"Encoder two"}, true, 20, 20, 160, CBS_DROPDOWNLIST);
+  ASSERT_EQ(box.GetEditPart().m_hWnd, nullptr);  // nothing to take over but the list
+  EXPECT_TRUE(box.IsSelector());
+  box.SetCurSel(1);
+  box.UpdateWindow();
+  CRect rc;
+  box.GetClientRect(&rc);
+  EXPECT_EQ(box.GetArrowRect().left, rc.right - 24);
+  EXPECT_EQ(CUserTestDriver::Pixel(box.m_hWnd, rc.right - 8, rc.Height() / 2), 0xFF0000FFu);
+  const DWORD bk = Argb(RGB(0x20, 0x2B, 0x32));
+  int textPixels = 0;
+  for (int x = 4; x < 80; ++x)
+    for (int y = 4; y < rc.bottom - 4; ++y)
+      if (CUserTestDriver::Pixel(box.m_hWnd, x, y) != bk) ++textPixels;
+  EXPECT_GT(textPixels, 20);  // the chosen item's text
+  Click(Screen(box, 10, 14));
+  EXPECT_TRUE(box.GetDroppedState());
+  CUserTestDriver::PumpFor(600);
+  Click(Screen(box, 10, 14));
+  EXPECT_FALSE(box.GetDroppedState());
 }
 
 TEST_F(MXComboBoxTest, EditableBoxOpensOnlyFromTheArrow) {

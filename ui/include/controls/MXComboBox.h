@@ -1,7 +1,8 @@
 // CMXComboBox: the dark-skinned drop-down selector. A standard combo box (drop-down, owner-drawn
 // fixed items with strings) whose three windows are taken over: the box paints its background,
-// current item, skinned arrow and border; its hidden, read-only edit makes it a selector; its
-// drop-down list paints its own items (with icons from the box's CComboboxDataManager) and frame.
+// current item, skinned arrow and border; its hidden, read-only edit makes it a selector (a
+// drop-down list, which has no edit, always is one); its drop-down list paints its own items
+// (with icons from the box's CComboboxDataManager) and frame.
 //
 // Tells its parent: WM_MX_COMBO_ITEM_RBUTTONUP (posted; wParam = the drop-down item under a right
 // button release, -1 over none), and the ordinary CBN_ notifications.
@@ -36,6 +37,8 @@ class CMXComboBox : public CComboBox {
   void ClearItemData();
   // Point in client coordinates.
   BOOL HitArrowArea(CPoint point) const;
+  // The box shows its current item itself: a read-only edit, or a drop-down list (no edit).
+  BOOL IsSelector() const;
   void AdjustDroppedWidth();
 
   void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
@@ -53,6 +56,7 @@ class CMXComboBox : public CComboBox {
   void PreSubclassWindow() override;
   void TakeOverParts();
   void RedrawBox();
+  void SizeList();
 
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg BOOL OnEraseBkgnd(CDC* pDC);

@@ -13,6 +13,7 @@
 
 #include "CheckButton.h"
 #include "DimensionPreset.h"
+#include "DimensionSizeFields.h"
 #include "MXComboBox.h"
 #include "MXGroupBox.h"
 #include "MXStatic.h"
@@ -37,10 +38,10 @@ class CCanvasSettingOptionDlg : public COptionPage {
   void SaveToOptions() override { Apply(); }
   void OnResetToDefault() override { RestoreDefaults(); }
 
-  const std::vector<DimensionPreset>& GetPresets() const { return m_presets; }
-  int GetWidth() const { return m_width; }
-  int GetHeight() const { return m_height; }
-  int GetLockRatio() const { return m_lockRatio; }
+  const std::vector<DimensionPreset>& GetPresets() const { return m_size.m_presets; }
+  int GetWidth() const { return m_size.m_width; }
+  int GetHeight() const { return m_size.m_height; }
+  int GetLockRatio() const { return m_size.m_lockRatio; }
   CMXComboBox& GetPresetCombo() { return m_comboPreset; }
   CXTPEdit& GetWidthEdit() { return m_editWidth; }
   CXTPEdit& GetHeightEdit() { return m_editHeight; }
@@ -55,19 +56,6 @@ class CCanvasSettingOptionDlg : public COptionPage {
 
   void InitControls();
   void LoadValues();
-  // Selects the preset, shows the size and, for "Custom", takes the lock flag.
-  void ShowStoredValues(int preset, int width, int height, int lock);
-  // The selected list entry (the first when none is selected).
-  const DimensionPreset* SelectedPreset() const;
-  void SelectPreset(int id);
-  // Enables the size controls and shows the lock for "Custom"; otherwise disables and hides them.
-  void ShowCustomState(bool bCustom);
-  // The edits show the two values; copies, because each edit's change notification reads both.
-  void ShowSize(int width, int height);
-  // Recomputes the other side of a locked change of one side; both sides fall back to the last
-  // accepted values when the result leaves the bounds. Then the values count as accepted.
-  void AcceptSize(bool bHeightChanged, bool bRecompute);
-  void RefreshTip(CXTPEdit& edit);
   void LeaveEdit(UINT nID);
   void Layout();
 
@@ -92,13 +80,7 @@ class CCanvasSettingOptionDlg : public COptionPage {
   CXTPSpinButtonCtrl m_spinHeight;
   CCheckButton m_btnLock;
 
-  std::vector<DimensionPreset> m_presets;
-  int m_width = 0, m_height = 0;
-  int m_prevWidth = 0, m_prevHeight = 0;
-  int m_lockRatio = 0;
-  double m_ratio = 1.0;
-  int m_widthTyped = 0, m_heightTyped = 0;
-  int m_invalid = 0;
+  CDimensionSizeFields m_size{m_comboPreset, m_editWidth, m_editHeight, m_spinWidth, m_spinHeight, m_btnLock};
   // Kept from the layout for the bracket beside the lock.
   int m_widthRowTop = 0, m_heightRowBottom = 0, m_spinRight = 0;
 };

@@ -113,9 +113,14 @@ BOOL CMXComboBox::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CMXComboBox::RedrawBox() { RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW); }
 
+BOOL CMXComboBox::IsSelector() const {
+  if (m_edit.m_hWnd != nullptr) return (m_edit.GetStyle() & ES_READONLY) != 0;
+  return (GetStyle() & CBS_DROPDOWNLIST) == CBS_DROPDOWNLIST;  // no edit: always a selector
+}
+
 void CMXComboBox::OnSize(UINT nType, int cx, int cy) {
   CComboBox::OnSize(nType, cx, cy);
-  if (m_edit.m_hWnd == nullptr || m_hArrowBitmap == nullptr) return;
+  if (m_hArrowBitmap == nullptr) return;
   const int count = std::max(1, m_nArrowStateCount);
   if (m_bArrowHorizontal) {
     m_nArrowWidth = m_szArrowImage.cx / count;
@@ -126,6 +131,10 @@ void CMXComboBox::OnSize(UINT nType, int cx, int cy) {
   }
   CRect rcClient;
   GetClientRect(&rcClient);
+  const int left = rcClient.right - m_nArrowWidth - 2 * CDpiScale::ScaleX(4);
+  m_rcArrow = RECT{left, rcClient.top, left + CDpiScale::ScaleX(4) + m_nArrowWidth, rcClient.bottom};
+  SizeList();
+  if (m_edit.m_hWnd == nullptr) return;  // a drop-down list has no edit to place
   // The hidden edit: centred on one text line, ending before the arrow.
   CRect rcEdit;
   m_edit.GetWindowRect(&rcEdit);
@@ -142,10 +151,9 @@ void CMXComboBox::OnSize(UINT nType, int cx, int cy) {
   rcEdit.bottom -= shrink;
   rcEdit.right = rcClient.right - m_nArrowWidth - 2;
   m_edit.MoveWindow(&rcEdit, FALSE);
+}
 
-  const int left = rcClient.right - m_nArrowWidth - 2 * CDpiScale::ScaleX(4);
-  m_rcArrow = RECT{left, rcClient.top, left + CDpiScale::ScaleX(4) + m_nArrowWidth, rcClient.bottom};
-
+void CMXComboBox::SizeList() {
   // Seven rows, whatever the item count.
   if (m_listBox.m_hWnd != nullptr) {
     CRect rcList;
@@ -167,11 +175,10 @@ BOOL CMXComboBox::HitArrowArea(CPoint point) const {
 
 void CMXComboBox::OnLButtonDown(UINT, CPoint point) {
   SetFocus();
-  if (m_edit.m_hWnd == nullptr) return;
-  const BOOL readOnly = (m_edit.GetStyle() & ES_READONLY) != 0;
+  const BOOL readOnly = IsSelector();
   if (readOnly || HitArrowArea(point)) {
     SendMessage(CB_SHOWDROPDOWN, GetDroppedState() ? FALSE : TRUE, 0);
-    if (readOnly) {
+    if (readOnly && m_edit.m_hWnd != nullptr) {
       m_edit.SendMessage(EM_SETSEL, 0, 0);
       m_edit.SendMessage(EM_SCROLLCARET, 0, 0);
     }
@@ -323,7 +330,7 @@ void CMXComboBox::OnPaint() {
     ::DeleteDC(src);
   }
 
-  if (m_edit.m_hWnd != nullptr && (m_edit.GetStyle() & ES_READONLY)) {
+  if (IsSelector()) {
     const int current = GetCurSel();
     const BOOL icons = m_pItemData->m_bShowIcons;
     if (icons && current >= 0) {

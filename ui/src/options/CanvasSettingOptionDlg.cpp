@@ -19,25 +19,6 @@ const int kSizeIds[2] = {kWidthEditId, kHeightEditId};
 
 CString DimensionText(LPCWSTR key, LPCWSTR def) { return COptionPageHelper::LoadText(u"DimensionDlg", key, def); }
 
-int ClampSize(int v) {
-  return std::clamp(v, (int)CCanvasSettingOptionDlg::kMinSize, (int)CCanvasSettingOptionDlg::kMaxSize);
-}
-
-bool InBounds(double v) {
-  return v >= static_cast<double>(CCanvasSettingOptionDlg::kMinSize) &&
-         v <= static_cast<double>(CCanvasSettingOptionDlg::kMaxSize);
-}
-
-// The translated text only supplies the wording: the bounds are filled in without using it as a
-// format.
-CString BoundsTip() {
-  LPCWSTR def = u"Please enter a number between %d and %d";
-  CString lower, upper;
-  lower.Format(u"%d", (int)CCanvasSettingOptionDlg::kMinSize);
-  upper.Format(u"%d", (int)CCanvasSettingOptionDlg::kMaxSize);
-  return COptionPageHelper::FillNumbers(DimensionText(u"IDS_DIMENSION_TOOLTIP", def), def, lower, upper);
-}
-
 // Runs f on the canvas group under its lock; nothing without the store.
 template <class F>
 void WithCanvasOptions(F f) {
@@ -105,43 +86,18 @@ void CCanvasSettingOptionDlg::InitControls() {
     label->SetTextColors(GetSkinColorDialogText(), RGB(255, 255, 255));
     label->SetTextFont(SkinFontArial14);
   }
-  for (CXTPEdit* edit : {&m_editWidth, &m_editHeight}) {
-    edit->SetTheme(xtpControlThemeVisualStudio2015);
-    edit->SetFont(SkinFontArial14);
-  }
-  m_spinWidth.SetBuddy(&m_editWidth);
-  m_spinHeight.SetBuddy(&m_editHeight);
-  for (CXTPSpinButtonCtrl* spin : {&m_spinWidth, &m_spinHeight}) {
-    spin->SetTheme(xtpControlThemeVisualStudio2015);
-    spin->SetRange((short)kMinSize, (short)kMaxSize);
-  }
-  SKINIMAGE* arrow = GetSkinImageComboBoxArrow();
-  m_comboPreset.SetArrowImage(arrow->bitmap, arrow->GetSize(), arrow->stateCount, arrow->horizontal);
-  m_comboPreset.SetBkColor(GetSkinColorButtonBk());
-  m_comboPreset.SetTextFont(SkinFontArial14);
-  m_comboPreset.SetItemHeight(SY(22));
-  m_comboPreset.SendMessage(CB_SETITEMHEIGHT, (WPARAM)-1, SY(22) - 6);
-  m_comboPreset.SetReadOnly();
-  SKINIMAGE* lockImage = GetSkinImageCanvasOptionLock();
-  m_btnLock.SetImage(lockImage->bitmap, lockImage->GetSize(), lockImage->stateCount, lockImage->horizontal,
-                     GetSkinColorGroupBoxBk(), u"", 0);
-  m_btnLock.ShowWindow(SW_HIDE);
+  m_size.InitControls();
 }
 
 void CCanvasSettingOptionDlg::LoadValues() {
-  m_presets = {GetDimensionPreset(1), GetDimensionPreset(2), GetDimensionPreset(3),
-               {kPresetCustom, DimensionText(u"IDS_DIMENSION_CUSTOM", u"Custom"), 0, 0}};
-  for (int i = 0; i < (int)m_presets.size(); ++i) {
-    m_comboPreset.InsertString(i, m_presets[i].name);
-    m_comboPreset.SetItemHeight(i, SY(22));
-  }
+  m_size.FillPresets();
   StoredValues stored;
   WithCanvasOptions([&](CCanvasOptions& canvas) {
     stored = {canvas.GetDimensionPreset(), canvas.GetWidth(), canvas.GetHeight(), canvas.GetLockRatio()};
   });
-  ShowStoredValues(stored.preset, stored.width, stored.height, stored.lock);
-  m_prevWidth = m_width;
-  m_prevHeight = m_height;
+  m_size.ShowStoredValues(stored.preset, stored.width, stored.height, stored.lock);
+  m_size.m_prevWidth = m_size.m_width;
+  m_size.m_prevHeight = m_size.m_height;
 }
 
 void CCanvasSettingOptionDlg::RestoreDefaults() {
@@ -151,33 +107,18 @@ void CCanvasSettingOptionDlg::RestoreDefaults() {
     stored = {canvas.GetDimensionPreset(), canvas.GetWidth(), canvas.GetHeight(), canvas.GetLockRatio()};
   });
   // The list is not rebuilt, and the last accepted values stay.
-  if (m_hWnd != nullptr) ShowStoredValues(stored.preset, stored.width, stored.height, stored.lock);
-}
-
-void CCanvasSettingOptionDlg::ShowStoredValues(int preset, int width, int height, int lock) {
-  SelectPreset(preset);
-  m_width = width;
-  m_height = height;
-  ShowSize(width, height);
-  bool custom = SelectedPreset()->id == kPresetCustom;
-  ShowCustomState(custom);
-  if (!custom) return;
-  m_lockRatio = lock;
-  if (m_lockRatio != 0) {
-    m_ratio = (double)m_width / m_height;
-    m_btnLock.SetChecked(TRUE);
-  }
+  if (m_hWnd != nullptr) m_size.ShowStoredValues(stored.preset, stored.width, stored.height, stored.lock);
 }
 
 void CCanvasSettingOptionDlg::Apply() {
   if (m_hWnd == nullptr) return;
-  const DimensionPreset entry = *SelectedPreset();
+  const DimensionPreset entry = *m_size.SelectedPreset();
   WithCanvasOptions([&](CCanvasOptions& canvas) {
     canvas.SetDimensionPreset(entry.id);
     if (entry.id == kPresetCustom) {
-      canvas.SetWidth(m_width);
-      canvas.SetHeight(m_height);
-      canvas.SetLockRatio(m_lockRatio);
+      canvas.SetWidth(m_size.m_width);
+      canvas.SetHeight(m_size.m_height);
+      canvas.SetLockRatio(m_size.m_lockRatio);
     } else {
       canvas.SetWidth(entry.width);
       canvas.SetHeight(entry.height);
@@ -185,136 +126,34 @@ void CCanvasSettingOptionDlg::Apply() {
   });
 }
 
-const DimensionPreset* CCanvasSettingOptionDlg::SelectedPreset() const {
-  int index = m_comboPreset.GetCurSel();
-  if (index < 0 || index >= (int)m_presets.size()) index = 0;
-  return &m_presets[index];
-}
-
-void CCanvasSettingOptionDlg::SelectPreset(int id) {
-  int index = 0;
-  for (int i = 0; i < (int)m_presets.size(); ++i)
-    if (m_presets[i].id == id) {
-      index = i;
-      break;
-    }
-  m_comboPreset.SetCurSel(index);
-}
-
-void CCanvasSettingOptionDlg::ShowCustomState(bool bCustom) {
-  for (CWnd* wnd : std::initializer_list<CWnd*>{&m_editWidth, &m_editHeight, &m_spinWidth, &m_spinHeight})
-    wnd->EnableWindow(bCustom);
-  m_btnLock.ShowWindow(bCustom ? SW_SHOW : SW_HIDE);
-}
-
-void CCanvasSettingOptionDlg::ShowSize(int width, int height) {
-  CString text;
-  text.Format(u"%d", width);
-  m_editWidth.SetWindowText(text);
-  text.Format(u"%d", height);
-  m_editHeight.SetWindowText(text);
-  // Text set here is not the user's typing.
-  m_widthTyped = m_heightTyped = 0;
-}
-
-void CCanvasSettingOptionDlg::AcceptSize(bool bHeightChanged, bool bRecompute) {
-  if (bRecompute) {
-    // In double, so that a ratio from a zero side cannot overflow the conversion.
-    double other = bHeightChanged ? std::trunc(m_height * m_ratio) : std::trunc(m_width / m_ratio);
-    if (!InBounds(other)) {
-      m_width = m_prevWidth;
-      m_height = m_prevHeight;
-    } else if (bHeightChanged) {
-      m_width = (int)other;
-    } else {
-      m_height = (int)other;
-    }
-  }
-  m_prevWidth = m_width;
-  m_prevHeight = m_height;
-  ShowSize(m_width, m_height);
-}
-
 void CCanvasSettingOptionDlg::OnPresetChanged() {
-  const DimensionPreset entry = *SelectedPreset();
+  const DimensionPreset entry = *m_size.SelectedPreset();
   if (entry.id == kPresetCustom) {
-    ShowCustomState(true);
-    if (m_lockRatio != 0) {
+    m_size.ShowCustomState(true);
+    if (m_size.m_lockRatio != 0) {
       m_btnLock.SetChecked(TRUE);
-      m_ratio = (double)m_width / m_height;
+      m_size.m_ratio = (double)m_size.m_width / m_size.m_height;
     }
   } else {
-    ShowSize(entry.width, entry.height);
-    ShowCustomState(false);
+    m_size.ShowSize(entry.width, entry.height);
+    m_size.ShowCustomState(false);
   }
   Invalidate(FALSE);
 }
 
-void CCanvasSettingOptionDlg::OnLockClicked() {
-  if (!m_btnLock.IsWindowVisible()) return;
-  if (m_lockRatio != 0) {
-    m_lockRatio = 0;
-    m_ratio = 1.0;
-  } else {
-    m_lockRatio = 1;
-    m_ratio = (double)m_width / m_height;
-  }
-}
+void CCanvasSettingOptionDlg::OnLockClicked() { m_size.ToggleLock(); }
 
 void CCanvasSettingOptionDlg::OnSpinDelta(UINT nID, NMHDR* pNMHDR, LRESULT* pResult) {
   *pResult = 1;  // the page sets the edit itself; the spin's own position plays no part
-  bool heightStep = nID == (UINT)kHeightSpinId;
-  int delta = reinterpret_cast<NMUPDOWN*>(pNMHDR)->iDelta;
-  int& value = heightStep ? m_height : m_width;
-  if ((delta > 0 && value >= kMaxSize) || (delta < 0 && value <= kMinSize)) return;
-  value = ClampSize(value + delta);
-  AcceptSize(heightStep, m_lockRatio != 0);
+  m_size.Step(nID == (UINT)kHeightSpinId, reinterpret_cast<NMUPDOWN*>(pNMHDR)->iDelta);
 }
 
-void CCanvasSettingOptionDlg::OnEditChanged(UINT nID) {
-  CXTPEdit& edit = nID == (UINT)kWidthEditId ? m_editWidth : m_editHeight;
-  if (edit.m_hWnd == nullptr) return;
-  CString text;
-  edit.GetWindowText(text);
-  if (!text.IsEmpty()) {
-    CString other;
-    (nID == (UINT)kWidthEditId ? m_editHeight : m_editWidth).GetWindowText(other);
-    int value = _wtoi(text);
-    if (nID == (UINT)kWidthEditId) {
-      m_width = value;
-      m_height = _wtoi(other);
-      m_widthTyped = 1;
-    } else {
-      m_height = value;
-      m_width = _wtoi(other);
-      m_heightTyped = 1;
-    }
-    m_invalid = value < kMinSize || value > kMaxSize;
-  }
-  RefreshTip(edit);
-}
+void CCanvasSettingOptionDlg::OnEditChanged(UINT nID) { m_size.ReadTyped(nID == (UINT)kWidthEditId); }
 
 void CCanvasSettingOptionDlg::OnEditLeft(UINT nID) { LeaveEdit(nID); }
 
-void CCanvasSettingOptionDlg::LeaveEdit(UINT nID) {
-  bool heightEdit = nID == (UINT)kHeightEditId;
-  CXTPEdit& edit = heightEdit ? m_editHeight : m_editWidth;
-  if (edit.m_hWnd == nullptr) return;
-  CString text;
-  edit.GetWindowText(text);
-  (heightEdit ? m_height : m_width) = ClampSize(_wtoi(text));
-  AcceptSize(heightEdit, m_lockRatio != 0 && (heightEdit ? m_heightTyped : m_widthTyped) != 0);
-  m_invalid = 0;
-  COptionPageHelper::HideEditTip();
-}
-
-void CCanvasSettingOptionDlg::RefreshTip(CXTPEdit& edit) {
-  if (edit.m_hWnd == nullptr) return;
-  if (m_invalid != 0)
-    COptionPageHelper::ShowEditTip(&edit, BoundsTip());
-  else
-    COptionPageHelper::HideEditTip();
-}
+// The other side truncated, as the page has always done.
+void CCanvasSettingOptionDlg::LeaveEdit(UINT nID) { m_size.Leave(nID == (UINT)kHeightEditId, false); }
 
 BOOL CCanvasSettingOptionDlg::PreTranslateMessage(MSG* pMsg) {
   if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE) return FALSE;
