@@ -182,6 +182,34 @@ TEST_F(PreviewDialogs, ToolbarTimesAndSlide) {
   EXPECT_EQ(r.bottom, 600);  // the bottom edge stays
 }
 
+// Without the transition library (the manager and the timer are made) the toolbar has no
+// animation: Slide leaves it where it is, and closing releases what was made.
+TEST_F(PreviewDialogs, ToolbarWithoutTheAnimationLibraryStaysPut) {
+  // The library is stateless: one instance, kept for the process, serves the class again after.
+  static IUnknown* library = nullptr;
+  if (!library) {
+    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_UIAnimationTransitionLibrary, nullptr, CLSCTX_INPROC_SERVER,
+                                           IID_IUnknown, reinterpret_cast<void**>(&library))));
+  }
+  ComUnregisterInProcClass(CLSID_UIAnimationTransitionLibrary);
+  struct Restore {
+    ~Restore() {
+      ComRegisterInProcClass(CLSID_UIAnimationTransitionLibrary,
+                             [](REFIID riid, void** ppv) { return library->QueryInterface(riid, ppv); });
+    }
+  } restore;
+  {
+    CPreviewToolbar toolbar(90);
+    ASSERT_TRUE(toolbar.Create(WS_CHILD | WS_VISIBLE, CRect(0, 550, 600, 600), &m_frame, 2100));
+    EXPECT_FALSE(toolbar.HasAnimation());
+    toolbar.Slide(1);
+    CUserTestDriver::PumpFor(800);
+    CRect r;
+    toolbar.GetWindowRect(&r);
+    EXPECT_EQ(r.Height(), 50);
+  }
+}
+
 TEST_F(PreviewDialogs, VideoFromTheBinTakesSpaceFullScreenAndTheMouse) {
   CPreviewDialog* found = PreviewFromBin(PreviewDialogMedia().video, 1, 64, 48, 0.5);
   auto* dialog = dynamic_cast<CPreviewVideoDialog*>(found);
