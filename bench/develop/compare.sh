@@ -5,12 +5,30 @@
 # rounds that take turns, with the machine's load before each round. A peer that is not
 # installed is left out. Peers' times are whole commands (their start-up and TIFF writing
 # included); ours are in-process (decode, develop) without writing a file.
+# The JPEG case (BM_DecodeAndDevelopJpeg: straighten by 3 degrees, crop, exposure and contrast)
+# runs beside vips doing the same steps on the same file: "vips similarity --angle 3", "vips crop"
+# to the middle 80 % each way and "vips maplut" with a tone table, each step a command writing
+# its picture uncompressed (.v) to memory, the three timed together with VIPS_CONCURRENCY and the
+# CPU mask set to the thread count.
 set -euo pipefail
 bin=${1:-build/bin/bench_develop}
 rounds=${ROUNDS:-2}
 dir=$(mktemp -d "${TMPDIR:-/dev/shm}/orvane-develop-bench.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 "$bin" --write "$dir/bench.dng"
+"$bin" --write-jpeg "$dir/bench.jpg"
+if command -v vips >/dev/null; then
+  # The tone table: levels raised and stretched, as exposure and contrast do.
+  vips identity "$dir/identity.v"
+  vips linear --uchar -- "$dir/identity.v" "$dir/lut.v" 1.25 -20
+fi
+vips_steps() {
+  vips similarity "$dir/bench.jpg" "$dir/turned.v" --angle 3 &&
+    local w h &&
+    w=$(vipsheader -f width "$dir/turned.v") && h=$(vipsheader -f height "$dir/turned.v") &&
+    vips crop "$dir/turned.v" "$dir/cropped.v" $((w / 10)) $((h / 10)) $((w * 8 / 10)) $((h * 8 / 10)) &&
+    vips maplut "$dir/cropped.v" "$dir/toned.v" "$dir/lut.v"
+}
 best() {
   local b=999999 start end ms
   for _ in 1 2; do
@@ -28,6 +46,11 @@ for round in $(seq "$rounds"); do
   "$bin" --benchmark_min_time=1 --benchmark_format=console 2>/dev/null | grep -E '^BM_'
   for threads in 1 8; do
     mask=$(cpus "$threads")
+    if command -v vips >/dev/null; then
+      echo "vips similarity+crop+maplut/$threads: $(VIPS_CONCURRENCY=$threads best taskset -c "$mask" \
+        bash -c "$(declare -f vips_steps); dir=$dir; vips_steps")"
+      rm -f "$dir"/turned.v "$dir"/cropped.v "$dir"/toned.v
+    fi
     if command -v dcraw_emu >/dev/null; then
       echo "dcraw_emu -T -q 3/$threads: $(OMP_NUM_THREADS=$threads best taskset -c "$mask" dcraw_emu -T -q 3 \
         -Z "$dir/dcraw.tiff" "$dir/bench.dng")"

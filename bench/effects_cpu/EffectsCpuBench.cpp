@@ -2,7 +2,8 @@
 // 1 and 8 threads: the local minimum and maximum level maps (one median pass of radius 20 each,
 // two threads) beside erode and dilate with a 41 x 41 square; the variable blur at full mask and
 // radius 10 (one horizontal and one vertical box pass) beside boxFilter 21 x 21; local contrast
-// enhancement (level maps of radii 2000 and 400 and the apply stage) beside detailEnhance.
+// enhancement (level maps of radii 2000 and 400 and the apply stage) beside detailEnhance, and
+// the same on a 1920 x 1080 frame.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -24,22 +25,30 @@ namespace {
 
 constexpr int kW = 6000, kH = 4000;
 
-CDIBHandle& Photo() {
-  static CDIBHandle* photo = [] {
-    CDIBFactory::CreateInstance();
-    auto* h = new CDIBHandle();
-    CDIBFactory::GetInstance()->GetDIB(*h, kW, kH, 24);
-    for (int y = 0; y < kH; ++y) {
-      BYTE* row = (*h)->GetScanLine(y);
-      uint32_t v = uint32_t(y) * 2654435761u;
-      for (int i = 0; i < kW * 3; ++i) {
-        v = v * 1664525u + 1013904223u;
-        row[i] = BYTE((i / 3 + 2 * y) / 24 + (v >> 28));
-      }
+CDIBHandle* MakePhoto(int width, int height) {
+  CDIBFactory::CreateInstance();
+  auto* h = new CDIBHandle();
+  CDIBFactory::GetInstance()->GetDIB(*h, width, height, 24);
+  for (int y = 0; y < height; ++y) {
+    BYTE* row = (*h)->GetScanLine(y);
+    uint32_t v = uint32_t(y) * 2654435761u;
+    for (int i = 0; i < width * 3; ++i) {
+      v = v * 1664525u + 1013904223u;
+      row[i] = BYTE((i / 3 + 2 * y) / 24 + (v >> 28));
     }
-    return h;
-  }();
+  }
+  return h;
+}
+
+CDIBHandle& Photo() {
+  static CDIBHandle* photo = MakePhoto(kW, kH);
   return *photo;
+}
+
+// A 1920 x 1080 frame of the same kind, for local contrast at video size.
+CDIBHandle& Frame1080() {
+  static CDIBHandle* frame = MakePhoto(1920, 1080);
+  return *frame;
 }
 
 CDIBHandle& FullMask() {
@@ -86,9 +95,8 @@ void BM_VariableBlurBoxPasses(benchmark::State& state) {
   for (auto _ : state) run();
 }
 
-void BM_LocalContrast(benchmark::State& state) {
+void RunLocalContrast(benchmark::State& state, CDIBHandle& source) {
   SetThreads(state);
-  CDIBHandle& source = Photo();
   auto run = [&] {
     CLocalContrastEnhancement lce;
     LocalContrastParams p;
@@ -102,6 +110,9 @@ void BM_LocalContrast(benchmark::State& state) {
   run();
   for (auto _ : state) run();
 }
+
+void BM_LocalContrast(benchmark::State& state) { RunLocalContrast(state, Photo()); }
+void BM_LocalContrast1080(benchmark::State& state) { RunLocalContrast(state, Frame1080()); }
 
 #ifdef ORVANE_BENCH_OPENCV
 cv::Mat PhotoMat() {
@@ -143,6 +154,7 @@ void BM_OpenCVDetailEnhance(benchmark::State& state) {
 BENCHMARK(BM_LocalMinMax)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VariableBlurBoxPasses)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LocalContrast)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LocalContrast1080)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef ORVANE_BENCH_OPENCV
 BENCHMARK(BM_OpenCVErodeDilate)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenCVBoxFilter)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();

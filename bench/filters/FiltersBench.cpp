@@ -1,15 +1,18 @@
-// A 6000 x 4000 24-bit photo through the CPU filters beside OpenCV on the same pixels, each at 1 and
-// 8 threads: Gaussian blur radius 10 (OpenCV GaussianBlur with the deviation the radius gives on the
-// GPU route, r / 3), resampling to 1920 x 1080 with Lanczos3 (OpenCV resize INTER_LANCZOS4) and the
-// high-quality scaler (method 7), and rotation by 3 degrees into the bounding box, bicubic (OpenCV
-// warpAffine INTER_CUBIC to the same size), the unsharp mask (OpenCV blur and weighted sum), the
-// 3 x 3 median (OpenCV medianBlur) and cubic lens distortion (OpenCV remap with the same map). `bench_filters --write <file.ppm>` writes the picture for the
-// vips half of compare.sh.
+// A 6000 x 4000 24-bit photo through the CPU filters beside OpenCV and libvips on the same pixels,
+// each at 1 and 8 threads: Gaussian blur radius 10 (GaussianBlur and vips gaussblur with the
+// deviation the radius gives on the GPU route, r / 3), resampling to 1920 x 1080 with Lanczos3
+// (resize INTER_LANCZOS4, vips resize lanczos3) and the high-quality scaler (method 7, beside
+// vips resize mitchell), rotation by 3 degrees into the bounding box, bicubic (warpAffine
+// INTER_CUBIC to the same size), the unsharp mask (vips sharpen; OpenCV's blur and weighted sum
+// for reference), the 3 x 3 median (medianBlur) and cubic lens distortion (remap with the same
+// map). Banded filters get one band per thread. `bench_filters --write <file.ppm>` writes the
+// picture for the ImageMagick half of compare.sh.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +28,11 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #endif
+#ifdef ORVANE_BENCH_VIPS
+#include <vips/vips.h>
+#endif
+#include <malloc.h>
+#include <unistd.h>
 
 namespace {
 
@@ -124,12 +132,13 @@ void BM_UnsharpMask(benchmark::State& state) {
   for (auto _ : state) run();
 }
 
-// The 3 x 3 median, channel by channel.
+// The 3 x 3 median, channel by channel (the filter's only windows are 3 x 3).
 void BM_Median3(benchmark::State& state) {
   SetThreads(state);
   CDIBHandle& source = Photo();
   auto run = [&] {
     CMedian median;
+    median.ThreadLimit = int(state.range(0));  // its bands, one per thread
     CMedianParams p;
     CDIBHandle out;
     median.Apply(out, source, &p);
@@ -242,6 +251,65 @@ BENCHMARK(BM_OpenCVRemapLens)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Us
 BENCHMARK(BM_OpenCVGaussianBlur)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenCVResizeLanczos4)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
+#ifdef ORVANE_BENCH_VIPS
+// libvips in this process on the same pixels (red first, as vips' colour operations expect),
+// with its operation cache off and its own thread pool at the benchmark's thread count; each
+// run writes the whole result to memory.
+VipsImage* PhotoVips() {
+  static VipsImage* image = [] {
+    CDIBHandle& source = Photo();
+    static std::vector<BYTE> rgb(size_t(kW) * kH * 3);
+    for (int y = 0; y < kH; ++y) {
+      const BYTE* row = source->GetScanLine(kH - 1 - y);
+      BYTE* o = rgb.data() + size_t(y) * kW * 3;
+      for (int x = 0; x < kW; ++x) o[x * 3] = row[x * 3 + 2], o[x * 3 + 1] = row[x * 3 + 1], o[x * 3 + 2] = row[x * 3];
+    }
+    VipsImage* im = vips_image_new_from_memory(rgb.data(), rgb.size(), kW, kH, 3, VIPS_FORMAT_UCHAR);
+    im->Type = VIPS_INTERPRETATION_sRGB;
+    return im;
+  }();
+  return image;
+}
+template <class Op>
+void RunVips(benchmark::State& state, const Op& op) {
+  vips_concurrency_set(int(state.range(0)));
+  auto run = [&] {
+    VipsImage* out = nullptr;
+    if (op(PhotoVips(), &out) != 0) {
+      state.SkipWithError(vips_error_buffer());
+      return;
+    }
+    size_t size = 0;
+    void* pixels = vips_image_write_to_memory(out, &size);
+    benchmark::DoNotOptimize(pixels);
+    g_free(pixels);
+    g_object_unref(out);
+  };
+  run();
+  for (auto _ : state) run();
+}
+void BM_VipsGaussBlur(benchmark::State& state) {
+  RunVips(state, [](VipsImage* in, VipsImage** out) { return vips_gaussblur(in, out, 10.0 / 3.0, nullptr); });
+}
+void BM_VipsResizeLanczos3(benchmark::State& state) {
+  RunVips(state, [](VipsImage* in, VipsImage** out) {
+    return vips_resize(in, out, 1920.0 / kW, "vscale", 1080.0 / kH, "kernel", VIPS_KERNEL_LANCZOS3, nullptr);
+  });
+}
+void BM_VipsResizeMitchell(benchmark::State& state) {
+  RunVips(state, [](VipsImage* in, VipsImage** out) {
+    return vips_resize(in, out, 1920.0 / kW, "vscale", 1080.0 / kH, "kernel", VIPS_KERNEL_MITCHELL, nullptr);
+  });
+}
+// vips' own luminance sharpening, its deviation the radius / 3 as the blur's.
+void BM_VipsSharpen(benchmark::State& state) {
+  RunVips(state, [](VipsImage* in, VipsImage** out) { return vips_sharpen(in, out, "sigma", 4.0 / 3.0, nullptr); });
+}
+BENCHMARK(BM_VipsGaussBlur)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VipsResizeLanczos3)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VipsResizeMitchell)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VipsSharpen)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 BENCHMARK(BM_GaussianBlur)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ResampleLanczos3)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -254,6 +322,12 @@ BENCHMARK(BM_LensDistortion)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Use
 }  // namespace
 
 int main(int argc, char** argv) {
+  // An idle OpenMP team spins by default and takes the cores from whatever runs next, here the
+  // next benchmark or peer: the program runs itself again with idle threads that sleep.
+  if (!std::getenv("OMP_WAIT_POLICY")) {
+    setenv("OMP_WAIT_POLICY", "passive", 1);
+    execv("/proc/self/exe", argv);
+  }
   if (argc == 3 && std::strcmp(argv[1], "--write") == 0) {
     FILE* f = std::fopen(argv[2], "wb");
     if (!f) return 1;
@@ -268,6 +342,14 @@ int main(int argc, char** argv) {
     }
     return std::fclose(f) == 0 ? 0 : 1;
   }
+  // Freed result buffers stay in the heap for the next run, as the filters' blocks and OpenCV's
+  // outputs do, so no peer pays for faulting in fresh pages each time.
+  mallopt(M_MMAP_THRESHOLD, 512 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1024 << 20);
+#ifdef ORVANE_BENCH_VIPS
+  if (VIPS_INIT(argv[0]) != 0) return 1;
+  vips_cache_set_max(0);
+#endif
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   return 0;

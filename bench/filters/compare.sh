@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# The CPU filters beside OpenCV (bench_filters) and libvips (vips) on the same 6000 x 4000 24-bit
-# picture, at 1 and 8 threads, in rounds that take turns, with the machine's load before each
-# round: Gaussian blur radius 10 (deviation 10/3), resampling to 1920 x 1080 with Lanczos3 and the
-# high-quality scaler beside vips' Mitchell resize, the unsharp mask (radius 4) beside vips sharpen
-# (its own luminance sharpening, deviation 4 / 3). vips times are whole commands on a picture in
-# vips' own memory-mapped format (loading it costs a few milliseconds), writing to tmpfs.
+# The CPU filters beside their peers on the same 6000 x 4000 24-bit picture, at 1 and 8 threads, in
+# rounds that take turns, with the machine's load before each round. bench_filters runs the
+# filters, OpenCV and libvips in one process on the same pixels (Gaussian blur radius 10 beside
+# GaussianBlur and gaussblur at deviation 10 / 3; resampling to 1920 x 1080 with Lanczos3 beside
+# resize INTER_LANCZOS4 and vips resize lanczos3; the high-quality scaler beside vips resize
+# mitchell; the unsharp mask beside vips sharpen; rotation by 3 degrees beside warpAffine
+# INTER_CUBIC; the 3 x 3 median beside medianBlur; lens distortion beside remap with the same
+# map). ImageMagick's -unsharp (radius 4: deviation 4 / 3, amount 2, threshold 0) runs as a
+# command on a PPM file in memory; the same command without the operation (read and write only)
+# is timed beside it, so that its filter time is the difference.
 set -euo pipefail
 bin=${1:-build/bin/bench_filters}
 rounds=${ROUNDS:-3}
 dir=$(mktemp -d "${TMPDIR:-/dev/shm}/orvane-filters-bench.XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 "$bin" --write "$dir/photo.ppm"
-vips copy "$dir/photo.ppm" "$dir/photo.v"
-rm -f "$dir/photo.ppm"
 # Milliseconds of the best of three runs of a command.
 best() {
   local b=999999 start end ms
@@ -25,18 +27,14 @@ best() {
   done
   echo "$b"
 }
-scale=$(echo "scale=6; 1920 / 6000" | bc)
-vscale=$(echo "scale=6; 1080 / 4000" | bc)
 for round in $(seq "$rounds"); do
   echo "== round $round, load $(cut -d' ' -f1-3 /proc/loadavg)"
-  "$bin" --benchmark_min_time=0.3 --benchmark_format=console 2>/dev/null | grep -E '^BM_'
-  for threads in 1 8; do
-    echo "vips gaussblur/$threads: $(VIPS_CONCURRENCY=$threads best vips gaussblur "$dir/photo.v" "$dir/out.v" 3.333333) ms"
-    echo "vips resize lanczos3/$threads: $(VIPS_CONCURRENCY=$threads best vips resize "$dir/photo.v" "$dir/out.v" "$scale" \
-      --vscale "$vscale" --kernel lanczos3) ms"
-    echo "vips resize mitchell/$threads: $(VIPS_CONCURRENCY=$threads best vips resize "$dir/photo.v" "$dir/out.v" "$scale" \
-      --vscale "$vscale" --kernel mitchell) ms"
-    echo "vips sharpen sigma 1.33/$threads: $(VIPS_CONCURRENCY=$threads best vips sharpen "$dir/photo.v" "$dir/out.v" \
-      --sigma 1.333333) ms"
-  done
+  "$bin" --benchmark_min_time=0.5 --benchmark_format=console 2>/dev/null | grep -E '^BM_'
+  if command -v convert >/dev/null; then
+    for threads in 1 8; do
+      io=$(best convert -limit thread "$threads" "$dir/photo.ppm" "$dir/out.ppm")
+      unsharp=$(best convert -limit thread "$threads" "$dir/photo.ppm" -unsharp 0x1.333333+2+0 "$dir/out.ppm")
+      echo "ImageMagick -unsharp/$threads: $unsharp ms, read and write alone $io ms, filter $((unsharp - io)) ms"
+    done
+  fi
 done

@@ -28,6 +28,7 @@ struct Images {
     for (int y = 0; y < kH; ++y) {
       WORD* row = reinterpret_cast<WORD*>(source->GetScanLine(y));
       for (int x = 0; x < kW * 4; ++x) row[x] = WORD((x * 37 + y * 11) & 0xFFFF);
+      std::memset(target->GetScanLine(y), 0, size_t(kW) * 8);  // no first-touch faults in the copy
     }
     warp.fRadParams[0][1] = -0.08;
     warp.fRadParams[0][2] = 0.02;

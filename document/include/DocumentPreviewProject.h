@@ -16,6 +16,7 @@ class CTDocumentPreviewProject : public IPreviewProject {
   explicit CTDocumentPreviewProject(CTDocument* document) : m_document(document) {}
 
   CString GetMediaFilePath(int mediaIndex) override;
+  CString GetMediaDevelopText(int mediaIndex) override;
   int32_t GetMediaType(int mediaIndex) override;
   int32_t GetMediaRotation(int mediaIndex) override;
   CTimeStamp GetPlayheadTime() override;

@@ -1,5 +1,7 @@
 #include "DocumentPreviewProject.h"
 
+#include "ImageInfo.h"
+
 #include "LayerPropertyController.h"
 
 #include "CaptionInfo.h"
@@ -84,6 +86,7 @@ CPreviewClipDesc PreviewProjectClip(const CTElementHandle& clip, bool snapshot) 
     desc.displaySize = PreviewProjectSize(s);
     media->GetSourceSize(s);
     desc.sourceSize = PreviewProjectSize(s);
+    if (auto* image = dynamic_cast<CImageInfo*>(media->GetMediaInfo())) desc.developed = !image->GetDevelopText().empty();
   }
   std::vector<CRefHandle<CPropertyLayer>> layers;
   if (CLayerPropertyController* controller = clip->GetLayerController()) controller->GetLayers(layers);
@@ -163,6 +166,12 @@ std::vector<CTransitionPrefetchClip>* CTDocumentPreviewProject::MakeTransitionPr
 CString CTDocumentPreviewProject::GetMediaFilePath(int mediaIndex) {
   CRefHandle<CMediaInfo> item = PreviewProjectItem(m_document, mediaIndex);
   return item ? item->GetFilePath() : CString();
+}
+
+CString CTDocumentPreviewProject::GetMediaDevelopText(int mediaIndex) {
+  CRefHandle<CMediaInfo> item = PreviewProjectItem(m_document, mediaIndex);
+  auto* image = dynamic_cast<CImageInfo*>(item.Get());
+  return image ? CString(image->GetDevelopText().c_str()) : CString();
 }
 
 int32_t CTDocumentPreviewProject::GetMediaType(int mediaIndex) {

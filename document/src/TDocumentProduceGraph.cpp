@@ -118,6 +118,7 @@ struct CProduceGraphSnapshot {
   std::vector<CDocumentLayer> walked;
   std::vector<CPreviewChildDesc> layers;
   std::map<int32_t, CString> stillPaths;  // element id -> file
+  std::map<int32_t, std::u16string> stillTexts;  // element id -> the photo's develop text
   MXLayerSize area{1920, 1080};
   std::shared_ptr<CProduceCaptionVisibility> captions;
 };
@@ -129,7 +130,10 @@ void ProduceTakeSnapshot(CTDocument& document, CProduceGraphSnapshot& out) {
   for (const CDocumentLayer& layer : out.walked)
     for (const CTElementHandle& clip : layer.clips)
       if (auto* media = dynamic_cast<CTMedia*>(clip.Get()); media && clip->IsType(u"IMAGE"))
-        if (CMediaInfo* item = media->GetMediaInfo()) out.stillPaths[clip->GetId()] = item->GetFilePath();
+        if (CMediaInfo* item = media->GetMediaInfo()) {
+          out.stillPaths[clip->GetId()] = item->GetFilePath();
+          if (auto* image = dynamic_cast<CImageInfo*>(item)) out.stillTexts[clip->GetId()] = image->GetDevelopText();
+        }
   if (const CCanvasDimensionSettings* canvas = document.GetCanvasSettings())
     out.area = MXLayerSize{canvas->GetWidth(), canvas->GetHeight()};
   out.captions = std::make_shared<CProduceCaptionVisibility>(document);
@@ -163,10 +167,12 @@ std::shared_ptr<CMXMultiLayerManager> ProduceBuildLayerStack(const CProduceGraph
     if (path == snapshot.stillPaths.end()) return picture;
     const MXLayerSize drawn = ProduceStillBox(clip, snapshot.area);
     SIZE box{drawn.width, drawn.height};
+    auto text = snapshot.stillTexts.find(clip.elementId);
+    const LPCWSTR develop = text == snapshot.stillTexts.end() ? nullptr : text->second.c_str();
     if (box.cx > 0 && box.cy > 0)
-      LoadImageFileFitted(path->second, picture, box);
+      LoadImageFileFitted(path->second, picture, box, nullptr, develop);
     else
-      LoadImageFileToDIB(path->second, picture);
+      LoadImageFileToDIB(path->second, picture, nullptr, develop);
     if (!picture.IsNull() && picture->GetFormat() != 296 && picture->GetFormat() != 48)
       picture = ConvertDIBToRGBA(picture);
     return picture;

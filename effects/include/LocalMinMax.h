@@ -15,6 +15,7 @@
 #include "DibHandle.h"
 #include "FilterParams.h"
 #include "LocalLevelTuning.h"
+#include "ScratchBlock.h"
 
 int32_t IP_LocalMinMax(const CDIBHandle& source, BYTE* firstOutput, BYTE* secondOutput, int32_t firstRadius,
                        int32_t secondRadius, int32_t levelSourceMode, int32_t filterType,
@@ -28,12 +29,19 @@ std::vector<int32_t> RadiusSchedule(int32_t radius, int32_t filterType, const Lo
 // One row's box mean of half-width e (complete windows rounded through the table rule).
 void BoxFilterRow(const BYTE* in, BYTE* out, int width, int e);
 
+// The intermediate planes of a pass (row means, box means), kept for the passes of a schedule.
+struct PassPlanes {
+  CScratchBlock<BYTE> rows, means;
+};
+
 // One pass from `in` to `out` (planes of the level layout); `rowDone` (rows done, rows) answers
-// false to stop. False when stopped.
+// false to stop. False when stopped or when the intermediate planes cannot be made; `planes`
+// (optional) lends them.
 typedef bool (*PassCallback)(void* record, int32_t done, int32_t rows);
 bool LocalMedianPass(int width, int height, const BYTE* in, BYTE* out, int32_t radius, PassCallback callback,
-                     void* record);
+                     void* record, PassPlanes* planes = nullptr);
 bool WeightedLocalPass(int width, int height, const BYTE* in, BYTE* out, int32_t radius, int32_t filterType,
-                       const LocalLevelTuning& tuning, PassCallback callback, void* record);
+                       const LocalLevelTuning& tuning, PassCallback callback, void* record,
+                       PassPlanes* planes = nullptr);
 
 }  // namespace locallevels

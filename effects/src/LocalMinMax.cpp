@@ -10,6 +10,7 @@
 #include "Dib.h"
 #include "DibFactory.h"
 #include "FilterSupport.h"
+#include "LocalLevelRows.h"
 #include "windows.h"
 
 namespace locallevels {
@@ -38,66 +39,28 @@ class CReportThrottle {
   DWORD m_last = 0;
 };
 
-// Table of a complete window of n samples: min(255, (sum + e + 1) / n); a window of one sample
-// is that sample (the rule would add 1 to every pixel).
-std::vector<BYTE> DivisionTable(int e) {
-  const int n = 2 * e + 1;
-  std::vector<BYTE> table(size_t(255) * n + 1);
-  for (size_t s = 0; s < table.size(); ++s)
-    table[s] = e == 0 ? BYTE(s) : BYTE(std::min<size_t>(255, (s + size_t(e) + 1) / size_t(n)));
-  return table;
-}
-
-// Box means of half-width e over rows and then columns, each window clipped to the plane.
-void BoxMeans(int width, int height, const BYTE* in, BYTE* out, int e) {
+// Box means of half-width e over rows and then columns, each window clipped to the plane; the
+// row means go through `rows` (a plane of the same layout).
+void BoxMeans(int width, int height, const BYTE* in, BYTE* rows, BYTE* out, int e) {
   const size_t stride = PlaneStride(width);
-  const std::vector<BYTE> table = DivisionTable(e);
-  std::vector<BYTE> rows(stride * size_t(height));
+  const BoxDivision division(e);
   const bool team = filters::WorthATeam(int64_t(width) * height);
 #pragma omp parallel for schedule(dynamic, kChunk) if (team)
-  for (int y = 0; y < height; ++y) {
-    const BYTE* s = in + stride * size_t(y);
-    BYTE* d = rows.data() + stride * size_t(y);
-    uint32_t sum = 0;
-    const int n = 2 * e + 1;
-    for (int x = 0; x <= std::min(e, width - 1); ++x) sum += s[x];
-    for (int x = 0; x < width; ++x) {
-      const int lo = x - e, hi = x + e;
-      const int count = std::min(hi, width - 1) - std::max(lo, 0) + 1;
-      d[x] = count == n ? table[sum] : BYTE(sum / uint32_t(count));
-      if (hi + 1 < width) sum += s[hi + 1];
-      if (lo >= 0) sum -= s[lo];
-    }
-  }
+  for (int y = 0; y < height; ++y) BoxMeanRow(in + stride * size_t(y), rows + stride * size_t(y), width, division);
   // Columns in blocks, each with its own running sums.
-  constexpr int kBlock = 256;
+  constexpr int kBlock = 512;
   const int blocks = (width + kBlock - 1) / kBlock;
 #pragma omp parallel for schedule(dynamic, 1) if (team)
-  for (int b = 0; b < blocks; ++b) {
-    const int x0 = b * kBlock, x1 = std::min(width, x0 + kBlock), n = 2 * e + 1;
-    uint32_t sums[kBlock] = {};
-    for (int y = 0; y <= std::min(e, height - 1); ++y) {
-      const BYTE* s = rows.data() + stride * size_t(y);
-      for (int x = x0; x < x1; ++x) sums[x - x0] += s[x];
-    }
-    for (int c = 0; c < height; ++c) {
-      const int lo = c - e, hi = c + e;
-      const int count = std::min(hi, height - 1) - std::max(lo, 0) + 1;
-      BYTE* d = out + stride * size_t(c);
-      if (count == n)
-        for (int x = x0; x < x1; ++x) d[x] = table[sums[x - x0]];
-      else
-        for (int x = x0; x < x1; ++x) d[x] = BYTE(sums[x - x0] / uint32_t(count));
-      if (hi + 1 < height) {
-        const BYTE* s = rows.data() + stride * size_t(hi + 1);
-        for (int x = x0; x < x1; ++x) sums[x - x0] += s[x];
-      }
-      if (lo >= 0) {
-        const BYTE* s = rows.data() + stride * size_t(lo);
-        for (int x = x0; x < x1; ++x) sums[x - x0] -= s[x];
-      }
-    }
-  }
+  for (int b = 0; b < blocks; ++b)
+    BoxMeanColumns(rows, out, stride, height, b * kBlock, std::min(width, (b + 1) * kBlock), division);
+}
+
+// The pass's planes, lent or its own; false when they cannot be made.
+bool MakePlanes(int width, int height, PassPlanes*& planes, PassPlanes& own) {
+  if (!planes) planes = &own;
+  // The weighted pass gathers four bytes at a sample: room past the last one.
+  const size_t size = PlaneStride(width) * size_t(height);
+  return planes->rows.Allocate(size) && planes->means.Allocate(size + 4);
 }
 
 // Rows of a plane on the team in chunks of 100; thread 0 reports (rows done, rows) through the
@@ -127,48 +90,78 @@ std::vector<int32_t> RadiusSchedule(int32_t radius, int32_t filterType, const Lo
   return list;
 }
 
-void BoxFilterRow(const BYTE* in, BYTE* out, int width, int e) {
-  const std::vector<BYTE> table = DivisionTable(e);
-  for (int x = 0; x < width; ++x) {
-    const int lo = std::max(0, x - e), hi = std::min(width - 1, x + e);
-    uint32_t sum = 0;
-    for (int i = lo; i <= hi; ++i) sum += in[i];
-    out[x] = hi - lo + 1 == 2 * e + 1 ? table[sum] : BYTE(sum / uint32_t(hi - lo + 1));
-  }
-}
+void BoxFilterRow(const BYTE* in, BYTE* out, int width, int e) { BoxMeanRow(in, out, width, BoxDivision(e)); }
 
 bool LocalMedianPass(int width, int height, const BYTE* in, BYTE* out, int32_t radius, PassCallback callback,
-                     void* record) {
+                     void* record, PassPlanes* planes) {
   const int e = radius / 2, r = radius - e;
   const size_t stride = PlaneStride(width);
-  std::vector<BYTE> means(stride * size_t(height));
-  BoxMeans(width, height, in, means.data(), e);
-  const BYTE* M = means.data();
-  return PassRows(width, height, callback, record, [&](int y) {
-    // The south row stops at H - r as the north one at 0, and stays inside a short image.
+  const int threads = filters::WorthATeam(int64_t(width) * height) ? std::max(1, omp_get_max_threads()) : 1;
+  const int band = (height + threads - 1) / threads;
+  // The multistage median of the box means at distance r of output row y; the south row stops at
+  // H - r as the north one at 0, and stays inside a short image.
+  auto median = [&](int y, auto&& meansRow) {
     const int n = std::max(0, y - r), s = std::clamp(std::min(y + r, height - r), 0, height - 1);
-    const BYTE* mn = M + stride * size_t(n);
-    const BYTE* ms = M + stride * size_t(s);
-    const BYTE* my = M + stride * size_t(y);
-    const BYTE* src = in + stride * size_t(y);
-    BYTE* dst = out + stride * size_t(y);
-    for (int x = 0; x < width; ++x) {
-      const int xw = std::max(0, x - r), xe = std::min(x + r, width - 1);
-      const BYTE v = src[x];
-      const BYTE mNS = filters::Med3(v, mn[x], ms[x]), mWE = filters::Med3(v, my[xw], my[xe]);
-      const BYTE mD1 = filters::Med3(v, mn[xw], ms[xe]), mD2 = filters::Med3(v, mn[xe], ms[xw]);
-      dst[x] = filters::Med3(v, filters::Med3(v, mNS, mWE), filters::Med3(v, mD1, mD2));
+    MedianOfMeansRow(in + stride * size_t(y), meansRow(n), meansRow(y), meansRow(s), out + stride * size_t(y), width, r);
+  };
+  if (threads > 1 && 2 * (r + e) > band / 2) {
+    // Windows about as tall as the bands: whole planes of row and box means, made once.
+    PassPlanes own;
+    if (!MakePlanes(width, height, planes, own)) return false;
+    BoxMeans(width, height, in, planes->rows.Get(), planes->means.Get(), e);
+    const BYTE* M = planes->means.Get();
+    return PassRows(width, height, callback, record,
+                    [&](int y) { median(y, [&](int row) { return M + stride * size_t(row); }); });
+  }
+  // Each thread sweeps its own band of output rows down the plane, keeping the row means and the
+  // box means its rows need in rings (the rows above the band made again).
+  const BoxDivision division(e);
+  const int rowRing = std::min(2 * e + 2, height), meanRing = std::min(2 * r + 1, height);
+  std::atomic<bool> running{true}, failed{false};
+  std::atomic<int> done{0};
+  CReportThrottle throttle;
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+  for (int b = 0; b < threads; ++b) {
+    const int y0 = b * band, y1 = std::min(height, y0 + band);
+    if (y0 >= y1) continue;
+    CScratchBlock<BYTE> rows(stride * size_t(rowRing)), means(stride * size_t(meanRing));
+    if (!rows || !means) {
+      failed = true;
+      continue;
     }
-  });
+    auto rowMeans = [&](int row) { return rows.Get() + stride * size_t(row % rowRing); };
+    auto meansRow = [&](int row) { return means.Get() + stride * size_t(row % meanRing); };
+    auto makeRow = [&](int row) {
+      BoxMeanRow(in + stride * size_t(row), rowMeans(row), width, division);
+      return rowMeans(row);
+    };
+    const int first = std::max(0, y0 - r), last = std::min(height - 1, y1 - 1 + r);
+    CColumnSums sums(division, 0, width);
+    for (int row = std::max(0, first - e); row <= std::min(height - 1, first + e); ++row) sums.Add(makeRow(row));
+    int next = y0;
+    for (int c = first; c <= last && running.load(std::memory_order_relaxed); ++c) {
+      const BYTE* enter = c + e + 1 < height ? makeRow(c + e + 1) : nullptr;
+      sums.Step(meansRow(c), WindowCount(c, e, height), enter, c - e >= 0 ? rowMeans(c - e) : nullptr);
+      // Rows whose box means are all made.
+      for (; next < y1 && (next + r <= c || c == height - 1); ++next) {
+        median(next, meansRow);
+        const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (callback && omp_get_thread_num() == 0 && throttle.Due() && !callback(record, finished, height))
+          running.store(false, std::memory_order_relaxed);
+      }
+    }
+  }
+  return running.load() && !failed.load();
 }
 
 bool WeightedLocalPass(int width, int height, const BYTE* in, BYTE* out, int32_t radius, int32_t filterType,
-                       const LocalLevelTuning& tuning, PassCallback callback, void* record) {
-  const int e = radius / tuning.MFac, r = radius - e, span = 2 * r + 1, step = std::max(1, span / tuning.DFac);
+                       const LocalLevelTuning& tuning, PassCallback callback, void* record, PassPlanes* planes) {
+  const int e = radius / tuning.MFac, r = radius - e, step = std::max(1, (2 * r + 1) / tuning.DFac);
   const size_t stride = PlaneStride(width);
   if (callback && !callback(record, 0, height)) return false;
-  std::vector<BYTE> means(stride * size_t(height));
-  BoxMeans(width, height, in, means.data(), e);
+  PassPlanes own;
+  if (!MakePlanes(width, height, planes, own)) return false;
+  BoxMeans(width, height, in, planes->rows.Get(), planes->means.Get(), e);
   if (callback && !callback(record, 0, height)) return false;
   uint32_t table[512];
   int32_t centreTenths = tuning.SigmaCenterWeight;
@@ -189,28 +182,11 @@ bool WeightedLocalPass(int width, int height, const BYTE* in, BYTE* out, int32_t
   if (filterType == 2) centreTenths = tuning.GiwoCenterWeight;
   if (filterType == 3) centreTenths = tuning.SmcmCenterWeight;
   const uint64_t c = uint64_t(centreTenths * 409.6);
-  const BYTE* M = means.data();
+  const uint32_t maxWeight = *std::max_element(table, table + 512);
+  const BYTE* M = planes->means.Get();
   return PassRows(width, height, callback, record, [&](int y) {
-    const BYTE* src = in + stride * size_t(y);
-    BYTE* dst = out + stride * size_t(y);
-    for (int x = 0; x < width; ++x) {
-      const int v = src[x];
-      uint64_t acc = uint64_t(v) * c, wsum = c;
-      const uint32_t* weights = table + 256 - v;
-      for (int k = 0; k * step < span; ++k) {
-        const int row = y - r + k * step;
-        if (row < 0 || row >= height) continue;
-        const BYTE* m = M + stride * size_t(row);
-        for (int col = x - r; col <= x + r; col += step) {
-          if (col < 0 || col >= width) continue;
-          const int b = m[col];
-          const uint32_t w = weights[b];
-          wsum += w;
-          acc += uint64_t(b) * w;
-        }
-      }
-      dst[x] = BYTE((acc + wsum / 2) / wsum);
-    }
+    WeightedRow(in + stride * size_t(y), out + stride * size_t(y), M, stride, width, height, y, r, step, table,
+                maxWeight, c);
   });
 }
 
@@ -254,9 +230,10 @@ bool RecordThreadProgress(void* record, int32_t done, int32_t rows) {
 }
 
 bool RunPass(int width, int height, const BYTE* in, BYTE* out, int32_t radius, int32_t filterType,
-             const LocalLevelTuning& tuning, PassCallback callback, LocalFilterProgress* record) {
-  return filterType == 0 ? LocalMedianPass(width, height, in, out, radius, callback, record)
-                         : WeightedLocalPass(width, height, in, out, radius, filterType, tuning, callback, record);
+             const LocalLevelTuning& tuning, PassCallback callback, LocalFilterProgress* record, PassPlanes* planes) {
+  return filterType == 0
+             ? LocalMedianPass(width, height, in, out, radius, callback, record, planes)
+             : WeightedLocalPass(width, height, in, out, radius, filterType, tuning, callback, record, planes);
 }
 
 // Smooths `input` through the schedule (smallest radius first) into `output`, ping-ponging
@@ -267,14 +244,18 @@ bool RunSchedule(int width, int height, const BYTE* input, BYTE* output, BYTE* s
   const BYTE* in = input;
   BYTE* target = output;
   BYTE* last = nullptr;
+  PassPlanes planes;
   for (auto it = schedule.rbegin(); it != schedule.rend(); ++it) {
-    if (!RunPass(width, height, in, target, *it, filterType, tuning, callback, record)) return false;
+    if (!RunPass(width, height, in, target, *it, filterType, tuning, callback, record, &planes)) return false;
     ++record->passesDone;
     last = target;
     in = target;
     target = target == output ? scratch : output;
   }
-  if (last && last != output) std::memcpy(output, last, PlaneStride(width) * size_t(height));
+  // Row by row: the scratch planes' padding bytes are never written.
+  const size_t stride = PlaneStride(width);
+  if (last && last != output)
+    for (int y = 0; y < height; ++y) std::memcpy(output + stride * size_t(y), last + stride * size_t(y), size_t(width));
   return true;
 }
 
@@ -306,17 +287,12 @@ bool BuildLevelImages(const CDIB* s, bool luma, BYTE* minimum, BYTE* maximum, Pa
         if (mn) mn[x] = BYTE(std::min({w[0], w[1], w[2]}) >> 8);
         if (mx) mx[x] = BYTE(std::max({w[0], w[1], w[2]}) >> 8);
       }
-    } else {
+    } else if (luma) {
       const int step = bits / 8;
       const BYTE* p = row;
-      for (int x = 0; x < width; ++x, p += step) {
-        if (luma) {
-          mx[x] = BYTE((114u * p[0] + 587u * p[1] + 299u * p[2] + 500u) / 1000u);
-          continue;
-        }
-        if (mn) mn[x] = std::min({p[0], p[1], p[2]});
-        if (mx) mx[x] = std::max({p[0], p[1], p[2]});
-      }
+      for (int x = 0; x < width; ++x, p += step) mx[x] = BYTE((114u * p[0] + 587u * p[1] + 299u * p[2] + 500u) / 1000u);
+    } else {
+      ChannelMinMaxRow(row, width, bits / 8, mn, mx);
     }
     const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
     if (callback && omp_get_thread_num() == 0 && throttle.Due() && !callback(record, finished, height) &&
@@ -337,12 +313,13 @@ struct WorkerRecord {
   int threads = 1;
 };
 
+// Exit code 1, or 0 when a pass failed for want of memory (a cancel is read from the record).
 unsigned __stdcall ComputeLocalFilter(void* arg) {
   auto* w = static_cast<WorkerRecord*>(arg);
   omp_set_num_threads(w->threads);
-  RunSchedule(w->width, w->height, w->input, w->output, w->input, *w->schedule, w->filterType, *w->tuning,
-              RecordThreadProgress, &w->progress);
-  return 1;
+  const bool done = RunSchedule(w->width, w->height, w->input, w->output, w->input, *w->schedule, w->filterType,
+                                *w->tuning, RecordThreadProgress, &w->progress);
+  return done || w->progress.cancelled.load() ? 1 : 0;
 }
 
 int32_t TwoThreadMode(const CDIB* s, BYTE* first, BYTE* second, int32_t r1, int32_t r2, int32_t filterType,
@@ -351,18 +328,19 @@ int32_t TwoThreadMode(const CDIB* s, BYTE* first, BYTE* second, int32_t r1, int3
   const int width = s->GetWidth(), height = s->GetHeight();
   const std::vector<int32_t> s1 = RadiusSchedule(r1, filterType, tuning), s2 = RadiusSchedule(r2, filterType, tuning);
   const size_t size = PlaneStride(width) * size_t(height);
-  std::vector<BYTE> minimum(size), maximum(size);
+  CScratchBlock<BYTE> minimum(size), maximum(size);
+  if (!minimum || !maximum) return 0;
   LocalFilterProgress split;
   split.progress = progress;
   split.data = data;
   split.passesTotal = int32_t(s1.size() + s2.size() + 1);
   split.start = start;
   split.end = end;
-  if (!BuildLevelImages(s, false, minimum.data(), maximum.data(), ReportPassProgress, &split)) return 0;
+  if (!BuildLevelImages(s, false, minimum.Get(), maximum.Get(), ReportPassProgress, &split)) return 0;
 
   const int threads = std::max(1, omp_get_max_threads() / 2);
   WorkerRecord workers[2];
-  BYTE* inputs[2] = {minimum.data(), maximum.data()};
+  BYTE* inputs[2] = {minimum.Get(), maximum.Get()};
   BYTE* outputs[2] = {first, second};
   const std::vector<int32_t>* schedules[2] = {&s1, &s2};
   HANDLE threadHandles[2] = {nullptr, nullptr};
@@ -440,15 +418,15 @@ int32_t IP_LocalMinMax(const CDIBHandle& source, BYTE* firstOutput, BYTE* second
   record.start = progressStart;
   record.end = progressEnd;
 
-  std::vector<BYTE> level;
+  CScratchBlock<BYTE> level;
   const BYTE* L = s->GetBits();
   if (bits != 8) {
-    level.resize(size);
-    if (!BuildLevelImages(s, bits != 16 && levelSourceMode == 0, nullptr, level.data(), ReportPassProgress, &record))
+    if (!level.Allocate(size)) return 0;
+    if (!BuildLevelImages(s, bits != 16 && levelSourceMode == 0, nullptr, level.Get(), ReportPassProgress, &record))
       return 0;
     if (record.cancelled.load()) return 0;
     ++record.passesDone;
-    L = level.data();
+    L = level.Get();
   }
   if (!RunSchedule(width, height, L, firstOutput, secondOutput, s1, filterType, tuning, ReportPassProgress, &record))
     return 0;
@@ -456,13 +434,13 @@ int32_t IP_LocalMinMax(const CDIBHandle& source, BYTE* firstOutput, BYTE* second
     std::memcpy(secondOutput, firstOutput, size);
     return 1;
   }
-  std::vector<BYTE> scratch;
+  CScratchBlock<BYTE> scratch;
   BYTE* other = nullptr;
   if (bits == 8) {
-    scratch.resize(size);
-    other = scratch.data();
+    if (!scratch.Allocate(size)) return 0;
+    other = scratch.Get();
   } else {
-    other = level.data();
+    other = level.Get();
   }
   return RunSchedule(width, height, L, secondOutput, other, s2, filterType, tuning, ReportPassProgress, &record) ? 1 : 0;
 }

@@ -10,12 +10,14 @@
 #include "DevelopParams.h"
 #include "DibConvert.h"
 #include "FilterSupport.h"
+#include "VariableBlurRows.h"
 
 namespace {
 
 struct RadiusTable {
   float r[256];
   int R[256];
+  variableblur::MaskRadius lanes;  // the same radii for the lane kernels
 };
 
 RadiusTable MakeRadiusTable(float strength, int passes) {
@@ -25,7 +27,21 @@ RadiusTable MakeRadiusTable(float strength, int passes) {
     t.r[v] = (float(v) * k) * inv;
     t.R[v] = int(std::ceil(t.r[v]));
   }
+  t.lanes = {k, inv};
   return t;
+}
+
+// Whether a mask row is all zero, eight bytes at a time.
+bool AllZero(const BYTE* m, int w) {
+  uint64_t any = 0;
+  int x = 0;
+  for (; x + 8 <= w; x += 8) {
+    uint64_t v;
+    std::memcpy(&v, m + x, 8);
+    any |= v;
+  }
+  for (; x < w; ++x) any |= m[x];
+  return any == 0;
 }
 
 // sum / count truncated, through the count's reciprocal and one correction step.
@@ -60,13 +76,23 @@ struct MaskPass {
   const T* SourceRow(int y) const { return reinterpret_cast<const T*>(source->GetScanLine(y)); }
   T* OutputRow(int y) const { return reinterpret_cast<T*>(output->GetScanLine(y)); }
 
+  // Whether the lane kernels take the 8-bit samples (their sums stay below 2^24).
+  bool Lanes() const {
+    return sizeof(T) == 1 && variableblur::UseLanes() && source->GetWidth() <= 65793 && source->GetHeight() <= 65793;
+  }
+
   void Row(int y, std::vector<uint32_t>& sums) const {
     const int w = source->GetWidth();
     const BYTE* m = mask->GetScanLine(y);
     const T* s = SourceRow(y);
     T* d = OutputRow(y);
-    if (std::all_of(m, m + w, [](BYTE v) { return v == 0; })) {
+    if (AllZero(m, w)) {
       if (static_cast<const void*>(s) != d) std::memcpy(d, s, size_t(w) * step * sizeof(T));
+      return;
+    }
+    if (Lanes()) {
+      variableblur::MaskRow8(reinterpret_cast<const BYTE*>(s), reinterpret_cast<BYTE*>(d), m, w, channels, t.lanes,
+                             sums);
       return;
     }
     sums.resize(size_t(w + 1) * channels);
@@ -159,14 +185,34 @@ bool CVariableBlur::BlurWithMask(CDIB* output, const CDIB* passSource, const CDI
     std::vector<char> used(size_t(w), 0);
     for (int y = 0; y < h; ++y) {
       const BYTE* m = mask->GetScanLine(y);
-      for (int x = 0; x < w; ++x) used[size_t(x)] |= m[x] != 0;
+      for (int x = 0; x < w; ++x) used[size_t(x)] = char(used[size_t(x)] | m[x]);
     }
-    constexpr int kBlock = 32;  // columns whose sums are made side by side, row by row
+    // Columns whose sums are made side by side, row by row (the lane kernels take whole blocks of
+    // their width, the rest of a chunk goes column block by column block).
+    const bool lanes = pass.Lanes();
+    std::vector<BYTE*> rows;
+    std::vector<const BYTE*> maskRows;
+    if (lanes)
+      for (int y = 0; y < h; ++y) {
+        rows.push_back(output->GetScanLine(y));
+        maskRows.push_back(mask->GetScanLine(y));
+      }
+    constexpr int kBlock = 32;
 #pragma omp parallel for schedule(static) num_threads(N) if (filters::WorthATeam(int64_t(w) * h))
     for (int i = 0; i < N; ++i) {
       std::vector<uint32_t> sums;
       const int x0 = int(int64_t(i) * w / N), x1 = int(int64_t(i + 1) * w / N);
-      for (int b = x0; b < x1 && loop.Running(); b += kBlock) {
+      int b = x0;
+      if (lanes) {
+        const int whole = x0 + (x1 - x0) / variableblur::kColumnBlock * variableblur::kColumnBlock;
+        for (; b < whole && loop.Running();) {
+          const int e = std::min(whole, b + variableblur::kColumnRun);
+          if (std::any_of(used.begin() + b, used.begin() + e, [](char u) { return u != 0; }))
+            variableblur::MaskColumns8(rows.data(), maskRows.data(), h, b, e, channels, table.lanes, sums);
+          for (; b < e; ++b) report(i);
+        }
+      }
+      for (; b < x1 && loop.Running(); b += kBlock) {
         const int e = std::min(x1, b + kBlock);
         if (std::any_of(used.begin() + b, used.begin() + e, [](char u) { return u != 0; }))
           pass.Columns(b, e, used, sums);

@@ -1,5 +1,7 @@
 #include "DistortionCorrection.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cfenv>
@@ -57,6 +59,247 @@ struct Channel {
   double x, y;
 };
 
+// The positions of one output row where every channel takes the same one (no lens profile, no
+// channel scales) under a cubic model, in the same double steps as the per-pixel form: the
+// source column and row of output pixels 0 .. w - 1 of row i into xs and ys.
+struct RowGeometry {
+  double left, top, cx, cy, f, D, lx, ly;
+  int N;
+  const float* inverse;  // null without distortion
+};
+
+inline void PositionAt(const RowGeometry& g, int i, int j, double& x, double& y) {
+  const double dy = (g.top + double(i) - g.cy) * g.f;
+  const double dx = (g.left + double(j) - g.cx) * g.f;
+  double factor = 1.0;
+  if (g.inverse) {
+    const double r = std::min(1.0, std::sqrt(dx * dx + dy * dy) / g.D);
+    factor = r > 0 ? g.inverse[size_t(std::floor(g.N * r))] / r : 1.0;
+  }
+  x = g.lx + factor * dx;
+  y = g.ly + factor * dy;
+}
+
+void RowPositionsPortable(const RowGeometry& g, int i, int w, double* xs, double* ys) {
+  for (int j = 0; j < w; ++j) PositionAt(g, i, j, xs[j], ys[j]);
+}
+
+// One output row of the common case: positions outside the picture move back to the pixel's own
+// (keep at edge) or take the background; the others get the sampler's quarter-pixel bilinear of
+// 24-bit pixels, in its integer steps.
+struct QuarterRow {
+  const BYTE* first;
+  int stride, w, h;
+  bool keep;
+  const filters::Background* bg;
+};
+
+// The position of pixel j on row i after the range rule; false for the background.
+inline bool KeepInside(const QuarterRow& q, int i, int j, double& x, double& y) {
+  bool outside = false;
+  if (!(x >= 0.0 && x < q.w)) {
+    if (q.keep)
+      x = j;
+    else
+      outside = true;
+  }
+  if (!(y >= 0.0 && y < q.h)) {
+    if (q.keep)
+      y = i;
+    else
+      outside = true;
+  }
+  return !outside;
+}
+
+void QuarterRowPortable(const QuarterRow& q, int i, double* xs, double* ys, BYTE* out) {
+  for (int j = 0; j < q.w; ++j) {
+    BYTE* o = out + size_t(j) * 3;
+    if (KeepInside(q, i, j, xs[j], ys[j]))
+      SampleBilinearQuarter24(q.first, q.stride, q.w, q.h, xs[j], ys[j], o);
+    else
+      q.bg->Put(24, o);
+  }
+}
+
+// The weights of the four pixels of a quarter position qx + 4 qy as byte pairs for a multiply-add
+// of the upper and lower rows' bytes interleaved: the left pixel's three samples, then the right
+// pixel's.
+struct QuarterWeights {
+  alignas(16) int8_t pairs[16][16];
+  QuarterWeights() {
+    for (int qy = 0; qy < 4; ++qy)
+      for (int qx = 0; qx < 4; ++qx) {
+        const int k = qx + 4 * qy;
+        const int8_t w00 = int8_t((4 - qx) * (4 - qy)), w10 = int8_t(qx * (4 - qy)), w01 = int8_t((4 - qx) * qy),
+                     w11 = int8_t(qx * qy);
+        const int8_t w[16] = {w00, w01, w00, w01, w00, w01, w10, w11, w10, w11, w10, w11, 0, 0, 0, 0};
+        std::memcpy(pairs[k], w, sizeof(w));
+      }
+  }
+};
+const QuarterWeights g_quarterWeights;
+
+// The quarter-pixel bilinear of two inner pixels (their upper-left source bytes at a and b, their
+// quarter positions k0 and k1) in the sampler's integer steps (the sums are exact, so the order of
+// the additions does not matter): the first pixel's samples in 16-bit lanes 0 .. 2 of the lower
+// half, the second's in the upper half.
+__attribute__((target("avx2"))) inline __m256i QuarterPairAvx2(const BYTE* a, const BYTE* b, int stride, int k0,
+                                                               int k1) {
+  auto bytes8 = [](const BYTE* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+  const __m256i rows = _mm256_setr_m128i(_mm_unpacklo_epi8(bytes8(a), bytes8(a + stride)),
+                                         _mm_unpacklo_epi8(bytes8(b), bytes8(b + stride)));
+  const __m256i weights =
+      _mm256_setr_m128i(_mm_load_si128(reinterpret_cast<const __m128i*>(g_quarterWeights.pairs[k0])),
+                        _mm_load_si128(reinterpret_cast<const __m128i*>(g_quarterWeights.pairs[k1])));
+  const __m256i sum = _mm256_maddubs_epi16(rows, weights);
+  return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_srli_si256(sum, 6)), 4);
+}
+
+// Four inner pixels at the source offsets and quarter positions in the lanes of `offset` and
+// `quarter`: their 12 bytes at out, in one 16-byte store where the row has `room` for it.
+__attribute__((target("avx2"))) inline void QuarterQuadAvx2(const BYTE* first, int stride, __m128i offset,
+                                                            __m128i quarter, BYTE* out, bool room) {
+  const __m256i v01 = QuarterPairAvx2(first + _mm_cvtsi128_si32(offset), first + _mm_extract_epi32(offset, 1), stride,
+                                      _mm_cvtsi128_si32(quarter), _mm_extract_epi32(quarter, 1));
+  const __m256i v23 = QuarterPairAvx2(first + _mm_extract_epi32(offset, 2), first + _mm_extract_epi32(offset, 3),
+                                      stride, _mm_extract_epi32(quarter, 2), _mm_extract_epi32(quarter, 3));
+  // Lower half: pixel 0 at bytes 0 .. 2, pixel 2 at 8 .. 10; upper half: pixels 1 and 3.
+  const __m256i bytes = _mm256_packus_epi16(v01, v23);
+  const __m128i even = _mm_shuffle_epi8(_mm256_castsi256_si128(bytes),
+                                        _mm_setr_epi8(0, 1, 2, -1, -1, -1, 8, 9, 10, -1, -1, -1, -1, -1, -1, -1));
+  const __m128i odd = _mm_shuffle_epi8(_mm256_extracti128_si256(bytes, 1),
+                                       _mm_setr_epi8(-1, -1, -1, 0, 1, 2, -1, -1, -1, 8, 9, 10, -1, -1, -1, -1));
+  const __m128i quad = _mm_or_si128(even, odd);
+  if (room) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), quad);
+  } else {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), quad);
+    _mm_storeu_si32(out + 8, _mm_srli_si128(quad, 8));
+  }
+}
+
+// The AVX2 form of a whole row: first the positions, four at a time in the same double steps
+// (their divisions and square roots in a loop of their own, so that many are in flight), then
+// the range rule and the sampler's integer positions in vectors and the four pixels in two
+// pairs; four pixels of which one is outside, at the last column or row take the per-pixel forms.
+// `factors` holds a factor per column: made here, or given (`given`) by the row mirrored about the
+// centre, whose offsets have the other sign and the same size.
+__attribute__((target("avx2"))) void LensRowAvx2(const RowGeometry& g, const QuarterRow& q, int i, BYTE* out,
+                                                 double* factors, bool given) {
+  const int w = q.w;
+  thread_local std::vector<double> xRow, yRow;
+  xRow.resize(size_t(w) + 4), yRow.resize(size_t(w) + 4);
+  double* xs = xRow.data();
+  double* ys = yRow.data();
+  const double dy = (g.top + double(i) - g.cy) * g.f;
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), four = _mm256_set1_pd(4.0);
+  const int groups = w / 4 * 4;
+  // Pieces of the row at a time, so that their positions stay in the first-level cache between
+  // the two loops; a mirrored column's partner lies to its left, in this piece or an earlier one.
+  constexpr int kPiece = 512;
+  for (int piece = 0; piece < groups; piece += kPiece) {
+    const int pieceEnd = std::min(groups, piece + kPiece);
+    {
+      const __m256d left = _mm256_set1_pd(g.left), cx = _mm256_set1_pd(g.cx), f = _mm256_set1_pd(g.f);
+      const __m256d D = _mm256_set1_pd(g.D), N = _mm256_set1_pd(double(g.N));
+      const __m256d lx = _mm256_set1_pd(g.lx), ly = _mm256_set1_pd(g.ly), vdy = _mm256_set1_pd(dy);
+      const __m256d dy2 = _mm256_set1_pd(dy * dy);
+      // Columns mirrored about the centre have offsets of opposite sign and the same size when the
+      // centre lies on a whole or half column and the scale is 1: their factors are computed once.
+      const double twice = 2.0 * (g.cx - g.left);
+      const bool mirror = g.inverse && g.f == 1.0 && twice == std::floor(twice) && twice > 0.0 && twice < 2.0 * w;
+      const int M = mirror ? int(twice) : 0;
+      const int made = mirror ? std::min(groups, (M / 2 + 4) / 4 * 4) : groups;
+      for (int j = piece; j < pieceEnd; j += 4) {
+        const __m256d column = _mm256_setr_pd(double(j), double(j + 1), double(j + 2), double(j + 3));
+        const __m256d dx = _mm256_mul_pd(_mm256_sub_pd(_mm256_add_pd(left, column), cx), f);
+        __m256d factor = one;
+        if (g.inverse && given) {
+          factor = _mm256_loadu_pd(factors + j);
+        } else if (g.inverse) {
+          if (j < made) {
+            const __m256d rho = _mm256_div_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), dy2)), D);
+            const __m256d r = _mm256_min_pd(rho, one);
+            const __m128i index = _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_mul_pd(N, r)));
+            const __m256d inverse =
+                _mm256_setr_pd(g.inverse[_mm_cvtsi128_si32(index)], g.inverse[_mm_extract_epi32(index, 1)],
+                               g.inverse[_mm_extract_epi32(index, 2)], g.inverse[_mm_extract_epi32(index, 3)]);
+            factor = _mm256_blendv_pd(one, _mm256_div_pd(inverse, r), _mm256_cmp_pd(r, zero, _CMP_GT_OQ));
+            _mm256_storeu_pd(factors + j, factor);
+          } else if (M - j - 3 >= 0 && M - j < made) {
+            // The partners' factors, in reverse order.
+            factor = _mm256_permute4x64_pd(_mm256_loadu_pd(factors + (M - j - 3)), 0x1B);
+            _mm256_storeu_pd(factors + j, factor);
+          } else {
+            for (int k = j; k < j + 4; ++k) {
+              const int partner = M - k;
+              if (partner >= 0 && partner < made) {
+                factors[k] = factors[partner];
+              } else {
+                const double dxk = (g.left + double(k) - g.cx) * g.f;
+                const double r = std::min(1.0, std::sqrt(dxk * dxk + dy * dy) / g.D);
+                factors[k] = r > 0 ? g.inverse[size_t(std::floor(g.N * r))] / r : 1.0;
+              }
+            }
+            factor = _mm256_loadu_pd(factors + j);
+          }
+        }
+        _mm256_storeu_pd(xs + j, _mm256_add_pd(lx, _mm256_mul_pd(factor, dx)));
+        _mm256_storeu_pd(ys + j, _mm256_add_pd(ly, _mm256_mul_pd(factor, vdy)));
+      }
+    }
+    const __m256d width = _mm256_set1_pd(double(w)), height = _mm256_set1_pd(double(q.h));
+    const __m256d row = _mm256_set1_pd(double(i));
+    const __m128i lastColumn = _mm_set1_epi32(w - 3), lastRow = _mm_set1_epi32(q.h - 2);
+    const __m128i stride = _mm_set1_epi32(q.stride), three = _mm_set1_epi32(3);
+    for (int j = piece; j < pieceEnd; j += 4) {
+      __m256d x = _mm256_loadu_pd(xs + j), y = _mm256_loadu_pd(ys + j);
+      // Inside: 0 <= v < size, not-a-number outside.
+      const __m256d xin = _mm256_and_pd(_mm256_cmp_pd(x, zero, _CMP_GE_OQ), _mm256_cmp_pd(x, width, _CMP_LT_OQ));
+      const __m256d yin = _mm256_and_pd(_mm256_cmp_pd(y, zero, _CMP_GE_OQ), _mm256_cmp_pd(y, height, _CMP_LT_OQ));
+      int outside = 0;
+      if (q.keep) {
+        x = _mm256_blendv_pd(_mm256_setr_pd(double(j), double(j + 1), double(j + 2), double(j + 3)), x, xin);
+        y = _mm256_blendv_pd(row, y, yin);
+      } else {
+        outside = _mm256_movemask_pd(_mm256_and_pd(xin, yin)) ^ 15;
+      }
+      if (outside == 0) {
+        const __m128i X = _mm256_cvttpd_epi32(x), Y = _mm256_cvttpd_epi32(y);
+        const __m128i edge = _mm_or_si128(_mm_cmpgt_epi32(X, lastColumn), _mm_cmpgt_epi32(Y, lastRow));
+        if (_mm_testz_si128(edge, edge)) {
+          const __m128i qx = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(x, _mm256_cvtepi32_pd(X)), four));
+          const __m128i qy = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(y, _mm256_cvtepi32_pd(Y)), four));
+          const __m128i offset = _mm_add_epi32(_mm_mullo_epi32(Y, stride), _mm_mullo_epi32(X, three));
+          const __m128i quarter = _mm_add_epi32(qx, _mm_slli_epi32(qy, 2));
+          // The four bytes a whole store writes beyond the quad are the next pixels', written later.
+          QuarterQuadAvx2(q.first, q.stride, offset, quarter, out + size_t(j) * 3, j + 6 <= w);
+          continue;
+        }
+      }
+      alignas(32) double px[4], py[4];
+      _mm256_store_pd(px, x);
+      _mm256_store_pd(py, y);
+      for (int k = 0; k < 4; ++k) {
+        BYTE* o = out + size_t(j + k) * 3;
+        if (outside & (1 << k))
+          q.bg->Put(24, o);
+        else
+          SampleBilinearQuarter24(q.first, q.stride, w, q.h, px[k], py[k], o);
+      }
+    }
+  }
+  for (int j = groups; j < w; ++j) {
+    double x, y;
+    PositionAt(g, i, j, x, y);
+    BYTE* o = out + size_t(j) * 3;
+    if (KeepInside(q, i, j, x, y))
+      SampleBilinearQuarter24(q.first, q.stride, w, q.h, x, y, o);
+    else
+      q.bg->Put(24, o);
+  }
+}
 }  // namespace
 
 double InvertCubicDistortion(double k, double d) {
@@ -235,18 +478,54 @@ CDIBHandle& CDistortionCorrection::Run(CDIBHandle& out, const CDIBHandle& source
   const WORD* const* rows16 = reinterpret_cast<const WORD* const*>(rows.data());
   auto clampRow = [&](int y) { return y < 0 ? 0 : y >= h ? h - 1 : y; };
 
+  // One position for every channel, a cubic model and quarter-pixel bilinear 24-bit sampling:
+  // whole rows of positions at once.
+  const bool fastRow =
+      bits == 24 && p.Interpolation == 1 && !geometry && !channelSampling && !defringe && !(p.Model == 2 && distortion);
+  const RowGeometry geometryOfRows{double(T.left), top, cx, cy, f, D, lx, ly, N,
+                                   distortion ? inverse.data() : nullptr};
+
+  // Rows mirrored about the centre share their factors where the centre lies on a whole or half
+  // row and the scale is 1: such a pair is one task, the second row taking the first's factors.
+  std::vector<std::pair<int, int>> tasks;
+  const double twiceY = 2.0 * (cy - top);
+  const bool pairs = fastRow && distortion && f == 1.0 && filters::UseAvx2() && twiceY == std::floor(twiceY) &&
+                     twiceY > 0.0 && twiceY < 2.0 * h;
+  for (int i = 0; i < h; ++i) {
+    const int partner = pairs ? int(twiceY) - i : -1;
+    if (partner >= 0 && partner < h && partner < i) continue;  // the first row's task has it
+    tasks.emplace_back(i, partner > i && partner < h ? partner : -1);
+  }
+
   filters::CLoopProgress loop(p.Progress, p.ProgressData);
   std::atomic<int> done{0};
 #pragma omp parallel if (filters::WorthATeam(int64_t(w) * h))
   {
     std::vector<float> mapped(geometry ? size_t(w) * entries : 0);
-#pragma omp for schedule(static)
-    for (int i = 0; i < h; ++i) {
-      if (!loop.Running()) continue;
+#pragma omp for schedule(dynamic, 8)
+    for (int t = 0; t < int(tasks.size()); ++t)
+    for (int i : {tasks[size_t(t)].first, tasks[size_t(t)].second}) {
+      if (i < 0 || !loop.Running()) continue;
+      const bool second = i == tasks[size_t(t)].second;
       {
         CRoundDown down;
         if (geometry) modifier->MapPositions(float(T.left), float(top + i), w, 1, mapped.data());
         BYTE* outRow = output->GetScanLine(i);
+        if (fastRow) {
+          // Positions a row at a time, then the quarter-pixel bilinear of 24-bit pixels.
+          const QuarterRow row{first, stride, w, h, keep, &bg};
+          if (filters::UseAvx2()) {
+            thread_local std::vector<double> factors;
+            factors.resize(size_t(w) + 4);
+            LensRowAvx2(geometryOfRows, row, i, outRow, factors.data(), second);
+          } else {
+            thread_local std::vector<double> xs, ys;
+            xs.resize(size_t(w)), ys.resize(size_t(w));
+            RowPositionsPortable(geometryOfRows, i, w, xs.data(), ys.data());
+            QuarterRowPortable(row, i, xs.data(), ys.data(), outRow);
+          }
+        }
+        if (!fastRow)
         for (int j = 0; j < w; ++j) {
           // Start positions of red, green and blue in tile coordinates.
           Channel start[3] = {{double(j), double(i)}, {double(j), double(i)}, {double(j), double(i)}};

@@ -86,14 +86,13 @@ bool ForRows(int width, int height, FilterProgressCallback progress, void* data,
   return loop.Running();
 }
 
-// Compare-exchange networks: the median of three and of five.
+// Compare-exchange networks: the median of three and of five. Branch-free, so that loops over
+// whole rows of them are vector operations.
 template <class T>
 inline void Sort2(T& a, T& b) {
-  if (b < a) {
-    const T t = a;
-    a = b;
-    b = t;
-  }
+  const T lo = b < a ? b : a, hi = b < a ? a : b;
+  a = lo;
+  b = hi;
 }
 template <class T>
 inline T Med3(T a, T b, T c) {

@@ -1,10 +1,13 @@
 #include "FreeAngleRotate.h"
 
+#include <immintrin.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "BicubicRows.h"
 #include "DibFactory.h"
 #include "FilterSupport.h"
 #include "SamplingKernels.h"
@@ -53,12 +56,41 @@ bool Rotate(const RotateJob& job) {
 
   filters::CLoopProgress loop(p.Progress, p.ProgressData);
   std::atomic<int> done{0};
-#pragma omp parallel for schedule(static) if (filters::WorthATeam(int64_t(outW) * outH))
+#pragma omp parallel for schedule(dynamic, 8) if (filters::WorthATeam(int64_t(outW) * outH))
   for (int i = 0; i < outH; ++i) {
     if (!loop.Running()) continue;
     BYTE* out = job.output->GetScanLine(i);
     const float dy = float(job.rot.cy - job.area.bottom + i) - rh;
     float dx = float(job.area.left) - rw;
+    if (bits == 24 && bicubic) {
+      // The row's positions first, then runs of sampled pixels at once.
+      thread_local std::vector<float> xr, yr;
+      xr.resize(size_t(outW)), yr.resize(size_t(outW));
+      for (int j = 0; j < outW; ++j, dx += 1.0f) {
+        xr[size_t(j)] = c * dx + s * dy + hw - float(job.tile.left);
+        yr[size_t(j)] = c * dy - s * dx + hh - float(job.full.cy - job.tile.bottom);
+      }
+      auto sampled = [&](int j) {
+        if (edges) return true;
+        const int px = _mm_cvtss_si32(_mm_set_ss(xr[size_t(j)])), py = _mm_cvtss_si32(_mm_set_ss(yr[size_t(j)]));
+        return px >= 0 && px < w && py >= 0 && py < h;
+      };
+      for (int j = 0; j < outW;) {
+        if (!sampled(j)) {
+          bg.Put(bits, out + size_t(j) * 3);
+          ++j;
+          continue;
+        }
+        int end = j + 1;
+        while (end < outW && sampled(end)) ++end;
+        filters::SampleBicubicRow24(first, stride, w, h, xr.data() + j, yr.data() + j, end - j, edgeMode, bg24,
+                                    out + size_t(j) * 3);
+        j = end;
+      }
+      const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
+      if (loop.HasCallback()) loop.Report(finished, outH);
+      continue;
+    }
     for (int j = 0; j < outW; ++j, dx += 1.0f) {
       const float xs = c * dx + s * dy + hw - float(job.tile.left);
       const float ys = c * dy - s * dx + hh - float(job.full.cy - job.tile.bottom);

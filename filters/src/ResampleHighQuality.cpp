@@ -1,5 +1,6 @@
 #include "ResampleHighQuality.h"
 
+#include <immintrin.h>
 #include <omp.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "FilterSupport.h"
 
 namespace {
+
 
 struct HQTables {
   int32_t lanczos[738];
@@ -182,17 +184,20 @@ AreaTaps MakeAreaTaps(float position, float radius, int n, bool wide) {
 }
 
 constexpr int kAreaLanes = 32;
+// Destination columns per piece of a block: their source columns stay in the first-level cache.
+constexpr int kAreaColumns = 64;
 
 // The horizontal sums of a block of source rows transposed so that every lane is one channel of
-// one row: block[x * kAreaLanes + r * 3 + ch], each sum taken from the first column to the last.
-inline __attribute__((always_inline)) void AreaBlockBody(const float* block, int rows,
-                                                         const std::vector<AreaTaps>& columns, float* const* out) {
-  const int dw = int(columns.size());
-  for (int c = 0; c < dw; ++c) {
+// one row: block[(x - xlo) * kAreaLanes + r * 3 + ch], each sum taken from the first column to
+// the last. Destination columns [c0, c1) go to out[r].
+inline __attribute__((always_inline)) void AreaBlockBody(const float* __restrict block, int xlo, int rows,
+                                                         const AreaTaps* columns, int c0, int c1,
+                                                         float* const* out) {
+  for (int c = c0; c < c1; ++c) {
     alignas(32) float acc[kAreaLanes];
     for (int j = 0; j < kAreaLanes; ++j) acc[j] = 0.0f;
-    for (const AreaTap& t : columns[size_t(c)]) {
-      const float* v = block + size_t(t.index) * kAreaLanes;
+    for (const AreaTap& t : columns[c]) {
+      const float* __restrict v = block + size_t(t.index - xlo) * kAreaLanes;
       const float w = t.weight;
       for (int j = 0; j < kAreaLanes; ++j) acc[j] = acc[j] + w * v[j];
     }
@@ -201,8 +206,90 @@ inline __attribute__((always_inline)) void AreaBlockBody(const float* block, int
   }
 }
 
-// S = sum over the rows of wy x I and T = sum of wy x Tx, then the stored value per lane.
+__attribute__((target("avx2"))) void AreaBlockAvx2(const float* block, int xlo, int rows, const AreaTaps* columns,
+                                                    int c0, int c1, float* const* out) {
+  for (int c = c0; c < c1; ++c) {
+    __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+    for (const AreaTap& t : columns[c]) {
+      const float* v = block + size_t(t.index - xlo) * kAreaLanes;
+      const __m256 w = _mm256_set1_ps(t.weight);
+      a0 = _mm256_add_ps(a0, _mm256_mul_ps(w, _mm256_load_ps(v)));
+      a1 = _mm256_add_ps(a1, _mm256_mul_ps(w, _mm256_load_ps(v + 8)));
+      a2 = _mm256_add_ps(a2, _mm256_mul_ps(w, _mm256_load_ps(v + 16)));
+      a3 = _mm256_add_ps(a3, _mm256_mul_ps(w, _mm256_load_ps(v + 24)));
+    }
+    alignas(32) float acc[kAreaLanes];
+    _mm256_store_ps(acc, a0);
+    _mm256_store_ps(acc + 8, a1);
+    _mm256_store_ps(acc + 16, a2);
+    _mm256_store_ps(acc + 24, a3);
+    for (int r = 0; r < rows; ++r)
+      for (int ch = 0; ch < 3; ++ch) out[r][c * 3 + ch] = acc[r * 3 + ch];
+  }
+}
+void AreaBlockPortable(const float* b, int xlo, int rows, const AreaTaps* columns, int c0, int c1, float* const* out) {
+  AreaBlockBody(b, xlo, rows, columns, c0, c1, out);
+}
+
+// Source columns [xlo, xhi] of `row` into lanes r * 3 .. r * 3 + 2 of the block as floats. The
+// vector form writes four lanes a pixel (the fourth lands on the next row's first lane, written
+// after, or on the padding) and reads a byte past every 3-byte pixel but the row's last.
 template <class T>
+void TransposeRow(const T* row, int xlo, int xhi, int width, int r, float* block) {
+  constexpr int step = Samples<T>::kStep;
+  for (int x = xlo; x <= xhi; ++x)
+    for (int ch = 0; ch < 3; ++ch) block[size_t(x - xlo) * kAreaLanes + r * 3 + ch] = float(row[x * step + ch]);
+  (void)width;
+}
+template <class T>
+__attribute__((target("avx2"))) void TransposeRowAvx2(const T* row, int xlo, int xhi, int width, int r, float* block) {
+  float* b = block + r * 3;
+  int x = xlo;
+  if constexpr (sizeof(T) == 1) {
+    for (const int end = std::min(xhi, width - 2); x <= end; ++x, b += kAreaLanes) {
+      int32_t word;
+      std::memcpy(&word, row + 3 * x, 4);
+      _mm_storeu_ps(b, _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(word))));
+    }
+  } else {
+    for (; x <= xhi; ++x, b += kAreaLanes)
+      _mm_storeu_ps(b, _mm_cvtepi32_ps(_mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 4 * x)))));
+  }
+  for (; x <= xhi; ++x, b += kAreaLanes)
+    for (int ch = 0; ch < 3; ++ch) b[ch] = float(row[x * Samples<T>::kStep + ch]);
+}
+
+// out[j] = the sum over the taps of weight x inner[index][offset + j], for 32 lanes, each in the
+// taps' order.
+__attribute__((target("avx2"))) void Accumulate32Avx2(const float* const* inner, const AreaTaps& taps, size_t offset,
+                                                       float* out) {
+  __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+  for (const AreaTap& t : taps) {
+    const float* v = inner[t.index] + offset;
+    const __m256 w = _mm256_set1_ps(t.weight);
+    a0 = _mm256_add_ps(a0, _mm256_mul_ps(w, _mm256_loadu_ps(v)));
+    a1 = _mm256_add_ps(a1, _mm256_mul_ps(w, _mm256_loadu_ps(v + 8)));
+    a2 = _mm256_add_ps(a2, _mm256_mul_ps(w, _mm256_loadu_ps(v + 16)));
+    a3 = _mm256_add_ps(a3, _mm256_mul_ps(w, _mm256_loadu_ps(v + 24)));
+  }
+  _mm256_storeu_ps(out, a0);
+  _mm256_storeu_ps(out + 8, a1);
+  _mm256_storeu_ps(out + 16, a2);
+  _mm256_storeu_ps(out + 24, a3);
+}
+void Accumulate32Portable(const float* const* inner, const AreaTaps& taps, size_t offset, float* out) {
+  float acc[32];
+  for (int j = 0; j < 32; ++j) acc[j] = 0.0f;
+  for (const AreaTap& t : taps) {
+    const float* v = inner[t.index] + offset;
+    const float w = t.weight;
+    for (int j = 0; j < 32; ++j) acc[j] = acc[j] + w * v[j];
+  }
+  for (int j = 0; j < 32; ++j) out[j] = acc[j];
+}
+
+// S = sum over the rows of wy x I and T = sum of wy x Tx, then the stored value per lane.
+template <class T, bool Avx2>
 inline __attribute__((always_inline)) void AreaRowBody(const float* const* inner, const AreaTaps& taps,
                                                        const float* columnSums, int dw, T* out) {
   constexpr int kPixels = 64, kChunk = kPixels * 3;
@@ -210,18 +297,15 @@ inline __attribute__((always_inline)) void AreaRowBody(const float* const* inner
   constexpr float maxValue = float(Samples<T>::kMax);
   for (int c0 = 0; c0 < dw; c0 += kPixels) {
     const int pixels = std::min(kPixels, dw - c0), lanes = pixels * 3;
-    alignas(32) float S[kChunk], W[kPixels];
-    for (int j = 0; j < kChunk; ++j) S[j] = 0.0f;
+    alignas(32) float S[kChunk + 32], W[kPixels];
+    // Lanes in groups of 32 held across every tap (each lane's sum in the taps' order); the rows
+    // and the column sums are padded, so every group and pixel block runs whole.
+    for (int g = 0; g < lanes; g += 32) (Avx2 ? Accumulate32Avx2 : Accumulate32Portable)(inner, taps, c0 * 3 + g, S + g);
     for (int p = 0; p < kPixels; ++p) W[p] = 0.0f;
     for (const AreaTap& t : taps) {
-      const float* v = inner[t.index] + c0 * 3;
       const float w = t.weight;
-      if (lanes == kChunk) {
-        for (int j = 0; j < kChunk; ++j) S[j] = S[j] + w * v[j];
-      } else {
-        for (int j = 0; j < lanes; ++j) S[j] = S[j] + w * v[j];
-      }
-      for (int p = 0; p < pixels; ++p) W[p] = W[p] + w * columnSums[c0 + p];
+      const float* __restrict sums = columnSums + c0;
+      for (int p = 0; p < kPixels; ++p) W[p] = W[p] + w * sums[p];
     }
     for (int p = 0; p < pixels; ++p) {
       const float inv = W[p] != 0.0f ? 1.0f / W[p] : 0.0f;
@@ -235,21 +319,14 @@ inline __attribute__((always_inline)) void AreaRowBody(const float* const* inner
   }
 }
 
-__attribute__((target("avx2"))) void AreaBlockAvx2(const float* b, int rows, const std::vector<AreaTaps>& c,
-                                                    float* const* out) {
-  AreaBlockBody(b, rows, c, out);
-}
-void AreaBlockPortable(const float* b, int rows, const std::vector<AreaTaps>& c, float* const* out) {
-  AreaBlockBody(b, rows, c, out);
-}
 template <class T>
 __attribute__((target("avx2"))) void AreaRowAvx2(const float* const* inner, const AreaTaps& taps, const float* sums,
                                                   int dw, T* out) {
-  AreaRowBody<T>(inner, taps, sums, dw, out);
+  AreaRowBody<T, true>(inner, taps, sums, dw, out);
 }
 template <class T>
 void AreaRowPortable(const float* const* inner, const AreaTaps& taps, const float* sums, int dw, T* out) {
-  AreaRowBody<T>(inner, taps, sums, dw, out);
+  AreaRowBody<T, false>(inner, taps, sums, dw, out);
 }
 
 template <class T>
@@ -261,7 +338,7 @@ bool AreaPass(const CDIB* source, CDIB* dest, RowProgress& progress) {
   const float rx = std::min(std::min(2.0f * float(sw) / float(dw), float(sw) * 0.5f - 1.0f), 16.0f);
   const float ry = std::min(std::min(2.0f * float(sh) / float(dh), float(sh) * 0.5f - 1.0f), 16.0f);
   std::vector<AreaTaps> columns(static_cast<size_t>(dw)), rows(static_cast<size_t>(dh));
-  std::vector<float> columnSums(static_cast<size_t>(dw));
+  std::vector<float> columnSums(size_t(dw) + 64, 0.0f);
   for (int c = 0; c < dw; ++c) {
     columns[size_t(c)] = MakeAreaTaps(float(c) * sx, rx, sw, wide);
     float t = 0.0f;
@@ -275,11 +352,21 @@ bool AreaPass(const CDIB* source, CDIB* dest, RowProgress& progress) {
   const int per = std::max(4, std::min(64, (dh + 3 * threads - 1) / (3 * threads)));
   const int strips = (dh + per - 1) / per;
   const bool avx2 = filters::UseAvx2();
-  const size_t rowFloats = size_t(dw) * 3;
+  const size_t rowFloats = size_t(dw) * 3 + 32;  // with the padding the vertical sums read
   constexpr int blockRows = kAreaLanes / 3;
+  // The source columns each piece of destination columns reaches.
+  const int pieces = (dw + kAreaColumns - 1) / kAreaColumns;
+  std::vector<int> pieceLo(static_cast<size_t>(pieces)), pieceHi(static_cast<size_t>(pieces));
+  for (int k = 0; k < pieces; ++k) {
+    int lo = sw, hi = -1;
+    for (int c = k * kAreaColumns; c < std::min(dw, (k + 1) * kAreaColumns); ++c)
+      for (const AreaTap& t : columns[size_t(c)]) lo = std::min(lo, int(t.index)), hi = std::max(hi, int(t.index));
+    pieceLo[size_t(k)] = lo, pieceHi[size_t(k)] = hi;
+  }
 #pragma omp parallel if (filters::WorthATeam(int64_t(sw) * sh + int64_t(dw) * dh))
   {
-    std::vector<float> inner, block(size_t(sw) * kAreaLanes, 0.0f);
+    std::vector<float> inner;
+    std::vector<float> storage;  // the block, from its first 32-byte boundary
     std::vector<const float*> table(size_t(sh), nullptr);
 #pragma omp for schedule(dynamic, 1)
     for (int s = 0; s < strips; ++s) {
@@ -292,18 +379,22 @@ bool AreaPass(const CDIB* source, CDIB* dest, RowProgress& progress) {
         for (int r = r0; r < r1; ++r) std::memset(dest->GetScanLine(r), 0, size_t(dw) * step * sizeof(T));
         continue;
       }
-      inner.resize(size_t(hi - lo + 1) * rowFloats);
+      inner.resize(size_t(hi - lo + 1) * rowFloats, 0.0f);
       float* out[blockRows];
       for (int y0 = lo; y0 <= hi; y0 += blockRows) {
         const int count = std::min(blockRows, hi - y0 + 1);
-        for (int r = 0; r < count; ++r) {
-          const T* row = RowOf<T>(source, y0 + r);
-          float* b = block.data() + r * 3;
-          for (int x = 0; x < sw; ++x)
-            for (int ch = 0; ch < 3; ++ch) b[size_t(x) * kAreaLanes + ch] = float(row[x * step + ch]);
-          out[r] = inner.data() + size_t(y0 + r - lo) * rowFloats;
+        for (int r = 0; r < count; ++r) out[r] = inner.data() + size_t(y0 + r - lo) * rowFloats;
+        for (int k = 0; k < pieces; ++k) {
+          const int xlo = pieceLo[size_t(k)], xhi = pieceHi[size_t(k)];
+          if (xhi < xlo) continue;
+          const size_t need = size_t(xhi - xlo + 1) * kAreaLanes + 8;
+          if (storage.size() < need) storage.assign(need, 0.0f);
+          float* block = storage.data() + ((32 - reinterpret_cast<uintptr_t>(storage.data()) % 32) % 32) / 4;
+          for (int r = 0; r < count; ++r)
+            (avx2 ? TransposeRowAvx2<T> : TransposeRow<T>)(RowOf<T>(source, y0 + r), xlo, xhi, sw, r, block);
+          const int c0 = k * kAreaColumns, c1 = std::min(dw, c0 + kAreaColumns);
+          (avx2 ? AreaBlockAvx2 : AreaBlockPortable)(block, xlo, count, columns.data(), c0, c1, out);
         }
-        (avx2 ? AreaBlockAvx2 : AreaBlockPortable)(block.data(), count, columns, out);
       }
       for (int y = lo; y <= hi; ++y) table[size_t(y)] = inner.data() + size_t(y - lo) * rowFloats;
       for (int r = r0; r < r1; ++r) {

@@ -168,6 +168,49 @@ __attribute__((target("avx2"))) void SumLanesAvx2(const ContributorList& list, c
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(hi), high);
 }
 
+// The same sums for weights that fit 16 bits: two contributors per multiply-add of 16-bit
+// samples, which gives the 32-bit sums exactly.
+template <class At>
+__attribute__((target("avx2"))) void SumLanesPairsAvx2(const ContributorList& list, const At& at, int offset,
+                                                        int32_t* sums, uint8_t* lo, uint8_t* hi) {
+  const __m256i zero = _mm256_setzero_si256();
+  // a0 holds lanes 0-3 and 16-19, a1 4-7 and 20-23, a2 8-11 and 24-27, a3 12-15 and 28-31.
+  __m256i a0 = zero, a1 = zero, a2 = zero, a3 = zero;
+  __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at(list[0].index) + offset)), high = low;
+  const size_t n = list.size();
+  for (size_t k = 0; k < n; k += 2) {
+    const Contributor& e0 = list[k];
+    const bool pair = k + 1 < n;
+    const Contributor& e1 = pair ? list[k + 1] : e0;
+    const __m256i t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at(e0.index) + offset));
+    const __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at(e1.index) + offset));
+    low = _mm256_min_epu8(low, _mm256_min_epu8(t0, t1));
+    high = _mm256_max_epu8(high, _mm256_max_epu8(t0, t1));
+    const int32_t w1 = pair ? e1.weight : 0;
+    const __m256i w = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(int16_t(e0.weight))) | (uint32_t(w1) << 16)));
+    const __m256i l0 = _mm256_unpacklo_epi8(t0, zero), l1 = _mm256_unpacklo_epi8(t1, zero);
+    const __m256i h0 = _mm256_unpackhi_epi8(t0, zero), h1 = _mm256_unpackhi_epi8(t1, zero);
+    a0 = _mm256_add_epi32(a0, _mm256_madd_epi16(_mm256_unpacklo_epi16(l0, l1), w));
+    a1 = _mm256_add_epi32(a1, _mm256_madd_epi16(_mm256_unpackhi_epi16(l0, l1), w));
+    a2 = _mm256_add_epi32(a2, _mm256_madd_epi16(_mm256_unpacklo_epi16(h0, h1), w));
+    a3 = _mm256_add_epi32(a3, _mm256_madd_epi16(_mm256_unpackhi_epi16(h0, h1), w));
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums), _mm256_permute2x128_si256(a0, a1, 0x20));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + 8), _mm256_permute2x128_si256(a2, a3, 0x20));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + 16), _mm256_permute2x128_si256(a0, a1, 0x31));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + 24), _mm256_permute2x128_si256(a2, a3, 0x31));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(lo), low);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(hi), high);
+}
+
+// Whether every weight of the lists fits 16 bits.
+bool WeightsFit16(const std::vector<ContributorList>& lists) {
+  for (const ContributorList& list : lists)
+    for (const Contributor& e : list)
+      if (e.weight < -32768 || e.weight > 32767) return false;
+  return true;
+}
+
 template <bool Avx2, class At>
 inline __attribute__((always_inline)) void SumLanes(const ContributorList& list, const At& at, int offset,
                                                     int32_t* sums, uint8_t* lo, uint8_t* hi) {
@@ -217,13 +260,21 @@ inline void StorePixel(const int32_t* sums, const uint8_t* lo, const uint8_t* hi
 // go to out[r] (C bytes each).
 template <int C, bool Alpha, bool Avx2>
 inline __attribute__((always_inline)) void ZoomBlockBody(const uint8_t* block, int xlo, int rows,
-                                                         const ContributorList* lists, int count, uint8_t* const* out) {
+                                                         const ContributorList* lists, int count, uint8_t* const* out,
+                                                         bool pairs) {
   auto at = [block, xlo](int index) { return block + size_t(index - xlo) * kRowLanes; };
   alignas(32) int32_t sums[kRowLanes];
   alignas(32) uint8_t lo[kRowLanes], hi[kRowLanes];
   for (int c = 0; c < count; ++c) {
     const ContributorList& list = lists[c];
-    SumLanes<Avx2>(list, at, 0, sums, lo, hi);
+    if constexpr (Avx2) {
+      if (pairs)
+        SumLanesPairsAvx2(list, at, 0, sums, lo, hi);
+      else
+        SumLanes<Avx2>(list, at, 0, sums, lo, hi);
+    } else {
+      SumLanes<Avx2>(list, at, 0, sums, lo, hi);
+    }
     const uint8_t* first = at(list[0].index);
     for (int r = 0; r < rows; ++r)
       StorePixel<C, Alpha>(sums + r * C, lo + r * C, hi + r * C, first + r * C, out[r] + c * C);
@@ -234,14 +285,22 @@ inline __attribute__((always_inline)) void ZoomBlockBody(const uint8_t* block, i
 // of 96 lanes (32 pixels) for 3 channels and 32 lanes otherwise.
 template <int C, bool Alpha, bool Avx2>
 inline __attribute__((always_inline)) void ZoomColumnsBody(const uint8_t* const* rows, const ContributorList& list,
-                                                           int lanes, uint8_t* out) {
+                                                           int lanes, uint8_t* out, bool pairs) {
   constexpr int kGroup = C == 3 ? 96 : 32;
   auto at = [rows](int index) { return rows[index]; };
   alignas(32) int32_t sums[kGroup];
   alignas(32) uint8_t lo[kGroup], hi[kGroup];
   int l0 = 0;
   for (; l0 + kGroup <= lanes; l0 += kGroup) {
-    for (int g = 0; g < kGroup; g += 32) SumLanes<Avx2>(list, at, l0 + g, sums + g, lo + g, hi + g);
+    for (int g = 0; g < kGroup; g += 32) {
+      if constexpr (Avx2) {
+        if (pairs) {
+          SumLanesPairsAvx2(list, at, l0 + g, sums + g, lo + g, hi + g);
+          continue;
+        }
+      }
+      SumLanes<Avx2>(list, at, l0 + g, sums + g, lo + g, hi + g);
+    }
     const uint8_t* first = rows[list[0].index] + l0;
     for (int p = 0; p < kGroup; p += C) StorePixel<C, Alpha>(sums + p, lo + p, hi + p, first + p, out + l0 + p);
   }
@@ -255,21 +314,23 @@ inline __attribute__((always_inline)) void ZoomColumnsBody(const uint8_t* const*
 
 template <int C, bool Alpha>
 __attribute__((target("avx2"))) void ZoomBlockAvx2(const uint8_t* b, int xlo, int rows, const ContributorList* l,
-                                                    int count, uint8_t* const* out) {
-  ZoomBlockBody<C, Alpha, true>(b, xlo, rows, l, count, out);
+                                                    int count, uint8_t* const* out, bool pairs) {
+  ZoomBlockBody<C, Alpha, true>(b, xlo, rows, l, count, out, pairs);
 }
 template <int C, bool Alpha>
-void ZoomBlockPortable(const uint8_t* b, int xlo, int rows, const ContributorList* l, int count, uint8_t* const* out) {
-  ZoomBlockBody<C, Alpha, false>(b, xlo, rows, l, count, out);
+void ZoomBlockPortable(const uint8_t* b, int xlo, int rows, const ContributorList* l, int count, uint8_t* const* out,
+                       bool pairs) {
+  ZoomBlockBody<C, Alpha, false>(b, xlo, rows, l, count, out, pairs);
 }
 template <int C, bool Alpha>
 __attribute__((target("avx2"))) void ZoomColumnsAvx2(const uint8_t* const* rows, const ContributorList& list, int lanes,
-                                                      uint8_t* out) {
-  ZoomColumnsBody<C, Alpha, true>(rows, list, lanes, out);
+                                                      uint8_t* out, bool pairs) {
+  ZoomColumnsBody<C, Alpha, true>(rows, list, lanes, out, pairs);
 }
 template <int C, bool Alpha>
-void ZoomColumnsPortable(const uint8_t* const* rows, const ContributorList& list, int lanes, uint8_t* out) {
-  ZoomColumnsBody<C, Alpha, false>(rows, list, lanes, out);
+void ZoomColumnsPortable(const uint8_t* const* rows, const ContributorList& list, int lanes, uint8_t* out,
+                         bool pairs) {
+  ZoomColumnsBody<C, Alpha, false>(rows, list, lanes, out, pairs);
 }
 
 // One run of the engine.
@@ -295,6 +356,8 @@ class CSeparableRun {
   Read m_read;
   int m_channels;
   bool m_float;
+  bool m_pairs = false;     // the horizontal weights fit 16 bits
+  bool m_rowPairs = false;  // the vertical ones do
   int m_W = 0, m_H = 0, m_w = 0, m_h = 0;
   std::vector<ContributorList> m_columns, m_rows;
   RGBQUAD m_palette[256] = {};
@@ -374,7 +437,11 @@ void CSeparableRun::Horizontal8(int lo, int hi, int c0, int c1, uint8_t* rows, s
       s += size_t(xlo) * C;
       uint8_t* b = block.data() + r * C;
       if (C == 3) {
-        for (int x = 0; x < span; ++x, b += kRowLanes, s += 3) b[0] = s[0], b[1] = s[1], b[2] = s[2];
+        // Four bytes a pixel where the row has a byte after it (the fourth lands on the next
+        // row's first lane, written after, or on the padding).
+        int x = 0;
+        for (const int end = std::min(span, m_W - 1 - xlo); x < end; ++x, b += kRowLanes, s += 3) std::memcpy(b, s, 4);
+        for (; x < span; ++x, b += kRowLanes, s += 3) b[0] = s[0], b[1] = s[1], b[2] = s[2];
       } else if (C == 4) {
         for (int x = 0; x < span; ++x, b += kRowLanes, s += 4) std::memcpy(b, s, 4);
       } else {
@@ -384,11 +451,14 @@ void CSeparableRun::Horizontal8(int lo, int hi, int c0, int c1, uint8_t* rows, s
     }
     const ContributorList* lists = m_columns.data() + c0;
     if (C == 1)
-      (avx2 ? ZoomBlockAvx2<1, false> : ZoomBlockPortable<1, false>)(block.data(), xlo, count, lists, c1 - c0, out);
+      (avx2 ? ZoomBlockAvx2<1, false> : ZoomBlockPortable<1, false>)(block.data(), xlo, count, lists, c1 - c0, out,
+                                                                     m_pairs);
     else if (C == 3)
-      (avx2 ? ZoomBlockAvx2<3, false> : ZoomBlockPortable<3, false>)(block.data(), xlo, count, lists, c1 - c0, out);
+      (avx2 ? ZoomBlockAvx2<3, false> : ZoomBlockPortable<3, false>)(block.data(), xlo, count, lists, c1 - c0, out,
+                                                                     m_pairs);
     else
-      (avx2 ? ZoomBlockAvx2<4, true> : ZoomBlockPortable<4, true>)(block.data(), xlo, count, lists, c1 - c0, out);
+      (avx2 ? ZoomBlockAvx2<4, true> : ZoomBlockPortable<4, true>)(block.data(), xlo, count, lists, c1 - c0, out,
+                                                                   m_pairs);
   }
 }
 
@@ -402,11 +472,11 @@ void CSeparableRun::Vertical8(int first, int end, int lo, int c0, int c1, const 
     uint8_t* d = m_dest->GetScanLine(i) + size_t(c0) * C;
     const ContributorList& list = m_rows[size_t(i)];
     if (C == 1)
-      (avx2 ? ZoomColumnsAvx2<1, false> : ZoomColumnsPortable<1, false>)(table.data(), list, lanes, d);
+      (avx2 ? ZoomColumnsAvx2<1, false> : ZoomColumnsPortable<1, false>)(table.data(), list, lanes, d, m_rowPairs);
     else if (C == 3)
-      (avx2 ? ZoomColumnsAvx2<3, false> : ZoomColumnsPortable<3, false>)(table.data(), list, lanes, d);
+      (avx2 ? ZoomColumnsAvx2<3, false> : ZoomColumnsPortable<3, false>)(table.data(), list, lanes, d, m_rowPairs);
     else
-      (avx2 ? ZoomColumnsAvx2<4, true> : ZoomColumnsPortable<4, true>)(table.data(), list, lanes, d);
+      (avx2 ? ZoomColumnsAvx2<4, true> : ZoomColumnsPortable<4, true>)(table.data(), list, lanes, d, m_rowPairs);
   }
 }
 
@@ -528,6 +598,9 @@ bool CSeparableRun::Run(const CResampleParams& params, ResampleKernel kernel, do
     else
       CalcContributors(m_rows[size_t(first + i - m_w)], sy, support, m_H, kernel, first + i - m_w);
   }
+
+  m_pairs = WeightsFit16(m_columns);
+  m_rowPairs = WeightsFit16(std::vector<ContributorList>(m_rows.begin() + first, m_rows.begin() + last));
 
   // Strips of destination rows whose intermediate rows stay near 2 MB, and at least three strips
   // per thread while there are rows for them.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Crop.h"
+#include "DevelopParams.h"
 #include "DibConvert.h"
 #include "DibResize.h"
 #include "FilterSupport.h"
@@ -120,15 +121,37 @@ bool CUnsharpMask::MaskEdges(const CDIBHandle& source, const CDIBHandle& output,
     crop.Apply(cropped, mask, &cropParams);
     mask = cropped;
   }
+  // With a develop region the output is that region of the source: the source and the mask are
+  // cut to it where their size is not the output's.
+  CDIBHandle unsharpened = source;
+  if (const CDevelopParams* dp = p.developParams) {
+    RECT q = dp->DetailBrushes.MaskTargetRect;
+    if (q.right > q.left && q.bottom > q.top) {
+      OffsetRect(&q, -p.sourceRect.left, -p.sourceRect.top);
+      auto cut = [&](CDIBHandle& image) {
+        if (image.IsNull() || (image->GetWidth() == output->GetWidth() && image->GetHeight() == output->GetHeight()))
+          return;
+        CCrop crop;
+        CCropParams cropParams;
+        cropParams.Crop = q;
+        CDIBHandle cropped;
+        crop.Apply(cropped, image, &cropParams);
+        image = cropped;
+      };
+      cut(unsharpened);
+      cut(mask);
+      if (unsharpened.IsNull()) return true;  // no blending
+    }
+  }
   const int bits = output->GetBitCount();
   const bool wide = bits == 16 || bits == 64;
-  if (source->GetBitCount() != bits || source->GetWidth() != output->GetWidth() ||
-      source->GetHeight() != output->GetHeight())
+  if (unsharpened->GetBitCount() != bits || unsharpened->GetWidth() != output->GetWidth() ||
+      unsharpened->GetHeight() != output->GetHeight())
     return true;  // no blending
   // A mask that does not cover the output would be read beyond its rows.
   if (mask.IsNull() || mask->GetWidth() != output->GetWidth() || mask->GetHeight() != output->GetHeight() ||
       mask->GetBitCount() != (wide ? 16 : 8))
     return false;
-  return wide ? BlendRows<WORD>(source, output, mask, p, m_marks[5], m_marks[6])
-              : BlendRows<BYTE>(source, output, mask, p, m_marks[5], m_marks[6]);
+  return wide ? BlendRows<WORD>(unsharpened, output, mask, p, m_marks[5], m_marks[6])
+              : BlendRows<BYTE>(unsharpened, output, mask, p, m_marks[5], m_marks[6]);
 }

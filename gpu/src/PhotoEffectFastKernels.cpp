@@ -31,14 +31,6 @@ float RowConstant(const OrvaneShaderRow& row, int slot) {
   return v;
 }
 
-typedef float PhotoV4 __attribute__((vector_size(16)));
-
-PHOTO_BODY PhotoV4 Load4(const float* p) {
-  PhotoV4 v;
-  memcpy(&v, p, sizeof v);
-  return v;
-}
-
 // The straight colour of the row's own pixels (input 0 where it writes) and their alphas.
 struct RowPixels {
   float *r, *g, *b, *a;
@@ -128,13 +120,14 @@ PHOTO_BODY void HybridRGBBody(const OrvaneShaderRow& row) {
       for (int dx = -1; dx <= 1; ++dx, ++j) {
         for (int c = 0; c < 3; ++c) q[j][c] = PhotoLoad(rows[k][c] + i + r + dx * r);
         const PhotoV d0 = q[j][0] - pc[0], d1 = q[j][1] - pc[1], d2c = q[j][2] - pc[2];
-        d2[j] = (d0 * d0 + d1 * d1 + d2c * d2c) / 3.0f;
+        // Three times the mean square difference: the third goes into the weight's factor.
+        d2[j] = d0 * d0 + d1 * d1 + d2c * d2c;
       }
     PhotoV closest = d2[0];
     for (int j = 1; j < 9; ++j) closest = PhotoMin(closest, d2[j]);
     PhotoV sum[3] = {PhotoSplat(0.0f), PhotoSplat(0.0f), PhotoSplat(0.0f)}, total = PhotoSplat(0.0f);
     for (int j = 0; j < 9; ++j) {
-      const PhotoV w = PhotoExp(-200.0f * (d2[j] - closest));
+      const PhotoV w = PhotoExp((-200.0f / 3.0f) * (d2[j] - closest));
       for (int c = 0; c < 3; ++c) sum[c] += w * q[j][c];
       total += w;
     }
@@ -260,22 +253,6 @@ PHOTO_ROW_KERNEL(DehazeClarity)
 
 // ---- skin tune ----
 
-// A linear sample of a four-float texture (w x h) at texel position (tx, ty), edges clamped.
-PHOTO_BODY PhotoV4 Bilinear4(const float* texels, int w, int h, float fx, float fy) {
-  const float tx = fx - 0.5f, ty = fy - 0.5f;
-  const float x0 = std::floor(tx), y0 = std::floor(ty);
-  const float ax = tx - x0, ay = ty - y0;
-  const int ix = static_cast<int>(x0), iy = static_cast<int>(y0);
-  const int xa = std::clamp(ix, 0, w - 1), xb = std::clamp(ix + 1, 0, w - 1);
-  const int ya = std::clamp(iy, 0, h - 1), yb = std::clamp(iy + 1, 0, h - 1);
-  const PhotoV4 p00 = Load4(texels + (static_cast<size_t>(ya) * w + xa) * 4);
-  const PhotoV4 p10 = Load4(texels + (static_cast<size_t>(ya) * w + xb) * 4);
-  const PhotoV4 p01 = Load4(texels + (static_cast<size_t>(yb) * w + xa) * 4);
-  const PhotoV4 p11 = Load4(texels + (static_cast<size_t>(yb) * w + xb) * 4);
-  const PhotoV4 top = p00 + (p10 - p00) * ax, bottom = p01 + (p11 - p01) * ax;
-  return top + (bottom - top) * ay;
-}
-
 PHOTO_BODY void SkinTuneBody(const OrvaneShaderRow& row, const float* lut) {
   const int n = row.count;
   const RowPixels p(row, 0);
@@ -283,16 +260,42 @@ PHOTO_BODY void SkinTuneBody(const OrvaneShaderRow& row, const float* lut) {
   float *sr = PhotoScratch(4, size), *sg = PhotoScratch(5, size), *sb = PhotoScratch(6, size);
   PhotoClampedPlanes(row, 1, row.x, row.y, n, sr, sg, sb);
   float *smoothing = PhotoScratch(7, size), *glow = PhotoScratch(8, size);
-  for (int i = 0; i < n; ++i) {
-    const float r = p.r[i] * 15.0f, g = p.g[i] * 15.0f, b = p.b[i] * 15.0f;
-    const int b0 = static_cast<int>(b), b1 = b0 < 15 ? b0 + 1 : b0;
-    const float tb = b - b0;
-    const float fy = ((g + 0.5f) / 16.0f) * 16.0f;
-    const PhotoV4 lo = Bilinear4(lut, 256, 16, ((16.0f * b0 + r + 0.5f) / 256.0f) * 256.0f, fy);
-    const PhotoV4 hi = Bilinear4(lut, 256, 16, ((16.0f * b1 + r + 0.5f) / 256.0f) * 256.0f, fy);
-    const PhotoV4 texel = lo + tb * (hi - lo);
-    smoothing[i] = texel[0];
-    glow[i] = 0.25f * texel[1] * texel[2];
+  // The table trilinearly at each colour: a linear sample (edges clamped) in the two nearest blue
+  // tiles, then linear between them. Eight pixels a step, the texels fetched lane by lane; the
+  // lanes past the row's end are clamped into the table.
+  for (int i = 0; i < n; i += kPhotoLanes) {
+    const PhotoV r = PhotoLoad(p.r + i) * 15.0f, g = PhotoLoad(p.g + i) * 15.0f, b = PhotoLoad(p.b + i) * 15.0f;
+    const PhotoVi b0 = PhotoTrunc(b);
+    const PhotoVi b1 = b0 < 15 ? b0 + 1 : b0;
+    const PhotoV tb = b - PhotoFloat(b0);
+    const PhotoV ty = ((g + 0.5f) / 16.0f) * 16.0f - 0.5f;
+    const PhotoV y0 = PhotoFloor(ty), ay = ty - y0;
+    const PhotoVi iy = PhotoTrunc(y0);
+    const PhotoVi rowA = PhotoClampInt(iy, 0, 15) * 256, rowB = PhotoClampInt(iy + 1, 0, 15) * 256;
+    PhotoV sample[2][3];
+    for (int k = 0; k < 2; ++k) {
+      const PhotoV tx = ((16.0f * PhotoFloat(k ? b1 : b0) + r + 0.5f) / 256.0f) * 256.0f - 0.5f;
+      const PhotoV x0 = PhotoFloor(tx), ax = tx - x0;
+      const PhotoVi ix = PhotoTrunc(x0);
+      const PhotoVi xa = PhotoClampInt(ix, 0, 255), xb = PhotoClampInt(ix + 1, 0, 255);
+      const PhotoVi corner[4] = {rowA + xa, rowA + xb, rowB + xa, rowB + xb};
+      float fetched[4][3][kPhotoLanes];
+      for (int j = 0; j < 4; ++j)
+        for (int l = 0; l < kPhotoLanes; ++l) {
+          const float* t = lut + static_cast<size_t>(corner[j][l]) * 4;
+          fetched[j][0][l] = t[0], fetched[j][1][l] = t[1], fetched[j][2][l] = t[2];
+        }
+      for (int c = 0; c < 3; ++c) {
+        const PhotoV q0 = PhotoLoad(fetched[0][c]), q1 = PhotoLoad(fetched[1][c]);
+        const PhotoV q2 = PhotoLoad(fetched[2][c]), q3 = PhotoLoad(fetched[3][c]);
+        const PhotoV top = q0 + (q1 - q0) * ax, bottom = q2 + (q3 - q2) * ax;
+        sample[k][c] = top + (bottom - top) * ay;
+      }
+    }
+    PhotoV texel[3];
+    for (int c = 0; c < 3; ++c) texel[c] = sample[0][c] + tb * (sample[1][c] - sample[0][c]);
+    PhotoStore(smoothing + i, texel[0]);
+    PhotoStore(glow + i, 0.25f * texel[1] * texel[2]);
   }
   for (int i = 0; i < n; i += kPhotoLanes) {
     const PhotoV s = PhotoLoad(smoothing + i), lift = PhotoLoad(glow + i);
@@ -441,6 +444,9 @@ PHOTO_BODY void DenoiseNLMBody(const OrvaneShaderRow& row) {
   memcpy(constants, row.constants, sizeof constants);
   const float factorA = constants[0], factorB = constants[1];
   const float lumaWeight = constants[2] * 10.0f * factorA, colorWeight = constants[3] * 10.0f * factorA;
+  // The patches' means (9 luma values, 9 pairs of chroma) folded into the weights' factors:
+  // multiplies in the loop over the offsets instead of divisions.
+  const float lumaFactor = -lumaWeight / 9.0f, colorFactor = -colorWeight / 18.0f;
   const int n = row.count, span = n + 6;
   const size_t stride = PhotoPlaneSize(span);
   float *y = PhotoScratch(0, 7 * stride), *cb = PhotoScratch(1, 7 * stride), *cr = PhotoScratch(2, 7 * stride);
@@ -456,8 +462,20 @@ PHOTO_BODY void DenoiseNLMBody(const OrvaneShaderRow& row) {
   std::fill(totalC, totalC + size, 0.0f);
   // Plane value at patch row j (-3 .. 3) and column c (-3 .. n + 2).
   auto at = [&](float* plane, int j, int c) { return plane + static_cast<size_t>(j + 3) * stride + (c + 3); };
+  // A pixel's patch against itself differs by nothing: its weight is the same everywhere.
+  const PhotoV selfWeight = PhotoExp(PhotoSplat(0.0f));
   for (int sy = -2; sy <= 2; ++sy)
     for (int sx = -2; sx <= 2; ++sx) {
+      if (sx == 0 && sy == 0) {
+        for (int x = 0; x < n; x += kPhotoLanes) {
+          PhotoStore(sumY + x, PhotoLoad(sumY + x) + selfWeight * PhotoLoad(at(y, 0, x)));
+          PhotoStore(totalY + x, PhotoLoad(totalY + x) + selfWeight);
+          PhotoStore(sumCb + x, PhotoLoad(sumCb + x) + selfWeight * PhotoLoad(at(cb, 0, x)));
+          PhotoStore(sumCr + x, PhotoLoad(sumCr + x) + selfWeight * PhotoLoad(at(cr, 0, x)));
+          PhotoStore(totalC + x, PhotoLoad(totalC + x) + selfWeight);
+        }
+        continue;
+      }
       // Column sums for columns -1 .. n, at colY[c + 1].
       for (int c = -1; c <= n; c += kPhotoLanes) {
         PhotoV dY = PhotoSplat(0.0f), dC = PhotoSplat(0.0f);
@@ -472,9 +490,9 @@ PHOTO_BODY void DenoiseNLMBody(const OrvaneShaderRow& row) {
         PhotoStore(colC + c + 1, dC);
       }
       for (int x = 0; x < n; x += kPhotoLanes) {
-        const PhotoV dY = (PhotoLoad(colY + x) + PhotoLoad(colY + x + 1) + PhotoLoad(colY + x + 2)) / 9.0f;
-        const PhotoV dC = (PhotoLoad(colC + x) + PhotoLoad(colC + x + 1) + PhotoLoad(colC + x + 2)) / 18.0f;
-        const PhotoV wY = PhotoExp(-dY * lumaWeight), wC = PhotoExp(-dC * colorWeight);
+        const PhotoV dY = PhotoLoad(colY + x) + PhotoLoad(colY + x + 1) + PhotoLoad(colY + x + 2);
+        const PhotoV dC = PhotoLoad(colC + x) + PhotoLoad(colC + x + 1) + PhotoLoad(colC + x + 2);
+        const PhotoV wY = PhotoExp(dY * lumaFactor), wC = PhotoExp(dC * colorFactor);
         PhotoStore(sumY + x, PhotoLoad(sumY + x) + wY * PhotoLoad(at(y, sy, x + sx)));
         PhotoStore(totalY + x, PhotoLoad(totalY + x) + wY);
         PhotoStore(sumCb + x, PhotoLoad(sumCb + x) + wC * PhotoLoad(at(cb, sy, x + sx)));

@@ -40,6 +40,11 @@ __attribute__((always_inline)) inline PhotoV PhotoSelect(PhotoVi mask, PhotoV a,
 // Lanes to whole numbers (towards zero) and back, and whole numbers kept within [lo, hi].
 __attribute__((always_inline)) inline PhotoVi PhotoTrunc(PhotoV v) { return __builtin_convertvector(v, PhotoVi); }
 __attribute__((always_inline)) inline PhotoV PhotoFloat(PhotoVi v) { return __builtin_convertvector(v, PhotoV); }
+// floor(v) for |v| below 2^31, exactly as std::floor gives it.
+__attribute__((always_inline)) inline PhotoV PhotoFloor(PhotoV v) {
+  const PhotoV t = PhotoFloat(PhotoTrunc(v));
+  return PhotoSelect(t > v, t - 1.0f, t);
+}
 __attribute__((always_inline)) inline PhotoVi PhotoClampInt(PhotoVi v, int lo, int hi) {
   v = v < lo ? PhotoVi{} + lo : v;
   return v > hi ? PhotoVi{} + hi : v;
@@ -52,22 +57,21 @@ __attribute__((always_inline)) inline PhotoV PhotoClamp01(PhotoV v) {
 }
 __attribute__((always_inline)) inline PhotoV PhotoLuma(PhotoV r, PhotoV g, PhotoV b) { return 0.299f * r + 0.587f * g + 0.114f * b; }
 
-// e^x through 2^n 2^f (f in [-1/2, 1/2], a degree-6 polynomial, within 2e-7 of expf relative to
-// the result). x is limited to [-69, 69]: a weight never underflows to zero, so a weighted mean
-// always has a weight to divide by.
+// e^x through 2^n 2^f (f in [-1/2, 1/2], a degree-4 polynomial, within 3e-6 of expf relative to
+// the result: the kernels use it for weights, whose ratios it keeps far finer than an 8-bit
+// level). x is limited to [-69, 69]: a weight never underflows to zero, so a weighted mean always
+// has a weight to divide by.
 __attribute__((always_inline)) inline PhotoV PhotoExp(PhotoV x) {
   PhotoV t = x * 1.44269504f;
   t = PhotoMax(PhotoMin(t, PhotoSplat(100.0f)), PhotoSplat(-100.0f));
   const PhotoV magic = PhotoSplat(12582912.0f);  // 1.5 x 2^23: adding it rounds to an integer
   const PhotoV n = (t + magic) - magic;
   const PhotoV f = t - n;
-  PhotoV p = PhotoSplat(1.535336188319500e-4f);
-  p = p * f + 1.339887440266574e-3f;
-  p = p * f + 9.618437357674640e-3f;
-  p = p * f + 5.550332471162809e-2f;
-  p = p * f + 2.402264791363012e-1f;
-  p = p * f + 6.931472028550421e-1f;
-  p = p * f + 1.0f;
+  PhotoV p = PhotoSplat(9.560510206679456e-3f);
+  p = p * f + 5.591703917490383e-2f;
+  p = p * f + 2.402498110953175e-1f;
+  p = p * f + 6.931219676960553e-1f;
+  p = p * f + 9.999991908565864e-1f;
   const PhotoVi bits = (__builtin_convertvector(n, PhotoVi) + 127) << 23;
   PhotoV scale;
   memcpy(&scale, &bits, sizeof scale);

@@ -164,6 +164,9 @@ struct RecorderSettings {
   LOGFONTW m_lfTimeStamp{};
   COLORREF m_clrTimeStampText = RGB(0, 255, 0);
   COLORREF m_clrTimeStampBk = 0;
+  // The video's first frame: GetTickCount64 when it was taken, 0 before (the host clears it
+  // before init). Grabcore writes it, the audio library begins its files there: read and written
+  // only through RecordFirstFrameTick and RecordSetFirstFrameTick.
   int64_t m_llReserved = 0;
   int32_t m_nMonitorCount = 0;
 };
@@ -205,3 +208,13 @@ static_assert(offsetof(VideoParams, m_nDstX) == 4 && offsetof(VideoParams, m_nWi
               offsetof(VideoParams, m_nFrameRate) == 48 && offsetof(VideoParams, m_strTempVideo) == 56 &&
               offsetof(VideoParams, m_bUseGPU) == 64 && offsetof(VideoParams, m_nGPUType) == 68 &&
               offsetof(VideoParams, m_cs) == 72);
+
+// The first video frame's tick (see m_llReserved): written by the record thread, read by the audio
+// library's writer thread.
+inline int64_t RecordFirstFrameTick(const RecorderSettings& settings) {
+  // A load only: atomic_ref takes no const object.
+  return std::atomic_ref<int64_t>(const_cast<int64_t&>(settings.m_llReserved)).load(std::memory_order_acquire);
+}
+inline void RecordSetFirstFrameTick(RecorderSettings& settings, int64_t tick) {
+  std::atomic_ref<int64_t>(settings.m_llReserved).store(tick, std::memory_order_release);
+}

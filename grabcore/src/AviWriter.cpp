@@ -1,5 +1,6 @@
 // The Video for Windows side of the recorder: the AVI writer of the record thread, joining the
 // temporary video with a recorded WAV file or moving it into place, and the compressor list.
+#include <algorithm>
 #include <cstring>
 
 #include "RecorderView.h"
@@ -64,9 +65,9 @@ int CRecorderView::WriteAviFile() {
   }
   FreeFrameDib();
 
+  BeginRecordState();  // a stop already made stays
   DWORD start = timeGetTime();
-  int32_t idle = kRecordIdle;
-  v.m_nState.compare_exchange_strong(idle, kRecordRunning);  // a stop already made stays
+  RecordSetFirstFrameTick(*m_pSettings, std::max<int64_t>(1, (int64_t)GetTickCount64()));  // the sound begins here
   int64_t index = 0, last = -1;
   bool first = true;
   while (v.m_nState.load() == kRecordRunning) {

@@ -80,18 +80,13 @@ int StartVideoRecorder() {
 
 int PauseVideoRecorder() {
   if (!g_pRecorder) return 0;
-  std::atomic<int32_t>& state = g_pRecorder->m_pSettings->m_pVideoParams->m_nState;
-  int32_t now = state.load();
-  // Only 1 and 2 toggle; a stop that comes in between wins.
-  while ((now == kRecordRunning || now == kRecordPaused) &&
-         !state.compare_exchange_weak(now, now == kRecordRunning ? kRecordPaused : kRecordRunning)) {
-  }
+  g_pRecorder->TogglePause();
   return kGrabcoreSuccess;
 }
 
 int StopVideoRecorder() {
   if (!g_pRecorder) return 0;
-  g_pRecorder->m_pSettings->m_pVideoParams->m_nState.store(kRecordStop);
+  g_pRecorder->Stop();
   return 0;
 }
 

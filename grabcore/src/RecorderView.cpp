@@ -160,10 +160,7 @@ UINT CRecorderView::RecordVideoThread(LPVOID parameter) {
 
 int CRecorderView::RecordVideo() {
   VideoParams& v = Video();
-  // Recording begins only from idle: a stop (or anything else) the host made first stays.
-  int32_t idle = kRecordIdle;
-  if (!v.m_nState.compare_exchange_strong(idle, kRecordRunning) && idle == kRecordStop) return 1;
-  m_nFirstFrameTick = m_nFrameTick = -1;
+  if (!BeginRecordState()) return 1;
   // Whole milliseconds per frame that add up to the rate (33, 33, 34 at 30 frames a second), so
   // that the frames' times fall one to each of the encoder's frame slots.
   const int64_t fps = v.m_nFrameRate;
@@ -173,6 +170,7 @@ int CRecorderView::RecordVideo() {
       const DWORD interval = fps > 0 ? (DWORD)((frame + 1) * 1000 / fps - frame * 1000 / fps) : 33;
       ++frame;
       m_nFrameTick = (int64_t)GetTickCount64();
+      if (frame == 1) StartFrameClock();
       if (m_bUseDxgi)
         CaptureDxgiFrame();
       else
@@ -183,22 +181,89 @@ int CRecorderView::RecordVideo() {
     } catch (...) {
       GrabcoreTrace(u"XXXXXXXXXXXXXXX\n\n");
     }
-    if (v.m_nState.load() == kRecordPaused) {
-      ULONGLONG began = GetTickCount64();
-      while (v.m_nState.load() == kRecordPaused) Pause(50);
-      if (m_nFirstFrameTick > 0) m_nFirstFrameTick += (int64_t)(GetTickCount64() - began);
-    }
+    // The paused span itself is taken off the frame times by TogglePause.
+    while (v.m_nState.load() == kRecordPaused) Pause(50);
   }
+  HoldLastPicture();
   m_pEncoder->Finish();
   GrabcoreTrace(u"Mx_Debug:CRecorderView::RecordVideo: Success end\n");
   FreeFrameDib();
   return 1;
 }
 
+bool CRecorderView::BeginRecordState() {
+  VideoParams& v = Video();
+  {
+    // Recording begins only from idle: a stop (or anything else) the host made first stays. A
+    // pause the host made while the encoder opened holds the first frame back until the resume.
+    std::lock_guard<std::mutex> hold(m_clockLock);
+    m_nFirstFrameTick = m_nFrameTick = m_nLastFrameTime = -1;
+    int32_t idle = kRecordIdle;
+    if (!v.m_nState.compare_exchange_strong(idle, m_bPausedBeforeStart ? kRecordPaused : kRecordRunning) &&
+        idle == kRecordStop)
+      return false;
+  }
+  while (v.m_nState.load() == kRecordPaused) Pause(50);
+  return true;
+}
+
+void CRecorderView::StartFrameClock() {
+  // The recording begins with the picture: the first capture's start is time 0 for the sound
+  // too. Set before the capture, so that a pause made while it runs counts from here.
+  std::lock_guard<std::mutex> hold(m_clockLock);
+  m_nFirstFrameTick = std::max<int64_t>(1, m_nFrameTick);
+  RecordSetFirstFrameTick(*m_pSettings, m_nFirstFrameTick);
+}
+
 int64_t CRecorderView::FrameTime() {
-  if (m_nFirstFrameTick > 0) return m_nFrameTick - m_nFirstFrameTick;
-  m_nFirstFrameTick = m_nFrameTick = (int64_t)GetTickCount64();
-  return 0;
+  std::lock_guard<std::mutex> hold(m_clockLock);
+  return std::max<int64_t>(0, m_nFrameTick - m_nFirstFrameTick - m_nPausedMs);
+}
+
+void CRecorderView::Stop() {
+  std::lock_guard<std::mutex> hold(m_clockLock);
+  if (Video().m_nState.exchange(kRecordStop) != kRecordStop) m_nStopTick = (int64_t)GetTickCount64();
+}
+
+void CRecorderView::HoldLastPicture() {
+  // The sound lasts until the stop (or the pause the stop came in): the last picture stays on
+  // screen until then, also when the last frame came late on a loaded machine.
+  int64_t end = 0;
+  {
+    std::lock_guard<std::mutex> hold(m_clockLock);
+    const int64_t stop = m_nPausedAt ? std::max(m_nPausedAt, m_nFirstFrameTick) : m_nStopTick;
+    if (m_nFirstFrameTick <= 0 || m_nLastFrameTime < 0 || stop <= 0) return;
+    end = stop - m_nFirstFrameTick - m_nPausedMs;
+  }
+  const int64_t fps = Video().m_nFrameRate > 0 ? Video().m_nFrameRate : 30;
+  const int64_t held = end - 1000 / fps;  // the frame that lasts until the end
+  if (held <= m_nLastFrameTime || !m_pSample) return;
+  m_pSample->SetTime((double)held / 1000.0);
+  m_pEncoder->WriteSample(0, m_pSample);
+}
+
+void CRecorderView::TogglePause() {
+  std::lock_guard<std::mutex> hold(m_clockLock);
+  std::atomic<int32_t>& state = Video().m_nState;
+  int32_t now = state.load();
+  // Only 1 and 2 toggle; a stop that comes in between wins. Before the record thread has begun
+  // (the encoder opens) the pause is kept for it.
+  while ((now == kRecordRunning || now == kRecordPaused) &&
+         !state.compare_exchange_weak(now, now == kRecordRunning ? kRecordPaused : kRecordRunning)) {
+  }
+  if (now == kRecordIdle) {
+    m_bPausedBeforeStart = !m_bPausedBeforeStart;
+    now = m_bPausedBeforeStart ? kRecordRunning : kRecordPaused;  // as if it had toggled
+  }
+  const int64_t tick = (int64_t)GetTickCount64();
+  if (now == kRecordRunning) {
+    m_nPausedAt = tick;
+  } else if (now == kRecordPaused && m_nPausedAt) {
+    // Only time after the first frame was ever on the frames' clock.
+    const int64_t from = std::max(m_nPausedAt, m_nFirstFrameTick);
+    if (m_nFirstFrameTick > 0 && tick > from) m_nPausedMs += tick - from;
+    m_nPausedAt = 0;
+  }
 }
 
 void CRecorderView::Encode(BYTE* pixels, int64_t time) {
@@ -211,6 +276,7 @@ void CRecorderView::Encode(BYTE* pixels, int64_t time) {
   m_pSample->SetDataRange(0, length);
   m_pSample->SetTime((double)time / 1000.0);
   m_pEncoder->WriteSample(0, m_pSample);
+  m_nLastFrameTime = time;
 }
 
 BITMAPINFOHEADER* CRecorderView::CaptureGdiFrame(bool forAvi) {

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "DesktopDuplicator.h"
@@ -40,6 +41,11 @@ class CRecorderView {
   bool Running() const { return m_bRunning.load(); }
   // Returns once a started record thread has set its exit event and ended.
   void WaitForThread();
+  // StopVideoRecorder: state 3, noting the time for the last picture.
+  void Stop();
+  // PauseVideoRecorder: toggles the state between recording and paused, noting the time of the
+  // toggle so that the frames after a pause continue exactly where those before it ended.
+  void TogglePause();
 
   static UINT RecordVideoThread(LPVOID recorder);
   int RecordVideo();
@@ -83,8 +89,8 @@ class CRecorderView {
   QELVE::QELVEEncoder* m_pEncoder = nullptr;
   QELVE::QELVEMediaSample* m_pSample = nullptr;
   std::atomic<int32_t> m_bStarted{0};
-  int64_t m_nFirstFrameTick = -1;
-  int64_t m_nFrameTick = -1;
+  int64_t m_nFrameTick = -1;  // record thread: when the present frame's capture began
+  int64_t m_nLastFrameTime = -1;  // record thread: the last encoded frame's time (ms)
   ID3D11Device* m_pDevice = nullptr;
   ID3D11DeviceContext* m_pContext = nullptr;
   CDesktopDuplicator m_duplicator;
@@ -104,14 +110,28 @@ class CRecorderView {
   POINT RegionOrigin() const;
   // Waits `ms` on the kernel clock (a test may drive it).
   void Pause(DWORD ms);
-  // The frame time in ms of a frame begun at m_nFrameTick; the first frame sets both ticks.
+  // Idle to recording (or paused, then waits for the resume) as the record thread begins; false
+  // when the host has stopped first.
+  bool BeginRecordState();
+  // The first frame's capture begins at m_nFrameTick: time 0, published in the settings block.
+  void StartFrameClock();
+  // The frame time in ms of a frame begun at m_nFrameTick, paused spans left out.
   int64_t FrameTime();
   void Encode(BYTE* pixels, int64_t time);
+  // At the stop: the last encoded picture again where it must end for the video to last until
+  // the stop (nothing when the frames reach it already).
+  void HoldLastPicture();
   void BlendBitmap(Gdiplus::Bitmap* bitmap, const RECT& where, BYTE* frame);
   bool MakeTextBitmap(const CString& text, const LOGFONTW& font, int position, BOOL transparent, COLORREF textColor,
                       COLORREF bkColor, bool pathBounds, Gdiplus::Bitmap** bitmap, RECT* where);
 
   std::atomic<bool> m_bRunning{false};
+  std::mutex m_clockLock;  // the five below and the state's start: the record thread and the host's pause
+  int64_t m_nFirstFrameTick = -1;
+  int64_t m_nPausedAt = 0;  // tick of the pause in force, 0 while recording
+  int64_t m_nPausedMs = 0;  // paused time after the first frame
+  bool m_bPausedBeforeStart = false;  // a pause made while the state was still idle
+  int64_t m_nStopTick = 0;  // tick of the stop call
   HANDLE m_hThread = nullptr;  // the record thread, waited for before the library can go
   HANDLE m_hSleep = nullptr;  // never set: the record thread's timed waits
   bool m_bCaptionTried = false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "DibHandle.h"
 #include "MediaInfo.h"
@@ -40,6 +41,8 @@ class CImageInfo : public CMediaInfo {
   CString GetTypeName() const;
   int32_t GetBitDepth() const { return m_nBitDepth; }
   const std::shared_ptr<Image>& GetImage() const { return m_image; }
+  // The develop settings the photo is shown and produced with (typed settings XML); empty for none.
+  std::u16string GetDevelopText() const;
 
   // The short format name found in a shell type name ("PNG File" gives "PNG"); empty for camera
   // RAW types, "JPG" when nothing matches.
@@ -80,8 +83,11 @@ bool GetImageFileInfo(LPCWSTR path, int32_t& width, int32_t& height, int32_t& bi
 bool DecodeImageSource(const std::shared_ptr<Image>& image, CDIBHandle& out);
 // A supported still-image file decoded as DecodeImageSource does; false, with the handle left
 // empty, for a missing, unsupported or undecodable file.
-bool LoadImageFileToDIB(const CString& path, CDIBHandle& out, CPlugInManager* manager = nullptr);
+// With a develop text the picture is developed with it as it is decoded.
+bool LoadImageFileToDIB(const CString& path, CDIBHandle& out, CPlugInManager* manager = nullptr,
+                        LPCWSTR developText = nullptr);
 // The file or the image decoded and fitted into the box (FitDIBInto with the aspect kept); the
 // box becomes the size fitted to.
-bool LoadImageFileFitted(const CString& path, CDIBHandle& out, SIZE& box, CPlugInManager* manager = nullptr);
+bool LoadImageFileFitted(const CString& path, CDIBHandle& out, SIZE& box, CPlugInManager* manager = nullptr,
+                         LPCWSTR developText = nullptr);
 bool DecodeImageSourceFitted(const std::shared_ptr<Image>& image, CDIBHandle& out, SIZE& box);

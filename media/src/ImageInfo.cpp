@@ -155,16 +155,19 @@ bool DecodeImageSource(const std::shared_ptr<Image>& image, CDIBHandle& out) {
   return !out.IsNull();
 }
 
-bool LoadImageFileToDIB(const CString& path, CDIBHandle& out, CPlugInManager* manager) {
+bool LoadImageFileToDIB(const CString& path, CDIBHandle& out, CPlugInManager* manager, LPCWSTR developText) {
   out.Release();
   if (path.IsEmpty() || !IsSupportedImageFile(path.GetString(), manager))
     return false;
-  return DecodeImageSource(MakeImageSource(path.GetString(), manager), out);
+  std::shared_ptr<Image> image = MakeImageSource(path.GetString(), manager);
+  if (developText && *developText) image->SetDevelopText(developText);
+  return DecodeImageSource(image, out);
 }
 
-bool LoadImageFileFitted(const CString& path, CDIBHandle& out, SIZE& box, CPlugInManager* manager) {
+bool LoadImageFileFitted(const CString& path, CDIBHandle& out, SIZE& box, CPlugInManager* manager,
+                         LPCWSTR developText) {
   CDIBHandle page;
-  if (!LoadImageFileToDIB(path, page, manager))
+  if (!LoadImageFileToDIB(path, page, manager, developText))
     return false;
   return FitDIBInto(page, out, box, true);
 }
@@ -184,6 +187,8 @@ CImageInfo::CImageInfo(const CString& fullPath, CPlugInManager* manager)
 }
 
 CImageInfo::~CImageInfo() = default;
+
+std::u16string CImageInfo::GetDevelopText() const { return m_image ? m_image->GetDevelopText() : std::u16string(); }
 
 CString CImageInfo::GetShortTypeName(const CString& shellTypeName) {
   for (const ImageTypeRow& row : kImageTypeRows)

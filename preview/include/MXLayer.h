@@ -57,6 +57,9 @@ class CMXLayer : public CMXImageAlignee {
   CTransitionProperty* GetEndTransition() const { std::lock_guard<std::mutex> g(m_lock); return m_endTransition; }
   void SetStill(int32_t still) { std::lock_guard<std::mutex> g(m_lock); m_isStill = still; }
   bool IsStill() const { std::lock_guard<std::mutex> g(m_lock); return m_isStill != 0; }
+  // A layer that keeps its image takes no frames (SetFrame of the frame distribution).
+  void SetKeepImage(int32_t keep) { std::lock_guard<std::mutex> g(m_lock); m_keepImage = keep; }
+  bool KeepsImage() const { std::lock_guard<std::mutex> g(m_lock); return m_keepImage != 0; }
   // A non-null caption source makes the layer a caption layer.
   void SetCaptionSource(const void* source);
   const void* GetCaptionSource() const { std::lock_guard<std::mutex> g(m_lock); return m_captionSource; }
@@ -112,6 +115,7 @@ class CMXLayer : public CMXImageAlignee {
   CTransitionProperty* m_beginTransition = nullptr;
   CTransitionProperty* m_endTransition = nullptr;
   int32_t m_isStill = 0;
+  int32_t m_keepImage = 0;
   const void* m_captionSource = nullptr;
   int32_t m_isCaption = 0;
   CString m_name;

@@ -56,6 +56,7 @@ struct CMXLayerDesc {
   int32_t zoomNum = 1, zoomDen = 1;
   int32_t offsetX = 0, offsetY = 0;
   int32_t isStill = 0;
+  int32_t keepImage = 0;  // the image stays: engine frames do not replace it
   std::vector<CRefHandle<CPropertyLayer>> layerProperties;
   CImageProperty* imageProperty = nullptr;
   CTransitionProperty* beginTransition = nullptr;

@@ -15,6 +15,8 @@ class IPreviewDocument {
 
   // The file path of the media item with that id; empty when there is none.
   virtual CString GetMediaFilePath(int mediaIndex) = 0;
+  // The develop settings of the image item with that id (typed settings XML); empty for none.
+  virtual CString GetMediaDevelopText(int) { return CString(); }
   // 1 video, 2 audio, 3 image, 0 other or none.
   virtual int32_t GetMediaType(int mediaIndex) = 0;
   // Degrees for a video item, otherwise 0.

@@ -36,6 +36,9 @@ struct CPreviewClipDesc {
   MXLayerSize displayPreviewSize;  // the same after the media's rotation
   MXLayerSize displaySize;         // the media's own size after its rotation
   MXLayerSize sourceSize;          // the media's own size
+  // A still the program develops as it decodes it (its media item has develop settings): the
+  // layer shows the developed picture, and the engine's frames of the file do not replace it.
+  int32_t developed = 0;
   std::vector<CRefHandle<CPropertyLayer>> layerProperties;
   CImageProperty* imageProperty = nullptr;
   CTransitionProperty* beginTransition = nullptr;

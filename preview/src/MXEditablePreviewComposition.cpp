@@ -100,6 +100,7 @@ void FillLayerStack(CMXMultiLayerManager& stack, const std::vector<CPreviewChild
         CMXLayerDesc desc = CompositionDescOf(clip);
         desc.isStill = 1;
         if (stillPicture) desc.image = stillPicture(clip);
+        desc.keepImage = clip.developed && !desc.image.IsNull() ? 1 : 0;
         if (desc.image.IsNull()) desc.image = CompositionBlackDIB(clip.previewSize);
         if (!desc.image.IsNull())
           CMXEditablePreviewController::ComputeDefaultPlacementIn(

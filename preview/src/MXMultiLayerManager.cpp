@@ -74,6 +74,7 @@ int32_t CMXMultiLayerManager::AddLayer(const CMXLayerDesc& desc, int groupIndex,
   layer->SetImageProperty(desc.imageProperty);
   layer->SetTransitions(desc.beginTransition, desc.endTransition);
   layer->SetStill(desc.isStill);
+  layer->SetKeepImage(desc.keepImage);
   if (desc.captionSource) layer->SetCaptionSource(desc.captionSource);
   layer->SetKeepAlive(desc.keepAlive);
   layer->SetName(MakeLayerName());
@@ -398,7 +399,7 @@ MXLayerPosition CMXMultiLayerManager::FindSelectedLayer() {
 void CMXMultiLayerManager::SetGroupFrameImage(const CDIBHandle& image, int group, const CTimeStamp& t) {
   std::lock_guard<std::recursive_mutex> g(m_lock);
   CRefHandle<CMXLayer> layer = GetActiveLayerAt(group, t);
-  if (layer) layer->SetFrame(image, 0, 0);
+  if (layer && !layer->KeepsImage()) layer->SetFrame(image, 0, 0);
 }
 
 void CMXMultiLayerManager::SetLayerFrameImage(const CDIBHandle& image, int32_t layerId, int position,

@@ -183,7 +183,9 @@ int CMediaFrameCacheManager::CacheFrame(uint64_t key, MXLayerSize& size) {
     }
     case FrameCacheMediaImage: {
       SIZE box{size.width, size.height};
-      if (LoadImageFileFitted(path, picture, box) && picture->GetFormat() != 296 && picture->GetFormat() != 48)
+      const CString develop = document->GetMediaDevelopText(mediaIndex);
+      if (LoadImageFileFitted(path, picture, box, nullptr, develop.IsEmpty() ? nullptr : develop.GetString()) &&
+          picture->GetFormat() != 296 && picture->GetFormat() != 48)
         picture = ConvertDIBToRGBA(picture);
       break;
     }

@@ -10,12 +10,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "FilterParams.h"
 #include "ImageFilter.h"
+#include "ScratchBlock.h"
 
 struct _cl_kernel;
+class COpenCLContext;
 
 // The module that holds the kernel source resource ("OPENCL_SOURCE" 8204): the program, or the
 // shared object of this library when it is one.
@@ -36,29 +39,38 @@ class CDemosaik : public CImageFilter {
   // The X-Trans route on the working image of the current run; false when stopped.
   bool RunXTrans();
 
-  // Creates the seven kernels of the accelerated route from the context's program; the ready flag.
+  // Creates the seven kernels of the accelerated route from the process-wide context's program
+  // (again when the context changed); the ready flag.
   bool CreateKernels();
 
   // Band threads of the X-Trans route (16); the image is the same for any count.
   int32_t XTransBands = 16;
+  // The Bayer passes run down the rows together (true) or one after the other over the whole
+  // band; the picture is the same.
+  bool Wavefront = true;
 
  private:
   template <class RowStep>
   bool RunPass(int firstRow, int endRow, int offset, int total, RowStep&& step);
   bool RunPassList(int method);
+  struct PassRows;
+  bool RunWavefront(const std::vector<PassRows>& passes, int first, int end, int skipped, int total);
+  bool MakePlanes();
   bool ColorBalance(int offset, int total, bool inverse);
   void FreePlanes();
 
   int32_t m_width = 0;
   int32_t m_height = 0;
   CDIBHandle m_image;
-  std::vector<int32_t> m_plane0;
-  std::vector<int32_t> m_plane2;
+  CScratchBlock<int32_t> m_plane0;
+  CScratchBlock<int32_t> m_plane2;
   uint32_t m_pattern = 0;
   CDemosaikParams* m_params = nullptr;
   float m_forward[4] = {0, 0, 0, 0};
   float m_inverse[4] = {0, 0, 0, 0};
   std::vector<WORD*> m_rows;
+  void ReleaseKernels();
   _cl_kernel* m_kernels[7] = {};
   int32_t m_kernelsReady = 0;
+  std::shared_ptr<COpenCLContext> m_kernelContext;  // the context the kernels belong to
 };

@@ -2,8 +2,12 @@
 // corners along a radial falloff. 24-bit BGR through tone tables per mask level; 64-bit through
 // 16-bit tone tables or, for RAW data, a multiplicative gain held to maxValue. The image may be a
 // sub-rectangle of a larger frame: the falloff stays centred on the frame. The falloff mask (the
-// top half of the frame, dithered in 8 bits) is kept for the next run of the same frame.
+// top half of the frame, dithered in 8 bits) is kept for the next run of the same frame, and the
+// tone tables for the next run of the same depth, maximum and strength.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "ImageFilter.h"
 
@@ -17,12 +21,17 @@ class CVignetteCorrection : public CImageFilter {
  private:
   bool Process(const CDIBHandle& source, const CDIBHandle& output, const CVignetteCorrectionParams& p);
   bool BuildMask(int halfRadius, int width, int height, int level, bool gainMode);
+  void BuildTables(bool is64, int maxValue, int strength);
 
   CDIBHandle m_mask;
   int m_maskHalfRadius = 0;
   int m_maskLevel = 0;
   int m_maskWidth = 0;
   int m_maskHeight = 0;
+  std::vector<int32_t> m_table, m_packed;  // 256 x 257 tables; packed entry and step for the rows
+  bool m_packedValid = false;
+  bool m_identityAtZero = false;  // 64-bit level 0 gives back every value
+  int m_tableKey[3] = {0, 0, 0};
 };
 
 // The tone tables of one direction: 256 rows (mask levels) of 257 entries (input level / 256 in

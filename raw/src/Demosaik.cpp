@@ -3,6 +3,8 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -43,57 +45,145 @@ bool CDemosaik::ColorBalance(int offset, int total, bool inverse) {
   return RunPass(first, end, offset, total, [&](int r) { rows.BalanceRow(r); });
 }
 
+// One pass of the list: its row function over rows lo .. hi - 1.
+struct CDemosaik::PassRows {
+  int lo, hi;
+  std::function<void(int)> step;
+};
+
+namespace {
+
+// Rows a pass reads from the passes before it reach at most this far above and below its own.
+constexpr int kPassLag = 2;
+
+}  // namespace
+
 bool CDemosaik::RunPassList(int method) {
   raw::CDemosaikRows rows;
   rows.Rows = m_rows.data();
   rows.Width = m_width;
   rows.Height = m_height;
   rows.Pattern = m_pattern;
-  rows.Plane0 = m_plane0.data();
-  rows.Plane2 = m_plane2.data();
+  rows.Plane0 = m_plane0.Get();
+  rows.Plane2 = m_plane2.Get();
   rows.SetMultipliers(m_params->Gains);
+  std::copy(rows.Forward, rows.Forward + 4, m_forward);
+  std::copy(rows.Inverse, rows.Inverse + 4, m_inverse);
 
   const int H = m_height;
   const int first = std::clamp(m_params->FirstRow, 0, H), end = std::clamp(m_params->EndRow, first, H);
-  const int n = method == 0 ? 6 : 10;
-  const int total = n * H;
-  int pass = 0;
-  auto inner = [&](int margin, auto&& step) {
-    const int offset = pass++ * H;
-    return RunPass(first + margin, std::max(first + margin, end - margin), offset, total, step);
+  std::vector<PassRows> passes;
+  auto inner = [&](int margin, std::function<void(int)> step) {
+    passes.push_back({first + margin, std::max(first + margin, end - margin), std::move(step)});
   };
+  const bool balance = m_params->Flags != 0;
+  if (balance) passes.push_back({first, end, [&](int r) { rows.BalanceRow(r); }});
   auto green = [&](int r) { rows.InterpolateGreenRow(r); };
   auto redBlue = [&](int r) { rows.RedAtBlueBlueAtRedRow(r); };
   auto atGreen = [&](int r) { rows.RedAndBlueAtGreenRow(r); };
-
-  if (!ColorBalance(pass++ * H, total, false)) return false;
-  if (!inner(2, green) || !inner(2, redBlue) || !inner(2, atGreen)) return false;
+  inner(2, green);
+  inner(2, redBlue);
+  inner(2, atGreen);
+  // Each worker slides its own two histograms (zero between rows) along its rows.
+  std::vector<std::unique_ptr<int32_t[]>> bins;
   if (method != 0) {
-    if (!inner(2, [&](int r) { rows.EnhanceGreenRow(r); }) || !inner(2, redBlue) || !inner(2, atGreen)) return false;
+    inner(2, [&](int r) { rows.EnhanceGreenRow(r); });
+    inner(2, redBlue);
+    inner(2, atGreen);
     if (method == 1) {
-      if (!inner(5, [&](int r) { rows.DirectionalMedianRow(r); })) return false;
+      inner(5, [&](int r) { rows.DirectionalMedianRow(r); });
     } else {
-      // Each worker slides its own two histograms along its rows.
       const int threads = std::max(1, omp_get_max_threads());
-      std::vector<std::unique_ptr<int32_t[]>> bins(size_t(threads) * 2);
-      for (auto& b : bins) b.reset(new (std::nothrow) int32_t[131072]);
+      bins.resize(size_t(threads) * 2);
+      for (auto& b : bins) b.reset(new (std::nothrow) int32_t[131072]());
       for (auto& b : bins)
         if (!b) return false;
-      if (!inner(7, [&](int r) {
-            const int t = omp_get_thread_num() % threads;
-            rows.HistogramMedianRow(r, bins[size_t(t) * 2].get(), bins[size_t(t) * 2 + 1].get());
-          }))
-        return false;
+      inner(7, [&, threads](int r) {
+        const int t = omp_get_thread_num() % threads;
+        rows.HistogramMedianRow(r, bins[size_t(t) * 2].get(), bins[size_t(t) * 2 + 1].get());
+      });
     }
   }
-  const int borderOffset = pass++ * H;
-  if (!RunPass(first, end, borderOffset, total, [&](int r) { rows.InterpolateBorderRow(r, end); })) return false;
-  return ColorBalance(pass++ * H, total, true);
+  passes.push_back({first, end, [&](int r) { rows.InterpolateBorderRow(r, end); }});
+  if (balance) passes.push_back({first, end, [&](int r) { rows.InverseBalanceRow(r); }});
+  // The progress counts the balance passes whether they run or not.
+  const int total = int(passes.size() + (balance ? 0 : 2)) * H, skipped = balance ? 0 : H;
+
+  if (!Wavefront) {
+    int offset = skipped;
+    for (const PassRows& pass : passes) {
+      if (!RunPass(pass.lo, pass.hi, offset, total, pass.step)) return false;
+      offset += H;
+    }
+    return true;
+  }
+  return RunWavefront(passes, first, end, skipped, total);
+}
+
+// The passes down the rows at once: pass p works kPassLag rows behind pass p - 1, so that every
+// row it reads is already done by the passes before it and not yet by the passes after it (each
+// pass reads at most kPassLag rows away and never what it writes itself). The rows of a few
+// passes stay in the cache instead of every pass streaming the whole image. Threads own bands of
+// rows; near a band's ends the later passes stop short, and the strips left across the cuts
+// are swept afterwards, one thread each. Every row gets the same inputs as with one pass after
+// the other, so the picture is the same.
+bool CDemosaik::RunWavefront(const std::vector<PassRows>& passes, int first, int end, int skipped, int total) {
+  const int n = int(passes.size()), L = kPassLag, reach = L * (n - 1);
+  const int threads = std::max(1, omp_get_max_threads());
+  // Bands tall enough that the strips across the cuts never meet, two per thread in turn (thread 0
+  // always has band 0 and the first cut, so it reports as the others work).
+  const int bands = threads == 1 ? 1 : std::max(1, std::min(2 * threads, (end - first) / std::max(1, 4 * (reach + L))));
+  const int team = std::min(threads, bands);
+  const CDemosaikParams& p = *m_params;
+  std::atomic<bool> stop{false};
+  std::atomic<int64_t> finished{skipped};
+  auto report = [&](int64_t rows) {
+    const int64_t done = finished.fetch_add(rows, std::memory_order_relaxed) + rows;
+    if (!p.Progress || omp_get_thread_num() != 0) return;
+    const double share = double(done) / total;
+    const auto percent = int32_t(std::round((share * (p.ProgressEnd - p.ProgressStart) + p.ProgressStart) * 100.0));
+    if (p.Progress(p.ProgressData, percent, 100) == 0) stop.store(true, std::memory_order_relaxed);
+  };
+  // Sweeps steps i0 .. i1 - 1: at step i pass k does row i - L k when it lies in its range.
+  auto sweep = [&](int i0, int i1, const std::vector<std::pair<int, int>>& ranges) {
+    for (int i = i0; i < i1 && !stop.load(std::memory_order_relaxed); ++i) {
+      int64_t rows = 0;
+      for (int k = 0; k < n; ++k) {
+        const int r = i - L * k;
+        if (r >= ranges[size_t(k)].first && r < ranges[size_t(k)].second) {
+          passes[size_t(k)].step(r);
+          ++rows;
+        }
+      }
+      if (rows) report(rows);
+    }
+  };
+  auto cut = [&](int b) { return first + int(int64_t(end - first) * b / bands); };
+#pragma omp parallel for schedule(static, 1) num_threads(team) if (team > 1)
+  for (int b = 0; b < bands; ++b) {
+    const int a = cut(b), z = cut(b + 1);
+    std::vector<std::pair<int, int>> ranges;
+    for (int k = 0; k < n; ++k)
+      ranges.emplace_back(std::max(passes[size_t(k)].lo, b > 0 ? a + L * k : a),
+                          std::min(passes[size_t(k)].hi, b < bands - 1 ? z - L * k : z));
+    sweep(a, z + reach, ranges);
+  }
+  if (bands > 1 && !stop.load()) {
+#pragma omp parallel for schedule(static, 1) num_threads(std::min(team, bands - 1))
+    for (int b = 1; b < bands; ++b) {
+      const int z = cut(b);
+      std::vector<std::pair<int, int>> ranges;
+      for (int k = 0; k < n; ++k)
+        ranges.emplace_back(std::max(passes[size_t(k)].lo, z - L * k), std::min(passes[size_t(k)].hi, z + L * k));
+      sweep(z - reach, z + 2 * reach, ranges);
+    }
+  }
+  return !stop.load();
 }
 
 void CDemosaik::FreePlanes() {
-  std::vector<int32_t>().swap(m_plane0);
-  std::vector<int32_t>().swap(m_plane2);
+  m_plane0.Allocate(0);
+  m_plane2.Allocate(0);
 }
 
 CDIBHandle& CDemosaik::Run(CDIBHandle& out, const CDIBHandle& source, CFilterParams* params) {
@@ -131,18 +221,37 @@ CDIBHandle& CDemosaik::Run(CDIBHandle& out, const CDIBHandle& source, CFilterPar
     return out;
   }
   if (m_pattern == 0) return fail();
-  try {
-    m_plane0.assign(size_t(m_width) * m_height, 0);
-    m_plane2.assign(size_t(m_width) * m_height, 0);
-  } catch (const std::bad_alloc&) {
-    return fail();
-  }
+  if (!MakePlanes()) return fail();
   const int method = p->Settings[raw::kMethod];
   if (p->Settings[raw::kPatternMode] != 0 || p->Settings[raw::kColourCount] != 3 || method < 0 || method > 2) return fail();
   if (!RunPassList(method)) return fail();
   FreePlanes();
   out = m_image;
   return out;
+}
+
+// The difference planes, from the image allocator: the passes write every entry they read except
+// the two outermost rows and columns, the rows outside the band and code-3 sites (which they
+// leave alone), and those start at 0.
+bool CDemosaik::MakePlanes() {
+  const size_t W = size_t(m_width), H = size_t(m_height);
+  if (!m_plane0.Allocate(W * H) || !m_plane2.Allocate(W * H)) return false;
+  const int first = std::clamp(m_params->FirstRow, 0, m_height), end = std::clamp(m_params->EndRow, first, m_height);
+  bool codeThree = false;
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 2; ++c) codeThree = codeThree || raw::CfaColour(m_pattern, r, c) == 3;
+  for (int32_t* plane : {m_plane0.Get(), m_plane2.Get()}) {
+#pragma omp parallel for schedule(static) if (W * H >= (size_t(1) << 16))
+    for (int r = 0; r < m_height; ++r) {
+      int32_t* row = plane + W * size_t(r);
+      if (codeThree || r < first + 2 || r >= end - 2) {
+        std::fill(row, row + W, 0);
+      } else {
+        for (size_t c = 0; c < std::min<size_t>(2, W); ++c) row[c] = row[W - 1 - c] = 0;
+      }
+    }
+  }
+  return true;
 }
 
 bool CDemosaik::RunXTrans() {

@@ -29,19 +29,29 @@ HMODULE DemosaikKernelModule() {
 }
 
 CDemosaik::~CDemosaik() {
-  std::shared_ptr<COpenCLContext> context;
-  GetOpenCLContext(context);
-  if (context && context->IsReady())
-    for (_cl_kernel*& kernel : m_kernels)
-      if (kernel) context->Api->clReleaseKernel(kernel);
+  ReleaseKernels();
   m_image.Release();
 }
 
+// The kernels go back to the context they were made in, which the filter holds for as long as it
+// has kernels: the process-wide context may be replaced or gone by then.
+void CDemosaik::ReleaseKernels() {
+  if (m_kernelContext)
+    for (_cl_kernel*& kernel : m_kernels)
+      if (kernel) m_kernelContext->Api->clReleaseKernel(kernel);
+  for (_cl_kernel*& kernel : m_kernels) kernel = nullptr;
+  m_kernelsReady = 0;
+  m_kernelContext.reset();
+}
+
 bool CDemosaik::CreateKernels() {
-  if (m_kernelsReady) return true;
   std::shared_ptr<COpenCLContext> context;
   GetOpenCLContext(context);
+  if (m_kernelsReady && context == m_kernelContext) return true;
+  // Kernels of another context are no use with this one.
+  if (m_kernelContext != context) ReleaseKernels();
   if (!context || !context->IsReady()) return false;
+  m_kernelContext = context;
   cl_program program = context->GetProgram(0);
   if (!program) return false;
   for (int k = 0; k < 7; ++k) {

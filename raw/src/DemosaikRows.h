@@ -54,7 +54,8 @@ class CDemosaikRows {
   void EnhanceGreenRow(int r) const;
   // Clamps each difference into the range of its four line medians and applies both.
   void DirectionalMedianRow(int r) const;
-  // The 5 x 5 median by two sliding histograms of 131,072 bins (bin = difference + 65535).
+  // The 5 x 5 median by two sliding histograms of 131,072 bins (bin = difference + 65535), which
+  // are all zero before and after the row.
   void HistogramMedianRow(int r, int32_t* bins0, int32_t* bins2) const;
   // In-place a x a median of the pairs over columns a + 2 .. width - a - 3 (later windows see
   // the values already filtered).

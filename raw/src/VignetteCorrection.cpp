@@ -13,10 +13,75 @@
 #include "ImageMath.h"
 #include "PerceptualGain.h"
 
+#include <immintrin.h>
+
 namespace {
 
 constexpr int kVariants = 30;
 constexpr int kTableWidth = 257;
+
+// (hi - lo) x f / 256 rounded to the nearest, ties to even, for any integer P = (hi - lo) x f:
+// the value the float conversion and lrint give in the default rounding mode, in every mode.
+inline int RoundedShare(int P) { return (P + 127 + ((P >> 8) & 1)) >> 8; }
+
+// The 64-bit tables packed for the rows: entry j of mask level m holds table[m][j] in its low
+// 16 bits and table[m][j + 1] - table[m][j] in its high 16 bits. False when a step does not fit.
+bool PackToneTables(const int32_t* table, std::vector<int32_t>& packed) {
+  packed.resize(256 * 256);
+  for (int m = 0; m < 256; ++m)
+    for (int j = 0; j < 256; ++j) {
+      const int32_t lo = table[m * kTableWidth + j], step = table[m * kTableWidth + j + 1] - lo;
+      if (lo < 0 || lo > 65535 || step < -32768 || step > 32767) return false;
+      packed[size_t(m) * 256 + size_t(j)] = int32_t(uint32_t(lo) | uint32_t(step) << 16);
+    }
+  return true;
+}
+
+void TableRow64Portable(const WORD* s, WORD* d, const BYTE* m, int w, const int32_t* table) {
+  for (int c = 0; c < w; ++c) {
+    const int32_t* t = table + m[c] * kTableWidth;
+    for (int k = 0; k < 3; ++k) {
+      const int v = s[c * 4 + k], lo = t[v >> 8], hi = t[(v >> 8) + 1];
+      d[c * 4 + k] = WORD(std::clamp(lo + RoundedShare((hi - lo) * (v & 255)), 0, 65535));
+    }
+    d[c * 4 + 3] = s[c * 4 + 3];  // alpha is not a colour
+  }
+}
+
+// Four pixels at a time: one gather of the packed entries per sample, alpha kept; pixels at mask
+// level 0 are copied when that level is the identity.
+__attribute__((target("avx2"))) void TableRow64Avx2(const WORD* s, WORD* d, const BYTE* m, int w,
+                                                     const int32_t* packed, const int32_t* table,
+                                                     bool identityAtZero) {
+  const __m256i firstTwo = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), lastTwo = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
+  const __m256i low = _mm256_set1_epi32(0xFFFF), fraction = _mm256_set1_epi32(255), bias = _mm256_set1_epi32(127);
+  const __m256i one = _mm256_set1_epi32(1);
+  int c = 0;
+  for (; c + 4 <= w; c += 4) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + size_t(c) * 4));
+    int32_t levels;
+    std::memcpy(&levels, m + c, 4);
+    if (levels == 0 && identityAtZero) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + size_t(c) * 4), v);
+      continue;
+    }
+    const __m256i mask = _mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi32_si128(levels)), 8);
+    __m256i out[2];
+    for (int half = 0; half < 2; ++half) {
+      const __m256i x = _mm256_cvtepu16_epi32(half ? _mm256_extracti128_si256(v, 1) : _mm256_castsi256_si128(v));
+      const __m256i base = _mm256_permutevar8x32_epi32(mask, half ? lastTwo : firstTwo);
+      const __m256i entry = _mm256_i32gather_epi32(packed, _mm256_add_epi32(base, _mm256_srli_epi32(x, 8)), 4);
+      const __m256i P = _mm256_mullo_epi32(_mm256_srai_epi32(entry, 16), _mm256_and_si256(x, fraction));
+      const __m256i q = _mm256_srai_epi32(
+          _mm256_add_epi32(_mm256_add_epi32(P, bias), _mm256_and_si256(_mm256_srai_epi32(P, 8), one)), 8);
+      const __m256i result = _mm256_add_epi32(_mm256_and_si256(entry, low), q);
+      out[half] = _mm256_blend_epi32(result, x, 0x88);  // alpha is not a colour
+    }
+    const __m256i packedOut = _mm256_permute4x64_epi64(_mm256_packus_epi32(out[0], out[1]), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + size_t(c) * 4), packedOut);
+  }
+  TableRow64Portable(s + size_t(c) * 4, d + size_t(c) * 4, m + c, w - c, table);
+}
 
 }  // namespace
 
@@ -143,6 +208,17 @@ bool CVignetteCorrection::BuildMask(int halfRadius, int W, int H, int level, boo
   return true;
 }
 
+void CVignetteCorrection::BuildTables(bool is64, int maxValue, int strength) {
+  const int key[3] = {is64 ? 1 : 0, is64 ? maxValue : 255, strength};
+  if (!m_table.empty() && std::equal(key, key + 3, m_tableKey)) return;
+  m_table.assign(256 * kTableWidth, 0);
+  BuildVignetteToneTables(is64, maxValue, strength, m_table.data());
+  m_packedValid = is64 && PackToneTables(m_table.data(), m_packed);
+  m_identityAtZero = true;
+  for (int j = 0; j < 256; ++j) m_identityAtZero = m_identityAtZero && m_table[j] == j * 256 && m_table[j + 1] == (j + 1) * 256;
+  std::copy(key, key + 3, m_tableKey);
+}
+
 bool CVignetteCorrection::Process(const CDIBHandle& source, const CDIBHandle& output,
                                   const CVignetteCorrectionParams& p) {
   const int w = source->GetWidth(), h = source->GetHeight(), bits = source->GetBitCount();
@@ -163,11 +239,10 @@ bool CVignetteCorrection::Process(const CDIBHandle& source, const CDIBHandle& ou
   int level = ~int(std::abs(p.strength) * -2.56);
   if (gainMode) level *= 256;
   if (!BuildMask(p.radius / 2, W, H, level, gainMode)) return false;
-  std::vector<int32_t> table;
-  if (!gainMode) {
-    table.resize(256 * kTableWidth);
-    BuildVignetteToneTables(is64, p.maxValue, p.strength, table.data());
-  }
+  if (!gainMode) BuildTables(is64, p.maxValue, p.strength);
+  const std::vector<int32_t>& table = m_table;
+  const bool lanes = is64 && !gainMode && filters::UseAvx2() && m_packedValid;
+  const std::vector<int32_t>& packed = m_packed;
   const int rowOffset = sub ? p.fullHeight - r.bottom : 0, columnOffset = sub ? r.left : 0;
   const int half = H / 2;
   const CDIBHandle& mask = m_mask;
@@ -197,15 +272,10 @@ bool CVignetteCorrection::Process(const CDIBHandle& source, const CDIBHandle& ou
     } else {
       const WORD* s = reinterpret_cast<const WORD*>(in);
       WORD* d = reinterpret_cast<WORD*>(o);
-      for (int c = 0; c < w; ++c) {
-        const int32_t* t = table.data() + m[c + columnOffset] * kTableWidth;
-        for (int k = 0; k < 3; ++k) {
-          const int v = s[c * 4 + k], lo = t[v >> 8], hi = t[(v >> 8) + 1];
-          const int q = int(std::lrint(float((hi - lo) * (v & 255) * (1.0 / 256))));
-          d[c * 4 + k] = WORD(std::clamp(lo + q, 0, 65535));
-        }
-        d[c * 4 + 3] = s[c * 4 + 3];
-      }
+      if (lanes)
+        TableRow64Avx2(s, d, m + columnOffset, w, packed.data(), table.data(), m_identityAtZero);
+      else
+        TableRow64Portable(s, d, m + columnOffset, w, table.data());
     }
     if (row % 10 == 0 && loop.HasCallback()) loop.Report(row, h);
   }

@@ -15,6 +15,7 @@
 #include "capture/InputOptions.h"
 #include "capture/Options.h"
 #include "capture/Transcribe.h"
+#include "support/MediaStreamTimes.h"
 #include "support/TestClock.h"
 #include "support/TestToneDevice.h"
 
@@ -22,6 +23,30 @@ namespace fs = std::filesystem;
 using namespace Capture;
 
 namespace {
+
+// The engine's encoder, opening as on a loaded machine: the clock moves on while it opens.
+class CLateEncoder final : public QELVE::QELVEEncoder {
+ public:
+  CLateEncoder(QELVE::QELVEEncoder* real, DWORD openMs) : m_real(real), m_openMs(openMs) {}
+  long AddRef() override { return ++m_refs; }
+  long Release() override {
+    long left = --m_refs;
+    if (left == 0) delete this;
+    return left;
+  }
+  bool Open(QELVE::QELVEEncoderOption* option) override {
+    CTestClock::Advance(m_openMs);
+    return m_real->Open(option);
+  }
+  bool WriteSample(int stream, QELVE::QELVEMediaSample* sample) override { return m_real->WriteSample(stream, sample); }
+  bool Finish() override { return m_real->Finish(); }
+
+ private:
+  ~CLateEncoder() { m_real->Release(); }
+  QELVE::QELVEEncoder* m_real;
+  DWORD m_openMs;
+  std::atomic<long> m_refs{1};
+};
 
 // The main dialog as far as the controller sees it: a window that notes what reaches it.
 class CMessageSink : public CWnd {
@@ -70,7 +95,7 @@ class TranscribeTest : public CaptureTest {
   static CString W(const std::string& s) { return CString(Utf8ToUtf16(s).c_str()); }
   static std::string N(const CString& s) { return Utf16ToUtf8(s.GetString()); }
 
-  std::unique_ptr<CTranscribe> Make(int microphone = 0, int device = 0) {
+  std::unique_ptr<CTranscribe> Make(int microphone = 0, int device = 0, QELVE::QELVEEncoder* encoder = nullptr) {
     auto t = std::make_unique<CTranscribe>();
     t->SetPromptFileName(0);
     t->SetMicrophone(microphone);
@@ -79,7 +104,7 @@ class TranscribeTest : public CaptureTest {
     t->SetScreenBounds(&screen);
     t->SetMicrophoneDevice(device);
     t->SetGPU(0, 0);  // as the dialog does on a machine without a hardware encoder
-    t->SetEncoder(QELVE::GetQELVedioEngine(QELVE::EngineModel::Recorder)->GetEncoder());
+    t->SetEncoder(encoder ? encoder : QELVE::GetQELVedioEngine(QELVE::EngineModel::Recorder)->GetEncoder());
     CTranscribe::Questions q;
     q.error = [this](const CString& text, const CString&) { m_errors.push_back(text); };
     q.deleteRecording = [this] {
@@ -192,6 +217,36 @@ TEST_F(TranscribeTest, TheMicrophoneIsMixedAndMuxedWithProgressInOrder) {
   EXPECT_GT(fs::file_size(m_out + "/Capture-1.mp4"), 0u);
   EXPECT_FALSE(Exists(N(mic)));
   for (auto& e : fs::directory_iterator(m_out)) EXPECT_NE(e.path().extension(), ".aac");
+}
+
+TEST_F(TranscribeTest, SoundAndPictureBeginTogetherWhenTheEncoderOpensLate) {
+  // Half a second passes before the first frame: the sound must not hold it, also with a pause.
+  CTestToneDevice tone(m_folder, 1000);
+  auto* encoder = new CLateEncoder(QELVE::GetQELVedioEngine(QELVE::EngineModel::Recorder)->GetEncoder(), 500);
+  encoder->AddRef();  // the test's own reference, beside the one that passes to Grabcore
+  auto t = Make(1, 0, encoder);
+  ASSERT_TRUE(BeginRecording(t.get()));
+  Run(600);
+  t->TogglePause();
+  Run(400);
+  t->TogglePause();
+  Run(600);
+  int discard = 0;
+  ASSERT_TRUE(Stepping([&] { return t->StopAndSave(&discard); }));
+  ASSERT_TRUE(WaitForEnd());
+  ExpectRisingThenEnd(kProgressSaved, 100);
+  encoder->Release();
+
+  CMediaStreamTimes times;
+  ASSERT_TRUE(times.Read(m_out + "/Capture-1.mp4"));
+  // Both start at 0 and last the 1.2 s from the first frame without the pause (the last picture
+  // held until the stop, however far the record thread is behind): within a frame, and the AAC
+  // encoder's own 1024 leading samples and last block.
+  EXPECT_EQ(times.videoStart, 0);
+  EXPECT_EQ(times.audioStart, 0);
+  EXPECT_NEAR(times.videoLength, 1.2, 1.0 / 30 + 0.001);
+  EXPECT_GE(times.audioLength, 1.2);
+  EXPECT_LT(times.audioLength, 1.2 + 2 * 1024.0 / 48000 + 0.001);
 }
 
 TEST_F(TranscribeTest, FrameRateSelectionsAndOddWidths) {

@@ -7,12 +7,14 @@
 #include <functional>
 #include <string>
 
+#include "DevelopGeometryQueries.h"
 #include "DevelopParams.h"
 #include "DevelopSettings.h"
 #include "Image.h"
 #include "PlugInManager.h"
 #include "PlugInQuarantine.h"
 #include "PlugInText.h"
+#include "RAWDevelopSource.h"
 #include "develop/DevelopTestSupport.h"
 #include "support/TestJpeg.h"
 
@@ -75,12 +77,6 @@ TEST_F(DevelopEndToEndTest, JpegWithItsStoredDevelopText) {
   // RAW defaults are stored too; a photo that is not RAW must not take them.
   StoreRawDefaults(u"Generic", Settings({Float("Exposure.Exposure", "2"), Int("Vignette.Strength", 50)}));
   Image image(Widen(Write("photo.jpg", TestJpegBytes(16, 8))).c_str(), &m_manager);
-  // Decoded first: the text's geometry and retouch settings would have the decode develop it.
-  ImageDecodeParams decode;
-  ASSERT_TRUE(image.DecodePage(decode));
-  ASSERT_FALSE(image.GetPageDIB().IsNull());
-  EXPECT_EQ(image.GetPageDIB()->GetWidth(), 16);
-  ASSERT_FALSE(image.IsRawPlugIn());
   image.SetDevelopText(Settings({
                                     Float("Exposure.Exposure", "0.5"),
                                     Int("Exposure.Contrast", 15),
@@ -103,6 +99,15 @@ TEST_F(DevelopEndToEndTest, JpegWithItsStoredDevelopText) {
                                     String("CloneHealBrushes.[0]", "1, 0.4,0.4, 0.02, 0.5, 11, 0.3,0.3, 0.4,0.4, 0"),
                                 })
                             .c_str());
+  // The decode develops the photo with its text: straightened and cropped.
+  ImageDecodeParams decode;
+  ASSERT_TRUE(image.DecodePage(decode));
+  ASSERT_FALSE(image.GetPageDIB().IsNull());
+  ASSERT_FALSE(image.IsRawPlugIn());
+  const SIZE developed = GetDevelopOutputSize(SIZE{16, 8}, 0, ParamsFor(image), RAWDevelopSource());
+  EXPECT_EQ(image.GetPageDIB()->GetWidth(), developed.cx);
+  EXPECT_EQ(image.GetPageDIB()->GetHeight(), developed.cy);
+  EXPECT_LT(developed.cx, 16);
 
   CDevelopParams expected(0);
   expected.Exposure->Exposure = 0.5;

@@ -54,11 +54,17 @@ TEST_F(DevelopProcessorTest, PhotosWithoutSettingsComeBackAsTheyWere) {
     out = Develop(photo, 0, garbage, text, multipliers, 1, nullptr, nullptr, u"<command><parameters/></command>");
     EXPECT_TRUE(SamePixels(out, photo));
   }
-  // Settings that need the stages of rendered photos fail the develop rather than pass.
-  for (const std::u16string& text :
-       {Settings({Int("Crop.Active", 1), Float("Crop.Right", "0.5")}), Settings({Int("Exposure.Active", 1)}),
-        Settings({Int("Vignette.Active", 1), Int("Vignette.Strength", 20)})})
-    EXPECT_TRUE(Develop(photo, 0, RAWRenderInput(), text).IsNull());
+  // Neutral tone settings change nothing; a crop and a vignette develop.
+  EXPECT_TRUE(SamePixels(Develop(photo, 0, RAWRenderInput(), Settings({Int("Exposure.Active", 1)})), photo));
+  const CDIBHandle cropped =
+      Develop(photo, 0, RAWRenderInput(), Settings({Int("Crop.Active", 1), Float("Crop.Right", "0.5")}));
+  ASSERT_FALSE(cropped.IsNull());
+  EXPECT_EQ(cropped->GetWidth(), 6);
+  EXPECT_EQ(cropped->GetHeight(), 8);
+  const CDIBHandle corrected =
+      Develop(photo, 0, RAWRenderInput(), Settings({Int("Vignette.Active", 1), Int("Vignette.Strength", 20)}));
+  ASSERT_FALSE(corrected.IsNull());
+  EXPECT_FALSE(SamePixels(corrected, photo));
 }
 
 TEST_F(DevelopProcessorTest, RawResultsAreOpaqueAndReducedOnRequest) {
@@ -74,12 +80,13 @@ TEST_F(DevelopProcessorTest, RawResultsAreOpaqueAndReducedOnRequest) {
   EXPECT_EQ(reduced->GetFormat(), DIB_FORMAT_BGR24);
   // The reduction kept the stage marks.
   EXPECT_EQ(reduced->GetAttributes() & DevelopMarkDemosaiced, DWORD(DevelopMarkDemosaiced));
-  // A RAW image whose settings ask for clone and heal fails until those strokes can be replayed.
-  EXPECT_TRUE(Develop(MakeMosaic(16, 12, 20000, 20000, 20000), 1, s.RAWInput,
-                      Settings({Int("CloneHeal.Active", 1), Int("CloneHealBrushes.NumStrokes", 1),
-                                String("CloneHealBrushes.[0]", "1, 0.4,0.4, 0.02, 0.5, 11, 0.3,0.3, 0.4,0.4, 0")}),
-                      neutral)
-                  .IsNull());
+  // A RAW image's clone strokes are replayed in the repair space.
+  const CDIBHandle cloned = Develop(MakeMosaic(16, 12, 20000, 20000, 20000), 1, s.RAWInput,
+                                    Settings({Int("CloneHeal.Active", 1), Int("CloneHealBrushes.NumStrokes", 1),
+                                              String("CloneHealBrushes.[0]", "1, 0.4,0.4, 0.02, 0.5, 0, 0.3,0.3, 0.4,0.4, 0")}),
+                                    neutral);
+  ASSERT_FALSE(cloned.IsNull());
+  EXPECT_EQ(cloned->GetAttributes() & DevelopMarkCloneHeal, DWORD(DevelopMarkCloneHeal));
 }
 
 TEST_F(DevelopProcessorTest, CameraToneCurveTexts) {

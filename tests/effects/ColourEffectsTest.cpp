@@ -19,24 +19,9 @@
 
 class ColourEffectsTest : public EffectsTest {
  protected:
-  // The effect drawn over the image straight on a runner of its own, properties set by `set`.
   template <class Effect, class Set>
   CDIBHandle Direct(const CDIBHandle& image, Set&& set) {
-    CD2DEffectRunner runner(image->IsHighBitDepth());
-    EXPECT_TRUE(runner.SetInputDIB(image));
-    std::shared_ptr<CDirect2DContextWrapper> context = runner.GetContext();
-    CComPtr<ID2D1Factory1> factory;
-    factory.Attach(context->GetFactory());
-    EXPECT_EQ(Effect::Register(factory), S_OK);
-    CComPtr<ID2D1DeviceContext> dc;
-    dc.Attach(context->GetDeviceContext());
-    CComPtr<ID2D1Effect> effect;
-    EXPECT_EQ(dc->CreateEffect(Effect::kClassId, &effect), S_OK);
-    set(effect.p);
-    runner.SetEffect(effect);
-    CDIBHandle out;
-    runner.Run(out);
-    return out;
+    return RunEffectDirectly<Effect>(image, std::forward<Set>(set));
   }
   CDIBHandle Photo(int bits) {
     CDIBHandle h = Make(48, 32, bits);

@@ -13,6 +13,44 @@ std::vector<BYTE> Plane(const CDIBHandle& map) {
   return v;
 }
 
+// The pass as defined, by plain sums: box means of half-width e = a / 2 (rows, then columns, each
+// window clipped; complete windows rounded), then the multistage median with neighbours at
+// r = a - e, the south row at min(y + r, H - r) kept inside the plane.
+std::vector<BYTE> ReferenceMedianPass(const std::vector<BYTE>& in, int W, int H, int a) {
+  const int e = a / 2, r = a - e;
+  auto mean = [e](uint32_t sum, int count) {
+    if (count == 2 * e + 1) return BYTE(e == 0 ? sum : (sum + e + 1) / uint32_t(2 * e + 1));
+    return BYTE(sum / uint32_t(count));
+  };
+  std::vector<BYTE> rows(in.size()), M(in.size()), out(in.size());
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      uint32_t sum = 0;
+      int count = 0;
+      for (int i = std::max(0, x - e); i <= std::min(W - 1, x + e); ++i, ++count) sum += in[size_t(y) * W + i];
+      rows[size_t(y) * W + x] = mean(sum, count);
+    }
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      uint32_t sum = 0;
+      int count = 0;
+      for (int i = std::max(0, y - e); i <= std::min(H - 1, y + e); ++i, ++count) sum += rows[size_t(i) * W + x];
+      M[size_t(y) * W + x] = mean(sum, count);
+    }
+  auto med3 = [](int a, int b, int c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); };
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const int n = std::max(0, y - r), s = std::clamp(std::min(y + r, H - r), 0, H - 1);
+      const int xw = std::max(0, x - r), xe = std::min(x + r, W - 1);
+      auto m = [&](int row, int col) { return int(M[size_t(row) * W + col]); };
+      const int v = in[size_t(y) * W + x];
+      const int p1 = med3(v, med3(v, m(n, x), m(s, x)), med3(v, m(y, xw), m(y, xe)));
+      const int p2 = med3(v, med3(v, m(n, xw), m(s, xe)), med3(v, m(n, xe), m(s, xw)));
+      out[size_t(y) * W + x] = BYTE(med3(v, p1, p2));
+    }
+  return out;
+}
+
 }  // namespace
 
 class LocalContrastTest : public EffectsTest {
@@ -73,6 +111,86 @@ TEST_F(LocalContrastTest, BoxRowMeansRoundCompleteWindows) {
   EXPECT_EQ(std::vector<BYTE>(out, out + 5), (std::vector<BYTE>{1, 3, 6, 9, 10}));
   locallevels::BoxFilterRow(in, out, 5, 0);  // one sample is its own mean
   EXPECT_EQ(std::vector<BYTE>(out, out + 5), (std::vector<BYTE>{0, 3, 6, 9, 12}));
+}
+
+TEST_F(LocalContrastTest, MedianPassEqualsItsDefinitionInBothKernelForms) {
+  // Widths below, at and past the vector widths, radii with windows longer than the plane; on
+  // eight threads the last two run in bands, and with whole planes of means.
+  struct Case {
+    int W, H, radius;
+  } cases[] = {{37, 23, 4},  {64, 40, 10}, {100, 9, 21},   {5, 50, 3},  {150, 70, 1},
+               {300, 64, 40}, {71, 33, 0},  {90, 12, 300}, {400, 400, 5}, {400, 200, 30}};
+  for (const Case& c : cases) {
+    std::vector<BYTE> in(size_t(c.W) * c.H);
+    unsigned v = unsigned(c.W * 31 + c.H);
+    for (int y = 0; y < c.H; ++y)
+      for (int x = 0; x < c.W; ++x) {
+        v = v * 1103515245u + 12345u;
+        in[size_t(y) * c.W + x] = BYTE(std::min(255u, (x < c.W / 2 ? 40u : 170u) + unsigned(y) + ((v >> 16) & 63)));
+      }
+    const std::vector<BYTE> expected = ReferenceMedianPass(in, c.W, c.H, c.radius);
+    // The level layout: rows of W bytes rounded up to 4.
+    const int stride = (c.W + 3) & ~3;
+    std::vector<BYTE> padded(size_t(stride) * c.H), out(padded.size());
+    for (int y = 0; y < c.H; ++y) std::copy_n(in.begin() + ptrdiff_t(y) * c.W, c.W, padded.begin() + ptrdiff_t(y) * stride);
+    for (int threads : {1, 8})
+      for (int avx2 : {0, 1}) {
+        omp_set_num_threads(threads);
+        filters::SetAvx2ForTesting(avx2);
+        ASSERT_TRUE(locallevels::LocalMedianPass(c.W, c.H, padded.data(), out.data(), c.radius, nullptr, nullptr));
+        for (int y = 0; y < c.H; ++y)
+          ASSERT_TRUE(std::equal(out.begin() + ptrdiff_t(y) * stride, out.begin() + ptrdiff_t(y) * stride + c.W,
+                                 expected.begin() + ptrdiff_t(y) * c.W))
+              << c.W << "x" << c.H << " radius " << c.radius << " threads " << threads << " avx2 " << avx2
+              << " row " << y;
+      }
+  }
+  // The channel minimum and maximum of 24- and 32-bit rows, through the whole two-thread run.
+  for (int bits : {24, 32}) {
+    CDIBHandle picture = Make(77, 41, bits);
+    Pattern(picture, 5);
+    std::vector<BYTE> black[2], white[2];
+    for (int avx2 : {0, 1}) {
+      filters::SetAvx2ForTesting(avx2);
+      ASSERT_TRUE(Maps(picture, 12, 30, 1, 0, black[avx2], white[avx2]));
+    }
+    EXPECT_EQ(black[0], black[1]) << bits;
+    EXPECT_EQ(white[0], white[1]) << bits;
+  }
+  filters::SetAvx2ForTesting(-1);
+}
+
+TEST_F(LocalContrastTest, WeightedPassesAreTheSameInBothKernelForms) {
+  // The three weightings; radii whose windows reach past the plane on both sides; tuning that
+  // makes the sums too large for 32-bit lanes.
+  const LocalLevelTuning defaults;
+  LocalLevelTuning heavy;
+  heavy.GiwoCenterWeight = 5000000;
+  struct Case {
+    int W, H, radius, type;
+    const LocalLevelTuning* tuning;
+  } cases[] = {{100, 37, 9, 1, &defaults}, {100, 37, 30, 2, &defaults}, {77, 50, 120, 3, &defaults},
+               {64, 20, 6, 2, &defaults},  {90, 31, 14, 2, &heavy}};
+  for (const Case& c : cases) {
+    const int stride = (c.W + 3) & ~3;
+    std::vector<BYTE> in(size_t(stride) * c.H), out[2];
+    unsigned v = unsigned(c.W * 7 + c.radius);
+    for (BYTE& b : in) {
+      v = v * 1103515245u + 12345u;
+      b = BYTE(v >> 24);
+    }
+    for (int avx2 : {0, 1}) {
+      filters::SetAvx2ForTesting(avx2);
+      out[avx2].assign(in.size(), 0);
+      ASSERT_TRUE(locallevels::WeightedLocalPass(c.W, c.H, in.data(), out[avx2].data(), c.radius, c.type, *c.tuning,
+                                                 nullptr, nullptr));
+    }
+    EXPECT_EQ(out[0], out[1]) << c.W << "x" << c.H << " radius " << c.radius << " type " << c.type;
+    if (c.type != 1) {
+      EXPECT_NE(out[1], in);  // range thresholds of the built-in values keep the input
+    }
+  }
+  filters::SetAvx2ForTesting(-1);
 }
 
 TEST_F(LocalContrastTest, LevelMapsOfFlatAndGreyImages) {
@@ -144,6 +262,20 @@ TEST_F(LocalContrastTest, MapsAreTheSameOnAnyThreadsAndCancelStops) {
     int calls = 2;
     EXPECT_FALSE(Maps(picture, 40, 16, mode, 2, black, white, CancelOnCall, &calls)) << mode;
   }
+}
+
+TEST_F(LocalContrastTest, AWorkerWithoutMemoryFailsTheRun) {
+  // The channel planes fit the limit, the weighted pass's planes of means (a few bytes more) do
+  // not: the workers fail, and so does the run.
+  CDIBHandle picture = Make(64, 48, 24);
+  Picture(picture);
+  std::vector<BYTE> black, white;
+  const size_t plane = 64 * 48;
+  CDIB::SetAllocationLimit(plane + 3);
+  const bool ok = Maps(picture, 12, 30, 1, 2, black, white);
+  CDIB::SetAllocationLimit(0);
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(Maps(picture, 12, 30, 1, 2, black, white));
 }
 
 TEST_F(LocalContrastTest, GainTableEntries) {

@@ -110,6 +110,40 @@ TEST_F(VariableBlurTest, SameOnAnyThreadsAndCancel) {
   }
 }
 
+TEST_F(VariableBlurTest, LaneKernelsGiveThePortableBytes) {
+  // One mask radius everywhere (whole-vector windows), a ramp with a cleared band, and noise (a
+  // different radius in every lane); widths that leave part of a vector and of a column block;
+  // radii past 127 sum in 32 bits.
+  const int w = 203, h = 97;
+  auto masked = [&](int kind) {
+    CDIBHandle m = Make(w, h, 8);
+    unsigned v = 7;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        v = v * 1103515245u + 12345u;
+        const int ramp = x > 60 && x < 80 ? 0 : std::min(255, x + y);
+        *Pixel(m, x, y) = BYTE(kind == 0 ? 255 : kind == 1 ? ramp : int(v >> 24));
+      }
+    return m;
+  };
+  for (int bits : {8, 24})
+    for (int kind : {0, 1, 2})
+      for (auto [strength, passes] : {std::pair{20.0f, 1}, std::pair{60.0f, 2}, std::pair{400.0f, 1}}) {
+        CDIBHandle photo = Make(w, h, bits);
+        Picture(photo);
+        CVariableBlurParams p = Params(masked(kind), strength, passes);
+        CDIBHandle out[2];
+        for (int avx2 : {0, 1}) {
+          filters::SetAvx2ForTesting(avx2);
+          CVariableBlur blur;
+          out[avx2] = Apply(blur, photo, p);
+          ASSERT_FALSE(out[avx2].IsNull());
+        }
+        EXPECT_TRUE(SameImage(out[0], out[1])) << bits << " mask " << kind << " strength " << strength;
+        EXPECT_FALSE(SameImage(out[1], photo)) << bits << " mask " << kind;
+      }
+}
+
 class VariableBlurDetailTest : public VariableBlurTest {
  protected:
   // A detail brush with `sharpness` under `mask` (the image's size), shown in green.

@@ -295,3 +295,39 @@ TEST_F(DistortionCorrectionTest, PointMappersGoThereAndBack) {
   EXPECT_EQ(points[0].x, 105);
   EXPECT_EQ(modifier.use_count(), 1);
 }
+
+TEST_F(DistortionCorrectionTest, VectorRowsGiveThePixelsOfThePortableForm) {
+  // The vector rows share the factors of columns and rows mirrored about the centre where the
+  // centre allows it; every case must give the portable form's bytes.
+  struct Case {
+    int w, h, amount, centreX, centreY, scale, keep;
+  };
+  const Case cases[] = {
+      {120, 90, 20, 500, 500, 100, 1},  {101, 77, 20, 500, 500, 100, 1}, {101, 77, -35, 500, 500, 100, 0},
+      {120, 90, 25, 437, 612, 100, 1},  {120, 90, 20, 500, 500, 90, 1},  {96, 64, 0, 500, 500, 100, 1},
+      {120, 90, -20, 500, 250, 100, 0},
+      // Rows longer than the vector form's pieces, mirrored partners in earlier pieces.
+      {1301, 7, 20, 500, 500, 100, 1},  {1300, 7, -25, 437, 500, 100, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " amount " << c.amount << " centre " << c.centreX << ","
+                                    << c.centreY << " scale " << c.scale << " keep " << c.keep);
+    CDIBHandle source = Make(c.w, c.h, 24);
+    Pattern(source, unsigned(c.w + c.amount));
+    CDistortionCorrectionParams p;
+    p.Amount = c.amount;
+    p.CenterX = c.centreX;
+    p.CenterY = c.centreY;
+    p.Scale = c.scale;
+    p.KeepAtEdge = c.keep;
+    p.Interpolation = 1;
+    p.RedValue = c.amount == 0 ? 10 : 0;  // something to correct
+    CDistortionCorrection filter;
+    filters::SetAvx2ForTesting(0);
+    const CDIBHandle portable = Run(filter, source, p);
+    filters::SetAvx2ForTesting(1);
+    ExpectSameOnAnyThreads([&] { return Run(filter, source, p); });
+    EXPECT_TRUE(SameImage(Run(filter, source, p), portable));
+    filters::SetAvx2ForTesting(-1);
+  }
+}

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "D2DEffectRunner.h"
+#include "Direct2DContextWrapper.h"
 #include "DibFactory.h"
 #include "Direct2DManager.h"
 #include "FilterSupport.h"
@@ -116,6 +117,28 @@ class FilterTest : public ::testing::Test {
     CDIBHandle eight = run();
     ASSERT_FALSE(one.IsNull());
     EXPECT_TRUE(SameImage(one, eight));
+  }
+
+  // A Direct2D effect drawn over the image straight on a runner of its own, its properties set by
+  // `set`: what a filter's GPU route must give.
+  template <class Effect, class Set>
+  static CDIBHandle RunEffectDirectly(const CDIBHandle& image, Set&& set) {
+    CD2DEffectRunner runner(image->IsHighBitDepth());
+    EXPECT_TRUE(runner.SetInputDIB(image));
+    std::shared_ptr<CDirect2DContextWrapper> context = runner.GetContext();
+    CComPtr<ID2D1Factory1> factory;
+    factory.Attach(context->GetFactory());
+    EXPECT_EQ(Effect::Register(factory), S_OK);
+    CComPtr<ID2D1DeviceContext> dc;
+    dc.Attach(context->GetDeviceContext());
+    CComPtr<ID2D1Effect> effect;
+    EXPECT_EQ(dc->CreateEffect(Effect::kClassId, &effect), S_OK);
+    if (!effect) return CDIBHandle();
+    set(effect.p);
+    runner.SetEffect(effect);
+    CDIBHandle out;
+    runner.Run(out);
+    return out;
   }
 
   static int32_t CancelAlways(void*, int32_t, int32_t) { return 0; }

@@ -1,8 +1,11 @@
 #include <cmath>
 #include <vector>
 
+#include "BicubicRows.h"
+#include "DibFactory.h"
 #include "FilterTestBase.h"
 #include "FreeAngleRotate.h"
+#include "SamplingKernels.h"
 
 using FreeAngleRotateTest = FilterTest;
 
@@ -173,4 +176,43 @@ TEST_F(FreeAngleRotateTest, TilesAndThreads) {
     for (int x = 0; x < 200; x += 7)
       ASSERT_EQ(std::memcmp(Pixel(fromPart, x, y), Pixel(wholeNearest, 20 + x, H - 200 + y), 3), 0)
           << x << "," << y;
+}
+
+TEST_F(FreeAngleRotateTest, BicubicRowsMatchTheSamplerWithinALevel) {
+  // Positions inside the picture and near its edges and corners, on a picture with edges: the
+  // single-precision rows stay within one level of the sampler's double-precision sums, and their
+  // AVX2 and portable forms give the same bytes.
+  CDIBHandle source = Make(96, 64, 24);
+  Picture(source);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 96 * 3; ++x) source->GetScanLine(y)[x] ^= BYTE((x * 13 + y * 7) & 31);
+  const CDIBHandle contiguous = MakeContiguousDIB(source);
+  const BYTE* first = contiguous->GetScanLine(0);
+  const int stride = int(contiguous->GetScanLine(1) - first);
+  std::vector<float> xs, ys;
+  unsigned v = 99;
+  for (int i = 0; i < 4001; ++i) {
+    v = v * 1103515245u + 12345u;
+    xs.push_back(float(v % 10100) / 100.0f - 2.5f);
+    v = v * 1103515245u + 12345u;
+    ys.push_back(float(v % 6900) / 100.0f - 2.5f);
+  }
+  for (BOOL edge : {FALSE, TRUE}) {
+    std::vector<BYTE> vector(xs.size() * 3), portable(xs.size() * 3);
+    filters::SetAvx2ForTesting(1);
+    filters::SampleBicubicRow24(first, stride, 96, 64, xs.data(), ys.data(), int(xs.size()), edge, 0x204060,
+                                vector.data());
+    filters::SetAvx2ForTesting(0);
+    filters::SampleBicubicRow24(first, stride, 96, 64, xs.data(), ys.data(), int(xs.size()), edge, 0x204060,
+                                portable.data());
+    filters::SetAvx2ForTesting(-1);
+    EXPECT_EQ(vector, portable) << edge;
+    int worst = 0;
+    for (size_t i = 0; i < xs.size(); ++i) {
+      BYTE expected[3];
+      SampleBicubic24(first, stride, 96, 64, xs[i], ys[i], edge, 0x204060, expected);
+      for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(vector[i * 3 + c]) - expected[c]));
+    }
+    EXPECT_LE(worst, 1) << edge;
+  }
 }

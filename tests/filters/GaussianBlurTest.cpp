@@ -92,6 +92,8 @@ TEST_F(GaussianBlurTest, KernelsOfBothModesMatchTheDirectSums) {
       {16, 1, 7.0f, 1, 35, 30},  {16, 1, 7.0f, 0, 35, 30}, {24, 1, 4.0f, 1, 1, 13},   {24, 0, 0.0f, 1, 23, 17},
       {24, 0, 10.0f, 1, 41, 37}, {24, 0, 10.0f, 0, 41, 37}, {24, 0, 30.0f, 1, 70, 10}, {8, 0, 3.0f, 1, 40, 33},
       {8, 0, 5.5f, 0, 40, 33},   {16, 0, 7.0f, 1, 35, 30}, {16, 0, 7.0f, 0, 35, 30},  {24, 0, 2.0f, 1, 1, 13},
+      // Tents far taller than the image, the 8-bit ones beyond the 32-bit sums.
+      {24, 0, 5000.0f, 1, 9, 7}, {8, 1, 5000.0f, 1, 9, 7}, {16, 1, 900.0f, 0, 12, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bits << " bits, mode " << c.mode << ", radius " << c.radius << ", renormalize "
@@ -110,13 +112,14 @@ TEST_F(GaussianBlurTest, KernelsOfBothModesMatchTheDirectSums) {
     if (c.mode != 0) {
       EXPECT_TRUE(SameImage(out, expected));
     } else {
-      // Running float sums round differently from the direct double sums now and then.
-      EXPECT_LE(MaxDifference(out, expected), c.bits == 16 ? 2 : 1);
+      // The filter rounds its exact sums once, in single precision (8-bit) and with grey means a
+      // hair below a level taken as that level; the reference sums in double.
+      EXPECT_LE(MaxDifference(out, expected), 1);
     }
   }
 }
 
-TEST_F(GaussianBlurTest, RadiusZeroAndFlatImagesKeepTheirPixels) {
+TEST_F(GaussianBlurTest, RadiusZeroKeepsThePixels) {
   for (int bits : {24, 8, 16}) {
     for (int mode : {0, 1}) {
       SCOPED_TRACE(testing::Message() << bits << " bits, mode " << mode);
@@ -129,16 +132,35 @@ TEST_F(GaussianBlurTest, RadiusZeroAndFlatImagesKeepTheirPixels) {
       EXPECT_TRUE(SameImage(Apply(blur, source, p), source));
     }
   }
-  // A flat 24-bit image stays flat in both modes; a flat grey one in mode 1.
-  for (const auto& [bits, mode] : {std::pair{24, 0}, std::pair{24, 1}, std::pair{8, 1}, std::pair{16, 1}}) {
-    CDIBHandle flat = Make(33, 21, bits, bits == 16);
-    for (int y = 0; y < 21; ++y) std::memset(flat->GetScanLine(y), 0x5A, size_t(flat->GetStride()));
-    CGaussianBlur blur;
-    CGaussianBlurParams p;
-    p.Radius = 12.0f;
-    p.Mode = mode;
-    EXPECT_TRUE(SameImage(Apply(blur, flat, p), flat)) << bits << " bits, mode " << mode;
-  }
+}
+
+TEST_F(GaussianBlurTest, FlatImagesStayFlatInEveryFormatAndMode) {
+  // Long lines and a large kernel: sums that drift, or a mean stored a hair below its level,
+  // show at once on a flat plane.
+  struct Case {
+    int bits, value;
+  };
+  const Case cases[] = {{24, 112}, {24, 255}, {24, 1}, {8, 112}, {8, 255}, {8, 1}, {16, 112 * 257}, {16, 65535}, {16, 3}};
+  for (const Case& c : cases)
+    for (int mode : {0, 1})
+      for (int renormalize : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << c.bits << " bits, value " << c.value << ", mode " << mode
+                                        << ", renormalize " << renormalize);
+        CDIBHandle flat = Make(1500, 41, c.bits, c.bits == 16);
+        for (int y = 0; y < 41; ++y)
+          for (int i = 0; i < (c.bits == 16 ? 1500 : 1500 * c.bits / 8); ++i) {
+            if (c.bits == 16)
+              reinterpret_cast<WORD*>(flat->GetScanLine(y))[i] = WORD(c.value);
+            else
+              flat->GetScanLine(y)[i] = BYTE(c.value);
+          }
+        CGaussianBlur blur;
+        CGaussianBlurParams p;
+        p.Radius = 60.0f;
+        p.Mode = mode;
+        p.RenormalizeEdges = renormalize;
+        EXPECT_TRUE(SameImage(Apply(blur, flat, p), flat));
+      }
 }
 
 TEST_F(GaussianBlurTest, ThreadsAndVectorFormsGiveTheSamePixels) {
@@ -192,7 +214,7 @@ TEST_F(GaussianBlurTest, RefusedRadiiProgressAndCancellation) {
   for (size_t i = 1; i < calls.size(); ++i) EXPECT_GE(calls[i].first, calls[i - 1].first);
   EXPECT_GE(calls.front().first, 20);
 
-  // A callback that answers 0 in the first pass or in the second ends the run with nothing.
+  // A callback that answers 0 early in the run or late in it ends the run with nothing.
   const int firstPassEnd = int((40.0 / 70.0 * 0.4 + 0.2) * 100.0);
   const int firstPassCalls =
       int(std::count_if(calls.begin(), calls.end(), [&](auto c) { return c.first <= firstPassEnd; }));

@@ -1,6 +1,8 @@
 #include <cmath>
 #include <vector>
 
+#include "BlendModes.h"
+#include "DevelopParams.h"
 #include "FilterTestBase.h"
 #include "GaussianBlur.h"
 #include "UnsharpMask.h"
@@ -121,26 +123,31 @@ TEST_F(UnsharpMaskTest, ColourSharpensTheLuminanceAndKeepsAlpha) {
   }
 }
 
-TEST_F(UnsharpMaskTest, FastPathInPlaceEqualsOutOfPlaceOnAnyThreads) {
+TEST_F(UnsharpMaskTest, InPlaceEqualsOutOfPlaceOnAnyThreads) {
+  // The fast path and the 16-bit sharpening of 64-bit images, alpha included.
   CDIBHandle rgba = Make(200, 180, 64);
   Pattern(rgba, 9);
   CUnsharpMask filter;
   CUnsharpMaskParams p;
-  p.allowFastPath = 1;
   p.radius = 6.0f;
   p.amount = 300;
-  ExpectSameOnAnyThreads([&] { return Run(filter, rgba, p); });
-  const CDIBHandle separate = Run(filter, rgba, p);
-  for (int threads : {1, 8}) {
-    omp_set_num_threads(threads);
-    CDIBHandle copy;
-    m_factory->CopyDIB(copy, rgba);
-    CUnsharpMaskParams inPlace = p;
-    inPlace.InPlace = 1;
-    const CDIBHandle out = Run(filter, copy, inPlace);
-    EXPECT_TRUE(out == copy);
-    EXPECT_TRUE(SameImage(out, separate)) << threads;
+  for (int fast : {1, 0}) {
+    p.allowFastPath = fast;
+    filter.ClearCaches();
+    ExpectSameOnAnyThreads([&] { return Run(filter, rgba, p); });
+    const CDIBHandle separate = Run(filter, rgba, p);
+    for (int threads : {1, 8}) {
+      omp_set_num_threads(threads);
+      CDIBHandle copy;
+      m_factory->CopyDIB(copy, rgba);
+      CUnsharpMaskParams inPlace = p;
+      inPlace.InPlace = 1;
+      const CDIBHandle out = Run(filter, copy, inPlace);
+      EXPECT_TRUE(out == copy);
+      EXPECT_TRUE(SameImage(out, separate)) << "fast " << fast << ", " << threads << " threads";
+    }
   }
+  p.allowFastPath = 1;
   // A flat image stays; radius below 1 fails; radius 16 takes the 16-bit sharpening.
   CDIBHandle flat = Make(40, 30, 64);
   for (int y = 0; y < 30; ++y) std::memset(flat->GetScanLine(y), 0x55, 40 * 8);
@@ -239,4 +246,111 @@ TEST_F(UnsharpMaskTest, EdgeMaskingMixesTheSourceBackWhereEdgesAreWeak) {
   Pattern(elsewhere, 5);
   masked.edgeMaskSource = elsewhere;
   EXPECT_TRUE(Run(other, source, masked).IsNull());
+}
+
+namespace {
+
+// Develop settings with one detail brush whose mask covers the left half of a w x h image at 255.
+void HalfBrush(CDevelopParams& dp, int w, int h, int sharpness) {
+  CDIBHandle mask;
+  CDIBFactory::GetInstance()->CreateGrey8(mask, w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) mask->GetScanLine(y)[x] = x < w / 2 ? 255 : 0;
+  LocalAdjustmentEntry& e = dp.DetailBrushes.Entries[0];
+  e.Mask = mask;
+  e.Active = 1;
+  e.Enabled = 1;
+  e.Sharpness = sharpness;
+  dp.DetailBrushes.Active = 1;
+}
+
+}  // namespace
+
+TEST_F(UnsharpMaskTest, DetailBrushesChangeTheAmountWhereTheirMaskIs) {
+  CDIBHandle source = Make(48, 40, 8);
+  Picture(source);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 48; ++x) source->GetScanLine(y)[x] ^= BYTE((x * 7 + y * 3) & 15);
+  const CDIBHandle blurred = BlurredPlane(source, 4.0f);
+  // The amount at a mask byte of 255: 200 + 3 x sharpness, held to 1 .. 900.
+  struct Case {
+    int sharpness, amount;
+  };
+  for (const Case& c : {Case{100, 500}, Case{300, 900}, Case{-50, 50}, Case{-100, 1}}) {
+    CDevelopParams dp;
+    HalfBrush(dp, 48, 40, c.sharpness);
+    CUnsharpMask filter;
+    CUnsharpMaskParams p;
+    p.developParams = &dp;
+    p.fullImageSize = {48, 40};
+    const CDIBHandle out = Run(filter, source, p);
+    ASSERT_FALSE(out.IsNull());
+    int bad = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 48; ++x)
+        bad += PlaneSample(out, x, y) != CurveReference(PlaneSample(source, x, y), PlaneSample(blurred, x, y),
+                                                        x < 24 ? c.amount : 200, 0, 50, false);
+    EXPECT_EQ(bad, 0) << c.sharpness;
+  }
+}
+
+TEST_F(UnsharpMaskTest, TheShownDetailMaskIsPaintedOverTheResult) {
+  CDIBHandle source = Make(40, 30, 24);
+  Picture(source);
+  CDevelopParams dp;
+  HalfBrush(dp, 40, 30, 40);
+  dp.DetailBrushes.Entries[0].ShowMask = 1;
+  dp.DetailBrushes.MaskColor = 0x00FF00;
+  BYTE colour[3] = {0, 0, 0};
+  CDIBHandle shown;
+  dp.GetDetailMask(shown, true, false, false, colour);
+  ASSERT_FALSE(shown.IsNull());
+  CUnsharpMask filter;
+  CUnsharpMaskParams p;
+  p.developParams = &dp;
+  p.fullImageSize = {40, 30};
+  const CDIBHandle plain = Run(filter, source, p);
+  p.showLocalMaskOverlay = 1;
+  const CDIBHandle painted = Run(filter, source, p);
+  ASSERT_FALSE(plain.IsNull());
+  ASSERT_FALSE(painted.IsNull());
+  int bad = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      BYTE expected[3] = {Pixel(plain, x, y)[0], Pixel(plain, x, y)[1], Pixel(plain, x, y)[2]};
+      if (x < 20) BlendPixel24(expected, colour, 150, 0);  // 255 x 150 / 255
+      for (int k = 0; k < 3; ++k) bad += Pixel(painted, x, y)[k] != expected[k];
+    }
+  EXPECT_EQ(bad, 0);
+}
+
+TEST_F(UnsharpMaskTest, ADetailRegionSharpensAndMasksThatPartOfTheSource) {
+  // The region's rectangle is top-down; its bottom at 25 of 30 rows is stored row 5.
+  CDIBHandle source = Make(40, 30, 24);
+  Picture(source);
+  const RECT region{10, 5, 30, 25};
+  for (int masking : {0, 50}) {
+    SCOPED_TRACE(masking);
+    CUnsharpMask whole, part;
+    CUnsharpMaskParams p;
+    p.edgeMasking = masking;
+    p.sourceRect = RECT{0, 0, 40, 30};
+    p.fullImageSize = {40, 30};
+    p.edgeMaskBaseSize = {40, 30};
+    const CDIBHandle full = Run(whole, source, p);
+    CDevelopParams dp;
+    dp.DetailBrushes.Active = 1;
+    dp.DetailBrushes.MaskTargetRect = region;
+    p.developParams = &dp;
+    const CDIBHandle out = Run(part, source, p);
+    ASSERT_FALSE(full.IsNull());
+    ASSERT_FALSE(out.IsNull());
+    ASSERT_EQ(out->GetWidth(), 20);
+    ASSERT_EQ(out->GetHeight(), 20);
+    int bad = 0;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x)
+        for (int k = 0; k < 3; ++k) bad += Pixel(out, x, y)[k] != Pixel(full, x + 10, y + 5)[k];
+    EXPECT_EQ(bad, 0);
+  }
 }

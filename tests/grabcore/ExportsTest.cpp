@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cmath>
 
 #include "GrabcoreHost.h"
 #include "KernelExtras.h"
@@ -177,16 +178,28 @@ TEST_F(GrabcoreExports, FramesComeOneIntervalApartAtEveryRate) {
   }
 }
 
-TEST_F(GrabcoreExports, APauseLeavesItsSpanOutOfTheFrameTimes) {
+void NoteFrameTick(BYTE*, int, int, int, void* user) {
+  static_cast<std::vector<ULONGLONG>*>(user)->push_back(GetTickCount64());  // the clock stands during a frame
+}
+
+TEST_F(GrabcoreExports, APauseLeavesExactlyItsSpanOutOfTheFrameTimes) {
+  // The span between the two pause calls goes, whenever the record thread notices them, so the
+  // frames stay where the sound (paused by the same calls) puts them.
+  std::vector<ULONGLONG> ticks;
+  host.settings.m_bFrameCallback = 1;
+  host.settings.m_pfnFrameCallback = &NoteFrameTick;
+  host.settings.m_pFrameCallbackUser = &ticks;
   host.Region(0, 0, 32, 16, 30);
   host.settings.m_pEncoder = &encoder;
   host.Init(&host.settings);
+  EXPECT_EQ(RecordFirstFrameTick(host.settings), 0);
   host.Start();
   ASSERT_TRUE(CGrabcoreHost::StepUntil([&] { return encoder.FrameCount() >= 3; }));
+  const ULONGLONG paused = GetTickCount64();
   EXPECT_EQ(host.Pause(), kGrabcoreSuccess);
-  ULONGLONG paused = GetTickCount64();
   ASSERT_TRUE(CGrabcoreHost::StepUntil([&] { return GetTickCount64() - paused >= 500; }));
   EXPECT_EQ(encoder.FrameCount(), 3u);  // no frame while paused
+  const ULONGLONG resumed = GetTickCount64();
   EXPECT_EQ(host.Pause(), kGrabcoreSuccess);
   ASSERT_TRUE(CGrabcoreHost::StepUntil([&] { return encoder.FrameCount() >= 5; }));
   // A stop during a pause ends the loop within one 50 ms step, without another frame.
@@ -197,7 +210,59 @@ TEST_F(GrabcoreExports, APauseLeavesItsSpanOutOfTheFrameTimes) {
   EXPECT_EQ(encoder.FrameCount(), before);
   auto frames = encoder.Frames();
   ASSERT_GE(frames.size(), 5u);
-  for (size_t i = 0; i < frames.size(); ++i) EXPECT_DOUBLE_EQ(frames[i].time, (double)(i * 1000 / 30) / 1000) << i;
+  ASSERT_EQ(ticks.size(), frames.size());
+  // The first frame's tick is published for the sound; the times count from it.
+  const int64_t first = RecordFirstFrameTick(host.settings);
+  EXPECT_EQ(first, (int64_t)ticks[0]);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    const int64_t expected = (int64_t)ticks[i] - first - (ticks[i] >= resumed ? (int64_t)(resumed - paused) : 0);
+    EXPECT_DOUBLE_EQ(frames[i].time, (double)expected / 1000) << i;
+  }
+  EXPECT_GT(ticks[3], resumed);
+  EXPECT_GT(frames[3].time, frames[2].time);
+}
+
+TEST_F(GrabcoreExports, APauseWhileTheEncoderOpensHoldsTheFirstFrameUntilTheResume) {
+  host.Region(0, 0, 32, 16, 30);
+  host.settings.m_pEncoder = &encoder;
+  encoder.m_onOpen = [&] { EXPECT_EQ(host.Pause(), kGrabcoreSuccess); };
+  host.Init(&host.settings);
+  host.Start();
+  ULONGLONG began = GetTickCount64();
+  ASSERT_TRUE(CGrabcoreHost::StepUntil([&] { return GetTickCount64() - began >= 300; }));
+  EXPECT_EQ(host.video.m_nState.load(), kRecordPaused);
+  EXPECT_EQ(encoder.FrameCount(), 0u);
+  EXPECT_EQ(RecordFirstFrameTick(host.settings), 0);
+  const ULONGLONG resumed = GetTickCount64();
+  host.Pause();
+  ASSERT_TRUE(CGrabcoreHost::StepUntil([&] { return encoder.FrameCount() >= 3; }));
+  EXPECT_EQ(host.video.m_nState.load(), kRecordRunning);
+  EXPECT_GE(RecordFirstFrameTick(host.settings), (int64_t)resumed);
+  host.StopAndWait();
+  auto frames = encoder.Frames();
+  ASSERT_GE(frames.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(frames[i].time, (double)(i * 1000 / 30) / 1000) << i;
+}
+
+TEST_F(GrabcoreExports, TheLastPictureLastsUntilTheStopWhenTheLastFrameCameLate) {
+  host.Region(0, 0, 32, 16, 30);
+  host.settings.m_pEncoder = &encoder;
+  // The third frame takes 300 ms (a loaded machine) and the stop comes meanwhile.
+  encoder.m_onWrite = [&](size_t frames) {
+    if (frames != 3) return;
+    CTestClock::Advance(300);
+    host.Stop();
+  };
+  host.Init(&host.settings);
+  host.Start();
+  ASSERT_TRUE(CGrabcoreHost::StepUntil([&] { return encoder.m_finishes.load() > 0; }));
+  host.StopAndWait();
+  auto frames = encoder.Frames();
+  ASSERT_EQ(frames.size(), 4u);
+  // Held from its own slot to the one before the stop at 366 ms: the video lasts 11 slots.
+  EXPECT_DOUBLE_EQ(frames[3].time, 0.333);
+  EXPECT_EQ(frames[3].pixels, frames[2].pixels);
+  EXPECT_EQ(std::lround(frames[3].time * 30) + 1, 11);
 }
 
 TEST_F(GrabcoreExports, AnOddHeightGrowsARowBeforeTheEncoderOpens) {

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,6 +38,7 @@ class CCountingEncoder final : public QELVE::QELVEEncoder {
   long Release() override { return --m_refs; }
   bool Open(QELVE::QELVEEncoderOption*) override {
     ++m_opens;
+    if (m_onOpen) m_onOpen();
     return m_accept;
   }
   bool WriteSample(int stream, QELVE::QELVEMediaSample* sample) override {
@@ -47,12 +49,15 @@ class CCountingEncoder final : public QELVE::QELVEEncoder {
     int length = 0;
     BYTE* data = sample->GetData(&length);
     f.pixels.assign(data, data + length);
+    size_t count;
     {
       std::lock_guard<std::mutex> hold(m_lock);
       EXPECT_EQ(stream, 0);
       m_frames.push_back(std::move(f));
+      count = m_frames.size();
     }
     m_changed.notify_all();
+    if (m_onWrite) m_onWrite(count);
     return true;
   }
   bool Finish() override {
@@ -71,6 +76,8 @@ class CCountingEncoder final : public QELVE::QELVEEncoder {
   std::atomic<int> m_opens{0};
   std::atomic<int> m_finishes{0};
   bool m_accept = true;
+  std::function<void()> m_onOpen;  // on the record thread, while the state is still idle
+  std::function<void(size_t frames)> m_onWrite;  // on the record thread, after each frame
 
  private:
   std::mutex m_lock;

@@ -67,6 +67,42 @@ TEST(YCbCr, EightBitReferenceValues) {
   EXPECT_EQ(out[0], 0);
 }
 
+TEST(YCbCr, RowsGiveTheTablesValuesForEveryColour) {
+  // Long rows of colours on a grid with both ends of every channel, through the vector loops: the
+  // split and its inverse give the tables' per-pixel sums for 3- and 4-byte pixels.
+  RGBToYCbCrTables8 to;
+  YCbCrToRGBTables8 from;
+  std::vector<int> levels;
+  for (int v = 0; v < 256; v += 5) levels.push_back(v);
+  levels.push_back(255);
+  const size_t n = levels.size() * levels.size() * levels.size();
+  std::vector<BYTE> a(n), b(n), c(n);
+  for (size_t i = 0; i < n; ++i)
+    a[i] = BYTE(levels[i % levels.size()]), b[i] = BYTE(levels[i / levels.size() % levels.size()]),
+    c[i] = BYTE(levels[i / levels.size() / levels.size()]);
+  for (int step : {3, 4}) {
+    std::vector<BYTE> pixels(n * size_t(step), 7), y(n), cb(n), cr(n), back(n * size_t(step), 9);
+    for (size_t i = 0; i < n; ++i) pixels[i * step] = a[i], pixels[i * step + 1] = b[i], pixels[i * step + 2] = c[i];
+    RGBToYCbCr8(to, pixels.data(), y.data(), cb.data(), cr.data(), int(n), step);
+    // The inverse of the grid itself read as Y, Cb and Cr.
+    YCbCrToRGB8(from, a.data(), b.data(), c.data(), back.data(), int(n), step);
+    int wrong = 0;
+    const BYTE* clamp = from.Clamp();
+    for (size_t i = 0; i < n; ++i) {
+      const int bl = a[i], gr = b[i], re = c[i];
+      wrong += y[i] != BYTE((to.redY[re] + to.greenY[gr] + to.blueY[bl]) >> 14);
+      wrong += cb[i] != BYTE((to.redCb[re] + to.greenCb[gr] + to.blueCbRedCr[bl]) >> 14);
+      wrong += cr[i] != BYTE((to.blueCbRedCr[re] + to.greenCr[gr] + to.blueCr[bl]) >> 14);
+      const int l = a[i];
+      wrong += back[i * step] != clamp[l + from.cbToBlue[b[i]]];
+      wrong += back[i * step + 1] != clamp[l + ((from.cbToGreen[b[i]] + from.crToGreen[c[i]]) >> 14)];
+      wrong += back[i * step + 2] != clamp[l + from.crToRed[c[i]]];
+      if (step == 4) wrong += back[i * 4 + 3] != 9;
+    }
+    EXPECT_EQ(wrong, 0) << step;
+  }
+}
+
 TEST(YCbCr, SixteenBitRoundTripAndAlphaWord) {
   YCbCrTables16 tables;
   EXPECT_EQ(tables.chroma[1], 8192 + 536879103);

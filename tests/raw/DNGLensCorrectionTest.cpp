@@ -279,8 +279,11 @@ TEST_F(DNGLensCorrectionTest, NoWarpOrInvalidTermsGiveACopyAndOutsidePixelsAreBl
 TEST_F(DNGLensCorrectionTest, OnePlaneWarpGivesTheSharedSamplersPixels) {
   const int W = 90, H = 70;
   const dng_warp_params_rectilinear warp = Barrel(-0.12, 0.03);
-  for (int bits : {24, 64}) {
+  for (int bits : {24, 64})
+  for (int avx2 : {0, 1}) {
     SCOPED_TRACE(bits);
+    SCOPED_TRACE(avx2);
+    filters::SetAvx2ForTesting(avx2);
     CDIBHandle src = Make(W, H, bits), out;
     Pattern(src, 7);
     CDNGLensCorrection filter;
@@ -309,4 +312,29 @@ TEST_F(DNGLensCorrectionTest, OnePlaneWarpGivesTheSharedSamplersPixels) {
       }
     EXPECT_EQ(differing, 0);
   }
+}
+
+TEST_F(DNGLensCorrectionTest, SameOnAnyThreads) {
+  // Rows are dealt to the threads in turn; every depth and both the shared and the per-plane
+  // sampler give the same pixels on one thread and on eight.
+  dng_warp_params_rectilinear perPlane = Barrel(0.1, -0.02);
+  perPlane.fPlanes = 3;
+  for (uint32_t k = 1; k < 3; ++k) {
+    for (int i = 0; i < 4; ++i) perPlane.fRadParams[k][i] = perPlane.fRadParams[0][i];
+    perPlane.fRadParams[k][1] += 0.01 * k;
+    perPlane.fTanParams[k][0] = 0.002 * k;
+  }
+  for (int bits : {24, 64})
+    for (const dng_warp_params_rectilinear& warp : {Barrel(0.12, -0.03), perPlane}) {
+      CDIBHandle src = Make(157, 243, bits);
+      Pattern(src, unsigned(bits));
+      ExpectSameOnAnyThreads([&] {
+        CDNGLensCorrection filter;
+        CDNGLensCorrectionParams p;
+        p.warp = warp;
+        CDIBHandle out;
+        filter.Apply(out, src, &p);
+        return out;
+      });
+    }
 }

@@ -64,6 +64,49 @@ class DemosaikAcceleratedTest : public FilterTest {
 
 int SmoothScene(int r, int c, int k) { return 6000 + 150 * c + 90 * r + 4000 * k; }
 
+// The loader's entry points with kernel and program releases counted and, when asked, every
+// program build failing.
+struct CountingEntryPoints {
+  static inline const OpenCLEntryPoints* real = nullptr;
+  static inline int kernelsMade = 0, kernelsReleased = 0, programsReleased = 0;
+  static inline bool failBuilds = false;
+  static cl_kernel CL_API_CALL CreateKernel(cl_program program, const char* name, cl_int* error) {
+    cl_kernel kernel = real->clCreateKernel(program, name, error);
+    kernelsMade += kernel != nullptr;
+    return kernel;
+  }
+  static cl_int CL_API_CALL ReleaseKernel(cl_kernel kernel) {
+    ++kernelsReleased;
+    return real->clReleaseKernel(kernel);
+  }
+  static cl_int CL_API_CALL ReleaseProgram(cl_program program) {
+    ++programsReleased;
+    return real->clReleaseProgram(program);
+  }
+  static cl_int CL_API_CALL BuildProgram(cl_program program, cl_uint n, const cl_device_id* devices, const char* options,
+                                         void(CL_CALLBACK* notify)(cl_program, void*), void* data) {
+    if (failBuilds) return CL_BUILD_PROGRAM_FAILURE;
+    return real->clBuildProgram(program, n, devices, options, notify, data);
+  }
+  // A context of its own on the first device, calling through the counting table.
+  static std::shared_ptr<COpenCLContext> Context() {
+    static OpenCLEntryPoints table;
+    std::shared_ptr<COpenCLContext> context(COpenCLContext::Create().release());
+    if (!context) return context;
+    real = context->Api;
+    table = *real;
+    table.clCreateKernel = &CreateKernel;
+    table.clReleaseKernel = &ReleaseKernel;
+    table.clReleaseProgram = &ReleaseProgram;
+    table.clBuildProgram = &BuildProgram;
+    context->Api = &table;
+    context->Module = DemosaikKernelModule();
+    kernelsMade = kernelsReleased = programsReleased = 0;
+    failBuilds = false;
+    return context;
+  }
+};
+
 }  // namespace
 
 TEST_F(DemosaikAcceleratedTest, KernelsMatchTheCpuPasses) {
@@ -161,4 +204,52 @@ TEST_F(DemosaikAcceleratedTest, ProgramCacheBuildsOnlyKeyZero) {
   cl_program program = s_context->GetProgram(0);
   ASSERT_NE(program, nullptr);
   EXPECT_EQ(s_context->GetProgram(0), program);
+}
+
+TEST_F(DemosaikAcceleratedTest, KernelsGoBackToTheirContextWhenItIsReplacedOrGone) {
+  std::shared_ptr<COpenCLContext> own = CountingEntryPoints::Context();
+  ASSERT_TRUE(own);
+  const std::weak_ptr<COpenCLContext> watched = own;
+  CDemosaikParams p = Params(20);
+  {
+    CDemosaik filter;
+    SetOpenCLContext(own);
+    int32_t fallBack = 0;
+    CDIBHandle out;
+    filter.RunAccelerated(out, Mosaic(20, 20, SmoothScene), &p, &fallBack);
+    ASSERT_EQ(fallBack, 0);
+    EXPECT_EQ(CountingEntryPoints::kernelsMade, 7);
+    // Another context takes over: the next run makes kernels there and lets the old ones go.
+    SetOpenCLContext(s_context);
+    filter.RunAccelerated(out, Mosaic(20, 20, SmoothScene), &p, &fallBack);
+    EXPECT_EQ(fallBack, 0);
+    EXPECT_EQ(CountingEntryPoints::kernelsReleased, 7);
+
+    // A filter whose context is uninstalled and dropped before it keeps the context until it goes.
+    CDemosaik last;
+    SetOpenCLContext(own);
+    last.RunAccelerated(out, Mosaic(20, 20, SmoothScene), &p, &fallBack);
+    SetOpenCLContext(nullptr);
+    own.reset();
+    EXPECT_FALSE(watched.expired());
+  }
+  EXPECT_EQ(CountingEntryPoints::kernelsReleased, 14);
+  EXPECT_TRUE(watched.expired());
+  EXPECT_EQ(CountingEntryPoints::programsReleased, 1);  // with the context, after its kernels
+}
+
+TEST_F(DemosaikAcceleratedTest, AProgramThatDoesNotBuildIsReleasedAndTheRouteFallsBack) {
+  std::shared_ptr<COpenCLContext> own = CountingEntryPoints::Context();
+  ASSERT_TRUE(own);
+  CountingEntryPoints::failBuilds = true;
+  EXPECT_EQ(own->GetProgram(0), nullptr);
+  EXPECT_EQ(CountingEntryPoints::programsReleased, 1);
+  SetOpenCLContext(own);
+  CDemosaikParams p = Params(20);
+  CDemosaik filter;
+  int32_t fallBack = 0;
+  CDIBHandle out;
+  filter.RunAccelerated(out, Mosaic(20, 20, SmoothScene), &p, &fallBack);
+  EXPECT_EQ(fallBack, 1);
+  EXPECT_EQ(CountingEntryPoints::kernelsMade, 0);
 }

@@ -123,6 +123,58 @@ TEST_F(DemosaikTest, FlatColourStaysExactlyFlatForEveryLayoutAndMethod) {
     }
 }
 
+TEST_F(DemosaikTest, PassesSweptTogetherGiveThePicturePassAfterPass) {
+  // Tall enough for several bands on eight threads (and strips across their cuts); balance on,
+  // both lane forms.
+  auto params = [](uint32_t pattern, int method, int height) {
+    CDemosaikParams p = Params(pattern, method, height);
+    p.Flags = 1;
+    p.Gains[0] = 1.9;
+    p.Gains[1] = 1.0;
+    p.Gains[2] = 1.4;
+    p.Gains[3] = 1.0;
+    return p;
+  };
+  auto passAfterPass = [&](const CDIBHandle& mosaic, CDemosaikParams& p) {
+    omp_set_num_threads(1);
+    filters::SetAvx2ForTesting(0);
+    CDemosaik plain;
+    plain.Wavefront = false;
+    return Apply(plain, mosaic, p);
+  };
+  const int W = 150, H = 420;
+  for (uint32_t pattern : {kRGGB, kGBRG})
+    for (int method = 0; method <= 2; ++method) {
+      CDemosaikParams p = params(pattern, method, H);
+      const CDIBHandle reference = passAfterPass(Mosaic(W, H, pattern, Busy(3)), p);
+      ASSERT_FALSE(reference.IsNull());
+      for (int threads : {1, 8})
+        for (int avx2 : {0, 1}) {
+          omp_set_num_threads(threads);
+          filters::SetAvx2ForTesting(avx2);
+          CDemosaik filter;
+          const CDIBHandle swept = Apply(filter, Mosaic(W, H, pattern, Busy(3)), p);
+          EXPECT_TRUE(SameImage(swept, reference)) << pattern << " method " << method << " threads " << threads
+                                                   << " avx2 " << avx2;
+        }
+    }
+  // Planes large enough to be reused from freed memory come back dirty: the entries no pass
+  // writes are cleared.
+  const int bigW = 640, bigH = 420;
+  CDemosaikParams p = params(kRGGB, 1, bigH);
+  const CDIBHandle reference = passAfterPass(Mosaic(bigW, bigH, kRGGB, Busy(5)), p);
+  for (BYTE junk : {0x5A, 0xA5}) {
+    const size_t bytes = size_t(bigW) * bigH * 4;
+    BYTE* blocks[2] = {AllocDIBMemory(bytes), AllocDIBMemory(bytes)};
+    for (BYTE* b : blocks) std::memset(b, junk, bytes);
+    for (BYTE* b : blocks) FreeDIBMemory(b);
+    omp_set_num_threads(8);
+    filters::SetAvx2ForTesting(-1);
+    CDemosaik filter;
+    EXPECT_TRUE(SameImage(Apply(filter, Mosaic(bigW, bigH, kRGGB, Busy(5)), p), reference)) << int(junk);
+  }
+}
+
 TEST_F(DemosaikTest, EdgesInEveryDirectionShowNoZipper) {
   // Grey scenes with a step of 30000: along the edge every channel must stay nearly constant.
   struct Case {

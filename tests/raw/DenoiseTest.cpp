@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <vector>
 
+#include "D2DEffectDenoise.h"
 #include "FilterTestBase.h"
 #include "LumaChromaConverter.h"
 #include "NLMDenoiseLevel.h"
@@ -88,6 +91,63 @@ class DenoiseTest : public FilterTest {
 
 int Noise8(int y, int x) { return 128 + int((unsigned(y * 131 + x * 71) * 2654435761u >> 24) % 41) - 20; }
 
+// The level as defined, pair by pair: for every offset of the half disc the clipped patch sums
+// of squared differences (with the partner clamped into the image), the map, and the pair
+// updates, plain or over the inner windows; then the rounded mean mixed by the table.
+std::vector<int> ReferenceLevel(const std::vector<int>& in, int W, int H, bool wide, float threshold, float strength,
+                                float R, int r, bool spread, int tableMode) {
+  const int shift = wide ? 8 : 0, maximum = wide ? 65535 : 255;
+  const float scale = wide ? 524280.0f : 2040.0f, side = float(2 * r + 1);
+  const auto limit = uint32_t(threshold * scale * (side * side) + 0.5f);
+  float table[256];
+  for (int k = 0; k < 256; ++k) {
+    const float x = tableMode == 0 ? float(k) / 255.0f : std::fabs(float(k) - 127.5f) / 127.5f;
+    table[k] = std::min(1.0f, (1.5f - 0.9f * x * x * x) * strength);
+  }
+  auto I = [&](int y, int x) { return int64_t(in[size_t(y) * W + x]); };
+  std::vector<int64_t> sum(in.size(), 0), count(in.size(), 0);
+  const int Ri = int(std::ceil(R)), u = r - 1;
+  for (int dy = -Ri; dy <= 0; ++dy)
+    for (int dx = -Ri; dx <= Ri; ++dx) {
+      if (dy == 0 && dx >= 0) break;
+      if (!(std::sqrt(float(dx * dx + dy * dy)) <= R)) continue;
+      auto e = [&](int y, int x) {
+        const int64_t d = I(std::clamp(y + dy, 0, H - 1), std::clamp(x + dx, 0, W - 1)) - I(y, x);
+        return uint32_t(uint32_t(d * d) >> shift);
+      };
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+          uint32_t box = 0;
+          for (int yy = std::max(0, y - r); yy <= std::min(H - 1, y + r); ++yy) {
+            uint32_t row = 0;
+            for (int xx = std::max(0, x - r); xx <= std::min(W - 1, x + r); ++xx) row += e(yy, xx);
+            box += wide ? row : std::min<uint32_t>(row, 65535);
+          }
+          if (box >= limit) continue;
+          auto pair = [&](int y2, int x2) {
+            sum[size_t(y2) * W + x2] += I(y2 + dy, x2 + dx);
+            sum[size_t(y2 + dy) * W + x2 + dx] += I(y2, x2);
+            ++count[size_t(y2) * W + x2];
+            ++count[size_t(y2 + dy) * W + x2 + dx];
+          };
+          if (!spread || r <= 1) {
+            if (y + dy >= 0 && y + dy < H && x + dx >= 0 && x + dx < W) pair(y, x);
+            continue;
+          }
+          for (int y2 = std::max({0, y - u, -dy}); y2 <= std::min({H - 1, y + u, H - 1 - dy}); ++y2)
+            for (int x2 = std::max({0, x - u, -dx}); x2 <= std::min({W - 1, x + u, W - 1 - dx}); ++x2) pair(y2, x2);
+        }
+    }
+  std::vector<int> out(in.size());
+  for (size_t p = 0; p < in.size(); ++p) {
+    const int64_t v = in[p], m = count[p] + 1, a = (sum[p] + v + m / 2) / m;
+    const float f = table[wide ? (a >> 8) : a];
+    const int64_t result = f != 1.0f ? v + int64_t(float(a - v) * f + 0.5f) : a;
+    out[p] = int(std::clamp<int64_t>(result, 0, maximum));
+  }
+  return out;
+}
+
 }  // namespace
 
 TEST_F(DenoiseTest, PatchAveragingLeavesWhatItMustAndSmoothsNoise) {
@@ -124,6 +184,35 @@ TEST_F(DenoiseTest, PatchAveragingLeavesWhatItMustAndSmoothsNoise) {
         }
       EXPECT_LT(spreadAfter, spreadBefore * 0.6) << k.name << " spread " << spread;
     }
+}
+
+TEST_F(DenoiseTest, LevelEqualsThePairByPairDefinition) {
+  // Planes wide enough for several row bands on eight threads; both depths, plain and spread
+  // pairs, both patch sizes and both mix tables.
+  struct Case {
+    int W, H, bits;
+    float threshold, radius;
+    int patch, spread, table;
+  } cases[] = {{37, 23, 8, 0.6f, 3.0f, 2, 1, 0}, {37, 23, 16, 0.6f, 2.5f, 1, 0, 1}, {230, 210, 8, 0.5f, 3.2f, 2, 1, 0},
+               {230, 210, 16, 0.7f, 2.0f, 1, 0, 1}, {230, 205, 8, 0.4f, 1.5f, 2, 0, 0}};
+  for (const Case& k : cases) {
+    const int scale = k.bits == 16 ? 257 : 1;
+    auto value = [&](int y, int x) { return (Noise8(y, x) + (x > k.W / 2 ? 60 : 0)) * scale; };
+    std::vector<int> in;
+    for (int y = 0; y < k.H; ++y)
+      for (int x = 0; x < k.W; ++x) in.push_back(value(y, x));
+    const std::vector<int> expected =
+        ReferenceLevel(in, k.W, k.H, k.bits == 16, k.threshold, 0.8f, k.radius, k.patch, k.spread != 0, k.table);
+    for (int threads : {1, 8}) {
+      omp_set_num_threads(threads);
+      CDIBHandle plane = Plane(k.W, k.H, k.bits, value);
+      ASSERT_EQ(NLMDenoiseLevel(plane, k.threshold, 0.8f, k.radius, k.patch, k.spread, k.table, nullptr, nullptr, 0, 1), 1);
+      int wrong = 0;
+      for (int y = 0; y < k.H; ++y)
+        for (int x = 0; x < k.W; ++x) wrong += Sample(plane, x, y) != expected[size_t(y) * k.W + x];
+      EXPECT_EQ(wrong, 0) << k.W << "x" << k.H << " bits " << k.bits << " threads " << threads;
+    }
+  }
 }
 
 TEST_F(DenoiseTest, SearchRadiusIsCappedAndTheCallbackStopsALevel) {
@@ -287,4 +376,27 @@ TEST_F(DenoiseTest, CachesAnswerOnlyTheSameInputAndSettings) {
   calls = 0;
   ASSERT_FALSE(Apply(filter, second, p).IsNull());
   EXPECT_GT(calls, 0);
+}
+
+TEST_F(DenoiseTest, GpuRouteRunsTheDenoiseEffect) {
+  // useGpu hands the picture to the Denoise effect with the amounts, size and scale: the same
+  // pixels as the effect drawn over it directly, and less noise on the patches.
+  CDIBHandle chart = Chart(32, 11);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x) Pixel(chart, x, y)[3] = 255;
+  CPyramidNLMDenoiseParams p = Params(0.7f, 0.5f);
+  p.Strengths[denoise::kScale] = 1.0f;
+  p.Extra1 = 1;
+  CPyramidNLMDenoise filter;
+  const CDIBHandle out = Apply(filter, chart, p);
+  ASSERT_FALSE(out.IsNull());
+  const CDIBHandle direct = RunEffectDirectly<CD2DEffectDenoise>(chart, [](ID2D1Effect* effect) {
+    effect->SetValue(CD2DEffectDenoise::kLumaAmountProperty, 0.7f);
+    effect->SetValue(CD2DEffectDenoise::kColorAmountProperty, 0.5f);
+    effect->SetValue(CD2DEffectDenoise::kImageSizeProperty, D2D1_VECTOR_2F{128.0f, 128.0f});
+    effect->SetValue(CD2DEffectDenoise::kScaleProperty, 1.0f);
+  });
+  ASSERT_FALSE(direct.IsNull());
+  EXPECT_TRUE(SameImage(out, direct));
+  EXPECT_LT(PatchSigma(out, 0, 0, 1), PatchSigma(chart, 0, 0, 1) * 0.8);
 }

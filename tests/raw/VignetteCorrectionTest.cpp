@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "FilterTestBase.h"
@@ -97,6 +99,37 @@ TEST_F(VignetteCorrectionTest, SixtyFourBitsKeepMaskZeroPixelsAndAlpha) {
   }
 }
 
+TEST_F(VignetteCorrectionTest, SixtyFourBitTableRowsInterpolateAndRoundAlikeInBothForms) {
+  // Every level of every sample against the tables' own interpolation, rounded to the nearest
+  // with ties to even; a width that leaves part of a four-pixel step. One filter keeps its
+  // dithered mask for both forms.
+  std::vector<int32_t> t(256 * kRow);
+  for (int strength : {70, -55}) {
+    BuildVignetteToneTables(true, 65535, strength, t.data());
+    CDIBHandle src = Make(203, 90, 64);
+    Pattern(src, unsigned(strength + 100));
+    CVignetteCorrection filter;
+    CVignetteCorrectionParams p;
+    p.strength = strength;
+    CDIBHandle out[2];
+    for (int avx2 : {0, 1}) {
+      filters::SetAvx2ForTesting(avx2);
+      filter.Apply(out[avx2], src, &p);
+      ASSERT_FALSE(out[avx2].IsNull());
+    }
+    EXPECT_TRUE(SameImage(out[0], out[1])) << strength;
+    // The corner has the full level of the strength.
+    const int level = ~int(std::abs(strength) * -2.56);
+    const WORD* s = Pixel16(src, 0, 0);
+    const WORD* o = Pixel16(out[1], 0, 0);
+    for (int k = 0; k < 3; ++k) {
+      const int v = s[k], lo = t[level * kRow + (v >> 8)], hi = t[level * kRow + (v >> 8) + 1];
+      EXPECT_EQ(o[k], std::clamp(lo + int(std::nearbyint((hi - lo) * (v & 255) / 256.0)), 0, 65535)) << k;
+    }
+    EXPECT_EQ(o[3], s[3]);
+  }
+}
+
 TEST_F(VignetteCorrectionTest, GainModeMultipliesUpToTheMaximum) {
   CDIBHandle src = Make(64, 64, 64), out;
   Fill64(src, 1000, 7);
@@ -146,4 +179,21 @@ TEST_F(VignetteCorrectionTest, AdjacentCropsOfAFrameGiveTheFramesPixels) {
   EXPECT_TRUE(filter.Apply(out, part, &p).IsNull());
   p.sourceRect = RECT{60, 0, 100, 25};
   EXPECT_TRUE(filter.Apply(out, part, &p).IsNull());
+}
+
+TEST_F(VignetteCorrectionTest, SameOnAnyThreads) {
+  // One filter, so that both runs share its dithered mask.
+  for (int bits : {24, 64})
+    for (int strength : {80, -60}) {
+      CDIBHandle src = Make(161, 237, bits);
+      Pattern(src, unsigned(bits + strength));
+      CVignetteCorrection filter;
+      CVignetteCorrectionParams p;
+      p.strength = strength;
+      ExpectSameOnAnyThreads([&] {
+        CDIBHandle out;
+        filter.Apply(out, src, &p);
+        return out;
+      });
+    }
 }

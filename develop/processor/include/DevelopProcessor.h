@@ -5,6 +5,9 @@
 // for RAW sources, geometry, clone and heal, local-contrast base, the tone and colour stage, red
 // eye, detail, then the finishing effects.
 //
+// The other chains (render modes 1 to 4) serve interactive develops that keep images in the six
+// cached slots between runs; the develop entry never asks for them.
+//
 // Stages take an out handle first and the source by value; each returns the result handle, empty
 // on failure or cancellation, and a chain stops at the first empty result. Stage marks in the
 // image's attribute word (DevelopStageMarks) keep a stage from running twice.
@@ -96,21 +99,47 @@ class CDevelopProcessor : public CImageFilter {
   // Hands the count tables to the light curve and keeps the parameters they were made for.
   bool FinishLightingAnalysis(const CDevelopParams& params);
 
-  // Stages of the rendered-photo road: geometry, clone and heal, the tone and colour stage of
-  // rendered images, the defringe mask. What is here runs the RAW camera orientation and hands
-  // RAW images on to the RAW stage; any other need of these stages fails the develop (traced).
+  // The chains of the interactive develops (render modes 1 to 4; the develop entry asks for
+  // none of them): re-tone of the record's third image, the cached tone of a region, tone first
+  // with the geometry last, and the brush area; the develop body of the brush area.
+  CDIBHandle& RunRetone(CDIBHandle& out, CDIBHandle working, const CDevelopParams& params);
+  CDIBHandle& RunCachedTone(CDIBHandle& out, CDIBHandle working, const CDevelopParams& params);
+  CDIBHandle& RunToneFirst(CDIBHandle& out, CDIBHandle working, const CDevelopParams& params);
+  CDIBHandle& RunBrushArea(CDIBHandle& out, CDIBHandle working, const CDevelopParams& params);
+  CDIBHandle& DevelopScaled(CDIBHandle& out, CDIBHandle source, CDevelopParams& params, const RECT& region,
+                            int32_t maskOffsetX, int32_t maskOffsetY);
+
+  // The geometry stage (vignette, RAW flip and orientation, quarter turns, lens, perspective,
+  // straightening, clone and heal, crop), and the same on the masks of a local-adjustment list.
   CDIBHandle& ApplyGeometry(CDIBHandle& out, CDIBHandle* source, CDevelopParams& params, int32_t inPlace,
                             int32_t maskMode, int32_t noColourCorrection, int32_t noOrientation, int32_t repairMode,
                             CloneHealCacheRef repairCache, int32_t maskQuality);
   void TransformLocalAdjustmentMasks(LocalAdjustmentList& list, CDevelopParams& params,
                                      const RAWDevelopSource& source, int32_t followPending);
-  CDIBHandle& ApplyCloneHeal(CDIBHandle& out, CDIBHandle source, CDevelopParams& params, CloneHealCacheRef cache,
-                             SIZE inputSize);
+  // The geometry of a cut-out: `region` is where it lies in an image of fullSize and follows it
+  // through every step; the result is cut to `target`, in the developed image's coordinates.
+  CDIBHandle& ApplyGeometryROI(CDIBHandle& out, CDIBHandle* image, CDevelopParams& params, SIZE fullSize,
+                               RECT& region, const RECT& target, int32_t inPlace, int32_t noVignette);
+  // The record's first image developed over the region of the output that SourceRect names (all
+  // of it when empty), at the third image's resolution.
+  CDIBHandle& ApplyRegionGeometry(CDIBHandle& out, CDevelopParams& params);
+  // The source rectangle that developing outputRect needs, and that rectangle widened by the
+  // clone sources of the strokes whose brush reaches into it.
+  void GeometryReverseTransformROI(RECT& out, const CDevelopParams& params, SIZE sourceSize, const RECT& outputRect);
+  void ExtendROIForCloneHeal(const RECT& sourceRect, RECT& rect, const CDevelopParams& params, SIZE sourceSize);
+  CDIBHandle& ApplyVignetteCorrection(CDIBHandle& out, int32_t inPlace, CDIBHandle source, const CDevelopParams& params,
+                                      const RECT* rect, const SIZE* size);
+  // The strokes of the CloneHeal group replayed on the cache's image; sourceSize is the size the
+  // stroke fractions refer to; cropOverride replaces the crop of the geometry the strokes follow.
+  CDIBHandle& ApplyCloneHeal(CDIBHandle& out, CDevelopParams& params, CloneHealCacheRef cache, SIZE sourceSize,
+                             const CropGroup* cropOverride = nullptr);
+  // The tone and colour stage of rendered images (RAW images go to the RAW stage).
   CDIBHandle& ApplyToneAndColor(CDIBHandle& result, CDIBHandle source, RECT& region, CDevelopParams& params,
                                 int32_t argument5, int32_t skipHistograms, CDIBHandle baseA, CDIBHandle baseB,
                                 int32_t argument9, int32_t argument10, int32_t sourceIsRegion, int32_t fullWidth,
                                 int32_t fullHeight, int32_t noPostCropVignette, int32_t maskOffsetX,
                                 int32_t maskOffsetY);
+  // The blurred 8-bit edge mask of the defringe step, kept in slot 5 with `keep`.
   CDIBHandle& MakeDefringeMask(CDIBHandle& out, const CDIBHandle& image, const CDevelopParams& params, float scale,
                                int32_t keep);
 
@@ -131,6 +160,7 @@ class CDevelopProcessor : public CImageFilter {
   DevelopHistogramSet& InputHistograms() { return m_inputHistograms; }
   DevelopHistogramSet& OutputHistograms() { return m_outputHistograms; }
   const WORD* GetToneCurveTable() const { return m_toneCurveTable.get(); }
+  const WORD* GetLocalExposureTable() const { return m_localExposureTable.get(); }
   const int32_t* GetDarkeningCounts() const { return m_darkeningCounts.get(); }
   const int32_t* GetBrighteningCounts() const { return m_brighteningCounts.get(); }
   int32_t IsLightAnalysisValid() const { return m_lightAnalysisValid; }
@@ -170,6 +200,14 @@ class CDevelopProcessor : public CImageFilter {
   CRawToneTables m_rawTables;
   // The record's noise words at the last sharpening (the sharpening caches belong to them).
   int32_t m_keptNoiseWords[3] = {0, 0, 0};
-  // Set by a stage of the rendered-photo road that is asked for work it cannot do yet.
-  const char* m_missingStage = nullptr;
+  BYTE m_localExposureLevels[256] = {};  // the levels of the local-exposure table's rows
+
+  // Steps the chains share: the camera profile's lens warp, red eye, the 8-bit reduction that
+  // keeps the stage marks, and the tone and colour passes of a chain.
+  CDIBHandle& ApplyDngWarp(CDIBHandle& out, CDIBHandle image, const CDevelopParams& params, double start, double end);
+  CDIBHandle& ApplyRedEyeStage(CDIBHandle& out, CDIBHandle image, const CDevelopParams& params, double start,
+                               double end, int32_t toneDone, const RECT& rect, SIZE inputSize, SIZE currentSize);
+  static bool ReduceKeepingMarks(CDIBHandle& image);
+  bool ChainTone(CDIBHandle& out, CDIBHandle image, CDevelopParams& params, const RECT& region, SIZE full,
+                 bool twoPasses, int32_t noPostCropVignette, int32_t maskOffsetX = 0, int32_t maskOffsetY = 0);
 };

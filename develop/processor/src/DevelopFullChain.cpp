@@ -85,7 +85,7 @@ CDIBHandle& CDevelopProcessor::RunFullDevelop(CDIBHandle& out, CDIBHandle workin
     SetCloneHealCacheRef(cache, new CCloneHealCacheMgr());
     cache->SetImage(working);
     share.Slice(wClone);
-    ApplyCloneHeal(result, working, P, cache, inputSize);
+    ApplyCloneHeal(result, P, cache, inputSize);
     if (result.IsNull()) return false;
     working = result;
     share.done += wClone;
@@ -104,16 +104,8 @@ CDIBHandle& CDevelopProcessor::RunFullDevelop(CDIBHandle& out, CDIBHandle workin
     }
     if (dngwarp && !(working->GetAttributes() & DevelopMarkLensWarp)) {
       share.Slice(wDng);
-      CDNGLensCorrectionParams warp;
-      warp.warp = s.RAWInput.RenderParams.LensWarp;
-      RowProgress rows{params.Progress, params.ProgressData, P.ProgressStart, P.ProgressEnd};
-      warp.Progress = params.Progress ? &RowProgress::Report : nullptr;
-      warp.ProgressData = &rows;
-      warp.ProgressStart = P.ProgressStart;
-      warp.ProgressEnd = P.ProgressEnd;
-      m_dngLens.Apply(result, working, &warp);
+      ApplyDngWarp(result, working, params, P.ProgressStart, P.ProgressEnd);
       if (result.IsNull()) return fail();
-      result->AddAttributes(DevelopMarkLensWarp);
       working = result;
       share.done += wDng;
     }
@@ -145,7 +137,6 @@ CDIBHandle& CDevelopProcessor::RunFullDevelop(CDIBHandle& out, CDIBHandle workin
     CDIBHandle mask;
     if (defringe) {
       MakeDefringeMask(mask, working, params, float(s.Scale), 1);
-      if (m_missingStage) return fail();
     }
     region = working->GetRect();
     share.Slice(wTone);
@@ -187,29 +178,11 @@ CDIBHandle& CDevelopProcessor::RunFullDevelop(CDIBHandle& out, CDIBHandle workin
     m_localContrast.ClearCaches();
   }
 
-  if (s.ReduceTo8Bits) {
-    const DWORD attributes = working->GetAttributes();
-    if (!ReduceDIBTo8BitsPerChannel(working)) return fail();
-    working->AddAttributes(attributes);
-  }
+  if (s.ReduceTo8Bits && !ReduceKeepingMarks(working)) return fail();
   if (redeye) {
-    CDevelopRedEye filter;
-    CRedEyeParams eyes;
-    eyes.Eyes = params.RedEye->EyePositions;
-    eyes.Sizes = params.RedEye->EyeSizes;
-    eyes.Amounts = params.RedEye->EyeDarkeningAmounts;
     share.Slice(wRedEye);
-    RowProgress rows{params.Progress, params.ProgressData, P.ProgressStart, P.ProgressEnd};
-    eyes.Progress = params.Progress ? &RowProgress::Report : nullptr;
-    eyes.ProgressData = &rows;
-    eyes.ProgressStart = P.ProgressStart;
-    eyes.ProgressEnd = P.ProgressEnd;
-    eyes.InPlace = toneDone;
-    DevelopStageContext context;
-    context.extraRotation = s.IsRAW ? s.RAWInput.Orientation : 0;
-    context.geometryMode = s.IsRAW ? s.RAWInput.Flip : 0;
-    filter.SetContext(working->GetRect(), inputSize, currentSize, &context, &params);
-    filter.Apply(result, working, &eyes);
+    ApplyRedEyeStage(result, working, params, P.ProgressStart, P.ProgressEnd, toneDone, working->GetRect(), inputSize,
+                     currentSize);
     if (result.IsNull()) return fail();
     working = result;
     share.done += wRedEye;
@@ -222,4 +195,48 @@ CDIBHandle& CDevelopProcessor::RunFullDevelop(CDIBHandle& out, CDIBHandle workin
   }
   out = working;
   return out;
+}
+
+CDIBHandle& CDevelopProcessor::ApplyDngWarp(CDIBHandle& out, CDIBHandle image, const CDevelopParams& params,
+                                            double start, double end) {
+  CDNGLensCorrectionParams warp;
+  warp.warp = m_source.RAWInput.RenderParams.LensWarp;
+  RowProgress rows{params.Progress, params.ProgressData, start, end};
+  warp.Progress = params.Progress ? &RowProgress::Report : nullptr;
+  warp.ProgressData = &rows;
+  warp.ProgressStart = start;
+  warp.ProgressEnd = end;
+  m_dngLens.Apply(out, image, &warp);
+  if (!out.IsNull()) out->AddAttributes(DevelopMarkLensWarp);
+  return out;
+}
+
+CDIBHandle& CDevelopProcessor::ApplyRedEyeStage(CDIBHandle& out, CDIBHandle image, const CDevelopParams& params,
+                                                double start, double end, int32_t toneDone, const RECT& rect,
+                                                SIZE inputSize, SIZE currentSize) {
+  const RAWDevelopSource& s = m_source;
+  CDevelopRedEye filter;
+  CRedEyeParams eyes;
+  eyes.Eyes = params.RedEye->EyePositions;
+  eyes.Sizes = params.RedEye->EyeSizes;
+  eyes.Amounts = params.RedEye->EyeDarkeningAmounts;
+  RowProgress rows{params.Progress, params.ProgressData, start, end};
+  eyes.Progress = params.Progress ? &RowProgress::Report : nullptr;
+  eyes.ProgressData = &rows;
+  eyes.ProgressStart = start;
+  eyes.ProgressEnd = end;
+  eyes.InPlace = toneDone;
+  DevelopStageContext context;
+  context.extraRotation = s.IsRAW ? s.RAWInput.Orientation : 0;
+  context.geometryMode = s.IsRAW ? s.RAWInput.Flip : 0;
+  filter.SetContext(rect, inputSize, currentSize, &context, &params);
+  filter.Apply(out, image, &eyes);
+  return out;
+}
+
+bool CDevelopProcessor::ReduceKeepingMarks(CDIBHandle& image) {
+  const DWORD attributes = image->GetAttributes();
+  if (!ReduceDIBTo8BitsPerChannel(image)) return false;
+  image->AddAttributes(attributes);
+  return true;
 }

@@ -91,7 +91,6 @@ CDIBHandle& CDevelopProcessor::Run(CDIBHandle& out, const CDIBHandle& source, CF
   auto exposureOf = [](const CDevelopParams& p) { return p.Exposure->Active ? p.Exposure->Exposure : 0.0; };
   if (exposureOf(*m_lightAnalysisParams) != exposureOf(*params)) m_lightAnalysisValid = 0;
 
-  m_missingStage = nullptr;
   if (!source.IsNull()) {
     CDIBHandle result;
     bool full = mode == 0;
@@ -105,12 +104,16 @@ CDIBHandle& CDevelopProcessor::Run(CDIBHandle& out, const CDIBHandle& source, CF
       m_source.SecondImage.Release();
       full = true;
     }
-    if (full) {
+    if (full)
       RunFullDevelop(result, working, *params);
-    } else if (mode >= 1 && mode <= 4) {
-      // The interactive chains (re-tone, cached tone, tone first, brush area) are not built.
-      OutputDebugStringW(u"CDevelopProcessor::Run: the interactive develop chains are not available\n");
-    }
+    else if (mode == 1)
+      RunRetone(result, working, *params);
+    else if (mode == 2)
+      RunCachedTone(result, working, *params);
+    else if (mode == 3)
+      RunToneFirst(result, working, *params);
+    else if (mode == 4)
+      RunBrushArea(result, working, *params);
     out = result;
   }
   if (!out.IsNull()) {

@@ -9,6 +9,7 @@
 #include "AdvancedColorProcessor.h"
 #include "BlendModes.h"
 #include "ImageMath.h"
+#include "LocalMaskRows.h"
 #include "RawTonePass.h"
 
 namespace {
@@ -41,28 +42,10 @@ inline int LocalExposure(const WORD* table, int r, int c) {
   return int(row[h] + (row[h + 1] - row[h]) * (c / 256.0 - h));
 }
 
-// The mask sets' contribution at a mask position (top-down row): value x byte / 255 per mask.
-double MaskSum(const LocalMaskSet* set, bool doubles, int column, int row) {
-  if (!set) return 0.0;
-  double sum = 0.0;
-  for (int i = 0; i < set->Count; ++i) {
-    const CDIB* mask = set->Masks[i].Get();
-    if (!mask) continue;
-    const int w = mask->GetWidth(), h = mask->GetHeight();
-    const int x = std::clamp(column, 0, w - 1), y = std::clamp(row, 0, h - 1);
-    const BYTE v = mask->GetScanLine(h - 1 - y)[x];
-    if (v == 0) continue;
-    const double value = doubles ? (set->DoubleValues ? set->DoubleValues[i] : 0.0)
-                                 : (set->Values ? double(set->Values[i]) : 0.0);
-    sum += value * v * 0.00392156862745098;
-  }
-  return sum;
-}
-
 double Contribution(const RawTonePass& p, int setting, int column, int row) {
   const bool doubles = setting == RawTonePass::Exposure || setting == RawTonePass::Fill;
   double sum = 0.0;
-  for (int list = 0; list < RawTonePass::ListCount; ++list) sum += MaskSum(p.masks[list][setting], doubles, column, row);
+  for (int list = 0; list < RawTonePass::ListCount; ++list) sum += LocalMaskSum(p.masks[list][setting], doubles, column, row);
   return sum;
 }
 
@@ -71,11 +54,6 @@ inline void Count(int32_t* histogram, int r, int g, int b) {
   ++histogram[256 + (g >> 8)];
   ++histogram[512 + (b >> 8)];
   ++histogram[768 + ((((306 * r + 601 * g + 117 * b + 512) >> 10)) >> 8)];
-}
-
-BYTE MaskByte(const CDIB* mask, int column, int row) {
-  const int w = mask->GetWidth(), h = mask->GetHeight();
-  return mask->GetScanLine(h - 1 - std::clamp(row, 0, h - 1))[std::clamp(column, 0, w - 1)];
 }
 
 }  // namespace
@@ -126,7 +104,7 @@ int64_t ApplyRawToneAndColorRows(RawTonePass& p) {
           maskColumn = int(Nearest(x / p.maskScale));
           if (maskColumn + p.maskOffsetX < p.maskWidth && maskColumn + p.maskOffsetX > 0) maskColumn += p.maskOffsetX;
         }
-        if (p.skipMask && MaskByte(p.skipMask, maskColumn, maskRow) == 0) continue;
+        if (p.skipMask && LocalMaskByte(p.skipMask, maskColumn, maskRow) == 0) continue;
         const int sx = p.sourceIsRegion ? x - p.region.left : x;
         const WORD* px = in + size_t(sx) * 4;
         int c[4] = {px[0], px[1], px[2], px[3]};
@@ -329,7 +307,7 @@ int64_t ApplyRawToneAndColorRows(RawTonePass& p) {
           d[2] = WORD(Clamp16(B));
           d[3] = 0;
           if (p.overlay) {
-            const BYTE o = MaskByte(p.overlay, maskColumn, maskRow);
+            const BYTE o = LocalMaskByte(p.overlay, maskColumn, maskRow);
             if (o != 0) BlendPixel64(d, p.overlayColour, int(o * 151.1764705882353), BlendNormal, 0);
           }
         }

@@ -1,6 +1,8 @@
 // Filtering built-in effects: Gaussian and directional blur, scale, affine transform, border.
 // Every output pixel depends only on its own position and the input, so any sub-rectangle and
 // any thread count give the same pixels.
+#include <immintrin.h>
+
 #include <atomic>
 #include <cmath>
 
@@ -389,9 +391,86 @@ __attribute__((target("avx2,fma"))) void ScaleRowsWide(const float* const* r, co
 void ScaleColumnsPlain(const float* s, const int* i, const float* w, int c, int n, float* o) {
   ScaleColumnsBody(s, i, w, c, n, o);
 }
+// Four outputs at a time, each its own sum in the same tap order as the one-output loop: four
+// independent chains of multiply-adds instead of one waiting on the last.
 __attribute__((target("avx2,fma"))) void ScaleColumnsWide(const float* s, const int* i, const float* w, int c, int n,
                                                            float* o) {
-  ScaleColumnsBody(s, i, w, c, n, o);
+  int x = 0;
+  for (; x + 4 <= n; x += 4, i += 4 * c, w += 4 * c, o += 16) {
+    __m128 a0 = _mm_setzero_ps(), a1 = _mm_setzero_ps(), a2 = _mm_setzero_ps(), a3 = _mm_setzero_ps();
+    const int *i1 = i + c, *i2 = i + 2 * c, *i3 = i + 3 * c;
+    const float *w1 = w + c, *w2 = w + 2 * c, *w3 = w + 3 * c;
+    for (int k = 0; k < c; ++k) {
+      a0 = _mm_fmadd_ps(_mm_set1_ps(w[k]), _mm_loadu_ps(s + i[k]), a0);
+      a1 = _mm_fmadd_ps(_mm_set1_ps(w1[k]), _mm_loadu_ps(s + i1[k]), a1);
+      a2 = _mm_fmadd_ps(_mm_set1_ps(w2[k]), _mm_loadu_ps(s + i2[k]), a2);
+      a3 = _mm_fmadd_ps(_mm_set1_ps(w3[k]), _mm_loadu_ps(s + i3[k]), a3);
+    }
+    _mm_storeu_ps(o, a0);
+    _mm_storeu_ps(o + 4, a1);
+    _mm_storeu_ps(o + 8, a2);
+    _mm_storeu_ps(o + 12, a3);
+  }
+  ScaleColumnsBody(s, i, w, c, n - x, o);
+}
+
+// What the taps of one axis depend on: the output positions [from, to), the scale about its
+// centre, the input positions [lo, hi) there are and the mode and border.
+struct ScaleTapsKey {
+  int from = 0, to = 0;
+  float scale = 0.0f, centre = 0.0f;
+  int lo = 0, hi = 0;
+  UINT32 mode = 0;
+  bool hard = false;
+  bool operator==(const ScaleTapsKey& o) const {
+    return from == o.from && to == o.to && scale == o.scale && centre == o.centre && lo == o.lo && hi == o.hi &&
+           mode == o.mode && hard == o.hard;
+  }
+};
+// The taps resolved to input positions: a fixed count per position, taps outside a soft border
+// weighing 0, hard borders repeating the edge.
+struct ScaleTaps {
+  ScaleTapsKey key{-1, -1};  // no positions yet
+  int count = 1;
+  std::vector<int> index;    // input positions, `count` per output position
+  std::vector<int> offset;   // the same as float offsets from `lo` (4 per pixel)
+  std::vector<float> weight;
+  int lo = kFar, hi = -kFar;  // the input positions read
+};
+
+ScaleTaps FlattenScaleTaps(const ScaleTapsKey& key) {
+  // The taps of every position, one after another; then at a fixed count per position.
+  std::vector<int> first, length;
+  std::vector<float> all;
+  Taps taps;
+  ScaleTaps f;
+  f.key = key;
+  for (int i = key.from; i < key.to; ++i) {
+    ResampleTapsInto(i, key.scale, key.centre, key.mode, taps);
+    first.push_back(taps.first);
+    length.push_back(static_cast<int>(taps.w.size()));
+    all.insert(all.end(), taps.w.begin(), taps.w.end());
+    f.count = std::max(f.count, static_cast<int>(taps.w.size()));
+  }
+  const size_t positions = first.size();
+  f.index.assign(positions * f.count, key.lo);
+  f.weight.assign(positions * f.count, 0.0f);
+  size_t at = 0;
+  for (size_t j = 0; j < positions; ++j)
+    for (int k = 0; k < length[j]; ++k, ++at) {
+      const int source = first[j] + k;
+      bool inside = source >= key.lo && source < key.hi;
+      if (!inside && !key.hard) continue;
+      f.index[j * f.count + k] = std::min(std::max(source, key.lo), key.hi - 1);
+      f.weight[j * f.count + k] = all[at];
+    }
+  for (int i : f.index) {
+    f.lo = std::min(f.lo, i);
+    f.hi = std::max(f.hi, i + 1);
+  }
+  f.offset.resize(f.index.size());
+  for (size_t i = 0; i < f.index.size(); ++i) f.offset[i] = 4 * (f.index[i] - f.lo);
+  return f;
 }
 
 class CScaleKernel : public EffectKernel {
@@ -434,72 +513,44 @@ class CScaleKernel : public EffectKernel {
       return;
     }
     const IRect& sr = src.rect;
-    // Taps resolved to input positions once: a fixed count per output column or row, taps
-    // outside a soft border weigh 0, hard borders repeat the edge.
-    struct Flat {
-      int count = 1;
-      std::vector<int> index;
-      std::vector<float> weight;
-    };
-    auto flatten = [&](int from, int to, float scale, float centre, int lo, int hi) {
-      // The taps of every position, one after another; then at a fixed count per position.
-      std::vector<int> first, length;
-      std::vector<float> all;
-      Taps taps;
-      Flat f;
-      for (int i = from; i < to; ++i) {
-        ResampleTapsInto(i, scale, centre, p.mode, taps);
-        first.push_back(taps.first);
-        length.push_back(static_cast<int>(taps.w.size()));
-        all.insert(all.end(), taps.w.begin(), taps.w.end());
-        f.count = std::max(f.count, static_cast<int>(taps.w.size()));
-      }
-      const size_t positions = first.size();
-      f.index.assign(positions * f.count, lo);
-      f.weight.assign(positions * f.count, 0.0f);
-      size_t at = 0;
-      for (size_t j = 0; j < positions; ++j)
-        for (int k = 0; k < length[j]; ++k, ++at) {
-          const int source = first[j] + k;
-          bool inside = source >= lo && source < hi;
-          if (!inside && !p.hard) continue;
-          f.index[j * f.count + k] = std::min(std::max(source, lo), hi - 1);
-          f.weight[j * f.count + k] = all[at];
-        }
-      return f;
-    };
-    Flat cols = flatten(out.l, out.r, p.sx, p.cx, sr.l, sr.r);
-    Flat rows = flatten(out.t, out.b, p.sy, p.cy, sr.t, sr.b);
-    int colLo = kFar, colHi = -kFar;
-    for (size_t i = 0; i < cols.index.size(); ++i) {
-      colLo = std::min(colLo, cols.index[i]);
-      colHi = std::max(colHi, cols.index[i] + 1);
-    }
+    // The bands of one drawing share their columns: a worker keeps the last columns' taps.
+    thread_local ScaleTaps lastCols;
+    const ScaleTapsKey colKey{out.l, out.r, p.sx, p.cx, sr.l, sr.r, p.mode, p.hard};
+    if (!(lastCols.key == colKey)) lastCols = FlattenScaleTaps(colKey);
+    const ScaleTaps& cols = lastCols;
+    const ScaleTaps rows = FlattenScaleTaps(ScaleTapsKey{out.t, out.b, p.sy, p.cy, sr.t, sr.b, p.mode, p.hard});
+    const int colLo = cols.lo, colHi = cols.hi;
     int W = out.W(), midW = colHi - colLo;
     // Rows first (long contiguous runs), then columns on the already reduced rows.
     FImage mid;
     mid.Reset(IRect{colLo, out.t, colHi, out.b}, false);
     ParallelRows(out.t, out.b, [&](int y0, int y1) {
+      std::vector<const float*> rowsIn(rows.count);
       for (int y = y0; y < y1; ++y) {
         float* m = mid.Row(y);
         const int* index = rows.index.data() + static_cast<size_t>(y - out.t) * rows.count;
         const float* weight = rows.weight.data() + static_cast<size_t>(y - out.t) * rows.count;
-        std::vector<const float*> rowsIn(rows.count);
         for (int k = 0; k < rows.count; ++k) rowsIn[k] = src.At(colLo, index[k]);
         if (FilterHasWideVectors()) ScaleRowsWide(rowsIn.data(), weight, rows.count, 4 * midW, m);
         else ScaleRowsPlain(rowsIn.data(), weight, rows.count, 4 * midW, m);
       }
     });
-    for (int& i : cols.index) i = 4 * (i - colLo);
+    // Hard borders clear what lies outside the scaled input's bounds: whole rows, or the
+    // columns left and right of it.
+    const int keepL = std::min(std::max(ob.l, out.l), out.r), keepR = std::max(std::min(ob.r, out.r), keepL);
     ParallelRows(out.t, out.b, [&](int y0, int y1) {
       for (int y = y0; y < y1; ++y) {
         const float* s = mid.Row(y);
         float* o = result.Row(y);
-        if (FilterHasWideVectors()) ScaleColumnsWide(s, cols.index.data(), cols.weight.data(), cols.count, W, o);
-        else ScaleColumnsPlain(s, cols.index.data(), cols.weight.data(), cols.count, W, o);
-        if (p.hard)
-          for (int x = out.l; x < out.r; ++x)
-            if (x < ob.l || x >= ob.r || y < ob.t || y >= ob.b) std::fill(o + 4 * (x - out.l), o + 4 * (x - out.l) + 4, 0.0f);
+        if (FilterHasWideVectors()) ScaleColumnsWide(s, cols.offset.data(), cols.weight.data(), cols.count, W, o);
+        else ScaleColumnsPlain(s, cols.offset.data(), cols.weight.data(), cols.count, W, o);
+        if (!p.hard) continue;
+        if (y < ob.t || y >= ob.b) {
+          std::fill(o, o + 4 * static_cast<size_t>(W), 0.0f);
+          continue;
+        }
+        std::fill(o, o + 4 * (keepL - out.l), 0.0f);
+        std::fill(o + 4 * (keepR - out.l), o + 4 * static_cast<size_t>(W), 0.0f);
       }
     });
   }

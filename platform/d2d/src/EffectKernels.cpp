@@ -340,15 +340,23 @@ class CArithmeticKernel : public CCombineKernel {
     bool clamp = fx.Get<BOOL>(D2D1_ARITHMETICCOMPOSITE_PROP_CLAMP_OUTPUT) != 0;
     ParallelRows(out.t, out.b, [&](int y0, int y1) {
       for (int y = y0; y < y1; ++y) {
-        const float* a = in[0].Row(y);  // destination
-        const float* b = in[1].Row(y);  // source
-        float* o = result.Row(y);
-        for (int i = 0; i < 4 * out.W(); ++i) {
-          float v = k.x * a[i] * b[i] + k.y * a[i] + k.z * b[i] + k.w;
-          o[i] = clamp ? Clamp01(v) : v;
-        }
+        // in[0] is the destination, in[1] the source.
+        if (clamp) ArithmeticRow<true>(in[0].Row(y), in[1].Row(y), 4 * out.W(), k, result.Row(y));
+        else ArithmeticRow<false>(in[0].Row(y), in[1].Row(y), 4 * out.W(), k, result.Row(y));
       }
     });
+  }
+
+ private:
+  // Coefficients in registers and rows that do not overlap, so the loop is vectorised.
+  template <bool kClamp>
+  static void ArithmeticRow(const float* __restrict a, const float* __restrict b, int n, D2D1_VECTOR_4F k,
+                            float* __restrict o) {
+    const float kx = k.x, ky = k.y, kz = k.z, kw = k.w;
+    for (int i = 0; i < n; ++i) {
+      const float v = kx * a[i] * b[i] + ky * a[i] + kz * b[i] + kw;
+      o[i] = kClamp ? Clamp01(v) : v;
+    }
   }
 };
 

@@ -1,17 +1,21 @@
 // The audio recording library: one recording at a time, each source captured by SDL into a
 // buffer and written to its WAV file by the library's writer thread, paced by the kernel clock.
+// Beside a video recording (the block has video params) the files begin with the video's first
+// frame: what was captured before it is dropped, so that sound and picture start together.
 #include "Grabsound.h"
 
 #include <SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "KernelClock.h"
@@ -91,6 +95,25 @@ class CAudioSource {
     return !m_lost;
   }
   void MarkStarted() { m_started = true; }
+  // Until aligned, the buffer's head may hold sound from before the recording's first frame.
+  void SetAligned(bool aligned) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_aligned = aligned;
+  }
+  // Drops what was captured before `zero` (kernel clock): the newest chunk came at m_arrival, the
+  // buffer before it was captured back to back. Aligned once a chunk has come since `zero`;
+  // before that everything buffered is older and goes.
+  void DropBefore(ULONGLONG zero) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_aligned) return;
+    const size_t frames = m_buffer.size() / m_frameBytes;
+    size_t keep = 0;
+    if (m_arrival >= zero) {
+      keep = static_cast<size_t>(std::min<uint64_t>(frames, (m_arrival - zero) * static_cast<uint64_t>(m_rate) / 1000000000ull));
+      m_aligned = true;
+    }
+    m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<std::ptrdiff_t>((frames - keep) * m_frameBytes));
+  }
 
   // Writes what is due at `frames` frames of recording; at the end the rest is waited for, then
   // filled with silence, so the file's length is the recording's.
@@ -125,9 +148,16 @@ class CAudioSource {
     std::lock_guard<std::mutex> hold(self->m_lock);
     if (!self->m_accepting) return;
     size_t limit = static_cast<size_t>(kBufferSeconds * self->m_rate) * self->m_frameBytes;
+    if (!self->m_aligned && self->m_buffer.size() + static_cast<size_t>(length) > limit) {
+      // Waiting for the first frame: the oldest sound goes, so the buffer ends with the newest.
+      size_t over = std::min(self->m_buffer.size(), self->m_buffer.size() + static_cast<size_t>(length) - limit);
+      over = over / self->m_frameBytes * self->m_frameBytes;
+      self->m_buffer.erase(self->m_buffer.begin(), self->m_buffer.begin() + static_cast<std::ptrdiff_t>(over));
+    }
     size_t room = limit > self->m_buffer.size() ? limit - self->m_buffer.size() : 0;
     size_t take = std::min(room, static_cast<size_t>(length));
     self->m_buffer.insert(self->m_buffer.end(), stream, stream + take);
+    if (take) self->m_arrival = KernelClockNanoseconds();
     self->m_arrived.notify_all();
   }
 
@@ -174,10 +204,12 @@ class CAudioSource {
   SDL_AudioDeviceID m_device = 0;
   int m_fd = -1;
   int m_channels = 2, m_bits = 16, m_rate = 48000, m_frameBytes = 4;
-  std::mutex m_lock;  // buffer, accepting and lost; the capture callback takes it
+  std::mutex m_lock;  // buffer, accepting, aligned, arrival and lost; the capture callback takes it
   std::condition_variable m_arrived;
   std::vector<uint8_t> m_buffer;
   bool m_accepting = false;
+  bool m_aligned = true;
+  ULONGLONG m_arrival = 0;  // when the buffer's newest chunk came
   bool m_lost = false;
   bool m_started = false;
   uint64_t m_written = 0;    // frames of the recording's timeline written
@@ -198,6 +230,7 @@ class CAudioRecorder {
     AudioParams* audio = settings->m_pAudioParams;
     if (!audio) return false;
     m_settings = settings;
+    m_followVideo = settings->m_pVideoParams != nullptr;
     int channels = audio->m_nChannels == 1 ? 1 : 2;
     int bits = (audio->m_nBitsPerSample == 8 || audio->m_nBitsPerSample == 32) ? audio->m_nBitsPerSample : 16;
     int rate = audio->m_nSampleRate >= 8000 && audio->m_nSampleRate <= 192000 ? audio->m_nSampleRate : 48000;
@@ -249,8 +282,12 @@ class CAudioRecorder {
 
   bool Start() {
     if (m_thread.joinable() || !m_stop) return false;
-    m_start = KernelClockNanoseconds();
+    {
+      std::lock_guard<std::mutex> hold(m_clockLock);
+      m_start = m_followVideo ? 0 : KernelClockNanoseconds();
+    }
     for (CAudioSource* s : Sources()) {
+      s->SetAligned(!m_followVideo);
       s->SetAccepting(true);
       s->MarkStarted();
       s->Start();
@@ -263,13 +300,10 @@ class CAudioRecorder {
     std::lock_guard<std::mutex> hold(m_clockLock);
     ULONGLONG now = KernelClockNanoseconds();
     if (m_stopAt) return;
-    if (m_pausedAt) {
-      m_pausedTotal += now - m_pausedAt;
-      m_pausedAt = 0;
-    } else {
-      m_pausedAt = now;
-    }
-    for (CAudioSource* s : Sources()) s->SetAccepting(!m_pausedAt);
+    const bool pausing = m_pauses.empty() || m_pauses.back().second;
+    if (pausing) m_pauses.emplace_back(now, 0);
+    else m_pauses.back().second = now;
+    for (CAudioSource* s : Sources()) s->SetAccepting(!pausing);
   }
 
   void Stop() {
@@ -293,12 +327,28 @@ class CAudioRecorder {
     return list;
   }
 
-  // Frames of the recording so far: the kernel clock's time since the start without the pauses.
+  // The recording's start on the kernel clock: the start call's, or the video's first frame's
+  // once Grabcore has taken it (0 before).
+  ULONGLONG Zero() {
+    std::lock_guard<std::mutex> hold(m_clockLock);
+    if (!m_start && m_followVideo) {
+      if (int64_t tick = RecordFirstFrameTick(*m_settings); tick > 0) m_start = static_cast<ULONGLONG>(tick) * 1000000ull;
+    }
+    return m_start;
+  }
+
+  // Frames of the recording so far: the kernel clock's time since the start without the pauses
+  // (as far as they lie after it).
   uint64_t FramesDue() {
     std::lock_guard<std::mutex> hold(m_clockLock);
+    if (!m_start) return 0;
     ULONGLONG now = m_stopAt ? m_stopAt : KernelClockNanoseconds();
-    ULONGLONG paused = m_pausedTotal + (m_pausedAt ? now - m_pausedAt : 0);
-    ULONGLONG ran = now > m_start + paused ? now - m_start - paused : 0;
+    if (now <= m_start) return 0;
+    ULONGLONG ran = now - m_start;
+    for (const auto& [from, to] : m_pauses) {
+      ULONGLONG a = std::max(from, m_start), b = std::min(to ? to : now, now);
+      if (b > a) ran -= std::min(ran, b - a);
+    }
     return ran * static_cast<uint64_t>(m_rate) / 1000000000ull;
   }
 
@@ -310,6 +360,8 @@ class CAudioRecorder {
         if (gone) m_microphone->Lose();
       }
       if (m_system) m_system->Alive();
+      if (ULONGLONG zero = Zero())
+        for (CAudioSource* s : Sources()) s->DropBefore(zero);
       uint64_t due = FramesDue();
       for (CAudioSource* s : Sources()) s->WriteUntil(due, stopping);
       if (stopping) break;
@@ -322,8 +374,10 @@ class CAudioRecorder {
   HANDLE m_stop = nullptr;
   std::thread m_thread;
   int m_rate = 48000;
-  std::mutex m_clockLock;
-  ULONGLONG m_start = 0, m_pausedAt = 0, m_pausedTotal = 0, m_stopAt = 0;
+  bool m_followVideo = false;  // the files begin with the video's first frame
+  std::mutex m_clockLock;      // the times below
+  ULONGLONG m_start = 0, m_stopAt = 0;
+  std::vector<std::pair<ULONGLONG, ULONGLONG>> m_pauses;  // (paused, resumed or 0)
 };
 
 std::mutex g_lock;  // the exports may come from any host thread

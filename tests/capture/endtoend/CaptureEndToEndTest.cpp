@@ -22,6 +22,7 @@
 
 #include "QelVideoEngine.h"
 #include "WinReg.h"
+#include "support/MediaStreamTimes.h"
 #include "support/TestToneDevice.h"
 #include "support/XvfbDisplay.h"
 #include "windows.h"
@@ -616,16 +617,22 @@ TEST_F(CaptureEndToEnd, RecordsARegionWithTheMicrophoneAndTheWebcamByItsHotkeysA
   EXPECT_EQ(std::u16string(video->GetCodecName()), u"h264");
   EXPECT_EQ(video->GetWidth(), 640);
   EXPECT_EQ(video->GetHeight(), 480);
-  // The audio lasts the unpaused time; the video from its first frame, which comes once the
-  // encoder has opened (later on a loaded machine).
+  // About the unpaused time from the first frame, which comes once the encoder has opened.
   EXPECT_GT(info->GetDuration(), 2.4);
   EXPECT_LT(info->GetDuration(), 4.5);
   EXPECT_EQ(std::u16string(audio->GetCodecName()), u"aac");
   EXPECT_GT(audio->GetDuration(), 2.4);
   EXPECT_LT(audio->GetDuration(), 4.5);
-  EXPECT_GT(video->GetDuration(), 1.2);
-  EXPECT_LE(video->GetDuration(), audio->GetDuration() + 0.1);
   info->Release();
+  // Sound and picture begin together: the streams start at the same time and, from the first
+  // frame on, last the same (within a frame and the AAC encoder's leading and last blocks).
+  CMediaStreamTimes times;
+  ASSERT_TRUE(times.Read(output));
+  ASSERT_GE(times.videoStart, 0);
+  ASSERT_GE(times.audioStart, 0);
+  EXPECT_NEAR(times.videoStart, times.audioStart, 1.0 / 30);
+  EXPECT_NEAR(times.VideoEnd(), times.AudioEnd(), 1.0 / 30 + 2 * 1024.0 / 48000 + 0.01)
+      << "video " << times.videoLength << " audio " << times.audioLength;
   std::vector<int16_t> pcm;
   ASSERT_TRUE(engine->DecodeAudio(path.c_str(), 0.5, 1.5, 48000, 1, &pcm));
   EXPECT_NEAR(TestToneFrequency(pcm.data(), pcm.size(), 1, 48000), 1000, 20);

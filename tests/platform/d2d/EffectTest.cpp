@@ -131,6 +131,28 @@ TEST_F(EffectTest, ArithmeticCompositeWeightsDestinationAndSource) {
   EXPECT_TRUE(NearBgra(DrawEffect(fx, 1, 1)[0], Bgra{230, 128, 26, 128}, 1));
 }
 
+// Clamping shows in what a later node makes of the values: twice the destination, clamped or
+// not, then halved. Rows wide enough for the vector loop and its remainder.
+TEST_F(EffectTest, ArithmeticCompositeClampsOnlyWhenAsked) {
+  const UINT32 w = 37;
+  CComPtr<ID2D1Bitmap1> dst = Pixels(w, 2, Fill(w * 2, Bgra{200, 100, 40, 255}));
+  CComPtr<ID2D1Effect> twice = Effect(CLSID_D2D1ArithmeticComposite), half = Effect(CLSID_D2D1ArithmeticComposite);
+  twice->SetInput(0, dst);
+  twice->SetInput(1, dst);
+  twice->SetValue(D2D1_ARITHMETICCOMPOSITE_PROP_COEFFICIENTS, D2D1_VECTOR_4F{0.0f, 2.0f, 0.0f, 0.0f});
+  half->SetInputEffect(0, twice);
+  half->SetInputEffect(1, twice);
+  half->SetValue(D2D1_ARITHMETICCOMPOSITE_PROP_COEFFICIENTS, D2D1_VECTOR_4F{0.0f, 0.5f, 0.0f, 0.0f});
+  struct {
+    BOOL clamp;
+    Bgra expected;
+  } cases[] = {{FALSE, Bgra{200, 100, 40, 255}}, {TRUE, Bgra{128, 100, 40, 128}}};
+  for (const auto& c : cases) {
+    twice->SetValue(D2D1_ARITHMETICCOMPOSITE_PROP_CLAMP_OUTPUT, c.clamp);
+    for (const Bgra& p : DrawEffect(half, w, 2)) ASSERT_TRUE(NearBgra(p, c.expected, 1)) << "clamp " << c.clamp;
+  }
+}
+
 TEST_F(EffectTest, GaussianBlurUsesTheKernelOfTheStandardDeviation) {
   std::vector<Bgra> px = Fill(15 * 15, Bgra{0, 0, 0, 0});
   px[7 * 15 + 7] = Bgra{255, 255, 255, 255};
@@ -339,13 +361,33 @@ TEST_F(EffectTest, BandedDrawsMatchCroppedDrawsAndThreadCounts) {
   blend->SetInputEffect(0, blur);
   blend->SetInput(1, b);
   blend->SetValue(D2D1_BLEND_PROP_MODE, static_cast<UINT32>(D2D1_BLEND_MODE_SCREEN));
-  OrvaneD2DSetThreadCount(1);
-  std::vector<Bgra> one = DrawEffect(blend, w, h);
-  OrvaneD2DSetThreadCount(3);
-  EXPECT_EQ(one, DrawEffect(blend, w, h));
+  // Scales whose bands share their columns' taps, with either border: their output reaches past
+  // the drawn area (hard: cleared outside the scaled input) or fades out (soft).
+  auto scale = [&](float s, D2D1_BORDER_MODE border) {
+    CComPtr<ID2D1Effect> fx = Effect(CLSID_D2D1Scale);
+    fx->SetInput(0, a);
+    fx->SetValue(D2D1_SCALE_PROP_SCALE, D2D1_VECTOR_2F{s, s});
+    fx->SetValue(D2D1_SCALE_PROP_INTERPOLATION_MODE, static_cast<UINT32>(D2D1_SCALE_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC));
+    fx->SetValue(D2D1_SCALE_PROP_BORDER_MODE, static_cast<UINT32>(border));
+    return fx;
+  };
+  struct {
+    const char* what;
+    CComPtr<ID2D1Effect> fx;
+  } cases[] = {{"blend of blur", blend},
+               {"shrinking scale, hard", scale(0.85f, D2D1_BORDER_MODE_HARD)},
+               {"growing scale, soft", scale(1.3f, D2D1_BORDER_MODE_SOFT)}};
   D2D1_RECT_F part{101, 57, 181, 137};
   D2D1_POINT_2F origin{0, 0};
-  std::vector<Bgra> cut = DrawEffect(blend, 80, 80, &origin, &part);
-  for (int y = 0; y < 80; ++y)
-    for (int x = 0; x < 80; ++x) ASSERT_EQ(cut[y * 80 + x], one[(y + 57) * w + (x + 101)]) << x << "," << y;
+  for (const auto& c : cases) {
+    OrvaneD2DSetThreadCount(1);
+    std::vector<Bgra> one = DrawEffect(c.fx, w, h);
+    OrvaneD2DSetThreadCount(3);
+    EXPECT_EQ(one, DrawEffect(c.fx, w, h)) << c.what;
+    std::vector<Bgra> cut = DrawEffect(c.fx, 80, 80, &origin, &part);
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 80; ++x)
+        ASSERT_EQ(cut[y * 80 + x], one[(y + 57) * w + (x + 101)]) << c.what << " at " << x << "," << y;
+  }
+  OrvaneD2DSetThreadCount(0);
 }

@@ -315,6 +315,48 @@ TEST(Grabsound, RecordsTheToneForTheUnpausedTimeOfTheClock) {
   EXPECT_NEAR(TestToneFrequency(wav.samples.data(), 48000, 2, 48000), 1000, 20);
 }
 
+TEST(Grabsound, BesideAVideoTheFilesBeginWithItsFirstFrame) {
+  CTestTempFolder folder("grabsound-test");
+  CTestToneDevice tone(folder.Path(), 1000);
+  CTestClock clock;
+  CGrabsoundHost host;
+  ASSERT_TRUE(host.m_module);
+  // While the video's encoder opens there is no frame: neither that time nor a pause in it counts.
+  Recording r(folder.Path());
+  VideoParams video;
+  r.settings.m_pVideoParams = &video;
+  ASSERT_EQ(host.m_init(&r.settings), 1);
+  ASSERT_EQ(host.m_start(), 1);
+  CTestClock::Advance(300);
+  host.m_pause();
+  CTestClock::Advance(100);
+  host.m_pause();
+  CTestClock::Advance(100);
+  RecordSetFirstFrameTick(r.settings, (int64_t)GetTickCount64());
+  CTestClock::Advance(500);
+  host.m_pause();
+  CTestClock::Advance(1000);
+  host.m_pause();
+  CTestClock::Advance(250);
+  host.m_stop();
+  host.m_wait();
+  Wav wav;
+  ASSERT_TRUE(ReadWav(r.MicFile(), &wav));
+  EXPECT_NEAR((double)wav.Frames(), 36000, 48);  // 0.75 s from the first frame (its tick is in whole ms)
+  EXPECT_NEAR(TestToneFrequency(wav.samples.data(), 36000, 2, 48000), 1000, 20);
+
+  // A video that never took a frame leaves the sound empty.
+  Recording none(folder.Path());
+  none.settings.m_pVideoParams = &video;
+  ASSERT_EQ(host.m_init(&none.settings), 1);
+  ASSERT_EQ(host.m_start(), 1);
+  CTestClock::Advance(500);
+  host.m_stop();
+  host.m_wait();
+  ASSERT_TRUE(ReadWav(none.MicFile(), &wav));
+  EXPECT_EQ(wav.Frames(), 0u);
+}
+
 TEST(Grabsound, AGoneDeviceContinuesAsSilence) {
   CTestTempFolder folder("grabsound-test");
   CTestToneDevice tone(folder.Path(), 1000);

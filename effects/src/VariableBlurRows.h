@@ -1,0 +1,37 @@
+// The AVX2 forms of the variable blur's mask passes on 8-bit samples (24-bit and 8-bit grey
+// images): the same prefix sums, truncating divisions and single-precision mixes as the portable
+// passes, eight samples at a time, so both give the same bytes. Sums of a row or a column must
+// stay below 2^24 (255 x 65793 samples).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "DibTypes.h"
+
+namespace variableblur {
+
+// The radius of mask value v: r = (v x k) x (1 / 255), R = ceil(r).
+struct MaskRadius {
+  float k;
+  float inv;
+};
+
+// Whether these forms run (the processor has AVX2 and the lanes' forms are not turned off).
+bool UseLanes();
+
+// One row of `w` pixels of `channels` (1 or 3) interleaved samples, from `s` into `d` (which may be
+// the same memory), under the mask row `m`. `work` is the row's scratch.
+void MaskRow8(const BYTE* s, BYTE* d, const BYTE* m, int w, int channels, const MaskRadius& t,
+              std::vector<uint32_t>& work);
+
+// Pixels x0 .. x1 - 1 (a multiple of kColumnBlock) of every row, in place, `rows[y]` and
+// `maskRows[y]` pointing at column 0 of row y. `sums` is the scratch; runs of up to kColumnRun
+// pixels keep it in the cache.
+void MaskColumns8(BYTE* const* rows, const BYTE* const* maskRows, int h, int x0, int x1, int channels,
+                  const MaskRadius& t, std::vector<uint32_t>& sums);
+
+constexpr int kColumnBlock = 16;
+constexpr int kColumnRun = 256;
+
+}  // namespace variableblur
