@@ -20,6 +20,7 @@
 #include "OptionAccess.h"
 #include "Options.h"
 #include "PlugInManager.h"
+#include "PreviewEngineLink.h"
 #include "PrivateValues.h"
 #include "ProjectConverter20.h"
 #include "QelVideoEngine.h"
@@ -155,6 +156,9 @@ BOOL CMontrixApp::InitInstance() {
     m_pDocument->InitNew();
     OpenDocumentChanged();
   }
+  // The canvas's playback reads the engine through the link: it must exist before the frame
+  // makes the canvas and its controller.
+  CPreviewEngineLink::Start();
   StartPlugInManager();
   CDIBFactory::CreateInstance();
   CDirect2DManager::CreateInstance();
@@ -210,6 +214,7 @@ int CMontrixApp::ExitInstance() {
     OpenDocumentChanged();
     delete document;
   }
+  CPreviewEngineLink::Shutdown();
   if (m_pVideoEngine) {
     VideoEngineEnding();
     QELVE::ShutdownQELVedioEngine();

@@ -35,6 +35,9 @@ struct PreviewProjectSnapshot {
   std::shared_ptr<CImageProperty> imageProperty;
   std::vector<CRefHandle<CPropertyLayer>> layerProperties;
   std::shared_ptr<const CCaptionInfo> caption;
+  // The layer reads its transitions' times while it paints; an edit can free them (an undone
+  // transition goes when the redo list is cleared) before the canvas takes the next project.
+  CTransitionList transitions;
 };
 
 // Copies of the clip's adjustment layers: each row with copies of its filter properties, whose
@@ -92,6 +95,7 @@ CPreviewClipDesc PreviewProjectClip(const CTElementHandle& clip, bool snapshot) 
   auto* caption = dynamic_cast<CTCaption*>(clip.Get());
   auto owned = std::make_shared<PreviewProjectSnapshot>();
   owned->clip = clip;
+  clip->CollectTransitions(owned->transitions, 0);
   if (!snapshot) {
     // The layer reads the clip's own objects: the handle keeps the clip alive as long as it does.
     desc.layerProperties = layers;

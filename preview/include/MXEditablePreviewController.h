@@ -58,7 +58,7 @@ struct CPreviewOwnerCallbacks {
 
 class CMXEditablePreviewController {
  public:
-  // Without a link the process's engine link is used.
+  // Without a link the process's engine link is used, kept alive for as long as the controller.
   explicit CMXEditablePreviewController(CPreviewEngineLink* link = nullptr);
   CMXEditablePreviewController(const CMXEditablePreviewController&) = delete;
   CMXEditablePreviewController& operator=(const CMXEditablePreviewController&) = delete;
@@ -152,6 +152,8 @@ class CMXEditablePreviewController {
   bool PresentLocked(int force, int reportFlag, PositionReport& report);
   void Deliver(const PositionReport& report);
   bool DecodeOneFrame();
+  // One picture for the queue: the engine's next, or the closing picture at the range's end.
+  bool ReadNextPicture(CPreviewFrame& frame);
   void StopDecoding(int clearQueues);
   void RestartDecoding(int withAudio);
   void Prefill();
@@ -180,6 +182,7 @@ class CMXEditablePreviewController {
   std::recursive_mutex m_decodeControl;
   // Held across an engine read and the append of its picture, so pictures queue in engine order.
   std::mutex m_readOrder;
+  double m_lastReadSeconds = -1.0;  // the time of the picture read last; under m_readOrder
   int32_t m_paused = 1;
   std::mutex m_stateMutex;
   std::recursive_mutex m_presentLock;
@@ -209,6 +212,7 @@ class CMXEditablePreviewController {
   std::thread m_audioThread;
   std::atomic<int32_t> m_resyncPending{0};
 
+  std::shared_ptr<CPreviewEngineLink> m_linkOwner;  // the process's link, when that is the one used
   CPreviewEngineLink* m_link;
   IPreviewProject* m_project = nullptr;
   CMediaFrameCacheManager* m_frameCache = nullptr;

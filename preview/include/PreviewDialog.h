@@ -75,6 +75,8 @@ class CPreviewDialog : public CMXDialog {
   void CreatePlayerWnd(DWORD style);
 
   afx_msg void OnClose();
+  afx_msg void OnNcCalcSize(BOOL calcValidRects, NCCALCSIZE_PARAMS* params);
+  afx_msg void OnNcPaint();
   afx_msg LRESULT OnPreviewPlay(WPARAM, LPARAM);
   afx_msg LRESULT OnPreviewPause(WPARAM, LPARAM);
   afx_msg LRESULT OnPreviewSeek(WPARAM, LPARAM);

@@ -1,17 +1,20 @@
 // CPreviewEngineLink: the editor's one connection to the video engine's multi-layer player, a
-// process-wide object between Start and Shutdown. The playback controller's decode, audio and
+// process-wide object between Start and Shutdown, held by the application context
+// (AppPreviewEngineLink). The playback controller's decode, audio and
 // command threads use the one player at the same time: layer-frame reads hold the frame lock,
 // audio reads the audio lock, and a seek holds both (frame lock first), so a seek never lands in
 // the middle of a read. It also runs the job that decodes, into the frame cache, the two frames
 // on both sides of every transition.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "AppContext.h"
 #include "DibHandle.h"
 #include "MXLayerGeometry.h"
 #include "QelVideoEngine.h"
@@ -58,16 +61,22 @@ class CPreviewEngineLink {
   CPreviewEngineLink& operator=(const CPreviewEngineLink&) = delete;
   ~CPreviewEngineLink();
 
-  // The process-wide link: made by Start (engine model 1 and its player), gone after Shutdown.
+  // The process-wide link: Start makes it (engine model 1 and its player) in the current
+  // application context, which owns it; Shutdown takes it out again. Without a context Start
+  // traces the missing context and fails. A user that keeps the link beyond one call holds the
+  // counted reference of GetShared, so that a Shutdown meanwhile cannot free it under the user.
   static bool Start();
   static bool Shutdown();
   static CPreviewEngineLink* GetInstance();
+  static std::shared_ptr<CPreviewEngineLink> GetShared();
 
   void SetLayerStack(std::shared_ptr<CMXMultiLayerManager> stack);
   std::shared_ptr<CMXMultiLayerManager> GetLayerStack();
 
   // Player calls; all false without a player.
   bool Play(QELVE::QELVELayerPlayOption* option);
+  // Whether the option playing has a clip with sound (a sound clip or a video with its sound).
+  bool IsPlayingSound() const { return m_playingSound.load(); }
   bool Seek(const CTimeStamp* time);
   bool SetPlayLength(const CTimeStamp* length);
   // One frame of every engine layer; true when at least one entry was delivered.
@@ -96,6 +105,7 @@ class CPreviewEngineLink {
   QELVE::IQELVideoEngine* m_engine = nullptr;
   QELVE::QELVEPlayer* m_player = nullptr;
   std::vector<int32_t> m_playingLayerIds;  // of the option playing; under m_frameMutex
+  std::atomic<bool> m_playingSound{false};
   std::shared_ptr<CMXMultiLayerManager> m_layerStack;
   std::mutex m_stackMutex;
   std::mutex m_audioMutex;
@@ -107,3 +117,6 @@ class CPreviewEngineLink {
   void (*m_invalidate)(void* user) = nullptr;
   void* m_invalidateUser = nullptr;
 };
+
+// The process's link, made by CPreviewEngineLink::Start.
+extern const CAppServiceSlot<CPreviewEngineLink> AppPreviewEngineLink;

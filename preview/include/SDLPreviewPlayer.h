@@ -99,6 +99,19 @@ class CSDLPreviewPlayer {
   unsigned ReadPixel(int x, int y) const;
   // Seeks executed so far (the newest of queued seeks only), each counted once its redraw is posted.
   int GetExecutedSeekCount() const { return m_nExecutedSeeks; }
+  // Pictures since the last Play: shown, shown more than one frame after they were due on the
+  // clock, dropped unseen because they were more than half a second late, and how long after
+  // their time the shown ones were shown, on average.
+  struct PlaybackStats {
+    int shown = 0;
+    int late = 0;
+    int dropped = 0;
+    double meanLatenessMs = 0;
+  };
+  PlaybackStats GetPlaybackStats() const {
+    const int shown = m_nShown;
+    return PlaybackStats{shown, m_nLate, m_nDropped, shown > 0 ? m_nLatenessUs / 1000.0 / shown : 0.0};
+  }
 
  private:
   struct QueueEntry {
@@ -194,6 +207,8 @@ class CSDLPreviewPlayer {
   std::atomic<int> m_bEndPosted{0};
   std::atomic<int> m_bOpenPending{0};
   std::atomic<int> m_nExecutedSeeks{0};
+  std::atomic<int> m_nShown{0}, m_nLate{0}, m_nDropped{0};
+  std::atomic<int64_t> m_nLatenessUs{0};
   HANDLE m_hEventThread = nullptr, m_hAudioReader = nullptr, m_hVideoReader = nullptr, m_hSeekThread = nullptr;
   SDL_Thread* m_pTickThread = nullptr;
   HANDLE m_hSeekDone = nullptr;      // manual reset: the event thread finished a seek

@@ -29,7 +29,9 @@ void PreviewJoin(std::thread& thread) {
 }  // namespace
 
 CMXEditablePreviewController::CMXEditablePreviewController(CPreviewEngineLink* link)
-    : m_audioQueue(m_audioOut), m_link(link ? link : CPreviewEngineLink::GetInstance()) {
+    : m_audioQueue(m_audioOut),
+      m_linkOwner(link ? nullptr : CPreviewEngineLink::GetShared()),
+      m_link(link ? link : m_linkOwner.get()) {
   m_quitEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   m_pacingWake = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
   m_audioQueue.SetPlayerState(&CMXEditablePreviewController::PausedForAudio,
@@ -502,6 +504,9 @@ void CMXEditablePreviewController::ApplyPendingPlayOption(int keepLastOnly) {
     if (m_link) m_link->Seek(&p);
     if (DecodeOneFrame()) PresentFrame(1, 1);
   }
+  // The engine starts the new option afresh: the pictures and sound still queued belong to the
+  // old one, so the next Play decodes again from the playhead.
+  m_resyncPending = 1;
   FreeOption(pending);
 }
 
@@ -569,7 +574,7 @@ void CMXEditablePreviewController::DecodeThread() {
     // Read and append in one step, so that pictures queue in the order the engine gave them.
     std::lock_guard<std::mutex> order(m_readOrder);
     CPreviewFrame frame;
-    if (m_link && m_link->ReadLayerFrames(frame)) {
+    if (ReadNextPicture(frame)) {
       std::lock_guard<std::mutex> g(m_videoMutex);
       m_videoQueue.push_back(std::move(frame));
     } else {
@@ -585,10 +590,32 @@ void CMXEditablePreviewController::AudioThread() {
   }
 }
 
+bool CMXEditablePreviewController::ReadNextPicture(CPreviewFrame& frame) {
+  if (m_link && m_link->ReadLayerFrames(frame)) {
+    m_lastReadSeconds = frame.time.ToSeconds();
+    return true;
+  }
+  // The engine delivers pictures up to the play range's end but not one at the end itself: once
+  // the picture before the end was read, a picture without images at the end time closes the
+  // run, so that presenting it reports the end and pauses there (the last picture stays shown).
+  CTimeStamp start(0, 0, 30), end(0, 0, 30);
+  if (!m_link || !m_project) return false;
+  m_project->GetPlayRange(start, end);
+  const double endSeconds = end.ToSeconds();
+  if (m_lastReadSeconds < 0.0 || m_lastReadSeconds >= endSeconds - 1e-9 ||
+      m_lastReadSeconds + 1.0 / m_frameRate < endSeconds - 1e-6)
+    return false;
+  frame = CPreviewFrame();
+  frame.time = end;
+  m_lastReadSeconds = endSeconds;
+  return true;
+}
+
 bool CMXEditablePreviewController::DecodeOneFrame() {
   std::lock_guard<std::mutex> order(m_readOrder);
   CPreviewFrame frame;
   if (!m_link || !m_link->ReadLayerFrames(frame)) return false;
+  m_lastReadSeconds = frame.time.ToSeconds();
   std::lock_guard<std::mutex> g(m_videoMutex);
   m_videoQueue.clear();
   m_videoQueue.push_back(std::move(frame));
@@ -612,6 +639,8 @@ void CMXEditablePreviewController::RestartDecoding(int withAudio) {
   std::lock_guard<std::recursive_mutex> control(m_decodeControl);
   StopDecoding(1);
   if (m_quit) return;
+  // A project without sound is paced by its pictures, not by a device playing silence.
+  if (withAudio && !(m_link && m_link->IsPlayingSound())) withAudio = 0;
   m_audioEnabled = withAudio;
   m_audioQueue.SetAudioEnabled(withAudio);
   m_decodeThread = std::thread([this] { DecodeThread(); });
@@ -634,7 +663,7 @@ void CMXEditablePreviewController::Prefill() {
         if (m_videoQueue.size() >= kPreviewPrefillPictures) break;
       }
       CPreviewFrame frame;
-      if (m_link && m_link->ReadLayerFrames(frame)) {
+      if (ReadNextPicture(frame)) {
         std::lock_guard<std::mutex> g(m_videoMutex);
         m_videoQueue.push_back(std::move(frame));
       }

@@ -89,7 +89,10 @@ void CPreviewAudioQueue::AccountMixedBytes(int n) {
 
 double CPreviewAudioQueue::GetPlayClock() {
   std::lock_guard<std::mutex> g(m_clockMutex);
-  double base = (m_audioEnabled && m_output.IsOpen()) ? m_audioSeconds + m_firstAudioTime : m_firstVideoTime;
+  // Sound paces the pictures only when some was queued at the reset: counted from -1 (none), the
+  // clock would never reach the first picture while the device plays silence.
+  const bool sound = m_audioEnabled && m_output.IsOpen() && m_firstAudioTime >= 0.0;
+  double base = sound ? m_audioSeconds + m_firstAudioTime : m_firstVideoTime;
   return base + (Now() - m_clockTick) / 1000.0;
 }
 

@@ -20,6 +20,8 @@ IMPLEMENT_DYNAMIC(CPreviewDialog, CMXDialog)
 
 BEGIN_MESSAGE_MAP(CPreviewDialog, CMXDialog)
 ON_WM_CLOSE()
+ON_WM_NCCALCSIZE()
+ON_WM_NCPAINT()
 ON_MESSAGE(WM_MX_PREVIEW_PLAY, OnPreviewPlay)
 ON_MESSAGE(WM_MX_PREVIEW_PAUSE, OnPreviewPause)
 ON_MESSAGE(WM_MX_PREVIEW_SEEK, OnPreviewSeek)
@@ -279,7 +281,19 @@ void CPreviewDialog::EnterFullScreen() {
   if (m_pToolbar) m_pToolbar->SetFullScreenLook(1);
   ModifyStyle(WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 0);
   const RECT& m = mi.rcMonitor;
-  ::SetWindowPos(m_hWnd, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top, SWP_SHOWWINDOW);
+  ::SetWindowPos(m_hWnd, HWND_TOP, m.left, m.top, m.right - m.left, m.bottom - m.top, SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+}
+
+// In full screen the picture takes the whole monitor: the skinned title band and frame go with the
+// caption style, as a window without a caption has none.
+void CPreviewDialog::OnNcCalcSize(BOOL calcValidRects, NCCALCSIZE_PARAMS* params) {
+  if (m_bFullScreen) return;
+  CMXDialog::OnNcCalcSize(calcValidRects, params);
+}
+
+void CPreviewDialog::OnNcPaint() {
+  if (m_bFullScreen) return;
+  CMXDialog::OnNcPaint();
 }
 
 void CPreviewDialog::LeaveFullScreen() {
@@ -287,7 +301,7 @@ void CPreviewDialog::LeaveFullScreen() {
   if (m_pToolbar) m_pToolbar->SetFullScreenLook(0);
   ModifyStyle(0, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME);
   SetWindowPos(nullptr, m_rcSaved.left, m_rcSaved.top, m_rcSaved.Width(), m_rcSaved.Height(),
-               SWP_SHOWWINDOW | SWP_NOZORDER);
+               SWP_SHOWWINDOW | SWP_NOZORDER | SWP_FRAMECHANGED);
   UpdateWindow();
   ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
   KillTimer(kHideTimer);

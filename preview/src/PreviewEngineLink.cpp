@@ -10,13 +10,7 @@
 #include "PreviewImages.h"
 #include "windows.h"
 
-namespace {
-
-CPreviewEngineLink* g_previewEngineLink = nullptr;
-std::mutex g_previewEngineLinkMutex;
-
-
-}  // namespace
+const CAppServiceSlot<CPreviewEngineLink> AppPreviewEngineLink{u"preview engine link"};
 
 CPreviewEngineLink::CPreviewEngineLink(QELVE::IQELVideoEngine* engine, bool createPlayer)
     : m_engine(engine ? engine : QELVE::GetQELVedioEngine(QELVE::EngineModel::Editor)) {
@@ -33,31 +27,33 @@ CPreviewEngineLink::~CPreviewEngineLink() {
 }
 
 bool CPreviewEngineLink::Start() {
-  std::lock_guard<std::mutex> g(g_previewEngineLinkMutex);
-  if (!g_previewEngineLink)
-    g_previewEngineLink = new CPreviewEngineLink(QELVE::GetQELVedioEngine(QELVE::EngineModel::Player), true);
+  CAppContext* context = CAppContext::GetCurrent();
+  if (!context) {
+    ReportNoAppContext(u"CPreviewEngineLink::Start", AppPreviewEngineLink.name);
+    return false;
+  }
+  if (!context->Get(AppPreviewEngineLink))
+    context->Set(AppPreviewEngineLink,
+                 std::make_shared<CPreviewEngineLink>(QELVE::GetQELVedioEngine(QELVE::EngineModel::Player), true));
   return true;
 }
 
 bool CPreviewEngineLink::Shutdown() {
-  CPreviewEngineLink* link;
-  {
-    std::lock_guard<std::mutex> g(g_previewEngineLinkMutex);
-    link = g_previewEngineLink;
-    g_previewEngineLink = nullptr;
-  }
-  if (link) {
-    bool hadEngine = link->m_engine != nullptr;
-    delete link;
-    if (hadEngine) QELVE::ShutdownQELVedioEngine();
-  }
+  CAppContext* context = CAppContext::GetCurrent();
+  std::shared_ptr<CPreviewEngineLink> link = context ? context->Get(AppPreviewEngineLink) : nullptr;
+  if (!link) return true;
+  const bool hadEngine = link->m_engine != nullptr;
+  context->Clear(AppPreviewEngineLink);
+  // A controller still holding the link keeps it until it goes; the engine's own shutdown only
+  // ends its cached readers, which a later call opens again.
+  link.reset();
+  if (hadEngine) QELVE::ShutdownQELVedioEngine();
   return true;
 }
 
-CPreviewEngineLink* CPreviewEngineLink::GetInstance() {
-  std::lock_guard<std::mutex> g(g_previewEngineLinkMutex);
-  return g_previewEngineLink;
-}
+CPreviewEngineLink* CPreviewEngineLink::GetInstance() { return GetShared().get(); }
+
+std::shared_ptr<CPreviewEngineLink> CPreviewEngineLink::GetShared() { return GetAppService(AppPreviewEngineLink); }
 
 void CPreviewEngineLink::SetLayerStack(std::shared_ptr<CMXMultiLayerManager> stack) {
   std::lock_guard<std::mutex> g(m_stackMutex);
@@ -73,9 +69,18 @@ bool CPreviewEngineLink::Play(QELVE::QELVELayerPlayOption* option) {
   if (!m_player) return false;
   // The layers' ids go with the pictures read from now on, so that each finds its own group.
   std::vector<int32_t> ids;
-  for (int i = 0; option && i < option->GetLayerCount(); ++i)
-    if (QELVE::QELVELayer* layer = option->GetLayer(i)) ids.push_back(layer->GetIndex());
-    else ids.push_back(-1);
+  bool sound = false;
+  for (int i = 0; option && i < option->GetLayerCount(); ++i) {
+    QELVE::QELVELayer* layer = option->GetLayer(i);
+    ids.push_back(layer ? layer->GetIndex() : -1);
+    for (int c = 0; layer && c < layer->GetCellCount(); ++c) {
+      QELVE::QELVECell* cell = layer->GetCell(c);
+      QELVE::QELVECellMedia* media = cell ? cell->GetCellMedia() : nullptr;
+      const int type = media ? media->GetMediaType() : 0;
+      if (type == QELVE::MediaAudio || type == QELVE::MediaVideoAudio) sound = true;
+    }
+  }
+  m_playingSound = sound;
   std::lock_guard<std::mutex> g(m_frameMutex);
   m_playingLayerIds = std::move(ids);
   m_player->Stop();

@@ -30,11 +30,13 @@ CSize CPreviewVideoDialog::ComputeSize(CSize basis, int width, int height) {
   const int b = std::min(static_cast<int>(basis.cy), VyStep(610));
   const double x = height > 0 ? static_cast<double>(width) / height : 1.0;
   int w, h;
+  // The picture is limited by the basis (at most 960 x 610), so that the dialog fits a monitor
+  // smaller than that too.
   if (b - bands > 0 && static_cast<double>(a) / (b - bands) >= x) {
-    h = std::min(height, VyStep(610) - bands);
+    h = std::min(height, b - bands);
     w = static_cast<int>(h * x);
   } else {
-    w = std::min(width, VxStep(960));
+    w = std::min(width, a);
     h = static_cast<int>(w / x);
   }
   return CSize(w, h + bands);

@@ -212,6 +212,8 @@ void CSDLPreviewPlayer::Play() {
   if (!m_bStopped) return;
   StopSeekThread(false);
   m_bStopped = 0;
+  m_nShown = m_nLate = m_nDropped = 0;
+  m_nLatenessUs = 0;
   if (m_bStartVideoReader) m_hVideoReader = ::CreateThread(nullptr, 0, &VideoReaderProc, this, 0, nullptr);
   m_hAudioReader = ::CreateThread(nullptr, 0, &AudioReaderProc, this, 0, nullptr);
   WaitPrefill();
@@ -679,7 +681,8 @@ void CSDLPreviewPlayer::RenderFrame() {
     } else {
       if (m_bHasAudio && !m_bAudioFinished && !DropLateFrames()) return;
       const CTimeStamp t = m_videoQueue.front().time;
-      if (GetClock() >= t.ToSeconds()) {
+      const double clock = GetClock();
+      if (clock >= t.ToSeconds()) {
         ShowEntry(m_videoQueue.front(), dest);
         m_currentTime = t;
         index = t.rate * t.seconds + t.frame;
@@ -687,6 +690,9 @@ void CSDLPreviewPlayer::RenderFrame() {
           if (m_videoQueue.front().object) m_videoQueue.front().object->Release();
           m_videoQueue.pop_front();
           removed = true;
+          ++m_nShown;
+          m_nLatenessUs += static_cast<int64_t>((clock - t.ToSeconds()) * 1e6);
+          if (m_nFrameRate > 0 && clock - t.ToSeconds() > 1.0 / m_nFrameRate) ++m_nLate;
         }
         shown = true;
         seconds = t.ToSeconds();
@@ -728,6 +734,7 @@ bool CSDLPreviewPlayer::DropLateFrames() {
     if (m_videoQueue.front().object) m_videoQueue.front().object->Release();
     m_videoQueue.pop_front();
     dropped = true;
+    ++m_nDropped;
     if (m_videoQueue.empty()) break;
     late = GetClock() - m_videoQueue.front().time.ToSeconds();
   }
@@ -744,27 +751,23 @@ void CSDLPreviewPlayer::ShowEntry(const QueueEntry& entry, const RECT& destinati
   if (SDL_LockTexture(m_pTexture, nullptr, &pixels, &pitch) != 0) return;
   int tw = 0, th = 0;
   SDL_QueryTexture(m_pTexture, nullptr, nullptr, &tw, &th);
+  // The engine's rows are bottom-up: they go into the texture turned upright here, in the one
+  // copy the picture needs anyway. A vertical flip in the renderer's copy would cost the software
+  // renderer two whole temporary pictures, made and cleared again for every frame.
   const int stride = frame->GetStride();
-  if (pitch == stride && th == frame->GetHeight()) {
-    const int length = frame->GetSize();
-    int available = 0;
-    const uint8_t* data = frame->GetData(&available);
-    if (data) std::memcpy(pixels, data, static_cast<size_t>(std::min(length, pitch * th)));
-  } else {
-    const int rows = std::min(th, frame->GetHeight());
-    const int bytes = std::min(pitch, stride);
-    const uint8_t* source = frame->GetBuffer();
-    for (int row = 0; source && row < rows; ++row)
-      std::memcpy(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(row) * pitch,
-                  source + static_cast<ptrdiff_t>(row) * stride, static_cast<size_t>(bytes));
-  }
+  const int rows = std::min(th, frame->GetHeight());
+  const int bytes = std::min(pitch, stride);
+  const uint8_t* source = frame->GetBuffer();
+  for (int row = 0; source && row < rows; ++row)
+    std::memcpy(static_cast<uint8_t*>(pixels) + static_cast<ptrdiff_t>(rows - 1 - row) * pitch,
+                source + static_cast<ptrdiff_t>(row) * stride, static_cast<size_t>(bytes));
   SDL_UnlockTexture(m_pTexture);
   SDL_SetRenderDrawColor(m_pRenderer, 0, 0, 0, 255);
   SDL_RenderClear(m_pRenderer);
   const SDL_Rect d{static_cast<int>(destination.left), static_cast<int>(destination.top),
                    static_cast<int>(destination.right - destination.left),
                    static_cast<int>(destination.bottom - destination.top)};
-  SDL_RenderCopyEx(m_pRenderer, m_pTexture, nullptr, &d, 0.0, nullptr, SDL_FLIP_VERTICAL);
+  SDL_RenderCopy(m_pRenderer, m_pTexture, nullptr, &d);
   m_bDrawn = 1;
 }
 

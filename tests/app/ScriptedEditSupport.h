@@ -9,36 +9,20 @@
 #include <vector>
 
 #include "AppFixture.h"
+#include "AppTestHelpers.h"
 #include "CanvasDimensionSettings.h"
 #include "CanvasWnd.h"
 #include "MXEditablePreviewController.h"
+#include "MXEditablePreviewWnd.h"
 #include "MediaInfoManager.h"
 #include "TDocument.h"
 #include "TTrack.h"
 #include "TestViewer.h"
 #include "document/ProduceTestSupport.h"
 
-// A 24-bit bottom-up BMP of one colour.
+// A 24-bit BMP of one colour.
 inline bool WriteSolidBmp(const std::string& path, int width, int height, COLORREF colour) {
-  const int stride = (width * 3 + 3) & ~3;
-  std::vector<uint8_t> file(54 + size_t(stride) * height, 0);
-  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&file[at], &v, 4); };
-  file[0] = 'B', file[1] = 'M';
-  put32(2, uint32_t(file.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, width);
-  put32(22, height);
-  file[26] = 1, file[28] = 24;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      uint8_t* p = &file[54 + size_t(y) * stride + x * 3];
-      p[0] = GetBValue(colour), p[1] = GetGValue(colour), p[2] = GetRValue(colour);
-    }
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool written = fwrite(file.data(), 1, file.size(), f) == file.size();
-  return fclose(f) == 0 && written;
+  return WriteBmp24(path, width, height, [colour](int, int) { return colour; });
 }
 
 // Produces the whole project as a small MP4; the engine's final status (-1 when it did not start).
@@ -83,13 +67,21 @@ class ScriptedEditFixture : public AppFixture {
     CTTrack* pictures = Document()->GetTrack(Document()->GetChildCount() - 1);
     if (!pictures || pictures->GetChildCount() != 1) return Fail("the clip on the timeline");
     CTElement* clip = pictures->GetChild(0).Get();
-    // The preview's option thread builds the layer from the frame cache's still.
+    // The preview's option thread builds the layer from the frame cache's still, then shows the
+    // engine's picture at the playhead and lets the canvas draw its layers again.
     std::shared_ptr<CMXMultiLayerManager> stack = canvas->GetPreviewController()->GetLayerStack();
+    CMXEditablePreviewWnd* view = canvas->GetPreviewWnd();
     const bool built = WaitUntil(
         [&] {
+          bool layered = false;
           for (const CRefHandle<CMXLayer>& layer : stack->CollectAllLayers())
-            if (layer->GetElementId() == clip->GetId() && !layer->GetImage(0).IsNull()) return true;
-          return false;
+            if (layer->GetElementId() == clip->GetId() && !layer->GetImage(0).IsNull()) layered = true;
+          const RECT area = view->GetDisplayAreaRect();
+          const DWORD centre =
+              CUserTestDriver::Pixel(view->m_hWnd, (area.left + area.right) / 2, (area.top + area.bottom) / 2);
+          return layered && std::abs(int((centre >> 16) & 0xFF) - GetRValue(colour)) <= 8 &&
+                 std::abs(int((centre >> 8) & 0xFF) - GetGValue(colour)) <= 8 &&
+                 std::abs(int(centre & 0xFF) - GetBValue(colour)) <= 8;
         },
         [&] {
           CTestClock::Advance(20);

@@ -531,6 +531,11 @@ TEST_F(DocumentGraphTest, TheCompositorSeesCaptionTextAndTheClipAcrossATransitio
   caption->SetBegin(Sec(4));
   caption->SetEnd(Sec(6));
   track->AddChild(caption);
+  {
+    CTransitionHandle fade(new CTransitionProperty(picture, 10, 1));
+    fade->SetDuration(Sec(1));
+    picture->SetTransition(1, fade);
+  }
 
   // The caption's layer draws from the clip's own text model.
   CTDocumentPreviewProject project(doc.get());
@@ -550,6 +555,12 @@ TEST_F(DocumentGraphTest, TheCompositorSeesCaptionTextAndTheClipAcrossATransitio
   const auto* kept = static_cast<const CCaptionInfo*>(children[0].clips[2].captionSource);
   EXPECT_EQ(kept->GetText(0), CString(u"Before"));
   EXPECT_EQ(captionClip->GetText(), CString(u"After"));
+  // A transition taken off the clip (an undone one freed with the redo list) stays readable for a
+  // layer that still points to it until the canvas takes the next project.
+  CTransitionProperty* fade = children[0].clips[0].endTransition;
+  ASSERT_NE(fade, nullptr);
+  picture->SetTransition(1, CTransitionHandle());
+  EXPECT_TRUE(SameTime(fade->GetDuration(), Sec(1)));
 
   struct Case {
     const ITimelineElement* element;

@@ -24,6 +24,7 @@
 #include "PreviewTestProject.h"
 #include "QelVideoEngine.h"
 #include "UserTestDriver.h"
+#include "support/TestAppContext.h"
 #include "support/TestClock.h"
 #include "support/TestTempFolder.h"
 
@@ -238,6 +239,50 @@ TEST_F(PreviewControllerTest, PlayPresentsEveryPictureInOrderWhenItIsDueAndPause
   EXPECT_TRUE(controller->IsDecoding()) << "the decoders stay, idle, for the next play";
 }
 
+TEST_F(PreviewControllerTest, TheClipsOwnEndEndsPlaybackOnItsLastPicture) {
+  // The range ends where the clip does: the engine has no picture at the end time itself.
+  {
+    std::lock_guard<std::mutex> g(project.lock);
+    project.rangeEnd = CTimeStamp(1, 0, 30);
+  }
+  project.SetPlayhead(CTimeStamp(0, 25, 30));
+  MarkPacingWait();
+  controller->Play();
+  ASSERT_TRUE(DriveUntil([this] { return !reports.empty() && reports.back().end; }));
+  std::lock_guard<std::mutex> g(view.lock);
+  std::vector<int> frames;
+  for (const ControllerReport& r : reports) frames.push_back(r.time.ToFrames());
+  EXPECT_EQ(frames, (std::vector<int>{26, 27, 28, 29, 30})) << "the end reported at the end time";
+  EXPECT_NEAR(reports.back().grey, ControllerGreyOf(kControllerFrames - 1), kGreyTolerance) << "the last picture stays";
+  EXPECT_EQ(controller->IsPaused(), 1);
+}
+
+TEST_F(PreviewControllerTest, PlayRightAfterANewOptionDecodesOnFromThePlayhead) {
+  MarkPacingWait();
+  controller->Play();
+  ASSERT_TRUE(DriveUntil([this] { return reports.size() >= 2; }));
+  controller->StopAndClear();  // idle: no decode run, nothing left to re-seek
+  EXPECT_FALSE(controller->IsDecoding());
+  project.SetPlayhead(CTimeStamp(0, 4, 30));
+  {
+    std::lock_guard<std::mutex> g(view.lock);
+    reports.clear();
+  }
+  QELVE::QELVELayerPlayOption* option = ControllerOption(ControllerClip());
+  controller->SetPlayOption(option, -1);
+  option->Release();
+  MarkPacingWait();
+  // Play applies the option itself (unless the option thread took it first): the engine starts it
+  // afresh, so decoding runs again from the playhead.
+  controller->Play();
+  EXPECT_TRUE(controller->IsDecoding());
+  ASSERT_TRUE(DriveUntil([this] { return !reports.empty() && reports.back().end; }));
+  std::lock_guard<std::mutex> g(view.lock);
+  std::vector<int> frames;
+  for (const ControllerReport& r : reports) frames.push_back(r.time.ToFrames());
+  EXPECT_EQ(frames, (std::vector<int>{5, 6, 7, 8, kControllerRangeEnd}));
+}
+
 TEST_F(PreviewControllerTest, SeekAndStepsLandOnTheRightPicture) {
   PresentAfter([&] { controller->SeekTo(CTimeStamp(0, 5, 30)); });
   EXPECT_NEAR(LayerGrey(), ControllerGreyOf(5), kGreyTolerance);
@@ -303,18 +348,25 @@ TEST_F(PreviewControllerTest, ANewOptionWhilePlayingPausesShowsThePlayheadAndPla
   EXPECT_EQ(reports.front().time.frame, 6) << "decoding resumes one frame past the playhead";
 }
 
-TEST(PreviewEngineLinkInstance, StartMakesOneLinkAndShutdownEndsIt) {
+TEST(PreviewEngineLinkInstance, StartMakesOneLinkInTheContextAndShutdownEndsIt) {
+  EXPECT_FALSE(CPreviewEngineLink::Start()) << "no context to hold it";
   EXPECT_EQ(CPreviewEngineLink::GetInstance(), nullptr);
+  CTestAppContext context;
   EXPECT_TRUE(CPreviewEngineLink::Start());
   CPreviewEngineLink* link = CPreviewEngineLink::GetInstance();
   ASSERT_NE(link, nullptr);
+  EXPECT_EQ(context.Get(AppPreviewEngineLink).get(), link);
   EXPECT_TRUE(CPreviewEngineLink::Start());
   EXPECT_EQ(CPreviewEngineLink::GetInstance(), link);
   CTimeStamp zero(0, 0, 30);
   EXPECT_FALSE(link->Seek(&zero)) << "no option is playing";
+  // A controller made meanwhile plays through the link and keeps it past the Shutdown.
+  auto controller = std::make_shared<CMXEditablePreviewController>();
   EXPECT_TRUE(CPreviewEngineLink::Shutdown());
   EXPECT_EQ(CPreviewEngineLink::GetInstance(), nullptr);
   EXPECT_TRUE(CPreviewEngineLink::Shutdown());
+  const CTimeStamp length(2, 0, 30);
+  EXPECT_TRUE(controller->SetPlayLength(&length)) << "the player is still there";
 }
 
 TEST_F(PreviewControllerTest, AClickOnTheCanvasWhilePlayingPauses) {

@@ -156,6 +156,14 @@ TEST_F(PreviewAudioQueueTest, PlayClockFollowsMixedBytesWithAudioAndTheWallClock
   EXPECT_DOUBLE_EQ(queue.GetPlayClock(), 6.1) << "between callbacks the wall clock carries on";
   queue.SetAudioEnabled(0);
   EXPECT_DOUBLE_EQ(queue.GetPlayClock(), 2.1);
+  // Sound enabled and the device open, but nothing queued at the reset (a project without
+  // sound): the pictures' clock paces, not a sound clock stuck before the first picture.
+  queue.SetAudioEnabled(1);
+  queue.ClearAudioQueue();
+  queue.ResetPlayClock();
+  queue.AccountMixedBytes(0);
+  CTestClock::Advance(100);
+  EXPECT_DOUBLE_EQ(queue.GetPlayClock(), 2.1);
   output.Close();
   EXPECT_FALSE(output.IsOpen());
   EXPECT_EQ(output.BytesPerSecond(), 0);

@@ -220,6 +220,9 @@ TEST_F(SDLPreviewPlayerTest, PlaysToTheEndUprightAndKeepsTheLastFrame) {
     EXPECT_EQ(m_record.positions.back(), kPlayerFrames - 1);
   }
   EXPECT_EQ(player->GetVideoQueueSize(), 1u);  // the last frame stays for redraws
+  // Every picture was shown once (the last one stays queued); without sound none is dropped.
+  EXPECT_EQ(player->GetPlaybackStats().shown, kPlayerFrames - 1);
+  EXPECT_EQ(player->GetPlaybackStats().dropped, 0);
   EXPECT_NEAR(TopGrey(), PlayerGreyOf(kPlayerFrames - 1), kPlayerTolerance);
   EXPECT_NEAR(BottomGrey(), kPlayerBottomGrey, kPlayerTolerance);
   // The window shows what was rendered.

@@ -75,6 +75,9 @@ class LibraryPages : public LibraryFixture {
     SetLibraryDragRunner(nullptr);
     LibraryFixture::TearDown();
     CTransitionItemList::DestroyInstance();
+    // The filter page's thumbnails live until the library object goes, after this: released
+    // without the factory they registered with, they would stay in its lost registry.
+    CImageFilterRender::Destroy();
     m_still = CDIBHandle();
     if (m_ownFactory) CDIBFactory::DestroyInstance();
   }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "../AppTestHelpers.h"
 #include "EngineMediaWriter.h"
 #include "LibraryFixture.h"
 #include "MediaBinSubWnd.h"
@@ -17,6 +18,7 @@
 #include "PreviewImageDialog.h"
 #include "PreviewVideoDialog.h"
 #include "support/DisplayedPixel.h"
+#include "support/TestPlugInHost.h"
 #include "support/TestTempFolder.h"
 
 namespace {
@@ -39,14 +41,24 @@ class CPreviewBinItem : public CMediaInfo {
   CString GetInfoText() override { return GetFileName(); }
 };
 
+// The still's colours: a green band over the top quarter, red left and blue right below it.
+constexpr int kStillW = 200, kStillH = 100;
+const COLORREF kStillBand = RGB(30, 200, 40), kStillLeft = RGB(220, 30, 20), kStillRight = RGB(20, 40, 210);
+
+COLORREF StillColourAt(int x, int y) {
+  if (y < kStillH / 4) return kStillBand;
+  return x < kStillW / 2 ? kStillLeft : kStillRight;
+}
+
 struct PreviewDialogFiles {
   CTestTempFolder folder{"orvane-preview-dialogs"};
-  std::string video, tone;
+  std::string video, tone, still;
   PreviewDialogFiles() {
     video = folder.File("clip.mp4");
     tone = folder.File("tone.wav");
+    still = folder.File("still.bmp");
     if (!testmedia::WriteVideo(video, 64, 48, kPreviewFrames, testmedia::HalvesPainter(60, 200)) ||
-        !testmedia::WriteToneWav(tone, 0.4, 440, 0.3))
+        !testmedia::WriteToneWav(tone, 0.4, 440, 0.3) || !WriteBmp24(still, kStillW, kStillH, &StillColourAt))
       video.clear();
   }
 };
@@ -74,16 +86,7 @@ class PreviewDialogs : public LibraryFixture {
     LibraryFixture::TearDown();
     m_bin.StopWorkers();
   }
-  // The application's loop as the program runs it: PreTranslateMessage of the window chain first.
-  static void Pump() {
-    MSG msg;
-    for (int i = 0; i < 10000 && ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-      if (msg.message == WM_QUIT) break;
-      if (CWnd::WalkPreTranslateTree(nullptr, &msg)) continue;
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
-  }
+  static void Pump() { PumpQueuedMessages(); }
   static bool PumpUntil(const std::function<bool()>& done, bool tick = false) {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!done()) {
@@ -130,8 +133,12 @@ TEST_F(PreviewDialogs, SizesPerPictureAndMonitor) {
   } cases[] = {
       {0, {1920, 1080}, 1920, 1080, {935, 610}},
       {0, {1920, 1080}, 1080, 1920, {295, 610}},
-      {0, {1920, 1080}, 64, 48, {64, 132}},   // a small picture keeps its size
-      {0, {800, 700}, 1920, 1080, {960, 624}},  // too wide for the basis: the width rules
+      {0, {1920, 1080}, 64, 48, {64, 132}},    // a small picture keeps its size
+      {0, {800, 700}, 1920, 1080, {800, 534}},   // too wide for the basis: the width rules
+      {0, {1024, 600}, 1920, 1080, {917, 600}},  // monitors lower than 610 or narrower than 960:
+      {0, {800, 480}, 1920, 1080, {704, 480}},   // the dialog still fits them
+      {0, {640, 480}, 1080, 1920, {222, 480}},
+      {0, {600, 800}, 1920, 1080, {600, 421}},
       {1, {1920, 1080}, 4000, 1000, {1008, 339}},
       {1, {1920, 1080}, 100, 100, {104, 188}},
   };
@@ -173,6 +180,34 @@ TEST_F(PreviewDialogs, ToolbarTimesAndSlide) {
   toolbar.GetWindowRect(&r);
   m_frame.ScreenToClient(&r);
   EXPECT_EQ(r.bottom, 600);  // the bottom edge stays
+}
+
+// Without the transition library (the manager and the timer are made) the toolbar has no
+// animation: Slide leaves it where it is, and closing releases what was made.
+TEST_F(PreviewDialogs, ToolbarWithoutTheAnimationLibraryStaysPut) {
+  // The library is stateless: one instance, kept for the process, serves the class again after.
+  static IUnknown* library = nullptr;
+  if (!library) {
+    ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_UIAnimationTransitionLibrary, nullptr, CLSCTX_INPROC_SERVER,
+                                           IID_IUnknown, reinterpret_cast<void**>(&library))));
+  }
+  ComUnregisterInProcClass(CLSID_UIAnimationTransitionLibrary);
+  struct Restore {
+    ~Restore() {
+      ComRegisterInProcClass(CLSID_UIAnimationTransitionLibrary,
+                             [](REFIID riid, void** ppv) { return library->QueryInterface(riid, ppv); });
+    }
+  } restore;
+  {
+    CPreviewToolbar toolbar(90);
+    ASSERT_TRUE(toolbar.Create(WS_CHILD | WS_VISIBLE, CRect(0, 550, 600, 600), &m_frame, 2100));
+    EXPECT_FALSE(toolbar.HasAnimation());
+    toolbar.Slide(1);
+    CUserTestDriver::PumpFor(800);
+    CRect r;
+    toolbar.GetWindowRect(&r);
+    EXPECT_EQ(r.Height(), 50);
+  }
 }
 
 TEST_F(PreviewDialogs, VideoFromTheBinTakesSpaceFullScreenAndTheMouse) {
@@ -283,6 +318,50 @@ TEST_F(PreviewDialogs, SoundDialogPlaysWithPlayControlsOnly) {
   EXPECT_TRUE(::IsWindowVisible(m_audio->m_hWnd));
   ASSERT_TRUE(PumpUntil([&] { return m_audio->GetPlayerWnd()->IsAtEnd() != 0; }));
   EXPECT_EQ(m_audio->GetToolbar()->GetCurrentText().Left(4), CString(u"0:00"));
+}
+
+TEST_F(PreviewDialogs, ImageFromTheBinShowsThePictureWindowedAndFullScreen) {
+  m_context.Use(AppPlugInManager, MakeTestPlugInHost());
+  auto* dialog = dynamic_cast<CPreviewImageDialog*>(PreviewFromBin(PreviewDialogMedia().still, 3, kStillW, kStillH, 0));
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->HasPicture());
+  EXPECT_EQ(dialog->TitleText(), CString(u"Preview - still.bmp"));
+  CRect window;
+  dialog->GetWindowRect(&window);
+  EXPECT_EQ(window.Size(), CSize(kStillW + 4, kStillH + 50 + 34 + 4));
+  // Windowed and in full screen (never enlarged, centred on black): the picture's colours at
+  // known points of it.
+  auto expectPicture = [&](const char* where) {
+    SCOPED_TRACE(where);
+    Pump();
+    const CRect r = dialog->GetPictureRect();
+    ASSERT_EQ(r.Size(), CSize(kStillW, kStillH));
+    const struct {
+      int x, y;
+    } points[] = {{10, 5}, {kStillW - 10, 20}, {30, 60}, {kStillW / 2 - 3, kStillH - 5}, {kStillW / 2 + 3, 40},
+                  {kStillW - 5, kStillH - 5}};
+    for (const auto& p : points) {
+      const DWORD shown = DisplayedPixel(dialog->m_hWnd, r.left + p.x, r.top + p.y);
+      const COLORREF c = StillColourAt(p.x, p.y);
+      EXPECT_NEAR(int((shown >> 16) & 0xFF), GetRValue(c), 3) << p.x << "," << p.y;
+      EXPECT_NEAR(int((shown >> 8) & 0xFF), GetGValue(c), 3) << p.x << "," << p.y;
+      EXPECT_NEAR(int(shown & 0xFF), GetBValue(c), 3) << p.x << "," << p.y;
+    }
+    if (r.top > 0) {
+      EXPECT_EQ(DisplayedPixel(dialog->m_hWnd, r.CenterPoint().x, r.top - 1) & 0xFFFFFF, 0u) << "black above";
+    }
+  };
+  expectPicture("windowed");
+  dialog->SendMessage(WM_MX_PREVIEW_FULLSCREEN, 0, 0);
+  ASSERT_EQ(dialog->IsFullScreen(), 1);
+  dialog->GetWindowRect(&window);
+  EXPECT_EQ(window, CRect(0, 0, 1920, 1080));
+  expectPicture("full screen");
+  const CRect r = dialog->GetPictureRect();
+  EXPECT_EQ(r.CenterPoint(), CPoint(960, 540)) << "centred on the screen, the toolbar over it";
+  EXPECT_EQ(DisplayedPixel(dialog->m_hWnd, 100, 100) & 0xFFFFFF, 0u);
+  dialog->SendMessage(WM_MX_PREVIEW_EXIT_FULLSCREEN, 0, 0);
+  expectPicture("windowed again");
 }
 
 TEST_F(PreviewDialogs, RememberedPositionIsUsedOnlyOnAMonitor) {
