@@ -1,5 +1,5 @@
 // FILTER_ITEM and CImageFilterRender: the ten image filters of the filter library page, in one
-// process-wide list (made by the render object's constructor, destroyed by its destructor), their
+// process-wide list (made by the first render object, destroyed with the last one), their
 // grid layout, drawing, hover and press highlight, and the drag of one filter. The filters, their
 // numbers and names are the table of ImageFilterNames.h, which the property panels also name a
 // placed filter by. UI thread only.

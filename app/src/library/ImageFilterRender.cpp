@@ -15,6 +15,7 @@
 namespace {
 
 std::vector<FILTER_ITEM>* g_filterItems = nullptr;
+int g_filterRenders = 0;  // live render objects: the list goes with the last of them
 CFont* g_filterFont = nullptr;
 
 // The library's pictures of its filters, by filter number.
@@ -66,10 +67,13 @@ void FILTER_ITEM::StartDrag(const RECT& screenRect) { DoLibraryDrag(4, m_nFilter
 
 CImageFilterRender::CImageFilterRender() {
   g_filterFont = SkinFontTahoma15;
+  ++g_filterRenders;
   Fill();
 }
 
-CImageFilterRender::~CImageFilterRender() { Destroy(); }
+CImageFilterRender::~CImageFilterRender() {
+  if (--g_filterRenders == 0) Destroy();
+}
 
 void CImageFilterRender::Fill() {
   if (g_filterItems) return;  // one list, however many render objects

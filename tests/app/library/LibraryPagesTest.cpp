@@ -326,6 +326,13 @@ TEST_F(LibraryPages, FilterGridRowsForWidths) {
   }
 }
 
+TEST_F(LibraryPages, TheFilterListLastsAsLongAsAnyRenderObject) {
+  Filters();
+  { CImageFilterRender other; }
+  ASSERT_NE(CImageFilterRender::GetItems(), nullptr);
+  EXPECT_EQ(CImageFilterRender::GetItems()->size(), 10u);
+}
+
 TEST_F(LibraryPages, FilterDragStartsPastThreePixelsWithTheFilterNumber) {
   CImageFilterLibrarySubWnd* grid = Filters();
   const std::vector<FILTER_ITEM>& items = *CImageFilterRender::GetItems();
