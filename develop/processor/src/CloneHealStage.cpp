@@ -11,6 +11,7 @@
 #include "DevelopGeometry.h"
 #include "DevelopGeometryQueries.h"
 #include "DevelopProcessor.h"
+#include "DevelopStageHelpers.h"
 #include "DibFactory.h"
 #include "RepairBrush.h"
 #include "RepairToolInstructions.h"
@@ -39,15 +40,6 @@ CDIBHandle GreyImage(int width, int height, int bits, int level) {
     }
   }
   return image;
-}
-
-CDIBHandle CropOf(const CDIBHandle& image, const RECT& r) {
-  CCropParams p;
-  p.Crop = r;
-  CCrop filter;
-  CDIBHandle out;
-  filter.Apply(out, image, &p);
-  return out;
 }
 
 std::u16string Text(const CString& s) { return std::u16string(s.GetString(), size_t(s.GetLength())); }
@@ -169,12 +161,12 @@ CDIBHandle& CDevelopProcessor::ApplyCloneHeal(CDIBHandle& out, CDevelopParams& p
       if (healed.IsNull()) return out;
       working = healed;
     } else {
-      const CDIBHandle patch = CropOf(working, area);
+      const CDIBHandle patch = develop::CropTo(working, area);
       if (patch.IsNull()) return out;
       POINT cut{0, 0};
       RECT moved;
       if (!ClipRectToImage(area, from, to, working->GetSize(), cut, moved)) continue;
-      const CDIBHandle sourcePatch = CropOf(working, moved);
+      const CDIBHandle sourcePatch = develop::CropTo(working, moved);
       if (sourcePatch.IsNull()) return out;
       BlendSettings paste;
       paste.x = cut.x;
