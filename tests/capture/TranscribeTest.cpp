@@ -240,13 +240,15 @@ TEST_F(TranscribeTest, SoundAndPictureBeginTogetherWhenTheEncoderOpensLate) {
   CMediaStreamTimes times;
   ASSERT_TRUE(times.Read(m_out + "/Capture-1.mp4"));
   // Both start at 0 and last the 1.2 s from the first frame without the pause (the last picture
-  // held until the stop, however far the record thread is behind): within a frame, and the AAC
-  // encoder's own 1024 leading samples and last block.
+  // held until the stop, however far the record thread is behind): the picture within a frame;
+  // the sound within the AAC encoder's own leading samples and last block, and the device's
+  // chunks, which come at the sound device's own pace, far below the half second the late
+  // encoder would add.
   EXPECT_EQ(times.videoStart, 0);
   EXPECT_EQ(times.audioStart, 0);
   EXPECT_NEAR(times.videoLength, 1.2, 1.0 / 30 + 0.001);
   EXPECT_GE(times.audioLength, 1.2);
-  EXPECT_LT(times.audioLength, 1.2 + 2 * 1024.0 / 48000 + 0.001);
+  EXPECT_LT(times.audioLength, 1.2 + 0.1);
 }
 
 TEST_F(TranscribeTest, FrameRateSelectionsAndOddWidths) {
