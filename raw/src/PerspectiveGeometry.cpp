@@ -13,22 +13,10 @@ void Warp(SIZE size, const double cx[4], const double cy[4], double x[4], double
   TransformCoordsPerspective(size, cx, cy, x, y, 4);
 }
 
-void RotateQuad(double x[4], double y[4], double angle) {
-  const double cx = (*std::min_element(x, x + 4) + *std::max_element(x, x + 4)) / 2;
-  const double cy = (*std::min_element(y, y + 4) + *std::max_element(y, y + 4)) / 2;
-  const double a = angle * 0.017453292519943295, c = std::cos(a), s = std::sin(a);
-  for (int i = 0; i < 4; ++i) {
-    const double dx = x[i] - cx, dy = y[i] - cy;
-    x[i] = c * dx - s * dy + cx;
-    y[i] = s * dx + c * dy + cy;
-  }
-}
-
 }  // namespace
 
-void ComputePerspectiveGeometry(SIZE inputSize, const CDevelopParams& params, POINT corners[4], SIZE& outputSize) {
+void BuildPerspectiveQuad(SIZE inputSize, const CDevelopParams& params, double x[4], double y[4]) {
   const double W = inputSize.cx, H = inputSize.cy;
-  double x[4] = {0, W, W, 0}, y[4] = {0, 0, H, H};
   const PerspectiveGroup& g = *params.Perspective;
   // Each correction is a quadrilateral of the image frame built from the points as they are, and
   // the points then follow the warp onto it.
@@ -56,6 +44,23 @@ void ComputePerspectiveGeometry(SIZE inputSize, const CDevelopParams& params, PO
     const double cy[4] = {y[0] - t, y[1] + t, y[2] + t, y[3] - t};
     Warp(inputSize, cx, cy, x, y);
   }
+}
+
+void RotateQuad(double x[4], double y[4], double angle) {
+  const double cx = (*std::min_element(x, x + 4) + *std::max_element(x, x + 4)) / 2;
+  const double cy = (*std::min_element(y, y + 4) + *std::max_element(y, y + 4)) / 2;
+  const double a = angle * 0.017453292519943295, c = std::cos(a), s = std::sin(a);
+  for (int i = 0; i < 4; ++i) {
+    const double dx = x[i] - cx, dy = y[i] - cy;
+    x[i] = c * dx - s * dy + cx;
+    y[i] = s * dx + c * dy + cy;
+  }
+}
+
+void ComputePerspectiveGeometry(SIZE inputSize, const CDevelopParams& params, POINT corners[4], SIZE& outputSize) {
+  const double W = inputSize.cx, H = inputSize.cy;
+  double x[4] = {0, W, W, 0}, y[4] = {0, 0, H, H};
+  BuildPerspectiveQuad(inputSize, params, x, y);
   if (params.Rotation->Active) RotateQuad(x, y, params.Rotation->StraightenAngle);
   LONG left = 0, top = 0, right = 0, bottom = 0;
   for (int i = 0; i < 4; ++i) {

@@ -24,8 +24,7 @@
 #include "ImageInfo.h"
 #include "MediaFrameCacheManager.h"
 #include "Options.h"
-#include "PlugInManager.h"
-#include "PlugInQuarantine.h"
+#include "TestPlugInHost.h"
 #include "PreviewEngineLink.h"
 #include "ProduceParameters.h"
 #include "ProduceTestSupport.h"
@@ -67,20 +66,6 @@ std::u16string PhotoDevelopText() {
   return std::u16string(text.begin(), text.end());
 }
 
-// The process's plug-in manager, started once as the program starts it.
-void StartPhotoPlugIns() {
-  static PlugInQuarantine* quarantine = nullptr;
-  if (quarantine) return;
-  quarantine = new PlugInQuarantine();
-  quarantine->Create();
-  CPlugInManager& manager = CPlugInManager::GetInstance();
-  manager.SetQuarantine(quarantine);
-  manager.Init(PlugInHostInfo(), 0);
-  manager.SetNoPrompt();
-  manager.ScanFolder(0x0C);
-  manager.LoadPlugInByName(u"QDE_QelStd.qpl");
-}
-
 struct PhotoPixel {
   int r = -1, g = -1, b = -1;
 };
@@ -94,7 +79,7 @@ class DocumentPhotoDevelopProduceTest : public DocumentTest {
     m_temp = std::make_unique<CTestTempFolder>("orvane-photo-develop");
     m_folder = m_temp->Path();
     setenv("ORVANE_REGISTRY", (m_folder + "/registry.sqlite").c_str(), 1);
-    StartPhotoPlugIns();
+    StartProcessPlugInHost();
     CDIBFactory::CreateInstance();
     m_options = std::make_unique<COptions>(CString(u"Software\\OrvaneTest\\PhotoDevelop"));
     CCaptionOptions::Register(*m_options);

@@ -29,8 +29,7 @@
 #include "MXTransitionCompositor.h"
 #include "MediaFrameCacheManager.h"
 #include "Options.h"
-#include "PlugInManager.h"
-#include "PlugInQuarantine.h"
+#include "TestPlugInHost.h"
 #include "PreviewEngineLink.h"
 #include "ProduceFrameCompositor.h"
 #include "ProduceParameters.h"
@@ -59,21 +58,6 @@ struct PlacementPx {
   int b = -1, g = -1, r = -1;
 };
 
-// The process's plug-in manager, started once as the program starts it, so that stills in a
-// project that is opened are probed and decoded.
-void StartPlacementPlugIns() {
-  static PlugInQuarantine* quarantine = nullptr;
-  if (quarantine) return;
-  quarantine = new PlugInQuarantine();
-  quarantine->Create();
-  CPlugInManager& manager = CPlugInManager::GetInstance();
-  manager.SetQuarantine(quarantine);
-  manager.Init(PlugInHostInfo(), 0);
-  manager.SetNoPrompt();
-  manager.ScanFolder(0x0C);
-  manager.LoadPlugInByName(u"QDE_QelStd.qpl");
-}
-
 }  // namespace
 
 class DocumentProducePlacementTest : public DocumentTest {
@@ -85,7 +69,7 @@ class DocumentProducePlacementTest : public DocumentTest {
     ASSERT_NE(made, nullptr);
     m_folder = made;
     setenv("ORVANE_REGISTRY", (m_folder + "/registry.sqlite").c_str(), 1);
-    StartPlacementPlugIns();
+    StartProcessPlugInHost();
     CDIBFactory::CreateInstance();
     m_options = std::make_unique<COptions>(CString(u"Software\\OrvaneTest\\ProducePlacement"));
     CCaptionOptions::Register(*m_options);

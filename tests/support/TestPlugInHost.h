@@ -27,3 +27,18 @@ inline std::shared_ptr<CPlugInManager> MakeTestPlugInHost(const char16_t* folder
   if (loadStandard) host->LoadPlugInByName(u"QDE_QelStd.qpl");
   return host;
 }
+
+// The process's own plug-in manager started once, as the program starts it, for code that
+// decodes stills through it (a project's photos probed and developed).
+inline void StartProcessPlugInHost() {
+  static PlugInQuarantine* quarantine = nullptr;
+  if (quarantine) return;
+  quarantine = new PlugInQuarantine();
+  quarantine->Create();
+  CPlugInManager& manager = CPlugInManager::GetInstance();
+  manager.SetQuarantine(quarantine);
+  manager.Init(PlugInHostInfo(), 0);
+  manager.SetNoPrompt();
+  manager.ScanFolder(0x0C);
+  manager.LoadPlugInByName(u"QDE_QelStd.qpl");
+}

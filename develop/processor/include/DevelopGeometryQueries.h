@@ -21,12 +21,6 @@ struct CropGroup;
 struct LensDistortionGroup;
 struct RAWDevelopSource;
 
-// The four points (top-left, top-right, bottom-right, bottom-left) moved by the perspective
-// group's Vertical, Horizontal, TrapezoidH and TrapezoidV corrections of a w x h image, each
-// correction a warp onto a quadrilateral built from the points as they are before it.
-void BuildPerspectiveQuad(SIZE size, const CDevelopParams& params, double x[4], double y[4]);
-// The four points turned by `angle` degrees about the centre of their bounding box.
-void RotateQuad(double x[4], double y[4], double angle);
 // The corners of a w x h image after the perspective corrections (and the straighten angle when
 // the rotation group is active), rounded and shifted so that their bounding box starts at
 // (0, 0); outSize is that box's size.

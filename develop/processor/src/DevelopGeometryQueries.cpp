@@ -9,62 +9,10 @@
 #include "DistortionCorrection.h"
 #include "FreeAngleRotate.h"
 #include "LensFunLibrary.h"
+#include "LensRecord.h"
 #include "PerspectiveCorrection.h"
 #include "PerspectiveGeometry.h"
 #include "RAWDevelopSource.h"
-
-namespace {
-
-// Carries the four points through the warp that takes the image rectangle onto (cx, cy).
-void WarpOnto(SIZE size, const double cx[4], const double cy[4], double x[4], double y[4]) {
-  TransformCoordsPerspective(size, cx, cy, x, y, 4);
-}
-
-LensFunWrapper::LensText ToText(const CString& s) {
-  return LensFunWrapper::MakeText(reinterpret_cast<const char16_t*>(s.GetString()), s.GetLength());
-}
-
-}  // namespace
-
-void BuildPerspectiveQuad(SIZE size, const CDevelopParams& params, double x[4], double y[4]) {
-  const double W = size.cx, H = size.cy;
-  const PerspectiveGroup& g = *params.Perspective;
-  {
-    const double u = g.Vertical * H * 0.004, v = std::min(u, 0.0), e = std::fabs(u / 12), p = std::max(u, 0.0);
-    const double cx[4] = {x[0], x[1], x[2], x[3]};
-    const double cy[4] = {y[0] - v - e, y[1] + p - e, y[2] - p + e, y[3] + v + e};
-    WarpOnto(size, cx, cy, x, y);
-  }
-  {
-    const double a = g.Horizontal * W * 0.004, b = std::min(a, 0.0), e = std::fabs(a / 12), p = std::max(a, 0.0);
-    const double cx[4] = {x[0] - b - e, x[1] + b + e, x[2] - p + e, x[3] + p - e};
-    const double cy[4] = {y[0], y[1], y[2], y[3]};
-    WarpOnto(size, cx, cy, x, y);
-  }
-  {
-    const double d = g.TrapezoidH * W * 0.002;
-    const double cx[4] = {x[0] + d, x[1] + d, x[2] - d, x[3] - d};
-    const double cy[4] = {y[0], y[1], y[2], y[3]};
-    WarpOnto(size, cx, cy, x, y);
-  }
-  {
-    const double t = g.TrapezoidV * H * 0.002;
-    const double cx[4] = {x[0], x[1], x[2], x[3]};
-    const double cy[4] = {y[0] - t, y[1] + t, y[2] + t, y[3] - t};
-    WarpOnto(size, cx, cy, x, y);
-  }
-}
-
-void RotateQuad(double x[4], double y[4], double angle) {
-  const double cx = (*std::min_element(x, x + 4) + *std::max_element(x, x + 4)) / 2;
-  const double cy = (*std::min_element(y, y + 4) + *std::max_element(y, y + 4)) / 2;
-  const double a = angle * 0.017453292519943295, c = std::cos(a), s = std::sin(a);
-  for (int i = 0; i < 4; ++i) {
-    const double dx = x[i] - cx, dy = y[i] - cy;
-    x[i] = c * dx - s * dy + cx;
-    y[i] = s * dx + c * dy + cy;
-  }
-}
 
 void GetPerspectiveQuad(SIZE size, const CDevelopParams& params, POINT corners[4], SIZE& outSize) {
   // The perspective filter's own geometry: the same corrections and straightening, rounded and
@@ -136,22 +84,8 @@ int32_t DevelopLensScale(const LensDistortionGroup& lens, SIZE size, bool legacy
 }
 
 std::shared_ptr<CLensFunModWrapper> MakeDevelopLensModifier(const AutoLensCorrectionParams& a, bool mapToCorrected) {
-  LensFunWrapper::AutoLensCorrectionParams r = LensFunWrapper::DefaultRecord();
-  r.strCameraMaker = ToText(a.strCameraMaker);
-  r.m_strCameraModel = ToText(a.m_strCameraModel);
-  r.m_strLensMaker = ToText(a.m_strLensMaker);
-  r.m_strLensModel = ToText(a.m_strLensModel);
-  r.m_dFocalLength = a.m_dFocalLength;
-  r.m_dAperture = a.m_dAperture;
-  r.m_dFocalDistance = a.m_dFocalDistance;
-  r.m_dScale = a.m_dScale;
+  LensFunWrapper::AutoLensCorrectionParams r = ToLensRecord(a);
   r.m_bMapToCorrected = mapToCorrected;
-  r.m_bReserved = a.m_bReserved;
-  r.m_eDistModel = a.m_eDistModel;
-  for (int i = 0; i < 3; ++i) r.m_dDistortionTerms[i] = a.m_dDistortionTerms[i];
-  r.m_bDoTCA = a.m_bDoTCA != 0;
-  r.m_eTCAModel = a.m_eTCAModel;
-  for (int i = 0; i < 6; ++i) r.m_dTCATerms[i] = a.m_dTCATerms[i];
   // The library takes the record's text references (the call hands over the one each text has).
   return std::shared_ptr<CLensFunModWrapper>(CLensFunLibrary::GetInstance()->CreateModWrapper(r));
 }

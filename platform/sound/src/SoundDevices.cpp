@@ -111,14 +111,7 @@ class CCaptureWatch {
  public:
   // A program that ends with a window still registered.
   ~CCaptureWatch() {
-    if (!m_running) return;
-    if (m_events) SDL_DelEventWatch(&CCaptureWatch::OnEvent, this);
-    {
-      std::lock_guard<std::mutex> hold(m_lock);
-      m_stop = true;
-    }
-    m_wake.notify_all();
-    m_worker.join();
+    if (m_running) EndWorker();
   }
   void Start() {
     std::lock_guard<std::mutex> lock(m_startLock);
@@ -135,6 +128,15 @@ class CCaptureWatch {
   void Stop() {
     std::lock_guard<std::mutex> lock(m_startLock);
     if (!m_running) return;
+    EndWorker();
+    if (m_events) SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    if (m_audio) SoundReleaseAudio();
+    m_running = m_events = m_audio = false;
+  }
+
+ private:
+  // Stops the hot-plug watch and the worker it wakes.
+  void EndWorker() {
     if (m_events) SDL_DelEventWatch(&CCaptureWatch::OnEvent, this);
     {
       std::lock_guard<std::mutex> hold(m_lock);
@@ -142,12 +144,7 @@ class CCaptureWatch {
     }
     m_wake.notify_all();
     m_worker.join();
-    if (m_events) SDL_QuitSubSystem(SDL_INIT_EVENTS);
-    if (m_audio) SoundReleaseAudio();
-    m_running = m_events = m_audio = false;
   }
-
- private:
   static int SDLCALL OnEvent(void* user, SDL_Event* event) {
     if ((event->type == SDL_AUDIODEVICEADDED || event->type == SDL_AUDIODEVICEREMOVED) && event->adevice.iscapture) {
       auto* self = static_cast<CCaptureWatch*>(user);
