@@ -55,7 +55,8 @@ class CDemosaikRows {
   // Clamps each difference into the range of its four line medians and applies both.
   void DirectionalMedianRow(int r) const;
   // The 5 x 5 median by two sliding histograms of 131,072 bins (bin = difference + 65535), which
-  // are all zero before and after the row.
+  // are all zero before and after the row; in AVX2 by a min / max network eight columns at a
+  // time (the histograms not used).
   void HistogramMedianRow(int r, int32_t* bins0, int32_t* bins2) const;
   // In-place a x a median of the pairs over columns a + 2 .. width - a - 3 (later windows see
   // the values already filtered).
@@ -77,6 +78,9 @@ class CDemosaikRows {
   int32_t& D2(int r, int c) const { return Plane2[(size_t(r) * Width + c) * PlaneStride]; }
   int32_t& D(int k, int r, int c) const { return k == 0 ? D0(r, c) : D2(r, c); }
   void ApplyPixel(int r, int c, int d0, int d2) const;
+  // Whether the interpolation steps run eight sites at a time in AVX2 (the same results): two
+  // planes of their own and the processor's AVX2.
+  bool SiteLanesFit() const;
 };
 
 // One pass over rows first .. end - 1 on the default OpenMP team in static blocks. After each of its
