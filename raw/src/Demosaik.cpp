@@ -13,6 +13,7 @@
 #include "DemosaikDuplicateRows.h"
 #include "DemosaikRows.h"
 #include "DibTypes.h"
+#include "FilterSupport.h"
 #include "XTransDemosaic.h"
 
 CDemosaik::CDemosaik() {
@@ -84,7 +85,8 @@ bool CDemosaik::RunPassList(int method) {
   inner(2, green);
   inner(2, redBlue);
   inner(2, atGreen);
-  // Each worker slides its own two histograms (zero between rows) along its rows.
+  // Each worker slides its own two histograms (zero between rows) along its rows; the AVX2 form
+  // needs none.
   std::vector<std::unique_ptr<int32_t[]>> bins;
   if (method != 0) {
     inner(2, [&](int r) { rows.EnhanceGreenRow(r); });
@@ -94,13 +96,17 @@ bool CDemosaik::RunPassList(int method) {
       inner(5, [&](int r) { rows.DirectionalMedianRow(r); });
     } else {
       const int threads = std::max(1, omp_get_max_threads());
-      bins.resize(size_t(threads) * 2);
-      for (auto& b : bins) b.reset(new (std::nothrow) int32_t[131072]());
-      for (auto& b : bins)
-        if (!b) return false;
+      if (!filters::UseAvx2()) {
+        bins.resize(size_t(threads) * 2);
+        for (auto& b : bins) b.reset(new (std::nothrow) int32_t[131072]());
+        for (auto& b : bins)
+          if (!b) return false;
+      }
       inner(7, [&, threads](int r) {
         const int t = omp_get_thread_num() % threads;
-        rows.HistogramMedianRow(r, bins[size_t(t) * 2].get(), bins[size_t(t) * 2 + 1].get());
+        int32_t* b0 = bins.empty() ? nullptr : bins[size_t(t) * 2].get();
+        int32_t* b2 = bins.empty() ? nullptr : bins[size_t(t) * 2 + 1].get();
+        rows.HistogramMedianRow(r, b0, b2);
       });
     }
   }

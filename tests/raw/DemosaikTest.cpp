@@ -142,22 +142,29 @@ TEST_F(DemosaikTest, PassesSweptTogetherGiveThePicturePassAfterPass) {
     plain.Wavefront = false;
     return Apply(plain, mosaic, p);
   };
+  // Besides the noisy picture, blocks of four levels: many equal differences in every median
+  // window and gradients that tie.
+  const Scene blocks = [](int r, int c) {
+    const int v = 9000 * (((r / 5) ^ (c / 3)) & 3);
+    return Rgb{v, 40000 - v, v / 2};
+  };
   const int W = 150, H = 420;
-  for (uint32_t pattern : {kRGGB, kGBRG})
-    for (int method = 0; method <= 2; ++method) {
-      CDemosaikParams p = params(pattern, method, H);
-      const CDIBHandle reference = passAfterPass(Mosaic(W, H, pattern, Busy(3)), p);
-      ASSERT_FALSE(reference.IsNull());
-      for (int threads : {1, 8})
-        for (int avx2 : {0, 1}) {
-          omp_set_num_threads(threads);
-          filters::SetAvx2ForTesting(avx2);
-          CDemosaik filter;
-          const CDIBHandle swept = Apply(filter, Mosaic(W, H, pattern, Busy(3)), p);
-          EXPECT_TRUE(SameImage(swept, reference)) << pattern << " method " << method << " threads " << threads
-                                                   << " avx2 " << avx2;
-        }
-    }
+  for (const Scene& scene : {Busy(3), blocks})
+    for (uint32_t pattern : {kRGGB, kGBRG})
+      for (int method = 0; method <= 2; ++method) {
+        CDemosaikParams p = params(pattern, method, H);
+        const CDIBHandle reference = passAfterPass(Mosaic(W, H, pattern, scene), p);
+        ASSERT_FALSE(reference.IsNull());
+        for (int threads : {1, 8})
+          for (int avx2 : {0, 1}) {
+            omp_set_num_threads(threads);
+            filters::SetAvx2ForTesting(avx2);
+            CDemosaik filter;
+            const CDIBHandle swept = Apply(filter, Mosaic(W, H, pattern, scene), p);
+            EXPECT_TRUE(SameImage(swept, reference)) << pattern << " method " << method << " threads " << threads
+                                                     << " avx2 " << avx2;
+          }
+      }
   // Planes large enough to be reused from freed memory come back dirty: the entries no pass
   // writes are cleared.
   const int bigW = 640, bigH = 420;
