@@ -65,8 +65,11 @@ bool CDemosaik::RunPassList(int method) {
   rows.Width = m_width;
   rows.Height = m_height;
   rows.Pattern = m_pattern;
-  rows.Plane0 = m_plane0.Get();
-  rows.Plane2 = m_plane2.Get();
+  // The planes' row tables: the whole planes pass after pass; rows of the bands' own blocks when
+  // the passes are swept together.
+  std::vector<int32_t*> table0(static_cast<size_t>(m_height)), table2(static_cast<size_t>(m_height));
+  rows.PlaneRows0 = table0.data();
+  rows.PlaneRows2 = table2.data();
   rows.SetMultipliers(m_params->Gains);
   std::copy(rows.Forward, rows.Forward + 4, m_forward);
   std::copy(rows.Inverse, rows.Inverse + 4, m_inverse);
@@ -116,6 +119,11 @@ bool CDemosaik::RunPassList(int method) {
   const int total = int(passes.size() + (balance ? 0 : 2)) * H, skipped = balance ? 0 : H;
 
   if (!Wavefront) {
+    if (!MakePlanes()) return false;
+    table0 = raw::PlaneRowTable(m_plane0.Get(), m_width, H, 1);
+    table2 = raw::PlaneRowTable(m_plane2.Get(), m_width, H, 1);
+    rows.PlaneRows0 = table0.data();
+    rows.PlaneRows2 = table2.data();
     int offset = skipped;
     for (const PassRows& pass : passes) {
       if (!RunPass(pass.lo, pass.hi, offset, total, pass.step)) return false;
@@ -123,7 +131,7 @@ bool CDemosaik::RunPassList(int method) {
     }
     return true;
   }
-  return RunWavefront(passes, first, end, skipped, total);
+  return RunWavefront(passes, first, end, skipped, total, table0, table2);
 }
 
 // The passes down the rows at once: pass p works kPassLag rows behind pass p - 1, so that every
@@ -133,13 +141,27 @@ bool CDemosaik::RunPassList(int method) {
 // rows; near a band's ends the later passes stop short, and the strips left across the cuts
 // are swept afterwards, one thread each. Every row gets the same inputs as with one pass after
 // the other, so the picture is the same.
-bool CDemosaik::RunWavefront(const std::vector<PassRows>& passes, int first, int end, int skipped, int total) {
+// The planes live only as long as the sweep needs them: each band keeps its first K rows (which
+// the strip above its start reads again) and a ring of K rows for the rest (a row is last read
+// less than K rows after it is first written, and the ring ends with the band's last K rows,
+// which the strip below reads). Rows no pass writes read a row of zeros. The block of a band is
+// cleared when it starts: the entries no pass writes (outer two columns, code-3 sites, which
+// the ring's K, a multiple of the layout's 8 rows, keeps in place) stay 0.
+bool CDemosaik::RunWavefront(const std::vector<PassRows>& passes, int first, int end, int skipped, int total,
+                             std::vector<int32_t*>& table0, std::vector<int32_t*>& table2) {
   const int n = int(passes.size()), L = kPassLag, reach = L * (n - 1);
   const int threads = std::max(1, omp_get_max_threads());
   // Bands tall enough that the strips across the cuts never meet, two per thread in turn (thread 0
   // always has band 0 and the first cut, so it reports as the others work).
   const int bands = threads == 1 ? 1 : std::max(1, std::min(2 * threads, (end - first) / std::max(1, 4 * (reach + L))));
   const int team = std::min(threads, bands);
+  const int K = (reach + L + 1 + 7) / 8 * 8;
+  const size_t W = size_t(m_width), bandBlock = size_t(4) * size_t(K) * W;  // head and ring, both planes
+  if (!m_plane0.Allocate(size_t(bands) * bandBlock + W)) return false;
+  int32_t* const zeros = m_plane0.Get() + size_t(bands) * bandBlock;
+  std::fill(zeros, zeros + W, 0);
+  std::fill(table0.begin(), table0.end(), zeros);
+  std::fill(table2.begin(), table2.end(), zeros);
   const CDemosaikParams& p = *m_params;
   std::atomic<bool> stop{false};
   std::atomic<int64_t> finished{skipped};
@@ -168,6 +190,13 @@ bool CDemosaik::RunWavefront(const std::vector<PassRows>& passes, int first, int
 #pragma omp parallel for schedule(static, 1) num_threads(team) if (team > 1)
   for (int b = 0; b < bands; ++b) {
     const int a = cut(b), z = cut(b + 1);
+    int32_t* const block = m_plane0.Get() + size_t(b) * bandBlock;
+    std::fill(block, block + bandBlock, 0);
+    for (int r = std::max(a, first + 2); r < std::min(z, end - 2); ++r) {
+      const size_t slot = r < a + K ? size_t(r - a) : size_t(K + (r - a - K) % K);
+      table0[size_t(r)] = block + slot * W;
+      table2[size_t(r)] = block + (size_t(2 * K) + slot) * W;
+    }
     std::vector<std::pair<int, int>> ranges;
     for (int k = 0; k < n; ++k)
       ranges.emplace_back(std::max(passes[size_t(k)].lo, b > 0 ? a + L * k : a),
@@ -227,7 +256,6 @@ CDIBHandle& CDemosaik::Run(CDIBHandle& out, const CDIBHandle& source, CFilterPar
     return out;
   }
   if (m_pattern == 0) return fail();
-  if (!MakePlanes()) return fail();
   const int method = p->Settings[raw::kMethod];
   if (p->Settings[raw::kPatternMode] != 0 || p->Settings[raw::kColourCount] != 3 || method < 0 || method > 2) return fail();
   if (!RunPassList(method)) return fail();

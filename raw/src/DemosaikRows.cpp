@@ -33,6 +33,12 @@ inline int MiddleSum(int a, int b, int c, int d) {
 
 }  // namespace
 
+std::vector<int32_t*> PlaneRowTable(int32_t* base, int width, int height, int stride) {
+  std::vector<int32_t*> rows(size_t(std::max(height, 0)));
+  for (size_t r = 0; r < rows.size(); ++r) rows[r] = base + r * size_t(width) * size_t(stride);
+  return rows;
+}
+
 void CDemosaikRows::SetMultipliers(const double multipliers[4]) {
   float m[4];
   for (int k = 0; k < 4; ++k) m[k] = float(multipliers[k]);
@@ -367,14 +373,14 @@ void CDemosaikRows::RedAtBlueBlueAtRedRow(int r) const {
     const int k = Code(r, q);
     if (k != 0 && k != 2) continue;
     const int plane = k == 2 ? 0 : 2;
-    int32_t* const P = plane == 0 ? Plane0 : Plane2;
-    const size_t up = (size_t(r - 1) * Width) * PlaneStride, here = (size_t(r) * Width) * PlaneStride,
-                 down = (size_t(r + 1) * Width) * PlaneStride, step = PlaneStride;
+    int32_t* const* const P = plane == 0 ? PlaneRows0 : PlaneRows2;
+    int32_t *const up = P[r - 1], *const here = P[r], *const down = P[r + 1];
+    const size_t step = size_t(PlaneStride);
     int c = 2 + q;
-    if (SiteLanesFit()) c = RedBlueSitesAvx2(Rows[r], P + up, P + here, P + down, c, Width, plane);
+    if (SiteLanesFit()) c = RedBlueSitesAvx2(Rows[r], up, here, down, c, Width, plane);
     for (; c < Width - 2; c += 2) {
-      const int a = P[up + (c - 1) * step], b = P[up + (c + 1) * step];
-      const int d = P[down + (c - 1) * step], e = P[down + (c + 1) * step];
+      const int a = up[(c - 1) * step], b = up[(c + 1) * step];
+      const int d = down[(c - 1) * step], e = down[(c + 1) * step];
       const int m = (a + b + d + e) >> 2;
       int sum;
       if ((a > m && e > m && b < m && d < m) || (a < m && e < m && b > m && d > m))
@@ -382,7 +388,7 @@ void CDemosaikRows::RedAtBlueBlueAtRedRow(int r) const {
       else
         sum = MiddleSum(a, b, d, e);
       const int diff = sum >> 1;
-      P[here + size_t(c) * step] = diff;
+      here[size_t(c) * step] = diff;
       WORD* p = Px(r, c);
       p[plane] = WORD(Clamp16(int(p[1]) - diff));
     }
@@ -780,9 +786,8 @@ void CDemosaikRows::DirectionalMedianRow(int r) const {
   };
   int c = 5;
   if (PlaneStride == 1 && filters::UseAvx2()) {
-    const size_t W = size_t(Width);
-    const int32_t* P0[3] = {Plane0 + W * size_t(r - 1), Plane0 + W * size_t(r), Plane0 + W * size_t(r + 1)};
-    const int32_t* P2[3] = {Plane2 + W * size_t(r - 1), Plane2 + W * size_t(r), Plane2 + W * size_t(r + 1)};
+    const int32_t* P0[3] = {PlaneRows0[r - 1], PlaneRows0[r], PlaneRows0[r + 1]};
+    const int32_t* P2[3] = {PlaneRows2[r - 1], PlaneRows2[r], PlaneRows2[r + 1]};
     c = DirectionalMedianAvx2(Rows[r], P0, P2, c, Width - 5);
   }
   for (; c < Width - 5; ++c) ApplyPixel(r, c, filtered(0, c), filtered(2, c));
@@ -795,12 +800,11 @@ void CDemosaikRows::SeekMedian(const int32_t* bins, int& level, int& below) {
 
 void CDemosaikRows::HistogramMedianRow(int r, int32_t* bins0, int32_t* bins2) const {
   if (SiteLanesFit()) {
-    const size_t W = size_t(Width);
     const int32_t* P0[5];
     const int32_t* P2[5];
     for (int i = 0; i < 5; ++i) {
-      P0[i] = Plane0 + W * size_t(r - 2 + i);
-      P2[i] = Plane2 + W * size_t(r - 2 + i);
+      P0[i] = PlaneRows0[r - 2 + i];
+      P2[i] = PlaneRows2[r - 2 + i];
     }
     int c = Median25Avx2(Rows[r], P0, P2, 3, Width - 7);
     // The last few columns: the same 13th smallest of the 25.

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "FilterParams.h"
 #include "windows.h"
@@ -34,9 +35,10 @@ class CDemosaikRows {
   int Width = 0;
   int Height = 0;
   uint32_t Pattern = 0;
-  int32_t* Plane0 = nullptr;  // green - red
-  int32_t* Plane2 = nullptr;  // green - blue
-  int PlaneStride = 1;        // 1 for two planes, 2 for interleaved pairs
+  // The planes by rows: row r's entry for column c at PlaneRows0[r][c x PlaneStride].
+  int32_t* const* PlaneRows0 = nullptr;  // green - red
+  int32_t* const* PlaneRows2 = nullptr;  // green - blue
+  int PlaneStride = 1;                   // 1 for two planes, 2 for interleaved pairs
   // The split-band variant: code-3 sites are greens (copied into channel 1, interpolated at like
   // code-1 sites, counted as greens at the border) and the forward balance keeps channel 3.
   bool CodeThreeIsGreen = false;
@@ -74,14 +76,17 @@ class CDemosaikRows {
   WORD* Px(int r, int c) const { return Rows[r] + size_t(c) * 4; }
   int Code(int r, int c) const { return CfaColour(Pattern, r, c); }
   int Own(int r, int c) const { return Px(r, c)[Code(r, c)]; }
-  int32_t& D0(int r, int c) const { return Plane0[(size_t(r) * Width + c) * PlaneStride]; }
-  int32_t& D2(int r, int c) const { return Plane2[(size_t(r) * Width + c) * PlaneStride]; }
+  int32_t& D0(int r, int c) const { return PlaneRows0[r][size_t(c) * PlaneStride]; }
+  int32_t& D2(int r, int c) const { return PlaneRows2[r][size_t(c) * PlaneStride]; }
   int32_t& D(int k, int r, int c) const { return k == 0 ? D0(r, c) : D2(r, c); }
   void ApplyPixel(int r, int c, int d0, int d2) const;
   // Whether the interpolation steps run eight sites at a time in AVX2 (the same results): two
   // planes of their own and the processor's AVX2.
   bool SiteLanesFit() const;
 };
+
+// The row table of a plane stored row after row from `base`, `stride` entries a column.
+std::vector<int32_t*> PlaneRowTable(int32_t* base, int width, int height, int stride);
 
 // One pass over rows first .. end - 1 on the default OpenMP team in static blocks. After each of its
 // rows thread 0 reports round(((finished + offset) / total x (slice) + start) x 100) of 100, where
