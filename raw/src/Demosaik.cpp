@@ -13,7 +13,6 @@
 #include "DemosaikDuplicateRows.h"
 #include "DemosaikRows.h"
 #include "DibTypes.h"
-#include "FilterSupport.h"
 #include "XTransDemosaic.h"
 
 CDemosaik::CDemosaik() {
@@ -88,9 +87,10 @@ bool CDemosaik::RunPassList(int method) {
   inner(2, green);
   inner(2, redBlue);
   inner(2, atGreen);
-  // Each worker slides its own two histograms (zero between rows) along its rows; the AVX2 form
-  // needs none.
+  // Each worker slides its own two histograms (zero between rows) along its rows, or in AVX2
+  // sorts the rows' columns into its own scratch.
   std::vector<std::unique_ptr<int32_t[]>> bins;
+  CScratchBlock<int32_t> sortedColumns;
   if (method != 0) {
     inner(2, [&](int r) { rows.EnhanceGreenRow(r); });
     inner(2, redBlue);
@@ -99,18 +99,22 @@ bool CDemosaik::RunPassList(int method) {
       inner(5, [&](int r) { rows.DirectionalMedianRow(r); });
     } else {
       const int threads = std::max(1, omp_get_max_threads());
-      if (!filters::UseAvx2()) {
+      if (rows.SiteLanesFit()) {
+        const size_t share = size_t(10) * size_t(m_width);
+        if (!sortedColumns.Allocate(share * size_t(threads))) return false;
+        inner(7, [&, threads, share](int r) {
+          rows.SortedMedianRow(r, sortedColumns.Get() + share * size_t(omp_get_thread_num() % threads));
+        });
+      } else {
         bins.resize(size_t(threads) * 2);
         for (auto& b : bins) b.reset(new (std::nothrow) int32_t[131072]());
         for (auto& b : bins)
           if (!b) return false;
+        inner(7, [&, threads](int r) {
+          const int t = omp_get_thread_num() % threads;
+          rows.HistogramMedianRow(r, bins[size_t(t) * 2].get(), bins[size_t(t) * 2 + 1].get());
+        });
       }
-      inner(7, [&, threads](int r) {
-        const int t = omp_get_thread_num() % threads;
-        int32_t* b0 = bins.empty() ? nullptr : bins[size_t(t) * 2].get();
-        int32_t* b2 = bins.empty() ? nullptr : bins[size_t(t) * 2 + 1].get();
-        rows.HistogramMedianRow(r, b0, b2);
-      });
     }
   }
   passes.push_back({first, end, [&](int r) { rows.InterpolateBorderRow(r, end); }});

@@ -482,251 +482,230 @@ __attribute__((target("avx2"))) int DirectionalMedianAvx2(WORD* row, const int32
   return c;
 }
 
-// The 13th smallest of the 25 values of the 5 x 5 windows around eight neighbouring columns from
-// c (rows[0 .. 4]: the window's plane rows): the columns sorted, then the rows, which leaves
-// thirteen candidates around the anti-diagonal with six values known below and six above them;
-// their median is the window's. A min / max network, checked on every 0 / 1 input.
-__attribute__((target("avx2"))) __m256i Median25Lanes(const int32_t* const rows[5], int c) {
-  __m256i x[25];
-  for (int dy = 0; dy < 5; ++dy)
-    for (int dx = 0; dx < 5; ++dx) x[dy * 5 + dx] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[dy] + c - 2 + dx));
-  const __m256i v0 = _mm256_min_epi32(x[0], x[5]);
-  const __m256i v1 = _mm256_max_epi32(x[0], x[5]);
-  const __m256i v2 = _mm256_min_epi32(x[15], x[20]);
-  const __m256i v3 = _mm256_max_epi32(x[15], x[20]);
-  const __m256i v4 = _mm256_min_epi32(x[10], v3);
-  const __m256i v5 = _mm256_max_epi32(x[10], v3);
-  const __m256i v6 = _mm256_min_epi32(v4, v2);
-  const __m256i v7 = _mm256_max_epi32(v4, v2);
-  const __m256i v8 = _mm256_min_epi32(v0, v7);
-  const __m256i v9 = _mm256_max_epi32(v0, v7);
-  const __m256i v10 = _mm256_min_epi32(v8, v6);
-  const __m256i v11 = _mm256_max_epi32(v8, v6);
-  const __m256i v12 = _mm256_min_epi32(v1, v5);
-  const __m256i v13 = _mm256_max_epi32(v1, v5);
-  const __m256i v14 = _mm256_min_epi32(v12, v9);
-  const __m256i v15 = _mm256_max_epi32(v12, v9);
-  const __m256i v16 = _mm256_min_epi32(v14, v11);
-  const __m256i v17 = _mm256_max_epi32(v14, v11);
-  const __m256i v18 = _mm256_min_epi32(x[1], x[6]);
-  const __m256i v19 = _mm256_max_epi32(x[1], x[6]);
-  const __m256i v20 = _mm256_min_epi32(x[16], x[21]);
-  const __m256i v21 = _mm256_max_epi32(x[16], x[21]);
-  const __m256i v22 = _mm256_min_epi32(x[11], v21);
-  const __m256i v23 = _mm256_max_epi32(x[11], v21);
-  const __m256i v24 = _mm256_min_epi32(v22, v20);
-  const __m256i v25 = _mm256_max_epi32(v22, v20);
-  const __m256i v26 = _mm256_min_epi32(v18, v25);
-  const __m256i v27 = _mm256_max_epi32(v18, v25);
-  const __m256i v28 = _mm256_min_epi32(v26, v24);
-  const __m256i v29 = _mm256_max_epi32(v26, v24);
-  const __m256i v30 = _mm256_min_epi32(v19, v23);
-  const __m256i v31 = _mm256_max_epi32(v19, v23);
-  const __m256i v32 = _mm256_min_epi32(v30, v27);
-  const __m256i v33 = _mm256_max_epi32(v30, v27);
-  const __m256i v34 = _mm256_min_epi32(v32, v29);
-  const __m256i v35 = _mm256_max_epi32(v32, v29);
-  const __m256i v36 = _mm256_min_epi32(x[2], x[7]);
-  const __m256i v37 = _mm256_max_epi32(x[2], x[7]);
-  const __m256i v38 = _mm256_min_epi32(x[17], x[22]);
-  const __m256i v39 = _mm256_max_epi32(x[17], x[22]);
-  const __m256i v40 = _mm256_min_epi32(x[12], v39);
-  const __m256i v41 = _mm256_max_epi32(x[12], v39);
-  const __m256i v42 = _mm256_min_epi32(v40, v38);
-  const __m256i v43 = _mm256_max_epi32(v40, v38);
-  const __m256i v44 = _mm256_min_epi32(v36, v43);
-  const __m256i v45 = _mm256_max_epi32(v36, v43);
-  const __m256i v46 = _mm256_min_epi32(v44, v42);
-  const __m256i v47 = _mm256_max_epi32(v44, v42);
-  const __m256i v48 = _mm256_min_epi32(v37, v41);
-  const __m256i v49 = _mm256_max_epi32(v37, v41);
-  const __m256i v50 = _mm256_min_epi32(v48, v45);
-  const __m256i v51 = _mm256_max_epi32(v48, v45);
-  const __m256i v52 = _mm256_min_epi32(v50, v47);
-  const __m256i v53 = _mm256_max_epi32(v50, v47);
-  const __m256i v54 = _mm256_min_epi32(x[3], x[8]);
-  const __m256i v55 = _mm256_max_epi32(x[3], x[8]);
-  const __m256i v56 = _mm256_min_epi32(x[18], x[23]);
-  const __m256i v57 = _mm256_max_epi32(x[18], x[23]);
-  const __m256i v58 = _mm256_min_epi32(x[13], v57);
-  const __m256i v59 = _mm256_max_epi32(x[13], v57);
-  const __m256i v60 = _mm256_min_epi32(v58, v56);
-  const __m256i v61 = _mm256_max_epi32(v58, v56);
-  const __m256i v62 = _mm256_min_epi32(v54, v61);
-  const __m256i v63 = _mm256_max_epi32(v54, v61);
-  const __m256i v64 = _mm256_min_epi32(v62, v60);
-  const __m256i v65 = _mm256_max_epi32(v62, v60);
-  const __m256i v66 = _mm256_min_epi32(v55, v59);
-  const __m256i v67 = _mm256_max_epi32(v55, v59);
-  const __m256i v68 = _mm256_min_epi32(v66, v63);
-  const __m256i v69 = _mm256_max_epi32(v66, v63);
-  const __m256i v70 = _mm256_min_epi32(v68, v65);
-  const __m256i v71 = _mm256_max_epi32(v68, v65);
-  const __m256i v72 = _mm256_min_epi32(x[4], x[9]);
-  const __m256i v73 = _mm256_max_epi32(x[4], x[9]);
-  const __m256i v74 = _mm256_min_epi32(x[19], x[24]);
-  const __m256i v75 = _mm256_max_epi32(x[19], x[24]);
-  const __m256i v76 = _mm256_min_epi32(x[14], v75);
-  const __m256i v77 = _mm256_max_epi32(x[14], v75);
-  const __m256i v78 = _mm256_min_epi32(v76, v74);
-  const __m256i v79 = _mm256_max_epi32(v76, v74);
-  const __m256i v80 = _mm256_min_epi32(v72, v79);
-  const __m256i v81 = _mm256_max_epi32(v72, v79);
-  const __m256i v82 = _mm256_min_epi32(v80, v78);
-  const __m256i v83 = _mm256_max_epi32(v80, v78);
-  const __m256i v84 = _mm256_min_epi32(v73, v77);
-  const __m256i v85 = _mm256_max_epi32(v73, v77);
-  const __m256i v86 = _mm256_min_epi32(v84, v81);
-  const __m256i v87 = _mm256_max_epi32(v84, v81);
-  const __m256i v88 = _mm256_min_epi32(v86, v83);
-  const __m256i v89 = _mm256_max_epi32(v86, v83);
-  const __m256i v90 = _mm256_min_epi32(v10, v28);
-  const __m256i v91 = _mm256_max_epi32(v10, v28);
-  const __m256i v92 = _mm256_min_epi32(v64, v82);
-  const __m256i v93 = _mm256_max_epi32(v64, v82);
-  const __m256i v94 = _mm256_min_epi32(v46, v93);
-  const __m256i v95 = _mm256_max_epi32(v46, v93);
-  const __m256i v96 = _mm256_max_epi32(v94, v92);
-  const __m256i v97 = _mm256_max_epi32(v90, v96);
-  const __m256i v98 = _mm256_min_epi32(v91, v95);
-  const __m256i v99 = _mm256_max_epi32(v91, v95);
-  const __m256i v100 = _mm256_max_epi32(v98, v97);
-  const __m256i v101 = _mm256_min_epi32(v16, v34);
-  const __m256i v102 = _mm256_max_epi32(v16, v34);
-  const __m256i v103 = _mm256_min_epi32(v70, v88);
-  const __m256i v104 = _mm256_max_epi32(v70, v88);
-  const __m256i v105 = _mm256_min_epi32(v52, v104);
-  const __m256i v106 = _mm256_max_epi32(v52, v104);
-  const __m256i v107 = _mm256_min_epi32(v105, v103);
-  const __m256i v108 = _mm256_max_epi32(v105, v103);
-  const __m256i v109 = _mm256_min_epi32(v101, v108);
-  const __m256i v110 = _mm256_max_epi32(v101, v108);
-  const __m256i v111 = _mm256_max_epi32(v109, v107);
-  const __m256i v112 = _mm256_min_epi32(v102, v106);
-  const __m256i v113 = _mm256_max_epi32(v102, v106);
-  const __m256i v114 = _mm256_min_epi32(v112, v110);
-  const __m256i v115 = _mm256_max_epi32(v112, v110);
-  const __m256i v116 = _mm256_max_epi32(v114, v111);
-  const __m256i v117 = _mm256_min_epi32(v17, v35);
-  const __m256i v118 = _mm256_max_epi32(v17, v35);
-  const __m256i v119 = _mm256_min_epi32(v71, v89);
-  const __m256i v120 = _mm256_max_epi32(v71, v89);
-  const __m256i v121 = _mm256_min_epi32(v53, v120);
-  const __m256i v122 = _mm256_max_epi32(v53, v120);
-  const __m256i v123 = _mm256_min_epi32(v121, v119);
-  const __m256i v124 = _mm256_max_epi32(v121, v119);
-  const __m256i v125 = _mm256_min_epi32(v117, v124);
-  const __m256i v126 = _mm256_max_epi32(v117, v124);
-  const __m256i v127 = _mm256_max_epi32(v125, v123);
-  const __m256i v128 = _mm256_min_epi32(v118, v122);
-  const __m256i v129 = _mm256_min_epi32(v128, v126);
-  const __m256i v130 = _mm256_max_epi32(v128, v126);
-  const __m256i v131 = _mm256_min_epi32(v129, v127);
-  const __m256i v132 = _mm256_max_epi32(v129, v127);
-  const __m256i v133 = _mm256_min_epi32(v15, v33);
-  const __m256i v134 = _mm256_max_epi32(v15, v33);
-  const __m256i v135 = _mm256_min_epi32(v69, v87);
-  const __m256i v136 = _mm256_max_epi32(v69, v87);
-  const __m256i v137 = _mm256_min_epi32(v51, v136);
-  const __m256i v138 = _mm256_max_epi32(v51, v136);
-  const __m256i v139 = _mm256_min_epi32(v137, v135);
-  const __m256i v140 = _mm256_max_epi32(v137, v135);
-  const __m256i v141 = _mm256_min_epi32(v133, v140);
-  const __m256i v142 = _mm256_max_epi32(v133, v140);
-  const __m256i v143 = _mm256_min_epi32(v141, v139);
-  const __m256i v144 = _mm256_max_epi32(v141, v139);
-  const __m256i v145 = _mm256_min_epi32(v134, v138);
-  const __m256i v146 = _mm256_min_epi32(v145, v142);
-  const __m256i v147 = _mm256_min_epi32(v146, v144);
-  const __m256i v148 = _mm256_max_epi32(v146, v144);
-  const __m256i v149 = _mm256_min_epi32(v13, v31);
-  const __m256i v150 = _mm256_max_epi32(v13, v31);
-  const __m256i v151 = _mm256_min_epi32(v67, v85);
-  const __m256i v152 = _mm256_max_epi32(v67, v85);
-  const __m256i v153 = _mm256_min_epi32(v49, v152);
-  const __m256i v154 = _mm256_max_epi32(v49, v152);
-  const __m256i v155 = _mm256_min_epi32(v153, v151);
-  const __m256i v156 = _mm256_max_epi32(v153, v151);
-  const __m256i v157 = _mm256_min_epi32(v149, v156);
-  const __m256i v158 = _mm256_max_epi32(v149, v156);
-  const __m256i v159 = _mm256_min_epi32(v157, v155);
-  const __m256i v160 = _mm256_max_epi32(v157, v155);
-  const __m256i v161 = _mm256_min_epi32(v150, v154);
-  const __m256i v162 = _mm256_min_epi32(v161, v158);
-  const __m256i v163 = _mm256_min_epi32(v162, v160);
-  const __m256i v164 = _mm256_min_epi32(v100, v99);
-  const __m256i v165 = _mm256_max_epi32(v100, v99);
-  const __m256i v166 = _mm256_min_epi32(v116, v115);
-  const __m256i v167 = _mm256_max_epi32(v116, v115);
-  const __m256i v168 = _mm256_min_epi32(v164, v166);
-  const __m256i v169 = _mm256_max_epi32(v164, v166);
-  const __m256i v170 = _mm256_min_epi32(v165, v167);
-  const __m256i v171 = _mm256_max_epi32(v165, v167);
-  const __m256i v172 = _mm256_min_epi32(v170, v169);
-  const __m256i v173 = _mm256_max_epi32(v170, v169);
-  const __m256i v174 = _mm256_min_epi32(v113, v131);
-  const __m256i v175 = _mm256_max_epi32(v113, v131);
-  const __m256i v176 = _mm256_min_epi32(v132, v130);
-  const __m256i v177 = _mm256_max_epi32(v132, v130);
-  const __m256i v178 = _mm256_min_epi32(v174, v176);
-  const __m256i v179 = _mm256_max_epi32(v174, v176);
-  const __m256i v180 = _mm256_min_epi32(v175, v177);
-  const __m256i v181 = _mm256_max_epi32(v175, v177);
-  const __m256i v182 = _mm256_min_epi32(v180, v179);
-  const __m256i v183 = _mm256_max_epi32(v180, v179);
-  const __m256i v184 = _mm256_min_epi32(v168, v178);
-  const __m256i v185 = _mm256_max_epi32(v168, v178);
-  const __m256i v186 = _mm256_min_epi32(v173, v183);
-  const __m256i v187 = _mm256_max_epi32(v173, v183);
-  const __m256i v188 = _mm256_min_epi32(v186, v185);
-  const __m256i v189 = _mm256_max_epi32(v186, v185);
-  const __m256i v190 = _mm256_min_epi32(v172, v182);
-  const __m256i v191 = _mm256_max_epi32(v172, v182);
-  const __m256i v192 = _mm256_min_epi32(v171, v181);
-  const __m256i v193 = _mm256_min_epi32(v192, v191);
-  const __m256i v194 = _mm256_max_epi32(v192, v191);
-  const __m256i v195 = _mm256_min_epi32(v190, v188);
-  const __m256i v196 = _mm256_max_epi32(v190, v188);
-  const __m256i v197 = _mm256_min_epi32(v193, v189);
-  const __m256i v198 = _mm256_max_epi32(v193, v189);
-  const __m256i v199 = _mm256_min_epi32(v194, v187);
-  const __m256i v200 = _mm256_max_epi32(v194, v187);
-  const __m256i v201 = _mm256_min_epi32(v143, v147);
-  const __m256i v202 = _mm256_max_epi32(v143, v147);
-  const __m256i v203 = _mm256_min_epi32(v148, v159);
-  const __m256i v204 = _mm256_max_epi32(v148, v159);
-  const __m256i v205 = _mm256_min_epi32(v201, v203);
-  const __m256i v206 = _mm256_max_epi32(v201, v203);
-  const __m256i v207 = _mm256_min_epi32(v202, v204);
-  const __m256i v208 = _mm256_max_epi32(v202, v204);
-  const __m256i v209 = _mm256_min_epi32(v207, v206);
-  const __m256i v210 = _mm256_max_epi32(v207, v206);
-  const __m256i v211 = _mm256_min_epi32(v205, v163);
-  const __m256i v212 = _mm256_max_epi32(v205, v163);
-  const __m256i v213 = _mm256_min_epi32(v210, v212);
-  const __m256i v214 = _mm256_max_epi32(v210, v212);
-  const __m256i v215 = _mm256_min_epi32(v209, v213);
-  const __m256i v216 = _mm256_max_epi32(v209, v213);
-  const __m256i v217 = _mm256_min_epi32(v208, v214);
-  const __m256i v218 = _mm256_max_epi32(v208, v214);
-  const __m256i v219 = _mm256_max_epi32(v184, v211);
-  const __m256i v220 = _mm256_min_epi32(v198, v218);
-  const __m256i v221 = _mm256_max_epi32(v220, v219);
-  const __m256i v222 = _mm256_max_epi32(v196, v216);
-  const __m256i v223 = _mm256_min_epi32(v200, v222);
-  const __m256i v224 = _mm256_min_epi32(v223, v221);
-  const __m256i v225 = _mm256_max_epi32(v195, v215);
-  const __m256i v226 = _mm256_min_epi32(v199, v225);
-  const __m256i v227 = _mm256_min_epi32(v197, v217);
-  const __m256i v228 = _mm256_max_epi32(v227, v226);
-  const __m256i v229 = _mm256_max_epi32(v228, v224);
-  return v229;
+// The 5 x 5 median in two stages, both min / max networks. The columns of five rows are sorted
+// once per row (`sorted`: rank i of column x at sorted[i x stride + x]); each window then sorts
+// its five ranks across its five columns, which leaves thirteen candidates around the
+// anti-diagonal with six values known below and six above them, and their median is the 13th
+// smallest of the 25. The two stages together were checked on every 0 / 1 input.
+__attribute__((target("avx2"))) inline void SortPair(__m256i& a, __m256i& b) {
+  const __m256i lo = _mm256_min_epi32(a, b);
+  b = _mm256_max_epi32(a, b);
+  a = lo;
 }
 
-// The 5 x 5 median of both planes at columns c .. while eight fit before `end`.
+__attribute__((target("avx2"))) void SortColumnsLanes(const int32_t* const rows[5], int32_t* sorted, size_t stride,
+                                                      int x) {
+  __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[0] + x));
+  __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[1] + x));
+  __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[2] + x));
+  __m256i v3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[3] + x));
+  __m256i v4 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[4] + x));
+  // Five in order: (0 1) (3 4) (2 4) (2 3) (0 3) (0 2) (1 4) (1 3) (1 2).
+  SortPair(v0, v1);
+  SortPair(v3, v4);
+  SortPair(v2, v4);
+  SortPair(v2, v3);
+  SortPair(v0, v3);
+  SortPair(v0, v2);
+  SortPair(v1, v4);
+  SortPair(v1, v3);
+  SortPair(v1, v2);
+  const __m256i ranks[5] = {v0, v1, v2, v3, v4};
+  for (int i = 0; i < 5; ++i) _mm256_storeu_si256(reinterpret_cast<__m256i*>(sorted + size_t(i) * stride + x), ranks[i]);
+}
+
+// Rank i of the columns c - 2 + dx .. c + 5 + dx.
+__attribute__((target("avx2"))) inline __m256i SortedAt(const int32_t* sorted, size_t stride, int c, int i, int dx) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sorted + size_t(i) * stride + c - 2 + dx));
+}
+
+// The medians of the windows around the eight columns from c, from the sorted columns (each value
+// loaded where it is first needed, which keeps the live values near the register count).
+__attribute__((target("avx2"))) __m256i MedianOfSortedLanes(const int32_t* sorted, size_t stride, int c) {
+  const __m256i s00 = SortedAt(sorted, stride, c, 0, 0);
+  const __m256i s01 = SortedAt(sorted, stride, c, 0, 1);
+  const __m256i v0 = _mm256_min_epi32(s00, s01);
+  const __m256i v1 = _mm256_max_epi32(s00, s01);
+  const __m256i s03 = SortedAt(sorted, stride, c, 0, 3);
+  const __m256i s04 = SortedAt(sorted, stride, c, 0, 4);
+  const __m256i v2 = _mm256_min_epi32(s03, s04);
+  const __m256i v3 = _mm256_max_epi32(s03, s04);
+  const __m256i s02 = SortedAt(sorted, stride, c, 0, 2);
+  const __m256i v4 = _mm256_min_epi32(s02, v3);
+  const __m256i v5 = _mm256_max_epi32(s02, v3);
+  const __m256i v6 = _mm256_max_epi32(v4, v2);
+  const __m256i v7 = _mm256_max_epi32(v0, v6);
+  const __m256i v8 = _mm256_min_epi32(v1, v5);
+  const __m256i v9 = _mm256_max_epi32(v1, v5);
+  const __m256i v10 = _mm256_max_epi32(v8, v7);
+  const __m256i s10 = SortedAt(sorted, stride, c, 1, 0);
+  const __m256i s11 = SortedAt(sorted, stride, c, 1, 1);
+  const __m256i v11 = _mm256_min_epi32(s10, s11);
+  const __m256i v12 = _mm256_max_epi32(s10, s11);
+  const __m256i s13 = SortedAt(sorted, stride, c, 1, 3);
+  const __m256i s14 = SortedAt(sorted, stride, c, 1, 4);
+  const __m256i v13 = _mm256_min_epi32(s13, s14);
+  const __m256i v14 = _mm256_max_epi32(s13, s14);
+  const __m256i s12 = SortedAt(sorted, stride, c, 1, 2);
+  const __m256i v15 = _mm256_min_epi32(s12, v14);
+  const __m256i v16 = _mm256_max_epi32(s12, v14);
+  const __m256i v17 = _mm256_min_epi32(v15, v13);
+  const __m256i v18 = _mm256_max_epi32(v15, v13);
+  const __m256i v19 = _mm256_min_epi32(v11, v18);
+  const __m256i v20 = _mm256_max_epi32(v11, v18);
+  const __m256i v21 = _mm256_max_epi32(v19, v17);
+  const __m256i v22 = _mm256_min_epi32(v12, v16);
+  const __m256i v23 = _mm256_max_epi32(v12, v16);
+  const __m256i v24 = _mm256_min_epi32(v22, v20);
+  const __m256i v25 = _mm256_max_epi32(v22, v20);
+  const __m256i v26 = _mm256_max_epi32(v24, v21);
+  const __m256i s20 = SortedAt(sorted, stride, c, 2, 0);
+  const __m256i s21 = SortedAt(sorted, stride, c, 2, 1);
+  const __m256i v27 = _mm256_min_epi32(s20, s21);
+  const __m256i v28 = _mm256_max_epi32(s20, s21);
+  const __m256i s23 = SortedAt(sorted, stride, c, 2, 3);
+  const __m256i s24 = SortedAt(sorted, stride, c, 2, 4);
+  const __m256i v29 = _mm256_min_epi32(s23, s24);
+  const __m256i v30 = _mm256_max_epi32(s23, s24);
+  const __m256i s22 = SortedAt(sorted, stride, c, 2, 2);
+  const __m256i v31 = _mm256_min_epi32(s22, v30);
+  const __m256i v32 = _mm256_max_epi32(s22, v30);
+  const __m256i v33 = _mm256_min_epi32(v31, v29);
+  const __m256i v34 = _mm256_max_epi32(v31, v29);
+  const __m256i v35 = _mm256_min_epi32(v27, v34);
+  const __m256i v36 = _mm256_max_epi32(v27, v34);
+  const __m256i v37 = _mm256_max_epi32(v35, v33);
+  const __m256i v38 = _mm256_min_epi32(v28, v32);
+  const __m256i v39 = _mm256_min_epi32(v38, v36);
+  const __m256i v40 = _mm256_max_epi32(v38, v36);
+  const __m256i v41 = _mm256_min_epi32(v39, v37);
+  const __m256i v42 = _mm256_max_epi32(v39, v37);
+  const __m256i s30 = SortedAt(sorted, stride, c, 3, 0);
+  const __m256i s31 = SortedAt(sorted, stride, c, 3, 1);
+  const __m256i v43 = _mm256_min_epi32(s30, s31);
+  const __m256i v44 = _mm256_max_epi32(s30, s31);
+  const __m256i s33 = SortedAt(sorted, stride, c, 3, 3);
+  const __m256i s34 = SortedAt(sorted, stride, c, 3, 4);
+  const __m256i v45 = _mm256_min_epi32(s33, s34);
+  const __m256i v46 = _mm256_max_epi32(s33, s34);
+  const __m256i s32 = SortedAt(sorted, stride, c, 3, 2);
+  const __m256i v47 = _mm256_min_epi32(s32, v46);
+  const __m256i v48 = _mm256_max_epi32(s32, v46);
+  const __m256i v49 = _mm256_min_epi32(v47, v45);
+  const __m256i v50 = _mm256_max_epi32(v47, v45);
+  const __m256i v51 = _mm256_min_epi32(v43, v50);
+  const __m256i v52 = _mm256_max_epi32(v43, v50);
+  const __m256i v53 = _mm256_min_epi32(v51, v49);
+  const __m256i v54 = _mm256_max_epi32(v51, v49);
+  const __m256i v55 = _mm256_min_epi32(v44, v48);
+  const __m256i v56 = _mm256_min_epi32(v55, v52);
+  const __m256i v57 = _mm256_min_epi32(v56, v54);
+  const __m256i v58 = _mm256_max_epi32(v56, v54);
+  const __m256i s40 = SortedAt(sorted, stride, c, 4, 0);
+  const __m256i s41 = SortedAt(sorted, stride, c, 4, 1);
+  const __m256i v59 = _mm256_min_epi32(s40, s41);
+  const __m256i v60 = _mm256_max_epi32(s40, s41);
+  const __m256i s43 = SortedAt(sorted, stride, c, 4, 3);
+  const __m256i s44 = SortedAt(sorted, stride, c, 4, 4);
+  const __m256i v61 = _mm256_min_epi32(s43, s44);
+  const __m256i v62 = _mm256_max_epi32(s43, s44);
+  const __m256i s42 = SortedAt(sorted, stride, c, 4, 2);
+  const __m256i v63 = _mm256_min_epi32(s42, v62);
+  const __m256i v64 = _mm256_max_epi32(s42, v62);
+  const __m256i v65 = _mm256_min_epi32(v63, v61);
+  const __m256i v66 = _mm256_max_epi32(v63, v61);
+  const __m256i v67 = _mm256_min_epi32(v59, v66);
+  const __m256i v68 = _mm256_max_epi32(v59, v66);
+  const __m256i v69 = _mm256_min_epi32(v67, v65);
+  const __m256i v70 = _mm256_max_epi32(v67, v65);
+  const __m256i v71 = _mm256_min_epi32(v60, v64);
+  const __m256i v72 = _mm256_min_epi32(v71, v68);
+  const __m256i v73 = _mm256_min_epi32(v72, v70);
+  const __m256i v74 = _mm256_min_epi32(v10, v9);
+  const __m256i v75 = _mm256_max_epi32(v10, v9);
+  const __m256i v76 = _mm256_min_epi32(v26, v25);
+  const __m256i v77 = _mm256_max_epi32(v26, v25);
+  const __m256i v78 = _mm256_min_epi32(v74, v76);
+  const __m256i v79 = _mm256_max_epi32(v74, v76);
+  const __m256i v80 = _mm256_min_epi32(v75, v77);
+  const __m256i v81 = _mm256_max_epi32(v75, v77);
+  const __m256i v82 = _mm256_min_epi32(v80, v79);
+  const __m256i v83 = _mm256_max_epi32(v80, v79);
+  const __m256i v84 = _mm256_min_epi32(v23, v41);
+  const __m256i v85 = _mm256_max_epi32(v23, v41);
+  const __m256i v86 = _mm256_min_epi32(v42, v40);
+  const __m256i v87 = _mm256_max_epi32(v42, v40);
+  const __m256i v88 = _mm256_min_epi32(v84, v86);
+  const __m256i v89 = _mm256_max_epi32(v84, v86);
+  const __m256i v90 = _mm256_min_epi32(v85, v87);
+  const __m256i v91 = _mm256_max_epi32(v85, v87);
+  const __m256i v92 = _mm256_min_epi32(v90, v89);
+  const __m256i v93 = _mm256_max_epi32(v90, v89);
+  const __m256i v94 = _mm256_min_epi32(v78, v88);
+  const __m256i v95 = _mm256_max_epi32(v78, v88);
+  const __m256i v96 = _mm256_min_epi32(v83, v93);
+  const __m256i v97 = _mm256_max_epi32(v83, v93);
+  const __m256i v98 = _mm256_min_epi32(v96, v95);
+  const __m256i v99 = _mm256_max_epi32(v96, v95);
+  const __m256i v100 = _mm256_min_epi32(v82, v92);
+  const __m256i v101 = _mm256_max_epi32(v82, v92);
+  const __m256i v102 = _mm256_min_epi32(v81, v91);
+  const __m256i v103 = _mm256_min_epi32(v102, v101);
+  const __m256i v104 = _mm256_max_epi32(v102, v101);
+  const __m256i v105 = _mm256_min_epi32(v100, v98);
+  const __m256i v106 = _mm256_max_epi32(v100, v98);
+  const __m256i v107 = _mm256_min_epi32(v103, v99);
+  const __m256i v108 = _mm256_max_epi32(v103, v99);
+  const __m256i v109 = _mm256_min_epi32(v104, v97);
+  const __m256i v110 = _mm256_max_epi32(v104, v97);
+  const __m256i v111 = _mm256_min_epi32(v53, v57);
+  const __m256i v112 = _mm256_max_epi32(v53, v57);
+  const __m256i v113 = _mm256_min_epi32(v58, v69);
+  const __m256i v114 = _mm256_max_epi32(v58, v69);
+  const __m256i v115 = _mm256_min_epi32(v111, v113);
+  const __m256i v116 = _mm256_max_epi32(v111, v113);
+  const __m256i v117 = _mm256_min_epi32(v112, v114);
+  const __m256i v118 = _mm256_max_epi32(v112, v114);
+  const __m256i v119 = _mm256_min_epi32(v117, v116);
+  const __m256i v120 = _mm256_max_epi32(v117, v116);
+  const __m256i v121 = _mm256_min_epi32(v115, v73);
+  const __m256i v122 = _mm256_max_epi32(v115, v73);
+  const __m256i v123 = _mm256_min_epi32(v120, v122);
+  const __m256i v124 = _mm256_max_epi32(v120, v122);
+  const __m256i v125 = _mm256_min_epi32(v119, v123);
+  const __m256i v126 = _mm256_max_epi32(v119, v123);
+  const __m256i v127 = _mm256_min_epi32(v118, v124);
+  const __m256i v128 = _mm256_max_epi32(v118, v124);
+  const __m256i v129 = _mm256_max_epi32(v94, v121);
+  const __m256i v130 = _mm256_min_epi32(v108, v128);
+  const __m256i v131 = _mm256_max_epi32(v130, v129);
+  const __m256i v132 = _mm256_max_epi32(v106, v126);
+  const __m256i v133 = _mm256_min_epi32(v110, v132);
+  const __m256i v134 = _mm256_min_epi32(v133, v131);
+  const __m256i v135 = _mm256_max_epi32(v105, v125);
+  const __m256i v136 = _mm256_min_epi32(v109, v135);
+  const __m256i v137 = _mm256_min_epi32(v107, v127);
+  const __m256i v138 = _mm256_max_epi32(v137, v136);
+  const __m256i v139 = _mm256_max_epi32(v138, v134);
+  return v139;
+}
+
+// The 5 x 5 median of both planes at columns c .. while eight fit before `end`, the columns
+// sorted into `scratch` (ten rows of `width`) first.
 __attribute__((target("avx2"))) int Median25Avx2(WORD* row, const int32_t* const P0[5], const int32_t* const P2[5],
-                                                 int c, int end) {
-  for (; c + 8 <= end; c += 8) ApplyLanes(row + size_t(c) * 4, Median25Lanes(P0, c), Median25Lanes(P2, c));
+                                                 int32_t* scratch, int width, int c, int end) {
+  if (c + 8 > end) return c;
+  // Columns c - 2 .. the last window's c + 9, eight at a time (the last eight again).
+  const size_t stride = size_t(width);
+  int32_t* const sorted[2] = {scratch, scratch + 5 * stride};
+  const int lo = c - 2, hi = c + (end - c) / 8 * 8 + 2;
+  for (int plane = 0; plane < 2; ++plane) {
+    int x = lo;
+    for (; x + 8 <= hi; x += 8) SortColumnsLanes(plane ? P2 : P0, sorted[plane], stride, x);
+    if (x < hi) SortColumnsLanes(plane ? P2 : P0, sorted[plane], stride, hi - 8);
+  }
+  for (; c + 8 <= end; c += 8)
+    ApplyLanes(row + size_t(c) * 4, MedianOfSortedLanes(sorted[0], stride, c), MedianOfSortedLanes(sorted[1], stride, c));
   return c;
 }
 
@@ -798,29 +777,29 @@ void CDemosaikRows::SeekMedian(const int32_t* bins, int& level, int& below) {
   while (below + bins[level] <= 12) below += bins[level++];
 }
 
-void CDemosaikRows::HistogramMedianRow(int r, int32_t* bins0, int32_t* bins2) const {
-  if (SiteLanesFit()) {
-    const int32_t* P0[5];
-    const int32_t* P2[5];
-    for (int i = 0; i < 5; ++i) {
-      P0[i] = PlaneRows0[r - 2 + i];
-      P2[i] = PlaneRows2[r - 2 + i];
-    }
-    int c = Median25Avx2(Rows[r], P0, P2, 3, Width - 7);
-    // The last few columns: the same 13th smallest of the 25.
-    for (; c < Width - 7; ++c) {
-      int d[2];
-      for (int plane : {0, 2}) {
-        int values[25], n = 0;
-        for (int y = r - 2; y <= r + 2; ++y)
-          for (int x = c - 2; x <= c + 2; ++x) values[n++] = D(plane, y, x);
-        std::nth_element(values, values + 12, values + 25);
-        d[plane / 2] = values[12];
-      }
-      ApplyPixel(r, c, d[0], d[1]);
-    }
-    return;
+void CDemosaikRows::SortedMedianRow(int r, int32_t* scratch) const {
+  const int32_t* P0[5];
+  const int32_t* P2[5];
+  for (int i = 0; i < 5; ++i) {
+    P0[i] = PlaneRows0[r - 2 + i];
+    P2[i] = PlaneRows2[r - 2 + i];
   }
+  int c = Median25Avx2(Rows[r], P0, P2, scratch, Width, 3, Width - 7);
+  // The last few columns: the same 13th smallest of the 25.
+  for (; c < Width - 7; ++c) {
+    int d[2];
+    for (int plane : {0, 2}) {
+      int values[25], n = 0;
+      for (int y = r - 2; y <= r + 2; ++y)
+        for (int x = c - 2; x <= c + 2; ++x) values[n++] = D(plane, y, x);
+      std::nth_element(values, values + 12, values + 25);
+      d[plane / 2] = values[12];
+    }
+    ApplyPixel(r, c, d[0], d[1]);
+  }
+}
+
+void CDemosaikRows::HistogramMedianRow(int r, int32_t* bins0, int32_t* bins2) const {
   const int kMid = 65535;
   // The search starts at the window's smallest value, below which every bin is empty.
   int l0 = 2 * kMid, l2 = 2 * kMid, q0 = 0, q2 = 0;

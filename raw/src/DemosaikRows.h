@@ -57,9 +57,14 @@ class CDemosaikRows {
   // Clamps each difference into the range of its four line medians and applies both.
   void DirectionalMedianRow(int r) const;
   // The 5 x 5 median by two sliding histograms of 131,072 bins (bin = difference + 65535), which
-  // are all zero before and after the row; in AVX2 by a min / max network eight columns at a
-  // time (the histograms not used).
+  // are all zero before and after the row.
   void HistogramMedianRow(int r, int32_t* bins0, int32_t* bins2) const;
+  // The same medians by min / max networks eight columns at a time, where SiteLanesFit; scratch
+  // holds ten rows of Width entries.
+  void SortedMedianRow(int r, int32_t* scratch) const;
+  // Whether the interpolation steps and the 5 x 5 median run eight sites at a time in AVX2 (the
+  // same results): two planes of their own and the processor's AVX2.
+  bool SiteLanesFit() const;
   // In-place a x a median of the pairs over columns a + 2 .. width - a - 3 (later windows see
   // the values already filtered).
   void TrueMedianRow(int r, int a) const;
@@ -80,9 +85,6 @@ class CDemosaikRows {
   int32_t& D2(int r, int c) const { return PlaneRows2[r][size_t(c) * PlaneStride]; }
   int32_t& D(int k, int r, int c) const { return k == 0 ? D0(r, c) : D2(r, c); }
   void ApplyPixel(int r, int c, int d0, int d2) const;
-  // Whether the interpolation steps run eight sites at a time in AVX2 (the same results): two
-  // planes of their own and the processor's AVX2.
-  bool SiteLanesFit() const;
 };
 
 // The row table of a plane stored row after row from `base`, `stride` entries a column.
