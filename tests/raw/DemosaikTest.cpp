@@ -175,11 +175,18 @@ TEST_F(DemosaikTest, PassesSweptTogetherGiveThePicturePassAfterPass) {
     BYTE* blocks[2] = {AllocDIBMemory(bytes), AllocDIBMemory(bytes)};
     for (BYTE* b : blocks) std::memset(b, junk, bytes);
     for (BYTE* b : blocks) FreeDIBMemory(b);
-    omp_set_num_threads(8);
-    filters::SetAvx2ForTesting(-1);
-    CDemosaik filter;
-    EXPECT_TRUE(SameImage(Apply(filter, Mosaic(bigW, bigH, kRGGB, Busy(5)), p), reference)) << int(junk);
+    omp_set_num_threads(1);
+    CDemosaik plain;
+    plain.Wavefront = false;
+    EXPECT_TRUE(SameImage(Apply(plain, Mosaic(bigW, bigH, kRGGB, Busy(5)), p), reference)) << int(junk);
   }
+  // The swept passes' plane blocks stay with the filter: a run on a wider picture leaves them
+  // dirty where the next run writes nothing.
+  omp_set_num_threads(8);
+  filters::SetAvx2ForTesting(-1);
+  CDemosaik filter;
+  ASSERT_FALSE(Apply(filter, Mosaic(bigW + 60, bigH, kRGGB, Busy(9)), p).IsNull());
+  EXPECT_TRUE(SameImage(Apply(filter, Mosaic(bigW, bigH, kRGGB, Busy(5)), p), reference));
 }
 
 TEST_F(DemosaikTest, EdgesInEveryDirectionShowNoZipper) {
