@@ -148,9 +148,7 @@ bool CDemosaik::RunPassList(int method) {
 // The planes live only as long as the sweep needs them: each band keeps its first K rows (which
 // the strip above its start reads again) and a ring of K rows for the rest (a row is last read
 // less than K rows after it is first written, and the ring ends with the band's last K rows,
-// which the strip below reads). Rows no pass writes read a row of zeros. The block of a band is
-// cleared when it starts: the entries no pass writes (outer two columns, code-3 sites, which
-// the ring's K, a multiple of the layout's 8 rows, keeps in place) stay 0.
+// which the strip below reads). Rows no pass writes read a row of zeros.
 bool CDemosaik::RunWavefront(const std::vector<PassRows>& passes, int first, int end, int skipped, int total,
                              std::vector<int32_t*>& table0, std::vector<int32_t*>& table2) {
   const int n = int(passes.size()), L = kPassLag, reach = L * (n - 1);
@@ -159,7 +157,7 @@ bool CDemosaik::RunWavefront(const std::vector<PassRows>& passes, int first, int
   // always has band 0 and the first cut, so it reports as the others work).
   const int bands = threads == 1 ? 1 : std::max(1, std::min(2 * threads, (end - first) / std::max(1, 4 * (reach + L))));
   const int team = std::min(threads, bands);
-  const int K = (reach + L + 1 + 7) / 8 * 8;
+  const int K = reach + L + 1;
   const size_t W = size_t(m_width), bandBlock = size_t(4) * size_t(K) * W;  // head and ring, both planes
   if (!m_plane0.Allocate(size_t(bands) * bandBlock + W)) return false;
   int32_t* const zeros = m_plane0.Get() + size_t(bands) * bandBlock;
@@ -176,9 +174,15 @@ bool CDemosaik::RunWavefront(const std::vector<PassRows>& passes, int first, int
     const auto percent = int32_t(std::round((share * (p.ProgressEnd - p.ProgressStart) + p.ProgressStart) * 100.0));
     if (p.Progress(p.ProgressData, percent, 100) == 0) stop.store(true, std::memory_order_relaxed);
   };
-  // Sweeps steps i0 .. i1 - 1: at step i pass k does row i - L k when it lies in its range.
-  auto sweep = [&](int i0, int i1, const std::vector<std::pair<int, int>>& ranges) {
+  // Sweeps steps i0 .. i1 - 1: at step i pass k does row i - L k when it lies in its range. A
+  // band's ring slot is cleared as its next row comes in (at the step of that row's first pass,
+  // after the slot's last row is done with): the planes read as if zero-filled for the run.
+  auto sweep = [&](int i0, int i1, const std::vector<std::pair<int, int>>& ranges, int ringFrom, int ringEnd) {
     for (int i = i0; i < i1 && !stop.load(std::memory_order_relaxed); ++i) {
+      if (i >= ringFrom && i < ringEnd) {
+        std::fill(table0[size_t(i)], table0[size_t(i)] + W, 0);
+        std::fill(table2[size_t(i)], table2[size_t(i)] + W, 0);
+      }
       int64_t rows = 0;
       for (int k = 0; k < n; ++k) {
         const int r = i - L * k;
@@ -195,17 +199,22 @@ bool CDemosaik::RunWavefront(const std::vector<PassRows>& passes, int first, int
   for (int b = 0; b < bands; ++b) {
     const int a = cut(b), z = cut(b + 1);
     int32_t* const block = m_plane0.Get() + size_t(b) * bandBlock;
-    std::fill(block, block + bandBlock, 0);
-    for (int r = std::max(a, first + 2); r < std::min(z, end - 2); ++r) {
+    const int lo = std::max(a, first + 2), hi = std::min(z, end - 2);
+    for (int r = lo; r < hi; ++r) {
       const size_t slot = r < a + K ? size_t(r - a) : size_t(K + (r - a - K) % K);
       table0[size_t(r)] = block + slot * W;
       table2[size_t(r)] = block + (size_t(2 * K) + slot) * W;
+    }
+    // The first K rows are cleared now, the ring's as they come.
+    for (int r = lo; r < std::min(hi, a + K); ++r) {
+      std::fill(table0[size_t(r)], table0[size_t(r)] + W, 0);
+      std::fill(table2[size_t(r)], table2[size_t(r)] + W, 0);
     }
     std::vector<std::pair<int, int>> ranges;
     for (int k = 0; k < n; ++k)
       ranges.emplace_back(std::max(passes[size_t(k)].lo, b > 0 ? a + L * k : a),
                           std::min(passes[size_t(k)].hi, b < bands - 1 ? z - L * k : z));
-    sweep(a, z + reach, ranges);
+    sweep(a, z + reach, ranges, std::max(lo, a + K), hi);
   }
   if (bands > 1 && !stop.load()) {
 #pragma omp parallel for schedule(static, 1) num_threads(std::min(team, bands - 1))
@@ -214,7 +223,7 @@ bool CDemosaik::RunWavefront(const std::vector<PassRows>& passes, int first, int
       std::vector<std::pair<int, int>> ranges;
       for (int k = 0; k < n; ++k)
         ranges.emplace_back(std::max(passes[size_t(k)].lo, z - L * k), std::min(passes[size_t(k)].hi, z + L * k));
-      sweep(z - reach, z + 2 * reach, ranges);
+      sweep(z - reach, z + 2 * reach, ranges, 0, 0);
     }
   }
   return !stop.load();
@@ -268,26 +277,14 @@ CDIBHandle& CDemosaik::Run(CDIBHandle& out, const CDIBHandle& source, CFilterPar
   return out;
 }
 
-// The difference planes, from the image allocator: the passes write every entry they read except
-// the two outermost rows and columns, the rows outside the band and code-3 sites (which they
-// leave alone), and those start at 0.
+// The whole difference planes of the passes one after the other, from the image allocator and
+// zero-filled.
 bool CDemosaik::MakePlanes() {
   const size_t W = size_t(m_width), H = size_t(m_height);
   if (!m_plane0.Allocate(W * H) || !m_plane2.Allocate(W * H)) return false;
-  const int first = std::clamp(m_params->FirstRow, 0, m_height), end = std::clamp(m_params->EndRow, first, m_height);
-  bool codeThree = false;
-  for (int r = 0; r < 8; ++r)
-    for (int c = 0; c < 2; ++c) codeThree = codeThree || raw::CfaColour(m_pattern, r, c) == 3;
   for (int32_t* plane : {m_plane0.Get(), m_plane2.Get()}) {
 #pragma omp parallel for schedule(static) if (W * H >= (size_t(1) << 16))
-    for (int r = 0; r < m_height; ++r) {
-      int32_t* row = plane + W * size_t(r);
-      if (codeThree || r < first + 2 || r >= end - 2) {
-        std::fill(row, row + W, 0);
-      } else {
-        for (size_t c = 0; c < std::min<size_t>(2, W); ++c) row[c] = row[W - 1 - c] = 0;
-      }
-    }
+    for (int r = 0; r < m_height; ++r) std::fill(plane + W * size_t(r), plane + W * size_t(r + 1), 0);
   }
   return true;
 }
