@@ -305,26 +305,6 @@ __attribute__((target("avx2"))) inline __m256i MixDifference(__m256i A, __m256i 
       _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(difference), weight), _mm256_cvtepi32_ps(A)));
 }
 
-// GatheredMeans down columns whose sums sit in a ring of `wrap` + 1 rows `span` entries long.
-__attribute__((target("avx2"))) inline void RingMeans(const uint16_t* ring, __m256i at, __m256i R, int n,
-                                                      __m256i wrap, __m256i span, __m256i column, __m256i& A,
-                                                      __m256i& B) {
-  Lanes l;
-  l.R = R;
-  const Windows b = WindowLanes(at, l, n);
-  const int* s = reinterpret_cast<const int*>(ring);
-  const __m256i low = _mm256_set1_epi32(0xFFFF);
-  const __m256i sumA = _mm256_and_si256(_mm256_sub_epi32(GatherEntries16(s, _mm256_and_si256(b.hiA, wrap), span, column),
-                                                         GatherEntries16(s, _mm256_and_si256(b.loA, wrap), span, column)),
-                                        low);
-  const __m256i sumB = _mm256_and_si256(_mm256_sub_epi32(GatherEntries16(s, _mm256_and_si256(b.hiB, wrap), span, column),
-                                                         GatherEntries16(s, _mm256_and_si256(b.loB, wrap), span, column)),
-                                        low);
-  const __m256i nA = _mm256_sub_epi32(b.hiA, b.loA), nB = _mm256_sub_epi32(b.hiB, b.loB);
-  A = Quotient(sumA, nA, Reciprocals(nA));
-  B = Quotient(sumB, nB, Reciprocals(nB));
-}
-
 // Per pixel of a row: the radius (16-bit) and the weight R - r.
 __attribute__((target("avx2"))) void RowRadii(const BYTE* m, int w, const MaskRadius& t, int16_t* radius,
                                               float* weight) {
@@ -416,134 +396,297 @@ __attribute__((target("avx2"))) void PlaneRow16(const uint16_t* S, const BYTE* p
   }
 }
 
-// The radii and weights of a block row's 16 pixels spread to its 16 x channels samples: lane l of
-// group j is pixel (8 j + l) / channels.
-__attribute__((target("avx2"))) inline void SpreadLanes(const __m256i R[2], const __m256 weight[2], int channels,
-                                                        int group, __m256i& laneR, __m256& laneWeight) {
-  if (channels == 1) {
-    laneR = R[group];
-    laneWeight = weight[group];
-    return;
-  }
-  // Pixel (8 group + l) / 3, of the first eight pixels for groups 0 .. 2, of the next for 3 .. 5.
-  alignas(32) static const int kIndex[6][8] = {{0, 0, 0, 1, 1, 1, 2, 2}, {2, 3, 3, 3, 4, 4, 4, 5},
-                                               {5, 5, 6, 6, 6, 7, 7, 7}, {0, 0, 0, 1, 1, 1, 2, 2},
-                                               {2, 3, 3, 3, 4, 4, 4, 5}, {5, 5, 6, 6, 6, 7, 7, 7}};
-  const int source = group / 3;
-  const __m256i at = _mm256_load_si256(reinterpret_cast<const __m256i*>(kIndex[group]));
-  laneR = _mm256_permutevar8x32_epi32(R[source], at);
-  laneWeight = _mm256_permutevar8x32_ps(weight[source], at);
+// ---- The sweep: both passes of a band of rows at once. Each source row is blurred along the
+// row into the next entry of running column sums (modulo 2^16, in a ring of rows), and each
+// output row is taken down the columns as soon as the rows below it are in, so that a pass
+// reads its source and writes its output once. ----
+
+// The one value of every byte of a mask row, or -1 when they differ.
+__attribute__((target("avx2"))) int RowValue(const BYTE* m, int w) {
+  const int v = m[0];
+  const __m256i all = _mm256_set1_epi8(char(v));
+  int x = 0;
+  for (; x + 32 <= w; x += 32)
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(m + x)), all)) !=
+        -1)
+      return -1;
+  for (; x < w; ++x)
+    if (m[x] != v) return -1;
+  return v;
 }
 
-// Columns x0 .. x1 - 1 (a multiple of 16 pixels) swept down the rows: the prefix sums of each
-// column are made a little ahead of the row being written, in a ring of rows (a power of two,
-// enough for every window), so that every visit of a row reads a run of its samples.
-__attribute__((target("avx2"))) void MaskColumnsNarrow(BYTE* const* rows, const BYTE* const* maskRows, int h, int x0,
-                                                       int x1, int channels, const MaskRadius& t,
-                                                       std::vector<uint32_t>& work) {
-  const int reach = int(std::ceil(RadiusOf(255, t))), pixels = x1 - x0, span = pixels * channels;
-  int ring = 1;
-  while (ring < 2 * reach + 2) ring *= 2;
-  const size_t first = size_t(x0) * channels;
-  // Scratch, in 32-bit units: the ring of sums, then the row's radii and weights.
-  const size_t ringUnits = (size_t(ring) * span + 1) / 2 + 8, radiusUnits = size_t(pixels) / 2 + 8;
-  work.resize(ringUnits + radiusUnits + size_t(pixels) + 8);
-  uint16_t* S = reinterpret_cast<uint16_t*>(work.data());
-  int16_t* radius = reinterpret_cast<int16_t*>(work.data() + ringUnits);
-  float* weight = reinterpret_cast<float*>(work.data() + ringUnits + radiusUnits);
-  auto sums = [&](int row) { return S + size_t(row & (ring - 1)) * span; };
-  std::fill(S, S + span, uint16_t(0));
-  int made = 0;  // the last row of sums made
-  const NarrowDivisors& divisors = Divisors();
-  const __m256i laneOffsets = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), one = _mm256_set1_epi32(1);
-  const __m256i wrap = _mm256_set1_epi32(ring - 1), spanLanes = _mm256_set1_epi32(span);
-  for (int y = 0; y < h; ++y) {
-    // Sums of the rows up to y + reach + 1, from rows not yet written.
-    for (; made < std::min(y + reach + 1, h); ++made) {
-      const uint16_t* prev = sums(made);
-      uint16_t* next = sums(made + 1);
-      const BYTE* samples = rows[made] + first;
-      for (int q = 0; q < span; q += 16)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(next + q),
-                            _mm256_add_epi16(Load16(prev + q), _mm256_cvtepu8_epi16(_mm_loadu_si128(
-                                                                   reinterpret_cast<const __m128i*>(samples + q)))));
-    }
-    RowRadii(maskRows[y] + x0, pixels, t, radius, weight);
-    BYTE* row = rows[y] + first;
-    for (int px = 0; px < pixels; px += kColumnBlock) {
-      const __m256i R16 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(radius + px));
-      const int keepMask = _mm256_movemask_epi8(_mm256_cmpgt_epi16(_mm256_set1_epi16(1), R16));
-      if (keepMask == -1) continue;
-      const int R0 = radius[px];
-      const bool uniform = keepMask == 0 &&
-                           _mm256_movemask_epi8(_mm256_cmpeq_epi16(R16, _mm256_set1_epi16(short(R0)))) == -1 &&
-                           y - R0 >= 0 && y + R0 + 1 <= h && divisors.Has(2 * R0 + 1) && divisors.Has(2 * R0 - 1);
-      const __m256i R[2] = {_mm256_cvtepi16_epi32(_mm256_castsi256_si128(R16)),
-                            _mm256_cvtepi16_epi32(_mm256_extracti128_si256(R16, 1))};
-      const __m256 w[2] = {_mm256_loadu_ps(weight + px), _mm256_loadu_ps(weight + px + 8)};
-      BYTE* out = row + size_t(px) * channels;
-      for (int q = 0; q < kColumnBlock * channels; q += 16) {
-        const int column = px * channels + q;
-        __m256i laneR[2];
-        __m256 laneWeight[2];
-        for (int g = 0; g < 2; ++g) SpreadLanes(R, w, channels, q / 8 + g, laneR[g], laneWeight[g]);
-        __m256i mixed[2];
-        if (uniform) {
-          const __m256i a = Quotient16(_mm256_sub_epi16(Load16(sums(y + R0 + 1) + column), Load16(sums(y - R0) + column)), 2 * R0 + 1);
-          const __m256i b = Quotient16(_mm256_sub_epi16(Load16(sums(y + R0) + column), Load16(sums(y - R0 + 1) + column)), 2 * R0 - 1);
-          const __m256i d = _mm256_sub_epi16(b, a);
-          for (int g = 0; g < 2; ++g) {
-            const __m128i ag = g ? _mm256_extracti128_si256(a, 1) : _mm256_castsi256_si128(a);
-            const __m128i dg = g ? _mm256_extracti128_si256(d, 1) : _mm256_castsi256_si128(d);
-            mixed[g] = MixDifference(_mm256_cvtepu16_epi32(ag), _mm256_cvtepi16_epi32(dg), laneWeight[g]);
-          }
-        } else {
-          for (int g = 0; g < 2; ++g) {
-            const __m256i lanes = _mm256_add_epi32(laneOffsets, _mm256_set1_epi32(column + 8 * g));
-            __m256i A, B;
-            RingMeans(S, _mm256_set1_epi32(y), laneR[g], h, wrap, spanLanes, lanes, A, B);
-            mixed[g] = MixMeans(A, B, laneWeight[g], _mm256_cmpgt_epi32(one, laneR[g]), LoadBytes8(out + q + 8 * g));
-          }
-        }
-        StoreBytes16(out + q, _mm256_permute4x64_epi64(_mm256_packus_epi32(mixed[0], mixed[1]), 0xD8));
-      }
-    }
-  }
+// A window length n (1 .. 255) for truncating divisions of 16-bit lanes up to 255 n: the
+// multiply-shift where one exists, else 32-bit lanes through the float reciprocal.
+struct LaneDivisor {
+  int n, magic, shift;
+};
+
+inline LaneDivisor DivisorOf(int n) {
+  const NarrowDivisors& d = Divisors();
+  if (n == 1) return {1, 0, 0};
+  return d.Has(n) ? LaneDivisor{n, d.magic[n], d.shift[n]} : LaneDivisor{n, 0, -1};
 }
 
-// A row with every radius up to 127: the radii and weights once for the row, then each channel's
-// plane through prefix sums modulo 2^16.
-__attribute__((target("avx2"))) void MaskRowNarrow(const BYTE* s, BYTE* d, const BYTE* m, int w, int channels,
-                                                   const MaskRadius& t, std::vector<uint32_t>& work) {
-  // Scratch, in 32-bit units: radii (w / 2 + 8), weights (w + 8), sums (w / 2 + 16), planes.
-  const size_t radii = size_t(w) / 2 + 8, weights = size_t(w) + 8, sums = size_t(w) / 2 + 16,
-               plane = channels == 3 ? size_t(w) / 4 + 4 : 0;
-  work.resize(radii + weights + sums + 6 * plane);
-  int16_t* radius = reinterpret_cast<int16_t*>(work.data());
-  float* weight = reinterpret_cast<float*>(work.data() + radii);
-  uint16_t* S = reinterpret_cast<uint16_t*>(work.data() + radii + weights);
-  RowRadii(m, w, t, radius, weight);
-  if (channels == 1) {
-    PrefixRow16(s, S, w);
-    PlaneRow16(S, s, radius, weight, d, w);
-    return;
+__attribute__((target("avx2"))) inline __m256i Divide16(__m256i x, const LaneDivisor& d) {
+  if (d.n == 1) return x;
+  if (d.shift >= 0)
+    return _mm256_srl_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(short(d.magic))), _mm_cvtsi32_si128(d.shift));
+  const __m256i n = _mm256_set1_epi32(d.n);
+  const __m256 reciprocal = _mm256_set1_ps(1.0f / float(d.n));
+  const __m256i lo = Quotient(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(x)), n, reciprocal);
+  const __m256i hi = Quotient(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(x, 1)), n, reciprocal);
+  return _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8);
+}
+
+// trunc((B - A) x weight + A) of sixteen 16-bit lanes, the weights of lanes 0 .. 7 and 8 .. 15.
+__attribute__((target("avx2"))) inline __m256i MixLanes16(__m256i A, __m256i B, __m256 weightLo, __m256 weightHi) {
+  const __m256i d = _mm256_sub_epi16(B, A);
+  const __m256i lo = MixDifference(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(A)),
+                                   _mm256_cvtepi16_epi32(_mm256_castsi256_si128(d)), weightLo);
+  const __m256i hi = MixDifference(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(A, 1)),
+                                   _mm256_cvtepi16_epi32(_mm256_extracti128_si256(d, 1)), weightHi);
+  return _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8);
+}
+
+// next = prev + the bytes of p, over whole vectors of the (padded) row.
+__attribute__((target("avx2"))) void AddBytes(const uint16_t* prev, const BYTE* p, uint16_t* next, int w) {
+  for (int x = 0; x < w; x += 16)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(next + x),
+                        _mm256_add_epi16(Load16(prev + x), _mm256_cvtepu8_epi16(_mm_loadu_si128(
+                                                               reinterpret_cast<const __m128i*>(p + x)))));
+}
+
+// One plane of a row whose pixels all take radius R (weight R - r), from its prefix sums S, each
+// result added to the column sums: next = prev + result.
+__attribute__((target("avx2"))) void FlatRowSums(const uint16_t* S, int w, int R, float weight, const uint16_t* prev,
+                                                 uint16_t* next) {
+  const LaneDivisor dA = DivisorOf(2 * R + 1), dB = DivisorOf(2 * R - 1);
+  const bool mix = weight != 0.0f;
+  const __m256 weights = _mm256_set1_ps(weight);
+  auto edge = [&](int x) {
+    const int lo = std::max(x - R, 0), hi = std::min(x + R + 1, w);
+    const uint32_t A = uint16_t(S[hi] - S[lo]) / uint32_t(hi - lo);
+    uint32_t v = A;
+    if (mix) {
+      const int lo1 = std::max(x - R + 1, 0), hi1 = std::min(x + R, w);
+      const uint32_t B = uint16_t(S[hi1] - S[lo1]) / uint32_t(hi1 - lo1);
+      v = uint32_t((float(B) - float(A)) * weight + float(A));
+    }
+    next[x] = uint16_t(prev[x] + v);
+  };
+  int x = 0;
+  for (; x < std::min(R, w); ++x) edge(x);
+  if (mix)
+    for (; x + 16 + R <= w; x += 16) {
+      const __m256i A = Divide16(_mm256_sub_epi16(Load16(S + x + R + 1), Load16(S + x - R)), dA);
+      const __m256i B = Divide16(_mm256_sub_epi16(Load16(S + x + R), Load16(S + x - R + 1)), dB);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(next + x),
+                          _mm256_add_epi16(Load16(prev + x), MixLanes16(A, B, weights, weights)));
+    }
+  else
+    for (; x + 16 + R <= w; x += 16) {
+      const __m256i A = Divide16(_mm256_sub_epi16(Load16(S + x + R + 1), Load16(S + x - R)), dA);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(next + x), _mm256_add_epi16(Load16(prev + x), A));
+    }
+  for (; x < w; ++x) edge(x);
+}
+
+// The running column sums of a band: entry k (the sum of source rows first .. first + k - 1 after
+// the row pass) of plane c in row slot k mod `slots`, planes `planeUnits` apart.
+struct ColumnSums {
+  uint16_t* base;
+  int first, slots, h;
+  size_t planeUnits, rowUnits;
+  int Slot(int row) const { return (row - first) % slots; }
+  // The entry of boundary `row` (the sum of the rows above it, from `first`) of plane c.
+  uint16_t* At(int row, int c) const { return base + size_t(Slot(row)) * rowUnits + size_t(c) * planeUnits; }
+};
+
+// The row pass's own results of row y (the difference of two entries) as bytes.
+__attribute__((target("avx2"))) void OwnRow(const ColumnSums& sums, int y, int c, int w, BYTE* out) {
+  const uint16_t *above = sums.At(y, c), *below = sums.At(y + 1, c);
+  for (int x = 0; x < w; x += 16) StoreBytes16(out + x, _mm256_sub_epi16(Load16(below + x), Load16(above + x)));
+}
+
+// One plane of output row y whose pixels all take radius R (weight R - r).
+__attribute__((target("avx2"))) void FlatColumnMeans(const ColumnSums& sums, int y, int c, int R, float weight, int w,
+                                                     BYTE* out) {
+  const int lo = std::max(y - R, 0), hi = std::min(y + R + 1, sums.h), lo1 = std::max(y - R + 1, 0),
+            hi1 = std::min(y + R, sums.h);
+  const uint16_t *hiA = sums.At(hi, c), *loA = sums.At(lo, c), *hiB = sums.At(hi1, c), *loB = sums.At(lo1, c);
+  const LaneDivisor dA = DivisorOf(hi - lo), dB = DivisorOf(hi1 - lo1);
+  const __m256 weights = _mm256_set1_ps(weight);
+  if (weight != 0.0f)
+    for (int x = 0; x < w; x += 16) {
+      const __m256i A = Divide16(_mm256_sub_epi16(Load16(hiA + x), Load16(loA + x)), dA);
+      const __m256i B = Divide16(_mm256_sub_epi16(Load16(hiB + x), Load16(loB + x)), dB);
+      StoreBytes16(out + x, MixLanes16(A, B, weights, weights));
+    }
+  else
+    for (int x = 0; x < w; x += 16)
+      StoreBytes16(out + x, Divide16(_mm256_sub_epi16(Load16(hiA + x), Load16(loA + x)), dA));
+}
+
+// The own row of the lanes and its slot, the ring's slots and the units of a slot.
+struct SlotLanes {
+  __m256i at, ownSlot, slots, rowUnits;
+};
+
+// The 16-bit entries of boundary rows `row` (within a ring's length of the own row) at the lanes'
+// columns, in the low halves of the lanes.
+__attribute__((target("avx2"))) inline __m256i SlotEntries(const int* s, const SlotLanes& l, __m256i row,
+                                                           __m256i column) {
+  __m256i slot = _mm256_add_epi32(l.ownSlot, _mm256_sub_epi32(row, l.at));
+  slot = _mm256_add_epi32(slot, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), slot), l.slots));
+  slot = _mm256_sub_epi32(slot, _mm256_andnot_si256(_mm256_cmpgt_epi32(l.slots, slot), l.slots));
+  return _mm256_i32gather_epi32(s, _mm256_add_epi32(_mm256_mullo_epi32(slot, l.rowUnits), column), 2);
+}
+
+// One plane of output row y with a radius and weight per pixel (radii past w are 0).
+__attribute__((target("avx2"))) void ColumnMeans(const ColumnSums& sums, int y, int c, const int16_t* radius,
+                                                 const float* weight, int w, BYTE* out) {
+  const __m256i one = _mm256_set1_epi16(1), laneOffsets = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i slots = _mm256_set1_epi32(sums.slots);
+  const __m256i rowUnits = _mm256_set1_epi32(int(sums.rowUnits)), low = _mm256_set1_epi32(0xFFFF);
+  const __m256i at = _mm256_set1_epi32(y), ownSlot = _mm256_set1_epi32(sums.Slot(y));
+  const uint16_t *above = sums.At(y, c), *below = sums.At(y + 1, c);
+  const int* s = reinterpret_cast<const int*>(sums.base);
+  const SlotLanes lanes{at, ownSlot, slots, rowUnits};
+  for (int x = 0; x < w; x += 16) {
+    const __m256i R16 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(radius + x));
+    const __m256i keep = _mm256_cmpgt_epi16(one, R16);
+    const int keepMask = _mm256_movemask_epi8(keep);
+    const __m256i own = _mm256_sub_epi16(Load16(below + x), Load16(above + x));
+    if (keepMask == -1) {
+      StoreBytes16(out + x, own);
+      continue;
+    }
+    const int R0 = radius[x];
+    const __m256 weightLo = _mm256_loadu_ps(weight + x), weightHi = _mm256_loadu_ps(weight + x + 8);
+    if (keepMask == 0 && _mm256_movemask_epi8(_mm256_cmpeq_epi16(R16, _mm256_set1_epi16(short(R0)))) == -1) {
+      const int lo = std::max(y - R0, 0), hi = std::min(y + R0 + 1, sums.h), lo1 = std::max(y - R0 + 1, 0),
+                hi1 = std::min(y + R0, sums.h);
+      const __m256i A = Divide16(_mm256_sub_epi16(Load16(sums.At(hi, c) + x), Load16(sums.At(lo, c) + x)),
+                                 DivisorOf(hi - lo));
+      const __m256i B = Divide16(_mm256_sub_epi16(Load16(sums.At(hi1, c) + x), Load16(sums.At(lo1, c) + x)),
+                                 DivisorOf(hi1 - lo1));
+      StoreBytes16(out + x, MixLanes16(A, B, weightLo, weightHi));
+      continue;
+    }
+    __m256i mixed[2];
+    for (int g = 0; g < 2; ++g) {
+      Lanes l;
+      l.R = _mm256_cvtepi16_epi32(g ? _mm256_extracti128_si256(R16, 1) : _mm256_castsi256_si128(R16));
+      const Windows b = WindowLanes(at, l, sums.h);
+      const __m256i column = _mm256_add_epi32(laneOffsets, _mm256_set1_epi32(int(size_t(c) * sums.planeUnits) + x + 8 * g));
+      const __m256i sumA = _mm256_and_si256(_mm256_sub_epi32(SlotEntries(s, lanes, b.hiA, column), SlotEntries(s, lanes, b.loA, column)), low);
+      const __m256i sumB = _mm256_and_si256(_mm256_sub_epi32(SlotEntries(s, lanes, b.hiB, column), SlotEntries(s, lanes, b.loB, column)), low);
+      const __m256i nA = _mm256_sub_epi32(b.hiA, b.loA), nB = _mm256_sub_epi32(b.hiB, b.loB);
+      const __m256i keepLanes = _mm256_cvtepi16_epi32(g ? _mm256_extracti128_si256(keep, 1) : _mm256_castsi256_si128(keep));
+      const __m256i ownLanes = _mm256_cvtepu16_epi32(g ? _mm256_extracti128_si256(own, 1) : _mm256_castsi256_si128(own));
+      mixed[g] = MixMeans(Quotient(sumA, nA, Reciprocals(nA)), Quotient(sumB, nB, Reciprocals(nB)),
+                          g ? weightHi : weightLo, keepLanes, ownLanes);
+    }
+    StoreBytes16(out + x, _mm256_permute4x64_epi64(_mm256_packus_epi32(mixed[0], mixed[1]), 0xD8));
   }
-  BYTE* base = reinterpret_cast<BYTE*>(work.data() + radii + weights + sums);
-  BYTE* in[3] = {base, base + 4 * plane, base + 8 * plane};
-  BYTE* out[3] = {base + 12 * plane, base + 16 * plane, base + 20 * plane};
-  ToPlanes(s, w, in);
-  for (int k = 0; k < 3; ++k) {
-    PrefixRow16(in[k], S, w);
-    PlaneRow16(S, in[k], radius, weight, out[k], w);
-  }
-  FromPlanes(out, w, d);
 }
 
 }  // namespace
 
+int SweepReach(const MaskRadius& t) { return int(std::ceil(RadiusOf(255, t))); }
+
+__attribute__((target("avx2"))) bool SweepRows8(const BYTE* const* source, BYTE* const* output,
+                                                const BYTE* const* mask, int w, int h, int y0, int y1, int channels,
+                                                const MaskRadius& t, std::vector<uint32_t>& work,
+                                                const std::function<bool()>& rowDone) {
+  const int reach = SweepReach(t), first = std::max(y0 - reach, 0), last = std::min(y1 + reach, h);
+  if (y0 >= y1) return true;
+  // Scratch, 32-byte pieces: the column sums, the row's prefix sums, the source, result and output
+  // planes, the radii and weights of a row and the kinds of the band's mask rows.
+  const int padded = (w + 15) / 16 * 16;
+  const size_t planeUnits = size_t(padded) + 16, rowUnits = planeUnits * channels, slots = size_t(2 * reach + 2);
+  auto pieces = [](size_t bytes) { return (bytes + 31) / 32 * 8; };
+  const size_t sumsAt = 0, prefixAt = sumsAt + pieces(slots * rowUnits * 2 + 4),
+               planesAt = prefixAt + pieces((planeUnits + 16) * 2), resultAt = planesAt + pieces(rowUnits),
+               outAt = resultAt + pieces(planeUnits), radiusAt = outAt + pieces(rowUnits),
+               weightAt = radiusAt + pieces(planeUnits * 2), kindAt = weightAt + pieces(planeUnits * 4),
+               total = kindAt + pieces(size_t(last - first) * 4);
+  work.resize(total);
+  uint32_t* scratch = work.data();
+  const ColumnSums sums{reinterpret_cast<uint16_t*>(scratch + sumsAt), first, int(slots), h, planeUnits, rowUnits};
+  uint16_t* S = reinterpret_cast<uint16_t*>(scratch + prefixAt);
+  BYTE* result = reinterpret_cast<BYTE*>(scratch + resultAt);
+  int16_t* radius = reinterpret_cast<int16_t*>(scratch + radiusAt);
+  float* weight = reinterpret_cast<float*>(scratch + weightAt);
+  int* kind = reinterpret_cast<int*>(scratch + kindAt);
+  BYTE *in[3], *out[3];
+  for (int c = 0; c < channels; ++c) {
+    in[c] = reinterpret_cast<BYTE*>(scratch + planesAt) + size_t(c) * planeUnits;
+    out[c] = reinterpret_cast<BYTE*>(scratch + outAt) + size_t(c) * planeUnits;
+  }
+  for (int y = first; y < last; ++y) kind[y - first] = RowValue(mask[y], w);
+  std::fill(sums.At(first, 0), sums.At(first, 0) + rowUnits, uint16_t(0));
+  // The radii of a mask row, none past its end.
+  auto radii = [&](int y) {
+    RowRadii(mask[y], w, t, radius, weight);
+    std::fill(radius + w, radius + padded, int16_t(0));
+  };
+  // Source row y along the row, into the column sums' next entry.
+  auto rowPass = [&](int y) {
+    if (channels == 3)
+      ToPlanes(source[y], w, in);
+    else
+      std::memcpy(in[0], source[y], size_t(w));
+    const int v = kind[y - first];
+    const float r = v >= 0 ? RadiusOf(BYTE(v), t) : 0.0f;
+    const int R = int(std::ceil(r));
+    if (v < 0) radii(y);
+    for (int c = 0; c < channels; ++c) {
+      const uint16_t* prev = sums.At(y, c);
+      uint16_t* next = sums.At(y + 1, c);
+      if (v >= 0 && R < 1) {
+        AddBytes(prev, in[c], next, w);
+        continue;
+      }
+      PrefixRow16(in[c], S, w);
+      if (v >= 0) {
+        FlatRowSums(S, w, R, float(R) - r, prev, next);
+      } else {
+        PlaneRow16(S, in[c], radius, weight, result, w);
+        AddBytes(prev, result, next, w);
+      }
+    }
+  };
+  // Output row y down the columns.
+  auto columnPass = [&](int y) {
+    const int v = kind[y - first];
+    const float r = v >= 0 ? RadiusOf(BYTE(v), t) : 0.0f;
+    const int R = int(std::ceil(r));
+    if (v < 0) radii(y);
+    for (int c = 0; c < channels; ++c) {
+      if (v >= 0 && R < 1)
+        OwnRow(sums, y, c, w, out[c]);
+      else if (v >= 0)
+        FlatColumnMeans(sums, y, c, R, float(R) - r, w, out[c]);
+      else
+        ColumnMeans(sums, y, c, radius, weight, w, out[c]);
+    }
+    if (channels == 3)
+      FromPlanes(out, w, output[y]);
+    else
+      std::memcpy(output[y], out[0], size_t(w));
+  };
+  int made = first;  // source rows in the column sums: first .. made - 1
+  for (int y = y0; y < y1; ++y) {
+    for (; made < std::min(y + reach + 1, h); ++made) rowPass(made);
+    columnPass(y);
+    if (!rowDone()) return false;
+  }
+  return true;
+}
+
 __attribute__((target("avx2"))) void MaskRow8(const BYTE* s, BYTE* d, const BYTE* m, int w, int channels,
                                               const MaskRadius& t, std::vector<uint32_t>& work) {
-  if (int(std::ceil(RadiusOf(255, t))) <= kNarrowRadius) return MaskRowNarrow(s, d, m, w, channels, t, work);
   // Scratch: the prefix sums, then the source and result planes of 3-channel rows.
   const size_t sums = size_t(w) + 1, plane = (size_t(w) + 3) / 4;
   work.resize(sums + (channels == 3 ? 6 * plane : 0));
@@ -614,7 +757,6 @@ __attribute__((target("avx2"))) static void MaskBlockWide(BYTE* const* rows, con
 __attribute__((target("avx2"))) void MaskColumns8(BYTE* const* rows, const BYTE* const* maskRows, int h, int x0,
                                                   int x1, int channels, const MaskRadius& t,
                                                   std::vector<uint32_t>& sums) {
-  if (int(std::ceil(RadiusOf(255, t))) <= kNarrowRadius) return MaskColumnsNarrow(rows, maskRows, h, x0, x1, channels, t, sums);
   for (int b = x0; b < x1; b += kColumnBlock) MaskBlockWide(rows, maskRows, h, b, channels, t, sums);
 }
 
