@@ -397,9 +397,9 @@ __attribute__((target("avx2"))) void PlaneRow16(const uint16_t* S, const BYTE* p
 }
 
 // ---- The sweep: both passes of a band of rows at once. Each source row is blurred along the
-// row into the next entry of running column sums (modulo 2^16, in a ring of rows), and each
-// output row is taken down the columns as soon as the rows below it are in, so that a pass
-// reads its source and writes its output once. ----
+// row into the next entry of running column sums (modulo 2^16, in a ring of rows, samples
+// interleaved as in the image), and each output row is taken down the columns as soon as the rows
+// below it are in, so that a pass reads its source and writes its output once. ----
 
 // The one value of every byte of a mask row, or -1 when they differ.
 __attribute__((target("avx2"))) int RowValue(const BYTE* m, int w) {
@@ -415,27 +415,40 @@ __attribute__((target("avx2"))) int RowValue(const BYTE* m, int w) {
   return v;
 }
 
-// A window length n (1 .. 255) for truncating divisions of 16-bit lanes up to 255 n: the
-// multiply-shift where one exists, else 32-bit lanes through the float reciprocal.
-struct LaneDivisor {
-  int n, magic, shift;
+// Truncating divisions of 16-bit lanes (each at most 255 n) by a window length n: n = 1, the
+// multiply-shift, or 32-bit lanes through the float reciprocal where no multiply-shift exists.
+struct DivideByOne {
+  __attribute__((target("avx2"))) __m256i operator()(__m256i x) const { return x; }
 };
 
-inline LaneDivisor DivisorOf(int n) {
-  const NarrowDivisors& d = Divisors();
-  if (n == 1) return {1, 0, 0};
-  return d.Has(n) ? LaneDivisor{n, d.magic[n], d.shift[n]} : LaneDivisor{n, 0, -1};
-}
+struct DivideByMagic {
+  __m256i magic;
+  __m128i shift;
+  __attribute__((target("avx2"))) __m256i operator()(__m256i x) const {
+    return _mm256_srl_epi16(_mm256_mulhi_epu16(x, magic), shift);
+  }
+};
 
-__attribute__((target("avx2"))) inline __m256i Divide16(__m256i x, const LaneDivisor& d) {
-  if (d.n == 1) return x;
-  if (d.shift >= 0)
-    return _mm256_srl_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(short(d.magic))), _mm_cvtsi32_si128(d.shift));
-  const __m256i n = _mm256_set1_epi32(d.n);
-  const __m256 reciprocal = _mm256_set1_ps(1.0f / float(d.n));
-  const __m256i lo = Quotient(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(x)), n, reciprocal);
-  const __m256i hi = Quotient(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(x, 1)), n, reciprocal);
-  return _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8);
+struct DivideWide {
+  __m256i n;
+  __m256 reciprocal;
+  __attribute__((target("avx2"))) __m256i operator()(__m256i x) const {
+    const __m256i lo = Quotient(_mm256_cvtepu16_epi32(_mm256_castsi256_si128(x)), n, reciprocal);
+    const __m256i hi = Quotient(_mm256_cvtepu16_epi32(_mm256_extracti128_si256(x, 1)), n, reciprocal);
+    return _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8);
+  }
+};
+
+// f(divide) with the division by n (1 .. 255), so that loops are made for each kind.
+template <class F>
+__attribute__((target("avx2"))) inline void WithDivisor(int n, F&& f) {
+  const NarrowDivisors& d = Divisors();
+  if (n == 1)
+    f(DivideByOne{});
+  else if (d.Has(n))
+    f(DivideByMagic{_mm256_set1_epi16(short(d.magic[n])), _mm_cvtsi32_si128(d.shift[n])});
+  else
+    f(DivideWide{_mm256_set1_epi32(n), _mm256_set1_ps(1.0f / float(n))});
 }
 
 // trunc((B - A) x weight + A) of sixteen 16-bit lanes, the weights of lanes 0 .. 7 and 8 .. 15.
@@ -448,83 +461,142 @@ __attribute__((target("avx2"))) inline __m256i MixLanes16(__m256i A, __m256i B, 
   return _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8);
 }
 
-// next = prev + the bytes of p, over whole vectors of the (padded) row.
-__attribute__((target("avx2"))) void AddBytes(const uint16_t* prev, const BYTE* p, uint16_t* next, int w) {
-  for (int x = 0; x < w; x += 16)
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(next + x),
-                        _mm256_add_epi16(Load16(prev + x), _mm256_cvtepu8_epi16(_mm_loadu_si128(
-                                                               reinterpret_cast<const __m128i*>(p + x)))));
+// Sixteen 16-bit lanes (each 0 .. 255) as bytes at out + i of a line of n, the last vector cut
+// to the line.
+__attribute__((target("avx2"))) inline void StoreLine(BYTE* out, int i, int n, __m256i q) {
+  if (i + 16 <= n) {
+    StoreBytes16(out + i, q);
+    return;
+  }
+  alignas(16) BYTE last[16];
+  StoreBytes16(last, q);
+  std::memcpy(out + i, last, size_t(n - i));
 }
 
-// One plane of a row whose pixels all take radius R (weight R - r), from its prefix sums S, each
-// result added to the column sums: next = prev + result.
-__attribute__((target("avx2"))) void FlatRowSums(const uint16_t* S, int w, int R, float weight, const uint16_t* prev,
-                                                 uint16_t* next) {
-  const LaneDivisor dA = DivisorOf(2 * R + 1), dB = DivisorOf(2 * R - 1);
+// next = prev + p, over the n samples (whole vectors past n as they fall).
+__attribute__((target("avx2"))) void AddBytes(const uint16_t* prev, const BYTE* p, uint16_t* next, int n) {
+  int i = 0;
+  for (; i + 16 <= n; i += 16)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(next + i),
+                        _mm256_add_epi16(Load16(prev + i), _mm256_cvtepu8_epi16(_mm_loadu_si128(
+                                                               reinterpret_cast<const __m128i*>(p + i)))));
+  for (; i < n; ++i) next[i] = uint16_t(prev[i] + p[i]);
+}
+
+// A 256-bit shift toward higher lanes by k 16-bit words (k < 8), zeros shifted in.
+template <int k>
+__attribute__((target("avx2"))) inline __m256i ShiftWords(__m256i t) {
+  return _mm256_alignr_epi8(t, _mm256_permute2x128_si256(t, t, 0x08), 16 - 2 * k);
+}
+
+// Prefix sums modulo 2^16 of each channel of n interleaved samples of three channels:
+// S[j] = the sum of p[k] over k < j in j's channel (k = j mod 3); S[0 .. 2] = 0.
+__attribute__((target("avx2"))) void PrefixRow3(const BYTE* p, uint16_t* S, int n) {
+  S[0] = S[1] = S[2] = 0;
+  // Lane l takes the sum of the previous block's lane 13 + l mod 3 (its upper half's word 5 + l mod 3).
+  alignas(32) static const signed char kCarry[32] = {10, 11, 12, 13, 14, 15, 10, 11, 12, 13, 14, 15, 10, 11, 12, 13,
+                                                     14, 15, 10, 11, 12, 13, 14, 15, 10, 11, 12, 13, 14, 15, 10, 11};
+  const __m256i carry = _mm256_load_si256(reinterpret_cast<const __m256i*>(kCarry));
+  __m256i last = _mm256_setzero_si256();
+  int j = 0;
+  for (; j + 16 <= n; j += 16) {
+    __m256i t = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j)));
+    t = _mm256_add_epi16(t, ShiftWords<3>(t));
+    t = _mm256_add_epi16(t, ShiftWords<6>(t));
+    t = _mm256_add_epi16(t, _mm256_slli_si256(_mm256_permute2x128_si256(t, t, 0x08), 8));
+    t = _mm256_add_epi16(t, _mm256_shuffle_epi8(_mm256_permute2x128_si256(last, last, 0x11), carry));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(S + j + 3), t);
+    last = t;
+  }
+  for (; j < n; ++j) S[j + 3] = uint16_t(S[j] + p[j]);
+}
+
+// A row whose pixels all take radius R (weight R - r), from its prefix sums S (per channel, C
+// channels interleaved), each result added to the column sums: next = prev + result.
+__attribute__((target("avx2"))) void FlatRowSums(const uint16_t* S, int w, int C, int R, float weight,
+                                                 const uint16_t* prev, uint16_t* next) {
+  const int n = w * C;
   const bool mix = weight != 0.0f;
-  const __m256 weights = _mm256_set1_ps(weight);
-  auto edge = [&](int x) {
+  auto edge = [&](int i) {
+    const int x = i / C, c = i - x * C;
     const int lo = std::max(x - R, 0), hi = std::min(x + R + 1, w);
-    const uint32_t A = uint16_t(S[hi] - S[lo]) / uint32_t(hi - lo);
+    const uint32_t A = uint16_t(S[C * hi + c] - S[C * lo + c]) / uint32_t(hi - lo);
     uint32_t v = A;
     if (mix) {
       const int lo1 = std::max(x - R + 1, 0), hi1 = std::min(x + R, w);
-      const uint32_t B = uint16_t(S[hi1] - S[lo1]) / uint32_t(hi1 - lo1);
+      const uint32_t B = uint16_t(S[C * hi1 + c] - S[C * lo1 + c]) / uint32_t(hi1 - lo1);
       v = uint32_t((float(B) - float(A)) * weight + float(A));
     }
-    next[x] = uint16_t(prev[x] + v);
+    next[i] = uint16_t(prev[i] + v);
   };
-  int x = 0;
-  for (; x < std::min(R, w); ++x) edge(x);
-  if (mix)
-    for (; x + 16 + R <= w; x += 16) {
-      const __m256i A = Divide16(_mm256_sub_epi16(Load16(S + x + R + 1), Load16(S + x - R)), dA);
-      const __m256i B = Divide16(_mm256_sub_epi16(Load16(S + x + R), Load16(S + x - R + 1)), dB);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(next + x),
-                          _mm256_add_epi16(Load16(prev + x), MixLanes16(A, B, weights, weights)));
-    }
-  else
-    for (; x + 16 + R <= w; x += 16) {
-      const __m256i A = Divide16(_mm256_sub_epi16(Load16(S + x + R + 1), Load16(S + x - R)), dA);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(next + x), _mm256_add_epi16(Load16(prev + x), A));
-    }
-  for (; x < w; ++x) edge(x);
+  // Samples whose windows lie inside the row: i from C R while i + 16 <= C (w - R).
+  const int start = std::min(C * R, n), end = std::max(C * (w - R), start);
+  int i = 0;
+  for (; i < start; ++i) edge(i);
+  const uint16_t *aHi = S + C * (R + 1), *aLo = S - C * R, *bHi = S + C * R, *bLo = S - C * (R - 1);
+  if (mix) {
+    const __m256 weights = _mm256_set1_ps(weight);
+    WithDivisor(2 * R + 1, [&](auto divideA) __attribute__((target("avx2"))) {
+      WithDivisor(2 * R - 1, [&](auto divideB) __attribute__((target("avx2"))) {
+        for (; i + 16 <= end; i += 16) {
+          const __m256i A = divideA(_mm256_sub_epi16(Load16(aHi + i), Load16(aLo + i)));
+          const __m256i B = divideB(_mm256_sub_epi16(Load16(bHi + i), Load16(bLo + i)));
+          _mm256_storeu_si256(reinterpret_cast<__m256i*>(next + i),
+                              _mm256_add_epi16(Load16(prev + i), MixLanes16(A, B, weights, weights)));
+        }
+      });
+    });
+  } else {
+    WithDivisor(2 * R + 1, [&](auto divideA) __attribute__((target("avx2"))) {
+      for (; i + 16 <= end; i += 16)
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(next + i),
+            _mm256_add_epi16(Load16(prev + i), divideA(_mm256_sub_epi16(Load16(aHi + i), Load16(aLo + i)))));
+    });
+  }
+  for (; i < n; ++i) edge(i);
 }
 
 // The running column sums of a band: entry k (the sum of source rows first .. first + k - 1 after
-// the row pass) of plane c in row slot k mod `slots`, planes `planeUnits` apart.
+// the row pass) in row slot k mod `slots`, `rowUnits` apart.
 struct ColumnSums {
   uint16_t* base;
   int first, slots, h;
-  size_t planeUnits, rowUnits;
+  size_t rowUnits;
   int Slot(int row) const { return (row - first) % slots; }
-  // The entry of boundary `row` (the sum of the rows above it, from `first`) of plane c.
-  uint16_t* At(int row, int c) const { return base + size_t(Slot(row)) * rowUnits + size_t(c) * planeUnits; }
+  // The entry of boundary `row`: the sum of the rows above it, from `first`.
+  uint16_t* At(int row) const { return base + size_t(Slot(row)) * rowUnits; }
 };
 
-// The row pass's own results of row y (the difference of two entries) as bytes.
-__attribute__((target("avx2"))) void OwnRow(const ColumnSums& sums, int y, int c, int w, BYTE* out) {
-  const uint16_t *above = sums.At(y, c), *below = sums.At(y + 1, c);
-  for (int x = 0; x < w; x += 16) StoreBytes16(out + x, _mm256_sub_epi16(Load16(below + x), Load16(above + x)));
+// The row pass's own results of row y (the difference of two entries), n samples.
+__attribute__((target("avx2"))) void OwnRow(const ColumnSums& sums, int y, int n, BYTE* out) {
+  const uint16_t *above = sums.At(y), *below = sums.At(y + 1);
+  for (int i = 0; i < n; i += 16) StoreLine(out, i, n, _mm256_sub_epi16(Load16(below + i), Load16(above + i)));
 }
 
-// One plane of output row y whose pixels all take radius R (weight R - r).
-__attribute__((target("avx2"))) void FlatColumnMeans(const ColumnSums& sums, int y, int c, int R, float weight, int w,
+// Output row y (n samples) whose pixels all take radius R (weight R - r).
+__attribute__((target("avx2"))) void FlatColumnMeans(const ColumnSums& sums, int y, int R, float weight, int n,
                                                      BYTE* out) {
   const int lo = std::max(y - R, 0), hi = std::min(y + R + 1, sums.h), lo1 = std::max(y - R + 1, 0),
             hi1 = std::min(y + R, sums.h);
-  const uint16_t *hiA = sums.At(hi, c), *loA = sums.At(lo, c), *hiB = sums.At(hi1, c), *loB = sums.At(lo1, c);
-  const LaneDivisor dA = DivisorOf(hi - lo), dB = DivisorOf(hi1 - lo1);
-  const __m256 weights = _mm256_set1_ps(weight);
-  if (weight != 0.0f)
-    for (int x = 0; x < w; x += 16) {
-      const __m256i A = Divide16(_mm256_sub_epi16(Load16(hiA + x), Load16(loA + x)), dA);
-      const __m256i B = Divide16(_mm256_sub_epi16(Load16(hiB + x), Load16(loB + x)), dB);
-      StoreBytes16(out + x, MixLanes16(A, B, weights, weights));
-    }
-  else
-    for (int x = 0; x < w; x += 16)
-      StoreBytes16(out + x, Divide16(_mm256_sub_epi16(Load16(hiA + x), Load16(loA + x)), dA));
+  const uint16_t *aHi = sums.At(hi), *aLo = sums.At(lo), *bHi = sums.At(hi1), *bLo = sums.At(lo1);
+  if (weight != 0.0f) {
+    const __m256 weights = _mm256_set1_ps(weight);
+    WithDivisor(hi - lo, [&](auto divideA) __attribute__((target("avx2"))) {
+      WithDivisor(hi1 - lo1, [&](auto divideB) __attribute__((target("avx2"))) {
+        for (int i = 0; i < n; i += 16) {
+          const __m256i A = divideA(_mm256_sub_epi16(Load16(aHi + i), Load16(aLo + i)));
+          const __m256i B = divideB(_mm256_sub_epi16(Load16(bHi + i), Load16(bLo + i)));
+          StoreLine(out, i, n, MixLanes16(A, B, weights, weights));
+        }
+      });
+    });
+  } else {
+    WithDivisor(hi - lo, [&](auto divideA) __attribute__((target("avx2"))) {
+      for (int i = 0; i < n; i += 16)
+        StoreLine(out, i, n, divideA(_mm256_sub_epi16(Load16(aHi + i), Load16(aLo + i))));
+    });
+  }
 }
 
 // The own row of the lanes and its slot, the ring's slots and the units of a slot.
@@ -542,35 +614,34 @@ __attribute__((target("avx2"))) inline __m256i SlotEntries(const int* s, const S
   return _mm256_i32gather_epi32(s, _mm256_add_epi32(_mm256_mullo_epi32(slot, l.rowUnits), column), 2);
 }
 
-// One plane of output row y with a radius and weight per pixel (radii past w are 0).
-__attribute__((target("avx2"))) void ColumnMeans(const ColumnSums& sums, int y, int c, const int16_t* radius,
-                                                 const float* weight, int w, BYTE* out) {
+// Output row y (n samples) with a radius and weight per sample (radii past n are 0).
+__attribute__((target("avx2"))) void ColumnMeans(const ColumnSums& sums, int y, const int16_t* radius,
+                                                 const float* weight, int n, BYTE* out) {
   const __m256i one = _mm256_set1_epi16(1), laneOffsets = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i slots = _mm256_set1_epi32(sums.slots);
-  const __m256i rowUnits = _mm256_set1_epi32(int(sums.rowUnits)), low = _mm256_set1_epi32(0xFFFF);
-  const __m256i at = _mm256_set1_epi32(y), ownSlot = _mm256_set1_epi32(sums.Slot(y));
-  const uint16_t *above = sums.At(y, c), *below = sums.At(y + 1, c);
+  const __m256i low = _mm256_set1_epi32(0xFFFF), at = _mm256_set1_epi32(y);
+  const SlotLanes lanes{at, _mm256_set1_epi32(sums.Slot(y)), _mm256_set1_epi32(sums.slots),
+                        _mm256_set1_epi32(int(sums.rowUnits))};
+  const uint16_t *above = sums.At(y), *below = sums.At(y + 1);
   const int* s = reinterpret_cast<const int*>(sums.base);
-  const SlotLanes lanes{at, ownSlot, slots, rowUnits};
-  for (int x = 0; x < w; x += 16) {
-    const __m256i R16 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(radius + x));
+  for (int i = 0; i < n; i += 16) {
+    const __m256i R16 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(radius + i));
     const __m256i keep = _mm256_cmpgt_epi16(one, R16);
     const int keepMask = _mm256_movemask_epi8(keep);
-    const __m256i own = _mm256_sub_epi16(Load16(below + x), Load16(above + x));
+    const __m256i own = _mm256_sub_epi16(Load16(below + i), Load16(above + i));
     if (keepMask == -1) {
-      StoreBytes16(out + x, own);
+      StoreLine(out, i, n, own);
       continue;
     }
-    const int R0 = radius[x];
-    const __m256 weightLo = _mm256_loadu_ps(weight + x), weightHi = _mm256_loadu_ps(weight + x + 8);
+    const int R0 = radius[i];
+    const __m256 weightLo = _mm256_loadu_ps(weight + i), weightHi = _mm256_loadu_ps(weight + i + 8);
     if (keepMask == 0 && _mm256_movemask_epi8(_mm256_cmpeq_epi16(R16, _mm256_set1_epi16(short(R0)))) == -1) {
       const int lo = std::max(y - R0, 0), hi = std::min(y + R0 + 1, sums.h), lo1 = std::max(y - R0 + 1, 0),
                 hi1 = std::min(y + R0, sums.h);
-      const __m256i A = Divide16(_mm256_sub_epi16(Load16(sums.At(hi, c) + x), Load16(sums.At(lo, c) + x)),
-                                 DivisorOf(hi - lo));
-      const __m256i B = Divide16(_mm256_sub_epi16(Load16(sums.At(hi1, c) + x), Load16(sums.At(lo1, c) + x)),
-                                 DivisorOf(hi1 - lo1));
-      StoreBytes16(out + x, MixLanes16(A, B, weightLo, weightHi));
+      __m256i A = _mm256_sub_epi16(Load16(sums.At(hi) + i), Load16(sums.At(lo) + i));
+      __m256i B = _mm256_sub_epi16(Load16(sums.At(hi1) + i), Load16(sums.At(lo1) + i));
+      WithDivisor(hi - lo, [&](auto divide) __attribute__((target("avx2"))) { A = divide(A); });
+      WithDivisor(hi1 - lo1, [&](auto divide) __attribute__((target("avx2"))) { B = divide(B); });
+      StoreLine(out, i, n, MixLanes16(A, B, weightLo, weightHi));
       continue;
     }
     __m256i mixed[2];
@@ -578,17 +649,40 @@ __attribute__((target("avx2"))) void ColumnMeans(const ColumnSums& sums, int y, 
       Lanes l;
       l.R = _mm256_cvtepi16_epi32(g ? _mm256_extracti128_si256(R16, 1) : _mm256_castsi256_si128(R16));
       const Windows b = WindowLanes(at, l, sums.h);
-      const __m256i column = _mm256_add_epi32(laneOffsets, _mm256_set1_epi32(int(size_t(c) * sums.planeUnits) + x + 8 * g));
-      const __m256i sumA = _mm256_and_si256(_mm256_sub_epi32(SlotEntries(s, lanes, b.hiA, column), SlotEntries(s, lanes, b.loA, column)), low);
-      const __m256i sumB = _mm256_and_si256(_mm256_sub_epi32(SlotEntries(s, lanes, b.hiB, column), SlotEntries(s, lanes, b.loB, column)), low);
+      const __m256i column = _mm256_add_epi32(laneOffsets, _mm256_set1_epi32(i + 8 * g));
+      const __m256i sumA =
+          _mm256_and_si256(_mm256_sub_epi32(SlotEntries(s, lanes, b.hiA, column), SlotEntries(s, lanes, b.loA, column)), low);
+      const __m256i sumB =
+          _mm256_and_si256(_mm256_sub_epi32(SlotEntries(s, lanes, b.hiB, column), SlotEntries(s, lanes, b.loB, column)), low);
       const __m256i nA = _mm256_sub_epi32(b.hiA, b.loA), nB = _mm256_sub_epi32(b.hiB, b.loB);
-      const __m256i keepLanes = _mm256_cvtepi16_epi32(g ? _mm256_extracti128_si256(keep, 1) : _mm256_castsi256_si128(keep));
+      const __m256i keepLanes =
+          _mm256_cvtepi16_epi32(g ? _mm256_extracti128_si256(keep, 1) : _mm256_castsi256_si128(keep));
       const __m256i ownLanes = _mm256_cvtepu16_epi32(g ? _mm256_extracti128_si256(own, 1) : _mm256_castsi256_si128(own));
       mixed[g] = MixMeans(Quotient(sumA, nA, Reciprocals(nA)), Quotient(sumB, nB, Reciprocals(nB)),
                           g ? weightHi : weightLo, keepLanes, ownLanes);
     }
-    StoreBytes16(out + x, _mm256_permute4x64_epi64(_mm256_packus_epi32(mixed[0], mixed[1]), 0xD8));
+    StoreLine(out, i, n, _mm256_permute4x64_epi64(_mm256_packus_epi32(mixed[0], mixed[1]), 0xD8));
   }
+}
+
+// The radius and weight of every sample of a mask row (C channels a pixel), zero radii from the
+// last sample to the end of its vector.
+__attribute__((target("avx2"))) void SampleRadii(const BYTE* m, int w, int C, const MaskRadius& t, int16_t* radius,
+                                                 float* weight) {
+  const int n = w * C;
+  if (C == 1) {
+    RowRadii(m, w, t, radius, weight);
+  } else {
+    alignas(16) BYTE spread[3 * kColumnBlock];
+    int x = 0;
+    for (; x + kColumnBlock <= w; x += kColumnBlock) {
+      SampleMask(m + x, C, spread);
+      RowRadii(spread, C * kColumnBlock, t, radius + C * x, weight + C * x);
+    }
+    for (int i = C * x; i < n; ++i) spread[i - C * x] = m[i / C];
+    RowRadii(spread, n - C * x, t, radius + C * x, weight + C * x);
+  }
+  std::fill(radius + n, radius + (n + 15) / 16 * 16, int16_t(0));
 }
 
 }  // namespace
@@ -601,80 +695,83 @@ __attribute__((target("avx2"))) bool SweepRows8(const BYTE* const* source, BYTE*
                                                 const std::function<bool()>& rowDone) {
   const int reach = SweepReach(t), first = std::max(y0 - reach, 0), last = std::min(y1 + reach, h);
   if (y0 >= y1) return true;
-  // Scratch, 32-byte pieces: the column sums, the row's prefix sums, the source, result and output
-  // planes, the radii and weights of a row and the kinds of the band's mask rows.
-  const int padded = (w + 15) / 16 * 16;
-  const size_t planeUnits = size_t(padded) + 16, rowUnits = planeUnits * channels, slots = size_t(2 * reach + 2);
+  const int n = w * channels;
+  // Scratch, in 32-byte pieces: the column sums, a row's prefix sums, its planes and their results
+  // (mixed rows), a row of results, the radii and weights of a row's pixels and of its samples,
+  // the kinds of the band's mask rows.
+  const size_t rowUnits = size_t(n + 15) / 16 * 16 + 16, planeUnits = size_t(w + 15) / 16 * 16 + 16,
+               slots = size_t(2 * reach + 2);
   auto pieces = [](size_t bytes) { return (bytes + 31) / 32 * 8; };
   const size_t sumsAt = 0, prefixAt = sumsAt + pieces(slots * rowUnits * 2 + 4),
-               planesAt = prefixAt + pieces((planeUnits + 16) * 2), resultAt = planesAt + pieces(rowUnits),
-               outAt = resultAt + pieces(planeUnits), radiusAt = outAt + pieces(rowUnits),
-               weightAt = radiusAt + pieces(planeUnits * 2), kindAt = weightAt + pieces(planeUnits * 4),
+               planesAt = prefixAt + pieces((rowUnits + 16) * 2), resultsAt = planesAt + pieces(3 * planeUnits),
+               rowAt = resultsAt + pieces(3 * planeUnits), radiusAt = rowAt + pieces(rowUnits),
+               weightAt = radiusAt + pieces(planeUnits * 2), sampleRadiusAt = weightAt + pieces(planeUnits * 4),
+               sampleWeightAt = sampleRadiusAt + pieces(rowUnits * 2), kindAt = sampleWeightAt + pieces(rowUnits * 4),
                total = kindAt + pieces(size_t(last - first) * 4);
   work.resize(total);
   uint32_t* scratch = work.data();
-  const ColumnSums sums{reinterpret_cast<uint16_t*>(scratch + sumsAt), first, int(slots), h, planeUnits, rowUnits};
+  const ColumnSums sums{reinterpret_cast<uint16_t*>(scratch + sumsAt), first, int(slots), h, rowUnits};
   uint16_t* S = reinterpret_cast<uint16_t*>(scratch + prefixAt);
-  BYTE* result = reinterpret_cast<BYTE*>(scratch + resultAt);
+  BYTE* row = reinterpret_cast<BYTE*>(scratch + rowAt);
   int16_t* radius = reinterpret_cast<int16_t*>(scratch + radiusAt);
   float* weight = reinterpret_cast<float*>(scratch + weightAt);
+  int16_t* sampleRadius = reinterpret_cast<int16_t*>(scratch + sampleRadiusAt);
+  float* sampleWeight = reinterpret_cast<float*>(scratch + sampleWeightAt);
   int* kind = reinterpret_cast<int*>(scratch + kindAt);
-  BYTE *in[3], *out[3];
-  for (int c = 0; c < channels; ++c) {
+  BYTE *in[3], *results[3];
+  for (int c = 0; c < 3; ++c) {
     in[c] = reinterpret_cast<BYTE*>(scratch + planesAt) + size_t(c) * planeUnits;
-    out[c] = reinterpret_cast<BYTE*>(scratch + outAt) + size_t(c) * planeUnits;
+    results[c] = reinterpret_cast<BYTE*>(scratch + resultsAt) + size_t(c) * planeUnits;
   }
   for (int y = first; y < last; ++y) kind[y - first] = RowValue(mask[y], w);
-  std::fill(sums.At(first, 0), sums.At(first, 0) + rowUnits, uint16_t(0));
-  // The radii of a mask row, none past its end.
-  auto radii = [&](int y) {
-    RowRadii(mask[y], w, t, radius, weight);
-    std::fill(radius + w, radius + padded, int16_t(0));
-  };
+  std::fill(sums.At(first), sums.At(first) + rowUnits, uint16_t(0));
   // Source row y along the row, into the column sums' next entry.
   auto rowPass = [&](int y) {
-    if (channels == 3)
-      ToPlanes(source[y], w, in);
-    else
-      std::memcpy(in[0], source[y], size_t(w));
+    const uint16_t* prev = sums.At(y);
+    uint16_t* next = sums.At(y + 1);
     const int v = kind[y - first];
-    const float r = v >= 0 ? RadiusOf(BYTE(v), t) : 0.0f;
-    const int R = int(std::ceil(r));
-    if (v < 0) radii(y);
-    for (int c = 0; c < channels; ++c) {
-      const uint16_t* prev = sums.At(y, c);
-      uint16_t* next = sums.At(y + 1, c);
-      if (v >= 0 && R < 1) {
-        AddBytes(prev, in[c], next, w);
-        continue;
+    if (v >= 0) {
+      const float r = RadiusOf(BYTE(v), t);
+      const int R = int(std::ceil(r));
+      if (R < 1) {
+        AddBytes(prev, source[y], next, n);
+        return;
       }
-      PrefixRow16(in[c], S, w);
-      if (v >= 0) {
-        FlatRowSums(S, w, R, float(R) - r, prev, next);
-      } else {
-        PlaneRow16(S, in[c], radius, weight, result, w);
-        AddBytes(prev, result, next, w);
-      }
+      if (channels == 3)
+        PrefixRow3(source[y], S, n);
+      else
+        PrefixRow16(source[y], S, w);
+      FlatRowSums(S, w, channels, R, float(R) - r, prev, next);
+      return;
     }
+    RowRadii(mask[y], w, t, radius, weight);
+    if (channels == 1) {
+      PrefixRow16(source[y], S, w);
+      PlaneRow16(S, source[y], radius, weight, row, w);
+    } else {
+      ToPlanes(source[y], w, in);
+      for (int c = 0; c < 3; ++c) {
+        PrefixRow16(in[c], S, w);
+        PlaneRow16(S, in[c], radius, weight, results[c], w);
+      }
+      FromPlanes(results, w, row);
+    }
+    AddBytes(prev, row, next, n);
   };
   // Output row y down the columns.
   auto columnPass = [&](int y) {
     const int v = kind[y - first];
-    const float r = v >= 0 ? RadiusOf(BYTE(v), t) : 0.0f;
-    const int R = int(std::ceil(r));
-    if (v < 0) radii(y);
-    for (int c = 0; c < channels; ++c) {
-      if (v >= 0 && R < 1)
-        OwnRow(sums, y, c, w, out[c]);
-      else if (v >= 0)
-        FlatColumnMeans(sums, y, c, R, float(R) - r, w, out[c]);
-      else
-        ColumnMeans(sums, y, c, radius, weight, w, out[c]);
+    if (v < 0) {
+      SampleRadii(mask[y], w, channels, t, sampleRadius, sampleWeight);
+      ColumnMeans(sums, y, sampleRadius, sampleWeight, n, output[y]);
+      return;
     }
-    if (channels == 3)
-      FromPlanes(out, w, output[y]);
+    const float r = RadiusOf(BYTE(v), t);
+    const int R = int(std::ceil(r));
+    if (R < 1)
+      OwnRow(sums, y, n, output[y]);
     else
-      std::memcpy(output[y], out[0], size_t(w));
+      FlatColumnMeans(sums, y, R, float(R) - r, n, output[y]);
   };
   int made = first;  // source rows in the column sums: first .. made - 1
   for (int y = y0; y < y1; ++y) {
