@@ -461,6 +461,20 @@ __attribute__((target("avx2"))) inline __m256i MixLanes16(__m256i A, __m256i B, 
   return _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8);
 }
 
+// The same with one weight for all lanes, in fewer steps: the lanes become floats as 2^23 + v
+// (their differences exact), and the halves' packing undoes their unpacking's order.
+__attribute__((target("avx2"))) inline __m256i MixFlat16(__m256i A, __m256i B, __m256 weight) {
+  const __m256i exponent = _mm256_set1_epi16(0x4B00);
+  const __m256 bias = _mm256_set1_ps(8388608.0f);
+  const __m256 aLo = _mm256_castsi256_ps(_mm256_unpacklo_epi16(A, exponent));
+  const __m256 bLo = _mm256_castsi256_ps(_mm256_unpacklo_epi16(B, exponent));
+  const __m256 aHi = _mm256_castsi256_ps(_mm256_unpackhi_epi16(A, exponent));
+  const __m256 bHi = _mm256_castsi256_ps(_mm256_unpackhi_epi16(B, exponent));
+  const __m256 lo = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(bLo, aLo), weight), _mm256_sub_ps(aLo, bias));
+  const __m256 hi = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(bHi, aHi), weight), _mm256_sub_ps(aHi, bias));
+  return _mm256_packus_epi32(_mm256_cvttps_epi32(lo), _mm256_cvttps_epi32(hi));
+}
+
 // Sixteen 16-bit lanes (each 0 .. 255) as bytes at out + i of a line of n, the last vector cut
 // to the line.
 __attribute__((target("avx2"))) inline void StoreLine(BYTE* out, int i, int n, __m256i q) {
@@ -483,30 +497,42 @@ __attribute__((target("avx2"))) void AddBytes(const uint16_t* prev, const BYTE* 
   for (; i < n; ++i) next[i] = uint16_t(prev[i] + p[i]);
 }
 
-// A 256-bit shift toward higher lanes by k 16-bit words (k < 8), zeros shifted in.
-template <int k>
-__attribute__((target("avx2"))) inline __m256i ShiftWords(__m256i t) {
-  return _mm256_alignr_epi8(t, _mm256_permute2x128_si256(t, t, 0x08), 16 - 2 * k);
-}
-
 // Prefix sums modulo 2^16 of each channel of n interleaved samples of three channels:
 // S[j] = the sum of p[k] over k < j in j's channel (k = j mod 3); S[0 .. 2] = 0.
 __attribute__((target("avx2"))) void PrefixRow3(const BYTE* p, uint16_t* S, int n) {
   S[0] = S[1] = S[2] = 0;
-  // Lane l takes the sum of the previous block's lane 13 + l mod 3 (its upper half's word 5 + l mod 3).
-  alignas(32) static const signed char kCarry[32] = {10, 11, 12, 13, 14, 15, 10, 11, 12, 13, 14, 15, 10, 11, 12, 13,
-                                                     14, 15, 10, 11, 12, 13, 14, 15, 10, 11, 12, 13, 14, 15, 10, 11};
-  const __m256i carry = _mm256_load_si256(reinterpret_cast<const __m256i*>(kCarry));
-  __m256i last = _mm256_setzero_si256();
+  // kLast: word l of a 128-bit half takes word 5 + l mod 3 of a half, the last of l's channel
+  // there when that half comes just before. kSecond: the same for a half 16 words later (the
+  // channels move on by one).
+  alignas(32) static const signed char kLast[32] = {10, 11, 12, 13, 14, 15, 10, 11, 12, 13, 14, 15, 10, 11, 12, 13,
+                                                    14, 15, 10, 11, 12, 13, 14, 15, 10, 11, 12, 13, 14, 15, 10, 11};
+  alignas(32) static const signed char kSecond[32] = {12, 13, 14, 15, 10, 11, 12, 13, 14, 15, 10, 11, 12, 13, 14, 15,
+                                                      10, 11, 12, 13, 14, 15, 10, 11, 12, 13, 14, 15, 10, 11, 12, 13};
+  const __m256i last = _mm256_load_si256(reinterpret_cast<const __m256i*>(kLast));
+  const __m256i second = _mm256_load_si256(reinterpret_cast<const __m256i*>(kSecond));
+  // The sums within a block of 16: within each half, then the lower half's channel totals
+  // carried into the upper (its words 5 + l mod 3 of the lower half, the lower pattern of kLast).
+  auto block = [&](const BYTE* q) __attribute__((target("avx2"))) {
+    __m256i t = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+    t = _mm256_add_epi16(t, _mm256_slli_si256(t, 6));
+    t = _mm256_add_epi16(t, _mm256_slli_si256(t, 12));
+    const __m256i lowerInBoth = _mm256_permute2x128_si256(t, t, 0x08);
+    return _mm256_add_epi16(t, _mm256_shuffle_epi8(lowerInBoth, _mm256_permute2x128_si256(last, last, 0x00)));
+  };
+  // Two blocks a step, each carried from the block before (its upper half): the chain from one
+  // step to the next is one carry.
+  __m256i prev = _mm256_setzero_si256();
   int j = 0;
-  for (; j + 16 <= n; j += 16) {
-    __m256i t = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j)));
-    t = _mm256_add_epi16(t, ShiftWords<3>(t));
-    t = _mm256_add_epi16(t, ShiftWords<6>(t));
-    t = _mm256_add_epi16(t, _mm256_slli_si256(_mm256_permute2x128_si256(t, t, 0x08), 8));
-    t = _mm256_add_epi16(t, _mm256_shuffle_epi8(_mm256_permute2x128_si256(last, last, 0x11), carry));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(S + j + 3), t);
-    last = t;
+  for (; j + 32 <= n; j += 32) {
+    const __m256i first = block(p + j);
+    __m256i next = block(p + j + 16);
+    next = _mm256_add_epi16(next, _mm256_shuffle_epi8(_mm256_permute2x128_si256(first, first, 0x11), last));
+    const __m256i upper = _mm256_permute2x128_si256(prev, prev, 0x11);
+    const __m256i one = _mm256_add_epi16(first, _mm256_shuffle_epi8(upper, last));
+    const __m256i two = _mm256_add_epi16(next, _mm256_shuffle_epi8(upper, second));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(S + j + 3), one);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(S + j + 19), two);
+    prev = two;
   }
   for (; j < n; ++j) S[j + 3] = uint16_t(S[j] + p[j]);
 }
@@ -542,7 +568,7 @@ __attribute__((target("avx2"))) void FlatRowSums(const uint16_t* S, int w, int C
           const __m256i A = divideA(_mm256_sub_epi16(Load16(aHi + i), Load16(aLo + i)));
           const __m256i B = divideB(_mm256_sub_epi16(Load16(bHi + i), Load16(bLo + i)));
           _mm256_storeu_si256(reinterpret_cast<__m256i*>(next + i),
-                              _mm256_add_epi16(Load16(prev + i), MixLanes16(A, B, weights, weights)));
+                              _mm256_add_epi16(Load16(prev + i), MixFlat16(A, B, weights)));
         }
       });
     });
@@ -587,7 +613,7 @@ __attribute__((target("avx2"))) void FlatColumnMeans(const ColumnSums& sums, int
         for (int i = 0; i < n; i += 16) {
           const __m256i A = divideA(_mm256_sub_epi16(Load16(aHi + i), Load16(aLo + i)));
           const __m256i B = divideB(_mm256_sub_epi16(Load16(bHi + i), Load16(bLo + i)));
-          StoreLine(out, i, n, MixLanes16(A, B, weights, weights));
+          StoreLine(out, i, n, MixFlat16(A, B, weights));
         }
       });
     });
