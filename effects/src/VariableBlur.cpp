@@ -226,7 +226,7 @@ bool CVariableBlur::BlurWithMask(CDIB* output, const CDIB* passSource, const CDI
     for (size_t n = 1; n < reciprocal.size(); ++n) reciprocal[n] = 1.0 / double(n);
     MaskPass<T> pass{passSource, output, mask, channels, step, bits == 64, table, reciprocal.data()};
     const bool team = filters::WorthATeam(int64_t(w) * h);
-    if (pass.Lanes() && table.R[255] >= 1 && table.R[255] <= variableblur::kSweepRadius) {
+    if (pass.Lanes() && variableblur::SweepFits(w, channels, table.lanes)) {
       SweepPass(output, passSource, mask, channels, table.lanes, team, loop, report);
       return;
     }

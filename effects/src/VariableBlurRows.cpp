@@ -715,6 +715,12 @@ __attribute__((target("avx2"))) void SampleRadii(const BYTE* m, int w, int C, co
 
 int SweepReach(const MaskRadius& t) { return int(std::ceil(RadiusOf(255, t))); }
 
+bool SweepFits(int w, int channels, const MaskRadius& t) {
+  const int reach = SweepReach(t);
+  return reach >= 1 && reach <= kSweepRadius &&
+         size_t(2 * reach + 2) * (size_t(w) * size_t(channels) + 32) * 2 <= kSweepRingBytes;
+}
+
 __attribute__((target("avx2"))) bool SweepRows8(const BYTE* const* source, BYTE* const* output,
                                                 const BYTE* const* mask, int w, int h, int y0, int y1, int channels,
                                                 const MaskRadius& t, std::vector<uint32_t>& work,

@@ -4,6 +4,7 @@
 // stay below 2^24 (255 x 65793 samples).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -25,8 +26,12 @@ bool UseLanes();
 // at once. `source[y]` holds rows reach above y0 to reach below y1 - 1 (clamped to the image;
 // reach = SweepReach), `output[y]` rows y0 .. y1 - 1 and may be the same memory, `mask[y]` every
 // row. `rowDone` follows each output row and stops the band by returning false (then false).
+// SweepFits: the radii are in reach of the sweep and a band's ring of column sums (2 reach + 2
+// rows of 16-bit sums) stays within kSweepRingBytes; otherwise the passes run one after the other.
 constexpr int kSweepRadius = 127;
+constexpr size_t kSweepRingBytes = size_t(64) << 20;
 int SweepReach(const MaskRadius& t);
+bool SweepFits(int w, int channels, const MaskRadius& t);
 bool SweepRows8(const BYTE* const* source, BYTE* const* output, const BYTE* const* mask, int w, int h, int y0,
                 int y1, int channels, const MaskRadius& t, std::vector<uint32_t>& work,
                 const std::function<bool()>& rowDone);

@@ -156,7 +156,7 @@ TEST_F(VariableBlurTest, BandsSweptAtOnceGiveThePortableBytes) {
   // blocks, and 255 at a strength whose radius is whole (the mix's weight 0). Strengths: radius 1
   // everywhere (the radius-0 window of one sample), 10 whole, 11 over two passes, 101 (window
   // lengths without a 16-bit multiply-shift); images narrower than a vector and than the radius,
-  // and shorter than the reach.
+  // shorter than the reach, and so wide that the passes run one after the other.
   auto wholeRadius = [](float radius) {
     float strength = radius / 0.7f;
     for (int step = 0; step < 64 && (255.0f * (strength * 0.7f)) * (1.0f / 255.0f) != radius; ++step)
@@ -177,6 +177,7 @@ TEST_F(VariableBlurTest, BandsSweptAtOnceGiveThePortableBytes) {
       {24, 300, 240, kNoise, 1.4f, 2},   {24, 300, 240, kFull, 101.0f / 0.7f, 1},
       {8, 300, 240, kNoise, 101.0f / 0.7f, 1},                              {24, 5, 240, kRows, 30.0f, 2},
       {8, 13, 200, kNoise, 30.0f, 2},    {24, 300, 3, kNoise, 30.0f, 2},    {24, 1, 70, kFull, 30.0f, 1},
+      {24, 50000, 4, kNoise, 120.0f / 0.7f, 1},  // a ring of sums too big for a band
   };
   for (const Case& k : cases) {
     CDIBHandle photo = Make(k.w, k.h, k.bits);
