@@ -2,9 +2,8 @@
 // 1 and 8 threads: the local minimum and maximum level maps (one median pass of radius 20 each,
 // two threads) beside erode and dilate with a 41 x 41 square; the variable blur at full mask and
 // radius 10 (one horizontal and one vertical box pass) beside boxFilter 21 x 21, and at radius
-// 10.5 (two means mixed per sample); local contrast
-// enhancement (level maps of radii 2000 and 400 and the apply stage) beside detailEnhance, and
-// the same on a 1920 x 1080 frame.
+// 10.5 (two means mixed per sample); local contrast enhancement (level maps of radii 2000 and
+// 400 and the apply stage) beside detailEnhance, and the same on a 1920 x 1080 frame.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 

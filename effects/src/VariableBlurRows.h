@@ -1,7 +1,7 @@
 // The AVX2 forms of the variable blur's mask passes on 8-bit samples (24-bit and 8-bit grey
 // images): the same prefix sums, truncating divisions and single-precision mixes as the portable
-// passes, eight samples at a time, so both give the same bytes. Sums of a row or a column must
-// stay below 2^24 (255 x 65793 samples).
+// passes, eight or sixteen samples at a time, so both give the same bytes. Sums of a row or a
+// column must stay below 2^24 (255 x 65793 samples).
 #pragma once
 
 #include <cstddef>
