@@ -475,6 +475,56 @@ __attribute__((target("avx2"))) inline __m256i MixFlat16(__m256i A, __m256i B, _
   return _mm256_packus_epi32(_mm256_cvttps_epi32(lo), _mm256_cvttps_epi32(hi));
 }
 
+// The weight of a row whose pixels all take one radius, and whether its mix may run in integers:
+// A + I(B - A), I(d) the floor of the float product d x weight, made as
+// (|d| (W >> 16) + (|d| (W & 0xFFFF)) >> 16) >> 7 from W = floor(weight x 2^23) (its ones'
+// complement for d < 0). That is exact for every pair of means when each of the 511 differences
+// gives I(d) so and its product's fraction is at most 1 - 2^-15: adding a mean below 256 then
+// rounds to no larger integer.
+struct RowWeight {
+  float weight;
+  bool integer;
+  int high, low;
+};
+
+RowWeight RowWeightOf(float weight) {
+  RowWeight rw{weight, false, 0, 0};
+  if (weight <= 0.0f || weight >= 1.0f) return rw;
+  const int W = int(std::floor(double(weight) * 8388608.0));
+  rw.high = W >> 16;
+  rw.low = W & 0xFFFF;
+  for (int d = -255; d <= 255; ++d) {
+    const float g = float(d) * weight, floor = std::floor(g);
+    const int m = std::abs(d), q = (m * rw.high + ((m * rw.low) >> 16)) >> 7;
+    if ((d < 0 ? ~q : q) != int(floor) || g - floor > 1.0f - 1.0f / 32768.0f) return rw;
+  }
+  rw.integer = true;
+  return rw;
+}
+
+// The mixes of sixteen 16-bit lanes with one weight, in floats and in integers.
+struct FloatMix {
+  __m256 weight;
+  __attribute__((target("avx2"))) __m256i operator()(__m256i A, __m256i B) const { return MixFlat16(A, B, weight); }
+};
+
+struct IntegerMix {
+  __m256i high, low;
+  __attribute__((target("avx2"))) __m256i operator()(__m256i A, __m256i B) const {
+    const __m256i d = _mm256_sub_epi16(B, A), m = _mm256_abs_epi16(d);
+    const __m256i q = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(m, high), _mm256_mulhi_epu16(m, low)), 7);
+    return _mm256_add_epi16(A, _mm256_xor_si256(q, _mm256_srai_epi16(d, 15)));
+  }
+};
+
+template <class F>
+__attribute__((target("avx2"))) inline void WithMix(const RowWeight& rw, F&& f) {
+  if (rw.integer)
+    f(IntegerMix{_mm256_set1_epi16(short(rw.high)), _mm256_set1_epi16(short(rw.low))});
+  else
+    f(FloatMix{_mm256_set1_ps(rw.weight)});
+}
+
 // Sixteen 16-bit lanes (each 0 .. 255) as bytes at out + i of a line of n, the last vector cut
 // to the line.
 __attribute__((target("avx2"))) inline void StoreLine(BYTE* out, int i, int n, __m256i q) {
@@ -539,9 +589,10 @@ __attribute__((target("avx2"))) void PrefixRow3(const BYTE* p, uint16_t* S, int 
 
 // A row whose pixels all take radius R (weight R - r), from its prefix sums S (per channel, C
 // channels interleaved), each result added to the column sums: next = prev + result.
-__attribute__((target("avx2"))) void FlatRowSums(const uint16_t* S, int w, int C, int R, float weight,
+__attribute__((target("avx2"))) void FlatRowSums(const uint16_t* S, int w, int C, int R, const RowWeight& rw,
                                                  const uint16_t* prev, uint16_t* next) {
   const int n = w * C;
+  const float weight = rw.weight;
   const bool mix = weight != 0.0f;
   auto edge = [&](int i) {
     const int x = i / C, c = i - x * C;
@@ -561,15 +612,15 @@ __attribute__((target("avx2"))) void FlatRowSums(const uint16_t* S, int w, int C
   for (; i < start; ++i) edge(i);
   const uint16_t *aHi = S + C * (R + 1), *aLo = S - C * R, *bHi = S + C * R, *bLo = S - C * (R - 1);
   if (mix) {
-    const __m256 weights = _mm256_set1_ps(weight);
-    WithDivisor(2 * R + 1, [&](auto divideA) __attribute__((target("avx2"))) {
-      WithDivisor(2 * R - 1, [&](auto divideB) __attribute__((target("avx2"))) {
-        for (; i + 16 <= end; i += 16) {
-          const __m256i A = divideA(_mm256_sub_epi16(Load16(aHi + i), Load16(aLo + i)));
-          const __m256i B = divideB(_mm256_sub_epi16(Load16(bHi + i), Load16(bLo + i)));
-          _mm256_storeu_si256(reinterpret_cast<__m256i*>(next + i),
-                              _mm256_add_epi16(Load16(prev + i), MixFlat16(A, B, weights)));
-        }
+    WithMix(rw, [&](auto mixed) __attribute__((target("avx2"))) {
+      WithDivisor(2 * R + 1, [&](auto divideA) __attribute__((target("avx2"))) {
+        WithDivisor(2 * R - 1, [&](auto divideB) __attribute__((target("avx2"))) {
+          for (; i + 16 <= end; i += 16) {
+            const __m256i A = divideA(_mm256_sub_epi16(Load16(aHi + i), Load16(aLo + i)));
+            const __m256i B = divideB(_mm256_sub_epi16(Load16(bHi + i), Load16(bLo + i)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(next + i), _mm256_add_epi16(Load16(prev + i), mixed(A, B)));
+          }
+        });
       });
     });
   } else {
@@ -601,20 +652,21 @@ __attribute__((target("avx2"))) void OwnRow(const ColumnSums& sums, int y, int n
 }
 
 // Output row y (n samples) whose pixels all take radius R (weight R - r).
-__attribute__((target("avx2"))) void FlatColumnMeans(const ColumnSums& sums, int y, int R, float weight, int n,
-                                                     BYTE* out) {
+__attribute__((target("avx2"))) void FlatColumnMeans(const ColumnSums& sums, int y, int R, const RowWeight& rw,
+                                                     int n, BYTE* out) {
   const int lo = std::max(y - R, 0), hi = std::min(y + R + 1, sums.h), lo1 = std::max(y - R + 1, 0),
             hi1 = std::min(y + R, sums.h);
   const uint16_t *aHi = sums.At(hi), *aLo = sums.At(lo), *bHi = sums.At(hi1), *bLo = sums.At(lo1);
-  if (weight != 0.0f) {
-    const __m256 weights = _mm256_set1_ps(weight);
-    WithDivisor(hi - lo, [&](auto divideA) __attribute__((target("avx2"))) {
-      WithDivisor(hi1 - lo1, [&](auto divideB) __attribute__((target("avx2"))) {
-        for (int i = 0; i < n; i += 16) {
-          const __m256i A = divideA(_mm256_sub_epi16(Load16(aHi + i), Load16(aLo + i)));
-          const __m256i B = divideB(_mm256_sub_epi16(Load16(bHi + i), Load16(bLo + i)));
-          StoreLine(out, i, n, MixFlat16(A, B, weights));
-        }
+  if (rw.weight != 0.0f) {
+    WithMix(rw, [&](auto mixed) __attribute__((target("avx2"))) {
+      WithDivisor(hi - lo, [&](auto divideA) __attribute__((target("avx2"))) {
+        WithDivisor(hi1 - lo1, [&](auto divideB) __attribute__((target("avx2"))) {
+          for (int i = 0; i < n; i += 16) {
+            const __m256i A = divideA(_mm256_sub_epi16(Load16(aHi + i), Load16(aLo + i)));
+            const __m256i B = divideB(_mm256_sub_epi16(Load16(bHi + i), Load16(bLo + i)));
+            StoreLine(out, i, n, mixed(A, B));
+          }
+        });
       });
     });
   } else {
@@ -757,6 +809,17 @@ __attribute__((target("avx2"))) bool SweepRows8(const BYTE* const* source, BYTE*
   }
   for (int y = first; y < last; ++y) kind[y - first] = RowValue(mask[y], w);
   std::fill(sums.At(first), sums.At(first) + rowUnits, uint16_t(0));
+  // The weights of flat rows, made once for each mask value that needs one.
+  RowWeight weights[256];
+  bool weighed[256] = {};
+  auto weightOf = [&](int v) -> const RowWeight& {
+    if (!weighed[v]) {
+      const float r = RadiusOf(BYTE(v), t);
+      weights[v] = RowWeightOf(std::ceil(r) - r);
+      weighed[v] = true;
+    }
+    return weights[v];
+  };
   // Source row y along the row, into the column sums' next entry.
   auto rowPass = [&](int y) {
     const uint16_t* prev = sums.At(y);
@@ -773,7 +836,7 @@ __attribute__((target("avx2"))) bool SweepRows8(const BYTE* const* source, BYTE*
         PrefixRow3(source[y], S, n);
       else
         PrefixRow16(source[y], S, w);
-      FlatRowSums(S, w, channels, R, float(R) - r, prev, next);
+      FlatRowSums(S, w, channels, R, weightOf(v), prev, next);
       return;
     }
     RowRadii(mask[y], w, t, radius, weight);
@@ -803,7 +866,7 @@ __attribute__((target("avx2"))) bool SweepRows8(const BYTE* const* source, BYTE*
     if (R < 1)
       OwnRow(sums, y, n, output[y]);
     else
-      FlatColumnMeans(sums, y, R, float(R) - r, n, output[y]);
+      FlatColumnMeans(sums, y, R, weightOf(v), n, output[y]);
   };
   int made = first;  // source rows in the column sums: first .. made - 1
   for (int y = y0; y < y1; ++y) {
