@@ -197,7 +197,8 @@ void SweepPass(CDIB* output, const CDIB* source, const CDIB* mask, int channels,
 
 }  // namespace
 
-// One more row or column done (or `units` of them); the worker of chunk 0 reports and a 0 answer stops the pass.
+// One more row or column done (or `units` of them); the worker of chunk 0 reports and a 0 answer
+// stops the pass.
 void CVariableBlur::ReportLine(int chunk, filters::CLoopProgress& loop, const CVariableBlurParams& p, int64_t units) {
   const int64_t done = m_rowsDone.fetch_add(units, std::memory_order_relaxed) + units;
   if (chunk == 0 && loop.HasCallback() &&

@@ -728,14 +728,15 @@ __attribute__((target("avx2"))) void ColumnMeans(const ColumnSums& sums, int y, 
       l.R = _mm256_cvtepi16_epi32(g ? _mm256_extracti128_si256(R16, 1) : _mm256_castsi256_si128(R16));
       const Windows b = WindowLanes(at, l, sums.h);
       const __m256i column = _mm256_add_epi32(laneOffsets, _mm256_set1_epi32(i + 8 * g));
-      const __m256i sumA =
-          _mm256_and_si256(_mm256_sub_epi32(SlotEntries(s, lanes, b.hiA, column), SlotEntries(s, lanes, b.loA, column)), low);
-      const __m256i sumB =
-          _mm256_and_si256(_mm256_sub_epi32(SlotEntries(s, lanes, b.hiB, column), SlotEntries(s, lanes, b.loB, column)), low);
+      const __m256i hiA = SlotEntries(s, lanes, b.hiA, column), loA = SlotEntries(s, lanes, b.loA, column);
+      const __m256i hiB = SlotEntries(s, lanes, b.hiB, column), loB = SlotEntries(s, lanes, b.loB, column);
+      const __m256i sumA = _mm256_and_si256(_mm256_sub_epi32(hiA, loA), low);
+      const __m256i sumB = _mm256_and_si256(_mm256_sub_epi32(hiB, loB), low);
       const __m256i nA = _mm256_sub_epi32(b.hiA, b.loA), nB = _mm256_sub_epi32(b.hiB, b.loB);
       const __m256i keepLanes =
           _mm256_cvtepi16_epi32(g ? _mm256_extracti128_si256(keep, 1) : _mm256_castsi256_si128(keep));
-      const __m256i ownLanes = _mm256_cvtepu16_epi32(g ? _mm256_extracti128_si256(own, 1) : _mm256_castsi256_si128(own));
+      const __m256i ownLanes =
+          _mm256_cvtepu16_epi32(g ? _mm256_extracti128_si256(own, 1) : _mm256_castsi256_si128(own));
       mixed[g] = MixMeans(Quotient(sumA, nA, Reciprocals(nA)), Quotient(sumB, nB, Reciprocals(nB)),
                           g ? weightHi : weightLo, keepLanes, ownLanes);
     }
@@ -899,7 +900,7 @@ __attribute__((target("avx2"))) void MaskRow8(const BYTE* s, BYTE* d, const BYTE
   FromPlanes(out, w, d);
 }
 
-// One block of 16 pixels with radii past 127: 32-bit sums down the whole block.
+// One block of 16 pixels: 32-bit sums down the whole block.
 __attribute__((target("avx2"))) static void MaskBlockWide(BYTE* const* rows, const BYTE* const* maskRows, int h, int x0,
                                                    int channels, const MaskRadius& t, std::vector<uint32_t>& sums) {
   const int L = kColumnBlock * channels;  // samples across the block
