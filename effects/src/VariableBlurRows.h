@@ -36,9 +36,9 @@ bool SweepRows8(const BYTE* const* source, BYTE* const* output, const BYTE* cons
                 int y1, int channels, const MaskRadius& t, std::vector<uint32_t>& work,
                 const std::function<bool()>& rowDone);
 
-// Where the sweep does not fit, the passes one after the other (32-bit sums). One row of `w` pixels of
-// `channels` (1 or 3) interleaved samples, from `s` into `d` (which may be the same memory),
-// under the mask row `m`. `work` is the row's scratch.
+// Where the sweep does not fit, the passes one after the other (32-bit sums). One row of `w`
+// pixels of `channels` (1 or 3) interleaved samples, from `s` into `d` (which may be the same
+// memory), under the mask row `m`. `work` is the row's scratch.
 void MaskRow8(const BYTE* s, BYTE* d, const BYTE* m, int w, int channels, const MaskRadius& t,
               std::vector<uint32_t>& work);
 
