@@ -147,10 +147,12 @@ void MarkUsed(const BYTE* m, int x0, int x1, char* used) {
   for (int x = x0; x < x1; ++x) used[x] = char(used[x] | m[x]);
 }
 
-// Both passes of the lane kernels at once, in bands of rows, one band per thread. A band reads
-// source rows a reach beyond its own; in place (every pass after the first) those rows belong to
-// the neighbouring bands, so each band copies them before any band writes. `report(band, units)`
-// counts h + w units over the pass.
+// Both passes of the lane kernels at once, in bands of rows handed out to the threads as they come
+// free (two bands a thread, so that a thread that starts late or is held up takes fewer; every
+// band gives the same rows whichever thread sweeps it; the callback stays with thread 0). A band reads source rows a reach beyond
+// its own; in place (every pass after the first) those rows belong to the neighbouring bands, so
+// they are copied for every band before any band writes. `report(thread, units)` counts h + w
+// units over the pass.
 template <class Report>
 void SweepPass(CDIB* output, const CDIB* source, const CDIB* mask, int channels, const variableblur::MaskRadius& t,
                bool team, filters::CLoopProgress& loop, Report& report) {
@@ -165,33 +167,61 @@ void SweepPass(CDIB* output, const CDIB* source, const CDIB* mask, int channels,
   }
   const bool inPlace = static_cast<const CDIB*>(output) == source;
   const size_t rowBytes = size_t(w) * size_t(channels);
-  const int bands = std::clamp(h / (2 * reach + 2), 1, std::max(1, omp_get_max_threads()));
-#pragma omp parallel num_threads(bands) if (team)
+  const int threads = team ? std::max(1, omp_get_max_threads()) : 1;
+  const int bands = threads == 1 ? 1 : std::clamp(h / (2 * reach + 2), 1, 2 * threads);
+  auto rowsOf = [&](int band, int& y0, int& y1, int& first, int& last) {
+    y0 = int(int64_t(band) * h / bands);
+    y1 = int(int64_t(band + 1) * h / bands);
+    first = std::max(y0 - reach, 0);
+    last = std::min(y1 + reach, h);
+  };
+  std::vector<std::vector<BYTE>> halos(inPlace ? size_t(bands) : 0);
+  std::atomic<int> next{1};
+#pragma omp parallel num_threads(threads) if (team)
   {
-    const int n = omp_get_num_threads(), i = omp_get_thread_num();
-    const int y0 = int(int64_t(i) * h / n), y1 = int(int64_t(i + 1) * h / n);
-    const int first = std::max(y0 - reach, 0), last = std::min(y1 + reach, h);
-    std::vector<const BYTE*> rows(sourceRows);
-    std::vector<BYTE> halo;
-    if (inPlace && y0 < y1) {
-      halo.resize(size_t(y0 - first + last - y1) * rowBytes);
-      BYTE* copy = halo.data();
-      for (int y = first; y < last; ++y)
-        if (y < y0 || y >= y1) {
-          std::memcpy(copy, sourceRows[size_t(y)], rowBytes);
-          rows[size_t(y)] = copy;
-          copy += rowBytes;
-        }
+    if (inPlace) {
+#pragma omp for schedule(static)
+      for (int band = 0; band < bands; ++band) {
+        int y0, y1, first, last;
+        rowsOf(band, y0, y1, first, last);
+        std::vector<BYTE>& halo = halos[size_t(band)];
+        halo.resize(size_t(y0 - first + last - y1) * rowBytes);
+        BYTE* copy = halo.data();
+        for (int y = first; y < last; ++y)
+          if (y < y0 || y >= y1) {
+            std::memcpy(copy, sourceRows[size_t(y)], rowBytes);
+            copy += rowBytes;
+          }
+      }
     }
-#pragma omp barrier
     std::vector<uint32_t> work;
-    int y = y0;
-    variableblur::SweepRows8(rows.data(), outputRows.data(), maskRows.data(), w, h, y0, y1, channels, t, work, [&] {
-      // Row y's share of the pass's h + w units.
-      report(i, 1 + int64_t(w) * (y + 1) / h - int64_t(w) * y / h);
-      ++y;
-      return loop.Running();
-    });
+    std::vector<const BYTE*> rows;
+    // Thread 0, which reports, starts with band 0, so that it has rows to report whenever the
+    // others start; the other bands go to whichever thread asks next.
+    const int thread = omp_get_thread_num();
+    for (int band = thread == 0 ? 0 : next.fetch_add(1); band < bands; band = next.fetch_add(1)) {
+      int y0, y1, first, last;
+      rowsOf(band, y0, y1, first, last);
+      if (y0 >= y1 || !loop.Running()) continue;
+      const BYTE* const* bandSource = sourceRows.data();
+      if (inPlace) {
+        rows = sourceRows;
+        const BYTE* copy = halos[size_t(band)].data();
+        for (int y = first; y < last; ++y)
+          if (y < y0 || y >= y1) {
+            rows[size_t(y)] = copy;
+            copy += rowBytes;
+          }
+        bandSource = rows.data();
+      }
+      int y = y0;
+      variableblur::SweepRows8(bandSource, outputRows.data(), maskRows.data(), w, h, y0, y1, channels, t, work, [&] {
+        // Row y's share of the pass's h + w units.
+        report(thread, 1 + int64_t(w) * (y + 1) / h - int64_t(w) * y / h);
+        ++y;
+        return loop.Running();
+      });
+    }
   }
 }
 
