@@ -359,7 +359,7 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
       return;
     }
     // The kernel writes every pixel of the area: only what lies outside it starts transparent.
-    out.Reset(rect, !(area == rect));
+    out.ResetAround(rect, area);
     std::vector<FImage> inputs(count);
     state.clamped.assign(count, 0);
     state.asked = need;
