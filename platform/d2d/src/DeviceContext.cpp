@@ -244,6 +244,8 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
   // waits for that band. Creation reads only the device, fixed at construction.
   HRESULT STDMETHODCALLTYPE CreateEffect(REFCLSID effectId, ID2D1Effect** effect) override {
     HRESULT hr = CreateBuiltinEffect(effectId, effect);
+    if (auto* made = SUCCEEDED(hr) && *effect ? dynamic_cast<CSoftwareEffect*>(*effect) : nullptr)
+      made->SetClassId(effectId);
     if (hr != D2DERR_EFFECT_IS_NOT_REGISTERED) return hr;
     return CreateCustomEffect(this, effectId, effect);
   }

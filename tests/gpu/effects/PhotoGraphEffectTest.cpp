@@ -685,3 +685,24 @@ TEST_F(PhotoGraphEffectTest, APartOfTheOutputIsTheWholeCroppedOnAnyThreadCount) 
     EXPECT_LE(worst, 1.0f / 255 + 1e-4f) << c.what;
   }
 }
+
+// Non-local means shares the weights of neighbouring rows within a band of rows and works them
+// out where a band starts: a part starting on another row (so other rows start its bands) gives
+// exactly the whole picture's pixels.
+TEST_F(PhotoGraphEffectTest, DenoiseRowsSharingWeightsGiveThePixelsOfRowsOnTheirOwn) {
+  const PhotoGraphImage picture(70, 53, [](int x, int y, float* c) {
+    PhotoGraphScene(x, y, c);
+    for (int k = 0; k < 3; ++k) c[k] = std::clamp(c[k] + 0.08f * PhotoGraphNoise(x, y, k), 0.0f, 1.0f);
+  });
+  CComPtr<ID2D1Effect> e = Make<CD2DEffectDenoise>();
+  ASSERT_NE(e, nullptr);
+  e->SetValue(CD2DEffectDenoise::kImageSizeProperty, D2D1_VECTOR_2F{70.0f, 53.0f});
+  const PhotoGraphImage whole = Run(e, picture);
+  for (const D2D1_RECT_L& part : {D2D1_RECT_L{0, 5, 70, 53}, D2D1_RECT_L{3, 1, 61, 40}}) {
+    const PhotoGraphImage cropped = Run(e, picture, nullptr, &part);
+    for (int y = 0; y < cropped.h; ++y)
+      for (int x = 0; x < cropped.w; ++x)
+        for (int k = 0; k < 3; ++k)
+          ASSERT_EQ(cropped.At(x, y)[k], whole.At(x + part.left, y + part.top)[k]) << x << "," << y << " of " << part.left << "," << part.top;
+  }
+}

@@ -391,3 +391,48 @@ TEST_F(EffectTest, BandedDrawsMatchCroppedDrawsAndThreadCounts) {
   }
   OrvaneD2DSetThreadCount(0);
 }
+
+// A scale by one (nearest or linear, centre at the origin) is its input unchanged: resampled on
+// the reference paths, handed on by a drawing's plan otherwise. Either way the same bytes as the
+// input drawn itself, whether it reads a bitmap or an effect, whole or in part, alone or beside
+// its own input in a blend.
+TEST_F(EffectTest, ScaleByOneGivesItsInputUnchanged) {
+  const UINT32 w = 96, h = 64;
+  CComPtr<ID2D1Bitmap1> a = Pixels(w, h, Noise(w * h, 21));
+  CComPtr<ID2D1Effect> blur = Effect(CLSID_D2D1GaussianBlur);
+  blur->SetInput(0, a);
+  blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 1.5f);
+  // `of` blended with the scale's input.
+  auto beside = [&](ID2D1Image* of, bool ofBitmap) {
+    CComPtr<ID2D1Effect> fx = Effect(CLSID_D2D1Blend);
+    fx->SetInput(0, of);
+    if (ofBitmap) fx->SetInput(1, a);
+    else fx->SetInputEffect(1, blur);
+    fx->SetValue(D2D1_BLEND_PROP_MODE, static_cast<UINT32>(D2D1_BLEND_MODE_DIFFERENCE));
+    return fx;
+  };
+  D2D1_RECT_F part{17, 9, 61, 50};
+  D2D1_POINT_2F origin{0, 0};
+  for (BOOL reference : {TRUE, FALSE})
+    for (UINT32 mode : {D2D1_SCALE_INTERPOLATION_MODE_NEAREST_NEIGHBOR, D2D1_SCALE_INTERPOLATION_MODE_LINEAR})
+      for (UINT32 border : {D2D1_BORDER_MODE_SOFT, D2D1_BORDER_MODE_HARD})
+        for (bool ofBitmap : {true, false}) {
+          OrvaneD2DSetReferencePaths(reference);
+          CComPtr<ID2D1Effect> scale = Effect(CLSID_D2D1Scale);
+          if (ofBitmap) scale->SetInput(0, a);
+          else scale->SetInputEffect(0, blur);
+          scale->SetValue(D2D1_SCALE_PROP_INTERPOLATION_MODE, mode);
+          scale->SetValue(D2D1_SCALE_PROP_BORDER_MODE, border);
+          CComPtr<ID2D1Image> input;
+          if (ofBitmap) input = static_cast<ID2D1Image*>(a.p);
+          else blur->GetOutput(&input);
+          const std::string what = std::string(reference ? "reference" : "plan") + " mode " + std::to_string(mode) +
+                                   " border " + std::to_string(border) + (ofBitmap ? " of a bitmap" : " of a blur");
+          EXPECT_EQ(DrawEffect(scale, w, h), Draw(input, w, h)) << what;
+          EXPECT_EQ(DrawEffect(scale, 44, 41, &origin, &part), Draw(input, 44, 41, &origin, &part)) << what;
+          CComPtr<ID2D1Image> scaled;
+          scale->GetOutput(&scaled);
+          EXPECT_EQ(DrawEffect(beside(scaled, ofBitmap), w, h), DrawEffect(beside(input, ofBitmap), w, h)) << what;
+        }
+  OrvaneD2DSetReferencePaths(FALSE);
+}
