@@ -506,6 +506,8 @@ CDIBHandle& CDistortionCorrection::Run(CDIBHandle& out, const CDIBHandle& source
   std::vector<float> inverse;
   if (distortion) {
     inverse.resize(size_t(N) + 1);
+    // Tens of thousands of cube roots: on the team, each entry the same on any thread.
+#pragma omp parallel for schedule(static) if (N >= 8192)
     for (int i = 0; i <= N; ++i) inverse[size_t(i)] = float(InvertCubicDistortion(k, double(i) / N));
   }
   auto factor = [&](double r) { return r > 0 ? inverse[size_t(std::floor(N * r))] / r : 1.0; };
