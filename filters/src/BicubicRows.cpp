@@ -65,7 +65,7 @@ __attribute__((target("avx2"))) inline void InnerAvx2(const BYTE* first, int str
   for (int k = 0; k < 4; ++k) {
     const __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + ptrdiff_t(k) * stride)),
                                        planar);
-    const __m128 w = _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(wy), k * 0x55));
+    const __m128 w = _mm_permutevar_ps(wy, _mm_set1_epi32(k));
     const __m128 vb = _mm_cvtepi32_ps(_mm_cvtepu8_epi32(v));
     const __m128 vg = _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_srli_si128(v, 4)));
     const __m128 vr = _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_srli_si128(v, 8)));
@@ -129,7 +129,7 @@ __attribute__((target("avx2"))) inline void InnerPairAvx2(const BYTE* first, int
     const __m256 vb = _mm256_cvtepi32_ps(_mm256_unpacklo_epi16(low, zero));
     const __m256 vg = _mm256_cvtepi32_ps(_mm256_unpackhi_epi16(low, zero));
     const __m256 vr = _mm256_cvtepi32_ps(_mm256_unpacklo_epi16(high, zero));
-    const __m256 w = _mm256_shuffle_ps(wy, wy, k * 0x55);
+    const __m256 w = _mm256_permutevar_ps(wy, _mm256_set1_epi32(k));
     if (k == 0) {
       b = _mm256_mul_ps(w, vb), g = _mm256_mul_ps(w, vg), r = _mm256_mul_ps(w, vr);
     } else {
@@ -256,7 +256,7 @@ __attribute__((target("avx2"))) inline __m256i FootprintPairAvx2(const BYTE* pa,
     const __m256i v =
         _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa))),
                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb)), 1);
-    const __m256 w = _mm256_shuffle_ps(wy, wy, k * 0x55);
+    const __m256 w = _mm256_permutevar_ps(wy, _mm256_set1_epi32(k));
     const __m256 vb = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(v, blue));
     const __m256 vg = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(v, green));
     const __m256 vr = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(v, red));
