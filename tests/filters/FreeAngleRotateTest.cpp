@@ -135,6 +135,10 @@ TEST_F(FreeAngleRotateTest, RotationByFormat) {
   cancelled.Angle = 10;
   cancelled.Progress = &CancelAlways;
   EXPECT_TRUE(Run(filter, bgra, cancelled).IsNull());
+  // The bicubic 24-bit rows run in bands: a cancel ends them too.
+  CDIBHandle photo = Make(400, 300, 24);
+  Pattern(photo, 5);
+  EXPECT_TRUE(Run(filter, photo, cancelled).IsNull());
 }
 
 TEST_F(FreeAngleRotateTest, TilesAndThreads) {
