@@ -307,6 +307,10 @@ __attribute__((target("avx2"))) void LensRowAvx2(const RowGeometry& g, const Qua
       } else {
         _mm256_store_si256(reinterpret_cast<__m256i*>(offsets + at), offset);
       }
+      // The source rows of a curved line come into a row piece by piece, which the processor does
+      // not foresee: both rows are asked for while the rest of the piece's positions are made.
+      _mm_prefetch(reinterpret_cast<const char*>(first + offsets[at]), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(second + offsets[at]), _MM_HINT_T0);
       const __m128i pairs = _mm_slli_epi32(
           _mm_or_si128(_mm_slli_epi32(_mm256_castsi256_si128(k), 4), _mm256_extracti128_si256(k, 1)), 5);
       _mm_store_si128(reinterpret_cast<__m128i*>(weights + at / 2), pairs);
