@@ -146,17 +146,17 @@ struct QuarterWeights {
 };
 const QuarterWeights g_quarterWeights;
 
-// The quarter-pixel bilinear of two inner pixels (their upper-left source bytes at offsets a and b
-// of the upper rows from `first`, the lower rows from `second`; their weights at byte offset
-// `weights` of the table) in the sampler's integer steps (the sums are exact, so the order of the
-// additions does not matter): the first pixel's samples in 16-bit lanes 0 .. 2 of the lower half,
-// the second's in the upper half. The second pixel's rows are read as 16 bytes.
 // The 8 bytes at row + a in the lower half, the 16 at row + b in the upper half.
 __attribute__((target("avx2"))) inline __m256i TwoRows(const BYTE* row, uint32_t a, uint32_t b) {
   return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + a))),
                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + b)), 1);
 }
 
+// The quarter-pixel bilinear of two inner pixels (their upper-left source bytes at offsets a and b
+// of the upper rows from `first`, the lower rows from `second`; their weights at byte offset
+// `weights` of the table) in the sampler's integer steps (the sums are exact, so the order of the
+// additions does not matter): the first pixel's samples in 16-bit lanes 0 .. 2 of the lower half,
+// the second's in the upper half. The second pixel's rows are read as 16 bytes.
 __attribute__((target("avx2"))) inline __m256i QuarterPairAvx2(const BYTE* first, const BYTE* second, uint32_t a,
                                                                uint32_t b, uint32_t weights) {
   const BYTE* table = reinterpret_cast<const BYTE*>(g_quarterWeights.pairs);
