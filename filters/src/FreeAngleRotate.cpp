@@ -62,15 +62,16 @@ bool Rotate(const RotateJob& job) {
     // stay in the caches from one row of the band to the next, where the whole slanted line of a
     // row would not. A strip starts at the running column offset of its first pixel, which is
     // exact while the offsets are whole steps of single precision.
-    // The bands go round the threads in turn, so that thread 0, which asks the progress callback,
-    // has bands of its own however fast the others start.
+    // Bands go to whichever thread is free, except that thread 0, which asks the progress
+    // callback, takes the first band itself however late it starts.
     const float dx = float(job.area.left) - rw;
     constexpr int kBand = 16;
     const int strip = std::fabs(dx) + float(outW) < float(1 << 22) ? 256 : outW;
     const int bands = (outH + kBand - 1) / kBand;
-#pragma omp parallel for schedule(static, 1) if (filters::WorthATeam(int64_t(outW) * outH))
-    for (int band = 0; band < bands; ++band) {
-      if (!loop.Running()) continue;
+    std::atomic<int> next{1};
+#pragma omp parallel if (filters::WorthATeam(int64_t(outW) * outH))
+    for (int band = omp_get_thread_num() == 0 ? 0 : next.fetch_add(1); band < bands; band = next.fetch_add(1)) {
+      if (!loop.Running()) break;
       const int top = band * kBand, end = std::min(outH, top + kBand);
       for (int x0 = 0; x0 < outW; x0 += strip)
         for (int i = top; i < end; ++i) {
