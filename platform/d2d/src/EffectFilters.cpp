@@ -243,7 +243,9 @@ class CGaussianBlurKernel : public EffectKernel {
     std::vector<int16_t, RecyclingAllocator<int16_t>> mid(stride * static_cast<size_t>(rows.H()));
     std::atomic<bool> inside{true};
     ParallelRows(rows.t, rows.b, [&](int y0, int y1) {
-      std::vector<int16_t> padded(static_cast<size_t>(W + 2 * radius) * 4);
+      // Scratch rows kept by each worker: every value is written before it is read.
+      thread_local std::vector<int16_t> padded;
+      padded.resize(static_cast<size_t>(W + 2 * radius) * 4);
       for (int y = y0; y < y1 && inside.load(std::memory_order_relaxed); ++y) {
         int16_t* m = mid.data() + static_cast<size_t>(y - rows.t) * stride;
         int sy = kFar;
@@ -277,7 +279,8 @@ class CGaussianBlurKernel : public EffectKernel {
     const int strips = (4 * W + 63) / 64;
     ParallelRows(0, strips, [&](int s0, int s1) {
       const int i0 = s0 * 64, n = std::min(4 * W, s1 * 64) - i0;
-      std::vector<int16_t> column(static_cast<size_t>(n) * H);
+      thread_local std::vector<int16_t> column;
+      column.resize(static_cast<size_t>(n) * H);
       FixedSymmetricColumns(mid.data() + i0, stride, w.data(), radius, n, H, column.data(), static_cast<size_t>(n));
       for (int y = 0; y < H; ++y) FixedToFloats(column.data() + static_cast<size_t>(y) * n, n, result.Row(out.t + y) + i0);
     }, 1);
