@@ -1,5 +1,6 @@
 #include "D2DEffectPhotoEffect.h"
 
+#include <algorithm>
 #include <mutex>
 #include <typeinfo>
 
@@ -24,8 +25,12 @@ class CShippedLookCache {
  public:
   CComPtr<ID2D1ResourceTexture> Find(UINT32 id) {
     std::lock_guard<std::mutex> hold(m_lock);
-    for (const auto& entry : m_entries)
-      if (entry.first == id) return entry.second;
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+      if (it->first == id) {
+        // The one shown last goes last, so the one least recently shown is let go first.
+        std::rotate(it, it + 1, m_entries.end());
+        return m_entries.back().second;
+      }
     return nullptr;
   }
   void Keep(UINT32 id, ID2D1ResourceTexture* texture) {
