@@ -206,7 +206,9 @@ TEST_F(PhotoGraphEffectTest, ColorFilterLooksStayTheirOwnAcrossEffects) {
   for (size_t i = 0; i < std::size(looks); ++i) {
     ASSERT_EQ(moving->SetValue(0, looks[i]), S_OK);
     EXPECT_EQ(PhotoGraphMaxDifference(Run(moving, scene), first.at(looks[i])), 0.0f) << looks[i];
-    if (i > 0) EXPECT_EQ(PhotoGraphMaxDifference(fresh(looks[i - 1]), first.at(looks[i - 1])), 0.0f) << looks[i - 1];
+    if (i > 0) {
+      EXPECT_EQ(PhotoGraphMaxDifference(fresh(looks[i - 1]), first.at(looks[i - 1])), 0.0f) << looks[i - 1];
+    }
   }
   for (UINT32 id : looks) EXPECT_EQ(PhotoGraphMaxDifference(fresh(id), first.at(id)), 0.0f) << id;
 }
