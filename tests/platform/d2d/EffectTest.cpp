@@ -153,6 +153,30 @@ TEST_F(EffectTest, ArithmeticCompositeClampsOnlyWhenAsked) {
   }
 }
 
+// The fixed-point blur takes only values within 0..1: a blur of values up to twice that (then
+// halved, so that they show) gives the float filter's pixels, in any row of 16-value steps.
+TEST_F(EffectTest, GaussianBlurOfValuesAboveOneTakesTheFloatFilter) {
+  const UINT32 w = 41, h = 6;
+  // Dark at both ends of each row, so that a check of the rows' ends alone would pass them.
+  std::vector<Bgra> px = Noise(w * h, 31);
+  for (UINT32 y = 0; y < h; ++y) px[y * w] = px[y * w + w - 1] = Bgra{10, 20, 30, 60};
+  CComPtr<ID2D1Bitmap1> a = Pixels(w, h, px);
+  CComPtr<ID2D1Effect> twice = Effect(CLSID_D2D1ArithmeticComposite), blur = Effect(CLSID_D2D1GaussianBlur),
+                       half = Effect(CLSID_D2D1ArithmeticComposite);
+  twice->SetInput(0, a);
+  twice->SetInput(1, a);
+  twice->SetValue(D2D1_ARITHMETICCOMPOSITE_PROP_COEFFICIENTS, D2D1_VECTOR_4F{0.0f, 2.0f, 0.0f, 0.0f});
+  blur->SetInputEffect(0, twice);
+  blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 1.5f);
+  half->SetInputEffect(0, blur);
+  half->SetInputEffect(1, blur);
+  half->SetValue(D2D1_ARITHMETICCOMPOSITE_PROP_COEFFICIENTS, D2D1_VECTOR_4F{0.0f, 0.5f, 0.0f, 0.0f});
+  OrvaneD2DSetReferencePaths(TRUE);
+  const std::vector<Bgra> reference = DrawEffect(half, w, h);
+  OrvaneD2DSetReferencePaths(FALSE);
+  EXPECT_EQ(DrawEffect(half, w, h), reference);
+}
+
 TEST_F(EffectTest, GaussianBlurUsesTheKernelOfTheStandardDeviation) {
   std::vector<Bgra> px = Fill(15 * 15, Bgra{0, 0, 0, 0});
   px[7 * 15 + 7] = Bgra{255, 255, 255, 255};
