@@ -1,12 +1,13 @@
 // A 6000 x 4000 24-bit photo through the CPU tone effects beside OpenCV on the same pixels, each at
 // 1 and 8 threads: the local minimum and maximum level maps (one median pass of radius 20 each,
 // two threads) beside erode and dilate with a 41 x 41 square; the variable blur at full mask and
-// radius 10 (one horizontal and one vertical box pass) beside boxFilter 21 x 21; local contrast
-// enhancement (level maps of radii 2000 and 400 and the apply stage) beside detailEnhance, and
-// the same on a 1920 x 1080 frame.
+// radius 10 (one horizontal and one vertical box pass) beside boxFilter 21 x 21, and at radius
+// 10.5 (two means mixed per sample); local contrast enhancement (level maps of radii 2000 and
+// 400 and the apply stage) beside detailEnhance, and the same on a 1920 x 1080 frame.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -78,7 +79,20 @@ void BM_LocalMinMax(benchmark::State& state) {
   for (auto _ : state) run();
 }
 
-void BM_VariableBlurBoxPasses(benchmark::State& state) {
+// The strength whose mask-255 radius over one pass is `radius` exactly in the filter's single
+// precision ((255 x 0.7 strength) x (1 / 255)); 10 / 0.7 itself gives 10.000001, radius 11.
+float StrengthForRadius(float radius) {
+  float strength = radius / 0.7f;
+  for (int step = 0; step < 64; ++step) {
+    const volatile float k = strength * 0.7f;
+    const float r = (255.0f * k) * (1.0f / 255.0f);
+    if (r == radius) break;
+    strength = std::nextafter(strength, r > radius ? 0.0f : 1e9f);
+  }
+  return strength;
+}
+
+void RunVariableBlur(benchmark::State& state, float strength) {
   SetThreads(state);
   CDIBHandle& source = Photo();
   auto run = [&] {
@@ -86,7 +100,7 @@ void BM_VariableBlurBoxPasses(benchmark::State& state) {
     CVariableBlurParams p;
     p.mask = FullMask();
     p.passes = 1;
-    p.strength = 10.0f / 0.7f;  // radius 10 at mask 255
+    p.strength = strength;
     CDIBHandle out;
     blur.Apply(out, source, &p);
     benchmark::DoNotOptimize(out.Get());
@@ -94,6 +108,12 @@ void BM_VariableBlurBoxPasses(benchmark::State& state) {
   run();
   for (auto _ : state) run();
 }
+
+// Radius 10 at mask 255: the box means of 21 pixels along the rows and then the columns, as
+// boxFilter 21 x 21 (whose border differs: it reflects, the blur's windows end at the image's).
+void BM_VariableBlurBoxPasses(benchmark::State& state) { RunVariableBlur(state, StrengthForRadius(10.0f)); }
+// Radius 10.5: every sample the half-and-half mix of the means of radius 11 and 10.
+void BM_VariableBlurBoxPassesMixed(benchmark::State& state) { RunVariableBlur(state, 10.5f / 0.7f); }
 
 void RunLocalContrast(benchmark::State& state, CDIBHandle& source) {
   SetThreads(state);
@@ -153,6 +173,7 @@ void BM_OpenCVDetailEnhance(benchmark::State& state) {
 
 BENCHMARK(BM_LocalMinMax)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_VariableBlurBoxPasses)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VariableBlurBoxPassesMixed)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LocalContrast)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LocalContrast1080)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef ORVANE_BENCH_OPENCV

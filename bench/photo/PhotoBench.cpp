@@ -11,7 +11,10 @@
 //
 // BM_AdjustmentLayer draws each of the ten adjustment-layer kinds as a produce draws a clip with
 // one such layer: the chain made afresh from the layer's settings for the frame, then the
-// picture through it over the frame's background (RenderLayerImage).
+// picture through it over the frame's background (RenderLayerImage); making the chain is part of
+// each timed frame, as it is of a produce's.
+//
+// Every row times a few drawings after a first one, with the pictures and bitmaps made before.
 // Run: build/bin/bench_photo (arguments: size 0 = 1080p, 1 = 24 MP; threads; for OpenCV's
 // denoise also template, search and h)
 #include <benchmark/benchmark.h>
@@ -207,19 +210,28 @@ void BM_Photo(benchmark::State& state, PhotoBenchEffect which) {
   cpu->Unmap();
 }
 
-void PhotoBenchArgs(benchmark::internal::Benchmark* bm) {
-  bm->ArgNames({"size", "threads"});
-  for (int size : {0, 1})
-    for (int threads : {1, 4}) bm->Args({size, threads});
-  bm->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-}
+// Each row times a few drawings (the set-up and a first drawing stay outside the timing): more
+// of them at 1080p, where one drawing is short enough to be swayed by the machine's other work.
+constexpr int kPhotoBenchIterations[] = {6, 2};
 
-BENCHMARK_CAPTURE(BM_Photo, AddSolidColor, kBenchAddColor)->Apply(PhotoBenchArgs);
-BENCHMARK_CAPTURE(BM_Photo, ColorFilter, kBenchLook)->Apply(PhotoBenchArgs);
-BENCHMARK_CAPTURE(BM_Photo, LCE, kBenchLCE)->Apply(PhotoBenchArgs);
-BENCHMARK_CAPTURE(BM_Photo, Denoise, kBenchDenoise)->Apply(PhotoBenchArgs);
-BENCHMARK_CAPTURE(BM_Photo, Dehaze, kBenchDehaze)->Apply(PhotoBenchArgs);
-BENCHMARK_CAPTURE(BM_Photo, SkinTune, kBenchSkinTune)->Apply(PhotoBenchArgs);
+void PhotoBenchSizeArgs(benchmark::internal::Benchmark* bm, int size, int iterations) {
+  bm->ArgNames({"size", "threads"});
+  for (int threads : {1, 4}) bm->Args({size, threads});
+  bm->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iterations);
+}
+void PhotoBench1080p(benchmark::internal::Benchmark* bm) { PhotoBenchSizeArgs(bm, 0, kPhotoBenchIterations[0]); }
+void PhotoBench24MP(benchmark::internal::Benchmark* bm) { PhotoBenchSizeArgs(bm, 1, kPhotoBenchIterations[1]); }
+
+#define PHOTO_BENCH(function, name, which)                                 \
+  BENCHMARK_CAPTURE(function, name, which)->Apply(PhotoBench1080p); \
+  BENCHMARK_CAPTURE(function, name, which)->Apply(PhotoBench24MP)
+
+PHOTO_BENCH(BM_Photo, AddSolidColor, kBenchAddColor);
+PHOTO_BENCH(BM_Photo, ColorFilter, kBenchLook);
+PHOTO_BENCH(BM_Photo, LCE, kBenchLCE);
+PHOTO_BENCH(BM_Photo, Denoise, kBenchDenoise);
+PHOTO_BENCH(BM_Photo, Dehaze, kBenchDehaze);
+PHOTO_BENCH(BM_Photo, SkinTune, kBenchSkinTune);
 
 // Each kind with values a user would pick (a look, a visible blur, a warmer balance, ...).
 enum PhotoBenchLayer {
@@ -299,16 +311,16 @@ void BM_AdjustmentLayer(benchmark::State& state, PhotoBenchLayer which) {
   if (!made) state.SkipWithError("layer not drawn");
 }
 
-BENCHMARK_CAPTURE(BM_AdjustmentLayer, RGB, kLayerRGB)->Apply(PhotoBenchArgs);
-BENCHMARK_CAPTURE(BM_AdjustmentLayer, BlackAndWhite, kLayerBlackAndWhite)->Apply(PhotoBenchArgs);
-BENCHMARK_CAPTURE(BM_AdjustmentLayer, Exposure, kLayerExposure)->Apply(PhotoBenchArgs);
-BENCHMARK_CAPTURE(BM_AdjustmentLayer, PhotoEffect, kLayerPhotoEffect)->Apply(PhotoBenchArgs);
-BENCHMARK_CAPTURE(BM_AdjustmentLayer, Blur, kLayerBlur)->Apply(PhotoBenchArgs);
-BENCHMARK_CAPTURE(BM_AdjustmentLayer, Sharpen, kLayerSharpen)->Apply(PhotoBenchArgs);
-BENCHMARK_CAPTURE(BM_AdjustmentLayer, Vignette, kLayerVignette)->Apply(PhotoBenchArgs);
-BENCHMARK_CAPTURE(BM_AdjustmentLayer, Vibrance, kLayerVibrance)->Apply(PhotoBenchArgs);
-BENCHMARK_CAPTURE(BM_AdjustmentLayer, WhiteBalance, kLayerWhiteBalance)->Apply(PhotoBenchArgs);
-BENCHMARK_CAPTURE(BM_AdjustmentLayer, LCE, kLayerLCE)->Apply(PhotoBenchArgs);
+PHOTO_BENCH(BM_AdjustmentLayer, RGB, kLayerRGB);
+PHOTO_BENCH(BM_AdjustmentLayer, BlackAndWhite, kLayerBlackAndWhite);
+PHOTO_BENCH(BM_AdjustmentLayer, Exposure, kLayerExposure);
+PHOTO_BENCH(BM_AdjustmentLayer, PhotoEffect, kLayerPhotoEffect);
+PHOTO_BENCH(BM_AdjustmentLayer, Blur, kLayerBlur);
+PHOTO_BENCH(BM_AdjustmentLayer, Sharpen, kLayerSharpen);
+PHOTO_BENCH(BM_AdjustmentLayer, Vignette, kLayerVignette);
+PHOTO_BENCH(BM_AdjustmentLayer, Vibrance, kLayerVibrance);
+PHOTO_BENCH(BM_AdjustmentLayer, WhiteBalance, kLayerWhiteBalance);
+PHOTO_BENCH(BM_AdjustmentLayer, LCE, kLayerLCE);
 
 #ifdef ORVANE_BENCH_OPENCV
 cv::Mat PhotoBenchMat(int size) {
@@ -338,6 +350,7 @@ void OpenCVDenoiseArgs(benchmark::internal::Benchmark* bm) {
     for (int threads : {1, 4})
       for (auto window : {std::pair{3, 5}, std::pair{7, 21}})
         for (int h : {3, 6, 10}) bm->Args({size, threads, window.first, window.second, h});
+  // Several seconds a run at the larger windows: one run each.
   bm->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 }
 BENCHMARK(BM_OpenCVFastNlMeansDenoisingColored)->Apply(OpenCVDenoiseArgs);
@@ -348,7 +361,15 @@ void BM_OpenCVDetailEnhance(benchmark::State& state) {
   cv::Mat dst;
   for (auto _ : state) cv::detailEnhance(src, dst);
 }
-BENCHMARK(BM_OpenCVDetailEnhance)->Apply(PhotoBenchArgs);
+// A second or more a run at 1080p: three runs there, one at 24 MP.
+void OpenCVDetailArgs(benchmark::internal::Benchmark* bm) {
+  bm->ArgNames({"size", "threads"});
+  for (int threads : {1, 4}) bm->Args({0, threads});
+  bm->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+}
+void OpenCVDetailArgs24MP(benchmark::internal::Benchmark* bm) { PhotoBenchSizeArgs(bm, 1, 1); }
+BENCHMARK(BM_OpenCVDetailEnhance)->Apply(OpenCVDetailArgs);
+BENCHMARK(BM_OpenCVDetailEnhance)->Apply(OpenCVDetailArgs24MP);
 #endif
 
 }  // namespace

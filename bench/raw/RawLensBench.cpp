@@ -59,20 +59,29 @@ void BM_LensWarp(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 8);
 }
 
+// Arguments: threads, gain mode (the RAW data's form) or tone tables, in place or into a new image.
+// In place the pass leaves the pixels at mask level 0 alone; the same work on every run, as the
+// falloff is the same.
 void BM_Vignette(benchmark::State& state) {
   Images& im = Shared();
   omp_set_num_threads(int(state.range(0)));
   CVignetteCorrection filter;
   CVignetteCorrectionParams p;
   p.strength = 60;
+  p.useGain = int(state.range(1));
+  const bool inPlace = state.range(2) != 0;
   // The mask is built once per frame size and kept, as the develop processor keeps it.
   {
     CDIBHandle warm;
     filter.Run(warm, im.source, &p);
   }
+  if (inPlace) {
+    for (int y = 0; y < kH; ++y) std::memcpy(im.target->GetScanLine(y), im.source->GetScanLine(y), size_t(kW) * 8);
+    p.InPlace = 1;
+  }
   for (auto _ : state) {
     CDIBHandle out;
-    filter.Run(out, im.source, &p);
+    filter.Run(out, inPlace ? im.target : im.source, &p);
     benchmark::DoNotOptimize(out.Get());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 8);
@@ -96,6 +105,9 @@ void BM_OpenCVRemap(benchmark::State& state) {
   cv::setNumThreads(int(state.range(0)));
   static cv::Mat src, dst, mapX, mapY;
   if (src.empty()) {
+    // The output made and touched before the timing, as the warp's target is.
+    dst.create(kH, kW, CV_16UC4);
+    dst.setTo(cv::Scalar::all(0));
     src = cv::Mat(kH, kW, CV_16UC4);
     for (int y = 0; y < kH; ++y) std::memcpy(src.ptr(y), im.source->GetScanLine(kH - 1 - y), size_t(kW) * 8);
     mapX = cv::Mat(kH, kW, CV_32FC1);
@@ -120,7 +132,11 @@ BENCHMARK(BM_OpenCVRemap)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRea
 #endif
 
 BENCHMARK(BM_LensWarp)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Vignette)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Vignette)
+    ->ArgsProduct({{1, 8}, {0, 1}, {0, 1}})
+    ->ArgNames({"threads", "gain", "inplace"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Memcpy)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -27,7 +27,7 @@ class CVariableBlur : public CImageFilter {
   bool PreservesAlpha(const CFilterParams*) override { return true; }
 
  private:
-  void ReportLine(int chunk, filters::CLoopProgress& loop, const CVariableBlurParams& p);
+  void ReportLine(int chunk, filters::CLoopProgress& loop, const CVariableBlurParams& p, int64_t units = 1);
   bool BlurWithMask(CDIB* output, const CDIB* passSource, const CDIB* mask, const CVariableBlurParams& p);
   bool BlurWithDetailMasks(CDIB* output, const CDIB* passSource, const CVariableBlurParams& p, bool firstPass);
   static void TintDetailMask(CDIB* output, const CDIB* passSource, const CVariableBlurParams& p, int W, int H,

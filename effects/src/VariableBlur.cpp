@@ -142,11 +142,95 @@ struct MaskPass {
   }
 };
 
+// Columns x0 .. x1 - 1 of `used` marked where the mask row has a nonzero byte.
+void MarkUsed(const BYTE* m, int x0, int x1, char* used) {
+  for (int x = x0; x < x1; ++x) used[x] = char(used[x] | m[x]);
+}
+
+// Both passes of the lane kernels at once, in bands of rows handed out to the threads as they come
+// free (two bands a thread, so that a thread that starts late or is held up takes fewer; every
+// band gives the same rows whichever thread sweeps it; the callback stays with thread 0). A band reads source rows a reach beyond
+// its own; in place (every pass after the first) those rows belong to the neighbouring bands, so
+// they are copied for every band before any band writes. `report(thread, units)` counts h + w
+// units over the pass.
+template <class Report>
+void SweepPass(CDIB* output, const CDIB* source, const CDIB* mask, int channels, const variableblur::MaskRadius& t,
+               bool team, filters::CLoopProgress& loop, Report& report) {
+  const int w = source->GetWidth(), h = source->GetHeight(), reach = variableblur::SweepReach(t);
+  const size_t rowCount = size_t(h);
+  std::vector<const BYTE*> sourceRows(rowCount), maskRows(rowCount);
+  std::vector<BYTE*> outputRows(rowCount);
+  for (int y = 0; y < h; ++y) {
+    sourceRows[size_t(y)] = source->GetScanLine(y);
+    maskRows[size_t(y)] = mask->GetScanLine(y);
+    outputRows[size_t(y)] = output->GetScanLine(y);
+  }
+  const bool inPlace = static_cast<const CDIB*>(output) == source;
+  const size_t rowBytes = size_t(w) * size_t(channels);
+  const int threads = team ? std::max(1, omp_get_max_threads()) : 1;
+  const int bands = threads == 1 ? 1 : std::clamp(h / (2 * reach + 2), 1, 2 * threads);
+  auto rowsOf = [&](int band, int& y0, int& y1, int& first, int& last) {
+    y0 = int(int64_t(band) * h / bands);
+    y1 = int(int64_t(band + 1) * h / bands);
+    first = std::max(y0 - reach, 0);
+    last = std::min(y1 + reach, h);
+  };
+  std::vector<std::vector<BYTE>> halos(inPlace ? size_t(bands) : 0);
+  std::atomic<int> next{1};
+#pragma omp parallel num_threads(threads) if (team)
+  {
+    if (inPlace) {
+#pragma omp for schedule(static)
+      for (int band = 0; band < bands; ++band) {
+        int y0, y1, first, last;
+        rowsOf(band, y0, y1, first, last);
+        std::vector<BYTE>& halo = halos[size_t(band)];
+        halo.resize(size_t(y0 - first + last - y1) * rowBytes);
+        BYTE* copy = halo.data();
+        for (int y = first; y < last; ++y)
+          if (y < y0 || y >= y1) {
+            std::memcpy(copy, sourceRows[size_t(y)], rowBytes);
+            copy += rowBytes;
+          }
+      }
+    }
+    std::vector<uint32_t> work;
+    std::vector<const BYTE*> rows;
+    // Thread 0, which reports, starts with band 0, so that it has rows to report whenever the
+    // others start; the other bands go to whichever thread asks next.
+    const int thread = omp_get_thread_num();
+    for (int band = thread == 0 ? 0 : next.fetch_add(1); band < bands; band = next.fetch_add(1)) {
+      int y0, y1, first, last;
+      rowsOf(band, y0, y1, first, last);
+      if (y0 >= y1 || !loop.Running()) continue;
+      const BYTE* const* bandSource = sourceRows.data();
+      if (inPlace) {
+        rows = sourceRows;
+        const BYTE* copy = halos[size_t(band)].data();
+        for (int y = first; y < last; ++y)
+          if (y < y0 || y >= y1) {
+            rows[size_t(y)] = copy;
+            copy += rowBytes;
+          }
+        bandSource = rows.data();
+      }
+      int y = y0;
+      variableblur::SweepRows8(bandSource, outputRows.data(), maskRows.data(), w, h, y0, y1, channels, t, work, [&] {
+        // Row y's share of the pass's h + w units.
+        report(thread, 1 + int64_t(w) * (y + 1) / h - int64_t(w) * y / h);
+        ++y;
+        return loop.Running();
+      });
+    }
+  }
+}
+
 }  // namespace
 
-// One more row or column done; the worker of chunk 0 reports and a 0 answer stops the pass.
-void CVariableBlur::ReportLine(int chunk, filters::CLoopProgress& loop, const CVariableBlurParams& p) {
-  const int64_t done = m_rowsDone.fetch_add(1, std::memory_order_relaxed) + 1;
+// One more row or column done (or `units` of them); the worker of chunk 0 reports and a 0 answer
+// stops the pass.
+void CVariableBlur::ReportLine(int chunk, filters::CLoopProgress& loop, const CVariableBlurParams& p, int64_t units) {
+  const int64_t done = m_rowsDone.fetch_add(units, std::memory_order_relaxed) + units;
   if (chunk == 0 && loop.HasCallback() &&
       p.Progress(p.ProgressData,
                  int32_t((double(done) / double(m_rowsTotal) * (p.ProgressEnd - p.ProgressStart) + p.ProgressStart) *
@@ -165,30 +249,31 @@ bool CVariableBlur::BlurWithMask(CDIB* output, const CDIB* passSource, const CDI
   if ((bits == 64 || bits == 16) && (w > 65535 || h > 65535)) return false;
   const RadiusTable table = MakeRadiusTable(p.strength, p.passes);
   filters::CLoopProgress loop(p.Progress, p.ProgressData);
-  auto report = [&](int chunk) { ReportLine(chunk, loop, p); };
+  auto report = [&](int chunk, int64_t units) { ReportLine(chunk, loop, p, units); };
   auto run = [&](auto sample) {
     using T = decltype(sample);
     const int channels = bits == 64 ? 3 : bits == 24 ? 3 : 1, step = bits == 64 ? 4 : bits == 24 ? 3 : 1;
     std::vector<double> reciprocal(size_t(std::max(w, h)) + 2, 0.0);
     for (size_t n = 1; n < reciprocal.size(); ++n) reciprocal[n] = 1.0 / double(n);
     MaskPass<T> pass{passSource, output, mask, channels, step, bits == 64, table, reciprocal.data()};
+    const bool team = filters::WorthATeam(int64_t(w) * h);
+    if (pass.Lanes() && variableblur::SweepFits(w, channels, table.lanes)) {
+      SweepPass(output, passSource, mask, channels, table.lanes, team, loop, report);
+      return;
+    }
     const int N = std::max(1, omp_get_max_threads());
-#pragma omp parallel for schedule(static) num_threads(N) if (filters::WorthATeam(int64_t(w) * h))
+#pragma omp parallel for schedule(static) num_threads(N) if (team)
     for (int i = 0; i < N; ++i) {
       std::vector<uint32_t> sums;
       for (int y = int(int64_t(i) * h / N); y < int(int64_t(i + 1) * h / N) && loop.Running(); ++y) {
         pass.Row(y, sums);
-        report(i);
+        report(i, 1);
       }
     }
     if (!loop.Running()) return;
-    std::vector<char> used(size_t(w), 0);
-    for (int y = 0; y < h; ++y) {
-      const BYTE* m = mask->GetScanLine(y);
-      for (int x = 0; x < w; ++x) used[size_t(x)] = char(used[size_t(x)] | m[x]);
-    }
     // Columns whose sums are made side by side, row by row (the lane kernels take whole blocks of
-    // their width, the rest of a chunk goes column block by column block).
+    // their width, the rest of a chunk goes column block by column block). Each chunk finds which
+    // of its columns have a masked pixel.
     const bool lanes = pass.Lanes();
     std::vector<BYTE*> rows;
     std::vector<const BYTE*> maskRows;
@@ -197,11 +282,13 @@ bool CVariableBlur::BlurWithMask(CDIB* output, const CDIB* passSource, const CDI
         rows.push_back(output->GetScanLine(y));
         maskRows.push_back(mask->GetScanLine(y));
       }
+    std::vector<char> used(size_t(w), 0);
     constexpr int kBlock = 32;
-#pragma omp parallel for schedule(static) num_threads(N) if (filters::WorthATeam(int64_t(w) * h))
+#pragma omp parallel for schedule(static) num_threads(N) if (team)
     for (int i = 0; i < N; ++i) {
       std::vector<uint32_t> sums;
       const int x0 = int(int64_t(i) * w / N), x1 = int(int64_t(i + 1) * w / N);
+      for (int y = 0; y < h && x0 < x1; ++y) MarkUsed(mask->GetScanLine(y), x0, x1, used.data());
       int b = x0;
       if (lanes) {
         const int whole = x0 + (x1 - x0) / variableblur::kColumnBlock * variableblur::kColumnBlock;
@@ -209,14 +296,14 @@ bool CVariableBlur::BlurWithMask(CDIB* output, const CDIB* passSource, const CDI
           const int e = std::min(whole, b + variableblur::kColumnRun);
           if (std::any_of(used.begin() + b, used.begin() + e, [](char u) { return u != 0; }))
             variableblur::MaskColumns8(rows.data(), maskRows.data(), h, b, e, channels, table.lanes, sums);
-          for (; b < e; ++b) report(i);
+          for (; b < e; ++b) report(i, 1);
         }
       }
       for (; b < x1 && loop.Running(); b += kBlock) {
         const int e = std::min(x1, b + kBlock);
         if (std::any_of(used.begin() + b, used.begin() + e, [](char u) { return u != 0; }))
           pass.Columns(b, e, used, sums);
-        for (int x = b; x < e; ++x) report(i);
+        for (int x = b; x < e; ++x) report(i, 1);
       }
     }
   };

@@ -2,8 +2,10 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "FilterSupport.h"
 #include "SamplingKernels.h"
@@ -63,7 +65,7 @@ __attribute__((target("avx2"))) inline void InnerAvx2(const BYTE* first, int str
   for (int k = 0; k < 4; ++k) {
     const __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + ptrdiff_t(k) * stride)),
                                        planar);
-    const __m128 w = _mm_castsi128_ps(_mm_shuffle_epi32(_mm_castps_si128(wy), k * 0x55));
+    const __m128 w = _mm_permutevar_ps(wy, _mm_set1_epi32(k));
     const __m128 vb = _mm_cvtepi32_ps(_mm_cvtepu8_epi32(v));
     const __m128 vg = _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_srli_si128(v, 4)));
     const __m128 vr = _mm_cvtepi32_ps(_mm_cvtepu8_epi32(_mm_srli_si128(v, 8)));
@@ -127,7 +129,7 @@ __attribute__((target("avx2"))) inline void InnerPairAvx2(const BYTE* first, int
     const __m256 vb = _mm256_cvtepi32_ps(_mm256_unpacklo_epi16(low, zero));
     const __m256 vg = _mm256_cvtepi32_ps(_mm256_unpackhi_epi16(low, zero));
     const __m256 vr = _mm256_cvtepi32_ps(_mm256_unpacklo_epi16(high, zero));
-    const __m256 w = _mm256_shuffle_ps(wy, wy, k * 0x55);
+    const __m256 w = _mm256_permutevar_ps(wy, _mm256_set1_epi32(k));
     if (k == 0) {
       b = _mm256_mul_ps(w, vb), g = _mm256_mul_ps(w, vg), r = _mm256_mul_ps(w, vr);
     } else {
@@ -166,6 +168,194 @@ __attribute__((target("avx2"))) void RowAvx2(const BYTE* first, int stride, int 
   }
 }
 
+
+// The portable rotation row: the row's positions, then runs of sampled positions.
+void RotateRowPortable(const filters::RotateRow24& row, int count, BYTE* out) {
+  thread_local std::vector<float> xr, yr;
+  xr.resize(size_t(count)), yr.resize(size_t(count));
+  float dx = row.dx0;
+  for (int j = 0; j < count; ++j, dx += 1.0f) {
+    xr[size_t(j)] = row.c * dx + row.s * row.dy + row.hw - row.left;
+    yr[size_t(j)] = row.c * row.dy - row.s * dx + row.hh - row.bottom;
+  }
+  auto sampled = [&](int j) {
+    if (row.edges) return true;
+    const int px = _mm_cvtss_si32(_mm_set_ss(xr[size_t(j)])), py = _mm_cvtss_si32(_mm_set_ss(yr[size_t(j)]));
+    return px >= 0 && px < row.width && py >= 0 && py < row.height;
+  };
+  for (int j = 0; j < count;) {
+    if (!sampled(j)) {
+      std::memcpy(out + size_t(j) * 3, row.background, 3);
+      ++j;
+      continue;
+    }
+    int end = j + 1;
+    while (end < count && sampled(end)) ++end;
+    filters::SampleBicubicRow24(row.first, row.stride, row.width, row.height, xr.data() + j, yr.data() + j, end - j,
+                                row.edgeMode, row.colour, out + size_t(j) * 3);
+    j = end;
+  }
+}
+
+// The rotation's row in AVX2: pieces of 128 pixels, each in three passes. First eight pixels a
+// step: their positions, whether they are sampled, and for footprints inside the picture the
+// source offset of their upper-left tap and their column and row weights (the scalar form's
+// single-precision steps, lane by lane: the distances to the four taps are exact, the two outer
+// taps take the cubic's outer piece and the inner ones its inner piece, which agree where a
+// distance is 1 or 2), turned from a vector per tap into a vector per two pixels (j, j + 4).
+// Then the footprints eight pixels at a time, the four rows summed column by column and the
+// columns summed as the scalar form does. Last the piece's other pixels: the background, or the
+// double-precision sampler (their vector lanes read the first footprint of the picture).
+// Lanes of v at most `last`, unsigned.
+__attribute__((target("avx2"))) inline __m256i Below(__m256i v, __m256i last) {
+  return _mm256_cmpeq_epi32(_mm256_min_epu32(v, last), v);
+}
+
+__attribute__((target("avx2"))) inline __m256 FarCubic(__m256 t) {
+  const __m256 tt = _mm256_mul_ps(t, t), ttt = _mm256_mul_ps(tt, t);
+  return _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(_mm256_set1_ps(4.0f), _mm256_mul_ps(_mm256_set1_ps(8.0f), t)),
+                                     _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(5.0f), t), t)),
+                       ttt);
+}
+__attribute__((target("avx2"))) inline __m256 NearCubic(__m256 t) {
+  const __m256 ttt = _mm256_mul_ps(_mm256_mul_ps(t, t), t);
+  return _mm256_add_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(2.0f), t), t)),
+                       ttt);
+}
+
+// The weights of the four taps of eight positions whose distance to their second tap is d
+// (0 <= d < 1), as four vectors, one per pair of pixels (j, j + 4), each pixel's four weights in
+// its half.
+__attribute__((target("avx2"))) inline void TapWeights(__m256 d, __m256 pairs[4]) {
+  const __m256 one = _mm256_set1_ps(1.0f), two = _mm256_set1_ps(2.0f);
+  const __m256 w0 = FarCubic(_mm256_add_ps(d, one)), w1 = NearCubic(d);
+  const __m256 w2 = NearCubic(_mm256_sub_ps(one, d)), w3 = FarCubic(_mm256_sub_ps(two, d));
+  const __m256 t0 = _mm256_unpacklo_ps(w0, w1), t1 = _mm256_unpackhi_ps(w0, w1);
+  const __m256 t2 = _mm256_unpacklo_ps(w2, w3), t3 = _mm256_unpackhi_ps(w2, w3);
+  pairs[0] = _mm256_shuffle_ps(t0, t2, 0x44);
+  pairs[1] = _mm256_shuffle_ps(t0, t2, 0xEE);
+  pairs[2] = _mm256_shuffle_ps(t1, t3, 0x44);
+  pairs[3] = _mm256_shuffle_ps(t1, t3, 0xEE);
+}
+
+// The footprints of pixels a (lower half) and b (upper half) from their upper-left taps and
+// weights: blue, green, red (and red again) of each pixel as 32-bit integers in its half,
+// rounded to nearest.
+__attribute__((target("avx2"))) inline __m256i FootprintPairAvx2(const BYTE* pa, const BYTE* pb, int stride,
+                                                                  __m256 wx, __m256 wy) {
+  const __m256i blue = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 0, -1, -1, -1, 3,
+                                        -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
+  const __m256i green = _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1, 1, -1, -1, -1,
+                                         4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1);
+  const __m256i red = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 2, -1, -1, -1, 5,
+                                       -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
+  // The row below the footprint, which the next row of the band reads here.
+  _mm_prefetch(reinterpret_cast<const char*>(pb + 4 * ptrdiff_t(stride)), _MM_HINT_T0);
+  __m256 b = _mm256_setzero_ps(), g = b, r = b;
+  for (int k = 0; k < 4; ++k) {
+    const __m256i v =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb)), 1);
+    const __m256 w = _mm256_permutevar_ps(wy, _mm256_set1_epi32(k));
+    const __m256 vb = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(v, blue));
+    const __m256 vg = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(v, green));
+    const __m256 vr = _mm256_cvtepi32_ps(_mm256_shuffle_epi8(v, red));
+    if (k == 0) {
+      b = _mm256_mul_ps(w, vb), g = _mm256_mul_ps(w, vg), r = _mm256_mul_ps(w, vr);
+    } else {
+      b = _mm256_add_ps(b, _mm256_mul_ps(w, vb)), g = _mm256_add_ps(g, _mm256_mul_ps(w, vg));
+      r = _mm256_add_ps(r, _mm256_mul_ps(w, vr));
+    }
+    pa += stride, pb += stride;
+  }
+  // (p0 + p1) + (p2 + p3) per channel.
+  const __m256 pB = _mm256_mul_ps(wx, b), pG = _mm256_mul_ps(wx, g), pR = _mm256_mul_ps(wx, r);
+  return _mm256_cvtps_epi32(_mm256_hadd_ps(_mm256_hadd_ps(pB, pG), _mm256_hadd_ps(pR, pR)));
+}
+
+__attribute__((target("avx2"))) void RotateRowAvx2(const filters::RotateRow24& row, int count, BYTE* out) {
+  const int w = row.width, h = row.height;
+  const BYTE* const first = row.first;
+  constexpr int kPiece = 128;
+  alignas(32) uint32_t offsets[kPiece];
+  alignas(32) float wxPairs[kPiece / 2][8], wyPairs[kPiece / 2][8], xs[kPiece], ys[kPiece];
+  alignas(32) int32_t sampledLanes[kPiece];
+  int16_t specials[kPiece];
+  const __m256 c = _mm256_set1_ps(row.c), s = _mm256_set1_ps(row.s);
+  const __m256 sdy = _mm256_set1_ps(row.s * row.dy), cdy = _mm256_set1_ps(row.c * row.dy);
+  const __m256 hw = _mm256_set1_ps(row.hw), hh = _mm256_set1_ps(row.hh);
+  const __m256 left = _mm256_set1_ps(row.left), bottom = _mm256_set1_ps(row.bottom);
+  const __m256i one = _mm256_set1_epi32(1);
+  // Sampled: rounds to 0 .. w - 1 and 0 .. h - 1; inner: upper-left tap at 0 .. w - 6, 0 .. h - 6.
+  const __m256i lastX = _mm256_set1_epi32(w - 1), lastY = _mm256_set1_epi32(h - 1);
+  const __m256i innerX = _mm256_set1_epi32(w - 6), innerY = _mm256_set1_epi32(h - 6);
+  const __m256i stride = _mm256_set1_epi32(row.stride), three = _mm256_set1_epi32(3);
+  const int eights = count / 8 * 8;
+  __m256 dx = _mm256_add_ps(_mm256_set1_ps(row.dx0), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
+  for (int piece = 0; piece < eights; piece += kPiece) {
+    const int end = std::min(eights, piece + kPiece);
+    int specialCount = 0;
+    for (int j = piece; j < end; j += 8) {
+      const int at = j - piece;
+      const __m256 x = _mm256_sub_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(c, dx), sdy), hw), left);
+      const __m256 y = _mm256_sub_ps(_mm256_add_ps(_mm256_sub_ps(cdy, _mm256_mul_ps(s, dx)), hh), bottom);
+      dx = _mm256_add_ps(dx, _mm256_set1_ps(8.0f));
+      __m256i sampled = _mm256_set1_epi32(-1);
+      if (!row.edges)
+        sampled = _mm256_and_si256(Below(_mm256_cvtps_epi32(x), lastX), Below(_mm256_cvtps_epi32(y), lastY));
+      // Not-a-number and values beyond 31 bits truncate to the lowest integer: not inner.
+      const __m256i X = _mm256_cvttps_epi32(x), Y = _mm256_cvttps_epi32(y);
+      const __m256i X1 = _mm256_sub_epi32(X, one), Y1 = _mm256_sub_epi32(Y, one);
+      const __m256i inner = _mm256_and_si256(sampled, _mm256_and_si256(Below(X1, innerX), Below(Y1, innerY)));
+      const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(Y1, stride), _mm256_mullo_epi32(X1, three));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(offsets + at), _mm256_and_si256(offset, inner));
+      unsigned others = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(inner))) ^ 0xFFu;
+      if (others) {
+        _mm256_store_ps(xs + at, x);
+        _mm256_store_ps(ys + at, y);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(sampledLanes + at), sampled);
+        for (; others; others &= others - 1) specials[specialCount++] = int16_t(at + __builtin_ctz(others));
+      }
+      __m256 pairs[4];
+      TapWeights(_mm256_sub_ps(x, _mm256_cvtepi32_ps(X)), pairs);
+      for (int p = 0; p < 4; ++p) _mm256_store_ps(wxPairs[at / 2 + p], pairs[p]);
+      TapWeights(_mm256_sub_ps(y, _mm256_cvtepi32_ps(Y)), pairs);
+      for (int p = 0; p < 4; ++p) _mm256_store_ps(wyPairs[at / 2 + p], pairs[p]);
+    }
+    BYTE* o = out + size_t(piece) * 3;
+    for (int at = 0; at < end - piece; at += 8, o += 24) {
+      __m256i v[4];
+      for (int p = 0; p < 4; ++p)
+        v[p] = FootprintPairAvx2(first + offsets[at + p], first + offsets[at + p + 4], row.stride,
+                                 _mm256_load_ps(wxPairs[at / 2 + p]), _mm256_load_ps(wyPairs[at / 2 + p]));
+      // Bytes B, G, R, R of pixels 0 .. 3 in the lower half, 4 .. 7 in the upper; clamped to bytes.
+      const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(v[0], v[1]), _mm256_packs_epi32(v[2], v[3]));
+      const __m256i packed = _mm256_permutevar8x32_epi32(
+          _mm256_shuffle_epi8(bytes, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2,
+                                                      4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1)),
+          _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
+      // The eight bytes a whole store writes beyond its pixels are the next pixels', written later.
+      if (piece + at + 11 <= count) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), packed);
+      } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(packed));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 16), _mm256_extracti128_si256(packed, 1));
+      }
+    }
+    for (int n = 0; n < specialCount; ++n) {
+      const int at = specials[n];
+      BYTE* pixel = out + size_t(piece + at) * 3;
+      if (sampledLanes[at])
+        SampleBicubic24(first, row.stride, w, h, xs[at], ys[at], row.edgeMode, row.colour, pixel);
+      else
+        std::memcpy(pixel, row.background, 3);
+    }
+  }
+  filters::RotateRow24 rest = row;
+  rest.dx0 = row.dx0 + float(eights);
+  RotateRowPortable(rest, count - eights, out + size_t(eights) * 3);
+}
+
 }  // namespace
 
 namespace filters {
@@ -183,6 +373,18 @@ void SampleBicubicRow24(const BYTE* first, int stride, int width, int height, co
     else
       SampleBicubic24(first, stride, width, height, x, y, edgeMode, colour, out + size_t(i) * 3);
   }
+}
+
+void RotateRowBicubic24(const RotateRow24& row, int count, BYTE* out) {
+  // The vector form's offsets are 32-bit and its column offsets whole steps of single precision;
+  // it reads footprints of 16 bytes.
+  const bool vector = UseAvx2() && row.width >= 6 && row.height >= 6 &&
+                      int64_t(row.stride) * row.height < (int64_t(1) << 31) &&
+                      std::fabs(row.dx0) + float(count) < float(1 << 22);
+  if (vector)
+    RotateRowAvx2(row, count, out);
+  else
+    RotateRowPortable(row, count, out);
 }
 
 }  // namespace filters

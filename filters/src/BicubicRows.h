@@ -14,3 +14,26 @@ void SampleBicubicRow24(const BYTE* first, int stride, int width, int height, co
                         int count, BOOL edgeMode, DWORD colour, BYTE* out);
 
 }  // namespace filters
+
+namespace filters {
+
+// One output row of a rotation of a contiguous 24-bit image, bicubic. Pixel j has the offsets
+// dx = dx0 + j (a running single-precision value) and dy from the rotated picture's centre, and
+// the source position xs = c dx + s dy + hw - left, ys = c dy - s dx + hh - bottom in single
+// precision. A position is sampled when `edges` is set or when it rounds (to nearest, even) to a
+// pixel of the source; the others take `background` (3 bytes). Sampling is SampleBicubicRow24's:
+// footprints inside the picture in single precision, the others by SampleBicubic24 with
+// `edgeMode` and `colour`. The AVX2 form computes eight positions and weights at a time and gives
+// the same bytes.
+struct RotateRow24 {
+  const BYTE* first;
+  int stride, width, height;
+  float c, s, dx0, dy, hw, hh, left, bottom;
+  bool edges;
+  BOOL edgeMode;
+  DWORD colour;
+  const BYTE* background;
+};
+void RotateRowBicubic24(const RotateRow24& row, int count, BYTE* out);
+
+}  // namespace filters

@@ -124,180 +124,222 @@ void QuarterRowPortable(const QuarterRow& q, int i, double* xs, double* ys, BYTE
 
 // The weights of the four pixels of a quarter position qx + 4 qy as byte pairs for a multiply-add
 // of the upper and lower rows' bytes interleaved: the left pixel's three samples, then the right
-// pixel's.
+// pixel's; 16 bytes for a position, and 32 for each two positions k0, k1 at 16 k0 + k1.
 struct QuarterWeights {
-  alignas(16) int8_t pairs[16][16];
+  alignas(32) int8_t pairs[256][32];
   QuarterWeights() {
+    int8_t one[16][16];
     for (int qy = 0; qy < 4; ++qy)
       for (int qx = 0; qx < 4; ++qx) {
         const int k = qx + 4 * qy;
         const int8_t w00 = int8_t((4 - qx) * (4 - qy)), w10 = int8_t(qx * (4 - qy)), w01 = int8_t((4 - qx) * qy),
                      w11 = int8_t(qx * qy);
         const int8_t w[16] = {w00, w01, w00, w01, w00, w01, w10, w11, w10, w11, w10, w11, 0, 0, 0, 0};
-        std::memcpy(pairs[k], w, sizeof(w));
+        std::memcpy(one[k], w, sizeof(w));
+      }
+    for (int k0 = 0; k0 < 16; ++k0)
+      for (int k1 = 0; k1 < 16; ++k1) {
+        std::memcpy(pairs[16 * k0 + k1], one[k0], 16);
+        std::memcpy(pairs[16 * k0 + k1] + 16, one[k1], 16);
       }
   }
 };
 const QuarterWeights g_quarterWeights;
 
-// The quarter-pixel bilinear of two inner pixels (their upper-left source bytes at a and b, their
-// quarter positions k0 and k1) in the sampler's integer steps (the sums are exact, so the order of
-// the additions does not matter): the first pixel's samples in 16-bit lanes 0 .. 2 of the lower
-// half, the second's in the upper half.
-__attribute__((target("avx2"))) inline __m256i QuarterPairAvx2(const BYTE* a, const BYTE* b, int stride, int k0,
-                                                               int k1) {
-  auto bytes8 = [](const BYTE* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
-  const __m256i rows = _mm256_setr_m128i(_mm_unpacklo_epi8(bytes8(a), bytes8(a + stride)),
-                                         _mm_unpacklo_epi8(bytes8(b), bytes8(b + stride)));
-  const __m256i weights =
-      _mm256_setr_m128i(_mm_load_si128(reinterpret_cast<const __m128i*>(g_quarterWeights.pairs[k0])),
-                        _mm_load_si128(reinterpret_cast<const __m128i*>(g_quarterWeights.pairs[k1])));
-  const __m256i sum = _mm256_maddubs_epi16(rows, weights);
+// The 8 bytes at row + a in the lower half, the 16 at row + b in the upper half.
+__attribute__((target("avx2"))) inline __m256i TwoRows(const BYTE* row, uint32_t a, uint32_t b) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + a))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + b)), 1);
+}
+
+// The quarter-pixel bilinear of two inner pixels (their upper-left source bytes at offsets a and b
+// of the upper rows from `first`, the lower rows from `second`; their weights at byte offset
+// `weights` of the table) in the sampler's integer steps (the sums are exact, so the order of the
+// additions does not matter): the first pixel's samples in 16-bit lanes 0 .. 2 of the lower half,
+// the second's in the upper half. The second pixel's rows are read as 16 bytes.
+__attribute__((target("avx2"))) inline __m256i QuarterPairAvx2(const BYTE* first, const BYTE* second, uint32_t a,
+                                                               uint32_t b, uint32_t weights) {
+  const BYTE* table = reinterpret_cast<const BYTE*>(g_quarterWeights.pairs);
+  const __m256i sum = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(TwoRows(first, a, b), TwoRows(second, a, b)),
+                                           _mm256_load_si256(reinterpret_cast<const __m256i*>(table + weights)));
   return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_srli_si256(sum, 6)), 4);
 }
 
-// Four inner pixels at the source offsets and quarter positions in the lanes of `offset` and
-// `quarter`: their 12 bytes at out, in one 16-byte store where the row has `room` for it.
-__attribute__((target("avx2"))) inline void QuarterQuadAvx2(const BYTE* first, int stride, __m128i offset,
-                                                            __m128i quarter, BYTE* out, bool room) {
-  const __m256i v01 = QuarterPairAvx2(first + _mm_cvtsi128_si32(offset), first + _mm_extract_epi32(offset, 1), stride,
-                                      _mm_cvtsi128_si32(quarter), _mm_extract_epi32(quarter, 1));
-  const __m256i v23 = QuarterPairAvx2(first + _mm_extract_epi32(offset, 2), first + _mm_extract_epi32(offset, 3),
-                                      stride, _mm_extract_epi32(quarter, 2), _mm_extract_epi32(quarter, 3));
-  // Lower half: pixel 0 at bytes 0 .. 2, pixel 2 at 8 .. 10; upper half: pixels 1 and 3.
-  const __m256i bytes = _mm256_packus_epi16(v01, v23);
-  const __m128i even = _mm_shuffle_epi8(_mm256_castsi256_si128(bytes),
-                                        _mm_setr_epi8(0, 1, 2, -1, -1, -1, 8, 9, 10, -1, -1, -1, -1, -1, -1, -1));
-  const __m128i odd = _mm_shuffle_epi8(_mm256_extracti128_si256(bytes, 1),
-                                       _mm_setr_epi8(-1, -1, -1, 0, 1, 2, -1, -1, -1, 8, 9, 10, -1, -1, -1, -1));
-  const __m128i quad = _mm_or_si128(even, odd);
+// Eight inner pixels from their source offsets o[0 .. 7] and the weight offsets k[0 .. 3] of the
+// pairs (0, 4), (1, 5), (2, 6), (3, 7): their 24 bytes at out, in one 32-byte store where the row
+// has `room` for it.
+__attribute__((target("avx2"))) inline void QuarterOctAvx2(const BYTE* first, const BYTE* second, const uint32_t* o,
+                                                           const uint32_t* k, BYTE* out, bool room) {
+  const __m256i v04 = QuarterPairAvx2(first, second, o[0], o[4], k[0]);
+  const __m256i v15 = QuarterPairAvx2(first, second, o[1], o[5], k[1]);
+  const __m256i v26 = QuarterPairAvx2(first, second, o[2], o[6], k[2]);
+  const __m256i v37 = QuarterPairAvx2(first, second, o[3], o[7], k[3]);
+  // Lower halves: pixels 0 and 1 (2 and 3) at bytes 0 and 8; upper halves: pixels 4 and 5 (6 and 7).
+  const __m256i lowPair = _mm256_shuffle_epi8(
+      _mm256_packus_epi16(v04, v15), _mm256_setr_epi8(0, 1, 2, 8, 9, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1,
+                                                      2, 8, 9, 10, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+  const __m256i highPair = _mm256_shuffle_epi8(
+      _mm256_packus_epi16(v26, v37), _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, 0, 1, 2, 8, 9, 10, -1, -1, -1, -1, -1,
+                                                      -1, -1, -1, -1, -1, 0, 1, 2, 8, 9, 10, -1, -1, -1, -1));
+  // Each half holds four pixels in its first 12 bytes.
+  const __m256i eight =
+      _mm256_permutevar8x32_epi32(_mm256_or_si256(lowPair, highPair), _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7));
   if (room) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), quad);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), eight);
   } else {
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), quad);
-    _mm_storeu_si32(out + 8, _mm_srli_si128(quad, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(eight));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(eight, 1));
   }
 }
 
-// The AVX2 form of a whole row: first the positions, four at a time in the same double steps
-// (their divisions and square roots in a loop of their own, so that many are in flight), then
-// the range rule and the sampler's integer positions in vectors and the four pixels in two
-// pairs; four pixels of which one is outside, at the last column or row take the per-pixel forms.
-// `factors` holds a factor per column: made here, or given (`given`) by the row mirrored about the
-// centre, whose offsets have the other sign and the same size.
-__attribute__((target("avx2"))) void LensRowAvx2(const RowGeometry& g, const QuarterRow& q, int i, BYTE* out,
-                                                 double* factors, bool given) {
-  const int w = q.w;
-  thread_local std::vector<double> xRow, yRow;
-  xRow.resize(size_t(w) + 4), yRow.resize(size_t(w) + 4);
-  double* xs = xRow.data();
-  double* ys = yRow.data();
-  const double dy = (g.top + double(i) - g.cy) * g.f;
-  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0), four = _mm256_set1_pd(4.0);
+// The factors of columns [from, to) of a row whose offset from the centre is dy, four at a time
+// in the per-pixel form's double steps. Columns mirrored about the centre have offsets of
+// opposite sign and the same size when the centre lies on a whole or half column and the scale
+// is 1 (mirror column M - j): those left of it are computed, the others copied from their
+// partners, which lie to their left.
+__attribute__((target("avx2"))) void RowFactorsAvx2(const RowGeometry& g, double dy, int w, int from, int to,
+                                                    double* factors) {
   const int groups = w / 4 * 4;
-  // Pieces of the row at a time, so that their positions stay in the first-level cache between
-  // the two loops; a mirrored column's partner lies to its left, in this piece or an earlier one.
-  constexpr int kPiece = 512;
-  for (int piece = 0; piece < groups; piece += kPiece) {
-    const int pieceEnd = std::min(groups, piece + kPiece);
-    {
-      const __m256d left = _mm256_set1_pd(g.left), cx = _mm256_set1_pd(g.cx), f = _mm256_set1_pd(g.f);
-      const __m256d D = _mm256_set1_pd(g.D), N = _mm256_set1_pd(double(g.N));
-      const __m256d lx = _mm256_set1_pd(g.lx), ly = _mm256_set1_pd(g.ly), vdy = _mm256_set1_pd(dy);
-      const __m256d dy2 = _mm256_set1_pd(dy * dy);
-      // Columns mirrored about the centre have offsets of opposite sign and the same size when the
-      // centre lies on a whole or half column and the scale is 1: their factors are computed once.
-      const double twice = 2.0 * (g.cx - g.left);
-      const bool mirror = g.inverse && g.f == 1.0 && twice == std::floor(twice) && twice > 0.0 && twice < 2.0 * w;
-      const int M = mirror ? int(twice) : 0;
-      const int made = mirror ? std::min(groups, (M / 2 + 4) / 4 * 4) : groups;
-      for (int j = piece; j < pieceEnd; j += 4) {
-        const __m256d column = _mm256_setr_pd(double(j), double(j + 1), double(j + 2), double(j + 3));
-        const __m256d dx = _mm256_mul_pd(_mm256_sub_pd(_mm256_add_pd(left, column), cx), f);
-        __m256d factor = one;
-        if (g.inverse && given) {
-          factor = _mm256_loadu_pd(factors + j);
-        } else if (g.inverse) {
-          if (j < made) {
-            const __m256d rho = _mm256_div_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), dy2)), D);
-            const __m256d r = _mm256_min_pd(rho, one);
-            const __m128i index = _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_mul_pd(N, r)));
-            const __m256d inverse =
-                _mm256_setr_pd(g.inverse[_mm_cvtsi128_si32(index)], g.inverse[_mm_extract_epi32(index, 1)],
-                               g.inverse[_mm_extract_epi32(index, 2)], g.inverse[_mm_extract_epi32(index, 3)]);
-            factor = _mm256_blendv_pd(one, _mm256_div_pd(inverse, r), _mm256_cmp_pd(r, zero, _CMP_GT_OQ));
-            _mm256_storeu_pd(factors + j, factor);
-          } else if (M - j - 3 >= 0 && M - j < made) {
-            // The partners' factors, in reverse order.
-            factor = _mm256_permute4x64_pd(_mm256_loadu_pd(factors + (M - j - 3)), 0x1B);
-            _mm256_storeu_pd(factors + j, factor);
-          } else {
-            for (int k = j; k < j + 4; ++k) {
-              const int partner = M - k;
-              if (partner >= 0 && partner < made) {
-                factors[k] = factors[partner];
-              } else {
-                const double dxk = (g.left + double(k) - g.cx) * g.f;
-                const double r = std::min(1.0, std::sqrt(dxk * dxk + dy * dy) / g.D);
-                factors[k] = r > 0 ? g.inverse[size_t(std::floor(g.N * r))] / r : 1.0;
-              }
-            }
-            factor = _mm256_loadu_pd(factors + j);
-          }
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+  const __m256d left = _mm256_set1_pd(g.left), cx = _mm256_set1_pd(g.cx), f = _mm256_set1_pd(g.f);
+  const __m256d D = _mm256_set1_pd(g.D), N = _mm256_set1_pd(double(g.N));
+  const __m256d dy2 = _mm256_set1_pd(dy * dy);
+  const double twice = 2.0 * (g.cx - g.left);
+  const bool mirror = g.f == 1.0 && twice == std::floor(twice) && twice > 0.0 && twice < 2.0 * w;
+  const int M = mirror ? int(twice) : 0;
+  const int made = mirror ? std::min(groups, (M / 2 + 4) / 4 * 4) : groups;
+  for (int j = from; j < to; j += 4) {
+    if (j < made) {
+      const __m256d column = _mm256_setr_pd(double(j), double(j + 1), double(j + 2), double(j + 3));
+      const __m256d dx = _mm256_mul_pd(_mm256_sub_pd(_mm256_add_pd(left, column), cx), f);
+      const __m256d rho = _mm256_div_pd(_mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), dy2)), D);
+      const __m256d r = _mm256_min_pd(rho, one);
+      const __m128i index = _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_mul_pd(N, r)));
+      const __m256d inverse =
+          _mm256_setr_pd(g.inverse[_mm_cvtsi128_si32(index)], g.inverse[_mm_extract_epi32(index, 1)],
+                         g.inverse[_mm_extract_epi32(index, 2)], g.inverse[_mm_extract_epi32(index, 3)]);
+      _mm256_storeu_pd(factors + j,
+                       _mm256_blendv_pd(one, _mm256_div_pd(inverse, r), _mm256_cmp_pd(r, zero, _CMP_GT_OQ)));
+    } else if (M - j - 3 >= 0 && M - j < made) {
+      // The partners' factors, in reverse order.
+      _mm256_storeu_pd(factors + j, _mm256_permute4x64_pd(_mm256_loadu_pd(factors + (M - j - 3)), 0x1B));
+    } else {
+      for (int k = j; k < j + 4; ++k) {
+        const int partner = M - k;
+        if (partner >= 0 && partner < made) {
+          factors[k] = factors[partner];
+        } else {
+          const double dxk = (g.left + double(k) - g.cx) * g.f;
+          const double r = std::min(1.0, std::sqrt(dxk * dxk + dy * dy) / g.D);
+          factors[k] = r > 0 ? g.inverse[size_t(std::floor(g.N * r))] / r : 1.0;
         }
-        _mm256_storeu_pd(xs + j, _mm256_add_pd(lx, _mm256_mul_pd(factor, dx)));
-        _mm256_storeu_pd(ys + j, _mm256_add_pd(ly, _mm256_mul_pd(factor, vdy)));
-      }
-    }
-    const __m256d width = _mm256_set1_pd(double(w)), height = _mm256_set1_pd(double(q.h));
-    const __m256d row = _mm256_set1_pd(double(i));
-    const __m128i lastColumn = _mm_set1_epi32(w - 3), lastRow = _mm_set1_epi32(q.h - 2);
-    const __m128i stride = _mm_set1_epi32(q.stride), three = _mm_set1_epi32(3);
-    for (int j = piece; j < pieceEnd; j += 4) {
-      __m256d x = _mm256_loadu_pd(xs + j), y = _mm256_loadu_pd(ys + j);
-      // Inside: 0 <= v < size, not-a-number outside.
-      const __m256d xin = _mm256_and_pd(_mm256_cmp_pd(x, zero, _CMP_GE_OQ), _mm256_cmp_pd(x, width, _CMP_LT_OQ));
-      const __m256d yin = _mm256_and_pd(_mm256_cmp_pd(y, zero, _CMP_GE_OQ), _mm256_cmp_pd(y, height, _CMP_LT_OQ));
-      int outside = 0;
-      if (q.keep) {
-        x = _mm256_blendv_pd(_mm256_setr_pd(double(j), double(j + 1), double(j + 2), double(j + 3)), x, xin);
-        y = _mm256_blendv_pd(row, y, yin);
-      } else {
-        outside = _mm256_movemask_pd(_mm256_and_pd(xin, yin)) ^ 15;
-      }
-      if (outside == 0) {
-        const __m128i X = _mm256_cvttpd_epi32(x), Y = _mm256_cvttpd_epi32(y);
-        const __m128i edge = _mm_or_si128(_mm_cmpgt_epi32(X, lastColumn), _mm_cmpgt_epi32(Y, lastRow));
-        if (_mm_testz_si128(edge, edge)) {
-          const __m128i qx = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(x, _mm256_cvtepi32_pd(X)), four));
-          const __m128i qy = _mm256_cvttpd_epi32(_mm256_mul_pd(_mm256_sub_pd(y, _mm256_cvtepi32_pd(Y)), four));
-          const __m128i offset = _mm_add_epi32(_mm_mullo_epi32(Y, stride), _mm_mullo_epi32(X, three));
-          const __m128i quarter = _mm_add_epi32(qx, _mm_slli_epi32(qy, 2));
-          // The four bytes a whole store writes beyond the quad are the next pixels', written later.
-          QuarterQuadAvx2(q.first, q.stride, offset, quarter, out + size_t(j) * 3, j + 6 <= w);
-          continue;
-        }
-      }
-      alignas(32) double px[4], py[4];
-      _mm256_store_pd(px, x);
-      _mm256_store_pd(py, y);
-      for (int k = 0; k < 4; ++k) {
-        BYTE* o = out + size_t(j + k) * 3;
-        if (outside & (1 << k))
-          q.bg->Put(24, o);
-        else
-          SampleBilinearQuarter24(q.first, q.stride, w, q.h, px[k], py[k], o);
       }
     }
   }
-  for (int j = groups; j < w; ++j) {
+}
+
+// Lanes of v at most `last`, unsigned.
+__attribute__((target("avx2"))) inline __m256i Below(__m256i v, __m256i last) {
+  return _mm256_cmpeq_epi32(_mm256_min_epu32(v, last), v);
+}
+
+// The AVX2 form of a whole row, a piece of columns at a time so that the piece's factors and
+// positions stay in the first-level cache: the factors (made here, or `given` by the row mirrored
+// about the centre, whose offsets have the other sign and the same size); then eight pixels a
+// step, their positions in quarter pixels (the per-pixel form's double steps on four times its
+// values, which scale exactly) taken down to whole quarters, so that the range rule and the
+// sampler's integer parts and quarters become integer operations, and turned into source and
+// weight offsets; then the piece's pixels eight at a time; last the piece's pixels outside or
+// near the last columns or row, by the per-pixel forms (their vector lanes read the first
+// pixel). Offsets are 32-bit: the caller keeps images of 2^31 bytes and more on the portable form.
+__attribute__((target("avx2"))) void LensRowAvx2(const RowGeometry& g, const QuarterRow& q, int i, BYTE* out,
+                                                 double* factors, bool given) {
+  const int w = q.w, h = q.h, groups = w / 4 * 4;
+  // Vector pixels read two rows and 16 bytes from their left column.
+  const int eights = h >= 2 && w >= 8 ? w / 8 * 8 : 0;
+  const BYTE* const first = q.first;
+  const BYTE* const second = first + q.stride;
+  const bool distortion = g.inverse != nullptr;
+  const double dy = (g.top + double(i) - g.cy) * g.f;
+  const __m256d one = _mm256_set1_pd(1.0), sixteen = _mm256_set1_pd(16.0);
+  const __m256d cx4 = _mm256_set1_pd(4.0 * g.cx), f = _mm256_set1_pd(g.f);
+  const __m256d lx4 = _mm256_set1_pd(4.0 * g.lx), ly4 = _mm256_set1_pd(4.0 * g.ly), dy4 = _mm256_set1_pd(4.0 * dy);
+  // Quarter-pixel bounds of the vector pixels: left columns up to w - 6, upper rows up to h - 2.
+  const __m256i xInner = _mm256_set1_epi32(4 * (w - 5) - 1), yInner = _mm256_set1_epi32(4 * (h - 1) - 1);
+  const __m256i stride = _mm256_set1_epi32(q.stride), three = _mm256_set1_epi32(3);
+  constexpr int kPiece = 512;
+  alignas(32) uint32_t offsets[kPiece], weights[kPiece / 2];
+  alignas(32) int32_t xq[kPiece], yq[kPiece];
+  int16_t specials[kPiece];
+  for (int piece = 0; piece < groups; piece += kPiece) {
+    const int pieceEnd = std::min(groups, piece + kPiece);
+    if (distortion && !given) RowFactorsAvx2(g, dy, w, piece, pieceEnd, factors);
+    const int end = std::min(pieceEnd, eights);
+    const double c4 = 4.0 * (g.left + piece);
+    __m256d column4 = _mm256_setr_pd(c4, c4 + 4.0, c4 + 8.0, c4 + 12.0);
+    int count = 0;
+    for (int j = piece; j < end; j += 8) {
+      __m128i x4[2], y4[2];
+      for (int half = 0; half < 2; ++half) {
+        const __m256d dx4 = _mm256_mul_pd(_mm256_sub_pd(column4, cx4), f);
+        const __m256d factor = distortion ? _mm256_loadu_pd(factors + j + 4 * half) : one;
+        x4[half] = _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_add_pd(lx4, _mm256_mul_pd(factor, dx4))));
+        y4[half] = _mm256_cvttpd_epi32(_mm256_floor_pd(_mm256_add_pd(ly4, _mm256_mul_pd(factor, dy4))));
+        column4 = _mm256_add_pd(column4, sixteen);
+      }
+      // Not-a-number and values beyond 31 bits convert to the lowest integer, negative values
+      // compare as large ones: neither is inner.
+      const __m256i X4 = _mm256_setr_m128i(x4[0], x4[1]), Y4 = _mm256_setr_m128i(y4[0], y4[1]);
+      const __m256i inner = _mm256_and_si256(Below(X4, xInner), Below(Y4, yInner));
+      const __m256i X = _mm256_srli_epi32(X4, 2), Y = _mm256_srli_epi32(Y4, 2);
+      const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(Y, stride), _mm256_mullo_epi32(X, three));
+      // Quarter qx + 4 qy, and for pixels j and j + 4 their weights at 32 (16 k0 + k1).
+      __m256i k = _mm256_or_si256(_mm256_and_si256(X4, three), _mm256_slli_epi32(_mm256_and_si256(Y4, three), 2));
+      const int at = j - piece;
+      unsigned others = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(inner))) ^ 0xFFu;
+      if (others) {
+        // The range rule and the per-pixel forms below take these; their lanes read pixel 0.
+        _mm256_store_si256(reinterpret_cast<__m256i*>(xq + at), X4);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(yq + at), Y4);
+        for (; others; others &= others - 1) specials[count++] = int16_t(at + __builtin_ctz(others));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets + at), _mm256_and_si256(offset, inner));
+        k = _mm256_and_si256(k, inner);
+      } else {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(offsets + at), offset);
+      }
+      // The source rows of a curved line come into a row piece by piece, which the processor does
+      // not foresee: both rows are asked for while the rest of the piece's positions are made.
+      _mm_prefetch(reinterpret_cast<const char*>(first + offsets[at]), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(second + offsets[at]), _MM_HINT_T0);
+      const __m128i pairs = _mm_slli_epi32(
+          _mm_or_si128(_mm_slli_epi32(_mm256_castsi256_si128(k), 4), _mm256_extracti128_si256(k, 1)), 5);
+      _mm_store_si128(reinterpret_cast<__m128i*>(weights + at / 2), pairs);
+    }
+    // The eight bytes a whole store writes beyond its pixels are the next pixels', written later.
+    BYTE* o = out + size_t(piece) * 3;
+    for (int at = 0; at < end - piece; at += 8, o += 24)
+      QuarterOctAvx2(first, second, offsets + at, weights + at / 2, o, piece + at + 11 <= w);
+    for (int n = 0; n < count; ++n) {
+      const int at = specials[n], j = piece + at;
+      double x = xq[at] * 0.25, y = yq[at] * 0.25;
+      // Whole quarters of positions inside the picture, -0.25 or below outside (or beyond it).
+      if (xq[at] < 0 || xq[at] >= 4 * w) x = -1.0;
+      if (yq[at] < 0 || yq[at] >= 4 * h) y = -1.0;
+      BYTE* pixel = out + size_t(j) * 3;
+      if (KeepInside(q, i, j, x, y))
+        SampleBilinearQuarter24(first, q.stride, w, h, x, y, pixel);
+      else
+        q.bg->Put(24, pixel);
+    }
+  }
+  for (int j = eights; j < w; ++j) {
     double x, y;
     PositionAt(g, i, j, x, y);
-    BYTE* o = out + size_t(j) * 3;
+    BYTE* pixel = out + size_t(j) * 3;
     if (KeepInside(q, i, j, x, y))
-      SampleBilinearQuarter24(q.first, q.stride, w, q.h, x, y, o);
+      SampleBilinearQuarter24(first, q.stride, w, h, x, y, pixel);
     else
-      q.bg->Put(24, o);
+      q.bg->Put(24, pixel);
   }
 }
 }  // namespace
@@ -468,6 +510,8 @@ CDIBHandle& CDistortionCorrection::Run(CDIBHandle& out, const CDIBHandle& source
   std::vector<float> inverse;
   if (distortion) {
     inverse.resize(size_t(N) + 1);
+    // Tens of thousands of cube roots: on the team, each entry the same on any thread.
+#pragma omp parallel for schedule(static) if (N >= 8192)
     for (int i = 0; i <= N; ++i) inverse[size_t(i)] = float(InvertCubicDistortion(k, double(i) / N));
   }
   auto factor = [&](double r) { return r > 0 ? inverse[size_t(std::floor(N * r))] / r : 1.0; };
@@ -484,12 +528,14 @@ CDIBHandle& CDistortionCorrection::Run(CDIBHandle& out, const CDIBHandle& source
       bits == 24 && p.Interpolation == 1 && !geometry && !channelSampling && !defringe && !(p.Model == 2 && distortion);
   const RowGeometry geometryOfRows{double(T.left), top, cx, cy, f, D, lx, ly, N,
                                    distortion ? inverse.data() : nullptr};
+  // The vector rows address the source by 32-bit offsets.
+  const bool vectorRows = fastRow && filters::UseAvx2() && int64_t(stride) * h < (int64_t(1) << 31);
 
   // Rows mirrored about the centre share their factors where the centre lies on a whole or half
   // row and the scale is 1: such a pair is one task, the second row taking the first's factors.
   std::vector<std::pair<int, int>> tasks;
   const double twiceY = 2.0 * (cy - top);
-  const bool pairs = fastRow && distortion && f == 1.0 && filters::UseAvx2() && twiceY == std::floor(twiceY) &&
+  const bool pairs = vectorRows && distortion && f == 1.0 && twiceY == std::floor(twiceY) &&
                      twiceY > 0.0 && twiceY < 2.0 * h;
   for (int i = 0; i < h; ++i) {
     const int partner = pairs ? int(twiceY) - i : -1;
@@ -514,7 +560,7 @@ CDIBHandle& CDistortionCorrection::Run(CDIBHandle& out, const CDIBHandle& source
         if (fastRow) {
           // Positions a row at a time, then the quarter-pixel bilinear of 24-bit pixels.
           const QuarterRow row{first, stride, w, h, keep, &bg};
-          if (filters::UseAvx2()) {
+          if (vectorRows) {
             thread_local std::vector<double> factors;
             factors.resize(size_t(w) + 4);
             LensRowAvx2(geometryOfRows, row, i, outRow, factors.data(), second);

@@ -56,44 +56,46 @@ bool Rotate(const RotateJob& job) {
 
   filters::CLoopProgress loop(p.Progress, p.ProgressData);
   std::atomic<int> done{0};
+  const float left = float(job.tile.left), bottom = float(job.full.cy - job.tile.bottom);
+  if (bits == 24 && bicubic) {
+    // Bands of rows, a strip of columns at a time: the source rows that a strip's footprints read
+    // stay in the caches from one row of the band to the next, where the whole slanted line of a
+    // row would not. A strip starts at the running column offset of its first pixel, which is
+    // exact while the offsets are whole steps of single precision.
+    // Bands go to whichever thread is free, except that thread 0, which asks the progress
+    // callback, takes the first band itself however late it starts.
+    const float dx = float(job.area.left) - rw;
+    constexpr int kBand = 16;
+    const int strip = std::fabs(dx) + float(outW) < float(1 << 22) ? 256 : outW;
+    const int bands = (outH + kBand - 1) / kBand;
+    std::atomic<int> next{1};
+#pragma omp parallel if (filters::WorthATeam(int64_t(outW) * outH))
+    for (int band = omp_get_thread_num() == 0 ? 0 : next.fetch_add(1); band < bands; band = next.fetch_add(1)) {
+      if (!loop.Running()) break;
+      const int top = band * kBand, end = std::min(outH, top + kBand);
+      for (int x0 = 0; x0 < outW; x0 += strip)
+        for (int i = top; i < end; ++i) {
+          const float dy = float(job.rot.cy - job.area.bottom + i) - rh;
+          const filters::RotateRow24 row{first, stride, w, h, c, s, dx + float(x0), dy, hw, hh, left, bottom,
+                                         edges, edgeMode, bg24, bg.bgr};
+          filters::RotateRowBicubic24(row, std::min(strip, outW - x0), job.output->GetScanLine(i) + size_t(x0) * 3);
+        }
+      for (int i = top; i < end; ++i) {
+        const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (loop.HasCallback()) loop.Report(finished, outH);
+      }
+    }
+    return loop.Running();
+  }
 #pragma omp parallel for schedule(dynamic, 8) if (filters::WorthATeam(int64_t(outW) * outH))
   for (int i = 0; i < outH; ++i) {
     if (!loop.Running()) continue;
     BYTE* out = job.output->GetScanLine(i);
     const float dy = float(job.rot.cy - job.area.bottom + i) - rh;
     float dx = float(job.area.left) - rw;
-    if (bits == 24 && bicubic) {
-      // The row's positions first, then runs of sampled pixels at once.
-      thread_local std::vector<float> xr, yr;
-      xr.resize(size_t(outW)), yr.resize(size_t(outW));
-      for (int j = 0; j < outW; ++j, dx += 1.0f) {
-        xr[size_t(j)] = c * dx + s * dy + hw - float(job.tile.left);
-        yr[size_t(j)] = c * dy - s * dx + hh - float(job.full.cy - job.tile.bottom);
-      }
-      auto sampled = [&](int j) {
-        if (edges) return true;
-        const int px = _mm_cvtss_si32(_mm_set_ss(xr[size_t(j)])), py = _mm_cvtss_si32(_mm_set_ss(yr[size_t(j)]));
-        return px >= 0 && px < w && py >= 0 && py < h;
-      };
-      for (int j = 0; j < outW;) {
-        if (!sampled(j)) {
-          bg.Put(bits, out + size_t(j) * 3);
-          ++j;
-          continue;
-        }
-        int end = j + 1;
-        while (end < outW && sampled(end)) ++end;
-        filters::SampleBicubicRow24(first, stride, w, h, xr.data() + j, yr.data() + j, end - j, edgeMode, bg24,
-                                    out + size_t(j) * 3);
-        j = end;
-      }
-      const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
-      if (loop.HasCallback()) loop.Report(finished, outH);
-      continue;
-    }
     for (int j = 0; j < outW; ++j, dx += 1.0f) {
-      const float xs = c * dx + s * dy + hw - float(job.tile.left);
-      const float ys = c * dy - s * dx + hh - float(job.full.cy - job.tile.bottom);
+      const float xs = c * dx + s * dy + hw - left;
+      const float ys = c * dy - s * dx + hh - bottom;
       const long px = std::lrint(xs), py = std::lrint(ys);
       const bool outside = px < 0 || px >= w || py < 0 || py >= h;
       BYTE* o = out + size_t(j) * bytes;

@@ -41,7 +41,8 @@ class CD2DEffectPhotoEffect final : public CD2DGraphEffectWithTransform<CD2DEffe
   HRESULT STDMETHODCALLTYPE SetDrawInfo(ID2D1DrawInfo* drawInfo) override;
 
   // The look's texture from the current ColorLUTID: E_FAIL when the look's image is missing or
-  // unusable (the texture is then left as it was).
+  // unusable (the texture is then left as it was), the renderer's failure when it cannot make
+  // the texture.
   HRESULT UpdateLUTResourceTexture();
 
  private:
@@ -53,4 +54,5 @@ class CD2DEffectPhotoEffect final : public CD2DGraphEffectWithTransform<CD2DEffe
   uint32_t m_colorLUTID = 0;
   uint32_t m_textureLUTID = 0;  // the look the texture holds
   CComPtr<ID2D1ResourceTexture> m_lutTexture;
+  bool m_lutTextureKept = false;  // m_lutTexture is a shipped look's, shared with other effects
 };

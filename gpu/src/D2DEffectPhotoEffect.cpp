@@ -1,5 +1,6 @@
 #include "D2DEffectPhotoEffect.h"
 
+#include <algorithm>
 #include <mutex>
 #include <typeinfo>
 
@@ -17,25 +18,33 @@ namespace {
 const char kPhotoEffectFile[] = "D2DEffectPhotoEffect";
 
 // The looks the program ships never change, and an adjustment layer makes its effect afresh for
-// every frame: the texture bytes of the last few looks loaded from the program are kept.
+// every frame: the textures of the last few looks loaded from the program are kept and handed to
+// every effect that shows them. The renderer's textures are tables in memory that any context
+// may read; a kept one is never updated (an effect moving to another look takes that look's).
 class CShippedLookCache {
  public:
-  std::shared_ptr<const std::vector<uint8_t>> Find(UINT32 id) {
+  CComPtr<ID2D1ResourceTexture> Find(UINT32 id) {
     std::lock_guard<std::mutex> hold(m_lock);
-    for (const auto& entry : m_entries)
-      if (entry.first == id) return entry.second;
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+      if (it->first == id) {
+        // The one shown last goes last, so the one least recently shown is let go first.
+        std::rotate(it, it + 1, m_entries.end());
+        return m_entries.back().second;
+      }
     return nullptr;
   }
-  void Keep(UINT32 id, std::shared_ptr<const std::vector<uint8_t>> texels) {
+  void Keep(UINT32 id, ID2D1ResourceTexture* texture) {
     std::lock_guard<std::mutex> hold(m_lock);
+    for (const auto& entry : m_entries)
+      if (entry.first == id) return;  // made at the same time by another effect
     if (m_entries.size() >= kKept) m_entries.erase(m_entries.begin());
-    m_entries.emplace_back(id, std::move(texels));
+    m_entries.emplace_back(id, texture);
   }
 
  private:
-  static constexpr size_t kKept = 4;  // 1 MB each
+  static constexpr size_t kKept = 4;  // 5 MB each: the bytes and their floats
   std::mutex m_lock;
-  std::vector<std::pair<UINT32, std::shared_ptr<const std::vector<uint8_t>>>> m_entries;
+  std::vector<std::pair<UINT32, CComPtr<ID2D1ResourceTexture>>> m_entries;
 };
 CShippedLookCache& ShippedLooks() {
   static CShippedLookCache* cache = new CShippedLookCache();
@@ -152,18 +161,33 @@ HRESULT CD2DEffectPhotoEffect::SetDrawInfo(ID2D1DrawInfo* drawInfo) {
 
 HRESULT CD2DEffectPhotoEffect::UpdateLUTResourceTexture() {
   const bool shipped = m_resourceSource && typeid(*m_resourceSource) == typeid(CPhotoEffectResourceSource);
-  std::shared_ptr<const std::vector<uint8_t>> texels = shipped ? ShippedLooks().Find(m_colorLUTID) : nullptr;
-  UINT32 width = kPhotoEffectLUTSize, height = kPhotoEffectLUTSize;
-  if (!texels) {
-    std::unique_ptr<CDIB> lut =
-        m_resourceSource ? m_resourceSource->LoadLUT(static_cast<int32_t>(m_colorLUTID)) : nullptr;
-    auto built = std::make_shared<std::vector<uint8_t>>();
-    if (FAILED(BuildLUTTextureBytes(lut.get(), *built, width, height))) return E_FAIL;
-    if (shipped) ShippedLooks().Keep(m_colorLUTID, built);
-    texels = std::move(built);
+  if (shipped) {
+    if (CComPtr<ID2D1ResourceTexture> kept = ShippedLooks().Find(m_colorLUTID)) {
+      m_lutTexture = kept;
+      m_lutTextureKept = true;
+      m_textureLUTID = m_colorLUTID;
+      return S_OK;
+    }
   }
-  const HRESULT hr = CreateOrUpdateResourceTextureLUT2D4(m_context, width, height, texels->data(), m_lutTexture);
-  if (FAILED(hr)) TraceGraphEffectFailure(hr, kPhotoEffectFile, __LINE__, "CD2DEffectPhotoEffect::UpdateLUTResourceTexture");
-  else m_textureLUTID = m_colorLUTID;
+  std::unique_ptr<CDIB> lut = m_resourceSource ? m_resourceSource->LoadLUT(static_cast<int32_t>(m_colorLUTID)) : nullptr;
+  std::vector<uint8_t> texels;
+  UINT32 width = kPhotoEffectLUTSize, height = kPhotoEffectLUTSize;
+  if (FAILED(BuildLUTTextureBytes(lut.get(), texels, width, height))) return E_FAIL;
+  // A kept texture is shared: the new look gets a texture of its own instead of changing it.
+  if (shipped || m_lutTextureKept) {
+    m_lutTexture.Release();
+    m_lutTextureKept = false;
+  }
+  const HRESULT hr = CreateOrUpdateResourceTextureLUT2D4(m_context, width, height, texels.data(), m_lutTexture);
+  if (FAILED(hr)) {
+    // Without its texture the shader would map every colour to black: the effect draws nothing.
+    TraceGraphEffectFailure(hr, kPhotoEffectFile, __LINE__, "CD2DEffectPhotoEffect::UpdateLUTResourceTexture");
+    return hr;
+  }
+  m_textureLUTID = m_colorLUTID;
+  if (shipped) {
+    ShippedLooks().Keep(m_colorLUTID, m_lutTexture);
+    m_lutTextureKept = true;
+  }
   return S_OK;
 }

@@ -5,6 +5,7 @@
 #include "PhotoEffectFastKernels.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -439,78 +440,183 @@ PHOTO_BODY void FromYCbCrPlanes(PhotoV y, PhotoV cb, PhotoV cr, float* r, float*
 
 // Non-local means: for each of the 25 offsets, the 3 x 3 patch differences of a whole row from
 // column sums that neighbouring pixels share.
-PHOTO_BODY void DenoiseNLMBody(const OrvaneShaderRow& row) {
+// The seven rows around the row being shaded as luma and chroma planes, kept in a ring by row so
+// that the next row brings in only its new one.
+struct NLMWindowRows {
+  float* planes[3];  // luma, blue and red chroma: seven rows each, `stride` apart
+  size_t stride;
+  float* rows[3][7];  // each plane's rows from 3 above the row being shaded to 3 below
+  enum { kY = 0, kCb = 1, kCr = 2 };
+  static int Slot(int y) { return (y % 7 + 7) % 7; }
+  void Centre(int y) {
+    for (int k = 0; k < 3; ++k)
+      for (int j = -3; j <= 3; ++j) rows[k][j + 3] = planes[k] + static_cast<size_t>(Slot(y + j)) * stride;
+  }
+  // Plane value at patch row j (-3 .. 3) and column c (-3 .. n + 2).
+  float* At(int plane, int j, int c) const { return rows[plane][j + 3] + (c + 3); }
+};
+
+// The weights of offset (sx, sy) for columns x0 .. x1 - 1 of the row (x0 a multiple of the
+// vector width; whole vectors are written): luma weights to wY, chroma weights to wC. Each lane
+// is the same sums wherever its vector starts.
+PHOTO_BODY void NLMOffsetWeights(const NLMWindowRows& w, int sx, int sy, int x0, int x1, float lumaFactor,
+                                 float colorFactor, float* colY, float* colC, float* wY, float* wC) {
+  // Column sums for columns x0 - 1 .. x1, at colY[c - x0 + 1].
+  for (int c = x0 - 1; c <= x1; c += kPhotoLanes) {
+    PhotoV dY = PhotoSplat(0.0f), dC = PhotoSplat(0.0f);
+    for (int py = -1; py <= 1; ++py) {
+      const PhotoV d = PhotoLoad(w.At(NLMWindowRows::kY, py, c)) - PhotoLoad(w.At(NLMWindowRows::kY, py + sy, c + sx));
+      const PhotoV db = PhotoLoad(w.At(NLMWindowRows::kCb, py, c)) - PhotoLoad(w.At(NLMWindowRows::kCb, py + sy, c + sx));
+      const PhotoV dr = PhotoLoad(w.At(NLMWindowRows::kCr, py, c)) - PhotoLoad(w.At(NLMWindowRows::kCr, py + sy, c + sx));
+      dY += d * d;
+      dC += db * db + dr * dr;
+    }
+    PhotoStore(colY + (c - x0 + 1), dY);
+    PhotoStore(colC + (c - x0 + 1), dC);
+  }
+  for (int x = x0; x < x1; x += kPhotoLanes) {
+    const int k = x - x0;
+    const PhotoV dY = PhotoLoad(colY + k) + PhotoLoad(colY + k + 1) + PhotoLoad(colY + k + 2);
+    const PhotoV dC = PhotoLoad(colC + k) + PhotoLoad(colC + k + 1) + PhotoLoad(colC + k + 2);
+    PhotoStore(wY + x, PhotoExp(dY * lumaFactor));
+    PhotoStore(wC + x, PhotoExp(dC * colorFactor));
+  }
+}
+
+// A band of rows. A patch compared at offset s from pixel p is the patch at -s compared from
+// p + s: the same squared differences in the same order, so the weight of offset -s at p is
+// the weight of s at p + s, bit for bit. The weights of the twelve offsets below and to the
+// right are kept for the band's last three rows; the twelve above and to the left take them from
+// there, except in a band's first rows and at the row's ends, where they are worked out.
+PHOTO_BODY void DenoiseNLMRowsBody(const OrvaneShaderRow* rows, int count) {
+  const OrvaneShaderRow& first = rows[0];
   float constants[4];
-  memcpy(constants, row.constants, sizeof constants);
+  memcpy(constants, first.constants, sizeof constants);
   const float factorA = constants[0], factorB = constants[1];
   const float lumaWeight = constants[2] * 10.0f * factorA, colorWeight = constants[3] * 10.0f * factorA;
   // The patches' means (9 luma values, 9 pairs of chroma) folded into the weights' factors:
   // multiplies in the loop over the offsets instead of divisions.
   const float lumaFactor = -lumaWeight / 9.0f, colorFactor = -colorWeight / 18.0f;
-  const int n = row.count, span = n + 6;
-  const size_t stride = PhotoPlaneSize(span);
-  float *y = PhotoScratch(0, 7 * stride), *cb = PhotoScratch(1, 7 * stride), *cr = PhotoScratch(2, 7 * stride);
-  YCbCrRows(row, row.x - 3, row.y - 3, 7, span, stride, y, cb, cr);
+  const int n = first.count, span = n + 6;
+  NLMWindowRows w;
+  w.stride = PhotoPlaneSize(span);
+  for (int k = 0; k < 3; ++k) w.planes[k] = PhotoScratch(k, 7 * w.stride);
+  int windowEnd = INT32_MIN;  // the rows before it are in the window
   const size_t size = PhotoPlaneSize(n + 2);
   float *colY = PhotoScratch(3, size), *colC = PhotoScratch(4, size);
   float *sumY = PhotoScratch(5, size), *totalY = PhotoScratch(6, size);
   float *sumCb = PhotoScratch(7, size), *sumCr = PhotoScratch(8, size), *totalC = PhotoScratch(9, size);
-  std::fill(sumY, sumY + size, 0.0f);
-  std::fill(totalY, totalY + size, 0.0f);
-  std::fill(sumCb, sumCb + size, 0.0f);
-  std::fill(sumCr, sumCr + size, 0.0f);
-  std::fill(totalC, totalC + size, 0.0f);
-  // Plane value at patch row j (-3 .. 3) and column c (-3 .. n + 2).
-  auto at = [&](float* plane, int j, int c) { return plane + static_cast<size_t>(j + 3) * stride + (c + 3); };
+  // Weights: the forward offsets' for three rows (ring by row), then the backward offsets' of
+  // the row being shaded; luma and chroma each.
+  constexpr int kForward = 12;
+  static thread_local std::vector<float> block;
+  block.resize(static_cast<size_t>(2 * (3 * kForward + kForward)) * size);
+  auto forward = [&](int slot, int k, int chroma) {
+    return block.data() + (static_cast<size_t>((slot * kForward + k) * 2 + chroma)) * size;
+  };
+  auto backward = [&](int k, int chroma) {
+    return block.data() + (static_cast<size_t>(((3 * kForward) + k) * 2 + chroma)) * size;
+  };
+  int ringRow[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+  // Offset index (0 .. 24, row by row from (-2, -2)) to its forward offset's number.
+  auto forwardNumber = [](int sx, int sy) { return sy == 0 ? sx - 1 : 2 + (sy - 1) * 5 + (sx + 2); };
   // A pixel's patch against itself differs by nothing: its weight is the same everywhere.
   const PhotoV selfWeight = PhotoExp(PhotoSplat(0.0f));
-  for (int sy = -2; sy <= 2; ++sy)
-    for (int sx = -2; sx <= 2; ++sx) {
-      if (sx == 0 && sy == 0) {
-        for (int x = 0; x < n; x += kPhotoLanes) {
-          PhotoStore(sumY + x, PhotoLoad(sumY + x) + selfWeight * PhotoLoad(at(y, 0, x)));
-          PhotoStore(totalY + x, PhotoLoad(totalY + x) + selfWeight);
-          PhotoStore(sumCb + x, PhotoLoad(sumCb + x) + selfWeight * PhotoLoad(at(cb, 0, x)));
-          PhotoStore(sumCr + x, PhotoLoad(sumCr + x) + selfWeight * PhotoLoad(at(cr, 0, x)));
-          PhotoStore(totalC + x, PhotoLoad(totalC + x) + selfWeight);
-        }
-        continue;
-      }
-      // Column sums for columns -1 .. n, at colY[c + 1].
-      for (int c = -1; c <= n; c += kPhotoLanes) {
-        PhotoV dY = PhotoSplat(0.0f), dC = PhotoSplat(0.0f);
-        for (int py = -1; py <= 1; ++py) {
-          const PhotoV d = PhotoLoad(at(y, py, c)) - PhotoLoad(at(y, py + sy, c + sx));
-          const PhotoV db = PhotoLoad(at(cb, py, c)) - PhotoLoad(at(cb, py + sy, c + sx));
-          const PhotoV dr = PhotoLoad(at(cr, py, c)) - PhotoLoad(at(cr, py + sy, c + sx));
-          dY += d * d;
-          dC += db * db + dr * dr;
-        }
-        PhotoStore(colY + c + 1, dY);
-        PhotoStore(colC + c + 1, dC);
-      }
-      for (int x = 0; x < n; x += kPhotoLanes) {
-        const PhotoV dY = PhotoLoad(colY + x) + PhotoLoad(colY + x + 1) + PhotoLoad(colY + x + 2);
-        const PhotoV dC = PhotoLoad(colC + x) + PhotoLoad(colC + x + 1) + PhotoLoad(colC + x + 2);
-        const PhotoV wY = PhotoExp(dY * lumaFactor), wC = PhotoExp(dC * colorFactor);
-        PhotoStore(sumY + x, PhotoLoad(sumY + x) + wY * PhotoLoad(at(y, sy, x + sx)));
-        PhotoStore(totalY + x, PhotoLoad(totalY + x) + wY);
-        PhotoStore(sumCb + x, PhotoLoad(sumCb + x) + wC * PhotoLoad(at(cb, sy, x + sx)));
-        PhotoStore(sumCr + x, PhotoLoad(sumCr + x) + wC * PhotoLoad(at(cr, sy, x + sx)));
-        PhotoStore(totalC + x, PhotoLoad(totalC + x) + wC);
-      }
+  for (int r = 0; r < count; ++r) {
+    const OrvaneShaderRow& row = rows[r];
+    w.Centre(row.y);
+    // The window's rows not there yet (all seven at a band's first row).
+    for (int y = std::max(windowEnd, row.y - 3); y <= row.y + 3; ++y) {
+      const size_t at = static_cast<size_t>(NLMWindowRows::Slot(y)) * w.stride;
+      YCbCrRows(row, row.x - 3, y, 1, span, w.stride, w.planes[0] + at, w.planes[1] + at, w.planes[2] + at);
     }
-  const RowPixels p(row, 10);
-  for (int x = 0; x < n; x += kPhotoLanes) {
-    const PhotoV yp = PhotoLoad(at(y, 0, x)), cbp = PhotoLoad(at(cb, 0, x)), crp = PhotoLoad(at(cr, 0, x));
-    const PhotoV yd = yp + factorB * (PhotoLoad(sumY + x) / PhotoLoad(totalY + x) - yp);
-    const PhotoV cbd = cbp + factorB * (PhotoLoad(sumCb + x) / PhotoLoad(totalC + x) - cbp);
-    const PhotoV crd = crp + factorB * (PhotoLoad(sumCr + x) / PhotoLoad(totalC + x) - crp);
-    FromYCbCrPlanes(yd, cbd, crd, p.r + x, p.g + x, p.b + x);
+    windowEnd = row.y + 4;
+    const int slot = ((row.y % 3) + 3) % 3;
+    ringRow[slot] = row.y;
+    for (int sy = 0; sy <= 2; ++sy)
+      for (int sx = sy == 0 ? 1 : -2; sx <= 2; ++sx) {
+        const int k = forwardNumber(sx, sy);
+        NLMOffsetWeights(w, sx, sy, 0, n, lumaFactor, colorFactor, colY, colC, forward(slot, k, 0), forward(slot, k, 1));
+      }
+    // The sums start at the first offset's terms (the same values as added to zeros).
+    bool firstOffset = true;
+    for (int sy = -2; sy <= 2; ++sy)
+      for (int sx = -2; sx <= 2; ++sx) {
+        if (sx == 0 && sy == 0) {
+          for (int x = 0; x < n; x += kPhotoLanes) {
+            PhotoStore(sumY + x, PhotoLoad(sumY + x) + selfWeight * PhotoLoad(w.At(NLMWindowRows::kY, 0, x)));
+            PhotoStore(totalY + x, PhotoLoad(totalY + x) + selfWeight);
+            PhotoStore(sumCb + x, PhotoLoad(sumCb + x) + selfWeight * PhotoLoad(w.At(NLMWindowRows::kCb, 0, x)));
+            PhotoStore(sumCr + x, PhotoLoad(sumCr + x) + selfWeight * PhotoLoad(w.At(NLMWindowRows::kCr, 0, x)));
+            PhotoStore(totalC + x, PhotoLoad(totalC + x) + selfWeight);
+          }
+          continue;
+        }
+        const float *wY, *wC;
+        if (sy > 0 || (sy == 0 && sx > 0)) {
+          const int k = forwardNumber(sx, sy);
+          wY = forward(slot, k, 0), wC = forward(slot, k, 1);
+        } else {
+          // The weight of (sx, sy) at x is the forward offset's at x + sx of row y + sy.
+          const int k = forwardNumber(-sx, -sy);
+          float *bY = backward(k, 0), *bC = backward(k, 1);
+          const int from = ((row.y + sy) % 3 + 3) % 3;
+          const int lo = std::max(0, -sx), hi = std::min(n, n - sx);  // x + sx within 0 .. n - 1
+          if (ringRow[from] != row.y + sy || hi - lo < 2 * kPhotoLanes) {
+            NLMOffsetWeights(w, sx, sy, 0, n, lumaFactor, colorFactor, colY, colC, bY, bC);
+          } else {
+            if (lo > 0) NLMOffsetWeights(w, sx, sy, 0, lo, lumaFactor, colorFactor, colY, colC, bY, bC);
+            if (hi < n) {
+              const int at = hi / kPhotoLanes * kPhotoLanes;
+              NLMOffsetWeights(w, sx, sy, at, n, lumaFactor, colorFactor, colY, colC, bY, bC);
+            }
+            memcpy(bY + lo, forward(from, k, 0) + lo + sx, static_cast<size_t>(hi - lo) * sizeof(float));
+            memcpy(bC + lo, forward(from, k, 1) + lo + sx, static_cast<size_t>(hi - lo) * sizeof(float));
+          }
+          wY = bY, wC = bC;
+        }
+        if (firstOffset) {
+          firstOffset = false;
+          for (int x = 0; x < n; x += kPhotoLanes) {
+            const PhotoV wy = PhotoLoad(wY + x), wc = PhotoLoad(wC + x);
+            PhotoStore(sumY + x, wy * PhotoLoad(w.At(NLMWindowRows::kY, sy, x + sx)));
+            PhotoStore(totalY + x, wy);
+            PhotoStore(sumCb + x, wc * PhotoLoad(w.At(NLMWindowRows::kCb, sy, x + sx)));
+            PhotoStore(sumCr + x, wc * PhotoLoad(w.At(NLMWindowRows::kCr, sy, x + sx)));
+            PhotoStore(totalC + x, wc);
+          }
+          continue;
+        }
+        for (int x = 0; x < n; x += kPhotoLanes) {
+          const PhotoV wy = PhotoLoad(wY + x), wc = PhotoLoad(wC + x);
+          PhotoStore(sumY + x, PhotoLoad(sumY + x) + wy * PhotoLoad(w.At(NLMWindowRows::kY, sy, x + sx)));
+          PhotoStore(totalY + x, PhotoLoad(totalY + x) + wy);
+          PhotoStore(sumCb + x, PhotoLoad(sumCb + x) + wc * PhotoLoad(w.At(NLMWindowRows::kCb, sy, x + sx)));
+          PhotoStore(sumCr + x, PhotoLoad(sumCr + x) + wc * PhotoLoad(w.At(NLMWindowRows::kCr, sy, x + sx)));
+          PhotoStore(totalC + x, PhotoLoad(totalC + x) + wc);
+        }
+      }
+    const RowPixels p(row, 10);
+    for (int x = 0; x < n; x += kPhotoLanes) {
+      const PhotoV yp = PhotoLoad(w.At(NLMWindowRows::kY, 0, x)), cbp = PhotoLoad(w.At(NLMWindowRows::kCb, 0, x)), crp = PhotoLoad(w.At(NLMWindowRows::kCr, 0, x));
+      const PhotoV yd = yp + factorB * (PhotoLoad(sumY + x) / PhotoLoad(totalY + x) - yp);
+      const PhotoV cbd = cbp + factorB * (PhotoLoad(sumCb + x) / PhotoLoad(totalC + x) - cbp);
+      const PhotoV crd = crp + factorB * (PhotoLoad(sumCr + x) / PhotoLoad(totalC + x) - crp);
+      FromYCbCrPlanes(yd, cbd, crd, p.r + x, p.g + x, p.b + x);
+    }
+    PhotoStorePlanes(p.r, p.g, p.b, p.a, n, row.out);
   }
-  PhotoStorePlanes(p.r, p.g, p.b, p.a, n, row.out);
 }
-PHOTO_ROW_KERNEL(DenoiseNLM)
+void DenoiseNLMRowsPlain(const OrvaneShaderRow* rows, int count) { DenoiseNLMRowsBody(rows, count); }
+PHOTO_WIDE void DenoiseNLMRowsWide(const OrvaneShaderRow* rows, int count) { DenoiseNLMRowsBody(rows, count); }
+void DenoiseNLMRows(const OrvaneShaderRow* rows, int count) {
+  if (PhotoRowsWide()) DenoiseNLMRowsWide(rows, count);
+  else DenoiseNLMRowsPlain(rows, count);
+}
+bool DenoiseNLM(const OrvaneShaderRow& row) {
+  DenoiseNLMRows(&row, 1);
+  return true;
+}
 
 // Similarity-weighted average over the square of the radius.
 PHOTO_BODY void DenoiseSWABody(const OrvaneShaderRow& row) {
@@ -602,4 +708,5 @@ void PhotoConvertYCbCrRow(const float* bgra, int n, float* out, size_t planeStri
   else ConvertYCbCrPlain(bgra, n, out, planeStride);
 }
 bool FastShadeDenoiseNLM(const OrvaneShaderRow& row) { return DenoiseNLM(row); }
+void FastShadeDenoiseNLMRows(const OrvaneShaderRow* rows, int count) { DenoiseNLMRows(rows, count); }
 bool FastShadeDenoiseSWA(const OrvaneShaderRow& row) { return DenoiseSWA(row); }

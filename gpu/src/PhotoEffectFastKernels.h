@@ -13,6 +13,9 @@ bool FastShadeSkinTune(const OrvaneShaderRow& row);
 bool FastShadeAddSolidColor(const OrvaneShaderRow& row);
 bool FastShadePhotoEffect(const OrvaneShaderRow& row);
 bool FastShadeDenoiseNLM(const OrvaneShaderRow& row);
+// A band of consecutive rows (OrvaneShaderKernel::shadeRows): the same pixels as row by row, the
+// weights shared between neighbouring rows.
+void FastShadeDenoiseNLMRows(const OrvaneShaderRow* rows, int count);
 bool FastShadeDenoiseSWA(const OrvaneShaderRow& row);
 
 // Input 0 of the denoisers as luma, blue and red chroma planes, for kernels that convert an input

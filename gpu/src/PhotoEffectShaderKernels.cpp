@@ -296,6 +296,12 @@ template <bool (*Fast)(const OrvaneShaderRow&), void (*Reference)(const OrvaneSh
 void ShadeRow(const OrvaneShaderRow& row) {
   if (OrvaneD2DGetReferencePaths() || !Fast(row)) Reference(row);
 }
+// The same for a band of rows, whose whole-band form shares work between the rows.
+template <void (*Fast)(const OrvaneShaderRow*, int), void (*Reference)(const OrvaneShaderRow&)>
+void ShadeRows(const OrvaneShaderRow* rows, int count) {
+  if (!OrvaneD2DGetReferencePaths()) return Fast(rows, count);
+  for (int i = 0; i < count; ++i) Reference(rows[i]);
+}
 bool FastHybridLuma(const OrvaneShaderRow& row) { return FastShadeHybridSmooth(row, true); }
 bool FastHybridRGB(const OrvaneShaderRow& row) { return FastShadeHybridSmooth(row, false); }
 
@@ -312,7 +318,8 @@ const OrvaneShaderKernel kPhotoEffectShaderKernels[] = {
     {"D2DEffectLCE", 0, 2, ShadeRow<FastShadeLCE, ShadeLCE>},
     {"D2DTransformHybridSmooth", 4, 2, ShadeRow<FastHybridLuma, ShadeHybridSmooth<true>>, 2, 1, ConvertLumaRow},
     {"D2DTransformHybridSmoothRGB", 4, 2, ShadeRow<FastHybridRGB, ShadeHybridSmooth<false>>, 2, 3, ConvertColourRow},
-    {"D2DTransformDenoiseNLM", 16, 1, ShadeRow<FastShadeDenoiseNLM, ShadeDenoiseNLM>, 1, 3, PhotoConvertYCbCrRow},
+    {"D2DTransformDenoiseNLM", 16, 1, ShadeRow<FastShadeDenoiseNLM, ShadeDenoiseNLM>, 1, 3, PhotoConvertYCbCrRow,
+     ShadeRows<FastShadeDenoiseNLMRows, ShadeDenoiseNLM>},
     {"D2DTransformDenoiseSWA", 24, 1, ShadeRow<FastShadeDenoiseSWA, ShadeDenoiseSWA>, 1, 3, PhotoConvertYCbCrRow},
     {"D2DEffectDehaze", 4, 3, ShadeRow<FastShadeDehaze, ShadeDehaze>},
     {"D2DTransformDehazeClarity", 8, 3, ShadeRow<FastShadeDehazeClarity, ShadeDehazeClarity>},

@@ -62,10 +62,12 @@ class CMXLayerRenderer {
   // a side that is not positive.
   static CComPtr<ID2D1Bitmap1> CreateFilledBitmap(const std::shared_ptr<CDirect2DContextWrapper>& context,
                                                   SIZE size, const D2D1_COLOR_F& colour, DXGI_FORMAT format);
-  // Draws the bitmap over the frame through the matrix; the result replaces the frame.
+  // Draws the bitmap over the frame through the matrix; the result replaces the frame. The layer
+  // target comes from the context's pool unless pooledTarget is false: a pooled one stays taken
+  // until EndDraw, a plain one goes as soon as the draw is done.
   static void DrawBitmapToTarget(const std::shared_ptr<CDirect2DContextWrapper>& context,
                                  CComPtr<ID2D1Bitmap1>& frame, ID2D1Bitmap1* bitmap, const D2D1_MATRIX_3X2_F& transform,
-                                 SIZE outputSize, int32_t blendMode);
+                                 SIZE outputSize, int32_t blendMode, bool pooledTarget = true);
   // A new transparent bitmap of r's size holding the part r of the bitmap.
   static CComPtr<ID2D1Bitmap1> CropBitmap(const std::shared_ptr<CDirect2DContextWrapper>& context,
                                           ID2D1Bitmap1* bitmap, const RECT& r);

@@ -130,10 +130,12 @@ CComPtr<ID2D1Bitmap1> CMXLayerRenderer::CreateFilledBitmap(const std::shared_ptr
 
 void CMXLayerRenderer::DrawBitmapToTarget(const std::shared_ptr<CDirect2DContextWrapper>& context,
                                           CComPtr<ID2D1Bitmap1>& frame, ID2D1Bitmap1* bitmap,
-                                          const D2D1_MATRIX_3X2_F& transform, SIZE outputSize, int32_t blendMode) {
+                                          const D2D1_MATRIX_3X2_F& transform, SIZE outputSize, int32_t blendMode,
+                                          bool pooledTarget) {
   if (!frame || !bitmap) return;
   LayerRenderRecord record;
   InitLayerRecord(record, context, RECT{0, 0, outputSize.cx, outputSize.cy});
+  record.pooledFirstTarget = pooledTarget ? 1 : 0;
   record.opacity = 1.0f;
   record.blendMode = blendMode;
   record.background = frame;

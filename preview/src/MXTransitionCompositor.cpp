@@ -94,7 +94,7 @@ void TransitionDrawSideImage(const MXFrameParameters& p, CComPtr<ID2D1Bitmap1>& 
                          int32_t blend) {
   if (!image.bitmap) return;
   CMXLayerRenderer::DrawBitmapToTarget(p.context, frame, image.bitmap, TransitionTranslation(image.position),
-                                       p.outputSize, blend);
+                                       p.outputSize, blend, false);
 }
 
 // Record 2 of a side: the layer's canvas-sized picture J through the side's chain, placed at the
@@ -111,6 +111,7 @@ CComPtr<ID2D1Bitmap1> TransitionFullFrame(const MXFrameParameters& p, ID2D1Bitma
   record.blendMode = 0;
   record.transform = TransitionTranslation(p.offset);
   record.sourcePremultiplied = 1;
+  record.pooledFirstTarget = 0;
   return RenderLayerImage(record);
 }
 
@@ -292,15 +293,16 @@ struct TransitionSideSource {
   float opacity = 1.0f;
   int32_t blend = 0;
   CComPtr<ID2D1Bitmap1> source;
-  bool pooled = false;
 };
 
 }  // namespace
 
 // Renders one side's layer into a canvas-sized bitmap (record 1 of the side); null on failure.
+// A transition's uploads and layer targets are not pooled: a pooled bitmap stays taken until
+// EndDraw, so a frame's transition would hold every bitmap it made (about nine frame-sized ones)
+// where a plain one goes, and its memory is used again, as soon as the next step has it.
 static CComPtr<ID2D1Bitmap1> TransitionRenderLayerCanvas(CMXLayerRenderer& renderer, const MXFrameParameters& p,
-                                                         const TransitionSide& side, ID2D1Bitmap1* layerCanvas,
-                                                         int32_t pooledFirstTarget) {
+                                                         const TransitionSide& side, ID2D1Bitmap1* layerCanvas) {
   std::shared_ptr<CMXMultiLayerManager> stack = renderer.GetLayerStack();
   CComPtr<ID2D1Bitmap1> none;
   if (!stack || !layerCanvas) return none;
@@ -317,10 +319,7 @@ static CComPtr<ID2D1Bitmap1> TransitionRenderLayerCanvas(CMXLayerRenderer& rende
   }
   bool still = stack->IsLayerStill(side.id);
   if (still) s.source = layer->GetCachedBitmap();
-  if (!s.source && !side.frame.IsNull()) {
-    p.context->GetD2DBitmapFromDIB(s.source, side.frame, !still, false, still);
-    s.pooled = !still;
-  }
+  if (!s.source && !side.frame.IsNull()) p.context->GetD2DBitmapFromDIB(s.source, side.frame, false, false, still);
   CDIBHandle current = stack->GetLayerImage(side.id, 0);
   if (!side.frame.IsNull() && (current.IsNull() || current->GetWidth() != side.frame->GetWidth()))
     layer->SetFrame(side.frame, 1, 0);
@@ -338,11 +337,8 @@ static CComPtr<ID2D1Bitmap1> TransitionRenderLayerCanvas(CMXLayerRenderer& rende
   record.transform = D2D1_MATRIX_3X2_F{{{m._11 * p.scale, m._12 * p.scale, m._21 * p.scale, m._22 * p.scale,
                                          m._31 * p.scale, m._32 * p.scale}}};
   record.sourcePremultiplied = 1;
-  record.pooledFirstTarget = pooledFirstTarget;
-  CComPtr<ID2D1Bitmap1> j = RenderLayerImage(record);
-  record.source.Release();
-  if (s.pooled) p.context->ReturnBitmapToPool(s.source);
-  return j;
+  record.pooledFirstTarget = 0;
+  return RenderLayerImage(record);
 }
 
 static TransitionSideImage TransitionRenderIncoming(CMXLayerRenderer& renderer, const MXFrameParameters& p,
@@ -355,7 +351,7 @@ static TransitionSideImage TransitionRenderIncoming(CMXLayerRenderer& renderer, 
   CComPtr<ID2D1Bitmap1> layerCanvas = CMXLayerRenderer::CreateFilledBitmap(
       p.context, SIZE{canvas.right - canvas.left, canvas.bottom - canvas.top}, D2D1_COLOR_F{0, 0, 0, 0},
       DXGI_FORMAT_B8G8R8A8_UNORM);
-  CComPtr<ID2D1Bitmap1> j = TransitionRenderLayerCanvas(renderer, p, side, layerCanvas, 1);
+  CComPtr<ID2D1Bitmap1> j = TransitionRenderLayerCanvas(renderer, p, side, layerCanvas);
   // Each step's bitmap goes as soon as the next is made, so that a frame's transition holds a
   // few frame-sized bitmaps at a time, not every one it made.
   layerCanvas.Release();
@@ -384,7 +380,7 @@ static TransitionSideImage TransitionRenderOutgoing(CMXLayerRenderer& renderer, 
                       : CMXLayerRenderer::CreateFilledBitmap(p.context,
                                                              SIZE{canvas.right - canvas.left, canvas.bottom - canvas.top},
                                                              D2D1_COLOR_F{0, 0, 0, 0}, DXGI_FORMAT_B8G8R8A8_UNORM);
-  CComPtr<ID2D1Bitmap1> j = TransitionRenderLayerCanvas(renderer, p, side, layerCanvas, 0);
+  CComPtr<ID2D1Bitmap1> j = TransitionRenderLayerCanvas(renderer, p, side, layerCanvas);
   layerCanvas.Release();
   if (startsFromFrame) TransitionDrawSideImage(p, frame, incoming, incoming.blend);
   CComPtr<ID2D1Bitmap1> full = TransitionFullFrame(p, frame, j, side.chain);

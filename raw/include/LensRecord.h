@@ -5,4 +5,6 @@
 #include "AutoLensCorrectionParams.h"
 #include "LensFunWrapper.h"
 
-LensFunWrapper::AutoLensCorrectionParams ToLensRecord(const AutoLensCorrectionParams& params);
+// mapToCorrected is the record's direction (the group's own flag is not read): true takes source
+// positions to corrected ones, false the reverse.
+LensFunWrapper::AutoLensCorrectionParams ToLensRecord(const AutoLensCorrectionParams& params, bool mapToCorrected);

@@ -53,17 +53,7 @@ inline bool SampleOnePosition(const BYTE* const* rows, int width, int height, do
   return true;
 }
 
-// CubicWeight of four distances at once, with the same float steps.
-__attribute__((target("avx2"))) inline __m128 CubicWeights(__m128 t) {
-  const __m128 tt = _mm_mul_ps(t, t), ttt = _mm_mul_ps(tt, t);
-  const __m128 near = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(2.0f), t), t)), ttt);
-  const __m128 far = _mm_sub_ps(_mm_add_ps(_mm_sub_ps(_mm_set1_ps(4.0f), _mm_mul_ps(_mm_set1_ps(8.0f), t)),
-                                           _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(5.0f), t), t)),
-                                ttt);
-  const __m128 w = _mm_blendv_ps(near, far, _mm_cmpge_ps(t, _mm_set1_ps(1.0f)));
-  return _mm_andnot_ps(_mm_cmpge_ps(t, _mm_set1_ps(2.0f)), w);
-}
-
+// CubicWeight of eight distances at once, with the same float steps.
 __attribute__((target("avx2"))) inline __m256 CubicWeights8(__m256 t) {
   const __m256 tt = _mm256_mul_ps(t, t), ttt = _mm256_mul_ps(tt, t);
   const __m256 near =
@@ -73,105 +63,6 @@ __attribute__((target("avx2"))) inline __m256 CubicWeights8(__m256 t) {
                                    ttt);
   const __m256 w = _mm256_blendv_ps(near, far, _mm256_cmp_ps(t, _mm256_set1_ps(1.0f), _CMP_GE_OQ));
   return _mm256_andnot_ps(_mm256_cmp_ps(t, _mm256_set1_ps(2.0f), _CMP_GE_OQ), w);
-}
-
-// The distances |v - (V - 1 + j)|, j = 0 .. 3, in single precision.
-__attribute__((target("avx2"))) inline __m128 TapDistances(double v, int V) {
-  const __m256d at = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(V - 1), _mm_setr_epi32(0, 1, 2, 3)));
-  return _mm256_cvtpd_ps(_mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(_mm256_set1_pd(v), at)));
-}
-
-// The taps' weights about position v (cell index V, the position rounded in the current mode):
-// CubicWeight(float(|v - (V - 1 + j)|)) for j = 0 .. 3, as doubles.
-__attribute__((target("avx2"))) inline __m256d TapWeights(double v, int V) {
-  const __m256d at = _mm256_cvtepi32_pd(_mm_add_epi32(_mm_set1_epi32(V - 1), _mm_setr_epi32(0, 1, 2, 3)));
-  const __m256d distance = _mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(_mm256_set1_pd(v), at));
-  return _mm256_cvtps_pd(CubicWeights(_mm256_cvtpd_ps(distance)));
-}
-
-// The cell of a position, rounded in the current mode.
-__attribute__((target("avx2"))) inline void Cell(double x, double y, int& X, int& Y) {
-  const __m128d xy = _mm_round_pd(_mm_setr_pd(x, y), _MM_FROUND_CUR_DIRECTION);
-  X = int(_mm_cvtsd_f64(xy));
-  Y = int(_mm_cvtsd_f64(_mm_unpackhi_pd(xy, xy)));
-}
-
-// One tap row's four pixels (16-bit channels) as four vectors of doubles.
-__attribute__((target("avx2"))) inline void TapPixels(const WORD* row, __m256d px[4]) {
-  const __m256i taps = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
-  const __m256i first = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(taps));
-  const __m256i last = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(taps, 1));
-  px[0] = _mm256_cvtepi32_pd(_mm256_castsi256_si128(first));
-  px[1] = _mm256_cvtepi32_pd(_mm256_extracti128_si256(first, 1));
-  px[2] = _mm256_cvtepi32_pd(_mm256_castsi256_si128(last));
-  px[3] = _mm256_cvtepi32_pd(_mm256_extracti128_si256(last, 1));
-}
-
-__attribute__((target("avx2"))) inline void StoreSample(__m256d sum, WORD* out) {
-  const __m256d rounded = _mm256_round_pd(sum, _MM_FROUND_CUR_DIRECTION);
-  const __m256d held = _mm256_min_pd(_mm256_max_pd(rounded, _mm256_setzero_pd()), _mm256_set1_pd(65535.0));
-  const __m128i values = _mm256_cvttpd_epi32(held);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(values, values));
-}
-
-// Two pixels of the shared sampler at once, both inside the picture: each with its own products
-// and sums in its own order, their chains side by side.
-__attribute__((target("avx2"))) inline void SampleTwoPositions64Avx2(const BYTE* const* rows, const double x[2],
-                                                                     const double y[2], const int X[2],
-                                                                     const int Y[2], WORD* const out[2]) {
-  __m256d wx[2];
-  alignas(32) double wy[2][4];
-  for (int i = 0; i < 2; ++i) {
-    const __m256 weights = CubicWeights8(_mm256_set_m128(TapDistances(y[i], Y[i]), TapDistances(x[i], X[i])));
-    wx[i] = _mm256_cvtps_pd(_mm256_castps256_ps128(weights));
-    _mm256_store_pd(wy[i], _mm256_cvtps_pd(_mm256_extractf128_ps(weights, 1)));
-  }
-  __m256d sum[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
-  for (int k = 0; k < 4; ++k) {
-    __m256d px[2][4], w[2];
-    for (int i = 0; i < 2; ++i) {
-      TapPixels(reinterpret_cast<const WORD*>(rows[Y[i] - 1 + k]) + size_t(X[i] - 1) * 4, px[i]);
-      w[i] = _mm256_mul_pd(_mm256_set1_pd(wy[i][k]), wx[i]);
-    }
-    for (int i = 0; i < 2; ++i) sum[i] = _mm256_add_pd(sum[i], _mm256_mul_pd(_mm256_permute4x64_pd(w[i], 0x00), px[i][0]));
-    for (int i = 0; i < 2; ++i) sum[i] = _mm256_add_pd(sum[i], _mm256_mul_pd(_mm256_permute4x64_pd(w[i], 0x55), px[i][1]));
-    for (int i = 0; i < 2; ++i) sum[i] = _mm256_add_pd(sum[i], _mm256_mul_pd(_mm256_permute4x64_pd(w[i], 0xAA), px[i][2]));
-    for (int i = 0; i < 2; ++i) sum[i] = _mm256_add_pd(sum[i], _mm256_mul_pd(_mm256_permute4x64_pd(w[i], 0xFF), px[i][3]));
-  }
-  for (int i = 0; i < 2; ++i) StoreSample(sum[i], out[i]);
-}
-
-// SampleOnePosition<WORD, 4> with the four channels of a tap in the lanes of one vector: the
-// same products and sums in the same order.
-__attribute__((target("avx2"))) inline bool SampleOnePosition64Avx2(const BYTE* const* rows, int width, int height, double x,
-                                                            double y, WORD* out) {
-  const __m128d xy = _mm_round_pd(_mm_setr_pd(x, y), _MM_FROUND_CUR_DIRECTION);
-  const int X = int(_mm_cvtsd_f64(xy)), Y = int(_mm_cvtsd_f64(_mm_unpackhi_pd(xy, xy)));
-  if (!(X > 0 && X < width - 4 && Y > 0 && Y < height - 4)) return false;
-  const __m256d wx = TapWeights(x, X);
-  alignas(32) double wy[4];
-  _mm256_store_pd(wy, TapWeights(y, Y));
-  __m256d sum = _mm256_setzero_pd();
-  for (int k = 0; k < 4; ++k) {
-    const WORD* row = reinterpret_cast<const WORD*>(rows[Y - 1 + k]) + size_t(X - 1) * 4;
-    const __m256i taps = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
-    const __m256i first = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(taps));
-    const __m256i last = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(taps, 1));
-    const __m256d px[4] = {_mm256_cvtepi32_pd(_mm256_castsi256_si128(first)),
-                           _mm256_cvtepi32_pd(_mm256_extracti128_si256(first, 1)),
-                           _mm256_cvtepi32_pd(_mm256_castsi256_si128(last)),
-                           _mm256_cvtepi32_pd(_mm256_extracti128_si256(last, 1))};
-    const __m256d w = _mm256_mul_pd(_mm256_set1_pd(wy[k]), wx);
-    sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_permute4x64_pd(w, 0x00), px[0]));
-    sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_permute4x64_pd(w, 0x55), px[1]));
-    sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_permute4x64_pd(w, 0xAA), px[2]));
-    sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_permute4x64_pd(w, 0xFF), px[3]));
-  }
-  const __m256d rounded = _mm256_round_pd(sum, _MM_FROUND_CUR_DIRECTION);
-  const __m256d held = _mm256_min_pd(_mm256_max_pd(rounded, _mm256_setzero_pd()), _mm256_set1_pd(65535.0));
-  const __m128i values = _mm256_cvttpd_epi32(held);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(values, values));
-  return true;
 }
 
 }  // namespace
@@ -225,17 +116,11 @@ struct WarpRows {
 };
 
 // One output row (stored row i) of the pass. A pixel whose three planes share a position inside
-// the picture takes the shared sampler (in AVX2 with Lanes), any other the per-channel one.
-template <bool Lanes>
-__attribute__((always_inline)) inline void WarpRow(const WarpRows& r, int i, BYTE* o) {
+// the picture takes the shared sampler, any other the per-channel one.
+void WarpRowPortable(const WarpRows& r, int i, BYTE* o) {
   const dng_warp_params_rectilinear& warp = *r.warp;
   const FrameGeometry& g = r.g;
   const int w = r.w, h = r.h;
-  // With lanes, pixels of the shared sampler inside the picture go two at a time.
-  double pendingX[2], pendingY[2];
-  int cellX[2], cellY[2];
-  WORD* pendingOut[2];
-  int pending = 0;
   const int topRow = h - 1 - i;
   const double A = (r.rowOffset + topRow - g.cy) / g.m;
   for (int j = 0; j < w; ++j) {
@@ -273,35 +158,188 @@ __attribute__((always_inline)) inline void WarpRow(const WarpRows& r, int i, BYT
       if (!inside) {
         px[0] = px[1] = px[2] = 0;
         px[3] = 65535;
-      } else if (Lanes && same) {
-        int X, Y;
-        Cell(xs[0], ys[0], X, Y);
-        if (X > 0 && X < w - 4 && Y > 0 && Y < h - 4) {
-          pendingX[pending] = xs[0];
-          pendingY[pending] = ys[0];
-          cellX[pending] = X;
-          cellY[pending] = Y;
-          pendingOut[pending++] = px;
-          if (pending == 2) {
-            SampleTwoPositions64Avx2(r.byteRows, pendingX, pendingY, cellX, cellY, pendingOut);
-            pending = 0;
-          }
-        } else {
-          SampleBicubicPerChannel64(r.rows, w, h, xs[1], ys[1], xs[0], ys[0], xs[2], ys[2], 0, 0, px);
-        }
       } else if (!same || !SampleOnePosition<WORD, 4>(r.byteRows, w, h, xs[0], ys[0], px)) {
         SampleBicubicPerChannel64(r.rows, w, h, xs[1], ys[1], xs[0], ys[0], xs[2], ys[2], 0, 0, px);
       }
     }
   }
-  if (Lanes && pending == 1) SampleOnePosition64Avx2(r.byteRows, w, h, pendingX[0], pendingY[0], pendingOut[0]);
 }
 
-void WarpRowPortable(const WarpRows& r, int i, BYTE* o) { WarpRow<false>(r, i, o); }
+// Pixels of a 64-bit row in groups of four with the four pixels in the lanes: positions, cells
+// and tap weights (two groups through each step together, so that their chains overlap); where
+// all planes' positions of a group coincide inside the picture, the group's four sums side by
+// side (a pixel's four channels in the lanes of one vector). Lane by lane the same operations
+// in the same order as the portable row; other groups take the portable samplers.
+__attribute__((target("avx2"))) inline __m256d Tap64(const WORD* p) {
+  return _mm256_cvtepi32_pd(_mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
 
-// 64-bit rows with the four channels of a tap in one vector (the whole row here, so that the
-// sums of neighbouring pixels overlap).
-__attribute__((target("avx2"))) void WarpRowAvx2(const WarpRows& r, int i, BYTE* o) { WarpRow<true>(r, i, o); }
+struct WarpGroups {
+  static constexpr int kGroups = 2;
+  alignas(32) double xs[kGroups][3][4], ys[kGroups][3][4];  // per plane, y in stored rows
+  alignas(32) double weights[kGroups][16][4];               // tap k * 4 + t of lane l at [k * 4 + t][l]
+  alignas(16) int cellX[kGroups][4], cellY[kGroups][4];
+  int inside[kGroups], same[kGroups], fast[kGroups];
+};
+
+struct WarpConstants {
+  __m256d A, AA, one, two, zero, m, cx, cy, colOffset, rowOffset, wd, hd, last, cellHi, rowHi, sign;
+  __m256d kr[3][4], kt[3][2];
+};
+
+// Positions of the groups at columns j, j + 4, ...
+__attribute__((target("avx2"))) inline void WarpPositions(const WarpRows& r, const WarpConstants& c, int planes, int j,
+                                                          WarpGroups& s) {
+  constexpr int G = WarpGroups::kGroups;
+  __m256d D[G], DD[G], r2[G], inside[G], same[G], x0[G], y0[G];
+  for (int g = 0; g < G; ++g) {
+    // The column table has room for the groups past the row's end.
+    D[g] = _mm256_loadu_pd(r.columns + j + 4 * g);
+    DD[g] = _mm256_mul_pd(D[g], D[g]);
+    r2[g] = _mm256_min_pd(c.one, _mm256_add_pd(DD[g], c.AA));
+    inside[g] = same[g] = _mm256_castsi256_pd(_mm256_set1_epi32(-1));
+  }
+  for (int k = 0; k < planes; ++k)
+    for (int g = 0; g < G; ++g) {
+      __m256d ratio = c.one, th = c.zero, tv = c.zero;
+      if (r.doRadial)
+        ratio = _mm256_add_pd(c.kr[k][0],
+                              _mm256_mul_pd(r2[g], _mm256_add_pd(c.kr[k][1], _mm256_mul_pd(r2[g], _mm256_add_pd(c.kr[k][2], _mm256_mul_pd(r2[g], c.kr[k][3]))))));
+      if (r.doTangential) {
+        const __m256d cross = _mm256_mul_pd(_mm256_mul_pd(c.two, D[g]), c.A);
+        th = _mm256_add_pd(_mm256_mul_pd(c.kt[k][0], cross), _mm256_mul_pd(c.kt[k][1], _mm256_add_pd(r2[g], _mm256_mul_pd(c.two, DD[g]))));
+        tv = _mm256_add_pd(_mm256_mul_pd(c.kt[k][1], cross), _mm256_mul_pd(c.kt[k][0], _mm256_add_pd(r2[g], _mm256_mul_pd(c.two, c.AA))));
+      }
+      const __m256d x = _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(th, _mm256_mul_pd(ratio, D[g])), c.m), c.cx), c.colOffset);
+      const __m256d yTop = _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_add_pd(tv, _mm256_mul_pd(ratio, c.A)), c.m), c.cy), c.rowOffset);
+      const __m256d y = _mm256_sub_pd(c.last, yTop);
+      _mm256_store_pd(s.xs[g][k], x);
+      _mm256_store_pd(s.ys[g][k], y);
+      // NaN positions are outside too.
+      const __m256d inX = _mm256_and_pd(_mm256_cmp_pd(x, c.zero, _CMP_GE_OQ), _mm256_cmp_pd(x, c.wd, _CMP_LT_OQ));
+      const __m256d inY = _mm256_and_pd(_mm256_cmp_pd(yTop, c.zero, _CMP_GE_OQ), _mm256_cmp_pd(yTop, c.hd, _CMP_LT_OQ));
+      inside[g] = _mm256_and_pd(inside[g], _mm256_and_pd(inX, inY));
+      if (k == 0)
+        x0[g] = x, y0[g] = y;
+      else
+        same[g] = _mm256_and_pd(same[g], _mm256_and_pd(_mm256_cmp_pd(x, x0[g], _CMP_EQ_OQ), _mm256_cmp_pd(y, y0[g], _CMP_EQ_OQ)));
+    }
+  for (int g = 0; g < G; ++g) {
+    for (int k = planes; k < 3; ++k) {
+      _mm256_store_pd(s.xs[g][k], x0[g]);
+      _mm256_store_pd(s.ys[g][k], y0[g]);
+    }
+    // Cells in the current rounding (down), and the tap weights CubicWeight(float(|v - (V - 1 + t)|)).
+    const __m256d X = _mm256_round_pd(x0[g], _MM_FROUND_CUR_DIRECTION), Y = _mm256_round_pd(y0[g], _MM_FROUND_CUR_DIRECTION);
+    const __m256d interior = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(X, c.zero, _CMP_GT_OQ), _mm256_cmp_pd(X, c.cellHi, _CMP_LT_OQ)),
+                                           _mm256_and_pd(_mm256_cmp_pd(Y, c.zero, _CMP_GT_OQ), _mm256_cmp_pd(Y, c.rowHi, _CMP_LT_OQ)));
+    s.inside[g] = _mm256_movemask_pd(inside[g]);
+    s.same[g] = _mm256_movemask_pd(same[g]);
+    s.fast[g] = _mm256_movemask_pd(_mm256_and_pd(_mm256_and_pd(inside[g], same[g]), interior));
+    _mm_store_si128(reinterpret_cast<__m128i*>(s.cellX[g]), _mm256_cvttpd_epi32(_mm256_and_pd(X, interior)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(s.cellY[g]), _mm256_cvttpd_epi32(_mm256_and_pd(Y, interior)));
+    x0[g] = _mm256_sub_pd(x0[g], X);
+    y0[g] = _mm256_sub_pd(y0[g], Y);
+  }
+  // x - (X - 1 + t) = (x - X) - (t - 1) exactly: both are differences of nearby doubles.
+  __m256 wx[G][2], wy[G][2];
+  for (int h = 0; h < 2; ++h)
+    for (int g = 0; g < G; ++g) {
+      __m128 dx[2], dy[2];
+      for (int u = 0; u < 2; ++u) {
+        const __m256d offset = _mm256_set1_pd(2 * h + u - 1);
+        dx[u] = _mm256_cvtpd_ps(_mm256_andnot_pd(c.sign, _mm256_sub_pd(x0[g], offset)));
+        dy[u] = _mm256_cvtpd_ps(_mm256_andnot_pd(c.sign, _mm256_sub_pd(y0[g], offset)));
+      }
+      wx[g][h] = CubicWeights8(_mm256_set_m128(dx[1], dx[0]));
+      wy[g][h] = CubicWeights8(_mm256_set_m128(dy[1], dy[0]));
+    }
+  for (int g = 0; g < G; ++g) {
+    __m256d wxd[4], wyd[4];
+    for (int h = 0; h < 2; ++h) {
+      wxd[2 * h] = _mm256_cvtps_pd(_mm256_castps256_ps128(wx[g][h]));
+      wxd[2 * h + 1] = _mm256_cvtps_pd(_mm256_extractf128_ps(wx[g][h], 1));
+      wyd[2 * h] = _mm256_cvtps_pd(_mm256_castps256_ps128(wy[g][h]));
+      wyd[2 * h + 1] = _mm256_cvtps_pd(_mm256_extractf128_ps(wy[g][h], 1));
+    }
+    for (int k = 0; k < 4; ++k)
+      for (int t = 0; t < 4; ++t) _mm256_store_pd(s.weights[g][k * 4 + t], _mm256_mul_pd(wyd[k], wxd[t]));
+  }
+}
+
+// The sums of group q (all four pixels fast), tap by tap in the portable order.
+__attribute__((target("avx2"))) inline void WarpSums(const WarpRows& r, const WarpGroups& s, int q, WORD* out) {
+  __m256d a0 = _mm256_setzero_pd(), a1 = a0, a2 = a0, a3 = a0;
+  const double* weight = s.weights[q][0];
+  for (int k = 0; k < 4; ++k) {
+    const WORD* p0 = r.rows[s.cellY[q][0] - 1 + k] + size_t(s.cellX[q][0] - 1) * 4;
+    const WORD* p1 = r.rows[s.cellY[q][1] - 1 + k] + size_t(s.cellX[q][1] - 1) * 4;
+    const WORD* p2 = r.rows[s.cellY[q][2] - 1 + k] + size_t(s.cellX[q][2] - 1) * 4;
+    const WORD* p3 = r.rows[s.cellY[q][3] - 1 + k] + size_t(s.cellX[q][3] - 1) * 4;
+    for (int t = 0; t < 4; ++t) {
+      a0 = _mm256_add_pd(a0, _mm256_mul_pd(_mm256_broadcast_sd(weight + 0), Tap64(p0 + t * 4)));
+      a1 = _mm256_add_pd(a1, _mm256_mul_pd(_mm256_broadcast_sd(weight + 1), Tap64(p1 + t * 4)));
+      a2 = _mm256_add_pd(a2, _mm256_mul_pd(_mm256_broadcast_sd(weight + 2), Tap64(p2 + t * 4)));
+      a3 = _mm256_add_pd(a3, _mm256_mul_pd(_mm256_broadcast_sd(weight + 3), Tap64(p3 + t * 4)));
+      weight += 4;
+      // The sums stay in registers and the next tap's loads after this one's (the compiler
+      // would otherwise load every tap first and keep them on the stack).
+      __asm__("" : "+x"(a0), "+x"(a1), "+x"(a2), "+x"(a3), "+r"(weight));
+    }
+  }
+  __m128i values[4];
+  const __m256d sums[4] = {a0, a1, a2, a3};
+  for (int l = 0; l < 4; ++l) {
+    const __m256d rounded = _mm256_round_pd(sums[l], _MM_FROUND_CUR_DIRECTION);
+    values[l] = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(rounded, _mm256_setzero_pd()), _mm256_set1_pd(65535.0)));
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi32(values[0], values[1]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_packus_epi32(values[2], values[3]));
+}
+
+__attribute__((target("avx2"))) void WarpRow64Avx2(const WarpRows& r, int i, BYTE* o) {
+  const dng_warp_params_rectilinear& warp = *r.warp;
+  const FrameGeometry& g = r.g;
+  const int w = r.w, h = r.h;
+  const int planes = std::min(r.planes, 3);
+  WarpConstants c;
+  c.A = _mm256_set1_pd((r.rowOffset + (h - 1 - i) - g.cy) / g.m);
+  c.AA = _mm256_mul_pd(c.A, c.A);
+  c.one = _mm256_set1_pd(1.0), c.two = _mm256_set1_pd(2.0), c.zero = _mm256_setzero_pd();
+  c.m = _mm256_set1_pd(g.m), c.cx = _mm256_set1_pd(g.cx), c.cy = _mm256_set1_pd(g.cy);
+  c.colOffset = _mm256_set1_pd(r.colOffset), c.rowOffset = _mm256_set1_pd(r.rowOffset);
+  c.wd = _mm256_set1_pd(w), c.hd = _mm256_set1_pd(h), c.last = _mm256_set1_pd(h - 1);
+  c.cellHi = _mm256_set1_pd(w - 4), c.rowHi = _mm256_set1_pd(h - 4);
+  c.sign = _mm256_set1_pd(-0.0);
+  for (int k = 0; k < planes; ++k) {
+    for (int q = 0; q < 4; ++q) c.kr[k][q] = _mm256_set1_pd(warp.fRadParams[k][q]);
+    for (int q = 0; q < 2; ++q) c.kt[k][q] = _mm256_set1_pd(warp.fTanParams[k][q]);
+  }
+  WORD* out = reinterpret_cast<WORD*>(o);
+  WarpGroups s;
+  constexpr int G = WarpGroups::kGroups;
+  for (int j = 0; j < w; j += 4 * G) {
+    WarpPositions(r, c, planes, j, s);
+    for (int q = 0; q < G; ++q) {
+      const int at = j + 4 * q;
+      if (at >= w) break;
+      if (s.fast[q] == 15 && at + 4 <= w) {
+        WarpSums(r, s, q, out + size_t(at) * 4);
+        continue;
+      }
+      for (int l = 0; l < 4 && at + l < w; ++l) {
+        WORD* px = out + size_t(at + l) * 4;
+        const double xs[3] = {s.xs[q][0][l], s.xs[q][1][l], s.xs[q][2][l]}, ys[3] = {s.ys[q][0][l], s.ys[q][1][l], s.ys[q][2][l]};
+        if (!(s.inside[q] >> l & 1)) {
+          px[0] = px[1] = px[2] = 0;
+          px[3] = 65535;
+        } else if (!(s.same[q] >> l & 1) || !SampleOnePosition<WORD, 4>(r.byteRows, w, h, xs[0], ys[0], px)) {
+          SampleBicubicPerChannel64(r.rows, w, h, xs[1], ys[1], xs[0], ys[0], xs[2], ys[2], 0, 0, px);
+        }
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -337,19 +375,20 @@ bool CDNGLensCorrection::ApplyWarp(const CDIBHandle& out, const CDIBHandle& sour
   r.stride = h > 1 ? int(source->GetScanLine(1) - r.first) : source->GetStride();
   r.byteRows = byteRows.data();
   r.rows = rows.data();
-  std::vector<double> columns(static_cast<size_t>(w));
+  // Room for the last groups of columns past the end.
+  std::vector<double> columns(static_cast<size_t>(w) + 7, 0.0);
   for (int j = 0; j < w; ++j) columns[size_t(j)] = (r.colOffset + j - g.cx) / g.m;
   r.columns = columns.data();
   const bool lanes = bits == 64 && filters::UseAvx2();
   filters::CLoopProgress loop(p.Progress, p.ProgressData);
   std::atomic<int> done{0};
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (filters::WorthATeam(int64_t(w) * h))
   for (int i = 0; i < h; ++i) {
     if (!loop.Running()) continue;
     // The samplers take cell indices in the current rounding mode: floors.
     std::fesetround(FE_DOWNWARD);
     if (lanes)
-      WarpRowAvx2(r, i, out->GetScanLine(i));
+      WarpRow64Avx2(r, i, out->GetScanLine(i));
     else
       WarpRowPortable(r, i, out->GetScanLine(i));
     const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;

@@ -87,9 +87,7 @@ void CDevelopGeometry::MapLens(POINT& p, SIZE size) {
     if (u > 0 && n != 0) scale = int(InvertCubicDistortion(n * 0.01, u) * 100 / u);
   }
   if (l.bIsAutoCorrectionEnabled) {
-    AutoLensCorrectionParams copy = *l.AutoLensCorrectionParams;
-    copy.m_bMapToCorrected = true;
-    LensFunWrapper::AutoLensCorrectionParams record = ToLensRecord(copy);
+    LensFunWrapper::AutoLensCorrectionParams record = ToLensRecord(*l.AutoLensCorrectionParams, true);
     const bool same = m_lensModifier && m_lensModifier->IsSameSetup(record, h, w);
     if (!same) {
       m_lensModifier.reset();

@@ -8,7 +8,7 @@ LensFunWrapper::LensText ToText(const CString& s) {
 
 }  // namespace
 
-LensFunWrapper::AutoLensCorrectionParams ToLensRecord(const AutoLensCorrectionParams& a) {
+LensFunWrapper::AutoLensCorrectionParams ToLensRecord(const AutoLensCorrectionParams& a, bool mapToCorrected) {
   LensFunWrapper::AutoLensCorrectionParams r = LensFunWrapper::DefaultRecord();
   r.strCameraMaker = ToText(a.strCameraMaker);
   r.m_strCameraModel = ToText(a.m_strCameraModel);
@@ -18,7 +18,7 @@ LensFunWrapper::AutoLensCorrectionParams ToLensRecord(const AutoLensCorrectionPa
   r.m_dAperture = a.m_dAperture;
   r.m_dFocalDistance = a.m_dFocalDistance;
   r.m_dScale = a.m_dScale;
-  r.m_bMapToCorrected = a.m_bMapToCorrected;
+  r.m_bMapToCorrected = mapToCorrected;
   r.m_bReserved = a.m_bReserved;
   r.m_eDistModel = a.m_eDistModel;
   for (int i = 0; i < 3; ++i) r.m_dDistortionTerms[i] = a.m_dDistortionTerms[i];

@@ -48,8 +48,9 @@ void TableRow64Portable(const WORD* s, WORD* d, const BYTE* m, int w, const int3
   }
 }
 
-// Four pixels at a time: one gather of the packed entries per sample, alpha kept; pixels at mask
-// level 0 are copied when that level is the identity.
+// Four pixels at a time: one gather of the packed entries per sample, the interpolation in the
+// lanes, alpha kept. Groups of four pixels at mask level 0 are copied when that level is the
+// identity, and left alone when the row is its own source.
 __attribute__((target("avx2"))) void TableRow64Avx2(const WORD* s, WORD* d, const BYTE* m, int w,
                                                      const int32_t* packed, const int32_t* table,
                                                      bool identityAtZero) {
@@ -58,13 +59,13 @@ __attribute__((target("avx2"))) void TableRow64Avx2(const WORD* s, WORD* d, cons
   const __m256i one = _mm256_set1_epi32(1);
   int c = 0;
   for (; c + 4 <= w; c += 4) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + size_t(c) * 4));
     int32_t levels;
     std::memcpy(&levels, m + c, 4);
     if (levels == 0 && identityAtZero) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + size_t(c) * 4), v);
+      if (d != s) std::memcpy(d + size_t(c) * 4, s + size_t(c) * 4, 32);
       continue;
     }
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + size_t(c) * 4));
     const __m256i mask = _mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi32_si128(levels)), 8);
     __m256i out[2];
     for (int half = 0; half < 2; ++half) {
@@ -81,6 +82,54 @@ __attribute__((target("avx2"))) void TableRow64Avx2(const WORD* s, WORD* d, cons
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + size_t(c) * 4), packedOut);
   }
   TableRow64Portable(s + size_t(c) * 4, d + size_t(c) * 4, m + c, w - c, table);
+}
+
+// The gain of a 16-bit mask level.
+inline double MaskGain(int level) { return level * 3.5511363636363635e-05 + 1.0; }
+
+void GainRow64Portable(const WORD* s, WORD* d, const WORD* m, int w, double maxValue) {
+  for (int c = 0; c < w; ++c) {
+    const double gain = MaskGain(m[c]);
+    for (int k = 0; k < 3; ++k) d[c * 4 + k] = WORD(std::clamp(std::trunc(s[c * 4 + k] * gain), 0.0, maxValue));
+    d[c * 4 + 3] = s[c * 4 + 3];  // alpha is not a colour
+  }
+}
+
+// Four pixels at a time, each pixel's four samples in the lanes: the same products, truncation
+// and limit as the portable row; alpha kept. Level 0 leaves a pixel as it is when nothing is
+// above the maximum.
+__attribute__((target("avx2"))) void GainRow64Avx2(const WORD* s, WORD* d, const WORD* m, int w, double maxValue) {
+  const __m256d scale = _mm256_set1_pd(3.5511363636363635e-05), one = _mm256_set1_pd(1.0), top = _mm256_set1_pd(maxValue);
+  const bool identityAtZero = maxValue >= 65535.0;
+  int c = 0;
+  for (; c + 4 <= w; c += 4) {
+    uint64_t levels;
+    std::memcpy(&levels, m + c, 8);
+    if (levels == 0 && identityAtZero) {
+      if (d != s) std::memcpy(d + size_t(c) * 4, s + size_t(c) * 4, 32);
+      continue;
+    }
+    const __m256d gains = _mm256_add_pd(
+        _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + c)))), scale), one);
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + size_t(c) * 4));
+    __m128i values[4];
+    for (int p = 0; p < 4; ++p) {
+      const __m128i samples = p < 2 ? _mm256_castsi256_si128(v) : _mm256_extracti128_si256(v, 1);
+      const __m128i pixel = _mm_cvtepu16_epi32(p % 2 ? _mm_srli_si128(samples, 8) : samples);
+      __m256d gain;
+      switch (p) {
+        case 0: gain = _mm256_permute4x64_pd(gains, 0x00); break;
+        case 1: gain = _mm256_permute4x64_pd(gains, 0x55); break;
+        case 2: gain = _mm256_permute4x64_pd(gains, 0xAA); break;
+        default: gain = _mm256_permute4x64_pd(gains, 0xFF); break;
+      }
+      const __m256d product = _mm256_round_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(pixel), gain), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+      values[p] = _mm_blend_epi32(_mm256_cvttpd_epi32(_mm256_min_pd(top, product)), pixel, 0x8);  // alpha is not a colour
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + size_t(c) * 4), _mm_packus_epi32(values[0], values[1]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + size_t(c) * 4 + 8), _mm_packus_epi32(values[2], values[3]));
+  }
+  GainRow64Portable(s + size_t(c) * 4, d + size_t(c) * 4, m + c, w - c, maxValue);
 }
 
 }  // namespace
@@ -238,17 +287,22 @@ bool CVignetteCorrection::Process(const CDIBHandle& source, const CDIBHandle& ou
   }
   int level = ~int(std::abs(p.strength) * -2.56);
   if (gainMode) level *= 256;
+  // A 16-bit sample: a larger maximum would wrap around in the gain, one below 1 divide by zero
+  // in the tables.
+  const int maxSample = std::clamp(p.maxValue, 1, 65535);
   if (!BuildMask(p.radius / 2, W, H, level, gainMode)) return false;
-  if (!gainMode) BuildTables(is64, p.maxValue, p.strength);
+  if (!gainMode) BuildTables(is64, maxSample, p.strength);
   const std::vector<int32_t>& table = m_table;
-  const bool lanes = is64 && !gainMode && filters::UseAvx2() && m_packedValid;
+  const bool avx2 = filters::UseAvx2(), lanes = is64 && !gainMode && avx2 && m_packedValid;
   const std::vector<int32_t>& packed = m_packed;
   const int rowOffset = sub ? p.fullHeight - r.bottom : 0, columnOffset = sub ? r.left : 0;
   const int half = H / 2;
   const CDIBHandle& mask = m_mask;
-  const double maxValue = p.maxValue;
+  const double maxValue = maxSample;
   filters::CLoopProgress loop(p.Progress, p.ProgressData);
-#pragma omp parallel for schedule(static)
+  // Rows near the top and bottom reach further into the falloff: dealt out in small runs, the
+  // threads get alike shares.
+#pragma omp parallel for schedule(static, 8) if (filters::WorthATeam(int64_t(w) * h))
   for (int row = 0; row < h; ++row) {
     if (!loop.Running()) continue;
     const int y = rowOffset + row;
@@ -261,14 +315,13 @@ bool CVignetteCorrection::Process(const CDIBHandle& source, const CDIBHandle& ou
         for (int k = 0; k < 3; ++k) o[c * 3 + k] = BYTE(t[in[c * 3 + k]]);
       }
     } else if (gainMode) {
-      const WORD* m16 = reinterpret_cast<const WORD*>(m);
+      const WORD* m16 = reinterpret_cast<const WORD*>(m) + columnOffset;
       const WORD* s = reinterpret_cast<const WORD*>(in);
       WORD* d = reinterpret_cast<WORD*>(o);
-      for (int c = 0; c < w; ++c) {
-        const double gain = m16[c + columnOffset] * 3.5511363636363635e-05 + 1.0;
-        for (int k = 0; k < 3; ++k) d[c * 4 + k] = WORD(std::clamp(std::trunc(s[c * 4 + k] * gain), 0.0, maxValue));
-        d[c * 4 + 3] = s[c * 4 + 3];  // alpha is not a colour
-      }
+      if (avx2)
+        GainRow64Avx2(s, d, m16, w, maxValue);
+      else
+        GainRow64Portable(s, d, m16, w, maxValue);
     } else {
       const WORD* s = reinterpret_cast<const WORD*>(in);
       WORD* d = reinterpret_cast<WORD*>(o);

@@ -4,6 +4,11 @@
 #include "EffectsTestBase.h"
 #include "VariableBlur.h"
 
+#include <omp.h>
+
+#include <cmath>
+#include <string>
+
 class VariableBlurTest : public EffectsTest {
  protected:
   CDIBHandle Mask(int w, int h, int value) {
@@ -142,6 +147,64 @@ TEST_F(VariableBlurTest, LaneKernelsGiveThePortableBytes) {
         EXPECT_TRUE(SameImage(out[0], out[1])) << bits << " mask " << kind << " strength " << strength;
         EXPECT_FALSE(SameImage(out[1], photo)) << bits << " mask " << kind;
       }
+}
+
+TEST_F(VariableBlurTest, BandsSweptAtOnceGiveThePortableBytes) {
+  // The lane kernels' sweep against the portable passes on images big enough for a team of bands,
+  // eight threads: every pass after the first reads rows of the neighbouring bands in place.
+  // Masks: rows of one value each (some 0, some past the image's reach), noise with cleared
+  // blocks, and 255 at a strength whose radius is whole (the mix's weight 0). Strengths: radius 1
+  // everywhere (the radius-0 window of one sample), 10 whole, 11 over two passes, 101 (window
+  // lengths without a 16-bit multiply-shift); images narrower than a vector and than the radius,
+  // shorter than the reach, and so wide that the passes run one after the other.
+  auto wholeRadius = [](float radius) {
+    float strength = radius / 0.7f;
+    for (int step = 0; step < 64 && (255.0f * (strength * 0.7f)) * (1.0f / 255.0f) != radius; ++step)
+      strength = std::nextafter(strength, (255.0f * (strength * 0.7f)) * (1.0f / 255.0f) > radius ? 0.0f : 1e9f);
+    return strength;
+  };
+  enum Kind { kRows, kNoise, kFull };
+  struct Case {
+    int bits, w, h;
+    Kind kind;
+    float strength;
+    int passes;
+  };
+  const Case cases[] = {
+      {24, 300, 240, kRows, 30.0f, 2},   {8, 300, 240, kRows, 30.0f, 2},     {24, 300, 240, kNoise, 30.0f, 2},
+      {8, 333, 250, kNoise, 22.0f, 3},   {24, 300, 240, kFull, wholeRadius(10.0f), 1},
+      {24, 301, 240, kFull, wholeRadius(10.0f), 2},                         {24, 300, 240, kRows, 1.4f, 1},
+      {24, 300, 240, kNoise, 1.4f, 2},   {24, 300, 240, kFull, 101.0f / 0.7f, 1},
+      {8, 300, 240, kNoise, 101.0f / 0.7f, 1},                              {24, 5, 240, kRows, 30.0f, 2},
+      {8, 13, 200, kNoise, 30.0f, 2},    {24, 300, 3, kNoise, 30.0f, 2},    {24, 1, 70, kFull, 30.0f, 1},
+      {24, 50000, 4, kNoise, 120.0f / 0.7f, 1},  // a ring of sums too big for a band
+  };
+  for (const Case& k : cases) {
+    CDIBHandle photo = Make(k.w, k.h, k.bits);
+    Picture(photo);
+    CDIBHandle mask = Make(k.w, k.h, 8);
+    unsigned v = 11;
+    for (int y = 0; y < k.h; ++y)
+      for (int x = 0; x < k.w; ++x) {
+        v = v * 1103515245u + 12345u;
+        const bool cleared = (x / 40 + y / 30) % 3 == 0;
+        *Pixel(mask, x, y) = BYTE(k.kind == kFull ? 255 : k.kind == kRows ? (y % 7 == 3 ? 0 : y * 37 % 256)
+                                                                           : cleared ? 0 : int(v >> 24));
+      }
+    CVariableBlurParams p = Params(mask, k.strength, k.passes);
+    CDIBHandle out[2];
+    omp_set_num_threads(8);
+    for (int avx2 : {0, 1}) {
+      filters::SetAvx2ForTesting(avx2);
+      CVariableBlur blur;
+      out[avx2] = Apply(blur, photo, p);
+      ASSERT_FALSE(out[avx2].IsNull());
+    }
+    const std::string name = std::to_string(k.bits) + " bits " + std::to_string(k.w) + " x " + std::to_string(k.h) +
+                             " mask " + std::to_string(int(k.kind)) + " strength " + std::to_string(k.strength);
+    EXPECT_TRUE(SameImage(out[0], out[1])) << name << ": " << MaxDifference(out[0], out[1]);
+    EXPECT_FALSE(SameImage(out[1], photo)) << name;
+  }
 }
 
 class VariableBlurDetailTest : public VariableBlurTest {

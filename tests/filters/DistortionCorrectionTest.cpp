@@ -308,6 +308,8 @@ TEST_F(DistortionCorrectionTest, VectorRowsGiveThePixelsOfThePortableForm) {
       {120, 90, -20, 500, 250, 100, 0},
       // Rows longer than the vector form's pieces, mirrored partners in earlier pieces.
       {1301, 7, 20, 500, 500, 100, 1},  {1300, 7, -25, 437, 500, 100, 0},
+      // One and two rows: the vector form reads a row below its positions.
+      {64, 1, 20, 500, 500, 100, 1},    {64, 2, -30, 500, 500, 100, 0},  {23, 5, 30, 500, 500, 100, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " amount " << c.amount << " centre " << c.centreX << ","
@@ -322,6 +324,7 @@ TEST_F(DistortionCorrectionTest, VectorRowsGiveThePixelsOfThePortableForm) {
     p.KeepAtEdge = c.keep;
     p.Interpolation = 1;
     p.RedValue = c.amount == 0 ? 10 : 0;  // something to correct
+    p.BackgroundColor = 0x00336699;
     CDistortionCorrection filter;
     filters::SetAvx2ForTesting(0);
     const CDIBHandle portable = Run(filter, source, p);

@@ -135,6 +135,10 @@ TEST_F(FreeAngleRotateTest, RotationByFormat) {
   cancelled.Angle = 10;
   cancelled.Progress = &CancelAlways;
   EXPECT_TRUE(Run(filter, bgra, cancelled).IsNull());
+  // The bicubic 24-bit rows run in bands: a cancel ends them too.
+  CDIBHandle photo = Make(400, 300, 24);
+  Pattern(photo, 5);
+  EXPECT_TRUE(Run(filter, photo, cancelled).IsNull());
 }
 
 TEST_F(FreeAngleRotateTest, TilesAndThreads) {
@@ -214,5 +218,42 @@ TEST_F(FreeAngleRotateTest, BicubicRowsMatchTheSamplerWithinALevel) {
       for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(vector[i * 3 + c]) - expected[c]));
     }
     EXPECT_LE(worst, 1) << edge;
+  }
+}
+
+TEST_F(FreeAngleRotateTest, VectorRowsGiveThePixelsOfThePortableForm) {
+  // 24-bit bicubic rows: positions, weights and footprints eight at a time in bands and strips of
+  // columns; the edges, corners, tiles and narrow pictures take the per-pixel forms.
+  struct Case {
+    int w, h;
+    double angle;
+    int blend;
+    bool tile;
+  };
+  const Case cases[] = {
+      {300, 240, 3, 0, false},   {301, 199, -30, 1, false}, {640, 32, 89.5, 0, false}, {1000, 40, 2, 1, false},
+      {9, 300, 10, 0, false},    {7, 7, 33, 1, false},      {123, 77, 250, 0, false},  {300, 240, 3, 1, true},
+      {520, 130, -0.5, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " at " << c.angle << " blend " << c.blend
+                                    << (c.tile ? " tile" : ""));
+    CDIBHandle source = Make(c.w, c.h, 24);
+    Pattern(source, unsigned(c.w * 7 + c.h));
+    CFreeAngleRotate filter;
+    CFreeAngleRotateParams p;
+    p.Angle = c.angle;
+    p.BlendEdges = c.blend;
+    p.BackgroundColor = 0x00336699;
+    if (c.tile) {
+      p.OutputTile = 1;
+      p.OutputTileRect = RECT{13, 21, 290, 230};
+    }
+    filters::SetAvx2ForTesting(0);
+    const CDIBHandle portable = Run(filter, source, p);
+    filters::SetAvx2ForTesting(1);
+    ExpectSameOnAnyThreads([&] { return Run(filter, source, p); });
+    EXPECT_TRUE(SameImage(Run(filter, source, p), portable));
+    filters::SetAvx2ForTesting(-1);
   }
 }

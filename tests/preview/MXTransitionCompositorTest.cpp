@@ -328,3 +328,16 @@ TEST_F(TransitionCompositorTest, JoinedFadeAtItsStartMiddleAndEnd) {
   EXPECT_GT(PixelAt(late, 32, 24)[1], 200) << "nearly all incoming near the end";
   EXPECT_LT(PixelAt(late, 32, 24)[2], 20);
 }
+
+TEST_F(TransitionCompositorTest, TransitionFramesTakeNoMoreOfTheBitmapPoolThanPlainOnes) {
+  // A pooled bitmap stays taken until EndDraw: a transition's uploads and layer targets are plain
+  // bitmaps that go as soon as the next step has them, so its frames leave the pool as a plain
+  // frame leaves it rather than holding every bitmap they made.
+  MakeTransitions(10, true);
+  ASSERT_FALSE(RenderAt(CTimeStamp(0, 15, 30)).IsNull());
+  const size_t plain = m_context->GetPoolSize();
+  for (CTimeStamp t : {CTimeStamp(1, 15, 30), CTimeStamp(2, 0, 30), CTimeStamp(2, 15, 30)}) {
+    ASSERT_FALSE(RenderAt(t).IsNull());
+    EXPECT_LE(m_context->GetPoolSize(), plain) << "at " << t.seconds << "+" << t.frame;
+  }
+}

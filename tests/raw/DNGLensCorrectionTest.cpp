@@ -315,8 +315,8 @@ TEST_F(DNGLensCorrectionTest, OnePlaneWarpGivesTheSharedSamplersPixels) {
 }
 
 TEST_F(DNGLensCorrectionTest, SameOnAnyThreads) {
-  // Rows are dealt to the threads in turn; every depth and both the shared and the per-plane
-  // sampler give the same pixels on one thread and on eight.
+  // Every depth and both the shared and the per-plane sampler give the same pixels on one
+  // thread and on eight.
   dng_warp_params_rectilinear perPlane = Barrel(0.1, -0.02);
   perPlane.fPlanes = 3;
   for (uint32_t k = 1; k < 3; ++k) {
@@ -326,7 +326,7 @@ TEST_F(DNGLensCorrectionTest, SameOnAnyThreads) {
   }
   for (int bits : {24, 64})
     for (const dng_warp_params_rectilinear& warp : {Barrel(0.12, -0.03), perPlane}) {
-      CDIBHandle src = Make(157, 243, bits);
+      CDIBHandle src = Make(311, 243, bits);  // large enough for a team of threads
       Pattern(src, unsigned(bits));
       ExpectSameOnAnyThreads([&] {
         CDNGLensCorrection filter;
@@ -337,4 +337,55 @@ TEST_F(DNGLensCorrectionTest, SameOnAnyThreads) {
         return out;
       });
     }
+}
+
+TEST_F(DNGLensCorrectionTest, Avx2RowsGiveThePortablePixels) {
+  // 64-bit rows go through the vector form four pixels at a time; every kind of warp, widths that
+  // leave partial groups, crops with offsets and pixels outside the picture give the same bytes.
+  dng_warp_params_rectilinear tangential = Barrel(0.05, 0.0);
+  tangential.fTanParams[0][0] = 0.012;
+  tangential.fTanParams[0][1] = -0.02;
+  dng_warp_params_rectilinear equalPlanes = Barrel(-0.09, 0.02), perPlane = Barrel(0.1, -0.02);
+  equalPlanes.fPlanes = perPlane.fPlanes = 3;
+  for (uint32_t k = 1; k < 3; ++k) {
+    for (int i = 0; i < 4; ++i) equalPlanes.fRadParams[k][i] = equalPlanes.fRadParams[0][i];
+    for (int i = 0; i < 4; ++i) perPlane.fRadParams[k][i] = perPlane.fRadParams[0][i];
+    perPlane.fRadParams[k][1] += 0.01 * k;
+    perPlane.fTanParams[k][1] = 0.003 * k;
+  }
+  dng_warp_params_rectilinear outward = Barrel(0.3, 0.1);
+  outward.fRadParams[0][0] = 1.2;
+  outward.fRadParams[0][3] = 0.05;
+  dng_warp_params_rectilinear fourPlanes = perPlane;
+  fourPlanes.fPlanes = 4;
+  fourPlanes.fRadParams[3][0] = 2.0;
+  struct Case {
+    dng_warp_params_rectilinear warp;
+    int w, h;
+    bool crop;
+  };
+  const Case cases[] = {{Barrel(-0.12, 0.03), 131, 67, false}, {tangential, 64, 50, false}, {equalPlanes, 77, 41, false},
+                        {perPlane, 90, 33, false},            {outward, 45, 38, false},    {fourPlanes, 29, 23, false},
+                        {Barrel(-0.15, 0.0), 83, 57, true},    {Barrel(0.2, 0.0), 5, 9, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.w);
+    CDIBHandle src = Make(c.w, c.h, 64);
+    Pattern(src, unsigned(c.w));
+    CDNGLensCorrectionParams p;
+    p.warp = c.warp;
+    if (c.crop) {
+      p.sourceRect = RECT{17, 9, 17 + c.w, 9 + c.h};
+      p.fullWidth = c.w + 40;
+      p.fullHeight = c.h + 25;
+    }
+    CDIBHandle out[2];
+    for (int avx2 : {0, 1}) {
+      filters::SetAvx2ForTesting(avx2);
+      CDNGLensCorrection filter;
+      filter.Run(out[avx2], src, &p);
+      ASSERT_FALSE(out[avx2].IsNull());
+    }
+    filters::SetAvx2ForTesting(-1);
+    EXPECT_TRUE(SameImage(out[0], out[1]));
+  }
 }

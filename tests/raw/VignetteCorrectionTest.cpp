@@ -197,3 +197,69 @@ TEST_F(VignetteCorrectionTest, SameOnAnyThreads) {
       });
     }
 }
+
+TEST_F(VignetteCorrectionTest, SixtyFourBitRowsAlikeInBothFormsAndInPlace) {
+  // Tables and gain, a maximum below the range, both directions; a width that leaves part of a
+  // four-pixel step. The portable rows, the AVX2 rows and the AVX2 rows in place agree.
+  struct Case {
+    int gain, maxValue, strength;
+  };
+  const Case cases[] = {{0, 65535, 70}, {0, 65535, -55}, {0, 16383, 40}, {1, 65535, 90}, {1, 16383, -70}, {1, 4095, 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gain * 1000000 + c.maxValue * 10 + (c.strength < 0));
+    CDIBHandle src = Make(203, 90, 64);
+    Pattern(src, unsigned(c.maxValue + c.strength));
+    CVignetteCorrection filter;  // one dithered mask for every run
+    CVignetteCorrectionParams p;
+    p.strength = c.strength;
+    p.useGain = c.gain;
+    p.maxValue = c.maxValue;
+    CDIBHandle out[2], inPlace;
+    for (int avx2 : {0, 1}) {
+      filters::SetAvx2ForTesting(avx2);
+      filter.Apply(out[avx2], src, &p);
+      ASSERT_FALSE(out[avx2].IsNull());
+    }
+    CDIBFactory::GetInstance()->CopyDIB(inPlace, src);
+    CVignetteCorrectionParams q = p;
+    q.InPlace = 1;
+    CDIBHandle result;
+    filter.Run(result, inPlace, &q);
+    filters::SetAvx2ForTesting(-1);
+    ASSERT_EQ(result.Get(), inPlace.Get());
+    EXPECT_TRUE(SameImage(out[0], out[1]));
+    EXPECT_TRUE(SameImage(out[1], inPlace));
+    if (c.gain) {
+      // Gain mode: at least the source value (up to the maximum), alpha untouched.
+      const WORD* s = Pixel16(src, 0, 0);
+      const WORD* o = Pixel16(out[1], 0, 0);
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(o[k], std::min<int>(int(s[k] * (~int(std::abs(c.strength) * -2.56) * 256 * 3.5511363636363635e-05 + 1.0)), c.maxValue));
+      EXPECT_EQ(o[3], s[3]);
+    }
+  }
+}
+
+TEST_F(VignetteCorrectionTest, MaximumIsHeldToSixteenBits) {
+  // A maximum above 65535 would wrap bright samples around to dark ones; one below 1 would divide
+  // by zero in the tables. Both are held to the 16-bit range.
+  CDIBHandle src = Make(64, 48, 64);
+  Fill64(src, 60000, 5);
+  for (int gain : {0, 1}) {
+    CVignetteCorrection filter;
+    CVignetteCorrectionParams p;
+    p.strength = 100;
+    p.useGain = gain;
+    CDIBHandle reference, out;
+    filter.Apply(reference, src, &p);
+    p.maxValue = 70000;
+    filter.Apply(out, src, &p);
+    ASSERT_FALSE(out.IsNull());
+    EXPECT_TRUE(SameImage(out, reference)) << gain;
+    EXPECT_GT(Pixel16(out, 0, 0)[0], 60000);
+    p.maxValue = 0;
+    filter.Apply(out, src, &p);
+    ASSERT_FALSE(out.IsNull());
+    EXPECT_LE(Pixel16(out, 32, 24)[0], 1) << gain;
+    EXPECT_EQ(Pixel16(out, 32, 24)[3], 5);
+  }
+}

@@ -84,8 +84,7 @@ int32_t DevelopLensScale(const LensDistortionGroup& lens, SIZE size, bool legacy
 }
 
 std::shared_ptr<CLensFunModWrapper> MakeDevelopLensModifier(const AutoLensCorrectionParams& a, bool mapToCorrected) {
-  LensFunWrapper::AutoLensCorrectionParams r = ToLensRecord(a);
-  r.m_bMapToCorrected = mapToCorrected;
+  LensFunWrapper::AutoLensCorrectionParams r = ToLensRecord(a, mapToCorrected);
   // The library takes the record's text references (the call hands over the one each text has).
   return std::shared_ptr<CLensFunModWrapper>(CLensFunLibrary::GetInstance()->CreateModWrapper(r));
 }

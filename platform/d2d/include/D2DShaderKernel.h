@@ -53,6 +53,9 @@ struct OrvaneShaderKernel {
   UINT32 convertedInputs = 0;
   UINT32 convertedPlanes = 0;
   void (*convert)(const float* bgra, int n, float* out, size_t planeStride) = nullptr;
+  // Optional: a band of consecutive rows at once, top first (`count` of them), for kernels that
+  // share work between neighbouring rows. Each row gets the same pixels `shade` gives it.
+  void (*shadeRows)(const OrvaneShaderRow* rows, int count) = nullptr;
 };
 
 // Makes a kernel known to shader descriptors (the program's own kernels are built in). False for

@@ -16,6 +16,8 @@ struct CustomGuidLess {
   bool operator()(const GUID& a, const GUID& b) const { return memcmp(&a, &b, sizeof(GUID)) < 0; }
 };
 
+// Rows a kernel shades in one band (a kernel with shadeRows gets them at once).
+constexpr int kShadeBand = 16;
 // The most texture slots a draw info keeps (inputs and resource textures together).
 constexpr UINT32 kCustomTextureSlots = 16;
 // The largest constant buffer a draw info keeps before it knows its shader.
@@ -357,7 +359,7 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
       return;
     }
     // The kernel writes every pixel of the area: only what lies outside it starts transparent.
-    out.Reset(rect, !(area == rect));
+    out.ResetAround(rect, area);
     std::vector<FImage> inputs(count);
     state.clamped.assign(count, 0);
     state.asked = need;
@@ -379,11 +381,18 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
     const D2D1_RECT_L bounds0 = CustomToRectL(state.bounds[0]);
     const uint8_t* constants = shading.constants.data();
     ParallelRows(area.t, area.b, [&](int y0, int y1) {
+      if (kernel->shadeRows) {
+        PixelShaderRow rows[kShadeBand];
+        for (int y = y0; y < y1; ++y)
+          rows[y - y0] = PixelShaderRow{constants, bounds0, area.l, y, area.W(), inputs[0].At(area.l, y), out.At(area.l, y), &state};
+        kernel->shadeRows(rows, y1 - y0);
+        return;
+      }
       for (int y = y0; y < y1; ++y) {
         PixelShaderRow row{constants, bounds0, area.l, y, area.W(), inputs[0].At(area.l, y), out.At(area.l, y), &state};
         kernel->shade(row);
       }
-    });
+    }, kShadeBand);
   }
 
   void PlanInputs(std::vector<ID2D1Image*>& inputs) override {

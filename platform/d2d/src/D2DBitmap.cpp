@@ -374,6 +374,26 @@ void FImage::Reset(const IRect& area, bool zero) {
   }
 }
 
+void FImage::ResetAround(const IRect& area, const IRect& kept) {
+  const IRect inside = kept.Intersect(area);
+  Reset(area, inside.Empty());
+  if (inside.Empty() || inside == area) return;
+  float* p = px.data();
+  const size_t row = static_cast<size_t>(area.W()) * 4;
+  const size_t left = static_cast<size_t>(inside.l - area.l) * 4, right = static_cast<size_t>(area.r - inside.r) * 4;
+  ParallelRows(0, area.H(), [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      float* r = p + static_cast<size_t>(y) * row;
+      if (y + area.t < inside.t || y + area.t >= inside.b) {
+        std::fill(r, r + row, 0.0f);
+        continue;
+      }
+      std::fill(r, r + left, 0.0f);
+      std::fill(r + row - right, r + row, 0.0f);
+    }
+  }, 64);
+}
+
 void FImage::View(const FImage& of, const IRect& area, std::shared_ptr<const void> keep) {
   px.clear();
   px.shrink_to_fit();
@@ -530,7 +550,7 @@ bool CSoftwareBitmap::QueryExtra(REFIID riid, void** ppv) {
 
 void CSoftwareBitmap::Render(const IRect& rect, FImage& out) {
   IRect inside = rect.Intersect(Bounds());
-  out.Reset(rect, !(inside == rect));
+  out.ResetAround(rect, inside);
   if (inside.Empty()) return;
   PixelStore& s = *m_store;
   bool ignore = IgnoresAlpha();

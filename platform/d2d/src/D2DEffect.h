@@ -66,7 +66,13 @@ class CSoftwareEffect final : public OrvaneComObject<ID2D1Effect>, public GraphE
   int HaloWith(const std::vector<ID2D1Image*>& inputs) override;
   void PlanInputsWith(const std::vector<ID2D1Image*>& inputs, std::vector<ID2D1Image*>& out) override { out = inputs; }
   void PlanRectsWith(const std::vector<ID2D1Image*>& inputs, const IRect& rect, std::vector<IRect>& out) override;
+  // An effect whose output is exactly its input (a scale by one with its centre at the origin,
+  // nearest or linear: each output pixel is one input pixel at weight one): a drawing's plan hands
+  // the input on instead of copying it. Not on the reference paths.
+  bool PlanForwards() const override;
   std::vector<ID2D1Image*> Inputs() const { return InputPointers(); }
+  // The class the effect was made as (CreateEffect).
+  void SetClassId(REFCLSID clsid) { m_classId = clsid; }
 
  private:
   bool QueryExtra(REFIID riid, void** ppv) override;
@@ -78,6 +84,7 @@ class CSoftwareEffect final : public OrvaneComObject<ID2D1Effect>, public GraphE
   std::unique_ptr<EffectKernel> m_kernel;
   std::vector<EffectProperty> m_properties;
   std::vector<CComPtr<ID2D1Image>> m_inputs;
+  GUID m_classId{};
 };
 
 HRESULT CreateBuiltinEffect(REFCLSID clsid, ID2D1Effect** effect);

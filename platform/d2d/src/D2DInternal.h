@@ -86,6 +86,8 @@ struct FImage {
   FImage& operator=(const FImage& other);
 
   void Reset(const IRect& area, bool zero = true);
+  // Sized to `area` with only what lies outside `kept` zeroed (the caller writes `kept`).
+  void ResetAround(const IRect& area, const IRect& kept);
   // `area` (inside of.rect) of `of`'s pixels, without copying; `keep` holds them alive.
   void View(const FImage& of, const IRect& area, std::shared_ptr<const void> keep);
   bool IsView() const { return m_keep != nullptr; }

@@ -181,6 +181,13 @@ void SourceOverBytesRow(const uint8_t* __restrict s, int step, bool sourceOpaque
 
 bool IsBgra8(DXGI_FORMAT f) { return f == DXGI_FORMAT_B8G8R8A8_UNORM || f == DXGI_FORMAT_B8G8R8X8_UNORM; }
 
+// True when every pixel's alpha of the row is a finite number.
+bool FiniteAlphas(const float* p, int n) {
+  int finite = 1;
+  for (int x = 0; x < n; ++x) finite &= static_cast<int>(p[4 * x + 3] - p[4 * x + 3] == 0.0f);
+  return finite != 0;
+}
+
 void SourceOverRowScaled(const float* __restrict p, float* __restrict d, int n, float k) {
   for (int x = 0; x < n; ++x) {
     float keep = 1.0f - p[4 * x + 3] * k;
@@ -244,6 +251,8 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
   // waits for that band. Creation reads only the device, fixed at construction.
   HRESULT STDMETHODCALLTYPE CreateEffect(REFCLSID effectId, ID2D1Effect** effect) override {
     HRESULT hr = CreateBuiltinEffect(effectId, effect);
+    if (auto* made = SUCCEEDED(hr) && *effect ? dynamic_cast<CSoftwareEffect*>(*effect) : nullptr)
+      made->SetClassId(effectId);
     if (hr != D2DERR_EFFECT_IS_NOT_REGISTERED) return hr;
     return CreateCustomEffect(this, effectId, effect);
   }
@@ -605,7 +614,8 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
   // Splits a large area into bands of rows drawn in parallel, so that each band's buffers stay in
   // the caches. With several workers, images that read far around each pixel (blurs) are pulled
   // whole instead: their own passes run in parallel, and bands would compute overlaps twice.
-  // Either way every pixel comes out the same.
+  // Either way every pixel comes out the same. fn(band, held): `held` is the one value the band's
+  // rows still hold and the caller writes before drawing over them (Blend does), or null.
   template <class Fn>
   void ForBands(const IRect& area, int halo, Fn fn) {
     bool wide = halo > 8 && OrvaneD2DGetThreadCount() > 1;
@@ -613,16 +623,9 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     // nearest caches.
     int band = wide ? area.H() : (halo == 0 ? 8 : std::max(32, 8 * halo));
     // A target that held one value gets it band by band, just before the band is drawn over.
-    PixelStore& store = m_targetBitmap->Store();
     uint8_t fill[16];
     bool fillRows = PrepareTarget(area, fill);
-    UINT32 bpp = BytesPerPixel(store.format);
-    auto run = [&](const IRect& rows) {
-      if (fillRows)
-        for (int y = rows.t; y < rows.b; ++y)
-          store.FillRow(store.Row(static_cast<UINT32>(y)) + static_cast<size_t>(rows.l) * bpp, fill, rows.W());
-      fn(rows);
-    };
+    auto run = [&](const IRect& rows) { fn(rows, fillRows ? fill : nullptr); };
     if (band >= area.H() || static_cast<size_t>(area.W()) * area.H() < 65536) {
       run(area);
       return;
@@ -699,26 +702,38 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     return BlendBitmapBytes(bitmap, area, sx, sy, mx, my, 1.0f, D2D1_COMPOSITE_MODE_SOURCE_OVER);
   }
 
-  // Blends `paint` (premultiplied, over `area`) times coverage into the target.
+  // Blends `paint` (premultiplied, over `area`) times coverage into the target. `held`: the one
+  // value the area's rows still hold (ForBands), written here before they are drawn over.
   void Blend(const IRect& area, const FImage& paint, const std::vector<float>* cover, float opacity,
-             D2D1_COMPOSITE_MODE mode) {
+             D2D1_COMPOSITE_MODE mode, const uint8_t* held = nullptr) {
     PixelStore& s = m_targetBitmap->Store();
     bool ignore = m_targetBitmap->IgnoresAlpha();
     UINT32 bpp = BytesPerPixel(s.format);
     int W = area.W();
     uint8_t fill[16];
-    bool fillRows = PrepareTarget(area, fill);
+    if (PrepareTarget(area, fill)) held = fill;
+    // Rows that hold transparent black, drawn over at full opacity without coverage: p + 0 (1 - pa)
+    // is p wherever pa is finite, so those rows store the paint as it is (integer formats, where
+    // -0 and 0 store alike).
+    bool clear = held && !ignore && !cover && opacity == 1.0f && mode == D2D1_COMPOSITE_MODE_SOURCE_OVER &&
+                 s.format != DXGI_FORMAT_R32G32B32A32_FLOAT;
+    for (UINT32 i = 0; clear && i < bpp; ++i) clear = held[i] == 0;
     ParallelRows(area.t, area.b, [&](int y0, int y1) {
-      std::vector<float> row(static_cast<size_t>(W) * 4);
+      thread_local std::vector<float> row;
+      row.resize(static_cast<size_t>(W) * 4);
       for (int y = y0; y < y1; ++y) {
         uint8_t* dst = s.Row(static_cast<UINT32>(y)) + static_cast<size_t>(area.l) * bpp;
-        if (fillRows) s.FillRow(dst, fill, W);
         const float* p = paint.At(area.l, y);
         const float* c = cover ? cover->data() + static_cast<size_t>(y - area.t) * W : nullptr;
+        if (clear && FiniteAlphas(p, W)) {
+          StoreRow(p, s.format, W, dst);
+          continue;
+        }
         if (mode == D2D1_COMPOSITE_MODE_SOURCE_COPY && !c && opacity == 1.0f) {
           StoreRow(p, s.format, W, dst);
           continue;
         }
+        if (held) s.FillRow(dst, held, W);
         LoadRow(dst, s.format, ignore, W, row.data());
         float* d = row.data();
         if (mode == D2D1_COMPOSITE_MODE_SOURCE_COPY) {
@@ -762,11 +777,11 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
       if (area.Empty()) return;
       if (BlendBitmapBytes(dynamic_cast<CSoftwareBitmap*>(image), area, area.l - dx, area.t - dy, 1, 1, opacity, mode))
         return;
-      ForBands(area, ImageHalo(image), [&](const IRect& band) {
+      ForBands(area, ImageHalo(image), [&](const IRect& band, const uint8_t* held) {
         FImage pixels;
         RenderImage(image, IRect{band.l - dx, band.t - dy, band.r - dx, band.b - dy}, pixels);
         pixels.rect = band;  // the same pixels, in device coordinates
-        Blend(band, pixels, nullptr, opacity, mode);
+        Blend(band, pixels, nullptr, opacity, mode, held);
       });
       return;
     }
@@ -889,9 +904,18 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     }
     if (auto* b = dynamic_cast<CImageBrush*>(brush))
       if (FillBitmapBytes(b, area)) return;
-    ForBands(area, halo, [&](const IRect& band) {
+    ForBands(area, halo, [&](const IRect& band, const uint8_t* held) {
       FImage paint;
-      if (Paint(brush, band, paint)) Blend(band, paint, nullptr, opacity, D2D1_COMPOSITE_MODE_SOURCE_OVER);
+      if (Paint(brush, band, paint)) {
+        Blend(band, paint, nullptr, opacity, D2D1_COMPOSITE_MODE_SOURCE_OVER, held);
+        return;
+      }
+      // Nothing painted: the band keeps the value its rows held.
+      PixelStore& store = m_targetBitmap->Store();
+      if (held)
+        for (int y = band.t; y < band.b; ++y)
+          store.FillRow(store.Row(static_cast<UINT32>(y)) + static_cast<size_t>(band.l) * BytesPerPixel(store.format),
+                        held, band.W());
     });
   }
 

@@ -243,7 +243,9 @@ class CGaussianBlurKernel : public EffectKernel {
     std::vector<int16_t, RecyclingAllocator<int16_t>> mid(stride * static_cast<size_t>(rows.H()));
     std::atomic<bool> inside{true};
     ParallelRows(rows.t, rows.b, [&](int y0, int y1) {
-      std::vector<int16_t> padded(static_cast<size_t>(W + 2 * radius) * 4);
+      // Scratch rows kept by each worker: every value is written before it is read.
+      thread_local std::vector<int16_t> padded;
+      padded.resize(static_cast<size_t>(W + 2 * radius) * 4);
       for (int y = y0; y < y1 && inside.load(std::memory_order_relaxed); ++y) {
         int16_t* m = mid.data() + static_cast<size_t>(y - rows.t) * stride;
         int sy = kFar;
@@ -277,7 +279,8 @@ class CGaussianBlurKernel : public EffectKernel {
     const int strips = (4 * W + 63) / 64;
     ParallelRows(0, strips, [&](int s0, int s1) {
       const int i0 = s0 * 64, n = std::min(4 * W, s1 * 64) - i0;
-      std::vector<int16_t> column(static_cast<size_t>(n) * H);
+      thread_local std::vector<int16_t> column;
+      column.resize(static_cast<size_t>(n) * H);
       FixedSymmetricColumns(mid.data() + i0, stride, w.data(), radius, n, H, column.data(), static_cast<size_t>(n));
       for (int y = 0; y < H; ++y) FixedToFloats(column.data() + static_cast<size_t>(y) * n, n, result.Row(out.t + y) + i0);
     }, 1);
@@ -385,31 +388,68 @@ __attribute__((always_inline)) inline void ScaleColumnsBody(const float* __restr
   }
 }
 void ScaleRowsPlain(const float* const* r, const float* w, int c, int n, float* o) { ScaleRowsBody(r, w, c, n, o); }
+// The same sums with the accumulators held in registers: 64 outputs a step, then 8, then one,
+// each a multiply-add per tap in tap order from zero, as the compiled body does.
 __attribute__((target("avx2,fma"))) void ScaleRowsWide(const float* const* r, const float* w, int c, int n, float* o) {
-  ScaleRowsBody(r, w, c, n, o);
+  int i = 0;
+  for (; i + 64 <= n; i += 64) {
+    __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
+    for (int k = 0; k < c; ++k) {
+      if (w[k] == 0.0f) continue;
+      const __m256 wk = _mm256_set1_ps(w[k]);
+      const float* s = r[k] + i;
+      a0 = _mm256_fmadd_ps(wk, _mm256_loadu_ps(s), a0);
+      a1 = _mm256_fmadd_ps(wk, _mm256_loadu_ps(s + 8), a1);
+      a2 = _mm256_fmadd_ps(wk, _mm256_loadu_ps(s + 16), a2);
+      a3 = _mm256_fmadd_ps(wk, _mm256_loadu_ps(s + 24), a3);
+      a4 = _mm256_fmadd_ps(wk, _mm256_loadu_ps(s + 32), a4);
+      a5 = _mm256_fmadd_ps(wk, _mm256_loadu_ps(s + 40), a5);
+      a6 = _mm256_fmadd_ps(wk, _mm256_loadu_ps(s + 48), a6);
+      a7 = _mm256_fmadd_ps(wk, _mm256_loadu_ps(s + 56), a7);
+    }
+    _mm256_storeu_ps(o + i, a0);
+    _mm256_storeu_ps(o + i + 8, a1);
+    _mm256_storeu_ps(o + i + 16, a2);
+    _mm256_storeu_ps(o + i + 24, a3);
+    _mm256_storeu_ps(o + i + 32, a4);
+    _mm256_storeu_ps(o + i + 40, a5);
+    _mm256_storeu_ps(o + i + 48, a6);
+    _mm256_storeu_ps(o + i + 56, a7);
+  }
+  for (; i + 8 <= n; i += 8) {
+    __m256 a = _mm256_setzero_ps();
+    for (int k = 0; k < c; ++k)
+      if (w[k] != 0.0f) a = _mm256_fmadd_ps(_mm256_set1_ps(w[k]), _mm256_loadu_ps(r[k] + i), a);
+    _mm256_storeu_ps(o + i, a);
+  }
+  for (; i < n; ++i) {
+    __m128 a = _mm_setzero_ps();
+    for (int k = 0; k < c; ++k)
+      if (w[k] != 0.0f) a = _mm_fmadd_ss(_mm_set_ss(w[k]), _mm_load_ss(r[k] + i), a);
+    o[i] = _mm_cvtss_f32(a);
+  }
 }
 void ScaleColumnsPlain(const float* s, const int* i, const float* w, int c, int n, float* o) {
   ScaleColumnsBody(s, i, w, c, n, o);
 }
-// Four outputs at a time, each its own sum in the same tap order as the one-output loop: four
-// independent chains of multiply-adds instead of one waiting on the last.
-__attribute__((target("avx2,fma"))) void ScaleColumnsWide(const float* s, const int* i, const float* w, int c, int n,
-                                                           float* o) {
+// Two outputs to a register (lanes 0-3 one pixel, 4-7 the next; `pairs` holds each pair's
+// weights as eight lanes per tap) and two registers side by side: four independent chains of
+// multiply-adds, each output summed in the same tap order as the one-output loop.
+__attribute__((target("avx2,fma"))) void ScaleColumnsWide(const float* s, const int* i, const float* w,
+                                                           const float* pairs, int c, int n, float* o) {
   int x = 0;
-  for (; x + 4 <= n; x += 4, i += 4 * c, w += 4 * c, o += 16) {
-    __m128 a0 = _mm_setzero_ps(), a1 = _mm_setzero_ps(), a2 = _mm_setzero_ps(), a3 = _mm_setzero_ps();
+  for (; x + 4 <= n; x += 4, i += 4 * c, w += 4 * c, pairs += 16 * c, o += 16) {
+    __m256 a = _mm256_setzero_ps(), b = _mm256_setzero_ps();
     const int *i1 = i + c, *i2 = i + 2 * c, *i3 = i + 3 * c;
-    const float *w1 = w + c, *w2 = w + 2 * c, *w3 = w + 3 * c;
+    const float* pb = pairs + 8 * c;
     for (int k = 0; k < c; ++k) {
-      a0 = _mm_fmadd_ps(_mm_set1_ps(w[k]), _mm_loadu_ps(s + i[k]), a0);
-      a1 = _mm_fmadd_ps(_mm_set1_ps(w1[k]), _mm_loadu_ps(s + i1[k]), a1);
-      a2 = _mm_fmadd_ps(_mm_set1_ps(w2[k]), _mm_loadu_ps(s + i2[k]), a2);
-      a3 = _mm_fmadd_ps(_mm_set1_ps(w3[k]), _mm_loadu_ps(s + i3[k]), a3);
+      const __m256 pa = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(s + i[k])), _mm_loadu_ps(s + i1[k]), 1);
+      const __m256 qb = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(s + i2[k])), _mm_loadu_ps(s + i3[k]), 1);
+      a = _mm256_fmadd_ps(_mm256_loadu_ps(pairs + 8 * k), pa, a);
+      b = _mm256_fmadd_ps(_mm256_loadu_ps(pb + 8 * k), qb, b);
     }
-    _mm_storeu_ps(o, a0);
-    _mm_storeu_ps(o + 4, a1);
-    _mm_storeu_ps(o + 8, a2);
-    _mm_storeu_ps(o + 12, a3);
+    _mm256_storeu_ps(o, a);
+    _mm256_storeu_ps(o + 8, b);
   }
   ScaleColumnsBody(s, i, w, c, n - x, o);
 }
@@ -435,6 +475,7 @@ struct ScaleTaps {
   std::vector<int> index;    // input positions, `count` per output position
   std::vector<int> offset;   // the same as float offsets from `lo` (4 per pixel)
   std::vector<float> weight;
+  std::vector<float> pairs;  // per pair of positions, per tap: the first's weight 4 times, then the second's
   int lo = kFar, hi = -kFar;  // the input positions read
 };
 
@@ -473,6 +514,18 @@ ScaleTaps FlattenScaleTaps(const ScaleTapsKey& key) {
   return f;
 }
 
+// The columns' taps with their pairs' weights laid out for ScaleColumnsWide.
+ScaleTaps FlattenScaleColumnTaps(const ScaleTapsKey& key) {
+  ScaleTaps f = FlattenScaleTaps(key);
+  const size_t c = static_cast<size_t>(f.count), pairs = f.weight.size() / c / 2;
+  f.pairs.resize(pairs * c * 8);
+  for (size_t j = 0; j < pairs; ++j)
+    for (size_t k = 0; k < c; ++k)
+      for (size_t half = 0; half < 2; ++half)
+        std::fill_n(f.pairs.data() + (j * c + k) * 8 + 4 * half, 4, f.weight[(2 * j + half) * c + k]);
+  return f;
+}
+
 class CScaleKernel : public EffectKernel {
  public:
   struct Params {
@@ -492,9 +545,11 @@ class CScaleKernel : public EffectKernel {
     return OuterRect(p.cx + (in[0].l - p.cx) * p.sx, p.cy + (in[0].t - p.cy) * p.sy, p.cx + (in[0].r - p.cx) * p.sx,
                      p.cy + (in[0].b - p.cy) * p.sy);
   }
+  // The rows of output a band's taps reach past it: what sets how tall drawing makes its bands.
   int Halo(const CSoftwareEffect& fx) const override {
     Params p = Read(fx);
-    return MaxTapReach(std::min(p.sx, p.sy), p.mode) * 2;
+    if (p.sy <= 0.0f) return 0;
+    return static_cast<int>(std::ceil(static_cast<float>(MaxTapReach(p.sy, p.mode)) * p.sy));
   }
   IRect InputRect(const CSoftwareEffect& fx, UINT32, const IRect& out, const IRect& bounds) const override {
     Params p = Read(fx);
@@ -516,39 +571,38 @@ class CScaleKernel : public EffectKernel {
     // The bands of one drawing share their columns: a worker keeps the last columns' taps.
     thread_local ScaleTaps lastCols;
     const ScaleTapsKey colKey{out.l, out.r, p.sx, p.cx, sr.l, sr.r, p.mode, p.hard};
-    if (!(lastCols.key == colKey)) lastCols = FlattenScaleTaps(colKey);
+    if (!(lastCols.key == colKey)) lastCols = FlattenScaleColumnTaps(colKey);
     const ScaleTaps& cols = lastCols;
     const ScaleTaps rows = FlattenScaleTaps(ScaleTapsKey{out.t, out.b, p.sy, p.cy, sr.t, sr.b, p.mode, p.hard});
-    const int colLo = cols.lo, colHi = cols.hi;
-    int W = out.W(), midW = colHi - colLo;
-    // Rows first (long contiguous runs), then columns on the already reduced rows.
-    FImage mid;
-    mid.Reset(IRect{colLo, out.t, colHi, out.b}, false);
-    ParallelRows(out.t, out.b, [&](int y0, int y1) {
-      std::vector<const float*> rowsIn(rows.count);
-      for (int y = y0; y < y1; ++y) {
-        float* m = mid.Row(y);
-        const int* index = rows.index.data() + static_cast<size_t>(y - out.t) * rows.count;
-        const float* weight = rows.weight.data() + static_cast<size_t>(y - out.t) * rows.count;
-        for (int k = 0; k < rows.count; ++k) rowsIn[k] = src.At(colLo, index[k]);
-        if (FilterHasWideVectors()) ScaleRowsWide(rowsIn.data(), weight, rows.count, 4 * midW, m);
-        else ScaleRowsPlain(rowsIn.data(), weight, rows.count, 4 * midW, m);
-      }
-    });
+    const int colLo = cols.lo, W = out.W(), midW = cols.hi - cols.lo;
+    const bool wide = FilterHasWideVectors();
     // Hard borders clear what lies outside the scaled input's bounds: whole rows, or the
     // columns left and right of it.
     const int keepL = std::min(std::max(ob.l, out.l), out.r), keepR = std::max(std::min(ob.r, out.r), keepL);
+    // Each output row: its rows' taps summed into one row of the input's width (long contiguous
+    // runs), then that row's taps along it. The row in between stays in the nearest cache.
     ParallelRows(out.t, out.b, [&](int y0, int y1) {
+      std::vector<const float*> rowsIn(rows.count);
+      thread_local std::vector<float> mid;
+      mid.resize(static_cast<size_t>(midW) * 4);
       for (int y = y0; y < y1; ++y) {
-        const float* s = mid.Row(y);
         float* o = result.Row(y);
-        if (FilterHasWideVectors()) ScaleColumnsWide(s, cols.offset.data(), cols.weight.data(), cols.count, W, o);
-        else ScaleColumnsPlain(s, cols.offset.data(), cols.weight.data(), cols.count, W, o);
-        if (!p.hard) continue;
-        if (y < ob.t || y >= ob.b) {
+        if (p.hard && (y < ob.t || y >= ob.b)) {
           std::fill(o, o + 4 * static_cast<size_t>(W), 0.0f);
           continue;
         }
+        const int* index = rows.index.data() + static_cast<size_t>(y - out.t) * rows.count;
+        const float* weight = rows.weight.data() + static_cast<size_t>(y - out.t) * rows.count;
+        for (int k = 0; k < rows.count; ++k) rowsIn[k] = src.At(colLo, index[k]);
+        float* m = mid.data();
+        if (wide) {
+          ScaleRowsWide(rowsIn.data(), weight, rows.count, 4 * midW, m);
+          ScaleColumnsWide(m, cols.offset.data(), cols.weight.data(), cols.pairs.data(), cols.count, W, o);
+        } else {
+          ScaleRowsPlain(rowsIn.data(), weight, rows.count, 4 * midW, m);
+          ScaleColumnsPlain(m, cols.offset.data(), cols.weight.data(), cols.count, W, o);
+        }
+        if (!p.hard) continue;
         std::fill(o, o + 4 * (keepL - out.l), 0.0f);
         std::fill(o + 4 * (keepR - out.l), o + 4 * static_cast<size_t>(W), 0.0f);
       }

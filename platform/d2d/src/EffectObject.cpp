@@ -18,6 +18,7 @@ class CEffectOutput final : public OrvaneComObject<ID2D1Image>, public ImageSour
   void PlanInputRects(const IRect& rect, std::vector<IRect>& rects) override {
     m_effect->PlanRectsWith(m_effect->Inputs(), rect, rects);
   }
+  bool PlanForwards() override { return m_effect->PlanForwards(); }
 
  private:
   bool QueryExtra(REFIID riid, void** ppv) override {
@@ -85,6 +86,15 @@ void CSoftwareEffect::GetInput(UINT32 index, ID2D1Image** input) {
 
 void CSoftwareEffect::GetOutput(ID2D1Image** outputImage) {
   if (outputImage) *outputImage = new CEffectOutput(this);
+}
+
+bool CSoftwareEffect::PlanForwards() const {
+  if (m_classId != CLSID_D2D1Scale || m_inputs.size() != 1 || UseReferencePaths()) return false;
+  const D2D1_VECTOR_2F scale = Get<D2D1_VECTOR_2F>(D2D1_SCALE_PROP_SCALE);
+  const D2D1_VECTOR_2F centre = Get<D2D1_VECTOR_2F>(D2D1_SCALE_PROP_CENTER_POINT);
+  const UINT32 mode = Get<UINT32>(D2D1_SCALE_PROP_INTERPOLATION_MODE);
+  return scale.x == 1.0f && scale.y == 1.0f && centre.x == 0.0f && centre.y == 0.0f &&
+         (mode == D2D1_SCALE_INTERPOLATION_MODE_NEAREST_NEIGHBOR || mode == D2D1_SCALE_INTERPOLATION_MODE_LINEAR);
 }
 
 int CSoftwareEffect::HaloWith(const std::vector<ID2D1Image*>& images) {

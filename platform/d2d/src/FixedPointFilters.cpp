@@ -132,7 +132,27 @@ __attribute__((always_inline)) inline void ToFloatsBody(const int16_t* in, int n
   for (int i = 0; i < n; ++i) out[i] = static_cast<float>(in[i]) * scale;
 }
 bool FromFloatsPlain(const float* in, int n, int16_t* out) { return FromFloatsBody(in, n, out); }
-FIXED_AVX2 bool FromFloatsWide(const float* in, int n, int16_t* out) { return FromFloatsBody(in, n, out); }
+// Sixteen values a step, the same product and sum as the loop above (no fused multiply-add).
+FIXED_AVX2 bool FromFloatsWide(const float* in, int n, int16_t* out) {
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), scale = _mm256_set1_ps(kFixedOne),
+               half = _mm256_set1_ps(0.5f);
+  __m256 inside = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m256 a = _mm256_loadu_ps(in + i), b = _mm256_loadu_ps(in + i + 8);
+    // Ordered comparisons: NaN fails both.
+    const __m256 okA = _mm256_and_ps(_mm256_cmp_ps(a, zero, _CMP_GE_OQ), _mm256_cmp_ps(a, one, _CMP_LE_OQ));
+    const __m256 okB = _mm256_and_ps(_mm256_cmp_ps(b, zero, _CMP_GE_OQ), _mm256_cmp_ps(b, one, _CMP_LE_OQ));
+    inside = _mm256_and_ps(inside, _mm256_and_ps(okA, okB));
+    const __m256i qa = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(_mm256_and_ps(a, okA), scale), half));
+    const __m256i qb = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(_mm256_and_ps(b, okB), scale), half));
+    // packus interleaves the halves of its two inputs; the permute puts them back in order.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi32(qa, qb), 0xD8));
+  }
+  const bool rest = FromFloatsBody(in + i, n - i, out + i);
+  return rest && _mm256_movemask_ps(inside) == 0xFF;
+}
 void ToFloatsPlain(const int16_t* in, int n, float* out) { ToFloatsBody(in, n, out); }
 FIXED_AVX2 void ToFloatsWide(const int16_t* in, int n, float* out) { ToFloatsBody(in, n, out); }
 

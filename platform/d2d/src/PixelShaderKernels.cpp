@@ -199,12 +199,87 @@ const float* KernelInputRun(const PixelShaderRow& row, UINT32 index) {
   return image.At(row.x, row.y);
 }
 
+// Four pixels of each 128-bit half to channel planes and back (lanes 0-3 hold pixels 0, 2, 4, 6
+// of the eight, lanes 4-7 pixels 1, 3, 5, 7; the way back undoes it).
+#define UNSHARP_AVX2 __attribute__((target("avx2")))
+UNSHARP_AVX2 inline void UnsharpTranspose8(__m256& a, __m256& b, __m256& c, __m256& d) {
+  const __m256 t0 = _mm256_unpacklo_ps(a, b), t1 = _mm256_unpackhi_ps(a, b), t2 = _mm256_unpacklo_ps(c, d),
+               t3 = _mm256_unpackhi_ps(c, d);
+  a = _mm256_shuffle_ps(t0, t2, 0x44);
+  b = _mm256_shuffle_ps(t0, t2, 0xEE);
+  c = _mm256_shuffle_ps(t1, t3, 0x44);
+  d = _mm256_shuffle_ps(t1, t3, 0xEE);
+}
+UNSHARP_AVX2 inline __m256 UnsharpSelect8(__m256 mask, __m256 a, __m256 b) {
+  return _mm256_or_ps(_mm256_and_ps(mask, a), _mm256_andnot_ps(mask, b));
+}
+UNSHARP_AVX2 inline __m256 UnsharpClamp8(__m256 v) {
+  return _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+}
+
+// The four-pixel sums below on eight pixels at a time; where all sixteen alphas are 1 the
+// divisions by them, which change nothing, are left out. Returns the pixels done.
+UNSHARP_AVX2 int ShadeUnsharpMaskWide(const PixelShaderRow& row, const float* blurred, float amount, float threshold) {
+  const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), amounts = _mm256_set1_ps(amount),
+               limit = _mm256_set1_ps(threshold);
+  int i = 0;
+  for (; i + 8 <= row.count; i += 8) {
+    const float* in = row.in + 4 * i;
+    __m256 s0 = _mm256_loadu_ps(in), s1 = _mm256_loadu_ps(in + 8), s2 = _mm256_loadu_ps(in + 16),
+           s3 = _mm256_loadu_ps(in + 24);
+    const __m256 p0 = s0, p1 = s1, p2 = s2, p3 = s3;
+    UnsharpTranspose8(s0, s1, s2, s3);
+    const float* bl = blurred + 4 * i;
+    __m256 b0 = _mm256_loadu_ps(bl), b1 = _mm256_loadu_ps(bl + 8), b2 = _mm256_loadu_ps(bl + 16),
+           b3 = _mm256_loadu_ps(bl + 24);
+    UnsharpTranspose8(b0, b1, b2, b3);
+    const __m256 a = s3;
+    __m256 c0 = s0, c1 = s1, c2 = s2, u0 = b0, u1 = b1, u2 = b2;
+    const __m256 opaque = _mm256_and_ps(_mm256_cmp_ps(a, one, _CMP_EQ_OQ), _mm256_cmp_ps(b3, one, _CMP_EQ_OQ));
+    if (_mm256_movemask_ps(opaque) != 0xFF) {
+      const __m256 ba = UnsharpSelect8(_mm256_cmp_ps(b3, zero, _CMP_GT_OQ), b3, one);
+      c0 = _mm256_div_ps(s0, a), c1 = _mm256_div_ps(s1, a), c2 = _mm256_div_ps(s2, a);
+      u0 = _mm256_div_ps(b0, ba), u1 = _mm256_div_ps(b1, ba), u2 = _mm256_div_ps(b2, ba);
+    }
+    const __m256 d0 = _mm256_sub_ps(c0, u0), d1 = _mm256_sub_ps(c1, u1), d2 = _mm256_sub_ps(c2, u2);
+    const __m256 luma = _mm256_andnot_ps(
+        _mm256_set1_ps(-0.0f),
+        _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0.114f), d0), _mm256_mul_ps(_mm256_set1_ps(0.587f), d1)),
+                      _mm256_mul_ps(_mm256_set1_ps(0.299f), d2)));
+    const __m256 weight = threshold > 0.0f
+                              ? UnsharpSelect8(_mm256_cmp_ps(luma, limit, _CMP_LT_OQ), _mm256_div_ps(luma, limit), one)
+                              : one;
+    const __m256 k = _mm256_mul_ps(amounts, weight);
+    __m256 o0 = _mm256_mul_ps(UnsharpClamp8(_mm256_add_ps(c0, _mm256_mul_ps(k, d0))), a);
+    __m256 o1 = _mm256_mul_ps(UnsharpClamp8(_mm256_add_ps(c1, _mm256_mul_ps(k, d1))), a);
+    __m256 o2 = _mm256_mul_ps(UnsharpClamp8(_mm256_add_ps(c2, _mm256_mul_ps(k, d2))), a);
+    __m256 o3 = a;
+    UnsharpTranspose8(o0, o1, o2, o3);
+    // Transparent pixels are copied as they are: the mask of each pixel's alpha over its four lanes.
+    __m256 c = _mm256_cmp_ps(a, zero, _CMP_LE_OQ);
+    __m256 m0 = _mm256_shuffle_ps(c, c, 0x00), m1 = _mm256_shuffle_ps(c, c, 0x55), m2 = _mm256_shuffle_ps(c, c, 0xAA),
+           m3 = _mm256_shuffle_ps(c, c, 0xFF);
+    float* d = row.out + 4 * i;
+    _mm256_storeu_ps(d, UnsharpSelect8(m0, p0, o0));
+    _mm256_storeu_ps(d + 8, UnsharpSelect8(m1, p1, o1));
+    _mm256_storeu_ps(d + 16, UnsharpSelect8(m2, p2, o2));
+    _mm256_storeu_ps(d + 24, UnsharpSelect8(m3, p3, o3));
+  }
+  return i;
+}
+
+bool UnsharpHasWideVectors() {
+  static const bool wide = __builtin_cpu_supports("avx2") != 0;
+  return wide && !UseBaselineVectors();
+}
+
 void ShadeUnsharpMask(const PixelShaderRow& row) {
   const float strength = ShaderConstant(row.constants, 0), threshold = ShaderConstant(row.constants, 2),
               detail = ShaderConstant(row.constants, 3);
   const float amount = strength * (1.0f + detail * 0.01f);
   const float* blurred = KernelInputRun(row, 1);
   int i = 0;
+  if (blurred && amount != 0.0f && UnsharpHasWideVectors()) i = ShadeUnsharpMaskWide(row, blurred, amount, threshold);
   if (blurred && amount != 0.0f) {
     // Four pixels at a time, the same sums as below.
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), amounts = _mm_set1_ps(amount),

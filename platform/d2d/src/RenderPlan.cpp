@@ -4,7 +4,8 @@
 // once, and hands a node's pixels to every reader as a view. A node shared by several readers
 // (a pyramid level, a smoothed copy read by several passes) is thus computed once per drawing
 // instead of once per reader and per band, and its pixels are let go once its last reader is
-// done. Bitmaps are converted for each reader as before; that costs no more than a copy.
+// done. A bitmap read by one node is converted by it; one read by several (or handed on by an
+// effect that forwards it) is converted once for all of them.
 //
 // A graph the plan cannot walk (a cycle, or deeper than the limit) is pulled the old way, node
 // by node, where the depth guard makes it transparent.
@@ -51,7 +52,7 @@ class CRenderPlan {
     }
     for (int index : m_order) {
       Node& n = m_nodes[index];
-      if (n.inputs.empty() && index != root) continue;  // bitmaps are rendered for each reader
+      if (n.inputs.empty() && index != root && n.readers < 2 && !n.forwarded) continue;
       if (!n.need.Empty()) {
         if (n.forwards && m_nodes[n.inputs[0]].result) {
           n.result = m_nodes[n.inputs[0]].result;
@@ -108,6 +109,7 @@ class CRenderPlan {
     CComPtr<ID2D1Image> image;  // held: an effect prepared again may let go of its old nodes
     std::vector<int> inputs;
     bool forwards = false;
+    bool forwarded = false;  // the only input of a node that forwards it
     int readers = 0;
     IRect need;
     bool boundsKnown = false;
@@ -140,6 +142,7 @@ class CRenderPlan {
       ++m_nodes[at].readers;
     }
     Node& n = m_nodes[index];
+    if (forwards) m_nodes[inputs[0]].forwarded = true;
     n.inputs = std::move(inputs);
     n.forwards = forwards;
     n.state = 2;

@@ -218,15 +218,41 @@ bool COutputFile::WriteVideo(const uint8_t* bgra, int stride, int64_t frameIndex
     if (m_failed || !m_venc) return false;
     if (frameIndex <= m_lastVideoPts) return true;  // two frames for one time: the first one stays
     if (av_frame_make_writable(m_vframe) < 0) return Fail("out of memory");
+    if (!ConvertVideo(bgra, stride, m_vframe)) return Fail("conversion failed");
+    return WriteVideoFrame(m_vframe, frameIndex);
+}
+
+AVFrame* COutputFile::NewVideoFrame() const
+{
+    if (!m_venc) return nullptr;
+    AVFrame* frame = av_frame_alloc();
+    if (!frame) return nullptr;
+    frame->format = m_venc->pix_fmt;
+    frame->width = m_venc->width;
+    frame->height = m_venc->height;
+    if (av_frame_get_buffer(frame, 0) < 0) av_frame_free(&frame);
+    return frame;
+}
+
+bool COutputFile::ConvertVideo(const uint8_t* bgra, int stride, AVFrame* frame)
+{
+    if (!m_venc || !bgra || !frame || frame->width != m_venc->width || frame->height != m_venc->height ||
+        frame->format != m_venc->pix_fmt || av_frame_make_writable(frame) < 0)
+        return false;
     int w = m_venc->width, h = m_venc->height;
     const uint8_t* top = stride < 0 ? bgra + size_t(h - 1) * size_t(-stride) : bgra;
-    if (m_venc->pix_fmt != AV_PIX_FMT_YUV420P || !BgraToYuv420(top, stride, w, h, m_vframe->data, m_vframe->linesize)) {
-        if (!m_sws.ConvertBgra(top, stride, w, h, m_venc->pix_fmt, m_vframe->data, m_vframe->linesize))
-            return Fail("conversion failed");
-    }
-    m_vframe->pts = frameIndex;
+    if (m_venc->pix_fmt == AV_PIX_FMT_YUV420P && BgraToYuv420(top, stride, w, h, frame->data, frame->linesize))
+        return true;
+    return m_sws.ConvertBgra(top, stride, w, h, m_venc->pix_fmt, frame->data, frame->linesize);
+}
+
+bool COutputFile::WriteVideoFrame(AVFrame* frame, int64_t frameIndex)
+{
+    if (m_failed || !m_venc || !frame) return false;
+    if (frameIndex <= m_lastVideoPts) return true;
+    frame->pts = frameIndex;
     m_lastVideoPts = frameIndex;
-    return Drain(m_venc, m_vst, m_vframe);
+    return Drain(m_venc, m_vst, frame);
 }
 
 bool COutputFile::RepeatVideo(int64_t frameIndex)

@@ -39,8 +39,18 @@ public:
     bool Open(const std::string& path, int container, const CVideoOutParams* video, const CAudioOutParams* audio);
     // B, G, R, A rows of the output size; a negative stride reads the rows bottom-up.
     bool WriteVideo(const uint8_t* bgra, int stride, int64_t frameIndex);
-    // The last picture again in each frame slot after it up to (not including) frameIndex.
+    // The last picture given to WriteVideo again in each frame slot after it up to (not
+    // including) frameIndex.
     bool RepeatVideo(int64_t frameIndex);
+    // The same write in two steps, so that the conversion runs on another thread than the
+    // encoder: NewVideoFrame makes a picture of the encoder's size and format (null on failure),
+    // ConvertVideo fills it from B, G, R, A rows as WriteVideo reads them (one thread at a time;
+    // it changes nothing the encoder reads), WriteVideoFrame encodes it for frameIndex. A frame
+    // may be filled again once WriteVideoFrame returned: where the encoder still holds its
+    // picture, ConvertVideo gives the frame a buffer of its own first.
+    AVFrame* NewVideoFrame() const;
+    bool ConvertVideo(const uint8_t* bgra, int stride, AVFrame* frame);
+    bool WriteVideoFrame(AVFrame* frame, int64_t frameIndex);
     // Interleaved 16-bit PCM at the audio parameters' rate and channels.
     bool WriteAudio(const int16_t* pcm, int frames);
     bool Finish();

@@ -10,6 +10,7 @@ extern "C" {
 #include <sched.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <thread>
 
@@ -29,6 +30,14 @@ int UsableProcessors()
 }
 
 int PaddedStride(int w) { return (w * 4 + kRowSlack + 63) & ~63; }
+
+// The library's vector loops write B, G, R, A rows in whole steps of 16 pixels: a row of a
+// multiple of that width, starting on a 16-byte boundary, is written exactly, so such a picture
+// can go straight into the caller's memory.
+bool WritesWholeRows(int w, const uint8_t* top, ptrdiff_t stride)
+{
+    return w > 0 && w % 16 == 0 && reinterpret_cast<uintptr_t>(top) % 16 == 0 && stride % 16 == 0;
+}
 
 // A buffer of at least size bytes, reallocated when too small or much too large.
 uint8_t* ReserveBuffer(uint8_t*& buffer, size_t& capacity, size_t size)
@@ -98,10 +107,18 @@ bool CScaler::ToBgra(const uint8_t* const src[4], const int srcStride[4], int sr
                      int h, uint8_t* dst, ptrdiff_t dstStride)
 {
     if (!dst || (dstStride < 0 ? -dstStride : dstStride) < ptrdiff_t(w) * 4) return false;
-    const uint8_t* pic = ToPaddedBgra(src, srcStride, srcW, srcH, srcFormat, w, h);
-    if (!pic) return false;
     // A negative stride names the picture's top row as the last one in memory.
     uint8_t* top = dstStride < 0 ? dst + size_t(h - 1) * size_t(-dstStride) : dst;
+    if (WritesWholeRows(w, top, dstStride) && dstStride >= INT_MIN && dstStride <= INT_MAX) {
+        if (!src || !src[0] || srcW <= 0 || srcH <= 0 || h <= 0) return false;
+        SwsContext* sws = Get(srcW, srcH, srcFormat, w, h, AV_PIX_FMT_BGRA);
+        if (!sws) return false;
+        uint8_t* planes[4] = {top, nullptr, nullptr, nullptr};
+        int strides[4] = {int(dstStride), 0, 0, 0};
+        return sws_scale(sws, src, srcStride, 0, srcH, planes, strides) == h;
+    }
+    const uint8_t* pic = ToPaddedBgra(src, srcStride, srcW, srcH, srcFormat, w, h);
+    if (!pic) return false;
     for (int y = 0; y < h; ++y)
         std::memcpy(top + ptrdiff_t(y) * dstStride, pic + size_t(y) * size_t(m_padStride), size_t(w) * 4);
     return true;

@@ -3,11 +3,13 @@
 //
 // libswscale's vector loops write whole blocks of pixels: for some widths they store up to a few
 // dozen bytes past the end of a row, and with rows packed tightly they leave the last pixels of a
-// row unwritten or overwrite the start of the row written before. Pictures in B, G, R, A are
-// therefore always scaled into a buffer of the scaler's own, with rows 64-byte aligned and 64
-// bytes of slack after each one, and copied from there into the caller's memory. The library also
-// reads a little past the rows it is given, so a picture in the caller's memory is first copied
-// into padded rows as well.
+// row unwritten or overwrite the start of the row written before. Pictures in B, G, R, A of a
+// width that is not a multiple of 16 pixels (or whose rows do not start on 16-byte boundaries)
+// are therefore scaled into a buffer of the scaler's own, with rows 64-byte aligned and 64 bytes
+// of slack after each one, and copied from there into the caller's memory; the others (1920,
+// 1280, 3840 wide) are written straight into the caller's memory, with the same bytes. The
+// library also reads a little past the rows it is given, so a picture in the caller's memory is
+// first copied into padded rows as well.
 #pragma once
 
 #include <cstddef>
@@ -34,8 +36,9 @@ public:
     // call. Rows are top-down, Stride() bytes apart.
     const uint8_t* ToPaddedBgra(const uint8_t* const src[4], const int srcStride[4], int srcW, int srcH,
                                 int srcFormat, int w, int h);
-    // The same, then copied into dst: w x h pixels, rows dstStride bytes apart (negative: the
-    // picture's top row is the last row in memory, dst pointing at the first).
+    // The same into dst (straight, or through the padded buffer and copied): w x h pixels, rows
+    // dstStride bytes apart (negative: the picture's top row is the last row in memory, dst
+    // pointing at the first).
     bool ToBgra(const uint8_t* const src[4], const int srcStride[4], int srcW, int srcH, int srcFormat, int w,
                 int h, uint8_t* dst, ptrdiff_t dstStride);
     // Scales a B, G, R, A picture in the caller's memory (top row at top, rows topStride bytes

@@ -82,27 +82,32 @@ void ComposeBuiltIn(const std::vector<QELVEMediaSample*>& frames, int w, int h, 
 }
 
 // Encodes and writes frames on a thread of its own, so decoding and composing the next frame
-// overlap with encoding this one.
+// overlap with encoding this one. Frames come already converted to the encoder's format, on the
+// composing thread: a composed picture goes back to its compositor as soon as it is converted,
+// and a queued frame (planar 4:2:0) takes 3/8 of the memory of a B, G, R, A one.
 class CEncodeQueue {
 public:
     struct Item {
-        QELVEMediaSample* sample = nullptr;  // one reference, or null when pixels hold the frame
-        std::vector<uint8_t> pixels;
-        int stride = 0;
+        AVFrame* frame = nullptr;  // from TakeFrame; null when the item carries sound only
         int64_t index = 0;
         std::vector<int16_t> pcm;
         int pcmFrames = 0;
     };
 
     explicit CEncodeQueue(COutputFile& out) : m_out(out), m_thread([this] { Loop(); }) {}
-    ~CEncodeQueue() { Close(); }
+    ~CEncodeQueue()
+    {
+        Close();
+        for (AVFrame*& f : m_spare) av_frame_free(&f);
+    }
 
     bool Push(Item&& item)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_space.wait(lock, [&] { return m_items.size() < kDepth || m_failed; });
         if (m_failed) {
-            SafeRelease(item.sample);
+            lock.unlock();
+            GiveBack(item.frame);
             return false;
         }
         m_items.push_back(std::move(item));
@@ -110,29 +115,27 @@ public:
         return true;
     }
 
-    // A frame buffer of `bytes` for the next item: one whose frame has been written when there is
-    // one (it keeps its old picture: callers write it whole), else a new one. Frames are not
-    // copied into the queue and their buffers are not faulted in and cleared afresh every frame.
-    std::vector<uint8_t> TakeBuffer(size_t bytes)
+    // A frame to convert the next picture into: one whose picture has been encoded when there is
+    // one (its buffer is not faulted in afresh every frame), else a new one; null when out of memory.
+    AVFrame* TakeFrame()
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            for (auto it = m_spare.begin(); it != m_spare.end(); ++it)
-                if (it->size() == bytes) {
-                    std::vector<uint8_t> buffer = std::move(*it);
-                    m_spare.erase(it);
-                    return buffer;
-                }
+            if (!m_spare.empty()) {
+                AVFrame* frame = m_spare.back();
+                m_spare.pop_back();
+                return frame;
+            }
         }
-        return std::vector<uint8_t>(bytes);
+        return m_out.NewVideoFrame();
     }
 
-    void GiveBack(std::vector<uint8_t>&& buffer)
+    void GiveBack(AVFrame* frame)
     {
-        if (buffer.empty()) return;
+        if (!frame) return;
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_spare.size() >= kSpare) m_spare.erase(m_spare.begin());
-        m_spare.push_back(std::move(buffer));
+        if (m_spare.size() >= kSpare) av_frame_free(&frame);
+        else m_spare.push_back(frame);
     }
 
     // Waits until every queued frame is written; false when one failed.
@@ -148,7 +151,7 @@ public:
     }
 
 private:
-    // Composed frames waiting for the encoder, which holds frames of its own for its look-ahead.
+    // Converted frames waiting for the encoder, which holds frames of its own for its look-ahead.
     static constexpr size_t kDepth = 2;
     static constexpr size_t kSpare = kDepth + 2;  // the queued frames, the one being written, one more
 
@@ -166,18 +169,19 @@ private:
             }
             bool ok = !m_failed;
             if (ok) {
-                const uint8_t* frame = it.sample ? it.sample->GetBuffer() : it.pixels.data();
-                ok = m_out.WriteVideo(frame, it.stride, it.index) &&
+                ok = (!it.frame || m_out.WriteVideoFrame(it.frame, it.index)) &&
                      (it.pcmFrames == 0 || m_out.WriteAudio(it.pcm.data(), it.pcmFrames));
             }
-            SafeRelease(it.sample);
-            GiveBack(std::move(it.pixels));
+            GiveBack(it.frame);
             if (!ok) {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_failed = true;
-                for (auto& rest : m_items) SafeRelease(rest.sample);
-                m_items.clear();
-                m_space.notify_all();
+                std::deque<Item> rest;
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    m_failed = true;
+                    rest.swap(m_items);
+                    m_space.notify_all();
+                }
+                for (auto& r : rest) GiveBack(r.frame);
             }
         }
     }
@@ -186,7 +190,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_ready, m_space;
     std::deque<Item> m_items;
-    std::vector<std::vector<uint8_t>> m_spare;
+    std::vector<AVFrame*> m_spare;
     bool m_closed = false;
     std::atomic<bool> m_failed{false};
     std::thread m_thread;
@@ -408,32 +412,35 @@ int CTranscoder::RunMerge(CLayerMergeOption* o, QELVETranscoderCallback* callbac
                 srcStride = result->GetStride();
             } else {
                 // No compositor, or it gave no frame: the engine's own stacking (black where empty).
-                composed = queue.TakeBuffer(size_t(composeW) * composeH * 4);
+                composed.resize(size_t(composeW) * composeH * 4);
                 if (o->hasCompose) std::memset(composed.data(), 0, composed.size());
                 else ComposeBuiltIn(frames, composeW, composeH, composed.data());
                 src = composed.data();
             }
             // Composed frames are bottom-up; the output is scaled to the stream size top-down.
-            CEncodeQueue::Item item;
-            item.index = i;
+            const uint8_t* picture = src;
+            int pictureStride = -srcStride;
             if (sw != vp.width || sh != vp.height || watermark) {
-                scaled = queue.TakeBuffer(size_t(vp.width) * vp.height * 4);
+                scaled.resize(size_t(vp.width) * vp.height * 4);
                 if (!scaler.ScaleBgra(src + size_t(sh - 1) * size_t(srcStride), -ptrdiff_t(srcStride), sw, sh, vp.width,
                                       vp.height, scaled.data(), vp.width * 4))
-                    std::memset(scaled.data(), 0, scaled.size());  // a reused buffer holds an old frame
+                    std::memset(scaled.data(), 0, scaled.size());  // the buffer holds the last frame
                 if (watermark) BlendWatermark(wm, scaled.data(), vp.width, vp.height);
-                item.pixels = std::move(scaled);
-                item.stride = vp.width * 4;
-                SafeRelease(result);
-                queue.GiveBack(std::move(composed));
-            } else if (ok) {
-                item.sample = result;  // the queue takes the compositor's sample as it is
-                item.stride = -srcStride;
-                result = nullptr;
-            } else {
-                item.pixels = std::move(composed);
-                item.stride = -sw * 4;
-                SafeRelease(result);  // a sample the engine could not use
+                picture = scaled.data();
+                pictureStride = vp.width * 4;
+            }
+            CEncodeQueue::Item item;
+            item.index = i;
+            item.frame = queue.TakeFrame();
+            const bool converted = item.frame && out.ConvertVideo(picture, pictureStride, item.frame);
+            // The compositor has its picture back before the next frame is composed.
+            SafeRelease(result);
+            if (!converted) {
+                EngineTrace("produce failed: the frame could not be converted for the encoder");
+                queue.GiveBack(item.frame);
+                CReadAhead::Drop(next);
+                status = StatusFailed;
+                break;
             }
             item.pcm = std::move(next.pcm);
             item.pcmFrames = next.pcmFrames;

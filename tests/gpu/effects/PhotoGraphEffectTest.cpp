@@ -3,6 +3,7 @@
 // chains of them.
 #include <cmath>
 #include <functional>
+#include <map>
 
 #include "AdjustmentLayerEffect.h"
 #include "AdjustmentLayerLCESettings.h"
@@ -184,6 +185,32 @@ TEST_F(PhotoGraphEffectTest, ColorFilterWithoutALookDrawsNothingAndTraces) {
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(second.At(1, 1)[c], mono[c], 3.0f / 255) << c;
   const uint16_t two = 1;
   EXPECT_EQ(e->SetValue(0, two), E_INVALIDARG);
+}
+
+// Effects made afresh for every frame share the textures of the looks last shown; an effect
+// moved to another look takes that look's texture and leaves the shared one as it was, also
+// when more looks are shown than are kept.
+TEST_F(PhotoGraphEffectTest, ColorFilterLooksStayTheirOwnAcrossEffects) {
+  const PhotoGraphImage scene(24, 6, PhotoGraphScene);
+  const UINT32 looks[] = {8853u, 8859u, 8844u, 8846u, 8861u, 8850u};
+  auto fresh = [&](UINT32 id) {
+    CComPtr<ID2D1Effect> e = Make<CD2DEffectPhotoEffect>();
+    EXPECT_EQ(e->SetValue(0, id), S_OK);
+    return Run(e, scene);
+  };
+  std::map<UINT32, PhotoGraphImage> first;
+  for (UINT32 id : looks) first.emplace(id, fresh(id));
+  EXPECT_GT(PhotoGraphMaxDifference(first.at(8853u), first.at(8859u)), 0.05f);
+  // One effect through every look; the look it left is still drawn as itself by a new effect.
+  CComPtr<ID2D1Effect> moving = Make<CD2DEffectPhotoEffect>();
+  for (size_t i = 0; i < std::size(looks); ++i) {
+    ASSERT_EQ(moving->SetValue(0, looks[i]), S_OK);
+    EXPECT_EQ(PhotoGraphMaxDifference(Run(moving, scene), first.at(looks[i])), 0.0f) << looks[i];
+    if (i > 0) {
+      EXPECT_EQ(PhotoGraphMaxDifference(fresh(looks[i - 1]), first.at(looks[i - 1])), 0.0f) << looks[i - 1];
+    }
+  }
+  for (UINT32 id : looks) EXPECT_EQ(PhotoGraphMaxDifference(fresh(id), first.at(id)), 0.0f) << id;
 }
 
 TEST_F(PhotoGraphEffectTest, LocalToneMapKeepsFlatAreasAndEdgesAtAnyRadius) {
@@ -683,5 +710,26 @@ TEST_F(PhotoGraphEffectTest, APartOfTheOutputIsTheWholeCroppedOnAnyThreadCount) 
         for (int k = 0; k < 3; ++k)
           worst = std::max(worst, std::fabs(cropped.At(x, y)[k] - whole.At(x + part.left, y + part.top)[k]));
     EXPECT_LE(worst, 1.0f / 255 + 1e-4f) << c.what;
+  }
+}
+
+// Non-local means shares the weights of neighbouring rows within a band of rows and works them
+// out where a band starts: a part starting on another row (so other rows start its bands) gives
+// exactly the whole picture's pixels.
+TEST_F(PhotoGraphEffectTest, DenoiseRowsSharingWeightsGiveThePixelsOfRowsOnTheirOwn) {
+  const PhotoGraphImage picture(70, 53, [](int x, int y, float* c) {
+    PhotoGraphScene(x, y, c);
+    for (int k = 0; k < 3; ++k) c[k] = std::clamp(c[k] + 0.08f * PhotoGraphNoise(x, y, k), 0.0f, 1.0f);
+  });
+  CComPtr<ID2D1Effect> e = Make<CD2DEffectDenoise>();
+  ASSERT_NE(e, nullptr);
+  e->SetValue(CD2DEffectDenoise::kImageSizeProperty, D2D1_VECTOR_2F{70.0f, 53.0f});
+  const PhotoGraphImage whole = Run(e, picture);
+  for (const D2D1_RECT_L& part : {D2D1_RECT_L{0, 5, 70, 53}, D2D1_RECT_L{3, 1, 61, 40}}) {
+    const PhotoGraphImage cropped = Run(e, picture, nullptr, &part);
+    for (int y = 0; y < cropped.h; ++y)
+      for (int x = 0; x < cropped.w; ++x)
+        for (int k = 0; k < 3; ++k)
+          ASSERT_EQ(cropped.At(x, y)[k], whole.At(x + part.left, y + part.top)[k]) << x << "," << y << " of " << part.left << "," << part.top;
   }
 }

@@ -377,3 +377,32 @@ TEST_F(SharpenWhiteBalanceTest, SharpenAndWhiteBalanceLayersBuildTheirChains) {
   EXPECT_EQ(chain->nodes[0]->effect->GetValue<float>(1), 0.0f);
   EXPECT_EQ(balance.GetAdjustmentEffect(nullptr, info), nullptr);
 }
+
+// The kernel's AVX2 form (eight pixels a step, opaque runs without their divisions) against the
+// baseline four-pixel form: the same bytes on opaque runs, on every kind of alpha, at row ends.
+TEST_F(SharpenWhiteBalanceTest, UnsharpMaskEightLanesGiveTheBytesOfFour) {
+  const UINT32 w = 45, h = 9;
+  std::vector<EffectDrawBgra> px(w * h);
+  unsigned v = 99;
+  for (UINT32 i = 0; i < px.size(); ++i) {
+    v = v * 1103515245u + 12345u;
+    // Left of column 20 opaque; beyond it alphas from transparent to opaque.
+    const uint8_t a = (i % w) < 20 ? 255 : static_cast<uint8_t>((v >> 24) % 4 == 0 ? 0 : v >> 24);
+    for (int c = 0; c < 3; ++c) px[i][c] = static_cast<uint8_t>(((v >> (8 * c)) & 255) * a / 255);
+    px[i][3] = a;
+  }
+  CComPtr<ID2D1Effect> e = Make<CD2DEffectUnsharpMask>();
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(e->SetValue(0, 0.8f), S_OK);
+  ASSERT_EQ(e->SetValue(1, 3.0f), S_OK);
+  ASSERT_EQ(e->SetValue(3, 60.0f), S_OK);
+  for (float threshold : {0.0f, 0.3f}) {
+    ASSERT_EQ(e->SetValue(2, threshold), S_OK);
+    OrvaneD2DSetBaselineVectors(TRUE);
+    const std::vector<EffectDrawBgra> four = Run(e, w, h, px);
+    OrvaneD2DSetBaselineVectors(FALSE);
+    const std::vector<EffectDrawBgra> eight = Run(e, w, h, px);
+    EXPECT_TRUE(four == eight) << "threshold " << threshold;
+    EXPECT_FALSE(four == px);  // it sharpened
+  }
+}

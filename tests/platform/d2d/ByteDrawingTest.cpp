@@ -2,6 +2,7 @@
 // order take the float path. Both must store the same bytes.
 #include <d2d1helper.h>
 
+#include <cmath>
 #include <functional>
 
 #include "D2DTestBase.h"
@@ -130,4 +131,59 @@ TEST_F(ByteDrawingTest, WholePixelDrawsMatchTheFloatPath) {
     EXPECT_EQ(bytes, floats);
     EXPECT_NE(bytes, ByteDrawTarget());  // the draw did something
   }
+}
+
+// An effect drawn over a cleared target in bands: over transparent black the target takes the
+// paint as it is, over any other clear colour it gets source-over. Pictures with every kind of
+// alpha, through a pass-through effect (a blur of deviation 0), drawn and filled through a brush.
+TEST_F(ByteDrawingTest, EffectsOverAClearedTargetInBands) {
+  const UINT32 w = 300, h = 260;  // large enough to be drawn in bands
+  const std::vector<Bgra> px = Noise(static_cast<size_t>(w) * h, 23);
+  CComPtr<ID2D1Bitmap1> source = Pixels(w, h, px);
+  CComPtr<ID2D1Effect> pass = Effect(CLSID_D2D1GaussianBlur);
+  pass->SetInput(0, source);
+  pass->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 0.0f);
+  CComPtr<ID2D1Image> output;
+  pass->GetOutput(&output);
+  CComPtr<ID2D1ImageBrush> brush;
+  D2D1_IMAGE_BRUSH_PROPERTIES props{{0, 0, static_cast<float>(w), static_cast<float>(h)}, D2D1_EXTEND_MODE_CLAMP,
+                                    D2D1_EXTEND_MODE_CLAMP, D2D1_INTERPOLATION_MODE_LINEAR};
+  ASSERT_HRESULT_SUCCEEDED(m_dc->CreateImageBrush(output, &props, nullptr, &brush));
+  const D2D1_COLOR_F clears[] = {{0, 0, 0, 0}, {0.2f, 0.4f, 0.6f, 1.0f}, {0.8f, 0.3f, 0.1f, 0.5f}};
+  for (int threads : {1, 3}) {
+    OrvaneD2DSetThreadCount(threads);
+    for (bool fill : {false, true})
+      for (const D2D1_COLOR_F& clear : clears) {
+        SCOPED_TRACE(::testing::Message() << (fill ? "brush fill" : "draw") << " over alpha " << clear.a << " on "
+                                          << threads << " threads");
+        CComPtr<ID2D1Bitmap1> target = Target(w, h);
+        m_dc->BeginDraw();
+        m_dc->SetTarget(target);
+        m_dc->Clear(&clear);
+        if (fill) {
+          D2D1_RECT_F all{0, 0, static_cast<float>(w), static_cast<float>(h)};
+          m_dc->FillRectangle(&all, brush);
+        } else {
+          m_dc->DrawImage(output, nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR, D2D1_COMPOSITE_MODE_SOURCE_OVER);
+        }
+        ASSERT_HRESULT_SUCCEEDED(m_dc->EndDraw());
+        m_dc->SetTarget(nullptr);
+        const std::vector<Bgra> out = Read(target);
+        // What the clear alone stores.
+        CComPtr<ID2D1Bitmap1> cleared = Target(1, 1);
+        m_dc->BeginDraw();
+        m_dc->SetTarget(cleared);
+        m_dc->Clear(&clear);
+        ASSERT_HRESULT_SUCCEEDED(m_dc->EndDraw());
+        m_dc->SetTarget(nullptr);
+        const Bgra under = Read(cleared)[0];
+        for (size_t i = 0; i < out.size(); ++i) {
+          Bgra want;
+          for (int c = 0; c < 4; ++c)
+            want[c] = static_cast<uint8_t>(std::lround(px[i][c] + under[c] * (255.0 - px[i][3]) / 255.0));
+          ASSERT_EQ(out[i], want) << "pixel " << i;
+        }
+      }
+  }
+  OrvaneD2DSetThreadCount(0);
 }

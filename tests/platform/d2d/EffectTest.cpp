@@ -153,6 +153,30 @@ TEST_F(EffectTest, ArithmeticCompositeClampsOnlyWhenAsked) {
   }
 }
 
+// The fixed-point blur takes only values within 0..1: a blur of values up to twice that (then
+// halved, so that they show) gives the float filter's pixels, in any row of 16-value steps.
+TEST_F(EffectTest, GaussianBlurOfValuesAboveOneTakesTheFloatFilter) {
+  const UINT32 w = 41, h = 6;
+  // Dark at both ends of each row, so that a check of the rows' ends alone would pass them.
+  std::vector<Bgra> px = Noise(w * h, 31);
+  for (UINT32 y = 0; y < h; ++y) px[y * w] = px[y * w + w - 1] = Bgra{10, 20, 30, 60};
+  CComPtr<ID2D1Bitmap1> a = Pixels(w, h, px);
+  CComPtr<ID2D1Effect> twice = Effect(CLSID_D2D1ArithmeticComposite), blur = Effect(CLSID_D2D1GaussianBlur),
+                       half = Effect(CLSID_D2D1ArithmeticComposite);
+  twice->SetInput(0, a);
+  twice->SetInput(1, a);
+  twice->SetValue(D2D1_ARITHMETICCOMPOSITE_PROP_COEFFICIENTS, D2D1_VECTOR_4F{0.0f, 2.0f, 0.0f, 0.0f});
+  blur->SetInputEffect(0, twice);
+  blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 1.5f);
+  half->SetInputEffect(0, blur);
+  half->SetInputEffect(1, blur);
+  half->SetValue(D2D1_ARITHMETICCOMPOSITE_PROP_COEFFICIENTS, D2D1_VECTOR_4F{0.0f, 0.5f, 0.0f, 0.0f});
+  OrvaneD2DSetReferencePaths(TRUE);
+  const std::vector<Bgra> reference = DrawEffect(half, w, h);
+  OrvaneD2DSetReferencePaths(FALSE);
+  EXPECT_EQ(DrawEffect(half, w, h), reference);
+}
+
 TEST_F(EffectTest, GaussianBlurUsesTheKernelOfTheStandardDeviation) {
   std::vector<Bgra> px = Fill(15 * 15, Bgra{0, 0, 0, 0});
   px[7 * 15 + 7] = Bgra{255, 255, 255, 255};
@@ -390,4 +414,49 @@ TEST_F(EffectTest, BandedDrawsMatchCroppedDrawsAndThreadCounts) {
         ASSERT_EQ(cut[y * 80 + x], one[(y + 57) * w + (x + 101)]) << c.what << " at " << x << "," << y;
   }
   OrvaneD2DSetThreadCount(0);
+}
+
+// A scale by one (nearest or linear, centre at the origin) is its input unchanged: resampled on
+// the reference paths, handed on by a drawing's plan otherwise. Either way the same bytes as the
+// input drawn itself, whether it reads a bitmap or an effect, whole or in part, alone or beside
+// its own input in a blend.
+TEST_F(EffectTest, ScaleByOneGivesItsInputUnchanged) {
+  const UINT32 w = 96, h = 64;
+  CComPtr<ID2D1Bitmap1> a = Pixels(w, h, Noise(w * h, 21));
+  CComPtr<ID2D1Effect> blur = Effect(CLSID_D2D1GaussianBlur);
+  blur->SetInput(0, a);
+  blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 1.5f);
+  // `of` blended with the scale's input.
+  auto beside = [&](ID2D1Image* of, bool ofBitmap) {
+    CComPtr<ID2D1Effect> fx = Effect(CLSID_D2D1Blend);
+    fx->SetInput(0, of);
+    if (ofBitmap) fx->SetInput(1, a);
+    else fx->SetInputEffect(1, blur);
+    fx->SetValue(D2D1_BLEND_PROP_MODE, static_cast<UINT32>(D2D1_BLEND_MODE_DIFFERENCE));
+    return fx;
+  };
+  D2D1_RECT_F part{17, 9, 61, 50};
+  D2D1_POINT_2F origin{0, 0};
+  for (BOOL reference : {TRUE, FALSE})
+    for (UINT32 mode : {D2D1_SCALE_INTERPOLATION_MODE_NEAREST_NEIGHBOR, D2D1_SCALE_INTERPOLATION_MODE_LINEAR})
+      for (UINT32 border : {D2D1_BORDER_MODE_SOFT, D2D1_BORDER_MODE_HARD})
+        for (bool ofBitmap : {true, false}) {
+          OrvaneD2DSetReferencePaths(reference);
+          CComPtr<ID2D1Effect> scale = Effect(CLSID_D2D1Scale);
+          if (ofBitmap) scale->SetInput(0, a);
+          else scale->SetInputEffect(0, blur);
+          scale->SetValue(D2D1_SCALE_PROP_INTERPOLATION_MODE, mode);
+          scale->SetValue(D2D1_SCALE_PROP_BORDER_MODE, border);
+          CComPtr<ID2D1Image> input;
+          if (ofBitmap) input = static_cast<ID2D1Image*>(a.p);
+          else blur->GetOutput(&input);
+          const std::string what = std::string(reference ? "reference" : "plan") + " mode " + std::to_string(mode) +
+                                   " border " + std::to_string(border) + (ofBitmap ? " of a bitmap" : " of a blur");
+          EXPECT_EQ(DrawEffect(scale, w, h), Draw(input, w, h)) << what;
+          EXPECT_EQ(DrawEffect(scale, 44, 41, &origin, &part), Draw(input, 44, 41, &origin, &part)) << what;
+          CComPtr<ID2D1Image> scaled;
+          scale->GetOutput(&scaled);
+          EXPECT_EQ(DrawEffect(beside(scaled, ofBitmap), w, h), DrawEffect(beside(input, ofBitmap), w, h)) << what;
+        }
+  OrvaneD2DSetReferencePaths(FALSE);
 }

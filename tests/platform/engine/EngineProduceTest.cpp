@@ -60,6 +60,7 @@ int ComposeHalves(QELVEMediaSample** out, const QELVELayerFrames* frames, int wi
 // the bottom half red, the padding white. A sample's memory goes when the engine drops the sample.
 struct PaddedComposeState {
     std::atomic<int> calls{0}, released{0};
+    std::atomic<int> mostHeld{0};  // composed frames the engine still held when the next was asked
 };
 
 void ReleasePaddedFrame(void* user)
@@ -73,6 +74,7 @@ int ComposePadded(QELVEMediaSample** out, const QELVELayerFrames* frames, int wi
 {
     auto* state = static_cast<PaddedComposeState*>(user);
     if (!out || !frames || !state) return -1;
+    state->mostHeld = std::max(state->mostHeld.load(), state->calls.load() - state->released.load());
     ++state->calls;
     const int stride = width * 8;
     auto* memory = new std::pair<PaddedComposeState*, std::vector<uint8_t>>(state, std::vector<uint8_t>());
@@ -276,6 +278,9 @@ TEST_F(EngineProduce, ComposedFramesAreReadAtTheirOwnStride)
         o->Release();
         EXPECT_EQ(45, state.calls.load()) << c.file;
         EXPECT_EQ(state.calls.load(), state.released.load()) << c.file << ": every composed frame was released";
+        // Frames wait for the encoder converted: the compositor has each picture back before it
+        // composes the next one.
+        EXPECT_EQ(0, state.mostHeld.load()) << c.file;
 
         std::u16string p = U16(out);
         CTimeStamp t{0, 10, 30};

@@ -240,3 +240,61 @@ TEST(EngineScaler, StillsDecodeWholeAtEveryRotationAndFit)
         EXPECT_EQ(wrong, 0u);
     }
 }
+
+TEST(EngineScaler, PicturesWrittenStraightIntoTheCallersMemoryMatchThePaddedPath)
+{
+    // Widths of a multiple of 16 go straight into the caller's rows; the bytes must be those of
+    // the scaler's own padded rows, in both orientations, converted or scaled, on pictures with
+    // detail in every channel (a grey gradient would hide a chroma or column mix-up).
+    av_log_set_level(AV_LOG_QUIET);
+    const ScalerCase cases[] = {
+        {AV_PIX_FMT_YUV420P, 1920, 1080, 1920, 1080}, {AV_PIX_FMT_YUVJ420P, 1920, 1080, 1920, 1080},
+        {AV_PIX_FMT_YUV420P, 1280, 720, 1280, 720},   {AV_PIX_FMT_YUV420P, 1296, 721, 1296, 721},
+        {AV_PIX_FMT_NV12, 1920, 1080, 1920, 1080},    {AV_PIX_FMT_YUV420P10LE, 1920, 1080, 1920, 1080},
+        {AV_PIX_FMT_YUV420P, 3840, 2160, 1920, 1080}, {AV_PIX_FMT_YUV420P, 1283, 721, 1920, 1080},
+        {AV_PIX_FMT_BGRA, 1920, 1080, 1280, 720},     {AV_PIX_FMT_YUV420P, 16, 2, 16, 2},
+    };
+    for (const ScalerCase& c : cases) {
+        SCOPED_TRACE(ScalerCaseName(c));
+        AVFrame* src = av_frame_alloc();
+        src->format = c.format;
+        src->width = c.srcW;
+        src->height = c.srcH;
+        ASSERT_GE(av_frame_get_buffer(src, 0), 0);
+        uint32_t seed = 12345;
+        for (int p = 0; p < 4 && src->data[p]; ++p) {
+            const int rows = p == 0 || c.format == AV_PIX_FMT_BGRA ? c.srcH : (c.srcH + 1) / 2;
+            for (int y = 0; y < rows; ++y)
+                for (int x = 0; x < src->linesize[p]; ++x) {
+                    seed = seed * 1664525u + 1013904223u;
+                    src->data[p][size_t(y) * src->linesize[p] + x] = uint8_t(seed >> 24);
+                }
+        }
+        if (c.format == AV_PIX_FMT_YUV420P10LE)  // ten bits in each 16-bit word
+            for (int p = 0; p < 3; ++p)
+                for (int y = 0; y < (p == 0 ? c.srcH : (c.srcH + 1) / 2); ++y)
+                    for (int x = 0; x < src->linesize[p] / 2; ++x)
+                        reinterpret_cast<uint16_t*>(src->data[p] + size_t(y) * src->linesize[p])[x] &= 0x3FF;
+        const size_t row = size_t(c.w) * 4, bytes = row * c.h;
+        std::vector<uint8_t> reference(bytes);
+        CScaler padded;
+        const uint8_t* rows = padded.ToPaddedBgra(src->data, src->linesize, c.srcW, c.srcH, c.format, c.w, c.h);
+        ASSERT_NE(rows, nullptr);
+        for (int y = 0; y < c.h; ++y) std::memcpy(&reference[y * row], rows + size_t(y) * padded.Stride(), row);
+        CScaler straight;
+        for (bool bottomUp : {false, true}) {
+            SCOPED_TRACE(bottomUp ? "bottom-up" : "top-down");
+            CGuardedBuffer out(bytes);
+            ASSERT_TRUE(straight.ToBgra(src->data, src->linesize, c.srcW, c.srcH, c.format, c.w, c.h, out.Data(),
+                                        bottomUp ? -ptrdiff_t(row) : ptrdiff_t(row)));
+            size_t differing = 0;
+            for (int y = 0; y < c.h; ++y) {
+                const uint8_t* got = out.Data() + (bottomUp ? size_t(c.h - 1 - y) : size_t(y)) * row;
+                if (std::memcmp(got, &reference[y * row], row) != 0) ++differing;
+            }
+            EXPECT_EQ(differing, 0u) << "rows that differ from the padded path";
+        }
+        EXPECT_EQ(straight.Stride(), 0) << "the scaler made a padded buffer of its own";
+        av_frame_free(&src);
+    }
+}

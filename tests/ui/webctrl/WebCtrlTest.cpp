@@ -1,6 +1,7 @@
 // The HTML control on the browser engine, on an X server of the test's own with pages from a
 // loopback server: the first page shows inside, the next link goes to the shell (web addresses
 // only), mode -1 keeps everything inside, long titles, the zoom at 144 dpi, unknown events.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -60,6 +61,16 @@ bool PumpUntil(const std::function<bool()>& done) {
 std::string Page(const std::string& title, const std::string& body) {
   return "<html><head><title>" + title + "</title></head><body style='margin:0;background:#ff0000'>" + body +
          "</body></html>";
+}
+
+// Runs before any control is made (the suite below makes the first one): linking the control's
+// library loads neither WebKit nor GTK, so programs that show no page do without them.
+TEST(WebCtrlEngine, WebKitAndGtkWaitForTheFirstControl) {
+  for (const char* library : {"libwebkit2gtk-4.1.so.0", "libgtk-3.so.0"}) {
+    void* loaded = dlopen(library, RTLD_LAZY | RTLD_NOLOAD);
+    EXPECT_EQ(loaded, nullptr) << library;
+    if (loaded) dlclose(loaded);
+  }
 }
 
 class WebCtrl : public ::testing::Test {
