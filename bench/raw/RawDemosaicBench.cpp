@@ -234,7 +234,8 @@ void BM_Demosaic(benchmark::State& state) {
     run();
   }
 }
-BENCHMARK(BM_Demosaic)->ArgsProduct({{1, 8}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime();
+// CPU: the processor time of the whole process (every thread), which shows idle workers that spin.
+BENCHMARK(BM_Demosaic)->ArgsProduct({{1, 8}, {0, 1, 2}})->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // The peer's interpolation quality 3 (AHD) and 1 (VNG), on 1 and 8 OpenMP threads.
 void BM_DcrawEmu(benchmark::State& state) {
@@ -268,7 +269,7 @@ void BM_Denoise(benchmark::State& state) {
   run();
   for (auto _ : state) run();
 }
-BENCHMARK(BM_Denoise)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Denoise)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 #ifdef ORVANE_BENCH_OPENCV
 void BM_OpenCVDemosaic(benchmark::State& state) {

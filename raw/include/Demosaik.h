@@ -54,7 +54,8 @@ class CDemosaik : public CImageFilter {
   bool RunPass(int firstRow, int endRow, int offset, int total, RowStep&& step);
   bool RunPassList(int method);
   struct PassRows;
-  bool RunWavefront(const std::vector<PassRows>& passes, int first, int end, int skipped, int total);
+  bool RunWavefront(const std::vector<PassRows>& passes, int first, int end, int skipped, int total,
+                    std::vector<int32_t*>& table0, std::vector<int32_t*>& table2);
   bool MakePlanes();
   bool ColorBalance(int offset, int total, bool inverse);
   void FreePlanes();

@@ -64,8 +64,11 @@ bool CDemosaik::RunPassList(int method) {
   rows.Width = m_width;
   rows.Height = m_height;
   rows.Pattern = m_pattern;
-  rows.Plane0 = m_plane0.Get();
-  rows.Plane2 = m_plane2.Get();
+  // The planes' row tables: the whole planes pass after pass; rows of the bands' own blocks when
+  // the passes are swept together.
+  std::vector<int32_t*> table0(static_cast<size_t>(m_height)), table2(static_cast<size_t>(m_height));
+  rows.PlaneRows0 = table0.data();
+  rows.PlaneRows2 = table2.data();
   rows.SetMultipliers(m_params->Gains);
   std::copy(rows.Forward, rows.Forward + 4, m_forward);
   std::copy(rows.Inverse, rows.Inverse + 4, m_inverse);
@@ -84,8 +87,10 @@ bool CDemosaik::RunPassList(int method) {
   inner(2, green);
   inner(2, redBlue);
   inner(2, atGreen);
-  // Each worker slides its own two histograms (zero between rows) along its rows.
+  // Each worker slides its own two histograms (zero between rows) along its rows, or in AVX2
+  // sorts the rows' columns into its own scratch.
   std::vector<std::unique_ptr<int32_t[]>> bins;
+  CScratchBlock<int32_t> sortedColumns;
   if (method != 0) {
     inner(2, [&](int r) { rows.EnhanceGreenRow(r); });
     inner(2, redBlue);
@@ -94,14 +99,22 @@ bool CDemosaik::RunPassList(int method) {
       inner(5, [&](int r) { rows.DirectionalMedianRow(r); });
     } else {
       const int threads = std::max(1, omp_get_max_threads());
-      bins.resize(size_t(threads) * 2);
-      for (auto& b : bins) b.reset(new (std::nothrow) int32_t[131072]());
-      for (auto& b : bins)
-        if (!b) return false;
-      inner(7, [&, threads](int r) {
-        const int t = omp_get_thread_num() % threads;
-        rows.HistogramMedianRow(r, bins[size_t(t) * 2].get(), bins[size_t(t) * 2 + 1].get());
-      });
+      if (rows.SiteLanesFit()) {
+        const size_t share = size_t(10) * size_t(m_width);
+        if (!sortedColumns.Allocate(share * size_t(threads))) return false;
+        inner(7, [&, threads, share](int r) {
+          rows.SortedMedianRow(r, sortedColumns.Get() + share * size_t(omp_get_thread_num() % threads));
+        });
+      } else {
+        bins.resize(size_t(threads) * 2);
+        for (auto& b : bins) b.reset(new (std::nothrow) int32_t[131072]());
+        for (auto& b : bins)
+          if (!b) return false;
+        inner(7, [&, threads](int r) {
+          const int t = omp_get_thread_num() % threads;
+          rows.HistogramMedianRow(r, bins[size_t(t) * 2].get(), bins[size_t(t) * 2 + 1].get());
+        });
+      }
     }
   }
   passes.push_back({first, end, [&](int r) { rows.InterpolateBorderRow(r, end); }});
@@ -110,6 +123,11 @@ bool CDemosaik::RunPassList(int method) {
   const int total = int(passes.size() + (balance ? 0 : 2)) * H, skipped = balance ? 0 : H;
 
   if (!Wavefront) {
+    if (!MakePlanes()) return false;
+    table0 = raw::PlaneRowTable(m_plane0.Get(), m_width, H, 1);
+    table2 = raw::PlaneRowTable(m_plane2.Get(), m_width, H, 1);
+    rows.PlaneRows0 = table0.data();
+    rows.PlaneRows2 = table2.data();
     int offset = skipped;
     for (const PassRows& pass : passes) {
       if (!RunPass(pass.lo, pass.hi, offset, total, pass.step)) return false;
@@ -117,7 +135,7 @@ bool CDemosaik::RunPassList(int method) {
     }
     return true;
   }
-  return RunWavefront(passes, first, end, skipped, total);
+  return RunWavefront(passes, first, end, skipped, total, table0, table2);
 }
 
 // The passes down the rows at once: pass p works kPassLag rows behind pass p - 1, so that every
@@ -127,13 +145,25 @@ bool CDemosaik::RunPassList(int method) {
 // rows; near a band's ends the later passes stop short, and the strips left across the cuts
 // are swept afterwards, one thread each. Every row gets the same inputs as with one pass after
 // the other, so the picture is the same.
-bool CDemosaik::RunWavefront(const std::vector<PassRows>& passes, int first, int end, int skipped, int total) {
+// The planes live only as long as the sweep needs them: each band keeps its first K rows (which
+// the strip above its start reads again) and a ring of K rows for the rest (a row is last read
+// less than K rows after it is first written, and the ring ends with the band's last K rows,
+// which the strip below reads). Rows no pass writes read a row of zeros.
+bool CDemosaik::RunWavefront(const std::vector<PassRows>& passes, int first, int end, int skipped, int total,
+                             std::vector<int32_t*>& table0, std::vector<int32_t*>& table2) {
   const int n = int(passes.size()), L = kPassLag, reach = L * (n - 1);
   const int threads = std::max(1, omp_get_max_threads());
   // Bands tall enough that the strips across the cuts never meet, two per thread in turn (thread 0
   // always has band 0 and the first cut, so it reports as the others work).
   const int bands = threads == 1 ? 1 : std::max(1, std::min(2 * threads, (end - first) / std::max(1, 4 * (reach + L))));
   const int team = std::min(threads, bands);
+  const int K = reach + L + 1;
+  const size_t W = size_t(m_width), bandBlock = size_t(4) * size_t(K) * W;  // head and ring, both planes
+  if (!m_plane0.Allocate(size_t(bands) * bandBlock + W)) return false;
+  int32_t* const zeros = m_plane0.Get() + size_t(bands) * bandBlock;
+  std::fill(zeros, zeros + W, 0);
+  std::fill(table0.begin(), table0.end(), zeros);
+  std::fill(table2.begin(), table2.end(), zeros);
   const CDemosaikParams& p = *m_params;
   std::atomic<bool> stop{false};
   std::atomic<int64_t> finished{skipped};
@@ -144,9 +174,15 @@ bool CDemosaik::RunWavefront(const std::vector<PassRows>& passes, int first, int
     const auto percent = int32_t(std::round((share * (p.ProgressEnd - p.ProgressStart) + p.ProgressStart) * 100.0));
     if (p.Progress(p.ProgressData, percent, 100) == 0) stop.store(true, std::memory_order_relaxed);
   };
-  // Sweeps steps i0 .. i1 - 1: at step i pass k does row i - L k when it lies in its range.
-  auto sweep = [&](int i0, int i1, const std::vector<std::pair<int, int>>& ranges) {
+  // Sweeps steps i0 .. i1 - 1: at step i pass k does row i - L k when it lies in its range. A
+  // band's ring slot is cleared as its next row comes in (at the step of that row's first pass,
+  // after the slot's last row is done with): the planes read as if zero-filled for the run.
+  auto sweep = [&](int i0, int i1, const std::vector<std::pair<int, int>>& ranges, int ringFrom, int ringEnd) {
     for (int i = i0; i < i1 && !stop.load(std::memory_order_relaxed); ++i) {
+      if (i >= ringFrom && i < ringEnd) {
+        std::fill(table0[size_t(i)], table0[size_t(i)] + W, 0);
+        std::fill(table2[size_t(i)], table2[size_t(i)] + W, 0);
+      }
       int64_t rows = 0;
       for (int k = 0; k < n; ++k) {
         const int r = i - L * k;
@@ -162,11 +198,23 @@ bool CDemosaik::RunWavefront(const std::vector<PassRows>& passes, int first, int
 #pragma omp parallel for schedule(static, 1) num_threads(team) if (team > 1)
   for (int b = 0; b < bands; ++b) {
     const int a = cut(b), z = cut(b + 1);
+    int32_t* const block = m_plane0.Get() + size_t(b) * bandBlock;
+    const int lo = std::max(a, first + 2), hi = std::min(z, end - 2);
+    for (int r = lo; r < hi; ++r) {
+      const size_t slot = r < a + K ? size_t(r - a) : size_t(K + (r - a - K) % K);
+      table0[size_t(r)] = block + slot * W;
+      table2[size_t(r)] = block + (size_t(2 * K) + slot) * W;
+    }
+    // The first K rows are cleared now, the ring's as they come.
+    for (int r = lo; r < std::min(hi, a + K); ++r) {
+      std::fill(table0[size_t(r)], table0[size_t(r)] + W, 0);
+      std::fill(table2[size_t(r)], table2[size_t(r)] + W, 0);
+    }
     std::vector<std::pair<int, int>> ranges;
     for (int k = 0; k < n; ++k)
       ranges.emplace_back(std::max(passes[size_t(k)].lo, b > 0 ? a + L * k : a),
                           std::min(passes[size_t(k)].hi, b < bands - 1 ? z - L * k : z));
-    sweep(a, z + reach, ranges);
+    sweep(a, z + reach, ranges, std::max(lo, a + K), hi);
   }
   if (bands > 1 && !stop.load()) {
 #pragma omp parallel for schedule(static, 1) num_threads(std::min(team, bands - 1))
@@ -175,7 +223,7 @@ bool CDemosaik::RunWavefront(const std::vector<PassRows>& passes, int first, int
       std::vector<std::pair<int, int>> ranges;
       for (int k = 0; k < n; ++k)
         ranges.emplace_back(std::max(passes[size_t(k)].lo, z - L * k), std::min(passes[size_t(k)].hi, z + L * k));
-      sweep(z - reach, z + 2 * reach, ranges);
+      sweep(z - reach, z + 2 * reach, ranges, 0, 0);
     }
   }
   return !stop.load();
@@ -221,7 +269,6 @@ CDIBHandle& CDemosaik::Run(CDIBHandle& out, const CDIBHandle& source, CFilterPar
     return out;
   }
   if (m_pattern == 0) return fail();
-  if (!MakePlanes()) return fail();
   const int method = p->Settings[raw::kMethod];
   if (p->Settings[raw::kPatternMode] != 0 || p->Settings[raw::kColourCount] != 3 || method < 0 || method > 2) return fail();
   if (!RunPassList(method)) return fail();
@@ -230,26 +277,14 @@ CDIBHandle& CDemosaik::Run(CDIBHandle& out, const CDIBHandle& source, CFilterPar
   return out;
 }
 
-// The difference planes, from the image allocator: the passes write every entry they read except
-// the two outermost rows and columns, the rows outside the band and code-3 sites (which they
-// leave alone), and those start at 0.
+// The whole difference planes of the passes one after the other, from the image allocator and
+// zero-filled.
 bool CDemosaik::MakePlanes() {
   const size_t W = size_t(m_width), H = size_t(m_height);
   if (!m_plane0.Allocate(W * H) || !m_plane2.Allocate(W * H)) return false;
-  const int first = std::clamp(m_params->FirstRow, 0, m_height), end = std::clamp(m_params->EndRow, first, m_height);
-  bool codeThree = false;
-  for (int r = 0; r < 8; ++r)
-    for (int c = 0; c < 2; ++c) codeThree = codeThree || raw::CfaColour(m_pattern, r, c) == 3;
   for (int32_t* plane : {m_plane0.Get(), m_plane2.Get()}) {
 #pragma omp parallel for schedule(static) if (W * H >= (size_t(1) << 16))
-    for (int r = 0; r < m_height; ++r) {
-      int32_t* row = plane + W * size_t(r);
-      if (codeThree || r < first + 2 || r >= end - 2) {
-        std::fill(row, row + W, 0);
-      } else {
-        for (size_t c = 0; c < std::min<size_t>(2, W); ++c) row[c] = row[W - 1 - c] = 0;
-      }
-    }
+    for (int r = 0; r < m_height; ++r) std::fill(plane + W * size_t(r), plane + W * size_t(r + 1), 0);
   }
   return true;
 }

@@ -52,8 +52,10 @@ bool CDemosaikDuplicateRows::Demosaik(const CDIBHandle& image, CDemosaikParams* 
   rows.Width = image->GetWidth();
   rows.Height = H;
   rows.Pattern = pattern;
-  rows.Plane0 = differences;
-  rows.Plane2 = differences + 1;
+  const std::vector<int32_t*> plane0 = raw::PlaneRowTable(differences, rows.Width, H, 2);
+  const std::vector<int32_t*> plane2 = raw::PlaneRowTable(differences + 1, rows.Width, H, 2);
+  rows.PlaneRows0 = plane0.data();
+  rows.PlaneRows2 = plane2.data();
   rows.PlaneStride = 2;
   rows.CodeThreeIsGreen = true;
   rows.SetMultipliers(params->Gains);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "FilterParams.h"
 #include "windows.h"
@@ -34,9 +35,10 @@ class CDemosaikRows {
   int Width = 0;
   int Height = 0;
   uint32_t Pattern = 0;
-  int32_t* Plane0 = nullptr;  // green - red
-  int32_t* Plane2 = nullptr;  // green - blue
-  int PlaneStride = 1;        // 1 for two planes, 2 for interleaved pairs
+  // The planes by rows: row r's entry for column c at PlaneRows0[r][c x PlaneStride].
+  int32_t* const* PlaneRows0 = nullptr;  // green - red
+  int32_t* const* PlaneRows2 = nullptr;  // green - blue
+  int PlaneStride = 1;                   // 1 for two planes, 2 for interleaved pairs
   // The split-band variant: code-3 sites are greens (copied into channel 1, interpolated at like
   // code-1 sites, counted as greens at the border) and the forward balance keeps channel 3.
   bool CodeThreeIsGreen = false;
@@ -57,6 +59,12 @@ class CDemosaikRows {
   // The 5 x 5 median by two sliding histograms of 131,072 bins (bin = difference + 65535), which
   // are all zero before and after the row.
   void HistogramMedianRow(int r, int32_t* bins0, int32_t* bins2) const;
+  // The same medians by min / max networks eight columns at a time, where SiteLanesFit; scratch
+  // holds ten rows of Width entries.
+  void SortedMedianRow(int r, int32_t* scratch) const;
+  // Whether the interpolation steps and the 5 x 5 median run eight sites at a time in AVX2 (the
+  // same results): two planes of their own and the processor's AVX2.
+  bool SiteLanesFit() const;
   // In-place a x a median of the pairs over columns a + 2 .. width - a - 3 (later windows see
   // the values already filtered).
   void TrueMedianRow(int r, int a) const;
@@ -73,11 +81,14 @@ class CDemosaikRows {
   WORD* Px(int r, int c) const { return Rows[r] + size_t(c) * 4; }
   int Code(int r, int c) const { return CfaColour(Pattern, r, c); }
   int Own(int r, int c) const { return Px(r, c)[Code(r, c)]; }
-  int32_t& D0(int r, int c) const { return Plane0[(size_t(r) * Width + c) * PlaneStride]; }
-  int32_t& D2(int r, int c) const { return Plane2[(size_t(r) * Width + c) * PlaneStride]; }
+  int32_t& D0(int r, int c) const { return PlaneRows0[r][size_t(c) * PlaneStride]; }
+  int32_t& D2(int r, int c) const { return PlaneRows2[r][size_t(c) * PlaneStride]; }
   int32_t& D(int k, int r, int c) const { return k == 0 ? D0(r, c) : D2(r, c); }
   void ApplyPixel(int r, int c, int d0, int d2) const;
 };
+
+// The row table of a plane stored row after row from `base`, `stride` entries a column.
+std::vector<int32_t*> PlaneRowTable(int32_t* base, int width, int height, int stride);
 
 // One pass over rows first .. end - 1 on the default OpenMP team in static blocks. After each of its
 // rows thread 0 reports round(((finished + offset) / total x (slice) + start) x 100) of 100, where

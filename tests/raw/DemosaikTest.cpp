@@ -142,22 +142,29 @@ TEST_F(DemosaikTest, PassesSweptTogetherGiveThePicturePassAfterPass) {
     plain.Wavefront = false;
     return Apply(plain, mosaic, p);
   };
+  // Besides the noisy picture, blocks of four levels: many equal differences in every median
+  // window and gradients that tie.
+  const Scene blocks = [](int r, int c) {
+    const int v = 9000 * (((r / 5) ^ (c / 3)) & 3);
+    return Rgb{v, 40000 - v, v / 2};
+  };
   const int W = 150, H = 420;
-  for (uint32_t pattern : {kRGGB, kGBRG})
-    for (int method = 0; method <= 2; ++method) {
-      CDemosaikParams p = params(pattern, method, H);
-      const CDIBHandle reference = passAfterPass(Mosaic(W, H, pattern, Busy(3)), p);
-      ASSERT_FALSE(reference.IsNull());
-      for (int threads : {1, 8})
-        for (int avx2 : {0, 1}) {
-          omp_set_num_threads(threads);
-          filters::SetAvx2ForTesting(avx2);
-          CDemosaik filter;
-          const CDIBHandle swept = Apply(filter, Mosaic(W, H, pattern, Busy(3)), p);
-          EXPECT_TRUE(SameImage(swept, reference)) << pattern << " method " << method << " threads " << threads
-                                                   << " avx2 " << avx2;
-        }
-    }
+  for (const Scene& scene : {Busy(3), blocks})
+    for (uint32_t pattern : {kRGGB, kGBRG})
+      for (int method = 0; method <= 2; ++method) {
+        CDemosaikParams p = params(pattern, method, H);
+        const CDIBHandle reference = passAfterPass(Mosaic(W, H, pattern, scene), p);
+        ASSERT_FALSE(reference.IsNull());
+        for (int threads : {1, 8})
+          for (int avx2 : {0, 1}) {
+            omp_set_num_threads(threads);
+            filters::SetAvx2ForTesting(avx2);
+            CDemosaik filter;
+            const CDIBHandle swept = Apply(filter, Mosaic(W, H, pattern, scene), p);
+            EXPECT_TRUE(SameImage(swept, reference)) << pattern << " method " << method << " threads " << threads
+                                                     << " avx2 " << avx2;
+          }
+      }
   // Planes large enough to be reused from freed memory come back dirty: the entries no pass
   // writes are cleared.
   const int bigW = 640, bigH = 420;
@@ -168,11 +175,18 @@ TEST_F(DemosaikTest, PassesSweptTogetherGiveThePicturePassAfterPass) {
     BYTE* blocks[2] = {AllocDIBMemory(bytes), AllocDIBMemory(bytes)};
     for (BYTE* b : blocks) std::memset(b, junk, bytes);
     for (BYTE* b : blocks) FreeDIBMemory(b);
-    omp_set_num_threads(8);
-    filters::SetAvx2ForTesting(-1);
-    CDemosaik filter;
-    EXPECT_TRUE(SameImage(Apply(filter, Mosaic(bigW, bigH, kRGGB, Busy(5)), p), reference)) << int(junk);
+    omp_set_num_threads(1);
+    CDemosaik plain;
+    plain.Wavefront = false;
+    EXPECT_TRUE(SameImage(Apply(plain, Mosaic(bigW, bigH, kRGGB, Busy(5)), p), reference)) << int(junk);
   }
+  // The swept passes' plane blocks stay with the filter: a run on a wider picture leaves them
+  // dirty where the next run writes nothing.
+  omp_set_num_threads(8);
+  filters::SetAvx2ForTesting(-1);
+  CDemosaik filter;
+  ASSERT_FALSE(Apply(filter, Mosaic(bigW + 60, bigH, kRGGB, Busy(9)), p).IsNull());
+  EXPECT_TRUE(SameImage(Apply(filter, Mosaic(bigW, bigH, kRGGB, Busy(5)), p), reference));
 }
 
 TEST_F(DemosaikTest, EdgesInEveryDirectionShowNoZipper) {

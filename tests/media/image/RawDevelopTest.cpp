@@ -194,17 +194,20 @@ TEST_F(RawDevelopTest, TheCameraOrientationTurnsThePicture) {
 
 // The grey steps along the lower half, read down the columns next to each step: averaged over
 // the rows the columns rise from step to step, and along the edge even and odd rows agree (a
-// zipper from the demosaic alternates from row to row). The X-Trans interpolation leaves a
-// weaker colour pattern of its own along hard edges, hence its wider bound.
-void ExpectEdgesWithoutZipper(const CDIBHandle& out, const std::vector<TestDngPatch>& patches, double bound) {
+// zipper from the demosaic alternates from row to row). Pixels closer than `frame` to the
+// picture's sides are left out: the X-Trans route fills its outer 16 rows and columns with 5 x 5
+// averages per colour, whose share of each side of an edge follows the layout from row to row.
+void ExpectEdgesWithoutZipper(const CDIBHandle& out, const std::vector<TestDngPatch>& patches, double bound,
+                              int frame) {
+  const int W = out->GetWidth(), H = out->GetHeight();
   for (size_t i = 9; i < patches.size(); ++i) {
     const TestDngPatch& p = patches[i];
     double previous = -1.0;
-    for (int x = p.left - 3; x <= p.left + 2; ++x) {
+    for (int x = std::max(p.left - 3, frame); x <= std::min(p.left + 2, W - 1 - frame); ++x) {
       for (int c = 0; c < 3; ++c) {
         double sums[2] = {0.0, 0.0};
         int counts[2] = {0, 0};
-        for (int y = p.top + 2; y < p.bottom - 2; ++y) {
+        for (int y = std::max(p.top + 2, frame); y < std::min(p.bottom - 2, H - frame); ++y) {
           const WORD* row = reinterpret_cast<const WORD*>(out->GetScanLine(out->GetHeight() - 1 - y));
           sums[y % 2] += row[x * 4 + c] / 65535.0;
           ++counts[y % 2];
@@ -258,7 +261,7 @@ TEST_F(RawDevelopTest, NoisyMosaicsDevelopAndDenoiseToTheScene) {
       noiseAfter += spread(clean);
     }
     EXPECT_LT(noiseAfter, noiseBefore * 0.6);
-    ExpectEdgesWithoutZipper(clean, patches, xtrans ? 0.04 : 0.01);
+    ExpectEdgesWithoutZipper(clean, patches, 0.01, xtrans ? 16 : 0);
   }
 }
 
