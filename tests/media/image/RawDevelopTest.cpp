@@ -412,3 +412,46 @@ TEST_F(RawDevelopTest, TheBinTakesTheRawFilesOfTheStandardDecoder) {
   EXPECT_EQ(item->GetState(), CMediaInfo::StateReady);
   bin.StopWorkers();
 }
+
+// With the keep-RAW-information flag the image holds what the decoder reported with the mosaic;
+// without it nothing is kept, and mode 5 brings the camera's texts and values in either way.
+TEST_F(RawDevelopTest, TheImageKeepsTheRawInformationWhenAsked) {
+  TestDngSpec spec = PatchSpec(96, 64, false);
+  spec.orientation = 6;
+  const std::string path = Folder() + "/keep.dng";
+  ASSERT_TRUE(WriteTestDng(path, spec));
+  const struct {
+    int keep, mode;
+  } cases[] = {{1, 0}, {0, 0}, {0, 5}, {1, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "keep " << c.keep << " mode " << c.mode);
+    Image image(Wide(path).GetString(), s_host.get());
+    ImageDecodeParams params;
+    params.bitCount = 64;
+    params.nativeOutput = 1;
+    params.keepRawInfo = c.keep;
+    params.mode = c.mode;
+    ASSERT_TRUE(image.DecodePage(params));
+    const ImageRawInfo& raw = image.GetRawInfo();
+    EXPECT_EQ(raw.kept, c.keep != 0);
+    const std::u16string model(raw.input.CameraModel);
+    EXPECT_EQ(model.find(u"Test Camera") != std::u16string::npos, c.keep || c.mode == 5) << std::string(model.begin(), model.end());
+    if (!c.keep) {
+      EXPECT_TRUE(raw.developText.empty());
+      EXPECT_EQ(raw.input.MosaicPattern, 0);
+      continue;
+    }
+    // The page is the mosaic itself, not developed, with its description beside it.
+    CDIBHandle mosaic = image.GetPageDIB();
+    ASSERT_FALSE(mosaic.IsNull());
+    EXPECT_EQ(mosaic->GetWidth(), 96);
+    EXPECT_EQ(mosaic->GetHeight(), 64);
+    EXPECT_TRUE(raw.flags & RAWINFO_RENDER_VALUES);
+    EXPECT_NE(raw.input.MosaicPattern, 0);
+    EXPECT_GT(raw.input.WhiteLevel, 0);
+    EXPECT_EQ(raw.input.Orientation, 90);
+    EXPECT_FALSE(raw.developText.empty());
+    EXPECT_TRUE(std::any_of(std::begin(raw.developValues), std::end(raw.developValues), [](float v) { return v != 1.0f; }))
+        << "the as-shot multipliers";
+  }
+}
