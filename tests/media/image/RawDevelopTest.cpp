@@ -422,16 +422,24 @@ TEST_F(RawDevelopTest, TheImageKeepsTheRawInformationWhenAsked) {
   ASSERT_TRUE(WriteTestDng(path, spec));
   const struct {
     int keep, mode;
-  } cases[] = {{1, 0}, {0, 0}, {0, 5}, {1, 5}};
+    bool rows;  // decoded band by band
+  } cases[] = {{1, 0, false}, {0, 0, false}, {0, 5, false}, {1, 5, false}, {1, 0, true}, {0, 5, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "keep " << c.keep << " mode " << c.mode);
+    SCOPED_TRACE(testing::Message() << "keep " << c.keep << " mode " << c.mode << (c.rows ? " by rows" : ""));
     Image image(Wide(path).GetString(), s_host.get());
     ImageDecodeParams params;
     params.bitCount = 64;
     params.nativeOutput = 1;
     params.keepRawInfo = c.keep;
     params.mode = c.mode;
-    ASSERT_TRUE(image.DecodePage(params));
+    if (c.rows) {
+      ASSERT_EQ(image.BeginDecode(params), 1);
+      while (image.GetDecodeProgress() < 10000 && image.DecodeStep(16)) {
+      }
+      image.EndDecode(false);
+    } else {
+      ASSERT_TRUE(image.DecodePage(params));
+    }
     const ImageRawInfo& raw = image.GetRawInfo();
     EXPECT_EQ(raw.kept, c.keep != 0);
     const std::u16string model(raw.input.CameraModel);
@@ -441,7 +449,7 @@ TEST_F(RawDevelopTest, TheImageKeepsTheRawInformationWhenAsked) {
       EXPECT_EQ(raw.input.MosaicPattern, 0);
       continue;
     }
-    // The page is the mosaic itself, not developed, with its description beside it.
+    // The page is the mosaic itself, not developed (turned), with its description beside it.
     CDIBHandle mosaic = image.GetPageDIB();
     ASSERT_FALSE(mosaic.IsNull());
     EXPECT_EQ(mosaic->GetWidth(), 96);
