@@ -199,9 +199,11 @@ TEST_P(CanvasPlayback, PlayShowsLaterPicturesPauseHoldsAndTheEndStops) {
   // A change of the project at the end builds the canvas's layers anew: the last picture stays.
   {
     std::shared_ptr<CMXMultiLayerManager> stack = Controller()->GetLayerStack();
-    const CMXLayer* before = stack->GetLayer(MakeLayerId(0, 0)).Get();
+    // Held, so that the new layer cannot take the old one's address.
+    const CRefHandle<CMXLayer> before = stack->GetLayer(MakeLayerId(0, 0));
+    ASSERT_TRUE(before);
     ASSERT_TRUE(Document()->StartPreview());
-    ASSERT_TRUE(WaitUntil([&] { return stack->GetLayer(MakeLayerId(0, 0)).Get() != before; },
+    ASSERT_TRUE(WaitUntil([&] { return stack->GetLayer(MakeLayerId(0, 0)).Get() != before.Get(); },
                           [&] {
                             CTestClock::Advance(10);
                             Pump();
