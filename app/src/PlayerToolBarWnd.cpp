@@ -380,8 +380,9 @@ void CPlayerToolBarWnd::ShowPlaying(bool playing) {
 LRESULT CPlayerToolBarWnd::OnPlayerPosition(WPARAM wParam, LPARAM lParam) {
   CTDocument* document = Document();
   IViewer* viewer = document ? document->GetViewer() : nullptr;
-  if (HWND track = viewer ? viewer->GetViewerWindow() : nullptr) ::SendMessageW(track, WM_MX_PLAYBACK_POSITION, wParam, 0);
   const bool end = (lParam & kPositionEndReached) != 0;
+  if (HWND track = viewer ? viewer->GetViewerWindow() : nullptr)
+    ::SendMessageW(track, WM_MX_PLAYBACK_POSITION, wParam, end ? 1 : 0);
   if (!end && (!m_controller || m_controller->IsPaused())) return 0;
   ShowTime((int)wParam, (int)(lParam & ~kPositionEndReached));
   RefreshButtons();

@@ -114,6 +114,9 @@ void CTDocument::AddDroppedMedia() {
   for (const CTElementHandle& clip : clips) {
     clip->SetInternalBegin(CTimeStamp());
     clip->SetInternalEnd(clip->GetDuration());
+    // Selected only while they are a preview: a dropped clip left selected would take the next
+    // transition or filter dropped on any selected clip as well.
+    clip->SetSelected(0);
   }
   IEditCommandSink* sink = GetCommandSink();
   if (sink == nullptr) return;

@@ -12,6 +12,7 @@
 
 #include "DibHandle.h"
 #include "PlugInRecords.h"
+#include "RAWRenderInput.h"
 
 class DecodeSession;
 struct ImageDecodeRequest;
@@ -62,6 +63,16 @@ struct Page {
 };
 }  // namespace IImage
 
+// What a RAW plug-in reported with the last decoded page, kept when the decode asked for it (the
+// keep-RAW-information flag of the parameters); the camera texts and values also with mode 5.
+struct ImageRawInfo {
+  bool kept = false;   // the last decode kept what is below
+  uint32_t flags = 0;  // the RAWINFO_ bits of what the plug-in reported
+  std::u16string developText;
+  float developValues[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  RAWRenderInput input;
+};
+
 // Fits `size` into `box` (a zero side is the size's own), only ever downwards; sides at least 1.
 SIZE FitSizeInBox(SIZE size, SIZE box);
 
@@ -99,6 +110,7 @@ class Image {
   // plug-ins; empty unless a caller sets them.
   void SetDevelopText(LPCWSTR text) { m_developText = text ? text : u""; }
   const std::u16string& GetDevelopText() const { return m_developText; }
+  const ImageRawInfo& GetRawInfo() const { return m_rawInfo; }
 
   int32_t GetResult() const { return m_result; }
   QDE_PlugIn* GetDecoder() const { return m_decoder; }
@@ -110,6 +122,8 @@ class Image {
   SIZE TargetSize(const IImage::Page& page, const ImageDecodeParams& params) const;
   void BuildRequest(ImageDecodeRequest& request, int page, const ImageDecodeParams& params, bool raw) const;
   void StoreSessionPictures(IImage::Page& page);
+  // Takes what the session's plug-in reported of its page, as the parameters ask.
+  void KeepRawInfo(const ImageDecodeParams& params);
 
   int32_t m_byteOrder = 1;
   std::shared_ptr<ImageSource> m_source;
@@ -127,6 +141,7 @@ class Image {
   int32_t m_currentPage = 0;
   std::vector<std::unique_ptr<IImage::Page>> m_pages;
   std::u16string m_developText;
+  ImageRawInfo m_rawInfo;
   int32_t m_decodeMode = -1;
   std::recursive_mutex m_guard;
   CPlugInManager* m_manager;

@@ -1,5 +1,6 @@
 #include "Image.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -266,6 +267,7 @@ bool Image::DecodePage(const ImageDecodeParams& params) {
     if (outputFlags & 0x2) record.flags |= 0x40;
     if (outputFlags & 0x4) record.flags |= 0x80;
     if (outputFlags & 0x8) record.flags |= 0x100;
+    KeepRawInfo(params);
     record.autoRotated = m_session->IsAutoRotated();
     const CDIBHandle& stored = m_session->IsDeep() ? m_session->GetDeepDIB() : m_session->GetDIB();
     if (m_session->IsDeep())
@@ -322,6 +324,30 @@ void Image::BuildRequest(ImageDecodeRequest& request, int page, const ImageDecod
   request.developText = m_developText;
 }
 
+void Image::KeepRawInfo(const ImageDecodeParams& params) {
+  const DecodeRawInfo& reported = m_session->GetRawInfo();
+  RAWRenderInput& input = m_rawInfo.input;
+  if (params.mode == 5 && (reported.flags & RAWINFO_CAMERA)) {
+    std::copy_n(reported.input.CameraMaker, RAWRenderInput::CameraTextLength, input.CameraMaker);
+    std::copy_n(reported.input.CameraModel, RAWRenderInput::CameraTextLength, input.CameraModel);
+    std::copy_n(reported.input.LensModel, RAWRenderInput::CameraTextLength, input.LensModel);
+    input.IsoSpeed = reported.input.IsoSpeed;
+    input.ShutterMicroseconds = reported.input.ShutterMicroseconds;
+    input.ApertureHundredths = reported.input.ApertureHundredths;
+    input.FocalLengthTenths = reported.input.FocalLengthTenths;
+    std::copy_n(reported.input.CameraValues, 2, input.CameraValues);
+  }
+  if (!params.keepRawInfo) {
+    m_rawInfo.kept = false;
+    return;
+  }
+  m_rawInfo.kept = true;
+  m_rawInfo.flags = reported.flags;
+  m_rawInfo.developText = reported.developText;
+  std::copy_n(reported.developValues, 4, m_rawInfo.developValues);
+  input = reported.input;
+}
+
 void Image::StoreSessionPictures(IImage::Page& page) {
   const CDIBHandle& dib = m_session->GetDIB();
   page.dib = dib;
@@ -367,6 +393,8 @@ int32_t Image::BeginDecode(const ImageDecodeParams& params) {
     EndDecode(true);
     return 0;
   }
+  // A plug-in that decodes row by row reports nothing at the start; one read whole has already.
+  KeepRawInfo(params);
   IImage::Page& page = *m_pages[size_t(m_currentPage)];
   page.flags &= ~uint32_t(PAGE_DECODED | PAGE_METAFILE | PAGE_PALETTE);
   uint32_t startFlags = m_session->GetStartFlags();

@@ -152,6 +152,8 @@ class CMXEditablePreviewController {
   bool PresentLocked(int force, int reportFlag, PositionReport& report);
   void Deliver(const PositionReport& report);
   bool DecodeOneFrame();
+  // Seeks the engine and decodes the picture there; at the play range's end, the one before it.
+  bool SeekAndDecodeOneFrame(const CTimeStamp& time);
   // One picture for the queue: the engine's next, or the closing picture at the range's end.
   bool ReadNextPicture(CPreviewFrame& frame);
   void StopDecoding(int clearQueues);

@@ -121,8 +121,9 @@ class CMXMultiLayerManager {
   bool FindTransitionAt(LayerId id, const CTimeStamp& t, CTransitionProperty*& out);
   bool IsCaptionShownAt(LayerId id, const CTimeStamp& t);
 
-  // The document's playhead (zero without a document).
-  CTimeStamp GetPlayheadTime() { return PlayheadTime(); }
+  // The time the canvas shows: the document's playhead (zero without a document), except at the
+  // end of the last layer, where it is the frame before that end. The "AtPlayhead" lookups use it.
+  CTimeStamp GetPlayheadTime();
 
   // Search by element and selection.
   MXLayerPosition FindLayerByElementId(int elementId);

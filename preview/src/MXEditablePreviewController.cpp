@@ -455,8 +455,7 @@ void CMXEditablePreviewController::ExecuteCommand(CPreviewCommand* command) {
 }
 
 void CMXEditablePreviewController::ShowFrameAt(const CPreviewCommand& command) {
-  if (command.seek && m_link) m_link->Seek(&command.time);
-  if (DecodeOneFrame())
+  if (command.seek ? SeekAndDecodeOneFrame(command.time) : DecodeOneFrame())
     PresentFrame(1, 0);
   else
     InvalidateView(false);
@@ -499,11 +498,7 @@ void CMXEditablePreviewController::ApplyPendingPlayOption(int keepLastOnly) {
   }
   if (!pending) return;
   if (m_link) m_link->Play(pending->option);
-  if (pending->seek) {
-    CTimeStamp p = PlayheadTime();
-    if (m_link) m_link->Seek(&p);
-    if (DecodeOneFrame()) PresentFrame(1, 1);
-  }
+  if (pending->seek && SeekAndDecodeOneFrame(PlayheadTime())) PresentFrame(1, 1);
   // The engine starts the new option afresh: the pictures and sound still queued belong to the
   // old one, so the next Play decodes again from the playhead.
   m_resyncPending = 1;
@@ -533,9 +528,7 @@ void CMXEditablePreviewController::OptionThread() {
         if (m_view) m_view->SetDrawLayers(false);
         RebuildLayers();
         if (pending->seek) {
-          CTimeStamp p = PlayheadTime();
-          if (m_link) m_link->Seek(&p);
-          if (DecodeOneFrame()) PresentFrame(1, 1);
+          if (SeekAndDecodeOneFrame(PlayheadTime())) PresentFrame(1, 1);
           m_resyncPending = 1;
         }
         if (pending->selectElementId >= 0) {
@@ -609,6 +602,20 @@ bool CMXEditablePreviewController::ReadNextPicture(CPreviewFrame& frame) {
   frame.time = end;
   m_lastReadSeconds = endSeconds;
   return true;
+}
+
+bool CMXEditablePreviewController::SeekAndDecodeOneFrame(const CTimeStamp& time) {
+  if (m_link) m_link->Seek(&time);
+  if (DecodeOneFrame()) return true;
+  // The engine has no picture at the play range's end itself: a playhead there (where playback
+  // stops) shows the picture before the end, not what the layers last held or their black.
+  CTimeStamp start(0, 0, 30), end(0, 0, 30);
+  if (!m_link || !m_project) return false;
+  m_project->GetPlayRange(start, end);
+  if (end.ToSeconds() <= 0.0 || !PreviewTimeNotLater(end, time)) return false;
+  const CTimeStamp last = CTimeStamp::Subtract(end, CTimeStamp(0, 1, 30));
+  m_link->Seek(&last);
+  return DecodeOneFrame();
 }
 
 bool CMXEditablePreviewController::DecodeOneFrame() {

@@ -1,5 +1,7 @@
 #include "MXMultiLayerManager.h"
 
+#include <cmath>
+
 #include "Dib.h"
 #include "ImageProperty.h"
 #include "LayerProperty.h"
@@ -186,7 +188,27 @@ std::vector<CRefHandle<CMXLayer>> CMXMultiLayerManager::CollectAllLayers() {
   return all;
 }
 
-CTimeStamp CMXMultiLayerManager::PlayheadTime() { return m_document ? m_document->GetPlayheadTime() : CTimeStamp(); }
+CTimeStamp CMXMultiLayerManager::GetPlayheadTime() {
+  std::lock_guard<std::recursive_mutex> g(m_lock);
+  return PlayheadTime();
+}
+
+CTimeStamp CMXMultiLayerManager::PlayheadTime() {
+  const CTimeStamp playhead = m_document ? m_document->GetPlayheadTime() : CTimeStamp();
+  // Ranges are half-open, so no layer is active at the very end of the last one, where playback
+  // stops and leaves the playhead: the canvas keeps the last frame there instead of going black.
+  CTimeStamp end;
+  for (const auto& group : m_groups)
+    for (const auto& layer : group->layers) {
+      CTimeStamp begin, duration;
+      layer->GetTimeRange(begin, duration);
+      const CTimeStamp layerEnd = CTimeStamp::Add(begin, duration);
+      if (layerEnd.ToSeconds() > end.ToSeconds()) end = layerEnd;
+    }
+  if (end.ToSeconds() > 0.0 && std::fabs(playhead.ToSeconds() - end.ToSeconds()) < 1e-9)
+    return CTimeStamp::Subtract(end, CTimeStamp(0, 1, 30));
+  return playhead;
+}
 
 std::vector<CRefHandle<CMXLayer>> CMXMultiLayerManager::CollectLayersAtPlayhead() {
   std::lock_guard<std::recursive_mutex> g(m_lock);

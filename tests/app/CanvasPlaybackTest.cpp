@@ -15,6 +15,7 @@
 #include "EngineMediaWriter.h"
 #include "MXEditablePreviewController.h"
 #include "MXEditablePreviewWnd.h"
+#include "MXMultiLayerManager.h"
 #include "PlayerToolBarWnd.h"
 #include "SkinTables.h"
 #include "support/DisplayedPixel.h"
@@ -189,8 +190,36 @@ TEST_P(CanvasPlayback, PlayShowsLaterPicturesPauseHoldsAndTheEndStops) {
   EXPECT_FALSE(bar->GetButton(IDC_PLAYER_PAUSE).IsWindowVisible());
   EXPECT_EQ(Position(), kClipFrames);
   EXPECT_EQ(bar->GetCurrentTime().GetText(), CString(u"00:01"));
-  // Which picture the canvas keeps at the end is not settled yet: in some runs it is the last
-  // one, in others the empty end of the range.
+  CTimeStamp playhead;
+  Document()->GetPlayheadTime(playhead);
+  EXPECT_EQ(playhead.ToFrames(), kClipFrames) << "the playhead at the end";
+  Pump();
+  EXPECT_NEAR(CanvasGrey(), GreyOfFrame(kClipFrames - 1), 3) << "the last picture";
+
+  // A change of the project at the end builds the canvas's layers anew: the last picture stays.
+  {
+    std::shared_ptr<CMXMultiLayerManager> stack = Controller()->GetLayerStack();
+    // Held, so that the new layer cannot take the old one's address.
+    const CRefHandle<CMXLayer> before = stack->GetLayer(MakeLayerId(0, 0));
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(Document()->StartPreview());
+    ASSERT_TRUE(WaitUntil([&] { return stack->GetLayer(MakeLayerId(0, 0)).Get() != before.Get(); },
+                          [&] {
+                            CTestClock::Advance(10);
+                            Pump();
+                          }));
+    EXPECT_TRUE(WaitUntil([&] { return std::abs(CanvasGrey() - GreyOfFrame(kClipFrames - 1)) <= 3; },
+                          [&] {
+                            CTestClock::Advance(10);
+                            Pump();
+                          }))
+        << "the last picture after a rebuild, not " << CanvasGrey();
+  }
+
+  // Play at the end starts again from the beginning.
+  PressButton(IDC_PLAYER_PLAY);
+  ASSERT_TRUE(Run([&] { return Position() >= 10 && Position() < kClipFrames; })) << "at " << Position();
+  ExpectCanvasAtPosition();
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, CanvasPlayback, testing::Values(false, true),

@@ -77,6 +77,42 @@ TEST_F(DropTest, DropOnTheVirtualTrackMakesANewTrackAndUnnamesTheVirtualOne) {
   EXPECT_EQ(doc->GetChildCount(), 2);
 }
 
+TEST_F(DropTest, DroppedMediaAreNotLeftSelectedSoATransitionGoesToTheClipItIsDroppedOn) {
+  CTDIBHandleTestFill();
+  for (const bool onVirtual : {false, true}) {
+    SCOPED_TRACE(onVirtual ? "virtual track" : "track");
+    CUndoManager::DestroyInstance();
+    doc = MakeDocument();
+    doc->SetViewer(&viewer);
+    m_app.SetBorrowed(AppOpenDocument, doc.get());
+    NewProject(1);
+    Enter({kTestVideoId, kTestImageId});
+    for (const CTElementHandle& clip : doc->GetDropPreviewClips()) clip->SetEnd(CTimeStamp::Add(clip->GetBegin(), Sec(4)));
+    doc->HandleDropState(kNoSnap, 1, At(onVirtual ? 0 : 1, 24));
+    if (!onVirtual) doc->HandleDropState(kNoSnap, 1, At(1, 24));
+    ASSERT_EQ(doc->GetDropTargetTrack()->IsVirtual(), onVirtual);
+    doc->AddDroppedMedia();
+    doc->ClearDropPreview();
+    doc->SetDropPreviewActive(0);
+    CTTrack* track = doc->GetTrack(1);
+    ASSERT_EQ(track->GetChildCount(), 2);
+    CTElementList selected;
+    doc->CollectSelected(selected);
+    EXPECT_TRUE(selected.empty());
+
+    LayoutAll();
+    CTElement* first = track->GetChild(0).Get();
+    CTElement* second = track->GetChild(1).Get();
+    doc->TransitionDragOver(first, 0, POINT{first->GetRect().left + 2, 0});
+    doc->DropTransition();
+    doc->ReleaseLinkedTransitions();
+    EXPECT_NE(first->GetTransition(0), nullptr);
+    EXPECT_EQ(second->GetTransition(0), nullptr);
+    EXPECT_EQ(second->GetTransition(1), nullptr);
+  }
+  CTransitionItemList::DestroyInstance();
+}
+
 TEST_F(DropTest, LockedDisabledOrOccupiedTracksKeepThePreviousTarget) {
   const struct {
     const char* state;

@@ -257,6 +257,34 @@ TEST_F(PreviewControllerTest, TheClipsOwnEndEndsPlaybackOnItsLastPicture) {
   EXPECT_EQ(controller->IsPaused(), 1);
 }
 
+// With the playhead at the range's end, where playback stops, a seek there and a new option (which
+// builds the layers anew, black until their first picture) both show the last picture: the engine
+// has none at the end time itself.
+TEST_F(PreviewControllerTest, AtTheEndOfTheRangeTheLastPictureIsShown) {
+  {
+    std::lock_guard<std::mutex> g(project.lock);
+    project.rangeEnd = CTimeStamp(1, 0, 30);
+  }
+  const CTimeStamp end(1, 0, 30);
+  for (const bool newOption : {false, true}) {
+    SCOPED_TRACE(newOption ? "a new option" : "a seek");
+    PresentAfter([&] { controller->SeekTo(CTimeStamp(0, 5, 30)); });
+    ASSERT_NEAR(LayerGrey(), ControllerGreyOf(5), kGreyTolerance);
+    project.SetPlayhead(end);
+    if (newOption) {
+      const int before = view.erasingInvalidations;
+      QELVE::QELVELayerPlayOption* option = ControllerOption(ControllerClip());
+      controller->SetPlayOption(option, -1);
+      option->Release();
+      ASSERT_TRUE(view.WaitFor([&] { return view.erasingInvalidations > before; }));
+    } else {
+      PresentAfter([&] { controller->SeekTo(end); });
+    }
+    EXPECT_NEAR(LayerGrey(), ControllerGreyOf(kControllerFrames - 1), kGreyTolerance);
+    EXPECT_EQ(controller->IsPaused(), 1);
+  }
+}
+
 TEST_F(PreviewControllerTest, PlayRightAfterANewOptionDecodesOnFromThePlayhead) {
   MarkPacingWait();
   controller->Play();

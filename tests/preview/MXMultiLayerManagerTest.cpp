@@ -121,6 +121,35 @@ TEST(MXMultiLayerManager, ActivityIsHalfOpenAndTheFirstLayerOfAGroupWins) {
   stack.SetGroupFrameImage(frame, 5, {3, 20});
 }
 
+// Where playback stops, at the end of the last layer, the canvas keeps that layer's last frame;
+// the end of a layer that others outlast, and the time lookups themselves, stay half-open.
+TEST(MXMultiLayerManager, ThePlayheadAtTheEndOfTheLastLayerShowsItsLastFrame) {
+  CMXMultiLayerManager stack;
+  stack.AddLayer(LayerStackDesc(1, {0, 0}, {1, 0}), 0, 0);   // 0 .. 1.0
+  stack.AddLayer(LayerStackDesc(2, {1, 0}, {0, 15}), 0, 0);  // 1.0 .. 1.5, the last
+  stack.AddLayer(LayerStackDesc(3, {0, 0}, {1, 0}), 1, 0);   // 0 .. 1.0 on another track
+  CPreviewTestDocument document;
+  stack.SetDocument(&document);
+  struct Case {
+    CTimeStamp playhead;
+    int group0, group1;
+    int shownFrame;  // the canvas's time in frames
+  } cases[] = {
+      {{1, 0}, 1, -1, 30},   // the end of the first layers: the next one is active
+      {{1, 14}, 1, -1, 44},
+      {{1, 15}, 1, -1, 44},  // the end of the last layer
+      {{2, 0}, -1, -1, 60},  // past the end: nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.playhead.ToSeconds());
+    document.playhead = c.playhead;
+    EXPECT_EQ(stack.GetPlayheadTime().ToFrames(), c.shownFrame);
+    EXPECT_EQ(stack.FindActiveLayerAtPlayhead(0), c.group0);
+    EXPECT_EQ(stack.FindActiveLayerAtPlayhead(1), c.group1);
+  }
+  EXPECT_EQ(stack.FindActiveLayerAt(0, {1, 15}), -1);
+}
+
 TEST(MXMultiLayerManager, LayerNamesCountOnFromTheLargestWellFormedSuffix) {
   struct Case {
     const char16_t* existing;

@@ -7,6 +7,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -16,7 +18,9 @@
 #include "DibFactory.h"
 #include "Image.h"
 #include "ImageInfo.h"
+#include "MediaInfoManager.h"
 #include "PlugInManager.h"
+#include "QDE_PlugIn.h"
 #include "TestDng.h"
 #include "dng_temperature.h"
 #include "media/MediaTestFiles.h"
@@ -373,3 +377,92 @@ TEST_F(RawDevelopTest, TheDevelopAgreesWithLibRawsConverter) {
 }
 
 }  // namespace
+
+// Every name the standard decoder lists for its camera RAW formats is an image to the bin, and a
+// DNG goes the bin's whole road: imported, probed and validated with its thumbnail.
+TEST_F(RawDevelopTest, TheBinTakesTheRawFilesOfTheStandardDecoder) {
+  std::vector<std::string> names;
+  for (const uint32_t code : {MakeFormatCode("CR2\0"), MakeFormatCode("RAW ")}) {
+    int index = -1;
+    QDE_PlugIn* decoder = s_host->FindDecoderForFormat(code, &index);
+    ASSERT_NE(decoder, nullptr) << code;
+    const std::vector<char>& list = decoder->GetInformation()->formats[size_t(index)].extensions;
+    for (const char* name = list.data(); *name; name += std::strlen(name) + 1) names.push_back(name);
+  }
+  EXPECT_GE(names.size(), 2u);
+  for (const std::string& name : names) {
+    std::string upper = name;
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& extension : {name, upper})
+      EXPECT_EQ(CMediaInfoManager::GetMediaType(Wide("/photos/shot." + extension)), CMediaInfo::TypeImage) << extension;
+  }
+
+  StartProcessPlugInHost();
+  const std::string path = Folder() + "/import.dng";
+  ASSERT_TRUE(WriteTestDng(path, PatchSpec(96, 64, false)));
+  CBinWindow window;
+  CMediaInfoManager bin;
+  bin.SetBinWindow(window.GetHandle());
+  std::vector<CString> failed;
+  bin.ImportFiles({Wide(path)}, failed, 0);
+  EXPECT_TRUE(failed.empty());
+  ASSERT_EQ(bin.GetCount(0), 1);
+  CRefHandle<CMediaInfo> item = bin.GetItemAt(0);
+  EXPECT_EQ(item->GetType(), CMediaInfo::TypeImage);
+  EXPECT_EQ(item->GetWidth(), 96);
+  EXPECT_EQ(item->GetHeight(), 64);
+  EXPECT_TRUE(window.PumpUntil([&] { return item->GetCheckedFlag() != 0; }));
+  EXPECT_EQ(item->GetState(), CMediaInfo::StateReady);
+  bin.StopWorkers();
+}
+
+// With the keep-RAW-information flag the image holds what the decoder reported with the mosaic;
+// without it nothing is kept, and mode 5 brings the camera's texts and values in either way.
+TEST_F(RawDevelopTest, TheImageKeepsTheRawInformationWhenAsked) {
+  TestDngSpec spec = PatchSpec(96, 64, false);
+  spec.orientation = 6;
+  const std::string path = Folder() + "/keep.dng";
+  ASSERT_TRUE(WriteTestDng(path, spec));
+  const struct {
+    int keep, mode;
+    bool rows;  // decoded band by band
+  } cases[] = {{1, 0, false}, {0, 0, false}, {0, 5, false}, {1, 5, false}, {1, 0, true}, {0, 5, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "keep " << c.keep << " mode " << c.mode << (c.rows ? " by rows" : ""));
+    Image image(Wide(path).GetString(), s_host.get());
+    ImageDecodeParams params;
+    params.bitCount = 64;
+    params.nativeOutput = 1;
+    params.keepRawInfo = c.keep;
+    params.mode = c.mode;
+    if (c.rows) {
+      ASSERT_EQ(image.BeginDecode(params), 1);
+      while (image.GetDecodeProgress() < 10000 && image.DecodeStep(16)) {
+      }
+      image.EndDecode(false);
+    } else {
+      ASSERT_TRUE(image.DecodePage(params));
+    }
+    const ImageRawInfo& raw = image.GetRawInfo();
+    EXPECT_EQ(raw.kept, c.keep != 0);
+    const std::u16string model(raw.input.CameraModel);
+    EXPECT_EQ(model.find(u"Test Camera") != std::u16string::npos, c.keep || c.mode == 5) << std::string(model.begin(), model.end());
+    if (!c.keep) {
+      EXPECT_TRUE(raw.developText.empty());
+      EXPECT_EQ(raw.input.MosaicPattern, 0);
+      continue;
+    }
+    // The page is the mosaic itself, not developed (turned), with its description beside it.
+    CDIBHandle mosaic = image.GetPageDIB();
+    ASSERT_FALSE(mosaic.IsNull());
+    EXPECT_EQ(mosaic->GetWidth(), 96);
+    EXPECT_EQ(mosaic->GetHeight(), 64);
+    EXPECT_TRUE(raw.flags & RAWINFO_RENDER_VALUES);
+    EXPECT_NE(raw.input.MosaicPattern, 0);
+    EXPECT_GT(raw.input.WhiteLevel, 0);
+    EXPECT_EQ(raw.input.Orientation, 90);
+    EXPECT_FALSE(raw.developText.empty());
+    EXPECT_TRUE(std::any_of(std::begin(raw.developValues), std::end(raw.developValues), [](float v) { return v != 1.0f; }))
+        << "the as-shot multipliers";
+  }
+}

@@ -172,7 +172,7 @@ class CTrackViewer : public CWnd, public IViewer {
   afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hit, UINT message);
   afx_msg LRESULT OnRedrawViewer(WPARAM, LPARAM);
   afx_msg LRESULT OnLevelsReady(WPARAM wParam, LPARAM lParam);
-  afx_msg LRESULT OnPlaybackPosition(WPARAM wParam, LPARAM);
+  afx_msg LRESULT OnPlaybackPosition(WPARAM wParam, LPARAM lParam);
   afx_msg void OnMenuCommand(UINT id);
   afx_msg void OnUpdateMenuCommand(CCmdUI* ui, UINT id);
   DECLARE_MESSAGE_MAP()

@@ -441,9 +441,11 @@ LRESULT CTrackViewer::OnLevelsReady(WPARAM wParam, LPARAM lParam) {
   return 1;
 }
 
-LRESULT CTrackViewer::OnPlaybackPosition(WPARAM wParam, LPARAM) {
+LRESULT CTrackViewer::OnPlaybackPosition(WPARAM wParam, LPARAM lParam) {
   CTDocument* doc = m_pViewerDocument;
-  if (!doc || !m_pIsPlaying || !m_pIsPlaying(m_pIsPlayingContext)) return 0;
+  // The end of the play range (lParam 1) is posted by the controller, which pauses meanwhile: it
+  // still puts the playhead at the end, so that the next Play starts again from the beginning.
+  if (!doc || (lParam == 0 && (!m_pIsPlaying || !m_pIsPlaying(m_pIsPlayingContext)))) return 0;
   auto area = [&] {
     RECT a = doc->GetPlayhead() ? doc->GetPlayhead()->GetPaintArea() : RECT{0, 0, 0, 0};
     for (CTimelineToolItemBase* handle : {static_cast<CTimelineToolItemBase*>(doc->GetSelectionStartItem()),
