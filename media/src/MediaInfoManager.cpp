@@ -141,10 +141,6 @@ int32_t CMediaInfoManager::GetMediaType(const CString& path) {
   CString extension = path.Mid(dot + 1);
   if (MediaExtensionIn(extension, u"JPG;JPEG;PNG;BMP;GIF"))
     return CMediaInfo::TypeImage;
-  // Camera RAW files are stills too: the names the standard decoder plug-in lists for its CR2 and
-  // RAW formats, which the image item develops.
-  if (MediaExtensionIn(extension, u"CR2;NEF;CRW;ARW;DNG;ORF;RAF;RW2;PEF;SRW"))
-    return CMediaInfo::TypeImage;
   if (MediaExtensionIn(extension, u"WMA;MP3;WAV;AAC;AC3;OGG;M4A"))
     return CMediaInfo::TypeAudio;
   if (MediaExtensionIn(extension, u"AVI;MP4;MPG;MPEG;WMV;FLV;MOV;TS;MTS;M2TS;ASF;M4V"))

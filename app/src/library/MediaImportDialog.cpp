@@ -12,12 +12,8 @@
 #include "AfxFileDialog.h"
 
 BOOL RunMediaImportDialog(CWnd* parent, CMediaInfoManager* media) {
-  // The camera RAW names the bin takes as images (CMediaInfoManager::GetMediaType).
-  const char16_t* raw = u";*.cr2;*.nef;*.crw;*.arw;*.dng;*.orf;*.raf;*.rw2;*.pef;*.srw";
-  const CString all = CString(u"*.avi;*.mp4;*.mpg;*.mpeg;*.wmv;*.flv;*.mov;*.ts;*.mts;*.m2ts;*.asf;*.m4v;*.wma;*.mp3;"
-                              u"*.wav;*.aac;*.ac3;*.ogg;*.m4a;*.jpg;*.jpeg;*.png;*.bmp;*.gif") +
-                      raw;
-  const CString images = CString(u"*.jpg;*.jpeg;*.png;*.bmp;*.gif") + raw;
+  const char16_t* all = u"*.avi;*.mp4;*.mpg;*.mpeg;*.wmv;*.flv;*.mov;*.ts;*.mts;*.m2ts;*.asf;*.m4v;*.wma;*.mp3;*.wav;"
+                        u"*.aac;*.ac3;*.ogg;*.m4a;*.jpg;*.jpeg;*.png;*.bmp;*.gif";
   CString filter = AppText(u"CommonDialog", u"IDS_COMMON_DLG_SUPPORT_ALL_FORMATS", u"All Supported Formats") + u" (" +
                    all + u")|" + all + u"|" +
                    AppText(u"CommonDialog", u"IDS_COMMON_DLG_SUPPORT_VIDEO_FORMATS", u"Supported Video Formats") +
@@ -26,7 +22,7 @@ BOOL RunMediaImportDialog(CWnd* parent, CMediaInfoManager* media) {
                    AppText(u"CommonDialog", u"IDS_COMMON_DLG_SUPPORT_AUDIO_FORMATS", u"Supported Audio Formats") +
                    u" (*.wma;*.mp3;*.wav;*.aac;*.ac3;*.ogg;*.m4a)|*.wma;*.mp3;*.wav;*.aac;*.ac3;*.ogg;*.m4a|" +
                    AppText(u"CommonDialog", u"IDS_COMMON_DLG_SUPPORT_IMAGE_FORMATS", u"Supported Image Formats") +
-                   u" (" + images + u")|" + images + u"|";
+                   u" (*.jpg;*.jpeg;*.png;*.bmp;*.gif)|*.jpg;*.jpeg;*.png;*.bmp;*.gif|";
   CFileDialog dialog(TRUE, nullptr, nullptr,
                      OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT | OFN_PATHMUSTEXIST |
                          OFN_FILEMUSTEXIST | OFN_NODEREFERENCELINKS,

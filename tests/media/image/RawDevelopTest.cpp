@@ -7,8 +7,6 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -18,9 +16,7 @@
 #include "DibFactory.h"
 #include "Image.h"
 #include "ImageInfo.h"
-#include "MediaInfoManager.h"
 #include "PlugInManager.h"
-#include "QDE_PlugIn.h"
 #include "TestDng.h"
 #include "dng_temperature.h"
 #include "media/MediaTestFiles.h"
@@ -377,44 +373,6 @@ TEST_F(RawDevelopTest, TheDevelopAgreesWithLibRawsConverter) {
 }
 
 }  // namespace
-
-// Every name the standard decoder lists for its camera RAW formats is an image to the bin, and a
-// DNG goes the bin's whole road: imported, probed and validated with its thumbnail.
-TEST_F(RawDevelopTest, TheBinTakesTheRawFilesOfTheStandardDecoder) {
-  std::vector<std::string> names;
-  for (const uint32_t code : {MakeFormatCode("CR2\0"), MakeFormatCode("RAW ")}) {
-    int index = -1;
-    QDE_PlugIn* decoder = s_host->FindDecoderForFormat(code, &index);
-    ASSERT_NE(decoder, nullptr) << code;
-    const std::vector<char>& list = decoder->GetInformation()->formats[size_t(index)].extensions;
-    for (const char* name = list.data(); *name; name += std::strlen(name) + 1) names.push_back(name);
-  }
-  EXPECT_GE(names.size(), 2u);
-  for (const std::string& name : names) {
-    std::string upper = name;
-    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-    for (const std::string& extension : {name, upper})
-      EXPECT_EQ(CMediaInfoManager::GetMediaType(Wide("/photos/shot." + extension)), CMediaInfo::TypeImage) << extension;
-  }
-
-  StartProcessPlugInHost();
-  const std::string path = Folder() + "/import.dng";
-  ASSERT_TRUE(WriteTestDng(path, PatchSpec(96, 64, false)));
-  CBinWindow window;
-  CMediaInfoManager bin;
-  bin.SetBinWindow(window.GetHandle());
-  std::vector<CString> failed;
-  bin.ImportFiles({Wide(path)}, failed, 0);
-  EXPECT_TRUE(failed.empty());
-  ASSERT_EQ(bin.GetCount(0), 1);
-  CRefHandle<CMediaInfo> item = bin.GetItemAt(0);
-  EXPECT_EQ(item->GetType(), CMediaInfo::TypeImage);
-  EXPECT_EQ(item->GetWidth(), 96);
-  EXPECT_EQ(item->GetHeight(), 64);
-  EXPECT_TRUE(window.PumpUntil([&] { return item->GetCheckedFlag() != 0; }));
-  EXPECT_EQ(item->GetState(), CMediaInfo::StateReady);
-  bin.StopWorkers();
-}
 
 // With the keep-RAW-information flag the image holds what the decoder reported with the mosaic;
 // without it nothing is kept, and mode 5 brings the camera's texts and values in either way.
