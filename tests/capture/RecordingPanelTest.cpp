@@ -2,9 +2,11 @@
 // its hot keys and buttons: the countdown, the clock without the pauses, stop and save behind the
 // save progress dialog, the hand-off to the editor, failures, declined questions, discarding and
 // closing; the state columns; the save progress dialog itself; and the hand-off's section.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -438,18 +440,20 @@ TEST_F(Handoff, TheEditorIsRecognisedByItsExactName) {
   for (const char* name : {"OrvaneMontrix 3.exe", "orvanemontrix 3.exe"}) {
     std::string program = m_folder + "/" + name;
     fs::copy_file("/bin/sleep", program);
+    // The pipe closes in the child when its exec has happened, however long that takes.
+    int execPipe[2];
+    ASSERT_EQ(pipe2(execPipe, O_CLOEXEC), 0);
     pid_t pid = fork();
     if (pid == 0) {
       execl(program.c_str(), name, "30", (char*)nullptr);
       _exit(1);
     }
     ASSERT_GT(pid, 0);
-    // Running once /proc shows the program (the exec has happened).
-    for (int i = 0; i < 2000; ++i) {
-      std::error_code ec;
-      if (fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).filename() == name) break;
-      usleep(1000);
+    close(execPipe[1]);
+    char byte;
+    while (read(execPipe[0], &byte, 1) < 0 && errno == EINTR) {
     }
+    close(execPipe[0]);
     const bool exact = std::strcmp(name, "OrvaneMontrix 3.exe") == 0;
     EXPECT_EQ(CRecordingHandoff::IsRunning(CRecordingHandoff::kEditorName), exact) << name;
     m_launches.list.clear();
