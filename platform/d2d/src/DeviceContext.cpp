@@ -860,6 +860,13 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     Blend(area, paint, &cover, opacity, mode);
   }
 
+  // Whether the brush puts each pixel of its image on one device pixel (a move by whole pixels).
+  bool BrushOnWholePixels(CImageBrush* image) {
+    D2D1_MATRIX_3X2_F inv;
+    if (!Invert(Multiply(image->m_transform, m_transform), inv)) return false;
+    return IsTranslation(inv) && IsIntegral(inv.dx + image->m_source.left) && IsIntegral(inv.dy + image->m_source.top);
+  }
+
   // The brush's premultiplied paint over a device rectangle.
   bool Paint(ID2D1Brush* brush, const IRect& area, FImage& paint) {
     if (auto* solid = dynamic_cast<CSolidBrush*>(brush)) {
@@ -936,7 +943,9 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
         Fail(E_INVALIDARG);
         return;
       }
-      halo = ImageHalo(b->m_image) + 2;
+      // A brush sampled between pixels reads a little around each; one on whole pixels does not,
+      // and its image then goes in the short bands that stay in the nearest caches.
+      halo = ImageHalo(b->m_image) + (BrushOnWholePixels(b) ? 0 : 2);
     }
     if (cover) {
       FImage paint;
