@@ -333,10 +333,31 @@ PHOTO_ROW_KERNEL(AddSolidColor)
 // sums per channel as the one-pixel form.
 // The red, green and blue of the texels at `index` (texel numbers) of a texture of four bytes a
 // texel, as the floats the renderer makes of them (byte times 1 / 255).
-PHOTO_BODY void PhotoFetchRGB(const uint8_t* texels, const PhotoVi& index, PhotoV* rgb) {
-  PhotoVi packed;
-  for (int l = 0; l < kPhotoLanes; ++l) memcpy(&packed[l], texels + static_cast<size_t>(index[l]) * 4, 4);
+PHOTO_BODY void PhotoTexelRGB(const PhotoVi& packed, PhotoV* rgb) {
   for (int c = 0; c < 3; ++c) rgb[c] = PhotoFloat((packed >> (8 * c)) & 255) * (1.0f / 255.0f);
+}
+// The two texels of a row that a bilinear read takes, at `first` (texel numbers) and one to the
+// right, each lane's pair in one 8-byte read: the left texels' words in `left`, the right ones'
+// in `right`. Where the right texel is clamped onto the left one (`step` 0: the look's last
+// column), the pair is read one texel earlier, so that the read stays inside the texture, and
+// both take its second texel.
+PHOTO_BODY void PhotoFetchPair(const uint8_t* texels, const PhotoVi& first, const PhotoVi& step, PhotoVi& left,
+                               PhotoVi& right) {
+  alignas(32) int at[kPhotoLanes];
+  const PhotoVi start = first - 1 + step;
+  memcpy(at, &start, sizeof at);
+  // Lanes 0, 1, 4, 5 in `a` and 2, 3, 6, 7 in `b`, so that the words part without crossing the
+  // halves of a register.
+  constexpr int kSlot[kPhotoLanes] = {0, 2, 8, 10, 4, 6, 12, 14};
+  alignas(32) int pairs[2 * kPhotoLanes];
+  for (int l = 0; l < kPhotoLanes; ++l) memcpy(&pairs[kSlot[l]], texels + static_cast<size_t>(at[l]) * 4, 8);
+  PhotoVi a, b;
+  memcpy(&a, pairs, sizeof a);
+  memcpy(&b, pairs + kPhotoLanes, sizeof b);
+  const PhotoVi lo = __builtin_shuffle(a, b, PhotoVi{0, 2, 8, 10, 4, 6, 12, 14});
+  right = __builtin_shuffle(a, b, PhotoVi{1, 3, 9, 11, 5, 7, 13, 15});
+  const PhotoVi stepped = step != 0;
+  left = (lo & stepped) | (right & ~stepped);
 }
 
 PHOTO_BODY void PhotoEffectBody(const OrvaneShaderRow& row, const uint8_t* lut) {
@@ -365,11 +386,14 @@ PHOTO_BODY void PhotoEffectBody(const OrvaneShaderRow& row, const uint8_t* lut) 
       const PhotoV ax = tx - PhotoFloat(ix), ay = ty - PhotoFloat(iy);
       const PhotoVi xa = PhotoClampInt(ix, 0, last), xb = PhotoClampInt(ix + 1, 0, last);
       const PhotoVi ya = PhotoClampInt(iy, 0, last) * lutSize, yb = PhotoClampInt(iy + 1, 0, last) * lutSize;
+      PhotoVi w00, w10, w01, w11;
+      PhotoFetchPair(lut, ya + xa, xb - xa, w00, w10);
+      PhotoFetchPair(lut, yb + xa, xb - xa, w01, w11);
       PhotoV p00[3], p10[3], p01[3], p11[3];
-      PhotoFetchRGB(lut, ya + xa, p00);
-      PhotoFetchRGB(lut, ya + xb, p10);
-      PhotoFetchRGB(lut, yb + xa, p01);
-      PhotoFetchRGB(lut, yb + xb, p11);
+      PhotoTexelRGB(w00, p00);
+      PhotoTexelRGB(w10, p10);
+      PhotoTexelRGB(w01, p01);
+      PhotoTexelRGB(w11, p11);
       for (int c = 0; c < 3; ++c) {
         const PhotoV upper = p00[c] + (p10[c] - p00[c]) * ax, lower = p01[c] + (p11[c] - p01[c]) * ax;
         plane[k][c] = upper + (lower - upper) * ay;

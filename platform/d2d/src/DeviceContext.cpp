@@ -3,6 +3,7 @@
 // mask), the brush's paint over it, and blends paint times coverage into the target.
 #include <immintrin.h>
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -187,6 +188,28 @@ bool FiniteAlphas(const float* p, int n) {
   for (int x = 0; x < n; ++x) finite &= static_cast<int>(p[4 * x + 3] - p[4 * x + 3] == 0.0f);
   return finite != 0;
 }
+
+// True when every alpha byte of n pixels of an 8-bit four-channel row is 255.
+bool RowAlphasOpaque(const uint8_t* row, int n) {
+  __m128i all = _mm_set1_epi32(-1);
+  int x = 0;
+  for (; x + 8 <= n; x += 8) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * static_cast<size_t>(x)));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * static_cast<size_t>(x) + 16));
+    all = _mm_and_si128(all, _mm_and_si128(a, b));
+  }
+  bool opaque = (_mm_movemask_epi8(_mm_cmpeq_epi8(all, _mm_set1_epi32(-1))) & 0x8888) == 0x8888;
+  for (; x < n; ++x) opaque = opaque && row[4 * static_cast<size_t>(x) + 3] == 255;
+  return opaque;
+}
+
+// Collects whether a drawing over a whole 8-bit target with alpha left every pixel opaque, so
+// that the target's store can say so (a later draw of it over another whole target then shares
+// its pixels instead of blending them).
+struct OpaqueDrawing {
+  bool watched = false;  // the drawing covers the whole target, of 8-bit channels with alpha
+  std::atomic<bool> opaque{true};
+};
 
 void SourceOverRowScaled(const float* __restrict p, float* __restrict d, int n, float k) {
   for (int x = 0; x < n; ++x) {
@@ -611,6 +634,16 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     return false;
   }
 
+  // A drawing over the whole of an 8-bit target with alpha is watched for opaque pixels.
+  void WatchOpaque(const IRect& area, OpaqueDrawing& opaque) {
+    const DXGI_FORMAT f = m_targetBitmap->Store().format;
+    opaque.watched = area == TargetRect() && !m_targetBitmap->IgnoresAlpha() &&
+                     (f == DXGI_FORMAT_B8G8R8A8_UNORM || f == DXGI_FORMAT_R8G8B8A8_UNORM);
+  }
+  void NoteOpaque(const OpaqueDrawing& opaque) {
+    if (opaque.watched && opaque.opaque.load()) m_targetBitmap->Store().SetOpaque(true);
+  }
+
   // Splits a large area into bands of rows drawn in parallel, so that each band's buffers stay in
   // the caches. With several workers, images that read far around each pixel (blurs) are pulled
   // whole instead: their own passes run in parallel, and bands would compute overlaps twice.
@@ -705,7 +738,7 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
   // Blends `paint` (premultiplied, over `area`) times coverage into the target. `held`: the one
   // value the area's rows still hold (ForBands), written here before they are drawn over.
   void Blend(const IRect& area, const FImage& paint, const std::vector<float>* cover, float opacity,
-             D2D1_COMPOSITE_MODE mode, const uint8_t* held = nullptr) {
+             D2D1_COMPOSITE_MODE mode, const uint8_t* held = nullptr, OpaqueDrawing* opaque = nullptr) {
     PixelStore& s = m_targetBitmap->Store();
     bool ignore = m_targetBitmap->IgnoresAlpha();
     UINT32 bpp = BytesPerPixel(s.format);
@@ -718,11 +751,19 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     bool clear = held && !ignore && !cover && opacity == 1.0f && mode == D2D1_COMPOSITE_MODE_SOURCE_OVER &&
                  s.format != DXGI_FORMAT_R32G32B32A32_FLOAT;
     for (UINT32 i = 0; clear && i < bpp; ++i) clear = held[i] == 0;
+    const bool watch = opaque && opaque->watched && bpp == 4;
     ParallelRows(area.t, area.b, [&](int y0, int y1) {
       thread_local std::vector<float> row;
       row.resize(static_cast<size_t>(W) * 4);
+      // Each row as stored: the last row's check is made once the loop has moved on.
+      uint8_t* stored = nullptr;
+      auto check = [&] {
+        if (watch && stored && !RowAlphasOpaque(stored, W)) opaque->opaque.store(false, std::memory_order_relaxed);
+      };
       for (int y = y0; y < y1; ++y) {
+        check();
         uint8_t* dst = s.Row(static_cast<UINT32>(y)) + static_cast<size_t>(area.l) * bpp;
+        stored = dst;
         const float* p = paint.At(area.l, y);
         const float* c = cover ? cover->data() + static_cast<size_t>(y - area.t) * W : nullptr;
         if (clear && FiniteAlphas(p, W)) {
@@ -764,6 +805,7 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
           for (int x = 0; x < W; ++x) d[4 * x + 3] = 1.0f;
         StoreRow(d, s.format, W, dst);
       }
+      check();
     });
   }
 
@@ -777,12 +819,15 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
       if (area.Empty()) return;
       if (BlendBitmapBytes(dynamic_cast<CSoftwareBitmap*>(image), area, area.l - dx, area.t - dy, 1, 1, opacity, mode))
         return;
+      OpaqueDrawing opaque;
+      WatchOpaque(area, opaque);
       ForBands(area, ImageHalo(image), [&](const IRect& band, const uint8_t* held) {
         FImage pixels;
         RenderImage(image, IRect{band.l - dx, band.t - dy, band.r - dx, band.b - dy}, pixels);
         pixels.rect = band;  // the same pixels, in device coordinates
-        Blend(band, pixels, nullptr, opacity, mode, held);
+        Blend(band, pixels, nullptr, opacity, mode, held, &opaque);
       });
+      NoteOpaque(opaque);
       return;
     }
     D2D1_MATRIX_3X2_F inv;
@@ -813,6 +858,13 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
         }
     });
     Blend(area, paint, &cover, opacity, mode);
+  }
+
+  // Whether the brush puts each pixel of its image on one device pixel (a move by whole pixels).
+  bool BrushOnWholePixels(CImageBrush* image) {
+    D2D1_MATRIX_3X2_F inv;
+    if (!Invert(Multiply(image->m_transform, m_transform), inv)) return false;
+    return IsTranslation(inv) && IsIntegral(inv.dx + image->m_source.left) && IsIntegral(inv.dy + image->m_source.top);
   }
 
   // The brush's premultiplied paint over a device rectangle.
@@ -891,7 +943,9 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
         Fail(E_INVALIDARG);
         return;
       }
-      halo = ImageHalo(b->m_image) + 2;
+      // A brush sampled between pixels reads a little around each; one on whole pixels does not,
+      // and its image then goes in the short bands that stay in the nearest caches.
+      halo = ImageHalo(b->m_image) + (BrushOnWholePixels(b) ? 0 : 2);
     }
     if (cover) {
       FImage paint;
@@ -904,19 +958,23 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     }
     if (auto* b = dynamic_cast<CImageBrush*>(brush))
       if (FillBitmapBytes(b, area)) return;
+    OpaqueDrawing opaque;
+    WatchOpaque(area, opaque);
     ForBands(area, halo, [&](const IRect& band, const uint8_t* held) {
       FImage paint;
       if (Paint(brush, band, paint)) {
-        Blend(band, paint, nullptr, opacity, D2D1_COMPOSITE_MODE_SOURCE_OVER, held);
+        Blend(band, paint, nullptr, opacity, D2D1_COMPOSITE_MODE_SOURCE_OVER, held, &opaque);
         return;
       }
       // Nothing painted: the band keeps the value its rows held.
+      opaque.opaque = false;
       PixelStore& store = m_targetBitmap->Store();
       if (held)
         for (int y = band.t; y < band.b; ++y)
           store.FillRow(store.Row(static_cast<UINT32>(y)) + static_cast<size_t>(band.l) * BytesPerPixel(store.format),
                         held, band.W());
     });
+    NoteOpaque(opaque);
   }
 
   // Fills or strokes a path through the vector rasteriser's coverage.

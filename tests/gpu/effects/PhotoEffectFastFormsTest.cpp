@@ -175,6 +175,30 @@ TEST_P(PhotoEffectFastFormsTest, BaselineVectorsGiveTheSameBytes) {
   EXPECT_EQ(WorstDifference(c, 333, 190, PhotoLikeFrame(333, 190), OrvaneD2DSetBaselineVectors), 0) << c.what;
 }
 
+// The colour filter reads each texel pair of the look in one go; at the look's last column (a
+// full red in the blue tiles of the right-hand column, white among them) and last row the pair
+// is clamped onto one texel, and the last texel of the look ends the texture. Every mix of the
+// levels at and next to those edges, opaque and half transparent, gives the reference's bytes.
+TEST_F(PhotoEffectFastFormsTest, ColourFilterEdgesOfTheLookGiveTheReferenceBytes) {
+  const uint8_t levels[] = {0, 1, 4, 127, 128, 251, 252, 253, 254, 255};
+  std::vector<EffectDrawBgra> px;
+  for (uint8_t alpha : {uint8_t{255}, uint8_t{128}})
+    for (uint8_t r : levels)
+      for (uint8_t g : levels)
+        for (uint8_t b : levels) {
+          auto pre = [&](uint8_t v) { return static_cast<uint8_t>((v * alpha + 127) / 255); };
+          px.push_back(EffectDrawBgra{pre(b), pre(g), pre(r), alpha});
+        }
+  const UINT32 w = 100, h = static_cast<UINT32>(px.size() / w);
+  for (UINT32 look : {8844u, 8853u, 8864u}) {
+    const FastFormCase c{"colour filter", [&](EffectDrawTest& t, float, float) {
+                           return MakeFastFormEffect<CD2DEffectPhotoEffect>(t, [&](ID2D1Effect* e) { e->SetValue(0, look); });
+                         }};
+    EXPECT_EQ(WorstDifference(c, w, h, px), 0) << "look " << look;
+    EXPECT_EQ(WorstDifference(c, w, h, px, OrvaneD2DSetBaselineVectors), 0) << "look " << look;
+  }
+}
+
 // The blur's fast forms over the deviations: the fixed-point filter below 8 (the reach beyond the
 // fixture at 50), and from 8 on the decimated one at each of its steps (2 from 8, 4 from 16, 8
 // from 32, 16 from 64). Besides the photo-like fixture, a picture of the decimated form's worst

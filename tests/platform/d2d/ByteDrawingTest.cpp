@@ -187,3 +187,75 @@ TEST_F(ByteDrawingTest, EffectsOverAClearedTargetInBands) {
   }
   OrvaneD2DSetThreadCount(0);
 }
+
+// A picture drawn over the whole of a cleared target, then that target over another one, as a
+// layer goes over its background: where every pixel drawn is opaque the second target takes
+// the first one's pixels as they are, else they are blended; either way the bytes of a plain
+// source-over, and drawing on the first target afterwards leaves the second as it was. One
+// pixel short of opaque (the last one, past the rows' eight-pixel steps) and a picture covering
+// part of the target must be blended.
+TEST_F(ByteDrawingTest, OpaqueDrawingsOverAWholeTargetGoOverAnotherAsTheyAre) {
+  const UINT32 w = 301, h = 260;  // drawn in bands; rows off the eight-pixel steps
+  std::vector<Bgra> opaque = Noise(static_cast<size_t>(w) * h, 5);
+  for (Bgra& p : opaque) p = Bgra{p[0], p[1], p[2], 255};
+  std::vector<Bgra> almost = opaque;
+  almost.back() = Bgra{10, 20, 30, 254};
+  const std::vector<Bgra> background = Noise(static_cast<size_t>(w) * h, 9);
+  struct Case {
+    const char* what;
+    const std::vector<Bgra>* px;
+    float right;  // the drawing's right edge
+    bool fill;
+  };
+  const Case cases[] = {{"opaque, filled", &opaque, static_cast<float>(w), true},
+                        {"opaque, drawn", &opaque, static_cast<float>(w), false},
+                        {"last pixel not opaque", &almost, static_cast<float>(w), true},
+                        {"part of the target", &opaque, 150.0f, true}};
+  for (int threads : {1, 3}) {
+    OrvaneD2DSetThreadCount(threads);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.what << " on " << threads << " threads");
+      CComPtr<ID2D1Bitmap1> source = Pixels(w, h, *c.px);
+      CComPtr<ID2D1Effect> pass = Effect(CLSID_D2D1GaussianBlur);
+      pass->SetInput(0, source);
+      pass->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 0.0f);
+      CComPtr<ID2D1Image> output;
+      pass->GetOutput(&output);
+      CComPtr<ID2D1Bitmap1> layer = Target(w, h), under = Pixels(w, h, background), result = Target(w, h);
+      m_dc->BeginDraw();
+      m_dc->SetTarget(layer);
+      m_dc->Clear(nullptr);
+      D2D1_RECT_F area{0, 0, c.right, static_cast<float>(h)};
+      if (c.fill) {
+        CComPtr<ID2D1ImageBrush> brush;
+        D2D1_IMAGE_BRUSH_PROPERTIES props{{0, 0, static_cast<float>(w), static_cast<float>(h)}, D2D1_EXTEND_MODE_CLAMP,
+                                          D2D1_EXTEND_MODE_CLAMP, D2D1_INTERPOLATION_MODE_LINEAR};
+        ASSERT_HRESULT_SUCCEEDED(m_dc->CreateImageBrush(output, &props, nullptr, &brush));
+        m_dc->FillRectangle(&area, brush);
+      } else {
+        m_dc->DrawImage(output, nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR, D2D1_COMPOSITE_MODE_SOURCE_OVER);
+      }
+      D2D1_POINT_2U at{0, 0};
+      ASSERT_HRESULT_SUCCEEDED(result->CopyFromBitmap(&at, under, nullptr));
+      m_dc->SetTarget(result);
+      m_dc->DrawImage(layer, nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR, D2D1_COMPOSITE_MODE_SOURCE_OVER);
+      // The layer's target drawn on again, as the next frame does.
+      m_dc->SetTarget(layer);
+      const D2D1_COLOR_F red{1, 0, 0, 1};
+      m_dc->Clear(&red);
+      ASSERT_HRESULT_SUCCEEDED(m_dc->EndDraw());
+      m_dc->SetTarget(nullptr);
+      const std::vector<Bgra> out = Read(result);
+      for (UINT32 y = 0; y < h; ++y)
+        for (UINT32 x = 0; x < w; ++x) {
+          const size_t i = static_cast<size_t>(y) * w + x;
+          const Bgra& p = x < c.right ? (*c.px)[i] : Bgra{0, 0, 0, 0};
+          Bgra want;
+          for (int k = 0; k < 4; ++k)
+            want[k] = static_cast<uint8_t>(std::lround(p[k] + background[i][k] * (255.0 - p[3]) / 255.0));
+          ASSERT_EQ(out[i], want) << "pixel " << x << ", " << y;
+        }
+    }
+  }
+  OrvaneD2DSetThreadCount(0);
+}
