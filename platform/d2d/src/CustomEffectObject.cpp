@@ -436,16 +436,31 @@ bool PlanLumaBlur(CSoftwareEffect* blur, const IRect& area, const IRect& sourceB
   return !out.source.Empty();
 }
 
+// The input `index` of a kernel that it has converted once per drawing (when it has it so),
+// converted row by row over `image`.
+bool ConvertsInput(const PixelShaderKernel& kernel, UINT32 index) {
+  return kernel.convertedInputs && kernel.convert && kernel.convertedPlanes != 0 && index < 32 &&
+         (kernel.convertedInputs & (1u << index)) != 0;
+}
+void ConvertRows(const PixelShaderKernel& kernel, const FImage& image, int y0, int y1, ShaderRowState::Converted& c) {
+  const size_t width = static_cast<size_t>(image.rect.W());
+  for (int y = y0; y < y1; ++y)
+    kernel.convert(image.Row(y), image.rect.W(), c.values.data() + static_cast<size_t>(y - image.rect.t) * width * c.planes,
+                   width);
+}
+
 // The blur of `blurNode` over `area` as grey of the blurred luminance: premultiplied, each colour
 // channel the luminance times alpha, which is what blurring the colour gives the luminance.
-void RenderLumaBlur(CCustomEffectNodeImage* blurNode, const IRect& area, FImage& out) {
+// With `converted`, the kernel's conversion of that input is made as each row comes out.
+void RenderLumaBlur(CCustomEffectNodeImage* blurNode, const IRect& area, FImage& out, const PixelShaderKernel* kernel,
+                    ShaderRowState::Converted* converted) {
   CSoftwareEffect* blur = blurNode->HardBlur();
   ID2D1Image* source = blurNode->Source();
   const IRect sourceBounds = ImageBounds(source);
   LumaBlurLayout layout;
   if (!blur || !PlanLumaBlur(blur, area, sourceBounds, layout)) {
     RenderImage(blurNode, area, out);
-    return;
+    return;  // converted with the other inputs
   }
   FImage input;
   RenderImage(source, layout.source, input);
@@ -477,12 +492,18 @@ void RenderLumaBlur(CCustomEffectNodeImage* blurNode, const IRect& area, FImage&
   FImage blurred;
   blur->RenderWith(std::vector<ID2D1Image*>{packed.p}, layout.packedOut, blurred);
   out.Reset(area, false);
+  if (converted) {
+    converted->planes = kernel->convertedPlanes;
+    converted->values.resize(static_cast<size_t>(area.W()) * area.H() * converted->planes);
+  }
   ParallelRows(area.t, area.b, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       const float* q = blurred.Row(y);
       GreyFromLumaAlpha(q, half, out.Row(y));
       GreyFromLumaAlpha(q + 2, area.W() - half, out.At(area.l + half, y));
     }
+    // While the rows are in the caches.
+    if (converted) ConvertRows(*kernel, out, y0, y1, *converted);
   });
 }
 
@@ -532,6 +553,7 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
     out.ResetAround(rect, area);
     const PixelShaderKernel* kernel = shading.kernel;
     std::vector<FImage> inputs(count);
+    state.converted.resize(count);
     state.clamped.assign(count, 0);
     state.asked = need;
     for (UINT32 i = 0; i < count; ++i) {
@@ -539,7 +561,8 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
       if (ID2D1Image* inner = ClampedSource(i, need[i], innerBounds)) {
         // The border's input itself, looked up at clamped positions: the same pixels without a copy.
         if (CCustomEffectNodeImage* blur = LumaBlurOf(kernel, i))
-          RenderLumaBlur(blur, ClampInto(need[i], innerBounds), inputs[i]);
+          RenderLumaBlur(blur, ClampInto(need[i], innerBounds), inputs[i], kernel,
+                         ConvertsInput(*kernel, i) ? &state.converted[i] : nullptr);
         else
           RenderImage(inner, ClampInto(need[i], innerBounds), inputs[i]);
         state.clamped[i] = 1;
@@ -596,21 +619,16 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
 
  private:
   // The inputs the kernel reads converted, converted once over what was rendered of them.
+  // (Those converted as they were made are left as they are.)
   static void ConvertInputs(const PixelShaderKernel& kernel, const std::vector<FImage>& inputs, ShaderRowState& state) {
-    if (!kernel.convertedInputs || !kernel.convert || kernel.convertedPlanes == 0) return;
     state.converted.resize(inputs.size());
-    for (size_t i = 0; i < inputs.size() && i < 32; ++i) {
+    for (size_t i = 0; i < inputs.size(); ++i) {
       const FImage& image = inputs[i];
-      if (!(kernel.convertedInputs & (1u << i)) || image.rect.Empty()) continue;
       ShaderRowState::Converted& c = state.converted[i];
+      if (!ConvertsInput(kernel, static_cast<UINT32>(i)) || image.rect.Empty() || !c.values.empty()) continue;
       c.planes = kernel.convertedPlanes;
-      const size_t width = static_cast<size_t>(image.rect.W());
-      c.values.resize(width * image.rect.H() * c.planes);
-      ParallelRows(image.rect.t, image.rect.b, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-          kernel.convert(image.Row(y), image.rect.W(), c.values.data() + static_cast<size_t>(y - image.rect.t) * width * c.planes,
-                         width);
-      });
+      c.values.resize(static_cast<size_t>(image.rect.W()) * image.rect.H() * c.planes);
+      ParallelRows(image.rect.t, image.rect.b, [&](int y0, int y1) { ConvertRows(kernel, image, y0, y1, c); });
     }
   }
 
