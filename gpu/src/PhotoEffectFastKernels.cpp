@@ -88,7 +88,7 @@ PHOTO_BODY void HybridLumaBody(const OrvaneShaderRow& row) {
     for (int j = 1; j < 9; ++j) closest = PhotoMin(closest, d2[j]);
     PhotoV sum = PhotoSplat(0.0f), total = PhotoSplat(0.0f);
     for (int j = 0; j < 9; ++j) {
-      const PhotoV w = PhotoExp(-200.0f * (d2[j] - closest));
+      const PhotoV w = PhotoExpOfNonPositive((-200.0f * 1.44269504f) * (d2[j] - closest));
       sum += w * q[j];
       total += w;
     }
@@ -128,7 +128,7 @@ PHOTO_BODY void HybridRGBBody(const OrvaneShaderRow& row) {
     for (int j = 1; j < 9; ++j) closest = PhotoMin(closest, d2[j]);
     PhotoV sum[3] = {PhotoSplat(0.0f), PhotoSplat(0.0f), PhotoSplat(0.0f)}, total = PhotoSplat(0.0f);
     for (int j = 0; j < 9; ++j) {
-      const PhotoV w = PhotoExp((-200.0f / 3.0f) * (d2[j] - closest));
+      const PhotoV w = PhotoExpOfNonPositive((-200.0f / 3.0f * 1.44269504f) * (d2[j] - closest));
       for (int c = 0; c < 3; ++c) sum[c] += w * q[j][c];
       total += w;
     }
