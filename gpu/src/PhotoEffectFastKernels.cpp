@@ -45,15 +45,6 @@ struct RowPixels {
   }
 };
 
-// Input `index` at the row's own pixels, not clamped (transparent outside what was asked).
-void RowInputPlanes(const OrvaneShaderRow& row, UINT32 index, float* r, float* g, float* b) {
-  if (const float* span = row.InputSpan(index, row.x, row.y, row.count)) {
-    PhotoStraightPlanes(span, row.count, r, g, b, nullptr);
-    return;
-  }
-  for (int i = 0; i < row.count; ++i) PhotoStraightPlanes(row.Input(index, row.x + i, row.y), 1, r + i, g + i, b + i, nullptr);
-}
-
 // ---- hybrid smooth ----
 
 // Nine samples of the blurred input, `r` apart, weighted by their closeness to the pixel: in
@@ -88,7 +79,7 @@ PHOTO_BODY void HybridLumaBody(const OrvaneShaderRow& row) {
     for (int j = 1; j < 9; ++j) closest = PhotoMin(closest, d2[j]);
     PhotoV sum = PhotoSplat(0.0f), total = PhotoSplat(0.0f);
     for (int j = 0; j < 9; ++j) {
-      const PhotoV w = PhotoExp(-200.0f * (d2[j] - closest));
+      const PhotoV w = PhotoExpOfNonPositive((-200.0f * 1.44269504f) * (d2[j] - closest));
       sum += w * q[j];
       total += w;
     }
@@ -128,7 +119,7 @@ PHOTO_BODY void HybridRGBBody(const OrvaneShaderRow& row) {
     for (int j = 1; j < 9; ++j) closest = PhotoMin(closest, d2[j]);
     PhotoV sum[3] = {PhotoSplat(0.0f), PhotoSplat(0.0f), PhotoSplat(0.0f)}, total = PhotoSplat(0.0f);
     for (int j = 0; j < 9; ++j) {
-      const PhotoV w = PhotoExp((-200.0f / 3.0f) * (d2[j] - closest));
+      const PhotoV w = PhotoExpOfNonPositive((-200.0f / 3.0f * 1.44269504f) * (d2[j] - closest));
       for (int c = 0; c < 3; ++c) sum[c] += w * q[j][c];
       total += w;
     }
@@ -175,12 +166,14 @@ PHOTO_BODY void LCEBody(const OrvaneShaderRow& row, const float* curve) {
   const float gain = 1.0f + brightening + darkening;
   const RowPixels p(row, 0);
   const size_t size = PhotoPlaneSize(n);
-  float *sr = PhotoScratch(4, size), *sg = PhotoScratch(5, size), *sb = PhotoScratch(6, size);
-  RowInputPlanes(row, 1, sr, sg, sb);
+  // Only the smoothed picture's luminance counts.
   float* base = PhotoScratch(7, size);
   float* toned = PhotoScratch(8, size);
-  for (int i = 0; i < n; i += kPhotoLanes)
-    PhotoStore(base + i, PhotoClamp01(PhotoLuma(PhotoLoad(sr + i), PhotoLoad(sg + i), PhotoLoad(sb + i))));
+  if (const float* span = row.InputSpan(1, row.x, row.y, n))
+    PhotoStraightLuma(span, n, base);
+  else
+    for (int i = 0; i < n; ++i) PhotoStraightLuma(row.Input(1, row.x + i, row.y), 1, base + i);
+  for (int i = 0; i < n; i += kPhotoLanes) PhotoStore(base + i, PhotoClamp01(PhotoLoad(base + i)));
   for (int i = 0; i < n; i += kPhotoLanes) LCECurve8(curve, base + i, toned + i);
   for (int i = 0; i < n; i += kPhotoLanes) {
     const PhotoV pr = PhotoLoad(p.r + i), pg = PhotoLoad(p.g + i), pb = PhotoLoad(p.b + i);

@@ -61,9 +61,8 @@ __attribute__((always_inline)) inline PhotoV PhotoLuma(PhotoV r, PhotoV g, Photo
 // the result: the kernels use it for weights, whose ratios it keeps far finer than an 8-bit
 // level). x is limited to [-69, 69]: a weight never underflows to zero, so a weighted mean always
 // has a weight to divide by.
-__attribute__((always_inline)) inline PhotoV PhotoExp(PhotoV x) {
-  PhotoV t = x * 1.44269504f;
-  t = PhotoMax(PhotoMin(t, PhotoSplat(100.0f)), PhotoSplat(-100.0f));
+// 2^t for t within [-100, 100].
+__attribute__((always_inline)) inline PhotoV PhotoExp2Within(PhotoV t) {
   const PhotoV magic = PhotoSplat(12582912.0f);  // 1.5 x 2^23: adding it rounds to an integer
   const PhotoV n = (t + magic) - magic;
   const PhotoV f = t - n;
@@ -76,6 +75,15 @@ __attribute__((always_inline)) inline PhotoV PhotoExp(PhotoV x) {
   PhotoV scale;
   memcpy(&scale, &bits, sizeof scale);
   return p * scale;
+}
+__attribute__((always_inline)) inline PhotoV PhotoExp(PhotoV x) {
+  const PhotoV t = x * 1.44269504f;
+  return PhotoExp2Within(PhotoMax(PhotoMin(t, PhotoSplat(100.0f)), PhotoSplat(-100.0f)));
+}
+// e^x for x at most 0, given as x log2(e) (so that a caller's own factor takes the log2(e) in):
+// limited below as PhotoExp is.
+__attribute__((always_inline)) inline PhotoV PhotoExpOfNonPositive(PhotoV xLog2e) {
+  return PhotoExp2Within(PhotoMax(xLog2e, PhotoSplat(-100.0f)));
 }
 
 // Floats for n pixels of straight planes, rounded up to whole vectors (with a vector to spare,

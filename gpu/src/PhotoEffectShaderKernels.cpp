@@ -316,7 +316,8 @@ const OrvaneShaderKernel kPhotoEffectShaderKernels[] = {
     {"D2DEffectAddSolidColor", 16, 1, ShadeRow<FastShadeAddSolidColor, ShadeAddSolidColor>},
     {"D2DEffectPhotoEffect", 0, 1, ShadeRow<FastShadePhotoEffect, ShadePhotoEffect>},
     {"D2DEffectLCE", 0, 2, ShadeRow<FastShadeLCE, ShadeLCE>},
-    {"D2DTransformHybridSmooth", 4, 2, ShadeRow<FastHybridLuma, ShadeHybridSmooth<true>>, 2, 1, ConvertLumaRow},
+    // In luminance mode only the blurred input's luminance counts.
+    {"D2DTransformHybridSmooth", 4, 2, ShadeRow<FastHybridLuma, ShadeHybridSmooth<true>>, 2, 1, ConvertLumaRow, nullptr, 2},
     {"D2DTransformHybridSmoothRGB", 4, 2, ShadeRow<FastHybridRGB, ShadeHybridSmooth<false>>, 2, 3, ConvertColourRow},
     {"D2DTransformDenoiseNLM", 16, 1, ShadeRow<FastShadeDenoiseNLM, ShadeDenoiseNLM>, 1, 3, PhotoConvertYCbCrRow,
      ShadeRows<FastShadeDenoiseNLMRows, ShadeDenoiseNLM>},

@@ -56,6 +56,11 @@ struct OrvaneShaderKernel {
   // Optional: a band of consecutive rows at once, top first (`count` of them), for kernels that
   // share work between neighbouring rows. Each row gets the same pixels `shade` gives it.
   void (*shadeRows)(const OrvaneShaderRow* rows, int count) = nullptr;
+  // Optional: inputs (bit i for input i, past input 0) whose colour the kernel reads only as its
+  // luminance (0.299 r + 0.587 g + 0.114 b of the straight colour). The renderer may hand such
+  // an input over as a grey of that luminance, with its alpha, worked out more cheaply (a blur
+  // of the luminance instead of the colour).
+  UINT32 lumaInputs = 0;
 };
 
 // Makes a kernel known to shader descriptors (the program's own kernels are built in). False for

@@ -6,6 +6,8 @@
 // transforms map their rectangles and run their kernel; effect nodes run their effect on the
 // connected images. The class's calls are made under the effect's lock, one at a time; the pixel
 // work runs unlocked on the worker pool.
+#include <immintrin.h>
+
 #include "CustomEffect.h"
 #include "D2DEffect.h"
 
@@ -135,6 +137,7 @@ class CCustomDrawInfo final : public OrvaneComObject<ID2D1DrawInfo> {
     m_kernel = kernel;
     return S_OK;
   }
+  const PixelShaderKernel* Kernel() const { return m_kernel; }
   bool Shading(CustomShading& out) const {
     if (!m_kernel || m_constants.size() != m_kernel->constantSize) return false;
     out.kernel = m_kernel;
@@ -303,6 +306,14 @@ class CCustomEffectNodeImage final : public CCustomNodeImage {
     auto* effect = dynamic_cast<CSoftwareEffect*>(m_node->Graph());
     return effect && m_sources.size() == 1 && effect->ClampsEdges() ? m_sources[0].p : nullptr;
   }
+  // The effect when the node is a Gaussian blur with a hard border over one input; null for any
+  // other node.
+  CSoftwareEffect* HardBlur() const {
+    auto* effect = dynamic_cast<CSoftwareEffect*>(m_node->Graph());
+    if (!effect || m_sources.size() != 1 || !m_sources[0] || effect->ClassId() != CLSID_D2D1GaussianBlur) return nullptr;
+    return effect->Get<UINT32>(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE) == D2D1_BORDER_MODE_HARD ? effect : nullptr;
+  }
+  ID2D1Image* Source() const { return m_sources.empty() ? nullptr : m_sources[0].p; }
   IRect Bounds() override { return m_node->Graph()->BoundsWith(Sources()); }
   int Halo() override { return m_node->Graph()->HaloWith(Sources()); }
   void Render(const IRect& rect, FImage& out) override { m_node->Graph()->RenderWith(Sources(), rect, out); }
@@ -315,6 +326,186 @@ class CCustomEffectNodeImage final : public CCustomNodeImage {
  private:
   CComPtr<CEffectTransformNode> m_node;
 };
+
+// Pixels made within a drawing (no node of a graph), handed to an effect as its input: bounds of
+// their own, and views of the pixels held.
+class CHeldImage final : public CCustomNodeImage {
+ public:
+  explicit CHeldImage(const IRect& bounds) : m_bounds(bounds) {}
+  FImage& Pixels() { return *m_pixels; }
+  IRect Bounds() override { return m_bounds; }
+  void Render(const IRect& rect, FImage& out) override {
+    const IRect& have = m_pixels->rect;
+    if (rect.l >= have.l && rect.t >= have.t && rect.r <= have.r && rect.b <= have.b) {
+      out.View(*m_pixels, rect, m_pixels);
+      return;
+    }
+    out.Reset(rect);
+    const IRect both = rect.Intersect(have);
+    for (int y = both.t; y < both.b; ++y)
+      memcpy(out.At(both.l, y), m_pixels->At(both.l, y), static_cast<size_t>(both.W()) * 16);
+  }
+
+ private:
+  IRect m_bounds;
+  std::shared_ptr<FImage> m_pixels = std::make_shared<FImage>();
+};
+
+// A hard-border blur of a picture read only for its luminance, worked on luminance and alpha:
+// the area is cut into two strips of columns side by side, the first strip's luminance and
+// alpha in the blue and green channels of a picture half as wide, the second's in red and
+// alpha, so the blur filters half the values. The second strip starts a multiple of 16 columns
+// on, which keeps every sample grid of the blur on the same absolute columns; each strip is
+// given its neighbours up to the blur's reach, so no strip sees another's edge.
+struct LumaBlurLayout {
+  IRect area;       // what the blur gives, in the input's columns
+  int half = 0;     // the first strip's width; the second strip is that far to the right
+  IRect packedOut;  // the packed picture blurred: area.l .. area.l + half
+  IRect packedIn;   // what the blur reads of the packed picture
+  IRect source;     // what is read of the blur's input
+};
+
+// One pixel's luminance (of its premultiplied colour, so also of its straight colour times its
+// alpha) and alpha, into two floats.
+inline void LumaAlphaPixel(const float* bgra, float* out) {
+  out[0] = 0.299f * bgra[2] + 0.587f * bgra[1] + 0.114f * bgra[0];
+  out[1] = bgra[3];
+}
+// The same for n pixels, into two floats of every four at `out`: four pixels a step with the
+// same sums.
+void LumaAlphaInto(const float* bgra, int n, float* out) {
+  const __m128 kr = _mm_set1_ps(0.299f), kg = _mm_set1_ps(0.587f), kb = _mm_set1_ps(0.114f);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128 p0 = _mm_loadu_ps(bgra + 4 * i), p1 = _mm_loadu_ps(bgra + 4 * i + 4), p2 = _mm_loadu_ps(bgra + 4 * i + 8),
+           p3 = _mm_loadu_ps(bgra + 4 * i + 12);
+    _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+    const __m128 y = _mm_add_ps(_mm_add_ps(_mm_mul_ps(kr, p2), _mm_mul_ps(kg, p1)), _mm_mul_ps(kb, p0));
+    const __m128 low = _mm_unpacklo_ps(y, p3), high = _mm_unpackhi_ps(y, p3);
+    float* o = out + 4 * i;
+    _mm_storel_pi(reinterpret_cast<__m64*>(o), low);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(o + 4), low);
+    _mm_storel_pi(reinterpret_cast<__m64*>(o + 8), high);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(o + 12), high);
+  }
+  for (; i < n; ++i) LumaAlphaPixel(bgra + 4 * i, out + 4 * i);
+}
+// n grey pixels (the luminance in each colour channel, then alpha) from packed pixels' two
+// floats at `packed` (4 floats apart).
+void GreyFromLumaAlpha(const float* packed, int n, float* out) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128 p0 = _mm_loadu_ps(packed + 4 * i), p1 = _mm_loadu_ps(packed + 4 * i + 4), p2 = _mm_loadu_ps(packed + 4 * i + 8),
+           p3 = _mm_loadu_ps(packed + 4 * i + 12);
+    _MM_TRANSPOSE4_PS(p0, p1, p2, p3);  // p0: luminances, p1: alphas
+    __m128 b = p0, g = p0, r = p0, a = p1;
+    _MM_TRANSPOSE4_PS(b, g, r, a);
+    _mm_storeu_ps(out + 4 * i, b);
+    _mm_storeu_ps(out + 4 * i + 4, g);
+    _mm_storeu_ps(out + 4 * i + 8, r);
+    _mm_storeu_ps(out + 4 * i + 12, a);
+  }
+  for (; i < n; ++i) {
+    const float* q = packed + 4 * i;
+    float* o = out + 4 * i;
+    o[0] = o[1] = o[2] = q[0];
+    o[3] = q[1];
+  }
+}
+
+// Narrower areas are blurred as they are.
+constexpr int kLumaBlurMinWidth = 64;
+
+// The packed picture's bounds: its rows are the input's (the blur extends its top and bottom
+// rows itself), its columns reach as far as the blur asks.
+IRect LumaBlurPackedBounds(const IRect& sourceBounds) { return IRect{-kFar, sourceBounds.t, kFar, sourceBounds.b}; }
+
+bool PlanLumaBlur(CSoftwareEffect* blur, const IRect& area, const IRect& sourceBounds, LumaBlurLayout& out) {
+  if (area.W() < kLumaBlurMinWidth || area.Empty() || sourceBounds.Empty()) return false;
+  out.area = area;
+  out.half = (area.W() + 31) / 32 * 16;
+  out.packedOut = IRect{area.l, area.t, area.l + out.half, area.b};
+  CComPtr<CHeldImage> probe;
+  probe.Attach(new CHeldImage(LumaBlurPackedBounds(sourceBounds)));
+  std::vector<IRect> rects;
+  blur->PlanRectsWith(std::vector<ID2D1Image*>{probe.p}, out.packedOut, rects);
+  if (rects.size() != 1 || rects[0].Empty()) return false;
+  out.packedIn = rects[0];
+  const IRect reads{out.packedIn.l, out.packedIn.t, out.packedIn.r + out.half, out.packedIn.b};
+  out.source = reads.Intersect(sourceBounds);
+  return !out.source.Empty();
+}
+
+// The input `index` of a kernel that it has converted once per drawing (when it has it so),
+// converted row by row over `image`.
+bool ConvertsInput(const PixelShaderKernel& kernel, UINT32 index) {
+  return kernel.convertedInputs && kernel.convert && kernel.convertedPlanes != 0 && index < 32 &&
+         (kernel.convertedInputs & (1u << index)) != 0;
+}
+void ConvertRows(const PixelShaderKernel& kernel, const FImage& image, int y0, int y1, ShaderRowState::Converted& c) {
+  const size_t width = static_cast<size_t>(image.rect.W());
+  for (int y = y0; y < y1; ++y)
+    kernel.convert(image.Row(y), image.rect.W(), c.values.data() + static_cast<size_t>(y - image.rect.t) * width * c.planes,
+                   width);
+}
+
+// The blur of `blurNode` over `area` as grey of the blurred luminance: premultiplied, each colour
+// channel the luminance times alpha, which is what blurring the colour gives the luminance.
+// With `converted`, the kernel's conversion of that input is made as each row comes out.
+void RenderLumaBlur(CCustomEffectNodeImage* blurNode, const IRect& area, FImage& out, const PixelShaderKernel* kernel,
+                    ShaderRowState::Converted* converted) {
+  CSoftwareEffect* blur = blurNode->HardBlur();
+  ID2D1Image* source = blurNode->Source();
+  const IRect sourceBounds = ImageBounds(source);
+  LumaBlurLayout layout;
+  if (!blur || !PlanLumaBlur(blur, area, sourceBounds, layout)) {
+    RenderImage(blurNode, area, out);
+    return;  // converted with the other inputs
+  }
+  FImage input;
+  RenderImage(source, layout.source, input);
+  CComPtr<CHeldImage> packed;
+  packed.Attach(new CHeldImage(LumaBlurPackedBounds(sourceBounds)));
+  FImage& p = packed->Pixels();
+  const IRect& in = layout.packedIn;
+  p.Reset(in, false);
+  const int half = layout.half;
+  ParallelRows(in.t, in.b, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      float* d = p.Row(y);
+      // Each strip's columns: those left of the input repeat its first pixel, those right of
+      // it its last one.
+      float first[2], last[2];
+      LumaAlphaPixel(input.At(input.rect.l, y), first);
+      LumaAlphaPixel(input.At(input.rect.r - 1, y), last);
+      for (int strip = 0; strip < 2; ++strip) {
+        const int offset = strip * half;
+        const int lo = std::min(std::max(input.rect.l - offset, in.l), in.r);
+        const int hi = std::max(std::min(input.rect.r - offset, in.r), lo);
+        float* o = d + 2 * strip;
+        for (int x = in.l; x < lo; ++x) o[4 * (x - in.l)] = first[0], o[4 * (x - in.l) + 1] = first[1];
+        LumaAlphaInto(input.At(lo + offset, y), hi - lo, o + 4 * (lo - in.l));
+        for (int x = hi; x < in.r; ++x) o[4 * (x - in.l)] = last[0], o[4 * (x - in.l) + 1] = last[1];
+      }
+    }
+  });
+  FImage blurred;
+  blur->RenderWith(std::vector<ID2D1Image*>{packed.p}, layout.packedOut, blurred);
+  out.Reset(area, false);
+  if (converted) {
+    converted->planes = kernel->convertedPlanes;
+    converted->values.resize(static_cast<size_t>(area.W()) * area.H() * converted->planes);
+  }
+  ParallelRows(area.t, area.b, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) {
+      const float* q = blurred.Row(y);
+      GreyFromLumaAlpha(q, half, out.Row(y));
+      GreyFromLumaAlpha(q + 2, area.W() - half, out.At(area.l + half, y));
+    }
+    // While the rows are in the caches.
+    if (converted) ConvertRows(*kernel, out, y0, y1, *converted);
+  });
+}
 
 class CCustomDrawNodeImage final : public CCustomNodeImage {
  public:
@@ -360,14 +551,20 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
     }
     // The kernel writes every pixel of the area: only what lies outside it starts transparent.
     out.ResetAround(rect, area);
+    const PixelShaderKernel* kernel = shading.kernel;
     std::vector<FImage> inputs(count);
+    state.converted.resize(count);
     state.clamped.assign(count, 0);
     state.asked = need;
     for (UINT32 i = 0; i < count; ++i) {
       IRect innerBounds;
       if (ID2D1Image* inner = ClampedSource(i, need[i], innerBounds)) {
         // The border's input itself, looked up at clamped positions: the same pixels without a copy.
-        RenderImage(inner, ClampInto(need[i], innerBounds), inputs[i]);
+        if (CCustomEffectNodeImage* blur = LumaBlurOf(kernel, i))
+          RenderLumaBlur(blur, ClampInto(need[i], innerBounds), inputs[i], kernel,
+                         ConvertsInput(*kernel, i) ? &state.converted[i] : nullptr);
+        else
+          RenderImage(inner, ClampInto(need[i], innerBounds), inputs[i]);
         state.clamped[i] = 1;
         state.bounds[i] = innerBounds;
       } else {
@@ -376,7 +573,6 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
       state.inputs.push_back(&inputs[i]);
     }
     state.textures = std::move(shading.textures);
-    const PixelShaderKernel* kernel = shading.kernel;
     ConvertInputs(*kernel, inputs, state);
     const D2D1_RECT_L bounds0 = CustomToRectL(state.bounds[0]);
     const uint8_t* constants = shading.constants.data();
@@ -397,8 +593,13 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
 
   void PlanInputs(std::vector<ID2D1Image*>& inputs) override {
     inputs = Sources();
-    for (size_t i = 1; i < inputs.size(); ++i)
-      if (ID2D1Image* inner = ClampedInputOf(inputs[i])) inputs[i] = inner;
+    const PixelShaderKernel* kernel = Kernel();
+    for (size_t i = 1; i < inputs.size(); ++i) {
+      if (CCustomEffectNodeImage* blur = LumaBlurOf(kernel, static_cast<UINT32>(i)))
+        inputs[i] = blur->Source();  // blurred here as luminance
+      else if (ID2D1Image* inner = ClampedInputOf(inputs[i]))
+        inputs[i] = inner;
+    }
   }
   void PlanInputRects(const IRect& rect, std::vector<IRect>& rects) override {
     IRect area;
@@ -410,28 +611,48 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
     }
     for (UINT32 i = 0; i < rects.size(); ++i) {
       IRect innerBounds;
-      if (ClampedSource(i, rects[i], innerBounds)) rects[i] = ClampInto(rects[i], innerBounds);
+      if (!ClampedSource(i, rects[i], innerBounds)) continue;
+      rects[i] = ClampInto(rects[i], innerBounds);
+      if (CCustomEffectNodeImage* blur = LumaBlurOf(shading.kernel, i)) rects[i] = LumaBlurSourceRect(blur, rects[i]);
     }
   }
 
  private:
   // The inputs the kernel reads converted, converted once over what was rendered of them.
+  // (Those converted as they were made are left as they are.)
   static void ConvertInputs(const PixelShaderKernel& kernel, const std::vector<FImage>& inputs, ShaderRowState& state) {
-    if (!kernel.convertedInputs || !kernel.convert || kernel.convertedPlanes == 0) return;
     state.converted.resize(inputs.size());
-    for (size_t i = 0; i < inputs.size() && i < 32; ++i) {
+    for (size_t i = 0; i < inputs.size(); ++i) {
       const FImage& image = inputs[i];
-      if (!(kernel.convertedInputs & (1u << i)) || image.rect.Empty()) continue;
       ShaderRowState::Converted& c = state.converted[i];
+      if (!ConvertsInput(kernel, static_cast<UINT32>(i)) || image.rect.Empty() || !c.values.empty()) continue;
       c.planes = kernel.convertedPlanes;
-      const size_t width = static_cast<size_t>(image.rect.W());
-      c.values.resize(width * image.rect.H() * c.planes);
-      ParallelRows(image.rect.t, image.rect.b, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-          kernel.convert(image.Row(y), image.rect.W(), c.values.data() + static_cast<size_t>(y - image.rect.t) * width * c.planes,
-                         width);
-      });
+      c.values.resize(static_cast<size_t>(image.rect.W()) * image.rect.H() * c.planes);
+      ParallelRows(image.rect.t, image.rect.b, [&](int y0, int y1) { ConvertRows(kernel, image, y0, y1, c); });
     }
+  }
+
+  const PixelShaderKernel* Kernel() const {
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    return m_info->Kernel();
+  }
+  // Input i when the kernel reads only its luminance and it is a clamping border over a
+  // hard-border Gaussian blur: that blur, whose picture the drawing works out from the blur's
+  // input as luminance (RenderLumaBlur). Not on the reference paths.
+  CCustomEffectNodeImage* LumaBlurOf(const PixelShaderKernel* kernel, UINT32 i) const {
+    if (!kernel || i == 0 || i >= 32 || i >= m_sources.size() || !(kernel->lumaInputs & (1u << i)) || UseReferencePaths())
+      return nullptr;
+    auto* blur = dynamic_cast<CCustomEffectNodeImage*>(ClampedInputOf(m_sources[i]));
+    return blur && blur->HardBlur() ? blur : nullptr;
+  }
+  // What the blur's input is read over for `area` of the blur.
+  static IRect LumaBlurSourceRect(CCustomEffectNodeImage* blur, const IRect& area) {
+    ID2D1Image* source = blur->Source();
+    LumaBlurLayout layout;
+    if (PlanLumaBlur(blur->HardBlur(), area, ImageBounds(source), layout)) return layout.source;
+    std::vector<IRect> rects;
+    blur->HardBlur()->PlanRectsWith(std::vector<ID2D1Image*>{source}, area, rects);
+    return rects.empty() ? IRect{} : rects[0];
   }
 
   static ID2D1Image* ClampedInputOf(ID2D1Image* source) {

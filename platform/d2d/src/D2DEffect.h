@@ -73,6 +73,7 @@ class CSoftwareEffect final : public OrvaneComObject<ID2D1Effect>, public GraphE
   std::vector<ID2D1Image*> Inputs() const { return InputPointers(); }
   // The class the effect was made as (CreateEffect).
   void SetClassId(REFCLSID clsid) { m_classId = clsid; }
+  const GUID& ClassId() const { return m_classId; }
 
  private:
   bool QueryExtra(REFIID riid, void** ppv) override;

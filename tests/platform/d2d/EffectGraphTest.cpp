@@ -97,7 +97,27 @@ void GraphShadeShifted(const OrvaneShaderRow& row) {
   for (int i = 0; i < row.count; ++i) memcpy(row.out + 4 * i, row.Input(1, row.x + i + 3, row.y - 2), 16);
 }
 
+// Input 1 four pixels to the left and four down, straight: its luminance in blue and its green
+// in green, opaque.
+void GraphShadeLuma(const OrvaneShaderRow& row) {
+  for (int i = 0; i < row.count; ++i) {
+    const float* p = row.Input(1, row.x + i - 4, row.y + 4);
+    const float a = p[3], k = a >= 1.0f ? 1.0f : 1.0f / a;
+    float c[3];
+    for (int j = 0; j < 3; ++j) c[j] = a <= 0.0f ? 0.0f : std::clamp(p[j] * k, 0.0f, 1.0f);
+    float* d = row.out + 4 * i;
+    d[0] = 0.299f * c[2] + 0.587f * c[1] + 0.114f * c[0];
+    d[1] = c[1];
+    d[2] = 0.0f;
+    d[3] = 1.0f;
+  }
+}
+
 const OrvaneShaderKernel kGraphKernels[] = {
+    // The same kernel, once declaring that it reads input 1 only for its luminance (which is
+    // not so: it also shows the green it is given).
+    {"TestGraphLuma", 4, 2, GraphShadeLuma, 0, 0, nullptr, nullptr, 2},
+    {"TestGraphLumaColour", 4, 2, GraphShadeLuma},
     {"TestGraphDifference", 4, 2, GraphShadeDifference},
     {"TestGraphShifted", 4, 2, GraphShadeShifted},
     {"TestGraphCounted", 4, 1, GraphShadeCounted},
@@ -113,13 +133,16 @@ std::string GraphDescriptor(const char* kernel) {
 // LateWide: when prepared, the graph becomes the probe's copy followed by a wide blur, so its
 // reach is only known once it is prepared.
 // Clamped: input 1 is the effect's input through a clamping border, read beyond its edges.
-enum class GraphMode { Sharpen, Neighbours, Lookup, Late, MakesWhenPrepared, LateWide, Clamped };
+// LumaBlur: input 1 is a hard-border blur of the effect's input through a clamping border.
+enum class GraphMode { Sharpen, Neighbours, Lookup, Late, MakesWhenPrepared, LateWide, Clamped, LumaBlur };
 
 // What the probe builds and saw; reset by each test.
 struct GraphProbeLog {
   GraphMode mode = GraphMode::Sharpen;
   float amount = 1.0f;
   bool skipBlurNode = false;  // the blur is made but not added, so the wiring fails
+  float deviation = 1.0f;     // LumaBlur's blur
+  bool lumaOnly = false;      // LumaBlur's kernel declares that it reads input 1 as luminance
   D2D1_RESOURCE_TEXTURE_PROPERTIES texture{};
   std::vector<UINT32> extents;
   std::vector<BYTE> texels;
@@ -161,6 +184,7 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
     if (mode == GraphMode::LateWide) kernel = "TestGraphCounted";
     if (mode == GraphMode::Clamped) kernel = "TestGraphShifted";
     if (mode == GraphMode::MakesWhenPrepared) kernel = "TestGraphMeet";
+    if (mode == GraphMode::LumaBlur) kernel = g_graphProbe.lumaOnly ? "TestGraphLuma" : "TestGraphLumaColour";
     const std::string d = GraphDescriptor(kernel);
     HRESULT hr = context->LoadPixelShader(kGraphProbeShader, reinterpret_cast<const BYTE*>(d.data()),
                                           static_cast<UINT32>(d.size()));
@@ -176,6 +200,25 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
       if (SUCCEEDED(hr)) hr = graph->ConnectToEffectInput(0, m_blurNode, 0);
       if (SUCCEEDED(hr)) hr = graph->ConnectToEffectInput(0, self, 0);
       if (SUCCEEDED(hr)) hr = graph->ConnectNode(m_blurNode, self, 1);
+      if (SUCCEEDED(hr)) hr = graph->SetOutputNode(self);
+      return hr;
+    }
+    if (mode == GraphMode::LumaBlur) {
+      hr = context->CreateEffect(CLSID_D2D1GaussianBlur, &m_blur);
+      if (SUCCEEDED(hr)) hr = m_blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, g_graphProbe.deviation);
+      if (SUCCEEDED(hr)) hr = m_blur->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, D2D1_BORDER_MODE_HARD);
+      if (SUCCEEDED(hr)) hr = context->CreateTransformNodeFromEffect(m_blur, &m_blurNode);
+      if (SUCCEEDED(hr)) hr = context->CreateEffect(CLSID_D2D1Border, &m_border);
+      if (SUCCEEDED(hr)) hr = m_border->SetValue(D2D1_BORDER_PROP_EDGE_MODE_X, D2D1_BORDER_EDGE_MODE_CLAMP);
+      if (SUCCEEDED(hr)) hr = m_border->SetValue(D2D1_BORDER_PROP_EDGE_MODE_Y, D2D1_BORDER_EDGE_MODE_CLAMP);
+      if (SUCCEEDED(hr)) hr = context->CreateTransformNodeFromEffect(m_border, &m_borderNode);
+      if (SUCCEEDED(hr)) hr = graph->AddNode(m_blurNode);
+      if (SUCCEEDED(hr)) hr = graph->AddNode(m_borderNode);
+      if (SUCCEEDED(hr)) hr = graph->AddNode(self);
+      if (SUCCEEDED(hr)) hr = graph->ConnectToEffectInput(0, m_blurNode, 0);
+      if (SUCCEEDED(hr)) hr = graph->ConnectNode(m_blurNode, m_borderNode, 0);
+      if (SUCCEEDED(hr)) hr = graph->ConnectToEffectInput(0, self, 0);
+      if (SUCCEEDED(hr)) hr = graph->ConnectNode(m_borderNode, self, 1);
       if (SUCCEEDED(hr)) hr = graph->SetOutputNode(self);
       return hr;
     }
@@ -233,7 +276,8 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
   HRESULT STDMETHODCALLTYPE SetGraph(ID2D1TransformGraph*) override { return E_NOTIMPL; }
 
   UINT32 STDMETHODCALLTYPE GetInputCount() const override {
-    return g_graphProbe.mode == GraphMode::Sharpen || g_graphProbe.mode == GraphMode::Clamped ? 2 : 1;
+    const GraphMode mode = g_graphProbe.mode;
+    return mode == GraphMode::Sharpen || mode == GraphMode::Clamped || mode == GraphMode::LumaBlur ? 2 : 1;
   }
   HRESULT STDMETHODCALLTYPE MapOutputRectToInputRects(const D2D1_RECT_L* out, D2D1_RECT_L* in,
                                                       UINT32 count) const override {
@@ -243,6 +287,8 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
       in[i] = D2D1_RECT_L{out->left - reach, out->top, out->right + reach, out->bottom};
       if (g_graphProbe.mode == GraphMode::Clamped && i == 1)
         in[i] = D2D1_RECT_L{out->left, out->top - 2, out->right + 3, out->bottom};
+      if (g_graphProbe.mode == GraphMode::LumaBlur && i == 1)
+        in[i] = D2D1_RECT_L{out->left - 4, out->top, out->right, out->bottom + 4};
       g_graphProbe.asked[i] = in[i];
     }
     return S_OK;
@@ -304,6 +350,8 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
   CComPtr<ID2D1DrawInfo> m_drawInfo;
   CComPtr<ID2D1Effect> m_blur;
   CComPtr<ID2D1TransformNode> m_blurNode;
+  CComPtr<ID2D1Effect> m_border;
+  CComPtr<ID2D1TransformNode> m_borderNode;
   CComPtr<ID2D1ResourceTexture> m_texture;
 };
 
@@ -606,6 +654,54 @@ TEST_F(EffectGraphTest, AClampingBorderGivesItsReaderTheEdgePixelsBeyondTheEdges
     for (UINT32 y = 0; y < 140; ++y)
       for (UINT32 x = 0; x < 100; ++x) wrong += !NearBgra(cut[y * 100 + x], out[(y + 100) * w + x + 200], 0);
     EXPECT_EQ(wrong, 0) << threads << " threads, part";
+  }
+}
+
+// A kernel that reads an input only for its luminance is handed a blur of that input's
+// luminance and alpha (as grey) in place of the blurred colour: the same luminance within a
+// level, over saturated colour blocks at three opacities beside noise, for the fixed-point and
+// the decimated blurs; exactly the same pixels on any thread count and for any part.
+TEST_F(EffectGraphTest, ALuminanceReaderOfABlurSeesTheLuminanceOfTheBlurredColour) {
+  const UINT32 w = 300, h = 120;
+  std::vector<Bgra> px = Noise(w * h, 11);
+  const Bgra colours[] = {{0, 0, 255, 255}, {0, 255, 0, 255}, {255, 0, 0, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}};
+  for (UINT32 y = 0; y < h; ++y)
+    for (UINT32 x = 0; x < 150; ++x) {
+      const Bgra& c = colours[(x / 24 + y / 24) % 5];
+      const int alpha = y < 40 ? 255 : (y < 80 ? 128 : 40);
+      for (int k = 0; k < 4; ++k) px[y * w + x][k] = static_cast<uint8_t>(c[k] * alpha / 255);
+    }
+  CComPtr<ID2D1Bitmap1> source = Pixels(w, h, px);
+  g_graphProbe.mode = GraphMode::LumaBlur;
+  for (float deviation : {2.5f, 12.0f, 40.0f}) {
+    g_graphProbe.deviation = deviation;
+    std::vector<Bgra> drawn[2];
+    for (bool lumaOnly : {false, true}) {
+      g_graphProbe.lumaOnly = lumaOnly;
+      CComPtr<ID2D1Effect> e;
+      ASSERT_EQ(Make(e), S_OK);
+      e->SetInput(0, source);
+      OrvaneD2DSetThreadCount(1);
+      drawn[lumaOnly] = DrawEffect(e, w, h);
+      if (!lumaOnly) continue;
+      OrvaneD2DSetThreadCount(4);
+      EXPECT_EQ(DrawEffect(e, w, h), drawn[1]) << deviation;
+      const D2D1_RECT_F part{70, 30, 260, 100};
+      const std::vector<Bgra> cut = DrawEffect(e, 190, 70, nullptr, &part);
+      int wrong = 0;
+      for (UINT32 y = 0; y < 70; ++y)
+        for (UINT32 x = 0; x < 190; ++x) wrong += !NearBgra(cut[y * 190 + x], drawn[1][(y + 30) * w + x + 70], 0);
+      EXPECT_EQ(wrong, 0) << deviation << ", part";
+    }
+    int apart = 0, notGrey = 0, coloured = 0;
+    for (size_t i = 0; i < drawn[0].size(); ++i) {
+      apart += std::abs(drawn[0][i][0] - drawn[1][i][0]) > 1;
+      notGrey += std::abs(drawn[1][i][1] - drawn[1][i][0]) > 1;  // the grey's green is its luminance
+      coloured += std::abs(drawn[0][i][1] - drawn[0][i][0]) > 1;
+    }
+    EXPECT_EQ(apart, 0) << deviation;
+    EXPECT_EQ(notGrey, 0) << deviation;
+    EXPECT_GT(coloured, 1000) << deviation;
   }
 }
 
