@@ -215,14 +215,21 @@ PHOTO_BODY void DehazeBody(const OrvaneShaderRow& row) {
     const PhotoV smoothMax = PhotoMax(floor, PhotoMax(s[0], PhotoMax(s[1], s[2])));
     const PhotoV density = PhotoClamp01(PhotoMin(s[0], PhotoMin(s[1], s[2])) / smoothMax);
     PhotoV transmission = 1.0f - (0.6f * amount) * density;
-    PhotoV darkest = PhotoSplat(1.0f);
-    for (int c = 0; c < 3; ++c) darkest = PhotoMin(darkest, s[c] / PhotoMax(floor, l[c] / lightMax));
+    // Divisions by the light's brightest channel and by the transmission as multiplications by
+    // their reciprocals: within a few units in the last place of the one-pixel form.
+    const PhotoV perLight = 1.0f / lightMax;
+    PhotoV hue[3], darkest = PhotoSplat(1.0f);
+    for (int c = 0; c < 3; ++c) {
+      hue[c] = l[c] * perLight;
+      darkest = PhotoMin(darkest, s[c] / PhotoMax(floor, hue[c]));
+    }
     transmission = PhotoMax(transmission, 1.0f - 0.75f * PhotoClamp01(darkest));
     transmission = PhotoMax(transmission, PhotoSplat(0.1f));
+    const PhotoV perTransmission = 1.0f / transmission;
     float* planes[3] = {p.r + i, p.g + i, p.b + i};
     for (int c = 0; c < 3; ++c) {
-      const PhotoV veil = PhotoClamp01(l[c] / lightMax);
-      PhotoStore(planes[c], PhotoClamp01((PhotoLoad(planes[c]) - veil * (1.0f - transmission)) / transmission));
+      const PhotoV veil = PhotoClamp01(hue[c]);
+      PhotoStore(planes[c], PhotoClamp01((PhotoLoad(planes[c]) - veil * (1.0f - transmission)) * perTransmission));
     }
   }
   PhotoStorePlanes(p.r, p.g, p.b, p.a, n, row.out);
