@@ -75,9 +75,9 @@ class PhotoEffectFusedPassesTest : public EffectDrawTest {
 
 }  // namespace
 
-// Radius 24 over three levels blurs at deviations 2.4 and 6 inside the levels; radius 40 over
-// two at 4 inside and 10 through a blur node (the decimated blur is cheaper there), so both kinds
-// of level follow each other. The mask varies across the picture.
+// Radius 24 over three levels blurs at deviations 2.4 (inside its level) and 6 (through a blur
+// node), radius 40 over two at 4 and 10: levels of both kinds follow each other. The mask varies
+// across the picture.
 TEST_F(PhotoEffectFusedPassesTest, ClarityLevelsBlurringTheirOwnRowsDrawTheGraphWithBlurNodes) {
   constexpr UINT32 w = 161, h = 97;
   const std::vector<EffectDrawBgra> px = FusedPassPicture(w, h, 5);
