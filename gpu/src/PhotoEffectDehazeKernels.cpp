@@ -102,21 +102,23 @@ DEHAZE_BODY void SumDownBand(const float* const* rows, int count, const float* w
 // Along a row of pixels (four floats each): `padded` holds `radius` pixels either side of the n
 // written, and a vector to spare past its end (whole vectors are written).
 DEHAZE_BODY void SumAlong(const float* padded, const float* w, int radius, int n, float* out) {
+  // Blocks of four vectors: with the shifted loads of both sides, eight would not stay in registers.
+  constexpr int kAlongBlock = 4 * kPhotoLanes;
   const float* centre = padded + 4 * radius;
   const int floats = 4 * n;
   int i0 = 0;
-  for (; i0 + kSumBlock <= floats; i0 += kSumBlock) {
-    PhotoV acc[8];
+  for (; i0 + kAlongBlock <= floats; i0 += kAlongBlock) {
+    PhotoV acc[4];
     const PhotoV w0 = PhotoSplat(w[0]);
-    for (int j = 0; j < 8; ++j) acc[j] = w0 * PhotoLoad(centre + i0 + kPhotoLanes * j);
+    for (int j = 0; j < 4; ++j) acc[j] = w0 * PhotoLoad(centre + i0 + kPhotoLanes * j);
     for (int k = 1; k <= radius; ++k) {
       const PhotoV wk = PhotoSplat(w[k]);
       const float* left = centre + i0 - 4 * k;
       const float* right = centre + i0 + 4 * k;
-      for (int j = 0; j < 8; ++j)
+      for (int j = 0; j < 4; ++j)
         acc[j] = acc[j] + wk * (PhotoLoad(left + kPhotoLanes * j) + PhotoLoad(right + kPhotoLanes * j));
     }
-    for (int j = 0; j < 8; ++j) PhotoStore(out + i0 + kPhotoLanes * j, acc[j]);
+    for (int j = 0; j < 4; ++j) PhotoStore(out + i0 + kPhotoLanes * j, acc[j]);
   }
   for (int i = i0; i < floats; i += kPhotoLanes) {
     PhotoV acc = PhotoSplat(w[0]) * PhotoLoad(centre + i);
