@@ -48,7 +48,7 @@ void BlurHalfKernel(float deviation, std::vector<float>& half) {
 }
 
 struct ClarityScratch {
-  std::vector<float> half, down, along, blur;
+  std::vector<float> half, down, blur;
   std::vector<const float*> rows;
   std::vector<std::vector<float>> gathered;  // rows the renderer does not hold in one run
 };
@@ -150,9 +150,11 @@ DEHAZE_BODY void ClarityFusedRowsBody(const OrvaneShaderRow* rows, int count) {
   const bool empty = b.right <= b.left || b.bottom <= b.top;
   const int lo = std::clamp<int>(x0 - radius, b.left, b.right), hi = std::clamp<int>(x0 + n + radius, b.left, b.right);
   const size_t size = PhotoPlaneSize(n);
-  const size_t downStride = static_cast<size_t>(std::max(hi - lo, 1)) * 4;
+  // Each band row's sums down the columns with `radius` pixels either side (beyond the extent,
+  // its edge columns' sums) and a vector to spare: the row the sums along read.
+  const int from = x0 - radius;
+  const size_t downStride = static_cast<size_t>(n + 2 * radius) * 4 + 2 * kPhotoLanes;
   s.down.resize(downStride * count);
-  s.along.resize(static_cast<size_t>(n + 2 * radius) * 4 + 2 * kPhotoLanes);
   s.blur.resize(4 * size);
   if (!empty && hi > lo) {
     // The input rows of the band's rows and the blur's reach above and below them.
@@ -163,7 +165,12 @@ DEHAZE_BODY void ClarityFusedRowsBody(const OrvaneShaderRow* rows, int count) {
       const int y = std::clamp<int>(first.y - radius + j, b.top, b.bottom - 1);
       s.rows[j] = LevelSpan(first, lo, hi, y, s.gathered[j]);
     }
-    SumDownBand(s.rows.data(), count, s.half.data(), radius, 4 * (hi - lo), s.down.data(), downStride);
+    SumDownBand(s.rows.data(), count, s.half.data(), radius, 4 * (hi - lo), s.down.data() + 4 * (lo - from), downStride);
+    for (int r = 0; r < count; ++r) {
+      float* down = s.down.data() + r * downStride;
+      for (int x = from; x < lo; ++x) memcpy(down + 4 * (x - from), down + 4 * (lo - from), 16);
+      for (int x = hi; x < x0 + n + radius; ++x) memcpy(down + 4 * (x - from), down + 4 * (hi - 1 - from), 16);
+    }
   }
   float *pr = PhotoScratch(0, size), *pg = PhotoScratch(1, size), *pb = PhotoScratch(2, size), *pa = PhotoScratch(3, size);
   float *br = PhotoScratch(4, size), *bg = PhotoScratch(5, size), *bb = PhotoScratch(6, size);
@@ -173,14 +180,7 @@ DEHAZE_BODY void ClarityFusedRowsBody(const OrvaneShaderRow* rows, int count) {
     if (empty || hi <= lo) {
       std::fill(s.blur.begin(), s.blur.end(), 0.0f);
     } else {
-      // Columns beyond the extent repeat its edge columns' sums.
-      const float* down = s.down.data() + r * downStride;
-      float* along = s.along.data();
-      const int from = x0 - radius;
-      memcpy(along + 4 * (lo - from), down, static_cast<size_t>(hi - lo) * 16);
-      for (int x = from; x < lo; ++x) memcpy(along + 4 * (x - from), down, 16);
-      for (int x = hi; x < x0 + n + radius; ++x) memcpy(along + 4 * (x - from), down + 4 * (hi - lo - 1), 16);
-      SumAlong(along, s.half.data(), radius, n, s.blur.data());
+      SumAlong(s.down.data() + r * downStride, s.half.data(), radius, n, s.blur.data());
     }
     PhotoStraightPlanes(row.in, n, pr, pg, pb, pa);
     PhotoStraightPlanes(s.blur.data(), n, br, bg, bb, nullptr);
