@@ -1,5 +1,7 @@
 #include "D2DTransformDehazeClarity.h"
 
+#include <algorithm>
+
 #include "Direct2DUtils.h"
 #include "PhotoEffectDehazeKernels.h"
 #include "PhotoEffectShaderKernels.h"
@@ -41,6 +43,16 @@ HRESULT CD2DTransformDehazeClarity::MapOutputRectToInputRects(const D2D1_RECT_L*
   inputs[1] = D2D1_RECT_L{static_cast<LONG>(std::floor(output->left - r)), static_cast<LONG>(std::floor(output->top - r)),
                           static_cast<LONG>(std::ceil(output->right + r)), static_cast<LONG>(std::ceil(output->bottom + r))};
   inputs[2] = *output;
+  // Inside the level, positions beyond its extent read its edge pixels: only the extent itself
+  // (input 1 is the level's image, whose extent MapInputRectsToOutputRect has seen) is asked for.
+  const D2D1_RECT_L& extent = m_inputRect;
+  if (m_blursInside && extent.right > extent.left && extent.bottom > extent.top) {
+    D2D1_RECT_L& asked = inputs[1];
+    asked.left = std::max(asked.left, extent.left), asked.top = std::max(asked.top, extent.top);
+    asked.right = std::min(asked.right, extent.right), asked.bottom = std::min(asked.bottom, extent.bottom);
+    if (asked.right < asked.left) asked.right = asked.left;
+    if (asked.bottom < asked.top) asked.bottom = asked.top;
+  }
   return S_OK;
 }
 
