@@ -1,6 +1,10 @@
 // One level of the dehaze clarity effect: the level's image (input 0), a Gaussian blur of it
 // (input 1, asked for the output grown by the radius) and the amount mask (input 2). Constant
 // buffer: radius, amount.
+//
+// Once told to blur its input itself (BlurInside), input 1 is the level's image again, asked for
+// the output grown by the blur's reach, and the level blurs it on its own rows: the pixels of the
+// graph with a blur node (hard border) of that deviation, without the blurred image in between.
 #pragma once
 
 #include "D2DGraphEffectBase.h"
@@ -8,6 +12,7 @@
 class CD2DTransformDehazeClarity final : public CD2DGraphTransform<CD2DTransformDehazeClarity, 3> {
  public:
   static const GUID kShaderGuid;
+  static const GUID kFusedShaderGuid;
 
   // Loads the shader on the context (a failure is traced and the transform carries on).
   explicit CD2DTransformDehazeClarity(ID2D1EffectContext* context);
@@ -23,6 +28,10 @@ class CD2DTransformDehazeClarity final : public CD2DGraphTransform<CD2DTransform
   }
   float GetRadius() const { return m_radius; }
   float GetAmount() const { return m_amount; }
+  // Loads the shader that blurs inside the level; the blur's deviation reaches it at the next
+  // SetDrawInfo. A shader that does not load is traced and returned, and the level stays as it was.
+  HRESULT BlurInside(ID2D1EffectContext* context, float deviation);
+  bool BlursInside() const { return m_blursInside; }
 
   HRESULT STDMETHODCALLTYPE SetDrawInfo(ID2D1DrawInfo* drawInfo) override;
   HRESULT STDMETHODCALLTYPE MapOutputRectToInputRects(const D2D1_RECT_L* output, D2D1_RECT_L* inputs,
@@ -30,7 +39,9 @@ class CD2DTransformDehazeClarity final : public CD2DGraphTransform<CD2DTransform
   LONG Reach(UINT32) const { return 0; }
 
  private:
-  float m_constants[2] = {8.0f, 0.0f};
+  float m_constants[4] = {8.0f, 0.0f, 0.0f, 0.0f};
   float m_amount = 0.0f;
   float m_radius = 8.0f;
+  bool m_blursInside = false;
+  float m_blurDeviation = 0.0f;
 };

@@ -1,5 +1,6 @@
 #include "D2DEffectDehaze.h"
 
+#include <D2DSoftware.h>
 #include <d2d1effects.h>
 
 #include "D2DEffectDehazeClarity.h"
@@ -117,14 +118,31 @@ HRESULT CD2DEffectDehaze::SetGraph(ID2D1TransformGraph* graph) {
   if (FAILED(hr = AddEffectNode(m_context, graph, m_toneMapEffect, m_toneMapNode))) return fail(__LINE__);
   if (FAILED(hr = graph->ConnectToEffectInput(0, m_toneMapNode, 0))) return fail(__LINE__);
 
+  // The 6 x 6 map. Its taps are separable, so it is shrunk across first (a row of output per row
+  // of the source, cut into bands on every worker) and then down, where a scale by one on an axis
+  // takes each pixel at weight one; in one pass it would have six rows of output, on one worker.
+  // The reference paths keep the one pass.
   CComPtr<ID2D1Effect> shrink, stretch;
   CComPtr<ID2D1TransformNode> shrinkNode, stretchNode;
-  if (FAILED(hr = m_context->CreateEffect(CLSID_D2D1Scale, &shrink))) return fail(__LINE__);
-  shrink->SetValue(D2D1_SCALE_PROP_SCALE, D2D1_VECTOR_2F{6.0f / W, 6.0f / H});
-  shrink->SetValue(D2D1_SCALE_PROP_BORDER_MODE, D2D1_BORDER_MODE_HARD);
-  shrink->SetValue(D2D1_SCALE_PROP_INTERPOLATION_MODE, D2D1_SCALE_INTERPOLATION_MODE_ANISOTROPIC);
-  if (FAILED(hr = AddEffectNode(m_context, graph, shrink, shrinkNode))) return fail(__LINE__);
-  if (FAILED(hr = graph->ConnectToEffectInput(0, shrinkNode, 0))) return fail(__LINE__);
+  auto addShrink = [&](D2D1_VECTOR_2F factor, ID2D1TransformNode* input) {
+    CComPtr<ID2D1Effect> effect;
+    CComPtr<ID2D1TransformNode> node;
+    if (FAILED(hr = m_context->CreateEffect(CLSID_D2D1Scale, &effect))) return hr;
+    effect->SetValue(D2D1_SCALE_PROP_SCALE, factor);
+    effect->SetValue(D2D1_SCALE_PROP_BORDER_MODE, D2D1_BORDER_MODE_HARD);
+    effect->SetValue(D2D1_SCALE_PROP_INTERPOLATION_MODE, D2D1_SCALE_INTERPOLATION_MODE_ANISOTROPIC);
+    if (FAILED(hr = AddEffectNode(m_context, graph, effect, node))) return hr;
+    hr = input ? graph->ConnectNode(input, node, 0) : graph->ConnectToEffectInput(0, node, 0);
+    shrinkNode = node;
+    return hr;
+  };
+  if (OrvaneD2DGetReferencePaths()) {
+    if (FAILED(addShrink(D2D1_VECTOR_2F{6.0f / W, 6.0f / H}, nullptr))) return fail(__LINE__);
+  } else {
+    if (FAILED(addShrink(D2D1_VECTOR_2F{6.0f / W, 1.0f}, nullptr))) return fail(__LINE__);
+    const CComPtr<ID2D1TransformNode> across = shrinkNode;
+    if (FAILED(addShrink(D2D1_VECTOR_2F{1.0f, 6.0f / H}, across))) return fail(__LINE__);
+  }
   if (FAILED(hr = m_context->CreateEffect(CLSID_D2D1Scale, &stretch))) return fail(__LINE__);
   stretch->SetValue(D2D1_SCALE_PROP_SCALE, D2D1_VECTOR_2F{W / 6.0f, H / 6.0f});
   stretch->SetValue(D2D1_SCALE_PROP_BORDER_MODE, D2D1_BORDER_MODE_HARD);

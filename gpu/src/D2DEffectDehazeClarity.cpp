@@ -1,5 +1,6 @@
 #include "D2DEffectDehazeClarity.h"
 
+#include <D2DSoftware.h>
 #include <d2d1effects.h>
 
 #include "PhotoEffectMath.h"
@@ -9,6 +10,11 @@ const GUID CD2DEffectDehazeClarity::kClassId = {0x6a3c1060, 0x51d2, 0x4c1e, {0x9
 namespace {
 
 const char kDehazeClarityFile[] = "D2DEffectDehazeClarity";
+
+// The levels sum every tap in float, which costs more a tap than the renderer's 16-bit blur (and
+// its decimated one from deviation 8): wide blurs go through a blur node, where the taps weigh
+// more than the whole blurred image written out and read back.
+constexpr float kClarityBlurInsideBelow = 6.0f;
 
 const WCHAR kEffectDehazeClarityXml[] =
     u"<?xml version = '1.0'?> <Effect> <!--System Properties--> <Property name = 'DisplayName' type = 'string' value = 'Dehaze Clarity'/> <Property name = 'Author' type = 'string' value = 'Orvane Montrix'/> <Property name = 'Category' type = 'string' value = 'Filter'/> <Property name = 'Description' type = 'string' value = 'Increases detail after applying the tone-mapping portion of the dehaze correction'/> <Inputs> <Input name = 'Source'/> <Input name = 'AmountMask'/> </Inputs> <!--Custom Properties go here--> "
@@ -79,32 +85,40 @@ HRESULT CD2DEffectDehazeClarity::SetGraph(ID2D1TransformGraph* graph) {
     return hr;
   };
   CComPtr<ID2D1TransformNode> previous;  // null: effect input 0
+  auto connect = [&](ID2D1TransformNode* node, UINT32 input) {
+    return previous ? graph->ConnectNode(previous, node, input) : graph->ConnectToEffectInput(0, node, input);
+  };
   for (float radius : PlanDehazeClarityRadii(m_radius, m_multiscaleLevels)) {
-    CComPtr<ID2D1Effect> blur;
-    if (FAILED(hr = m_context->CreateEffect(CLSID_D2D1GaussianBlur, &blur))) return fail(__LINE__);
-    m_blurs.push_back(blur);
-    if (FAILED(hr = blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, radius / 4.0f))) return fail(__LINE__);
-    if (FAILED(hr = blur->SetValue(D2D1_GAUSSIANBLUR_PROP_OPTIMIZATION, D2D1_GAUSSIANBLUR_OPTIMIZATION_SPEED)))
-      return fail(__LINE__);
-    if (FAILED(hr = blur->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, D2D1_BORDER_MODE_HARD))) return fail(__LINE__);
-    CComPtr<ID2D1TransformNode> blurNode;
-    if (FAILED(hr = AddEffectNode(m_context, graph, blur, blurNode))) return fail(__LINE__);
-    hr = previous ? graph->ConnectNode(previous, blurNode, 0) : graph->ConnectToEffectInput(0, blurNode, 0);
-    if (FAILED(hr)) return fail(__LINE__);
-
     CComPtr<CD2DTransformDehazeClarity> level(new (std::nothrow) CD2DTransformDehazeClarity(m_context));
     if (!level) {
       hr = E_OUTOFMEMORY;
       return fail(__LINE__);
     }
-    m_levels.push_back(level);
     level->SetRadius(radius);
     level->SetAmount(m_amount);
+    // Narrow blurs are summed inside the level, row by row, instead of by a blur node that
+    // writes the whole blurred image (not on the reference paths).
+    const float deviation = radius / 4.0f;
+    const bool inside = !OrvaneD2DGetReferencePaths() && deviation < kClarityBlurInsideBelow &&
+                        SUCCEEDED(level->BlurInside(m_context, deviation));
+    CComPtr<ID2D1TransformNode> blurNode;
+    if (!inside) {
+      CComPtr<ID2D1Effect> blur;
+      if (FAILED(hr = m_context->CreateEffect(CLSID_D2D1GaussianBlur, &blur))) return fail(__LINE__);
+      m_blurs.push_back(blur);
+      if (FAILED(hr = blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, deviation))) return fail(__LINE__);
+      if (FAILED(hr = blur->SetValue(D2D1_GAUSSIANBLUR_PROP_OPTIMIZATION, D2D1_GAUSSIANBLUR_OPTIMIZATION_SPEED)))
+        return fail(__LINE__);
+      if (FAILED(hr = blur->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, D2D1_BORDER_MODE_HARD))) return fail(__LINE__);
+      if (FAILED(hr = AddEffectNode(m_context, graph, blur, blurNode))) return fail(__LINE__);
+      if (FAILED(hr = connect(blurNode, 0))) return fail(__LINE__);
+    }
+    m_levels.push_back(level);
     ID2D1TransformNode* node = level;
     if (FAILED(hr = graph->AddNode(node))) return fail(__LINE__);
-    hr = previous ? graph->ConnectNode(previous, node, 0) : graph->ConnectToEffectInput(0, node, 0);
+    if (FAILED(hr = connect(node, 0))) return fail(__LINE__);
+    hr = inside ? connect(node, 1) : graph->ConnectNode(blurNode, node, 1);
     if (FAILED(hr)) return fail(__LINE__);
-    if (FAILED(hr = graph->ConnectNode(blurNode, node, 1))) return fail(__LINE__);
     if (FAILED(hr = graph->ConnectToEffectInput(1, node, 2))) return fail(__LINE__);
     if (FAILED(hr = graph->SetOutputNode(node))) return fail(__LINE__);
     previous = node;

@@ -1,8 +1,10 @@
 #include "D2DEffectDenoise.h"
 
+#include <D2DSoftware.h>
 #include <d2d1effects.h>
 
 #include "D2DTransformDenoiseNLM.h"
+#include "D2DTransformDenoiseRebuild.h"
 #include "D2DTransformDenoiseSWA.h"
 #include "PhotoEffectMath.h"
 
@@ -150,15 +152,39 @@ HRESULT CD2DEffectDenoise::BuildPyramid(ID2D1TransformGraph* graph, bool nlm, co
     if (FAILED(hr = graph->AddNode(node))) return hr;
     return hr = graph->ConnectNode(input, node, 0);
   };
+  // The rebuild of a level in one pass: the coarser level's two images scaled up and both
+  // composites summed row by row, instead of four nodes that each write an image of the level's
+  // size (not on the reference paths, which keep the Scale and ArithmeticComposite nodes).
+  auto rebuildLevel = [&](float fx, float fy, ID2D1TransformNode* image, ID2D1TransformNode* denoised,
+                          ID2D1TransformNode* before, CComPtr<ID2D1TransformNode>& node) {
+    CComPtr<CD2DTransformDenoiseRebuild> transform(new (std::nothrow) CD2DTransformDenoiseRebuild(m_context));
+    if (!transform) return hr = E_OUTOFMEMORY;
+    if (FAILED(hr = transform->Loaded())) return hr;
+    transform->SetScale(fx, fy);
+    node = static_cast<ID2D1TransformNode*>(transform.p);
+    if (FAILED(hr = graph->AddNode(node))) return hr;
+    hr = image ? graph->ConnectNode(image, node, 0) : graph->ConnectToEffectInput(0, node, 0);
+    if (FAILED(hr)) return hr;
+    if (FAILED(hr = graph->ConnectNode(denoised, node, 1))) return hr;
+    return hr = graph->ConnectNode(before, node, 2);
+  };
   const D2D1_VECTOR_4F detail{0.0f, -0.5f, 0.5f, 0.5f}, rebuild{0.0f, 1.0f, 2.0f, -1.0f};
   CComPtr<ID2D1TransformNode> d1, u1, detail0, d2, u2, detail1, t2, u3, r1, t1, u4, r0, t0;
   if (FAILED(scale(W1 / W, H1 / H, nullptr, d1))) return fail(__LINE__);
+  if (FAILED(scale(W2 / W1, H2 / H1, d1, d2))) return fail(__LINE__);
+  if (FAILED(level(plan.lumaStrength[2], d2, t2))) return fail(__LINE__);
+  if (!OrvaneD2DGetReferencePaths()) {
+    if (FAILED(rebuildLevel(W1 / W2, H1 / H2, d1, t2, d2, r1))) return fail(__LINE__);
+    if (FAILED(level(plan.lumaStrength[1], r1, t1))) return fail(__LINE__);
+    if (FAILED(rebuildLevel(W / W1, H / H1, nullptr, t1, d1, r0))) return fail(__LINE__);
+    if (FAILED(level(plan.lumaStrength[0], r0, t0))) return fail(__LINE__);
+    if (FAILED(hr = graph->SetOutputNode(t0))) return fail(__LINE__);
+    return S_OK;
+  }
   if (FAILED(scale(W / W1, H / H1, d1, u1))) return fail(__LINE__);
   if (FAILED(composite(detail, u1, nullptr, detail0))) return fail(__LINE__);
-  if (FAILED(scale(W2 / W1, H2 / H1, d1, d2))) return fail(__LINE__);
   if (FAILED(scale(W1 / W2, H1 / H2, d2, u2))) return fail(__LINE__);
   if (FAILED(composite(detail, u2, d1, detail1))) return fail(__LINE__);
-  if (FAILED(level(plan.lumaStrength[2], d2, t2))) return fail(__LINE__);
   if (FAILED(scale(W1 / W2, H1 / H2, t2, u3))) return fail(__LINE__);
   if (FAILED(composite(rebuild, u3, detail1, r1))) return fail(__LINE__);
   if (FAILED(level(plan.lumaStrength[1], r1, t1))) return fail(__LINE__);

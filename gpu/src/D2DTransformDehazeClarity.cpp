@@ -1,10 +1,15 @@
 #include "D2DTransformDehazeClarity.h"
 
+#include <algorithm>
+
 #include "Direct2DUtils.h"
+#include "PhotoEffectDehazeKernels.h"
 #include "PhotoEffectShaderKernels.h"
 
 const GUID CD2DTransformDehazeClarity::kShaderGuid = {
     0x6a3c1160, 0x51d2, 0x4c1e, {0x9b, 0x70, 0x2e, 0x41, 0x0c, 0x8d, 0x60, 0x02}};
+const GUID CD2DTransformDehazeClarity::kFusedShaderGuid = {
+    0x6a3c1161, 0x51d2, 0x4c1e, {0x9b, 0x70, 0x2e, 0x41, 0x0c, 0x8d, 0x60, 0x03}};
 
 namespace {
 const char kDehazeClarityTransformFile[] = "D2DTransformDehazeClarity";
@@ -18,14 +23,36 @@ CD2DTransformDehazeClarity::CD2DTransformDehazeClarity(ID2D1EffectContext* conte
                             "CD2DTransformDehazeClarity::CD2DTransformDehazeClarity");
 }
 
+HRESULT CD2DTransformDehazeClarity::BlurInside(ID2D1EffectContext* context, float deviation) {
+  RegisterDehazeFusedKernels();
+  const HRESULT hr = LoadPixelShaderFromCustomEffectsFolder(context, kFusedShaderGuid, u"D2DTransformDehazeClarityFused.cso");
+  if (FAILED(hr)) {
+    TraceGraphEffectFailure(hr, kDehazeClarityTransformFile, __LINE__, "CD2DTransformDehazeClarity::BlurInside");
+    return hr;
+  }
+  m_blursInside = true;
+  m_blurDeviation = deviation;
+  return S_OK;
+}
+
 HRESULT CD2DTransformDehazeClarity::MapOutputRectToInputRects(const D2D1_RECT_L* output, D2D1_RECT_L* inputs,
                                                               UINT32 count) const {
   if (count != 3 || !output || !inputs) return E_INVALIDARG;
-  const float r = m_radius;
+  const float r = m_blursInside ? static_cast<float>(DehazeClarityBlurReach(m_blurDeviation)) : m_radius;
   inputs[0] = *output;
   inputs[1] = D2D1_RECT_L{static_cast<LONG>(std::floor(output->left - r)), static_cast<LONG>(std::floor(output->top - r)),
                           static_cast<LONG>(std::ceil(output->right + r)), static_cast<LONG>(std::ceil(output->bottom + r))};
   inputs[2] = *output;
+  // Inside the level, positions beyond its extent read its edge pixels: only the extent itself
+  // (input 1 is the level's image, whose extent MapInputRectsToOutputRect has seen) is asked for.
+  const D2D1_RECT_L& extent = m_inputRect;
+  if (m_blursInside && extent.right > extent.left && extent.bottom > extent.top) {
+    D2D1_RECT_L& asked = inputs[1];
+    asked.left = std::max(asked.left, extent.left), asked.top = std::max(asked.top, extent.top);
+    asked.right = std::min(asked.right, extent.right), asked.bottom = std::min(asked.bottom, extent.bottom);
+    if (asked.right < asked.left) asked.right = asked.left;
+    if (asked.bottom < asked.top) asked.bottom = asked.top;
+  }
   return S_OK;
 }
 
@@ -34,8 +61,17 @@ HRESULT CD2DTransformDehazeClarity::SetDrawInfo(ID2D1DrawInfo* drawInfo) {
   m_drawInfo = drawInfo;
   m_constants[0] = m_radius;
   m_constants[1] = m_amount;
-  HRESULT hr = drawInfo->SetPixelShaderConstantBuffer(reinterpret_cast<const BYTE*>(m_constants), sizeof(m_constants));
-  if (SUCCEEDED(hr)) hr = drawInfo->SetPixelShader(kShaderGuid, D2D1_PIXEL_OPTIONS_NONE);
+  m_constants[2] = m_blurDeviation;
+  HRESULT hr;
+  if (m_blursInside) {
+    // The shader first: the block is checked against the size its kernel reads.
+    hr = drawInfo->SetPixelShader(kFusedShaderGuid, D2D1_PIXEL_OPTIONS_NONE);
+    if (SUCCEEDED(hr))
+      hr = drawInfo->SetPixelShaderConstantBuffer(reinterpret_cast<const BYTE*>(m_constants), sizeof(m_constants));
+  } else {
+    hr = drawInfo->SetPixelShaderConstantBuffer(reinterpret_cast<const BYTE*>(m_constants), 2 * sizeof(float));
+    if (SUCCEEDED(hr)) hr = drawInfo->SetPixelShader(kShaderGuid, D2D1_PIXEL_OPTIONS_NONE);
+  }
   if (FAILED(hr)) TraceGraphEffectFailure(hr, kDehazeClarityTransformFile, __LINE__, "CD2DTransformDehazeClarity::SetDrawInfo");
   return hr;
 }

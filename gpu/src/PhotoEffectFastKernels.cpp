@@ -208,14 +208,21 @@ PHOTO_BODY void DehazeBody(const OrvaneShaderRow& row) {
     const PhotoV smoothMax = PhotoMax(floor, PhotoMax(s[0], PhotoMax(s[1], s[2])));
     const PhotoV density = PhotoClamp01(PhotoMin(s[0], PhotoMin(s[1], s[2])) / smoothMax);
     PhotoV transmission = 1.0f - (0.6f * amount) * density;
-    PhotoV darkest = PhotoSplat(1.0f);
-    for (int c = 0; c < 3; ++c) darkest = PhotoMin(darkest, s[c] / PhotoMax(floor, l[c] / lightMax));
+    // Divisions by the light's brightest channel and by the transmission as multiplications by
+    // their reciprocals: within a few units in the last place of the one-pixel form.
+    const PhotoV perLight = 1.0f / lightMax;
+    PhotoV hue[3], darkest = PhotoSplat(1.0f);
+    for (int c = 0; c < 3; ++c) {
+      hue[c] = l[c] * perLight;
+      darkest = PhotoMin(darkest, s[c] / PhotoMax(floor, hue[c]));
+    }
     transmission = PhotoMax(transmission, 1.0f - 0.75f * PhotoClamp01(darkest));
     transmission = PhotoMax(transmission, PhotoSplat(0.1f));
+    const PhotoV perTransmission = 1.0f / transmission;
     float* planes[3] = {p.r + i, p.g + i, p.b + i};
     for (int c = 0; c < 3; ++c) {
-      const PhotoV veil = PhotoClamp01(l[c] / lightMax);
-      PhotoStore(planes[c], PhotoClamp01((PhotoLoad(planes[c]) - veil * (1.0f - transmission)) / transmission));
+      const PhotoV veil = PhotoClamp01(hue[c]);
+      PhotoStore(planes[c], PhotoClamp01((PhotoLoad(planes[c]) - veil * (1.0f - transmission)) * perTransmission));
     }
   }
   PhotoStorePlanes(p.r, p.g, p.b, p.a, n, row.out);
@@ -500,6 +507,36 @@ PHOTO_BODY void NLMOffsetWeights(const NLMWindowRows& w, int sx, int sy, int x0,
   }
 }
 
+// The squared differences of one patch row (py, -1 .. 1 from the row being shaded) at offset
+// (sx, sy), for columns -1 .. n as NLMOffsetWeights sums them: luma to dY, the two chroma ones
+// added to dC, at [c + 1]. Each is the term NLMOffsetWeights adds for that patch row.
+PHOTO_BODY void NLMDiffRow(const NLMWindowRows& w, int sx, int sy, int py, int n, float* dY, float* dC) {
+  for (int c = -1; c <= n; c += kPhotoLanes) {
+    const PhotoV d = PhotoLoad(w.At(NLMWindowRows::kY, py, c)) - PhotoLoad(w.At(NLMWindowRows::kY, py + sy, c + sx));
+    const PhotoV db = PhotoLoad(w.At(NLMWindowRows::kCb, py, c)) - PhotoLoad(w.At(NLMWindowRows::kCb, py + sy, c + sx));
+    const PhotoV dr = PhotoLoad(w.At(NLMWindowRows::kCr, py, c)) - PhotoLoad(w.At(NLMWindowRows::kCr, py + sy, c + sx));
+    PhotoStore(dY + (c + 1), d * d);
+    PhotoStore(dC + (c + 1), db * db + dr * dr);
+  }
+}
+
+// NLMOffsetWeights for columns 0 .. n from the three patch rows' differences (top first): the
+// same sums in the same order, so the same bits.
+PHOTO_BODY void NLMWeightsFromDiffs(const float* const* dY, const float* const* dC, int n, float lumaFactor,
+                                    float colorFactor, float* colY, float* colC, float* wY, float* wC) {
+  for (int c = -1; c <= n; c += kPhotoLanes) {
+    const int at = c + 1;
+    PhotoStore(colY + at, (PhotoLoad(dY[0] + at) + PhotoLoad(dY[1] + at)) + PhotoLoad(dY[2] + at));
+    PhotoStore(colC + at, (PhotoLoad(dC[0] + at) + PhotoLoad(dC[1] + at)) + PhotoLoad(dC[2] + at));
+  }
+  for (int x = 0; x < n; x += kPhotoLanes) {
+    const PhotoV sumY = PhotoLoad(colY + x) + PhotoLoad(colY + x + 1) + PhotoLoad(colY + x + 2);
+    const PhotoV sumC = PhotoLoad(colC + x) + PhotoLoad(colC + x + 1) + PhotoLoad(colC + x + 2);
+    PhotoStore(wY + x, PhotoExp(sumY * lumaFactor));
+    PhotoStore(wC + x, PhotoExp(sumC * colorFactor));
+  }
+}
+
 // A band of rows. A patch compared at offset s from pixel p is the patch at -s compared from
 // p + s: the same squared differences in the same order, so the weight of offset -s at p is
 // the weight of s at p + s, bit for bit. The weights of the twelve offsets below and to the
@@ -521,8 +558,6 @@ PHOTO_BODY void DenoiseNLMRowsBody(const OrvaneShaderRow* rows, int count) {
   int windowEnd = INT32_MIN;  // the rows before it are in the window
   const size_t size = PhotoPlaneSize(n + 2);
   float *colY = PhotoScratch(3, size), *colC = PhotoScratch(4, size);
-  float *sumY = PhotoScratch(5, size), *totalY = PhotoScratch(6, size);
-  float *sumCb = PhotoScratch(7, size), *sumCr = PhotoScratch(8, size), *totalC = PhotoScratch(9, size);
   // Weights: the forward offsets' for three rows (ring by row), then the backward offsets' of
   // the row being shaded; luma and chroma each.
   constexpr int kForward = 12;
@@ -535,10 +570,18 @@ PHOTO_BODY void DenoiseNLMRowsBody(const OrvaneShaderRow* rows, int count) {
     return block.data() + (static_cast<size_t>(((3 * kForward) + k) * 2 + chroma)) * size;
   };
   int ringRow[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+  // The forward offsets' squared differences of three patch rows (ring by row), luma and chroma.
+  static thread_local std::vector<float> diffs;
+  diffs.resize(static_cast<size_t>(2 * 3 * kForward) * size);
+  auto diff = [&](int at, int k, int chroma) {
+    return diffs.data() + (static_cast<size_t>((at * kForward + k) * 2 + chroma)) * size;
+  };
+  int diffRow[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
   // Offset index (0 .. 24, row by row from (-2, -2)) to its forward offset's number.
   auto forwardNumber = [](int sx, int sy) { return sy == 0 ? sx - 1 : 2 + (sy - 1) * 5 + (sx + 2); };
   // A pixel's patch against itself differs by nothing: its weight is the same everywhere.
-  const PhotoV selfWeight = PhotoExp(PhotoSplat(0.0f));
+  float* selfWeights = PhotoScratch(5, size);
+  for (size_t x = 0; x < size; x += kPhotoLanes) PhotoStore(selfWeights + x, PhotoExp(PhotoSplat(0.0f)));
   for (int r = 0; r < count; ++r) {
     const OrvaneShaderRow& row = rows[r];
     w.Centre(row.y);
@@ -550,29 +593,42 @@ PHOTO_BODY void DenoiseNLMRowsBody(const OrvaneShaderRow* rows, int count) {
     windowEnd = row.y + 4;
     const int slot = ((row.y % 3) + 3) % 3;
     ringRow[slot] = row.y;
+    // The forward offsets' squared differences of the patch rows y - 1 .. y + 1: each row's are
+    // worked out once (all three at a band's first row) and kept while the patches reach it.
+    for (int py = -1; py <= 1; ++py) {
+      const int at = ((row.y + py) % 3 + 3) % 3;
+      if (diffRow[at] == row.y + py) continue;
+      diffRow[at] = row.y + py;
+      for (int sy = 0; sy <= 2; ++sy)
+        for (int sx = sy == 0 ? 1 : -2; sx <= 2; ++sx) {
+          const int k = forwardNumber(sx, sy);
+          NLMDiffRow(w, sx, sy, py, n, diff(at, k, 0), diff(at, k, 1));
+        }
+    }
     for (int sy = 0; sy <= 2; ++sy)
       for (int sx = sy == 0 ? 1 : -2; sx <= 2; ++sx) {
         const int k = forwardNumber(sx, sy);
-        NLMOffsetWeights(w, sx, sy, 0, n, lumaFactor, colorFactor, colY, colC, forward(slot, k, 0), forward(slot, k, 1));
-      }
-    // The sums start at the first offset's terms (the same values as added to zeros).
-    bool firstOffset = true;
-    for (int sy = -2; sy <= 2; ++sy)
-      for (int sx = -2; sx <= 2; ++sx) {
-        if (sx == 0 && sy == 0) {
-          for (int x = 0; x < n; x += kPhotoLanes) {
-            PhotoStore(sumY + x, PhotoLoad(sumY + x) + selfWeight * PhotoLoad(w.At(NLMWindowRows::kY, 0, x)));
-            PhotoStore(totalY + x, PhotoLoad(totalY + x) + selfWeight);
-            PhotoStore(sumCb + x, PhotoLoad(sumCb + x) + selfWeight * PhotoLoad(w.At(NLMWindowRows::kCb, 0, x)));
-            PhotoStore(sumCr + x, PhotoLoad(sumCr + x) + selfWeight * PhotoLoad(w.At(NLMWindowRows::kCr, 0, x)));
-            PhotoStore(totalC + x, PhotoLoad(totalC + x) + selfWeight);
-          }
-          continue;
+        const float* dY[3];
+        const float* dC[3];
+        for (int py = -1; py <= 1; ++py) {
+          const int at = ((row.y + py) % 3 + 3) % 3;
+          dY[py + 1] = diff(at, k, 0), dC[py + 1] = diff(at, k, 1);
         }
-        const float *wY, *wC;
-        if (sy > 0 || (sy == 0 && sx > 0)) {
+        NLMWeightsFromDiffs(dY, dC, n, lumaFactor, colorFactor, colY, colC, forward(slot, k, 0), forward(slot, k, 1));
+      }
+    // Each offset's weights (the self offset's are all the same) and values, in the order their
+    // terms are summed.
+    const float* weightY[25];
+    const float* weightC[25];
+    const float* value[25][3];
+    for (int sy = -2, j = 0; sy <= 2; ++sy)
+      for (int sx = -2; sx <= 2; ++sx, ++j) {
+        for (int c = 0; c < 3; ++c) value[j][c] = w.At(c, sy, sx);
+        if (sx == 0 && sy == 0) {
+          weightY[j] = weightC[j] = selfWeights;
+        } else if (sy > 0 || (sy == 0 && sx > 0)) {
           const int k = forwardNumber(sx, sy);
-          wY = forward(slot, k, 0), wC = forward(slot, k, 1);
+          weightY[j] = forward(slot, k, 0), weightC[j] = forward(slot, k, 1);
         } else {
           // The weight of (sx, sy) at x is the forward offset's at x + sx of row y + sy.
           const int k = forwardNumber(-sx, -sy);
@@ -590,36 +646,54 @@ PHOTO_BODY void DenoiseNLMRowsBody(const OrvaneShaderRow* rows, int count) {
             memcpy(bY + lo, forward(from, k, 0) + lo + sx, static_cast<size_t>(hi - lo) * sizeof(float));
             memcpy(bC + lo, forward(from, k, 1) + lo + sx, static_cast<size_t>(hi - lo) * sizeof(float));
           }
-          wY = bY, wC = bC;
-        }
-        if (firstOffset) {
-          firstOffset = false;
-          for (int x = 0; x < n; x += kPhotoLanes) {
-            const PhotoV wy = PhotoLoad(wY + x), wc = PhotoLoad(wC + x);
-            PhotoStore(sumY + x, wy * PhotoLoad(w.At(NLMWindowRows::kY, sy, x + sx)));
-            PhotoStore(totalY + x, wy);
-            PhotoStore(sumCb + x, wc * PhotoLoad(w.At(NLMWindowRows::kCb, sy, x + sx)));
-            PhotoStore(sumCr + x, wc * PhotoLoad(w.At(NLMWindowRows::kCr, sy, x + sx)));
-            PhotoStore(totalC + x, wc);
-          }
-          continue;
-        }
-        for (int x = 0; x < n; x += kPhotoLanes) {
-          const PhotoV wy = PhotoLoad(wY + x), wc = PhotoLoad(wC + x);
-          PhotoStore(sumY + x, PhotoLoad(sumY + x) + wy * PhotoLoad(w.At(NLMWindowRows::kY, sy, x + sx)));
-          PhotoStore(totalY + x, PhotoLoad(totalY + x) + wy);
-          PhotoStore(sumCb + x, PhotoLoad(sumCb + x) + wc * PhotoLoad(w.At(NLMWindowRows::kCb, sy, x + sx)));
-          PhotoStore(sumCr + x, PhotoLoad(sumCr + x) + wc * PhotoLoad(w.At(NLMWindowRows::kCr, sy, x + sx)));
-          PhotoStore(totalC + x, PhotoLoad(totalC + x) + wc);
+          weightY[j] = bY, weightC[j] = bC;
         }
       }
+    // The sums of two vectors of pixels over all offsets held in registers, the first offset's
+    // terms starting them (the same values as added to zeros); then each pixel moved towards its
+    // mean. Two vectors a step share the offsets' pointers; lane by lane the sums are the same.
     const RowPixels p(row, 10);
-    for (int x = 0; x < n; x += kPhotoLanes) {
-      const PhotoV yp = PhotoLoad(w.At(NLMWindowRows::kY, 0, x)), cbp = PhotoLoad(w.At(NLMWindowRows::kCb, 0, x)), crp = PhotoLoad(w.At(NLMWindowRows::kCr, 0, x));
-      const PhotoV yd = yp + factorB * (PhotoLoad(sumY + x) / PhotoLoad(totalY + x) - yp);
-      const PhotoV cbd = cbp + factorB * (PhotoLoad(sumCb + x) / PhotoLoad(totalC + x) - cbp);
-      const PhotoV crd = crp + factorB * (PhotoLoad(sumCr + x) / PhotoLoad(totalC + x) - crp);
+    auto finish = [&](int x, PhotoV sY, PhotoV tY, PhotoV sCb, PhotoV sCr, PhotoV tC) {
+      const PhotoV yp = PhotoLoad(w.At(NLMWindowRows::kY, 0, x)), cbp = PhotoLoad(w.At(NLMWindowRows::kCb, 0, x)),
+                   crp = PhotoLoad(w.At(NLMWindowRows::kCr, 0, x));
+      const PhotoV yd = yp + factorB * (sY / tY - yp);
+      const PhotoV cbd = cbp + factorB * (sCb / tC - cbp);
+      const PhotoV crd = crp + factorB * (sCr / tC - crp);
       FromYCbCrPlanes(yd, cbd, crd, p.r + x, p.g + x, p.b + x);
+    };
+    int x = 0;
+    for (; x + 2 * kPhotoLanes <= n; x += 2 * kPhotoLanes) {
+      const int x1 = x + kPhotoLanes;
+      PhotoV wy0 = PhotoLoad(weightY[0] + x), wc0 = PhotoLoad(weightC[0] + x);
+      PhotoV wy1 = PhotoLoad(weightY[0] + x1), wc1 = PhotoLoad(weightC[0] + x1);
+      PhotoV sY0 = wy0 * PhotoLoad(value[0][0] + x), tY0 = wy0, sY1 = wy1 * PhotoLoad(value[0][0] + x1), tY1 = wy1;
+      PhotoV sCb0 = wc0 * PhotoLoad(value[0][1] + x), sCr0 = wc0 * PhotoLoad(value[0][2] + x), tC0 = wc0;
+      PhotoV sCb1 = wc1 * PhotoLoad(value[0][1] + x1), sCr1 = wc1 * PhotoLoad(value[0][2] + x1), tC1 = wc1;
+      for (int j = 1; j < 25; ++j) {
+        const float *wyj = weightY[j], *wcj = weightC[j], *vy = value[j][0], *vb = value[j][1], *vr = value[j][2];
+        wy0 = PhotoLoad(wyj + x), wc0 = PhotoLoad(wcj + x);
+        wy1 = PhotoLoad(wyj + x1), wc1 = PhotoLoad(wcj + x1);
+        sY0 = sY0 + wy0 * PhotoLoad(vy + x), tY0 = tY0 + wy0;
+        sY1 = sY1 + wy1 * PhotoLoad(vy + x1), tY1 = tY1 + wy1;
+        sCb0 = sCb0 + wc0 * PhotoLoad(vb + x), sCr0 = sCr0 + wc0 * PhotoLoad(vr + x), tC0 = tC0 + wc0;
+        sCb1 = sCb1 + wc1 * PhotoLoad(vb + x1), sCr1 = sCr1 + wc1 * PhotoLoad(vr + x1), tC1 = tC1 + wc1;
+      }
+      finish(x, sY0, tY0, sCb0, sCr0, tC0);
+      finish(x1, sY1, tY1, sCb1, sCr1, tC1);
+    }
+    for (; x < n; x += kPhotoLanes) {
+      PhotoV wy = PhotoLoad(weightY[0] + x), wc = PhotoLoad(weightC[0] + x);
+      PhotoV sY = wy * PhotoLoad(value[0][0] + x), tY = wy;
+      PhotoV sCb = wc * PhotoLoad(value[0][1] + x), sCr = wc * PhotoLoad(value[0][2] + x), tC = wc;
+      for (int j = 1; j < 25; ++j) {
+        wy = PhotoLoad(weightY[j] + x), wc = PhotoLoad(weightC[j] + x);
+        sY = sY + wy * PhotoLoad(value[j][0] + x);
+        tY = tY + wy;
+        sCb = sCb + wc * PhotoLoad(value[j][1] + x);
+        sCr = sCr + wc * PhotoLoad(value[j][2] + x);
+        tC = tC + wc;
+      }
+      finish(x, sY, tY, sCb, sCr, tC);
     }
     PhotoStorePlanes(p.r, p.g, p.b, p.a, n, row.out);
   }

@@ -1,0 +1,215 @@
+// The dehaze clarity level with its blur done row by row inside the kernel: for each output row
+// the rows the blur reaches are summed down the columns into one row (premultiplied, as the
+// renderer's blur works), that row is summed along, and the level's sums run on the result. The
+// blurred image is never written out, and its rows stay in the caches between the two sums.
+// Compiled for AVX2 and for any x86-64 without fused multiply-add, so either copy gives the same
+// bits, and a row's pixels do not depend on the rows shaded with it.
+#include "PhotoEffectDehazeKernels.h"
+
+#include <D2DShaderKernel.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "PhotoEffectRows.h"
+
+const char kDehazeClarityFusedKernel[] = "D2DTransformDehazeClarityFused";
+
+int DehazeClarityBlurReach(float deviation) {
+  const float sigma = std::min(250.0f, std::max(0.0f, deviation));
+  return sigma > 0.0f ? static_cast<int>(std::ceil(3.0f * sigma)) : 0;
+}
+
+namespace {
+
+#define DEHAZE_BODY static inline __attribute__((always_inline))
+#define DEHAZE_WIDE __attribute__((target("avx2,fma")))
+
+// The centre tap and one side of the renderer's Gaussian at a deviation: exp(-k^2 / 2 sigma^2)
+// over +-ceil(3 sigma), normalised in double.
+void BlurHalfKernel(float deviation, std::vector<float>& half) {
+  const float sigma = std::min(250.0f, std::max(0.0f, deviation));
+  const int radius = DehazeClarityBlurReach(deviation);
+  half.assign(1, 1.0f);
+  if (radius == 0) return;
+  std::vector<double> w(2 * radius + 1);
+  double sum = 0.0;
+  for (int k = -radius; k <= radius; ++k) {
+    w[k + radius] = std::exp(-static_cast<double>(k) * k / (2.0 * sigma * sigma));
+    sum += w[k + radius];
+  }
+  half.resize(radius + 1);
+  for (int k = 0; k <= radius; ++k) {
+    const float stored = static_cast<float>(w[k + radius]);  // the weights are floats before they are normalised
+    half[k] = static_cast<float>(stored / sum);
+  }
+}
+
+struct ClarityScratch {
+  std::vector<float> half, down, blur;
+  std::vector<const float*> rows;
+  std::vector<std::vector<float>> gathered;  // rows the renderer does not hold in one run
+};
+
+// The sums of one output: w0 c + sum over k of w_k (below_k + above_k), in that order, lane by lane
+// alike in the vector and the scalar loops.
+//
+// Down the columns: out[i] for the n floats of a row, `rows[R +- k]` the rows k above and
+// below. Blocks of eight vectors share each weight and row pointer; the rows of a band are read
+// a block of columns at a time, so that the few rows a block reads stay in the nearest cache.
+constexpr int kSumBlock = 8 * kPhotoLanes;
+
+DEHAZE_BODY void SumDownBlock(const float* const* rows, const float* w, int radius, int i0, float* out) {
+  const float* const* centre = rows + radius;
+  PhotoV acc[8];
+  const PhotoV w0 = PhotoSplat(w[0]);
+  for (int j = 0; j < 8; ++j) acc[j] = w0 * PhotoLoad(centre[0] + i0 + kPhotoLanes * j);
+  for (int k = 1; k <= radius; ++k) {
+    const PhotoV wk = PhotoSplat(w[k]);
+    const float* up = centre[-k] + i0;
+    const float* down = centre[k] + i0;
+    for (int j = 0; j < 8; ++j) acc[j] = acc[j] + wk * (PhotoLoad(up + kPhotoLanes * j) + PhotoLoad(down + kPhotoLanes * j));
+  }
+  for (int j = 0; j < 8; ++j) PhotoStore(out + i0 + kPhotoLanes * j, acc[j]);
+}
+
+DEHAZE_BODY void SumDownRest(const float* const* rows, const float* w, int radius, int i, int n, float* out) {
+  const float* const* centre = rows + radius;
+  for (; i + kPhotoLanes <= n; i += kPhotoLanes) {
+    PhotoV acc = PhotoSplat(w[0]) * PhotoLoad(centre[0] + i);
+    for (int k = 1; k <= radius; ++k) acc = acc + PhotoSplat(w[k]) * (PhotoLoad(centre[-k] + i) + PhotoLoad(centre[k] + i));
+    PhotoStore(out + i, acc);
+  }
+  for (; i < n; ++i) {
+    float acc = w[0] * centre[0][i];
+    for (int k = 1; k <= radius; ++k) acc = acc + w[k] * (centre[-k][i] + centre[k][i]);
+    out[i] = acc;
+  }
+}
+
+// Rows `count` of a band down the columns: rows[j] is the input row of output row j - R, and
+// output row r goes to out + r * stride.
+DEHAZE_BODY void SumDownBand(const float* const* rows, int count, const float* w, int radius, int n, float* out,
+                             size_t stride) {
+  int i0 = 0;
+  for (; i0 + kSumBlock <= n; i0 += kSumBlock)
+    for (int r = 0; r < count; ++r) SumDownBlock(rows + r, w, radius, i0, out + r * stride);
+  for (int r = 0; r < count; ++r) SumDownRest(rows + r, w, radius, i0, n, out + r * stride);
+}
+
+// Along a row of pixels (four floats each): `padded` holds `radius` pixels either side of the n
+// written, and a vector to spare past its end (whole vectors are written).
+DEHAZE_BODY void SumAlong(const float* padded, const float* w, int radius, int n, float* out) {
+  // Blocks of four vectors: with the shifted loads of both sides, eight would not stay in registers.
+  constexpr int kAlongBlock = 4 * kPhotoLanes;
+  const float* centre = padded + 4 * radius;
+  const int floats = 4 * n;
+  int i0 = 0;
+  for (; i0 + kAlongBlock <= floats; i0 += kAlongBlock) {
+    PhotoV acc[4];
+    const PhotoV w0 = PhotoSplat(w[0]);
+    for (int j = 0; j < 4; ++j) acc[j] = w0 * PhotoLoad(centre + i0 + kPhotoLanes * j);
+    for (int k = 1; k <= radius; ++k) {
+      const PhotoV wk = PhotoSplat(w[k]);
+      const float* left = centre + i0 - 4 * k;
+      const float* right = centre + i0 + 4 * k;
+      for (int j = 0; j < 4; ++j)
+        acc[j] = acc[j] + wk * (PhotoLoad(left + kPhotoLanes * j) + PhotoLoad(right + kPhotoLanes * j));
+    }
+    for (int j = 0; j < 4; ++j) PhotoStore(out + i0 + kPhotoLanes * j, acc[j]);
+  }
+  for (int i = i0; i < floats; i += kPhotoLanes) {
+    PhotoV acc = PhotoSplat(w[0]) * PhotoLoad(centre + i);
+    for (int k = 1; k <= radius; ++k)
+      acc = acc + PhotoSplat(w[k]) * (PhotoLoad(centre + i - 4 * k) + PhotoLoad(centre + i + 4 * k));
+    PhotoStore(out + i, acc);
+  }
+}
+
+// Pixels lo .. hi - 1 of row y of input 1, in place when the renderer holds them in one run.
+const float* LevelSpan(const OrvaneShaderRow& row, int lo, int hi, int y, std::vector<float>& gathered) {
+  if (const float* span = row.InputSpan(1, lo, y, hi - lo)) return span;
+  gathered.resize(static_cast<size_t>(hi - lo) * 4);
+  for (int x = lo; x < hi; ++x) memcpy(gathered.data() + static_cast<size_t>(x - lo) * 4, row.Input(1, x, y), 16);
+  return gathered.data();
+}
+
+DEHAZE_BODY void ClarityFusedRowsBody(const OrvaneShaderRow* rows, int count) {
+  const OrvaneShaderRow& first = rows[0];
+  float constants[4];
+  memcpy(constants, first.constants, sizeof constants);
+  const float amount = constants[1];
+  thread_local ClarityScratch s;
+  BlurHalfKernel(constants[2], s.half);
+  const int radius = static_cast<int>(s.half.size()) - 1;
+  const int n = first.count, x0 = first.x;
+  // The blur's hard border: positions outside the level's extent take its edge pixels.
+  const D2D1_RECT_L b = first.InputBounds(1);
+  const bool empty = b.right <= b.left || b.bottom <= b.top;
+  const int lo = std::clamp<int>(x0 - radius, b.left, b.right), hi = std::clamp<int>(x0 + n + radius, b.left, b.right);
+  const size_t size = PhotoPlaneSize(n);
+  // Each band row's sums down the columns with `radius` pixels either side (beyond the extent,
+  // its edge columns' sums) and a vector to spare: the row the sums along read.
+  const int from = x0 - radius;
+  const size_t downStride = static_cast<size_t>(n + 2 * radius) * 4 + 2 * kPhotoLanes;
+  s.down.resize(downStride * count);
+  s.blur.resize(4 * size);
+  if (!empty && hi > lo) {
+    // The input rows of the band's rows and the blur's reach above and below them.
+    const int span = count + 2 * radius;
+    s.rows.resize(span);
+    s.gathered.resize(span);
+    for (int j = 0; j < span; ++j) {
+      const int y = std::clamp<int>(first.y - radius + j, b.top, b.bottom - 1);
+      s.rows[j] = LevelSpan(first, lo, hi, y, s.gathered[j]);
+    }
+    SumDownBand(s.rows.data(), count, s.half.data(), radius, 4 * (hi - lo), s.down.data() + 4 * (lo - from), downStride);
+    for (int r = 0; r < count; ++r) {
+      float* down = s.down.data() + r * downStride;
+      for (int x = from; x < lo; ++x) memcpy(down + 4 * (x - from), down + 4 * (lo - from), 16);
+      for (int x = hi; x < x0 + n + radius; ++x) memcpy(down + 4 * (x - from), down + 4 * (hi - 1 - from), 16);
+    }
+  }
+  float *pr = PhotoScratch(0, size), *pg = PhotoScratch(1, size), *pb = PhotoScratch(2, size), *pa = PhotoScratch(3, size);
+  float *br = PhotoScratch(4, size), *bg = PhotoScratch(5, size), *bb = PhotoScratch(6, size);
+  float *mr = PhotoScratch(7, size), *mg = PhotoScratch(8, size), *mb = PhotoScratch(9, size);
+  for (int r = 0; r < count; ++r) {
+    const OrvaneShaderRow& row = rows[r];
+    if (empty || hi <= lo) {
+      std::fill(s.blur.begin(), s.blur.end(), 0.0f);
+    } else {
+      SumAlong(s.down.data() + r * downStride, s.half.data(), radius, n, s.blur.data());
+    }
+    PhotoStraightPlanes(row.in, n, pr, pg, pb, pa);
+    PhotoStraightPlanes(s.blur.data(), n, br, bg, bb, nullptr);
+    PhotoClampedPlanes(row, 2, row.x, row.y, n, mr, mg, mb);
+    for (int i = 0; i < n; i += kPhotoLanes) {
+      const PhotoV mask = PhotoMin(PhotoLoad(mr + i), PhotoMin(PhotoLoad(mg + i), PhotoLoad(mb + i)));
+      const PhotoV weight = 2.0f * (0.5f + PhotoClamp01(mask));
+      float* planes[3] = {pr + i, pg + i, pb + i};
+      const float* blur[3] = {br + i, bg + i, bb + i};
+      for (int c = 0; c < 3; ++c) {
+        const PhotoV v = PhotoLoad(planes[c]);
+        PhotoStore(planes[c], PhotoClamp01(v + amount * weight * (v - PhotoLoad(blur[c]))));
+      }
+    }
+    PhotoStorePlanes(pr, pg, pb, pa, n, row.out);
+  }
+}
+void ClarityFusedRowsPlain(const OrvaneShaderRow* rows, int count) { ClarityFusedRowsBody(rows, count); }
+DEHAZE_WIDE void ClarityFusedRowsWide(const OrvaneShaderRow* rows, int count) { ClarityFusedRowsBody(rows, count); }
+void ClarityFusedRows(const OrvaneShaderRow* rows, int count) {
+  if (PhotoRowsWide()) ClarityFusedRowsWide(rows, count);
+  else ClarityFusedRowsPlain(rows, count);
+}
+void ClarityFusedRow(const OrvaneShaderRow& row) { ClarityFusedRows(&row, 1); }
+
+}  // namespace
+
+bool RegisterDehazeFusedKernels() {
+  OrvaneShaderKernel clarity{kDehazeClarityFusedKernel, 16, 3, ClarityFusedRow};
+  clarity.shadeRows = ClarityFusedRows;
+  return OrvaneD2DRegisterShaderKernel(clarity);
+}
