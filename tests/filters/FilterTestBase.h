@@ -65,8 +65,8 @@ class FilterTest : public ::testing::Test {
       BYTE* row = h->GetScanLine(y);
       for (int x = 0; x < w; ++x)
         for (int c = 0; c < step; ++c) {
-          const int dx = x - w / 3, dy = y - height / 2;
-          const bool disc = dx * dx + dy * dy < (w * w) / 25;
+          const int64_t dx = x - w / 3, dy = y - height / 2;
+          const bool disc = dx * dx + dy * dy < int64_t(w) * w / 25;
           row[x * step + c] = BYTE(disc ? 230 - 40 * c : (x * (c + 1) * 255 / std::max(1, w) + y * 7) & 0xFF);
         }
     }

@@ -391,10 +391,12 @@ void LumaAlphaInto(const float* bgra, int n, float* out) {
   for (; i < n; ++i) LumaAlphaPixel(bgra + 4 * i, out + 4 * i);
 }
 // n grey pixels (the luminance in each colour channel, then alpha) from packed pixels' two
-// floats at `packed` (4 floats apart).
+// floats at `packed` (4 floats apart). The second strip's pairs sit two floats into each pixel, so
+// a group's last 16-byte load would reach two floats past its fourth pixel: the vector loop stops a
+// pixel early and never reads past the row.
 void GreyFromLumaAlpha(const float* packed, int n, float* out) {
   int i = 0;
-  for (; i + 4 <= n; i += 4) {
+  for (; i + 5 <= n; i += 4) {
     __m128 p0 = _mm_loadu_ps(packed + 4 * i), p1 = _mm_loadu_ps(packed + 4 * i + 4), p2 = _mm_loadu_ps(packed + 4 * i + 8),
            p3 = _mm_loadu_ps(packed + 4 * i + 12);
     _MM_TRANSPOSE4_PS(p0, p1, p2, p3);  // p0: luminances, p1: alphas
