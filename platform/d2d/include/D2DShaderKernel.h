@@ -59,7 +59,9 @@ struct OrvaneShaderKernel {
   // Optional: inputs (bit i for input i, past input 0) whose colour the kernel reads only as its
   // luminance (0.299 r + 0.587 g + 0.114 b of the straight colour). The renderer may hand such
   // an input over as a grey of that luminance, with its alpha, worked out more cheaply (a blur
-  // of the luminance instead of the colour).
+  // of the luminance instead of the colour). Such an input that the kernel also converts
+  // (convertedInputs) it reads through ConvertedInput only: the renderer may then hand it over
+  // with its extent but without its pixels.
   UINT32 lumaInputs = 0;
 };
 

@@ -453,7 +453,8 @@ void ConvertRows(const PixelShaderKernel& kernel, const FImage& image, int y0, i
 
 // The blur of `blurNode` over `area` as grey of the blurred luminance: premultiplied, each colour
 // channel the luminance times alpha, which is what blurring the colour gives the luminance.
-// With `converted`, the kernel's conversion of that input is made as each row comes out.
+// With `converted`, the kernel's conversion of that input is made as each row comes out, and
+// `out` gets the area's extent without pixels (the kernel reads the input through it alone).
 void RenderLumaBlur(CCustomEffectNodeImage* blurNode, const IRect& area, FImage& out, const PixelShaderKernel* kernel,
                     ShaderRowState::Converted* converted) {
   CSoftwareEffect* blur = blurNode->HardBlur();
@@ -493,19 +494,34 @@ void RenderLumaBlur(CCustomEffectNodeImage* blurNode, const IRect& area, FImage&
   });
   FImage blurred;
   blur->RenderWith(std::vector<ID2D1Image*>{packed.p}, layout.packedOut, blurred);
-  out.Reset(area, false);
   if (converted) {
+    // The kernel reads this input through its conversion only: each grey row is made in a
+    // buffer of one row, converted there, and not kept. The input keeps its extent, without pixels.
     converted->planes = kernel->convertedPlanes;
-    converted->values.resize(static_cast<size_t>(area.W()) * area.H() * converted->planes);
+    const size_t width = static_cast<size_t>(area.W());
+    converted->values.resize(width * area.H() * converted->planes);
+    out = FImage();
+    out.rect = area;
+    ParallelRows(area.t, area.b, [&](int y0, int y1) {
+      thread_local std::vector<float> grey;
+      grey.resize(width * 4);
+      for (int y = y0; y < y1; ++y) {
+        const float* q = blurred.Row(y);
+        GreyFromLumaAlpha(q, half, grey.data());
+        GreyFromLumaAlpha(q + 2, area.W() - half, grey.data() + static_cast<size_t>(half) * 4);
+        float* values = converted->values.data() + static_cast<size_t>(y - area.t) * width * converted->planes;
+        kernel->convert(grey.data(), area.W(), values, width);
+      }
+    });
+    return;
   }
+  out.Reset(area, false);
   ParallelRows(area.t, area.b, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
       const float* q = blurred.Row(y);
       GreyFromLumaAlpha(q, half, out.Row(y));
       GreyFromLumaAlpha(q + 2, area.W() - half, out.At(area.l + half, y));
     }
-    // While the rows are in the caches.
-    if (converted) ConvertRows(*kernel, out, y0, y1, *converted);
   });
 }
 

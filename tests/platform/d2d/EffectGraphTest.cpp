@@ -113,6 +113,33 @@ void GraphShadeLuma(const OrvaneShaderRow& row) {
   }
 }
 
+// The luminance of n straight pixels as GraphShadeLuma works it out: the conversion of input 1
+// by the kernel below.
+void GraphLumaRow(const float* bgra, int n, float* out, size_t) {
+  for (int i = 0; i < n; ++i) {
+    const float* p = bgra + 4 * i;
+    const float a = p[3], k = a >= 1.0f ? 1.0f : 1.0f / a;
+    float c[3];
+    for (int j = 0; j < 3; ++j) c[j] = a <= 0.0f ? 0.0f : std::clamp(p[j] * k, 0.0f, 1.0f);
+    out[i] = 0.299f * c[2] + 0.587f * c[1] + 0.114f * c[0];
+  }
+}
+
+// GraphShadeLuma's blue read through the conversion only (positions clamped into the input's
+// bounds, as its clamping border gives them); green and red 0.
+void GraphShadeLumaConverted(const OrvaneShaderRow& row) {
+  const D2D1_RECT_L b = row.InputBounds(1);
+  const int y = std::clamp<int>(row.y + 4, b.top, b.bottom - 1);
+  for (int i = 0; i < row.count; ++i) {
+    const int x = std::clamp<int>(row.x + i - 4, b.left, b.right - 1);
+    const float* luma = row.ConvertedInput(1, x, y, 1, nullptr);
+    float* d = row.out + 4 * i;
+    d[0] = luma ? *luma : 1.0f;  // white where the conversion is missing
+    d[1] = d[2] = 0.0f;
+    d[3] = 1.0f;
+  }
+}
+
 const OrvaneShaderKernel kGraphKernels[] = {
     // The same kernel, once declaring that it reads input 1 only for its luminance (which is
     // not so: it also shows the green it is given).
@@ -124,6 +151,8 @@ const OrvaneShaderKernel kGraphKernels[] = {
     {"TestGraphBox3", 4, 1, GraphShadeBox3},
     {"TestGraphLookup", 4, 1, GraphShadeLookup},
     {"TestGraphMeet", 4, 1, GraphShadeMeet},
+    // Reads input 1 for its luminance through its own conversion only.
+    {"TestGraphLumaConverted", 4, 2, GraphShadeLumaConverted, 2, 1, GraphLumaRow, nullptr, 2},
 };
 
 std::string GraphDescriptor(const char* kernel) {
@@ -143,6 +172,7 @@ struct GraphProbeLog {
   bool skipBlurNode = false;  // the blur is made but not added, so the wiring fails
   float deviation = 1.0f;     // LumaBlur's blur
   bool lumaOnly = false;      // LumaBlur's kernel declares that it reads input 1 as luminance
+  bool lumaConverted = false;  // ... and reads it through its conversion only
   D2D1_RESOURCE_TEXTURE_PROPERTIES texture{};
   std::vector<UINT32> extents;
   std::vector<BYTE> texels;
@@ -184,7 +214,9 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
     if (mode == GraphMode::LateWide) kernel = "TestGraphCounted";
     if (mode == GraphMode::Clamped) kernel = "TestGraphShifted";
     if (mode == GraphMode::MakesWhenPrepared) kernel = "TestGraphMeet";
-    if (mode == GraphMode::LumaBlur) kernel = g_graphProbe.lumaOnly ? "TestGraphLuma" : "TestGraphLumaColour";
+    if (mode == GraphMode::LumaBlur)
+      kernel = !g_graphProbe.lumaOnly ? "TestGraphLumaColour"
+                                      : (g_graphProbe.lumaConverted ? "TestGraphLumaConverted" : "TestGraphLuma");
     const std::string d = GraphDescriptor(kernel);
     HRESULT hr = context->LoadPixelShader(kGraphProbeShader, reinterpret_cast<const BYTE*>(d.data()),
                                           static_cast<UINT32>(d.size()));
@@ -702,6 +734,47 @@ TEST_F(EffectGraphTest, ALuminanceReaderOfABlurSeesTheLuminanceOfTheBlurredColou
     EXPECT_EQ(apart, 0) << deviation;
     EXPECT_EQ(notGrey, 0) << deviation;
     EXPECT_GT(coloured, 1000) << deviation;
+  }
+}
+
+// A luminance reader that converts its input reads the blurred luminance through the conversion
+// alone (the renderer keeps no grey pixels then): the luminance that a reader of the grey sees,
+// to the byte, on any thread count and for any part.
+TEST_F(EffectGraphTest, ALuminanceReaderThroughItsConversionSeesTheSameLuminance) {
+  const UINT32 w = 300, h = 120;
+  std::vector<Bgra> px = Noise(w * h, 7);
+  for (UINT32 y = 0; y < h; ++y)
+    for (UINT32 x = 0; x < 150; ++x) {
+      const int alpha = y < 40 ? 255 : (y < 80 ? 128 : 40);
+      const uint8_t c = static_cast<uint8_t>(((x / 24 + y / 24) % 2 ? 250 : 20) * alpha / 255);
+      px[y * w + x] = Bgra{c, static_cast<uint8_t>(c / 2), 0, static_cast<uint8_t>(alpha)};
+    }
+  CComPtr<ID2D1Bitmap1> source = Pixels(w, h, px);
+  g_graphProbe.mode = GraphMode::LumaBlur;
+  g_graphProbe.lumaOnly = true;
+  for (float deviation : {2.5f, 12.0f, 40.0f}) {
+    g_graphProbe.deviation = deviation;
+    std::vector<Bgra> drawn[2];
+    for (bool converted : {false, true}) {
+      g_graphProbe.lumaConverted = converted;
+      CComPtr<ID2D1Effect> e;
+      ASSERT_EQ(Make(e), S_OK);
+      e->SetInput(0, source);
+      OrvaneD2DSetThreadCount(1);
+      drawn[converted] = DrawEffect(e, w, h);
+      if (!converted) continue;
+      OrvaneD2DSetThreadCount(4);
+      EXPECT_EQ(DrawEffect(e, w, h), drawn[1]) << deviation;
+      const D2D1_RECT_F part{70, 30, 260, 100};
+      const std::vector<Bgra> cut = DrawEffect(e, 190, 70, nullptr, &part);
+      int wrong = 0;
+      for (UINT32 y = 0; y < 70; ++y)
+        for (UINT32 x = 0; x < 190; ++x) wrong += cut[y * 190 + x][0] != drawn[1][(y + 30) * w + x + 70][0];
+      EXPECT_EQ(wrong, 0) << deviation << ", part";
+    }
+    int apart = 0;
+    for (size_t i = 0; i < drawn[0].size(); ++i) apart += drawn[0][i][0] != drawn[1][i][0];
+    EXPECT_EQ(apart, 0) << deviation;
   }
 }
 
