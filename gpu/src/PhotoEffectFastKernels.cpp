@@ -122,10 +122,14 @@ PHOTO_BODY void HybridRGBVector(const float* const (*rows)[3], int r, int i, flo
 // column lo and ends before hi, edge values repeated beyond it, as PhotoCopyConverted has them.
 PHOTO_BODY void HybridFillConverted(const float* converted, size_t stride, int lo, int hi, int x0, int j0, int j1,
                                     float* const* planes) {
+  if (j1 <= j0) return;
+  const int left = std::clamp(lo - x0, j0, j1), right = std::clamp(hi - x0, left, j1);
   for (int c = 0; c < 3; ++c) {
     const float* from = converted + c * stride;
     float* to = planes[c];
-    for (int j = j0; j < j1; ++j) to[j] = from[std::clamp(x0 + j, lo, hi - 1) - lo];
+    std::fill(to + j0, to + left, from[0]);
+    memcpy(to + left, from + (x0 + left - lo), static_cast<size_t>(right - left) * sizeof(float));
+    std::fill(to + right, to + j1, from[hi - 1 - lo]);
   }
 }
 
