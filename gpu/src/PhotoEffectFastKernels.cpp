@@ -92,14 +92,14 @@ PHOTO_BODY void HybridLumaBody(const OrvaneShaderRow& row) {
 }
 PHOTO_ROW_KERNEL(HybridLuma)
 
-// The nine samples of the RGB hybrid smooth for pixels i .. i + 7: rows[k][c] + j is plane c of
-// sample row k at column row.x - r + j.
-PHOTO_BODY void HybridRGBVector(const float* const (*rows)[3], int r, int i, float* pr, float* pg, float* pb) {
+// The nine samples of the RGB hybrid smooth for pixels i .. i + 7 of the pixel planes, whose
+// samples' row k, plane c lies at rows[k][c] + at + r + dx r (dx = -1, 0, 1).
+PHOTO_BODY void HybridRGBVector(const float* const (*rows)[3], int r, int i, int at, float* pr, float* pg, float* pb) {
   const PhotoV pc[3] = {PhotoLoad(pr + i), PhotoLoad(pg + i), PhotoLoad(pb + i)};
   PhotoV q[9][3], d2[9];
   for (int k = 0, j = 0; k < 3; ++k)
     for (int dx = -1; dx <= 1; ++dx, ++j) {
-      for (int c = 0; c < 3; ++c) q[j][c] = PhotoLoad(rows[k][c] + i + r + dx * r);
+      for (int c = 0; c < 3; ++c) q[j][c] = PhotoLoad(rows[k][c] + at + r + dx * r);
       const PhotoV d0 = q[j][0] - pc[0], d1 = q[j][1] - pc[1], d2c = q[j][2] - pc[2];
       // Three times the mean square difference: the third goes into the weight's factor.
       d2[j] = d0 * d0 + d1 * d1 + d2c * d2c;
@@ -144,7 +144,7 @@ PHOTO_BODY void HybridRGBBody(const OrvaneShaderRow& row) {
   // and copied out, edges repeated, only for the pixels whose samples reach past them.
   const float* converted[3] = {nullptr, nullptr, nullptr};
   size_t stride[3] = {0, 0, 0};
-  int lo = 0, hi = 0;
+  int lo = 0, hi = 0;  // the same columns for the three rows
   bool inPlace = true;
   for (int k = 0; k < 3; ++k) {
     for (int c = 0; c < 3; ++c) rows[k][c] = scratch[k][c] = PhotoScratch(4 + 3 * k + c, PhotoPlaneSize(span));
@@ -156,7 +156,7 @@ PHOTO_BODY void HybridRGBBody(const OrvaneShaderRow& row) {
   if (!inPlace) {
     for (int k = 0; k < 3; ++k)
       PhotoClampedPlanes(row, 1, x0, row.y + (k - 1) * r, span, scratch[k][0], scratch[k][1], scratch[k][2]);
-    for (int i = 0; i < n; i += kPhotoLanes) HybridRGBVector(rows, r, i, p.r, p.g, p.b);
+    for (int i = 0; i < n; i += kPhotoLanes) HybridRGBVector(rows, r, i, i, p.r, p.g, p.b);
   } else {
     // Vectors from `inside` on read the converted rows as they lie while all their samples fall
     // within them (columns lo .. hi - 1); the rest read the copies.
@@ -164,9 +164,6 @@ PHOTO_BODY void HybridRGBBody(const OrvaneShaderRow& row) {
     int i = 0;
     for (; i < n && i < inside; i += kPhotoLanes) {}
     const int leftEnd = i;  // the vectors before read the copies
-    const float* direct[3][3];
-    for (int k = 0; k < 3; ++k)
-      for (int c = 0; c < 3; ++c) direct[k][c] = converted[k] + c * stride[k] + (x0 - lo);
     int rightFrom = i;
     for (; i + kPhotoLanes <= insideEnd; i += kPhotoLanes) rightFrom = i + kPhotoLanes;
     // The copies' positions the other vectors read: pixel i's samples lie at i .. i + 2r.
@@ -175,9 +172,15 @@ PHOTO_BODY void HybridRGBBody(const OrvaneShaderRow& row) {
       HybridFillConverted(converted[k], stride[k], lo, hi, x0, 0, std::min(span, leftEnd + 2 * r), scratch[k]);
       if (rightFrom < n) HybridFillConverted(converted[k], stride[k], lo, hi, x0, copyRight, span, scratch[k]);
     }
-    for (i = 0; i < leftEnd; i += kPhotoLanes) HybridRGBVector(rows, r, i, p.r, p.g, p.b);
-    for (; i < rightFrom; i += kPhotoLanes) HybridRGBVector(direct, r, i, p.r, p.g, p.b);
-    for (; i < n; i += kPhotoLanes) HybridRGBVector(rows, r, i, p.r, p.g, p.b);
+    for (i = 0; i < leftEnd; i += kPhotoLanes) HybridRGBVector(rows, r, i, i, p.r, p.g, p.b);
+    if (rightFrom > leftEnd) {
+      // Pixel leftEnd's leftmost sample, column row.x + leftEnd - r (at least lo), at offset 0.
+      const float* direct[3][3];
+      for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 3; ++c) direct[k][c] = converted[k] + c * stride[k] + (x0 + leftEnd - lo);
+      for (; i < rightFrom; i += kPhotoLanes) HybridRGBVector(direct, r, i, i - leftEnd, p.r, p.g, p.b);
+    }
+    for (; i < n; i += kPhotoLanes) HybridRGBVector(rows, r, i, i, p.r, p.g, p.b);
   }
   PhotoStorePlanes(p.r, p.g, p.b, p.a, n, row.out);
 }
