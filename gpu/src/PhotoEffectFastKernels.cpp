@@ -92,41 +92,95 @@ PHOTO_BODY void HybridLumaBody(const OrvaneShaderRow& row) {
 }
 PHOTO_ROW_KERNEL(HybridLuma)
 
+// The nine samples of the RGB hybrid smooth for pixels i .. i + 7 of the pixel planes, whose
+// samples' row k, plane c lies at rows[k][c] + at + r + dx r (dx = -1, 0, 1).
+PHOTO_BODY void HybridRGBVector(const float* const (*rows)[3], int r, int i, int at, float* pr, float* pg, float* pb) {
+  const PhotoV pc[3] = {PhotoLoad(pr + i), PhotoLoad(pg + i), PhotoLoad(pb + i)};
+  PhotoV q[9][3], d2[9];
+  for (int k = 0, j = 0; k < 3; ++k)
+    for (int dx = -1; dx <= 1; ++dx, ++j) {
+      for (int c = 0; c < 3; ++c) q[j][c] = PhotoLoad(rows[k][c] + at + r + dx * r);
+      const PhotoV d0 = q[j][0] - pc[0], d1 = q[j][1] - pc[1], d2c = q[j][2] - pc[2];
+      // Three times the mean square difference: the third goes into the weight's factor.
+      d2[j] = d0 * d0 + d1 * d1 + d2c * d2c;
+    }
+  PhotoV closest = d2[0];
+  for (int j = 1; j < 9; ++j) closest = PhotoMin(closest, d2[j]);
+  PhotoV sum[3] = {PhotoSplat(0.0f), PhotoSplat(0.0f), PhotoSplat(0.0f)}, total = PhotoSplat(0.0f);
+  for (int j = 0; j < 9; ++j) {
+    const PhotoV w = PhotoExpOfNonPositive((-200.0f / 3.0f * 1.44269504f) * (d2[j] - closest));
+    for (int c = 0; c < 3; ++c) sum[c] += w * q[j][c];
+    total += w;
+  }
+  // The results overwrite the pixel planes, which are read no further.
+  PhotoStore(pr + i, PhotoClamp01(sum[0] / total));
+  PhotoStore(pg + i, PhotoClamp01(sum[1] / total));
+  PhotoStore(pb + i, PhotoClamp01(sum[2] / total));
+}
+
+// Positions j0 .. j1 - 1 of `planes` (column x0 + j at j) from a converted row that starts at
+// column lo and ends before hi, edge values repeated beyond it, as PhotoCopyConverted has them.
+PHOTO_BODY void HybridFillConverted(const float* converted, size_t stride, int lo, int hi, int x0, int j0, int j1,
+                                    float* const* planes) {
+  if (j1 <= j0) return;
+  const int left = std::clamp(lo - x0, j0, j1), right = std::clamp(hi - x0, left, j1);
+  for (int c = 0; c < 3; ++c) {
+    const float* from = converted + c * stride;
+    float* to = planes[c];
+    std::fill(to + j0, to + left, from[0]);
+    memcpy(to + left, from + (x0 + left - lo), static_cast<size_t>(right - left) * sizeof(float));
+    std::fill(to + right, to + j1, from[hi - 1 - lo]);
+  }
+}
+
 PHOTO_BODY void HybridRGBBody(const OrvaneShaderRow& row) {
   const float radius = RowConstant(row, 0);
   const int r = static_cast<int>(std::lround(radius >= 1.0f ? radius : 1.0f));
-  const int n = row.count, span = n + 2 * r;
+  const int n = row.count, span = n + 2 * r, x0 = row.x - r;
   const RowPixels p(row, 0);
-  float* rows[3][3];
+  float* scratch[3][3];
+  const float* rows[3][3];
+  // The rows converted once per drawing (the kernel's registration) are read where they lie,
+  // and copied out, edges repeated, only for the pixels whose samples reach past them.
+  const float* converted[3] = {nullptr, nullptr, nullptr};
+  size_t stride[3] = {0, 0, 0};
+  int lo = 0, hi = 0;  // the same columns for the three rows
+  bool inPlace = true;
   for (int k = 0; k < 3; ++k) {
-    for (int c = 0; c < 3; ++c) rows[k][c] = PhotoScratch(4 + 3 * k + c, PhotoPlaneSize(span));
-    const int x0 = row.x - r, y = row.y + (k - 1) * r;
-    // Converted once per drawing as straight colour planes (the kernel's registration).
-    if (!PhotoCopyConverted(row, 1, PhotoClampSpan(row, 1, x0, y, span), x0, span, rows[k], 3))
-      PhotoClampedPlanes(row, 1, x0, y, span, rows[k][0], rows[k][1], rows[k][2]);
+    for (int c = 0; c < 3; ++c) rows[k][c] = scratch[k][c] = PhotoScratch(4 + 3 * k + c, PhotoPlaneSize(span));
+    const PhotoClampedSpan s = PhotoClampSpan(row, 1, x0, row.y + (k - 1) * r, span);
+    lo = s.lo, hi = s.hi;
+    converted[k] = hi > lo ? row.ConvertedInput(1, lo, s.y, hi - lo, &stride[k]) : nullptr;
+    if (!converted[k]) inPlace = false;
   }
-  for (int i = 0; i < n; i += kPhotoLanes) {
-    const PhotoV pc[3] = {PhotoLoad(p.r + i), PhotoLoad(p.g + i), PhotoLoad(p.b + i)};
-    PhotoV q[9][3], d2[9];
-    for (int k = 0, j = 0; k < 3; ++k)
-      for (int dx = -1; dx <= 1; ++dx, ++j) {
-        for (int c = 0; c < 3; ++c) q[j][c] = PhotoLoad(rows[k][c] + i + r + dx * r);
-        const PhotoV d0 = q[j][0] - pc[0], d1 = q[j][1] - pc[1], d2c = q[j][2] - pc[2];
-        // Three times the mean square difference: the third goes into the weight's factor.
-        d2[j] = d0 * d0 + d1 * d1 + d2c * d2c;
-      }
-    PhotoV closest = d2[0];
-    for (int j = 1; j < 9; ++j) closest = PhotoMin(closest, d2[j]);
-    PhotoV sum[3] = {PhotoSplat(0.0f), PhotoSplat(0.0f), PhotoSplat(0.0f)}, total = PhotoSplat(0.0f);
-    for (int j = 0; j < 9; ++j) {
-      const PhotoV w = PhotoExpOfNonPositive((-200.0f / 3.0f * 1.44269504f) * (d2[j] - closest));
-      for (int c = 0; c < 3; ++c) sum[c] += w * q[j][c];
-      total += w;
+  if (!inPlace) {
+    for (int k = 0; k < 3; ++k)
+      PhotoClampedPlanes(row, 1, x0, row.y + (k - 1) * r, span, scratch[k][0], scratch[k][1], scratch[k][2]);
+    for (int i = 0; i < n; i += kPhotoLanes) HybridRGBVector(rows, r, i, i, p.r, p.g, p.b);
+  } else {
+    // Vectors from `inside` on read the converted rows as they lie while all their samples fall
+    // within them (columns lo .. hi - 1); the rest read the copies.
+    const int inside = std::max(0, lo + r - row.x), insideEnd = hi - r - row.x;
+    int i = 0;
+    for (; i < n && i < inside; i += kPhotoLanes) {}
+    const int leftEnd = i;  // the vectors before read the copies
+    int rightFrom = i;
+    for (; i + kPhotoLanes <= insideEnd; i += kPhotoLanes) rightFrom = i + kPhotoLanes;
+    // The copies' positions the other vectors read: pixel i's samples lie at i .. i + 2r.
+    const int copyRight = std::min(span, rightFrom);
+    for (int k = 0; k < 3; ++k) {
+      HybridFillConverted(converted[k], stride[k], lo, hi, x0, 0, std::min(span, leftEnd + 2 * r), scratch[k]);
+      if (rightFrom < n) HybridFillConverted(converted[k], stride[k], lo, hi, x0, copyRight, span, scratch[k]);
     }
-    // The results overwrite the pixel planes, which are read no further.
-    PhotoStore(p.r + i, PhotoClamp01(sum[0] / total));
-    PhotoStore(p.g + i, PhotoClamp01(sum[1] / total));
-    PhotoStore(p.b + i, PhotoClamp01(sum[2] / total));
+    for (i = 0; i < leftEnd; i += kPhotoLanes) HybridRGBVector(rows, r, i, i, p.r, p.g, p.b);
+    if (rightFrom > leftEnd) {
+      // Pixel leftEnd's leftmost sample, column row.x + leftEnd - r (at least lo), at offset 0.
+      const float* direct[3][3];
+      for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 3; ++c) direct[k][c] = converted[k] + c * stride[k] + (x0 + leftEnd - lo);
+      for (; i < rightFrom; i += kPhotoLanes) HybridRGBVector(direct, r, i, i - leftEnd, p.r, p.g, p.b);
+    }
+    for (; i < n; i += kPhotoLanes) HybridRGBVector(rows, r, i, i, p.r, p.g, p.b);
   }
   PhotoStorePlanes(p.r, p.g, p.b, p.a, n, row.out);
 }

@@ -49,7 +49,10 @@ __attribute__((always_inline)) inline PhotoVi PhotoClampInt(PhotoVi v, int lo, i
   v = v < lo ? PhotoVi{} + lo : v;
   return v > hi ? PhotoVi{} + hi : v;
 }
-__attribute__((always_inline)) inline PhotoV PhotoMin(PhotoV a, PhotoV b) { return PhotoSelect(a < b, a, b); }
+// a < b ? a : b lane by lane (b where either is NaN, and for equal zeros): written so, the
+// compiler gives it as the processor's own minimum, one instruction instead of a compare and a
+// blend.
+__attribute__((always_inline)) inline PhotoV PhotoMin(PhotoV a, PhotoV b) { return a < b ? a : b; }
 __attribute__((always_inline)) inline PhotoV PhotoMax(PhotoV a, PhotoV b) { return PhotoSelect(a > b, a, b); }
 // As the scalar clamp: below 0 gives 0, above 1 gives 1, anything else (NaN too) stays.
 __attribute__((always_inline)) inline PhotoV PhotoClamp01(PhotoV v) {
