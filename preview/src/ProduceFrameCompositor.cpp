@@ -11,6 +11,8 @@
 #include "Direct2DContextWrapper.h"
 #include "Direct2DManager.h"
 #include "MXLayerRenderer.h"
+#include "ImageProperty.h"
+#include "MXLayer.h"
 #include "MXMultiLayerManager.h"
 
 namespace {
@@ -131,6 +133,62 @@ bool ProduceRenderToSample(CProduceComposeContext* context, SIZE size, const CTi
   return true;
 }
 
+// Every alpha byte of a 32-bit picture is 255.
+bool ProducePictureIsOpaque(const uint8_t* bits, int width, int height, int stride) {
+  for (int row = 0; row < height; ++row) {
+    const uint8_t* p = bits + static_cast<size_t>(row) * stride;
+    uint8_t all = 255;
+    for (int x = 0; x < width; ++x) all &= p[4 * x + 3];
+    if (all != 255) return false;
+  }
+  return true;
+}
+
+// The one engine layer whose picture, drawn by the renderer, would be the whole frame unchanged:
+// one group shows anything at this time, a plain picture of the frame's size at full opacity in
+// the normal blend, placed at the origin unscaled, with no effect, transition or caption, and
+// the picture is opaque, so the background shows nowhere. -1 when the frame needs composing.
+int ProducePassThroughLayer(CMXMultiLayerManager& stack, const QELVE::QELVELayerFrames& frames, int width, int height,
+                            const CTimeStamp& time) {
+  int position = -1;
+  for (size_t i = 0; i < frames.items.size(); ++i)
+    if (frames.items[i]) {
+      if (position >= 0) return -1;
+      position = static_cast<int>(i);
+    }
+  if (position < 0) return -1;
+  QELVE::QELVEMediaSample* sample = frames.items[static_cast<size_t>(position)];
+  int length = 0;
+  const uint8_t* bits = sample->GetData(&length);
+  const int stride = sample->GetStride();
+  if (sample->GetBitsPerPixel() != 32 || !bits || sample->GetWidth() != width || sample->GetHeight() != height ||
+      width <= 0 || height <= 0 || stride < width * 4 ||
+      static_cast<int64_t>(stride) * (height - 1) + static_cast<int64_t>(width) * 4 > static_cast<int64_t>(length))
+    return -1;
+  const int32_t engineId = stack.GetEngineLayerId(static_cast<size_t>(position));
+  int shown = -1;
+  for (int g = 0; g < stack.CountGroups(); ++g) {
+    if (!stack.IsGroupEnabled(g)) continue;
+    const int index = stack.FindActiveLayerAt(g, time);
+    if (index < 0) continue;
+    if (shown >= 0) return -1;
+    shown = g;
+  }
+  if (shown < 0) return -1;
+  CRefHandle<CMXLayerGroup> group = stack.GetGroup(shown);
+  if (!group || (group->layerId >= 0 ? group->layerId != engineId : shown != position)) return -1;
+  const LayerId id = MakeLayerId(shown, stack.FindActiveLayerAt(shown, time));
+  CRefHandle<CMXLayer> layer = stack.GetLayer(id);
+  CTransitionProperty* transition = nullptr;
+  if (!layer || layer->KeepsImage() || stack.IsCaptionLayer(id) || stack.IsLayerStill(id) ||
+      !stack.IsLayerImageReady(id) || stack.FindTransitionAt(id, time, transition) ||
+      !stack.GetActiveLayerProperties(id, time).empty() || !stack.GetLayerMatrix(id).IsIdentity())
+    return -1;
+  if (CImageProperty* property = stack.GetLayerImageProperty(id))
+    if (property->GetOpacity() != 100 || property->GetBlendMode() != 0) return -1;
+  return ProducePictureIsOpaque(bits, width, height, stride) ? position : -1;
+}
+
 }  // namespace
 
 int ComposeProduceFrame(QELVE::QELVEMediaSample** out, const QELVE::QELVELayerFrames* frames, int width, int height,
@@ -141,6 +199,21 @@ int ComposeProduceFrame(QELVE::QELVEMediaSample** out, const QELVE::QELVELayerFr
   frames->GetTime(&time);
   std::shared_ptr<CMXMultiLayerManager> stack = compose->renderer ? compose->renderer->GetLayerStack() : nullptr;
   compose->pictures.resize(std::max(compose->pictures.size(), frames->items.size()));
+  // A frame that is one decoded picture as it is goes to the encoder without a copy, an upload,
+  // a draw and a read-back. The layer lets go of its last picture, so no later frame shows it.
+  const int passThrough = stack && compose->context ? ProducePassThroughLayer(*stack, *frames, width, height, time) : -1;
+  if (passThrough >= 0) {
+    CDIBHandle& kept = compose->pictures[static_cast<size_t>(passThrough)];
+    if (!kept.IsNull()) {
+      stack->SetLayerFrameImage(CDIBHandle(), stack->GetEngineLayerId(static_cast<size_t>(passThrough)), passThrough,
+                                time);
+      kept = CDIBHandle();
+    }
+    QELVE::QELVEMediaSample* sample = frames->items[static_cast<size_t>(passThrough)];
+    sample->AddRef();
+    *out = sample;
+    return 0;
+  }
   std::vector<ProduceLayerImage> images;
   for (size_t i = 0; i < frames->items.size(); ++i) {
     ProduceLayerImage entry;
