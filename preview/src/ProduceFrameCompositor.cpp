@@ -133,13 +133,22 @@ bool ProduceRenderToSample(CProduceComposeContext* context, SIZE size, const CTi
   return true;
 }
 
-// Every alpha byte of a 32-bit picture is 255.
+// Every alpha byte of a 32-bit picture is 255. Two pixels a word in four running ANDs, so the
+// test reads a frame at memory speed.
 bool ProducePictureIsOpaque(const uint8_t* bits, int width, int height, int stride) {
+  constexpr uint64_t kAlpha = 0xFF000000FF000000ull;
   for (int row = 0; row < height; ++row) {
     const uint8_t* p = bits + static_cast<size_t>(row) * stride;
-    uint8_t all = 255;
-    for (int x = 0; x < width; ++x) all &= p[4 * x + 3];
-    if (all != 255) return false;
+    uint64_t a = ~0ull, b = ~0ull, c = ~0ull, d = ~0ull;
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+      uint64_t w[4];
+      std::memcpy(w, p + 4 * x, sizeof w);
+      a &= w[0], b &= w[1], c &= w[2], d &= w[3];
+    }
+    if (((a & b & c & d) & kAlpha) != kAlpha) return false;
+    for (; x < width; ++x)
+      if (p[4 * x + 3] != 255) return false;
   }
   return true;
 }
