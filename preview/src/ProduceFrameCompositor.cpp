@@ -191,10 +191,14 @@ int ProducePassThroughLayer(CMXMultiLayerManager& stack, const QELVE::QELVELayer
   CTransitionProperty* transition = nullptr;
   if (!layer || layer->KeepsImage() || stack.IsCaptionLayer(id) || stack.IsLayerStill(id) ||
       !stack.IsLayerImageReady(id) || stack.FindTransitionAt(id, time, transition) ||
-      !stack.GetActiveLayerProperties(id, time).empty() || !stack.GetLayerMatrix(id).IsIdentity())
+      !stack.GetActiveLayerProperties(id, time).empty())
     return -1;
+  // The placement the layer would have with this picture in it (it may hold none, or one of
+  // another size).
   if (CImageProperty* property = stack.GetLayerImageProperty(id))
-    if (property->GetOpacity() != 100 || property->GetBlendMode() != 0) return -1;
+    if (property->GetOpacity() != 100 || property->GetBlendMode() != 0 ||
+        !(property->GetMatrixForCanvas(width, height) == CImageMatrix{}))
+      return -1;
   return ProducePictureIsOpaque(bits, width, height, stride) ? position : -1;
 }
 
@@ -208,18 +212,25 @@ int ComposeProduceFrame(QELVE::QELVEMediaSample** out, const QELVE::QELVELayerFr
   frames->GetTime(&time);
   std::shared_ptr<CMXMultiLayerManager> stack = compose->renderer ? compose->renderer->GetLayerStack() : nullptr;
   compose->pictures.resize(std::max(compose->pictures.size(), frames->items.size()));
+  compose->passedOn.resize(compose->pictures.size(), nullptr);
   // A frame that is one decoded picture as it is goes to the encoder without a copy, an upload,
-  // a draw and a read-back. The layer lets go of its last picture, so no later frame shows it.
+  // a draw and a read-back. The layer lets go of its last picture and the context holds the
+  // sample instead, which a later frame without a picture for the layer shows.
   const int passThrough = stack && compose->context ? ProducePassThroughLayer(*stack, *frames, width, height, time) : -1;
   if (passThrough >= 0) {
-    CDIBHandle& kept = compose->pictures[static_cast<size_t>(passThrough)];
+    const size_t i = static_cast<size_t>(passThrough);
+    CDIBHandle& kept = compose->pictures[i];
     if (!kept.IsNull()) {
-      stack->SetLayerFrameImage(CDIBHandle(), stack->GetEngineLayerId(static_cast<size_t>(passThrough)), passThrough,
-                                time);
+      stack->SetLayerFrameImage(CDIBHandle(), stack->GetEngineLayerId(i), passThrough, time);
       kept = CDIBHandle();
     }
-    QELVE::QELVEMediaSample* sample = frames->items[static_cast<size_t>(passThrough)];
+    QELVE::QELVEMediaSample* sample = frames->items[i];
     sample->AddRef();
+    if (compose->passedOn[i] != sample) {
+      sample->AddRef();
+      if (compose->passedOn[i]) compose->passedOn[i]->Release();
+      compose->passedOn[i] = sample;
+    }
     *out = sample;
     return 0;
   }
@@ -227,7 +238,9 @@ int ComposeProduceFrame(QELVE::QELVEMediaSample** out, const QELVE::QELVELayerFr
   for (size_t i = 0; i < frames->items.size(); ++i) {
     ProduceLayerImage entry;
     entry.position = static_cast<int>(i);
-    if (QELVE::QELVEMediaSample* sample = frames->items[i]) {
+    QELVE::QELVEMediaSample* passed = compose->passedOn[i];
+    compose->passedOn[i] = nullptr;
+    if (QELVE::QELVEMediaSample* sample = frames->items[i] ? frames->items[i] : passed) {
       CDIBHandle& kept = compose->pictures[i];
       // The layer about to show the new picture lets go of the last one, which can then take it
       // in place of a new DIB (a layer that showed it before and is not at this time keeps it).
@@ -239,6 +252,7 @@ int ComposeProduceFrame(QELVE::QELVEMediaSample** out, const QELVE::QELVELayerFr
       if (entry.image.IsNull()) entry.image = kept;
       else kept = entry.image;
     }
+    if (passed) passed->Release();
     images.push_back(entry);
   }
   if (compose->renderer) {
@@ -282,6 +296,11 @@ void CProduceReadBackPool::GiveBack(CComPtr<ID2D1Bitmap1> bitmap) {
 size_t CProduceReadBackPool::GetSpareCount() {
   std::lock_guard<std::mutex> hold(m_lock);
   return m_spare.size();
+}
+
+CProduceComposeContext::~CProduceComposeContext() {
+  for (QELVE::QELVEMediaSample* sample : passedOn)
+    if (sample) sample->Release();
 }
 
 void ReleaseComposeContext(void* context) {
