@@ -47,6 +47,13 @@ struct CProduceComposeContext {
   // The last picture given to each engine layer's group, written again in place for the next
   // frame when no one else holds it.
   std::vector<CDIBHandle> pictures;
+  // The last sample of each engine layer that went to the encoder as the frame itself, one
+  // reference each, in place of its picture in `pictures`.
+  std::vector<QELVE::QELVEMediaSample*> passedOn;
+  CProduceComposeContext() = default;
+  CProduceComposeContext(const CProduceComposeContext&) = delete;
+  CProduceComposeContext& operator=(const CProduceComposeContext&) = delete;
+  ~CProduceComposeContext();
 };
 
 // 0 when *out received a new sample (the caller owns it; it may outlive the context), -1 otherwise.

@@ -11,6 +11,8 @@
 #include "Direct2DContextWrapper.h"
 #include "Direct2DManager.h"
 #include "MXLayerRenderer.h"
+#include "ImageProperty.h"
+#include "MXLayer.h"
 #include "MXMultiLayerManager.h"
 
 namespace {
@@ -131,6 +133,75 @@ bool ProduceRenderToSample(CProduceComposeContext* context, SIZE size, const CTi
   return true;
 }
 
+// Every alpha byte of a 32-bit picture is 255. Two pixels a word in four running ANDs, so the
+// test reads a frame at memory speed.
+bool ProducePictureIsOpaque(const uint8_t* bits, int width, int height, int stride) {
+  constexpr uint64_t kAlpha = 0xFF000000FF000000ull;
+  for (int row = 0; row < height; ++row) {
+    const uint8_t* p = bits + static_cast<size_t>(row) * stride;
+    uint64_t a = ~0ull, b = ~0ull, c = ~0ull, d = ~0ull;
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+      uint64_t w[4];
+      std::memcpy(w, p + 4 * x, sizeof w);
+      a &= w[0], b &= w[1], c &= w[2], d &= w[3];
+    }
+    if (((a & b & c & d) & kAlpha) != kAlpha) return false;
+    for (; x < width; ++x)
+      if (p[4 * x + 3] != 255) return false;
+  }
+  return true;
+}
+
+// The one engine layer whose picture, drawn by the renderer, would be the whole frame unchanged:
+// one group shows anything at this time, a plain picture of the frame's size at full opacity in
+// the normal blend, placed at the origin unscaled, with no effect, transition or caption, and
+// the picture is opaque, so the background shows nowhere. -1 when the frame needs composing.
+int ProducePassThroughLayer(CMXMultiLayerManager& stack, const QELVE::QELVELayerFrames& frames, int width, int height,
+                            const CTimeStamp& time) {
+  int position = -1;
+  for (size_t i = 0; i < frames.items.size(); ++i)
+    if (frames.items[i]) {
+      if (position >= 0) return -1;
+      position = static_cast<int>(i);
+    }
+  if (position < 0) return -1;
+  QELVE::QELVEMediaSample* sample = frames.items[static_cast<size_t>(position)];
+  int length = 0;
+  const uint8_t* bits = sample->GetData(&length);
+  const int stride = sample->GetStride();
+  if (sample->GetBitsPerPixel() != 32 || !bits || sample->GetWidth() != width || sample->GetHeight() != height ||
+      width <= 0 || height <= 0 || stride < width * 4 ||
+      static_cast<int64_t>(stride) * (height - 1) + static_cast<int64_t>(width) * 4 > static_cast<int64_t>(length))
+    return -1;
+  const int32_t engineId = stack.GetEngineLayerId(static_cast<size_t>(position));
+  int shown = -1;
+  for (int g = 0; g < stack.CountGroups(); ++g) {
+    if (!stack.IsGroupEnabled(g)) continue;
+    const int index = stack.FindActiveLayerAt(g, time);
+    if (index < 0) continue;
+    if (shown >= 0) return -1;
+    shown = g;
+  }
+  if (shown < 0) return -1;
+  CRefHandle<CMXLayerGroup> group = stack.GetGroup(shown);
+  if (!group || (group->layerId >= 0 ? group->layerId != engineId : shown != position)) return -1;
+  const LayerId id = MakeLayerId(shown, stack.FindActiveLayerAt(shown, time));
+  CRefHandle<CMXLayer> layer = stack.GetLayer(id);
+  CTransitionProperty* transition = nullptr;
+  if (!layer || layer->KeepsImage() || stack.IsCaptionLayer(id) || stack.IsLayerStill(id) ||
+      !stack.IsLayerImageReady(id) || stack.FindTransitionAt(id, time, transition) ||
+      !stack.GetActiveLayerProperties(id, time).empty())
+    return -1;
+  // The placement the layer would have with this picture in it (it may hold none, or one of
+  // another size).
+  if (CImageProperty* property = stack.GetLayerImageProperty(id))
+    if (property->GetOpacity() != 100 || property->GetBlendMode() != 0 ||
+        !(property->GetMatrixForCanvas(width, height) == CImageMatrix{}))
+      return -1;
+  return ProducePictureIsOpaque(bits, width, height, stride) ? position : -1;
+}
+
 }  // namespace
 
 int ComposeProduceFrame(QELVE::QELVEMediaSample** out, const QELVE::QELVELayerFrames* frames, int width, int height,
@@ -141,11 +212,35 @@ int ComposeProduceFrame(QELVE::QELVEMediaSample** out, const QELVE::QELVELayerFr
   frames->GetTime(&time);
   std::shared_ptr<CMXMultiLayerManager> stack = compose->renderer ? compose->renderer->GetLayerStack() : nullptr;
   compose->pictures.resize(std::max(compose->pictures.size(), frames->items.size()));
+  compose->passedOn.resize(compose->pictures.size(), nullptr);
+  // A frame that is one decoded picture as it is goes to the encoder without a copy, an upload,
+  // a draw and a read-back. The layer lets go of its last picture and the context holds the
+  // sample instead, which a later frame without a picture for the layer shows.
+  const int passThrough = stack && compose->context ? ProducePassThroughLayer(*stack, *frames, width, height, time) : -1;
+  if (passThrough >= 0) {
+    const size_t i = static_cast<size_t>(passThrough);
+    CDIBHandle& kept = compose->pictures[i];
+    if (!kept.IsNull()) {
+      stack->SetLayerFrameImage(CDIBHandle(), stack->GetEngineLayerId(i), passThrough, time);
+      kept = CDIBHandle();
+    }
+    QELVE::QELVEMediaSample* sample = frames->items[i];
+    sample->AddRef();
+    if (compose->passedOn[i] != sample) {
+      sample->AddRef();
+      if (compose->passedOn[i]) compose->passedOn[i]->Release();
+      compose->passedOn[i] = sample;
+    }
+    *out = sample;
+    return 0;
+  }
   std::vector<ProduceLayerImage> images;
   for (size_t i = 0; i < frames->items.size(); ++i) {
     ProduceLayerImage entry;
     entry.position = static_cast<int>(i);
-    if (QELVE::QELVEMediaSample* sample = frames->items[i]) {
+    QELVE::QELVEMediaSample* passed = compose->passedOn[i];
+    compose->passedOn[i] = nullptr;
+    if (QELVE::QELVEMediaSample* sample = frames->items[i] ? frames->items[i] : passed) {
       CDIBHandle& kept = compose->pictures[i];
       // The layer about to show the new picture lets go of the last one, which can then take it
       // in place of a new DIB (a layer that showed it before and is not at this time keeps it).
@@ -157,6 +252,7 @@ int ComposeProduceFrame(QELVE::QELVEMediaSample** out, const QELVE::QELVELayerFr
       if (entry.image.IsNull()) entry.image = kept;
       else kept = entry.image;
     }
+    if (passed) passed->Release();
     images.push_back(entry);
   }
   if (compose->renderer) {
@@ -200,6 +296,11 @@ void CProduceReadBackPool::GiveBack(CComPtr<ID2D1Bitmap1> bitmap) {
 size_t CProduceReadBackPool::GetSpareCount() {
   std::lock_guard<std::mutex> hold(m_lock);
   return m_spare.size();
+}
+
+CProduceComposeContext::~CProduceComposeContext() {
+  for (QELVE::QELVEMediaSample* sample : passedOn)
+    if (sample) sample->Release();
 }
 
 void ReleaseComposeContext(void* context) {

@@ -206,3 +206,126 @@ TEST_F(ProduceFrameCompositorTest, ReturnedBitmapsAreReusedUpToTheBound) {
   pool->GiveBack(CComPtr<ID2D1Bitmap1>());
   EXPECT_EQ(pool->GetSpareCount(), 0u);
 }
+
+namespace {
+
+// An opaque 64 x 48 engine picture whose every pixel differs from its neighbours, so that a
+// flipped, moved or altered frame shows; `alpha` at pixel (5, 7), premultiplied.
+QELVE::QELVEMediaSample* ProducePatternSample(int alpha = 255) {
+  QELVE::QELVEMediaSample* sample = QELVE::CreateVideoSample(64, 48, 32, 0);
+  if (!sample) return nullptr;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) {
+      uint8_t* p = sample->GetBuffer() + y * sample->GetStride() + x * 4;
+      p[0] = static_cast<uint8_t>(x * 4), p[1] = static_cast<uint8_t>(y * 5), p[2] = static_cast<uint8_t>(x * y), p[3] = 255;
+    }
+  uint8_t* p = sample->GetBuffer() + 7 * sample->GetStride() + 5 * 4;
+  for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(p[k] * alpha / 255);
+  p[3] = static_cast<uint8_t>(alpha);
+  return sample;
+}
+
+bool ProduceSameRowsExcept(QELVE::QELVEMediaSample* a, QELVE::QELVEMediaSample* b, int skipX, int skipY) {
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x)
+      if ((x != skipX || y != skipY) &&
+          std::memcmp(a->GetBuffer() + y * a->GetStride() + x * 4, b->GetBuffer() + y * b->GetStride() + x * 4, 4))
+        return false;
+  return true;
+}
+
+}  // namespace
+
+// One track of one full-frame clip, as most of a produce is.
+class ProducePassThroughTest : public LayerRendererTest {
+ protected:
+  void SetUp() override {
+    LayerRendererTest::SetUp();
+    m_compose = new CProduceComposeContext;
+    m_compose->renderer = std::shared_ptr<CMXLayerRenderer>(&m_renderer, [](CMXLayerRenderer*) {});
+    m_compose->context = m_context;
+    m_property.SetMatrix(CImageMatrix{1, 0, 0, 1, 0, 0}, 0, 0);
+    AddClip(0, Picture(64, 48, RGB(0, 0, 0)), &m_property);
+  }
+  void TearDown() override {
+    ReleaseComposeContext(m_compose);
+    for (QELVE::QELVEMediaSample* s : m_frames.items)
+      if (s) s->Release();
+    LayerRendererTest::TearDown();
+  }
+  void Show(std::vector<QELVE::QELVEMediaSample*> items) {
+    for (QELVE::QELVEMediaSample* s : m_frames.items)
+      if (s) s->Release();
+    m_frames.items = std::move(items);
+  }
+  QELVE::QELVEMediaSample* Compose() {
+    CTimeStamp time(1, 0, 30);
+    m_frames.SetTime(&time);
+    QELVE::QELVEMediaSample* out = nullptr;
+    EXPECT_EQ(ComposeProduceFrame(&out, &m_frames, 64, 48, m_compose), 0);
+    return out;
+  }
+  CProduceComposeContext* m_compose = nullptr;
+  CImageProperty m_property;
+  QELVE::QELVELayerFrames m_frames;
+};
+
+TEST_F(ProducePassThroughTest, AnOpaquePlainPictureIsTheFrameAsTheRendererWouldDrawIt) {
+  Show({ProducePatternSample()});
+  QELVE::QELVEMediaSample* passed = Compose();
+  ASSERT_NE(passed, nullptr);
+  EXPECT_EQ(passed, m_frames.items[0]) << "the decoded picture itself, not a composed copy";
+  passed->Release();
+
+  // The same picture with one pixel not quite opaque is drawn by the renderer; every other pixel
+  // comes out as the picture has it, in the same rows, so passing the picture on is exact.
+  Show({ProducePatternSample(128)});
+  QELVE::QELVEMediaSample* drawn = Compose();
+  ASSERT_NE(drawn, nullptr);
+  EXPECT_NE(drawn, m_frames.items[0]);
+  QELVE::QELVEMediaSample* reference = ProducePatternSample();
+  EXPECT_TRUE(ProduceSameRowsExcept(drawn, reference, 5, 7));
+  reference->Release();
+  drawn->Release();
+}
+
+TEST_F(ProducePassThroughTest, AFrameWithoutAPictureStillShowsTheLastOnePassedOn) {
+  Show({ProducePatternSample()});
+  QELVE::QELVEMediaSample* passed = Compose();
+  ASSERT_NE(passed, nullptr);
+  passed->Release();
+  Show({nullptr});
+  QELVE::QELVEMediaSample* drawn = Compose();
+  ASSERT_NE(drawn, nullptr);
+  QELVE::QELVEMediaSample* reference = ProducePatternSample();
+  EXPECT_TRUE(ProduceSameRowsExcept(drawn, reference, -1, -1)) << "not the clip's first picture, nor the background";
+  reference->Release();
+  drawn->Release();
+}
+
+TEST_F(ProducePassThroughTest, FramesTheRendererChangesAreComposed) {
+  struct Case {
+    const char* what;
+    int opacity, blend;
+    float dx;
+    int alpha;
+    bool secondTrack;
+  };
+  const Case cases[] = {
+      {"half opacity", 50, 0, 0, 255, false},  {"another blend mode", 100, 1, 0, 255, false},
+      {"moved by a pixel", 100, 0, 1, 255, false}, {"a translucent pixel", 100, 0, 0, 254, false},
+      {"a second track showing", 100, 0, 0, 255, true},
+  };
+  for (const Case& c : cases) {
+    m_property.SetOpacity(c.opacity);
+    m_property.SetBlendMode(c.blend);
+    m_property.SetMatrix(CImageMatrix{1, 0, 0, 1, c.dx, 0}, 0, 0);
+    m_stack->SetLayerMatrix(MakeLayerId(0, 0), MXLayerMatrix(1, 0, 0, 1, c.dx, 0));
+    if (c.secondTrack) AddClip(1, Picture(16, 16, RGB(0, 255, 0)), nullptr);
+    Show({ProducePatternSample(c.alpha)});
+    QELVE::QELVEMediaSample* out = Compose();
+    ASSERT_NE(out, nullptr) << c.what;
+    EXPECT_NE(out, m_frames.items[0]) << c.what;
+    out->Release();
+  }
+}

@@ -47,7 +47,10 @@ void RotatePicture(const uint8_t* src, int w, int h, int srcStride, int degrees,
 class CVideoSource {
 public:
     ~CVideoSource();
-    bool Open(const std::string& path);
+    // threads: the decoder's threads, 0 for as many as suit the processors. A source that gives
+    // one picture decodes it on one: frame threads would decode a frame each before the first
+    // comes out.
+    bool Open(const std::string& path, int threads = 0);
     // The frame shown at time t (seconds from the first frame); null when none can be decoded.
     const AVFrame* FrameAt(double t);
     // Frame at t as BGRA, fitted into the box, rotated, rows bottom-up or top-down.
