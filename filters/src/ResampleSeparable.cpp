@@ -255,6 +255,67 @@ inline void StorePixel(const int32_t* sums, const uint8_t* lo, const uint8_t* hi
     d[ch] = equal ? first[ch] : (Alpha && ch == 3) ? AlphaSum8(sums[ch]) : ClampSum8(sums[ch]);
 }
 
+// StorePixel over 32 lanes at once for colour-only pixels: the clamped bytes of the sums, and
+// where every lane of a pixel had equal contributors (bit j of `equal`) the first's bytes.
+__attribute__((target("avx2"))) inline __m256i ClampLanesAvx2(const int32_t* sums) {
+  const __m256i* v = reinterpret_cast<const __m256i*>(sums);
+  const __m256i a = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_load_si256(v), 16),
+                                       _mm256_srai_epi32(_mm256_load_si256(v + 1), 16));
+  const __m256i b = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_load_si256(v + 2), 16),
+                                       _mm256_srai_epi32(_mm256_load_si256(v + 3), 16));
+  // The packs work within 128-bit halves: put the 4-byte groups back in lane order.
+  return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(a, b), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+__attribute__((target("avx2"))) inline uint32_t EqualLanesAvx2(const uint8_t* lo, const uint8_t* hi) {
+  return uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo)),
+                                                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi)))));
+}
+__attribute__((target("avx2"))) inline __m256i ChooseLanesAvx2(__m256i clamped, const uint8_t* first, uint32_t equal) {
+  const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16,
+                                        32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  const __m256i spread = _mm256_shuffle_epi8(
+      _mm256_set1_epi32(int32_t(equal)),
+      _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+  const __m256i mask = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bits), bits);
+  return _mm256_blendv_epi8(clamped, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first)), mask);
+}
+// Lane-equality bits of 3-channel pixels starting at bit 0: a pixel's bits are kept only when all
+// three are set (lanes past the last whole pixel are cleared).
+template <class Bits>
+inline Bits WholePixels3(Bits m, Bits starts) {
+  const Bits p = m & (m >> 1) & (m >> 2) & starts;
+  return p | (p << 1) | (p << 2);
+}
+
+// The stored bytes of a block's 32 lanes (rows of C = 1 or 3 channels).
+template <int C>
+__attribute__((target("avx2"))) void StoreLanesAvx2(const int32_t* sums, const uint8_t* lo, const uint8_t* hi,
+                                                     const uint8_t* first, uint8_t* bytes) {
+  uint32_t equal = EqualLanesAvx2(lo, hi);
+  if constexpr (C == 3) equal = WholePixels3<uint32_t>(equal, 0x09249249u);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes), ChooseLanesAvx2(ClampLanesAvx2(sums), first, equal));
+}
+
+// The stored bytes of a destination row's group of lanes: 96 (32 pixels) for 3 channels, else 32.
+template <int C>
+__attribute__((target("avx2"))) void StoreGroupAvx2(const int32_t* sums, const uint8_t* lo, const uint8_t* hi,
+                                                     const uint8_t* first, uint8_t* out) {
+  if constexpr (C == 3) {
+    // The equality bits of all three vectors at once, pixels straddling them included.
+    typedef unsigned __int128 Bits96;
+    const Bits96 m = Bits96(EqualLanesAvx2(lo, hi)) | (Bits96(EqualLanesAvx2(lo + 32, hi + 32)) << 32) |
+                     (Bits96(EqualLanesAvx2(lo + 64, hi + 64)) << 64);
+    const Bits96 starts = (Bits96(0x24924924u) << 64) | (Bits96(0x92492492u) << 32) | Bits96(0x49249249u);
+    const Bits96 equal = WholePixels3<Bits96>(m, starts);
+    for (int g = 0; g < 96; g += 32)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + g),
+                          ChooseLanesAvx2(ClampLanesAvx2(sums + g), first + g, uint32_t(equal >> g)));
+  } else {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        ChooseLanesAvx2(ClampLanesAvx2(sums), first, EqualLanesAvx2(lo, hi)));
+  }
+}
+
 // Horizontal sums of one block of rows, transposed so that every lane is one channel of one row:
 // block[(x - first source column) * kRowLanes + r * C + ch]. The destination columns of `lists`
 // go to out[r] (C bytes each).
@@ -276,8 +337,22 @@ inline __attribute__((always_inline)) void ZoomBlockBody(const uint8_t* block, i
       SumLanes<Avx2>(list, at, 0, sums, lo, hi);
     }
     const uint8_t* first = at(list[0].index);
-    for (int r = 0; r < rows; ++r)
-      StorePixel<C, Alpha>(sums + r * C, lo + r * C, hi + r * C, first + r * C, out[r] + c * C);
+    if constexpr (Avx2 && !Alpha && C != 4) {
+      alignas(32) uint8_t bytes[kRowLanes];
+      StoreLanesAvx2<C>(sums, lo, hi, first, bytes);
+      if constexpr (C == 3) {
+        // Four bytes where the next column follows: its pixel overwrites the fourth.
+        if (c + 1 < count)
+          for (int r = 0; r < rows; ++r) std::memcpy(out[r] + c * 3, bytes + r * 3, 4);
+        else
+          for (int r = 0; r < rows; ++r) std::memcpy(out[r] + c * 3, bytes + r * 3, 3);
+      } else {
+        for (int r = 0; r < rows; ++r) out[r][c] = bytes[r];
+      }
+    } else {
+      for (int r = 0; r < rows; ++r)
+        StorePixel<C, Alpha>(sums + r * C, lo + r * C, hi + r * C, first + r * C, out[r] + c * C);
+    }
   }
 }
 
@@ -302,7 +377,11 @@ inline __attribute__((always_inline)) void ZoomColumnsBody(const uint8_t* const*
       SumLanes<Avx2>(list, at, l0 + g, sums + g, lo + g, hi + g);
     }
     const uint8_t* first = rows[list[0].index] + l0;
-    for (int p = 0; p < kGroup; p += C) StorePixel<C, Alpha>(sums + p, lo + p, hi + p, first + p, out + l0 + p);
+    if constexpr (Avx2 && !Alpha && C != 4) {
+      StoreGroupAvx2<C>(sums, lo, hi, first, out + l0);
+    } else {
+      for (int p = 0; p < kGroup; p += C) StorePixel<C, Alpha>(sums + p, lo + p, hi + p, first + p, out + l0 + p);
+    }
   }
   if (l0 < lanes) {
     const int n = lanes - l0;
