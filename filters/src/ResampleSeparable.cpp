@@ -203,11 +203,10 @@ __attribute__((target("avx2"))) void SumLanesPairsAvx2(const ContributorList& li
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(hi), high);
 }
 
-// Whether every weight of the lists fits 16 bits.
-bool WeightsFit16(const std::vector<ContributorList>& lists) {
-  for (const ContributorList& list : lists)
-    for (const Contributor& e : list)
-      if (e.weight < -32768 || e.weight > 32767) return false;
+// Whether every weight of the list fits 16 bits.
+bool WeightsFit16(const ContributorList& list) {
+  for (const Contributor& e : list)
+    if (e.weight < -32768 || e.weight > 32767) return false;
   return true;
 }
 
@@ -435,8 +434,8 @@ class CSeparableRun {
   Read m_read;
   int m_channels;
   bool m_float;
-  bool m_pairs = false;     // the horizontal weights fit 16 bits
-  bool m_rowPairs = false;  // the vertical ones do
+  // Whether the horizontal weights fit 16 bits, and the vertical ones; cleared by the lists' team.
+  std::atomic<bool> m_pairs{false}, m_rowPairs{false};
   int m_W = 0, m_H = 0, m_w = 0, m_h = 0;
   std::vector<ContributorList> m_columns, m_rows;
   RGBQUAD m_palette[256] = {};
@@ -494,7 +493,7 @@ void CSeparableRun::UnpackRow16(int y, uint16_t* out) const {
 void CSeparableRun::Horizontal8(int lo, int hi, int c0, int c1, uint8_t* rows, size_t rowBytes,
                                std::vector<uint8_t>& block) {
   const int C = m_channels, per = kRowLanes / C;
-  const bool avx2 = filters::UseAvx2();
+  const bool avx2 = filters::UseAvx2(), pairs = m_pairs.load(std::memory_order_relaxed);
   // The source columns the destination columns reach.
   int xlo = m_W, xhi = -1;
   for (int c = c0; c < c1; ++c)
@@ -531,19 +530,19 @@ void CSeparableRun::Horizontal8(int lo, int hi, int c0, int c1, uint8_t* rows, s
     const ContributorList* lists = m_columns.data() + c0;
     if (C == 1)
       (avx2 ? ZoomBlockAvx2<1, false> : ZoomBlockPortable<1, false>)(block.data(), xlo, count, lists, c1 - c0, out,
-                                                                     m_pairs);
+                                                                     pairs);
     else if (C == 3)
       (avx2 ? ZoomBlockAvx2<3, false> : ZoomBlockPortable<3, false>)(block.data(), xlo, count, lists, c1 - c0, out,
-                                                                     m_pairs);
+                                                                     pairs);
     else
       (avx2 ? ZoomBlockAvx2<4, true> : ZoomBlockPortable<4, true>)(block.data(), xlo, count, lists, c1 - c0, out,
-                                                                   m_pairs);
+                                                                   pairs);
   }
 }
 
 void CSeparableRun::Vertical8(int first, int end, int lo, int c0, int c1, const uint8_t* rows, size_t rowBytes) {
   const int C = m_channels, lanes = (c1 - c0) * C;
-  const bool avx2 = filters::UseAvx2();
+  const bool avx2 = filters::UseAvx2(), pairs = m_rowPairs.load(std::memory_order_relaxed);
   std::vector<const uint8_t*> table(size_t(m_H), nullptr);
   for (int i = first; i < end; ++i)
     for (const Contributor& e : m_rows[size_t(i)]) table[size_t(e.index)] = rows + size_t(e.index - lo) * rowBytes;
@@ -551,11 +550,11 @@ void CSeparableRun::Vertical8(int first, int end, int lo, int c0, int c1, const 
     uint8_t* d = m_dest->GetScanLine(i) + size_t(c0) * C;
     const ContributorList& list = m_rows[size_t(i)];
     if (C == 1)
-      (avx2 ? ZoomColumnsAvx2<1, false> : ZoomColumnsPortable<1, false>)(table.data(), list, lanes, d, m_rowPairs);
+      (avx2 ? ZoomColumnsAvx2<1, false> : ZoomColumnsPortable<1, false>)(table.data(), list, lanes, d, pairs);
     else if (C == 3)
-      (avx2 ? ZoomColumnsAvx2<3, false> : ZoomColumnsPortable<3, false>)(table.data(), list, lanes, d, m_rowPairs);
+      (avx2 ? ZoomColumnsAvx2<3, false> : ZoomColumnsPortable<3, false>)(table.data(), list, lanes, d, pairs);
     else
-      (avx2 ? ZoomColumnsAvx2<4, true> : ZoomColumnsPortable<4, true>)(table.data(), list, lanes, d, m_rowPairs);
+      (avx2 ? ZoomColumnsAvx2<4, true> : ZoomColumnsPortable<4, true>)(table.data(), list, lanes, d, pairs);
   }
 }
 
@@ -670,32 +669,23 @@ bool CSeparableRun::Run(const CResampleParams& params, ResampleKernel kernel, do
   m_columns.resize(size_t(m_w));
   m_rows.resize(size_t(m_h));
   const int lists = m_w + (last - first);
-#pragma omp parallel for schedule(static) if (filters::WorthATeam(int64_t(m_w) * m_h))
-  for (int i = 0; i < lists; ++i) {
-    if (i < m_w)
-      CalcContributors(m_columns[size_t(i)], sx, support, m_W, kernel, i);
-    else
-      CalcContributors(m_rows[size_t(first + i - m_w)], sy, support, m_H, kernel, first + i - m_w);
-  }
 
-  m_pairs = WeightsFit16(m_columns);
-  m_rowPairs = WeightsFit16(std::vector<ContributorList>(m_rows.begin() + first, m_rows.begin() + last));
-
-  // Strips of destination rows whose intermediate rows stay near 2 MB, and at least three strips
-  // per thread while there are rows for them.
+  // Strips of destination rows whose intermediate rows stay near 2 MB. Strips of byte images are
+  // cut into column groups too, which cost no overlap, so that every thread takes many pieces
+  // and a thread the machine holds back is made up for by the others; the other layouts take at
+  // least three strips per thread while there are rows for them.
   const int threads = std::max(1, omp_get_max_threads());
-  const size_t rowBytes = size_t(m_w) * size_t(m_channels) * (m_read == Read::Grey16 || m_read == Read::Rgba64
-                                                                   ? (m_float ? 4 : 2)
-                                                                   : 1);
+  const bool bytes = !(m_read == Read::Grey16 || m_read == Read::Rgba64);
+  const size_t rowBytes = size_t(m_w) * size_t(m_channels) * (bytes ? 1 : m_float ? 4 : 2);
   const double reach = sy >= 1.0 ? support : support / sy;
   const double sourceRows = std::max(4.0, double(2 << 20) / double(rowBytes) - 2.0 * reach);
+  const int maxGroups = bytes ? std::max(1, m_w / 128) : 1;
+  const int wanted = (bytes ? 24 : 3) * threads;
+  const int fewestStrips = (wanted + maxGroups - 1) / maxGroups;
   int per = std::max(1, int(sourceRows * sy));
-  per = std::min(per, std::max(4, (last - first + 3 * threads - 1) / (3 * threads)));
+  per = std::min(per, std::max(4, (last - first + fewestStrips - 1) / fewestStrips));
   const int strips = (last - first + per - 1) / per;
-  // Strips of byte images are cut into column groups too, so that there are pieces enough for a
-  // thread the machine holds back to be made up for by the others; columns cost no overlap.
-  const bool bytes = !(m_read == Read::Grey16 || m_read == Read::Rgba64);
-  const int groups = bytes ? std::clamp((8 * threads + strips - 1) / strips, 1, std::max(1, m_w / 128)) : 1;
+  const int groups = std::clamp((wanted + strips - 1) / strips, 1, maxGroups);
   const int groupWidth = (m_w + groups - 1) / groups;
   const int pieces = strips * groups;
 
@@ -703,8 +693,21 @@ bool CSeparableRun::Run(const CResampleParams& params, ResampleKernel kernel, do
   std::atomic<int> done{0};
   std::atomic<bool> failed{false};
   int reported = p0;
+  m_pairs = true, m_rowPairs = true;
+  // One team for the lists and the pieces: waking a team costs more than the lists.
 #pragma omp parallel if (filters::WorthATeam(int64_t(m_W) * m_H + int64_t(m_w) * m_h))
   {
+#pragma omp for schedule(static)
+    for (int i = 0; i < lists; ++i) {
+      if (i < m_w) {
+        CalcContributors(m_columns[size_t(i)], sx, support, m_W, kernel, i);
+        if (!WeightsFit16(m_columns[size_t(i)])) m_pairs.store(false, std::memory_order_relaxed);
+      } else {
+        ContributorList& list = m_rows[size_t(first + i - m_w)];
+        CalcContributors(list, sy, support, m_H, kernel, first + i - m_w);
+        if (!WeightsFit16(list)) m_rowPairs.store(false, std::memory_order_relaxed);
+      }
+    }
     // Each thread keeps its working rows from run to run, so they are not faulted in afresh.
     thread_local std::vector<uint8_t> buffer, block;
 #pragma omp for schedule(dynamic, 1)
