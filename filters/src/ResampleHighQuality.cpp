@@ -87,9 +87,12 @@ struct RowProgress {
   int32_t base, scale, total;
   std::atomic<int> done{0};
   std::atomic<bool> running{true};
-  void Row() {
-    const int n = done.fetch_add(1) + 1;
-    if (progress && omp_get_thread_num() == 0 && progress(data, base + scale * n, total) == 0) running = false;
+  void Row() { Parts(1, 1); }
+  // `count` more of the rows' `parts` parts each (pieces of rows cut into column groups).
+  void Parts(int count, int parts) {
+    const int n = done.fetch_add(count) + count;
+    if (progress && omp_get_thread_num() == 0 && progress(data, base + scale * (n / parts), total) == 0)
+      running = false;
   }
 };
 
@@ -347,12 +350,17 @@ bool AreaPass(const CDIB* source, CDIB* dest, RowProgress& progress) {
   }
   for (int r = 0; r < dh; ++r) rows[size_t(r)] = MakeAreaTaps(float(r) * sy, ry, sh, wide);
 
-  // Strips of destination rows; the horizontal sums of a strip's source rows are made once.
+  // Pieces of destination rows and columns; the horizontal sums of a piece's source rows are made
+  // once. Column groups of whole 64-column pieces keep a piece's sums within the second-level
+  // cache and give every thread many pieces, so that one the machine holds back is made up for.
+  constexpr int kGroupColumns = 4 * kAreaColumns;
   const int threads = std::max(1, omp_get_max_threads());
-  const int per = std::max(4, std::min(64, (dh + 3 * threads - 1) / (3 * threads)));
+  const int groups = (dw + kGroupColumns - 1) / kGroupColumns;
+  const int fewestStrips = (16 * threads + groups - 1) / groups;
+  const int per = std::max(4, std::min(64, (dh + fewestStrips - 1) / fewestStrips));
   const int strips = (dh + per - 1) / per;
   const bool avx2 = filters::UseAvx2();
-  const size_t rowFloats = size_t(dw) * 3 + 32;  // with the padding the vertical sums read
+  const size_t rowFloats = size_t(kGroupColumns) * 3 + 32;  // with the padding the vertical sums read
   constexpr int blockRows = kAreaLanes / 3;
   // The source columns each piece of destination columns reaches.
   const int pieces = (dw + kAreaColumns - 1) / kAreaColumns;
@@ -365,26 +373,32 @@ bool AreaPass(const CDIB* source, CDIB* dest, RowProgress& progress) {
   }
 #pragma omp parallel if (filters::WorthATeam(int64_t(sw) * sh + int64_t(dw) * dh))
   {
-    std::vector<float> inner;
-    std::vector<float> storage;  // the block, from its first 32-byte boundary
-    std::vector<const float*> table(size_t(sh), nullptr);
+    // Each thread keeps its working memory from run to run, so it is not faulted in afresh.
+    thread_local std::vector<float> inner;
+    thread_local std::vector<float> storage;  // the block, from its first 32-byte boundary
+    thread_local std::vector<const float*> table;
+    if (table.size() < size_t(sh)) table.resize(size_t(sh), nullptr);
 #pragma omp for schedule(dynamic, 1)
-    for (int s = 0; s < strips; ++s) {
+    for (int job = 0; job < strips * groups; ++job) {
       if (!progress.running.load(std::memory_order_relaxed)) continue;
+      const int s = job / groups, group = job % groups;
       const int r0 = s * per, r1 = std::min(dh, r0 + per);
+      const int g0 = group * kGroupColumns, g1 = std::min(dw, g0 + kGroupColumns);
       int lo = sh, hi = -1;
       for (int r = r0; r < r1; ++r)
         for (const AreaTap& t : rows[size_t(r)]) lo = std::min(lo, int(t.index)), hi = std::max(hi, int(t.index));
       if (hi < lo) {
-        for (int r = r0; r < r1; ++r) std::memset(dest->GetScanLine(r), 0, size_t(dw) * step * sizeof(T));
+        for (int r = r0; r < r1; ++r)
+          std::memset(RowOf<T>(dest, r) + size_t(g0) * step, 0, size_t(g1 - g0) * step * sizeof(T));
+        progress.Parts(r1 - r0, groups);
         continue;
       }
-      inner.resize(size_t(hi - lo + 1) * rowFloats, 0.0f);
+      if (inner.size() < size_t(hi - lo + 1) * rowFloats) inner.resize(size_t(hi - lo + 1) * rowFloats, 0.0f);
       float* out[blockRows];
       for (int y0 = lo; y0 <= hi; y0 += blockRows) {
         const int count = std::min(blockRows, hi - y0 + 1);
         for (int r = 0; r < count; ++r) out[r] = inner.data() + size_t(y0 + r - lo) * rowFloats;
-        for (int k = 0; k < pieces; ++k) {
+        for (int k = g0 / kAreaColumns; k < (g1 + kAreaColumns - 1) / kAreaColumns; ++k) {
           const int xlo = pieceLo[size_t(k)], xhi = pieceHi[size_t(k)];
           if (xhi < xlo) continue;
           const size_t need = size_t(xhi - xlo + 1) * kAreaLanes + 8;
@@ -392,16 +406,17 @@ bool AreaPass(const CDIB* source, CDIB* dest, RowProgress& progress) {
           float* block = storage.data() + ((32 - reinterpret_cast<uintptr_t>(storage.data()) % 32) % 32) / 4;
           for (int r = 0; r < count; ++r)
             (avx2 ? TransposeRowAvx2<T> : TransposeRow<T>)(RowOf<T>(source, y0 + r), xlo, xhi, sw, r, block);
-          const int c0 = k * kAreaColumns, c1 = std::min(dw, c0 + kAreaColumns);
-          (avx2 ? AreaBlockAvx2 : AreaBlockPortable)(block, xlo, count, columns.data(), c0, c1, out);
+          // The group's columns from its first, in its rows.
+          const int c0 = k * kAreaColumns - g0, c1 = std::min(dw, (k + 1) * kAreaColumns) - g0;
+          (avx2 ? AreaBlockAvx2 : AreaBlockPortable)(block, xlo, count, columns.data() + g0, c0, c1, out);
         }
       }
       for (int y = lo; y <= hi; ++y) table[size_t(y)] = inner.data() + size_t(y - lo) * rowFloats;
       for (int r = r0; r < r1; ++r) {
-        (avx2 ? AreaRowAvx2<T> : AreaRowPortable<T>)(table.data(), rows[size_t(r)], columnSums.data(), dw,
-                                                       RowOf<T>(dest, r));
-        progress.Row();
+        (avx2 ? AreaRowAvx2<T> : AreaRowPortable<T>)(table.data(), rows[size_t(r)], columnSums.data() + g0, g1 - g0,
+                                                       RowOf<T>(dest, r) + size_t(g0) * step);
       }
+      progress.Parts(r1 - r0, groups);
     }
   }
   return progress.running;
