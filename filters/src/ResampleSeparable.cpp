@@ -188,12 +188,13 @@ __attribute__((target("avx2"))) void SumLanesPairsAvx2(const ContributorList& li
     high = _mm256_max_epu8(high, _mm256_max_epu8(t0, t1));
     const int32_t w1 = pair ? e1.weight : 0;
     const __m256i w = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(int16_t(e0.weight))) | (uint32_t(w1) << 16)));
-    const __m256i l0 = _mm256_unpacklo_epi8(t0, zero), l1 = _mm256_unpacklo_epi8(t1, zero);
-    const __m256i h0 = _mm256_unpackhi_epi8(t0, zero), h1 = _mm256_unpackhi_epi8(t1, zero);
-    a0 = _mm256_add_epi32(a0, _mm256_madd_epi16(_mm256_unpacklo_epi16(l0, l1), w));
-    a1 = _mm256_add_epi32(a1, _mm256_madd_epi16(_mm256_unpackhi_epi16(l0, l1), w));
-    a2 = _mm256_add_epi32(a2, _mm256_madd_epi16(_mm256_unpacklo_epi16(h0, h1), w));
-    a3 = _mm256_add_epi32(a3, _mm256_madd_epi16(_mm256_unpackhi_epi16(h0, h1), w));
+    // The two samples of every lane side by side, then widened to the 16-bit pairs of the
+    // multiply-add.
+    const __m256i l = _mm256_unpacklo_epi8(t0, t1), h = _mm256_unpackhi_epi8(t0, t1);
+    a0 = _mm256_add_epi32(a0, _mm256_madd_epi16(_mm256_unpacklo_epi8(l, zero), w));
+    a1 = _mm256_add_epi32(a1, _mm256_madd_epi16(_mm256_unpackhi_epi8(l, zero), w));
+    a2 = _mm256_add_epi32(a2, _mm256_madd_epi16(_mm256_unpacklo_epi8(h, zero), w));
+    a3 = _mm256_add_epi32(a3, _mm256_madd_epi16(_mm256_unpackhi_epi8(h, zero), w));
   }
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums), _mm256_permute2x128_si256(a0, a1, 0x20));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + 8), _mm256_permute2x128_si256(a2, a3, 0x20));
