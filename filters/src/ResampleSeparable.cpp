@@ -519,7 +519,13 @@ void CSeparableRun::Horizontal8(int lo, int hi, int c0, int c1, uint8_t* rows, s
         // Four bytes a pixel where the row has a byte after it (the fourth lands on the next
         // row's first lane, written after, or on the padding).
         int x = 0;
-        for (const int end = std::min(span, m_W - 1 - xlo); x < end; ++x, b += kRowLanes, s += 3) std::memcpy(b, s, 4);
+        const int end = std::min(span, m_W - 1 - xlo);
+        for (; x + 4 <= end; x += 4, b += 4 * kRowLanes, s += 12) {
+          uint32_t p[4];
+          for (int k = 0; k < 4; ++k) std::memcpy(p + k, s + 3 * k, 4);
+          for (int k = 0; k < 4; ++k) std::memcpy(b + k * kRowLanes, p + k, 4);
+        }
+        for (; x < end; ++x, b += kRowLanes, s += 3) std::memcpy(b, s, 4);
         for (; x < span; ++x, b += kRowLanes, s += 3) b[0] = s[0], b[1] = s[1], b[2] = s[2];
       } else if (C == 4) {
         for (int x = 0; x < span; ++x, b += kRowLanes, s += 4) std::memcpy(b, s, 4);
