@@ -534,6 +534,13 @@ void CSeparableRun::Horizontal8(int lo, int hi, int c0, int c1, uint8_t* rows, s
       }
       out[r] = rows + size_t(y0 + r - lo) * rowBytes;
     }
+    // The next block's source bytes are fetched while this block is summed: a piece's rows are
+    // short runs the hardware's stream detection barely starts on.
+    if (direct)
+      for (int y = y0 + count; y <= std::min(hi, y0 + count + per - 1); ++y) {
+        const char* row = reinterpret_cast<const char*>(m_source->GetScanLine(y)) + size_t(xlo) * C;
+        for (size_t k = 0; k < size_t(span) * C; k += 64) _mm_prefetch(row + k, _MM_HINT_T0);
+      }
     const ContributorList* lists = m_columns.data() + c0;
     if (C == 1)
       (avx2 ? ZoomBlockAvx2<1, false> : ZoomBlockPortable<1, false>)(block.data(), xlo, count, lists, c1 - c0, out,
