@@ -398,7 +398,16 @@ bool AreaPass(const CDIB* source, CDIB* dest, RowProgress& progress) {
       for (int y0 = lo; y0 <= hi; y0 += blockRows) {
         const int count = std::min(blockRows, hi - y0 + 1);
         for (int r = 0; r < count; ++r) out[r] = inner.data() + size_t(y0 + r - lo) * rowFloats;
-        for (int k = g0 / kAreaColumns; k < (g1 + kAreaColumns - 1) / kAreaColumns; ++k) {
+        const int k0 = g0 / kAreaColumns, k1 = (g1 + kAreaColumns - 1) / kAreaColumns;
+        // The next block's source bytes are fetched while this one is summed: the group's rows are
+        // short runs the hardware's stream detection barely starts on.
+        if (pieceLo[size_t(k0)] <= pieceHi[size_t(k1 - 1)])
+          for (int y = y0 + count; y <= std::min(hi, y0 + count + blockRows - 1); ++y) {
+            const char* row = reinterpret_cast<const char*>(RowOf<T>(source, y) + size_t(pieceLo[size_t(k0)]) * step);
+            const size_t bytes = size_t(pieceHi[size_t(k1 - 1)] - pieceLo[size_t(k0)] + 1) * step * sizeof(T);
+            for (size_t b = 0; b < bytes; b += 64) _mm_prefetch(row + b, _MM_HINT_T1);
+          }
+        for (int k = k0; k < k1; ++k) {
           const int xlo = pieceLo[size_t(k)], xhi = pieceHi[size_t(k)];
           if (xhi < xlo) continue;
           const size_t need = size_t(xhi - xlo + 1) * kAreaLanes + 8;
