@@ -357,10 +357,13 @@ bool AreaPass(const CDIB* source, CDIB* dest, RowProgress& progress) {
   const int threads = std::max(1, omp_get_max_threads());
   const int groups = (dw + kGroupColumns - 1) / kGroupColumns;
   const int fewestStrips = (16 * threads + groups - 1) / groups;
-  const int per = std::max(4, std::min(64, (dh + fewestStrips - 1) / fewestStrips));
+  const size_t rowFloats = size_t(kGroupColumns) * 3 + 32;  // with the padding the vertical sums read
+  // A strip's sums, kept by the thread after the run, stay near 2 MB however strong the reduction.
+  const double budgetRows = double(2 << 20) / double(rowFloats * sizeof(float));
+  const int most = std::max(1, int((budgetRows - 2.0 * double(ry)) / double(sy)));
+  const int per = std::min(most, std::max(4, std::min(64, (dh + fewestStrips - 1) / fewestStrips)));
   const int strips = (dh + per - 1) / per;
   const bool avx2 = filters::UseAvx2();
-  const size_t rowFloats = size_t(kGroupColumns) * 3 + 32;  // with the padding the vertical sums read
   constexpr int blockRows = kAreaLanes / 3;
   // The source columns each piece of destination columns reaches.
   const int pieces = (dw + kAreaColumns - 1) / kAreaColumns;
