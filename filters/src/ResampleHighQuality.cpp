@@ -236,7 +236,7 @@ void AreaBlockPortable(const float* b, int xlo, int rows, const AreaTaps* column
 
 // Source columns [xlo, xhi] of `row` into lanes r * 3 .. r * 3 + 2 of the block as floats. The
 // vector form writes four lanes a pixel (the fourth lands on the next row's first lane, written
-// after, or on the padding) and reads a byte past every 3-byte pixel but the row's last.
+// after, or on the padding) and reads bytes past a 3-byte pixel only where the row has them.
 template <class T>
 void TransposeRow(const T* row, int xlo, int xhi, int width, int r, float* block) {
   constexpr int step = Samples<T>::kStep;
@@ -249,6 +249,14 @@ __attribute__((target("avx2"))) void TransposeRowAvx2(const T* row, int xlo, int
   float* b = block + r * 3;
   int x = xlo;
   if constexpr (sizeof(T) == 1) {
+    // Two pixels a step where the row has two bytes after them: bytes 0-3 and 3-6 of eight.
+    const __m128i pairs = _mm_setr_epi8(0, 1, 2, 3, 3, 4, 5, 6, -1, -1, -1, -1, -1, -1, -1, -1);
+    for (const int end = std::min(xhi, width - 3); x + 1 <= end; x += 2, b += 2 * kAreaLanes) {
+      const __m128i bytes = _mm_shuffle_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 3 * x)), pairs);
+      const __m256 f = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes));
+      _mm_storeu_ps(b, _mm256_castps256_ps128(f));
+      _mm_storeu_ps(b + kAreaLanes, _mm256_extractf128_ps(f, 1));
+    }
     for (const int end = std::min(xhi, width - 2); x <= end; ++x, b += kAreaLanes) {
       int32_t word;
       std::memcpy(&word, row + 3 * x, 4);
