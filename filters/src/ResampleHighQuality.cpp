@@ -87,9 +87,12 @@ struct RowProgress {
   int32_t base, scale, total;
   std::atomic<int> done{0};
   std::atomic<bool> running{true};
-  void Row() {
-    const int n = done.fetch_add(1) + 1;
-    if (progress && omp_get_thread_num() == 0 && progress(data, base + scale * n, total) == 0) running = false;
+  void Row() { Parts(1, 1); }
+  // `count` more of the rows' `parts` parts each (pieces of rows cut into column groups).
+  void Parts(int count, int parts) {
+    const int n = done.fetch_add(count) + count;
+    if (progress && omp_get_thread_num() == 0 && progress(data, base + scale * (n / parts), total) == 0)
+      running = false;
   }
 };
 
@@ -233,7 +236,7 @@ void AreaBlockPortable(const float* b, int xlo, int rows, const AreaTaps* column
 
 // Source columns [xlo, xhi] of `row` into lanes r * 3 .. r * 3 + 2 of the block as floats. The
 // vector form writes four lanes a pixel (the fourth lands on the next row's first lane, written
-// after, or on the padding) and reads a byte past every 3-byte pixel but the row's last.
+// after, or on the padding) and reads bytes past a 3-byte pixel only where the row has them.
 template <class T>
 void TransposeRow(const T* row, int xlo, int xhi, int width, int r, float* block) {
   constexpr int step = Samples<T>::kStep;
@@ -246,6 +249,14 @@ __attribute__((target("avx2"))) void TransposeRowAvx2(const T* row, int xlo, int
   float* b = block + r * 3;
   int x = xlo;
   if constexpr (sizeof(T) == 1) {
+    // Two pixels a step where the row has two bytes after them: bytes 0-3 and 3-6 of eight.
+    const __m128i pairs = _mm_setr_epi8(0, 1, 2, 3, 3, 4, 5, 6, -1, -1, -1, -1, -1, -1, -1, -1);
+    for (const int end = std::min(xhi, width - 3); x + 1 <= end; x += 2, b += 2 * kAreaLanes) {
+      const __m128i bytes = _mm_shuffle_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + 3 * x)), pairs);
+      const __m256 f = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes));
+      _mm_storeu_ps(b, _mm256_castps256_ps128(f));
+      _mm_storeu_ps(b + kAreaLanes, _mm256_extractf128_ps(f, 1));
+    }
     for (const int end = std::min(xhi, width - 2); x <= end; ++x, b += kAreaLanes) {
       int32_t word;
       std::memcpy(&word, row + 3 * x, 4);
@@ -347,12 +358,20 @@ bool AreaPass(const CDIB* source, CDIB* dest, RowProgress& progress) {
   }
   for (int r = 0; r < dh; ++r) rows[size_t(r)] = MakeAreaTaps(float(r) * sy, ry, sh, wide);
 
-  // Strips of destination rows; the horizontal sums of a strip's source rows are made once.
+  // Pieces of destination rows and columns; the horizontal sums of a piece's source rows are made
+  // once. Column groups of whole 64-column pieces keep a piece's sums within the second-level
+  // cache and give every thread many pieces, so that one the machine holds back is made up for.
+  constexpr int kGroupColumns = 4 * kAreaColumns;
   const int threads = std::max(1, omp_get_max_threads());
-  const int per = std::max(4, std::min(64, (dh + 3 * threads - 1) / (3 * threads)));
+  const int groups = (dw + kGroupColumns - 1) / kGroupColumns;
+  const int fewestStrips = (16 * threads + groups - 1) / groups;
+  const size_t rowFloats = size_t(kGroupColumns) * 3 + 32;  // with the padding the vertical sums read
+  // A strip's sums, kept by the thread after the run, stay near 2 MB however strong the reduction.
+  const double budgetRows = double(2 << 20) / double(rowFloats * sizeof(float));
+  const int most = std::max(1, int((budgetRows - 2.0 * double(ry)) / double(sy)));
+  const int per = std::min(most, std::max(4, std::min(64, (dh + fewestStrips - 1) / fewestStrips)));
   const int strips = (dh + per - 1) / per;
   const bool avx2 = filters::UseAvx2();
-  const size_t rowFloats = size_t(dw) * 3 + 32;  // with the padding the vertical sums read
   constexpr int blockRows = kAreaLanes / 3;
   // The source columns each piece of destination columns reaches.
   const int pieces = (dw + kAreaColumns - 1) / kAreaColumns;
@@ -365,26 +384,41 @@ bool AreaPass(const CDIB* source, CDIB* dest, RowProgress& progress) {
   }
 #pragma omp parallel if (filters::WorthATeam(int64_t(sw) * sh + int64_t(dw) * dh))
   {
-    std::vector<float> inner;
-    std::vector<float> storage;  // the block, from its first 32-byte boundary
-    std::vector<const float*> table(size_t(sh), nullptr);
+    // Each thread keeps its working memory from run to run, so it is not faulted in afresh.
+    thread_local std::vector<float> inner;
+    thread_local std::vector<float> storage;  // the block, from its first 32-byte boundary
+    thread_local std::vector<const float*> table;
+    if (table.size() < size_t(sh)) table.resize(size_t(sh), nullptr);
 #pragma omp for schedule(dynamic, 1)
-    for (int s = 0; s < strips; ++s) {
+    for (int job = 0; job < strips * groups; ++job) {
       if (!progress.running.load(std::memory_order_relaxed)) continue;
+      const int s = job / groups, group = job % groups;
       const int r0 = s * per, r1 = std::min(dh, r0 + per);
+      const int g0 = group * kGroupColumns, g1 = std::min(dw, g0 + kGroupColumns);
       int lo = sh, hi = -1;
       for (int r = r0; r < r1; ++r)
         for (const AreaTap& t : rows[size_t(r)]) lo = std::min(lo, int(t.index)), hi = std::max(hi, int(t.index));
       if (hi < lo) {
-        for (int r = r0; r < r1; ++r) std::memset(dest->GetScanLine(r), 0, size_t(dw) * step * sizeof(T));
+        for (int r = r0; r < r1; ++r)
+          std::memset(RowOf<T>(dest, r) + size_t(g0) * step, 0, size_t(g1 - g0) * step * sizeof(T));
+        progress.Parts(r1 - r0, groups);
         continue;
       }
-      inner.resize(size_t(hi - lo + 1) * rowFloats, 0.0f);
+      if (inner.size() < size_t(hi - lo + 1) * rowFloats) inner.resize(size_t(hi - lo + 1) * rowFloats, 0.0f);
       float* out[blockRows];
       for (int y0 = lo; y0 <= hi; y0 += blockRows) {
         const int count = std::min(blockRows, hi - y0 + 1);
         for (int r = 0; r < count; ++r) out[r] = inner.data() + size_t(y0 + r - lo) * rowFloats;
-        for (int k = 0; k < pieces; ++k) {
+        const int k0 = g0 / kAreaColumns, k1 = (g1 + kAreaColumns - 1) / kAreaColumns;
+        // The next block's source bytes are fetched while this one is summed: the group's rows are
+        // short runs the hardware's stream detection barely starts on.
+        if (pieceLo[size_t(k0)] <= pieceHi[size_t(k1 - 1)])
+          for (int y = y0 + count; y <= std::min(hi, y0 + count + blockRows - 1); ++y) {
+            const char* row = reinterpret_cast<const char*>(RowOf<T>(source, y) + size_t(pieceLo[size_t(k0)]) * step);
+            const size_t bytes = size_t(pieceHi[size_t(k1 - 1)] - pieceLo[size_t(k0)] + 1) * step * sizeof(T);
+            for (size_t b = 0; b < bytes; b += 64) _mm_prefetch(row + b, _MM_HINT_T1);
+          }
+        for (int k = k0; k < k1; ++k) {
           const int xlo = pieceLo[size_t(k)], xhi = pieceHi[size_t(k)];
           if (xhi < xlo) continue;
           const size_t need = size_t(xhi - xlo + 1) * kAreaLanes + 8;
@@ -392,16 +426,17 @@ bool AreaPass(const CDIB* source, CDIB* dest, RowProgress& progress) {
           float* block = storage.data() + ((32 - reinterpret_cast<uintptr_t>(storage.data()) % 32) % 32) / 4;
           for (int r = 0; r < count; ++r)
             (avx2 ? TransposeRowAvx2<T> : TransposeRow<T>)(RowOf<T>(source, y0 + r), xlo, xhi, sw, r, block);
-          const int c0 = k * kAreaColumns, c1 = std::min(dw, c0 + kAreaColumns);
-          (avx2 ? AreaBlockAvx2 : AreaBlockPortable)(block, xlo, count, columns.data(), c0, c1, out);
+          // The group's columns from its first, in its rows.
+          const int c0 = k * kAreaColumns - g0, c1 = std::min(dw, (k + 1) * kAreaColumns) - g0;
+          (avx2 ? AreaBlockAvx2 : AreaBlockPortable)(block, xlo, count, columns.data() + g0, c0, c1, out);
         }
       }
       for (int y = lo; y <= hi; ++y) table[size_t(y)] = inner.data() + size_t(y - lo) * rowFloats;
       for (int r = r0; r < r1; ++r) {
-        (avx2 ? AreaRowAvx2<T> : AreaRowPortable<T>)(table.data(), rows[size_t(r)], columnSums.data(), dw,
-                                                       RowOf<T>(dest, r));
-        progress.Row();
+        (avx2 ? AreaRowAvx2<T> : AreaRowPortable<T>)(table.data(), rows[size_t(r)], columnSums.data() + g0, g1 - g0,
+                                                       RowOf<T>(dest, r) + size_t(g0) * step);
       }
+      progress.Parts(r1 - r0, groups);
     }
   }
   return progress.running;

@@ -188,12 +188,13 @@ __attribute__((target("avx2"))) void SumLanesPairsAvx2(const ContributorList& li
     high = _mm256_max_epu8(high, _mm256_max_epu8(t0, t1));
     const int32_t w1 = pair ? e1.weight : 0;
     const __m256i w = _mm256_set1_epi32(int32_t(uint32_t(uint16_t(int16_t(e0.weight))) | (uint32_t(w1) << 16)));
-    const __m256i l0 = _mm256_unpacklo_epi8(t0, zero), l1 = _mm256_unpacklo_epi8(t1, zero);
-    const __m256i h0 = _mm256_unpackhi_epi8(t0, zero), h1 = _mm256_unpackhi_epi8(t1, zero);
-    a0 = _mm256_add_epi32(a0, _mm256_madd_epi16(_mm256_unpacklo_epi16(l0, l1), w));
-    a1 = _mm256_add_epi32(a1, _mm256_madd_epi16(_mm256_unpackhi_epi16(l0, l1), w));
-    a2 = _mm256_add_epi32(a2, _mm256_madd_epi16(_mm256_unpacklo_epi16(h0, h1), w));
-    a3 = _mm256_add_epi32(a3, _mm256_madd_epi16(_mm256_unpackhi_epi16(h0, h1), w));
+    // The two samples of every lane side by side, then widened to the 16-bit pairs of the
+    // multiply-add.
+    const __m256i l = _mm256_unpacklo_epi8(t0, t1), h = _mm256_unpackhi_epi8(t0, t1);
+    a0 = _mm256_add_epi32(a0, _mm256_madd_epi16(_mm256_unpacklo_epi8(l, zero), w));
+    a1 = _mm256_add_epi32(a1, _mm256_madd_epi16(_mm256_unpackhi_epi8(l, zero), w));
+    a2 = _mm256_add_epi32(a2, _mm256_madd_epi16(_mm256_unpacklo_epi8(h, zero), w));
+    a3 = _mm256_add_epi32(a3, _mm256_madd_epi16(_mm256_unpackhi_epi8(h, zero), w));
   }
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums), _mm256_permute2x128_si256(a0, a1, 0x20));
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + 8), _mm256_permute2x128_si256(a2, a3, 0x20));
@@ -203,11 +204,10 @@ __attribute__((target("avx2"))) void SumLanesPairsAvx2(const ContributorList& li
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(hi), high);
 }
 
-// Whether every weight of the lists fits 16 bits.
-bool WeightsFit16(const std::vector<ContributorList>& lists) {
-  for (const ContributorList& list : lists)
-    for (const Contributor& e : list)
-      if (e.weight < -32768 || e.weight > 32767) return false;
+// Whether every weight of the list fits 16 bits.
+bool WeightsFit16(const ContributorList& list) {
+  for (const Contributor& e : list)
+    if (e.weight < -32768 || e.weight > 32767) return false;
   return true;
 }
 
@@ -255,6 +255,67 @@ inline void StorePixel(const int32_t* sums, const uint8_t* lo, const uint8_t* hi
     d[ch] = equal ? first[ch] : (Alpha && ch == 3) ? AlphaSum8(sums[ch]) : ClampSum8(sums[ch]);
 }
 
+// StorePixel over 32 lanes at once for colour-only pixels: the clamped bytes of the sums, and
+// where every lane of a pixel had equal contributors (bit j of `equal`) the first's bytes.
+__attribute__((target("avx2"))) inline __m256i ClampLanesAvx2(const int32_t* sums) {
+  const __m256i* v = reinterpret_cast<const __m256i*>(sums);
+  const __m256i a = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_load_si256(v), 16),
+                                       _mm256_srai_epi32(_mm256_load_si256(v + 1), 16));
+  const __m256i b = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_load_si256(v + 2), 16),
+                                       _mm256_srai_epi32(_mm256_load_si256(v + 3), 16));
+  // The packs work within 128-bit halves: put the 4-byte groups back in lane order.
+  return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(a, b), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+__attribute__((target("avx2"))) inline uint32_t EqualLanesAvx2(const uint8_t* lo, const uint8_t* hi) {
+  return uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo)),
+                                                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi)))));
+}
+__attribute__((target("avx2"))) inline __m256i ChooseLanesAvx2(__m256i clamped, const uint8_t* first, uint32_t equal) {
+  const __m256i bits = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16,
+                                        32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  const __m256i spread = _mm256_shuffle_epi8(
+      _mm256_set1_epi32(int32_t(equal)),
+      _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+  const __m256i mask = _mm256_cmpeq_epi8(_mm256_and_si256(spread, bits), bits);
+  return _mm256_blendv_epi8(clamped, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first)), mask);
+}
+// Lane-equality bits of 3-channel pixels starting at bit 0: a pixel's bits are kept only when all
+// three are set (lanes past the last whole pixel are cleared).
+template <class Bits>
+inline Bits WholePixels3(Bits m, Bits starts) {
+  const Bits p = m & (m >> 1) & (m >> 2) & starts;
+  return p | (p << 1) | (p << 2);
+}
+
+// The stored bytes of a block's 32 lanes (rows of C = 1 or 3 channels).
+template <int C>
+__attribute__((target("avx2"))) void StoreLanesAvx2(const int32_t* sums, const uint8_t* lo, const uint8_t* hi,
+                                                     const uint8_t* first, uint8_t* bytes) {
+  uint32_t equal = EqualLanesAvx2(lo, hi);
+  if constexpr (C == 3) equal = WholePixels3<uint32_t>(equal, 0x09249249u);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(bytes), ChooseLanesAvx2(ClampLanesAvx2(sums), first, equal));
+}
+
+// The stored bytes of a destination row's group of lanes: 96 (32 pixels) for 3 channels, else 32.
+template <int C>
+__attribute__((target("avx2"))) void StoreGroupAvx2(const int32_t* sums, const uint8_t* lo, const uint8_t* hi,
+                                                     const uint8_t* first, uint8_t* out) {
+  if constexpr (C == 3) {
+    // The equality bits of all three vectors at once, pixels straddling them included.
+    typedef unsigned __int128 Bits96;
+    const Bits96 m = Bits96(EqualLanesAvx2(lo, hi)) | (Bits96(EqualLanesAvx2(lo + 32, hi + 32)) << 32) |
+                     (Bits96(EqualLanesAvx2(lo + 64, hi + 64)) << 64);
+    const Bits96 starts = (Bits96(0x24924924u) << 64) | (Bits96(0x92492492u) << 32) | Bits96(0x49249249u);
+    const Bits96 equal = WholePixels3<Bits96>(m, starts);
+    for (int g = 0; g < 96; g += 32)
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + g),
+                          ChooseLanesAvx2(ClampLanesAvx2(sums + g), first + g, uint32_t(equal >> g)));
+  } else {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        ChooseLanesAvx2(ClampLanesAvx2(sums), first, EqualLanesAvx2(lo, hi)));
+  }
+}
+
 // Horizontal sums of one block of rows, transposed so that every lane is one channel of one row:
 // block[(x - first source column) * kRowLanes + r * C + ch]. The destination columns of `lists`
 // go to out[r] (C bytes each).
@@ -276,8 +337,22 @@ inline __attribute__((always_inline)) void ZoomBlockBody(const uint8_t* block, i
       SumLanes<Avx2>(list, at, 0, sums, lo, hi);
     }
     const uint8_t* first = at(list[0].index);
-    for (int r = 0; r < rows; ++r)
-      StorePixel<C, Alpha>(sums + r * C, lo + r * C, hi + r * C, first + r * C, out[r] + c * C);
+    if constexpr (Avx2 && !Alpha && C != 4) {
+      alignas(32) uint8_t bytes[kRowLanes];
+      StoreLanesAvx2<C>(sums, lo, hi, first, bytes);
+      if constexpr (C == 3) {
+        // Four bytes where the next column follows: its pixel overwrites the fourth.
+        if (c + 1 < count)
+          for (int r = 0; r < rows; ++r) std::memcpy(out[r] + c * 3, bytes + r * 3, 4);
+        else
+          for (int r = 0; r < rows; ++r) std::memcpy(out[r] + c * 3, bytes + r * 3, 3);
+      } else {
+        for (int r = 0; r < rows; ++r) out[r][c] = bytes[r];
+      }
+    } else {
+      for (int r = 0; r < rows; ++r)
+        StorePixel<C, Alpha>(sums + r * C, lo + r * C, hi + r * C, first + r * C, out[r] + c * C);
+    }
   }
 }
 
@@ -302,7 +377,11 @@ inline __attribute__((always_inline)) void ZoomColumnsBody(const uint8_t* const*
       SumLanes<Avx2>(list, at, l0 + g, sums + g, lo + g, hi + g);
     }
     const uint8_t* first = rows[list[0].index] + l0;
-    for (int p = 0; p < kGroup; p += C) StorePixel<C, Alpha>(sums + p, lo + p, hi + p, first + p, out + l0 + p);
+    if constexpr (Avx2 && !Alpha && C != 4) {
+      StoreGroupAvx2<C>(sums, lo, hi, first, out + l0);
+    } else {
+      for (int p = 0; p < kGroup; p += C) StorePixel<C, Alpha>(sums + p, lo + p, hi + p, first + p, out + l0 + p);
+    }
   }
   if (l0 < lanes) {
     const int n = lanes - l0;
@@ -356,8 +435,8 @@ class CSeparableRun {
   Read m_read;
   int m_channels;
   bool m_float;
-  bool m_pairs = false;     // the horizontal weights fit 16 bits
-  bool m_rowPairs = false;  // the vertical ones do
+  // Whether the horizontal weights fit 16 bits, and the vertical ones; cleared by the lists' team.
+  std::atomic<bool> m_pairs{false}, m_rowPairs{false};
   int m_W = 0, m_H = 0, m_w = 0, m_h = 0;
   std::vector<ContributorList> m_columns, m_rows;
   RGBQUAD m_palette[256] = {};
@@ -415,7 +494,7 @@ void CSeparableRun::UnpackRow16(int y, uint16_t* out) const {
 void CSeparableRun::Horizontal8(int lo, int hi, int c0, int c1, uint8_t* rows, size_t rowBytes,
                                std::vector<uint8_t>& block) {
   const int C = m_channels, per = kRowLanes / C;
-  const bool avx2 = filters::UseAvx2();
+  const bool avx2 = filters::UseAvx2(), pairs = m_pairs.load(std::memory_order_relaxed);
   // The source columns the destination columns reach.
   int xlo = m_W, xhi = -1;
   for (int c = c0; c < c1; ++c)
@@ -440,7 +519,13 @@ void CSeparableRun::Horizontal8(int lo, int hi, int c0, int c1, uint8_t* rows, s
         // Four bytes a pixel where the row has a byte after it (the fourth lands on the next
         // row's first lane, written after, or on the padding).
         int x = 0;
-        for (const int end = std::min(span, m_W - 1 - xlo); x < end; ++x, b += kRowLanes, s += 3) std::memcpy(b, s, 4);
+        const int end = std::min(span, m_W - 1 - xlo);
+        for (; x + 4 <= end; x += 4, b += 4 * kRowLanes, s += 12) {
+          uint32_t p[4];
+          for (int k = 0; k < 4; ++k) std::memcpy(p + k, s + 3 * k, 4);
+          for (int k = 0; k < 4; ++k) std::memcpy(b + k * kRowLanes, p + k, 4);
+        }
+        for (; x < end; ++x, b += kRowLanes, s += 3) std::memcpy(b, s, 4);
         for (; x < span; ++x, b += kRowLanes, s += 3) b[0] = s[0], b[1] = s[1], b[2] = s[2];
       } else if (C == 4) {
         for (int x = 0; x < span; ++x, b += kRowLanes, s += 4) std::memcpy(b, s, 4);
@@ -449,22 +534,29 @@ void CSeparableRun::Horizontal8(int lo, int hi, int c0, int c1, uint8_t* rows, s
       }
       out[r] = rows + size_t(y0 + r - lo) * rowBytes;
     }
+    // The next block's source bytes are fetched while this block is summed: a piece's rows are
+    // short runs the hardware's stream detection barely starts on.
+    if (direct)
+      for (int y = y0 + count; y <= std::min(hi, y0 + count + per - 1); ++y) {
+        const char* row = reinterpret_cast<const char*>(m_source->GetScanLine(y)) + size_t(xlo) * C;
+        for (size_t k = 0; k < size_t(span) * C; k += 64) _mm_prefetch(row + k, _MM_HINT_T0);
+      }
     const ContributorList* lists = m_columns.data() + c0;
     if (C == 1)
       (avx2 ? ZoomBlockAvx2<1, false> : ZoomBlockPortable<1, false>)(block.data(), xlo, count, lists, c1 - c0, out,
-                                                                     m_pairs);
+                                                                     pairs);
     else if (C == 3)
       (avx2 ? ZoomBlockAvx2<3, false> : ZoomBlockPortable<3, false>)(block.data(), xlo, count, lists, c1 - c0, out,
-                                                                     m_pairs);
+                                                                     pairs);
     else
       (avx2 ? ZoomBlockAvx2<4, true> : ZoomBlockPortable<4, true>)(block.data(), xlo, count, lists, c1 - c0, out,
-                                                                   m_pairs);
+                                                                   pairs);
   }
 }
 
 void CSeparableRun::Vertical8(int first, int end, int lo, int c0, int c1, const uint8_t* rows, size_t rowBytes) {
   const int C = m_channels, lanes = (c1 - c0) * C;
-  const bool avx2 = filters::UseAvx2();
+  const bool avx2 = filters::UseAvx2(), pairs = m_rowPairs.load(std::memory_order_relaxed);
   std::vector<const uint8_t*> table(size_t(m_H), nullptr);
   for (int i = first; i < end; ++i)
     for (const Contributor& e : m_rows[size_t(i)]) table[size_t(e.index)] = rows + size_t(e.index - lo) * rowBytes;
@@ -472,11 +564,11 @@ void CSeparableRun::Vertical8(int first, int end, int lo, int c0, int c1, const 
     uint8_t* d = m_dest->GetScanLine(i) + size_t(c0) * C;
     const ContributorList& list = m_rows[size_t(i)];
     if (C == 1)
-      (avx2 ? ZoomColumnsAvx2<1, false> : ZoomColumnsPortable<1, false>)(table.data(), list, lanes, d, m_rowPairs);
+      (avx2 ? ZoomColumnsAvx2<1, false> : ZoomColumnsPortable<1, false>)(table.data(), list, lanes, d, pairs);
     else if (C == 3)
-      (avx2 ? ZoomColumnsAvx2<3, false> : ZoomColumnsPortable<3, false>)(table.data(), list, lanes, d, m_rowPairs);
+      (avx2 ? ZoomColumnsAvx2<3, false> : ZoomColumnsPortable<3, false>)(table.data(), list, lanes, d, pairs);
     else
-      (avx2 ? ZoomColumnsAvx2<4, true> : ZoomColumnsPortable<4, true>)(table.data(), list, lanes, d, m_rowPairs);
+      (avx2 ? ZoomColumnsAvx2<4, true> : ZoomColumnsPortable<4, true>)(table.data(), list, lanes, d, pairs);
   }
 }
 
@@ -591,32 +683,23 @@ bool CSeparableRun::Run(const CResampleParams& params, ResampleKernel kernel, do
   m_columns.resize(size_t(m_w));
   m_rows.resize(size_t(m_h));
   const int lists = m_w + (last - first);
-#pragma omp parallel for schedule(static) if (filters::WorthATeam(int64_t(m_w) * m_h))
-  for (int i = 0; i < lists; ++i) {
-    if (i < m_w)
-      CalcContributors(m_columns[size_t(i)], sx, support, m_W, kernel, i);
-    else
-      CalcContributors(m_rows[size_t(first + i - m_w)], sy, support, m_H, kernel, first + i - m_w);
-  }
 
-  m_pairs = WeightsFit16(m_columns);
-  m_rowPairs = WeightsFit16(std::vector<ContributorList>(m_rows.begin() + first, m_rows.begin() + last));
-
-  // Strips of destination rows whose intermediate rows stay near 2 MB, and at least three strips
-  // per thread while there are rows for them.
+  // Strips of destination rows whose intermediate rows stay near 2 MB. Strips of byte images are
+  // cut into column groups too, which cost no overlap, so that every thread takes many pieces
+  // and a thread the machine holds back is made up for by the others; the other layouts take at
+  // least three strips per thread while there are rows for them.
   const int threads = std::max(1, omp_get_max_threads());
-  const size_t rowBytes = size_t(m_w) * size_t(m_channels) * (m_read == Read::Grey16 || m_read == Read::Rgba64
-                                                                   ? (m_float ? 4 : 2)
-                                                                   : 1);
+  const bool bytes = !(m_read == Read::Grey16 || m_read == Read::Rgba64);
+  const size_t rowBytes = size_t(m_w) * size_t(m_channels) * (bytes ? 1 : m_float ? 4 : 2);
   const double reach = sy >= 1.0 ? support : support / sy;
   const double sourceRows = std::max(4.0, double(2 << 20) / double(rowBytes) - 2.0 * reach);
+  const int maxGroups = bytes ? std::max(1, m_w / 128) : 1;
+  const int wanted = (bytes ? 24 : 3) * threads;
+  const int fewestStrips = (wanted + maxGroups - 1) / maxGroups;
   int per = std::max(1, int(sourceRows * sy));
-  per = std::min(per, std::max(4, (last - first + 3 * threads - 1) / (3 * threads)));
+  per = std::min(per, std::max(4, (last - first + fewestStrips - 1) / fewestStrips));
   const int strips = (last - first + per - 1) / per;
-  // Strips of byte images are cut into column groups too, so that there are pieces enough for a
-  // thread the machine holds back to be made up for by the others; columns cost no overlap.
-  const bool bytes = !(m_read == Read::Grey16 || m_read == Read::Rgba64);
-  const int groups = bytes ? std::clamp((8 * threads + strips - 1) / strips, 1, std::max(1, m_w / 128)) : 1;
+  const int groups = std::clamp((wanted + strips - 1) / strips, 1, maxGroups);
   const int groupWidth = (m_w + groups - 1) / groups;
   const int pieces = strips * groups;
 
@@ -624,8 +707,21 @@ bool CSeparableRun::Run(const CResampleParams& params, ResampleKernel kernel, do
   std::atomic<int> done{0};
   std::atomic<bool> failed{false};
   int reported = p0;
+  m_pairs = true, m_rowPairs = true;
+  // One team for the lists and the pieces: waking a team costs more than the lists.
 #pragma omp parallel if (filters::WorthATeam(int64_t(m_W) * m_H + int64_t(m_w) * m_h))
   {
+#pragma omp for schedule(static)
+    for (int i = 0; i < lists; ++i) {
+      if (i < m_w) {
+        CalcContributors(m_columns[size_t(i)], sx, support, m_W, kernel, i);
+        if (!WeightsFit16(m_columns[size_t(i)])) m_pairs.store(false, std::memory_order_relaxed);
+      } else {
+        ContributorList& list = m_rows[size_t(first + i - m_w)];
+        CalcContributors(list, sy, support, m_H, kernel, first + i - m_w);
+        if (!WeightsFit16(list)) m_rowPairs.store(false, std::memory_order_relaxed);
+      }
+    }
     // Each thread keeps its working rows from run to run, so they are not faulted in afresh.
     thread_local std::vector<uint8_t> buffer, block;
 #pragma omp for schedule(dynamic, 1)

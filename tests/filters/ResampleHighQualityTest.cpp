@@ -130,15 +130,22 @@ TEST_F(ResampleHighQualityTest, AreaModeMatchesTheNestedSums) {
   struct Case {
     int bits, sw, sh, dw, dh;
   };
-  // Radii 3 (60 to 40), 16 (100 to 10, held), 2.8 across and 2 along (a mild height, a strong width).
+  // Radii 3 (60 to 40), 16 (100 to 10, held), 2.8 across and 2 along (a mild height, a strong width);
+  // targets wider than one column group (the last one partial), and a reduction so strong along
+  // that the strips are held short, on one thread and on a team.
   for (const Case& c : {Case{24, 60, 60, 40, 40}, Case{24, 100, 100, 10, 10}, Case{24, 90, 70, 30, 50},
-                        Case{64, 60, 45, 20, 30}, Case{64, 100, 100, 10, 10}}) {
+                        Case{64, 60, 45, 20, 30}, Case{64, 100, 100, 10, 10}, Case{24, 1100, 300, 300, 60},
+                        Case{24, 600, 3000, 270, 20}, Case{64, 700, 200, 260, 50}}) {
     SCOPED_TRACE(testing::Message() << c.bits << " bits " << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh);
     CDIBHandle source = Make(c.sw, c.sh, c.bits);
     Pattern(source, unsigned(c.sw));
-    CDIBHandle out = Make(c.dw, c.dh, c.bits);
-    ASSERT_EQ(HQ(source, out), 1);
-    EXPECT_TRUE(SameImage(out, ReferenceArea(source, Make(c.dw, c.dh, c.bits))));
+    const CDIBHandle expected = ReferenceArea(source, Make(c.dw, c.dh, c.bits));
+    for (int threads : {1, 8}) {
+      omp_set_num_threads(threads);
+      CDIBHandle out = Make(c.dw, c.dh, c.bits);
+      ASSERT_EQ(HQ(source, out), 1);
+      EXPECT_TRUE(SameImage(out, expected)) << threads << " threads";
+    }
   }
 }
 

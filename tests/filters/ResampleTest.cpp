@@ -139,6 +139,46 @@ TEST_F(ResampleTest, SeparableKernelsMatchTheColumnByColumnRule) {
   }
 }
 
+TEST_F(ResampleTest, SeparableCopiesOnlyPixelsFlatInEveryChannel) {
+  // Each channel flat in its own staggered patches, so that a pixel's contributors are often equal
+  // in one or two channels only; wide enough targets for whole vector groups and column pieces.
+  struct Case {
+    int bits, method, sw, sh, dw, dh;
+  };
+  const Case cases[] = {{24, 5, 300, 90, 70, 40}, {24, 1, 30, 20, 75, 50}, {24, 5, 400, 60, 290, 20},
+                        {8, 5, 300, 90, 70, 40},  {8, 1, 30, 20, 75, 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bits << " bits, method " << c.method << ", " << c.sw << "x" << c.sh << " to "
+                                    << c.dw << "x" << c.dh);
+    CDIBHandle source = Make(c.sw, c.sh, c.bits);
+    if (c.bits == 8) {
+      RGBQUAD* t = source->GetColorTable();
+      for (int i = 0; i < 256; ++i) t[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+    }
+    Pattern(source, 11);
+    const int C = c.bits / 8;
+    for (int y = 0; y < c.sh; ++y)
+      for (int x = 0; x < c.sw; ++x)
+        for (int ch = 0; ch < C; ++ch)
+          if ((x / 9 + y / 7 + ch) % 3 != 0) Pixel(source, x, y)[ch] = BYTE(0x40 + 0x30 * ch);
+    CResampleParams p;
+    p.Method = c.method;
+    auto run = [&] {
+      CDIBHandle out = Make(c.dw, c.dh, c.bits);
+      return ResampleSeparable(source, out, p, nullptr, nullptr, 0.0, 1.0) ? out : CDIBHandle();
+    };
+    const CDIBHandle expected = ReferenceSeparable(source, Make(c.dw, c.dh, c.bits), c.method, true);
+    for (int avx2 : {0, 1}) {
+      filters::SetAvx2ForTesting(avx2);
+      for (int threads : {1, 8}) {
+        omp_set_num_threads(threads);
+        EXPECT_TRUE(SameImage(run(), expected)) << "vector forms " << avx2 << ", threads " << threads;
+      }
+    }
+    filters::SetAvx2ForTesting(-1);
+  }
+}
+
 TEST_F(ResampleTest, SeparableEdgeCases) {
   // Box halving and 3 to 2, triangle doubling: the mirrored edges and the half-pixel offset.
   EXPECT_EQ(FirstChannel(Resize(Row24(this, {0, 100, 200, 250}), 2, 1, 0)), (std::vector<int>{50, 150}));
