@@ -95,39 +95,65 @@ void GainRow64Portable(const WORD* s, WORD* d, const WORD* m, int w, double maxV
   }
 }
 
-// Four pixels at a time, each pixel's four samples in the lanes: the same products, truncation
-// and limit as the portable row; alpha kept. Level 0 leaves a pixel as it is when nothing is
-// above the maximum.
+// Four pixels in 16-bit lanes. H, the gain in 2^-30 units to within 1/2 and below 2^32, in the low
+// half of each pixel's qword (a pixel's qword lines up with its four samples); A and B its high and
+// low halves spread over the samples. s x g = s x H / 2^30 to within s / 2^31; with
+// T = s x A + (s x B) / 2^16 + 1 (its low 16 bits the rounded-up average of the two middle halves,
+// times 2), the product's whole part is T / 2^14 whenever T mod 2^14 is at least 2: then s x g
+// lies between two integers by more than the doubles' rounding, and the portable row's
+// trunc(s x g) is the same. False for a group with a sample too near an integer (about 1 in 100
+// groups), which the portable row then takes.
+__attribute__((target("avx2"))) inline bool GainGroupAvx2(const WORD* s, WORD* d, __m256i H, __m256i top) {
+  const __m256i spreadA = _mm256_setr_epi8(2, 3, 2, 3, 2, 3, 2, 3, 10, 11, 10, 11, 10, 11, 10, 11,  //
+                                           2, 3, 2, 3, 2, 3, 2, 3, 10, 11, 10, 11, 10, 11, 10, 11);
+  const __m256i spreadB = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9,  //
+                                           0, 1, 0, 1, 0, 1, 0, 1, 8, 9, 8, 9, 8, 9, 8, 9);
+  // Alpha lanes never compare equal, so they never send a group to the portable row.
+  const __m256i nearZero = _mm256_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1);
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+  const __m256i A = _mm256_shuffle_epi8(H, spreadA), B = _mm256_shuffle_epi8(H, spreadB);
+  const __m256i hiA = _mm256_mulhi_epu16(v, A);
+  const __m256i middle = _mm256_avg_epu16(_mm256_mullo_epi16(v, A), _mm256_mulhi_epu16(v, B));
+  const __m256i nearInteger = _mm256_cmpeq_epi16(_mm256_and_si256(middle, _mm256_set1_epi16(0x1FFF)), nearZero);
+  if (!_mm256_testz_si256(nearInteger, v)) return false;  // a sample of 0 is exact
+  // 4 hiA + middle / 2^13, saturated: anything past 65535 is past the maximum.
+  const __m256i twice = _mm256_adds_epu16(hiA, hiA);
+  const __m256i whole = _mm256_adds_epu16(_mm256_adds_epu16(twice, twice), _mm256_srli_epi16(middle, 13));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_blend_epi16(_mm256_min_epu16(whole, top), v, 0x88));  // alpha is not a colour
+  return true;
+}
+
+// A group whose four levels are 0: a gain of 1, the samples held to the maximum. Left alone when
+// nothing is above the maximum.
+__attribute__((target("avx2"))) inline void UnitGainGroupAvx2(const WORD* s, WORD* d, __m256i top, bool identity) {
+  if (identity) {
+    if (d != s) std::memcpy(d, s, 32);
+    return;
+  }
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_blend_epi16(_mm256_min_epu16(v, top), v, 0x88));
+}
+
+// Four pixels a step, their H worked out from the levels in doubles.
 __attribute__((target("avx2"))) void GainRow64Avx2(const WORD* s, WORD* d, const WORD* m, int w, double maxValue) {
-  const __m256d scale = _mm256_set1_pd(3.5511363636363635e-05), one = _mm256_set1_pd(1.0), top = _mm256_set1_pd(maxValue);
-  const bool identityAtZero = maxValue >= 65535.0;
+  const __m256d scale = _mm256_set1_pd(3.5511363636363635e-05), one = _mm256_set1_pd(1.0);
+  const __m256d q30 = _mm256_set1_pd(1073741824.0), q52 = _mm256_set1_pd(4503599627370496.0);
+  const __m256i top = _mm256_set1_epi16(int16_t(uint16_t(maxValue)));
+  const bool identity = maxValue >= 65535.0;
   int c = 0;
   for (; c + 4 <= w; c += 4) {
-    uint64_t levels;
-    std::memcpy(&levels, m + c, 8);
-    if (levels == 0 && identityAtZero) {
-      if (d != s) std::memcpy(d + size_t(c) * 4, s + size_t(c) * 4, 32);
+    const __m128i levels = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + c));
+    const WORD* in = s + size_t(c) * 4;
+    WORD* out = d + size_t(c) * 4;
+    if (_mm_cvtsi128_si64(levels) == 0) {
+      UnitGainGroupAvx2(in, out, top, identity);
       continue;
     }
-    const __m256d gains = _mm256_add_pd(
-        _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + c)))), scale), one);
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + size_t(c) * 4));
-    __m128i values[4];
-    for (int p = 0; p < 4; ++p) {
-      const __m128i samples = p < 2 ? _mm256_castsi256_si128(v) : _mm256_extracti128_si256(v, 1);
-      const __m128i pixel = _mm_cvtepu16_epi32(p % 2 ? _mm_srli_si128(samples, 8) : samples);
-      __m256d gain;
-      switch (p) {
-        case 0: gain = _mm256_permute4x64_pd(gains, 0x00); break;
-        case 1: gain = _mm256_permute4x64_pd(gains, 0x55); break;
-        case 2: gain = _mm256_permute4x64_pd(gains, 0xAA); break;
-        default: gain = _mm256_permute4x64_pd(gains, 0xFF); break;
-      }
-      const __m256d product = _mm256_round_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(pixel), gain), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-      values[p] = _mm_blend_epi32(_mm256_cvttpd_epi32(_mm256_min_pd(top, product)), pixel, 0x8);  // alpha is not a colour
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + size_t(c) * 4), _mm_packus_epi32(values[0], values[1]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + size_t(c) * 4 + 8), _mm_packus_epi32(values[2], values[3]));
+    // The portable row's gain times 2^30 (exact); adding 2^52 rounds it to the nearest integer,
+    // in the low bits.
+    const __m256d gain = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm_cvtepu16_epi32(levels)), scale), one);
+    const __m256i H = _mm256_castpd_si256(_mm256_add_pd(_mm256_mul_pd(gain, q30), q52));
+    if (!GainGroupAvx2(in, out, H, top)) GainRow64Portable(in, out, m + c, 4, maxValue);
   }
   GainRow64Portable(s + size_t(c) * 4, d + size_t(c) * 4, m + c, w - c, maxValue);
 }

@@ -263,3 +263,43 @@ TEST_F(VignetteCorrectionTest, MaximumIsHeldToSixteenBits) {
     EXPECT_EQ(Pixel16(out, 32, 24)[3], 5);
   }
 }
+
+TEST_F(VignetteCorrectionTest, GainRowsMatchTheDoubleProductsForEverySampleValue) {
+  // The AVX2 gain rows multiply in 16-bit fixed point and hand the groups with a product too near
+  // an integer to the portable row. Every row here holds every 16-bit value once, shifted from row
+  // to row, across a falloff whose levels run from 0 to the full level; products that land on or
+  // just by an integer (multiples of 28160 give them) are among them. The maximum's bounds and one
+  // in between, two levels; the portable rows, the AVX2 rows and the AVX2 rows in place agree.
+  const int w = 21846, h = 12;  // 3 x 21846 colour samples cover 0..65535
+  CDIBHandle src = Make(w, h, 64);
+  for (int y = 0; y < h; ++y) {
+    WORD* row = reinterpret_cast<WORD*>(src->GetScanLine(y));
+    for (int x = 0; x < w; ++x) {
+      for (int k = 0; k < 3; ++k) row[x * 4 + k] = WORD(3 * x + k + 977 * y);
+      row[x * 4 + 3] = WORD(x * 7 + y);
+    }
+  }
+  for (int strength : {100, 23})
+    for (int maxValue : {1, 4095, 65534, 65535}) {
+      SCOPED_TRACE(strength * 100000 + maxValue);
+      CVignetteCorrection filter;
+      CVignetteCorrectionParams p;
+      p.strength = strength;
+      p.useGain = 1;
+      p.maxValue = maxValue;
+      CDIBHandle out[2], inPlace, result;
+      for (int avx2 : {0, 1}) {
+        filters::SetAvx2ForTesting(avx2);
+        filter.Apply(out[avx2], src, &p);
+        ASSERT_FALSE(out[avx2].IsNull());
+      }
+      CDIBFactory::GetInstance()->CopyDIB(inPlace, src);
+      CVignetteCorrectionParams q = p;
+      q.InPlace = 1;
+      filter.Run(result, inPlace, &q);
+      filters::SetAvx2ForTesting(-1);
+      ASSERT_EQ(result.Get(), inPlace.Get());
+      EXPECT_TRUE(SameImage(out[0], out[1]));
+      EXPECT_TRUE(SameImage(out[1], inPlace));
+    }
+}
