@@ -74,7 +74,7 @@ QELVEPicture* CVideoInfo::GetThumbnail()
     if (!thumbTried) {
         thumbTried = true;
         CVideoSource src;
-        if (src.Open(path)) {
+        if (src.Open(path, 1)) {
             auto pic = std::make_unique<CPicture>();
             // The first frame, at most 1920 x 1920, rows bottom-up like the program's bitmaps.
             if (src.PictureAt(0.0, 1920, 1920, 0, true, pic->bits, pic->width, pic->height)) thumbnail = std::move(pic);

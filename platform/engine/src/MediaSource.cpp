@@ -104,9 +104,9 @@ CVideoSource::~CVideoSource()
     avformat_close_input(&m_fmt);
 }
 
-bool CVideoSource::Open(const std::string& path)
+bool CVideoSource::Open(const std::string& path, int threads)
 {
-    if (!OpenDecoder(path, AVMEDIA_TYPE_VIDEO, m_fmt, m_dec, m_stream, 0)) return false;
+    if (!OpenDecoder(path, AVMEDIA_TYPE_VIDEO, m_fmt, m_dec, m_stream, threads)) return false;
     AVStream* st = m_fmt->streams[m_stream];
     m_width = st->codecpar->width;
     m_height = st->codecpar->height;

@@ -47,7 +47,9 @@ void RotatePicture(const uint8_t* src, int w, int h, int srcStride, int degrees,
 class CVideoSource {
 public:
     ~CVideoSource();
-    bool Open(const std::string& path);
+    // `threads` 0 lets the decoder choose; a reader of single pictures (thumbnails, the frames
+    // beside a transition) asks for 1, as frame threads each hold pictures of their own.
+    bool Open(const std::string& path, int threads = 0);
     // The frame shown at time t (seconds from the first frame); null when none can be decoded.
     const AVFrame* FrameAt(double t);
     // Frame at t as BGRA, fitted into the box, rotated, rows bottom-up or top-down.

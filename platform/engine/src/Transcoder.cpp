@@ -37,7 +37,7 @@ bool LoadWatermark(const QELVEWatermarkInfo& info, CWatermark& wm)
     std::memcpy(path, info.path, sizeof info.path);
     path[260] = 0;
     CVideoSource src;
-    if (!src.Open(ToUtf8(path))) return false;
+    if (!src.Open(ToUtf8(path), 1)) return false;
     if (!src.PictureAt(0.0, 0, 0, 0, false, wm.bits, wm.width, wm.height)) return false;
     wm.x = info.x;
     wm.y = info.y;
