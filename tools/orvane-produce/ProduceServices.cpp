@@ -19,6 +19,9 @@
 #include "ProjectFile.h"
 #include "QelVideoEngine.h"
 #include "TDocument.h"
+#include "TElement.h"
+#include "TTrack.h"
+#include "TransitionProperty.h"
 
 struct CProduceServices::State {
   CAppContext context;  // first in, last out
@@ -74,4 +77,32 @@ std::shared_ptr<CTDocument> CProduceServices::OpenProject(const CString& path) {
     m_state->cache->SetFrameSize(MXLayerSize{canvas->GetWidth(), canvas->GetHeight()}, 1);
   m_state->cache->SetDecodeSources(m_state->project.get(), m_state->link.get());
   return document;
+}
+
+void CProduceServices::PrefetchTransitionFrames(CTDocument& document) {
+  std::vector<uint64_t> keys;
+  {
+    auto lock = document.LockTreeForRead();
+    for (int32_t i = 0; i < document.GetChildCount(); ++i) {
+      CTTrack* track = document.GetTrack(i);
+      if (!track) continue;
+      for (const CTElementHandle& clip : track->GetChildren())
+        for (int side = 0; side < 2; ++side) {
+          CTransitionProperty* transition = clip ? clip->GetTransition(side) : nullptr;
+          const auto* partner = transition ? dynamic_cast<const CTElement*>(transition->GetConnectedElement()) : nullptr;
+          // Stills are drawn from their own layer's picture; only video neighbours come from the cache.
+          if (!partner || !partner->IsType(u"VIDEO")) continue;
+          // The neighbour's frame the compositor asks for: its last before a transition that
+          // follows it, its first before one that leads into it.
+          const CTimeStamp time = transition->GetDirection() == 0
+                                      ? CTimeStamp::Subtract(partner->GetInternalEnd(), CTimeStamp(0, 1, 30))
+                                      : partner->GetInternalBegin();
+          keys.push_back(MakeFrameCacheKey(partner->GetMediaId(), time));
+        }
+    }
+  }
+  if (keys.empty()) return;
+  CDIBHandle picture;
+  for (uint64_t key : keys) m_state->cache->GetFrame(key, picture, 0);
+  QELVE::ShutdownQELVedioEngine();
 }

@@ -22,6 +22,10 @@ class CProduceServices {
   // The project read from its file with its media bin, the context's open document from then
   // on; null when it cannot be read.
   std::shared_ptr<CTDocument> OpenProject(const CString& path);
+  // Decodes the pictures beside the document's transitions into the frame cache before a
+  // produce, then closes the engine's single-picture reader, so that no third decoder stays open
+  // beside the produce's own. A picture missing later is decoded when the transition asks for it.
+  void PrefetchTransitionFrames(CTDocument& document);
 
  private:
   struct State;

@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
   const double pixels = static_cast<double>(params.width) * params.height;
   params.videoBitRate = std::max(1000, static_cast<int>(8000.0 * pixels / (1920.0 * 1080.0)));
   params.outputPath = output;
+  if (CMediaInfoManager::GetMediaType(output) != CMediaInfo::TypeAudio) services.PrefetchTransitionFrames(*document);
   CProduceProgress progress;
   const bool produced = document->Produce(params, &progress);
   if (!produced || progress.Status() != QELVE::StatusSuccess) {

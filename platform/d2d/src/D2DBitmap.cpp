@@ -458,6 +458,7 @@ void FreeRecycled(void* block) { FreeBlock(static_cast<uint8_t*>(block) - 64); }
 }  // namespace
 
 void* TakeRecycledBlock(size_t bytes) {
+  std::vector<void*> drop;  // freed after the lock
   if (bytes >= kRecycleMin) {
     RecycleLists& r = Recycled();
     std::lock_guard<std::mutex> hold(r.lock);
@@ -474,7 +475,25 @@ void* TakeRecycledBlock(size_t bytes) {
       list.erase(list.begin() + static_cast<long>(best));
       return block;
     }
+    // A new frame-sized block takes the place of kept ones too small for it, the oldest first,
+    // as many bytes as it has: otherwise the kept blocks grow to the sum of the most each size
+    // was ever in use at once (a local contrast's pyramid asks for several sizes in turn), where
+    // the most in use of all sizes together is what a drawing needs.
+    if (&list == &r.large) {
+      size_t freed = 0;
+      for (size_t i = 0; i < list.size() && freed < bytes;) {
+        if (list[i].bytes < bytes) {
+          freed += list[i].bytes;
+          r.largeBytes -= list[i].bytes;
+          drop.push_back(list[i].block);
+          list.erase(list.begin() + static_cast<long>(i));
+        } else {
+          ++i;
+        }
+      }
+    }
   }
+  for (void* old : drop) FreeRecycled(old);
   // Blocks remember their size in front of the pixels, 64-byte aligned. Large ones are mapped
   // on their own in huge pages where the system offers them: a fresh block then faults in once
   // per 2 MB instead of once per page.

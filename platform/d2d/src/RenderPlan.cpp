@@ -11,6 +11,7 @@
 // by node, where the depth guard makes it transparent.
 #include <unordered_map>
 
+#include "D2DBitmap.h"
 #include "D2DInternal.h"
 
 namespace d2dsw {
@@ -52,7 +53,7 @@ class CRenderPlan {
     }
     for (int index : m_order) {
       Node& n = m_nodes[index];
-      if (n.inputs.empty() && index != root && n.readers < 2 && !n.forwarded) continue;
+      if (n.inputs.empty() && index != root && !n.forwarded && (n.readers < 2 || ConvertedByEachReader(n))) continue;
       if (!n.need.Empty()) {
         if (n.forwards && m_nodes[n.inputs[0]].result) {
           n.result = m_nodes[n.inputs[0]].result;
@@ -104,6 +105,18 @@ class CRenderPlan {
   }
 
  private:
+  struct Node;
+  // A large 8-bit picture read by several nodes is converted by each of them: its floats (16
+  // bytes a pixel, 33 MB at 1080p) would otherwise stay from its first reader to its last, across
+  // all the work between them (a local contrast's whole pyramid), for a conversion that costs
+  // little beside what its readers do with it.
+  static bool ConvertedByEachReader(const Node& n) {
+    constexpr int64_t kLargePixels = int64_t(1) << 20;
+    if (static_cast<int64_t>(n.need.W()) * n.need.H() < kLargePixels) return false;
+    auto* bitmap = dynamic_cast<CSoftwareBitmap*>(n.source);
+    return bitmap && BytesPerPixel(bitmap->Store().format) == 4;
+  }
+
   struct Node {
     ImageSource* source = nullptr;
     CComPtr<ID2D1Image> image;  // held: an effect prepared again may let go of its old nodes

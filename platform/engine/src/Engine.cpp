@@ -149,7 +149,7 @@ bool CEngine::GetVideoFrame(const char16_t* path, const CTimeStamp* time, int* p
         auto src = std::make_unique<CVideoSource>();
         m_frameSource.reset();
         m_framePath.clear();
-        if (!src->Open(p)) return false;
+        if (!src->Open(p, 1)) return false;
         m_frameSource = std::move(src);
         m_framePath = p;
     }

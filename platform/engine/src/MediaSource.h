@@ -47,9 +47,9 @@ void RotatePicture(const uint8_t* src, int w, int h, int srcStride, int degrees,
 class CVideoSource {
 public:
     ~CVideoSource();
-    // threads: the decoder's threads, 0 for as many as suit the processors. A source that gives
-    // one picture decodes it on one: frame threads would decode a frame each before the first
-    // comes out.
+    // threads: the decoder's threads, 0 for as many as suit the processors. A reader of single
+    // pictures (thumbnails, watermark, the frames beside a transition) asks for 1: frame threads
+    // would each decode and hold a picture before the first comes out.
     bool Open(const std::string& path, int threads = 0);
     // The frame shown at time t (seconds from the first frame); null when none can be decoded.
     const AVFrame* FrameAt(double t);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -31,18 +32,25 @@ class CGdiSurface {
     m_width = width > 0 ? (width < kMaxSide ? width : kMaxSide) : 0;
     m_height = height > 0 ? (height < kMaxSide ? height : kMaxSide) : 0;
     if (m_width && m_height > kMaxPixels / m_width) m_height = static_cast<int>(kMaxPixels / m_width);
-    m_pixels.assign(static_cast<size_t>(m_width) * m_height * 4, 0);
+    // Zeroed on demand: calloc hands a large block out as fresh zero pages, so a surface that is
+    // never drawn on (the screen of a produce without windows) takes no memory.
+    const size_t bytes = static_cast<size_t>(m_width) * m_height * 4;
+    m_pixels.reset(bytes ? static_cast<BYTE*>(std::calloc(bytes, 1)) : nullptr);
+    if (!m_pixels) m_width = m_height = 0;
   }
   int Width() const { return m_width; }
   int Height() const { return m_height; }
   int Stride() const { return m_width * 4; }
-  BYTE* Bits() { return m_pixels.data(); }
-  const BYTE* Bits() const { return m_pixels.data(); }
+  BYTE* Bits() { return m_pixels.get(); }
+  const BYTE* Bits() const { return m_pixels.get(); }
 
  private:
   int m_width = 0;
   int m_height = 0;
-  std::vector<BYTE> m_pixels;
+  struct FreePixels {
+    void operator()(BYTE* p) const { std::free(p); }
+  };
+  std::unique_ptr<BYTE[], FreePixels> m_pixels;
 };
 
 // A DC drawing on `surface`: logical (0,0) maps to `origin` in surface pixels, and drawing is clipped
