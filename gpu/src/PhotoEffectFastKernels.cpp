@@ -223,7 +223,10 @@ PHOTO_BODY void LCEBody(const OrvaneShaderRow& row, const float* curve) {
   // Only the smoothed picture's luminance counts.
   float* base = PhotoScratch(7, size);
   float* toned = PhotoScratch(8, size);
-  if (const float* span = row.InputSpan(1, row.x, row.y, n))
+  size_t stride = 0;
+  if (const float* converted = row.ConvertedInput(1, row.x, row.y, n, &stride))
+    std::copy(converted, converted + n, base);
+  else if (const float* span = row.InputSpan(1, row.x, row.y, n))
     PhotoStraightLuma(span, n, base);
   else
     for (int i = 0; i < n; ++i) PhotoStraightLuma(row.Input(1, row.x + i, row.y), 1, base + i);

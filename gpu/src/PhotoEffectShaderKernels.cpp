@@ -315,7 +315,9 @@ void ConvertColourRow(const float* bgra, int n, float* out, size_t planeStride) 
 const OrvaneShaderKernel kPhotoEffectShaderKernels[] = {
     {"D2DEffectAddSolidColor", 16, 1, ShadeRow<FastShadeAddSolidColor, ShadeAddSolidColor>},
     {"D2DEffectPhotoEffect", 0, 1, ShadeRow<FastShadePhotoEffect, ShadePhotoEffect>},
-    {"D2DEffectLCE", 0, 2, ShadeRow<FastShadeLCE, ShadeLCE>},
+    // Only the smoothed input's luminance counts: converted once, as the smoothing's last scale
+    // makes it.
+    {"D2DEffectLCE", 0, 2, ShadeRow<FastShadeLCE, ShadeLCE>, 2, 1, ConvertLumaRow, nullptr, 2},
     // In luminance mode only the blurred input's luminance counts.
     {"D2DTransformHybridSmooth", 4, 2, ShadeRow<FastHybridLuma, ShadeHybridSmooth<true>>, 2, 1, ConvertLumaRow, nullptr, 2},
     {"D2DTransformHybridSmoothRGB", 4, 2, ShadeRow<FastHybridRGB, ShadeHybridSmooth<false>>, 2, 3, ConvertColourRow},

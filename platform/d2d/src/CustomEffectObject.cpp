@@ -313,6 +313,12 @@ class CCustomEffectNodeImage final : public CCustomNodeImage {
     if (!effect || m_sources.size() != 1 || !m_sources[0] || effect->ClassId() != CLSID_D2D1GaussianBlur) return nullptr;
     return effect->Get<UINT32>(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE) == D2D1_BORDER_MODE_HARD ? effect : nullptr;
   }
+  // The effect when the node is a scale over one input; null for any other node.
+  CSoftwareEffect* Scale() const {
+    auto* effect = dynamic_cast<CSoftwareEffect*>(m_node->Graph());
+    if (!effect || m_sources.size() != 1 || !m_sources[0] || effect->ClassId() != CLSID_D2D1Scale) return nullptr;
+    return effect;
+  }
   ID2D1Image* Source() const { return m_sources.empty() ? nullptr : m_sources[0].p; }
   IRect Bounds() override { return m_node->Graph()->BoundsWith(Sources()); }
   int Halo() override { return m_node->Graph()->HaloWith(Sources()); }
@@ -525,6 +531,29 @@ void RenderLumaBlur(CCustomEffectNodeImage* blurNode, const IRect& area, FImage&
   });
 }
 
+// The scale of `scaleNode` over `area` for a kernel that reads it through its conversion only:
+// each row is scaled into a buffer of one row and converted there, so the scaled picture is
+// never written out. `out` gets the area's extent without pixels. False (nothing made) when the
+// scale cannot be drawn a row at a time.
+bool RenderConvertedScale(CCustomEffectNodeImage* scaleNode, const IRect& area, FImage& out, const PixelShaderKernel& kernel,
+                          ShaderRowState::Converted& converted) {
+  const size_t width = static_cast<size_t>(area.W());
+  const size_t planes = kernel.convertedPlanes;
+  converted.planes = kernel.convertedPlanes;
+  converted.values.resize(width * area.H() * planes);
+  const bool made = scaleNode->Scale()->RenderRowsWith(
+      std::vector<ID2D1Image*>{scaleNode->Source()}, area, [&](int y, const float* row) {
+        kernel.convert(row, area.W(), converted.values.data() + static_cast<size_t>(y - area.t) * width * planes, width);
+      });
+  if (!made) {
+    converted = ShaderRowState::Converted();
+    return false;
+  }
+  out = FImage();
+  out.rect = area;
+  return true;
+}
+
 class CCustomDrawNodeImage final : public CCustomNodeImage {
  public:
   CCustomDrawNodeImage(std::shared_ptr<std::recursive_mutex> lock, ID2D1DrawTransform* draw, CCustomDrawInfo* info)
@@ -585,6 +614,9 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
           RenderImage(inner, ClampInto(need[i], innerBounds), inputs[i]);
         state.clamped[i] = 1;
         state.bounds[i] = innerBounds;
+      } else if (CCustomEffectNodeImage* scale = ConvertedScaleOf(kernel, i, need[i])) {
+        if (!RenderConvertedScale(scale, need[i], inputs[i], *kernel, state.converted[i]))
+          RenderImage(m_sources[i], need[i], inputs[i]);
       } else {
         RenderImage(m_sources[i], need[i], inputs[i]);
       }
@@ -612,9 +644,12 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
   void PlanInputs(std::vector<ID2D1Image*>& inputs) override {
     inputs = Sources();
     const PixelShaderKernel* kernel = Kernel();
+    ResolveConvertedScales(kernel);
     for (size_t i = 1; i < inputs.size(); ++i) {
       if (CCustomEffectNodeImage* blur = LumaBlurOf(kernel, static_cast<UINT32>(i)))
         inputs[i] = blur->Source();  // blurred here as luminance
+      else if (CCustomEffectNodeImage* scale = ConvertedScaleOf(kernel, static_cast<UINT32>(i), IRect{0, 0, 1, 1}))
+        inputs[i] = scale->Source();  // scaled here a row at a time
       else if (ID2D1Image* inner = ClampedInputOf(inputs[i]))
         inputs[i] = inner;
     }
@@ -628,6 +663,12 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
       return;
     }
     for (UINT32 i = 0; i < rects.size(); ++i) {
+      if (CCustomEffectNodeImage* scale = ConvertedScaleOf(shading.kernel, i, rects[i])) {
+        std::vector<IRect> scaled;
+        scale->Scale()->PlanRectsWith(std::vector<ID2D1Image*>{scale->Source()}, rects[i], scaled);
+        rects[i] = scaled.empty() ? IRect{} : scaled[0];
+        continue;
+      }
       IRect innerBounds;
       if (!ClampedSource(i, rects[i], innerBounds)) continue;
       rects[i] = ClampInto(rects[i], innerBounds);
@@ -671,6 +712,43 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
     std::vector<IRect> rects;
     blur->HardBlur()->PlanRectsWith(std::vector<ID2D1Image*>{source}, area, rects);
     return rects.empty() ? IRect{} : rects[0];
+  }
+
+  // Input i when the kernel reads it only as its luminance, through its conversion only, and it
+  // is (or an effect hands on) a scale: that scale, which the drawing makes a row at a time and
+  // converts (RenderConvertedScale). Found when a drawing's plan walks the node (PlanInputs);
+  // never for an empty `need`, nor on the reference paths.
+  CCustomEffectNodeImage* ConvertedScaleOf(const PixelShaderKernel* kernel, UINT32 i, const IRect& need) const {
+    if (!kernel || i == 0 || i >= 32 || need.Empty() || !(kernel->lumaInputs & (1u << i)) || !ConvertsInput(*kernel, i) ||
+        UseReferencePaths())
+      return nullptr;
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    return i < m_scales.size() && m_scales[i].source == m_sources[i].p ? m_scales[i].scale.p : nullptr;
+  }
+  void ResolveConvertedScales(const PixelShaderKernel* kernel) {
+    std::vector<ResolvedScale> scales(m_sources.size());
+    if (kernel && !UseReferencePaths())
+      for (UINT32 i = 1; i < scales.size() && i < 32; ++i) {
+        if (!(kernel->lumaInputs & (1u << i)) || !ConvertsInput(*kernel, i) || ClampedInputOf(m_sources[i])) continue;
+        scales[i].source = m_sources[i].p;
+        scales[i].scale = ScaleHandedOn(m_sources[i]);
+      }
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    m_scales = std::move(scales);
+  }
+  // The scale node `image` is, or that effects handing on their one input lead to; null if none.
+  static CComPtr<CCustomEffectNodeImage> ScaleHandedOn(ID2D1Image* image) {
+    for (int depth = 0; depth < 8 && image; ++depth) {
+      auto* node = dynamic_cast<CCustomEffectNodeImage*>(image);
+      if (!node) return nullptr;
+      if (node->Scale()) return CComPtr<CCustomEffectNodeImage>(node);
+      if (!node->PlanForwards()) return nullptr;
+      std::vector<ID2D1Image*> next;
+      node->PlanInputs(next);
+      if (next.size() != 1) return nullptr;
+      image = next[0];
+    }
+    return nullptr;
   }
 
   static ID2D1Image* ClampedInputOf(ID2D1Image* source) {
@@ -736,6 +814,12 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
   }
 
   std::shared_ptr<std::recursive_mutex> m_lock;
+  // Per input, the scale found behind it by the last plan (ResolveConvertedScales).
+  struct ResolvedScale {
+    ID2D1Image* source = nullptr;  // the input it was found for (compared by address)
+    CComPtr<CCustomEffectNodeImage> scale;
+  };
+  std::vector<ResolvedScale> m_scales;
   CComPtr<ID2D1DrawTransform> m_draw;
   CComPtr<CCustomDrawInfo> m_info;
 };

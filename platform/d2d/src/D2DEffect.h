@@ -17,6 +17,9 @@ struct EffectProperty {
   std::vector<uint8_t> value;
 };
 
+// A row of an effect's output as it is made: its y and its pixels.
+using EffectRowSink = std::function<void(int, const float*)>;
+
 class EffectKernel {
  public:
   virtual ~EffectKernel() = default;
@@ -33,6 +36,12 @@ class EffectKernel {
   virtual int Halo(const CSoftwareEffect&) const { return 0; }
   // True when the output is input 0 with its edge pixels repeated outwards without end.
   virtual bool ClampsEdges(const CSoftwareEffect&) const { return false; }
+  // Computes the same pixels as Render, each row of `out` in a buffer of one row handed to `row`
+  // (on the workers, rows in any order) and not kept; false for a kernel that cannot.
+  virtual bool RenderRows(const CSoftwareEffect&, const IRect& /*out*/, const std::vector<FImage>& /*inputs*/,
+                          const std::vector<IRect>& /*inputBounds*/, const EffectRowSink& /*row*/) const {
+    return false;
+  }
 };
 
 class CSoftwareEffect final : public OrvaneComObject<ID2D1Effect>, public GraphEffect {
@@ -63,6 +72,9 @@ class CSoftwareEffect final : public OrvaneComObject<ID2D1Effect>, public GraphE
   int Halo() { return HaloWith(InputPointers()); }
   IRect BoundsWith(const std::vector<ID2D1Image*>& inputs) override;
   void RenderWith(const std::vector<ID2D1Image*>& inputs, const IRect& rect, FImage& out) override;
+  // RenderWith a row at a time (EffectKernel::RenderRows): false, with nothing handed on, for a
+  // kernel that cannot.
+  bool RenderRowsWith(const std::vector<ID2D1Image*>& inputs, const IRect& rect, const EffectRowSink& row);
   int HaloWith(const std::vector<ID2D1Image*>& inputs) override;
   void PlanInputsWith(const std::vector<ID2D1Image*>& inputs, std::vector<ID2D1Image*>& out) override { out = inputs; }
   void PlanRectsWith(const std::vector<ID2D1Image*>& inputs, const IRect& rect, std::vector<IRect>& out) override;

@@ -91,6 +91,8 @@ struct FImage {
   // `area` (inside of.rect) of `of`'s pixels, without copying; `keep` holds them alive.
   void View(const FImage& of, const IRect& area, std::shared_ptr<const void> keep);
   bool IsView() const { return m_keep != nullptr; }
+  // False for an extent handed on without pixels.
+  bool HasPixels() const { return m_base != nullptr; }
   size_t Stride() const { return m_stride; }  // floats from one row to the next
   float* Row(int y) { return m_base + static_cast<ptrdiff_t>(y - rect.t) * static_cast<ptrdiff_t>(m_stride); }
   const float* Row(int y) const { return m_base + static_cast<ptrdiff_t>(y - rect.t) * static_cast<ptrdiff_t>(m_stride); }

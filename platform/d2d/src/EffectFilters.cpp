@@ -560,11 +560,38 @@ class CScaleKernel : public EffectKernel {
   }
   void Render(const CSoftwareEffect& fx, const IRect& out, const std::vector<FImage>& in,
               const std::vector<IRect>& bounds, FImage& result) const override {
+    RenderInto(fx, out, in, bounds, [&](int y) { return result.Row(y); }, [](int, const float*) {});
+  }
+  bool RenderRows(const CSoftwareEffect& fx, const IRect& out, const std::vector<FImage>& in,
+                  const std::vector<IRect>& bounds, const EffectRowSink& sink) const override {
+    const size_t width = static_cast<size_t>(out.W()) * 4;
+    RenderInto(
+        fx, out, in, bounds,
+        [&](int) {
+          thread_local std::vector<float> line;
+          line.resize(width);
+          return line.data();
+        },
+        sink);
+    return true;
+  }
+
+ private:
+  // Each output row into row(y), then done(y, that row).
+  template <class RowAt, class RowDone>
+  void RenderInto(const CSoftwareEffect& fx, const IRect& out, const std::vector<FImage>& in,
+                  const std::vector<IRect>& bounds, const RowAt& rowAt, const RowDone& done) const {
     Params p = Read(fx);
     const FImage& src = in[0];
     IRect ob = OutputBounds(fx, bounds);
     if (src.rect.Empty() || p.sx <= 0.0f || p.sy <= 0.0f) {
-      std::fill(result.px.begin(), result.px.end(), 0.0f);
+      ParallelRows(out.t, out.b, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+          float* o = rowAt(y);
+          std::fill(o, o + 4 * static_cast<size_t>(out.W()), 0.0f);
+          done(y, o);
+        }
+      });
       return;
     }
     const IRect& sr = src.rect;
@@ -586,9 +613,10 @@ class CScaleKernel : public EffectKernel {
       thread_local std::vector<float> mid;
       mid.resize(static_cast<size_t>(midW) * 4);
       for (int y = y0; y < y1; ++y) {
-        float* o = result.Row(y);
+        float* o = rowAt(y);
         if (p.hard && (y < ob.t || y >= ob.b)) {
           std::fill(o, o + 4 * static_cast<size_t>(W), 0.0f);
+          done(y, o);
           continue;
         }
         const int* index = rows.index.data() + static_cast<size_t>(y - out.t) * rows.count;
@@ -602,9 +630,11 @@ class CScaleKernel : public EffectKernel {
           ScaleRowsPlain(rowsIn.data(), weight, rows.count, 4 * midW, m);
           ScaleColumnsPlain(m, cols.offset.data(), cols.weight.data(), cols.count, W, o);
         }
-        if (!p.hard) continue;
-        std::fill(o, o + 4 * (keepL - out.l), 0.0f);
-        std::fill(o + 4 * (keepR - out.l), o + 4 * static_cast<size_t>(W), 0.0f);
+        if (p.hard) {
+          std::fill(o, o + 4 * (keepL - out.l), 0.0f);
+          std::fill(o + 4 * (keepR - out.l), o + 4 * static_cast<size_t>(W), 0.0f);
+        }
+        done(y, o);
       }
     });
   }

@@ -130,4 +130,16 @@ void CSoftwareEffect::RenderWith(const std::vector<ID2D1Image*>& images, const I
   m_kernel->Render(*this, rect, inputs, bounds, out);
 }
 
+bool CSoftwareEffect::RenderRowsWith(const std::vector<ID2D1Image*>& images, const IRect& rect, const EffectRowSink& row) {
+  if (rect.Empty()) return false;
+  std::vector<IRect> bounds;
+  for (ID2D1Image* input : images) bounds.push_back(ImageBounds(input));
+  std::vector<FImage> inputs(images.size());
+  for (size_t i = 0; i < images.size(); ++i) {
+    IRect need = m_kernel->InputRect(*this, static_cast<UINT32>(i), rect, bounds[i]);
+    RenderImage(images[i], need, inputs[i]);
+  }
+  return m_kernel->RenderRows(*this, rect, inputs, bounds, row);
+}
+
 }  // namespace d2dsw

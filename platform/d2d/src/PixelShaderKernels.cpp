@@ -465,7 +465,8 @@ const float* OrvaneShaderRow::Input(UINT32 index, int px, int py) const {
     px = std::min(std::max(px, b.l), b.r - 1);
     py = std::min(std::max(py, b.t), b.b - 1);
   }
-  if (px < image.rect.l || px >= image.rect.r || py < image.rect.t || py >= image.rect.b) return kTransparentTexel;
+  if (px < image.rect.l || px >= image.rect.r || py < image.rect.t || py >= image.rect.b || !image.HasPixels())
+    return kTransparentTexel;
   return image.At(px, py);
 }
 
@@ -484,7 +485,9 @@ const float* OrvaneShaderRow::InputSpan(UINT32 index, int px, int py, int n) con
   const ShaderRowState& s = RowState(*this);
   if (index >= s.inputs.size() || !s.inputs[index]) return nullptr;
   const FImage& image = *s.inputs[index];
-  if (n <= 0 || px < image.rect.l || px + n > image.rect.r || py < image.rect.t || py >= image.rect.b) return nullptr;
+  if (n <= 0 || px < image.rect.l || px + n > image.rect.r || py < image.rect.t || py >= image.rect.b ||
+      !image.HasPixels())
+    return nullptr;
   return image.At(px, py);
 }
 

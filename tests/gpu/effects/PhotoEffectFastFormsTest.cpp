@@ -117,6 +117,16 @@ const FastFormCase kFastFormCases[] = {
          e->SetValue(7, D2D1_VECTOR_2F{w, h});
        });
      }},
+    // Told of a picture ten times the size, so that its smoothing is drawn scaled down and up
+    // again on every picture here (the scale back read a row at a time as luminance).
+    {"LCE, smoothing scaled",
+     [](EffectDrawTest& t, float w, float h) {
+       return MakeFastFormEffect<CD2DEffectLCE>(t, [&](ID2D1Effect* e) {
+         e->SetValue(0, 0.5f);
+         e->SetValue(1, 0.3f);
+         e->SetValue(7, D2D1_VECTOR_2F{10 * w, 10 * h});
+       });
+     }},
     {"denoise NLM",
      [](EffectDrawTest& t, float w, float h) {
        return MakeFastFormEffect<CD2DEffectDenoise>(

@@ -140,6 +140,18 @@ void GraphShadeLumaConverted(const OrvaneShaderRow& row) {
   }
 }
 
+// GraphShadeLuma's blue read through the conversion only, at the same positions; white where
+// the conversion is missing.
+void GraphShadeLumaConvertedAt(const OrvaneShaderRow& row) {
+  for (int i = 0; i < row.count; ++i) {
+    const float* luma = row.ConvertedInput(1, row.x + i - 4, row.y + 4, 1, nullptr);
+    float* d = row.out + 4 * i;
+    d[0] = luma ? *luma : 1.0f;
+    d[1] = d[2] = 0.0f;
+    d[3] = 1.0f;
+  }
+}
+
 const OrvaneShaderKernel kGraphKernels[] = {
     // The same kernel, once declaring that it reads input 1 only for its luminance (which is
     // not so: it also shows the green it is given).
@@ -153,6 +165,7 @@ const OrvaneShaderKernel kGraphKernels[] = {
     {"TestGraphMeet", 4, 1, GraphShadeMeet},
     // Reads input 1 for its luminance through its own conversion only.
     {"TestGraphLumaConverted", 4, 2, GraphShadeLumaConverted, 2, 1, GraphLumaRow, nullptr, 2},
+    {"TestGraphLumaConvertedAt", 4, 2, GraphShadeLumaConvertedAt, 2, 1, GraphLumaRow, nullptr, 2},
 };
 
 std::string GraphDescriptor(const char* kernel) {
@@ -171,6 +184,7 @@ struct GraphProbeLog {
   float amount = 1.0f;
   bool skipBlurNode = false;  // the blur is made but not added, so the wiring fails
   float deviation = 1.0f;     // LumaBlur's blur
+  float scale = 0.0f;         // LumaBlur's input 1 a linear scale of the input by this instead
   bool lumaOnly = false;      // LumaBlur's kernel declares that it reads input 1 as luminance
   bool lumaConverted = false;  // ... and reads it through its conversion only
   D2D1_RESOURCE_TEXTURE_PROPERTIES texture{};
@@ -216,7 +230,8 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
     if (mode == GraphMode::MakesWhenPrepared) kernel = "TestGraphMeet";
     if (mode == GraphMode::LumaBlur)
       kernel = !g_graphProbe.lumaOnly ? "TestGraphLumaColour"
-                                      : (g_graphProbe.lumaConverted ? "TestGraphLumaConverted" : "TestGraphLuma");
+               : !g_graphProbe.lumaConverted ? "TestGraphLuma"
+               : (g_graphProbe.scale > 0.0f ? "TestGraphLumaConvertedAt" : "TestGraphLumaConverted");
     const std::string d = GraphDescriptor(kernel);
     HRESULT hr = context->LoadPixelShader(kGraphProbeShader, reinterpret_cast<const BYTE*>(d.data()),
                                           static_cast<UINT32>(d.size()));
@@ -226,6 +241,19 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
       hr = context->CreateEffect(CLSID_D2D1Border, &m_blur);
       if (SUCCEEDED(hr)) hr = m_blur->SetValue(D2D1_BORDER_PROP_EDGE_MODE_X, D2D1_BORDER_EDGE_MODE_CLAMP);
       if (SUCCEEDED(hr)) hr = m_blur->SetValue(D2D1_BORDER_PROP_EDGE_MODE_Y, D2D1_BORDER_EDGE_MODE_CLAMP);
+      if (SUCCEEDED(hr)) hr = context->CreateTransformNodeFromEffect(m_blur, &m_blurNode);
+      if (SUCCEEDED(hr)) hr = graph->AddNode(m_blurNode);
+      if (SUCCEEDED(hr)) hr = graph->AddNode(self);
+      if (SUCCEEDED(hr)) hr = graph->ConnectToEffectInput(0, m_blurNode, 0);
+      if (SUCCEEDED(hr)) hr = graph->ConnectToEffectInput(0, self, 0);
+      if (SUCCEEDED(hr)) hr = graph->ConnectNode(m_blurNode, self, 1);
+      if (SUCCEEDED(hr)) hr = graph->SetOutputNode(self);
+      return hr;
+    }
+    if (mode == GraphMode::LumaBlur && g_graphProbe.scale > 0.0f) {
+      hr = context->CreateEffect(CLSID_D2D1Scale, &m_blur);
+      const D2D1_VECTOR_2F factor{g_graphProbe.scale, g_graphProbe.scale};
+      if (SUCCEEDED(hr)) hr = m_blur->SetValue(D2D1_SCALE_PROP_SCALE, factor);
       if (SUCCEEDED(hr)) hr = context->CreateTransformNodeFromEffect(m_blur, &m_blurNode);
       if (SUCCEEDED(hr)) hr = graph->AddNode(m_blurNode);
       if (SUCCEEDED(hr)) hr = graph->AddNode(self);
@@ -775,6 +803,52 @@ TEST_F(EffectGraphTest, ALuminanceReaderThroughItsConversionSeesTheSameLuminance
     int apart = 0;
     for (size_t i = 0; i < drawn[0].size(); ++i) apart += drawn[0][i][0] != drawn[1][i][0];
     EXPECT_EQ(apart, 0) << deviation;
+  }
+}
+
+// A luminance reader that converts a scale of its input gets each scaled row converted as it
+// is made (no scaled picture is kept): the luminance that a reader of the scaled pixels sees,
+// to the byte, scaling down and up, on any thread count and for any part; a part of the output
+// off the scale's extent reads transparent there.
+TEST_F(EffectGraphTest, ALuminanceReaderOfAScaleThroughItsConversionSeesTheScaledLuminance) {
+  const UINT32 w = 300, h = 120;
+  std::vector<Bgra> px = Noise(w * h, 11);
+  for (UINT32 y = 0; y < h; ++y)
+    for (UINT32 x = 0; x < 150; ++x) {
+      const int alpha = y < 40 ? 255 : (y < 80 ? 128 : 40);
+      const uint8_t c = static_cast<uint8_t>(((x / 8 + y / 8) % 2 ? 250 : 20) * alpha / 255);
+      px[y * w + x] = Bgra{c, static_cast<uint8_t>(c / 2), 0, static_cast<uint8_t>(alpha)};
+    }
+  CComPtr<ID2D1Bitmap1> source = Pixels(w, h, px);
+  g_graphProbe.mode = GraphMode::LumaBlur;
+  g_graphProbe.lumaOnly = true;
+  for (float scale : {0.7f, 1.0f, 1.3f}) {
+    g_graphProbe.scale = scale;
+    std::vector<Bgra> drawn[2];
+    for (bool converted : {false, true}) {
+      g_graphProbe.lumaConverted = converted;
+      CComPtr<ID2D1Effect> e;
+      ASSERT_EQ(Make(e), S_OK);
+      e->SetInput(0, source);
+      OrvaneD2DSetThreadCount(1);
+      drawn[converted] = DrawEffect(e, w, h);
+      if (!converted) continue;
+      OrvaneD2DSetThreadCount(4);
+      EXPECT_EQ(DrawEffect(e, w, h), drawn[1]) << scale;
+      const D2D1_RECT_F part{70, 30, 260, 100};
+      const std::vector<Bgra> cut = DrawEffect(e, 190, 70, nullptr, &part);
+      int wrong = 0;
+      for (UINT32 y = 0; y < 70; ++y)
+        for (UINT32 x = 0; x < 190; ++x) wrong += cut[y * 190 + x][0] != drawn[1][(y + 30) * w + x + 70][0];
+      EXPECT_EQ(wrong, 0) << scale << ", part";
+    }
+    int apart = 0, lit = 0;
+    for (size_t i = 0; i < drawn[0].size(); ++i) {
+      apart += drawn[0][i][0] != drawn[1][i][0];
+      lit += drawn[1][i][0] > 0;
+    }
+    EXPECT_EQ(apart, 0) << scale;
+    EXPECT_GT(lit, static_cast<int>(w * h / 3)) << scale;
   }
 }
 
