@@ -9,6 +9,7 @@ class CD2DEffectDehaze final : public CD2DGraphEffectWithTransform<CD2DEffectDeh
  public:
   static const GUID kClassId;
   static const GUID kShaderGuid;
+  static const GUID kMappedShaderGuid;  // the low-frequency map as its 6 x 6 map, stretched inside
   enum { kAmountProperty = 0, kImageSizeProperty = 1, kQualityLevelProperty = 2 };
 
   // Registers this class, the local tone map and the dehaze clarity effect, stopping at the first
@@ -26,6 +27,10 @@ class CD2DEffectDehaze final : public CD2DGraphEffectWithTransform<CD2DEffectDeh
   HRESULT STDMETHODCALLTYPE PrepareForRender(D2D1_CHANGE_TYPE changeType) override;
   HRESULT STDMETHODCALLTYPE SetGraph(ID2D1TransformGraph* graph) override;
   HRESULT STDMETHODCALLTYPE SetDrawInfo(ID2D1DrawInfo* drawInfo) override;
+  HRESULT STDMETHODCALLTYPE MapOutputRectToInputRects(const D2D1_RECT_L* output, D2D1_RECT_L* inputs,
+                                                      UINT32 count) const override;
+  HRESULT STDMETHODCALLTYPE MapInputRectsToOutputRect(const D2D1_RECT_L* inputs, const D2D1_RECT_L* opaque, UINT32 count,
+                                                      D2D1_RECT_L* output, D2D1_RECT_L* outputOpaque) override;
 
   // The sub-effects of the current graph (the clarity effect is empty at QualityLevel 0).
   ID2D1Effect* ToneMapEffect() const { return m_toneMapEffect; }
@@ -35,10 +40,15 @@ class CD2DEffectDehaze final : public CD2DGraphEffectWithTransform<CD2DEffectDeh
   friend class CD2DGraphEffectWithTransform<CD2DEffectDehaze, 3>;
   CD2DEffectDehaze() = default;
   ~CD2DEffectDehaze() override;
+  // The shader and constants of the current graph's form.
+  HRESULT SetShader(ID2D1DrawInfo* drawInfo);
 
   float m_amount = 0.0f;
   D2D1_VECTOR_2F m_imageSize = {1000.0f, 1000.0f};
   uint32_t m_qualityLevel = 1;
+  // The stretch the kernels apply to the 6 x 6 map (input 2); (0, 0) when it comes stretched.
+  D2D1_VECTOR_2F m_mapScale = {0.0f, 0.0f};
+  D2D1_RECT_L m_mapRect = {0, 0, 0, 0};
   CComPtr<ID2D1Effect> m_toneMapEffect;
   CComPtr<ID2D1TransformNode> m_toneMapNode;
   // Held by the graph only: the clarity stage draws from this effect's own transform, so counted

@@ -11,7 +11,9 @@
 class CD2DEffectDehazeClarity final : public CD2DGraphEffectImpl<CD2DEffectDehazeClarity> {
  public:
   static const GUID kClassId;
-  enum { kAmountProperty = 0, kRadiusProperty = 1, kMultiscaleLevelsProperty = 2 };
+  // MaskStretch: (0, 0) takes the amount mask at full size; a scale takes it as a small map that
+  // the levels stretch by that scale themselves (off the reference paths).
+  enum { kAmountProperty = 0, kRadiusProperty = 1, kMultiscaleLevelsProperty = 2, kMaskStretchProperty = 3 };
 
   static HRESULT Register(ID2D1Factory1* factory);
   static HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown** effect);
@@ -22,6 +24,8 @@ class CD2DEffectDehazeClarity final : public CD2DGraphEffectImpl<CD2DEffectDehaz
   static HRESULT STDMETHODCALLTYPE SetMultiscaleLevels(IUnknown* effect, const BYTE* data, UINT32 size);
   static HRESULT STDMETHODCALLTYPE GetMultiscaleLevels(const IUnknown* effect, BYTE* data, UINT32 size,
                                                        UINT32* actual);
+  static HRESULT STDMETHODCALLTYPE SetMaskStretch(IUnknown* effect, const BYTE* data, UINT32 size);
+  static HRESULT STDMETHODCALLTYPE GetMaskStretch(const IUnknown* effect, BYTE* data, UINT32 size, UINT32* actual);
 
   HRESULT STDMETHODCALLTYPE SetGraph(ID2D1TransformGraph* graph) override;
 
@@ -35,4 +39,5 @@ class CD2DEffectDehazeClarity final : public CD2DGraphEffectImpl<CD2DEffectDehaz
   float m_amount = 0.0f;
   float m_radius = 8.0f;
   uint32_t m_multiscaleLevels = 4;
+  D2D1_VECTOR_2F m_maskStretch = {0.0f, 0.0f};
 };

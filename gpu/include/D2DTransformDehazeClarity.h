@@ -13,6 +13,8 @@ class CD2DTransformDehazeClarity final : public CD2DGraphTransform<CD2DTransform
  public:
   static const GUID kShaderGuid;
   static const GUID kFusedShaderGuid;
+  static const GUID kMappedShaderGuid;
+  static const GUID kFusedMappedShaderGuid;
 
   // Loads the shader on the context (a failure is traced and the transform carries on).
   explicit CD2DTransformDehazeClarity(ID2D1EffectContext* context);
@@ -32,16 +34,26 @@ class CD2DTransformDehazeClarity final : public CD2DGraphTransform<CD2DTransform
   // SetDrawInfo. A shader that does not load is traced and returned, and the level stays as it was.
   HRESULT BlurInside(ID2D1EffectContext* context, float deviation);
   bool BlursInside() const { return m_blursInside; }
+  // Takes the amount mask (input 2) as a small map that the level stretches by (sx, sy) itself,
+  // as a linear scale with a hard border would: call after BlurInside. A shader that does not
+  // load is traced and returned, and the level stays as it was.
+  HRESULT StretchMask(ID2D1EffectContext* context, float sx, float sy);
+  bool StretchesMask() const { return m_maskScale[0] > 0.0f; }
 
   HRESULT STDMETHODCALLTYPE SetDrawInfo(ID2D1DrawInfo* drawInfo) override;
   HRESULT STDMETHODCALLTYPE MapOutputRectToInputRects(const D2D1_RECT_L* output, D2D1_RECT_L* inputs,
                                                       UINT32 count) const override;
+  HRESULT STDMETHODCALLTYPE MapInputRectsToOutputRect(const D2D1_RECT_L* inputs, const D2D1_RECT_L* opaque, UINT32 count,
+                                                      D2D1_RECT_L* output, D2D1_RECT_L* outputOpaque) override;
   LONG Reach(UINT32) const { return 0; }
 
  private:
-  float m_constants[4] = {8.0f, 0.0f, 0.0f, 0.0f};
+  // radius, amount, the blur's deviation, unused, the mask's stretch.
+  float m_constants[6] = {8.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
   float m_amount = 0.0f;
   float m_radius = 8.0f;
   bool m_blursInside = false;
   float m_blurDeviation = 0.0f;
+  float m_maskScale[2] = {0.0f, 0.0f};
+  D2D1_RECT_L m_maskRect = {0, 0, 0, 0};
 };

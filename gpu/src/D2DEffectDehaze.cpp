@@ -11,6 +11,7 @@
 
 const GUID CD2DEffectDehaze::kClassId = {0x6a3c1070, 0x51d2, 0x4c1e, {0x9b, 0x70, 0x2e, 0x41, 0x0c, 0x8d, 0x70, 0x01}};
 const GUID CD2DEffectDehaze::kShaderGuid = {0x6a3c1170, 0x51d2, 0x4c1e, {0x9b, 0x70, 0x2e, 0x41, 0x0c, 0x8d, 0x70, 0x02}};
+const GUID CD2DEffectDehaze::kMappedShaderGuid = {0x6a3c1171, 0x51d2, 0x4c1e, {0x9b, 0x70, 0x2e, 0x41, 0x0c, 0x8d, 0x70, 0x03}};
 
 namespace {
 
@@ -83,7 +84,8 @@ HRESULT CD2DEffectDehaze::GetQualityLevel(const IUnknown* effect, BYTE* data, UI
 HRESULT CD2DEffectDehaze::Initialize(ID2D1EffectContext* context, ID2D1TransformGraph* graph) {
   m_context = context;
   m_graph = graph;
-  const HRESULT hr = LoadPixelShaderFromCustomEffectsFolder(context, kShaderGuid, u"D2DEffectDehaze.cso");
+  HRESULT hr = LoadPixelShaderFromCustomEffectsFolder(context, kShaderGuid, u"D2DEffectDehaze.cso");
+  if (SUCCEEDED(hr)) hr = LoadPixelShaderFromCustomEffectsFolder(context, kMappedShaderGuid, u"D2DEffectDehazeMapped.cso");
   if (FAILED(hr)) {
     TraceGraphEffectFailure(hr, kDehazeFile, __LINE__, "CD2DEffectDehaze::Initialize");
     return hr;
@@ -143,12 +145,21 @@ HRESULT CD2DEffectDehaze::SetGraph(ID2D1TransformGraph* graph) {
     const CComPtr<ID2D1TransformNode> across = shrinkNode;
     if (FAILED(addShrink(D2D1_VECTOR_2F{1.0f, 6.0f / H}, across))) return fail(__LINE__);
   }
-  if (FAILED(hr = m_context->CreateEffect(CLSID_D2D1Scale, &stretch))) return fail(__LINE__);
-  stretch->SetValue(D2D1_SCALE_PROP_SCALE, D2D1_VECTOR_2F{W / 6.0f, H / 6.0f});
-  stretch->SetValue(D2D1_SCALE_PROP_BORDER_MODE, D2D1_BORDER_MODE_HARD);
-  stretch->SetValue(D2D1_SCALE_PROP_INTERPOLATION_MODE, D2D1_SCALE_INTERPOLATION_MODE_LINEAR);
-  if (FAILED(hr = AddEffectNode(m_context, graph, stretch, stretchNode))) return fail(__LINE__);
-  if (FAILED(hr = graph->ConnectNode(shrinkNode, stretchNode, 0))) return fail(__LINE__);
+  // The map stretched back to full size: off the reference paths the kernels here and of the
+  // clarity stage stretch it themselves (the same sums), without the full-size image.
+  const D2D1_VECTOR_2F stretchScale{W / 6.0f, H / 6.0f};
+  m_mapScale = OrvaneD2DGetReferencePaths() ? D2D1_VECTOR_2F{0.0f, 0.0f} : stretchScale;
+  if (m_mapScale.x > 0.0f) {
+    stretchNode = shrinkNode;
+  } else {
+    if (FAILED(hr = m_context->CreateEffect(CLSID_D2D1Scale, &stretch))) return fail(__LINE__);
+    stretch->SetValue(D2D1_SCALE_PROP_SCALE, stretchScale);
+    stretch->SetValue(D2D1_SCALE_PROP_BORDER_MODE, D2D1_BORDER_MODE_HARD);
+    stretch->SetValue(D2D1_SCALE_PROP_INTERPOLATION_MODE, D2D1_SCALE_INTERPOLATION_MODE_LINEAR);
+    if (FAILED(hr = AddEffectNode(m_context, graph, stretch, stretchNode))) return fail(__LINE__);
+    if (FAILED(hr = graph->ConnectNode(shrinkNode, stretchNode, 0))) return fail(__LINE__);
+  }
+  if (m_drawInfo && FAILED(hr = SetShader(m_drawInfo))) return fail(__LINE__);
 
   ID2D1TransformNode* self = Node();
   if (FAILED(hr = graph->AddNode(self))) return fail(__LINE__);
@@ -166,6 +177,7 @@ HRESULT CD2DEffectDehaze::SetGraph(ID2D1TransformGraph* graph) {
   clarity->SetValue(CD2DEffectDehazeClarity::kAmountProperty, plan.clarityAmount);
   clarity->SetValue(CD2DEffectDehazeClarity::kRadiusProperty, plan.clarityRadius);
   clarity->SetValue(CD2DEffectDehazeClarity::kMultiscaleLevelsProperty, plan.clarityLevels);
+  clarity->SetValue(CD2DEffectDehazeClarity::kMaskStretchProperty, m_mapScale);
   if (FAILED(hr = AddEffectNode(m_context, graph, clarity, clarityNode))) return fail(__LINE__);
   m_clarityEffect = clarity;
   m_clarityNode = clarityNode;
@@ -175,13 +187,36 @@ HRESULT CD2DEffectDehaze::SetGraph(ID2D1TransformGraph* graph) {
   return S_OK;
 }
 
+HRESULT CD2DEffectDehaze::SetShader(ID2D1DrawInfo* drawInfo) {
+  HRESULT hr;
+  if (m_mapScale.x > 0.0f) {
+    const float constants[3] = {m_amount, m_mapScale.x, m_mapScale.y};
+    hr = drawInfo->SetPixelShader(kMappedShaderGuid, D2D1_PIXEL_OPTIONS_NONE);
+    if (SUCCEEDED(hr)) hr = drawInfo->SetPixelShaderConstantBuffer(reinterpret_cast<const BYTE*>(constants), sizeof(constants));
+  } else {
+    hr = drawInfo->SetPixelShader(kShaderGuid, D2D1_PIXEL_OPTIONS_NONE);
+    if (SUCCEEDED(hr)) hr = drawInfo->SetPixelShaderConstantBuffer(reinterpret_cast<const BYTE*>(&m_amount), sizeof(m_amount));
+  }
+  if (FAILED(hr)) TraceGraphEffectFailure(hr, kDehazeFile, __LINE__, "CD2DEffectDehaze::SetShader");
+  return hr;
+}
+
 HRESULT CD2DEffectDehaze::SetDrawInfo(ID2D1DrawInfo* drawInfo) {
   if (!drawInfo) return E_INVALIDARG;
-  HRESULT hr = drawInfo->SetPixelShader(kShaderGuid, D2D1_PIXEL_OPTIONS_NONE);
-  if (FAILED(hr)) {
-    TraceGraphEffectFailure(hr, kDehazeFile, __LINE__, "CD2DEffectDehaze::SetDrawInfo");
-    return hr;
-  }
   m_drawInfo = drawInfo;
-  return drawInfo->SetPixelShaderConstantBuffer(reinterpret_cast<const BYTE*>(&m_amount), sizeof(m_amount));
+  return SetShader(drawInfo);
+}
+
+HRESULT CD2DEffectDehaze::MapOutputRectToInputRects(const D2D1_RECT_L* output, D2D1_RECT_L* inputs, UINT32 count) const {
+  const HRESULT hr = CD2DGraphEffectWithTransform::MapOutputRectToInputRects(output, inputs, count);
+  // A map stretched here is read whole (36 pixels) by every row.
+  if (SUCCEEDED(hr) && m_mapScale.x > 0.0f) inputs[2] = m_mapRect;
+  return hr;
+}
+
+HRESULT CD2DEffectDehaze::MapInputRectsToOutputRect(const D2D1_RECT_L* inputs, const D2D1_RECT_L* opaque, UINT32 count,
+                                                    D2D1_RECT_L* output, D2D1_RECT_L* outputOpaque) {
+  const HRESULT hr = CD2DGraphEffectWithTransform::MapInputRectsToOutputRect(inputs, opaque, count, output, outputOpaque);
+  if (SUCCEEDED(hr)) m_mapRect = inputs[2];
+  return hr;
 }

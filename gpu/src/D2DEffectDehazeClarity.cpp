@@ -20,7 +20,8 @@ const WCHAR kEffectDehazeClarityXml[] =
     u"<?xml version = '1.0'?> <Effect> <!--System Properties--> <Property name = 'DisplayName' type = 'string' value = 'Dehaze Clarity'/> <Property name = 'Author' type = 'string' value = 'Orvane Montrix'/> <Property name = 'Category' type = 'string' value = 'Filter'/> <Property name = 'Description' type = 'string' value = 'Increases detail after applying the tone-mapping portion of the dehaze correction'/> <Inputs> <Input name = 'Source'/> <Input name = 'AmountMask'/> </Inputs> <!--Custom Properties go here--> "
     u"<Property name = 'Amount' type = 'float'> <Property name = 'DisplayName' type = 'string' value = 'Amount'/> <Property name = 'Default' type = 'float' value = '0.0'/> <Property name = 'Min' type = 'float' value = '0.0'/> <Property name = 'Max' type = 'float' value = '1.0'/> </Property> "
     u"<Property name = 'Radius' type = 'float'> <Property name = 'DisplayName' type = 'string' value = 'Radius'/> <Property name = 'Min' type = 'float' value = '1.0'/> <Property name = 'Default' type = 'float' value = '8.0'/> </Property> "
-    u"<Property name = 'MultiscaleLevels' type = 'uint32'> <Property name = 'DisplayName' type = 'string' value = 'Multiscale Levels'/> <Property name = 'Min' type = 'uint32' value = '1'/> <Property name = 'Default' type = 'uint32' value = '4'/> </Property> </Effect>";
+    u"<Property name = 'MultiscaleLevels' type = 'uint32'> <Property name = 'DisplayName' type = 'string' value = 'Multiscale Levels'/> <Property name = 'Min' type = 'uint32' value = '1'/> <Property name = 'Default' type = 'uint32' value = '4'/> </Property> "
+    u"<Property name = 'MaskStretch' type = 'vector2'> <Property name = 'DisplayName' type = 'string' value = 'Mask Stretch'/> <Property name = 'Default' type = 'vector2' value = '(0.0, 0.0)'/> </Property> </Effect>";
 
 }  // namespace
 
@@ -37,8 +38,9 @@ HRESULT CD2DEffectDehazeClarity::Register(ID2D1Factory1* factory) {
       {u"Amount", &CD2DEffectDehazeClarity::SetAmount, &CD2DEffectDehazeClarity::GetAmount},
       {u"Radius", &CD2DEffectDehazeClarity::SetRadius, &CD2DEffectDehazeClarity::GetRadius},
       {u"MultiscaleLevels", &CD2DEffectDehazeClarity::SetMultiscaleLevels, &CD2DEffectDehazeClarity::GetMultiscaleLevels},
+      {u"MaskStretch", &CD2DEffectDehazeClarity::SetMaskStretch, &CD2DEffectDehazeClarity::GetMaskStretch},
   };
-  const HRESULT hr = factory->RegisterEffectFromString(kClassId, kEffectDehazeClarityXml, bindings, 3,
+  const HRESULT hr = factory->RegisterEffectFromString(kClassId, kEffectDehazeClarityXml, bindings, 4,
                                                        &CD2DEffectDehazeClarity::CreateInstance);
   if (FAILED(hr)) TraceGraphEffectFailure(hr, kDehazeClarityFile, __LINE__, "CD2DEffectDehazeClarity::Register");
   return hr;
@@ -74,6 +76,16 @@ HRESULT CD2DEffectDehazeClarity::GetMultiscaleLevels(const IUnknown* effect, BYT
   return WriteEffectValue(effect ? FromUnknown(effect)->m_multiscaleLevels : 0u, data, size, actual);
 }
 
+HRESULT CD2DEffectDehazeClarity::SetMaskStretch(IUnknown* effect, const BYTE* data, UINT32 size) {
+  D2D1_VECTOR_2F value;
+  if (!effect || FAILED(ReadEffectValue(data, size, value))) return E_INVALIDARG;
+  FromUnknown(effect)->m_maskStretch = value;
+  return S_OK;
+}
+HRESULT CD2DEffectDehazeClarity::GetMaskStretch(const IUnknown* effect, BYTE* data, UINT32 size, UINT32* actual) {
+  return WriteEffectValue(effect ? FromUnknown(effect)->m_maskStretch : D2D1_VECTOR_2F{0, 0}, data, size, actual);
+}
+
 HRESULT CD2DEffectDehazeClarity::SetGraph(ID2D1TransformGraph* graph) {
   if (!graph || !m_context) return E_INVALIDARG;
   graph->Clear();
@@ -101,6 +113,12 @@ HRESULT CD2DEffectDehazeClarity::SetGraph(ID2D1TransformGraph* graph) {
     const float deviation = radius / 4.0f;
     const bool inside = !OrvaneD2DGetReferencePaths() && deviation < kClarityBlurInsideBelow &&
                         SUCCEEDED(level->BlurInside(m_context, deviation));
+    // A small mask is stretched by the level itself; the reference paths take it stretched.
+    const bool stretches = m_maskStretch.x > 0.0f && m_maskStretch.y > 0.0f;
+    if (stretches && (OrvaneD2DGetReferencePaths() || FAILED(hr = level->StretchMask(m_context, m_maskStretch.x, m_maskStretch.y)))) {
+      if (SUCCEEDED(hr)) hr = E_INVALIDARG;
+      return fail(__LINE__);
+    }
     CComPtr<ID2D1TransformNode> blurNode;
     if (!inside) {
       CComPtr<ID2D1Effect> blur;

@@ -16,6 +16,7 @@
 #include "PhotoEffectRows.h"
 
 const char kDehazeClarityFusedKernel[] = "D2DTransformDehazeClarityFused";
+const char kDehazeClarityFusedMappedKernel[] = "D2DTransformDehazeClarityFusedMapped";
 
 int DehazeClarityBlurReach(float deviation) {
   const float sigma = std::min(250.0f, std::max(0.0f, deviation));
@@ -136,9 +137,11 @@ const float* LevelSpan(const OrvaneShaderRow& row, int lo, int hi, int y, std::v
   return gathered.data();
 }
 
-DEHAZE_BODY void ClarityFusedRowsBody(const OrvaneShaderRow* rows, int count) {
+// `mapped`: the amount mask (input 2) is its small map, stretched here by constants 4 and 5.
+DEHAZE_BODY void ClarityFusedRowsBody(const OrvaneShaderRow* rows, int count, bool mapped) {
   const OrvaneShaderRow& first = rows[0];
-  float constants[4];
+  float constants[6] = {};
+  memcpy(constants, first.constants, (mapped ? 6 : 4) * sizeof(float));
   memcpy(constants, first.constants, sizeof constants);
   const float amount = constants[1];
   thread_local ClarityScratch s;
@@ -184,7 +187,8 @@ DEHAZE_BODY void ClarityFusedRowsBody(const OrvaneShaderRow* rows, int count) {
     }
     PhotoStraightPlanes(row.in, n, pr, pg, pb, pa);
     PhotoStraightPlanes(s.blur.data(), n, br, bg, bb, nullptr);
-    PhotoClampedPlanes(row, 2, row.x, row.y, n, mr, mg, mb);
+    if (mapped) PhotoStretchedPlanes(row, 2, constants[4], constants[5], row.x, row.y, n, mr, mg, mb);
+    else PhotoClampedPlanes(row, 2, row.x, row.y, n, mr, mg, mb);
     for (int i = 0; i < n; i += kPhotoLanes) {
       const PhotoV mask = PhotoMin(PhotoLoad(mr + i), PhotoMin(PhotoLoad(mg + i), PhotoLoad(mb + i)));
       const PhotoV weight = 2.0f * (0.5f + PhotoClamp01(mask));
@@ -198,18 +202,29 @@ DEHAZE_BODY void ClarityFusedRowsBody(const OrvaneShaderRow* rows, int count) {
     PhotoStorePlanes(pr, pg, pb, pa, n, row.out);
   }
 }
-void ClarityFusedRowsPlain(const OrvaneShaderRow* rows, int count) { ClarityFusedRowsBody(rows, count); }
-DEHAZE_WIDE void ClarityFusedRowsWide(const OrvaneShaderRow* rows, int count) { ClarityFusedRowsBody(rows, count); }
-void ClarityFusedRows(const OrvaneShaderRow* rows, int count) {
-  if (PhotoRowsWide()) ClarityFusedRowsWide(rows, count);
-  else ClarityFusedRowsPlain(rows, count);
+void ClarityFusedRowsPlain(const OrvaneShaderRow* rows, int count, bool mapped) {
+  ClarityFusedRowsBody(rows, count, mapped);
 }
-void ClarityFusedRow(const OrvaneShaderRow& row) { ClarityFusedRows(&row, 1); }
+DEHAZE_WIDE void ClarityFusedRowsWide(const OrvaneShaderRow* rows, int count, bool mapped) {
+  ClarityFusedRowsBody(rows, count, mapped);
+}
+template <bool kMapped>
+void ClarityFusedRows(const OrvaneShaderRow* rows, int count) {
+  if (PhotoRowsWide()) ClarityFusedRowsWide(rows, count, kMapped);
+  else ClarityFusedRowsPlain(rows, count, kMapped);
+}
+template <bool kMapped>
+void ClarityFusedRow(const OrvaneShaderRow& row) {
+  ClarityFusedRows<kMapped>(&row, 1);
+}
 
 }  // namespace
 
 bool RegisterDehazeFusedKernels() {
-  OrvaneShaderKernel clarity{kDehazeClarityFusedKernel, 16, 3, ClarityFusedRow};
-  clarity.shadeRows = ClarityFusedRows;
-  return OrvaneD2DRegisterShaderKernel(clarity);
+  OrvaneShaderKernel clarity{kDehazeClarityFusedKernel, 16, 3, ClarityFusedRow<false>};
+  clarity.shadeRows = ClarityFusedRows<false>;
+  OrvaneShaderKernel mapped{kDehazeClarityFusedMappedKernel, 24, 3, ClarityFusedRow<true>};
+  mapped.shadeRows = ClarityFusedRows<true>;
+  const bool plain = OrvaneD2DRegisterShaderKernel(clarity);
+  return OrvaneD2DRegisterShaderKernel(mapped) && plain;
 }

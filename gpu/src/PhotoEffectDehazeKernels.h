@@ -7,6 +7,9 @@
 
 // The kernel's name in its shader descriptor.
 extern const char kDehazeClarityFusedKernel[];
+// The same with the amount mask (input 2) as its small map, stretched in the kernel by constants 4
+// and 5 (after radius, amount, deviation and one unused).
+extern const char kDehazeClarityFusedMappedKernel[];
 
 // Registers the kernel with the renderer (again is harmless); false when it was refused.
 bool RegisterDehazeFusedKernels();

@@ -248,7 +248,17 @@ PHOTO_WIDE void LCEWide(const OrvaneShaderRow& row, const float* curve) { LCEBod
 
 // ---- dehaze and its clarity ----
 
-PHOTO_BODY void DehazeBody(const OrvaneShaderRow& row) {
+// The low-frequency map (input 2) at full size, or (`mapped`) as its small map stretched here by
+// the scale in constants `scaleSlot` and the next.
+PHOTO_BODY void DehazeMapPlanes(const OrvaneShaderRow& row, bool mapped, int scaleSlot, float* r, float* g, float* b) {
+  if (mapped)
+    PhotoStretchedPlanes(row, 2, RowConstant(row, scaleSlot), RowConstant(row, scaleSlot + 1), row.x, row.y, row.count, r,
+                         g, b);
+  else
+    PhotoClampedPlanes(row, 2, row.x, row.y, row.count, r, g, b);
+}
+
+PHOTO_BODY void DehazeAny(const OrvaneShaderRow& row, bool mapped) {
   const float amount = std::clamp(RowConstant(row, 0), 0.0f, 1.0f);
   const int n = row.count;
   const RowPixels p(row, 0);
@@ -256,7 +266,7 @@ PHOTO_BODY void DehazeBody(const OrvaneShaderRow& row) {
   float *sr = PhotoScratch(4, size), *sg = PhotoScratch(5, size), *sb = PhotoScratch(6, size);
   float *lr = PhotoScratch(7, size), *lg = PhotoScratch(8, size), *lb = PhotoScratch(9, size);
   PhotoClampedPlanes(row, 1, row.x, row.y, n, sr, sg, sb);
-  PhotoClampedPlanes(row, 2, row.x, row.y, n, lr, lg, lb);
+  DehazeMapPlanes(row, mapped, 1, lr, lg, lb);
   const PhotoV floor = PhotoSplat(1e-3f);
   for (int i = 0; i < n; i += kPhotoLanes) {
     const PhotoV s[3] = {PhotoLoad(sr + i), PhotoLoad(sg + i), PhotoLoad(sb + i)};
@@ -284,9 +294,12 @@ PHOTO_BODY void DehazeBody(const OrvaneShaderRow& row) {
   }
   PhotoStorePlanes(p.r, p.g, p.b, p.a, n, row.out);
 }
+PHOTO_BODY void DehazeBody(const OrvaneShaderRow& row) { DehazeAny(row, false); }
+PHOTO_BODY void DehazeMappedBody(const OrvaneShaderRow& row) { DehazeAny(row, true); }
 PHOTO_ROW_KERNEL(Dehaze)
+PHOTO_ROW_KERNEL(DehazeMapped)
 
-PHOTO_BODY void DehazeClarityBody(const OrvaneShaderRow& row) {
+PHOTO_BODY void DehazeClarityAny(const OrvaneShaderRow& row, bool mapped) {
   const float amount = RowConstant(row, 1);
   const int n = row.count;
   const RowPixels p(row, 0);
@@ -294,7 +307,7 @@ PHOTO_BODY void DehazeClarityBody(const OrvaneShaderRow& row) {
   float *br = PhotoScratch(4, size), *bg = PhotoScratch(5, size), *bb = PhotoScratch(6, size);
   float *mr = PhotoScratch(7, size), *mg = PhotoScratch(8, size), *mb = PhotoScratch(9, size);
   PhotoClampedPlanes(row, 1, row.x, row.y, n, br, bg, bb);
-  PhotoClampedPlanes(row, 2, row.x, row.y, n, mr, mg, mb);
+  DehazeMapPlanes(row, mapped, 2, mr, mg, mb);
   for (int i = 0; i < n; i += kPhotoLanes) {
     const PhotoV mask = PhotoMin(PhotoLoad(mr + i), PhotoMin(PhotoLoad(mg + i), PhotoLoad(mb + i)));
     const PhotoV weight = 2.0f * (0.5f + PhotoClamp01(mask));
@@ -307,7 +320,10 @@ PHOTO_BODY void DehazeClarityBody(const OrvaneShaderRow& row) {
   }
   PhotoStorePlanes(p.r, p.g, p.b, p.a, n, row.out);
 }
+PHOTO_BODY void DehazeClarityBody(const OrvaneShaderRow& row) { DehazeClarityAny(row, false); }
+PHOTO_BODY void DehazeClarityMappedBody(const OrvaneShaderRow& row) { DehazeClarityAny(row, true); }
 PHOTO_ROW_KERNEL(DehazeClarity)
+PHOTO_ROW_KERNEL(DehazeClarityMapped)
 
 // ---- skin tune ----
 
@@ -834,6 +850,8 @@ bool FastShadeLCE(const OrvaneShaderRow& row) {
 }
 bool FastShadeDehaze(const OrvaneShaderRow& row) { return Dehaze(row); }
 bool FastShadeDehazeClarity(const OrvaneShaderRow& row) { return DehazeClarity(row); }
+bool FastShadeDehazeMapped(const OrvaneShaderRow& row) { return DehazeMapped(row); }
+bool FastShadeDehazeClarityMapped(const OrvaneShaderRow& row) { return DehazeClarityMapped(row); }
 bool FastShadeSkinTune(const OrvaneShaderRow& row) {
   UINT32 w = 0, h = 0, channels = 0;
   const float* lut = row.Texels(2, &w, &h, &channels);

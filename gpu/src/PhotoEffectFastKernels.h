@@ -9,6 +9,10 @@ bool FastShadeHybridSmooth(const OrvaneShaderRow& row, bool luminance);
 bool FastShadeLCE(const OrvaneShaderRow& row);
 bool FastShadeDehaze(const OrvaneShaderRow& row);
 bool FastShadeDehazeClarity(const OrvaneShaderRow& row);
+// The same with the low-frequency map (input 2) as its small map, stretched in the kernel by the
+// scale after the constants above (dehaze: amount, sx, sy; clarity: radius, amount, sx, sy).
+bool FastShadeDehazeMapped(const OrvaneShaderRow& row);
+bool FastShadeDehazeClarityMapped(const OrvaneShaderRow& row);
 bool FastShadeSkinTune(const OrvaneShaderRow& row);
 bool FastShadeAddSolidColor(const OrvaneShaderRow& row);
 bool FastShadePhotoEffect(const OrvaneShaderRow& row);

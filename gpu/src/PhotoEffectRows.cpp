@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -286,4 +287,191 @@ void PhotoClampedLuma(const OrvaneShaderRow& row, UINT32 index, int x0, int y0, 
     for (int i = 0; i < lo - x0; ++i) luma[i] = left;
     for (int i = hi - x0; i < n; ++i) luma[i] = right;
   }
+}
+
+namespace {
+
+// The linear taps of output position `pos` of a scale by s about the origin, as the renderer
+// works them out (source pixel centres against the position's centre, normalised by their sum):
+// the first source position, and up to three weights.
+int StretchTaps(int pos, float s, float* w, int& count) {
+  const float c = 0.0f, support = 1.0f;
+  const float u = c + (static_cast<float>(pos) + 0.5f - c) / s;
+  const int lo = static_cast<int>(std::ceil(u - 0.5f - support));
+  const int hi = static_cast<int>(std::floor(u - 0.5f + support));
+  count = 0;
+  float sum = 0.0f;
+  for (int i = lo; i <= hi && count < 3; ++i) {
+    const float d = std::fabs((static_cast<float>(i) + 0.5f - u) / 1.0f);
+    const float wv = d < 1.0f ? 1.0f - d : 0.0f;
+    w[count++] = wv;
+    sum += wv;
+  }
+  if (sum != 0.0f)
+    for (int k = 0; k < count; ++k) w[k] /= sum;
+  return lo;
+}
+
+// The bounds of the scaled map, as the scale gives its output's extent.
+D2D1_RECT_L StretchedBounds(const D2D1_RECT_L& map, float sx, float sy) {
+  auto lo = [](float v) { return static_cast<LONG>(std::floor(static_cast<double>(v))); };
+  auto hi = [](float v) { return static_cast<LONG>(std::ceil(static_cast<double>(v))); };
+  const float c = 0.0f;
+  D2D1_RECT_L b{lo(c + (map.left - c) * sx), lo(c + (map.top - c) * sy), hi(c + (map.right - c) * sx),
+                hi(c + (map.bottom - c) * sy)};
+  if (b.right <= b.left || b.bottom <= b.top) b = D2D1_RECT_L{0, 0, 0, 0};
+  return b;
+}
+
+// The renderer's scale sums with multiply-adds where the processor has AVX2 and FMA, and with a
+// multiply and an add otherwise: the stretched pixels follow the same choice.
+bool StretchFused() {
+  static const bool fused = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return fused;
+}
+
+// One tap of a sum: a multiply-add, or a multiply and an add.
+template <bool kFused>
+__attribute__((always_inline)) inline float StretchAdd(float acc, float w, float v) {
+  if constexpr (kFused) return __builtin_fmaf(w, v, acc);
+  else return acc + w * v;
+}
+// The taps along a row of n output pixels from x0, for a map of columns lo .. hi - 1: three per
+// pixel (a pixel with fewer ends on taps of weight 0, which add nothing), as float offsets into
+// the summed-down row.
+struct StretchColumns {
+  int x0 = 0, n = -1, lo = 0, hi = 0;
+  float sx = 0.0f;
+  std::vector<int> offset;
+  std::vector<float> weight;
+  // The same as planes, tap k of pixel i at [k][i] (map columns from lo), rounded up to whole
+  // vectors of eight with taps of weight 0.
+  std::vector<int> column[3];
+  std::vector<float> columnWeight[3];
+};
+// Each output pixel's three taps along the summed-down row `mid`, four channels at once.
+void StretchAlongPlain(const int* offset, const float* weight, int n, const float* mid, float* out) {
+  for (int i = 0; i < n; ++i, offset += 3, weight += 3) {
+    __m128 acc = _mm_setzero_ps();
+    for (int k = 0; k < 3; ++k) acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(weight[k]), _mm_loadu_ps(mid + offset[k])));
+    _mm_storeu_ps(out + 4 * i, acc);
+  }
+}
+__attribute__((target("avx2,fma"))) void StretchAlongFused(const int* offset, const float* weight, int n, const float* mid, float* out) {
+  for (int i = 0; i < n; ++i, offset += 3, weight += 3) {
+    __m128 acc = _mm_setzero_ps();
+    for (int k = 0; k < 3; ++k) acc = _mm_fmadd_ps(_mm_set1_ps(weight[k]), _mm_loadu_ps(mid + offset[k]), acc);
+    _mm_storeu_ps(out + 4 * i, acc);
+  }
+}
+
+// Eight output pixels at a time, for a map at most eight columns wide, with multiply-adds: each
+// channel of the summed-down row `mid` in one register, whose lanes each tap picks by column;
+// then the straight colour of the sums, lane by lane as StraightWide gives it.
+__attribute__((target("avx2,fma"))) void StretchPlanesFused8(const StretchColumns& cols, int width, const float* mid,
+                                                             float* r, float* g, float* b) {
+  __m256 m[4];
+  for (int c = 0; c < 4; ++c) {
+    alignas(32) float lanes[8] = {};
+    for (int j = 0; j < width; ++j) lanes[j] = mid[4 * j + c];
+    m[c] = _mm256_load_ps(lanes);
+  }
+  const int n = cols.n;
+  const int* column[3] = {cols.column[0].data(), cols.column[1].data(), cols.column[2].data()};
+  const float* weight[3] = {cols.columnWeight[0].data(), cols.columnWeight[1].data(), cols.columnWeight[2].data()};
+  const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
+  for (int i = 0; i < n; i += 8) {
+    __m256 acc[4] = {zero, zero, zero, zero};
+    for (int k = 0; k < 3; ++k) {
+      const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(column[k] + i));
+      const __m256 w = _mm256_loadu_ps(weight[k] + i);
+      for (int c = 0; c < 4; ++c) acc[c] = _mm256_fmadd_ps(w, _mm256_permutevar8x32_ps(m[c], at), acc[c]);
+    }
+    const __m256 a = acc[3];
+    const __m256 full = _mm256_cmp_ps(a, one, _CMP_GE_OQ);
+    const __m256 scale = _mm256_or_ps(_mm256_and_ps(full, one), _mm256_andnot_ps(full, _mm256_div_ps(one, a)));
+    const __m256 none = _mm256_cmp_ps(a, zero, _CMP_LE_OQ);
+    _mm256_storeu_ps(r + i, _mm256_andnot_ps(none, Clamp8(_mm256_mul_ps(acc[2], scale))));
+    _mm256_storeu_ps(g + i, _mm256_andnot_ps(none, Clamp8(_mm256_mul_ps(acc[1], scale))));
+    _mm256_storeu_ps(b + i, _mm256_andnot_ps(none, Clamp8(_mm256_mul_ps(acc[0], scale))));
+  }
+}
+
+// The map's rows summed down into `mid` as the scale sums them (one pixel per map column from
+// map.left; taps of weight 0 left out): the row taps start at map row `firstRow`.
+template <bool kFused>
+__attribute__((always_inline)) inline void StretchDownBody(const OrvaneShaderRow& row, UINT32 index,
+                                                           const D2D1_RECT_L& map, int firstRow, const float* wr,
+                                                           int taps, float* mid) {
+  for (int c = map.left; c < map.right; ++c) {
+    float acc[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int k = 0; k < taps; ++k) {
+      if (wr[k] == 0.0f) continue;
+      const int y = std::clamp<int>(firstRow + k, map.top, map.bottom - 1);
+      const float* q = row.Input(index, c, y);
+      for (int ch = 0; ch < 4; ++ch) acc[ch] = StretchAdd<kFused>(acc[ch], wr[k], q[ch]);
+    }
+    memcpy(mid + 4 * (c - map.left), acc, sizeof acc);
+  }
+}
+void StretchDownPlain(const OrvaneShaderRow& row, UINT32 index, const D2D1_RECT_L& map, int firstRow, const float* wr,
+                      int taps, float* mid) {
+  StretchDownBody<false>(row, index, map, firstRow, wr, taps, mid);
+}
+__attribute__((target("avx2,fma"))) void StretchDownFused(const OrvaneShaderRow& row, UINT32 index,
+                                                           const D2D1_RECT_L& map, int firstRow, const float* wr,
+                                                           int taps, float* mid) {
+  StretchDownBody<true>(row, index, map, firstRow, wr, taps, mid);
+}
+
+}  // namespace
+
+void PhotoStretchedPlanes(const OrvaneShaderRow& row, UINT32 index, float sx, float sy, int x0, int y, int n, float* r,
+                          float* g, float* b) {
+  const D2D1_RECT_L map = row.InputBounds(index);
+  const bool any = map.right > map.left && map.bottom > map.top && sx > 0.0f && sy > 0.0f;
+  const D2D1_RECT_L out = any ? StretchedBounds(map, sx, sy) : D2D1_RECT_L{0, 0, 0, 0};
+  if (out.right <= out.left) {
+    // No stretched image: transparent, which reads as black.
+    std::fill(r, r + n, 0.0f), std::fill(g, g + n, 0.0f), std::fill(b, b + n, 0.0f);
+    return;
+  }
+  // The columns' taps of the pixels read (clamped into the stretched extent), kept for the rows
+  // that follow: a band's rows share them.
+  thread_local StretchColumns cols;
+  if (cols.x0 != x0 || cols.n != n || cols.sx != sx || cols.lo != map.left || cols.hi != map.right) {
+    cols.x0 = x0, cols.n = n, cols.sx = sx, cols.lo = map.left, cols.hi = map.right;
+    cols.offset.assign(3 * static_cast<size_t>(n), 0), cols.weight.assign(3 * static_cast<size_t>(n), 0.0f);
+    for (int i = 0; i < n; ++i) {
+      int count = 0;
+      const int first = StretchTaps(std::clamp<int>(x0 + i, out.left, out.right - 1), sx, &cols.weight[3 * i], count);
+      for (int k = 0; k < 3; ++k)
+        cols.offset[3 * i + k] = 4 * (std::clamp<int>(first + std::min(k, count - 1), map.left, map.right - 1) - map.left);
+    }
+    const size_t whole = (static_cast<size_t>(n) + 7) / 8 * 8;
+    for (int k = 0; k < 3; ++k) {
+      cols.column[k].assign(whole, 0), cols.columnWeight[k].assign(whole, 0.0f);
+      for (int i = 0; i < n; ++i) {
+        cols.column[k][i] = cols.offset[3 * i + k] / 4;
+        cols.columnWeight[k][i] = cols.weight[3 * i + k];
+      }
+    }
+  }
+  float wr[3];
+  int taps = 0;
+  const int firstRow = StretchTaps(std::clamp<int>(y, out.top, out.bottom - 1), sy, wr, taps);
+  const int width = map.right - map.left;
+  float* mid = PhotoScratch(11, 4 * static_cast<size_t>(width));
+  const bool fused = StretchFused();
+  if (fused) StretchDownFused(row, index, map, firstRow, wr, taps, mid);
+  else StretchDownPlain(row, index, map, firstRow, wr, taps, mid);
+  // A map of up to eight columns (the dehaze's has six) fits a register a channel.
+  if (fused && width <= 8) return StretchPlanesFused8(cols, width, mid, r, g, b);
+  // The stretched pixels, then their straight colour.
+  float* stretched = PhotoScratch(12, 4 * static_cast<size_t>(n));
+  const int* offset = cols.offset.data();
+  const float* weight = cols.weight.data();
+  if (fused) StretchAlongFused(offset, weight, n, mid, stretched);
+  else StretchAlongPlain(offset, weight, n, mid, stretched);
+  PhotoStraightPlanes(stretched, n, r, g, b, nullptr);
 }

@@ -126,3 +126,10 @@ float* PhotoScratch(int slot, size_t floats);
 
 // Whether the processor has AVX2 (the kernels' wide copies).
 bool PhotoRowsWide();
+
+// Straight planes over columns x0 .. x0 + n - 1 of row y of a small map (input `index`, a few
+// premultiplied pixels) stretched by (sx, sy) about the origin with linear taps and a hard border:
+// the pixels PhotoClampedPlanes gives of the renderer's scale of that map, without the stretched
+// image. The sums run as the scale runs them (multiply-adds where it has them), in its tap order.
+void PhotoStretchedPlanes(const OrvaneShaderRow& row, UINT32 index, float sx, float sy, int x0, int y, int n, float* r,
+                          float* g, float* b);

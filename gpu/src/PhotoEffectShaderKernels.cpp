@@ -296,6 +296,11 @@ template <bool (*Fast)(const OrvaneShaderRow&), void (*Reference)(const OrvaneSh
 void ShadeRow(const OrvaneShaderRow& row) {
   if (OrvaneD2DGetReferencePaths() || !Fast(row)) Reference(row);
 }
+// Kernels of graphs built only off the reference paths: the fast form whatever the setting.
+template <bool (*Fast)(const OrvaneShaderRow&)>
+void ShadeFastOnly(const OrvaneShaderRow& row) {
+  Fast(row);
+}
 // The same for a band of rows, whose whole-band form shares work between the rows.
 template <void (*Fast)(const OrvaneShaderRow*, int), void (*Reference)(const OrvaneShaderRow&)>
 void ShadeRows(const OrvaneShaderRow* rows, int count) {
@@ -326,6 +331,9 @@ const OrvaneShaderKernel kPhotoEffectShaderKernels[] = {
     {"D2DTransformDenoiseSWA", 24, 1, ShadeRow<FastShadeDenoiseSWA, ShadeDenoiseSWA>, 1, 3, PhotoConvertYCbCrRow},
     {"D2DEffectDehaze", 4, 3, ShadeRow<FastShadeDehaze, ShadeDehaze>},
     {"D2DTransformDehazeClarity", 8, 3, ShadeRow<FastShadeDehazeClarity, ShadeDehazeClarity>},
+    // Drawn only off the reference paths, which keep the stretched map.
+    {"D2DEffectDehazeMapped", 12, 3, ShadeFastOnly<FastShadeDehazeMapped>},
+    {"D2DTransformDehazeClarityMapped", 16, 3, ShadeFastOnly<FastShadeDehazeClarityMapped>},
     {"D2DEffectSkinTune", 0, 2, ShadeRow<FastShadeSkinTune, ShadeSkinTune>},
 };
 

@@ -4,6 +4,8 @@
 // channel, at sizes and extents where the folded pass has to reproduce the nodes' edges; its
 // AVX2 and baseline copies give the same bytes, and neither a part of the output nor the thread
 // count changes its pixels.
+#include <d2d1effects.h>
+
 #include <cmath>
 
 #include "D2DEffectDehazeClarity.h"
@@ -99,6 +101,65 @@ TEST_F(PhotoEffectFusedPassesTest, ClarityLevelsBlurringTheirOwnRowsDrawTheGraph
     clarity->SetValue(CD2DEffectDehazeClarity::kMultiscaleLevelsProperty, levels);
     clarity->SetInput(1, maskBitmap);
     EXPECT_LE(CheckForms(clarity, w, h, px, "clarity"), 1) << "radius " << radius;
+  }
+}
+
+// The dehaze's 6 x 6 map stretched inside the clarity levels, against the same map stretched by a
+// scale node (linear, hard border) ahead of them: the same bytes, for levels that blur inside and
+// through a blur node, at sizes that are and are not multiples of 6, on AVX2 and baseline copies.
+// A map 10 wide (stretched past the picture) takes the levels' path for maps of any width.
+TEST_F(PhotoEffectFusedPassesTest, ClarityLevelsStretchingTheirMaskDrawTheStretchedMask) {
+  D2D1_BITMAP_PROPERTIES1 props{{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96,
+                                D2D1_BITMAP_OPTIONS_NONE, nullptr};
+  for (UINT32 mapWidth : {6u, 10u}) {
+    std::vector<EffectDrawBgra> map(mapWidth * 6);
+    unsigned seed = 11;
+    for (EffectDrawBgra& p : map) {
+      seed = seed * 1103515245u + 12345u;
+      const uint8_t a = (seed >> 28) == 0 ? 128 : 255;  // a few semi-transparent map pixels
+      for (int k = 0; k < 3; ++k) p[k] = static_cast<uint8_t>(((seed >> (8 * k + 4)) & 255) * a / 255);
+      p[3] = a;
+    }
+    CComPtr<ID2D1Bitmap1> mapBitmap;
+    ASSERT_EQ(m_dc->CreateBitmap(D2D1_SIZE_U{mapWidth, 6}, map.data(), mapWidth * 4, &props, &mapBitmap), S_OK);
+    for (auto [w, h] : {std::pair{161u, 97u}, std::pair{120u, 66u}, std::pair{7u, 5u}}) {
+      const std::vector<EffectDrawBgra> px = FusedPassPicture(w, h, 3);
+      const D2D1_VECTOR_2F scale{static_cast<float>(w) / 6.0f, static_cast<float>(h) / 6.0f};
+      CComPtr<ID2D1Effect> stretch;
+      ASSERT_EQ(m_dc->CreateEffect(CLSID_D2D1Scale, &stretch), S_OK);
+      stretch->SetValue(D2D1_SCALE_PROP_SCALE, scale);
+      stretch->SetValue(D2D1_SCALE_PROP_BORDER_MODE, D2D1_BORDER_MODE_HARD);
+      stretch->SetValue(D2D1_SCALE_PROP_INTERPOLATION_MODE, D2D1_SCALE_INTERPOLATION_MODE_LINEAR);
+      stretch->SetInput(0, mapBitmap);
+      for (auto [radius, levels] : {std::pair{24.0f, 3u}, std::pair{40.0f, 2u}}) {
+        auto make = [&](bool inside) {
+          CComPtr<ID2D1Effect> clarity = Make<CD2DEffectDehazeClarity>();
+          if (!clarity) return clarity;
+          clarity->SetValue(CD2DEffectDehazeClarity::kAmountProperty, 0.5f);
+          clarity->SetValue(CD2DEffectDehazeClarity::kRadiusProperty, radius);
+          clarity->SetValue(CD2DEffectDehazeClarity::kMultiscaleLevelsProperty, levels);
+          if (inside) {
+            clarity->SetValue(CD2DEffectDehazeClarity::kMaskStretchProperty, scale);
+            clarity->SetInput(1, mapBitmap);
+          } else {
+            CComPtr<ID2D1Image> stretched;
+            stretch->GetOutput(&stretched);
+            clarity->SetInput(1, stretched);
+          }
+          return clarity;
+        };
+        CComPtr<ID2D1Effect> outside = make(false), inside = make(true);
+        ASSERT_NE(outside, nullptr);
+        ASSERT_NE(inside, nullptr);
+        for (BOOL baseline : {FALSE, TRUE}) {
+          OrvaneD2DSetBaselineVectors(baseline);
+          EXPECT_EQ(WorstChannelDifference(Run(inside, w, h, px), Run(outside, w, h, px)), 0)
+              << "map " << mapWidth << " wide, " << w << " x " << h << ", radius " << radius
+              << (baseline ? ", baseline" : "");
+        }
+        OrvaneD2DSetBaselineVectors(FALSE);
+      }
+    }
   }
 }
 
