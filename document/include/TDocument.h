@@ -99,6 +99,10 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   CMediaInfoManager* GetMediaInfoManager() const { return m_pMediaManager.get(); }
   // Takes ownership.
   void SetMediaInfoManager(CMediaInfoManager* manager);
+  // Whether clips read their sound's waveform levels in the background (on by default). A
+  // producer without a view turns it off before loading: nothing draws the levels there.
+  void SetWaveformLevelsRead(bool read) { m_bWaveformLevelsRead = read ? 1 : 0; }
+  bool GetWaveformLevelsRead() const { return m_bWaveformLevelsRead != 0; }
   // A media bin for this document with its thumbnail frame cache (120 x 90 scaled pixels, decoding
   // the bin's media through the engine) and its started frame request worker; the caller owns it.
   // A new project and a loaded one get theirs this way.
@@ -408,6 +412,7 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   int32_t m_nElementIdCounter = 0;
   int32_t m_bModified = 0;
   uint32_t m_nCreationTick = 0;
+  int32_t m_bWaveformLevelsRead = 1;
   CString m_strVersion{u"3.0"};
   CString m_strProjectFolder;
   CString m_strAutosaveName;

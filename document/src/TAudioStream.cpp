@@ -154,6 +154,7 @@ bool CTAudioStream::StartWaveformThread() {
   CMediaInfo* audio = GetAudioMediaInfo();
   if (!audio || !m_pVolumeLine) return false;
   if (const CTDocument* doc = GetDocument()) {
+    if (!doc->GetWaveformLevelsRead()) return false;
     IViewer* viewer = doc->GetViewer();
     m_nDocumentTick = doc->GetCreationTick();
     m_hLevelsWindow = viewer ? viewer->GetViewerWindow() : nullptr;

@@ -7,12 +7,17 @@
 #include <atlbase.h>
 
 #include <functional>
+#include <memory>
 
 D2D1_RECT_F RectToD2DRectF(const RECT& rect);
 D2D1_COLOR_F ColorRefToD2DColor(COLORREF color, int32_t percent);
 
 // Reads a whole file into a new buffer owned by the caller (delete[]); false when it cannot.
 bool LoadEffectFromFile(LPCWSTR path, BYTE*& buffer, UINT32& count);
+// The whole of a shader file, read once per process and shared after that (effects are made
+// again for every frame that uses them); count is its length. False, and nothing kept, when the
+// file cannot be read, so that a later call tries again.
+bool LoadEffectFromFileOnce(LPCWSTR path, std::shared_ptr<const BYTE[]>& bytes, UINT32& count);
 HRESULT LoadPixelShaderFromCustomEffectsFolder(ID2D1EffectContext* context, REFGUID shaderId, LPCWSTR fileName);
 
 HRESULT CreateOrUpdateResourceTextureLUT2D1(ID2D1EffectContext* context, UINT32 width, UINT32 height,

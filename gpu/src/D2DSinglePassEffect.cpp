@@ -21,10 +21,9 @@ bool BuildShaderPathBesideExecutable(LPCWSTR relativePath, WCHAR (&path)[261]) {
 HRESULT LoadShaderBesideExecutable(ID2D1EffectContext* context, REFGUID shaderId, LPCWSTR relativePath) {
   WCHAR path[261];
   if (!BuildShaderPathBesideExecutable(relativePath, path)) return S_FALSE;
-  BYTE* bytes = nullptr;
+  std::shared_ptr<const BYTE[]> bytes;
   UINT32 count = 0;
-  if (!LoadEffectFromFile(path, bytes, count)) return S_FALSE;
-  HRESULT hr = context ? context->LoadPixelShader(shaderId, bytes, count) : E_INVALIDARG;
-  delete[] bytes;
+  if (!LoadEffectFromFileOnce(path, bytes, count)) return S_FALSE;
+  HRESULT hr = context ? context->LoadPixelShader(shaderId, bytes.get(), count) : E_INVALIDARG;
   return FAILED(hr) ? hr : S_OK;
 }

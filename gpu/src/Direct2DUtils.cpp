@@ -1,6 +1,9 @@
 #include "Direct2DUtils.h"
 
+#include <mutex>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <Shlwapi.h>
@@ -76,6 +79,38 @@ bool LoadEffectFromFile(LPCWSTR path, BYTE*& buffer, UINT32& count) {
   return true;
 }
 
+bool LoadEffectFromFileOnce(LPCWSTR path, std::shared_ptr<const BYTE[]>& bytes, UINT32& count) {
+  struct Shader {
+    std::shared_ptr<const BYTE[]> bytes;
+    UINT32 count = 0;
+  };
+  static std::mutex lock;
+  static std::unordered_map<std::u16string, Shader> read;
+  bytes.reset();
+  count = 0;
+  if (!path || !*path) throw std::invalid_argument("LoadEffectFromFileOnce: empty path");
+  const std::u16string key(path);
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    auto found = read.find(key);
+    if (found != read.end()) {
+      bytes = found->second.bytes;
+      count = found->second.count;
+      return true;
+    }
+  }
+  BYTE* buffer = nullptr;
+  UINT32 length = 0;
+  if (!LoadEffectFromFile(path, buffer, length)) return false;
+  Shader shader{std::shared_ptr<const BYTE[]>(buffer), length};
+  std::lock_guard<std::mutex> hold(lock);
+  // Two threads may read the same file at once; the first one's bytes are kept.
+  const Shader& kept = read.emplace(key, std::move(shader)).first->second;
+  bytes = kept.bytes;
+  count = kept.count;
+  return true;
+}
+
 HRESULT LoadPixelShaderFromCustomEffectsFolder(ID2D1EffectContext* context, REFGUID shaderId, LPCWSTR fileName) {
   WCHAR path[261] = {0};
   DWORD n = GetModuleFileNameW(nullptr, path, 261);
@@ -88,15 +123,14 @@ HRESULT LoadPixelShaderFromCustomEffectsFolder(ID2D1EffectContext* context, REFG
     }
   }
   if (!PathAppendW(path, u"D2DCustomEffects") || !PathAppendW(path, fileName)) return E_FAIL;
-  BYTE* bytes = nullptr;
+  std::shared_ptr<const BYTE[]> bytes;
   UINT32 count = 0;
-  if (!LoadEffectFromFile(path, bytes, count)) return E_FAIL;
-  HRESULT hr = context ? context->LoadPixelShader(shaderId, bytes, count) : E_INVALIDARG;
+  if (!LoadEffectFromFileOnce(path, bytes, count)) return E_FAIL;
+  HRESULT hr = context ? context->LoadPixelShader(shaderId, bytes.get(), count) : E_INVALIDARG;
   if (FAILED(hr)) {
     TraceD2DError(hr, kD2DUtilsFile, __LINE__, "LoadPixelShaderFromCustomEffectsFolder");
     if (hr == E_NOINTERFACE) ShowUnsupportedSystemMessage();
   }
-  delete[] bytes;
   return hr;
 }
 

@@ -264,3 +264,41 @@ TEST_F(ChainRunnerTest, UtilitiesConvertColoursLoadShadersAndFillLookupTables) {
   ASSERT_HRESULT_SUCCEEDED(CreateOrUpdateResourceTextureLUT2D4(context, 2, 1, floats, third));
   EXPECT_EQ(context->lastStride, 32u);
 }
+
+TEST_F(ChainRunnerTest, ShaderBytesAreReadOnceAndAMissingFileIsTriedAgain) {
+  const std::string path = ::testing::TempDir() + "orvane_gpu_shader_once.cso";
+  const std::u16string wide(path.begin(), path.end());
+  auto write = [&path](const char* text) {
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    fwrite(text, 1, strlen(text), f);
+    fclose(f);
+  };
+  remove(path.c_str());
+  std::shared_ptr<const BYTE[]> bytes;
+  UINT32 count = 7;
+  // Not there yet: nothing is kept, so the file is read once it is written.
+  EXPECT_FALSE(LoadEffectFromFileOnce(wide.c_str(), bytes, count));
+  EXPECT_EQ(bytes, nullptr);
+  EXPECT_EQ(count, 0u);
+  write("DXBC5678");
+  ASSERT_TRUE(LoadEffectFromFileOnce(wide.c_str(), bytes, count));
+  ASSERT_EQ(count, 8u);
+  EXPECT_EQ(memcmp(bytes.get(), "DXBC5678", 8), 0);
+  // Read once: a later call shares the same bytes, even with the file gone.
+  remove(path.c_str());
+  std::shared_ptr<const BYTE[]> again;
+  UINT32 againCount = 0;
+  ASSERT_TRUE(LoadEffectFromFileOnce(wide.c_str(), again, againCount));
+  EXPECT_EQ(again.get(), bytes.get());
+  EXPECT_EQ(againCount, 8u);
+  // An empty file is read as no bytes, not as a failure.
+  const std::string emptyPath = ::testing::TempDir() + "orvane_gpu_shader_empty.cso";
+  FILE* f = fopen(emptyPath.c_str(), "wb");
+  ASSERT_TRUE(f);
+  fclose(f);
+  const std::u16string emptyWide(emptyPath.begin(), emptyPath.end());
+  EXPECT_TRUE(LoadEffectFromFileOnce(emptyWide.c_str(), bytes, count));
+  EXPECT_EQ(count, 0u);
+  remove(emptyPath.c_str());
+}

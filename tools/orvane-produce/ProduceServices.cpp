@@ -69,6 +69,8 @@ std::shared_ptr<CTDocument> CProduceServices::OpenProject(const CString& path) {
   if (!ReadProjectFile(path, root)) return nullptr;
   auto document = std::make_shared<CTDocument>(m_state->options.get());
   document->SetMediaInfoManager(new CMediaInfoManager());
+  // No view draws waveforms here: the clips read no levels while the produce decodes.
+  document->SetWaveformLevelsRead(false);
   if (!document->LoadProject(root, nullptr, path)) return nullptr;
   document->SetFilePath(path);
   m_state->context.Set(AppOpenDocument, document);

@@ -129,3 +129,23 @@ TEST_F(ClipTest, RemovingAClipStopsItsWorker) {
   Remove(audio);  // the last handle: the clip stops and joins its worker before anything goes
   EXPECT_EQ(doc->CountClips(), 0);
 }
+
+TEST_F(ClipTest, DocumentWithoutWaveformLevelsStartsNoWorker) {
+  ASSERT_FALSE(ClipToneWav().empty());
+  CRefHandle<CMediaInfo> item = ClipProbedTone(42);
+  ASSERT_TRUE(item);
+  doc->GetMediaInfoManager()->AddItems({item});
+  doc->SetWaveformLevelsRead(false);
+  auto* audio = static_cast<CTAudio*>(Clip(42, Sec(0), Sec(2), Sec(0), Sec(2)));
+  // The clip keeps its envelope (its gain still applies), only its levels are not read.
+  ASSERT_NE(audio->GetVolumeLine(), nullptr);
+  EXPECT_FALSE(audio->HasWaveformThread());
+  EXPECT_FALSE(audio->StartWaveformThread());
+  EXPECT_FALSE(audio->HasWaveformThread());
+  // Turned back on, the same clip reads them as any other.
+  doc->SetWaveformLevelsRead(true);
+  EXPECT_TRUE(audio->StartWaveformThread());
+  EXPECT_TRUE(audio->HasWaveformThread());
+  audio->StopWaveformThread();
+  EXPECT_FALSE(audio->HasWaveformThread());
+}
