@@ -142,7 +142,6 @@ DEHAZE_BODY void ClarityFusedRowsBody(const OrvaneShaderRow* rows, int count, bo
   const OrvaneShaderRow& first = rows[0];
   float constants[6] = {};
   memcpy(constants, first.constants, (mapped ? 6 : 4) * sizeof(float));
-  memcpy(constants, first.constants, sizeof constants);
   const float amount = constants[1];
   thread_local ClarityScratch s;
   BlurHalfKernel(constants[2], s.half);
