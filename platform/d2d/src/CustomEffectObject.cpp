@@ -457,6 +457,16 @@ void ConvertRows(const PixelShaderKernel& kernel, const FImage& image, int y0, i
                    width);
 }
 
+// For a kernel that reads an input through its conversion only: `converted` sized for the
+// conversion of `area`, and `out` the area's extent without pixels.
+void StartConvertedOnly(const PixelShaderKernel& kernel, const IRect& area, ShaderRowState::Converted& converted,
+                        FImage& out) {
+  converted.planes = kernel.convertedPlanes;
+  converted.values.resize(static_cast<size_t>(area.W()) * area.H() * converted.planes);
+  out = FImage();
+  out.rect = area;
+}
+
 // The blur of `blurNode` over `area` as grey of the blurred luminance: premultiplied, each colour
 // channel the luminance times alpha, which is what blurring the colour gives the luminance.
 // With `converted`, the kernel's conversion of that input is made as each row comes out, and
@@ -503,11 +513,8 @@ void RenderLumaBlur(CCustomEffectNodeImage* blurNode, const IRect& area, FImage&
   if (converted) {
     // The kernel reads this input through its conversion only: each grey row is made in a
     // buffer of one row, converted there, and not kept. The input keeps its extent, without pixels.
-    converted->planes = kernel->convertedPlanes;
+    StartConvertedOnly(*kernel, area, *converted, out);
     const size_t width = static_cast<size_t>(area.W());
-    converted->values.resize(width * area.H() * converted->planes);
-    out = FImage();
-    out.rect = area;
     ParallelRows(area.t, area.b, [&](int y0, int y1) {
       thread_local std::vector<float> grey;
       grey.resize(width * 4);
@@ -539,19 +546,13 @@ bool RenderConvertedScale(CCustomEffectNodeImage* scaleNode, const IRect& area, 
                           ShaderRowState::Converted& converted) {
   const size_t width = static_cast<size_t>(area.W());
   const size_t planes = kernel.convertedPlanes;
-  converted.planes = kernel.convertedPlanes;
-  converted.values.resize(width * area.H() * planes);
+  StartConvertedOnly(kernel, area, converted, out);
   const bool made = scaleNode->Scale()->RenderRowsWith(
       std::vector<ID2D1Image*>{scaleNode->Source()}, area, [&](int y, const float* row) {
         kernel.convert(row, area.W(), converted.values.data() + static_cast<size_t>(y - area.t) * width * planes, width);
       });
-  if (!made) {
-    converted = ShaderRowState::Converted();
-    return false;
-  }
-  out = FImage();
-  out.rect = area;
-  return true;
+  if (!made) converted = ShaderRowState::Converted();
+  return made;
 }
 
 class CCustomDrawNodeImage final : public CCustomNodeImage {

@@ -88,6 +88,9 @@ class CSoftwareEffect final : public OrvaneComObject<ID2D1Effect>, public GraphE
   const GUID& ClassId() const { return m_classId; }
 
  private:
+  // Each input drawn over the part of it the kernel reads for `rect`, with the inputs' bounds.
+  void RenderInputsWith(const std::vector<ID2D1Image*>& images, const IRect& rect, std::vector<IRect>& bounds,
+                        std::vector<FImage>& inputs);
   bool QueryExtra(REFIID riid, void** ppv) override;
   std::vector<ID2D1Image*> InputPointers() const {
     std::vector<ID2D1Image*> inputs;

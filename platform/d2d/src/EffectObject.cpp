@@ -116,14 +116,22 @@ void CSoftwareEffect::PlanRectsWith(const std::vector<ID2D1Image*>& images, cons
     out.push_back(m_kernel->InputRect(*this, static_cast<UINT32>(i), rect, ImageBounds(images[i])));
 }
 
-void CSoftwareEffect::RenderWith(const std::vector<ID2D1Image*>& images, const IRect& rect, FImage& out) {
-  std::vector<IRect> bounds;
+void CSoftwareEffect::RenderInputsWith(const std::vector<ID2D1Image*>& images, const IRect& rect,
+                                       std::vector<IRect>& bounds, std::vector<FImage>& inputs) {
+  bounds.clear();
   for (ID2D1Image* input : images) bounds.push_back(ImageBounds(input));
-  std::vector<FImage> inputs(images.size());
+  inputs.clear();
+  inputs.resize(images.size());
   for (size_t i = 0; i < images.size(); ++i) {
     IRect need = m_kernel->InputRect(*this, static_cast<UINT32>(i), rect, bounds[i]);
     RenderImage(images[i], need, inputs[i]);
   }
+}
+
+void CSoftwareEffect::RenderWith(const std::vector<ID2D1Image*>& images, const IRect& rect, FImage& out) {
+  std::vector<IRect> bounds;
+  std::vector<FImage> inputs;
+  RenderInputsWith(images, rect, bounds, inputs);
   // Kernels write every pixel of the output.
   out.Reset(rect, false);
   if (rect.Empty()) return;
@@ -133,12 +141,8 @@ void CSoftwareEffect::RenderWith(const std::vector<ID2D1Image*>& images, const I
 bool CSoftwareEffect::RenderRowsWith(const std::vector<ID2D1Image*>& images, const IRect& rect, const EffectRowSink& row) {
   if (rect.Empty()) return false;
   std::vector<IRect> bounds;
-  for (ID2D1Image* input : images) bounds.push_back(ImageBounds(input));
-  std::vector<FImage> inputs(images.size());
-  for (size_t i = 0; i < images.size(); ++i) {
-    IRect need = m_kernel->InputRect(*this, static_cast<UINT32>(i), rect, bounds[i]);
-    RenderImage(images[i], need, inputs[i]);
-  }
+  std::vector<FImage> inputs;
+  RenderInputsWith(images, rect, bounds, inputs);
   return m_kernel->RenderRows(*this, rect, inputs, bounds, row);
 }
 
