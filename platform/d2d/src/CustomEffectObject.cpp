@@ -512,6 +512,7 @@ void RenderLumaBlur(CCustomEffectNodeImage* blurNode, const IRect& area, FImage&
   });
   FImage blurred;
   blur->RenderWith(std::vector<ID2D1Image*>{packed.p}, layout.packedOut, blurred);
+  packed.Release();  // not held beside what is made of the blur
   if (converted) {
     // The kernel reads this input through its conversion only: each grey row is made in a
     // buffer of one row, converted there, and not kept. The input keeps its extent, without pixels.
@@ -595,8 +596,6 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
       out.Reset(rect);
       return;
     }
-    // The kernel writes every pixel of the area: only what lies outside it starts transparent.
-    out.ResetAround(rect, area);
     const PixelShaderKernel* kernel = shading.kernel;
     std::vector<FImage> inputs(count);
     state.converted.resize(count);
@@ -623,6 +622,9 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
     }
     state.textures = std::move(shading.textures);
     ConvertInputs(*kernel, inputs, state);
+    // The kernel writes every pixel of the area: only what lies outside it starts transparent.
+    // Made once the inputs are, so that it is not held beside what making them takes.
+    out.ResetAround(rect, area);
     const D2D1_RECT_L bounds0 = CustomToRectL(state.bounds[0]);
     const uint8_t* constants = shading.constants.data();
     ParallelRows(area.t, area.b, [&](int y0, int y1) {
