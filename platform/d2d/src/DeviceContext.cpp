@@ -22,7 +22,7 @@ namespace {
 
 // Rows of a band of an image's last node drawn over inputs made whole (RenderImageInBands): its
 // floats and the rows it reads stay in the workers' own caches.
-constexpr int kImageBandRows = 16;
+constexpr int kImageBandRows = 8;
 
 bool IsTranslation(const D2D1_MATRIX_3X2_F& m) { return m.m11 == 1 && m.m12 == 0 && m.m21 == 0 && m.m22 == 1; }
 bool IsIntegral(float v) { return std::floor(v) == v; }
