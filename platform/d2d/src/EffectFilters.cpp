@@ -651,11 +651,8 @@ class CScaleKernel : public EffectKernel {
         }
         done(y, o);
       }
-    }, fetch ? kFetchBand : 16);
+    });
   }
-  // Output rows of a band that renders its own rows of the input: taller than the usual 16, so
-  // that the rows neighbouring bands both read are fewer beside those each reads alone.
-  static constexpr int kFetchBand = 32;
 };
 
 // ---- Point sampling for the transforming effects ----
