@@ -46,7 +46,8 @@ class EffectKernel {
   }
   // Computes the same pixels as Render from one input that is not rendered beforehand: `input`
   // has the extent it would have had, without pixels, and each band of output rows renders the
-  // rows of it that band reads through `rows` (on the workers). False for a kernel that cannot.
+  // rows of it that band reads through `rows` (on the workers); `result` is sized here. False,
+  // with `result` untouched, for a kernel that cannot.
   virtual bool RenderFromInputRows(const CSoftwareEffect&, const IRect& /*out*/, const FImage& /*input*/,
                                    const IRect& /*inputBounds*/, const EffectInputRows& /*rows*/, FImage& /*result*/) const {
     return false;

@@ -564,6 +564,7 @@ class CScaleKernel : public EffectKernel {
   }
   bool RenderFromInputRows(const CSoftwareEffect& fx, const IRect& out, const FImage& input, const IRect& inputBounds,
                            const EffectInputRows& rows, FImage& result) const override {
+    result.Reset(out, false);  // every pixel is written
     RenderInto(fx, out, input, std::vector<IRect>{inputBounds}, &rows, [&](int y) { return result.Row(y); },
                [](int, const float*) {});
     return true;

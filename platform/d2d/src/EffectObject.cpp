@@ -151,11 +151,8 @@ bool CSoftwareEffect::RenderFromBitmapRows(ID2D1Image* image, const IRect& rect,
   extent.rect = m_kernel->InputRect(*this, 0, rect, bounds);
   constexpr int64_t kLargePixels = int64_t(1) << 20;
   if (static_cast<int64_t>(extent.rect.W()) * extent.rect.H() < kLargePixels) return false;
-  out.Reset(rect, false);
-  const bool made = m_kernel->RenderFromInputRows(
+  return m_kernel->RenderFromInputRows(
       *this, rect, extent, bounds, [&](const IRect& rows, FImage& pixels) { bitmap->Render(rows, pixels); }, out);
-  if (!made) out = FImage();
-  return made;
 }
 
 bool CSoftwareEffect::RenderRowsWith(const std::vector<ID2D1Image*>& images, const IRect& rect, const EffectRowSink& row) {
