@@ -20,8 +20,10 @@ struct CustomGuidLess {
 
 // Rows a kernel shades in one band (a kernel with shadeRows gets them at once).
 constexpr int kShadeBand = 16;
-// The farthest a transform may reach into its inputs and still be drawn in bands over them.
-constexpr int kBandReach = 8;
+// The farthest a transform may reach into its inputs and still be drawn in bands over them: each
+// band of rows converts what it reads of its inputs, so a band reads at most a quarter more rows
+// than it shades.
+constexpr int kBandReach = 1;
 // The most texture slots a draw info keeps (inputs and resource textures together).
 constexpr UINT32 kCustomTextureSlots = 16;
 // The largest constant buffer a draw info keeps before it knows its shader.

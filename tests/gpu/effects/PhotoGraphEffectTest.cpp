@@ -714,9 +714,10 @@ TEST_F(PhotoGraphEffectTest, APartOfTheOutputIsTheWholeCroppedOnAnyThreadCount) 
 }
 
 // A picture large enough to be drawn in bands, whose effect the drawing makes whole (its reach is
-// far): what the effect's last transform reads is made whole and the transform itself drawn in
-// bands, blended as they come. The bytes are those of drawing it whole, which the effect gives
-// when a node past it (an arithmetic composite taking its output as it is) is the one drawn.
+// far): what the effect's last transform reads is made whole and, where the transform reads only
+// its own rows (LCE's does), the transform itself drawn in bands, blended as they come. The bytes
+// are those of drawing it whole, which the effect gives when a node past it (an arithmetic
+// composite taking its output as it is) is the one drawn.
 TEST_F(PhotoGraphEffectTest, EffectsDrawnInBandsGiveTheBytesOfTheWholeDrawing) {
   const UINT32 w = 333, h = 241;
   std::vector<EffectDrawBgra> px(static_cast<size_t>(w) * h);
