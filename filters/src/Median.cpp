@@ -100,9 +100,9 @@ void OuterRowPortable(int shape, const T* row, const T* next, int S, int n, T* o
 // That reads each sample once per column rather than once per window column, and the block's
 // rows stay in the first-level cache from one column to the next. The lines a few columns ahead
 // are fetched meanwhile (their rows are too many for the hardware's streams), the output's for
-// writing.
+// writing, and near the end of the rows the first lines of the next block's.
 constexpr int kBlockRows = 32;
-constexpr int kFetchAhead = 1024;
+constexpr int kFetchAhead = 512;
 
 __attribute__((target("avx2"))) inline __m256i Min8(__m256i a, __m256i b) { return _mm256_min_epu8(a, b); }
 __attribute__((target("avx2"))) inline __m256i Max8(__m256i a, __m256i b) { return _mm256_max_epu8(a, b); }
@@ -123,17 +123,26 @@ __attribute__((target("avx2"), always_inline)) inline Sorted3x8 Across8(const ui
   return {Min8(ab, c), Max8(ab, Min8(AB, c)), Max8(AB, c)};
 }
 
+// The rows of a block, as SquareBlockAvx2 takes them.
+struct BlockRows8 {
+  const uint8_t* in[kBlockRows + 2];
+  uint8_t* out[kBlockRows];
+};
+
 // Block rows y and y + 1 at sample i, from the sorted rows above them (t0, t1); t0 and t1 become
-// the sorted rows y + 1 and y + 2 (the next pair's).
+// the sorted rows y + 1 and y + 2 (the next pair's). With Fetch, the same rows of `fetch` at
+// sample `f` are fetched.
 template <bool Fetch>
-__attribute__((target("avx2"), always_inline)) inline void SquarePairAvx2(const uint8_t* const* in, uint8_t* const* out,
-                                                                          int y, int i, int S, Sorted3x8& t0,
-                                                                          Sorted3x8& t1) {
+__attribute__((target("avx2"), always_inline)) inline void SquarePairAvx2(const BlockRows8& b, int y, int i, int S,
+                                                                          Sorted3x8& t0, Sorted3x8& t1,
+                                                                          const BlockRows8* fetch, int f) {
+  const uint8_t* const* in = b.in;
+  uint8_t* const* out = b.out;
   if constexpr (Fetch) {
-    _mm_prefetch(reinterpret_cast<const char*>(in[y + 2] + i + kFetchAhead), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(in[y + 3] + i + kFetchAhead), _MM_HINT_T0);
-    __builtin_prefetch(out[y] + i + kFetchAhead, 1, 3);
-    __builtin_prefetch(out[y + 1] + i + kFetchAhead, 1, 3);
+    _mm_prefetch(reinterpret_cast<const char*>(fetch->in[y + 2] + f), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(fetch->in[y + 3] + f), _MM_HINT_T0);
+    __builtin_prefetch(fetch->out[y] + f, 1, 3);
+    __builtin_prefetch(fetch->out[y + 1] + f, 1, 3);
   }
   const Sorted3x8 t2 = Across8(in[y + 2] + i, S);
   const __m256i lo12 = Max8(t1.lo, t2.lo), hi12 = Min8(t1.hi, t2.hi);
@@ -152,20 +161,27 @@ __attribute__((target("avx2"), always_inline)) inline void SquarePairAvx2(const 
   t0 = t2, t1 = t3;
 }
 
-// `rows` inner rows (1 .. kBlockRows) into `out`, from `in`, the rows - 2 rows around them; both
-// at the first sample of pixel 1, `n` samples (at least 32) with S a pixel. The last column of
-// 32 overlaps the one before it.
-__attribute__((target("avx2"))) void SquareBlockAvx2(const uint8_t* const* in, uint8_t* const* out, int rows, int S,
-                                                     int n) {
+// `rows` inner rows (1 .. kBlockRows) into `b.out`, from `b.in`, the rows + 2 rows around them;
+// both at the first sample of pixel 1, `n` samples (at least 32) with S a pixel. The last column
+// of 32 overlaps the one before it. `next` is the next block's rows (as many entries filled), or
+// null.
+__attribute__((target("avx2"))) void SquareBlockAvx2(const BlockRows8& b, int rows, int S, int n,
+                                                     const BlockRows8* next) {
+  const uint8_t* const* in = b.in;
+  uint8_t* const* out = b.out;
   for (int i = 0;; i += 32) {
     if (i + 32 > n) i = n - 32;
     Sorted3x8 t0 = Across8(in[0] + i, S), t1 = Across8(in[1] + i, S);
     int y = 0;
     // A line holds two columns: one fetch for both.
-    if ((i & 32) == 0)
-      for (; y + 2 <= rows; y += 2) SquarePairAvx2<true>(in, out, y, i, S, t0, t1);
-    else
-      for (; y + 2 <= rows; y += 2) SquarePairAvx2<false>(in, out, y, i, S, t0, t1);
+    const bool ahead = i + kFetchAhead < n;
+    if ((i & 32) == 0 && (ahead || next)) {
+      const BlockRows8* fetch = ahead ? &b : next;
+      const int f = ahead ? i + kFetchAhead : i + kFetchAhead - n;
+      for (; y + 2 <= rows; y += 2) SquarePairAvx2<true>(b, y, i, S, t0, t1, fetch, f);
+    } else {
+      for (; y + 2 <= rows; y += 2) SquarePairAvx2<false>(b, y, i, S, t0, t1, nullptr, 0);
+    }
     if (y < rows) {
       const Sorted3x8 t2 = Across8(in[y + 2] + i, S);
       const __m256i lo = Max8(Max8(t0.lo, t1.lo), t2.lo), hi = Min8(Min8(t0.hi, t1.hi), t2.hi);
@@ -227,8 +243,7 @@ bool MedianRows(const CDIBHandle& source, const CDIBHandle& output, int shape, i
   const int channels = samples == 4 ? 3 : samples;
   const bool avx2 = filters::UseAvx2();
   std::vector<T> sorted(size_t(kChunk + 2 * samples) * 3);
-  const T* blockIn[kBlockRows + 2];
-  T* blockOut[kBlockRows];
+  BlockRows8 blocks[2];
   for (int y = first; y < end; ++y) {
     const T* rows[3] = {y > 0 ? reinterpret_cast<const T*>(source->GetScanLine(y - 1)) : nullptr,
                         reinterpret_cast<const T*>(source->GetScanLine(y)),
@@ -238,10 +253,22 @@ bool MedianRows(const CDIBHandle& source, const CDIBHandle& output, int shape, i
     // A block of inner rows of the square window where the vector form has them.
     if constexpr (sizeof(T) == 1) {
       if (avx2 && shape == 0 && n >= 32 && y > 0 && y + 1 < h) {
-        const int count = std::min({kBlockRows, end - y, h - 1 - y});
-        for (int k = 0; k < count + 2; ++k) blockIn[k] = reinterpret_cast<const T*>(source->GetScanLine(y - 1 + k)) + S;
-        for (int k = 0; k < count; ++k) blockOut[k] = reinterpret_cast<T*>(output->GetScanLine(y + k)) + S;
-        SquareBlockAvx2(blockIn, blockOut, count, S, n);
+        // Rows y0 .. y0 + count - 1 of `b`, or (as many entries as `b` may be asked for) the
+        // last of them again.
+        const int last = std::min(end, h - 1);
+        auto fill = [&](BlockRows8& b, int y0, int count) {
+          for (int k = 0; k < kBlockRows + 2; ++k)
+            b.in[k] = reinterpret_cast<const BYTE*>(source->GetScanLine(y0 - 1 + std::min(k, count + 1))) + S;
+          for (int k = 0; k < kBlockRows; ++k)
+            b.out[k] = reinterpret_cast<BYTE*>(output->GetScanLine(y0 + std::min(k, count - 1))) + S;
+        };
+        const int count = std::min(kBlockRows, last - y);
+        const int nextCount = std::min(kBlockRows, last - y - count);
+        fill(blocks[0], y, count);
+        if (nextCount > 0) fill(blocks[1], y + count, nextCount);
+        SquareBlockAvx2(blocks[0], count, S, n, nextCount > 0 ? &blocks[1] : nullptr);
+        const T* const* blockIn = blocks[0].in;
+        T* const* blockOut = blocks[0].out;
         for (int k = 0; k < count; ++k, ++y) {
           const T* r[3] = {blockIn[k] - S, blockIn[k + 1] - S, blockIn[k + 2] - S};
           T* o = blockOut[k] - S;
