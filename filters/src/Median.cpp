@@ -101,8 +101,8 @@ void OuterRowPortable(int shape, const T* row, const T* next, int S, int n, T* o
 // rows stay in the first-level cache from one column to the next. The lines a few columns ahead
 // are fetched meanwhile (their rows are too many for the hardware's streams), the output's for
 // writing, and near the end of the rows the first lines of the next block's.
-constexpr int kBlockRows = 32;
-constexpr int kFetchAhead = 512;
+constexpr int kBlockRows = 16;
+constexpr int kFetchAhead = 384;
 
 __attribute__((target("avx2"))) inline __m256i Min8(__m256i a, __m256i b) { return _mm256_min_epu8(a, b); }
 __attribute__((target("avx2"))) inline __m256i Max8(__m256i a, __m256i b) { return _mm256_max_epu8(a, b); }
