@@ -97,8 +97,8 @@ void OuterRowPortable(int shape, const T* row, const T* next, int S, int n, T* o
 // top of the block to its bottom: each row's horizontal triple is sorted once (into its low,
 // middle and high) and kept in registers for the windows of the row above, the row itself and
 // the row below, and each two windows of neighbouring rows share what their two common rows give.
-// That reads each sample once per column rather than once per window column, and the block's
-// rows stay in the first-level cache from one column to the next. The lines a few columns ahead
+// That sorts each triple once rather than once per window holding it, and the block's rows stay
+// in the first-level cache from one column to the next. The lines a few columns ahead
 // are fetched meanwhile (their rows are too many for the hardware's streams), the output's for
 // writing, and near the end of the rows the first lines of the next block's.
 constexpr int kBlockRows = 16;
