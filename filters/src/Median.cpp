@@ -162,11 +162,11 @@ __attribute__((target("avx2"), always_inline)) inline void SquarePairAvx2(const 
 }
 
 // `rows` inner rows (1 .. kBlockRows) into `b.out`, from `b.in`, the rows + 2 rows around them;
-// both at the first sample of pixel 1, `n` samples (at least 32) with S a pixel. The last column
-// of 32 overlaps the one before it. `next` is the next block's rows (as many entries filled), or
-// null.
-__attribute__((target("avx2"))) void SquareBlockAvx2(const BlockRows8& b, int rows, int S, int n,
-                                                     const BlockRows8* next) {
+// both at the first sample of pixel 1, `n` samples (at least 32) with S a pixel (1 or 3, fixed
+// so that the neighbours' loads take constant offsets). The last column of 32 overlaps the one
+// before it. `next` is the next block's rows (as many entries filled), or null.
+template <int S>
+__attribute__((target("avx2"))) void SquareBlockAvx2(const BlockRows8& b, int rows, int n, const BlockRows8* next) {
   const uint8_t* const* in = b.in;
   uint8_t* const* out = b.out;
   for (int i = 0;; i += 32) {
@@ -266,7 +266,7 @@ bool MedianRows(const CDIBHandle& source, const CDIBHandle& output, int shape, i
         const int nextCount = std::min(kBlockRows, last - y - count);
         fill(blocks[0], y, count);
         if (nextCount > 0) fill(blocks[1], y + count, nextCount);
-        SquareBlockAvx2(blocks[0], count, S, n, nextCount > 0 ? &blocks[1] : nullptr);
+        (S == 3 ? SquareBlockAvx2<3> : SquareBlockAvx2<1>)(blocks[0], count, n, nextCount > 0 ? &blocks[1] : nullptr);
         const T* const* blockIn = blocks[0].in;
         T* const* blockOut = blocks[0].out;
         for (int k = 0; k < count; ++k, ++y) {
