@@ -1,7 +1,8 @@
 // The photo shaders' kernels as whole rows: the inputs' rows turned into straight colour planes
 // once, then eight pixels at a time through the same sums as the one-pixel forms they replace
-// (PhotoEffectShaderKernels.cpp), textures read in place. Each body is compiled for AVX2 and for
-// any x86-64 without fused multiply-add, so either copy gives the same bits.
+// (PhotoEffectShaderKernels.cpp; the colour filter mixes its texels along red in integers, within
+// one level of them), textures read in place. Each body is compiled for AVX2 and for any x86-64
+// without fused multiply-add, so either copy gives the same bits.
 #include "PhotoEffectFastKernels.h"
 
 #include <algorithm>
