@@ -240,6 +240,25 @@ TEST_F(PhotoEffectFastFormsTest, ColourFilterWithinOneLevelOverTheColours) {
   }
 }
 
+// The fixed-point blur's AVX2 form has the taps of the small reaches (1 to 8) unrolled: each of
+// them, and the first reach past them, gives the baseline form's bytes along rows and columns,
+// widths off the vectors' steps included.
+TEST_F(PhotoEffectFastFormsTest, BlurSmallReachesGiveTheBaselineBytes) {
+  for (UINT32 w : {67u, 150u}) {
+    const UINT32 h = 45;
+    const std::vector<EffectDrawBgra> px = PhotoLikeFrame(w, h);
+    for (int reach = 1; reach <= 9; ++reach) {
+      // ceil(3 x deviation) is the reach.
+      const float deviation = (static_cast<float>(reach) - 0.5f) / 3.0f;
+      for (D2D1_BORDER_MODE border : {D2D1_BORDER_MODE_HARD, D2D1_BORDER_MODE_SOFT}) {
+        const FastFormCase c{"blur", [&](EffectDrawTest& t, float, float) { return MakeBlur(t, deviation, border); }};
+        EXPECT_EQ(WorstDifference(c, w, h, px, OrvaneD2DSetBaselineVectors), 0)
+            << "reach " << reach << " border " << border << " width " << w;
+      }
+    }
+  }
+}
+
 // The blur's fast forms over the deviations: the fixed-point filter below 8 (the reach beyond the
 // fixture at 50), and from 8 on the decimated one at each of its steps (2 from 8, 4 from 16, 8
 // from 32, 16 from 64). Besides the photo-like fixture, a picture of the decimated form's worst
