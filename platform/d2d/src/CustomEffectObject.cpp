@@ -627,9 +627,12 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
     ConvertInputs(*kernel, inputs, state);
     const D2D1_RECT_L bounds0 = CustomToRectL(state.bounds[0]);
     const uint8_t* constants = shading.constants.data();
+    const int band = kernel->shadeRows && kernel->bandRows ? static_cast<int>(kernel->bandRows) : kShadeBand;
     ParallelRows(area.t, area.b, [&](int y0, int y1) {
       if (kernel->shadeRows) {
-        PixelShaderRow rows[kShadeBand];
+        PixelShaderRow few[kShadeBand];
+        std::vector<PixelShaderRow> many(y1 - y0 > kShadeBand ? y1 - y0 : 0);
+        PixelShaderRow* rows = many.empty() ? few : many.data();
         for (int y = y0; y < y1; ++y)
           rows[y - y0] = PixelShaderRow{constants, bounds0, area.l, y, area.W(), inputs[0].At(area.l, y), out.At(area.l, y), &state};
         kernel->shadeRows(rows, y1 - y0);
@@ -639,7 +642,7 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
         PixelShaderRow row{constants, bounds0, area.l, y, area.W(), inputs[0].At(area.l, y), out.At(area.l, y), &state};
         kernel->shade(row);
       }
-    }, kShadeBand);
+    }, band);
   }
 
   void PlanInputs(std::vector<ID2D1Image*>& inputs) override {
