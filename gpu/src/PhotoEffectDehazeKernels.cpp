@@ -159,7 +159,8 @@ struct ClarityLevelRows {
 // `mapped`) the mask's stretch; `half` the blur's taps (BlurHalfKernel of the deviation); `b`
 // the level image's extent. Input 0 is each row's `in`, the mask input 2 of the rows' renderer.
 DEHAZE_BODY void ClarityLevelBody(const OrvaneShaderRow* rows, int count, const float* constants, bool mapped,
-                                  const std::vector<float>& half, const D2D1_RECT_L& b, const ClarityLevelRows& level) {
+                                  const std::vector<float>& half, const D2D1_RECT_L& b, const ClarityLevelRows& level,
+                                  const float* const* mask = nullptr) {
   const OrvaneShaderRow& first = rows[0];
   const float amount = constants[1];
   thread_local ClarityScratch s;
@@ -203,10 +204,12 @@ DEHAZE_BODY void ClarityLevelBody(const OrvaneShaderRow* rows, int count, const 
     }
     PhotoStraightPlanes(row.in, n, pr, pg, pb, pa);
     PhotoStraightPlanes(s.blur.data(), n, br, bg, bb, nullptr);
-    if (mapped) PhotoStretchedPlanes(row, 2, constants[4], constants[5], row.x, row.y, n, mr, mg, mb);
+    const float *ar = mr, *ag = mg, *ab = mb;
+    if (mask) ar = mask[0], ag = mask[1], ab = mask[2];  // one row (count 1), made by the caller
+    else if (mapped) PhotoStretchedPlanes(row, 2, constants[4], constants[5], row.x, row.y, n, mr, mg, mb);
     else PhotoClampedPlanes(row, 2, row.x, row.y, n, mr, mg, mb);
     for (int i = 0; i < n; i += kPhotoLanes) {
-      const PhotoV mask = PhotoMin(PhotoLoad(mr + i), PhotoMin(PhotoLoad(mg + i), PhotoLoad(mb + i)));
+      const PhotoV mask = PhotoMin(PhotoLoad(ar + i), PhotoMin(PhotoLoad(ag + i), PhotoLoad(ab + i)));
       const PhotoV weight = 2.0f * (0.5f + PhotoClamp01(mask));
       float* planes[3] = {pr + i, pg + i, pb + i};
       const float* blur[3] = {br + i, bg + i, bb + i};
@@ -248,12 +251,12 @@ void ClarityFusedRow(const OrvaneShaderRow& row) {
 
 // One level (one row) with its mask stretched, in the copy the processor runs.
 void ClarityLevelPlain(const OrvaneShaderRow& row, const float* constants, const std::vector<float>& half,
-                       const D2D1_RECT_L& b, const ClarityLevelRows& level) {
-  ClarityLevelBody(&row, 1, constants, true, half, b, level);
+                       const D2D1_RECT_L& b, const ClarityLevelRows& level, const float* const* mask) {
+  ClarityLevelBody(&row, 1, constants, true, half, b, level, mask);
 }
 DEHAZE_WIDE void ClarityLevelWide(const OrvaneShaderRow& row, const float* constants, const std::vector<float>& half,
-                                  const D2D1_RECT_L& b, const ClarityLevelRows& level) {
-  ClarityLevelBody(&row, 1, constants, true, half, b, level);
+                                  const D2D1_RECT_L& b, const ClarityLevelRows& level, const float* const* mask) {
+  ClarityLevelBody(&row, 1, constants, true, half, b, level, mask);
 }
 
 // ---- the dehaze and its clarity levels in one pass ----
@@ -294,6 +297,12 @@ class CDehazeWithClarityBand {
       reach[k] = static_cast<int>(st.half.size()) - 1;
     }
     int beyond = 0;
+    for (int k = 1; k <= m_levels; ++k) beyond += reach[k];
+    // The stretched map's planes of the dehaze's rows, which every stage reads at the same
+    // pixels: a row's are kept until the last level has made it (while the dehaze makes at most
+    // `beyond` rows more).
+    m_maskRows = beyond + 1;
+    beyond = 0;
     const D2D1_RECT_L& e = m_extent;
     const int x0 = m_first.x, n = m_first.count, y0 = m_first.y, y1 = m_first.y + count;
     for (int k = m_levels; k >= 0; --k) {
@@ -310,6 +319,8 @@ class CDehazeWithClarityBand {
       }
       beyond += reach[k];
     }
+    m_maskPlane = PhotoPlaneSize(Stage(0).width);
+    MaskPlanes().resize(m_maskPlane * 3 * m_maskRows);
   }
 
   void Run(int count) {
@@ -320,6 +331,16 @@ class CDehazeWithClarityBand {
   DehazeStage& Stage(int k) {
     thread_local DehazeStage stages[kDehazeWithClarityMaxLevels + 1];
     return stages[k];
+  }
+  static std::vector<float>& MaskPlanes() {
+    thread_local std::vector<float> planes;
+    return planes;
+  }
+  // The map's planes of row y from column `left` on.
+  void Mask(int y, int left, float* planes[3]) {
+    const DehazeStage& d = Stage(0);
+    float* row = MaskPlanes().data() + m_maskPlane * 3 * static_cast<size_t>((y - d.top) % m_maskRows);
+    for (int c = 0; c < 3; ++c) planes[c] = row + m_maskPlane * c + (left - d.left);
   }
 
   // Row y of stage k: the dehaze's own row (k = 0) or level k's, from the rows of the stage
@@ -338,7 +359,10 @@ class CDehazeWithClarityBand {
         for (int i = 0; i < st.width; ++i) memcpy(m_gathered.data() + 4 * i, m_first.Input(0, st.left + i, y), 16);
         row.in = m_gathered.data();
       }
-      FastShadeDehazeMapped(row);
+      float* mask[3];
+      Mask(y, st.left, mask);
+      PhotoStretchedPlanes(m_first, 2, m_dehaze[1], m_dehaze[2], st.left, y, st.width, mask[0], mask[1], mask[2]);
+      FastShadeDehazeMappedLit(row, mask);
       return;
     }
     DehazeStage& before = Stage(k - 1);
@@ -350,8 +374,10 @@ class CDehazeWithClarityBand {
     level.owner = &before;
     level.kept = DehazeStageRow;
     level.keptLeft = before.left;
-    if (PhotoRowsWide()) ClarityLevelWide(row, st.constants, st.half, m_extent, level);
-    else ClarityLevelPlain(row, st.constants, st.half, m_extent, level);
+    float* mask[3];
+    Mask(y, st.left, mask);
+    if (PhotoRowsWide()) ClarityLevelWide(row, st.constants, st.half, m_extent, level, mask);
+    else ClarityLevelPlain(row, st.constants, st.half, m_extent, level, mask);
   }
 
   const OrvaneShaderRow* m_rows;
@@ -360,6 +386,8 @@ class CDehazeWithClarityBand {
   float m_dehaze[3] = {};
   D2D1_RECT_L m_extent{};
   std::vector<float> m_gathered;
+  int m_maskRows = 1;
+  size_t m_maskPlane = 0;
 };
 
 void DehazeWithClarityRows(const OrvaneShaderRow* rows, int count) {
