@@ -22,8 +22,9 @@ extern const char kDehazeWithClarityKernel[];
 constexpr int kDehazeWithClarityMaxLevels = 4;
 constexpr int kDehazeWithClarityConstants = 4 + 3 * kDehazeWithClarityMaxLevels;
 // Rows a band: each band makes the dehaze and every level but the last over the rows the levels
-// after them reach past it.
-constexpr int kDehazeWithClarityBand = 96;
+// after them reach past it, so taller bands make fewer rows twice; 1080 rows are eight bands,
+// two for each of four workers.
+constexpr int kDehazeWithClarityBand = 136;
 
 // Registers the kernels with the renderer (again is harmless); false when one was refused.
 bool RegisterDehazeFusedKernels();
