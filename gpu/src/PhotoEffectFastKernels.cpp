@@ -259,15 +259,20 @@ PHOTO_BODY void DehazeMapPlanes(const OrvaneShaderRow& row, bool mapped, int sca
     PhotoClampedPlanes(row, 2, row.x, row.y, row.count, r, g, b);
 }
 
-PHOTO_BODY void DehazeAny(const OrvaneShaderRow& row, bool mapped) {
+// `light`: the low-frequency map's planes at the row's pixels, made by the caller (else made here).
+PHOTO_BODY void DehazeAny(const OrvaneShaderRow& row, bool mapped, const float* const* light = nullptr) {
   const float amount = std::clamp(RowConstant(row, 0), 0.0f, 1.0f);
   const int n = row.count;
   const RowPixels p(row, 0);
   const size_t size = PhotoPlaneSize(n);
   float *sr = PhotoScratch(4, size), *sg = PhotoScratch(5, size), *sb = PhotoScratch(6, size);
-  float *lr = PhotoScratch(7, size), *lg = PhotoScratch(8, size), *lb = PhotoScratch(9, size);
+  const float *lr = light ? light[0] : nullptr, *lg = light ? light[1] : nullptr, *lb = light ? light[2] : nullptr;
   PhotoClampedPlanes(row, 1, row.x, row.y, n, sr, sg, sb);
-  DehazeMapPlanes(row, mapped, 1, lr, lg, lb);
+  if (!light) {
+    float *mr = PhotoScratch(7, size), *mg = PhotoScratch(8, size), *mb = PhotoScratch(9, size);
+    DehazeMapPlanes(row, mapped, 1, mr, mg, mb);
+    lr = mr, lg = mg, lb = mb;
+  }
   const PhotoV floor = PhotoSplat(1e-3f);
   for (int i = 0; i < n; i += kPhotoLanes) {
     const PhotoV s[3] = {PhotoLoad(sr + i), PhotoLoad(sg + i), PhotoLoad(sb + i)};
@@ -299,6 +304,8 @@ PHOTO_BODY void DehazeBody(const OrvaneShaderRow& row) { DehazeAny(row, false); 
 PHOTO_BODY void DehazeMappedBody(const OrvaneShaderRow& row) { DehazeAny(row, true); }
 PHOTO_ROW_KERNEL(Dehaze)
 PHOTO_ROW_KERNEL(DehazeMapped)
+void DehazeLitPlain(const OrvaneShaderRow& row, const float* const* light) { DehazeAny(row, true, light); }
+PHOTO_WIDE void DehazeLitWide(const OrvaneShaderRow& row, const float* const* light) { DehazeAny(row, true, light); }
 
 PHOTO_BODY void DehazeClarityAny(const OrvaneShaderRow& row, bool mapped) {
   const float amount = RowConstant(row, 1);
@@ -871,6 +878,10 @@ bool FastShadeLCE(const OrvaneShaderRow& row) {
 bool FastShadeDehaze(const OrvaneShaderRow& row) { return Dehaze(row); }
 bool FastShadeDehazeClarity(const OrvaneShaderRow& row) { return DehazeClarity(row); }
 bool FastShadeDehazeMapped(const OrvaneShaderRow& row) { return DehazeMapped(row); }
+void FastShadeDehazeMappedLit(const OrvaneShaderRow& row, const float* const* light) {
+  if (PhotoRowsWide()) DehazeLitWide(row, light);
+  else DehazeLitPlain(row, light);
+}
 bool FastShadeDehazeClarityMapped(const OrvaneShaderRow& row) { return DehazeClarityMapped(row); }
 bool FastShadeSkinTune(const OrvaneShaderRow& row) {
   UINT32 w = 0, h = 0, channels = 0;
