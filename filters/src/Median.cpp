@@ -93,10 +93,17 @@ void OuterRowPortable(int shape, const T* row, const T* next, int S, int n, T* o
   OuterRowBody(shape, row, next, S, n, out);
 }
 
-// Two inner rows of 8-bit samples at once (rows y and y + 1, from `r0` .. `r3`, the rows y - 1 ..
-// y + 2 at the first sample of pixel 1): every column of four is sorted once in its middle pair,
-// which both windows share, and their medians come straight from registers. Returns the samples
-// done (a multiple of 32); the rest is left to InnerRowBody.
+// Inner rows of 8-bit samples in blocks of kBlockRows, a column of 32 samples at a time from the
+// top of the block to its bottom: each row's horizontal triple is sorted once (into its low,
+// middle and high) and kept in registers for the windows of the row above, the row itself and
+// the row below, and each two windows of neighbouring rows share what their two common rows give.
+// That sorts each triple once rather than once per window holding it, and the block's rows stay
+// in the first-level cache from one column to the next. The lines a few columns ahead
+// are fetched meanwhile (their rows are too many for the hardware's streams), the output's for
+// writing, and near the end of the rows the first lines of the next block's.
+constexpr int kBlockRows = 16;
+constexpr int kFetchAhead = 384;
+
 __attribute__((target("avx2"))) inline __m256i Min8(__m256i a, __m256i b) { return _mm256_min_epu8(a, b); }
 __attribute__((target("avx2"))) inline __m256i Max8(__m256i a, __m256i b) { return _mm256_max_epu8(a, b); }
 __attribute__((target("avx2"))) inline __m256i Median3x8(__m256i a, __m256i b, __m256i c) {
@@ -106,38 +113,82 @@ __attribute__((target("avx2"))) inline __m256i At8(const uint8_t* p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-__attribute__((target("avx2"))) int SquarePairAvx2(const uint8_t* r0, const uint8_t* r1, const uint8_t* r2,
-                                                    const uint8_t* r3, int S, int n, uint8_t* out1, uint8_t* out2,
-                                                    const uint8_t* next1, const uint8_t* next2) {
-  int i = 0;
-  for (; i + 32 <= n; i += 32) {
-    if ((i & 63) == 0 && next1) {
-      _mm_prefetch(reinterpret_cast<const char*>(next1 + i), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(next2 + i), _MM_HINT_T0);
-    }
-    // Per window: the largest low and smallest high so far, and the three middles.
-    __m256i maxLo1, minHi1, maxLo2, minHi2, mid1[3], mid2[3];
-    for (int k = 0; k < 3; ++k) {
-      const int o = i + (k - 1) * S;
-      const __m256i b = At8(r1 + o), c = At8(r2 + o);
-      const __m256i p = Min8(b, c), q = Max8(b, c);
-      const __m256i a = At8(r0 + o);
-      const __m256i lo1 = Min8(a, p), hi1 = Max8(a, q);
-      mid1[k] = Max8(p, Min8(a, q));
-      maxLo1 = k == 0 ? lo1 : Max8(maxLo1, lo1);
-      minHi1 = k == 0 ? hi1 : Min8(minHi1, hi1);
-      const __m256i d = At8(r3 + o);
-      const __m256i lo2 = Min8(d, p), hi2 = Max8(d, q);
-      mid2[k] = Max8(p, Min8(d, q));
-      maxLo2 = k == 0 ? lo2 : Max8(maxLo2, lo2);
-      minHi2 = k == 0 ? hi2 : Min8(minHi2, hi2);
-    }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out1 + i),
-                        Median3x8(maxLo1, Median3x8(mid1[0], mid1[1], mid1[2]), minHi1));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out2 + i),
-                        Median3x8(maxLo2, Median3x8(mid2[0], mid2[1], mid2[2]), minHi2));
+// The sorted samples at p - S, p and p + S.
+struct Sorted3x8 {
+  __m256i lo, mid, hi;
+};
+__attribute__((target("avx2"), always_inline)) inline Sorted3x8 Across8(const uint8_t* p, int S) {
+  const __m256i a = At8(p - S), b = At8(p), c = At8(p + S);
+  const __m256i ab = Min8(a, b), AB = Max8(a, b);
+  return {Min8(ab, c), Max8(ab, Min8(AB, c)), Max8(AB, c)};
+}
+
+// The rows of a block, as SquareBlockAvx2 takes them.
+struct BlockRows8 {
+  const uint8_t* in[kBlockRows + 2];
+  uint8_t* out[kBlockRows];
+};
+
+// Block rows y and y + 1 at sample i, from the sorted rows above them (t0, t1); t0 and t1 become
+// the sorted rows y + 1 and y + 2 (the next pair's). With Fetch, the same rows of `fetch` at
+// sample `f` are fetched.
+template <bool Fetch>
+__attribute__((target("avx2"), always_inline)) inline void SquarePairAvx2(const BlockRows8& b, int y, int i, int S,
+                                                                          Sorted3x8& t0, Sorted3x8& t1,
+                                                                          const BlockRows8* fetch, int f) {
+  const uint8_t* const* in = b.in;
+  uint8_t* const* out = b.out;
+  if constexpr (Fetch) {
+    _mm_prefetch(reinterpret_cast<const char*>(fetch->in[y + 2] + f), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(fetch->in[y + 3] + f), _MM_HINT_T0);
+    __builtin_prefetch(fetch->out[y] + f, 1, 3);
+    __builtin_prefetch(fetch->out[y + 1] + f, 1, 3);
   }
-  return i;
+  const Sorted3x8 t2 = Across8(in[y + 2] + i, S);
+  const __m256i lo12 = Max8(t1.lo, t2.lo), hi12 = Min8(t1.hi, t2.hi);
+  const __m256i m = Min8(t1.mid, t2.mid), M = Max8(t1.mid, t2.mid);
+  {
+    const __m256i mid = Max8(m, Min8(M, t0.mid));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[y] + i),
+                        Median3x8(Max8(lo12, t0.lo), mid, Min8(hi12, t0.hi)));
+  }
+  const Sorted3x8 t3 = Across8(in[y + 3] + i, S);
+  {
+    const __m256i mid = Max8(m, Min8(M, t3.mid));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[y + 1] + i),
+                        Median3x8(Max8(lo12, t3.lo), mid, Min8(hi12, t3.hi)));
+  }
+  t0 = t2, t1 = t3;
+}
+
+// `rows` inner rows (1 .. kBlockRows) into `b.out`, from `b.in`, the rows + 2 rows around them;
+// both at the first sample of pixel 1, `n` samples (at least 32) with S a pixel (1 or 3, fixed
+// so that the neighbours' loads take constant offsets). The last column of 32 overlaps the one
+// before it. `next` is the next block's rows (as many entries filled), or null.
+template <int S>
+__attribute__((target("avx2"))) void SquareBlockAvx2(const BlockRows8& b, int rows, int n, const BlockRows8* next) {
+  const uint8_t* const* in = b.in;
+  uint8_t* const* out = b.out;
+  for (int i = 0;; i += 32) {
+    if (i + 32 > n) i = n - 32;
+    Sorted3x8 t0 = Across8(in[0] + i, S), t1 = Across8(in[1] + i, S);
+    int y = 0;
+    // A line holds two columns: one fetch for both.
+    const bool ahead = i + kFetchAhead < n;
+    if ((i & 32) == 0 && (ahead || next)) {
+      const BlockRows8* fetch = ahead ? &b : next;
+      const int f = ahead ? i + kFetchAhead : i + kFetchAhead - n;
+      for (; y + 2 <= rows; y += 2) SquarePairAvx2<true>(b, y, i, S, t0, t1, fetch, f);
+    } else {
+      for (; y + 2 <= rows; y += 2) SquarePairAvx2<false>(b, y, i, S, t0, t1, nullptr, 0);
+    }
+    if (y < rows) {
+      const Sorted3x8 t2 = Across8(in[y + 2] + i, S);
+      const __m256i lo = Max8(Max8(t0.lo, t1.lo), t2.lo), hi = Min8(Min8(t0.hi, t1.hi), t2.hi);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[y] + i), Median3x8(lo, Median3x8(t0.mid, t1.mid, t2.mid), hi));
+    }
+    if (i + 32 >= n) break;
+  }
 }
 
 // One pixel by its clipped window: the value of rank (n - 1) / 2 of the n samples gathered.
@@ -192,38 +243,40 @@ bool MedianRows(const CDIBHandle& source, const CDIBHandle& output, int shape, i
   const int channels = samples == 4 ? 3 : samples;
   const bool avx2 = filters::UseAvx2();
   std::vector<T> sorted(size_t(kChunk + 2 * samples) * 3);
+  BlockRows8 blocks[2];
   for (int y = first; y < end; ++y) {
     const T* rows[3] = {y > 0 ? reinterpret_cast<const T*>(source->GetScanLine(y - 1)) : nullptr,
                         reinterpret_cast<const T*>(source->GetScanLine(y)),
                         y + 1 < h ? reinterpret_cast<const T*>(source->GetScanLine(y + 1)) : nullptr};
     T* out = reinterpret_cast<T*>(output->GetScanLine(y));
     const int S = samples, n = (w - 2) * S;
-    // Two inner rows of the square window at once where the vector form has them.
+    // A block of inner rows of the square window where the vector form has them.
     if constexpr (sizeof(T) == 1) {
-      if (avx2 && shape == 0 && w > 2 && y > 0 && y + 2 < h && y + 1 < end) {
-        const T* fourth = reinterpret_cast<const T*>(source->GetScanLine(y + 2));
-        T* out2 = reinterpret_cast<T*>(output->GetScanLine(y + 1));
-        const T* n1 = y + 3 < h ? reinterpret_cast<const T*>(source->GetScanLine(y + 3)) + S : nullptr;
-        const T* n2 = y + 4 < h ? reinterpret_cast<const T*>(source->GetScanLine(y + 4)) + S : nullptr;
-        const int done = SquarePairAvx2(rows[0] + S, rows[1] + S, rows[2] + S, fourth + S, S, n, out + S, out2 + S,
-                                        n1 && n2 ? n1 : nullptr, n2);
-        const T* next[3] = {rows[1], rows[2], fourth};
-        for (int k = 0; k < 2; ++k) {
-          const T* const* r = k == 0 ? rows : next;
-          T* o = k == 0 ? out : out2;
-          T* lo = sorted.data();
-          T* mid = lo + kChunk + 2 * S;
-          T* hi = mid + kChunk + 2 * S;
-          InnerRowAvx2<T>(shape, r[0] + S + done, r[1] + S + done, r[2] + S + done, S, n - done, o + S + done, lo,
-                          mid, hi);
-          if (samples == 4)
-            for (int x = 1; x < w - 1; ++x) o[size_t(x) * 4 + 3] = r[1][size_t(x) * 4 + 3];
-          EdgePixel(r, 0, y + k, w, h, shape, samples, channels, o);
-          EdgePixel(r, w - 1, y + k, w, h, shape, samples, channels, o + size_t(w - 1) * samples);
+      if (avx2 && shape == 0 && n >= 32 && y > 0 && y + 1 < h) {
+        // Rows y0 .. y0 + count - 1 of `b`, or (as many entries as `b` may be asked for) the
+        // last of them again.
+        const int last = std::min(end, h - 1);
+        auto fill = [&](BlockRows8& b, int y0, int count) {
+          for (int k = 0; k < kBlockRows + 2; ++k)
+            b.in[k] = reinterpret_cast<const BYTE*>(source->GetScanLine(y0 - 1 + std::min(k, count + 1))) + S;
+          for (int k = 0; k < kBlockRows; ++k)
+            b.out[k] = reinterpret_cast<BYTE*>(output->GetScanLine(y0 + std::min(k, count - 1))) + S;
+        };
+        const int count = std::min(kBlockRows, last - y);
+        const int nextCount = std::min(kBlockRows, last - y - count);
+        fill(blocks[0], y, count);
+        if (nextCount > 0) fill(blocks[1], y + count, nextCount);
+        (S == 3 ? SquareBlockAvx2<3> : SquareBlockAvx2<1>)(blocks[0], count, n, nextCount > 0 ? &blocks[1] : nullptr);
+        const T* const* blockIn = blocks[0].in;
+        T* const* blockOut = blocks[0].out;
+        for (int k = 0; k < count; ++k, ++y) {
+          const T* r[3] = {blockIn[k] - S, blockIn[k + 1] - S, blockIn[k + 2] - S};
+          T* o = blockOut[k] - S;
+          EdgePixel(r, 0, y, w, h, shape, samples, channels, o);
+          EdgePixel(r, w - 1, y, w, h, shape, samples, channels, o + size_t(w - 1) * samples);
+          if (p.Progress && p.Progress(p.ProgressData, y, h) == 0) return false;
         }
-        if (p.Progress && p.Progress(p.ProgressData, y, h) == 0) return false;
-        ++y;
-        if (p.Progress && p.Progress(p.ProgressData, y, h) == 0) return false;
+        --y;
         continue;
       }
     }

@@ -11,6 +11,9 @@
 class CD2DEffectDehazeClarity final : public CD2DGraphEffectImpl<CD2DEffectDehazeClarity> {
  public:
   static const GUID kClassId;
+  // Levels whose blur deviation is below this blur their input on their own rows (off the
+  // reference paths); wider blurs go through a blur node.
+  static constexpr float kBlurInsideBelow = 6.0f;
   // MaskStretch: (0, 0) takes the amount mask at full size; a scale takes it as a small map that
   // the levels stretch by that scale themselves (off the reference paths).
   enum { kAmountProperty = 0, kRadiusProperty = 1, kMultiscaleLevelsProperty = 2, kMaskStretchProperty = 3 };

@@ -3,19 +3,27 @@
 #include <D2DSoftware.h>
 #include <d2d1effects.h>
 
+#include <algorithm>
+#include <atomic>
+
 #include "D2DEffectDehazeClarity.h"
 #include "D2DEffectLocalToneMap.h"
 #include "Direct2DUtils.h"
+#include "PhotoEffectDehazeKernels.h"
 #include "PhotoEffectMath.h"
 #include "PhotoEffectShaderKernels.h"
 
 const GUID CD2DEffectDehaze::kClassId = {0x6a3c1070, 0x51d2, 0x4c1e, {0x9b, 0x70, 0x2e, 0x41, 0x0c, 0x8d, 0x70, 0x01}};
 const GUID CD2DEffectDehaze::kShaderGuid = {0x6a3c1170, 0x51d2, 0x4c1e, {0x9b, 0x70, 0x2e, 0x41, 0x0c, 0x8d, 0x70, 0x02}};
 const GUID CD2DEffectDehaze::kMappedShaderGuid = {0x6a3c1171, 0x51d2, 0x4c1e, {0x9b, 0x70, 0x2e, 0x41, 0x0c, 0x8d, 0x70, 0x03}};
+const GUID CD2DEffectDehaze::kWithClarityShaderGuid = {
+    0x6a3c1172, 0x51d2, 0x4c1e, {0x9b, 0x70, 0x2e, 0x41, 0x0c, 0x8d, 0x70, 0x04}};
 
 namespace {
 
 const char kDehazeFile[] = "D2DEffectDehaze";
+
+std::atomic<bool> g_clarityInKernel{true};
 
 const WCHAR kEffectDehazeXml[] =
     u"<?xml version = '1.0'?> <Effect> <!--System Properties--> <Property name = 'DisplayName' type = 'string' value = 'Dehaze'/> <Property name = 'Author' type = 'string' value = 'Orvane Montrix'/> <Property name = 'Category' type = 'string' value = 'Photo'/> <Property name = 'Description' type = 'string' value = 'Compensates for atmospheric haze'/> <Inputs> <Input name = 'Source'/> </Inputs> <!--Custom Properties go here--> "
@@ -159,6 +167,7 @@ HRESULT CD2DEffectDehaze::SetGraph(ID2D1TransformGraph* graph) {
     if (FAILED(hr = AddEffectNode(m_context, graph, stretch, stretchNode))) return fail(__LINE__);
     if (FAILED(hr = graph->ConnectNode(shrinkNode, stretchNode, 0))) return fail(__LINE__);
   }
+  PlanClarityInKernel(plan);
   if (m_drawInfo && FAILED(hr = SetShader(m_drawInfo))) return fail(__LINE__);
 
   ID2D1TransformNode* self = Node();
@@ -167,7 +176,7 @@ HRESULT CD2DEffectDehaze::SetGraph(ID2D1TransformGraph* graph) {
   if (FAILED(hr = graph->ConnectNode(m_toneMapNode, self, 1))) return fail(__LINE__);
   if (FAILED(hr = graph->ConnectNode(stretchNode, self, 2))) return fail(__LINE__);
 
-  if (!plan.clarity) {
+  if (!plan.clarity || m_clarityInKernel) {
     if (FAILED(hr = graph->SetOutputNode(self))) return fail(__LINE__);
     return S_OK;
   }
@@ -187,9 +196,47 @@ HRESULT CD2DEffectDehaze::SetGraph(ID2D1TransformGraph* graph) {
   return S_OK;
 }
 
+void CD2DEffectDehaze::AllowClarityInKernel(bool allow) { g_clarityInKernel.store(allow); }
+
+void CD2DEffectDehaze::PlanClarityInKernel(const DehazePlan& plan) {
+  m_clarityInKernel = false;
+  m_withClarity.clear();
+  m_clarityReach = 0;
+  if (!g_clarityInKernel.load()) return;
+  // The map stretched inside (never on the reference paths) and every level blurring inside.
+  if (!plan.clarity || !(m_mapScale.x > 0.0f) || !(m_mapScale.y > 0.0f) || !m_context) return;
+  // The radius as the clarity effect takes it (at least 1).
+  const std::vector<float> radii = PlanDehazeClarityRadii(AtLeastEffectValue(plan.clarityRadius, 1.0f), plan.clarityLevels);
+  if (radii.empty() || radii.size() > static_cast<size_t>(kDehazeWithClarityMaxLevels)) return;
+  std::vector<float> constants(kDehazeWithClarityConstants, 0.0f);
+  constants[0] = m_amount, constants[1] = m_mapScale.x, constants[2] = m_mapScale.y;
+  constants[3] = static_cast<float>(radii.size());
+  LONG reach = 0;
+  for (size_t k = 0; k < radii.size(); ++k) {
+    const float deviation = radii[k] / 4.0f;
+    if (!(deviation < CD2DEffectDehazeClarity::kBlurInsideBelow)) return;
+    // The level's radius as its transform keeps it (at least 1), its amount and its blur.
+    constants[4 + 3 * k] = AtLeastEffectValue(radii[k], 1.0f);
+    constants[5 + 3 * k] = plan.clarityAmount;
+    constants[6 + 3 * k] = deviation;
+    reach += DehazeClarityBlurReach(deviation);
+  }
+  RegisterDehazeFusedKernels();
+  if (FAILED(LoadPixelShaderFromCustomEffectsFolder(m_context, kWithClarityShaderGuid, u"D2DEffectDehazeWithClarity.cso")))
+    return;  // traced there; the levels are drawn by the clarity effect
+  m_clarityInKernel = true;
+  m_withClarity = std::move(constants);
+  m_clarityReach = reach;
+}
+
 HRESULT CD2DEffectDehaze::SetShader(ID2D1DrawInfo* drawInfo) {
   HRESULT hr;
-  if (m_mapScale.x > 0.0f) {
+  if (m_clarityInKernel) {
+    hr = drawInfo->SetPixelShader(kWithClarityShaderGuid, D2D1_PIXEL_OPTIONS_NONE);
+    if (SUCCEEDED(hr))
+      hr = drawInfo->SetPixelShaderConstantBuffer(reinterpret_cast<const BYTE*>(m_withClarity.data()),
+                                                  static_cast<UINT32>(m_withClarity.size() * sizeof(float)));
+  } else if (m_mapScale.x > 0.0f) {
     const float constants[3] = {m_amount, m_mapScale.x, m_mapScale.y};
     hr = drawInfo->SetPixelShader(kMappedShaderGuid, D2D1_PIXEL_OPTIONS_NONE);
     if (SUCCEEDED(hr)) hr = drawInfo->SetPixelShaderConstantBuffer(reinterpret_cast<const BYTE*>(constants), sizeof(constants));
@@ -211,6 +258,20 @@ HRESULT CD2DEffectDehaze::MapOutputRectToInputRects(const D2D1_RECT_L* output, D
   const HRESULT hr = CD2DGraphEffectWithTransform::MapOutputRectToInputRects(output, inputs, count);
   // A map stretched here is read whole (36 pixels) by every row.
   if (SUCCEEDED(hr) && m_mapScale.x > 0.0f) inputs[2] = m_mapRect;
+  if (SUCCEEDED(hr) && m_clarityInKernel) {
+    // The dehaze is made as far around the output as the levels reach, within its extent (that
+    // of input 0), as the levels' transforms ask it of the dehaze.
+    const LONG r = m_clarityReach;
+    D2D1_RECT_L grown{output->left - r, output->top - r, output->right + r, output->bottom + r};
+    const D2D1_RECT_L& e = m_inputRect;
+    if (e.right > e.left && e.bottom > e.top) {
+      grown.left = std::max(grown.left, e.left), grown.top = std::max(grown.top, e.top);
+      grown.right = std::min(grown.right, e.right), grown.bottom = std::min(grown.bottom, e.bottom);
+      if (grown.right < grown.left) grown.right = grown.left;
+      if (grown.bottom < grown.top) grown.bottom = grown.top;
+    }
+    inputs[0] = inputs[1] = grown;
+  }
   return hr;
 }
 

@@ -14,7 +14,7 @@ const char kDehazeClarityFile[] = "D2DEffectDehazeClarity";
 // The levels sum every tap in float, which costs more a tap than the renderer's 16-bit blur (and
 // its decimated one from deviation 8): wide blurs go through a blur node, where the taps weigh
 // more than the whole blurred image written out and read back.
-constexpr float kClarityBlurInsideBelow = 6.0f;
+constexpr float kClarityBlurInsideBelow = CD2DEffectDehazeClarity::kBlurInsideBelow;
 
 const WCHAR kEffectDehazeClarityXml[] =
     u"<?xml version = '1.0'?> <Effect> <!--System Properties--> <Property name = 'DisplayName' type = 'string' value = 'Dehaze Clarity'/> <Property name = 'Author' type = 'string' value = 'Orvane Montrix'/> <Property name = 'Category' type = 'string' value = 'Filter'/> <Property name = 'Description' type = 'string' value = 'Increases detail after applying the tone-mapping portion of the dehaze correction'/> <Inputs> <Input name = 'Source'/> <Input name = 'AmountMask'/> </Inputs> <!--Custom Properties go here--> "

@@ -13,10 +13,12 @@
 #include <cstring>
 #include <vector>
 
+#include "PhotoEffectFastKernels.h"
 #include "PhotoEffectRows.h"
 
 const char kDehazeClarityFusedKernel[] = "D2DTransformDehazeClarityFused";
 const char kDehazeClarityFusedMappedKernel[] = "D2DTransformDehazeClarityFusedMapped";
+const char kDehazeWithClarityKernel[] = "D2DEffectDehazeWithClarity";
 
 int DehazeClarityBlurReach(float deviation) {
   const float sigma = std::min(250.0f, std::max(0.0f, deviation));
@@ -137,18 +139,34 @@ const float* LevelSpan(const OrvaneShaderRow& row, int lo, int hi, int y, std::v
   return gathered.data();
 }
 
-// `mapped`: the amount mask (input 2) is its small map, stretched here by constants 4 and 5.
-DEHAZE_BODY void ClarityFusedRowsBody(const OrvaneShaderRow* rows, int count, bool mapped) {
+// The rows of the level's image that a level's blur reads: pixels lo .. hi - 1 of row y (a row
+// within the level's extent).
+struct ClarityLevelRows {
+  // The renderer's input 1 (`row`); else rows kept by the kernel: row y at
+  // kept(y) + 4 (lo - keptLeft).
+  const OrvaneShaderRow* row = nullptr;
+  const void* owner = nullptr;
+  const float* (*kept)(const void* owner, int y) = nullptr;
+  int keptLeft = 0;
+
+  const float* Span(int lo, int hi, int y, std::vector<float>& gathered) const {
+    if (kept) return kept(owner, y) + static_cast<size_t>(lo - keptLeft) * 4;
+    return LevelSpan(*row, lo, hi, y, gathered);
+  }
+};
+
+// `count` rows of one level: constants radius, amount, the blur's deviation, unused and (with
+// `mapped`) the mask's stretch; `half` the blur's taps (BlurHalfKernel of the deviation); `b`
+// the level image's extent. Input 0 is each row's `in`, the mask input 2 of the rows' renderer.
+DEHAZE_BODY void ClarityLevelBody(const OrvaneShaderRow* rows, int count, const float* constants, bool mapped,
+                                  const std::vector<float>& half, const D2D1_RECT_L& b, const ClarityLevelRows& level,
+                                  const float* const* mask = nullptr) {
   const OrvaneShaderRow& first = rows[0];
-  float constants[6] = {};
-  memcpy(constants, first.constants, (mapped ? 6 : 4) * sizeof(float));
   const float amount = constants[1];
   thread_local ClarityScratch s;
-  BlurHalfKernel(constants[2], s.half);
-  const int radius = static_cast<int>(s.half.size()) - 1;
+  const int radius = static_cast<int>(half.size()) - 1;
   const int n = first.count, x0 = first.x;
   // The blur's hard border: positions outside the level's extent take its edge pixels.
-  const D2D1_RECT_L b = first.InputBounds(1);
   const bool empty = b.right <= b.left || b.bottom <= b.top;
   const int lo = std::clamp<int>(x0 - radius, b.left, b.right), hi = std::clamp<int>(x0 + n + radius, b.left, b.right);
   const size_t size = PhotoPlaneSize(n);
@@ -165,9 +183,9 @@ DEHAZE_BODY void ClarityFusedRowsBody(const OrvaneShaderRow* rows, int count, bo
     s.gathered.resize(span);
     for (int j = 0; j < span; ++j) {
       const int y = std::clamp<int>(first.y - radius + j, b.top, b.bottom - 1);
-      s.rows[j] = LevelSpan(first, lo, hi, y, s.gathered[j]);
+      s.rows[j] = level.Span(lo, hi, y, s.gathered[j]);
     }
-    SumDownBand(s.rows.data(), count, s.half.data(), radius, 4 * (hi - lo), s.down.data() + 4 * (lo - from), downStride);
+    SumDownBand(s.rows.data(), count, half.data(), radius, 4 * (hi - lo), s.down.data() + 4 * (lo - from), downStride);
     for (int r = 0; r < count; ++r) {
       float* down = s.down.data() + r * downStride;
       for (int x = from; x < lo; ++x) memcpy(down + 4 * (x - from), down + 4 * (lo - from), 16);
@@ -182,14 +200,16 @@ DEHAZE_BODY void ClarityFusedRowsBody(const OrvaneShaderRow* rows, int count, bo
     if (empty || hi <= lo) {
       std::fill(s.blur.begin(), s.blur.end(), 0.0f);
     } else {
-      SumAlong(s.down.data() + r * downStride, s.half.data(), radius, n, s.blur.data());
+      SumAlong(s.down.data() + r * downStride, half.data(), radius, n, s.blur.data());
     }
     PhotoStraightPlanes(row.in, n, pr, pg, pb, pa);
     PhotoStraightPlanes(s.blur.data(), n, br, bg, bb, nullptr);
-    if (mapped) PhotoStretchedPlanes(row, 2, constants[4], constants[5], row.x, row.y, n, mr, mg, mb);
+    const float *ar = mr, *ag = mg, *ab = mb;
+    if (mask) ar = mask[0], ag = mask[1], ab = mask[2];  // one row (count 1), made by the caller
+    else if (mapped) PhotoStretchedPlanes(row, 2, constants[4], constants[5], row.x, row.y, n, mr, mg, mb);
     else PhotoClampedPlanes(row, 2, row.x, row.y, n, mr, mg, mb);
     for (int i = 0; i < n; i += kPhotoLanes) {
-      const PhotoV mask = PhotoMin(PhotoLoad(mr + i), PhotoMin(PhotoLoad(mg + i), PhotoLoad(mb + i)));
+      const PhotoV mask = PhotoMin(PhotoLoad(ar + i), PhotoMin(PhotoLoad(ag + i), PhotoLoad(ab + i)));
       const PhotoV weight = 2.0f * (0.5f + PhotoClamp01(mask));
       float* planes[3] = {pr + i, pg + i, pb + i};
       const float* blur[3] = {br + i, bg + i, bb + i};
@@ -200,6 +220,18 @@ DEHAZE_BODY void ClarityFusedRowsBody(const OrvaneShaderRow* rows, int count, bo
     }
     PhotoStorePlanes(pr, pg, pb, pa, n, row.out);
   }
+}
+
+// `mapped`: the amount mask (input 2) is its small map, stretched here by constants 4 and 5.
+DEHAZE_BODY void ClarityFusedRowsBody(const OrvaneShaderRow* rows, int count, bool mapped) {
+  const OrvaneShaderRow& first = rows[0];
+  float constants[6] = {};
+  memcpy(constants, first.constants, (mapped ? 6 : 4) * sizeof(float));
+  thread_local std::vector<float> half;
+  BlurHalfKernel(constants[2], half);
+  ClarityLevelRows level;
+  level.row = &first;
+  ClarityLevelBody(rows, count, constants, mapped, half, first.InputBounds(1), level);
 }
 void ClarityFusedRowsPlain(const OrvaneShaderRow* rows, int count, bool mapped) {
   ClarityFusedRowsBody(rows, count, mapped);
@@ -217,6 +249,154 @@ void ClarityFusedRow(const OrvaneShaderRow& row) {
   ClarityFusedRows<kMapped>(&row, 1);
 }
 
+// One level (one row) with its mask stretched, in the copy the processor runs.
+void ClarityLevelPlain(const OrvaneShaderRow& row, const float* constants, const std::vector<float>& half,
+                       const D2D1_RECT_L& b, const ClarityLevelRows& level, const float* const* mask) {
+  ClarityLevelBody(&row, 1, constants, true, half, b, level, mask);
+}
+DEHAZE_WIDE void ClarityLevelWide(const OrvaneShaderRow& row, const float* constants, const std::vector<float>& half,
+                                  const D2D1_RECT_L& b, const ClarityLevelRows& level, const float* const* mask) {
+  ClarityLevelBody(&row, 1, constants, true, half, b, level, mask);
+}
+
+// ---- the dehaze and its clarity levels in one pass ----
+
+// The rows a stage (the dehaze, then each level) makes for a band and keeps for the next stage's
+// blur, which reads them `rows / 2` above and below: the last `rows` rows made, by row modulo.
+struct DehazeStage {
+  std::vector<float> px;
+  size_t stride = 0;          // floats from one kept row to the next
+  int rows = 0;               // rows kept
+  int left = 0, width = 0;    // the columns made
+  int top = 0, bottom = 0;    // the rows made for the band
+  int next = 0;               // the next row to make
+  std::vector<float> half;    // the taps of the blur of the level that makes the rows
+  float constants[6] = {};    // the level's: radius, amount, deviation, unused, the mask's stretch
+  float* Row(int y) { return px.data() + static_cast<size_t>((y - top) % rows) * stride; }
+};
+const float* DehazeStageRow(const void* stage, int y) {
+  return const_cast<DehazeStage*>(static_cast<const DehazeStage*>(stage))->Row(y);
+}
+
+class CDehazeWithClarityBand {
+ public:
+  CDehazeWithClarityBand(const OrvaneShaderRow* rows, int count) : m_rows(rows), m_first(rows[0]) {
+    float c[kDehazeWithClarityConstants];
+    memcpy(c, m_first.constants, sizeof c);
+    m_levels = std::clamp(static_cast<int>(c[3]), 1, kDehazeWithClarityMaxLevels);
+    m_dehaze[0] = c[0], m_dehaze[1] = c[1], m_dehaze[2] = c[2];
+    m_extent = m_first.bounds;
+    // How far past the band each stage is made: the reaches of the levels after it.
+    int reach[kDehazeWithClarityMaxLevels + 1] = {};
+    for (int k = 1; k <= m_levels; ++k) {
+      DehazeStage& st = Stage(k);
+      const float* level = c + 4 + 3 * (k - 1);
+      BlurHalfKernel(level[2], st.half);
+      st.constants[0] = level[0], st.constants[1] = level[1], st.constants[2] = level[2];
+      st.constants[4] = c[1], st.constants[5] = c[2];
+      reach[k] = static_cast<int>(st.half.size()) - 1;
+    }
+    int beyond = 0;
+    for (int k = 1; k <= m_levels; ++k) beyond += reach[k];
+    // The stretched map's planes of the dehaze's rows, which every stage reads at the same
+    // pixels: a row's are kept until the last level has made it (while the dehaze makes at most
+    // `beyond` rows more).
+    m_maskRows = beyond + 1;
+    beyond = 0;
+    const D2D1_RECT_L& e = m_extent;
+    const int x0 = m_first.x, n = m_first.count, y0 = m_first.y, y1 = m_first.y + count;
+    for (int k = m_levels; k >= 0; --k) {
+      DehazeStage& st = Stage(k);
+      st.left = std::max<int>(x0 - beyond, e.left);
+      st.width = std::max(0, std::min<int>(x0 + n + beyond, e.right) - st.left);
+      st.top = std::max<int>(y0 - beyond, e.top);
+      st.bottom = std::min<int>(y1 + beyond, e.bottom);
+      st.next = st.top;
+      if (k < m_levels) {
+        st.rows = 2 * reach[k + 1] + 1;
+        st.stride = static_cast<size_t>(st.width) * 4;
+        st.px.resize(st.stride * st.rows);
+      }
+      beyond += reach[k];
+    }
+    m_maskPlane = PhotoPlaneSize(Stage(0).width);
+    MaskPlanes().resize(m_maskPlane * 3 * m_maskRows);
+  }
+
+  void Run(int count) {
+    for (int r = 0; r < count; ++r) Make(m_levels, m_first.y + r);
+  }
+
+ private:
+  DehazeStage& Stage(int k) {
+    thread_local DehazeStage stages[kDehazeWithClarityMaxLevels + 1];
+    return stages[k];
+  }
+  static std::vector<float>& MaskPlanes() {
+    thread_local std::vector<float> planes;
+    return planes;
+  }
+  // The map's planes of row y from column `left` on.
+  void Mask(int y, int left, float* planes[3]) {
+    const DehazeStage& d = Stage(0);
+    float* row = MaskPlanes().data() + m_maskPlane * 3 * static_cast<size_t>((y - d.top) % m_maskRows);
+    for (int c = 0; c < 3; ++c) planes[c] = row + m_maskPlane * c + (left - d.left);
+  }
+
+  // Row y of stage k: the dehaze's own row (k = 0) or level k's, from the rows of the stage
+  // before; the last level's rows are the band's output.
+  void Make(int k, int y) {
+    DehazeStage& st = Stage(k);
+    OrvaneShaderRow row = m_first;
+    row.x = st.left, row.y = y, row.count = st.width;
+    row.out = k == m_levels ? m_rows[y - m_first.y].out : st.Row(y);
+    if (st.width <= 0) return;
+    if (k == 0) {
+      row.constants = reinterpret_cast<const uint8_t*>(m_dehaze);
+      row.in = m_first.InputSpan(0, st.left, y, st.width);
+      if (!row.in) {
+        m_gathered.resize(static_cast<size_t>(st.width) * 4);
+        for (int i = 0; i < st.width; ++i) memcpy(m_gathered.data() + 4 * i, m_first.Input(0, st.left + i, y), 16);
+        row.in = m_gathered.data();
+      }
+      float* mask[3];
+      Mask(y, st.left, mask);
+      PhotoStretchedPlanes(m_first, 2, m_dehaze[1], m_dehaze[2], st.left, y, st.width, mask[0], mask[1], mask[2]);
+      FastShadeDehazeMappedLit(row, mask);
+      return;
+    }
+    DehazeStage& before = Stage(k - 1);
+    const int last = std::min(y + static_cast<int>(st.half.size()) - 1, before.bottom - 1);
+    while (before.next <= last) Make(k - 1, before.next++);
+    row.constants = reinterpret_cast<const uint8_t*>(st.constants);
+    row.in = before.Row(y) + static_cast<size_t>(st.left - before.left) * 4;
+    ClarityLevelRows level;
+    level.owner = &before;
+    level.kept = DehazeStageRow;
+    level.keptLeft = before.left;
+    float* mask[3];
+    Mask(y, st.left, mask);
+    if (PhotoRowsWide()) ClarityLevelWide(row, st.constants, st.half, m_extent, level, mask);
+    else ClarityLevelPlain(row, st.constants, st.half, m_extent, level, mask);
+  }
+
+  const OrvaneShaderRow* m_rows;
+  const OrvaneShaderRow& m_first;
+  int m_levels = 1;
+  float m_dehaze[3] = {};
+  D2D1_RECT_L m_extent{};
+  std::vector<float> m_gathered;
+  int m_maskRows = 1;
+  size_t m_maskPlane = 0;
+};
+
+void DehazeWithClarityRows(const OrvaneShaderRow* rows, int count) {
+  if (count <= 0) return;
+  CDehazeWithClarityBand band(rows, count);
+  band.Run(count);
+}
+void DehazeWithClarityRow(const OrvaneShaderRow& row) { DehazeWithClarityRows(&row, 1); }
+
 }  // namespace
 
 bool RegisterDehazeFusedKernels() {
@@ -224,6 +404,10 @@ bool RegisterDehazeFusedKernels() {
   clarity.shadeRows = ClarityFusedRows<false>;
   OrvaneShaderKernel mapped{kDehazeClarityFusedMappedKernel, 24, 3, ClarityFusedRow<true>};
   mapped.shadeRows = ClarityFusedRows<true>;
+  OrvaneShaderKernel whole{kDehazeWithClarityKernel, kDehazeWithClarityConstants * 4, 3, DehazeWithClarityRow};
+  whole.shadeRows = DehazeWithClarityRows;
+  whole.bandRows = kDehazeWithClarityBand;
   const bool plain = OrvaneD2DRegisterShaderKernel(clarity);
-  return OrvaneD2DRegisterShaderKernel(mapped) && plain;
+  const bool both = OrvaneD2DRegisterShaderKernel(mapped) && plain;
+  return OrvaneD2DRegisterShaderKernel(whole) && both;
 }

@@ -1,7 +1,8 @@
 // The photo shaders' kernels as whole rows: the inputs' rows turned into straight colour planes
 // once, then eight pixels at a time through the same sums as the one-pixel forms they replace
-// (PhotoEffectShaderKernels.cpp), textures read in place. Each body is compiled for AVX2 and for
-// any x86-64 without fused multiply-add, so either copy gives the same bits.
+// (PhotoEffectShaderKernels.cpp; the colour filter mixes its texels along red in integers, within
+// one level of them), textures read in place. Each body is compiled for AVX2 and for any x86-64
+// without fused multiply-add, so either copy gives the same bits.
 #include "PhotoEffectFastKernels.h"
 
 #include <algorithm>
@@ -312,15 +313,20 @@ PHOTO_BODY void DehazeMapPlanes(const OrvaneShaderRow& row, bool mapped, int sca
     PhotoClampedPlanes(row, 2, row.x, row.y, row.count, r, g, b);
 }
 
-PHOTO_BODY void DehazeAny(const OrvaneShaderRow& row, bool mapped) {
+// `light`: the low-frequency map's planes at the row's pixels, made by the caller (else made here).
+PHOTO_BODY void DehazeAny(const OrvaneShaderRow& row, bool mapped, const float* const* light = nullptr) {
   const float amount = std::clamp(RowConstant(row, 0), 0.0f, 1.0f);
   const int n = row.count;
   const RowPixels p(row, 0);
   const size_t size = PhotoPlaneSize(n);
   float *sr = PhotoScratch(4, size), *sg = PhotoScratch(5, size), *sb = PhotoScratch(6, size);
-  float *lr = PhotoScratch(7, size), *lg = PhotoScratch(8, size), *lb = PhotoScratch(9, size);
+  const float *lr = light ? light[0] : nullptr, *lg = light ? light[1] : nullptr, *lb = light ? light[2] : nullptr;
   PhotoClampedPlanes(row, 1, row.x, row.y, n, sr, sg, sb);
-  DehazeMapPlanes(row, mapped, 1, lr, lg, lb);
+  if (!light) {
+    float *mr = PhotoScratch(7, size), *mg = PhotoScratch(8, size), *mb = PhotoScratch(9, size);
+    DehazeMapPlanes(row, mapped, 1, mr, mg, mb);
+    lr = mr, lg = mg, lb = mb;
+  }
   const PhotoV floor = PhotoSplat(1e-3f);
   for (int i = 0; i < n; i += kPhotoLanes) {
     const PhotoV s[3] = {PhotoLoad(sr + i), PhotoLoad(sg + i), PhotoLoad(sb + i)};
@@ -352,6 +358,8 @@ PHOTO_BODY void DehazeBody(const OrvaneShaderRow& row) { DehazeAny(row, false); 
 PHOTO_BODY void DehazeMappedBody(const OrvaneShaderRow& row) { DehazeAny(row, true); }
 PHOTO_ROW_KERNEL(Dehaze)
 PHOTO_ROW_KERNEL(DehazeMapped)
+void DehazeLitPlain(const OrvaneShaderRow& row, const float* const* light) { DehazeAny(row, true, light); }
+PHOTO_WIDE void DehazeLitWide(const OrvaneShaderRow& row, const float* const* light) { DehazeAny(row, true, light); }
 
 PHOTO_BODY void DehazeClarityAny(const OrvaneShaderRow& row, bool mapped) {
   const float amount = RowConstant(row, 1);
@@ -455,43 +463,69 @@ PHOTO_BODY void AddSolidColorBody(const OrvaneShaderRow& row) {
 PHOTO_ROW_KERNEL(AddSolidColor)
 
 // The look (512 x 512 texels, 8 x 8 tiles of 64 levels) at each pixel's colour: bilinear in red
-// and green within the two nearest blue tiles, then linear between them. Eight pixels a step:
-// the texel positions and weights in vector lanes, the texels fetched lane by lane, the same
-// sums per channel as the one-pixel form.
-// The red, green and blue of the texels at `index` (texel numbers) of a texture of four bytes a
-// texel, as the floats the renderer makes of them (byte times 1 / 255).
-PHOTO_BODY void PhotoTexelRGB(const PhotoVi& packed, PhotoV* rgb) {
-  for (int c = 0; c < 3; ++c) rgb[c] = PhotoFloat((packed >> (8 * c)) & 255) * (1.0f / 255.0f);
+// and green within the two nearest blue tiles, then linear between them. Eight pixels a step,
+// positions and weights in vector lanes, the texels fetched lane by lane.
+// A lane's red and green stay inside one cell of its tiles (a full level is the cell below it at
+// its far edge, weight 1), so both texel pairs of a tile sit one texture row apart at one offset
+// and no read is clamped. Along red the texels' bytes are mixed in 16-bit integers, two channels
+// to a lane, with the weight in 1/256 steps: within 1/512 of the weight times the two texels'
+// difference (a few hundredths of a level on the looks), exact where the weight is 0 or 1.
+// Green and blue mix those sums in float with their own weights.
+typedef unsigned short PhotoVw __attribute__((vector_size(32)));
+typedef unsigned PhotoVu __attribute__((vector_size(32)));
+PHOTO_BODY PhotoVw PhotoWords(const PhotoVi& v) {
+  PhotoVw w;
+  memcpy(&w, &v, sizeof w);
+  return w;
 }
-// The two texels of a row that a bilinear read takes, at `first` (texel numbers) and one to the
-// right, each lane's pair in one 8-byte read: the left texels' words in `left`, the right ones'
-// in `right`. Where the right texel is clamped onto the left one (`step` 0: the look's last
-// column), the pair is read one texel earlier, so that the read stays inside the texture, and
-// both take its second texel.
-PHOTO_BODY void PhotoFetchPair(const uint8_t* texels, const PhotoVi& first, const PhotoVi& step, PhotoVi& left,
-                               PhotoVi& right) {
+PHOTO_BODY PhotoVi PhotoInts(const PhotoVw& w) {
+  PhotoVi v;
+  memcpy(&v, &w, sizeof v);
+  return v;
+}
+// The texel pairs at `index` (texel numbers, the pair's left texel) and one texture row below,
+// each lane's pair in one 8-byte read: the left texels' words in `left`, the right ones' in
+// `right`, the upper row first.
+PHOTO_BODY void PhotoFetchPairs(const uint8_t* texels, const PhotoVi& index, PhotoVi* left, PhotoVi* right) {
   alignas(32) int at[kPhotoLanes];
-  const PhotoVi start = first - 1 + step;
-  memcpy(at, &start, sizeof at);
+  memcpy(at, &index, sizeof at);
   // Lanes 0, 1, 4, 5 in `a` and 2, 3, 6, 7 in `b`, so that the words part without crossing the
   // halves of a register.
   constexpr int kSlot[kPhotoLanes] = {0, 2, 8, 10, 4, 6, 12, 14};
-  alignas(32) int pairs[2 * kPhotoLanes];
-  for (int l = 0; l < kPhotoLanes; ++l) memcpy(&pairs[kSlot[l]], texels + static_cast<size_t>(at[l]) * 4, 8);
-  PhotoVi a, b;
-  memcpy(&a, pairs, sizeof a);
-  memcpy(&b, pairs + kPhotoLanes, sizeof b);
-  const PhotoVi lo = __builtin_shuffle(a, b, PhotoVi{0, 2, 8, 10, 4, 6, 12, 14});
-  right = __builtin_shuffle(a, b, PhotoVi{1, 3, 9, 11, 5, 7, 13, 15});
-  const PhotoVi stepped = step != 0;
-  left = (lo & stepped) | (right & ~stepped);
+  alignas(32) int pairs[2][2 * kPhotoLanes];
+  for (int l = 0; l < kPhotoLanes; ++l) {
+    const uint8_t* p = texels + static_cast<size_t>(at[l]) * 4;
+    memcpy(&pairs[0][kSlot[l]], p, 8);
+    memcpy(&pairs[1][kSlot[l]], p + 4 * kPhotoEffectLUTSize, 8);
+  }
+  for (int k = 0; k < 2; ++k) {
+    // As floats, so that each half is one two-source shuffle.
+    PhotoV a, b;
+    memcpy(&a, pairs[k], sizeof a);
+    memcpy(&b, pairs[k] + kPhotoLanes, sizeof b);
+    const PhotoV l = __builtin_shuffle(a, b, PhotoVi{0, 2, 8, 10, 4, 6, 12, 14});
+    const PhotoV r = __builtin_shuffle(a, b, PhotoVi{1, 3, 9, 11, 5, 7, 13, 15});
+    memcpy(&left[k], &l, sizeof l);
+    memcpy(&right[k], &r, sizeof r);
+  }
+}
+// The red, green and blue of texel words `left` + (`right` - `left`) x weight / 256, times 256
+// (`weights`: the weight in both halves of each lane, 0 .. 256). The sums never leave 0 .. 65280,
+// so the 16-bit lanes' wrapping products give them exactly.
+PHOTO_BODY void PhotoMixTexels(const PhotoVi& left, const PhotoVi& right, const PhotoVw& weights, PhotoV* rgb) {
+  const PhotoVi mask = PhotoVi{} + 0x00FF00FF;
+  const PhotoVi rbLeft = left & mask, rbRight = right & mask;
+  const PhotoVi gaLeft = (left >> 8) & mask, gaRight = (right >> 8) & mask;
+  const PhotoVw rb = (PhotoWords(rbLeft) << 8) + (PhotoWords(rbRight) - PhotoWords(rbLeft)) * weights;
+  const PhotoVw ga = (PhotoWords(gaLeft) << 8) + (PhotoWords(gaRight) - PhotoWords(gaLeft)) * weights;
+  const PhotoVi rbInts = PhotoInts(rb), gaInts = PhotoInts(ga);
+  rgb[0] = PhotoFloat(rbInts & 0xFFFF);
+  rgb[1] = PhotoFloat(gaInts & 0xFFFF);
+  rgb[2] = PhotoFloat(PhotoVi(PhotoVu(rbInts) >> 16));
 }
 
 PHOTO_BODY void PhotoEffectBody(const OrvaneShaderRow& row, const uint8_t* lut) {
   const float top = kPhotoEffectLUTTile - 1;
-  const float size = kPhotoEffectLUTSize;
-  const int last = kPhotoEffectLUTSize - 1, lutSize = kPhotoEffectLUTSize;
-  const int tiles = kPhotoEffectLUTTilesPerRow, tileSize = kPhotoEffectLUTTile;
   const RowPixels p(row, 0);
   for (int i = 0; i < row.count; i += kPhotoLanes) {
     // The lanes past the row's end hold whatever the planes held: kept inside the look.
@@ -499,35 +533,28 @@ PHOTO_BODY void PhotoEffectBody(const OrvaneShaderRow& row, const uint8_t* lut) 
     const PhotoV r = PhotoMax(PhotoMin(PhotoLoad(p.r + i), one), zero) * top;
     const PhotoV g = PhotoMax(PhotoMin(PhotoLoad(p.g + i), one), zero) * top;
     const PhotoV b = PhotoMax(PhotoMin(PhotoLoad(p.b + i), one), zero) * top;
-    const PhotoVi b0 = PhotoTrunc(b);
-    const PhotoVi b1i = b0 + (PhotoFloat(b0) < top ? PhotoVi{} + 1 : PhotoVi{});
-    const PhotoV tb = b - PhotoFloat(b0);
+    // The cell of each level (0 .. 62) and the weight of its far side (0 .. 1).
+    const PhotoV lastCell = PhotoSplat(kPhotoEffectLUTTile - 2);
+    const PhotoVi ir = PhotoTrunc(PhotoMin(r, lastCell)), ig = PhotoTrunc(PhotoMin(g, lastCell));
+    const PhotoVi ib = PhotoTrunc(PhotoMin(b, lastCell));
+    const PhotoV ar = r - PhotoFloat(ir), ag = g - PhotoFloat(ig), ab = b - PhotoFloat(ib);
+    const PhotoVi wr = PhotoTrunc(ar * 256.0f + 0.5f);
+    const PhotoVw weights = PhotoWords(wr | (wr << 16));
+    const PhotoVi cell = (ig << 9) + ir;  // texture rows are kPhotoEffectLUTSize texels
     PhotoV plane[2][3];
     for (int k = 0; k < 2; ++k) {
-      const PhotoVi tile = k ? b1i : b0;
-      const PhotoV x = PhotoFloat((tile % tiles) * tileSize) + r + 0.5f;
-      const PhotoV y = PhotoFloat((tile / tiles) * tileSize) + g + 0.5f;
-      const PhotoV tx = (x / size) * size - 0.5f, ty = (y / size) * size - 0.5f;
-      // Both are at least 0 here: truncation is the floor.
-      const PhotoVi ix = PhotoTrunc(tx), iy = PhotoTrunc(ty);
-      const PhotoV ax = tx - PhotoFloat(ix), ay = ty - PhotoFloat(iy);
-      const PhotoVi xa = PhotoClampInt(ix, 0, last), xb = PhotoClampInt(ix + 1, 0, last);
-      const PhotoVi ya = PhotoClampInt(iy, 0, last) * lutSize, yb = PhotoClampInt(iy + 1, 0, last) * lutSize;
-      PhotoVi w00, w10, w01, w11;
-      PhotoFetchPair(lut, ya + xa, xb - xa, w00, w10);
-      PhotoFetchPair(lut, yb + xa, xb - xa, w01, w11);
-      PhotoV p00[3], p10[3], p01[3], p11[3];
-      PhotoTexelRGB(w00, p00);
-      PhotoTexelRGB(w10, p10);
-      PhotoTexelRGB(w01, p01);
-      PhotoTexelRGB(w11, p11);
-      for (int c = 0; c < 3; ++c) {
-        const PhotoV upper = p00[c] + (p10[c] - p00[c]) * ax, lower = p01[c] + (p11[c] - p01[c]) * ax;
-        plane[k][c] = upper + (lower - upper) * ay;
-      }
+      const PhotoVi tile = ib + k;
+      const PhotoVi corner = ((tile >> 3) << 15) + ((tile & 7) << 6);  // 64 x 64 texels a tile
+      PhotoVi left[2], right[2];
+      PhotoFetchPairs(lut, corner + cell, left, right);
+      PhotoV upper[3], lower[3];
+      PhotoMixTexels(left[0], right[0], weights, upper);
+      PhotoMixTexels(left[1], right[1], weights, lower);
+      for (int c = 0; c < 3; ++c) plane[k][c] = upper[c] + (lower[c] - upper[c]) * ag;
     }
     float* planes[3] = {p.r + i, p.g + i, p.b + i};
-    for (int c = 0; c < 3; ++c) PhotoStore(planes[c], plane[0][c] + tb * (plane[1][c] - plane[0][c]));
+    for (int c = 0; c < 3; ++c)
+      PhotoStore(planes[c], (plane[0][c] + (plane[1][c] - plane[0][c]) * ab) * (1.0f / 256.0f) * (1.0f / 255.0f));
   }
   PhotoStorePlanes(p.r, p.g, p.b, p.a, row.count, row.out);
 }
@@ -905,6 +932,10 @@ bool FastShadeLCE(const OrvaneShaderRow& row) {
 bool FastShadeDehaze(const OrvaneShaderRow& row) { return Dehaze(row); }
 bool FastShadeDehazeClarity(const OrvaneShaderRow& row) { return DehazeClarity(row); }
 bool FastShadeDehazeMapped(const OrvaneShaderRow& row) { return DehazeMapped(row); }
+void FastShadeDehazeMappedLit(const OrvaneShaderRow& row, const float* const* light) {
+  if (PhotoRowsWide()) DehazeLitWide(row, light);
+  else DehazeLitPlain(row, light);
+}
 bool FastShadeDehazeClarityMapped(const OrvaneShaderRow& row) { return DehazeClarityMapped(row); }
 bool FastShadeSkinTune(const OrvaneShaderRow& row) {
   UINT32 w = 0, h = 0, channels = 0;

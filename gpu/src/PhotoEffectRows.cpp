@@ -437,9 +437,16 @@ void PhotoStretchedPlanes(const OrvaneShaderRow& row, UINT32 index, float sx, fl
     return;
   }
   // The columns' taps of the pixels read (clamped into the stretched extent), kept for the rows
-  // that follow: a band's rows share them.
-  thread_local StretchColumns cols;
-  if (cols.x0 != x0 || cols.n != n || cols.sx != sx || cols.lo != map.left || cols.hi != map.right) {
+  // that follow: a band's rows share them. A few spans are kept, for kernels whose stages
+  // stretch the map over spans of different widths in turn.
+  thread_local StretchColumns kept[4];
+  thread_local int replace = 0;
+  StretchColumns* found = nullptr;
+  for (StretchColumns& k : kept)
+    if (k.x0 == x0 && k.n == n && k.sx == sx && k.lo == map.left && k.hi == map.right) found = &k;
+  StretchColumns& cols = found ? *found : kept[replace];
+  if (!found) {
+    replace = (replace + 1) % 4;
     cols.x0 = x0, cols.n = n, cols.sx = sx, cols.lo = map.left, cols.hi = map.right;
     cols.offset.assign(3 * static_cast<size_t>(n), 0), cols.weight.assign(3 * static_cast<size_t>(n), 0.0f);
     for (int i = 0; i < n; ++i) {

@@ -325,7 +325,9 @@ const OrvaneShaderKernel kPhotoEffectShaderKernels[] = {
     {"D2DEffectLCE", 0, 2, ShadeRow<FastShadeLCE, ShadeLCE>, 2, 1, ConvertLumaRow, nullptr, 2},
     // In luminance mode only the blurred input's luminance counts.
     {"D2DTransformHybridSmooth", 4, 2, ShadeRow<FastHybridLuma, ShadeHybridSmooth<true>>, 2, 1, ConvertLumaRow, nullptr, 2},
-    {"D2DTransformHybridSmoothRGB", 4, 2, ShadeRow<FastHybridRGB, ShadeHybridSmooth<false>>, 2, 3, ConvertColourRow},
+    // Its fast form reads the blurred input's planes only, all within what it asked.
+    {"D2DTransformHybridSmoothRGB", 4, 2, ShadeRow<FastHybridRGB, ShadeHybridSmooth<false>>, 2, 3, ConvertColourRow, nullptr,
+     0, 2},
     {"D2DTransformDenoiseNLM", 16, 1, ShadeRow<FastShadeDenoiseNLM, ShadeDenoiseNLM>, 1, 3, PhotoConvertYCbCrRow,
      ShadeRows<FastShadeDenoiseNLMRows, ShadeDenoiseNLM>},
     {"D2DTransformDenoiseSWA", 24, 1, ShadeRow<FastShadeDenoiseSWA, ShadeDenoiseSWA>, 1, 3, PhotoConvertYCbCrRow},

@@ -83,46 +83,50 @@ TEST_F(MedianTest, WindowsInsideAtEdgesAndCorners) {
 
 TEST_F(MedianTest, EveryShapeAndLayoutMatchesASortOfEachWindow) {
   // Each sample against a sort of its clipped window, in the vector and the portable forms; the
-  // widths leave tails after the vector steps.
-  for (int bits : {8, 24, 16, 64})
-    for (int shape : {0, 1, 2})
-      for (int avx2 : {1, 0}) {
-        SCOPED_TRACE(testing::Message() << bits << " bits, shape " << shape << ", avx2 " << avx2);
-        filters::SetAvx2ForTesting(avx2);
-        const int w = 77, h = 9, samples = bits == 16 ? 1 : bits == 64 ? 4 : bits / 8;
-        const bool wide = bits == 16 || bits == 64;
-        CDIBHandle source = Make(w, h, bits, bits == 16);
-        Pattern(source, unsigned(bits * 3 + shape));
-        CMedian filter;
-        CMedianParams p;
-        p.Shape = shape;
-        const CDIBHandle out = Run(filter, source, p);
-        ASSERT_FALSE(out.IsNull());
-        auto at = [&](const CDIBHandle& d, int x, int y, int c) {
-          return wide ? int(reinterpret_cast<const WORD*>(d->GetScanLine(y))[x * samples + c])
-                      : int(d->GetScanLine(y)[x * samples + c]);
-        };
-        int wrong = 0;
-        for (int y = 0; y < h; ++y)
-          for (int x = 0; x < w; ++x)
-            for (int c = 0; c < samples; ++c) {
-              int expected = at(source, x, y, c);
-              const bool corner = (x == 0 || x == w - 1) && (y == 0 || y == h - 1);
-              if (!(samples == 4 && c == 3) && !(shape == 2 && corner)) {
-                std::vector<int> values;
-                for (int dy = -1; dy <= 1; ++dy)
-                  for (int dx = -1; dx <= 1; ++dx) {
-                    const bool inWindow = shape == 0 || (shape == 1 ? dx == 0 || dy == 0 : dx * dy != 0 || dx == dy);
-                    if (inWindow && x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h)
-                      values.push_back(at(source, x + dx, y + dy, c));
-                  }
-                std::sort(values.begin(), values.end());
-                expected = values[(values.size() - 1) / 2];
+  // widths leave tails after the vector steps (or rows too short for one), and the heights odd
+  // rows after pairs and blocks of rows.
+  const int sizes[][2] = {{77, 9}, {33, 5}, {40, 71}, {12, 36}};
+  for (const auto& size : sizes)
+    for (int bits : {8, 24, 16, 64})
+      for (int shape : {0, 1, 2})
+        for (int avx2 : {1, 0}) {
+          const int w = size[0], h = size[1], samples = bits == 16 ? 1 : bits == 64 ? 4 : bits / 8;
+          SCOPED_TRACE(testing::Message() << w << " x " << h << ", " << bits << " bits, shape " << shape << ", avx2 "
+                                          << avx2);
+          filters::SetAvx2ForTesting(avx2);
+          const bool wide = bits == 16 || bits == 64;
+          CDIBHandle source = Make(w, h, bits, bits == 16);
+          Pattern(source, unsigned(bits * 3 + shape));
+          CMedian filter;
+          CMedianParams p;
+          p.Shape = shape;
+          const CDIBHandle out = Run(filter, source, p);
+          ASSERT_FALSE(out.IsNull());
+          auto at = [&](const CDIBHandle& d, int x, int y, int c) {
+            return wide ? int(reinterpret_cast<const WORD*>(d->GetScanLine(y))[x * samples + c])
+                        : int(d->GetScanLine(y)[x * samples + c]);
+          };
+          int wrong = 0;
+          for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+              for (int c = 0; c < samples; ++c) {
+                int expected = at(source, x, y, c);
+                const bool corner = (x == 0 || x == w - 1) && (y == 0 || y == h - 1);
+                if (!(samples == 4 && c == 3) && !(shape == 2 && corner)) {
+                  std::vector<int> values;
+                  for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                      const bool inWindow = shape == 0 || (shape == 1 ? dx == 0 || dy == 0 : dx * dy != 0 || dx == dy);
+                      if (inWindow && x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h)
+                        values.push_back(at(source, x + dx, y + dy, c));
+                    }
+                  std::sort(values.begin(), values.end());
+                  expected = values[(values.size() - 1) / 2];
+                }
+                wrong += at(out, x, y, c) != expected;
               }
-              wrong += at(out, x, y, c) != expected;
-            }
-        EXPECT_EQ(wrong, 0);
-      }
+          EXPECT_EQ(wrong, 0);
+        }
 }
 
 TEST_F(MedianTest, AntialiasAroundCircle) {

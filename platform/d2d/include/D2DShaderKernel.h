@@ -63,6 +63,15 @@ struct OrvaneShaderKernel {
   // (convertedInputs) it reads through ConvertedInput only: the renderer may then hand it over
   // with its extent but without its pixels.
   UINT32 lumaInputs = 0;
+  // Optional: converted inputs (bit i, past input 0) that the kernel reads only through
+  // ConvertedInput, its reads all within what its transform asked of them: the renderer may
+  // then hand such an input over with its extent but without its pixels, converting its rows as
+  // they are made (a blur's).
+  UINT32 convertedOnlyInputs = 0;
+  // Optional: the rows of each band handed to shadeRows (0: 16). A kernel whose band first works
+  // over rows around it (stages that each read the last one's neighbours) does that extra work
+  // once per band, so it takes fewer, taller bands.
+  UINT32 bandRows = 0;
 };
 
 // Makes a kernel known to shader descriptors (the program's own kernels are built in). False for

@@ -560,6 +560,24 @@ bool RenderConvertedScale(CCustomEffectNodeImage* scaleNode, const IRect& area, 
   return made;
 }
 
+// The blur of `blurNode` over `area` for a kernel that reads it through its conversion only: each
+// row the blur makes in a buffer of one row is converted there, so the blurred picture is never
+// written out; `out` gets the area's extent without pixels. A blur that cannot be made a row at
+// a time is drawn whole and converted with the other inputs.
+void RenderConvertedBlur(CCustomEffectNodeImage* blurNode, const IRect& area, FImage& out, const PixelShaderKernel& kernel,
+                         ShaderRowState::Converted& converted) {
+  const size_t width = static_cast<size_t>(area.W());
+  const size_t planes = kernel.convertedPlanes;
+  StartConvertedOnly(kernel, area, converted, out);
+  const bool made = !area.Empty() && blurNode->HardBlur()->RenderRowsWith(
+      std::vector<ID2D1Image*>{blurNode->Source()}, area, [&](int y, const float* row) {
+        kernel.convert(row, area.W(), converted.values.data() + static_cast<size_t>(y - area.t) * width * planes, width);
+      });
+  if (made) return;
+  converted = ShaderRowState::Converted();
+  RenderImage(blurNode, area, out);
+}
+
 class CCustomDrawNodeImage final : public CCustomNodeImage {
  public:
   CCustomDrawNodeImage(std::shared_ptr<std::recursive_mutex> lock, ID2D1DrawTransform* draw, CCustomDrawInfo* info)
@@ -610,6 +628,8 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
         if (CCustomEffectNodeImage* blur = LumaBlurOf(kernel, i))
           RenderLumaBlur(blur, ClampInto(need[i], innerBounds), inputs[i], kernel,
                          ConvertsInput(*kernel, i) ? &state.converted[i] : nullptr);
+        else if (CCustomEffectNodeImage* blur = ConvertedBlurOf(kernel, i))
+          RenderConvertedBlur(blur, ClampInto(need[i], innerBounds), inputs[i], *kernel, state.converted[i]);
         else
           RenderImage(inner, ClampInto(need[i], innerBounds), inputs[i]);
         state.clamped[i] = 1;
@@ -629,9 +649,12 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
     out.ResetAround(rect, area);
     const D2D1_RECT_L bounds0 = CustomToRectL(state.bounds[0]);
     const uint8_t* constants = shading.constants.data();
+    const int band = kernel->shadeRows && kernel->bandRows ? static_cast<int>(kernel->bandRows) : kShadeBand;
     ParallelRows(area.t, area.b, [&](int y0, int y1) {
       if (kernel->shadeRows) {
-        PixelShaderRow rows[kShadeBand];
+        PixelShaderRow few[kShadeBand];
+        std::vector<PixelShaderRow> many(y1 - y0 > kShadeBand ? y1 - y0 : 0);
+        PixelShaderRow* rows = many.empty() ? few : many.data();
         for (int y = y0; y < y1; ++y)
           rows[y - y0] = PixelShaderRow{constants, bounds0, area.l, y, area.W(), inputs[0].At(area.l, y), out.At(area.l, y), &state};
         kernel->shadeRows(rows, y1 - y0);
@@ -641,7 +664,7 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
         PixelShaderRow row{constants, bounds0, area.l, y, area.W(), inputs[0].At(area.l, y), out.At(area.l, y), &state};
         kernel->shade(row);
       }
-    }, kShadeBand);
+    }, band);
   }
 
   void PlanInputs(std::vector<ID2D1Image*>& inputs) override {
@@ -651,6 +674,8 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
     for (size_t i = 1; i < inputs.size(); ++i) {
       if (CCustomEffectNodeImage* blur = LumaBlurOf(kernel, static_cast<UINT32>(i)))
         inputs[i] = blur->Source();  // blurred here as luminance
+      else if (CCustomEffectNodeImage* blur = ConvertedBlurOf(kernel, static_cast<UINT32>(i)))
+        inputs[i] = blur->Source();  // blurred here a row at a time
       else if (CCustomEffectNodeImage* scale = ConvertedScaleOf(kernel, static_cast<UINT32>(i), IRect{0, 0, 1, 1}))
         inputs[i] = scale->Source();  // scaled here a row at a time
       else if (ID2D1Image* inner = ClampedInputOf(inputs[i]))
@@ -675,7 +700,13 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
       IRect innerBounds;
       if (!ClampedSource(i, rects[i], innerBounds)) continue;
       rects[i] = ClampInto(rects[i], innerBounds);
-      if (CCustomEffectNodeImage* blur = LumaBlurOf(shading.kernel, i)) rects[i] = LumaBlurSourceRect(blur, rects[i]);
+      if (CCustomEffectNodeImage* blur = LumaBlurOf(shading.kernel, i)) {
+        rects[i] = LumaBlurSourceRect(blur, rects[i]);
+      } else if (CCustomEffectNodeImage* blur = ConvertedBlurOf(shading.kernel, i)) {
+        std::vector<IRect> read;
+        blur->HardBlur()->PlanRectsWith(std::vector<ID2D1Image*>{blur->Source()}, rects[i], read);
+        rects[i] = read.empty() ? IRect{} : read[0];
+      }
     }
   }
 
@@ -721,6 +752,16 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
   // input as luminance (RenderLumaBlur). Not on the reference paths.
   CCustomEffectNodeImage* LumaBlurOf(const PixelShaderKernel* kernel, UINT32 i) const {
     if (!kernel || i == 0 || i >= 32 || i >= m_sources.size() || !(kernel->lumaInputs & (1u << i)) || UseReferencePaths())
+      return nullptr;
+    auto* blur = dynamic_cast<CCustomEffectNodeImage*>(ClampedInputOf(m_sources[i]));
+    return blur && blur->HardBlur() ? blur : nullptr;
+  }
+  // Input i when the kernel reads it only through its conversion and it is a clamping border over
+  // a hard-border Gaussian blur that it does not read as luminance: that blur, whose rows the
+  // drawing converts as the blur makes them (RenderConvertedBlur). Not on the reference paths.
+  CCustomEffectNodeImage* ConvertedBlurOf(const PixelShaderKernel* kernel, UINT32 i) const {
+    if (!kernel || i == 0 || i >= 32 || i >= m_sources.size() || !(kernel->convertedOnlyInputs & (1u << i)) ||
+        !ConvertsInput(*kernel, i) || (kernel->lumaInputs & (1u << i)) || UseReferencePaths())
       return nullptr;
     auto* blur = dynamic_cast<CCustomEffectNodeImage*>(ClampedInputOf(m_sources[i]));
     return blur && blur->HardBlur() ? blur : nullptr;

@@ -161,7 +161,12 @@ int DecimatedBlurReach(float sigma) {
   return k * (LowRadius(LowSigma(sigma, k)) + 2) - 1;
 }
 
-bool DecimatedBlur(const FImage& src, const IRect& out, float sigma, bool hard, FImage& result) {
+namespace {
+
+// Rows of the blur into rowAt(y), then done(y, that row).
+template <class RowAt, class RowDone>
+bool DecimatedBlurInto(const FImage& src, const IRect& out, float sigma, bool hard, const RowAt& rowAt,
+                       const RowDone& done) {
   const int k = DecimatedBlurStep(sigma);
   const float lowSigma = LowSigma(sigma, k);
   const int radius = LowRadius(lowSigma);
@@ -241,10 +246,31 @@ bool DecimatedBlur(const FImage& src, const IRect& out, float sigma, bool hard, 
       const int j = FloorDiv(y, k);
       const float* a = blurred.data() + static_cast<size_t>(j - sy0) * bx * 4;
       Lerp(a, a + static_cast<size_t>(bx) * 4, frac[y - k * j], bx * 4, line.data());
-      Spread(line.data(), sx0, k, frac.data(), out.l, out.W(), result.Row(y));
+      float* o = rowAt(y);
+      Spread(line.data(), sx0, k, frac.data(), out.l, out.W(), o);
+      done(y, o);
     }
   });
   return true;
+}
+
+}  // namespace
+
+bool DecimatedBlur(const FImage& src, const IRect& out, float sigma, bool hard, FImage& result) {
+  return DecimatedBlurInto(src, out, sigma, hard, [&](int y) { return result.Row(y); }, [](int, const float*) {});
+}
+
+bool DecimatedBlurRows(const FImage& src, const IRect& out, float sigma, bool hard,
+                       const std::function<void(int, const float*)>& row) {
+  const size_t width = static_cast<size_t>(out.W()) * 4;
+  return DecimatedBlurInto(
+      src, out, sigma, hard,
+      [&](int) {
+        thread_local std::vector<float> line;
+        line.resize(width);
+        return line.data();
+      },
+      row);
 }
 
 }  // namespace d2dsw

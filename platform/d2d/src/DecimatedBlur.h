@@ -10,6 +10,8 @@
 // sub-rectangle gives the whole picture's pixels cropped, on any thread count.
 #pragma once
 
+#include <functional>
+
 #include "D2DInternal.h"
 
 namespace d2dsw {
@@ -24,5 +26,9 @@ int DecimatedBlurReach(float sigma);
 // input is its nearest edge pixel (hard) or transparent (soft). False, with nothing written, for
 // a step under 2 or a hard border whose input lies beside the columns it would read.
 bool DecimatedBlur(const FImage& src, const IRect& out, float sigma, bool hard, FImage& result);
+// The same rows, each made in a buffer of one row handed to `row` (on the workers, in any order)
+// instead of into an image; false, with nothing handed on, where DecimatedBlur is false.
+bool DecimatedBlurRows(const FImage& src, const IRect& out, float sigma, bool hard,
+                       const std::function<void(int, const float*)>& row);
 
 }  // namespace d2dsw

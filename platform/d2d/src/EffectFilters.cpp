@@ -216,6 +216,18 @@ class CGaussianBlurKernel : public EffectKernel {
     }, 4);
     ClipHard(hard, out, b, result);
   }
+  // Row by row only in the decimated form, with a hard border, inside the input's extent (where
+  // nothing is clipped).
+  bool RenderRows(const CSoftwareEffect& fx, const IRect& out, const std::vector<FImage>& in,
+                  const std::vector<IRect>& bounds, const EffectRowSink& row) const override {
+    const FImage& src = in[0];
+    const IRect& b = bounds[0];
+    const float sigma = Sigma(fx);
+    if (UseReferencePaths() || !Hard(fx) || src.rect.Empty() || DecimatedBlurStep(sigma) < 2 || b.l > out.l ||
+        b.t > out.t || b.r < out.r || b.b < out.b)
+      return false;
+    return DecimatedBlurRows(src, out, sigma, true, row);
+  }
 
  private:
   // Outside the input the output of a hard border is transparent.

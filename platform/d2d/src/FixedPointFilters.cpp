@@ -52,7 +52,68 @@ void SymmetricRowPlain(const int16_t* in, const int16_t* w, int radius, int n, i
   for (int i = 0; i < n; ++i) out[i] = Taps1(in + i, 4, w, radius);
 }
 
+void SymmetricColumnsPlain(const int16_t* top, size_t stride, const int16_t* w, int radius, int n, int count,
+                           int16_t* out, size_t outStride);
+
+// Taps16 for a radius known when compiled: the taps unrolled and their weights kept in registers
+// across the loop over the values (the same sums in the same order).
+template <int R>
+FIXED_AVX2 inline __m256i TapsOf16(const int16_t* c, ptrdiff_t step, const __m256i* w) {
+  const __m256i centre = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c));
+  __m256i acc = centre;
+  for (int k = 1; k <= R; ++k) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c - k * step));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + k * step));
+    const __m256i d = _mm256_add_epi16(_mm256_sub_epi16(a, centre), _mm256_sub_epi16(b, centre));
+    acc = _mm256_add_epi16(acc, _mm256_mulhrs_epi16(d, w[k - 1]));
+  }
+  return _mm256_min_epi16(_mm256_max_epi16(acc, _mm256_setzero_si256()), _mm256_set1_epi16(kFixedOne));
+}
+template <int R>
+FIXED_AVX2 void SymmetricRowWideOf(const int16_t* in, const int16_t* w, int n, int16_t* out) {
+  __m256i weights[R];
+  for (int k = 1; k <= R; ++k) weights[k - 1] = _mm256_set1_epi16(w[k]);
+  int i = 0;
+  for (; i + 16 <= n; i += 16) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), TapsOf16<R>(in + i, 4, weights));
+  SymmetricRowPlain(in + i, w, R, n - i, out + i);
+}
+template <int R>
+FIXED_AVX2 void SymmetricColumnsWideOf(const int16_t* top, size_t stride, const int16_t* w, int n, int count, int16_t* out,
+                                       size_t outStride) {
+  __m256i weights[R];
+  for (int k = 1; k <= R; ++k) weights[k - 1] = _mm256_set1_epi16(w[k]);
+  int j0 = 0;
+  for (; j0 + 64 <= n; j0 += 64)
+    for (int y = 0; y < count; ++y) {
+      const int16_t* c = top + (static_cast<size_t>(y) + R) * stride + j0;
+      int16_t* o = out + static_cast<size_t>(y) * outStride + j0;
+      for (int q = 0; q < 64; q += 16)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + q), TapsOf16<R>(c + q, static_cast<ptrdiff_t>(stride), weights));
+    }
+  if (j0 < n) SymmetricColumnsPlain(top + j0, stride, w, R, n - j0, count, out + j0, outStride);
+}
+// The radii of the small deviations (below 2.7: sharpening, fine smoothing) in their unrolled
+// forms; true when `radius` has one.
+#define FIXED_SMALL_RADII(call) \
+  switch (radius) {             \
+    case 1: call(1); return true; \
+    case 2: call(2); return true; \
+    case 3: call(3); return true; \
+    case 4: call(4); return true; \
+    case 5: call(5); return true; \
+    case 6: call(6); return true; \
+    case 7: call(7); return true; \
+    case 8: call(8); return true; \
+    default: return false;      \
+  }
+FIXED_AVX2 bool SymmetricRowWideSmall(const int16_t* in, const int16_t* w, int radius, int n, int16_t* out) {
+#define FIXED_ROW(R) SymmetricRowWideOf<R>(in, w, n, out)
+  FIXED_SMALL_RADII(FIXED_ROW)
+#undef FIXED_ROW
+}
+
 FIXED_AVX2 void SymmetricRowWide(const int16_t* in, const int16_t* w, int radius, int n, int16_t* out) {
+  if (SymmetricRowWideSmall(in, w, radius, n, out)) return;
   int i = 0;
   for (; i + 16 <= n; i += 16) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), Taps16(in + i, 4, w, radius));
   SymmetricRowPlain(in + i, w, radius, n - i, out + i);
@@ -67,8 +128,16 @@ void SymmetricColumnsPlain(const int16_t* top, size_t stride, const int16_t* w, 
   }
 }
 
+FIXED_AVX2 bool SymmetricColumnsWideSmall(const int16_t* top, size_t stride, const int16_t* w, int radius, int n,
+                                          int count, int16_t* out, size_t outStride) {
+#define FIXED_COLUMNS(R) SymmetricColumnsWideOf<R>(top, stride, w, n, count, out, outStride)
+  FIXED_SMALL_RADII(FIXED_COLUMNS)
+#undef FIXED_COLUMNS
+}
+
 FIXED_AVX2 void SymmetricColumnsWide(const int16_t* top, size_t stride, const int16_t* w, int radius, int n, int count,
                                      int16_t* out, size_t outStride) {
+  if (SymmetricColumnsWideSmall(top, stride, w, radius, n, count, out, outStride)) return;
   // Strips of 64 values walk down the rows, so the rows of all taps stay in the nearest cache.
   int j0 = 0;
   for (; j0 + 64 <= n; j0 += 64)

@@ -236,7 +236,8 @@ UNSHARP_AVX2 int ShadeUnsharpMaskWide(const PixelShaderRow& row, const float* bl
     const __m256 a = s3;
     __m256 c0 = s0, c1 = s1, c2 = s2, u0 = b0, u1 = b1, u2 = b2;
     const __m256 opaque = _mm256_and_ps(_mm256_cmp_ps(a, one, _CMP_EQ_OQ), _mm256_cmp_ps(b3, one, _CMP_EQ_OQ));
-    if (_mm256_movemask_ps(opaque) != 0xFF) {
+    const bool allOpaque = _mm256_movemask_ps(opaque) == 0xFF;
+    if (!allOpaque) {
       const __m256 ba = UnsharpSelect8(_mm256_cmp_ps(b3, zero, _CMP_GT_OQ), b3, one);
       c0 = _mm256_div_ps(s0, a), c1 = _mm256_div_ps(s1, a), c2 = _mm256_div_ps(s2, a);
       u0 = _mm256_div_ps(b0, ba), u1 = _mm256_div_ps(b1, ba), u2 = _mm256_div_ps(b2, ba);
@@ -255,11 +256,18 @@ UNSHARP_AVX2 int ShadeUnsharpMaskWide(const PixelShaderRow& row, const float* bl
     __m256 o2 = _mm256_mul_ps(UnsharpClamp8(_mm256_add_ps(c2, _mm256_mul_ps(k, d2))), a);
     __m256 o3 = a;
     UnsharpTranspose8(o0, o1, o2, o3);
+    float* d = row.out + 4 * i;
+    if (allOpaque) {  // no pixel to copy as it is
+      _mm256_storeu_ps(d, o0);
+      _mm256_storeu_ps(d + 8, o1);
+      _mm256_storeu_ps(d + 16, o2);
+      _mm256_storeu_ps(d + 24, o3);
+      continue;
+    }
     // Transparent pixels are copied as they are: the mask of each pixel's alpha over its four lanes.
     __m256 c = _mm256_cmp_ps(a, zero, _CMP_LE_OQ);
     __m256 m0 = _mm256_shuffle_ps(c, c, 0x00), m1 = _mm256_shuffle_ps(c, c, 0x55), m2 = _mm256_shuffle_ps(c, c, 0xAA),
            m3 = _mm256_shuffle_ps(c, c, 0xFF);
-    float* d = row.out + 4 * i;
     _mm256_storeu_ps(d, UnsharpSelect8(m0, p0, o0));
     _mm256_storeu_ps(d + 8, UnsharpSelect8(m1, p1, o1));
     _mm256_storeu_ps(d + 16, UnsharpSelect8(m2, p2, o2));

@@ -186,27 +186,76 @@ TEST_P(PhotoEffectFastFormsTest, BaselineVectorsGiveTheSameBytes) {
   EXPECT_EQ(WorstDifference(c, 333, 190, PhotoLikeFrame(333, 190), OrvaneD2DSetBaselineVectors), 0) << c.what;
 }
 
-// The colour filter reads each texel pair of the look in one go; at the look's last column (a
-// full red in the blue tiles of the right-hand column, white among them) and last row the pair
-// is clamped onto one texel, and the last texel of the look ends the texture. Every mix of the
-// levels at and next to those edges, opaque and half transparent, gives the reference's bytes.
+// The colour filter reads both texel pairs of a tile's cell at one offset; a full level is read
+// as the far side of the cell below it, so the look's last column and row (a full red in the blue
+// tiles of the right-hand column, white among them) and the last texel of the texture are never
+// read past. Every mix of the levels at and next to those edges, opaque and half transparent,
+// stays within one level of the reference; where every level is 0 or full, each weight is 0 or 1
+// and the bytes are the reference's.
 TEST_F(PhotoEffectFastFormsTest, ColourFilterEdgesOfTheLookGiveTheReferenceBytes) {
-  const uint8_t levels[] = {0, 1, 4, 127, 128, 251, 252, 253, 254, 255};
-  std::vector<EffectDrawBgra> px;
-  for (uint8_t alpha : {uint8_t{255}, uint8_t{128}})
-    for (uint8_t r : levels)
-      for (uint8_t g : levels)
-        for (uint8_t b : levels) {
-          auto pre = [&](uint8_t v) { return static_cast<uint8_t>((v * alpha + 127) / 255); };
-          px.push_back(EffectDrawBgra{pre(b), pre(g), pre(r), alpha});
-        }
-  const UINT32 w = 100, h = static_cast<UINT32>(px.size() / w);
+  auto pictureOf = [](const std::vector<uint8_t>& levels) {
+    std::vector<EffectDrawBgra> px;
+    for (uint8_t alpha : {uint8_t{255}, uint8_t{128}})
+      for (uint8_t r : levels)
+        for (uint8_t g : levels)
+          for (uint8_t b : levels) {
+            auto pre = [&](uint8_t v) { return static_cast<uint8_t>((v * alpha + 127) / 255); };
+            px.push_back(EffectDrawBgra{pre(b), pre(g), pre(r), alpha});
+          }
+    return px;
+  };
+  const std::vector<EffectDrawBgra> edges = pictureOf({0, 1, 4, 127, 128, 251, 252, 253, 254, 255});
+  const std::vector<EffectDrawBgra> corners = pictureOf({0, 255});
+  const UINT32 w = 100, h = static_cast<UINT32>(edges.size() / w);
   for (UINT32 look : {8844u, 8853u, 8864u}) {
     const FastFormCase c{"colour filter", [&](EffectDrawTest& t, float, float) {
                            return MakeFastFormEffect<CD2DEffectPhotoEffect>(t, [&](ID2D1Effect* e) { e->SetValue(0, look); });
                          }};
-    EXPECT_EQ(WorstDifference(c, w, h, px), 0) << "look " << look;
-    EXPECT_EQ(WorstDifference(c, w, h, px, OrvaneD2DSetBaselineVectors), 0) << "look " << look;
+    EXPECT_LE(WorstDifference(c, w, h, edges), 1) << "look " << look;
+    EXPECT_EQ(WorstDifference(c, w, h, edges, OrvaneD2DSetBaselineVectors), 0) << "look " << look;
+    EXPECT_EQ(WorstDifference(c, 4, 4, corners), 0) << "look " << look;
+  }
+}
+
+// The colour filter mixes texels along red in 16-bit integers: over every red and green level at
+// 32 blue levels (all 256 x 256 x 32 colours, opaque and at alpha 77), on looks from flat to
+// steep, each channel stays within one level of the reference.
+TEST_F(PhotoEffectFastFormsTest, ColourFilterWithinOneLevelOverTheColours) {
+  const UINT32 w = 2048, h = 1024;
+  std::vector<EffectDrawBgra> px(static_cast<size_t>(w) * h);
+  for (UINT32 y = 0; y < h; ++y)
+    for (UINT32 x = 0; x < w; ++x) {
+      // A block of 256 x 256 a blue level, each block's level at another place in its cell.
+      const int block = static_cast<int>((x >> 8) + 8 * (y >> 8));
+      const int r = x & 255, g = y & 255, b = 8 * block + block % 8;
+      const uint8_t alpha = (x + y) % 5 == 0 ? 77 : 255;
+      auto pre = [&](int v) { return static_cast<uint8_t>((v * alpha + 127) / 255); };
+      px[static_cast<size_t>(y) * w + x] = EffectDrawBgra{pre(b), pre(g), pre(r), alpha};
+    }
+  for (UINT32 look : {8844u, 8846u, 8853u, 8858u, 8864u}) {
+    const FastFormCase c{"colour filter", [&](EffectDrawTest& t, float, float) {
+                           return MakeFastFormEffect<CD2DEffectPhotoEffect>(t, [&](ID2D1Effect* e) { e->SetValue(0, look); });
+                         }};
+    EXPECT_LE(WorstDifference(c, w, h, px), 1) << "look " << look;
+  }
+}
+
+// The fixed-point blur's AVX2 form has the taps of the small reaches (1 to 8) unrolled: each of
+// them, and the first reach past them, gives the baseline form's bytes along rows and columns,
+// widths off the vectors' steps included.
+TEST_F(PhotoEffectFastFormsTest, BlurSmallReachesGiveTheBaselineBytes) {
+  for (UINT32 w : {67u, 150u}) {
+    const UINT32 h = 45;
+    const std::vector<EffectDrawBgra> px = PhotoLikeFrame(w, h);
+    for (int reach = 1; reach <= 9; ++reach) {
+      // ceil(3 x deviation) is the reach.
+      const float deviation = (static_cast<float>(reach) - 0.5f) / 3.0f;
+      for (D2D1_BORDER_MODE border : {D2D1_BORDER_MODE_HARD, D2D1_BORDER_MODE_SOFT}) {
+        const FastFormCase c{"blur", [&](EffectDrawTest& t, float, float) { return MakeBlur(t, deviation, border); }};
+        EXPECT_EQ(WorstDifference(c, w, h, px, OrvaneD2DSetBaselineVectors), 0)
+            << "reach " << reach << " border " << border << " width " << w;
+      }
+    }
   }
 }
 

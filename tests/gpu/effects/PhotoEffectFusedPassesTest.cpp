@@ -7,7 +7,9 @@
 #include <d2d1effects.h>
 
 #include <cmath>
+#include <sstream>
 
+#include "D2DEffectDehaze.h"
 #include "D2DEffectDehazeClarity.h"
 #include "D2DEffectDenoise.h"
 #include "EffectDrawTest.h"
@@ -43,6 +45,7 @@ int WorstChannelDifference(const std::vector<EffectDrawBgra>& a, const std::vect
 class PhotoEffectFusedPassesTest : public EffectDrawTest {
  protected:
   void TearDown() override {
+    CD2DEffectDehaze::AllowClarityInKernel(true);
     OrvaneD2DSetReferencePaths(FALSE);
     OrvaneD2DSetBaselineVectors(FALSE);
     OrvaneD2DSetThreadCount(0);
@@ -160,6 +163,56 @@ TEST_F(PhotoEffectFusedPassesTest, ClarityLevelsStretchingTheirMaskDrawTheStretc
         OrvaneD2DSetBaselineVectors(FALSE);
       }
     }
+  }
+}
+
+// The dehaze with its clarity levels in its own kernel, a band of rows at a time, against the
+// dehaze's node followed by the levels' nodes: the same bytes at QualityLevel 1 and 2 (two and
+// three levels, reaching 3 + 7 and 2 + 4 + 9 rows at a 1080p image size), on a picture of several
+// bands (the last one short), one of a single band at its own image size (a clarity radius below
+// 1, which the clarity effect raises to 1), pictures narrower and shorter than the levels' reach,
+// and a photo-like 1080p picture; on 1 and 4 threads, the AVX2 and baseline copies, and for a
+// part of the output.
+TEST_F(PhotoEffectFusedPassesTest, DehazeWithTheClarityLevelsInItsKernelDrawsTheLevelsNodes) {
+  struct Case {
+    UINT32 w, h;
+    D2D1_VECTOR_2F imageSize;
+    UINT32 quality;
+  } cases[] = {
+      {230, 250, {1920.0f, 1080.0f}, 1}, {230, 250, {1920.0f, 1080.0f}, 2}, {161, 97, {161.0f, 97.0f}, 1},
+      {161, 97, {161.0f, 97.0f}, 2},     {7, 5, {1920.0f, 1080.0f}, 2},     {1, 40, {1920.0f, 1080.0f}, 1},
+      {40, 1, {1920.0f, 1080.0f}, 2},    {1920, 1080, {1920.0f, 1080.0f}, 1},
+  };
+  for (const Case& c : cases) {
+    const std::vector<EffectDrawBgra> px = FusedPassPicture(c.w, c.h, 9);
+    CComPtr<ID2D1Effect> dehaze = Make<CD2DEffectDehaze>();
+    ASSERT_NE(dehaze, nullptr);
+    dehaze->SetValue(CD2DEffectDehaze::kAmountProperty, 0.7f);
+    dehaze->SetValue(CD2DEffectDehaze::kImageSizeProperty, c.imageSize);
+    dehaze->SetValue(CD2DEffectDehaze::kQualityLevelProperty, c.quality);
+    std::ostringstream what;
+    what << c.w << " x " << c.h << ", quality " << c.quality;
+    // Each drawing makes the graph again: the setting holds for the drawings that follow it.
+    CD2DEffectDehaze::AllowClarityInKernel(false);
+    OrvaneD2DSetThreadCount(4);
+    const std::vector<EffectDrawBgra> nodes = Run(dehaze, c.w, c.h, px);
+    CD2DEffectDehaze::AllowClarityInKernel(true);
+    EXPECT_EQ(WorstChannelDifference(Run(dehaze, c.w, c.h, px), nodes), 0) << what.str() << ": 4 threads";
+    if (c.w * c.h > 100000) continue;  // the large picture on one form only
+    OrvaneD2DSetThreadCount(1);
+    EXPECT_EQ(WorstChannelDifference(Run(dehaze, c.w, c.h, px), nodes), 0) << what.str() << ": 1 thread";
+    OrvaneD2DSetBaselineVectors(TRUE);
+    EXPECT_EQ(WorstChannelDifference(Run(dehaze, c.w, c.h, px), nodes), 0) << what.str() << ": baseline vectors";
+    OrvaneD2DSetBaselineVectors(FALSE);
+    const D2D1_RECT_F part{static_cast<float>(c.w / 3), static_cast<float>(c.h / 4), static_cast<float>(c.w - c.w / 5),
+                           static_cast<float>(c.h - c.h / 6)};
+    const UINT32 pw = static_cast<UINT32>(part.right - part.left), ph = static_cast<UINT32>(part.bottom - part.top);
+    if (pw == 0 || ph == 0) continue;
+    std::vector<EffectDrawBgra> whole(static_cast<size_t>(pw) * ph);
+    for (UINT32 y = 0; y < ph; ++y)
+      for (UINT32 x = 0; x < pw; ++x)
+        whole[static_cast<size_t>(y) * pw + x] = nodes[static_cast<size_t>(y + c.h / 4) * c.w + x + c.w / 3];
+    EXPECT_EQ(WorstChannelDifference(Run(dehaze, c.w, c.h, px, &part), whole), 0) << what.str() << ": a part";
   }
 }
 

@@ -628,11 +628,25 @@ TEST_F(PhotoGraphBuildTest, DehazeQualityPicksToneMapAndClarity) {
     EXPECT_NEAR(dehaze->ToneMapEffect()->GetValue<float>(0), c.toneMapRadius, 0.05f) << c.quality;
     EXPECT_EQ(dehaze->ToneMapEffect()->GetValue<BOOL>(1), FALSE);
     EXPECT_EQ(dehaze->ToneMapEffect()->GetValue<UINT32>(2), c.toneMapLevels);
+    // At this size the second level blurs too wide to blur inside: the levels stay nodes.
+    EXPECT_FALSE(dehaze->ClarityInKernel()) << c.quality;
     ASSERT_EQ(dehaze->ClarityEffect() != nullptr, c.clarity) << c.quality;
     if (!c.clarity) continue;
     EXPECT_NEAR(dehaze->ClarityEffect()->GetValue<float>(1), c.clarityRadius, 0.01f) << c.quality;
     EXPECT_FLOAT_EQ(dehaze->ClarityEffect()->GetValue<float>(0), 0.4f);
     EXPECT_EQ(dehaze->ClarityEffect()->GetValue<UINT32>(2), c.toneMapLevels);
+  }
+  // At 1080p every level blurs inside: the levels run in the dehaze's kernel, without the
+  // clarity effect.
+  for (UINT32 quality : {0u, 1u, 2u}) {
+    CComPtr<IUnknown> holder;
+    CD2DEffectDehaze* dehaze = Build<CD2DEffectDehaze>(holder);
+    const D2D1_VECTOR_2F size{1920.0f, 1080.0f};
+    CD2DEffectDehaze::SetImageSize(holder, reinterpret_cast<const BYTE*>(&size), 8);
+    CD2DEffectDehaze::SetQualityLevel(holder, reinterpret_cast<const BYTE*>(&quality), 4);
+    ASSERT_EQ(dehaze->SetGraph(g_photoGraphGraph), S_OK) << quality;
+    EXPECT_EQ(dehaze->ClarityInKernel(), quality != 0) << quality;
+    EXPECT_EQ(dehaze->ClarityEffect(), nullptr) << quality;
   }
 }
 

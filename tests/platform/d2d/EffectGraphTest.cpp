@@ -152,6 +152,25 @@ void GraphShadeLumaConvertedAt(const OrvaneShaderRow& row) {
   }
 }
 
+// Input 1's premultiplied channels, a plane each.
+void GraphPlanesRow(const float* bgra, int n, float* out, size_t stride) {
+  for (int i = 0; i < n; ++i)
+    for (int c = 0; c < 4; ++c) out[c * stride + i] = bgra[4 * i + c];
+}
+// Input 1 four pixels to the left and four down (clamped into its bounds) read through its
+// planes only; white where they are missing.
+void GraphShadePlanes(const OrvaneShaderRow& row) {
+  const D2D1_RECT_L b = row.InputBounds(1);
+  const int y = std::clamp<int>(row.y + 4, b.top, b.bottom - 1);
+  for (int i = 0; i < row.count; ++i) {
+    const int x = std::clamp<int>(row.x + i - 4, b.left, b.right - 1);
+    size_t stride = 0;
+    const float* p = row.ConvertedInput(1, x, y, 1, &stride);
+    float* d = row.out + 4 * i;
+    for (int c = 0; c < 4; ++c) d[c] = p ? p[c * stride] : 1.0f;
+  }
+}
+
 const OrvaneShaderKernel kGraphKernels[] = {
     // The same kernel, once declaring that it reads input 1 only for its luminance (which is
     // not so: it also shows the green it is given).
@@ -166,6 +185,9 @@ const OrvaneShaderKernel kGraphKernels[] = {
     // Reads input 1 for its luminance through its own conversion only.
     {"TestGraphLumaConverted", 4, 2, GraphShadeLumaConverted, 2, 1, GraphLumaRow, nullptr, 2},
     {"TestGraphLumaConvertedAt", 4, 2, GraphShadeLumaConvertedAt, 2, 1, GraphLumaRow, nullptr, 2},
+    // Reads input 1's colour through its own conversion, declaring (or not) that it reads it so only.
+    {"TestGraphPlanes", 4, 2, GraphShadePlanes, 2, 4, GraphPlanesRow},
+    {"TestGraphPlanesOnly", 4, 2, GraphShadePlanes, 2, 4, GraphPlanesRow, nullptr, 0, 2},
 };
 
 std::string GraphDescriptor(const char* kernel) {
@@ -187,6 +209,7 @@ struct GraphProbeLog {
   float scale = 0.0f;         // LumaBlur's input 1 a linear scale of the input by this instead
   bool lumaOnly = false;      // LumaBlur's kernel declares that it reads input 1 as luminance
   bool lumaConverted = false;  // ... and reads it through its conversion only
+  int planes = 0;  // LumaBlur's kernel reads input 1's colour through its conversion (2: only so)
   D2D1_RESOURCE_TEXTURE_PROPERTIES texture{};
   std::vector<UINT32> extents;
   std::vector<BYTE> texels;
@@ -232,6 +255,7 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
       kernel = !g_graphProbe.lumaOnly ? "TestGraphLumaColour"
                : !g_graphProbe.lumaConverted ? "TestGraphLuma"
                : (g_graphProbe.scale > 0.0f ? "TestGraphLumaConvertedAt" : "TestGraphLumaConverted");
+    if (mode == GraphMode::LumaBlur && g_graphProbe.planes) kernel = g_graphProbe.planes == 2 ? "TestGraphPlanesOnly" : "TestGraphPlanes";
     const std::string d = GraphDescriptor(kernel);
     HRESULT hr = context->LoadPixelShader(kGraphProbeShader, reinterpret_cast<const BYTE*>(d.data()),
                                           static_cast<UINT32>(d.size()));
@@ -849,6 +873,51 @@ TEST_F(EffectGraphTest, ALuminanceReaderOfAScaleThroughItsConversionSeesTheScale
     }
     EXPECT_EQ(apart, 0) << scale;
     EXPECT_GT(lit, static_cast<int>(w * h / 3)) << scale;
+  }
+}
+
+// A reader of a blur's colour through its conversion only gets the blur's rows converted as the
+// blur makes them (no blurred picture is kept): the bytes of the conversion of the whole blurred
+// picture, for decimated deviations (made a row at a time) and one that is not (drawn whole), a
+// semi-transparent picture, on any thread count and for any part.
+TEST_F(EffectGraphTest, AColourReaderOfABlurThroughItsConversionOnlySeesTheBlurredColour) {
+  const UINT32 w = 300, h = 120;
+  std::vector<Bgra> px = Noise(w * h, 5);
+  for (UINT32 y = 0; y < h; ++y)
+    for (UINT32 x = 0; x < 150; ++x) {
+      const int alpha = y < 40 ? 255 : (y < 80 ? 128 : 40);
+      const uint8_t c = static_cast<uint8_t>(((x / 16 + y / 16) % 2 ? 250 : 20) * alpha / 255);
+      px[y * w + x] = Bgra{c, static_cast<uint8_t>(c / 2), static_cast<uint8_t>(c / 3), static_cast<uint8_t>(alpha)};
+    }
+  CComPtr<ID2D1Bitmap1> source = Pixels(w, h, px);
+  g_graphProbe.mode = GraphMode::LumaBlur;
+  for (float deviation : {2.5f, 9.0f, 20.0f}) {
+    g_graphProbe.deviation = deviation;
+    std::vector<Bgra> drawn[3];
+    for (int planes : {1, 2}) {
+      g_graphProbe.planes = planes;
+      CComPtr<ID2D1Effect> e;
+      ASSERT_EQ(Make(e), S_OK);
+      e->SetInput(0, source);
+      OrvaneD2DSetThreadCount(1);
+      drawn[planes] = DrawEffect(e, w, h);
+      if (planes == 1) continue;
+      OrvaneD2DSetThreadCount(4);
+      EXPECT_EQ(DrawEffect(e, w, h), drawn[2]) << deviation;
+      const D2D1_RECT_F part{70, 30, 260, 100};
+      const std::vector<Bgra> cut = DrawEffect(e, 190, 70, nullptr, &part);
+      int wrong = 0;
+      for (UINT32 y = 0; y < 70; ++y)
+        for (UINT32 x = 0; x < 190; ++x) wrong += cut[y * 190 + x] != drawn[2][(y + 30) * w + x + 70];
+      EXPECT_EQ(wrong, 0) << deviation << ", part";
+    }
+    int apart = 0, white = 0;
+    for (size_t i = 0; i < drawn[1].size(); ++i) {
+      apart += drawn[1][i] != drawn[2][i];
+      white += drawn[2][i] == Bgra{255, 255, 255, 255};
+    }
+    EXPECT_EQ(apart, 0) << deviation;
+    EXPECT_EQ(white, 0) << deviation;
   }
 }
 
