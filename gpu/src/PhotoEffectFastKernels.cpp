@@ -48,46 +48,100 @@ struct RowPixels {
 
 // ---- hybrid smooth ----
 
+// The nine luminance samples of pixels i .. i + 7 (their row k at rows[k] + at + r + dx r, dx = -1,
+// 0, 1), weighted by their closeness to the pixels' own luminance, into the output planes.
+PHOTO_BODY void HybridLumaVector(const float* const* rows, int r, int i, int at, const float* pr, const float* pg,
+                                 const float* pb, float* outR, float* outG, float* outB) {
+  const PhotoV vr = PhotoLoad(pr + i), vg = PhotoLoad(pg + i), vb = PhotoLoad(pb + i);
+  const PhotoV py = PhotoLuma(vr, vg, vb);
+  // Weights against the closest sample, as the one-pixel form.
+  PhotoV q[9], d2[9];
+  for (int k = 0, j = 0; k < 3; ++k)
+    for (int dx = -1; dx <= 1; ++dx, ++j) {
+      q[j] = PhotoLoad(rows[k] + at + r + dx * r);
+      const PhotoV d = q[j] - py;
+      d2[j] = d * d;
+    }
+  PhotoV closest = d2[0];
+  for (int j = 1; j < 9; ++j) closest = PhotoMin(closest, d2[j]);
+  PhotoV sum = PhotoSplat(0.0f), total = PhotoSplat(0.0f);
+  for (int j = 0; j < 9; ++j) {
+    const PhotoV w = PhotoExpOfNonPositive((-200.0f * 1.44269504f) * (d2[j] - closest));
+    sum += w * q[j];
+    total += w;
+  }
+  const PhotoV shift = sum / total - py;
+  PhotoStore(outR + i, PhotoClamp01(vr + shift));
+  PhotoStore(outG + i, PhotoClamp01(vg + shift));
+  PhotoStore(outB + i, PhotoClamp01(vb + shift));
+}
+
+// Positions j0 .. j1 - 1 of `plane` (column x0 + j at j) from a converted luminance row that starts
+// at column lo and ends before hi, edge values repeated beyond it, as PhotoCopyConverted has them.
+PHOTO_BODY void HybridFillLuma(const float* converted, int lo, int hi, int x0, int j0, int j1, float* plane) {
+  if (j1 <= j0) return;
+  const int left = std::clamp(lo - x0, j0, j1), right = std::clamp(hi - x0, left, j1);
+  std::fill(plane + j0, plane + left, converted[0]);
+  memcpy(plane + left, converted + (x0 + left - lo), static_cast<size_t>(right - left) * sizeof(float));
+  std::fill(plane + right, plane + j1, converted[hi - 1 - lo]);
+}
+
 // Nine samples of the blurred input, `r` apart, weighted by their closeness to the pixel: in
-// luminance only the samples' luminance matters, so their rows are read as luminance.
+// luminance only the samples' luminance matters, so their rows are read as luminance. Rows the
+// renderer converted once per drawing (the kernel's registration) are read where they lie, and
+// copied out, edges repeated, only for the pixels whose samples reach past them.
 PHOTO_BODY void HybridLumaBody(const OrvaneShaderRow& row) {
   const float radius = RowConstant(row, 0);
   const int r = static_cast<int>(std::lround(radius >= 1.0f ? radius : 1.0f));
-  const int n = row.count, span = n + 2 * r;
+  const int n = row.count, span = n + 2 * r, x0 = row.x - r;
   const RowPixels p(row, 0);
-  float* rows[3];
-  for (int k = 0; k < 3; ++k) {
-    rows[k] = PhotoScratch(4 + k, PhotoPlaneSize(span));
-    const int x0 = row.x - r, y = row.y + (k - 1) * r;
-    // Converted once per drawing as luminance (the kernel's registration); else converted here.
-    if (!PhotoCopyConverted(row, 1, PhotoClampSpan(row, 1, x0, y, span), x0, span, &rows[k], 1))
-      PhotoClampedLuma(row, 1, x0, y, span, rows[k]);
-  }
   const size_t size = PhotoPlaneSize(n);
   float *outR = PhotoScratch(7, size), *outG = PhotoScratch(8, size), *outB = PhotoScratch(9, size);
-  for (int i = 0; i < n; i += kPhotoLanes) {
-    const PhotoV pr = PhotoLoad(p.r + i), pg = PhotoLoad(p.g + i), pb = PhotoLoad(p.b + i);
-    const PhotoV py = PhotoLuma(pr, pg, pb);
-    // Weights against the closest sample, as the one-pixel form.
-    PhotoV q[9], d2[9];
-    for (int k = 0, j = 0; k < 3; ++k)
-      for (int dx = -1; dx <= 1; ++dx, ++j) {
-        q[j] = PhotoLoad(rows[k] + i + r + dx * r);
-        const PhotoV d = q[j] - py;
-        d2[j] = d * d;
-      }
-    PhotoV closest = d2[0];
-    for (int j = 1; j < 9; ++j) closest = PhotoMin(closest, d2[j]);
-    PhotoV sum = PhotoSplat(0.0f), total = PhotoSplat(0.0f);
-    for (int j = 0; j < 9; ++j) {
-      const PhotoV w = PhotoExpOfNonPositive((-200.0f * 1.44269504f) * (d2[j] - closest));
-      sum += w * q[j];
-      total += w;
+  float* scratch[3];
+  const float* converted[3] = {nullptr, nullptr, nullptr};
+  int lo = 0, hi = 0;  // the same columns for the three rows
+  bool inPlace = true;
+  for (int k = 0; k < 3; ++k) {
+    scratch[k] = PhotoScratch(4 + k, PhotoPlaneSize(span));
+    const PhotoClampedSpan s = PhotoClampSpan(row, 1, x0, row.y + (k - 1) * r, span);
+    lo = s.lo, hi = s.hi;
+    size_t stride = 0;
+    converted[k] = hi > lo ? row.ConvertedInput(1, lo, s.y, hi - lo, &stride) : nullptr;
+    if (!converted[k]) inPlace = false;
+  }
+  const float* const rows[3] = {scratch[0], scratch[1], scratch[2]};
+  if (!inPlace) {
+    for (int k = 0; k < 3; ++k) {
+      float* planes[1] = {scratch[k]};
+      const int y = row.y + (k - 1) * r;
+      if (!PhotoCopyConverted(row, 1, PhotoClampSpan(row, 1, x0, y, span), x0, span, planes, 1))
+        PhotoClampedLuma(row, 1, x0, y, span, scratch[k]);
     }
-    const PhotoV shift = sum / total - py;
-    PhotoStore(outR + i, PhotoClamp01(pr + shift));
-    PhotoStore(outG + i, PhotoClamp01(pg + shift));
-    PhotoStore(outB + i, PhotoClamp01(pb + shift));
+    for (int i = 0; i < n; i += kPhotoLanes) HybridLumaVector(rows, r, i, i, p.r, p.g, p.b, outR, outG, outB);
+  } else {
+    // Vectors from `inside` on read the converted rows as they lie while all their samples fall
+    // within them (columns lo .. hi - 1); the rest read the copies.
+    const int inside = std::max(0, lo + r - row.x), insideEnd = hi - r - row.x;
+    int i = 0;
+    for (; i < n && i < inside; i += kPhotoLanes) {}
+    const int leftEnd = i;  // the vectors before read the copies
+    int rightFrom = i;
+    for (; i + kPhotoLanes <= insideEnd; i += kPhotoLanes) rightFrom = i + kPhotoLanes;
+    // The copies' positions the other vectors read: pixel i's samples lie at i .. i + 2r.
+    const int copyRight = std::min(span, rightFrom);
+    for (int k = 0; k < 3; ++k) {
+      HybridFillLuma(converted[k], lo, hi, x0, 0, std::min(span, leftEnd + 2 * r), scratch[k]);
+      if (rightFrom < n) HybridFillLuma(converted[k], lo, hi, x0, copyRight, span, scratch[k]);
+    }
+    for (i = 0; i < leftEnd; i += kPhotoLanes) HybridLumaVector(rows, r, i, i, p.r, p.g, p.b, outR, outG, outB);
+    if (rightFrom > leftEnd) {
+      // Pixel leftEnd's leftmost sample, column row.x + leftEnd - r (at least lo), at offset 0.
+      const float* direct[3];
+      for (int k = 0; k < 3; ++k) direct[k] = converted[k] + (x0 + leftEnd - lo);
+      for (; i < rightFrom; i += kPhotoLanes)
+        HybridLumaVector(direct, r, i, i - leftEnd, p.r, p.g, p.b, outR, outG, outB);
+    }
+    for (; i < n; i += kPhotoLanes) HybridLumaVector(rows, r, i, i, p.r, p.g, p.b, outR, outG, outB);
   }
   PhotoStorePlanes(outR, outG, outB, p.a, n, row.out);
 }

@@ -20,6 +20,10 @@ struct CustomGuidLess {
 
 // Rows a kernel shades in one band (a kernel with shadeRows gets them at once).
 constexpr int kShadeBand = 16;
+// The farthest a transform may reach into its inputs and still be drawn in bands over them: each
+// band of rows converts what it reads of its inputs, so a band reads at most a quarter more rows
+// than it shades.
+constexpr int kBandReach = 1;
 // The most texture slots a draw info keeps (inputs and resource textures together).
 constexpr UINT32 kCustomTextureSlots = 16;
 // The largest constant buffer a draw info keeps before it knows its shader.
@@ -510,6 +514,7 @@ void RenderLumaBlur(CCustomEffectNodeImage* blurNode, const IRect& area, FImage&
   });
   FImage blurred;
   blur->RenderWith(std::vector<ID2D1Image*>{packed.p}, layout.packedOut, blurred);
+  packed.Release();  // not held beside what is made of the blur
   if (converted) {
     // The kernel reads this input through its conversion only: each grey row is made in a
     // buffer of one row, converted there, and not kept. The input keeps its extent, without pixels.
@@ -587,22 +592,18 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
   int Halo() override {
     int halo = 0;
     for (auto& s : m_sources) halo = std::max(halo, ImageHalo(s));
-    // How far the transform reaches beyond a probe rectangle.
-    std::lock_guard<std::recursive_mutex> hold(*m_lock);
-    std::vector<IRect> inputs;
-    const IRect bounds = BoundsLocked(inputs);
-    const IRect probe{bounds.l, bounds.t, bounds.l + 16, bounds.t + 16};
-    std::vector<D2D1_RECT_L> need(m_sources.size(), D2D1_RECT_L{0, 0, 0, 0});
-    const D2D1_RECT_L wanted = CustomToRectL(probe);
-    if (need.empty() || FAILED(m_draw->MapOutputRectToInputRects(&wanted, need.data(), static_cast<UINT32>(need.size()))))
-      return halo;
-    int reach = 0;
-    for (const D2D1_RECT_L& n : need) {
-      const IRect r = CustomFromRectL(n);
-      if (r.Empty()) continue;
-      reach = std::max({reach, probe.l - r.l, probe.t - r.t, r.r - probe.r, r.b - probe.b});
-    }
-    return std::min(kFar, halo + reach);
+    return std::min(kFar, halo + Reach());
+  }
+
+  // Drawn in bands over inputs rendered whole when the transform reaches only a few pixels past
+  // what it shades and blurs none of its inputs itself (a luminance blur would be worked again
+  // over each band's reach).
+  bool PlanBands() override {
+    const PixelShaderKernel* kernel = Kernel();
+    if (!kernel) return false;
+    for (UINT32 i = 1; i < m_sources.size(); ++i)
+      if (LumaBlurOf(kernel, i)) return false;
+    return Reach() <= kBandReach;
   }
 
   void Render(const IRect& rect, FImage& out) override {
@@ -615,8 +616,6 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
       out.Reset(rect);
       return;
     }
-    // The kernel writes every pixel of the area: only what lies outside it starts transparent.
-    out.ResetAround(rect, area);
     const PixelShaderKernel* kernel = shading.kernel;
     std::vector<FImage> inputs(count);
     state.converted.resize(count);
@@ -645,6 +644,9 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
     }
     state.textures = std::move(shading.textures);
     ConvertInputs(*kernel, inputs, state);
+    // The kernel writes every pixel of the area: only what lies outside it starts transparent.
+    // Made once the inputs are, so that it is not held beside what making them takes.
+    out.ResetAround(rect, area);
     const D2D1_RECT_L bounds0 = CustomToRectL(state.bounds[0]);
     const uint8_t* constants = shading.constants.data();
     const int band = kernel->shadeRows && kernel->bandRows ? static_cast<int>(kernel->bandRows) : kShadeBand;
@@ -726,6 +728,24 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
   const PixelShaderKernel* Kernel() const {
     std::lock_guard<std::recursive_mutex> hold(*m_lock);
     return m_info->Kernel();
+  }
+  // How far the transform reaches beyond a probe rectangle into its inputs.
+  int Reach() {
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    std::vector<IRect> inputs;
+    const IRect bounds = BoundsLocked(inputs);
+    const IRect probe{bounds.l, bounds.t, bounds.l + 16, bounds.t + 16};
+    std::vector<D2D1_RECT_L> need(m_sources.size(), D2D1_RECT_L{0, 0, 0, 0});
+    const D2D1_RECT_L wanted = CustomToRectL(probe);
+    if (need.empty() || FAILED(m_draw->MapOutputRectToInputRects(&wanted, need.data(), static_cast<UINT32>(need.size()))))
+      return 0;
+    int reach = 0;
+    for (const D2D1_RECT_L& n : need) {
+      const IRect r = CustomFromRectL(n);
+      if (r.Empty()) continue;
+      reach = std::max({reach, probe.l - r.l, probe.t - r.t, r.r - probe.r, r.b - probe.b});
+    }
+    return reach;
   }
   // Input i when the kernel reads only its luminance and it is a clamping border over a
   // hard-border Gaussian blur: that blur, whose picture the drawing works out from the blur's

@@ -19,6 +19,8 @@ struct EffectProperty {
 
 // A row of an effect's output as it is made: its y and its pixels.
 using EffectRowSink = std::function<void(int, const float*)>;
+// Renders a rectangle of an effect's input.
+using EffectInputRows = std::function<void(const IRect&, FImage&)>;
 
 class EffectKernel {
  public:
@@ -40,6 +42,14 @@ class EffectKernel {
   // (on the workers, rows in any order) and not kept; false for a kernel that cannot.
   virtual bool RenderRows(const CSoftwareEffect&, const IRect& /*out*/, const std::vector<FImage>& /*inputs*/,
                           const std::vector<IRect>& /*inputBounds*/, const EffectRowSink& /*row*/) const {
+    return false;
+  }
+  // Computes the same pixels as Render from one input that is not rendered beforehand: `input`
+  // has the extent it would have had, without pixels, and each band of output rows renders the
+  // rows of it that band reads through `rows` (on the workers); `result` is sized here. False,
+  // with `result` untouched, for a kernel that cannot.
+  virtual bool RenderFromInputRows(const CSoftwareEffect&, const IRect& /*out*/, const FImage& /*input*/,
+                                   const IRect& /*inputBounds*/, const EffectInputRows& /*rows*/, FImage& /*result*/) const {
     return false;
   }
 };
@@ -88,6 +98,9 @@ class CSoftwareEffect final : public OrvaneComObject<ID2D1Effect>, public GraphE
   const GUID& ClassId() const { return m_classId; }
 
  private:
+  // RenderWith for a kernel that converts the rows of a large 8-bit picture (its only input) as
+  // it reads them (EffectKernel::RenderFromInputRows); false, with nothing made, otherwise.
+  bool RenderFromBitmapRows(ID2D1Image* image, const IRect& rect, FImage& out);
   // Each input drawn over the part of it the kernel reads for `rect`, with the inputs' bounds.
   void RenderInputsWith(const std::vector<ID2D1Image*>& images, const IRect& rect, std::vector<IRect>& bounds,
                         std::vector<FImage>& inputs);

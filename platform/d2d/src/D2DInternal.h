@@ -127,6 +127,9 @@ class ImageSource {
   // True when the image is exactly its only plan input (a custom effect's output is the output
   // node of its graph): the plan then renders that input only.
   virtual bool PlanForwards() { return false; }
+  // True when the image's pixels read only rows near them in its inputs, so that rendering it
+  // in short bands over inputs rendered whole costs no more than rendering it whole.
+  virtual bool PlanBands() { return false; }
 };
 
 // The halo of an image (0 for a missing one).
@@ -139,6 +142,12 @@ ImageSource* AsSource(ID2D1Image* image);
 // once, over what all its readers need, and handed to them as views (RenderPlan.cpp).
 void RenderImage(ID2D1Image* image, const IRect& rect, FImage& out);
 IRect ImageBounds(ID2D1Image* image);
+// Evaluates an image for a rectangle as RenderImage does, handing it to `sink` in bands of `rows`
+// rows (on the workers, in any order) when the image's last node may be rendered so
+// (ImageSource::PlanBands): what that node reads is rendered whole first. Otherwise the whole
+// rectangle in one call. The pixels are the same either way.
+using BandSink = std::function<void(const IRect& band, FImage& pixels)>;
+void RenderImageInBands(ID2D1Image* image, const IRect& rect, int rows, const BandSink& sink);
 
 // Whether the fast forms give way to the float paths (OrvaneD2DSetReferencePaths).
 bool UseReferencePaths();

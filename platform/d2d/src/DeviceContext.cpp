@@ -20,6 +20,10 @@ HRESULT CreateDeviceContextObject(ID2D1Device* device, bool supports16bpc, ID2D1
 
 namespace {
 
+// Rows of a band of an image's last node drawn over inputs made whole (RenderImageInBands): its
+// floats and the rows it reads stay in the workers' own caches.
+constexpr int kImageBandRows = 8;
+
 bool IsTranslation(const D2D1_MATRIX_3X2_F& m) { return m.m11 == 1 && m.m12 == 0 && m.m21 == 0 && m.m22 == 1; }
 bool IsIntegral(float v) { return std::floor(v) == v; }
 
@@ -644,6 +648,34 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     if (opaque.watched && opaque.opaque.load()) m_targetBitmap->Store().SetOpaque(true);
   }
 
+  // The rows of ForBands' bands over `area` for an image of reach `halo`; the area's height or
+  // more when it is drawn whole.
+  static int BandRows(const IRect& area, int halo) {
+    if (static_cast<size_t>(area.W()) * area.H() < 65536) return area.H();
+    bool wide = halo > 8 && OrvaneD2DGetThreadCount() > 1;
+    // Images that read only their own pixels go in short bands: their buffers then stay in the
+    // nearest caches.
+    return wide ? area.H() : (halo == 0 ? 8 : std::max(32, 8 * halo));
+  }
+
+  // Draws `want` of `image` as it is over device `area` (the same size) when ForBands would draw
+  // it whole (its reach is far): what the image's last node reads is made whole, and that node
+  // then in bands blended as they come where it allows (RenderImageInBands), so its floats over
+  // the whole area are never written out and read back. False (nothing drawn) otherwise.
+  bool DrawInBands(ID2D1Image* image, const IRect& want, const IRect& area, int halo, float opacity,
+                   D2D1_COMPOSITE_MODE mode, OpaqueDrawing& opaque) {
+    if (BandRows(area, halo) < area.H() || static_cast<size_t>(area.W()) * area.H() < 65536) return false;
+    uint8_t fill[16];
+    const uint8_t* held = PrepareTarget(area, fill) ? fill : nullptr;
+    const int dx = area.l - want.l, dy = area.t - want.t;
+    RenderImageInBands(image, want, kImageBandRows, [&](const IRect& rows, FImage& pixels) {
+      const IRect band{rows.l + dx, rows.t + dy, rows.r + dx, rows.b + dy};
+      pixels.rect = band;  // the same pixels, in device coordinates
+      Blend(band, pixels, nullptr, opacity, mode, held, &opaque);
+    });
+    return true;
+  }
+
   // Splits a large area into bands of rows drawn in parallel, so that each band's buffers stay in
   // the caches. With several workers, images that read far around each pixel (blurs) are pulled
   // whole instead: their own passes run in parallel, and bands would compute overlaps twice.
@@ -651,15 +683,12 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
   // rows still hold and the caller writes before drawing over them (Blend does), or null.
   template <class Fn>
   void ForBands(const IRect& area, int halo, Fn fn) {
-    bool wide = halo > 8 && OrvaneD2DGetThreadCount() > 1;
-    // Images that read only their own pixels go in short bands: their buffers then stay in the
-    // nearest caches.
-    int band = wide ? area.H() : (halo == 0 ? 8 : std::max(32, 8 * halo));
+    const int band = BandRows(area, halo);
     // A target that held one value gets it band by band, just before the band is drawn over.
     uint8_t fill[16];
     bool fillRows = PrepareTarget(area, fill);
     auto run = [&](const IRect& rows) { fn(rows, fillRows ? fill : nullptr); };
-    if (band >= area.H() || static_cast<size_t>(area.W()) * area.H() < 65536) {
+    if (band >= area.H()) {
       run(area);
       return;
     }
@@ -821,7 +850,12 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
         return;
       OpaqueDrawing opaque;
       WatchOpaque(area, opaque);
-      ForBands(area, ImageHalo(image), [&](const IRect& band, const uint8_t* held) {
+      const int halo = ImageHalo(image);
+      if (DrawInBands(image, IRect{area.l - dx, area.t - dy, area.r - dx, area.b - dy}, area, halo, opacity, mode, opaque)) {
+        NoteOpaque(opaque);
+        return;
+      }
+      ForBands(area, halo, [&](const IRect& band, const uint8_t* held) {
         FImage pixels;
         RenderImage(image, IRect{band.l - dx, band.t - dy, band.r - dx, band.b - dy}, pixels);
         pixels.rect = band;  // the same pixels, in device coordinates
@@ -867,6 +901,20 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     return IsTranslation(inv) && IsIntegral(inv.dx + image->m_source.left) && IsIntegral(inv.dy + image->m_source.top);
   }
 
+  // The image pixels (`want`) an image brush paints over device `area` as they are: true when the
+  // brush moves its image by whole pixels and `want` lies within `region`, the part it shows.
+  bool BrushImageRect(CImageBrush* image, const IRect& region, const IRect& area, IRect& want) {
+    // Device to brush space, then onto the image (the source rectangle's corner is the origin).
+    D2D1_MATRIX_3X2_F inv;
+    if (!Invert(Multiply(image->m_transform, m_transform), inv)) return false;
+    inv.dx += image->m_source.left;
+    inv.dy += image->m_source.top;
+    if (!IsTranslation(inv) || !IsIntegral(inv.dx) || !IsIntegral(inv.dy)) return false;
+    const int dx = static_cast<int>(inv.dx), dy = static_cast<int>(inv.dy);
+    want = IRect{area.l + dx, area.t + dy, area.r + dx, area.b + dy};
+    return region.l <= want.l && region.t <= want.t && region.r >= want.r && region.b >= want.b;
+  }
+
   // The brush's premultiplied paint over a device rectangle.
   bool Paint(ID2D1Brush* brush, const IRect& area, FImage& paint) {
     if (auto* solid = dynamic_cast<CSolidBrush*>(brush)) {
@@ -886,20 +934,17 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
       paint.Reset(area);
       return true;
     }
+    IRect want;
+    if (BrushImageRect(image, region, area, want)) {
+      RenderImage(image->m_image, want, paint);
+      paint.rect = area;
+      return true;
+    }
     // Device to brush space, then onto the image (the source rectangle's corner is the origin).
     D2D1_MATRIX_3X2_F toDevice = Multiply(image->m_transform, m_transform), inv;
     if (!Invert(toDevice, inv)) return false;
     inv.dx += src.left;
     inv.dy += src.top;
-    if (IsTranslation(inv) && IsIntegral(inv.dx) && IsIntegral(inv.dy)) {
-      int dx = static_cast<int>(inv.dx), dy = static_cast<int>(inv.dy);
-      IRect want{area.l + dx, area.t + dy, area.r + dx, area.b + dy};
-      if (region.l <= want.l && region.t <= want.t && region.r >= want.r && region.b >= want.b) {
-        RenderImage(image->m_image, want, paint);
-        paint.rect = area;
-        return true;
-      }
-    }
     IRect need = DeviceBounds(inv, static_cast<float>(area.l), static_cast<float>(area.t), static_cast<float>(area.r),
                               static_cast<float>(area.b))
                      .Inflate(2, 2)
@@ -960,6 +1005,16 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
       if (FillBitmapBytes(b, area)) return;
     OpaqueDrawing opaque;
     WatchOpaque(area, opaque);
+    if (auto* b = dynamic_cast<CImageBrush*>(brush)) {
+      const D2D1_RECT_F& src = b->m_source;
+      const IRect region = ImageBounds(b->m_image).Intersect(OuterRect(src.left, src.top, src.right, src.bottom));
+      IRect want;
+      if (!region.Empty() && BrushImageRect(b, region, area, want) &&
+          DrawInBands(b->m_image, want, area, halo, opacity, D2D1_COMPOSITE_MODE_SOURCE_OVER, opaque)) {
+        NoteOpaque(opaque);
+        return;
+      }
+    }
     ForBands(area, halo, [&](const IRect& band, const uint8_t* held) {
       FImage paint;
       if (Paint(brush, band, paint)) {

@@ -572,13 +572,20 @@ class CScaleKernel : public EffectKernel {
   }
   void Render(const CSoftwareEffect& fx, const IRect& out, const std::vector<FImage>& in,
               const std::vector<IRect>& bounds, FImage& result) const override {
-    RenderInto(fx, out, in, bounds, [&](int y) { return result.Row(y); }, [](int, const float*) {});
+    RenderInto(fx, out, in[0], bounds, nullptr, [&](int y) { return result.Row(y); }, [](int, const float*) {});
+  }
+  bool RenderFromInputRows(const CSoftwareEffect& fx, const IRect& out, const FImage& input, const IRect& inputBounds,
+                           const EffectInputRows& rows, FImage& result) const override {
+    result.Reset(out, false);  // every pixel is written
+    RenderInto(fx, out, input, std::vector<IRect>{inputBounds}, &rows, [&](int y) { return result.Row(y); },
+               [](int, const float*) {});
+    return true;
   }
   bool RenderRows(const CSoftwareEffect& fx, const IRect& out, const std::vector<FImage>& in,
                   const std::vector<IRect>& bounds, const EffectRowSink& sink) const override {
     const size_t width = static_cast<size_t>(out.W()) * 4;
     RenderInto(
-        fx, out, in, bounds,
+        fx, out, in[0], bounds, nullptr,
         [&](int) {
           thread_local std::vector<float> line;
           line.resize(width);
@@ -589,12 +596,12 @@ class CScaleKernel : public EffectKernel {
   }
 
  private:
-  // Each output row into row(y), then done(y, that row).
+  // Each output row into row(y), then done(y, that row). With `fetch`, `src` has its extent
+  // only, and each band of output rows renders the rows it reads through it.
   template <class RowAt, class RowDone>
-  void RenderInto(const CSoftwareEffect& fx, const IRect& out, const std::vector<FImage>& in,
-                  const std::vector<IRect>& bounds, const RowAt& rowAt, const RowDone& done) const {
+  void RenderInto(const CSoftwareEffect& fx, const IRect& out, const FImage& src, const std::vector<IRect>& bounds,
+                  const EffectInputRows* fetch, const RowAt& rowAt, const RowDone& done) const {
     Params p = Read(fx);
-    const FImage& src = in[0];
     IRect ob = OutputBounds(fx, bounds);
     if (src.rect.Empty() || p.sx <= 0.0f || p.sy <= 0.0f) {
       ParallelRows(out.t, out.b, [&](int y0, int y1) {
@@ -624,6 +631,15 @@ class CScaleKernel : public EffectKernel {
       std::vector<const float*> rowsIn(rows.count);
       thread_local std::vector<float> mid;
       mid.resize(static_cast<size_t>(midW) * 4);
+      // The band's own rows of the input, when it is not rendered beforehand.
+      FImage band;
+      if (fetch) {
+        const int* first = rows.index.data() + static_cast<size_t>(y0 - out.t) * rows.count;
+        const int* end = rows.index.data() + static_cast<size_t>(y1 - out.t) * rows.count;
+        const int lo = *std::min_element(first, end), hi = *std::max_element(first, end) + 1;
+        (*fetch)(IRect{colLo, lo, colLo + midW, hi}, band);
+      }
+      const FImage& from = fetch ? band : src;
       for (int y = y0; y < y1; ++y) {
         float* o = rowAt(y);
         if (p.hard && (y < ob.t || y >= ob.b)) {
@@ -633,7 +649,7 @@ class CScaleKernel : public EffectKernel {
         }
         const int* index = rows.index.data() + static_cast<size_t>(y - out.t) * rows.count;
         const float* weight = rows.weight.data() + static_cast<size_t>(y - out.t) * rows.count;
-        for (int k = 0; k < rows.count; ++k) rowsIn[k] = src.At(colLo, index[k]);
+        for (int k = 0; k < rows.count; ++k) rowsIn[k] = from.At(colLo, index[k]);
         float* m = mid.data();
         if (wide) {
           ScaleRowsWide(rowsIn.data(), weight, rows.count, 4 * midW, m);

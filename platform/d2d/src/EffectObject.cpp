@@ -1,5 +1,7 @@
 #include "D2DEffect.h"
 
+#include "D2DBitmap.h"
+
 namespace d2dsw {
 namespace {
 
@@ -131,11 +133,26 @@ void CSoftwareEffect::RenderInputsWith(const std::vector<ID2D1Image*>& images, c
 void CSoftwareEffect::RenderWith(const std::vector<ID2D1Image*>& images, const IRect& rect, FImage& out) {
   std::vector<IRect> bounds;
   std::vector<FImage> inputs;
+  if (images.size() == 1 && !rect.Empty() && RenderFromBitmapRows(images[0], rect, out)) return;
   RenderInputsWith(images, rect, bounds, inputs);
   // Kernels write every pixel of the output.
   out.Reset(rect, false);
   if (rect.Empty()) return;
   m_kernel->Render(*this, rect, inputs, bounds, out);
+}
+
+bool CSoftwareEffect::RenderFromBitmapRows(ID2D1Image* image, const IRect& rect, FImage& out) {
+  // A large 8-bit picture: no drawing's plan holds its floats (each reader converts it), and the
+  // kernel converts the rows each band reads instead of the whole part of it at once.
+  auto* bitmap = dynamic_cast<CSoftwareBitmap*>(AsSource(image));
+  if (!bitmap || BytesPerPixel(bitmap->Store().format) != 4) return false;
+  const IRect bounds = ImageBounds(image);
+  FImage extent;
+  extent.rect = m_kernel->InputRect(*this, 0, rect, bounds);
+  constexpr int64_t kLargePixels = int64_t(1) << 20;
+  if (static_cast<int64_t>(extent.rect.W()) * extent.rect.H() < kLargePixels) return false;
+  return m_kernel->RenderFromInputRows(
+      *this, rect, extent, bounds, [&](const IRect& rows, FImage& pixels) { bitmap->Render(rows, pixels); }, out);
 }
 
 bool CSoftwareEffect::RenderRowsWith(const std::vector<ID2D1Image*>& images, const IRect& rect, const EffectRowSink& row) {

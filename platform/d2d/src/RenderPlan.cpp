@@ -27,6 +27,18 @@ struct GraphDepthGuard {
   bool TooDeep() const { return t_graphDepth > kMaxGraphDepth; }
 };
 
+class CRenderPlan;
+
+thread_local CRenderPlan* t_plan = nullptr;
+
+// The plan of the thread's drawing while in scope; the one before after it (a worker drawing a
+// band of a plan's node may be the drawing thread itself).
+struct PlanScope {
+  explicit PlanScope(CRenderPlan* plan) : m_previous(t_plan) { t_plan = plan; }
+  ~PlanScope() { t_plan = m_previous; }
+  CRenderPlan* m_previous;
+};
+
 class CRenderPlan {
  public:
   // Walks the graph of `root`; false when it cannot be planned.
@@ -37,43 +49,49 @@ class CRenderPlan {
 
   // Renders `rect` of the root into `out`.
   void Run(const IRect& rect, FImage& out) {
-    m_walked = true;
-    const int root = 0;
-    m_nodes[root].need = rect;
-    // Readers come before what they read in the reverse of the post-order.
-    for (auto it = m_order.rbegin(); it != m_order.rend(); ++it) {
-      Node& n = m_nodes[*it];
-      if (n.inputs.empty() || n.need.Empty()) continue;
-      m_rects.clear();
-      n.source->PlanInputRects(n.need, m_rects);
-      for (size_t i = 0; i < n.inputs.size() && i < m_rects.size(); ++i) {
-        Node& input = m_nodes[n.inputs[i]];
-        input.need = input.need.Union(m_rects[i]);
-      }
+    PlanNeeds(rect);
+    for (int index : m_order) RenderNode(index);
+    TakeRoot(rect, out);
+  }
+
+  // Renders `rect` of the root and hands it to `sink` in bands of `rows` rows, on the workers,
+  // when the node the root hands on reads only nearby rows of its inputs (ImageSource::PlanBands):
+  // everything below that node is rendered whole first, then the node band by band, so its
+  // pixels over the whole rectangle are never held at once. Otherwise the whole rectangle in one.
+  void RunInBands(const IRect& rect, int rows, const BandSink& sink) {
+    PlanNeeds(rect);
+    const int banded = BandedNode();
+    if (banded < 0 || rows <= 0 || rows >= rect.H()) {
+      for (int index : m_order) RenderNode(index);
+      FImage out;
+      TakeRoot(rect, out);
+      sink(rect, out);
+      return;
     }
+    // The banded node and the nodes handing it on come last in the post-order.
     for (int index : m_order) {
-      Node& n = m_nodes[index];
-      if (n.inputs.empty() && index != root && !n.forwarded && (n.readers < 2 || ConvertedByEachReader(n))) continue;
-      if (!n.need.Empty()) {
-        if (n.forwards && m_nodes[n.inputs[0]].result) {
-          n.result = m_nodes[n.inputs[0]].result;
-        } else {
-          n.result = std::make_shared<FImage>();
-          n.source->Render(n.need, *n.result);
-        }
+      if (index == banded) break;
+      RenderNode(index);
+    }
+    // The bands read the plan from several threads: every bound is asked here, once, and the
+    // bands then only look things up.
+    for (Node& n : m_nodes)
+      if (!n.boundsKnown) {
+        n.bounds = n.source->Bounds();
+        n.boundsKnown = true;
       }
-      for (int input : n.inputs)
-        if (--m_nodes[input].readers == 0) m_nodes[input].result.reset();
-    }
-    Node& top = m_nodes[root];
-    if (!top.result) {
-      out.Reset(rect);
-    } else if (top.result->rect == rect && top.result.use_count() == 1 && !top.result->IsView()) {
-      out = std::move(*top.result);
-    } else {
-      out.View(*top.result, rect, top.result);
-    }
-    top.result.reset();
+    ImageSource* source = m_nodes[banded].source;
+    const int count = (rect.H() + rows - 1) / rows;
+    ParallelRows(0, count, [&](int i0, int i1) {
+      PlanScope scope(this);
+      for (int i = i0; i < i1; ++i) {
+        const IRect band{rect.l, rect.t + i * rows, rect.r, std::min(rect.b, rect.t + (i + 1) * rows)};
+        FImage pixels;
+        source->Render(band, pixels);
+        sink(band, pixels);
+      }
+    }, 1);
+    for (Node& n : m_nodes) n.result.reset();
   }
 
   // A view of what the plan rendered of `source` when it covers `rect`.
@@ -106,6 +124,65 @@ class CRenderPlan {
 
  private:
   struct Node;
+  // Gives every node the union of what its readers need of it, the root `rect`.
+  void PlanNeeds(const IRect& rect) {
+    m_walked = true;
+    m_nodes[0].need = rect;
+    // Readers come before what they read in the reverse of the post-order.
+    for (auto it = m_order.rbegin(); it != m_order.rend(); ++it) {
+      Node& n = m_nodes[*it];
+      if (n.inputs.empty() || n.need.Empty()) continue;
+      m_rects.clear();
+      n.source->PlanInputRects(n.need, m_rects);
+      for (size_t i = 0; i < n.inputs.size() && i < m_rects.size(); ++i) {
+        Node& input = m_nodes[n.inputs[i]];
+        input.need = input.need.Union(m_rects[i]);
+      }
+    }
+  }
+
+  // The root's pixels of `rect`, which the plan then lets go of.
+  void TakeRoot(const IRect& rect, FImage& out) {
+    Node& top = m_nodes[0];
+    if (!top.result) {
+      out.Reset(rect);
+    } else if (top.result->rect == rect && top.result.use_count() == 1 && !top.result->IsView()) {
+      out = std::move(*top.result);
+    } else {
+      out.View(*top.result, rect, top.result);
+    }
+    top.result.reset();
+  }
+
+  // Renders the node at `index` over its need (its inputs are done), and lets go of the inputs
+  // it was the last reader of.
+  void RenderNode(int index) {
+    Node& n = m_nodes[index];
+    if (n.inputs.empty() && index != 0 && !n.forwarded && (n.readers < 2 || ConvertedByEachReader(n))) return;
+    if (!n.need.Empty()) {
+      if (n.forwards && m_nodes[n.inputs[0]].result) {
+        n.result = m_nodes[n.inputs[0]].result;
+      } else {
+        n.result = std::make_shared<FImage>();
+        n.source->Render(n.need, *n.result);
+      }
+    }
+    for (int input : n.inputs)
+      if (--m_nodes[input].readers == 0) m_nodes[input].result.reset();
+  }
+
+  // The node the root is or hands on when it may be rendered in bands: read by nothing else,
+  // with inputs of its own; -1 if none.
+  int BandedNode() {
+    int index = 0;
+    while (m_nodes[index].forwards && m_nodes[index].inputs.size() == 1) {
+      index = m_nodes[index].inputs[0];
+      if (m_nodes[index].readers != 1) return -1;
+    }
+    const Node& n = m_nodes[index];
+    return !n.inputs.empty() && n.need == m_nodes[0].need && n.source->PlanBands() ? index : -1;
+  }
+
   // A large 8-bit picture read by several nodes is converted by each of them: its floats (16
   // bytes a pixel, 33 MB at 1080p) would otherwise stay from its first reader to its last, across
   // all the work between them (a local contrast's whole pyramid), for a conversion that costs
@@ -170,13 +247,6 @@ class CRenderPlan {
   bool m_walked = false;
 };
 
-thread_local CRenderPlan* t_plan = nullptr;
-
-struct PlanScope {
-  explicit PlanScope(CRenderPlan* plan) { t_plan = plan; }
-  ~PlanScope() { t_plan = nullptr; }
-};
-
 }  // namespace
 
 ImageSource* AsSource(ID2D1Image* image) { return image ? dynamic_cast<ImageSource*>(image) : nullptr; }
@@ -195,6 +265,27 @@ int ImageHalo(ID2D1Image* image) {
   ImageSource* source = AsSource(image);
   if (!source || guard.TooDeep()) return 0;
   return source->Halo();
+}
+
+void RenderImageInBands(ID2D1Image* image, const IRect& rect, int rows, const BandSink& sink) {
+  GraphDepthGuard guard;
+  ImageSource* source = AsSource(image);
+  if (!source || guard.TooDeep() || rect.Empty() || t_plan) {
+    FImage out;
+    RenderImage(image, rect, out);
+    sink(rect, out);
+    return;
+  }
+  CRenderPlan plan;
+  PlanScope scope(&plan);
+  if (!plan.Build(source, image)) {
+    t_plan = nullptr;
+    FImage out;
+    source->Render(rect, out);
+    sink(rect, out);
+    return;
+  }
+  plan.RunInBands(rect, rows, sink);
 }
 
 void RenderImage(ID2D1Image* image, const IRect& rect, FImage& out) {

@@ -296,38 +296,41 @@ TEST_F(PhotoEffectFastFormsTest, BlurFastFormsWithinOneLevelOverTheirDeviations)
 }
 
 
-// The RGB local tone map's levels read the blurred rows where the renderer converted them, and
-// copies with the edges repeated only for the pixels whose samples reach past them: where a row
-// starts (a part of the picture drawn on its own) moves the pixels between the two, which must
-// not change them. Levels of radius 16 and 40 on rows wider than their reach, and on rows too
-// narrow for any pixel to read in place; half transparent rows at the bottom.
-TEST_F(PhotoEffectFastFormsTest, RGBToneMapLevelsGiveTheWholePicturesPixelsOnParts) {
-  for (auto [w, h] : {std::pair<UINT32, UINT32>{257, 61}, std::pair<UINT32, UINT32>{70, 50}}) {
-    const std::vector<EffectDrawBgra> px = PhotoLikeFrame(w, h);
-    const FastFormCase c{"RGB local tone map", [](EffectDrawTest& t, float, float) {
-                           return MakeFastFormEffect<CD2DEffectLocalToneMap>(t, [](ID2D1Effect* e) {
-                             e->SetValue(CD2DEffectLocalToneMap::kRadiusProperty, 40.0f);
-                             e->SetValue(CD2DEffectLocalToneMap::kLuminanceModeProperty, FALSE);
-                             e->SetValue(CD2DEffectLocalToneMap::kMultiscaleLevelsProperty, 3u);
-                           });
-                         }};
-    EXPECT_LE(WorstDifference(c, w, h, px), 1) << w << " x " << h;
-    EXPECT_EQ(WorstDifference(c, w, h, px, OrvaneD2DSetBaselineVectors), 0) << w << " x " << h;
-    CComPtr<ID2D1Effect> effect = c.make(*this, static_cast<float>(w), static_cast<float>(h));
-    ASSERT_NE(effect, nullptr);
-    const std::vector<EffectDrawBgra> whole = Run(effect, w, h, px);
-    for (UINT32 left : {1u, 5u, 37u, w / 2}) {
-      const UINT32 right = left % 2 ? w : w - 3, top = 2, bottom = h - 1;
-      const D2D1_RECT_F part{static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
-                             static_cast<float>(bottom)};
-      const std::vector<EffectDrawBgra> drawn = Run(effect, w, h, px, &part);
-      int worst = 0;
-      for (UINT32 y = top; y < bottom; ++y)
-        for (UINT32 x = left; x < right; ++x)
-          for (int k = 0; k < 4; ++k)
-            worst = std::max(worst, std::abs(drawn[static_cast<size_t>(y - top) * (right - left) + (x - left)][k] -
-                                             whole[static_cast<size_t>(y) * w + x][k]));
-      EXPECT_EQ(worst, 0) << w << " x " << h << ", part from column " << left;
+// The local tone map's levels (RGB and luminance) read the blurred rows where the renderer
+// converted them, and copies with the edges repeated only for the pixels whose samples reach past
+// them: where a row starts (a part of the picture drawn on its own) moves the pixels between the
+// two, which must not change them. Levels of radius 16 and 40 on rows wider than their reach, and
+// on rows too narrow for any pixel to read in place; half transparent rows at the bottom.
+TEST_F(PhotoEffectFastFormsTest, ToneMapLevelsGiveTheWholePicturesPixelsOnParts) {
+  for (BOOL luminance : {FALSE, TRUE}) {
+    for (auto [w, h] : {std::pair<UINT32, UINT32>{257, 61}, std::pair<UINT32, UINT32>{70, 50}}) {
+      const std::vector<EffectDrawBgra> px = PhotoLikeFrame(w, h);
+      const FastFormCase c{"local tone map", [luminance](EffectDrawTest& t, float, float) {
+                             return MakeFastFormEffect<CD2DEffectLocalToneMap>(t, [luminance](ID2D1Effect* e) {
+                               e->SetValue(CD2DEffectLocalToneMap::kRadiusProperty, 40.0f);
+                               e->SetValue(CD2DEffectLocalToneMap::kLuminanceModeProperty, luminance);
+                               e->SetValue(CD2DEffectLocalToneMap::kMultiscaleLevelsProperty, 3u);
+                             });
+                           }};
+      const std::string what = std::to_string(w) + " x " + std::to_string(h) + (luminance ? ", luminance" : ", RGB");
+      EXPECT_LE(WorstDifference(c, w, h, px), 1) << what;
+      EXPECT_EQ(WorstDifference(c, w, h, px, OrvaneD2DSetBaselineVectors), 0) << what;
+      CComPtr<ID2D1Effect> effect = c.make(*this, static_cast<float>(w), static_cast<float>(h));
+      ASSERT_NE(effect, nullptr);
+      const std::vector<EffectDrawBgra> whole = Run(effect, w, h, px);
+      for (UINT32 left : {1u, 5u, 37u, w / 2}) {
+        const UINT32 right = left % 2 ? w : w - 3, top = 2, bottom = h - 1;
+        const D2D1_RECT_F part{static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+                               static_cast<float>(bottom)};
+        const std::vector<EffectDrawBgra> drawn = Run(effect, w, h, px, &part);
+        int worst = 0;
+        for (UINT32 y = top; y < bottom; ++y)
+          for (UINT32 x = left; x < right; ++x)
+            for (int k = 0; k < 4; ++k)
+              worst = std::max(worst, std::abs(drawn[static_cast<size_t>(y - top) * (right - left) + (x - left)][k] -
+                                               whole[static_cast<size_t>(y) * w + x][k]));
+        EXPECT_EQ(worst, 0) << what << ", part from column " << left;
+      }
     }
   }
 }

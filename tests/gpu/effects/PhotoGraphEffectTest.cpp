@@ -727,6 +727,119 @@ TEST_F(PhotoGraphEffectTest, APartOfTheOutputIsTheWholeCroppedOnAnyThreadCount) 
   }
 }
 
+// A picture large enough to be drawn in bands, whose effect the drawing makes whole (its reach is
+// far): what the effect's last transform reads is made whole and, where the transform reads only
+// its own rows (LCE's does), the transform itself drawn in bands, blended as they come. The bytes
+// are those of drawing it whole, which the effect gives when a node past it (an arithmetic
+// composite taking its output as it is) is the one drawn.
+TEST_F(PhotoGraphEffectTest, EffectsDrawnInBandsGiveTheBytesOfTheWholeDrawing) {
+  const UINT32 w = 333, h = 241;
+  std::vector<EffectDrawBgra> px(static_cast<size_t>(w) * h);
+  for (UINT32 y = 0; y < h; ++y)
+    for (UINT32 x = 0; x < w; ++x) {
+      const float c[3] = {0.15f + 0.6f * x / w, 0.2f + 0.5f * y / h, ((x / 40 + y / 30) % 2) ? 0.8f : 0.3f};
+      EffectDrawBgra& p = px[static_cast<size_t>(y) * w + x];
+      for (int k = 0; k < 3; ++k)
+        p[2 - k] = static_cast<uint8_t>(std::lround(std::clamp(c[k] + 0.08f * PhotoGraphNoise(x, y, k), 0.0f, 1.0f) * 255.0f));
+      p[3] = 255;
+    }
+  // Half the picture translucent, so that drawing over the background blends.
+  for (size_t i = 0; i < px.size(); i += 2)
+    for (int k = 0; k < 4; ++k) px[i][k] = static_cast<uint8_t>(px[i][k] / 2);
+  D2D1_BITMAP_PROPERTIES1 props{{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96,
+                                D2D1_BITMAP_OPTIONS_NONE, nullptr};
+  CComPtr<ID2D1Bitmap1> source;
+  ASSERT_HRESULT_SUCCEEDED(m_dc->CreateBitmap(D2D1_SIZE_U{w, h}, px.data(), w * 4, &props, &source));
+  const std::vector<EffectDrawBgra> background(px.size(), EffectDrawBgra{40, 90, 140, 255});
+  // The image drawn over a cleared target or over the background, as copy or source over, or
+  // filled through an image brush of some opacity (source over, as an adjustment layer is).
+  auto draw = [&](ID2D1Image* image, bool over, D2D1_COMPOSITE_MODE mode, float brushOpacity) {
+    D2D1_BITMAP_PROPERTIES1 target = props;
+    target.bitmapOptions = D2D1_BITMAP_OPTIONS_TARGET;
+    CComPtr<ID2D1Bitmap1> bitmap;
+    EXPECT_HRESULT_SUCCEEDED(m_dc->CreateBitmap(D2D1_SIZE_U{w, h}, over ? background.data() : nullptr, w * 4, &target, &bitmap));
+    m_dc->BeginDraw();
+    m_dc->SetTarget(bitmap);
+    if (!over) m_dc->Clear(nullptr);
+    if (brushOpacity > 0) {
+      CComPtr<ID2D1ImageBrush> brush;
+      const D2D1_RECT_F whole{0, 0, static_cast<float>(w), static_cast<float>(h)};
+      const D2D1_IMAGE_BRUSH_PROPERTIES brushProps{whole, D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP,
+                                                   D2D1_INTERPOLATION_MODE_LINEAR};
+      EXPECT_HRESULT_SUCCEEDED(m_dc->CreateImageBrush(image, &brushProps, nullptr, &brush));
+      brush->SetOpacity(brushOpacity);
+      m_dc->FillRectangle(&whole, brush);
+    } else {
+      m_dc->DrawImage(image, nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR, mode);
+    }
+    EXPECT_HRESULT_SUCCEEDED(m_dc->EndDraw());
+    m_dc->SetTarget(nullptr);
+    target.bitmapOptions = static_cast<D2D1_BITMAP_OPTIONS>(D2D1_BITMAP_OPTIONS_CPU_READ | D2D1_BITMAP_OPTIONS_CANNOT_DRAW);
+    CComPtr<ID2D1Bitmap1> staging;
+    EXPECT_HRESULT_SUCCEEDED(m_dc->CreateBitmap(D2D1_SIZE_U{w, h}, nullptr, 0, &target, &staging));
+    EXPECT_HRESULT_SUCCEEDED(staging->CopyFromBitmap(nullptr, bitmap, nullptr));
+    D2D1_MAPPED_RECT mapped;
+    EXPECT_HRESULT_SUCCEEDED(staging->Map(D2D1_MAP_OPTIONS_READ, &mapped));
+    std::vector<EffectDrawBgra> out(px.size());
+    for (UINT32 y = 0; y < h; ++y) memcpy(out.data() + y * w, mapped.bits + y * mapped.pitch, w * 4);
+    staging->Unmap();
+    return out;
+  };
+  const D2D1_VECTOR_2F size{static_cast<float>(w), static_cast<float>(h)};
+  struct Case {
+    const char* what;
+    std::function<CComPtr<ID2D1Effect>()> make;
+  };
+  const Case cases[] = {
+      {"LCE",
+       [&] {
+         CComPtr<ID2D1Effect> e = Make<CD2DEffectLCE>();
+         e->SetValue(0, 0.5f), e->SetValue(1, 0.3f), e->SetValue(7, size);
+         return e;
+       }},
+      {"dehaze",
+       [&] {
+         CComPtr<ID2D1Effect> e = Make<CD2DEffectDehaze>();
+         e->SetValue(CD2DEffectDehaze::kAmountProperty, 0.8f), e->SetValue(CD2DEffectDehaze::kImageSizeProperty, size);
+         return e;
+       }},
+      {"skin tune",
+       [&] {
+         CComPtr<ID2D1Effect> e = Make<CD2DEffectSkinTune>();
+         e->SetValue(0, 1.0f), e->SetValue(1, 1.0f), e->SetValue(2, 0.05f), e->SetValue(3, size);
+         return e;
+       }},
+  };
+  for (const Case& c : cases)
+    for (UINT32 threads : {1u, 4u}) {
+      OrvaneD2DSetThreadCount(threads);
+      CComPtr<ID2D1Effect> e = c.make();
+      ASSERT_NE(e, nullptr) << c.what;
+      e->SetInput(0, source);
+      CComPtr<ID2D1Effect> same;
+      ASSERT_EQ(m_dc->CreateEffect(CLSID_D2D1ArithmeticComposite, &same), S_OK);
+      same->SetInputEffect(0, e);
+      same->SetInputEffect(1, e);
+      same->SetValue(D2D1_ARITHMETICCOMPOSITE_PROP_COEFFICIENTS, D2D1_VECTOR_4F{0.0f, 1.0f, 0.0f, 0.0f});
+      CComPtr<ID2D1Image> banded, whole;
+      e->GetOutput(&banded);
+      same->GetOutput(&whole);
+      const struct {
+        D2D1_COMPOSITE_MODE mode;
+        float brushOpacity;  // 0: drawn as an image
+      } ways[] = {{D2D1_COMPOSITE_MODE_SOURCE_OVER, 0}, {D2D1_COMPOSITE_MODE_SOURCE_COPY, 0},
+                  {D2D1_COMPOSITE_MODE_SOURCE_OVER, 1.0f}, {D2D1_COMPOSITE_MODE_SOURCE_OVER, 0.7f}};
+      for (bool over : {false, true})
+        for (const auto& way : ways) {
+          const std::vector<EffectDrawBgra> expected = draw(whole, over, way.mode, way.brushOpacity);
+          EXPECT_EQ(draw(banded, over, way.mode, way.brushOpacity), expected)
+              << c.what << ", " << threads << " threads, over " << over << ", mode " << way.mode << ", brush "
+              << way.brushOpacity;
+        }
+    }
+  OrvaneD2DSetThreadCount(1);
+}
+
 // Non-local means shares the weights of neighbouring rows within a band of rows and works them
 // out where a band starts: a part starting on another row (so other rows start its bands) gives
 // exactly the whole picture's pixels.

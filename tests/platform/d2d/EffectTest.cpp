@@ -416,6 +416,50 @@ TEST_F(EffectTest, BandedDrawsMatchCroppedDrawsAndThreadCounts) {
   OrvaneD2DSetThreadCount(0);
 }
 
+// A scale reading a large 8-bit picture converts, band by band, the rows each band of its output
+// reads, instead of the whole part of the picture at once: the bytes of the same scale reading
+// the picture's floats made whole (through an arithmetic composite taking it as it is). The scale
+// is drawn as it is beside a wide blur of it, so that the drawing makes the scale whole.
+TEST_F(EffectTest, AScaleOfALargePictureConvertsTheRowsEachBandReads) {
+  const UINT32 w = 1200, h = 900;
+  CComPtr<ID2D1Bitmap1> a = Pixels(w, h, Noise(w * h, 31));
+  CComPtr<ID2D1Effect> same = Effect(CLSID_D2D1ArithmeticComposite);
+  same->SetInput(0, a);
+  same->SetInput(1, a);
+  same->SetValue(D2D1_ARITHMETICCOMPOSITE_PROP_COEFFICIENTS, D2D1_VECTOR_4F{0.0f, 1.0f, 0.0f, 0.0f});
+  const struct {
+    float s;
+    UINT32 mode, border;
+  } cases[] = {{0.908f, D2D1_SCALE_INTERPOLATION_MODE_LINEAR, D2D1_BORDER_MODE_SOFT},
+               {0.5f, D2D1_SCALE_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC, D2D1_BORDER_MODE_HARD},
+               {1.1f, D2D1_SCALE_INTERPOLATION_MODE_CUBIC, D2D1_BORDER_MODE_HARD}};
+  for (const auto& c : cases)
+    for (UINT32 threads : {1u, 4u}) {
+      OrvaneD2DSetThreadCount(threads);
+      CComPtr<ID2D1Effect> direct = Effect(CLSID_D2D1Scale), whole = Effect(CLSID_D2D1Scale);
+      direct->SetInput(0, a);
+      whole->SetInputEffect(0, same);
+      for (ID2D1Effect* fx : {direct.p, whole.p}) {
+        fx->SetValue(D2D1_SCALE_PROP_SCALE, D2D1_VECTOR_2F{c.s, c.s});
+        fx->SetValue(D2D1_SCALE_PROP_INTERPOLATION_MODE, c.mode);
+        fx->SetValue(D2D1_SCALE_PROP_BORDER_MODE, c.border);
+      }
+      auto blurred = [&](ID2D1Effect* scale) {
+        CComPtr<ID2D1Effect> blur = Effect(CLSID_D2D1GaussianBlur), scaleBeside = Effect(CLSID_D2D1ArithmeticComposite);
+        blur->SetInputEffect(0, scale);
+        blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 40.0f);
+        scaleBeside->SetInputEffect(0, scale);
+        scaleBeside->SetInputEffect(1, blur);
+        scaleBeside->SetValue(D2D1_ARITHMETICCOMPOSITE_PROP_COEFFICIENTS, D2D1_VECTOR_4F{0.0f, 1.0f, 0.0f, 0.0f});
+        return scaleBeside;
+      };
+      const UINT32 ow = static_cast<UINT32>(std::ceil(w * c.s)), oh = static_cast<UINT32>(std::ceil(h * c.s));
+      EXPECT_EQ(DrawEffect(blurred(direct), ow, oh), DrawEffect(blurred(whole), ow, oh)) << c.s << " on " << threads
+                                                                                         << " threads";
+    }
+  OrvaneD2DSetThreadCount(0);
+}
+
 // A scale by one (nearest or linear, centre at the origin) is its input unchanged: resampled on
 // the reference paths, handed on by a drawing's plan otherwise. Either way the same bytes as the
 // input drawn itself, whether it reads a bitmap or an effect, whole or in part, alone or beside
