@@ -19,6 +19,7 @@ class CDirect2DReusableBitmap {
   virtual ~CDirect2DReusableBitmap() = default;
   CComPtr<ID2D1Bitmap1> m_bitmap;
   int32_t m_inUse;
+  int32_t m_idleFrames = 0;  // frames ended since the bitmap was last given back
 };
 
 struct BitmapSizeHash {
@@ -52,6 +53,9 @@ class CDirect2DContextWrapper {
   void GetDIBFromD2DBitmap(CDIBHandle& out, ID2D1Bitmap* source, bool unpremultiply);
   // Always releases and clears the caller's reference.
   void ReturnBitmapToPool(CComPtr<ID2D1Bitmap1>& bitmap);
+  // The bitmaps given back during the frame become free; a free one that no drawing has taken
+  // for two frames goes (a produce's frames without a plain layer upload, a transition's or a
+  // passed-on picture's, would keep it beside their own).
   void ReleaseFrameBitmaps();
 
   // Pool accounting for tests and traces.

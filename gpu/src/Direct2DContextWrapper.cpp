@@ -19,6 +19,8 @@ std::atomic<D2DMessageHook> g_messageHook{nullptr};
 std::atomic<bool> g_unsupportedShown{false};
 
 const char kWrapperFile[] = "Direct2DContextWrapper";
+// Frames a free pooled bitmap may go untaken before it is let go.
+constexpr int32_t kPoolIdleFrames = 2;
 
 uint32_t WrapperFnv1a(uint32_t value) {
   uint32_t h = 2166136261u;
@@ -288,8 +290,21 @@ void CDirect2DContextWrapper::ReturnBitmapToPool(CComPtr<ID2D1Bitmap1>& bitmap) 
 }
 
 void CDirect2DContextWrapper::ReleaseFrameBitmaps() {
+  std::vector<std::shared_ptr<CDirect2DReusableBitmap>> idle;  // released after the lock
   std::lock_guard<std::mutex> hold(m_lock);
-  for (auto& entry : m_returned) entry->m_inUse = 0;
+  for (auto it = m_pool.begin(); it != m_pool.end();) {
+    CDirect2DReusableBitmap* entry = it->second.get();
+    if (entry && !entry->m_inUse && ++entry->m_idleFrames >= kPoolIdleFrames) {
+      idle.push_back(std::move(it->second));
+      it = m_pool.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto& entry : m_returned) {
+    entry->m_inUse = 0;
+    entry->m_idleFrames = 0;
+  }
   m_returned.clear();
 }
 

@@ -99,6 +99,9 @@ class CDIB {
   // Pixel allocations larger than this fail (0: no limit beyond 2^31 - 1 bytes per image).
   static void SetAllocationLimit(size_t bytes);
   static size_t GetAllocationLimit();
+  // Frees the large pixel blocks kept for reuse (images freed since, of sizes a later image may
+  // never ask for again); returns their bytes.
+  static size_t ReleaseKeptMemory();
 
  private:
   void BuildHeader(int width, int height, int bitCount, int colorCount, BOOL grey16, bool writeAligned);

@@ -128,11 +128,13 @@ class BlockCache {
     m_cachedBytes += rounded;
     return true;
   }
-  void Drop() {
+  size_t Drop() {
     std::lock_guard<std::mutex> guard(m_lock);
     for (auto& f : m_free) std::free(f.first);
     m_free.clear();
+    const size_t dropped = m_cachedBytes;
     m_cachedBytes = 0;
+    return dropped;
   }
 
  private:
@@ -185,6 +187,7 @@ void FreeDIBHeader(BITMAPINFOHEADER* header) { delete[] reinterpret_cast<BYTE*>(
 long CDIB::GetLiveCount() { return g_liveDibs.load(); }
 void CDIB::SetAllocationLimit(size_t bytes) { g_allocationLimit = bytes; }
 size_t CDIB::GetAllocationLimit() { return g_allocationLimit.load(); }
+size_t CDIB::ReleaseKeptMemory() { return Cache().Drop(); }
 
 void CDIB::BuildHeader(int width, int height, int bitCount, int colorCount, BOOL grey16, bool writeAligned) {
   if (width <= 0 || height <= 0 || bitCount <= 0 || bitCount > 64) Fail();

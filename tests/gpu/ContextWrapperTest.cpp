@@ -216,3 +216,32 @@ TEST_F(ContextWrapperTest, FormatTablesAndTheSizeHash) {
   TraceD2DError(0x887A0004, "File", 12, "Fn");
   EXPECT_EQ(Traces().back(), u"   *** D2D ERROR *** 0x887A0004 occurred in File at line 12 in function Fn\n");
 }
+
+// A free pooled bitmap that no drawing takes goes after two frames; one taken again in time
+// stays, and so does one still held across the frames.
+TEST_F(ContextWrapperTest, PooledBitmapsNoDrawingTakesGoAfterTwoFrames) {
+  auto wrapper = Context();
+  const D2D1_SIZE_U size{8, 4};
+  CComPtr<ID2D1Bitmap1> idle, reused, held;
+  wrapper->GetBlankD2DBitmap(idle, size, DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_BITMAP_OPTIONS_TARGET, true);
+  wrapper->GetBlankD2DBitmap(reused, size, DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_BITMAP_OPTIONS_TARGET, true);
+  wrapper->GetBlankD2DBitmap(held, size, DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_BITMAP_OPTIONS_TARGET, true);
+  wrapper->ReturnBitmapToPool(idle);
+  wrapper->ReturnBitmapToPool(reused);
+  wrapper->EndDraw();
+  EXPECT_EQ(wrapper->GetPoolSize(), 3u);
+  wrapper->EndDraw();  // both free and untaken for one frame
+  EXPECT_EQ(wrapper->GetPoolSize(), 3u);
+  // One of the two free ones is taken and given back; the other is left.
+  CComPtr<ID2D1Bitmap1> again;
+  wrapper->GetBlankD2DBitmap(again, size, DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_BITMAP_OPTIONS_TARGET, true);
+  ASSERT_TRUE(again);
+  ID2D1Bitmap1* againRaw = again;
+  wrapper->ReturnBitmapToPool(again);
+  wrapper->EndDraw();
+  EXPECT_EQ(wrapper->GetPoolSize(), 2u);
+  CComPtr<ID2D1Bitmap1> kept;
+  wrapper->GetBlankD2DBitmap(kept, size, DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_BITMAP_OPTIONS_TARGET, true);
+  EXPECT_EQ(kept.p, againRaw);
+  EXPECT_EQ(wrapper->GetPoolSize(), 2u);
+}

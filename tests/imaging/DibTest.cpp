@@ -280,3 +280,22 @@ TEST_F(DibTest, MalformedPackedDibsAreRefused) {
   }
   EXPECT_TRUE(m_factory->HasFailed());
 }
+
+// A large image's block is kept for the next image of its size once the image goes; releasing
+// the kept blocks frees them, once.
+TEST_F(DibTest, KeptPixelBlocksAreReleasedOnRequest) {
+  CDIB::ReleaseKeptMemory();
+  const BYTE* first = nullptr;
+  {
+    CDIBHandle h = Make(1024, 512, 32);  // 2 MB
+    ASSERT_TRUE(h.Get());
+    first = h->GetBits();
+  }
+  {
+    CDIBHandle again = Make(1024, 512, 32);
+    ASSERT_TRUE(again.Get());
+    EXPECT_EQ(again->GetBits(), first);  // the kept block
+  }
+  EXPECT_GE(CDIB::ReleaseKeptMemory(), size_t(2) << 20);
+  EXPECT_EQ(CDIB::ReleaseKeptMemory(), 0u);
+}

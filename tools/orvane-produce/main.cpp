@@ -16,6 +16,7 @@
 #include <string>
 
 #include "CanvasDimensionSettings.h"
+#include "Dib.h"
 #include "MediaInfo.h"
 #include "MediaInfoManager.h"
 #include "ProduceParameters.h"
@@ -118,6 +119,9 @@ int main(int argc, char** argv) {
   params.videoBitRate = std::max(1000, static_cast<int>(8000.0 * pixels / (1920.0 * 1080.0)));
   params.outputPath = output;
   if (CMediaInfoManager::GetMediaType(output) != CMediaInfo::TypeAudio) services.PrefetchTransitionFrames(*document);
+  // The pictures made while the project was read (thumbnails and their conversions) are gone;
+  // their blocks, of sizes the produce's frames do not take, would stay resident throughout.
+  CDIB::ReleaseKeptMemory();
   CProduceProgress progress;
   const bool produced = document->Produce(params, &progress);
   if (!produced || progress.Status() != QELVE::StatusSuccess) {

@@ -425,27 +425,14 @@ namespace {
 
 // Blocks of 64 KB and more are kept for reuse when freed: frame-sized ones (1 MB and more) up to
 // 24 blocks and 512 MB, band-sized ones up to 48 blocks. The oldest go first when either is full.
+// Frame-sized blocks kept and handed out stay within the most bytes ever asked for at once (see
+// CBlockRecycler::Take).
 constexpr size_t kRecycleMin = size_t(64) << 10;
 constexpr size_t kRecycleLarge = size_t(1) << 20;
 constexpr size_t kRecycleKeepLarge = 24, kRecycleKeepSmall = 48;
 constexpr size_t kRecycleBytes = size_t(512) << 20;
 constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kHugeMin = size_t(4) << 20;  // blocks mapped on their own
-
-struct RecycledBlock {
-  void* block;
-  size_t bytes;
-};
-
-struct RecycleLists {
-  std::mutex lock;
-  std::vector<RecycledBlock> large, small;
-  size_t largeBytes = 0;
-};
-RecycleLists& Recycled() {
-  static RecycleLists* lists = new RecycleLists();
-  return *lists;
-}
 
 // A block's memory back to the system (`raw` is its header).
 void FreeBlock(void* raw) {
@@ -454,24 +441,59 @@ void FreeBlock(void* raw) {
   else ::operator delete(raw, std::align_val_t(64));
 }
 void FreeRecycled(void* block) { FreeBlock(static_cast<uint8_t*>(block) - 64); }
+size_t* BlockHeader(void* block) { return reinterpret_cast<size_t*>(static_cast<uint8_t*>(block) - 64); }
+
+CBlockRecycler& Recycled() {
+  static CBlockRecycler* recycler = new CBlockRecycler();
+  return *recycler;
+}
 
 }  // namespace
 
-void* TakeRecycledBlock(size_t bytes) {
+void* TakeRecycledBlock(size_t bytes, bool transient) { return Recycled().Take(bytes, transient); }
+void GiveRecycledBlock(void* block, size_t) { Recycled().Give(block); }
+
+CBlockRecycler::~CBlockRecycler() {
+  for (const Kept& k : m_large) FreeRecycled(k.block);
+  for (const Kept& k : m_small) FreeRecycled(k.block);
+}
+
+CBlockRecycler::Counts CBlockRecycler::Count() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return Counts{m_largeBytes, m_largeHeld, m_largeAskedMost};
+}
+
+void* CBlockRecycler::Take(size_t bytes, bool transient) {
   std::vector<void*> drop;  // freed after the lock
   if (bytes >= kRecycleMin) {
-    RecycleLists& r = Recycled();
-    std::lock_guard<std::mutex> hold(r.lock);
-    auto& list = bytes >= kRecycleLarge ? r.large : r.small;
+    std::lock_guard<std::mutex> hold(m_lock);
+    const bool large = bytes >= kRecycleLarge;
+    auto& list = large ? m_large : m_small;
     // The smallest block that is large enough and at most a quarter larger than asked.
     size_t best = list.size();
     for (size_t i = 0; i < list.size(); ++i)
       if (list[i].bytes >= bytes && list[i].bytes - bytes <= bytes / 4 &&
           (best == list.size() || list[i].bytes < list[best].bytes))
         best = i;
+    // Where a new block would take the kept and handed-out blocks together past the most ever
+    // asked for at once, a larger kept block serves a drawing's own buffer instead: its pages
+    // are resident already, and the buffer goes back within the drawing (a bitmap may be kept
+    // for long, and would keep the larger block). Otherwise the blocks a drawing's other steps
+    // left (a local contrast's planes while its pyramid's smaller levels are made) stay
+    // resident beside new ones of other sizes.
+    if (best == list.size() && large && transient &&
+        m_largeHeld + m_largeBytes + bytes > std::max(m_largeAskedMost, m_largeAsked + bytes))
+      for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].bytes >= bytes && (best == list.size() || list[i].bytes < list[best].bytes)) best = i;
     if (best < list.size()) {
       void* block = list[best].block;
-      if (&list == &r.large) r.largeBytes -= list[best].bytes;
+      if (large) {
+        m_largeBytes -= list[best].bytes;
+        m_largeHeld += list[best].bytes;
+        m_largeAsked += bytes;
+        m_largeAskedMost = std::max(m_largeAskedMost, m_largeAsked);
+      }
+      BlockHeader(block)[2] = bytes;
       list.erase(list.begin() + static_cast<long>(best));
       return block;
     }
@@ -479,24 +501,34 @@ void* TakeRecycledBlock(size_t bytes) {
     // as many bytes as it has: otherwise the kept blocks grow to the sum of the most each size
     // was ever in use at once (a local contrast's pyramid asks for several sizes in turn), where
     // the most in use of all sizes together is what a drawing needs.
-    if (&list == &r.large) {
+    if (&list == &m_large) {
       size_t freed = 0;
       for (size_t i = 0; i < list.size() && freed < bytes;) {
         if (list[i].bytes < bytes) {
           freed += list[i].bytes;
-          r.largeBytes -= list[i].bytes;
+          m_largeBytes -= list[i].bytes;
           drop.push_back(list[i].block);
           list.erase(list.begin() + static_cast<long>(i));
         } else {
           ++i;
         }
       }
+      // The new block counts as handed out; kept ones go, the oldest first, while the two
+      // together are more than the most ever asked for at once.
+      m_largeAsked += bytes;
+      m_largeAskedMost = std::max(m_largeAskedMost, m_largeAsked);
+      m_largeHeld += bytes;
+      while (!list.empty() && m_largeHeld + m_largeBytes > m_largeAskedMost) {
+        m_largeBytes -= list.front().bytes;
+        drop.push_back(list.front().block);
+        list.erase(list.begin());
+      }
     }
   }
   for (void* old : drop) FreeRecycled(old);
-  // Blocks remember their size in front of the pixels, 64-byte aligned. Large ones are mapped
-  // on their own in huge pages where the system offers them: a fresh block then faults in once
-  // per 2 MB instead of once per page.
+  // Blocks remember their size, their mapping and the bytes last asked of them in front of the
+  // pixels, 64-byte aligned. Large ones are mapped on their own in huge pages where the system
+  // offers them: a fresh block then faults in once per 2 MB instead of once per page.
   if (bytes + 64 >= kHugeMin) {
     const size_t length = (bytes + 64 + kHugePage - 1) / kHugePage * kHugePage;
     void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -511,37 +543,46 @@ void* TakeRecycledBlock(size_t bytes) {
       madvise(raw, length, MADV_HUGEPAGE);
       static_cast<size_t*>(raw)[0] = bytes;
       static_cast<size_t*>(raw)[1] = length;
+      static_cast<size_t*>(raw)[2] = bytes;
       return static_cast<uint8_t*>(raw) + 64;
     }
   }
   void* raw = ::operator new(bytes + 64, std::align_val_t(64));
   static_cast<size_t*>(raw)[0] = bytes;
   static_cast<size_t*>(raw)[1] = 0;
+  static_cast<size_t*>(raw)[2] = bytes;
   return static_cast<uint8_t*>(raw) + 64;
 }
 
-void GiveRecycledBlock(void* block, size_t) {
+void CBlockRecycler::Give(void* block) {
   if (!block) return;
   void* raw = static_cast<uint8_t*>(block) - 64;
-  const size_t bytes = static_cast<size_t*>(raw)[0];
-  if (bytes < kRecycleMin || bytes > kRecycleBytes) {
+  const size_t bytes = BlockHeader(block)[0], asked = BlockHeader(block)[2];
+  if (bytes < kRecycleMin) {
     FreeBlock(raw);
     return;
   }
   std::vector<void*> drop;
   {
-    RecycleLists& r = Recycled();
-    std::lock_guard<std::mutex> hold(r.lock);
+    std::lock_guard<std::mutex> hold(m_lock);
     const bool large = bytes >= kRecycleLarge;
-    auto& list = large ? r.large : r.small;
-    const size_t keep = large ? kRecycleKeepLarge : kRecycleKeepSmall;
-    while (!list.empty() && (list.size() >= keep || (large && r.largeBytes + bytes > kRecycleBytes))) {
-      drop.push_back(list.front().block);
-      if (large) r.largeBytes -= list.front().bytes;
-      list.erase(list.begin());
+    if (large) {
+      m_largeHeld -= std::min(m_largeHeld, bytes);
+      m_largeAsked -= std::min(m_largeAsked, asked);
     }
-    list.push_back(RecycledBlock{block, bytes});
-    if (large) r.largeBytes += bytes;
+    if (bytes > kRecycleBytes) {
+      drop.push_back(block);
+    } else {
+      auto& list = large ? m_large : m_small;
+      const size_t keep = large ? kRecycleKeepLarge : kRecycleKeepSmall;
+      while (!list.empty() && (list.size() >= keep || (large && m_largeBytes + bytes > kRecycleBytes))) {
+        drop.push_back(list.front().block);
+        if (large) m_largeBytes -= list.front().bytes;
+        list.erase(list.begin());
+      }
+      list.push_back(Kept{block, bytes});
+      if (large) m_largeBytes += bytes;
+    }
   }
   for (void* old : drop) FreeRecycled(old);
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <type_traits>
 #include <vector>
 
 #include <atlbase.h>
@@ -45,9 +47,42 @@ struct IRect {
 IRect OuterRect(float l, float t, float r, float b);
 
 // Pixel buffers of a frame are large and short-lived: their blocks are kept for the next frame
-// (a fresh block costs a page fault per page), and resizing leaves new floats unset.
-void* TakeRecycledBlock(size_t bytes);
+// (a fresh block costs a page fault per page), and resizing leaves new floats unset. A
+// `transient` buffer (a drawing's floats) is given back before the drawing ends and may take a
+// kept block larger than it asks for.
+void* TakeRecycledBlock(size_t bytes, bool transient = false);
 void GiveRecycledBlock(void* block, size_t bytes);
+
+// The blocks behind TakeRecycledBlock and GiveRecycledBlock (one for the process; tests make
+// their own). Blocks of 64 KB and more are kept when given back; frame-sized ones (1 MB and
+// more), kept and handed out together, stay within the most bytes ever asked for at once.
+class CBlockRecycler {
+ public:
+  struct Counts {
+    size_t kept = 0;       // frame-sized blocks kept for reuse
+    size_t held = 0;       // frame-sized blocks handed out, at their own sizes
+    size_t askedMost = 0;  // the most bytes of frame-sized blocks asked for at once
+  };
+  CBlockRecycler() = default;
+  CBlockRecycler(const CBlockRecycler&) = delete;
+  CBlockRecycler& operator=(const CBlockRecycler&) = delete;
+  ~CBlockRecycler();
+  void* Take(size_t bytes, bool transient);
+  void Give(void* block);
+  Counts Count();
+
+ private:
+  struct Kept {
+    void* block;
+    size_t bytes;
+  };
+  std::mutex m_lock;
+  std::vector<Kept> m_large, m_small;
+  size_t m_largeBytes = 0;  // kept frame-sized blocks
+  // Frame-sized blocks handed out: the bytes asked for, the most of those at once, and the
+  // blocks' own sizes (a block may be larger than asked).
+  size_t m_largeAsked = 0, m_largeAskedMost = 0, m_largeHeld = 0;
+};
 
 template <class T>
 struct RecyclingAllocator {
@@ -55,7 +90,7 @@ struct RecyclingAllocator {
   RecyclingAllocator() = default;
   template <class U>
   RecyclingAllocator(const RecyclingAllocator<U>&) {}
-  T* allocate(size_t n) { return static_cast<T*>(TakeRecycledBlock(n * sizeof(T))); }
+  T* allocate(size_t n) { return static_cast<T*>(TakeRecycledBlock(n * sizeof(T), std::is_same_v<T, float>)); }
   void deallocate(T* p, size_t n) { GiveRecycledBlock(p, n * sizeof(T)); }
   template <class U>
   void construct(U* p) {

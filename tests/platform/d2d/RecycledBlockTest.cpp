@@ -1,0 +1,87 @@
+// The renderer's kept pixel blocks: what is reused, and how much stays resident. Blocks are
+// mapped but never written here, so the sizes cost address space only.
+#include <gtest/gtest.h>
+
+#include "../../../platform/d2d/src/D2DInternal.h"
+
+namespace {
+
+constexpr size_t kMB = size_t(1) << 20;
+
+}  // namespace
+
+// A block given back serves a later one of its size; a drawing's buffer takes a larger kept
+// block where a new one would pass the most ever asked for at once.
+TEST(RecycledBlockTest, DrawingBufferTakesLargerKeptBlockRatherThanGrowing) {
+  d2dsw::CBlockRecycler blocks;
+  void* plane = blocks.Take(32 * kMB, true);
+  blocks.Give(plane);
+  void* again = blocks.Take(30 * kMB, true);
+  EXPECT_EQ(again, plane);  // within a quarter: reused as before
+  blocks.Give(again);
+
+  void* level = blocks.Take(8 * kMB, true);
+  EXPECT_EQ(level, plane);
+  d2dsw::CBlockRecycler::Counts counts = blocks.Count();
+  EXPECT_EQ(counts.kept, 0u);
+  EXPECT_EQ(counts.held, 32 * kMB);
+  blocks.Give(level);
+  counts = blocks.Count();
+  EXPECT_EQ(counts.kept, 32 * kMB);
+  EXPECT_EQ(counts.held, 0u);
+  EXPECT_EQ(counts.askedMost, 32 * kMB);
+}
+
+// A bitmap's pixels (which may be kept for long) never take a much larger block: theirs is new,
+// and kept blocks go, the oldest first, until kept and handed-out blocks together are within
+// the most ever asked for at once.
+TEST(RecycledBlockTest, KeptAndHandedOutStayWithinTheMostAskedAtOnce) {
+  struct Case {
+    const char* name;
+    size_t first, second;  // taken together, then given back, first one first
+    size_t asked;          // a bitmap's block asked for afterwards
+    size_t kept;           // kept once it is out
+  } cases[] = {
+      {"one plane, a smaller bitmap", 32 * kMB, 0, 8 * kMB, 0},
+      {"a plane and a bitmap, then a smaller bitmap", 32 * kMB, 8 * kMB, 6 * kMB, 8 * kMB},
+      {"two bitmaps, then one of their size", 8 * kMB, 8 * kMB, 8 * kMB, 8 * kMB},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    d2dsw::CBlockRecycler blocks;
+    void* first = blocks.Take(c.first, false);
+    void* second = c.second ? blocks.Take(c.second, false) : nullptr;
+    blocks.Give(first);
+    blocks.Give(second);
+    void* bitmap = blocks.Take(c.asked, false);
+    ASSERT_NE(bitmap, nullptr);
+    const d2dsw::CBlockRecycler::Counts counts = blocks.Count();
+    EXPECT_EQ(counts.kept, c.kept);
+    EXPECT_LE(counts.kept + counts.held, counts.askedMost);
+    blocks.Give(bitmap);
+  }
+}
+
+// A drawing's buffer takes a new block while kept ones leave room under the most asked for:
+// only one that would pass it is served from a larger block.
+TEST(RecycledBlockTest, DrawingBufferIsNewWhileThereIsRoom) {
+  d2dsw::CBlockRecycler blocks;
+  void* first = blocks.Take(32 * kMB, false);
+  void* second = blocks.Take(32 * kMB, false);
+  blocks.Give(first);
+  blocks.Give(second);
+  void* bitmap = blocks.Take(16 * kMB, false);  // the oldest plane goes
+  blocks.Give(bitmap);
+  d2dsw::CBlockRecycler::Counts counts = blocks.Count();
+  EXPECT_EQ(counts.kept, 48 * kMB);
+  EXPECT_EQ(counts.askedMost, 64 * kMB);
+
+  void* level = blocks.Take(8 * kMB, true);  // 48 kept and 8 more: within 64
+  EXPECT_NE(level, second);
+  EXPECT_NE(level, bitmap);
+  counts = blocks.Count();
+  EXPECT_EQ(counts.kept, 48 * kMB);
+  EXPECT_EQ(counts.held, 8 * kMB);
+  blocks.Give(level);
+  EXPECT_LE(blocks.Count().kept, blocks.Count().askedMost);
+}
