@@ -209,7 +209,12 @@ const AVFrame* CVideoSource::FrameAt(double t)
 bool CVideoSource::PictureAt(double t, int boxW, int boxH, int rotation, bool bottomUp, std::vector<uint8_t>& out,
                              int& outW, int& outH)
 {
-    const AVFrame* f = FrameAt(t);
+    return PictureOf(FrameAt(t), boxW, boxH, rotation, bottomUp, out, outW, outH);
+}
+
+bool CVideoSource::PictureOf(const AVFrame* f, int boxW, int boxH, int rotation, bool bottomUp,
+                             std::vector<uint8_t>& out, int& outW, int& outH)
+{
     if (!f || f->width <= 0 || f->height <= 0) return false;
     rotation = ((rotation % 360) + 360) % 360;
     if (rotation % 90) rotation = 0;

@@ -56,6 +56,9 @@ public:
     // Frame at t as BGRA, fitted into the box, rotated, rows bottom-up or top-down.
     bool PictureAt(double t, int boxW, int boxH, int rotation, bool bottomUp, std::vector<uint8_t>& out,
                    int& outW, int& outH);
+    // The same of a frame this source returned.
+    bool PictureOf(const AVFrame* frame, int boxW, int boxH, int rotation, bool bottomUp, std::vector<uint8_t>& out,
+                   int& outW, int& outH);
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     double FrameRate() const { return m_fps; }
