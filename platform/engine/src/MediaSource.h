@@ -68,7 +68,8 @@ public:
 
 private:
     bool Seek(double t);
-    bool DecodeNext(AVFrame* into);
+    // The next decoded frame on the way to the one shown at t.
+    bool DecodeNext(AVFrame* into, double t);
     double FrameTime(const AVFrame* f) const;
 
     AVFormatContext* m_fmt = nullptr;
@@ -80,6 +81,7 @@ private:
     int m_stream = -1, m_width = 0, m_height = 0, m_rotation = 0;
     double m_fps = 30, m_duration = 0, m_start = 0, m_tb = 0;
     double m_curTime = 0, m_pendingTime = 0;
+    double m_latestSent = -1;  // latest time of a packet sent since the last seek, -1 for none
     bool m_haveCur = false, m_havePending = false, m_eof = false, m_still = false, m_drain = false;
 };
 

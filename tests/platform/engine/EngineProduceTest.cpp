@@ -582,4 +582,63 @@ TEST_F(EngineProduce, LayerPicturesHandedBackAsTheyAreGoToTheEncoderAsDecoded)
     }
 }
 
+// The clip's frame whose bar a decoded picture shows (the columns whose luma is highest), or -1.
+int BarOf(const AVFrame* f)
+{
+    int best = -1, bestLevel = 0;
+    for (int column = 0; column < kClipW / 4; ++column) {
+        int level = 0;
+        for (int x = column * 4; x < column * 4 + 4; ++x) level += f->data[0][(kClipH / 2) * f->linesize[0] + x];
+        if (level > bestLevel) bestLevel = level, best = column;
+    }
+    return best;
+}
+
+bool SamePlanes(const AVFrame* a, const AVFrame* b)
+{
+    for (int plane = 0; plane < 3; ++plane) {
+        const int w = plane ? kClipW / 2 : kClipW, h = plane ? kClipH / 2 : kClipH;
+        for (int y = 0; y < h; ++y)
+            if (std::memcmp(a->data[plane] + y * a->linesize[plane], b->data[plane] + y * b->linesize[plane], w) != 0)
+                return false;
+    }
+    return true;
+}
+
+TEST(EngineVideoSource, FramesAfterASeekOrAJumpAreTheFramesOfAPlainDecode)
+{
+    const std::string clip = TempDir() + "/moving-seek.mp4";
+    ASSERT_TRUE(WriteMovingClip(clip));
+    // Every frame in order, as the reference.
+    CVideoSource plain;
+    ASSERT_TRUE(plain.Open(clip, 1));
+    std::vector<AVFrame*> frames;
+    for (int n = 0; n < kClipFrames; ++n) {
+        const AVFrame* f = plain.FrameAt(n / 30.0);
+        ASSERT_NE(nullptr, f);
+        ASSERT_EQ(n % 16, BarOf(f)) << "frame " << n;
+        frames.push_back(av_frame_clone(f));
+    }
+    // Forward jumps inside one group of pictures (decoded through, not sought), seeks forward
+    // and back, each on one source and on a fresh one, with the decoder's threads or without.
+    const int asked[] = {40, 41, 45, 30, 59, 0, 12, 13, 27, 58, 1};
+    for (int threads : {1, 0})
+        for (bool fresh : {false, true}) {
+            CVideoSource one;
+            ASSERT_TRUE(one.Open(clip, threads));
+            for (int n : asked) {
+                CVideoSource own;
+                if (fresh) {
+                    ASSERT_TRUE(own.Open(clip, threads));
+                }
+                const AVFrame* f = (fresh ? own : one).FrameAt(n / 30.0);
+                ASSERT_NE(nullptr, f) << n;
+                EXPECT_EQ(n % 16, BarOf(f)) << "frame " << n << " threads " << threads << " fresh " << fresh;
+                EXPECT_TRUE(SamePlanes(frames[size_t(n)], f)) << "frame " << n << " threads " << threads
+                                                             << " fresh " << fresh;
+            }
+        }
+    for (AVFrame*& f : frames) av_frame_free(&f);
+}
+
 }  // namespace
