@@ -119,11 +119,12 @@ void CLayerTimeline::VideoAt(double t, std::vector<QELVEMediaSample*>& out)
         if (!f) continue;
         const bool keep = m_forwardOnly && KeepsAsDecoded(f, rotation);
         std::shared_ptr<std::atomic<bool>> read = keep ? std::make_shared<std::atomic<bool>>(false) : nullptr;
-        // A picture whose predecessor but one went unread (to the encoder as decoded) is converted
-        // only if someone reads it.
+        // A picture after one that went unread (to the encoder as decoded) is converted only if
+        // someone reads it.
         bool later = keep && layer.read[0] && !layer.read[0]->load(std::memory_order_relaxed);
         layer.read[0] = std::move(layer.read[1]);
-        layer.read[1] = read;
+        layer.read[1] = std::move(layer.read[2]);
+        layer.read[2] = read;
         const bool opaque = HasNoAlpha(f);
         int w = 0, h = 0;
         if (later) {

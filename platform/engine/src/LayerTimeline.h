@@ -44,9 +44,10 @@ private:
         std::vector<Cell> cells;
         CMediaSample* sample = nullptr;
         int lastW = 1, lastH = 1;  // size of the last picture, so a new sample takes a pooled buffer of it
-        // Whether the pixels of the last two pictures kept as decoded were read (older first):
-        // the older one's is settled by the time the next picture is decoded.
-        std::shared_ptr<std::atomic<bool>> read[2];
+        // Whether the pixels of the last three pictures kept as decoded were read, oldest first.
+        // A produce decodes a picture while the one before it waits and the one before that is
+        // composed: only the oldest one's is settled.
+        std::shared_ptr<std::atomic<bool>> read[3];
     };
     Cell* CellAt(Layer& layer, double t, bool wantAudio);
     // A decoded frame that is, as it is, the picture the layer shows: planar 4:2:0 at its own
