@@ -84,7 +84,8 @@ void ComposeBuiltIn(const std::vector<QELVEMediaSample*>& frames, int w, int h, 
 // Encodes and writes frames on a thread of its own, so decoding and composing the next frame
 // overlap with encoding this one. Frames come already converted to the encoder's format, on the
 // composing thread: a composed picture goes back to its compositor as soon as it is converted,
-// and a queued frame (planar 4:2:0) takes 3/8 of the memory of a B, G, R, A one.
+// and a queued frame (planar 4:2:0) takes 3/8 of the memory of a B, G, R, A one. A layer's
+// decoded picture that is the frame as it is goes in as decoded, holding the decoder's planes.
 class CEncodeQueue {
 public:
     struct Item {
