@@ -81,7 +81,8 @@ struct CBenchProject {
     for (CTElement* clip : clips) {
       if (!lce || !clip || !clip->GetLayerController()) continue;
       auto property = CRefHandle<CLayerProperty>(new CFilterPropertyLCE);
-      property->SetTimeRange(CTimeStamp(0, 0, 30), CTimeStamp(10, 0, 30));
+      // A property's times are the timeline's: the clip's own span, not the first 10 s.
+      property->SetTimeRange(clip->GetBegin(), clip->GetEnd());
       static_cast<CFilterProperty*>(property.Get())->SetSettings(std::make_shared<CAdjustmentLayerLCESettings>());
       CRefHandle<CPropertyLayer> layer(new CPropertyLayer(nullptr, FilterIdLCE));
       layer->AddProperty(property);

@@ -167,10 +167,11 @@ int ProducePassThroughLayer(CMXMultiLayerManager& stack, const QELVE::QELVELayer
     }
   if (position < 0) return -1;
   QELVE::QELVEMediaSample* sample = frames.items[static_cast<size_t>(position)];
-  int length = 0;
-  const uint8_t* bits = sample->GetData(&length);
+  // The pixels are not read until the picture must be scanned: the engine may convert them only
+  // when asked.
+  const int length = sample->GetDataLength();
   const int stride = sample->GetStride();
-  if (sample->GetBitsPerPixel() != 32 || !bits || sample->GetWidth() != width || sample->GetHeight() != height ||
+  if (sample->GetBitsPerPixel() != 32 || sample->GetWidth() != width || sample->GetHeight() != height ||
       width <= 0 || height <= 0 || stride < width * 4 ||
       static_cast<int64_t>(stride) * (height - 1) + static_cast<int64_t>(width) * 4 > static_cast<int64_t>(length))
     return -1;
@@ -199,7 +200,10 @@ int ProducePassThroughLayer(CMXMultiLayerManager& stack, const QELVE::QELVELayer
     if (property->GetOpacity() != 100 || property->GetBlendMode() != 0 ||
         !(property->GetMatrixForCanvas(width, height) == CImageMatrix{}))
       return -1;
-  return ProducePictureIsOpaque(bits, width, height, stride) ? position : -1;
+  if (QELVE::SampleIsOpaque(sample)) return position;
+  int ignored = 0;
+  const uint8_t* bits = sample->GetData(&ignored);
+  return bits && ProducePictureIsOpaque(bits, width, height, stride) ? position : -1;
 }
 
 }  // namespace

@@ -483,6 +483,9 @@ typedef void (*QELVESampleMemoryRelease)(void* user);
 QELVEMediaSample* CreateVideoSampleOver(int width, int height, int bitsPerPixel, int stride, uint8_t* data,
                                         QELVESampleMemoryRelease release, void* user);
 QELVEMediaSample* CreateAudioSample(int bytes, int sampleRate, int channels);
+// True when the engine knows, without reading them, that every alpha byte of a video sample is
+// 255: a picture it decoded from a video without alpha. False says nothing either way.
+bool SampleIsOpaque(QELVEMediaSample* sample);
 
 namespace codecs {
 using ::QELVE::QELVEMediaSample;

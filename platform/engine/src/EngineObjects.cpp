@@ -1,6 +1,7 @@
 #include "EngineObjects.h"
 
 extern "C" {
+#include <libavutil/frame.h>
 #include <libavutil/log.h>
 }
 
@@ -12,6 +13,7 @@ extern "C" {
 #include <cmath>
 
 #include "KernelExtras.h"
+#include "MediaSource.h"
 
 namespace QELVE {
 
@@ -115,6 +117,7 @@ constexpr size_t kPoolBuffers = 4;
 
 CMediaSample::~CMediaSample()
 {
+    av_frame_free(&m_picture);
     if (m_type != SampleVideo || m_buffer.size() < (1u << 20)) return;
     std::lock_guard<std::mutex> lock(g_poolMutex);
     if (g_pool.size() >= kPoolBuffers) g_pool.erase(g_pool.begin());
@@ -144,6 +147,32 @@ CMediaSample* CMediaSample::NewVideo(int width, int height)
     if (s->m_buffer.size() != bytes) s->m_buffer.assign(bytes, 0);
     s->m_length = int(bytes);
     return s;
+}
+
+bool CMediaSample::SetPicture(const AVFrame* picture, bool later, bool opaque,
+                              std::shared_ptr<std::atomic<bool>> read)
+{
+    av_frame_free(&m_picture);
+    if (picture) m_picture = av_frame_clone(picture);
+    m_opaque = opaque;
+    m_read = std::move(read);
+    m_convertLater.store(later && m_picture, std::memory_order_release);
+    return !picture || m_picture;
+}
+
+void CMediaSample::ConvertPicture()
+{
+    std::lock_guard<std::mutex> lock(m_convertMutex);
+    if (!m_convertLater.load(std::memory_order_relaxed)) return;
+    // One converter per reading thread: the decoding thread keeps its own for the pictures it
+    // converts at once.
+    thread_local CFrameConverter converter;
+    const int stride = m_width * 4;
+    // A picture that cannot be converted shows black, as opaque as the sample says it is.
+    if (m_buffer.size() < size_t(stride) * m_height ||
+        !converter.Convert(m_picture, m_width, m_height, m_buffer.data(), -stride))
+        for (size_t i = 0; i + 4 <= m_buffer.size(); i += 4) m_buffer[i] = m_buffer[i + 1] = m_buffer[i + 2] = 0, m_buffer[i + 3] = 255;
+    m_convertLater.store(false, std::memory_order_release);
 }
 
 CMediaSample* CMediaSample::NewAudio(int bytes, int sampleRate, int channels)
@@ -236,6 +265,12 @@ QELVEMediaSample* CreateVideoSampleOver(int width, int height, int bitsPerPixel,
         stride < width * 4 || int64_t(stride) * height > INT_MAX)
         return nullptr;
     return new CMediaSampleOver(width, height, stride, data, release, user);
+}
+
+bool SampleIsOpaque(QELVEMediaSample* sample)
+{
+    auto* own = dynamic_cast<CMediaSample*>(sample);
+    return own && own->IsOpaque();
 }
 
 QELVEMediaSample* CreateAudioSample(int bytes, int sampleRate, int channels)

@@ -5,8 +5,14 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
+
+extern "C" {
+struct AVFrame;
+}
 
 namespace QELVE {
 
@@ -74,9 +80,14 @@ public:
     static CMediaSample* NewVideo(int width, int height);
     static CMediaSample* NewAudio(int bytes, int sampleRate, int channels);
     int GetMediaType() override { return m_type; }
-    uint8_t* GetBuffer() override { return m_buffer.data(); }
+    uint8_t* GetBuffer() override
+    {
+        ReadPixels();
+        return m_buffer.data();
+    }
     uint8_t* GetData(int* length) override
     {
+        ReadPixels();
         if (length) *length = m_length;
         return m_buffer.data() + m_offset;
     }
@@ -105,6 +116,16 @@ public:
         m_code = t;
         m_time = TimeToSeconds(t);
     }
+    // The decoded picture the rows come from (one reference of it), or none. A picture in planar
+    // 4:2:0 of the sample's own size, upright, can go to an encoder of that format as it is; when
+    // `later` is set its B, G, R, A rows (bottom-up) are converted only at the first read of the
+    // sample's pixels, so a picture that goes to the encoder that way is never converted.
+    // `opaque`: every alpha byte is (or will be) 255. Only the sample's one holder sets it.
+    // `read`, when given, is set at the first read of the pixels, and outlives the sample.
+    // False when the picture could not be kept (out of memory): the rows are the caller's to fill.
+    bool SetPicture(const AVFrame* picture, bool later, bool opaque, std::shared_ptr<std::atomic<bool>> read);
+    const AVFrame* Picture() const { return m_picture; }
+    bool IsOpaque() const { return m_opaque; }
 
     int m_type = SampleVideo;
     int m_width = 0, m_height = 0, m_channels = 0, m_sampleRate = 0;
@@ -112,6 +133,20 @@ public:
     double m_time = 0;
     QELVETime m_code{0, 0, 0};
     std::vector<uint8_t> m_buffer;
+
+private:
+    void ReadPixels()
+    {
+        if (m_read) m_read->store(true, std::memory_order_relaxed);
+        if (m_convertLater.load(std::memory_order_acquire)) ConvertPicture();
+    }
+    void ConvertPicture();
+
+    AVFrame* m_picture = nullptr;
+    bool m_opaque = false;
+    std::shared_ptr<std::atomic<bool>> m_read;
+    std::atomic<bool> m_convertLater{false};
+    std::mutex m_convertMutex;  // readers on two threads convert once
 };
 
 // A video frame in memory its creator owns: the creator's release runs when the last reference goes.

@@ -1,5 +1,10 @@
 #include "LayerTimeline.h"
 
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+}
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -62,6 +67,23 @@ CLayerTimeline::Cell* CLayerTimeline::CellAt(Layer& layer, double t, bool wantAu
     return nullptr;
 }
 
+bool CLayerTimeline::KeepsAsDecoded(const AVFrame* f, int rotation) const
+{
+    rotation = ((rotation % 360) + 360) % 360;
+    if (rotation % 90) rotation = 0;
+    // The encoder's conversion from B, G, R, A is the inverse of the one to it (the same matrix
+    // and range), so such a picture stands for its converted rows.
+    if (rotation != 0 || f->format != AV_PIX_FMT_YUV420P || !f->buf[0] || f->hw_frames_ctx) return false;
+    const CFitSize fit = FitInto(f->width, f->height, m_boxW, m_boxH);
+    return fit.width == f->width && fit.height == f->height;
+}
+
+bool CLayerTimeline::HasNoAlpha(const AVFrame* f)
+{
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(AVPixelFormat(f->format));
+    return d && !(d->flags & (AV_PIX_FMT_FLAG_ALPHA | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_HWACCEL));
+}
+
 double CLayerTimeline::MediaTime(const Cell& c, double t) const
 {
     return c.sourceStart + std::max(0.0, t - c.start);
@@ -93,9 +115,29 @@ void CLayerTimeline::VideoAt(double t, std::vector<QELVEMediaSample*>& out)
         }
         if (!layer.sample) layer.sample = CMediaSample::NewVideo(layer.lastW, layer.lastH);
         if (!layer.sample) continue;
+        const AVFrame* f = c->video->FrameAt(MediaTime(*c, t));
+        if (!f) continue;
+        const bool keep = m_forwardOnly && KeepsAsDecoded(f, rotation);
+        std::shared_ptr<std::atomic<bool>> read = keep ? std::make_shared<std::atomic<bool>>(false) : nullptr;
+        // A picture after one that went unread (to the encoder as decoded) is converted only if
+        // someone reads it.
+        bool later = keep && layer.read[0] && !layer.read[0]->load(std::memory_order_relaxed);
+        layer.read[0] = std::move(layer.read[1]);
+        layer.read[1] = std::move(layer.read[2]);
+        layer.read[2] = read;
+        const bool opaque = HasNoAlpha(f);
         int w = 0, h = 0;
-        if (!c->video->PictureAt(MediaTime(*c, t), m_boxW, m_boxH, rotation, true, layer.sample->m_buffer, w, h))
-            continue;
+        if (later) {
+            w = f->width;
+            h = f->height;
+            layer.sample->m_buffer.resize(size_t(w) * h * 4);
+            later = layer.sample->SetPicture(f, true, opaque, read);
+        }
+        if (!later) {
+            if (!c->video->PictureOf(f, m_boxW, m_boxH, rotation, true, layer.sample->m_buffer, w, h)) continue;
+            if (!layer.sample->SetPicture(keep ? f : nullptr, false, opaque, read))
+                layer.sample->SetPicture(nullptr, false, opaque, nullptr);
+        }
         layer.sample->m_width = w;
         layer.sample->m_height = h;
         layer.lastW = w;

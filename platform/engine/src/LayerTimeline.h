@@ -5,6 +5,7 @@
 #include "EngineObjects.h"
 #include "MediaSource.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -43,8 +44,17 @@ private:
         std::vector<Cell> cells;
         CMediaSample* sample = nullptr;
         int lastW = 1, lastH = 1;  // size of the last picture, so a new sample takes a pooled buffer of it
+        // Whether the pixels of the last three pictures kept as decoded were read, oldest first.
+        // A produce decodes a picture while the one before it waits and the one before that is
+        // composed: only the oldest one's is settled.
+        std::shared_ptr<std::atomic<bool>> read[3];
     };
     Cell* CellAt(Layer& layer, double t, bool wantAudio);
+    // A decoded frame that is, as it is, the picture the layer shows: planar 4:2:0 at its own
+    // size in the box, upright.
+    bool KeepsAsDecoded(const AVFrame* f, int rotation) const;
+    // Its B, G, R, A rows come out opaque.
+    static bool HasNoAlpha(const AVFrame* f);
     double MediaTime(const Cell& c, double t) const;
 
     std::vector<Layer> m_layers;

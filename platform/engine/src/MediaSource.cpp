@@ -142,11 +142,13 @@ bool CVideoSource::Seek(double t)
         return false;
     avcodec_flush_buffers(m_dec);
     m_haveCur = m_havePending = m_eof = m_drain = false;
+    m_latestSent = -1;
     return true;
 }
 
-bool CVideoSource::DecodeNext(AVFrame* into)
+bool CVideoSource::DecodeNext(AVFrame* into, double t)
 {
+    const double eps = std::min(0.25 / m_fps, 0.002);
     for (;;) {
         int r = avcodec_receive_frame(m_dec, into);
         if (r == 0) return true;
@@ -165,6 +167,13 @@ bool CVideoSource::DecodeNext(AVFrame* into)
             continue;
         }
         if (m_pkt->stream_index == m_stream) {
+            // A picture earlier than one already sent that is itself no later than t is never
+            // shown; if nothing refers to it either (a B-frame after its anchor, on the way from
+            // a seek's key frame), the decoder need not decode it.
+            const double time = m_pkt->pts != AV_NOPTS_VALUE ? m_pkt->pts * m_tb - m_start : -1;
+            const bool passed = time >= 0 && m_latestSent >= 0 && time < m_latestSent && m_latestSent <= t + eps;
+            m_dec->skip_frame = passed ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+            m_latestSent = std::max(m_latestSent, time);
             // A damaged packet is skipped; the decoder goes on with the next one.
             avcodec_send_packet(m_dec, m_pkt);
         }
@@ -199,7 +208,7 @@ const AVFrame* CVideoSource::FrameAt(double t)
             break;
         }
         if (m_eof) break;
-        if (!DecodeNext(m_pending)) break;
+        if (!DecodeNext(m_pending, t)) break;
         m_pendingTime = FrameTime(m_pending);
         m_havePending = true;
     }
@@ -209,7 +218,12 @@ const AVFrame* CVideoSource::FrameAt(double t)
 bool CVideoSource::PictureAt(double t, int boxW, int boxH, int rotation, bool bottomUp, std::vector<uint8_t>& out,
                              int& outW, int& outH)
 {
-    const AVFrame* f = FrameAt(t);
+    return PictureOf(FrameAt(t), boxW, boxH, rotation, bottomUp, out, outW, outH);
+}
+
+bool CVideoSource::PictureOf(const AVFrame* f, int boxW, int boxH, int rotation, bool bottomUp,
+                             std::vector<uint8_t>& out, int& outW, int& outH)
+{
     if (!f || f->width <= 0 || f->height <= 0) return false;
     rotation = ((rotation % 360) + 360) % 360;
     if (rotation % 90) rotation = 0;

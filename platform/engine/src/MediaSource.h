@@ -56,6 +56,9 @@ public:
     // Frame at t as BGRA, fitted into the box, rotated, rows bottom-up or top-down.
     bool PictureAt(double t, int boxW, int boxH, int rotation, bool bottomUp, std::vector<uint8_t>& out,
                    int& outW, int& outH);
+    // The same of a frame this source returned.
+    bool PictureOf(const AVFrame* frame, int boxW, int boxH, int rotation, bool bottomUp, std::vector<uint8_t>& out,
+                   int& outW, int& outH);
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     double FrameRate() const { return m_fps; }
@@ -65,7 +68,8 @@ public:
 
 private:
     bool Seek(double t);
-    bool DecodeNext(AVFrame* into);
+    // The next decoded frame on the way to the one shown at t.
+    bool DecodeNext(AVFrame* into, double t);
     double FrameTime(const AVFrame* f) const;
 
     AVFormatContext* m_fmt = nullptr;
@@ -77,6 +81,7 @@ private:
     int m_stream = -1, m_width = 0, m_height = 0, m_rotation = 0;
     double m_fps = 30, m_duration = 0, m_start = 0, m_tb = 0;
     double m_curTime = 0, m_pendingTime = 0;
+    double m_latestSent = -1;  // latest time of a packet sent since the last seek, -1 for none
     bool m_haveCur = false, m_havePending = false, m_eof = false, m_still = false, m_drain = false;
 };
 

@@ -234,6 +234,30 @@ AVFrame* COutputFile::NewVideoFrame() const
     return frame;
 }
 
+AVFrame* COutputFile::FrameOverPicture(const AVFrame* picture) const
+{
+    if (!m_venc || !picture || picture->format != m_venc->pix_fmt || picture->width != m_venc->width ||
+        picture->height != m_venc->height || !picture->buf[0] || picture->nb_extended_buf > 0 ||
+        picture->hw_frames_ctx)
+        return nullptr;
+    AVFrame* frame = av_frame_alloc();
+    if (!frame) return nullptr;
+    // The planes only: the decoder's picture type, time stamps and side data are no business of
+    // the encoder (a picture type would force the encoder's choice of frame).
+    frame->format = picture->format;
+    frame->width = picture->width;
+    frame->height = picture->height;
+    for (int i = 0; i < AV_NUM_DATA_POINTERS; ++i) {
+        frame->data[i] = picture->data[i];
+        frame->linesize[i] = picture->linesize[i];
+        if (picture->buf[i] && !(frame->buf[i] = av_buffer_ref(picture->buf[i]))) {
+            av_frame_free(&frame);
+            return nullptr;
+        }
+    }
+    return frame;
+}
+
 bool COutputFile::ConvertVideo(const uint8_t* bgra, int stride, AVFrame* frame)
 {
     if (!m_venc || !bgra || !frame || frame->width != m_venc->width || frame->height != m_venc->height ||

@@ -50,6 +50,9 @@ public:
     // picture, ConvertVideo gives the frame a buffer of its own first.
     AVFrame* NewVideoFrame() const;
     bool ConvertVideo(const uint8_t* bgra, int stride, AVFrame* frame);
+    // A frame for WriteVideoFrame over a decoded picture already in the encoder's size and
+    // format (a reference to its planes, none of its other properties); null when it is not.
+    AVFrame* FrameOverPicture(const AVFrame* picture) const;
     bool WriteVideoFrame(AVFrame* frame, int64_t frameIndex);
     // Interleaved 16-bit PCM at the audio parameters' rate and channels.
     bool WriteAudio(const int16_t* pcm, int frames);

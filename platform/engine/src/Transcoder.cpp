@@ -84,11 +84,13 @@ void ComposeBuiltIn(const std::vector<QELVEMediaSample*>& frames, int w, int h, 
 // Encodes and writes frames on a thread of its own, so decoding and composing the next frame
 // overlap with encoding this one. Frames come already converted to the encoder's format, on the
 // composing thread: a composed picture goes back to its compositor as soon as it is converted,
-// and a queued frame (planar 4:2:0) takes 3/8 of the memory of a B, G, R, A one.
+// and a queued frame (planar 4:2:0) takes 3/8 of the memory of a B, G, R, A one. A layer's
+// decoded picture that is the frame as it is goes in as decoded, holding the decoder's planes.
 class CEncodeQueue {
 public:
     struct Item {
         AVFrame* frame = nullptr;  // from TakeFrame; null when the item carries sound only
+        bool decoded = false;      // the frame is over a decoded picture (FrameOverPicture), not pooled
         int64_t index = 0;
         std::vector<int16_t> pcm;
         int pcmFrames = 0;
@@ -107,7 +109,7 @@ public:
         m_space.wait(lock, [&] { return m_items.size() < kDepth || m_failed; });
         if (m_failed) {
             lock.unlock();
-            GiveBack(item.frame);
+            GiveBack(item.frame, item.decoded);
             return false;
         }
         m_items.push_back(std::move(item));
@@ -130,9 +132,13 @@ public:
         return m_out.NewVideoFrame();
     }
 
-    void GiveBack(AVFrame* frame)
+    void GiveBack(AVFrame* frame, bool decoded = false)
     {
         if (!frame) return;
+        if (decoded) {
+            av_frame_free(&frame);
+            return;
+        }
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_spare.size() >= kSpare) av_frame_free(&frame);
         else m_spare.push_back(frame);
@@ -172,7 +178,7 @@ private:
                 ok = (!it.frame || m_out.WriteVideoFrame(it.frame, it.index)) &&
                      (it.pcmFrames == 0 || m_out.WriteAudio(it.pcm.data(), it.pcmFrames));
             }
-            GiveBack(it.frame);
+            GiveBack(it.frame, it.decoded);
             if (!ok) {
                 std::deque<Item> rest;
                 {
@@ -181,7 +187,7 @@ private:
                     rest.swap(m_items);
                     m_space.notify_all();
                 }
-                for (auto& r : rest) GiveBack(r.frame);
+                for (auto& r : rest) GiveBack(r.frame, r.decoded);
             }
         }
     }
@@ -286,6 +292,14 @@ bool ComposedFrameFits(QELVEMediaSample* s)
     int w = s->GetWidth(), h = s->GetHeight(), stride = s->GetStride();
     return s->GetMediaType() == SampleVideo && s->GetBuffer() && w > 0 && h > 0 && stride >= w * 4 &&
            int64_t(stride) * (h - 1) + int64_t(w) * 4 <= int64_t(s->GetSize());
+}
+
+// The decoded picture under a composed frame that is one of the layers' own samples, handed back
+// unchanged; null for any other frame.
+const AVFrame* DecodedPictureOf(QELVEMediaSample* result, const std::vector<QELVEMediaSample*>& layers)
+{
+    if (std::find(layers.begin(), layers.end(), result) == layers.end()) return nullptr;
+    return static_cast<CMediaSample*>(result)->Picture();
 }
 
 struct CCallbackScope {
@@ -396,48 +410,58 @@ int CTranscoder::RunMerge(CLayerMergeOption* o, QELVETranscoderCallback* callbac
             frames = next.layers;
             QELVEMediaSample* result = nullptr;
             bool ok = false;
+            CEncodeQueue::Item item;
+            item.index = i;
             if (o->hasCompose && o->compose.compose) {
                 QELVELayerFrames lf;
                 lf.items = frames;
                 lf.time = SecondsToTime(t, int(std::lround(vp.fps)));
-                ok = o->compose.compose(&result, &lf, composeW, composeH, o->compose.user) == 0 && result &&
-                     ComposedFrameFits(result);
+                ok = o->compose.compose(&result, &lf, composeW, composeH, o->compose.user) == 0 && result;
+                // A layer's picture handed back as it is goes to the encoder as decoded, before
+                // anything reads (and so converts) its rows.
+                if (ok && !watermark && result->GetWidth() == vp.width && result->GetHeight() == vp.height)
+                    if (const AVFrame* picture = DecodedPictureOf(result, frames)) {
+                        item.frame = out.FrameOverPicture(picture);
+                        item.decoded = item.frame != nullptr;
+                    }
+                ok = ok && (item.decoded || ComposedFrameFits(result));
             }
-            const uint8_t* src = nullptr;
-            int sw = composeW, sh = composeH, srcStride = composeW * 4;
-            if (ok) {
-                src = result->GetBuffer();
-                sw = result->GetWidth();
-                sh = result->GetHeight();
-                srcStride = result->GetStride();
-            } else {
-                // No compositor, or it gave no frame: the engine's own stacking (black where empty).
-                composed.resize(size_t(composeW) * composeH * 4);
-                if (o->hasCompose) std::memset(composed.data(), 0, composed.size());
-                else ComposeBuiltIn(frames, composeW, composeH, composed.data());
-                src = composed.data();
+            bool converted = item.decoded;
+            if (!item.decoded) {
+                const uint8_t* src = nullptr;
+                int sw = composeW, sh = composeH, srcStride = composeW * 4;
+                if (ok) {
+                    src = result->GetBuffer();
+                    sw = result->GetWidth();
+                    sh = result->GetHeight();
+                    srcStride = result->GetStride();
+                } else {
+                    // No compositor, or it gave no frame: the engine's own stacking (black where empty).
+                    composed.resize(size_t(composeW) * composeH * 4);
+                    if (o->hasCompose) std::memset(composed.data(), 0, composed.size());
+                    else ComposeBuiltIn(frames, composeW, composeH, composed.data());
+                    src = composed.data();
+                }
+                // Composed frames are bottom-up; the output is scaled to the stream size top-down.
+                const uint8_t* picture = src;
+                int pictureStride = -srcStride;
+                if (sw != vp.width || sh != vp.height || watermark) {
+                    scaled.resize(size_t(vp.width) * vp.height * 4);
+                    if (!scaler.ScaleBgra(src + size_t(sh - 1) * size_t(srcStride), -ptrdiff_t(srcStride), sw, sh,
+                                          vp.width, vp.height, scaled.data(), vp.width * 4))
+                        std::memset(scaled.data(), 0, scaled.size());  // the buffer holds the last frame
+                    if (watermark) BlendWatermark(wm, scaled.data(), vp.width, vp.height);
+                    picture = scaled.data();
+                    pictureStride = vp.width * 4;
+                }
+                item.frame = queue.TakeFrame();
+                converted = item.frame && out.ConvertVideo(picture, pictureStride, item.frame);
             }
-            // Composed frames are bottom-up; the output is scaled to the stream size top-down.
-            const uint8_t* picture = src;
-            int pictureStride = -srcStride;
-            if (sw != vp.width || sh != vp.height || watermark) {
-                scaled.resize(size_t(vp.width) * vp.height * 4);
-                if (!scaler.ScaleBgra(src + size_t(sh - 1) * size_t(srcStride), -ptrdiff_t(srcStride), sw, sh, vp.width,
-                                      vp.height, scaled.data(), vp.width * 4))
-                    std::memset(scaled.data(), 0, scaled.size());  // the buffer holds the last frame
-                if (watermark) BlendWatermark(wm, scaled.data(), vp.width, vp.height);
-                picture = scaled.data();
-                pictureStride = vp.width * 4;
-            }
-            CEncodeQueue::Item item;
-            item.index = i;
-            item.frame = queue.TakeFrame();
-            const bool converted = item.frame && out.ConvertVideo(picture, pictureStride, item.frame);
             // The compositor has its picture back before the next frame is composed.
             SafeRelease(result);
             if (!converted) {
                 EngineTrace("produce failed: the frame could not be converted for the encoder");
-                queue.GiveBack(item.frame);
+                queue.GiveBack(item.frame, item.decoded);
                 CReadAhead::Drop(next);
                 status = StatusFailed;
                 break;

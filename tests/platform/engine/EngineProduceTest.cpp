@@ -1,8 +1,15 @@
 #include "EngineTestMedia.h"
+#include "MediaSource.h"
+#include "OutputFile.h"
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <sys/stat.h>
 #include <utility>
@@ -419,6 +426,219 @@ TEST_F(EngineProduce, ProfileContainersAndCodecs)
         EXPECT_NEAR(1.5, info->GetDuration(), 0.15) << f.file;
         info->Release();
     }
+}
+
+// A clip of colour gradients (up from the bottom, right from the left) with a white bar four
+// pixels wide that moves on by its width every frame: a picture flipped, shifted or a frame late
+// shows at once.
+constexpr int kClipW = 64, kClipH = 48, kClipFrames = 60;
+bool WriteMovingClip(const std::string& path)
+{
+    COutputFile out;
+    CVideoOutParams vp;
+    vp.codec = CodecH264;
+    vp.width = kClipW;
+    vp.height = kClipH;
+    vp.bitRate = 4000000;
+    if (!out.Open(path, ContainerMP4, &vp, nullptr)) return false;
+    std::vector<uint8_t> px(size_t(kClipW) * kClipH * 4);
+    for (int i = 0; i < kClipFrames; ++i) {
+        for (int y = 0; y < kClipH; ++y)
+            for (int x = 0; x < kClipW; ++x) {
+                uint8_t* p = px.data() + (size_t(y) * kClipW + x) * 4;
+                const bool bar = x / 4 == i % 16;
+                p[0] = uint8_t(bar ? 235 : 40 + 2 * x), p[1] = uint8_t(bar ? 235 : 30 + 3 * y);
+                p[2] = uint8_t(bar ? 235 : 120), p[3] = 255;
+            }
+        if (!out.WriteVideo(px.data(), kClipW * 4, i)) return false;
+    }
+    return out.Finish();
+}
+
+// Hands a layer's sample back as it is on the frames `passes` names, and on the others copies its
+// pixels into a new sample, checking them against the clip's own conversion of that frame.
+struct PassState {
+    bool (*passes)(int frame) = nullptr;
+    CVideoSource reference;
+    int sourceStart = 0;
+    std::atomic<int> calls{0}, passed{0}, copied{0}, wrongPixels{0}, notOpaque{0}, composedOpaque{0};
+};
+
+int ComposePassOrCopy(QELVEMediaSample** out, const QELVELayerFrames* frames, int width, int height, void* user)
+{
+    auto* state = static_cast<PassState*>(user);
+    QELVEMediaSample* layer = frames->items.empty() ? nullptr : frames->items[0];
+    const int n = state->calls++;
+    if (!layer) return -1;
+    if (!SampleIsOpaque(layer)) ++state->notOpaque;
+    if (state->passes(n)) {
+        ++state->passed;
+        layer->AddRef();
+        *out = layer;
+        return 0;
+    }
+    ++state->copied;
+    std::vector<uint8_t> expected;
+    int w = 0, h = 0;
+    if (!state->reference.PictureAt(double(state->sourceStart + n) / 30, width, height, 0, true, expected, w, h) ||
+        w != width || h != height || std::memcmp(expected.data(), layer->GetBuffer(), expected.size()) != 0)
+        ++state->wrongPixels;
+    QELVEMediaSample* s = CreateVideoSample(width, height, 32, 0);
+    std::memcpy(s->GetBuffer(), layer->GetBuffer(), size_t(width) * height * 4);
+    if (SampleIsOpaque(s)) ++state->composedOpaque;
+    *out = s;
+    return 0;
+}
+
+// Mean absolute difference of the three planes of two 4:2:0 pictures of the clip's size.
+double PlaneDifference(const AVFrame* a, const AVFrame* b)
+{
+    double sum = 0;
+    int count = 0;
+    for (int plane = 0; plane < 3; ++plane) {
+        const int w = plane ? kClipW / 2 : kClipW, h = plane ? kClipH / 2 : kClipH;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x, ++count)
+                sum += std::abs(int(a->data[plane][y * a->linesize[plane] + x]) -
+                                int(b->data[plane][y * b->linesize[plane] + x]));
+    }
+    return sum / count;
+}
+
+TEST_F(EngineProduce, LayerPicturesHandedBackAsTheyAreGoToTheEncoderAsDecoded)
+{
+    const std::string clip = TempDir() + "/moving.mp4";
+    ASSERT_TRUE(WriteMovingClip(clip));
+    // All frames handed back; runs of both kinds, so that pictures held back from conversion are
+    // read, and read pictures are followed by ones handed back.
+    const struct {
+        const char* file;
+        bool (*passes)(int frame);
+    } cases[] = {
+        {"passed-all.mp4", [](int) { return true; }},
+        {"passed-runs.mp4", [](int n) { return n < 12 || (n >= 24 && n < 36); }},
+        {"passed-every-other.mp4", [](int n) { return n % 2 == 0; }},
+    };
+    constexpr int kStart = 10, kLength = 40;
+    for (const auto& c : cases) {
+        const std::string out = TempDir() + "/" + c.file;
+        PassState state;
+        state.passes = c.passes;
+        state.sourceStart = kStart;
+        ASSERT_TRUE(state.reference.Open(clip, 1));
+        QELVELayerMergeOption* o = CreateLayerMergeOption();
+        o->SetKind(KindMerge);
+        std::u16string p = U16(out);
+        o->SetOutputPath(p.c_str());
+        QELVEVideoStreamInfo* vi = CreateVideoStreamInfo();
+        vi->SetBitRate(4000000);
+        vi->SetFrameRate(30);
+        vi->SetCodec(CodecH264);
+        vi->SetWidth(kClipW);
+        vi->SetHeight(kClipH);
+        o->SetVideoStreamInfo(vi);
+        vi->Release();
+        o->SetContainer(ContainerMP4);
+        CTimeStamp zero{0, 0, 30}, length{1, 10, 30};
+        o->SetTimeRange(&zero, &length);
+        o->SetDuration(&length);
+        o->SetWidth(kClipW);
+        o->SetHeight(kClipH);
+        QELVELayer* layer = CreateLayer();
+        layer->SetIndex(1);
+        layer->SetDuration(&length);
+        QELVECell* cell = MakeCell(1, MediaVideo, clip, zero, length, {0, kStart, 30});
+        layer->SetCells({cell});
+        cell->Release();
+        o->SetLayers({layer});
+        layer->Release();
+        QELVEComposeCallback cb{&ComposePassOrCopy, &state, false, nullptr};
+        o->SetComposeCallback(&cb);
+        Recorder rec;
+        QELVETranscoder* tr = GetQELVedioEngine(EngineModel::Editor)->GetTranscoder();
+        tr->SetCallback(&rec);
+        ASSERT_TRUE(tr->Run(o)) << c.file;
+        o->Release();
+        EXPECT_EQ(kLength, state.calls.load()) << c.file;
+        EXPECT_EQ(0, state.wrongPixels.load()) << c.file << ": a layer's pixels, converted when read, are its frame's";
+        EXPECT_EQ(0, state.notOpaque.load()) << c.file << ": a video without alpha is known to be opaque";
+        EXPECT_EQ(0, state.composedOpaque.load()) << c.file << ": nothing is known of a new sample's pixels";
+
+        // Each output frame is its source frame: handed back ones as decoded, with the encoder's
+        // loss only (a round trip through B, G, R, A alone costs more), copied ones through it.
+        CVideoSource source, produced;
+        ASSERT_TRUE(source.Open(clip, 1));
+        ASSERT_TRUE(produced.Open(out, 1));
+        EXPECT_NEAR(kLength / 30.0, produced.Duration(), 0.05) << c.file;
+        for (int n = 0; n < kLength; ++n) {
+            const AVFrame* want = source.FrameAt(double(kStart + n) / 30);
+            const AVFrame* got = produced.FrameAt(double(n) / 30);
+            ASSERT_TRUE(want && got) << c.file << " frame " << n;
+            ASSERT_EQ(kClipW, got->width);
+            ASSERT_EQ(kClipH, got->height);
+            const double bound = c.passes(n) ? 0.3 : 1.5;
+            EXPECT_LT(PlaneDifference(want, got), bound) << c.file << " frame " << n;
+        }
+    }
+}
+
+// The clip's frame whose bar a decoded picture shows (the columns whose luma is highest), or -1.
+int BarOf(const AVFrame* f)
+{
+    int best = -1, bestLevel = 0;
+    for (int column = 0; column < kClipW / 4; ++column) {
+        int level = 0;
+        for (int x = column * 4; x < column * 4 + 4; ++x) level += f->data[0][(kClipH / 2) * f->linesize[0] + x];
+        if (level > bestLevel) bestLevel = level, best = column;
+    }
+    return best;
+}
+
+bool SamePlanes(const AVFrame* a, const AVFrame* b)
+{
+    for (int plane = 0; plane < 3; ++plane) {
+        const int w = plane ? kClipW / 2 : kClipW, h = plane ? kClipH / 2 : kClipH;
+        for (int y = 0; y < h; ++y)
+            if (std::memcmp(a->data[plane] + y * a->linesize[plane], b->data[plane] + y * b->linesize[plane], w) != 0)
+                return false;
+    }
+    return true;
+}
+
+TEST(EngineVideoSource, FramesAfterASeekOrAJumpAreTheFramesOfAPlainDecode)
+{
+    const std::string clip = TempDir() + "/moving-seek.mp4";
+    ASSERT_TRUE(WriteMovingClip(clip));
+    // Every frame in order, as the reference.
+    CVideoSource plain;
+    ASSERT_TRUE(plain.Open(clip, 1));
+    std::vector<AVFrame*> frames;
+    for (int n = 0; n < kClipFrames; ++n) {
+        const AVFrame* f = plain.FrameAt(n / 30.0);
+        ASSERT_NE(nullptr, f);
+        ASSERT_EQ(n % 16, BarOf(f)) << "frame " << n;
+        frames.push_back(av_frame_clone(f));
+    }
+    // Forward jumps inside one group of pictures (decoded through, not sought), seeks forward
+    // and back, each on one source and on a fresh one, with the decoder's threads or without.
+    const int asked[] = {40, 41, 45, 30, 59, 0, 12, 13, 27, 58, 1};
+    for (int threads : {1, 0})
+        for (bool fresh : {false, true}) {
+            CVideoSource one;
+            ASSERT_TRUE(one.Open(clip, threads));
+            for (int n : asked) {
+                CVideoSource own;
+                if (fresh) {
+                    ASSERT_TRUE(own.Open(clip, threads));
+                }
+                const AVFrame* f = (fresh ? own : one).FrameAt(n / 30.0);
+                ASSERT_NE(nullptr, f) << n;
+                EXPECT_EQ(n % 16, BarOf(f)) << "frame " << n << " threads " << threads << " fresh " << fresh;
+                EXPECT_TRUE(SamePlanes(frames[size_t(n)], f)) << "frame " << n << " threads " << threads
+                                                             << " fresh " << fresh;
+            }
+        }
+    for (AVFrame*& f : frames) av_frame_free(&f);
 }
 
 }  // namespace
