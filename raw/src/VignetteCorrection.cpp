@@ -112,6 +112,7 @@ __attribute__((target("avx2"))) void TableRow64Avx2(const WORD* s, WORD* d, cons
       if (d != s) std::memcpy(out, in, 64);
       continue;
     }
+    _mm_prefetch(reinterpret_cast<const char*>(in) + 2048, _MM_HINT_T0);  // a stream the prefetcher is slow to take up
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 16));
     const __m256i base = _mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm_shuffle_epi8(_mm_cvtsi64_si128(levels), levelOrder)), 8);
@@ -194,6 +195,15 @@ __attribute__((target("avx2"))) void GainUnitsRowAvx2(const WORD* levels, uint32
   }
 }
 
+// n pixels copied in steps of four, beside the rows' own loads and stores (measured faster here
+// than a library copy of each run).
+__attribute__((target("avx2"))) void CopyPixelsAvx2(const WORD* s, WORD* d, int n) {
+  int c = 0;
+  for (; c + 4 <= n; c += 4)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + size_t(c) * 4), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + size_t(c) * 4)));
+  std::memcpy(d + size_t(c) * 4, s + size_t(c) * 4, size_t(n - c) * 8);
+}
+
 // Samples at mask level 0: a gain of 1, held to the maximum (alpha kept).
 __attribute__((target("avx2"))) void UnitGainRowAvx2(const WORD* s, WORD* d, const WORD* m, int w, double maxValue) {
   const __m256i top = _mm256_set1_epi16(int16_t(uint16_t(maxValue)));
@@ -213,10 +223,12 @@ __attribute__((target("avx2"))) void GainRow64Avx2(const WORD* s, WORD* d, const
   const __m256i top = _mm256_set1_epi16(int16_t(uint16_t(maxValue)));
   int c = 0;
   for (; c + 4 <= w && x0 + c + 3 < unitsWidth; c += 4) {
+    _mm_prefetch(reinterpret_cast<const char*>(s + size_t(c) * 4) + 2048, _MM_HINT_T0);  // a stream the prefetcher is slow to take up
     const __m256i H = _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + x0 + c)));
     if (!GainGroupAvx2(s + size_t(c) * 4, d + size_t(c) * 4, H, top)) GainRow64Portable(s + size_t(c) * 4, d + size_t(c) * 4, m + c, 4, maxValue);
   }
   for (; c + 4 <= w; c += 4) {
+    _mm_prefetch(reinterpret_cast<const char*>(s + size_t(c) * 4) + 2048, _MM_HINT_T0);  // a stream the prefetcher is slow to take up
     const __m128i mirrored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + frameWidth - 4 - (x0 + c)));
     const __m256i H = _mm256_cvtepu32_epi64(_mm_shuffle_epi32(mirrored, 0x1B));
     if (!GainGroupAvx2(s + size_t(c) * 4, d + size_t(c) * 4, H, top)) GainRow64Portable(s + size_t(c) * 4, d + size_t(c) * 4, m + c, 4, maxValue);
@@ -468,7 +480,7 @@ bool CVignetteCorrection::Process(const CDIBHandle& source, const CDIBHandle& ou
         if (!zeroIsIdentity)
           UnitGainRowAvx2(s + at, d + at, m16 + first, last - first, maxValue);
         else if (d != s)
-          std::memcpy(d + at, s + at, size_t(last - first) * 8);
+          CopyPixelsAvx2(s + at, d + at, last - first);
       }
       around(last, w);
     }
