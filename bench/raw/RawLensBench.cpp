@@ -1,9 +1,12 @@
 // The lens warp of a 6000 x 4000 64-bit image beside OpenCV's bicubic remap with the same map, and
 // the vignette pass beside a copy of the same image (the memory's limit); 1 and 8 threads.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <omp.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -141,4 +144,18 @@ BENCHMARK(BM_Memcpy)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // An idle OpenMP team spins by default and takes the cores from whatever runs next, here the
+  // next benchmark or peer: the program runs itself again with idle threads that sleep.
+  if (!std::getenv("OMP_WAIT_POLICY")) {
+    setenv("OMP_WAIT_POLICY", "passive", 1);
+    execv("/proc/self/exe", argv);
+  }
+  // Freed result buffers stay in the heap for the next run, as the copy's target and OpenCV's
+  // outputs do, so no pass pays for faulting in fresh pages each time.
+  mallopt(M_MMAP_THRESHOLD, 512 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1024 << 20);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

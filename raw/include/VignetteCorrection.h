@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "ImageFilter.h"
@@ -23,7 +24,14 @@ class CVignetteCorrection : public CImageFilter {
   bool BuildMask(int halfRadius, int width, int height, int level, bool gainMode);
   void BuildTables(bool is64, int maxValue, int strength);
 
+  void BuildGainUnits();
+
   CDIBHandle m_mask;
+  std::vector<std::pair<int, int>> m_zeroRuns;  // per mask row: its longest run of level 0, [begin, end)
+  // Gain mode in AVX2: each mask level's gain in 2^-30 units for the left columns of the mask
+  // (m_unitsWidth of them; the rest mirror them), worked out once per mask.
+  std::vector<uint32_t> m_gainUnits;
+  int m_unitsWidth = 0;
   int m_maskHalfRadius = 0;
   int m_maskLevel = 0;
   int m_maskWidth = 0;

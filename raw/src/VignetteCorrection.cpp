@@ -48,41 +48,89 @@ void TableRow64Portable(const WORD* s, WORD* d, const BYTE* m, int w, const int3
   }
 }
 
-// Four pixels at a time: one gather of the packed entries per sample, the interpolation in the
-// lanes, alpha kept. Groups of four pixels at mask level 0 are copied when that level is the
-// identity, and left alone when the row is its own source.
+#define VIGNETTE_WORD(k) char(2 * (k)), char(2 * (k) + 1)
+#define VIGNETTE_NONE char(-128), char(-128)
+
+// One colour channel of eight pixels: the packed entries gathered (base holds each pixel's level
+// x 256), the step's share rounded to the nearest with ties to even, as RoundedShare does.
+__attribute__((target("avx2"))) inline __m256i InterpolateAvx2(__m256i x, __m256i base, const int32_t* packed) {
+  const __m256i low = _mm256_set1_epi32(0xFFFF), fraction = _mm256_set1_epi32(255), bias = _mm256_set1_epi32(127);
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i entry = _mm256_i32gather_epi32(packed, _mm256_add_epi32(base, _mm256_srli_epi32(x, 8)), 4);
+  const __m256i P = _mm256_mullo_epi32(_mm256_srai_epi32(entry, 16), _mm256_and_si256(x, fraction));
+  const __m256i q = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(P, bias), _mm256_and_si256(_mm256_srai_epi32(P, 8), one)), 8);
+  return _mm256_add_epi32(_mm256_and_si256(entry, low), q);
+}
+
+// Eight pixels a step, each colour channel in lanes of its own: three gathers of eight, none for
+// alpha, which is kept. Lane order p0 p1 p4 p5 | p2 p3 p6 p7, so that every move stays within a
+// 128-bit half. Steps of eight pixels at mask level 0 are copied when that level is the identity,
+// and left alone when the row is its own source.
 __attribute__((target("avx2"))) void TableRow64Avx2(const WORD* s, WORD* d, const BYTE* m, int w,
                                                      const int32_t* packed, const int32_t* table,
                                                      bool identityAtZero) {
-  const __m256i firstTwo = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), lastTwo = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
-  const __m256i low = _mm256_set1_epi32(0xFFFF), fraction = _mm256_set1_epi32(255), bias = _mm256_set1_epi32(127);
-  const __m256i one = _mm256_set1_epi32(1);
+  // Channel k of the first four pixels into dwords 0 and 1 of each half, of the next four into
+  // dwords 2 and 3.
+#define VIGNETTE_FIRST(k)                                                                                          \
+  _mm256_setr_epi8(VIGNETTE_WORD(k), VIGNETTE_NONE, VIGNETTE_WORD(k + 4), VIGNETTE_NONE, VIGNETTE_NONE, VIGNETTE_NONE, \
+                   VIGNETTE_NONE, VIGNETTE_NONE, VIGNETTE_WORD(k), VIGNETTE_NONE, VIGNETTE_WORD(k + 4), VIGNETTE_NONE,   \
+                   VIGNETTE_NONE, VIGNETTE_NONE, VIGNETTE_NONE, VIGNETTE_NONE)
+#define VIGNETTE_SECOND(k)                                                                                       \
+  _mm256_setr_epi8(VIGNETTE_NONE, VIGNETTE_NONE, VIGNETTE_NONE, VIGNETTE_NONE, VIGNETTE_WORD(k), VIGNETTE_NONE,     \
+                   VIGNETTE_WORD(k + 4), VIGNETTE_NONE, VIGNETTE_NONE, VIGNETTE_NONE, VIGNETTE_NONE, VIGNETTE_NONE, \
+                   VIGNETTE_WORD(k), VIGNETTE_NONE, VIGNETTE_WORD(k + 4), VIGNETTE_NONE)
+  const __m256i first[3] = {VIGNETTE_FIRST(0), VIGNETTE_FIRST(1), VIGNETTE_FIRST(2)};
+  const __m256i second[3] = {VIGNETTE_SECOND(0), VIGNETTE_SECOND(1), VIGNETTE_SECOND(2)};
+#undef VIGNETTE_FIRST
+#undef VIGNETTE_SECOND
+  const __m128i levelOrder = _mm_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1);
+  // Back from the channels (C01 = channels 0 and 1 packed, C2 = channel 2 twice, in words of the
+  // same order) to the pixels: the first four pixels, then the next four.
+  const __m256i fromC01First = _mm256_setr_epi8(
+      VIGNETTE_WORD(0), VIGNETTE_WORD(4), VIGNETTE_NONE, VIGNETTE_NONE, VIGNETTE_WORD(1), VIGNETTE_WORD(5), VIGNETTE_NONE,
+      VIGNETTE_NONE, VIGNETTE_WORD(0), VIGNETTE_WORD(4), VIGNETTE_NONE, VIGNETTE_NONE, VIGNETTE_WORD(1), VIGNETTE_WORD(5),
+      VIGNETTE_NONE, VIGNETTE_NONE);
+  const __m256i fromC2First = _mm256_setr_epi8(
+      VIGNETTE_NONE, VIGNETTE_NONE, VIGNETTE_WORD(0), VIGNETTE_NONE, VIGNETTE_NONE, VIGNETTE_NONE, VIGNETTE_WORD(1),
+      VIGNETTE_NONE, VIGNETTE_NONE, VIGNETTE_NONE, VIGNETTE_WORD(0), VIGNETTE_NONE, VIGNETTE_NONE, VIGNETTE_NONE,
+      VIGNETTE_WORD(1), VIGNETTE_NONE);
+  const __m256i fromC01Second = _mm256_setr_epi8(
+      VIGNETTE_WORD(2), VIGNETTE_WORD(6), VIGNETTE_NONE, VIGNETTE_NONE, VIGNETTE_WORD(3), VIGNETTE_WORD(7), VIGNETTE_NONE,
+      VIGNETTE_NONE, VIGNETTE_WORD(2), VIGNETTE_WORD(6), VIGNETTE_NONE, VIGNETTE_NONE, VIGNETTE_WORD(3), VIGNETTE_WORD(7),
+      VIGNETTE_NONE, VIGNETTE_NONE);
+  const __m256i fromC2Second = _mm256_setr_epi8(
+      VIGNETTE_NONE, VIGNETTE_NONE, VIGNETTE_WORD(2), VIGNETTE_NONE, VIGNETTE_NONE, VIGNETTE_NONE, VIGNETTE_WORD(3),
+      VIGNETTE_NONE, VIGNETTE_NONE, VIGNETTE_NONE, VIGNETTE_WORD(2), VIGNETTE_NONE, VIGNETTE_NONE, VIGNETTE_NONE,
+      VIGNETTE_WORD(3), VIGNETTE_NONE);
   int c = 0;
-  for (; c + 4 <= w; c += 4) {
-    int32_t levels;
-    std::memcpy(&levels, m + c, 4);
+  for (; c + 8 <= w; c += 8) {
+    int64_t levels;
+    std::memcpy(&levels, m + c, 8);
+    const WORD* in = s + size_t(c) * 4;
+    WORD* out = d + size_t(c) * 4;
     if (levels == 0 && identityAtZero) {
-      if (d != s) std::memcpy(d + size_t(c) * 4, s + size_t(c) * 4, 32);
+      if (d != s) std::memcpy(out, in, 64);
       continue;
     }
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + size_t(c) * 4));
-    const __m256i mask = _mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi32_si128(levels)), 8);
-    __m256i out[2];
-    for (int half = 0; half < 2; ++half) {
-      const __m256i x = _mm256_cvtepu16_epi32(half ? _mm256_extracti128_si256(v, 1) : _mm256_castsi256_si128(v));
-      const __m256i base = _mm256_permutevar8x32_epi32(mask, half ? lastTwo : firstTwo);
-      const __m256i entry = _mm256_i32gather_epi32(packed, _mm256_add_epi32(base, _mm256_srli_epi32(x, 8)), 4);
-      const __m256i P = _mm256_mullo_epi32(_mm256_srai_epi32(entry, 16), _mm256_and_si256(x, fraction));
-      const __m256i q = _mm256_srai_epi32(
-          _mm256_add_epi32(_mm256_add_epi32(P, bias), _mm256_and_si256(_mm256_srai_epi32(P, 8), one)), 8);
-      const __m256i result = _mm256_add_epi32(_mm256_and_si256(entry, low), q);
-      out[half] = _mm256_blend_epi32(result, x, 0x88);  // alpha is not a colour
-    }
-    const __m256i packedOut = _mm256_permute4x64_epi64(_mm256_packus_epi32(out[0], out[1]), 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + size_t(c) * 4), packedOut);
+    _mm_prefetch(reinterpret_cast<const char*>(in) + 2048, _MM_HINT_T0);  // a stream the prefetcher is slow to take up
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 16));
+    const __m256i base = _mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm_shuffle_epi8(_mm_cvtsi64_si128(levels), levelOrder)), 8);
+    __m256i r[3];
+    for (int k = 0; k < 3; ++k)
+      r[k] = InterpolateAvx2(_mm256_or_si256(_mm256_shuffle_epi8(a, first[k]), _mm256_shuffle_epi8(b, second[k])), base, packed);
+    // Saturated to 16 bits: the entry past the last reaches 65536.
+    const __m256i c01 = _mm256_packus_epi32(r[0], r[1]), c2 = _mm256_packus_epi32(r[2], r[2]);
+    const __m256i outA = _mm256_or_si256(_mm256_shuffle_epi8(c01, fromC01First), _mm256_shuffle_epi8(c2, fromC2First));
+    const __m256i outB = _mm256_or_si256(_mm256_shuffle_epi8(c01, fromC01Second), _mm256_shuffle_epi8(c2, fromC2Second));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_blend_epi16(outA, a, 0x88));  // alpha is not a colour
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 16), _mm256_blend_epi16(outB, b, 0x88));
   }
   TableRow64Portable(s + size_t(c) * 4, d + size_t(c) * 4, m + c, w - c, table);
 }
+
+#undef VIGNETTE_WORD
+#undef VIGNETTE_NONE
 
 // The gain of a 16-bit mask level.
 inline double MaskGain(int level) { return level * 3.5511363636363635e-05 + 1.0; }
@@ -123,37 +171,67 @@ __attribute__((target("avx2"))) inline bool GainGroupAvx2(const WORD* s, WORD* d
   return true;
 }
 
-// A group whose four levels are 0: a gain of 1, the samples held to the maximum. Left alone when
-// nothing is above the maximum.
-__attribute__((target("avx2"))) inline void UnitGainGroupAvx2(const WORD* s, WORD* d, __m256i top, bool identity) {
-  if (identity) {
-    if (d != s) std::memcpy(d, s, 32);
-    return;
-  }
-  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_blend_epi16(_mm256_min_epu16(v, top), v, 0x88));
-}
-
-// Four pixels a step, their H worked out from the levels in doubles.
-__attribute__((target("avx2"))) void GainRow64Avx2(const WORD* s, WORD* d, const WORD* m, int w, double maxValue) {
+// Four levels' gains in 2^-30 units, each below 2^32: the portable row's gain times 2^30 (exact),
+// rounded to the nearest integer by adding 2^52, whose low bits it then is.
+__attribute__((target("avx2"))) inline __m128i GainUnitsAvx2(__m128i levels) {
   const __m256d scale = _mm256_set1_pd(3.5511363636363635e-05), one = _mm256_set1_pd(1.0);
   const __m256d q30 = _mm256_set1_pd(1073741824.0), q52 = _mm256_set1_pd(4503599627370496.0);
+  const __m256d gain = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm_cvtepu16_epi32(levels)), scale), one);
+  const __m256i H = _mm256_castpd_si256(_mm256_add_pd(_mm256_mul_pd(gain, q30), q52));
+  return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(H, _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0)));
+}
+
+// The gain units of a row of n levels.
+__attribute__((target("avx2"))) void GainUnitsRowAvx2(const WORD* levels, uint32_t* units, int n) {
+  int x = 0;
+  for (; x + 4 <= n; x += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(units + x), GainUnitsAvx2(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels + x))));
+  if (x < n) {
+    WORD last[4] = {0, 0, 0, 0};
+    uint32_t out[4];
+    std::copy(levels + x, levels + n, last);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), GainUnitsAvx2(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(last))));
+    std::copy(out, out + (n - x), units + x);
+  }
+}
+
+// n pixels copied in steps of four, beside the rows' own loads and stores (measured faster here
+// than a library copy of each run).
+__attribute__((target("avx2"))) void CopyPixelsAvx2(const WORD* s, WORD* d, int n) {
+  int c = 0;
+  for (; c + 4 <= n; c += 4)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + size_t(c) * 4), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + size_t(c) * 4)));
+  std::memcpy(d + size_t(c) * 4, s + size_t(c) * 4, size_t(n - c) * 8);
+}
+
+// Samples at mask level 0: a gain of 1, held to the maximum (alpha kept).
+__attribute__((target("avx2"))) void UnitGainRowAvx2(const WORD* s, WORD* d, const WORD* m, int w, double maxValue) {
   const __m256i top = _mm256_set1_epi16(int16_t(uint16_t(maxValue)));
-  const bool identity = maxValue >= 65535.0;
   int c = 0;
   for (; c + 4 <= w; c += 4) {
-    const __m128i levels = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + c));
-    const WORD* in = s + size_t(c) * 4;
-    WORD* out = d + size_t(c) * 4;
-    if (_mm_cvtsi128_si64(levels) == 0) {
-      UnitGainGroupAvx2(in, out, top, identity);
-      continue;
-    }
-    // The portable row's gain times 2^30 (exact); adding 2^52 rounds it to the nearest integer,
-    // in the low bits.
-    const __m256d gain = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm_cvtepu16_epi32(levels)), scale), one);
-    const __m256i H = _mm256_castpd_si256(_mm256_add_pd(_mm256_mul_pd(gain, q30), q52));
-    if (!GainGroupAvx2(in, out, H, top)) GainRow64Portable(in, out, m + c, 4, maxValue);
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + size_t(c) * 4));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + size_t(c) * 4), _mm256_blend_epi16(_mm256_min_epu16(v, top), v, 0x88));
+  }
+  GainRow64Portable(s + size_t(c) * 4, d + size_t(c) * 4, m + c, w - c, maxValue);
+}
+
+// Four pixels a step, their H read from the row of gain units, which holds the frame's columns
+// 0 .. unitsWidth - 1; as the mask is symmetric left to right, column X further right has the
+// units of column frameWidth - 1 - X. x0 is the frame column of the row's first pixel.
+__attribute__((target("avx2"))) void GainRow64Avx2(const WORD* s, WORD* d, const WORD* m, const uint32_t* units, int x0,
+                                                    int frameWidth, int unitsWidth, int w, double maxValue) {
+  const __m256i top = _mm256_set1_epi16(int16_t(uint16_t(maxValue)));
+  int c = 0;
+  for (; c + 4 <= w && x0 + c + 3 < unitsWidth; c += 4) {
+    _mm_prefetch(reinterpret_cast<const char*>(s + size_t(c) * 4) + 2048, _MM_HINT_T0);  // a stream the prefetcher is slow to take up
+    const __m256i H = _mm256_cvtepu32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(units + x0 + c)));
+    if (!GainGroupAvx2(s + size_t(c) * 4, d + size_t(c) * 4, H, top)) GainRow64Portable(s + size_t(c) * 4, d + size_t(c) * 4, m + c, 4, maxValue);
+  }
+  for (; c + 4 <= w; c += 4) {
+    _mm_prefetch(reinterpret_cast<const char*>(s + size_t(c) * 4) + 2048, _MM_HINT_T0);  // a stream the prefetcher is slow to take up
+    const __m128i mirrored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + frameWidth - 4 - (x0 + c)));
+    const __m256i H = _mm256_cvtepu32_epi64(_mm_shuffle_epi32(mirrored, 0x1B));
+    if (!GainGroupAvx2(s + size_t(c) * 4, d + size_t(c) * 4, H, top)) GainRow64Portable(s + size_t(c) * 4, d + size_t(c) * 4, m + c, 4, maxValue);
   }
   GainRow64Portable(s + size_t(c) * 4, d + size_t(c) * 4, m + c, w - c, maxValue);
 }
@@ -251,6 +329,8 @@ bool CVignetteCorrection::BuildMask(int halfRadius, int W, int H, int level, boo
 
   CDIBHandle mask = filters::NewDIB(W, hh + 1, gainMode ? 16 : 8, 0, nullptr, gainMode);
   if (mask.IsNull()) return false;
+  m_gainUnits.clear();
+  m_zeroRuns.assign(size_t(hh) + 1, {0, 0});
   const int cw = W / 2 + 1;
   std::vector<double> dx2(cw);
   for (int j = 0; j < cw; ++j) dx2[j] = double(cw - j) * (cw - j);
@@ -274,6 +354,19 @@ bool CVignetteCorrection::BuildMask(int halfRadius, int W, int H, int level, boo
         if (right >= 0) row[right] = BYTE(v);
       }
     }
+    // The row's longest run of level 0, the falloff's untouched middle.
+    std::pair<int, int>& best = m_zeroRuns[size_t(i)];
+    for (int j = 0; j < W;) {
+      const bool zero = gainMode ? reinterpret_cast<const WORD*>(row)[j] == 0 : row[j] == 0;
+      if (!zero) {
+        ++j;
+        continue;
+      }
+      int end = j + 1;
+      while (end < W && (gainMode ? reinterpret_cast<const WORD*>(row)[end] == 0 : row[end] == 0)) ++end;
+      if (end - j > best.second - best.first) best = {j, end};
+      j = end;
+    }
   }
   m_mask = mask;
   m_maskHalfRadius = halfRadius;
@@ -292,6 +385,16 @@ void CVignetteCorrection::BuildTables(bool is64, int maxValue, int strength) {
   m_identityAtZero = true;
   for (int j = 0; j < 256; ++j) m_identityAtZero = m_identityAtZero && m_table[j] == j * 256 && m_table[j + 1] == (j + 1) * 256;
   std::copy(key, key + 3, m_tableKey);
+}
+
+void CVignetteCorrection::BuildGainUnits() {
+  const int W = m_mask->GetWidth(), rows = m_mask->GetHeight();
+  m_unitsWidth = std::min(W, W / 2 + 4);
+  m_gainUnits.resize(size_t(rows) * size_t(m_unitsWidth));
+#pragma omp parallel for schedule(static) if (filters::WorthATeam(int64_t(m_unitsWidth) * rows))
+  for (int i = 0; i < rows; ++i)
+    GainUnitsRowAvx2(reinterpret_cast<const WORD*>(m_mask->GetScanLine(i)), m_gainUnits.data() + size_t(i) * size_t(m_unitsWidth),
+                     m_unitsWidth);
 }
 
 bool CVignetteCorrection::Process(const CDIBHandle& source, const CDIBHandle& output,
@@ -320,19 +423,24 @@ bool CVignetteCorrection::Process(const CDIBHandle& source, const CDIBHandle& ou
   if (!gainMode) BuildTables(is64, maxSample, p.strength);
   const std::vector<int32_t>& table = m_table;
   const bool avx2 = filters::UseAvx2(), lanes = is64 && !gainMode && avx2 && m_packedValid;
+  if (gainMode && avx2 && m_gainUnits.empty()) BuildGainUnits();
   const std::vector<int32_t>& packed = m_packed;
   const int rowOffset = sub ? p.fullHeight - r.bottom : 0, columnOffset = sub ? r.left : 0;
   const int half = H / 2;
   const CDIBHandle& mask = m_mask;
   const double maxValue = maxSample;
+  // The AVX2 rows take each mask row's run of level 0 apart: copied or, in place, left alone where
+  // that level is the identity; in gain mode below the top of the range, held to the maximum.
+  const bool runsApart = avx2 && (gainMode || (lanes && m_identityAtZero));
+  const bool zeroIsIdentity = gainMode ? maxSample >= 65535 : m_identityAtZero;
   filters::CLoopProgress loop(p.Progress, p.ProgressData);
   // Rows near the top and bottom reach further into the falloff: dealt out in small runs, the
   // threads get alike shares.
 #pragma omp parallel for schedule(static, 8) if (filters::WorthATeam(int64_t(w) * h))
   for (int row = 0; row < h; ++row) {
     if (!loop.Running()) continue;
-    const int y = rowOffset + row;
-    const BYTE* m = mask->GetScanLine(half - std::abs(y - half));
+    const int y = rowOffset + row, maskRow = half - std::abs(y - half);
+    const BYTE* m = mask->GetScanLine(maskRow);
     const BYTE* in = source->GetScanLine(row);
     BYTE* o = output->GetScanLine(row);
     if (bits == 24) {
@@ -340,21 +448,41 @@ bool CVignetteCorrection::Process(const CDIBHandle& source, const CDIBHandle& ou
         const int32_t* t = table.data() + m[c + columnOffset] * kTableWidth;
         for (int k = 0; k < 3; ++k) o[c * 3 + k] = BYTE(t[in[c * 3 + k]]);
       }
-    } else if (gainMode) {
-      const WORD* m16 = reinterpret_cast<const WORD*>(m) + columnOffset;
-      const WORD* s = reinterpret_cast<const WORD*>(in);
-      WORD* d = reinterpret_cast<WORD*>(o);
-      if (avx2)
-        GainRow64Avx2(s, d, m16, w, maxValue);
-      else
-        GainRow64Portable(s, d, m16, w, maxValue);
     } else {
       const WORD* s = reinterpret_cast<const WORD*>(in);
       WORD* d = reinterpret_cast<WORD*>(o);
-      if (lanes)
-        TableRow64Avx2(s, d, m + columnOffset, w, packed.data(), table.data(), m_identityAtZero);
-      else
-        TableRow64Portable(s, d, m + columnOffset, w, table.data());
+      const WORD* m16 = gainMode ? reinterpret_cast<const WORD*>(m) + columnOffset : nullptr;
+      const uint32_t* units = gainMode && avx2 ? m_gainUnits.data() + size_t(maskRow) * size_t(m_unitsWidth) : nullptr;
+      // Pixels first .. last - 1 of the image row are at level 0 (none when runsApart is false).
+      int first = w, last = w;
+      if (runsApart) {
+        const std::pair<int, int>& run = m_zeroRuns[size_t(maskRow)];
+        first = std::clamp(run.first - columnOffset, 0, w);
+        last = std::clamp(run.second - columnOffset, 0, w);
+        if (first >= last) first = last = w;
+      }
+      // Pixels begin .. end - 1 off level 0's run.
+      const auto around = [&](int begin, int end) {
+        if (begin >= end) return;
+        const size_t at = size_t(begin) * 4;
+        if (gainMode && avx2)
+          GainRow64Avx2(s + at, d + at, m16 + begin, units, columnOffset + begin, W, m_unitsWidth, end - begin, maxValue);
+        else if (gainMode)
+          GainRow64Portable(s + at, d + at, m16 + begin, end - begin, maxValue);
+        else if (lanes)
+          TableRow64Avx2(s + at, d + at, m + columnOffset + begin, end - begin, packed.data(), table.data(), m_identityAtZero);
+        else
+          TableRow64Portable(s + at, d + at, m + columnOffset + begin, end - begin, table.data());
+      };
+      around(0, first);
+      if (first < last) {
+        const size_t at = size_t(first) * 4;
+        if (!zeroIsIdentity)
+          UnitGainRowAvx2(s + at, d + at, m16 + first, last - first, maxValue);
+        else if (d != s)
+          CopyPixelsAvx2(s + at, d + at, last - first);
+      }
+      around(last, w);
     }
     if (row % 10 == 0 && loop.HasCallback()) loop.Report(row, h);
   }

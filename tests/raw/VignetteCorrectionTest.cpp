@@ -303,3 +303,58 @@ TEST_F(VignetteCorrectionTest, GainRowsMatchTheDoubleProductsForEverySampleValue
       EXPECT_TRUE(SameImage(out[1], inPlace));
     }
 }
+
+TEST_F(VignetteCorrectionTest, SixtyFourBitCropsOfAFrameGiveTheFramesPixels) {
+  // Tables and gain, at the top of the range and below it, a frame of even and of odd width;
+  // crops left of, across and inside the untouched middle, and at the right edge, where the
+  // falloff mirrors the left. Portable and AVX2 rows, into a new image and in place, agree.
+  struct Case {
+    int gain, maxValue, width, height;
+  };
+  const Case cases[] = {{0, 65535, 120, 70}, {0, 65535, 91, 61}, {1, 65535, 120, 70}, {1, 4095, 91, 61}, {1, 65535, 91, 61}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gain * 1000000 + c.maxValue * 10 + (c.width & 1));
+    const int W = c.width, H = c.height;
+    CDIBHandle frame = Make(W, H, 64);
+    Pattern(frame, unsigned(W + c.maxValue));
+    CVignetteCorrection filter;  // one dithered mask for every run
+    CVignetteCorrectionParams p;
+    p.strength = 80;
+    p.radius = 60;
+    p.useGain = c.gain;
+    p.maxValue = c.maxValue;
+    CDIBHandle whole[2];
+    for (int avx2 : {0, 1}) {
+      filters::SetAvx2ForTesting(avx2);
+      filter.Apply(whole[avx2], frame, &p);
+      ASSERT_FALSE(whole[avx2].IsNull());
+    }
+    EXPECT_TRUE(SameImage(whole[0], whole[1]));
+    p.fullWidth = W;
+    p.fullHeight = H;
+    const RECT crops[] = {{0, 0, W / 3, H / 3}, {W / 3, 0, W, H / 3}, {W / 2 - 9, H / 3, W / 2 + 14, H - 9}, {7, H / 3, W - 6, H}, {W - 3, 3, W, 9}};
+    for (int avx2 : {0, 1}) {
+      filters::SetAvx2ForTesting(avx2);
+      for (const RECT& r : crops) {
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        CDIBHandle part = Make(w, h, 64), out, inPlace, result;
+        for (int row = 0; row < h; ++row)  // stored rows are bottom-up
+          std::memcpy(part->GetScanLine(row), Pixel(frame, r.left, H - r.bottom + row), size_t(w) * 8);
+        p.sourceRect = r;
+        filter.Apply(out, part, &p);
+        ASSERT_FALSE(out.IsNull());
+        CDIBFactory::GetInstance()->CopyDIB(inPlace, part);
+        CVignetteCorrectionParams q = p;
+        q.InPlace = 1;
+        filter.Run(result, inPlace, &q);
+        ASSERT_EQ(result.Get(), inPlace.Get());
+        for (int row = 0; row < h; ++row) {
+          const BYTE* expected = Pixel(whole[1], r.left, H - r.bottom + row);
+          ASSERT_EQ(std::memcmp(out->GetScanLine(row), expected, size_t(w) * 8), 0) << avx2 << " " << r.left << "," << r.top << " row " << row;
+          ASSERT_EQ(std::memcmp(inPlace->GetScanLine(row), expected, size_t(w) * 8), 0) << avx2 << " " << r.left << "," << r.top << " row " << row;
+        }
+      }
+    }
+    filters::SetAvx2ForTesting(-1);
+  }
+}
