@@ -267,9 +267,9 @@ bool CAudioSource::Open(const std::string& path, int sampleRate, int channels)
     m_inRate = m_dec->sample_rate;
     m_inChannels = m_dec->ch_layout.nb_channels;
     if (m_inRate <= 0 || m_inChannels <= 0) return false;
-    AVChannelLayout outLayout;
+    AVChannelLayout outLayout{};
     av_channel_layout_default(&outLayout, channels);
-    AVChannelLayout inLayout;
+    AVChannelLayout inLayout{};  // zeroed: a copy into it first releases what it holds
     if (m_dec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&inLayout, m_inChannels);
     else av_channel_layout_copy(&inLayout, &m_dec->ch_layout);
     int r = swr_alloc_set_opts2(&m_swr, &outLayout, AV_SAMPLE_FMT_S16, m_rate, &inLayout, m_dec->sample_fmt,

@@ -187,7 +187,7 @@ bool COutputFile::AddAudio(const CAudioOutParams& p)
     m_ast = avformat_new_stream(m_out, nullptr);
     avcodec_parameters_from_context(m_ast->codecpar, m_aenc);
     m_ast->time_base = m_aenc->time_base;
-    AVChannelLayout inLayout;
+    AVChannelLayout inLayout{};
     av_channel_layout_default(&inLayout, p.channels);
     if (swr_alloc_set_opts2(&m_swr, &m_aenc->ch_layout, m_aenc->sample_fmt, rate, &inLayout, AV_SAMPLE_FMT_S16,
                             p.sampleRate, 0, nullptr) < 0 ||
