@@ -57,6 +57,9 @@ class CDirect2DContextWrapper {
   // for two frames goes (a produce's frames without a plain layer upload, a transition's or a
   // passed-on picture's, would keep it beside their own).
   void ReleaseFrameBitmaps();
+  // Lets go at once of the pooled bitmaps no drawing holds now (a transition draws with bitmaps
+  // of its own, and the plain layer's free ones would stay beside them until they go idle).
+  void ReleaseFreeBitmaps();
 
   // Pool accounting for tests and traces.
   size_t GetPoolSize();

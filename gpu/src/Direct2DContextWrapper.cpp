@@ -308,6 +308,20 @@ void CDirect2DContextWrapper::ReleaseFrameBitmaps() {
   m_returned.clear();
 }
 
+void CDirect2DContextWrapper::ReleaseFreeBitmaps() {
+  std::vector<std::shared_ptr<CDirect2DReusableBitmap>> free;  // released after the lock
+  std::lock_guard<std::mutex> hold(m_lock);
+  for (auto it = m_pool.begin(); it != m_pool.end();) {
+    // One given back during this frame stays taken until EndDraw: the frame may still read it.
+    if (it->second && !it->second->m_inUse) {
+      free.push_back(std::move(it->second));
+      it = m_pool.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 size_t CDirect2DContextWrapper::GetPoolSize() {
   std::lock_guard<std::mutex> hold(m_lock);
   return m_pool.size();

@@ -415,6 +415,8 @@ void CMXLayerRenderer::DrawTransitionLayer(const MXFrameParameters& p, LayerId i
   if (!layer || !stack->IsLayerActiveAt(id, p.time)) return;
   if (!stack->IsLayerImageReady(id) && !stack->IsCaptionLayer(id)) return;
 
+  // The plain path's free pooled upload and layer target are not what a transition draws with.
+  if (p.context) p.context->ReleaseFreeBitmaps();
   CTransitionState state;
   SetupTransition(p, id, transition, state);
   const bool hasNeighbour = !state.neighbourFrame.IsNull();

@@ -245,3 +245,31 @@ TEST_F(ContextWrapperTest, PooledBitmapsNoDrawingTakesGoAfterTwoFrames) {
   EXPECT_EQ(kept.p, againRaw);
   EXPECT_EQ(wrapper->GetPoolSize(), 2u);
 }
+
+// Letting go of the free pooled bitmaps at once keeps the ones a drawing holds and the ones
+// given back during this frame (the frame may still read them until EndDraw).
+TEST_F(ContextWrapperTest, FreePooledBitmapsGoAtOnceWhileTakenAndReturnedOnesStay) {
+  auto wrapper = Context();
+  const D2D1_SIZE_U size{8, 4};
+  CComPtr<ID2D1Bitmap1> free, upload, held, returned;
+  wrapper->GetBlankD2DBitmap(free, size, DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_BITMAP_OPTIONS_TARGET, true);
+  CDIBHandle dib = Dib(8, 4, 32);
+  wrapper->GetD2DBitmapFromDIB(upload, dib, true, false, false);
+  ASSERT_TRUE(upload);
+  wrapper->ReturnBitmapToPool(free);
+  wrapper->ReturnBitmapToPool(upload);
+  wrapper->EndDraw();  // both free now
+  wrapper->GetBlankD2DBitmap(held, size, DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_BITMAP_OPTIONS_TARGET, true);
+  wrapper->GetBlankD2DBitmap(returned, size, DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_BITMAP_OPTIONS_TARGET, true);
+  ID2D1Bitmap1* returnedRaw = returned;
+  wrapper->ReturnBitmapToPool(returned);
+  EXPECT_EQ(wrapper->GetPoolSize(), 3u);  // the free target was taken again; the upload is free
+  wrapper->ReleaseFreeBitmaps();
+  EXPECT_EQ(wrapper->GetPoolSize(), 2u);
+  wrapper->EndDraw();
+  CComPtr<ID2D1Bitmap1> again;
+  wrapper->GetBlankD2DBitmap(again, size, DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_BITMAP_OPTIONS_TARGET, true);
+  EXPECT_EQ(again.p, returnedRaw);
+  wrapper->ReleaseFreeBitmaps();  // nothing free: the held and the retaken stay
+  EXPECT_EQ(wrapper->GetPoolSize(), 2u);
+}
