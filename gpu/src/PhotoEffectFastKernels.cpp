@@ -76,6 +76,23 @@ PHOTO_BODY void HybridLumaVector(const float* const* rows, int r, int i, int at,
   PhotoStore(outB + i, PhotoClamp01(vb + shift));
 }
 
+// How a hybrid smooth row of n pixels reading converted rows in place splits: vectors before
+// leftEnd and from rightFrom on read the copies, the ones between read the converted rows (columns
+// lo .. hi - 1) as they lie. The copies need positions 0 .. leftCopyEnd - 1 and, when rightFrom < n,
+// copyRight .. span - 1 (pixel i's samples lie at i .. i + 2r).
+struct HybridInPlaceSplit {
+  int leftEnd, rightFrom, leftCopyEnd, copyRight;
+};
+PHOTO_BODY HybridInPlaceSplit SplitHybridRow(int lo, int hi, int r, int x, int n, int span) {
+  const int inside = std::max(0, lo + r - x), insideEnd = hi - r - x;
+  int i = 0;
+  for (; i < n && i < inside; i += kPhotoLanes) {}
+  const int leftEnd = i;
+  int rightFrom = i;
+  for (; i + kPhotoLanes <= insideEnd; i += kPhotoLanes) rightFrom = i + kPhotoLanes;
+  return {leftEnd, rightFrom, std::min(span, leftEnd + 2 * r), std::min(span, rightFrom)};
+}
+
 // Positions j0 .. j1 - 1 of `plane` (column x0 + j at j) from a converted luminance row that starts
 // at column lo and ends before hi, edge values repeated beyond it, as PhotoCopyConverted has them.
 PHOTO_BODY void HybridFillLuma(const float* converted, int lo, int hi, int x0, int j0, int j1, float* plane) {
@@ -119,21 +136,14 @@ PHOTO_BODY void HybridLumaBody(const OrvaneShaderRow& row) {
     }
     for (int i = 0; i < n; i += kPhotoLanes) HybridLumaVector(rows, r, i, i, p.r, p.g, p.b, outR, outG, outB);
   } else {
-    // Vectors from `inside` on read the converted rows as they lie while all their samples fall
-    // within them (columns lo .. hi - 1); the rest read the copies.
-    const int inside = std::max(0, lo + r - row.x), insideEnd = hi - r - row.x;
-    int i = 0;
-    for (; i < n && i < inside; i += kPhotoLanes) {}
-    const int leftEnd = i;  // the vectors before read the copies
-    int rightFrom = i;
-    for (; i + kPhotoLanes <= insideEnd; i += kPhotoLanes) rightFrom = i + kPhotoLanes;
-    // The copies' positions the other vectors read: pixel i's samples lie at i .. i + 2r.
-    const int copyRight = std::min(span, rightFrom);
+    const HybridInPlaceSplit split = SplitHybridRow(lo, hi, r, row.x, n, span);
+    const int leftEnd = split.leftEnd, rightFrom = split.rightFrom;
     for (int k = 0; k < 3; ++k) {
-      HybridFillLuma(converted[k], lo, hi, x0, 0, std::min(span, leftEnd + 2 * r), scratch[k]);
-      if (rightFrom < n) HybridFillLuma(converted[k], lo, hi, x0, copyRight, span, scratch[k]);
+      HybridFillLuma(converted[k], lo, hi, x0, 0, split.leftCopyEnd, scratch[k]);
+      if (rightFrom < n) HybridFillLuma(converted[k], lo, hi, x0, split.copyRight, span, scratch[k]);
     }
-    for (i = 0; i < leftEnd; i += kPhotoLanes) HybridLumaVector(rows, r, i, i, p.r, p.g, p.b, outR, outG, outB);
+    int i = 0;
+    for (; i < leftEnd; i += kPhotoLanes) HybridLumaVector(rows, r, i, i, p.r, p.g, p.b, outR, outG, outB);
     if (rightFrom > leftEnd) {
       // Pixel leftEnd's leftmost sample, column row.x + leftEnd - r (at least lo), at offset 0.
       const float* direct[3];
@@ -213,21 +223,14 @@ PHOTO_BODY void HybridRGBBody(const OrvaneShaderRow& row) {
       PhotoClampedPlanes(row, 1, x0, row.y + (k - 1) * r, span, scratch[k][0], scratch[k][1], scratch[k][2]);
     for (int i = 0; i < n; i += kPhotoLanes) HybridRGBVector(rows, r, i, i, p.r, p.g, p.b);
   } else {
-    // Vectors from `inside` on read the converted rows as they lie while all their samples fall
-    // within them (columns lo .. hi - 1); the rest read the copies.
-    const int inside = std::max(0, lo + r - row.x), insideEnd = hi - r - row.x;
-    int i = 0;
-    for (; i < n && i < inside; i += kPhotoLanes) {}
-    const int leftEnd = i;  // the vectors before read the copies
-    int rightFrom = i;
-    for (; i + kPhotoLanes <= insideEnd; i += kPhotoLanes) rightFrom = i + kPhotoLanes;
-    // The copies' positions the other vectors read: pixel i's samples lie at i .. i + 2r.
-    const int copyRight = std::min(span, rightFrom);
+    const HybridInPlaceSplit split = SplitHybridRow(lo, hi, r, row.x, n, span);
+    const int leftEnd = split.leftEnd, rightFrom = split.rightFrom;
     for (int k = 0; k < 3; ++k) {
-      HybridFillConverted(converted[k], stride[k], lo, hi, x0, 0, std::min(span, leftEnd + 2 * r), scratch[k]);
-      if (rightFrom < n) HybridFillConverted(converted[k], stride[k], lo, hi, x0, copyRight, span, scratch[k]);
+      HybridFillConverted(converted[k], stride[k], lo, hi, x0, 0, split.leftCopyEnd, scratch[k]);
+      if (rightFrom < n) HybridFillConverted(converted[k], stride[k], lo, hi, x0, split.copyRight, span, scratch[k]);
     }
-    for (i = 0; i < leftEnd; i += kPhotoLanes) HybridRGBVector(rows, r, i, i, p.r, p.g, p.b);
+    int i = 0;
+    for (; i < leftEnd; i += kPhotoLanes) HybridRGBVector(rows, r, i, i, p.r, p.g, p.b);
     if (rightFrom > leftEnd) {
       // Pixel leftEnd's leftmost sample, column row.x + leftEnd - r (at least lo), at offset 0.
       const float* direct[3][3];
