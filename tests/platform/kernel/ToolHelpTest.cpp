@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
+#include <sched.h>
 #include <string>
 
 #include "TlHelp32.h"
@@ -34,6 +37,19 @@ bool Listed(DWORD pid) {
   return found;
 }
 
+// Waits until a spawned child's environment is its own. The kernel lets posix_spawn return once the
+// child has its new address space, a moment before the new environment is laid out in it, and a
+// snapshot taken in that moment reads an empty environment.
+void AwaitEnvironment(pid_t pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/environ";
+  for (;;) {
+    std::ifstream in(path, std::ios::binary);
+    std::string env((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!env.empty()) return;
+    sched_yield();
+  }
+}
+
 }  // namespace
 
 TEST(ToolHelp, ANamespaceSeesOnlyItsOwnProcesses) {
@@ -42,6 +58,7 @@ TEST(ToolHelp, ANamespaceSeesOnlyItsOwnProcesses) {
   char* envp[] = {env0, nullptr};
   pid_t child = 0;
   ASSERT_EQ(posix_spawn(&child, "/bin/sleep", nullptr, nullptr, argv, envp), 0);
+  AwaitEnvironment(child);
   setenv("ORVANE_OBJECT_NAMESPACE", "toolhelpA", 1);
   EXPECT_TRUE(Listed((DWORD)child));
   EXPECT_TRUE(Listed(GetCurrentProcessId()));
