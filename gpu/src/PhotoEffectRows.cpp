@@ -4,8 +4,11 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+
+#include "PhotoEffectKernels.h"
 
 namespace {
 
@@ -183,6 +186,25 @@ bool PhotoRowsWide() {
     return __builtin_cpu_supports("avx2") != 0;
   }();
   return wide && !OrvaneD2DGetBaselineVectors();
+}
+
+namespace {
+std::atomic<bool> g_holdToAvx2{false};
+}
+
+bool PhotoKernelsHaveAvx512() {
+  static const bool widest = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+  }();
+  return widest;
+}
+
+void PhotoKernelsHoldToAvx2(bool hold) { g_holdToAvx2.store(hold, std::memory_order_relaxed); }
+
+bool PhotoRowsWidest() {
+  return PhotoKernelsHaveAvx512() && PhotoRowsWide() && !g_holdToAvx2.load(std::memory_order_relaxed);
 }
 
 float* PhotoScratch(int slot, size_t floats) {

@@ -126,6 +126,9 @@ float* PhotoScratch(int slot, size_t floats);
 
 // Whether the processor has AVX2 (the kernels' wide copies).
 bool PhotoRowsWide();
+// Whether the kernels that have an AVX-512 copy (F, BW, DQ, VL) run it: only where the wide
+// copies run, and not while PhotoKernelsHoldToAvx2 holds them back.
+bool PhotoRowsWidest();
 
 // Straight planes over columns x0 .. x0 + n - 1 of row y of a small map (input `index`, a few
 // premultiplied pixels) stretched by (sx, sy) about the origin with linear taps and a hard border:
