@@ -284,7 +284,7 @@ bool PhotoKernelsHaveAvx512() {
 void PhotoKernelsHoldToAvx2(bool hold) { g_holdToAvx2.store(hold, std::memory_order_relaxed); }
 
 bool PhotoRowsWidest() {
-  return PhotoKernelsHaveAvx512() && PhotoRowsWide() && !g_holdToAvx2.load(std::memory_order_relaxed);
+  return !g_holdToAvx2.load(std::memory_order_relaxed) && PhotoKernelsHaveAvx512() && PhotoRowsWide();
 }
 
 float* PhotoScratch(int slot, size_t floats) {

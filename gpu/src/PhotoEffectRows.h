@@ -2,8 +2,9 @@
 // (one AVX register, or two SSE registers in a build for any x86-64), straight colour planes of
 // an input's row with its edges clamped, and the exponential the smoothing weights need.
 //
-// The kernels using them are compiled twice from one body, for AVX2 and for any x86-64, without
-// fused multiply-add: both copies give the same bits.
+// The kernels using them are compiled twice from one body, for AVX2 and for any x86-64 (the
+// hybrid smooths' a third time, for AVX-512), without fused multiply-add: every copy gives the
+// same bits. The straight planes and the stores have AVX-512 copies of their own.
 #pragma once
 
 #include <D2DShaderKernel.h>

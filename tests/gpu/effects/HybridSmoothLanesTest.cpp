@@ -115,7 +115,7 @@ TEST_F(HybridSmoothLanesTest, EveryCopyGivesTheSameFloats) {
 }
 
 // The dehaze runs two RGB smooths on its way to the picture: the same floats at its end.
-TEST_F(HybridSmoothLanesTest, DehazeGivesTheSameFloatsOnEveryCopy) {
+TEST_F(HybridSmoothLanesTest, DehazeGivesTheSameFloatsOnAvx512) {
   if (!PhotoKernelsHaveAvx512()) GTEST_SKIP() << "no AVX-512 on this CPU";
   for (UINT32 w : {67u, 333u}) {
     const UINT32 h = 41;
