@@ -8,9 +8,7 @@
 #include <atlbase.h>
 #include <d2d1_1.h>
 
-#include <cstddef>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "DibHandle.h"
@@ -20,30 +18,11 @@ class CDirect2DContextWrapper;
 class CMXLayerRenderer;
 class CMXMultiLayerManager;
 
-// The CPU-readable bitmaps frames are read back through. A composed sample reads its bitmap in
-// place until the encoder drops it, so several are in use at once; a returned one is kept for a
-// later frame. Shared by the compose context and every sample still out, since samples may be
-// released on the encoder's thread after the context is gone.
-class CProduceReadBackPool {
- public:
-  static constexpr size_t kMaxSpare = 4;
-  // A spare bitmap of this format and size (null when none): spares of another kind are dropped.
-  CComPtr<ID2D1Bitmap1> Take(const D2D1_PIXEL_FORMAT& format, UINT32 width, UINT32 height);
-  // Keeps an unmapped bitmap for reuse, unless kMaxSpare are kept already.
-  void GiveBack(CComPtr<ID2D1Bitmap1> bitmap);
-  size_t GetSpareCount();
-
- private:
-  std::mutex m_lock;
-  std::vector<CComPtr<ID2D1Bitmap1>> m_spare;
-};
-
 // The compose callback's user pointer: made on the heap by the produce builder, freed by
 // ReleaseComposeContext when the engine drops the registration.
 struct CProduceComposeContext {
   std::shared_ptr<CMXLayerRenderer> renderer;
   std::shared_ptr<CDirect2DContextWrapper> context;
-  std::shared_ptr<CProduceReadBackPool> readBack = std::make_shared<CProduceReadBackPool>();
   // The last picture given to each engine layer's group, written again in place for the next
   // frame when no one else holds it.
   std::vector<CDIBHandle> pictures;

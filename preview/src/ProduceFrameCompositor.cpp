@@ -54,29 +54,24 @@ CDIBHandle ProduceSampleToDIB(QELVE::QELVEMediaSample* sample, const CDIBHandle&
   return dib;
 }
 
-// What a composed sample holds while the encoder reads it: the mapped bitmap under its pixels and
-// the pool that takes the bitmap back.
-struct ProduceReadBackHold {
-  CComPtr<ID2D1Bitmap1> bitmap;
-  std::shared_ptr<CProduceReadBackPool> pool;
-};
-
-// The sample's release, on whichever thread drops the sample's last reference.
+// The sample's release, on whichever thread drops the sample's last reference: the mapped bitmap
+// under its pixels goes with it. A bitmap kept for a later frame would keep this frame's memory
+// (the read-back shares the frame's pixels rather than copying them), while the next frame is
+// rendered into memory of its own.
 void ProduceReleaseReadBack(void* user) {
-  std::unique_ptr<ProduceReadBackHold> hold(static_cast<ProduceReadBackHold*>(user));
-  hold->bitmap->Unmap();
-  hold->pool->GiveBack(std::move(hold->bitmap));
+  auto* bitmap = static_cast<ID2D1Bitmap1*>(user);
+  bitmap->Unmap();
+  bitmap->Release();
 }
 
 // A sample over the mapped bitmap's own rows, which then stays mapped until the sample goes.
-QELVE::QELVEMediaSample* ProduceSampleOverMapped(const std::shared_ptr<CProduceReadBackPool>& pool,
-                                                 const CComPtr<ID2D1Bitmap1>& cpu, const D2D1_MAPPED_RECT& mapped,
+QELVE::QELVEMediaSample* ProduceSampleOverMapped(const CComPtr<ID2D1Bitmap1>& cpu, const D2D1_MAPPED_RECT& mapped,
                                                  int w, int h) {
   if (mapped.pitch > static_cast<UINT32>(INT_MAX)) return nullptr;
-  auto* hold = new ProduceReadBackHold{cpu, pool};
+  cpu.p->AddRef();  // the sample's reference, let go by its release
   QELVE::QELVEMediaSample* sample = QELVE::CreateVideoSampleOver(w, h, 32, static_cast<int>(mapped.pitch),
-                                                                 mapped.bits, &ProduceReleaseReadBack, hold);
-  if (!sample) delete hold;
+                                                                 mapped.bits, &ProduceReleaseReadBack, cpu.p);
+  if (!sample) cpu.p->Release();
   return sample;
 }
 
@@ -95,7 +90,7 @@ QELVE::QELVEMediaSample* ProduceSampleCopyOfMapped(const D2D1_MAPPED_RECT& mappe
 
 bool ProduceRenderToSample(CProduceComposeContext* context, SIZE size, const CTimeStamp& time,
                            QELVE::QELVEMediaSample** out) {
-  if (!context || !context->renderer || !context->context || !context->readBack) return false;
+  if (!context || !context->renderer || !context->context) return false;
   const std::shared_ptr<CDirect2DContextWrapper>& wrapper = context->context;
   wrapper->BeginDraw();
   CComPtr<ID2D1Bitmap1> frame = context->renderer->RenderFrame(wrapper, size, POINT{0, 0}, 1.0f, size, time, 0);
@@ -107,13 +102,12 @@ bool ProduceRenderToSample(CProduceComposeContext* context, SIZE size, const CTi
   CComPtr<ID2D1DeviceContext> dc;
   dc.Attach(wrapper->GetDeviceContext());
   D2D1_PIXEL_FORMAT format = frame->GetPixelFormat();
-  const std::shared_ptr<CProduceReadBackPool>& pool = context->readBack;
-  CComPtr<ID2D1Bitmap1> cpu = pool->Take(format, static_cast<UINT32>(w), static_cast<UINT32>(h));
+  CComPtr<ID2D1Bitmap1> cpu;
   D2D1_BITMAP_PROPERTIES1 properties{format, 0.0f, 0.0f,
                                      D2D1_BITMAP_OPTIONS_CANNOT_DRAW | D2D1_BITMAP_OPTIONS_CPU_READ, nullptr};
   // The copy below fills every pixel: the bitmap starts empty.
-  if (!cpu && (!dc || dc->CreateBitmap(D2D1_SIZE_U{static_cast<UINT32>(w), static_cast<UINT32>(h)}, nullptr, 0,
-                                       &properties, &cpu) != S_OK || !cpu))
+  if (!dc || dc->CreateBitmap(D2D1_SIZE_U{static_cast<UINT32>(w), static_cast<UINT32>(h)}, nullptr, 0, &properties,
+                              &cpu) != S_OK || !cpu)
     return false;
   D2D1_POINT_2U origin{0, 0};
   D2D1_RECT_U source{0, 0, static_cast<UINT32>(w), static_cast<UINT32>(h)};
@@ -122,11 +116,10 @@ bool ProduceRenderToSample(CProduceComposeContext* context, SIZE size, const CTi
       !mapped.bits)
     return false;
   // The encoder reads the bitmap's rows in place; only a layout the engine refuses is copied.
-  QELVE::QELVEMediaSample* sample = ProduceSampleOverMapped(pool, cpu, mapped, w, h);
+  QELVE::QELVEMediaSample* sample = ProduceSampleOverMapped(cpu, mapped, w, h);
   if (!sample) {
     sample = ProduceSampleCopyOfMapped(mapped, w, h);
     cpu->Unmap();
-    pool->GiveBack(cpu);
     if (!sample) return false;
   }
   *out = sample;
@@ -269,37 +262,6 @@ int ComposeProduceFrame(QELVE::QELVEMediaSample** out, const QELVE::QELVELayerFr
     }
   }
   return ProduceRenderToSample(compose, SIZE{width, height}, time, out) ? 0 : -1;
-}
-
-CComPtr<ID2D1Bitmap1> CProduceReadBackPool::Take(const D2D1_PIXEL_FORMAT& format, UINT32 width, UINT32 height) {
-  CComPtr<ID2D1Bitmap1> found;
-  std::vector<CComPtr<ID2D1Bitmap1>> other;  // released after the lock
-  {
-    std::lock_guard<std::mutex> hold(m_lock);
-    while (!m_spare.empty() && !found) {
-      CComPtr<ID2D1Bitmap1> bitmap = std::move(m_spare.back());
-      m_spare.pop_back();
-      D2D1_PIXEL_FORMAT kept = bitmap->GetPixelFormat();
-      D2D1_SIZE_U pixels = bitmap->GetPixelSize();
-      if (kept.format == format.format && kept.alphaMode == format.alphaMode && pixels.width == width &&
-          pixels.height == height)
-        found = std::move(bitmap);
-      else
-        other.push_back(std::move(bitmap));
-    }
-  }
-  return found;
-}
-
-void CProduceReadBackPool::GiveBack(CComPtr<ID2D1Bitmap1> bitmap) {
-  if (!bitmap) return;
-  std::lock_guard<std::mutex> hold(m_lock);
-  if (m_spare.size() < kMaxSpare) m_spare.push_back(std::move(bitmap));
-}
-
-size_t CProduceReadBackPool::GetSpareCount() {
-  std::lock_guard<std::mutex> hold(m_lock);
-  return m_spare.size();
 }
 
 CProduceComposeContext::~CProduceComposeContext() {

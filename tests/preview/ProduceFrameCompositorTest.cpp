@@ -179,32 +179,30 @@ TEST_F(ProduceFrameCompositorTest, HeldSamplesKeepTheirPicturesAfterLaterFramesA
   blue->Release();
 }
 
-TEST_F(ProduceFrameCompositorTest, ReturnedBitmapsAreReusedUpToTheBound) {
+TEST_F(ProduceFrameCompositorTest, AReleasedFrameTakesItsReadBackBitmapWithIt) {
+  // The read-back shares the composed frame's pixels; a bitmap kept for later frames would keep
+  // them beside the next frame's own.
   m_frames.items = {ProduceTestSample(64, 48, 32, RGB(255, 0, 0))};
-  const std::shared_ptr<CProduceReadBackPool> pool = m_compose->readBack;
-  const size_t held = CProduceReadBackPool::kMaxSpare + 2;
+  const SIZE_T frameBytes = 64 * 48 * 4;
   std::vector<QELVE::QELVEMediaSample*> samples;
-  for (size_t i = 0; i < held; ++i) {
+  for (int i = 0; i < 3; ++i) {
     QELVE::QELVEMediaSample* out = nullptr;
     ASSERT_EQ(Compose(&out), 0);
     samples.push_back(out);
   }
-  EXPECT_EQ(pool->GetSpareCount(), 0u) << "every bitmap is still read by its sample";
-  for (QELVE::QELVEMediaSample* s : samples) s->Release();
-  EXPECT_EQ(pool->GetSpareCount(), CProduceReadBackPool::kMaxSpare);
+  EXPECT_NE(samples[0]->GetBuffer(), samples[2]->GetBuffer()) << "a frame still held is not drawn over";
+  for (QELVE::QELVEMediaSample* s : samples) {
+    const SIZE_T before = OrvaneD2DGetBitmapMemoryInUse();
+    EXPECT_TRUE(Near(ProduceTestPixel(s, 10, 5), Opaque(RGB(255, 0, 0))));
+    s->Release();
+    EXPECT_EQ(before - OrvaneD2DGetBitmapMemoryInUse(), frameBytes);
+  }
 
+  // Frames after that are read back as before.
   QELVE::QELVEMediaSample* again = nullptr;
   ASSERT_EQ(Compose(&again), 0);
-  EXPECT_EQ(pool->GetSpareCount(), CProduceReadBackPool::kMaxSpare - 1) << "a spare was taken, none made";
   EXPECT_TRUE(Near(ProduceTestPixel(again, 10, 5), Opaque(RGB(255, 0, 0))));
   again->Release();
-
-  // A spare of another size or format is dropped rather than handed out.
-  const D2D1_PIXEL_FORMAT format{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED};
-  EXPECT_FALSE(pool->Take(format, 32, 24));
-  EXPECT_EQ(pool->GetSpareCount(), 0u);
-  pool->GiveBack(CComPtr<ID2D1Bitmap1>());
-  EXPECT_EQ(pool->GetSpareCount(), 0u);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 // as much a pixel at other sizes (at least 1 Mbit/s), AAC at 128 kbit/s. Progress goes to the
 // terminal; a missing or unreadable project and a failed produce end with a message and exit
 // status 1, wrong arguments with 2.
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +70,10 @@ bool ProduceEndsWith(const std::string& text, const char* tail) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // One malloc arena for every thread: the decoding, composing, drawing and encoding threads
+  // would each get an arena of their own, and every arena keeps the memory its threads freed
+  // resident beside the others' (a 1080p produce peaked about 15 MB higher).
+  mallopt(M_ARENA_MAX, 1);
   if (argc != 3) {
     ProduceUsage();
     return 2;
