@@ -66,3 +66,9 @@ void ShadePhotoEffectPixel(const float* source, const uint8_t* lut, int width, i
 // A separable Gaussian blur with clamped edges (the graphs' blurs with hard borders), for the
 // CPU paths and the tests.
 PhotoKernelImage GaussianBlurPhotoImage(const PhotoKernelImage& image, float deviation);
+
+// Whether the processor has what the photo kernels' AVX-512 copies need (F, BW, DQ, VL), and a
+// switch that holds the kernels to their AVX2 copies even so (tests compare the two; both give
+// the same bits).
+bool PhotoKernelsHaveAvx512();
+void PhotoKernelsHoldToAvx2(bool hold);

@@ -2,7 +2,8 @@
 // once, then eight pixels at a time through the same sums as the one-pixel forms they replace
 // (PhotoEffectShaderKernels.cpp; the colour filter mixes its texels along red in integers, within
 // one level of them), textures read in place. Each body is compiled for AVX2 and for any x86-64
-// without fused multiply-add, so either copy gives the same bits.
+// (the hybrid smooths' for AVX-512 too) without fused multiply-add, so every copy gives the same
+// bits.
 #include "PhotoEffectFastKernels.h"
 
 #include <algorithm>
@@ -50,32 +51,132 @@ struct RowPixels {
 
 // ---- hybrid smooth ----
 
-// The nine luminance samples of pixels i .. i + 7 (their row k at rows[k] + at + r + dx r, dx = -1,
-// 0, 1), weighted by their closeness to the pixels' own luminance, into the output planes.
+// The hybrid smooths' AVX-512 copies run two of the vectors above at once, in one register of
+// sixteen lanes, lane by lane through the same operations: the same bits as the AVX2 and the
+// baseline copies.
+#define PHOTO_WIDEST __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx2,fma")))
+typedef float PhotoV16 __attribute__((vector_size(64)));
+typedef unsigned PhotoVu16 __attribute__((vector_size(64)));
+typedef unsigned PhotoVu __attribute__((vector_size(32)));
+
+// The unsigned lanes of a vector of floats of the same width.
+template <class V>
+struct HybridLanes;
+template <>
+struct HybridLanes<PhotoV> {
+  typedef PhotoVu Bits;
+};
+template <>
+struct HybridLanes<PhotoV16> {
+  typedef PhotoVu16 Bits;
+};
+
+template <class V>
+PHOTO_BODY V HybridLoad(const float* p) {
+  V v;
+  memcpy(&v, p, sizeof v);
+  return v;
+}
+template <class V>
+PHOTO_BODY void HybridStore(float* p, V v) {
+  memcpy(p, &v, sizeof v);
+}
+// As PhotoMin and PhotoClamp01.
+template <class V>
+PHOTO_BODY V HybridMin(V a, V b) {
+  return a < b ? a : b;
+}
+template <class V>
+PHOTO_BODY V HybridClamp01(V v) {
+  const V zero = V{}, one = V{} + 1.0f;
+  return v < zero ? zero : (v > one ? one : v);
+}
+
+// 2^f for f within [-1/2, 1/2], as PhotoExp2Within has it.
+template <class V>
+PHOTO_BODY V HybridExp2Fraction(V f) {
+  V p = V{} + 9.560510206679456e-3f;
+  p = p * f + 5.591703917490383e-2f;
+  p = p * f + 2.402498110953175e-1f;
+  p = p * f + 6.931219676960553e-1f;
+  return p * f + 9.999991908565864e-1f;
+}
+
+// PhotoExpOfNonPositive bit for bit, one conversion fewer: the sum that rounds t to the integer
+// n (t within [-100, 0]) holds n in its low bits, so n + 127 shifted into the exponent comes
+// from those bits (the rest shift out).
+template <class V>
+PHOTO_BODY V HybridWeight(V xLog2e) {
+  typedef typename HybridLanes<V>::Bits Bits;
+  const V t = xLog2e > -100.0f ? xLog2e : V{} - 100.0f;
+  const V rounding = t + 12582912.0f;  // 1.5 x 2^23
+  const V n = rounding - 12582912.0f;
+  const V f = t - n;
+  const V p = HybridExp2Fraction(f);
+  Bits bits;
+  memcpy(&bits, &rounding, sizeof bits);
+  bits = (bits << 23) + (127u << 23);
+  V scale;
+  memcpy(&scale, &bits, sizeof scale);
+  return p * scale;
+}
+// The same in sixteen lanes, the limit taken, n rounded and 2^n applied by the instructions
+// AVX-512 has for them: the same values (the maximum gives its second operand for NaN, as the
+// select above does; 2^n p is a normal float for n within [-100, 0]), so the same bits. Written
+// as assembly, for the body around it is shared with the other copies and compiled without the
+// AVX-512 target (intrinsics would not inline into it); only the AVX-512 copy reaches it.
+PHOTO_BODY PhotoV16 HybridWeight(PhotoV16 xLog2e) {
+  const PhotoV16 limit = PhotoV16{} - 100.0f;
+  PhotoV16 t, n;
+  asm("vmaxps %2, %1, %0" : "=v"(t) : "v"(xLog2e), "v"(limit));
+  asm("vrndscaleps $0, %1, %0" : "=v"(n) : "v"(t));  // to the nearest, ties to even
+  const PhotoV16 f = t - n;
+  const PhotoV16 p = HybridExp2Fraction(f);
+  PhotoV16 weight;
+  asm("vscalefps %2, %1, %0" : "=v"(weight) : "v"(p), "v"(n));
+  return weight;
+}
+
+// The nine luminance samples of pixels i .. i + lanes - 1 (their row k at rows[k] + at + r + dx r,
+// dx = -1, 0, 1), weighted by their closeness to the pixels' own luminance, into the output
+// planes.
+template <class V>
 PHOTO_BODY void HybridLumaVector(const float* const* rows, int r, int i, int at, const float* pr, const float* pg,
                                  const float* pb, float* outR, float* outG, float* outB) {
-  const PhotoV vr = PhotoLoad(pr + i), vg = PhotoLoad(pg + i), vb = PhotoLoad(pb + i);
-  const PhotoV py = PhotoLuma(vr, vg, vb);
+  const V vr = HybridLoad<V>(pr + i), vg = HybridLoad<V>(pg + i), vb = HybridLoad<V>(pb + i);
+  const V py = 0.299f * vr + 0.587f * vg + 0.114f * vb;
   // Weights against the closest sample, as the one-pixel form.
-  PhotoV q[9], d2[9];
+  V q[9], d2[9];
   for (int k = 0, j = 0; k < 3; ++k)
     for (int dx = -1; dx <= 1; ++dx, ++j) {
-      q[j] = PhotoLoad(rows[k] + at + r + dx * r);
-      const PhotoV d = q[j] - py;
+      q[j] = HybridLoad<V>(rows[k] + at + r + dx * r);
+      const V d = q[j] - py;
       d2[j] = d * d;
     }
-  PhotoV closest = d2[0];
-  for (int j = 1; j < 9; ++j) closest = PhotoMin(closest, d2[j]);
-  PhotoV sum = PhotoSplat(0.0f), total = PhotoSplat(0.0f);
+  V closest = d2[0];
+  for (int j = 1; j < 9; ++j) closest = HybridMin(closest, d2[j]);
+  V sum = V{}, total = V{};
   for (int j = 0; j < 9; ++j) {
-    const PhotoV w = PhotoExpOfNonPositive((-200.0f * 1.44269504f) * (d2[j] - closest));
+    const V w = HybridWeight((-200.0f * 1.44269504f) * (d2[j] - closest));
     sum += w * q[j];
     total += w;
   }
-  const PhotoV shift = sum / total - py;
-  PhotoStore(outR + i, PhotoClamp01(vr + shift));
-  PhotoStore(outG + i, PhotoClamp01(vg + shift));
-  PhotoStore(outB + i, PhotoClamp01(vb + shift));
+  const V shift = sum / total - py;
+  HybridStore(outR + i, HybridClamp01(vr + shift));
+  HybridStore(outG + i, HybridClamp01(vg + shift));
+  HybridStore(outB + i, HybridClamp01(vb + shift));
+}
+
+// The vectors of pixels i = from, from + 8, ... below `to` (a vector's samples at at = i - shift),
+// two at a time in the AVX-512 copy: the same vectors, so the same pixels read and written.
+template <bool kWidest>
+PHOTO_BODY void HybridLumaRun(const float* const* rows, int r, int from, int to, int shift, const float* pr,
+                              const float* pg, const float* pb, float* outR, float* outG, float* outB) {
+  int i = from;
+  if constexpr (kWidest)
+    for (; i + kPhotoLanes < to; i += 2 * kPhotoLanes)
+      HybridLumaVector<PhotoV16>(rows, r, i, i - shift, pr, pg, pb, outR, outG, outB);
+  for (; i < to; i += kPhotoLanes) HybridLumaVector<PhotoV>(rows, r, i, i - shift, pr, pg, pb, outR, outG, outB);
 }
 
 // How a hybrid smooth row of n pixels reading converted rows in place splits: vectors before
@@ -109,6 +210,7 @@ PHOTO_BODY void HybridFillLuma(const float* converted, int lo, int hi, int x0, i
 // luminance only the samples' luminance matters, so their rows are read as luminance. Rows the
 // renderer converted once per drawing (the kernel's registration) are read where they lie, and
 // copied out, edges repeated, only for the pixels whose samples reach past them.
+template <bool kWidest>
 PHOTO_BODY void HybridLumaBody(const OrvaneShaderRow& row) {
   const float radius = RowConstant(row, 0);
   const int r = static_cast<int>(std::lround(radius >= 1.0f ? radius : 1.0f));
@@ -136,7 +238,7 @@ PHOTO_BODY void HybridLumaBody(const OrvaneShaderRow& row) {
       if (!PhotoCopyConverted(row, 1, PhotoClampSpan(row, 1, x0, y, span), x0, span, planes, 1))
         PhotoClampedLuma(row, 1, x0, y, span, scratch[k]);
     }
-    for (int i = 0; i < n; i += kPhotoLanes) HybridLumaVector(rows, r, i, i, p.r, p.g, p.b, outR, outG, outB);
+    HybridLumaRun<kWidest>(rows, r, 0, n, 0, p.r, p.g, p.b, outR, outG, outB);
   } else {
     const HybridInPlaceSplit split = SplitHybridRow(lo, hi, r, row.x, n, span);
     const int leftEnd = split.leftEnd, rightFrom = split.rightFrom;
@@ -144,45 +246,57 @@ PHOTO_BODY void HybridLumaBody(const OrvaneShaderRow& row) {
       HybridFillLuma(converted[k], lo, hi, x0, 0, split.leftCopyEnd, scratch[k]);
       if (rightFrom < n) HybridFillLuma(converted[k], lo, hi, x0, split.copyRight, span, scratch[k]);
     }
-    int i = 0;
-    for (; i < leftEnd; i += kPhotoLanes) HybridLumaVector(rows, r, i, i, p.r, p.g, p.b, outR, outG, outB);
+    HybridLumaRun<kWidest>(rows, r, 0, leftEnd, 0, p.r, p.g, p.b, outR, outG, outB);
     if (rightFrom > leftEnd) {
       // Pixel leftEnd's leftmost sample, column row.x + leftEnd - r (at least lo), at offset 0.
       const float* direct[3];
       for (int k = 0; k < 3; ++k) direct[k] = converted[k] + (x0 + leftEnd - lo);
-      for (; i < rightFrom; i += kPhotoLanes)
-        HybridLumaVector(direct, r, i, i - leftEnd, p.r, p.g, p.b, outR, outG, outB);
+      HybridLumaRun<kWidest>(direct, r, leftEnd, rightFrom, leftEnd, p.r, p.g, p.b, outR, outG, outB);
     }
-    for (; i < n; i += kPhotoLanes) HybridLumaVector(rows, r, i, i, p.r, p.g, p.b, outR, outG, outB);
+    HybridLumaRun<kWidest>(rows, r, std::max(leftEnd, rightFrom), n, 0, p.r, p.g, p.b, outR, outG, outB);
   }
   PhotoStorePlanes(outR, outG, outB, p.a, n, row.out);
 }
-PHOTO_ROW_KERNEL(HybridLuma)
 
-// The nine samples of the RGB hybrid smooth for pixels i .. i + 7 of the pixel planes, whose
-// samples' row k, plane c lies at rows[k][c] + at + r + dx r (dx = -1, 0, 1).
+// The nine samples of the RGB hybrid smooth for pixels i .. i + lanes - 1 of the pixel planes,
+// whose samples' row k, plane c lies at rows[k][c] + at + r + dx r (dx = -1, 0, 1). The samples
+// are read again for the sums rather than kept: 27 vectors do not fit the registers.
+template <class V>
 PHOTO_BODY void HybridRGBVector(const float* const (*rows)[3], int r, int i, int at, float* pr, float* pg, float* pb) {
-  const PhotoV pc[3] = {PhotoLoad(pr + i), PhotoLoad(pg + i), PhotoLoad(pb + i)};
-  PhotoV q[9][3], d2[9];
+  const V pc[3] = {HybridLoad<V>(pr + i), HybridLoad<V>(pg + i), HybridLoad<V>(pb + i)};
+  V d2[9];
   for (int k = 0, j = 0; k < 3; ++k)
     for (int dx = -1; dx <= 1; ++dx, ++j) {
-      for (int c = 0; c < 3; ++c) q[j][c] = PhotoLoad(rows[k][c] + at + r + dx * r);
-      const PhotoV d0 = q[j][0] - pc[0], d1 = q[j][1] - pc[1], d2c = q[j][2] - pc[2];
+      const int o = at + r + dx * r;
+      const V d0 = HybridLoad<V>(rows[k][0] + o) - pc[0], d1 = HybridLoad<V>(rows[k][1] + o) - pc[1],
+              d2c = HybridLoad<V>(rows[k][2] + o) - pc[2];
       // Three times the mean square difference: the third goes into the weight's factor.
       d2[j] = d0 * d0 + d1 * d1 + d2c * d2c;
     }
-  PhotoV closest = d2[0];
-  for (int j = 1; j < 9; ++j) closest = PhotoMin(closest, d2[j]);
-  PhotoV sum[3] = {PhotoSplat(0.0f), PhotoSplat(0.0f), PhotoSplat(0.0f)}, total = PhotoSplat(0.0f);
-  for (int j = 0; j < 9; ++j) {
-    const PhotoV w = PhotoExpOfNonPositive((-200.0f / 3.0f * 1.44269504f) * (d2[j] - closest));
-    for (int c = 0; c < 3; ++c) sum[c] += w * q[j][c];
-    total += w;
-  }
+  V closest = d2[0];
+  for (int j = 1; j < 9; ++j) closest = HybridMin(closest, d2[j]);
+  V sum[3] = {V{}, V{}, V{}}, total = V{};
+  for (int k = 0, j = 0; k < 3; ++k)
+    for (int dx = -1; dx <= 1; ++dx, ++j) {
+      const int o = at + r + dx * r;
+      const V w = HybridWeight((-200.0f / 3.0f * 1.44269504f) * (d2[j] - closest));
+      for (int c = 0; c < 3; ++c) sum[c] += w * HybridLoad<V>(rows[k][c] + o);
+      total += w;
+    }
   // The results overwrite the pixel planes, which are read no further.
-  PhotoStore(pr + i, PhotoClamp01(sum[0] / total));
-  PhotoStore(pg + i, PhotoClamp01(sum[1] / total));
-  PhotoStore(pb + i, PhotoClamp01(sum[2] / total));
+  HybridStore(pr + i, HybridClamp01(sum[0] / total));
+  HybridStore(pg + i, HybridClamp01(sum[1] / total));
+  HybridStore(pb + i, HybridClamp01(sum[2] / total));
+}
+
+// As HybridLumaRun.
+template <bool kWidest>
+PHOTO_BODY void HybridRGBRun(const float* const (*rows)[3], int r, int from, int to, int shift, float* pr, float* pg,
+                             float* pb) {
+  int i = from;
+  if constexpr (kWidest)
+    for (; i + kPhotoLanes < to; i += 2 * kPhotoLanes) HybridRGBVector<PhotoV16>(rows, r, i, i - shift, pr, pg, pb);
+  for (; i < to; i += kPhotoLanes) HybridRGBVector<PhotoV>(rows, r, i, i - shift, pr, pg, pb);
 }
 
 // Positions j0 .. j1 - 1 of `planes` (column x0 + j at j) from a converted row that starts at
@@ -200,6 +314,7 @@ PHOTO_BODY void HybridFillConverted(const float* converted, size_t stride, int l
   }
 }
 
+template <bool kWidest>
 PHOTO_BODY void HybridRGBBody(const OrvaneShaderRow& row) {
   const float radius = RowConstant(row, 0);
   const int r = static_cast<int>(std::lround(radius >= 1.0f ? radius : 1.0f));
@@ -223,7 +338,7 @@ PHOTO_BODY void HybridRGBBody(const OrvaneShaderRow& row) {
   if (!inPlace) {
     for (int k = 0; k < 3; ++k)
       PhotoClampedPlanes(row, 1, x0, row.y + (k - 1) * r, span, scratch[k][0], scratch[k][1], scratch[k][2]);
-    for (int i = 0; i < n; i += kPhotoLanes) HybridRGBVector(rows, r, i, i, p.r, p.g, p.b);
+    HybridRGBRun<kWidest>(rows, r, 0, n, 0, p.r, p.g, p.b);
   } else {
     const HybridInPlaceSplit split = SplitHybridRow(lo, hi, r, row.x, n, span);
     const int leftEnd = split.leftEnd, rightFrom = split.rightFrom;
@@ -231,20 +346,32 @@ PHOTO_BODY void HybridRGBBody(const OrvaneShaderRow& row) {
       HybridFillConverted(converted[k], stride[k], lo, hi, x0, 0, split.leftCopyEnd, scratch[k]);
       if (rightFrom < n) HybridFillConverted(converted[k], stride[k], lo, hi, x0, split.copyRight, span, scratch[k]);
     }
-    int i = 0;
-    for (; i < leftEnd; i += kPhotoLanes) HybridRGBVector(rows, r, i, i, p.r, p.g, p.b);
+    HybridRGBRun<kWidest>(rows, r, 0, leftEnd, 0, p.r, p.g, p.b);
     if (rightFrom > leftEnd) {
       // Pixel leftEnd's leftmost sample, column row.x + leftEnd - r (at least lo), at offset 0.
       const float* direct[3][3];
       for (int k = 0; k < 3; ++k)
         for (int c = 0; c < 3; ++c) direct[k][c] = converted[k] + c * stride[k] + (x0 + leftEnd - lo);
-      for (; i < rightFrom; i += kPhotoLanes) HybridRGBVector(direct, r, i, i - leftEnd, p.r, p.g, p.b);
+      HybridRGBRun<kWidest>(direct, r, leftEnd, rightFrom, leftEnd, p.r, p.g, p.b);
     }
-    for (; i < n; i += kPhotoLanes) HybridRGBVector(rows, r, i, i, p.r, p.g, p.b);
+    HybridRGBRun<kWidest>(rows, r, std::max(leftEnd, rightFrom), n, 0, p.r, p.g, p.b);
   }
   PhotoStorePlanes(p.r, p.g, p.b, p.a, n, row.out);
 }
-PHOTO_ROW_KERNEL(HybridRGB)
+
+// A hybrid smooth kernel from its body, with its AVX2 and AVX-512 copies chosen at run time.
+#define PHOTO_HYBRID_KERNEL(name)                                                               \
+  void name##Plain(const OrvaneShaderRow& row) { name##Body<false>(row); }                     \
+  PHOTO_WIDE void name##Wide(const OrvaneShaderRow& row) { name##Body<false>(row); }           \
+  PHOTO_WIDEST void name##Widest(const OrvaneShaderRow& row) { name##Body<true>(row); }        \
+  bool name(const OrvaneShaderRow& row) {                                                       \
+    if (PhotoRowsWidest()) name##Widest(row);                                                   \
+    else if (PhotoRowsWide()) name##Wide(row);                                                  \
+    else name##Plain(row);                                                                      \
+    return true;                                                                                \
+  }
+PHOTO_HYBRID_KERNEL(HybridLuma)
+PHOTO_HYBRID_KERNEL(HybridRGB)
 
 // ---- LCE ----
 

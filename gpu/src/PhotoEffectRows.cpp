@@ -4,8 +4,11 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+
+#include "PhotoEffectKernels.h"
 
 namespace {
 
@@ -228,6 +231,86 @@ void StorePlain(const float* r, const float* g, const float* b, const float* alp
   for (; i < n; ++i) StorePixel(r[i], g[i], b[i], alpha[i], bgra + 4 * i);
 }
 
+// The same sixteen pixels at a time, for the AVX-512 copies: four pixels a 128-bit block, each
+// block transposed as Transpose8 does, then each plane's lanes put in pixel order (the order is
+// its own inverse, so it serves the stores too). The same operations lane by lane.
+#define PHOTO_AVX512 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx2")))
+
+// (The zero-masked forms with every lane kept: GCC 12 takes the plain forms' undefined source
+// for an uninitialised read.)
+PHOTO_AVX512 inline void Transpose16(__m512& p0, __m512& p1, __m512& p2, __m512& p3) {
+  const __mmask16 all = 0xffff;
+  const __m512 t0 = _mm512_maskz_unpacklo_ps(all, p0, p1), t1 = _mm512_maskz_unpacklo_ps(all, p2, p3),
+               t2 = _mm512_maskz_unpackhi_ps(all, p0, p1), t3 = _mm512_maskz_unpackhi_ps(all, p2, p3);
+  p0 = _mm512_shuffle_ps(t0, t1, 0x44);
+  p1 = _mm512_shuffle_ps(t0, t1, 0xee);
+  p2 = _mm512_shuffle_ps(t2, t3, 0x44);
+  p3 = _mm512_shuffle_ps(t2, t3, 0xee);
+}
+PHOTO_AVX512 inline __m512 PixelOrder16(__m512 v) {
+  const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  return _mm512_maskz_permutexvar_ps(0xffff, order, v);
+}
+// As Clamp8: below 0 gives 0, above 1 gives 1, NaN stays.
+PHOTO_AVX512 inline __m512 Clamp16(__m512 v) {
+  v = _mm512_mask_mov_ps(v, _mm512_cmp_ps_mask(v, _mm512_setzero_ps(), _CMP_LT_OQ), _mm512_setzero_ps());
+  return _mm512_mask_mov_ps(v, _mm512_cmp_ps_mask(v, _mm512_set1_ps(1.0f), _CMP_GT_OQ), _mm512_set1_ps(1.0f));
+}
+PHOTO_AVX512 void Straight16(const float* s, float* r, float* g, float* b, float* alpha) {
+  __m512 p0 = _mm512_loadu_ps(s), p1 = _mm512_loadu_ps(s + 16), p2 = _mm512_loadu_ps(s + 32),
+         p3 = _mm512_loadu_ps(s + 48);
+  Transpose16(p0, p1, p2, p3);
+  p0 = PixelOrder16(p0), p1 = PixelOrder16(p1), p2 = PixelOrder16(p2), p3 = PixelOrder16(p3);
+  const __m512 one = _mm512_set1_ps(1.0f);
+  const __mmask16 full = _mm512_cmp_ps_mask(p3, one, _CMP_GE_OQ);
+  if (full != 0xffff) {
+    const __m512 k = _mm512_mask_mov_ps(_mm512_div_ps(one, p3), full, one);
+    const __mmask16 some = _mm512_cmp_ps_mask(p3, _mm512_setzero_ps(), _CMP_NLE_UQ);  // not (a <= 0)
+    p0 = _mm512_maskz_mov_ps(some, Clamp16(_mm512_mul_ps(p0, k)));
+    p1 = _mm512_maskz_mov_ps(some, Clamp16(_mm512_mul_ps(p1, k)));
+    p2 = _mm512_maskz_mov_ps(some, Clamp16(_mm512_mul_ps(p2, k)));
+  } else {
+    p0 = Clamp16(p0), p1 = Clamp16(p1), p2 = Clamp16(p2);
+  }
+  _mm512_storeu_ps(r, p2);
+  _mm512_storeu_ps(g, p1);
+  _mm512_storeu_ps(b, p0);
+  if (alpha) _mm512_storeu_ps(alpha, p3);
+}
+PHOTO_AVX512 void Store16(const float* r, const float* g, const float* b, const float* alpha, float* d) {
+  const __m512 a = _mm512_loadu_ps(alpha);
+  __m512 p0 = PixelOrder16(_mm512_mul_ps(Clamp16(_mm512_loadu_ps(b)), a)),
+         p1 = PixelOrder16(_mm512_mul_ps(Clamp16(_mm512_loadu_ps(g)), a)),
+         p2 = PixelOrder16(_mm512_mul_ps(Clamp16(_mm512_loadu_ps(r)), a)), p3 = PixelOrder16(a);
+  Transpose16(p0, p1, p2, p3);
+  _mm512_storeu_ps(d, p0);
+  _mm512_storeu_ps(d + 16, p1);
+  _mm512_storeu_ps(d + 32, p2);
+  _mm512_storeu_ps(d + 48, p3);
+}
+PHOTO_AVX512 void LumaWidest(const float* bgra, int n, float* luma) {
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    alignas(64) float r[16], g[16], b[16];
+    Straight16(bgra + 4 * i, r, g, b, nullptr);
+    const __m512 y = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(0.299f), _mm512_load_ps(r)),
+                                                 _mm512_mul_ps(_mm512_set1_ps(0.587f), _mm512_load_ps(g))),
+                                   _mm512_mul_ps(_mm512_set1_ps(0.114f), _mm512_load_ps(b)));
+    _mm512_storeu_ps(luma + i, y);
+  }
+  LumaWide(bgra + 4 * i, n - i, luma + i);
+}
+PHOTO_AVX512 void StraightWidest(const float* bgra, int n, float* r, float* g, float* b, float* alpha) {
+  int i = 0;
+  for (; i + 16 <= n; i += 16) Straight16(bgra + 4 * i, r + i, g + i, b + i, alpha ? alpha + i : nullptr);
+  StraightWide(bgra + 4 * i, n - i, r + i, g + i, b + i, alpha ? alpha + i : nullptr);
+}
+PHOTO_AVX512 void StoreWidest(const float* r, const float* g, const float* b, const float* alpha, int n, float* bgra) {
+  int i = 0;
+  for (; i + 16 <= n; i += 16) Store16(r + i, g + i, b + i, alpha + i, bgra + 4 * i);
+  StoreWide(r + i, g + i, b + i, alpha + i, n - i, bgra + 4 * i);
+}
+
 }  // namespace
 
 bool PhotoRowsWide() {
@@ -238,6 +321,25 @@ bool PhotoRowsWide() {
   return wide && !OrvaneD2DGetBaselineVectors();
 }
 
+namespace {
+std::atomic<bool> g_holdToAvx2{false};
+}
+
+bool PhotoKernelsHaveAvx512() {
+  static const bool widest = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+  }();
+  return widest;
+}
+
+void PhotoKernelsHoldToAvx2(bool hold) { g_holdToAvx2.store(hold, std::memory_order_relaxed); }
+
+bool PhotoRowsWidest() {
+  return !g_holdToAvx2.load(std::memory_order_relaxed) && PhotoKernelsHaveAvx512() && PhotoRowsWide();
+}
+
 float* PhotoScratch(int slot, size_t floats) {
   static thread_local std::vector<float> scratch[16];
   std::vector<float>& v = scratch[slot & 15];
@@ -246,17 +348,20 @@ float* PhotoScratch(int slot, size_t floats) {
 }
 
 void PhotoStraightPlanes(const float* bgra, int n, float* r, float* g, float* b, float* alpha) {
-  if (PhotoRowsWide()) StraightWide(bgra, n, r, g, b, alpha);
+  if (PhotoRowsWidest()) StraightWidest(bgra, n, r, g, b, alpha);
+  else if (PhotoRowsWide()) StraightWide(bgra, n, r, g, b, alpha);
   else StraightPlain(bgra, n, r, g, b, alpha);
 }
 
 void PhotoStorePlanes(const float* r, const float* g, const float* b, const float* alpha, int n, float* bgra) {
-  if (PhotoRowsWide()) StoreWide(r, g, b, alpha, n, bgra);
+  if (PhotoRowsWidest()) StoreWidest(r, g, b, alpha, n, bgra);
+  else if (PhotoRowsWide()) StoreWide(r, g, b, alpha, n, bgra);
   else StorePlain(r, g, b, alpha, n, bgra);
 }
 
 void PhotoStraightLuma(const float* bgra, int n, float* luma) {
-  if (PhotoRowsWide()) LumaWide(bgra, n, luma);
+  if (PhotoRowsWidest()) LumaWidest(bgra, n, luma);
+  else if (PhotoRowsWide()) LumaWide(bgra, n, luma);
   else LumaPlain(bgra, n, luma);
 }
 
@@ -336,7 +441,8 @@ void PhotoClampedLuma(const OrvaneShaderRow& row, UINT32 index, int x0, int y0, 
     for (int i = 0; i < n; ++i) luma[i] = 0.299f * r[i] + 0.587f * g[i] + 0.114f * b[i];
     return;
   }
-  if (PhotoRowsWide()) LumaWide(inside, hi - lo, luma + (lo - x0));
+  if (PhotoRowsWidest()) LumaWidest(inside, hi - lo, luma + (lo - x0));
+  else if (PhotoRowsWide()) LumaWide(inside, hi - lo, luma + (lo - x0));
   else LumaPlain(inside, hi - lo, luma + (lo - x0));
   // Columns beyond the extent repeat its edge pixels.
   if (lo > x0 || hi < x0 + n) {

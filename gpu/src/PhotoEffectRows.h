@@ -2,8 +2,9 @@
 // (one AVX register, or two SSE registers in a build for any x86-64), straight colour planes of
 // an input's row with its edges clamped, and the exponential the smoothing weights need.
 //
-// The kernels using them are compiled twice from one body, for AVX2 and for any x86-64, without
-// fused multiply-add: both copies give the same bits.
+// The kernels using them are compiled twice from one body, for AVX2 and for any x86-64 (the
+// hybrid smooths' a third time, for AVX-512), without fused multiply-add: every copy gives the
+// same bits. The straight planes and the stores have AVX-512 copies of their own.
 #pragma once
 
 #include <D2DShaderKernel.h>
@@ -129,6 +130,9 @@ float* PhotoScratch(int slot, size_t floats);
 
 // Whether the processor has AVX2 (the kernels' wide copies).
 bool PhotoRowsWide();
+// Whether the kernels that have an AVX-512 copy (F, BW, DQ, VL) run it: only where the wide
+// copies run, and not while PhotoKernelsHoldToAvx2 holds them back.
+bool PhotoRowsWidest();
 
 // Straight planes over columns x0 .. x0 + n - 1 of row y of a small map (input `index`, a few
 // premultiplied pixels) stretched by (sx, sy) about the origin with linear taps and a hard border:

@@ -13,6 +13,7 @@
 #include "D2DEffectLocalToneMap.h"
 #include "D2DEffectPhotoEffect.h"
 #include "D2DEffectSkinTune.h"
+#include "PhotoEffectKernels.h"
 #include "EffectDrawTest.h"
 
 namespace {
@@ -184,6 +185,16 @@ TEST_P(PhotoEffectFastFormsTest, BaselineVectorsGiveTheSameBytes) {
   // Widths off the vectors' steps, so every kernel's tail runs too.
   EXPECT_EQ(WorstDifference(c, 67, 45, PhotoLikeFrame(67, 45), OrvaneD2DSetBaselineVectors), 0) << c.what;
   EXPECT_EQ(WorstDifference(c, 333, 190, PhotoLikeFrame(333, 190), OrvaneD2DSetBaselineVectors), 0) << c.what;
+}
+
+// The row tools and the hybrid smooths have AVX-512 copies beside the AVX2 ones: the same bytes
+// (the floats they give are compared in HybridSmoothLanesTest).
+TEST_P(PhotoEffectFastFormsTest, Avx512GivesTheBytesOfAvx2) {
+  if (!PhotoKernelsHaveAvx512()) GTEST_SKIP() << "no AVX-512 on this CPU";
+  const FastFormCase& c = kFastFormCases[GetParam()];
+  auto holdToAvx2 = [](BOOL hold) { PhotoKernelsHoldToAvx2(hold != FALSE); };
+  EXPECT_EQ(WorstDifference(c, 67, 45, PhotoLikeFrame(67, 45), holdToAvx2), 0) << c.what;
+  EXPECT_EQ(WorstDifference(c, 333, 190, PhotoLikeFrame(333, 190), holdToAvx2), 0) << c.what;
 }
 
 // The colour filter reads both texel pairs of a tile's cell at one offset; a full level is read
