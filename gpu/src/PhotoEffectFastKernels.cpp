@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <immintrin.h>
+
 #include "PhotoEffectLooks.h"
 #include "PhotoEffectRows.h"
 
@@ -397,7 +399,35 @@ PHOTO_BODY void LCECurve8(const float* curve, const float* bases, float* out) {
   PhotoStore(out, top + (bottom - top) * ay);
 }
 
-PHOTO_BODY void LCEBody(const OrvaneShaderRow& row, const float* curve) {
+PHOTO_WIDE static inline __attribute__((always_inline)) PhotoV LCEGather(const float* curve, PhotoVi index) {
+  __m256i at;
+  memcpy(&at, &index, sizeof at);
+  const __m256 texels = _mm256_i32gather_ps(curve, at, 4);
+  PhotoV v;
+  memcpy(&v, &texels, sizeof v);
+  return v;
+}
+// LCECurve8 over the bases of a row (whole vectors), the four texels fetched by AVX2 gathers
+// instead of lane by lane: the same positions, weights and texels, so the same bits.
+PHOTO_WIDE void LCECurveGathered(const float* curve, const float* bases, int n, float* out) {
+  for (int i = 0; i < n; i += kPhotoLanes) {
+    const PhotoV base = PhotoLoad(bases + i);
+    const PhotoV fx = ((base * 255.0f + 0.5f) / 256.0f) * 256.0f, fy = ((base * 15.0f + 0.5f) / 16.0f) * 16.0f;
+    const PhotoV tx = fx - 0.5f, ty = fy - 0.5f;
+    const PhotoVi x0 = PhotoTrunc(tx), y0 = PhotoTrunc(ty);
+    const PhotoV ax = tx - PhotoFloat(x0), ay = ty - PhotoFloat(y0);
+    const PhotoVi ix = PhotoClampInt(x0, 0, 255), iy = PhotoClampInt(y0, 0, 15);
+    const PhotoVi ix1 = PhotoClampInt(ix + 1, 0, 255), iy1 = PhotoClampInt(iy + 1, 0, 15);
+    const PhotoVi row0 = iy * 256, row1 = iy1 * 256;
+    // Every index is clamped into the curve, whatever the lanes past the row hold.
+    const PhotoV p00 = LCEGather(curve, row0 + ix), p10 = LCEGather(curve, row0 + ix1);
+    const PhotoV p01 = LCEGather(curve, row1 + ix), p11 = LCEGather(curve, row1 + ix1);
+    const PhotoV top = p00 + (p10 - p00) * ax, bottom = p01 + (p11 - p01) * ax;
+    PhotoStore(out + i, top + (bottom - top) * ay);
+  }
+}
+
+PHOTO_BODY void LCEBody(const OrvaneShaderRow& row, const float* curve, bool gathered) {
   const int n = row.count;
   const float dark = 1.0f / 255.0f, light = 254.0f / 255.0f, spread = dark - dark * dark;
   const float brightening = std::clamp((curve[1] - dark) / (4.0f * spread), 0.0f, 1.0f);
@@ -416,7 +446,9 @@ PHOTO_BODY void LCEBody(const OrvaneShaderRow& row, const float* curve) {
   else
     for (int i = 0; i < n; ++i) PhotoStraightLuma(row.Input(1, row.x + i, row.y), 1, base + i);
   for (int i = 0; i < n; i += kPhotoLanes) PhotoStore(base + i, PhotoClamp01(PhotoLoad(base + i)));
-  for (int i = 0; i < n; i += kPhotoLanes) LCECurve8(curve, base + i, toned + i);
+  if (gathered) LCECurveGathered(curve, base, n, toned);
+  else
+    for (int i = 0; i < n; i += kPhotoLanes) LCECurve8(curve, base + i, toned + i);
   for (int i = 0; i < n; i += kPhotoLanes) {
     const PhotoV pr = PhotoLoad(p.r + i), pg = PhotoLoad(p.g + i), pb = PhotoLoad(p.b + i);
     const PhotoV luma = PhotoLuma(pr, pg, pb), b = PhotoLoad(base + i);
@@ -428,8 +460,8 @@ PHOTO_BODY void LCEBody(const OrvaneShaderRow& row, const float* curve) {
   }
   PhotoStorePlanes(p.r, p.g, p.b, p.a, n, row.out);
 }
-void LCEPlain(const OrvaneShaderRow& row, const float* curve) { LCEBody(row, curve); }
-PHOTO_WIDE void LCEWide(const OrvaneShaderRow& row, const float* curve) { LCEBody(row, curve); }
+void LCEPlain(const OrvaneShaderRow& row, const float* curve) { LCEBody(row, curve, false); }
+PHOTO_WIDE void LCEWide(const OrvaneShaderRow& row, const float* curve) { LCEBody(row, curve, true); }
 
 // ---- dehaze and its clarity ----
 

@@ -157,6 +157,59 @@ void LumaPlain(const float* bgra, int n, float* luma) {
   for (; i < n; ++i) luma[i] = LumaPixel(bgra + 4 * i);
 }
 
+// The luminance LumaPixel gives of grey pixels (l, l, l, a) from their luminance and alpha
+// alone (lumaAlpha[4 i], lumaAlpha[4 i + 1]): the same operations on the one channel, lane by
+// lane, so the same bits.
+inline float GreyLumaPixel(const float* lumaAlpha) {
+  const float a = lumaAlpha[1];
+  const float k = a >= 1.0f ? 1.0f : 1.0f / a;
+  float c = lumaAlpha[0] * k;
+  c = a <= 0.0f ? 0.0f : (c < 0.0f ? 0.0f : (c > 1.0f ? 1.0f : c));
+  return 0.299f * c + 0.587f * c + 0.114f * c;
+}
+// Four pixels; the last load reads the 4 floats of the fourth pixel from its pair on, so a row
+// whose pairs sit two floats into each pixel needs one pixel more after the group.
+inline void GreyLuma4(const float* s, float* luma) {
+  const __m128 p01 = _mm_shuffle_ps(_mm_loadu_ps(s), _mm_loadu_ps(s + 4), _MM_SHUFFLE(1, 0, 1, 0));
+  const __m128 p23 = _mm_shuffle_ps(_mm_loadu_ps(s + 8), _mm_loadu_ps(s + 12), _MM_SHUFFLE(1, 0, 1, 0));
+  const __m128 l = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)), a = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1));
+  const __m128 one = _mm_set1_ps(1.0f);
+  const __m128 full = _mm_cmpge_ps(a, one);
+  const __m128 k = _mm_or_ps(_mm_and_ps(full, one), _mm_andnot_ps(full, _mm_div_ps(one, a)));
+  const __m128 c = _mm_andnot_ps(_mm_cmple_ps(a, _mm_setzero_ps()), Clamp4(_mm_mul_ps(l, k)));
+  _mm_storeu_ps(luma, _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.299f), c), _mm_mul_ps(_mm_set1_ps(0.587f), c)),
+                                 _mm_mul_ps(_mm_set1_ps(0.114f), c)));
+}
+// Eight pixels, read as pairs of pixels (0 and 1 in one register, ...): worked out in the order
+// 0 2 4 6 | 1 3 5 7 and stored back in order. The same reach past the last pixel as GreyLuma4.
+PHOTO_AVX2 void GreyLuma8(const float* s, float* luma) {
+  const __m256 p01 = _mm256_shuffle_ps(_mm256_loadu_ps(s), _mm256_loadu_ps(s + 8), _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 p23 = _mm256_shuffle_ps(_mm256_loadu_ps(s + 16), _mm256_loadu_ps(s + 24), _MM_SHUFFLE(1, 0, 1, 0));
+  const __m256 l = _mm256_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0));
+  const __m256 a = _mm256_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1));
+  const __m256 one = _mm256_set1_ps(1.0f);
+  const __m256 full = _mm256_cmp_ps(a, one, _CMP_GE_OQ);
+  const __m256 k = _mm256_or_ps(_mm256_and_ps(full, one), _mm256_andnot_ps(full, _mm256_div_ps(one, a)));
+  const __m256 c =
+      _mm256_andnot_ps(_mm256_cmp_ps(a, _mm256_setzero_ps(), _CMP_LE_OQ), Clamp8(_mm256_mul_ps(l, k)));
+  const __m256 y = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0.299f), c),
+                                               _mm256_mul_ps(_mm256_set1_ps(0.587f), c)),
+                                 _mm256_mul_ps(_mm256_set1_ps(0.114f), c));
+  const __m128 even = _mm256_castps256_ps128(y), odd = _mm256_extractf128_ps(y, 1);
+  _mm_storeu_ps(luma, _mm_unpacklo_ps(even, odd));
+  _mm_storeu_ps(luma + 4, _mm_unpackhi_ps(even, odd));
+}
+PHOTO_AVX2 void GreyLumaWide(const float* lumaAlpha, int n, float* luma) {
+  int i = 0;
+  for (; i + 9 <= n; i += 8) GreyLuma8(lumaAlpha + 4 * i, luma + i);
+  for (; i < n; ++i) luma[i] = GreyLumaPixel(lumaAlpha + 4 * i);
+}
+void GreyLumaPlain(const float* lumaAlpha, int n, float* luma) {
+  int i = 0;
+  for (; i + 5 <= n; i += 4) GreyLuma4(lumaAlpha + 4 * i, luma + i);
+  for (; i < n; ++i) luma[i] = GreyLumaPixel(lumaAlpha + 4 * i);
+}
+
 PHOTO_AVX2 void StraightWide(const float* bgra, int n, float* r, float* g, float* b, float* alpha) {
   int i = 0;
   for (; i + 8 <= n; i += 8) Straight8(bgra + 4 * i, r + i, g + i, b + i, alpha ? alpha + i : nullptr);
@@ -310,6 +363,11 @@ void PhotoStraightLuma(const float* bgra, int n, float* luma) {
   if (PhotoRowsWidest()) LumaWidest(bgra, n, luma);
   else if (PhotoRowsWide()) LumaWide(bgra, n, luma);
   else LumaPlain(bgra, n, luma);
+}
+
+void PhotoGreyLuma(const float* lumaAlpha, int n, float* luma) {
+  if (PhotoRowsWide()) GreyLumaWide(lumaAlpha, n, luma);
+  else GreyLumaPlain(lumaAlpha, n, luma);
 }
 
 PhotoClampedSpan PhotoClampSpan(const OrvaneShaderRow& row, UINT32 index, int x0, int y, int n) {

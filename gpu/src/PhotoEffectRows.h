@@ -118,6 +118,9 @@ bool PhotoCopyConverted(const OrvaneShaderRow& row, UINT32 index, const PhotoCla
 
 // The luminance of straight colour (0.299 r + 0.587 g + 0.114 b, channels clamped) of n pixels.
 void PhotoStraightLuma(const float* bgra, int n, float* luma);
+// The same of n grey pixels (l, l, l, a) given as their luminance and alpha only: the pair of
+// pixel i at lumaAlpha[4 i] (l, then a). The same bits as PhotoStraightLuma of those pixels.
+void PhotoGreyLuma(const float* lumaAlpha, int n, float* luma);
 void PhotoClampedLuma(const OrvaneShaderRow& row, UINT32 index, int x0, int y, int n, float* luma);
 // Straight planes (clamped to [0, 1]) times alpha back to the row's premultiplied output.
 void PhotoStorePlanes(const float* r, const float* g, const float* b, const float* alpha, int n, float* bgra);

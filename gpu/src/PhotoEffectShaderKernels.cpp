@@ -311,8 +311,10 @@ bool FastHybridLuma(const OrvaneShaderRow& row) { return FastShadeHybridSmooth(r
 bool FastHybridRGB(const OrvaneShaderRow& row) { return FastShadeHybridSmooth(row, false); }
 
 // Hybrid smooth reads its blurred input (input 1) three rows apart: converted once per drawing,
-// as luminance or as straight colour planes.
+// as luminance or as straight colour planes. A blur of the luminance alone is converted from its
+// luminance and alpha.
 void ConvertLumaRow(const float* bgra, int n, float* out, size_t) { PhotoStraightLuma(bgra, n, out); }
+void ConvertGreyLumaRow(const float* lumaAlpha, int n, float* out, size_t) { PhotoGreyLuma(lumaAlpha, n, out); }
 void ConvertColourRow(const float* bgra, int n, float* out, size_t planeStride) {
   PhotoStraightPlanes(bgra, n, out, out + planeStride, out + 2 * planeStride, nullptr);
 }
@@ -322,9 +324,10 @@ const OrvaneShaderKernel kPhotoEffectShaderKernels[] = {
     {"D2DEffectPhotoEffect", 0, 1, ShadeRow<FastShadePhotoEffect, ShadePhotoEffect>},
     // Only the smoothed input's luminance counts: converted once, as the smoothing's last scale
     // makes it.
-    {"D2DEffectLCE", 0, 2, ShadeRow<FastShadeLCE, ShadeLCE>, 2, 1, ConvertLumaRow, nullptr, 2},
+    {"D2DEffectLCE", 0, 2, ShadeRow<FastShadeLCE, ShadeLCE>, 2, 1, ConvertLumaRow, nullptr, 2, 0, 0, ConvertGreyLumaRow},
     // In luminance mode only the blurred input's luminance counts.
-    {"D2DTransformHybridSmooth", 4, 2, ShadeRow<FastHybridLuma, ShadeHybridSmooth<true>>, 2, 1, ConvertLumaRow, nullptr, 2},
+    {"D2DTransformHybridSmooth", 4, 2, ShadeRow<FastHybridLuma, ShadeHybridSmooth<true>>, 2, 1, ConvertLumaRow, nullptr, 2,
+     0, 0, ConvertGreyLumaRow},
     // Its fast form reads the blurred input's planes only, all within what it asked.
     {"D2DTransformHybridSmoothRGB", 4, 2, ShadeRow<FastHybridRGB, ShadeHybridSmooth<false>>, 2, 3, ConvertColourRow, nullptr,
      0, 2},

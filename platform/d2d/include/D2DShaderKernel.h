@@ -72,6 +72,11 @@ struct OrvaneShaderKernel {
   // over rows around it (stages that each read the last one's neighbours) does that extra work
   // once per band, so it takes fewer, taller bands.
   UINT32 bandRows = 0;
+  // Optional, for a luminance input the kernel converts: the same conversion of n grey pixels
+  // handed over as their luminance and alpha only (two floats a pixel, each next pixel 4 floats
+  // on), giving what `convert` gives of the pixels (l, l, l, a). The renderer then converts a
+  // blur of the luminance without making its grey pixels.
+  void (*convertLumaAlpha)(const float* lumaAlpha, int n, float* out, size_t planeStride) = nullptr;
 };
 
 // Makes a kernel known to shader descriptors (the program's own kernels are built in). False for

@@ -383,7 +383,7 @@ inline void LumaAlphaPixel(const float* bgra, float* out) {
 }
 // The same for n pixels, into two floats of every four at `out`: four pixels a step with the
 // same sums.
-void LumaAlphaInto(const float* bgra, int n, float* out) {
+void LumaAlphaIntoPlain(const float* bgra, int n, float* out) {
   const __m128 kr = _mm_set1_ps(0.299f), kg = _mm_set1_ps(0.587f), kb = _mm_set1_ps(0.114f);
   int i = 0;
   for (; i + 4 <= n; i += 4) {
@@ -399,6 +399,41 @@ void LumaAlphaInto(const float* bgra, int n, float* out) {
     _mm_storeh_pi(reinterpret_cast<__m64*>(o + 12), high);
   }
   for (; i < n; ++i) LumaAlphaPixel(bgra + 4 * i, out + 4 * i);
+}
+// Eight pixels a step, pixels 0-3 and 4-7 in the halves of the registers: the same sums lane by
+// lane, and the same pairs written (two floats each, the other two left as they are).
+__attribute__((target("avx2"))) inline __m256 LumaAlphaPixelPair(const float* s) {
+  return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(s)), _mm_loadu_ps(s + 16), 1);
+}
+__attribute__((target("avx2"))) void LumaAlphaIntoWide(const float* bgra, int n, float* out) {
+  const __m256 kr = _mm256_set1_ps(0.299f), kg = _mm256_set1_ps(0.587f), kb = _mm256_set1_ps(0.114f);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const float* s = bgra + 4 * i;
+    const __m256 p0 = LumaAlphaPixelPair(s), p1 = LumaAlphaPixelPair(s + 4), p2 = LumaAlphaPixelPair(s + 8),
+                 p3 = LumaAlphaPixelPair(s + 12);
+    const __m256 t0 = _mm256_unpacklo_ps(p0, p1), t1 = _mm256_unpacklo_ps(p2, p3), t2 = _mm256_unpackhi_ps(p0, p1),
+                 t3 = _mm256_unpackhi_ps(p2, p3);
+    const __m256 b = _mm256_shuffle_ps(t0, t1, 0x44), g = _mm256_shuffle_ps(t0, t1, 0xee),
+                 r = _mm256_shuffle_ps(t2, t3, 0x44), a = _mm256_shuffle_ps(t2, t3, 0xee);
+    const __m256 y = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(kr, r), _mm256_mul_ps(kg, g)), _mm256_mul_ps(kb, b));
+    const __m256 low = _mm256_unpacklo_ps(y, a), high = _mm256_unpackhi_ps(y, a);
+    float* o = out + 4 * i;
+    for (int half = 0; half < 2; ++half, o += 16) {
+      const __m128 l = half ? _mm256_extractf128_ps(low, 1) : _mm256_castps256_ps128(low);
+      const __m128 h = half ? _mm256_extractf128_ps(high, 1) : _mm256_castps256_ps128(high);
+      _mm_storel_pi(reinterpret_cast<__m64*>(o), l);
+      _mm_storeh_pi(reinterpret_cast<__m64*>(o + 4), l);
+      _mm_storel_pi(reinterpret_cast<__m64*>(o + 8), h);
+      _mm_storeh_pi(reinterpret_cast<__m64*>(o + 12), h);
+    }
+  }
+  for (; i < n; ++i) LumaAlphaPixel(bgra + 4 * i, out + 4 * i);
+}
+void LumaAlphaInto(const float* bgra, int n, float* out) {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide && !UseBaselineVectors()) LumaAlphaIntoWide(bgra, n, out);
+  else LumaAlphaIntoPlain(bgra, n, out);
 }
 // n grey pixels (the luminance in each colour channel, then alpha) from packed pixels' two
 // floats at `packed` (4 floats apart). The second strip's pairs sit two floats into each pixel, so
@@ -512,27 +547,39 @@ void RenderLumaBlur(CCustomEffectNodeImage* blurNode, const IRect& area, FImage&
       }
     }
   });
-  FImage blurred;
-  blur->RenderWith(std::vector<ID2D1Image*>{packed.p}, layout.packedOut, blurred);
-  packed.Release();  // not held beside what is made of the blur
   if (converted) {
-    // The kernel reads this input through its conversion only: each grey row is made in a
-    // buffer of one row, converted there, and not kept. The input keeps its extent, without pixels.
+    // The kernel reads this input through its conversion only: each blurred row is converted as
+    // it comes out and not kept (the blur makes its rows one at a time where it can). The input
+    // keeps its extent, without pixels.
     StartConvertedOnly(*kernel, area, *converted, out);
     const size_t width = static_cast<size_t>(area.W());
-    ParallelRows(area.t, area.b, [&](int y0, int y1) {
+    auto convertRow = [&](int y, const float* q) {
+      float* values = converted->values.data() + static_cast<size_t>(y - area.t) * width * converted->planes;
+      if (kernel->convertLumaAlpha) {
+        // Straight from the pairs: no grey pixels are made.
+        kernel->convertLumaAlpha(q, half, values, width);
+        kernel->convertLumaAlpha(q + 2, area.W() - half, values + half, width);
+        return;
+      }
       thread_local std::vector<float> grey;
       grey.resize(width * 4);
-      for (int y = y0; y < y1; ++y) {
-        const float* q = blurred.Row(y);
-        GreyFromLumaAlpha(q, half, grey.data());
-        GreyFromLumaAlpha(q + 2, area.W() - half, grey.data() + static_cast<size_t>(half) * 4);
-        float* values = converted->values.data() + static_cast<size_t>(y - area.t) * width * converted->planes;
-        kernel->convert(grey.data(), area.W(), values, width);
-      }
+      GreyFromLumaAlpha(q, half, grey.data());
+      GreyFromLumaAlpha(q + 2, area.W() - half, grey.data() + static_cast<size_t>(half) * 4);
+      kernel->convert(grey.data(), area.W(), values, width);
+    };
+    const std::vector<ID2D1Image*> blurInputs{packed.p};
+    if (blur->RenderRowsWith(blurInputs, layout.packedOut, convertRow)) return;
+    FImage blurred;
+    blur->RenderWith(blurInputs, layout.packedOut, blurred);
+    packed.Release();  // not held beside what is made of the blur
+    ParallelRows(area.t, area.b, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) convertRow(y, blurred.Row(y));
     });
     return;
   }
+  FImage blurred;
+  blur->RenderWith(std::vector<ID2D1Image*>{packed.p}, layout.packedOut, blurred);
+  packed.Release();  // not held beside what is made of the blur
   out.Reset(area, false);
   ParallelRows(area.t, area.b, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y) {

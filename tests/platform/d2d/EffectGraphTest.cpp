@@ -125,6 +125,16 @@ void GraphLumaRow(const float* bgra, int n, float* out, size_t) {
   }
 }
 
+// GraphLumaRow of grey pixels (l, l, l, a) given as their luminance and alpha (pixel i's pair at
+// lumaAlpha[4 i]).
+void GraphLumaAlphaRow(const float* lumaAlpha, int n, float* out, size_t) {
+  for (int i = 0; i < n; ++i) {
+    const float l = lumaAlpha[4 * i], a = lumaAlpha[4 * i + 1], k = a >= 1.0f ? 1.0f : 1.0f / a;
+    const float c = a <= 0.0f ? 0.0f : std::clamp(l * k, 0.0f, 1.0f);
+    out[i] = 0.299f * c + 0.587f * c + 0.114f * c;
+  }
+}
+
 // GraphShadeLuma's blue read through the conversion only (positions clamped into the input's
 // bounds, as its clamping border gives them); green and red 0.
 void GraphShadeLumaConverted(const OrvaneShaderRow& row) {
@@ -185,6 +195,9 @@ const OrvaneShaderKernel kGraphKernels[] = {
     // Reads input 1 for its luminance through its own conversion only.
     {"TestGraphLumaConverted", 4, 2, GraphShadeLumaConverted, 2, 1, GraphLumaRow, nullptr, 2},
     {"TestGraphLumaConvertedAt", 4, 2, GraphShadeLumaConvertedAt, 2, 1, GraphLumaRow, nullptr, 2},
+    // The same, converting a blur of the luminance from its luminance and alpha.
+    {"TestGraphLumaConvertedPairs", 4, 2, GraphShadeLumaConverted, 2, 1, GraphLumaRow, nullptr, 2, 0, 0,
+     GraphLumaAlphaRow},
     // Reads input 1's colour through its own conversion, declaring (or not) that it reads it so only.
     {"TestGraphPlanes", 4, 2, GraphShadePlanes, 2, 4, GraphPlanesRow},
     {"TestGraphPlanesOnly", 4, 2, GraphShadePlanes, 2, 4, GraphPlanesRow, nullptr, 0, 2},
@@ -209,6 +222,7 @@ struct GraphProbeLog {
   float scale = 0.0f;         // LumaBlur's input 1 a linear scale of the input by this instead
   bool lumaOnly = false;      // LumaBlur's kernel declares that it reads input 1 as luminance
   bool lumaConverted = false;  // ... and reads it through its conversion only
+  bool lumaPairs = false;  // ... which converts a blur of the luminance from its pairs
   int planes = 0;  // LumaBlur's kernel reads input 1's colour through its conversion (2: only so)
   D2D1_RESOURCE_TEXTURE_PROPERTIES texture{};
   std::vector<UINT32> extents;
@@ -254,7 +268,8 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
     if (mode == GraphMode::LumaBlur)
       kernel = !g_graphProbe.lumaOnly ? "TestGraphLumaColour"
                : !g_graphProbe.lumaConverted ? "TestGraphLuma"
-               : (g_graphProbe.scale > 0.0f ? "TestGraphLumaConvertedAt" : "TestGraphLumaConverted");
+               : g_graphProbe.scale > 0.0f ? "TestGraphLumaConvertedAt"
+               : (g_graphProbe.lumaPairs ? "TestGraphLumaConvertedPairs" : "TestGraphLumaConverted");
     if (mode == GraphMode::LumaBlur && g_graphProbe.planes) kernel = g_graphProbe.planes == 2 ? "TestGraphPlanesOnly" : "TestGraphPlanes";
     const std::string d = GraphDescriptor(kernel);
     HRESULT hr = context->LoadPixelShader(kGraphProbeShader, reinterpret_cast<const BYTE*>(d.data()),
@@ -790,43 +805,49 @@ TEST_F(EffectGraphTest, ALuminanceReaderOfABlurSeesTheLuminanceOfTheBlurredColou
 }
 
 // A luminance reader that converts its input reads the blurred luminance through the conversion
-// alone (the renderer keeps no grey pixels then): the luminance that a reader of the grey sees,
-// to the byte, on any thread count and for any part.
+// alone (the renderer keeps no grey pixels then, and makes none for a kernel that converts the
+// luminance and alpha pairs): the luminance that a reader of the grey sees, to the byte, on any
+// thread count and for any part, over opaque, half transparent and transparent rows.
 TEST_F(EffectGraphTest, ALuminanceReaderThroughItsConversionSeesTheSameLuminance) {
   const UINT32 w = 300, h = 120;
   std::vector<Bgra> px = Noise(w * h, 7);
   for (UINT32 y = 0; y < h; ++y)
     for (UINT32 x = 0; x < 150; ++x) {
-      const int alpha = y < 40 ? 255 : (y < 80 ? 128 : 40);
+      const int alpha = y < 40 ? 255 : (y < 80 ? 128 : (y < 110 ? 40 : 0));
       const uint8_t c = static_cast<uint8_t>(((x / 24 + y / 24) % 2 ? 250 : 20) * alpha / 255);
       px[y * w + x] = Bgra{c, static_cast<uint8_t>(c / 2), 0, static_cast<uint8_t>(alpha)};
     }
   CComPtr<ID2D1Bitmap1> source = Pixels(w, h, px);
   g_graphProbe.mode = GraphMode::LumaBlur;
   g_graphProbe.lumaOnly = true;
+  // Drawn from the grey pixels, converted from their grey pixels and converted from their
+  // luminance and alpha pairs; the blur's deviations are worked whole and a row at a time.
   for (float deviation : {2.5f, 12.0f, 40.0f}) {
     g_graphProbe.deviation = deviation;
-    std::vector<Bgra> drawn[2];
-    for (bool converted : {false, true}) {
-      g_graphProbe.lumaConverted = converted;
+    std::vector<Bgra> drawn[3];
+    for (int form = 0; form < 3; ++form) {
+      g_graphProbe.lumaConverted = form > 0;
+      g_graphProbe.lumaPairs = form == 2;
       CComPtr<ID2D1Effect> e;
       ASSERT_EQ(Make(e), S_OK);
       e->SetInput(0, source);
       OrvaneD2DSetThreadCount(1);
-      drawn[converted] = DrawEffect(e, w, h);
-      if (!converted) continue;
+      drawn[form] = DrawEffect(e, w, h);
+      if (form == 0) continue;
       OrvaneD2DSetThreadCount(4);
-      EXPECT_EQ(DrawEffect(e, w, h), drawn[1]) << deviation;
+      EXPECT_EQ(DrawEffect(e, w, h), drawn[form]) << deviation << ", form " << form;
       const D2D1_RECT_F part{70, 30, 260, 100};
       const std::vector<Bgra> cut = DrawEffect(e, 190, 70, nullptr, &part);
       int wrong = 0;
       for (UINT32 y = 0; y < 70; ++y)
-        for (UINT32 x = 0; x < 190; ++x) wrong += cut[y * 190 + x][0] != drawn[1][(y + 30) * w + x + 70][0];
-      EXPECT_EQ(wrong, 0) << deviation << ", part";
+        for (UINT32 x = 0; x < 190; ++x) wrong += cut[y * 190 + x][0] != drawn[form][(y + 30) * w + x + 70][0];
+      EXPECT_EQ(wrong, 0) << deviation << ", form " << form << ", part";
     }
-    int apart = 0;
-    for (size_t i = 0; i < drawn[0].size(); ++i) apart += drawn[0][i][0] != drawn[1][i][0];
-    EXPECT_EQ(apart, 0) << deviation;
+    for (int form = 1; form < 3; ++form) {
+      int apart = 0;
+      for (size_t i = 0; i < drawn[0].size(); ++i) apart += drawn[0][i][0] != drawn[form][i][0];
+      EXPECT_EQ(apart, 0) << deviation << ", form " << form;
+    }
   }
 }
 
