@@ -132,6 +132,97 @@ __attribute__((target("avx2"))) void TableRow64Avx2(const WORD* s, WORD* d, cons
 #undef VIGNETTE_WORD
 #undef VIGNETTE_NONE
 
+// The 64-bit tables for the AVX-512 rows: per mask level its 256 entries, then its 256 steps, in
+// 16-bit words (the packed tables' halves), eight blocks of 32 each.
+void WordToneTables(const std::vector<int32_t>& packed, std::vector<CVignetteCorrection::CWordBlock>& words) {
+  words.resize(256 * 16);
+  for (int m = 0; m < 256; ++m)
+    for (int j = 0; j < 256; ++j) {
+      const uint32_t e = uint32_t(packed[size_t(m) * 256 + size_t(j)]);
+      words[size_t(m) * 16 + size_t(j / 32)].words[j % 32] = uint16_t(e);
+      words[size_t(m) * 16 + 8 + size_t(j / 32)].words[j % 32] = uint16_t(e >> 16);
+    }
+}
+
+#define VIGNETTE_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
+
+// A 256-word table (eight blocks) looked up in 32 lanes: the index's low six bits pick within
+// each pair of blocks, its bits 6 and 7 (bit6, bit7) between the pairs.
+VIGNETTE_AVX512 inline __m512i LookupWordsAvx512(const __m512i* t, __m512i j, __mmask32 bit6, __mmask32 bit7) {
+  const __m512i a = _mm512_permutex2var_epi16(t[0], j, t[1]), b = _mm512_permutex2var_epi16(t[2], j, t[3]);
+  const __m512i c = _mm512_permutex2var_epi16(t[4], j, t[5]), e = _mm512_permutex2var_epi16(t[6], j, t[7]);
+  return _mm512_mask_blend_epi16(bit7, _mm512_mask_blend_epi16(bit6, a, b), _mm512_mask_blend_epi16(bit6, c, e));
+}
+
+// entry + step x (v & 255) / 256 in 16-bit lanes, the share rounded to the nearest with ties to
+// even as RoundedShare does, held to 16 bits. With P = step x fraction (below 2^23 in size), the
+// whole part P >> 8 fits 16 bits and the rounding adds 1 where (P & 255) + (its bit 0) > 128; the
+// sum lies between entry and entry + step, so only 65536 is to be held.
+VIGNETTE_AVX512 inline __m512i InterpolateWordsAvx512(__m512i v, __m512i entry, __m512i step) {
+  const __m512i byte = _mm512_set1_epi16(255), one = _mm512_set1_epi16(1);
+  const __m512i fraction = _mm512_and_si512(v, byte);
+  const __m512i low = _mm512_mullo_epi16(step, fraction), high = _mm512_mulhi_epi16(step, fraction);
+  const __m512i whole = _mm512_or_si512(_mm512_slli_epi16(high, 8), _mm512_srli_epi16(low, 8));
+  const __m512i rest = _mm512_add_epi16(_mm512_and_si512(low, byte), _mm512_and_si512(whole, one));
+  const __m512i q = _mm512_mask_add_epi16(whole, _mm512_cmpgt_epu16_mask(rest, _mm512_set1_epi16(128)), whole, one);
+  return _mm512_mask_add_epi16(_mm512_adds_epu16(entry, q), _mm512_movepi16_mask(q), entry, q);
+}
+
+// Eight pixels (32 words) a step, the tables looked up from registers in place of gathers. The
+// tables of one level are held in registers while the steps' first pixel keeps that level (the
+// falloff changes slowly along a row); the other levels of a step come from memory.
+VIGNETTE_AVX512 void TableRow64Avx512(const WORD* s, WORD* d, const BYTE* m, int w, const CVignetteCorrection::CWordBlock* words,
+                                      const int32_t* table, bool identityAtZero) {
+  const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+  const __m512i index6 = _mm512_set1_epi16(0x4000), index7 = _mm512_set1_epi16(int16_t(0x8000));
+  int held = 0;
+  __m512i entries[8], steps[8];
+  for (int k = 0; k < 8; ++k) {
+    entries[k] = _mm512_load_si512(words + k);
+    steps[k] = _mm512_load_si512(words + 8 + k);
+  }
+  int c = 0;
+  for (; c + 8 <= w; c += 8) {
+    uint64_t levels;
+    std::memcpy(&levels, m + c, 8);
+    const WORD* in = s + size_t(c) * 4;
+    WORD* out = d + size_t(c) * 4;
+    if (levels == 0 && identityAtZero) {
+      if (d != s) std::memcpy(out, in, 64);
+      continue;
+    }
+    _mm_prefetch(reinterpret_cast<const char*>(in) + 2048, _MM_HINT_T0);  // a stream the prefetcher is slow to take up
+    const __m512i v = _mm512_loadu_si512(in);
+    const __m512i j = _mm512_srli_epi16(v, 8);
+    const __mmask32 bit6 = _mm512_test_epi16_mask(v, index6), bit7 = _mm512_test_epi16_mask(v, index7);
+    const int first = int(levels & 255);
+    if (first != held) {
+      const __m512i* t = reinterpret_cast<const __m512i*>(words + size_t(first) * 16);
+      for (int k = 0; k < 8; ++k) {
+        entries[k] = _mm512_load_si512(t + k);
+        steps[k] = _mm512_load_si512(t + 8 + k);
+      }
+      held = first;
+    }
+    __m512i entry = LookupWordsAvx512(entries, j, bit6, bit7), step = LookupWordsAvx512(steps, j, bit6, bit7);
+    if (levels != uint64_t(first) * 0x0101010101010101ull) {
+      const __m512i lanes = _mm512_cvtepu8_epi16(_mm256_shuffle_epi8(_mm256_set1_epi64x(int64_t(levels)), spread));
+      for (__mmask32 done = _mm512_cmpeq_epi16_mask(lanes, _mm512_set1_epi16(int16_t(first))); done != 0xFFFFFFFFu;) {
+        const int level = m[c + (__builtin_ctz(~uint32_t(done)) >> 2)];
+        const __m512i* t = reinterpret_cast<const __m512i*>(words + size_t(level) * 16);
+        const __mmask32 at = _mm512_cmpeq_epi16_mask(lanes, _mm512_set1_epi16(int16_t(level)));
+        entry = _mm512_mask_mov_epi16(entry, at, LookupWordsAvx512(t, j, bit6, bit7));
+        step = _mm512_mask_mov_epi16(step, at, LookupWordsAvx512(t + 8, j, bit6, bit7));
+        done |= at;
+      }
+    }
+    _mm512_storeu_si512(out, _mm512_mask_blend_epi16(0x88888888u, InterpolateWordsAvx512(v, entry, step), v));  // alpha is not a colour
+  }
+  TableRow64Portable(s + size_t(c) * 4, d + size_t(c) * 4, m + c, w - c, table);
+}
+
+#undef VIGNETTE_AVX512
+
 // The gain of a 16-bit mask level.
 inline double MaskGain(int level) { return level * 3.5511363636363635e-05 + 1.0; }
 
@@ -235,6 +326,60 @@ __attribute__((target("avx2"))) void GainRow64Avx2(const WORD* s, WORD* d, const
   }
   GainRow64Portable(s + size_t(c) * 4, d + size_t(c) * 4, m + c, w - c, maxValue);
 }
+
+#define VIGNETTE_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
+
+// GainGroupAvx2 on eight pixels (32 lanes), H in the low half of each pixel's qword. False when a
+// sample is too near an integer; the caller then takes the halves apart.
+VIGNETTE_AVX512 inline bool GainGroupAvx512(const WORD* s, WORD* d, __m512i H, __m512i top) {
+  // GainGroupAvx2's spreads in every 128-bit lane.
+  const __m512i spreadA = _mm512_setr4_epi64(0x0302030203020302, 0x0B0A0B0A0B0A0B0A, 0x0302030203020302, 0x0B0A0B0A0B0A0B0A);
+  const __m512i spreadB = _mm512_setr4_epi64(0x0100010001000100, 0x0908090809080908, 0x0100010001000100, 0x0908090809080908);
+  constexpr __mmask32 kColours = 0x77777777u;
+  const __m512i v = _mm512_loadu_si512(s);
+  const __m512i A = _mm512_shuffle_epi8(H, spreadA), B = _mm512_shuffle_epi8(H, spreadB);
+  const __m512i hiA = _mm512_mulhi_epu16(v, A);
+  const __m512i middle = _mm512_avg_epu16(_mm512_mullo_epi16(v, A), _mm512_mulhi_epu16(v, B));
+  // Colour samples other than 0 (which is exact) whose product is too near an integer.
+  const __mmask32 nonZero = _mm512_mask_test_epi16_mask(kColours, v, v);
+  if (_mm512_mask_test_epi16_mask(nonZero, middle, _mm512_set1_epi16(0x1FFF)) != nonZero) return false;
+  const __m512i twice = _mm512_adds_epu16(hiA, hiA);
+  const __m512i whole = _mm512_adds_epu16(_mm512_adds_epu16(twice, twice), _mm512_srli_epi16(middle, 13));
+  _mm512_storeu_si512(d, _mm512_mask_blend_epi16(kColours, v, _mm512_min_epu16(whole, top)));  // alpha is not a colour
+  return true;
+}
+
+// Eight pixels with their gain units u; a group with a sample too near an integer in halves, then
+// pixel by pixel.
+VIGNETTE_AVX512 inline void GainStepAvx512(const WORD* s, WORD* d, const WORD* m, __m256i u, __m512i top, __m256i top256,
+                                     double maxValue) {
+  _mm_prefetch(reinterpret_cast<const char*>(s) + 2048, _MM_HINT_T0);  // a stream the prefetcher is slow to take up
+  if (GainGroupAvx512(s, d, _mm512_maskz_cvtepu32_epi64(0xFF, u), top)) return;
+  const __m256i halves[2] = {_mm256_cvtepu32_epi64(_mm256_castsi256_si128(u)), _mm256_cvtepu32_epi64(_mm256_extracti128_si256(u, 1))};
+  for (int half = 0; half < 2; ++half)
+    if (!GainGroupAvx2(s + half * 16, d + half * 16, halves[half], top256))
+      GainRow64Portable(s + half * 16, d + half * 16, m + half * 4, 4, maxValue);
+}
+
+// GainRow64Avx2 in steps of eight pixels.
+VIGNETTE_AVX512 void GainRow64Avx512(const WORD* s, WORD* d, const WORD* m, const uint32_t* units, int x0, int frameWidth,
+                                     int unitsWidth, int w, double maxValue) {
+  const __m512i top = _mm512_set1_epi16(int16_t(uint16_t(maxValue)));
+  const __m256i top256 = _mm256_set1_epi16(int16_t(uint16_t(maxValue)));
+  const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  int c = 0;
+  for (; c + 8 <= w && x0 + c + 7 < unitsWidth; c += 8)
+    GainStepAvx512(s + size_t(c) * 4, d + size_t(c) * 4, m + c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + x0 + c)), top, top256, maxValue);
+  for (; c + 8 <= w; c += 8) {
+    const int mirror = frameWidth - 8 - (x0 + c);
+    if (mirror + 8 > unitsWidth) break;  // a step across the middle: left to the AVX2 row
+    const __m256i u = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + mirror)), reverse);
+    GainStepAvx512(s + size_t(c) * 4, d + size_t(c) * 4, m + c, u, top, top256, maxValue);
+  }
+  GainRow64Avx2(s + size_t(c) * 4, d + size_t(c) * 4, m + c, units, x0 + c, frameWidth, unitsWidth, w - c, maxValue);
+}
+
+#undef VIGNETTE_AVX512
 
 }  // namespace
 
@@ -382,6 +527,7 @@ void CVignetteCorrection::BuildTables(bool is64, int maxValue, int strength) {
   m_table.assign(256 * kTableWidth, 0);
   BuildVignetteToneTables(is64, maxValue, strength, m_table.data());
   m_packedValid = is64 && PackToneTables(m_table.data(), m_packed);
+  if (m_packedValid) WordToneTables(m_packed, m_words);
   m_identityAtZero = true;
   for (int j = 0; j < 256; ++j) m_identityAtZero = m_identityAtZero && m_table[j] == j * 256 && m_table[j + 1] == (j + 1) * 256;
   std::copy(key, key + 3, m_tableKey);
@@ -423,6 +569,7 @@ bool CVignetteCorrection::Process(const CDIBHandle& source, const CDIBHandle& ou
   if (!gainMode) BuildTables(is64, maxSample, p.strength);
   const std::vector<int32_t>& table = m_table;
   const bool avx2 = filters::UseAvx2(), lanes = is64 && !gainMode && avx2 && m_packedValid;
+  const bool avx512 = avx2 && filters::UseAvx512(), words = lanes && avx512;
   if (gainMode && avx2 && m_gainUnits.empty()) BuildGainUnits();
   const std::vector<int32_t>& packed = m_packed;
   const int rowOffset = sub ? p.fullHeight - r.bottom : 0, columnOffset = sub ? r.left : 0;
@@ -465,10 +612,14 @@ bool CVignetteCorrection::Process(const CDIBHandle& source, const CDIBHandle& ou
       const auto around = [&](int begin, int end) {
         if (begin >= end) return;
         const size_t at = size_t(begin) * 4;
-        if (gainMode && avx2)
+        if (gainMode && avx512)
+          GainRow64Avx512(s + at, d + at, m16 + begin, units, columnOffset + begin, W, m_unitsWidth, end - begin, maxValue);
+        else if (gainMode && avx2)
           GainRow64Avx2(s + at, d + at, m16 + begin, units, columnOffset + begin, W, m_unitsWidth, end - begin, maxValue);
         else if (gainMode)
           GainRow64Portable(s + at, d + at, m16 + begin, end - begin, maxValue);
+        else if (words)
+          TableRow64Avx512(s + at, d + at, m + columnOffset + begin, end - begin, m_words.data(), table.data(), m_identityAtZero);
         else if (lanes)
           TableRow64Avx2(s + at, d + at, m + columnOffset + begin, end - begin, packed.data(), table.data(), m_identityAtZero);
         else
