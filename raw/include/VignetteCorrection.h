@@ -42,7 +42,7 @@ class CVignetteCorrection : public CImageFilter {
   int m_maskWidth = 0;
   int m_maskHeight = 0;
   std::vector<int32_t> m_table, m_packed;  // 256 x 257 tables; packed entry and step for the rows
-  std::vector<CWordBlock> m_words;  // the packed tables as 16-bit entries and steps, 16 blocks per level
+  std::vector<CWordBlock> m_words;  // the 64-bit tables in 16-bit words for AVX-512, 9 blocks per level
   bool m_packedValid = false;
   bool m_identityAtZero = false;  // 64-bit level 0 gives back every value
   int m_tableKey[3] = {0, 0, 0};

@@ -132,16 +132,16 @@ __attribute__((target("avx2"))) void TableRow64Avx2(const WORD* s, WORD* d, cons
 #undef VIGNETTE_WORD
 #undef VIGNETTE_NONE
 
-// The 64-bit tables for the AVX-512 rows: per mask level its 256 entries, then its 256 steps, in
-// 16-bit words (the packed tables' halves), eight blocks of 32 each.
-void WordToneTables(const std::vector<int32_t>& packed, std::vector<CVignetteCorrection::CWordBlock>& words) {
-  words.resize(256 * 16);
-  for (int m = 0; m < 256; ++m)
-    for (int j = 0; j < 256; ++j) {
-      const uint32_t e = uint32_t(packed[size_t(m) * 256 + size_t(j)]);
-      words[size_t(m) * 16 + size_t(j / 32)].words[j % 32] = uint16_t(e);
-      words[size_t(m) * 16 + 8 + size_t(j / 32)].words[j % 32] = uint16_t(e >> 16);
-    }
+// The 64-bit tables for the AVX-512 rows: per mask level its entries 0 .. 255 in 16-bit words,
+// eight blocks of 32, then one block holding entry 256 (mod 2^16, as the steps are) in every word.
+void WordToneTables(const std::vector<int32_t>& table, std::vector<CVignetteCorrection::CWordBlock>& words) {
+  words.resize(256 * 9);
+  for (int m = 0; m < 256; ++m) {
+    const int32_t* t = table.data() + m * kTableWidth;
+    CVignetteCorrection::CWordBlock* level = words.data() + size_t(m) * 9;
+    for (int j = 0; j < 256; ++j) level[j / 32].words[j % 32] = uint16_t(t[j]);
+    std::fill(level[8].words, level[8].words + 32, uint16_t(t[256]));
+  }
 }
 
 #define VIGNETTE_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
@@ -152,6 +152,33 @@ VIGNETTE_AVX512 inline __m512i LookupWordsAvx512(const __m512i* t, __m512i j, __
   const __m512i a = _mm512_permutex2var_epi16(t[0], j, t[1]), b = _mm512_permutex2var_epi16(t[2], j, t[3]);
   const __m512i c = _mm512_permutex2var_epi16(t[4], j, t[5]), e = _mm512_permutex2var_epi16(t[6], j, t[7]);
   return _mm512_mask_blend_epi16(bit7, _mm512_mask_blend_epi16(bit6, a, b), _mm512_mask_blend_epi16(bit6, c, e));
+}
+
+// The indexes of 32 samples into a level's table: j = v >> 8 for the entry, j + 1 for the one
+// after it (256 for the samples at 255, which take the last block instead).
+struct CWordIndex {
+  __m512i j, next;
+  __mmask32 bit6, bit7, nextBit6, nextBit7, last;
+};
+
+VIGNETTE_AVX512 inline CWordIndex WordIndexAvx512(__m512i v) {
+  CWordIndex x;
+  const __m512i bit6 = _mm512_set1_epi16(64), bit7 = _mm512_set1_epi16(128);
+  x.j = _mm512_srli_epi16(v, 8);
+  x.next = _mm512_add_epi16(x.j, _mm512_set1_epi16(1));
+  x.bit6 = _mm512_test_epi16_mask(x.j, bit6);
+  x.bit7 = _mm512_test_epi16_mask(x.j, bit7);
+  x.nextBit6 = _mm512_test_epi16_mask(x.next, bit6);
+  x.nextBit7 = _mm512_test_epi16_mask(x.next, bit7);
+  x.last = _mm512_test_epi16_mask(x.next, _mm512_set1_epi16(256));
+  return x;
+}
+
+// One level's entry and step (table[j + 1] - table[j], mod 2^16) in every lane.
+VIGNETTE_AVX512 inline void LookupLevelAvx512(const __m512i* t, const CWordIndex& x, __m512i& entry, __m512i& step) {
+  entry = LookupWordsAvx512(t, x.j, x.bit6, x.bit7);
+  const __m512i next = _mm512_mask_mov_epi16(LookupWordsAvx512(t, x.next, x.nextBit6, x.nextBit7), x.last, t[8]);
+  step = _mm512_sub_epi16(next, entry);
 }
 
 // entry + step x (v & 255) / 256 in 16-bit lanes, the share rounded to the nearest with ties to
@@ -168,19 +195,17 @@ VIGNETTE_AVX512 inline __m512i InterpolateWordsAvx512(__m512i v, __m512i entry, 
   return _mm512_mask_add_epi16(_mm512_adds_epu16(entry, q), _mm512_movepi16_mask(q), entry, q);
 }
 
-// Eight pixels (32 words) a step, the tables looked up from registers in place of gathers. The
-// tables of one level are held in registers while the steps' first pixel keeps that level (the
-// falloff changes slowly along a row); the other levels of a step come from memory.
+// Eight pixels (32 words) a step, the tables looked up in registers in place of gathers. The
+// dithered falloff mixes neighbouring levels within a step and changes slowly along a row: one
+// level's table is held in registers for as long as the steps have it, the others come from
+// memory.
 VIGNETTE_AVX512 void TableRow64Avx512(const WORD* s, WORD* d, const BYTE* m, int w, const CVignetteCorrection::CWordBlock* words,
                                       const int32_t* table, bool identityAtZero) {
   const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
-  const __m512i index6 = _mm512_set1_epi16(0x4000), index7 = _mm512_set1_epi16(int16_t(0x8000));
+  const auto tables = [words](int level) { return reinterpret_cast<const __m512i*>(words + size_t(level) * 9); };
   int held = 0;
-  __m512i entries[8], steps[8];
-  for (int k = 0; k < 8; ++k) {
-    entries[k] = _mm512_load_si512(words + k);
-    steps[k] = _mm512_load_si512(words + 8 + k);
-  }
+  __m512i T[9];
+  for (int k = 0; k < 9; ++k) T[k] = _mm512_load_si512(tables(0) + k);
   int c = 0;
   for (; c + 8 <= w; c += 8) {
     uint64_t levels;
@@ -193,26 +218,26 @@ VIGNETTE_AVX512 void TableRow64Avx512(const WORD* s, WORD* d, const BYTE* m, int
     }
     _mm_prefetch(reinterpret_cast<const char*>(in) + 2048, _MM_HINT_T0);  // a stream the prefetcher is slow to take up
     const __m512i v = _mm512_loadu_si512(in);
-    const __m512i j = _mm512_srli_epi16(v, 8);
-    const __mmask32 bit6 = _mm512_test_epi16_mask(v, index6), bit7 = _mm512_test_epi16_mask(v, index7);
-    const int first = int(levels & 255);
-    if (first != held) {
-      const __m512i* t = reinterpret_cast<const __m512i*>(words + size_t(first) * 16);
-      for (int k = 0; k < 8; ++k) {
-        entries[k] = _mm512_load_si512(t + k);
-        steps[k] = _mm512_load_si512(t + 8 + k);
-      }
-      held = first;
-    }
-    __m512i entry = LookupWordsAvx512(entries, j, bit6, bit7), step = LookupWordsAvx512(steps, j, bit6, bit7);
-    if (levels != uint64_t(first) * 0x0101010101010101ull) {
+    const CWordIndex x = WordIndexAvx512(v);
+    __m512i entry, step;
+    if (levels == uint64_t(held) * 0x0101010101010101ull) {
+      LookupLevelAvx512(T, x, entry, step);
+    } else {
       const __m512i lanes = _mm512_cvtepu8_epi16(_mm256_shuffle_epi8(_mm256_set1_epi64x(int64_t(levels)), spread));
-      for (__mmask32 done = _mm512_cmpeq_epi16_mask(lanes, _mm512_set1_epi16(int16_t(first))); done != 0xFFFFFFFFu;) {
+      __mmask32 done = _mm512_cmpeq_epi16_mask(lanes, _mm512_set1_epi16(int16_t(held)));
+      if (done == 0) {
+        held = int(levels & 255);
+        for (int k = 0; k < 9; ++k) T[k] = _mm512_load_si512(tables(held) + k);
+        done = _mm512_cmpeq_epi16_mask(lanes, _mm512_set1_epi16(int16_t(held)));
+      }
+      LookupLevelAvx512(T, x, entry, step);
+      while (done != 0xFFFFFFFFu) {
         const int level = m[c + (__builtin_ctz(~uint32_t(done)) >> 2)];
-        const __m512i* t = reinterpret_cast<const __m512i*>(words + size_t(level) * 16);
         const __mmask32 at = _mm512_cmpeq_epi16_mask(lanes, _mm512_set1_epi16(int16_t(level)));
-        entry = _mm512_mask_mov_epi16(entry, at, LookupWordsAvx512(t, j, bit6, bit7));
-        step = _mm512_mask_mov_epi16(step, at, LookupWordsAvx512(t + 8, j, bit6, bit7));
+        __m512i entryAt, stepAt;
+        LookupLevelAvx512(tables(level), x, entryAt, stepAt);
+        entry = _mm512_mask_mov_epi16(entry, at, entryAt);
+        step = _mm512_mask_mov_epi16(step, at, stepAt);
         done |= at;
       }
     }
@@ -527,7 +552,7 @@ void CVignetteCorrection::BuildTables(bool is64, int maxValue, int strength) {
   m_table.assign(256 * kTableWidth, 0);
   BuildVignetteToneTables(is64, maxValue, strength, m_table.data());
   m_packedValid = is64 && PackToneTables(m_table.data(), m_packed);
-  if (m_packedValid) WordToneTables(m_packed, m_words);
+  if (m_packedValid) WordToneTables(m_table, m_words);
   m_identityAtZero = true;
   for (int j = 0; j < 256; ++j) m_identityAtZero = m_identityAtZero && m_table[j] == j * 256 && m_table[j + 1] == (j + 1) * 256;
   std::copy(key, key + 3, m_tableKey);
