@@ -246,7 +246,6 @@ VIGNETTE_AVX512 void TableRow64Avx512(const WORD* s, WORD* d, const BYTE* m, int
   TableRow64Portable(s + size_t(c) * 4, d + size_t(c) * 4, m + c, w - c, table);
 }
 
-#undef VIGNETTE_AVX512
 
 // The gain of a 16-bit mask level.
 inline double MaskGain(int level) { return level * 3.5511363636363635e-05 + 1.0; }
@@ -351,8 +350,6 @@ __attribute__((target("avx2"))) void GainRow64Avx2(const WORD* s, WORD* d, const
   }
   GainRow64Portable(s + size_t(c) * 4, d + size_t(c) * 4, m + c, w - c, maxValue);
 }
-
-#define VIGNETTE_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
 
 // GainGroupAvx2 on eight pixels (32 lanes), H in the low half of each pixel's qword. False when a
 // sample is too near an integer; the caller then takes the halves apart.
