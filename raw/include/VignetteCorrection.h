@@ -19,11 +19,6 @@ class CVignetteCorrection : public CImageFilter {
   CDIBHandle& Run(CDIBHandle& out, const CDIBHandle& source, CFilterParams* params) override;
   bool PreservesAlpha(const CFilterParams*) override { return true; }
 
-  // 32 16-bit table words, aligned for one 64-byte load.
-  struct alignas(64) CWordBlock {
-    uint16_t words[32];
-  };
-
  private:
   bool Process(const CDIBHandle& source, const CDIBHandle& output, const CVignetteCorrectionParams& p);
   bool BuildMask(int halfRadius, int width, int height, int level, bool gainMode);
@@ -42,7 +37,6 @@ class CVignetteCorrection : public CImageFilter {
   int m_maskWidth = 0;
   int m_maskHeight = 0;
   std::vector<int32_t> m_table, m_packed;  // 256 x 257 tables; packed entry and step for the rows
-  std::vector<CWordBlock> m_words;  // the 64-bit tables in 16-bit words for AVX-512, 9 blocks per level
   bool m_packedValid = false;
   bool m_identityAtZero = false;  // 64-bit level 0 gives back every value
   int m_tableKey[3] = {0, 0, 0};

@@ -132,121 +132,6 @@ __attribute__((target("avx2"))) void TableRow64Avx2(const WORD* s, WORD* d, cons
 #undef VIGNETTE_WORD
 #undef VIGNETTE_NONE
 
-// The 64-bit tables for the AVX-512 rows: per mask level its entries 0 .. 255 in 16-bit words,
-// eight blocks of 32, then one block holding entry 256 (mod 2^16, as the steps are) in every word.
-void WordToneTables(const std::vector<int32_t>& table, std::vector<CVignetteCorrection::CWordBlock>& words) {
-  words.resize(256 * 9);
-  for (int m = 0; m < 256; ++m) {
-    const int32_t* t = table.data() + m * kTableWidth;
-    CVignetteCorrection::CWordBlock* level = words.data() + size_t(m) * 9;
-    for (int j = 0; j < 256; ++j) level[j / 32].words[j % 32] = uint16_t(t[j]);
-    std::fill(level[8].words, level[8].words + 32, uint16_t(t[256]));
-  }
-}
-
-#define VIGNETTE_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
-
-// A 256-word table (eight blocks) looked up in 32 lanes: the index's low six bits pick within
-// each pair of blocks, its bits 6 and 7 (bit6, bit7) between the pairs.
-VIGNETTE_AVX512 inline __m512i LookupWordsAvx512(const __m512i* t, __m512i j, __mmask32 bit6, __mmask32 bit7) {
-  const __m512i a = _mm512_permutex2var_epi16(t[0], j, t[1]), b = _mm512_permutex2var_epi16(t[2], j, t[3]);
-  const __m512i c = _mm512_permutex2var_epi16(t[4], j, t[5]), e = _mm512_permutex2var_epi16(t[6], j, t[7]);
-  return _mm512_mask_blend_epi16(bit7, _mm512_mask_blend_epi16(bit6, a, b), _mm512_mask_blend_epi16(bit6, c, e));
-}
-
-// The indexes of 32 samples into a level's table: j = v >> 8 for the entry, j + 1 for the one
-// after it (256 for the samples at 255, which take the last block instead).
-struct CWordIndex {
-  __m512i j, next;
-  __mmask32 bit6, bit7, nextBit6, nextBit7, last;
-};
-
-VIGNETTE_AVX512 inline CWordIndex WordIndexAvx512(__m512i v) {
-  CWordIndex x;
-  const __m512i bit6 = _mm512_set1_epi16(64), bit7 = _mm512_set1_epi16(128);
-  x.j = _mm512_srli_epi16(v, 8);
-  x.next = _mm512_add_epi16(x.j, _mm512_set1_epi16(1));
-  x.bit6 = _mm512_test_epi16_mask(x.j, bit6);
-  x.bit7 = _mm512_test_epi16_mask(x.j, bit7);
-  x.nextBit6 = _mm512_test_epi16_mask(x.next, bit6);
-  x.nextBit7 = _mm512_test_epi16_mask(x.next, bit7);
-  x.last = _mm512_test_epi16_mask(x.next, _mm512_set1_epi16(256));
-  return x;
-}
-
-// One level's entry and step (table[j + 1] - table[j], mod 2^16) in every lane.
-VIGNETTE_AVX512 inline void LookupLevelAvx512(const __m512i* t, const CWordIndex& x, __m512i& entry, __m512i& step) {
-  entry = LookupWordsAvx512(t, x.j, x.bit6, x.bit7);
-  const __m512i next = _mm512_mask_mov_epi16(LookupWordsAvx512(t, x.next, x.nextBit6, x.nextBit7), x.last, t[8]);
-  step = _mm512_sub_epi16(next, entry);
-}
-
-// entry + step x (v & 255) / 256 in 16-bit lanes, the share rounded to the nearest with ties to
-// even as RoundedShare does, held to 16 bits. With P = step x fraction (below 2^23 in size), the
-// whole part P >> 8 fits 16 bits and the rounding adds 1 where (P & 255) + (its bit 0) > 128; the
-// sum lies between entry and entry + step, so only 65536 is to be held.
-VIGNETTE_AVX512 inline __m512i InterpolateWordsAvx512(__m512i v, __m512i entry, __m512i step) {
-  const __m512i byte = _mm512_set1_epi16(255), one = _mm512_set1_epi16(1);
-  const __m512i fraction = _mm512_and_si512(v, byte);
-  const __m512i low = _mm512_mullo_epi16(step, fraction), high = _mm512_mulhi_epi16(step, fraction);
-  const __m512i whole = _mm512_or_si512(_mm512_slli_epi16(high, 8), _mm512_srli_epi16(low, 8));
-  const __m512i rest = _mm512_add_epi16(_mm512_and_si512(low, byte), _mm512_and_si512(whole, one));
-  const __m512i q = _mm512_mask_add_epi16(whole, _mm512_cmpgt_epu16_mask(rest, _mm512_set1_epi16(128)), whole, one);
-  return _mm512_mask_add_epi16(_mm512_adds_epu16(entry, q), _mm512_movepi16_mask(q), entry, q);
-}
-
-// Eight pixels (32 words) a step, the tables looked up in registers in place of gathers. The
-// dithered falloff mixes neighbouring levels within a step and changes slowly along a row: one
-// level's table is held in registers for as long as the steps have it, the others come from
-// memory.
-VIGNETTE_AVX512 void TableRow64Avx512(const WORD* s, WORD* d, const BYTE* m, int w, const CVignetteCorrection::CWordBlock* words,
-                                      const int32_t* table, bool identityAtZero) {
-  const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
-  const auto tables = [words](int level) { return reinterpret_cast<const __m512i*>(words + size_t(level) * 9); };
-  int held = 0;
-  __m512i T[9];
-  for (int k = 0; k < 9; ++k) T[k] = _mm512_load_si512(tables(0) + k);
-  int c = 0;
-  for (; c + 8 <= w; c += 8) {
-    uint64_t levels;
-    std::memcpy(&levels, m + c, 8);
-    const WORD* in = s + size_t(c) * 4;
-    WORD* out = d + size_t(c) * 4;
-    if (levels == 0 && identityAtZero) {
-      if (d != s) std::memcpy(out, in, 64);
-      continue;
-    }
-    _mm_prefetch(reinterpret_cast<const char*>(in) + 2048, _MM_HINT_T0);  // a stream the prefetcher is slow to take up
-    const __m512i v = _mm512_loadu_si512(in);
-    const CWordIndex x = WordIndexAvx512(v);
-    __m512i entry, step;
-    if (levels == uint64_t(held) * 0x0101010101010101ull) {
-      LookupLevelAvx512(T, x, entry, step);
-    } else {
-      const __m512i lanes = _mm512_cvtepu8_epi16(_mm256_shuffle_epi8(_mm256_set1_epi64x(int64_t(levels)), spread));
-      __mmask32 done = _mm512_cmpeq_epi16_mask(lanes, _mm512_set1_epi16(int16_t(held)));
-      if (done == 0) {
-        held = int(levels & 255);
-        for (int k = 0; k < 9; ++k) T[k] = _mm512_load_si512(tables(held) + k);
-        done = _mm512_cmpeq_epi16_mask(lanes, _mm512_set1_epi16(int16_t(held)));
-      }
-      LookupLevelAvx512(T, x, entry, step);
-      while (done != 0xFFFFFFFFu) {
-        const int level = m[c + (__builtin_ctz(~uint32_t(done)) >> 2)];
-        const __mmask32 at = _mm512_cmpeq_epi16_mask(lanes, _mm512_set1_epi16(int16_t(level)));
-        __m512i entryAt, stepAt;
-        LookupLevelAvx512(tables(level), x, entryAt, stepAt);
-        entry = _mm512_mask_mov_epi16(entry, at, entryAt);
-        step = _mm512_mask_mov_epi16(step, at, stepAt);
-        done |= at;
-      }
-    }
-    _mm512_storeu_si512(out, _mm512_mask_blend_epi16(0x88888888u, InterpolateWordsAvx512(v, entry, step), v));  // alpha is not a colour
-  }
-  TableRow64Portable(s + size_t(c) * 4, d + size_t(c) * 4, m + c, w - c, table);
-}
-
-
 // The gain of a 16-bit mask level.
 inline double MaskGain(int level) { return level * 3.5511363636363635e-05 + 1.0; }
 
@@ -350,6 +235,8 @@ __attribute__((target("avx2"))) void GainRow64Avx2(const WORD* s, WORD* d, const
   }
   GainRow64Portable(s + size_t(c) * 4, d + size_t(c) * 4, m + c, w - c, maxValue);
 }
+
+#define VIGNETTE_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
 
 // GainGroupAvx2 on eight pixels (32 lanes), H in the low half of each pixel's qword. False when a
 // sample is too near an integer; the caller then takes the halves apart.
@@ -549,7 +436,6 @@ void CVignetteCorrection::BuildTables(bool is64, int maxValue, int strength) {
   m_table.assign(256 * kTableWidth, 0);
   BuildVignetteToneTables(is64, maxValue, strength, m_table.data());
   m_packedValid = is64 && PackToneTables(m_table.data(), m_packed);
-  if (m_packedValid) WordToneTables(m_table, m_words);
   m_identityAtZero = true;
   for (int j = 0; j < 256; ++j) m_identityAtZero = m_identityAtZero && m_table[j] == j * 256 && m_table[j + 1] == (j + 1) * 256;
   std::copy(key, key + 3, m_tableKey);
@@ -591,7 +477,7 @@ bool CVignetteCorrection::Process(const CDIBHandle& source, const CDIBHandle& ou
   if (!gainMode) BuildTables(is64, maxSample, p.strength);
   const std::vector<int32_t>& table = m_table;
   const bool avx2 = filters::UseAvx2(), lanes = is64 && !gainMode && avx2 && m_packedValid;
-  const bool avx512 = avx2 && filters::UseAvx512(), words = lanes && avx512;
+  const bool avx512 = avx2 && filters::UseAvx512();
   if (gainMode && avx2 && m_gainUnits.empty()) BuildGainUnits();
   const std::vector<int32_t>& packed = m_packed;
   const int rowOffset = sub ? p.fullHeight - r.bottom : 0, columnOffset = sub ? r.left : 0;
@@ -640,8 +526,6 @@ bool CVignetteCorrection::Process(const CDIBHandle& source, const CDIBHandle& ou
           GainRow64Avx2(s + at, d + at, m16 + begin, units, columnOffset + begin, W, m_unitsWidth, end - begin, maxValue);
         else if (gainMode)
           GainRow64Portable(s + at, d + at, m16 + begin, end - begin, maxValue);
-        else if (words)
-          TableRow64Avx512(s + at, d + at, m + columnOffset + begin, end - begin, m_words.data(), table.data(), m_identityAtZero);
         else if (lanes)
           TableRow64Avx2(s + at, d + at, m + columnOffset + begin, end - begin, packed.data(), table.data(), m_identityAtZero);
         else

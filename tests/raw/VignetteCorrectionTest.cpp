@@ -9,7 +9,8 @@ namespace {
 
 constexpr int kRow = 257;
 
-// The row forms compared: portable, AVX2, AVX-512 (AVX2 again where the processor lacks it).
+// The row forms compared: portable, AVX2, AVX-512 (AVX2 again where the processor or the row has
+// no AVX-512 form).
 constexpr int kForms = 3;
 void UseForm(int form) {
   filters::SetAvx2ForTesting(form > 0 ? 1 : 0);
