@@ -23,6 +23,7 @@ CDIBHandle NewDIBLike(const CDIBHandle& source, bool withTable) {
 
 namespace {
 std::atomic<int> g_avx2Override{-1};
+std::atomic<int> g_avx512Override{-1};
 }
 
 bool UseAvx2() {
@@ -32,5 +33,13 @@ bool UseAvx2() {
 }
 
 void SetAvx2ForTesting(int use) { g_avx2Override.store(use); }
+
+bool UseAvx512() {
+  static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vl");
+  return avx512 && UseAvx2() && g_avx512Override.load(std::memory_order_relaxed) != 0;
+}
+
+void SetAvx512ForTesting(int use) { g_avx512Override.store(use); }
 
 }  // namespace filters

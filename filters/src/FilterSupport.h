@@ -65,6 +65,12 @@ class CLoopProgress {
 bool UseAvx2();
 void SetAvx2ForTesting(int use);
 
+// Whether the kernels that have an AVX-512 form (F, BW and VL) run it; it needs UseAvx2() too
+// and gives the same results. Tests compare: 0 forces the AVX2 forms, 1 the AVX-512 ones where the
+// processor has them, -1 goes back to the processor's choice.
+bool UseAvx512();
+void SetAvx512ForTesting(int use);
+
 // Whether an image of `pixels` is worth an OpenMP team; smaller ones run on the calling thread
 // (with the same results), so that waking a team does not cost more than the work.
 inline bool WorthATeam(int64_t pixels) { return pixels >= (int64_t(1) << 16); }

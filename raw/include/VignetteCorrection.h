@@ -28,7 +28,7 @@ class CVignetteCorrection : public CImageFilter {
 
   CDIBHandle m_mask;
   std::vector<std::pair<int, int>> m_zeroRuns;  // per mask row: its longest run of level 0, [begin, end)
-  // Gain mode in AVX2: each mask level's gain in 2^-30 units for the left columns of the mask
+  // Gain mode in AVX2 and AVX-512: each mask level's gain in 2^-30 units for the left columns of the mask
   // (m_unitsWidth of them; the rest mirror them), worked out once per mask.
   std::vector<uint32_t> m_gainUnits;
   int m_unitsWidth = 0;

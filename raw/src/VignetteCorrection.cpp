@@ -236,6 +236,60 @@ __attribute__((target("avx2"))) void GainRow64Avx2(const WORD* s, WORD* d, const
   GainRow64Portable(s + size_t(c) * 4, d + size_t(c) * 4, m + c, w - c, maxValue);
 }
 
+#define VIGNETTE_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
+
+// GainGroupAvx2 on eight pixels (32 lanes), H in the low half of each pixel's qword. False when a
+// sample is too near an integer; the caller then takes the halves apart.
+VIGNETTE_AVX512 inline bool GainGroupAvx512(const WORD* s, WORD* d, __m512i H, __m512i top) {
+  // GainGroupAvx2's spreads in every 128-bit lane.
+  const __m512i spreadA = _mm512_setr4_epi64(0x0302030203020302, 0x0B0A0B0A0B0A0B0A, 0x0302030203020302, 0x0B0A0B0A0B0A0B0A);
+  const __m512i spreadB = _mm512_setr4_epi64(0x0100010001000100, 0x0908090809080908, 0x0100010001000100, 0x0908090809080908);
+  constexpr __mmask32 kColours = 0x77777777u;
+  const __m512i v = _mm512_loadu_si512(s);
+  const __m512i A = _mm512_shuffle_epi8(H, spreadA), B = _mm512_shuffle_epi8(H, spreadB);
+  const __m512i hiA = _mm512_mulhi_epu16(v, A);
+  const __m512i middle = _mm512_avg_epu16(_mm512_mullo_epi16(v, A), _mm512_mulhi_epu16(v, B));
+  // Colour samples other than 0 (which is exact) whose product is too near an integer.
+  const __mmask32 nonZero = _mm512_mask_test_epi16_mask(kColours, v, v);
+  if (_mm512_mask_test_epi16_mask(nonZero, middle, _mm512_set1_epi16(0x1FFF)) != nonZero) return false;
+  const __m512i twice = _mm512_adds_epu16(hiA, hiA);
+  const __m512i whole = _mm512_adds_epu16(_mm512_adds_epu16(twice, twice), _mm512_srli_epi16(middle, 13));
+  _mm512_storeu_si512(d, _mm512_mask_blend_epi16(kColours, v, _mm512_min_epu16(whole, top)));  // alpha is not a colour
+  return true;
+}
+
+// Eight pixels with their gain units u; a group with a sample too near an integer in halves, then
+// pixel by pixel.
+VIGNETTE_AVX512 inline void GainStepAvx512(const WORD* s, WORD* d, const WORD* m, __m256i u, __m512i top, __m256i top256,
+                                     double maxValue) {
+  _mm_prefetch(reinterpret_cast<const char*>(s) + 2048, _MM_HINT_T0);  // a stream the prefetcher is slow to take up
+  if (GainGroupAvx512(s, d, _mm512_maskz_cvtepu32_epi64(0xFF, u), top)) return;
+  const __m256i halves[2] = {_mm256_cvtepu32_epi64(_mm256_castsi256_si128(u)), _mm256_cvtepu32_epi64(_mm256_extracti128_si256(u, 1))};
+  for (int half = 0; half < 2; ++half)
+    if (!GainGroupAvx2(s + half * 16, d + half * 16, halves[half], top256))
+      GainRow64Portable(s + half * 16, d + half * 16, m + half * 4, 4, maxValue);
+}
+
+// GainRow64Avx2 in steps of eight pixels.
+VIGNETTE_AVX512 void GainRow64Avx512(const WORD* s, WORD* d, const WORD* m, const uint32_t* units, int x0, int frameWidth,
+                                     int unitsWidth, int w, double maxValue) {
+  const __m512i top = _mm512_set1_epi16(int16_t(uint16_t(maxValue)));
+  const __m256i top256 = _mm256_set1_epi16(int16_t(uint16_t(maxValue)));
+  const __m256i reverse = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  int c = 0;
+  for (; c + 8 <= w && x0 + c + 7 < unitsWidth; c += 8)
+    GainStepAvx512(s + size_t(c) * 4, d + size_t(c) * 4, m + c, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + x0 + c)), top, top256, maxValue);
+  for (; c + 8 <= w; c += 8) {
+    const int mirror = frameWidth - 8 - (x0 + c);
+    if (mirror + 8 > unitsWidth) break;  // a step across the middle: left to the AVX2 row
+    const __m256i u = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(units + mirror)), reverse);
+    GainStepAvx512(s + size_t(c) * 4, d + size_t(c) * 4, m + c, u, top, top256, maxValue);
+  }
+  GainRow64Avx2(s + size_t(c) * 4, d + size_t(c) * 4, m + c, units, x0 + c, frameWidth, unitsWidth, w - c, maxValue);
+}
+
+#undef VIGNETTE_AVX512
+
 }  // namespace
 
 void BuildVignetteToneTables(bool is64, int maxValue, int strength, int32_t* table) {
@@ -423,6 +477,7 @@ bool CVignetteCorrection::Process(const CDIBHandle& source, const CDIBHandle& ou
   if (!gainMode) BuildTables(is64, maxSample, p.strength);
   const std::vector<int32_t>& table = m_table;
   const bool avx2 = filters::UseAvx2(), lanes = is64 && !gainMode && avx2 && m_packedValid;
+  const bool avx512 = avx2 && filters::UseAvx512();
   if (gainMode && avx2 && m_gainUnits.empty()) BuildGainUnits();
   const std::vector<int32_t>& packed = m_packed;
   const int rowOffset = sub ? p.fullHeight - r.bottom : 0, columnOffset = sub ? r.left : 0;
@@ -465,7 +520,9 @@ bool CVignetteCorrection::Process(const CDIBHandle& source, const CDIBHandle& ou
       const auto around = [&](int begin, int end) {
         if (begin >= end) return;
         const size_t at = size_t(begin) * 4;
-        if (gainMode && avx2)
+        if (gainMode && avx512)
+          GainRow64Avx512(s + at, d + at, m16 + begin, units, columnOffset + begin, W, m_unitsWidth, end - begin, maxValue);
+        else if (gainMode && avx2)
           GainRow64Avx2(s + at, d + at, m16 + begin, units, columnOffset + begin, W, m_unitsWidth, end - begin, maxValue);
         else if (gainMode)
           GainRow64Portable(s + at, d + at, m16 + begin, end - begin, maxValue);

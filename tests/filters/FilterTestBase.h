@@ -32,6 +32,7 @@ class FilterTest : public ::testing::Test {
   void TearDown() override {
     omp_set_num_threads(m_threads);
     filters::SetAvx2ForTesting(-1);
+    filters::SetAvx512ForTesting(-1);
     m_context.Clear(AppD2DEffectRunner);
     CDirect2DManager::DestroyInstance();
     EXPECT_EQ(m_factory->GetRegisteredImageCount(), 0u);

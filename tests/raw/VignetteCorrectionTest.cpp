@@ -5,11 +5,21 @@
 #include "FilterTestBase.h"
 #include "VignetteCorrection.h"
 
-using VignetteCorrectionTest = FilterTest;
-
 namespace {
 
 constexpr int kRow = 257;
+
+// The row forms compared: portable, AVX2, AVX-512 (AVX2 again where the processor or the row has
+// no AVX-512 form).
+constexpr int kForms = 3;
+void UseForm(int form) {
+  filters::SetAvx2ForTesting(form > 0 ? 1 : 0);
+  filters::SetAvx512ForTesting(form > 1 ? 1 : 0);
+}
+void UseProcessorsForm() {
+  filters::SetAvx2ForTesting(-1);
+  filters::SetAvx512ForTesting(-1);
+}
 
 // Every 16-bit sample the same, alpha apart.
 void Fill64(const CDIBHandle& h, WORD value, WORD alpha) {
@@ -22,6 +32,30 @@ void Fill64(const CDIBHandle& h, WORD value, WORD alpha) {
 }
 
 }  // namespace
+
+class VignetteCorrectionTest : public FilterTest {
+ protected:
+  // The filter's output in every form of the rows, into a new image and in place, against the
+  // portable form's.
+  void ExpectAlikeInEveryForm(CVignetteCorrection& filter, const CDIBHandle& src, CVignetteCorrectionParams p) {
+    CDIBHandle first;
+    for (int form = 0; form < kForms; ++form) {
+      UseForm(form);
+      CDIBHandle out, inPlace, result;
+      filter.Apply(out, src, &p);
+      ASSERT_FALSE(out.IsNull());
+      m_factory->CopyDIB(inPlace, src);
+      CVignetteCorrectionParams q = p;
+      q.InPlace = 1;
+      filter.Run(result, inPlace, &q);
+      ASSERT_EQ(result.Get(), inPlace.Get());
+      if (form == 0) first = out;
+      EXPECT_TRUE(SameImage(first, out)) << "form " << form;
+      EXPECT_TRUE(SameImage(first, inPlace)) << "form " << form << " in place";
+    }
+    UseProcessorsForm();
+  }
+};
 
 TEST_F(VignetteCorrectionTest, ToneTablesAreTheIdentityAtMaskZeroAndLiftOrLowerAbove) {
   std::vector<int32_t> t(256 * kRow);
@@ -111,13 +145,13 @@ TEST_F(VignetteCorrectionTest, SixtyFourBitTableRowsInterpolateAndRoundAlikeInBo
     CVignetteCorrection filter;
     CVignetteCorrectionParams p;
     p.strength = strength;
-    CDIBHandle out[2];
-    for (int avx2 : {0, 1}) {
-      filters::SetAvx2ForTesting(avx2);
-      filter.Apply(out[avx2], src, &p);
-      ASSERT_FALSE(out[avx2].IsNull());
+    CDIBHandle out[kForms];
+    for (int form = 0; form < kForms; ++form) {
+      UseForm(form);
+      filter.Apply(out[form], src, &p);
+      ASSERT_FALSE(out[form].IsNull());
+      EXPECT_TRUE(SameImage(out[0], out[form])) << strength << " form " << form;
     }
-    EXPECT_TRUE(SameImage(out[0], out[1])) << strength;
     // The corner has the full level of the strength.
     const int level = ~int(std::abs(strength) * -2.56);
     const WORD* s = Pixel16(src, 0, 0);
@@ -200,7 +234,7 @@ TEST_F(VignetteCorrectionTest, SameOnAnyThreads) {
 
 TEST_F(VignetteCorrectionTest, SixtyFourBitRowsAlikeInBothFormsAndInPlace) {
   // Tables and gain, a maximum below the range, both directions; a width that leaves part of a
-  // four-pixel step. The portable rows, the AVX2 rows and the AVX2 rows in place agree.
+  // four-pixel step. Every form of the rows, into a new image and in place, agrees.
   struct Case {
     int gain, maxValue, strength;
   };
@@ -214,21 +248,21 @@ TEST_F(VignetteCorrectionTest, SixtyFourBitRowsAlikeInBothFormsAndInPlace) {
     p.strength = c.strength;
     p.useGain = c.gain;
     p.maxValue = c.maxValue;
-    CDIBHandle out[2], inPlace;
-    for (int avx2 : {0, 1}) {
-      filters::SetAvx2ForTesting(avx2);
-      filter.Apply(out[avx2], src, &p);
-      ASSERT_FALSE(out[avx2].IsNull());
+    CDIBHandle out[kForms];
+    for (int form = 0; form < kForms; ++form) {
+      UseForm(form);
+      filter.Apply(out[form], src, &p);
+      ASSERT_FALSE(out[form].IsNull());
+      CDIBHandle inPlace, result;
+      CDIBFactory::GetInstance()->CopyDIB(inPlace, src);
+      CVignetteCorrectionParams q = p;
+      q.InPlace = 1;
+      filter.Run(result, inPlace, &q);
+      ASSERT_EQ(result.Get(), inPlace.Get());
+      EXPECT_TRUE(SameImage(out[0], out[form])) << form;
+      EXPECT_TRUE(SameImage(out[0], inPlace)) << form;
     }
-    CDIBFactory::GetInstance()->CopyDIB(inPlace, src);
-    CVignetteCorrectionParams q = p;
-    q.InPlace = 1;
-    CDIBHandle result;
-    filter.Run(result, inPlace, &q);
-    filters::SetAvx2ForTesting(-1);
-    ASSERT_EQ(result.Get(), inPlace.Get());
-    EXPECT_TRUE(SameImage(out[0], out[1]));
-    EXPECT_TRUE(SameImage(out[1], inPlace));
+    UseProcessorsForm();
     if (c.gain) {
       // Gain mode: at least the source value (up to the maximum), alpha untouched.
       const WORD* s = Pixel16(src, 0, 0);
@@ -269,7 +303,7 @@ TEST_F(VignetteCorrectionTest, GainRowsMatchTheDoubleProductsForEverySampleValue
   // an integer to the portable row. Every row here holds every 16-bit value once, shifted from row
   // to row, across a falloff whose levels run from 0 to the full level; products that land on or
   // just by an integer (multiples of 28160 give them) are among them. The maximum's bounds and one
-  // in between, two levels; the portable rows, the AVX2 rows and the AVX2 rows in place agree.
+  // in between, two levels; every form of the rows, into a new image and in place, agrees.
   const int w = 21846, h = 12;  // 3 x 21846 colour samples cover 0..65535
   CDIBHandle src = Make(w, h, 64);
   for (int y = 0; y < h; ++y) {
@@ -287,27 +321,43 @@ TEST_F(VignetteCorrectionTest, GainRowsMatchTheDoubleProductsForEverySampleValue
       p.strength = strength;
       p.useGain = 1;
       p.maxValue = maxValue;
-      CDIBHandle out[2], inPlace, result;
-      for (int avx2 : {0, 1}) {
-        filters::SetAvx2ForTesting(avx2);
-        filter.Apply(out[avx2], src, &p);
-        ASSERT_FALSE(out[avx2].IsNull());
-      }
-      CDIBFactory::GetInstance()->CopyDIB(inPlace, src);
-      CVignetteCorrectionParams q = p;
-      q.InPlace = 1;
-      filter.Run(result, inPlace, &q);
-      filters::SetAvx2ForTesting(-1);
-      ASSERT_EQ(result.Get(), inPlace.Get());
-      EXPECT_TRUE(SameImage(out[0], out[1]));
-      EXPECT_TRUE(SameImage(out[1], inPlace));
+      ExpectAlikeInEveryForm(filter, src, p);
     }
+}
+
+TEST_F(VignetteCorrectionTest, TableRowsAgreeInEveryFormForEverySampleValue) {
+  // Every 16-bit value once a row, shifted from row to row, across a falloff of every level of the
+  // strength; its dithering mixes neighbouring levels within a step of eight pixels. The values
+  // from 65280 up take the entry past the last, 65536 at the top of the range, which is held to
+  // 65535. Both directions, the top of the range and maxima below it.
+  const int w = 21846, h = 12;
+  CDIBHandle src = Make(w, h, 64);
+  for (int y = 0; y < h; ++y) {
+    WORD* row = reinterpret_cast<WORD*>(src->GetScanLine(y));
+    for (int x = 0; x < w; ++x) {
+      for (int k = 0; k < 3; ++k) row[x * 4 + k] = WORD(3 * x + k + 977 * y);
+      row[x * 4 + 3] = WORD(x * 7 + y);
+    }
+  }
+  struct Case {
+    int strength, maxValue;
+  };
+  const Case cases[] = {{100, 65535}, {-100, 65535}, {37, 65535}, {-64, 4095}, {81, 255}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.strength * 100000 + c.maxValue);
+    CVignetteCorrection filter;  // one dithered mask for every form
+    CVignetteCorrectionParams p;
+    p.strength = c.strength;
+    p.radius = 100;
+    p.maxValue = c.maxValue;
+    ExpectAlikeInEveryForm(filter, src, p);
+  }
 }
 
 TEST_F(VignetteCorrectionTest, SixtyFourBitCropsOfAFrameGiveTheFramesPixels) {
   // Tables and gain, at the top of the range and below it, a frame of even and of odd width;
   // crops left of, across and inside the untouched middle, and at the right edge, where the
-  // falloff mirrors the left. Portable and AVX2 rows, into a new image and in place, agree.
+  // falloff mirrors the left. Every form of the rows, into a new image and in place, agrees.
   struct Case {
     int gain, maxValue, width, height;
   };
@@ -323,18 +373,18 @@ TEST_F(VignetteCorrectionTest, SixtyFourBitCropsOfAFrameGiveTheFramesPixels) {
     p.radius = 60;
     p.useGain = c.gain;
     p.maxValue = c.maxValue;
-    CDIBHandle whole[2];
-    for (int avx2 : {0, 1}) {
-      filters::SetAvx2ForTesting(avx2);
-      filter.Apply(whole[avx2], frame, &p);
-      ASSERT_FALSE(whole[avx2].IsNull());
+    CDIBHandle whole[kForms];
+    for (int form = 0; form < kForms; ++form) {
+      UseForm(form);
+      filter.Apply(whole[form], frame, &p);
+      ASSERT_FALSE(whole[form].IsNull());
+      EXPECT_TRUE(SameImage(whole[0], whole[form])) << form;
     }
-    EXPECT_TRUE(SameImage(whole[0], whole[1]));
     p.fullWidth = W;
     p.fullHeight = H;
     const RECT crops[] = {{0, 0, W / 3, H / 3}, {W / 3, 0, W, H / 3}, {W / 2 - 9, H / 3, W / 2 + 14, H - 9}, {7, H / 3, W - 6, H}, {W - 3, 3, W, 9}};
-    for (int avx2 : {0, 1}) {
-      filters::SetAvx2ForTesting(avx2);
+    for (int form = 0; form < kForms; ++form) {
+      UseForm(form);
       for (const RECT& r : crops) {
         const int w = r.right - r.left, h = r.bottom - r.top;
         CDIBHandle part = Make(w, h, 64), out, inPlace, result;
@@ -349,12 +399,12 @@ TEST_F(VignetteCorrectionTest, SixtyFourBitCropsOfAFrameGiveTheFramesPixels) {
         filter.Run(result, inPlace, &q);
         ASSERT_EQ(result.Get(), inPlace.Get());
         for (int row = 0; row < h; ++row) {
-          const BYTE* expected = Pixel(whole[1], r.left, H - r.bottom + row);
-          ASSERT_EQ(std::memcmp(out->GetScanLine(row), expected, size_t(w) * 8), 0) << avx2 << " " << r.left << "," << r.top << " row " << row;
-          ASSERT_EQ(std::memcmp(inPlace->GetScanLine(row), expected, size_t(w) * 8), 0) << avx2 << " " << r.left << "," << r.top << " row " << row;
+          const BYTE* expected = Pixel(whole[0], r.left, H - r.bottom + row);
+          ASSERT_EQ(std::memcmp(out->GetScanLine(row), expected, size_t(w) * 8), 0) << form << " " << r.left << "," << r.top << " row " << row;
+          ASSERT_EQ(std::memcmp(inPlace->GetScanLine(row), expected, size_t(w) * 8), 0) << form << " " << r.left << "," << r.top << " row " << row;
         }
       }
     }
-    filters::SetAvx2ForTesting(-1);
+    UseProcessorsForm();
   }
 }
