@@ -72,6 +72,9 @@ class DocumentTest : public ::testing::Test {
   static std::unique_ptr<CTDocument> MakeDocument() {
     auto d = std::make_unique<CTDocument>(nullptr);
     auto* bin = new CMediaInfoManager();
+    // The items name files that do not exist, so the bin's checker would mark them missing at a
+    // moment of its thread's choosing, over whatever state a test gave them: nothing checks them.
+    bin->GetDecodeQueue()->Stop();
     std::vector<CRefHandle<CMediaInfo>> items{CRefHandle<CMediaInfo>(new CVideoInfo(u"/media/clip.mp4")),
                                               CRefHandle<CMediaInfo>(new CAudioInfo(u"/media/song.mp3")),
                                               CRefHandle<CMediaInfo>(new CImageInfo(u"/media/photo.png"))};
