@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <map>
 
 #include "AppServices.h"
@@ -181,6 +182,54 @@ CComPtr<ID2D1Bitmap1> CMXLayerRenderer::CropBitmap(const std::shared_ptr<CDirect
   return out;
 }
 
+CMXLayerRenderer::AdjustmentShrink CMXLayerRenderer::PlanAdjustmentShrink(float displayScale,
+                                                                          const D2D1_MATRIX_3X2_F& transform,
+                                                                          MXLayerSize image) {
+  AdjustmentShrink plan;
+  if (!(displayScale < 1.0f) || image.width <= 0 || image.height <= 0) return plan;
+  // Row vectors: the picture's x axis goes to (m11, m12), its y axis to (m21, m22).
+  const float sx = std::hypot(transform.m11, transform.m12), sy = std::hypot(transform.m21, transform.m22);
+  const float k = std::max(sx, sy);
+  if (!(k < 1.0f) || !(k > 0.0f)) return plan;
+  const UINT32 w = static_cast<UINT32>(std::max(1L, std::lround(static_cast<float>(image.width) * k)));
+  const UINT32 h = static_cast<UINT32>(std::max(1L, std::lround(static_cast<float>(image.height) * k)));
+  if (w >= static_cast<UINT32>(image.width) && h >= static_cast<UINT32>(image.height)) return plan;
+  // Each axis by the whole pixels it shrinks to, so that the shrunk picture covers exactly the
+  // area the whole one did.
+  const float kx = static_cast<float>(w) / static_cast<float>(image.width);
+  const float ky = static_cast<float>(h) / static_cast<float>(image.height);
+  plan.scale = kx;
+  plan.size = D2D1_SIZE_U{w, h};
+  plan.transform = D2D1_MATRIX_3X2_F{{{transform.m11 / kx, transform.m12 / kx, transform.m21 / ky,
+                                       transform.m22 / ky, transform.dx, transform.dy}}};
+  return plan;
+}
+
+CComPtr<ID2D1Bitmap1> CMXLayerRenderer::ShrinkForAdjustments(const std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                             ID2D1Bitmap1* picture, const AdjustmentShrink& plan,
+                                                             bool pooled) {
+  CComPtr<ID2D1Bitmap1> out;
+  if (!context || !picture || !plan.IsShrunk()) return out;
+  CComPtr<ID2D1DeviceContext> dc;
+  dc.Attach(context->GetDeviceContext());
+  if (!dc) return out;
+  context->GetBlankD2DBitmap(out, plan.size, picture->GetPixelFormat().format, D2D1_BITMAP_OPTIONS_TARGET, pooled);
+  if (!out) return out;
+  const D2D1_SIZE_U whole = picture->GetPixelSize();
+  CComPtr<ID2D1Image> savedTarget;
+  dc->GetTarget(&savedTarget);
+  D2D1_MATRIX_3X2_F savedTransform;
+  dc->GetTransform(&savedTransform);
+  dc->SetTarget(out);
+  dc->Clear(nullptr);
+  dc->SetTransform(D2D1::Matrix3x2F::Scale(static_cast<float>(plan.size.width) / static_cast<float>(whole.width),
+                                           static_cast<float>(plan.size.height) / static_cast<float>(whole.height)));
+  dc->DrawBitmap(picture, nullptr, 1.0f, D2D1_INTERPOLATION_MODE_LINEAR, nullptr);
+  dc->SetTarget(savedTarget);
+  dc->SetTransform(&savedTransform);
+  return out;
+}
+
 std::shared_ptr<CAdjustmentLayerEffectChainList> CMXLayerRenderer::CollectAdjustmentChains(
     const std::shared_ptr<CDirect2DContextWrapper>& context, LayerId id, const AdjustmentImageInfo& info,
     const CTimeStamp& time) {
@@ -266,9 +315,15 @@ void CMXLayerRenderer::DrawGroupLayer(const MXFrameParameters& p, CComPtr<ID2D1B
   }
   if (pass != 0) return;
 
+  MXLayerMatrix m = stack->GetLayerMatrix(id);
+  D2D1_MATRIX_3X2_F transform{{{m._11 * p.scale, m._12 * p.scale, m._21 * p.scale, m._22 * p.scale,
+                                m._31 * p.scale + static_cast<float>(p.offset.x),
+                                m._32 * p.scale + static_cast<float>(p.offset.y)}}};
   MXLayerSize imageSize = stack->GetLayerImageSize(id);
-  std::shared_ptr<CAdjustmentLayerEffectChainList> chains =
-      CollectAdjustmentChains(p.context, id, AdjustmentImageInfo{1.0f, imageSize.width, imageSize.height}, p.time);
+  AdjustmentShrink shrink = PlanAdjustmentShrink(p.scale, transform, imageSize);
+  std::shared_ptr<CAdjustmentLayerEffectChainList> chains = CollectAdjustmentChains(
+      p.context, id, AdjustmentImageInfo{shrink.scale, imageSize.width, imageSize.height}, p.time);
+  if (!chains || chains->empty()) shrink = AdjustmentShrink();
   float opacity = 1.0f;
   int32_t blend = 0;
   if (CImageProperty* property = stack->GetLayerImageProperty(id)) {
@@ -301,21 +356,25 @@ void CMXLayerRenderer::DrawGroupLayer(const MXFrameParameters& p, CComPtr<ID2D1B
   // A layer whose upload failed is left out; the rest of the frame still draws.
   if (!bitmap) return;
 
-  MXLayerMatrix m = stack->GetLayerMatrix(id);
-  D2D1_MATRIX_3X2_F transform{{{m._11 * p.scale, m._12 * p.scale, m._21 * p.scale, m._22 * p.scale,
-                                m._31 * p.scale + static_cast<float>(p.offset.x),
-                                m._32 * p.scale + static_cast<float>(p.offset.y)}}};
+  // The chains were made for the shrunk picture: a failed shrink leaves the layer out.
+  CComPtr<ID2D1Bitmap1> shrunk = ShrinkForAdjustments(p.context, bitmap, shrink, true);
   LayerRenderRecord record;
-  InitLayerRecord(record, p.context, outputRect);
-  record.opacity = opacity;
-  record.blendMode = blend;
-  record.background = frame;
-  record.source = bitmap;
-  if (chains && !chains->empty()) record.chains = chains;
-  record.transform = transform;
-  record.sourcePremultiplied = 1;
-  CComPtr<ID2D1Bitmap1> result = RenderLayerImage(record);
-  if (result) frame = result;
+  if (!shrink.IsShrunk() || shrunk) {
+    InitLayerRecord(record, p.context, outputRect);
+    record.opacity = opacity;
+    record.blendMode = blend;
+    record.background = frame;
+    record.source = shrunk ? shrunk : bitmap;
+    if (chains && !chains->empty()) record.chains = chains;
+    record.transform = shrunk ? shrink.transform : transform;
+    record.sourcePremultiplied = 1;
+    CComPtr<ID2D1Bitmap1> result = RenderLayerImage(record);
+    if (result) frame = result;
+  }
+  if (shrunk) {
+    record.source.Release();
+    p.context->ReturnBitmapToPool(shrunk);
+  }
 
   if (uploaded && still) {
     if (layer) layer->SetCachedBitmap(bitmap);

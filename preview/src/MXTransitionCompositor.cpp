@@ -310,8 +310,13 @@ static CComPtr<ID2D1Bitmap1> TransitionRenderLayerCanvas(CMXLayerRenderer& rende
   if (!layer) return none;
   TransitionSideSource s;
   MXLayerSize size = stack->GetLayerImageSize(side.id);
-  s.chains = renderer.CollectAdjustmentChains(p.context, side.id, AdjustmentImageInfo{1.0f, size.width, size.height},
-                                              side.time);
+  MXLayerMatrix m = stack->GetLayerMatrix(side.id);
+  const D2D1_MATRIX_3X2_F transform{{{m._11 * p.scale, m._12 * p.scale, m._21 * p.scale, m._22 * p.scale,
+                                      m._31 * p.scale, m._32 * p.scale}}};
+  CMXLayerRenderer::AdjustmentShrink shrink = CMXLayerRenderer::PlanAdjustmentShrink(p.scale, transform, size);
+  s.chains = renderer.CollectAdjustmentChains(p.context, side.id,
+                                              AdjustmentImageInfo{shrink.scale, size.width, size.height}, side.time);
+  if (!s.chains || s.chains->empty()) shrink = CMXLayerRenderer::AdjustmentShrink();
   s.opacity = static_cast<float>(side.opacity) / 100.0f;
   if (CImageProperty* property = stack->GetLayerImageProperty(side.id)) {
     s.opacity = static_cast<float>(property->GetOpacity()) / 100.0f * static_cast<float>(side.opacity) / 100.0f;
@@ -324,9 +329,14 @@ static CComPtr<ID2D1Bitmap1> TransitionRenderLayerCanvas(CMXLayerRenderer& rende
   if (!side.frame.IsNull() && (current.IsNull() || current->GetWidth() != side.frame->GetWidth()))
     layer->SetFrame(side.frame, 1, 0);
   if (!s.source) return none;
+  // The chains were made for the shrunk picture: a failed shrink leaves the side out.
+  if (shrink.IsShrunk()) {
+    CComPtr<ID2D1Bitmap1> shrunk = CMXLayerRenderer::ShrinkForAdjustments(p.context, s.source, shrink, false);
+    if (!shrunk) return none;
+    s.source = shrunk;
+  }
 
   RECT canvas = TransitionCanvasRect(p);
-  MXLayerMatrix m = stack->GetLayerMatrix(side.id);
   LayerRenderRecord record;
   InitLayerRecord(record, p.context, RECT{0, 0, canvas.right - canvas.left, canvas.bottom - canvas.top});
   record.background = layerCanvas;
@@ -334,8 +344,7 @@ static CComPtr<ID2D1Bitmap1> TransitionRenderLayerCanvas(CMXLayerRenderer& rende
   if (s.chains && !s.chains->empty()) record.chains = s.chains;
   record.opacity = s.opacity;
   record.blendMode = s.blend;
-  record.transform = D2D1_MATRIX_3X2_F{{{m._11 * p.scale, m._12 * p.scale, m._21 * p.scale, m._22 * p.scale,
-                                         m._31 * p.scale, m._32 * p.scale}}};
+  record.transform = shrink.IsShrunk() ? shrink.transform : transform;
   record.sourcePremultiplied = 1;
   record.pooledFirstTarget = 0;
   return RenderLayerImage(record);
