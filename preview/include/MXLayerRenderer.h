@@ -89,6 +89,12 @@ class CMXLayerRenderer {
   // the drawing fails.
   static CComPtr<ID2D1Bitmap1> ShrinkForAdjustments(const std::shared_ptr<CDirect2DContextWrapper>& context,
                                                     ID2D1Bitmap1* picture, const AdjustmentShrink& plan, bool pooled);
+  // A video picture (opaque or premultiplied, 32-bit) the plan shrinks to exactly half, halved
+  // on the CPU and uploaded: the same pixels as ShrinkForAdjustments of its upload, with a
+  // quarter of the upload and no resampling on the device. Null for any other plan or picture.
+  static CComPtr<ID2D1Bitmap1> UploadHalvedForAdjustments(const std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                          const CDIBHandle& picture, const AdjustmentShrink& plan,
+                                                          bool pooled);
 
   // The chains of the layer's adjustment layers active at the time, the clip's last adjustment
   // layer first; a setting that gives no chain is left out.

@@ -230,6 +230,49 @@ CComPtr<ID2D1Bitmap1> CMXLayerRenderer::ShrinkForAdjustments(const std::shared_p
   return out;
 }
 
+namespace {
+
+// A 32-bit picture the plan shrinks to exactly half on both axes, at that size: each pixel the
+// mean of the four it covers, rounded half up, as the device's bilinear draw at half size gives
+// it. Halved before the upload, a quarter of the pixels go to the device and the device does not
+// resample the whole picture. False where the plan is not an exact half.
+bool LayerRendererHalvePicture(const CDIBHandle& picture, const CMXLayerRenderer::AdjustmentShrink& plan,
+                               CDIBHandle& half) {
+  if (picture.IsNull() || picture->GetBitCount() != 32 || !plan.IsShrunk()) return false;
+  const int w = static_cast<int>(plan.size.width), h = static_cast<int>(plan.size.height);
+  if (picture->GetWidth() != 2 * w || picture->GetHeight() != 2 * h) return false;
+  CDIBFactoryRef factory = CDIBFactory::GetInstance();
+  if (!factory) return false;
+  factory->GetDIB(half, w, h, 32);
+  if (half.IsNull()) return false;
+  for (int y = 0; y < h; ++y) {
+    const BYTE* __restrict r0 = picture->GetScanLine(2 * y);
+    const BYTE* __restrict r1 = picture->GetScanLine(2 * y + 1);
+    BYTE* __restrict d = half->GetScanLine(y);
+    if (!r0 || !r1 || !d) {
+      half = CDIBHandle();
+      return false;
+    }
+    for (int x = 0; x < w; ++x)
+      for (int k = 0; k < 4; ++k) {
+        const int sum = r0[8 * x + k] + r0[8 * x + 4 + k] + r1[8 * x + k] + r1[8 * x + 4 + k];
+        d[4 * x + k] = static_cast<BYTE>((sum + 2) >> 2);
+      }
+  }
+  return true;
+}
+
+}  // namespace
+
+CComPtr<ID2D1Bitmap1> CMXLayerRenderer::UploadHalvedForAdjustments(const std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                   const CDIBHandle& picture,
+                                                                   const AdjustmentShrink& plan, bool pooled) {
+  CComPtr<ID2D1Bitmap1> out;
+  CDIBHandle half;
+  if (context && LayerRendererHalvePicture(picture, plan, half)) context->GetD2DBitmapFromDIB(out, half, pooled, false, false);
+  return out;
+}
+
 std::shared_ptr<CAdjustmentLayerEffectChainList> CMXLayerRenderer::CollectAdjustmentChains(
     const std::shared_ptr<CDirect2DContextWrapper>& context, LayerId id, const AdjustmentImageInfo& info,
     const CTimeStamp& time) {
@@ -348,16 +391,20 @@ void CMXLayerRenderer::DrawGroupLayer(const MXFrameParameters& p, CComPtr<ID2D1B
     DrawTransitionLayer(p, id, transition, frame);
     return;
   }
+  // A video picture shrunk by exactly half is halved before its upload; any other shrink is drawn
+  // from the uploaded picture.
+  CComPtr<ID2D1Bitmap1> shrunk;
+  if (!bitmap && !still) shrunk = UploadHalvedForAdjustments(p.context, picture, shrink, true);
   bool uploaded = false;
-  if (!bitmap) {
+  if (!bitmap && !shrunk) {
     p.context->GetD2DBitmapFromDIB(bitmap, picture, !still, false, still);
     uploaded = true;
+    // A layer whose upload failed is left out; the rest of the frame still draws.
+    if (!bitmap) return;
   }
-  // A layer whose upload failed is left out; the rest of the frame still draws.
-  if (!bitmap) return;
 
   // The chains were made for the shrunk picture: a failed shrink leaves the layer out.
-  CComPtr<ID2D1Bitmap1> shrunk = ShrinkForAdjustments(p.context, bitmap, shrink, true);
+  if (!shrunk) shrunk = ShrinkForAdjustments(p.context, bitmap, shrink, true);
   LayerRenderRecord record;
   if (!shrink.IsShrunk() || shrunk) {
     InitLayerRecord(record, p.context, outputRect);

@@ -324,16 +324,21 @@ static CComPtr<ID2D1Bitmap1> TransitionRenderLayerCanvas(CMXLayerRenderer& rende
   }
   bool still = stack->IsLayerStill(side.id);
   if (still) s.source = layer->GetCachedBitmap();
+  bool shrunk = false;
+  if (!s.source && !still && shrink.IsShrunk()) {
+    s.source = CMXLayerRenderer::UploadHalvedForAdjustments(p.context, side.frame, shrink, false);
+    shrunk = s.source != nullptr;
+  }
   if (!s.source && !side.frame.IsNull()) p.context->GetD2DBitmapFromDIB(s.source, side.frame, false, false, still);
   CDIBHandle current = stack->GetLayerImage(side.id, 0);
   if (!side.frame.IsNull() && (current.IsNull() || current->GetWidth() != side.frame->GetWidth()))
     layer->SetFrame(side.frame, 1, 0);
   if (!s.source) return none;
   // The chains were made for the shrunk picture: a failed shrink leaves the side out.
-  if (shrink.IsShrunk()) {
-    CComPtr<ID2D1Bitmap1> shrunk = CMXLayerRenderer::ShrinkForAdjustments(p.context, s.source, shrink, false);
-    if (!shrunk) return none;
-    s.source = shrunk;
+  if (shrink.IsShrunk() && !shrunk) {
+    CComPtr<ID2D1Bitmap1> small = CMXLayerRenderer::ShrinkForAdjustments(p.context, s.source, shrink, false);
+    if (!small) return none;
+    s.source = small;
   }
 
   RECT canvas = TransitionCanvasRect(p);

@@ -326,6 +326,17 @@ TEST_F(LayerRendererTest, AHalfSizeCanvasShowsTheAdjustedPictureAtHalfSize) {
     EXPECT_GE(within, 32 * 24 * 4 * 9 / 10) << "values within a level and a half";
     EXPECT_LE(total / (32 * 24 * 4), 4 * 0.5) << "mean difference in quarter levels";
     EXPECT_LE(worst, 4 * 8);
+
+    // A video picture is halved before its upload, a still one drawn at half size from its
+    // uploaded bitmap: the same pixels.
+    m_stack->GetLayer(id)->SetStill(1);
+    CDIBHandle still = ReadBack(Render(SIZE{32, 24}, POINT{0, 0}, 0.5f));
+    ASSERT_FALSE(still.IsNull());
+    int differing = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 32; ++x)
+        for (int k = 0; k < 4; ++k) differing += PixelAt(still, x, y)[k] != PixelAt(half, x, y)[k];
+    EXPECT_EQ(differing, 0);
   }
 }
 
