@@ -6,7 +6,8 @@
 //  - Playback: 20 s of preview playback, a view painting every presented picture at half size;
 //    counts the pictures presented, those presented more than a frame late, the frames no paint of
 //    the view showed (dropped: what a person sees) and those the position log never had
-//    (pos_dropped), and how far behind its time each frame's first paint ended.
+//    (pos_dropped), and how far behind its time each frame's first paint ended (on average, at
+//    worst, and on average over the last two seconds).
 // The same two runs of a second project: the same clips and dissolve, each clip under an LCE
 // adjustment layer (local contrast, the editor's defaults) for its whole length.
 // The clips are made by compare.sh (with ffmpeg) in $BENCH_DIR as a.mp4 and b.mp4; the projects
@@ -291,7 +292,7 @@ void BM_PreviewPlayback20s(benchmark::State& state, bool lce) {
     return;
   }
   double presented = 0, late = 0, dropped = 0, posDropped = 0, paints = 0, lateness = 0, worst = 0;
-  double paintLateness = 0, paintWorst = 0, painted = 0;
+  double paintLateness = 0, paintWorst = 0, painted = 0, endLateness = 0, endPainted = 0;
   for (auto _ : state) {
     auto controller = std::make_shared<CMXEditablePreviewController>(p.link.get());
     CBenchPlayLog log;
@@ -364,6 +365,11 @@ void BM_PreviewPlayback20s(benchmark::State& state, bool lce) {
         const double behind = clock - f / 30.0;
         paintLateness += behind;
         paintWorst = std::max(paintWorst, behind);
+        // The last two seconds: a canvas that falls further behind shows it here.
+        if (f >= 540) {
+          endLateness += behind;
+          ++endPainted;
+        }
       }
       // Runs of frames no paint showed, as first-last.
       std::string runs;
@@ -387,6 +393,7 @@ void BM_PreviewPlayback20s(benchmark::State& state, bool lce) {
   state.counters["worst_ms"] = worst * 1000.0;
   state.counters["paint_behind_ms"] = painted > 0 ? paintLateness * 1000.0 / painted : 0.0;
   state.counters["paint_worst_ms"] = paintWorst * 1000.0;
+  state.counters["paint_behind_end_ms"] = endPainted > 0 ? endLateness * 1000.0 / endPainted : 0.0;
 }
 BENCHMARK_CAPTURE(BM_PreviewPlayback20s, Dissolve, false)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK_CAPTURE(BM_PreviewPlayback20s, LCE, true)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
