@@ -1,6 +1,7 @@
 #include "MXLayerRenderer.h"
 
 #include <d2d1helper.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <atomic>
@@ -232,6 +233,46 @@ CComPtr<ID2D1Bitmap1> CMXLayerRenderer::ShrinkForAdjustments(const std::shared_p
 
 namespace {
 
+// One output row of the halving: each of w pixels the rounded mean of two pixels of each of the
+// two rows. Both forms give the same bytes.
+void HalveRowPortable(const BYTE* __restrict r0, const BYTE* __restrict r1, BYTE* __restrict d, int from, int w) {
+  for (int x = from; x < w; ++x)
+    for (int k = 0; k < 4; ++k) {
+      const int sum = r0[8 * x + k] + r0[8 * x + 4 + k] + r1[8 * x + k] + r1[8 * x + 4 + k];
+      d[4 * x + k] = static_cast<BYTE>((sum + 2) >> 2);
+    }
+}
+
+// Four source pixels of each row summed in pairs: two output pixels' sums as 16-bit lanes (the
+// two rows added, then each pixel beside its neighbour, the pairs gathered into one half).
+__attribute__((target("avx2"))) inline __m128i HalvePairsAvx2(const BYTE* a, const BYTE* b) {
+  const __m256i s = _mm256_add_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
+                                     _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b))));
+  const __m256i t = _mm256_add_epi16(s, _mm256_bsrli_epi128(s, 8));
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(t, _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
+__attribute__((target("avx2"))) void HalveRowAvx2(const BYTE* __restrict r0, const BYTE* __restrict r1,
+                                                  BYTE* __restrict d, int w) {
+  const __m256i two = _mm256_set1_epi16(2);
+  int x = 0;
+  for (; x + 4 <= w; x += 4) {
+    const __m128i lo = HalvePairsAvx2(r0 + 8 * x, r1 + 8 * x), hi = HalvePairsAvx2(r0 + 8 * x + 16, r1 + 8 * x + 16);
+    const __m256i v = _mm256_srli_epi16(_mm256_add_epi16(_mm256_set_m128i(hi, lo), two), 2);
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), _MM_SHUFFLE(3, 1, 2, 0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x), _mm256_castsi256_si128(packed));
+  }
+  HalveRowPortable(r0, r1, d, x, w);
+}
+
+bool LayerRendererUseAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+
 // A 32-bit picture the plan shrinks to exactly half on both axes, at that size: each pixel the
 // mean of the four it covers, rounded half up, as the device's bilinear draw at half size gives
 // it. Halved before the upload, a quarter of the pixels go to the device and the device does not
@@ -253,11 +294,10 @@ bool LayerRendererHalvePicture(const CDIBHandle& picture, const CMXLayerRenderer
       half = CDIBHandle();
       return false;
     }
-    for (int x = 0; x < w; ++x)
-      for (int k = 0; k < 4; ++k) {
-        const int sum = r0[8 * x + k] + r0[8 * x + 4 + k] + r1[8 * x + k] + r1[8 * x + 4 + k];
-        d[4 * x + k] = static_cast<BYTE>((sum + 2) >> 2);
-      }
+    if (LayerRendererUseAvx2())
+      HalveRowAvx2(r0, r1, d, w);
+    else
+      HalveRowPortable(r0, r1, d, 0, w);
   }
   return true;
 }

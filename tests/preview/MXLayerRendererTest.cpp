@@ -267,12 +267,13 @@ TEST(LayerRendererShrinkTest, AdjustmentsShrinkOnlyWhereTheCanvasShowsTheLayerSm
 // level nearly everywhere, further only at a few pixels on hard edges, where the adjustment of
 // four pixels' mean is not the mean of their adjustments.
 TEST_F(LayerRendererTest, AHalfSizeCanvasShowsTheAdjustedPictureAtHalfSize) {
-  // Gradients, noise, a sharp bright bar and a dark block: smooth areas and hard edges.
+  // Gradients, noise, a sharp bright bar and a dark block: smooth areas and hard edges. 70 pixels
+  // wide (the canvas shows 64): halved rows end in pixels a step of four does not reach.
   CDIBHandle picture;
-  CDIBFactory::GetInstance()->GetDIB(picture, 64, 48, 32);
+  CDIBFactory::GetInstance()->GetDIB(picture, 70, 48, 32);
   unsigned seed = 7;
   for (int y = 0; y < 48; ++y)
-    for (int x = 0; x < 64; ++x) {
+    for (int x = 0; x < 70; ++x) {
       seed = seed * 1103515245u + 12345u;
       const int noise = static_cast<int>((seed >> 16) % 21) - 10;
       int c[3] = {40 + 2 * x + noise, 60 + 3 * y + noise, 200 - 2 * x + noise};
