@@ -265,6 +265,12 @@ __attribute__((target("avx2"))) void HalveRowAvx2(const BYTE* __restrict r0, con
   HalveRowPortable(r0, r1, d, x, w);
 }
 
+// Every device pixel on one source pixel: a move by whole pixels, mirrored or not.
+bool LayerRendererWholePixelMove(const D2D1_MATRIX_3X2_F& m) {
+  return m.m12 == 0 && m.m21 == 0 && (m.m11 == 1 || m.m11 == -1) && (m.m22 == 1 || m.m22 == -1) &&
+         std::floor(m.dx) == m.dx && std::floor(m.dy) == m.dy;
+}
+
 bool LayerRendererUseAvx2() {
   static const bool has = [] {
     __builtin_cpu_init();
@@ -406,6 +412,7 @@ void CMXLayerRenderer::DrawGroupLayer(const MXFrameParameters& p, CComPtr<ID2D1B
   AdjustmentShrink shrink = PlanAdjustmentShrink(p.scale, transform, imageSize);
   std::shared_ptr<CAdjustmentLayerEffectChainList> chains = CollectAdjustmentChains(
       p.context, id, AdjustmentImageInfo{shrink.scale, imageSize.width, imageSize.height}, p.time);
+  const AdjustmentShrink half = shrink;
   if (!chains || chains->empty()) shrink = AdjustmentShrink();
   float opacity = 1.0f;
   int32_t blend = 0;
@@ -432,9 +439,16 @@ void CMXLayerRenderer::DrawGroupLayer(const MXFrameParameters& p, CComPtr<ID2D1B
     return;
   }
   // A video picture shrunk by exactly half is halved before its upload; any other shrink is drawn
-  // from the uploaded picture.
+  // from the uploaded picture. A plain video picture the canvas shows at exactly half size, at
+  // full opacity and on whole pixels, is halved as well: the bytes of drawing the whole picture
+  // at half size (each shown pixel the rounded mean of four), from a quarter of the upload.
   CComPtr<ID2D1Bitmap1> shrunk;
   if (!bitmap && !still) shrunk = UploadHalvedForAdjustments(p.context, picture, shrink, true);
+  if (!bitmap && !still && !shrunk && !shrink.IsShrunk() && opacity == 1.0f && half.IsShrunk() &&
+      LayerRendererWholePixelMove(half.transform)) {
+    shrunk = UploadHalvedForAdjustments(p.context, picture, half, true);
+    if (shrunk) shrink = half;
+  }
   bool uploaded = false;
   if (!bitmap && !shrunk) {
     p.context->GetD2DBitmapFromDIB(bitmap, picture, !still, false, still);

@@ -341,6 +341,50 @@ TEST_F(LayerRendererTest, AHalfSizeCanvasShowsTheAdjustedPictureAtHalfSize) {
   }
 }
 
+// A video picture the canvas shows at exactly half size, at full opacity on whole pixels, is
+// halved before its upload; a still one (its bitmap kept whole) is drawn at half size on the
+// device. Both show the same bytes, placed anywhere on whole pixels, mirrored or not, and so do
+// the pictures drawn another way (half opacity).
+TEST_F(LayerRendererTest, APlainVideoLayerAtHalfSizeShowsTheWholePictureDrawnAtHalfSize) {
+  CDIBHandle picture;
+  CDIBFactory::GetInstance()->GetDIB(picture, 64, 48, 32);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) {
+      BYTE* p = picture->GetBits() + y * picture->GetStride() + x * 4;
+      p[0] = static_cast<BYTE>(x * 4), p[1] = static_cast<BYTE>((x * 7 + y * 13) % 256), p[2] = static_cast<BYTE>(y * 5);
+      p[3] = 255;
+    }
+  const struct {
+    const char* what;
+    CImageMatrix matrix;
+    int opacity;
+    POINT offset;
+  } cases[] = {
+      {"in place", CImageMatrix{1, 0, 0, 1, 0, 0}, 100, {0, 0}},
+      {"moved", CImageMatrix{1, 0, 0, 1, 8, 6}, 100, {3, 1}},
+      {"mirrored", CImageMatrix{-1, 0, 0, 1, 64, 0}, 100, {0, 0}},
+      {"half opacity", CImageMatrix{1, 0, 0, 1, 0, 0}, 50, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CImageProperty property;
+    property.SetMatrix(c.matrix, 0, 0);
+    property.SetOpacity(c.opacity);
+    m_stack->Clear();
+    LayerId id = AddClip(0, picture, &property);
+    CDIBHandle video = ReadBack(Render(SIZE{40, 30}, c.offset, 0.5f));
+    m_stack->GetLayer(id)->SetStill(1);
+    CDIBHandle still = ReadBack(Render(SIZE{40, 30}, c.offset, 0.5f));
+    ASSERT_FALSE(video.IsNull());
+    ASSERT_FALSE(still.IsNull());
+    int differing = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x)
+        for (int k = 0; k < 4; ++k) differing += PixelAt(video, x, y)[k] != PixelAt(still, x, y)[k];
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 TEST_F(LayerRendererTest, BitmapHelpersFillCropAndDraw) {
   m_context->BeginDraw();
   EXPECT_FALSE(CMXLayerRenderer::CreateFilledBitmap(m_context, SIZE{0, 4}, D2D1_COLOR_F{}, DXGI_FORMAT_B8G8R8A8_UNORM));
