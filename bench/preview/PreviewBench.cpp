@@ -4,7 +4,10 @@
 //    (libx264 veryfast, 8 Mbit/s, GOP 60) and AAC 128 kbit/s in MP4. cpu_s counts every thread;
 //    compose_s is the wall time spent in the frame compositor.
 //  - Playback: 20 s of preview playback, a view painting every presented picture at half size;
-//    counts the pictures presented, those shown more than a frame late and those never shown.
+//    counts the pictures presented, those presented more than a frame late, the frames no paint of
+//    the view showed (dropped: what a person sees) and those the position log never had
+//    (pos_dropped), and how far behind its time each frame's first paint ended (on average, at
+//    worst, and on average over the last two seconds).
 // The same two runs of a second project: the same clips and dissolve, each clip under an LCE
 // adjustment layer (local contrast, the editor's defaults) for its whole length.
 // The clips are made by compare.sh (with ffmpeg) in $BENCH_DIR as a.mp4 and b.mp4; the projects
@@ -23,6 +26,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "CanvasDimensionSettings.h"
 #include "Direct2DContextWrapper.h"
@@ -184,10 +188,14 @@ class CBenchView : public IPreviewView {
     m_wake.notify_all();
     m_thread.join();
   }
+  // Every invalidation starts a new generation: the picture the stack holds from then on. The
+  // controller invalidates right after it hands the stack a frame's pictures and before it
+  // reports the frame's position, so the position report pairs the frame with its generation.
   void InvalidateView(bool erase) override {
     {
       std::lock_guard<std::mutex> g(m_lock);
       m_pending = true;
+      ++m_generation;
       if (erase) ++m_erased;
     }
     m_wake.notify_all();
@@ -197,8 +205,24 @@ class CBenchView : public IPreviewView {
     std::unique_lock<std::mutex> g(m_lock);
     return m_wake.wait_for(g, std::chrono::seconds(20), [this] { return m_erased > 0; });
   }
-  // The owner's playhead: the time of the last presented picture.
-  void SetPlayhead(int frame) { m_frame = frame; }
+  // The owner's playhead: the time of the last presented picture, whose pictures came with the
+  // latest invalidation.
+  void SetPlayhead(int frame) {
+    m_frame = frame;
+    std::lock_guard<std::mutex> g(m_lock);
+    m_frameGeneration[frame] = m_generation;
+  }
+  // The play clock when the first paint of the frame's pictures ended; false for a frame no paint
+  // showed (a paint that began before the frame's pictures came showed the older ones).
+  bool PaintedAt(int frame, double& clock) {
+    std::lock_guard<std::mutex> g(m_lock);
+    auto generation = m_frameGeneration.find(frame);
+    if (generation == m_frameGeneration.end()) return false;
+    auto painted = m_paintedAt.find(generation->second);
+    if (painted == m_paintedAt.end()) return false;
+    clock = painted->second;
+    return true;
+  }
   void SetEditingAllowed(bool) override {}
   void SetDrawLayers(bool) override {}
   bool HasMoveTool() override { return false; }
@@ -215,11 +239,13 @@ class CBenchView : public IPreviewView {
  private:
   void PaintLoop() {
     for (;;) {
+      uint64_t generation = 0;
       {
         std::unique_lock<std::mutex> g(m_lock);
         m_wake.wait(g, [this] { return m_pending || m_quit; });
         if (m_quit) return;
         m_pending = false;
+        generation = m_generation;
       }
       std::shared_ptr<CMXLayerRenderer> renderer = m_controller.GetRenderer();
       if (!renderer || !m_context) continue;
@@ -229,8 +255,10 @@ class CBenchView : public IPreviewView {
       CComPtr<ID2D1Bitmap1> frame =
           renderer->RenderFrame(m_context, SIZE{960, 540}, POINT{0, 0}, 0.5f, SIZE{1920, 1080}, at, 1);
       m_context->EndDraw();
+      const double clock = m_controller.GetAudioQueue().GetPlayClock();
       std::lock_guard<std::mutex> g(m_lock);
       ++m_paints;
+      m_paintedAt.emplace(generation, clock);
     }
   }
   CMXEditablePreviewController& m_controller;
@@ -242,6 +270,9 @@ class CBenchView : public IPreviewView {
   int m_erased = 0;
   std::atomic<int> m_frame{0};
   int m_paints = 0;
+  uint64_t m_generation = 0;
+  std::map<int, uint64_t> m_frameGeneration;  // frame index -> the invalidation that came with it
+  std::map<uint64_t, double> m_paintedAt;      // generation -> play clock at its first paint's end
   std::thread m_thread;
 };
 
@@ -260,7 +291,8 @@ void BM_PreviewPlayback20s(benchmark::State& state, bool lce) {
     state.SkipWithError("the clips are missing: run compare.sh");
     return;
   }
-  double presented = 0, late = 0, dropped = 0, paints = 0, lateness = 0, worst = 0;
+  double presented = 0, late = 0, dropped = 0, posDropped = 0, paints = 0, lateness = 0, worst = 0;
+  double paintLateness = 0, paintWorst = 0, painted = 0, endLateness = 0, endPainted = 0;
   for (auto _ : state) {
     auto controller = std::make_shared<CMXEditablePreviewController>(p.link.get());
     CBenchPlayLog log;
@@ -304,32 +336,64 @@ void BM_PreviewPlayback20s(benchmark::State& state, bool lce) {
       p.context.Clear(AppPreviewController);
       controller->Shutdown();
       paints += view.Paints();
-      std::lock_guard<std::mutex> g(log.lock);
-      log.view = nullptr;
-    }
-    std::lock_guard<std::mutex> g(log.lock);
-    // Frame 0 is the picture at the playhead, on screen before Play: it is not reported again.
-    for (int f = 1; f < 600; ++f) {
-      auto it = log.shownAt.find(f);
-      if (it == log.shownAt.end()) {
-        ++dropped;
-        std::fprintf(stderr, "never shown: frame %d\n", f);
-        continue;
+      {
+        std::lock_guard<std::mutex> g(log.lock);
+        log.view = nullptr;
       }
-      ++presented;
-      const double behind = it->second - f / 30.0;
-      lateness += behind;
-      worst = std::max(worst, behind);
-      if (behind > 1.0 / 30.0) ++late;
+      std::lock_guard<std::mutex> g(log.lock);
+      // Frame 0 is the picture at the playhead, on screen before Play: it is not reported again.
+      std::vector<int> unpainted;
+      for (int f = 1; f < 600; ++f) {
+        auto it = log.shownAt.find(f);
+        if (it == log.shownAt.end()) {
+          ++posDropped;
+          std::fprintf(stderr, "never presented: frame %d\n", f);
+        } else {
+          ++presented;
+          const double behind = it->second - f / 30.0;
+          lateness += behind;
+          worst = std::max(worst, behind);
+          if (behind > 1.0 / 30.0) ++late;
+        }
+        double clock = 0.0;
+        if (it == log.shownAt.end() || !view.PaintedAt(f, clock)) {
+          ++dropped;
+          unpainted.push_back(f);
+          continue;
+        }
+        ++painted;
+        const double behind = clock - f / 30.0;
+        paintLateness += behind;
+        paintWorst = std::max(paintWorst, behind);
+        // The last two seconds: a canvas that falls further behind shows it here.
+        if (f >= 540) {
+          endLateness += behind;
+          ++endPainted;
+        }
+      }
+      // Runs of frames no paint showed, as first-last.
+      std::string runs;
+      for (size_t i = 0; i < unpainted.size();) {
+        size_t j = i;
+        while (j + 1 < unpainted.size() && unpainted[j + 1] == unpainted[j] + 1) ++j;
+        runs += " " + std::to_string(unpainted[i]);
+        if (j > i) runs += "-" + std::to_string(unpainted[j]);
+        i = j + 1;
+      }
+      if (!runs.empty()) std::fprintf(stderr, "never painted:%s\n", runs.c_str());
     }
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["presented"] = presented / n;
   state.counters["late"] = late / n;
   state.counters["dropped"] = dropped / n;
+  state.counters["pos_dropped"] = posDropped / n;
   state.counters["paints"] = paints / n;
   state.counters["behind_ms"] = presented > 0 ? lateness * 1000.0 / presented : 0.0;
   state.counters["worst_ms"] = worst * 1000.0;
+  state.counters["paint_behind_ms"] = painted > 0 ? paintLateness * 1000.0 / painted : 0.0;
+  state.counters["paint_worst_ms"] = paintWorst * 1000.0;
+  state.counters["paint_behind_end_ms"] = endPainted > 0 ? endLateness * 1000.0 / endPainted : 0.0;
 }
 BENCHMARK_CAPTURE(BM_PreviewPlayback20s, Dissolve, false)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK_CAPTURE(BM_PreviewPlayback20s, LCE, true)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();

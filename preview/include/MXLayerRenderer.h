@@ -71,6 +71,31 @@ class CMXLayerRenderer {
   // A new transparent bitmap of r's size holding the part r of the bitmap.
   static CComPtr<ID2D1Bitmap1> CropBitmap(const std::shared_ptr<CDirect2DContextWrapper>& context,
                                           ID2D1Bitmap1* bitmap, const RECT& r);
+  // A canvas zoomed out draws a layer smaller than its picture. Its adjustment chains then run on
+  // the picture shrunk to about the size it is drawn at (the larger of its two axes' scales), as
+  // the canvas shows it, not on every pixel of the picture: at half size that is a quarter of the
+  // work. Nothing shrinks at a display scale of 1 or more (produce) or for a layer drawn at its
+  // size or larger. scale is what the chains' pixel-sized values are made for.
+  struct AdjustmentShrink {
+    float scale = 1.0f;
+    D2D1_SIZE_U size{0, 0};             // the shrunk picture
+    D2D1_MATRIX_3X2_F transform{};      // draws the shrunk picture where the whole one went
+    bool IsShrunk() const { return scale < 1.0f; }
+  };
+  static AdjustmentShrink PlanAdjustmentShrink(float displayScale, const D2D1_MATRIX_3X2_F& transform,
+                                               MXLayerSize image);
+  // The picture drawn at the plan's size (bilinear, as the layer would have been drawn), from the
+  // context's pool when asked (given back there after use); null when the plan shrinks nothing or
+  // the drawing fails.
+  static CComPtr<ID2D1Bitmap1> ShrinkForAdjustments(const std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                    ID2D1Bitmap1* picture, const AdjustmentShrink& plan, bool pooled);
+  // A video picture (opaque or premultiplied, 32-bit) the plan shrinks to exactly half, halved
+  // on the CPU and uploaded: the same pixels as ShrinkForAdjustments of its upload, with a
+  // quarter of the upload and no resampling on the device. Null for any other plan or picture.
+  static CComPtr<ID2D1Bitmap1> UploadHalvedForAdjustments(const std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                          const CDIBHandle& picture, const AdjustmentShrink& plan,
+                                                          bool pooled);
+
   // The chains of the layer's adjustment layers active at the time, the clip's last adjustment
   // layer first; a setting that gives no chain is left out.
   std::shared_ptr<CAdjustmentLayerEffectChainList> CollectAdjustmentChains(

@@ -1,9 +1,11 @@
 #include "MXLayerRenderer.h"
 
 #include <d2d1helper.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <map>
 
 #include "AppServices.h"
@@ -181,6 +183,142 @@ CComPtr<ID2D1Bitmap1> CMXLayerRenderer::CropBitmap(const std::shared_ptr<CDirect
   return out;
 }
 
+CMXLayerRenderer::AdjustmentShrink CMXLayerRenderer::PlanAdjustmentShrink(float displayScale,
+                                                                          const D2D1_MATRIX_3X2_F& transform,
+                                                                          MXLayerSize image) {
+  AdjustmentShrink plan;
+  if (!(displayScale < 1.0f) || image.width <= 0 || image.height <= 0) return plan;
+  // Row vectors: the picture's x axis goes to (m11, m12), its y axis to (m21, m22).
+  const float sx = std::hypot(transform.m11, transform.m12), sy = std::hypot(transform.m21, transform.m22);
+  const float k = std::max(sx, sy);
+  if (!(k < 1.0f) || !(k > 0.0f)) return plan;
+  const UINT32 w = static_cast<UINT32>(std::max(1L, std::lround(static_cast<float>(image.width) * k)));
+  const UINT32 h = static_cast<UINT32>(std::max(1L, std::lround(static_cast<float>(image.height) * k)));
+  if (w >= static_cast<UINT32>(image.width) && h >= static_cast<UINT32>(image.height)) return plan;
+  // Each axis by the whole pixels it shrinks to, so that the shrunk picture covers exactly the
+  // area the whole one did.
+  const float kx = static_cast<float>(w) / static_cast<float>(image.width);
+  const float ky = static_cast<float>(h) / static_cast<float>(image.height);
+  plan.scale = kx;
+  plan.size = D2D1_SIZE_U{w, h};
+  plan.transform = D2D1_MATRIX_3X2_F{{{transform.m11 / kx, transform.m12 / kx, transform.m21 / ky,
+                                       transform.m22 / ky, transform.dx, transform.dy}}};
+  return plan;
+}
+
+CComPtr<ID2D1Bitmap1> CMXLayerRenderer::ShrinkForAdjustments(const std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                             ID2D1Bitmap1* picture, const AdjustmentShrink& plan,
+                                                             bool pooled) {
+  CComPtr<ID2D1Bitmap1> out;
+  if (!context || !picture || !plan.IsShrunk()) return out;
+  CComPtr<ID2D1DeviceContext> dc;
+  dc.Attach(context->GetDeviceContext());
+  if (!dc) return out;
+  context->GetBlankD2DBitmap(out, plan.size, picture->GetPixelFormat().format, D2D1_BITMAP_OPTIONS_TARGET, pooled);
+  if (!out) return out;
+  const D2D1_SIZE_U whole = picture->GetPixelSize();
+  CComPtr<ID2D1Image> savedTarget;
+  dc->GetTarget(&savedTarget);
+  D2D1_MATRIX_3X2_F savedTransform;
+  dc->GetTransform(&savedTransform);
+  dc->SetTarget(out);
+  dc->Clear(nullptr);
+  dc->SetTransform(D2D1::Matrix3x2F::Scale(static_cast<float>(plan.size.width) / static_cast<float>(whole.width),
+                                           static_cast<float>(plan.size.height) / static_cast<float>(whole.height)));
+  dc->DrawBitmap(picture, nullptr, 1.0f, D2D1_INTERPOLATION_MODE_LINEAR, nullptr);
+  dc->SetTarget(savedTarget);
+  dc->SetTransform(&savedTransform);
+  return out;
+}
+
+namespace {
+
+// One output row of the halving: each of w pixels the rounded mean of two pixels of each of the
+// two rows. Both forms give the same bytes.
+void HalveRowPortable(const BYTE* __restrict r0, const BYTE* __restrict r1, BYTE* __restrict d, int from, int w) {
+  for (int x = from; x < w; ++x)
+    for (int k = 0; k < 4; ++k) {
+      const int sum = r0[8 * x + k] + r0[8 * x + 4 + k] + r1[8 * x + k] + r1[8 * x + 4 + k];
+      d[4 * x + k] = static_cast<BYTE>((sum + 2) >> 2);
+    }
+}
+
+// Four source pixels of each row summed in pairs: two output pixels' sums as 16-bit lanes (the
+// two rows added, then each pixel beside its neighbour, the pairs gathered into one half).
+__attribute__((target("avx2"))) inline __m128i HalvePairsAvx2(const BYTE* a, const BYTE* b) {
+  const __m256i s = _mm256_add_epi16(_mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
+                                     _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b))));
+  const __m256i t = _mm256_add_epi16(s, _mm256_bsrli_epi128(s, 8));
+  return _mm256_castsi256_si128(_mm256_permute4x64_epi64(t, _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
+__attribute__((target("avx2"))) void HalveRowAvx2(const BYTE* __restrict r0, const BYTE* __restrict r1,
+                                                  BYTE* __restrict d, int w) {
+  const __m256i two = _mm256_set1_epi16(2);
+  int x = 0;
+  for (; x + 4 <= w; x += 4) {
+    const __m128i lo = HalvePairsAvx2(r0 + 8 * x, r1 + 8 * x), hi = HalvePairsAvx2(r0 + 8 * x + 16, r1 + 8 * x + 16);
+    const __m256i v = _mm256_srli_epi16(_mm256_add_epi16(_mm256_set_m128i(hi, lo), two), 2);
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), _MM_SHUFFLE(3, 1, 2, 0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x), _mm256_castsi256_si128(packed));
+  }
+  HalveRowPortable(r0, r1, d, x, w);
+}
+
+// Every device pixel on one source pixel: a move by whole pixels, mirrored or not.
+bool LayerRendererWholePixelMove(const D2D1_MATRIX_3X2_F& m) {
+  return m.m12 == 0 && m.m21 == 0 && (m.m11 == 1 || m.m11 == -1) && (m.m22 == 1 || m.m22 == -1) &&
+         std::floor(m.dx) == m.dx && std::floor(m.dy) == m.dy;
+}
+
+bool LayerRendererUseAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+
+// A 32-bit picture the plan shrinks to exactly half on both axes, at that size: each pixel the
+// mean of the four it covers, rounded half up, as the device's bilinear draw at half size gives
+// it. Halved before the upload, a quarter of the pixels go to the device and the device does not
+// resample the whole picture. False where the plan is not an exact half.
+bool LayerRendererHalvePicture(const CDIBHandle& picture, const CMXLayerRenderer::AdjustmentShrink& plan,
+                               CDIBHandle& half) {
+  if (picture.IsNull() || picture->GetBitCount() != 32 || !plan.IsShrunk()) return false;
+  const int w = static_cast<int>(plan.size.width), h = static_cast<int>(plan.size.height);
+  if (picture->GetWidth() != 2 * w || picture->GetHeight() != 2 * h) return false;
+  CDIBFactoryRef factory = CDIBFactory::GetInstance();
+  if (!factory) return false;
+  factory->GetDIB(half, w, h, 32);
+  if (half.IsNull()) return false;
+  for (int y = 0; y < h; ++y) {
+    const BYTE* __restrict r0 = picture->GetScanLine(2 * y);
+    const BYTE* __restrict r1 = picture->GetScanLine(2 * y + 1);
+    BYTE* __restrict d = half->GetScanLine(y);
+    if (!r0 || !r1 || !d) {
+      half = CDIBHandle();
+      return false;
+    }
+    if (LayerRendererUseAvx2())
+      HalveRowAvx2(r0, r1, d, w);
+    else
+      HalveRowPortable(r0, r1, d, 0, w);
+  }
+  return true;
+}
+
+}  // namespace
+
+CComPtr<ID2D1Bitmap1> CMXLayerRenderer::UploadHalvedForAdjustments(const std::shared_ptr<CDirect2DContextWrapper>& context,
+                                                                   const CDIBHandle& picture,
+                                                                   const AdjustmentShrink& plan, bool pooled) {
+  CComPtr<ID2D1Bitmap1> out;
+  CDIBHandle half;
+  if (context && LayerRendererHalvePicture(picture, plan, half)) context->GetD2DBitmapFromDIB(out, half, pooled, false, false);
+  return out;
+}
+
 std::shared_ptr<CAdjustmentLayerEffectChainList> CMXLayerRenderer::CollectAdjustmentChains(
     const std::shared_ptr<CDirect2DContextWrapper>& context, LayerId id, const AdjustmentImageInfo& info,
     const CTimeStamp& time) {
@@ -266,9 +404,16 @@ void CMXLayerRenderer::DrawGroupLayer(const MXFrameParameters& p, CComPtr<ID2D1B
   }
   if (pass != 0) return;
 
+  MXLayerMatrix m = stack->GetLayerMatrix(id);
+  D2D1_MATRIX_3X2_F transform{{{m._11 * p.scale, m._12 * p.scale, m._21 * p.scale, m._22 * p.scale,
+                                m._31 * p.scale + static_cast<float>(p.offset.x),
+                                m._32 * p.scale + static_cast<float>(p.offset.y)}}};
   MXLayerSize imageSize = stack->GetLayerImageSize(id);
-  std::shared_ptr<CAdjustmentLayerEffectChainList> chains =
-      CollectAdjustmentChains(p.context, id, AdjustmentImageInfo{1.0f, imageSize.width, imageSize.height}, p.time);
+  AdjustmentShrink shrink = PlanAdjustmentShrink(p.scale, transform, imageSize);
+  std::shared_ptr<CAdjustmentLayerEffectChainList> chains = CollectAdjustmentChains(
+      p.context, id, AdjustmentImageInfo{shrink.scale, imageSize.width, imageSize.height}, p.time);
+  const AdjustmentShrink half = shrink;
+  if (!chains || chains->empty()) shrink = AdjustmentShrink();
   float opacity = 1.0f;
   int32_t blend = 0;
   if (CImageProperty* property = stack->GetLayerImageProperty(id)) {
@@ -293,29 +438,44 @@ void CMXLayerRenderer::DrawGroupLayer(const MXFrameParameters& p, CComPtr<ID2D1B
     DrawTransitionLayer(p, id, transition, frame);
     return;
   }
+  // A video picture shrunk by exactly half is halved before its upload; any other shrink is drawn
+  // from the uploaded picture. A plain video picture the canvas shows at exactly half size, at
+  // full opacity and on whole pixels, is halved as well: the bytes of drawing the whole picture
+  // at half size (each shown pixel the rounded mean of four), from a quarter of the upload.
+  CComPtr<ID2D1Bitmap1> shrunk;
+  if (!bitmap && !still) shrunk = UploadHalvedForAdjustments(p.context, picture, shrink, true);
+  if (!bitmap && !still && !shrunk && !shrink.IsShrunk() && opacity == 1.0f && half.IsShrunk() &&
+      LayerRendererWholePixelMove(half.transform)) {
+    shrunk = UploadHalvedForAdjustments(p.context, picture, half, true);
+    if (shrunk) shrink = half;
+  }
   bool uploaded = false;
-  if (!bitmap) {
+  if (!bitmap && !shrunk) {
     p.context->GetD2DBitmapFromDIB(bitmap, picture, !still, false, still);
     uploaded = true;
+    // A layer whose upload failed is left out; the rest of the frame still draws.
+    if (!bitmap) return;
   }
-  // A layer whose upload failed is left out; the rest of the frame still draws.
-  if (!bitmap) return;
 
-  MXLayerMatrix m = stack->GetLayerMatrix(id);
-  D2D1_MATRIX_3X2_F transform{{{m._11 * p.scale, m._12 * p.scale, m._21 * p.scale, m._22 * p.scale,
-                                m._31 * p.scale + static_cast<float>(p.offset.x),
-                                m._32 * p.scale + static_cast<float>(p.offset.y)}}};
+  // The chains were made for the shrunk picture: a failed shrink leaves the layer out.
+  if (!shrunk) shrunk = ShrinkForAdjustments(p.context, bitmap, shrink, true);
   LayerRenderRecord record;
-  InitLayerRecord(record, p.context, outputRect);
-  record.opacity = opacity;
-  record.blendMode = blend;
-  record.background = frame;
-  record.source = bitmap;
-  if (chains && !chains->empty()) record.chains = chains;
-  record.transform = transform;
-  record.sourcePremultiplied = 1;
-  CComPtr<ID2D1Bitmap1> result = RenderLayerImage(record);
-  if (result) frame = result;
+  if (!shrink.IsShrunk() || shrunk) {
+    InitLayerRecord(record, p.context, outputRect);
+    record.opacity = opacity;
+    record.blendMode = blend;
+    record.background = frame;
+    record.source = shrunk ? shrunk : bitmap;
+    if (chains && !chains->empty()) record.chains = chains;
+    record.transform = shrunk ? shrink.transform : transform;
+    record.sourcePremultiplied = 1;
+    CComPtr<ID2D1Bitmap1> result = RenderLayerImage(record);
+    if (result) frame = result;
+  }
+  if (shrunk) {
+    record.source.Release();
+    p.context->ReturnBitmapToPool(shrunk);
+  }
 
   if (uploaded && still) {
     if (layer) layer->SetCachedBitmap(bitmap);

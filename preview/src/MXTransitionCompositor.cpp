@@ -310,8 +310,6 @@ static CComPtr<ID2D1Bitmap1> TransitionRenderLayerCanvas(CMXLayerRenderer& rende
   if (!layer) return none;
   TransitionSideSource s;
   MXLayerSize size = stack->GetLayerImageSize(side.id);
-  s.chains = renderer.CollectAdjustmentChains(p.context, side.id, AdjustmentImageInfo{1.0f, size.width, size.height},
-                                              side.time);
   s.opacity = static_cast<float>(side.opacity) / 100.0f;
   if (CImageProperty* property = stack->GetLayerImageProperty(side.id)) {
     s.opacity = static_cast<float>(property->GetOpacity()) / 100.0f * static_cast<float>(side.opacity) / 100.0f;
@@ -319,14 +317,40 @@ static CComPtr<ID2D1Bitmap1> TransitionRenderLayerCanvas(CMXLayerRenderer& rende
   }
   bool still = stack->IsLayerStill(side.id);
   if (still) s.source = layer->GetCachedBitmap();
-  if (!s.source && !side.frame.IsNull()) p.context->GetD2DBitmapFromDIB(s.source, side.frame, false, false, still);
   CDIBHandle current = stack->GetLayerImage(side.id, 0);
   if (!side.frame.IsNull() && (current.IsNull() || current->GetWidth() != side.frame->GetWidth()))
     layer->SetFrame(side.frame, 1, 0);
+  // The matrix is the one for the layer's current picture, so it is read once the side's picture
+  // is stored; the shrink is planned for the picture drawn.
+  MXLayerMatrix m = stack->GetLayerMatrix(side.id);
+  const D2D1_MATRIX_3X2_F transform{{{m._11 * p.scale, m._12 * p.scale, m._21 * p.scale, m._22 * p.scale,
+                                      m._31 * p.scale, m._32 * p.scale}}};
+  MXLayerSize drawn = size;
+  if (s.source) {
+    const D2D1_SIZE_U pixels = s.source->GetPixelSize();
+    drawn = MXLayerSize{static_cast<int32_t>(pixels.width), static_cast<int32_t>(pixels.height)};
+  } else if (!side.frame.IsNull()) {
+    drawn = MXLayerSize{side.frame->GetWidth(), side.frame->GetHeight()};
+  }
+  CMXLayerRenderer::AdjustmentShrink shrink = CMXLayerRenderer::PlanAdjustmentShrink(p.scale, transform, drawn);
+  s.chains = renderer.CollectAdjustmentChains(p.context, side.id,
+                                              AdjustmentImageInfo{shrink.scale, size.width, size.height}, side.time);
+  if (!s.chains || s.chains->empty()) shrink = CMXLayerRenderer::AdjustmentShrink();
+  bool shrunk = false;
+  if (!s.source && !still && shrink.IsShrunk()) {
+    s.source = CMXLayerRenderer::UploadHalvedForAdjustments(p.context, side.frame, shrink, false);
+    shrunk = s.source != nullptr;
+  }
+  if (!s.source && !side.frame.IsNull()) p.context->GetD2DBitmapFromDIB(s.source, side.frame, false, false, still);
   if (!s.source) return none;
+  // The chains were made for the shrunk picture: a failed shrink leaves the side out.
+  if (shrink.IsShrunk() && !shrunk) {
+    CComPtr<ID2D1Bitmap1> small = CMXLayerRenderer::ShrinkForAdjustments(p.context, s.source, shrink, false);
+    if (!small) return none;
+    s.source = small;
+  }
 
   RECT canvas = TransitionCanvasRect(p);
-  MXLayerMatrix m = stack->GetLayerMatrix(side.id);
   LayerRenderRecord record;
   InitLayerRecord(record, p.context, RECT{0, 0, canvas.right - canvas.left, canvas.bottom - canvas.top});
   record.background = layerCanvas;
@@ -334,8 +358,7 @@ static CComPtr<ID2D1Bitmap1> TransitionRenderLayerCanvas(CMXLayerRenderer& rende
   if (s.chains && !s.chains->empty()) record.chains = s.chains;
   record.opacity = s.opacity;
   record.blendMode = s.blend;
-  record.transform = D2D1_MATRIX_3X2_F{{{m._11 * p.scale, m._12 * p.scale, m._21 * p.scale, m._22 * p.scale,
-                                         m._31 * p.scale, m._32 * p.scale}}};
+  record.transform = shrink.IsShrunk() ? shrink.transform : transform;
   record.sourcePremultiplied = 1;
   record.pooledFirstTarget = 0;
   return RenderLayerImage(record);

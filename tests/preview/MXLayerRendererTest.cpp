@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "AppServices.h"
@@ -5,6 +7,7 @@
 #include "FilterPropertyBlackWhite.h"
 #include "FilterPropertyBlur.h"
 #include "FilterPropertyExposure.h"
+#include "FilterPropertyLCE.h"
 #include "LayerRendererTestBase.h"
 #include "LockedOptions.h"
 #include "Options.h"
@@ -220,6 +223,166 @@ TEST_F(LayerRendererTest, AdjustmentLayersApplyLastOneFirst) {
   EXPECT_EQ(both[3], 255);
   EXPECT_TRUE(Near(renderWith(red, {greyed, brighten}), brightThenGrey, 3));
   EXPECT_TRUE(Near(renderWith(red, {}), Opaque(red)));
+}
+
+TEST(LayerRendererShrinkTest, AdjustmentsShrinkOnlyWhereTheCanvasShowsTheLayerSmaller) {
+  struct Case {
+    const char* what;
+    float displayScale;
+    D2D1_MATRIX_3X2_F transform;
+    MXLayerSize image;
+    float scale;
+    UINT32 width, height;
+    D2D1_MATRIX_3X2_F drawn;
+  };
+  const Case cases[] = {
+      {"produce", 1.0f, {{{1, 0, 0, 1, 0, 0}}}, {64, 48}, 1.0f, 0, 0, {}},
+      {"produce of a shrunk layer", 1.0f, {{{0.5f, 0, 0, 0.5f, 0, 0}}}, {64, 48}, 1.0f, 0, 0, {}},
+      {"half-size canvas", 0.5f, {{{0.5f, 0, 0, 0.5f, 3, 2}}}, {64, 48}, 0.5f, 32, 24, {{{1, 0, 0, 1, 3, 2}}}},
+      {"a layer zoomed in on a half-size canvas", 0.5f, {{{1, 0, 0, 1, 0, 0}}}, {64, 48}, 1.0f, 0, 0, {}},
+      {"mirrored", 0.5f, {{{-0.25f, 0, 0, 0.25f, 40, 0}}}, {64, 48}, 0.25f, 16, 12, {{{-1, 0, 0, 1, 40, 0}}}},
+      // Turned a quarter: the picture's x axis runs down the canvas.
+      {"turned", 0.5f, {{{0, 0.5f, -0.5f, 0, 24, 0}}}, {64, 48}, 0.5f, 32, 24, {{{0, 1, -1, 0, 24, 0}}}},
+      // Each axis to whole pixels (33 x 25), so the shrunk picture covers the same area.
+      {"odd size", 0.5f, {{{0.5f, 0, 0, 0.5f, 0, 0}}}, {65, 49}, 33.0f / 65.0f, 33, 25,
+       {{{0.5f * 65 / 33, 0, 0, 0.5f * 49 / 25, 0, 0}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CMXLayerRenderer::AdjustmentShrink plan =
+        CMXLayerRenderer::PlanAdjustmentShrink(c.displayScale, c.transform, c.image);
+    EXPECT_FLOAT_EQ(plan.scale, c.scale);
+    if (!plan.IsShrunk()) continue;
+    EXPECT_EQ(plan.size.width, c.width);
+    EXPECT_EQ(plan.size.height, c.height);
+    const float* got = &plan.transform.m11;
+    const float* want = &c.drawn.m11;
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(got[i], want[i], 1e-5f) << "matrix entry " << i;
+  }
+}
+
+// A canvas at half size runs a layer's adjustments on the picture at the size it shows. What it
+// shows stays the adjustments run on the whole picture and then drawn at half size, with the
+// pixel-sized values (a blur's radius, LCE's smoothing) made for the shrunk picture: within a
+// level nearly everywhere, further only at a few pixels on hard edges, where the adjustment of
+// four pixels' mean is not the mean of their adjustments.
+TEST_F(LayerRendererTest, AHalfSizeCanvasShowsTheAdjustedPictureAtHalfSize) {
+  // Gradients, noise, a sharp bright bar and a dark block: smooth areas and hard edges. 70 pixels
+  // wide (the canvas shows 64): halved rows end in pixels a step of four does not reach.
+  CDIBHandle picture;
+  CDIBFactory::GetInstance()->GetDIB(picture, 70, 48, 32);
+  unsigned seed = 7;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 70; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      const int noise = static_cast<int>((seed >> 16) % 21) - 10;
+      int c[3] = {40 + 2 * x + noise, 60 + 3 * y + noise, 200 - 2 * x + noise};
+      if (x >= 20 && x < 26) c[0] = c[1] = c[2] = 250;
+      if (x >= 40 && y >= 10 && y < 30) c[0] = c[1] = c[2] = 12;
+      BYTE* p = picture->GetBits() + y * picture->GetStride() + x * 4;
+      for (int k = 0; k < 3; ++k) p[k] = static_cast<BYTE>(std::clamp(c[k], 0, 255));
+      p[3] = 255;
+    }
+  auto lce = CRefHandle<CLayerProperty>(new CFilterPropertyLCE);
+  lce->SetTimeRange(CTimeStamp(0, 0, 30), CTimeStamp(10, 0, 30));
+  static_cast<CFilterProperty*>(lce.Get())->SetSettings(std::make_shared<CAdjustmentLayerLCESettings>());
+  CRefHandle<CPropertyLayer> lceLayer(new CPropertyLayer(nullptr, FilterIdLCE));
+  lceLayer->AddProperty(lce);
+  auto blur = CRefHandle<CLayerProperty>(new CFilterPropertyBlur);
+  blur->SetTimeRange(CTimeStamp(0, 0, 30), CTimeStamp(10, 0, 30));
+  auto blurSettings = std::make_shared<CAdjustmentLayerBlurSettings>();
+  blurSettings->m_nRadius = 4;
+  static_cast<CFilterProperty*>(blur.Get())->SetSettings(blurSettings);
+  CRefHandle<CPropertyLayer> blurLayer(new CPropertyLayer(nullptr, FilterIdBlur));
+  blurLayer->AddProperty(blur);
+
+  const struct {
+    const char* what;
+    CRefHandle<CPropertyLayer> layer;
+  } cases[] = {{"LCE", lceLayer}, {"blur", blurLayer}};
+  CImageProperty property = RendererPlacedAt(0, 0, 1.0f, 100, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_stack->Clear();
+    LayerId id = AddClip(0, picture, &property);
+    m_stack->GetLayer(id)->SetLayerProperties({c.layer});
+    CDIBHandle whole = ReadBack(Render());
+    CDIBHandle half = ReadBack(Render(SIZE{32, 24}, POINT{0, 0}, 0.5f));
+    ASSERT_FALSE(whole.IsNull());
+    ASSERT_FALSE(half.IsNull());
+    // Each shown pixel against the mean of the four whole-picture pixels it covers, in quarter
+    // levels.
+    int within = 0, worst = 0;
+    double total = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 32; ++x)
+        for (int k = 0; k < 4; ++k) {
+          const int sum = PixelAt(whole, 2 * x, 2 * y)[k] + PixelAt(whole, 2 * x + 1, 2 * y)[k] +
+                          PixelAt(whole, 2 * x, 2 * y + 1)[k] + PixelAt(whole, 2 * x + 1, 2 * y + 1)[k];
+          const int d = std::abs(PixelAt(half, x, y)[k] * 4 - sum);
+          if (d <= 6) ++within;
+          worst = std::max(worst, d);
+          total += d;
+        }
+    EXPECT_GE(within, 32 * 24 * 4 * 9 / 10) << "values within a level and a half";
+    EXPECT_LE(total / (32 * 24 * 4), 4 * 0.5) << "mean difference in quarter levels";
+    EXPECT_LE(worst, 4 * 8);
+
+    // A video picture is halved before its upload, a still one drawn at half size from its
+    // uploaded bitmap: the same pixels.
+    m_stack->GetLayer(id)->SetStill(1);
+    CDIBHandle still = ReadBack(Render(SIZE{32, 24}, POINT{0, 0}, 0.5f));
+    ASSERT_FALSE(still.IsNull());
+    int differing = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 32; ++x)
+        for (int k = 0; k < 4; ++k) differing += PixelAt(still, x, y)[k] != PixelAt(half, x, y)[k];
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+// A video picture the canvas shows at exactly half size, at full opacity on whole pixels, is
+// halved before its upload; a still one (its bitmap kept whole) is drawn at half size on the
+// device. Both show the same bytes, placed anywhere on whole pixels, mirrored or not, and so do
+// the pictures drawn another way (half opacity).
+TEST_F(LayerRendererTest, APlainVideoLayerAtHalfSizeShowsTheWholePictureDrawnAtHalfSize) {
+  CDIBHandle picture;
+  CDIBFactory::GetInstance()->GetDIB(picture, 64, 48, 32);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) {
+      BYTE* p = picture->GetBits() + y * picture->GetStride() + x * 4;
+      p[0] = static_cast<BYTE>(x * 4), p[1] = static_cast<BYTE>((x * 7 + y * 13) % 256), p[2] = static_cast<BYTE>(y * 5);
+      p[3] = 255;
+    }
+  const struct {
+    const char* what;
+    CImageMatrix matrix;
+    int opacity;
+    POINT offset;
+  } cases[] = {
+      {"in place", CImageMatrix{1, 0, 0, 1, 0, 0}, 100, {0, 0}},
+      {"moved", CImageMatrix{1, 0, 0, 1, 8, 6}, 100, {3, 1}},
+      {"mirrored", CImageMatrix{-1, 0, 0, 1, 64, 0}, 100, {0, 0}},
+      {"half opacity", CImageMatrix{1, 0, 0, 1, 0, 0}, 50, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CImageProperty property;
+    property.SetMatrix(c.matrix, 0, 0);
+    property.SetOpacity(c.opacity);
+    m_stack->Clear();
+    LayerId id = AddClip(0, picture, &property);
+    CDIBHandle video = ReadBack(Render(SIZE{40, 30}, c.offset, 0.5f));
+    m_stack->GetLayer(id)->SetStill(1);
+    CDIBHandle still = ReadBack(Render(SIZE{40, 30}, c.offset, 0.5f));
+    ASSERT_FALSE(video.IsNull());
+    ASSERT_FALSE(still.IsNull());
+    int differing = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x)
+        for (int k = 0; k < 4; ++k) differing += PixelAt(video, x, y)[k] != PixelAt(still, x, y)[k];
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 TEST_F(LayerRendererTest, BitmapHelpersFillCropAndDraw) {

@@ -1,13 +1,16 @@
 #include <d2d1effects.h>
 #include <json/json.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "D2DTransition.h"
+#include "FilterPropertyBlur.h"
 #include "LayerRendererTestBase.h"
 #include "MXTransitionCompositor.h"
 #include "MediaFrameCacheManager.h"
+#include "PropertyLayer.h"
 #include "TimelineElement.h"
 #include "TransitionConnectionKey.h"
 #include "TransitionProperty.h"
@@ -327,6 +330,57 @@ TEST_F(TransitionCompositorTest, JoinedFadeAtItsStartMiddleAndEnd) {
   CDIBHandle late = RenderAt(CTimeStamp(2, 29, 30));
   EXPECT_GT(PixelAt(late, 32, 24)[1], 200) << "nearly all incoming near the end";
   EXPECT_LT(PixelAt(late, 32, 24)[2], 20);
+}
+
+// A canvas at half size runs each side's adjustments on its picture shrunk to the size it shows,
+// with the blur's radius made for it: the frame stays the whole frame drawn at half size.
+TEST_F(TransitionCompositorTest, AHalfSizeCanvasShowsBothSidesAdjustedAtHalfSize) {
+  MakeTransitions(10, true);
+  auto blur = CRefHandle<CLayerProperty>(new CFilterPropertyBlur);
+  blur->SetTimeRange(CTimeStamp(0, 0, 30), CTimeStamp(4, 0, 30));
+  auto settings = std::make_shared<CAdjustmentLayerBlurSettings>();
+  settings->m_nRadius = 3;
+  static_cast<CFilterProperty*>(blur.Get())->SetSettings(settings);
+  CRefHandle<CPropertyLayer> blurred(new CPropertyLayer(nullptr, FilterIdBlur));
+  blurred->AddProperty(blur);
+  // Stripes of two widths, which a blur of the wrong radius would show at another contrast.
+  auto stripes = [](int width, COLORREF a, COLORREF b) {
+    CDIBHandle d = Picture(64, 48, a);
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 64; ++x)
+        if ((x / width) % 2) {
+          BYTE* p = d->GetBits() + y * d->GetStride() + x * 4;
+          p[0] = GetBValue(b), p[1] = GetGValue(b), p[2] = GetRValue(b);
+        }
+    return d;
+  };
+  const CDIBHandle pictures[2] = {stripes(4, kTransitionRed, RGB(255, 255, 255)),
+                                  stripes(6, kTransitionGreen, RGB(0, 0, 0))};
+  for (int i = 0; i < 2; ++i) {
+    m_stack->GetLayer(MakeLayerId(0, i))->SetFrame(pictures[i], 0, 0);
+    m_stack->GetLayer(MakeLayerId(0, i))->SetLayerProperties({blurred});
+  }
+  for (const CTimeStamp& time : {CTimeStamp(1, 20, 30), CTimeStamp(2, 10, 30)}) {
+    SCOPED_TRACE(testing::Message() << "at " << time.seconds << "+" << time.frame);
+    CDIBHandle whole = RenderAt(time);
+    CDIBHandle half = ReadBack(Render(SIZE{32, 24}, POINT{0, 0}, 0.5f, SIZE{64, 48}, time));
+    ASSERT_FALSE(whole.IsNull());
+    ASSERT_FALSE(half.IsNull());
+    // In quarter levels: each shown pixel against the mean of the four it covers.
+    int worst = 0;
+    double total = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 32; ++x)
+        for (int k = 0; k < 3; ++k) {
+          const int sum = PixelAt(whole, 2 * x, 2 * y)[k] + PixelAt(whole, 2 * x + 1, 2 * y)[k] +
+                          PixelAt(whole, 2 * x, 2 * y + 1)[k] + PixelAt(whole, 2 * x + 1, 2 * y + 1)[k];
+          const int d = std::abs(PixelAt(half, x, y)[k] * 4 - sum);
+          worst = std::max(worst, d);
+          total += d;
+        }
+    EXPECT_LE(total / (32 * 24 * 3), 4 * 0.5);
+    EXPECT_LE(worst, 4 * 8);
+  }
 }
 
 TEST_F(TransitionCompositorTest, TransitionFramesTakeNoMoreOfTheBitmapPoolThanPlainOnes) {
