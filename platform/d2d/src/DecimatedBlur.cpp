@@ -55,9 +55,27 @@ DECIMATED_INLINE Pair LoadPair(const float* a, const float* b) {
 }
 DECIMATED_INLINE Pair SplatPair(float f) { return Pair{} + f; }
 
-// c[i] += w s[i] for n floats.
-DECIMATED_INLINE void AccumulateBody(const float* __restrict s, float w, int n, float* __restrict c) {
-  for (int i = 0; i < n; ++i) c[i] += w * s[i];
+// c[i] = sum over r of w[r] s[r][i] for n floats, added to a zero in the order of the rows (as
+// adding each row in turn to a column of zeros would), blocks of outputs summed in registers.
+DECIMATED_INLINE void SumRowsBody(const float* const* __restrict s, const float* __restrict w, int rows, int n,
+                                  float* __restrict c) {
+  constexpr int kBlock = 32;
+  int i0 = 0;
+  for (; i0 + kBlock <= n; i0 += kBlock) {
+    float acc[kBlock];
+    for (int j = 0; j < kBlock; ++j) acc[j] = 0.0f;
+    for (int r = 0; r < rows; ++r) {
+      const float wr = w[r];
+      const float* a = s[r] + i0;
+      for (int j = 0; j < kBlock; ++j) acc[j] += wr * a[j];
+    }
+    for (int j = 0; j < kBlock; ++j) c[i0 + j] = acc[j];
+  }
+  for (int i = i0; i < n; ++i) {
+    float acc = 0.0f;
+    for (int r = 0; r < rows; ++r) acc += w[r] * s[r][i];
+    c[i] = acc;
+  }
 }
 
 // out[i] = w[0] c[i] + sum_m w[m] (c[i - m step] + c[i + m step]) for n floats, blocks of
@@ -164,8 +182,10 @@ DECIMATED_INLINE void SpreadBody(const float* __restrict line, int i0, int k, co
 }
 
 #define DECIMATED_AVX2 __attribute__((target("avx2")))
-void AccumulatePlain(const float* s, float w, int n, float* c) { AccumulateBody(s, w, n, c); }
-DECIMATED_AVX2 void AccumulateWide(const float* s, float w, int n, float* c) { AccumulateBody(s, w, n, c); }
+void SumRowsPlain(const float* const* s, const float* w, int rows, int n, float* c) { SumRowsBody(s, w, rows, n, c); }
+DECIMATED_AVX2 void SumRowsWide(const float* const* s, const float* w, int rows, int n, float* c) {
+  SumRowsBody(s, w, rows, n, c);
+}
 void TentAcrossPlain(const float* c, int k, const float* tent, int n, float* out) { TentAcrossBody(c, k, tent, n, out); }
 DECIMATED_AVX2 void TentAcrossWide(const float* c, int k, const float* tent, int n, float* out) {
   TentAcrossBody(c, k, tent, n, out);
@@ -193,8 +213,8 @@ bool DecimatedWide() {
   return wide && !UseBaselineVectors();
 }
 
-void Accumulate(const float* s, float w, int n, float* c) {
-  DecimatedWide() ? AccumulateWide(s, w, n, c) : AccumulatePlain(s, w, n, c);
+void SumRows(const float* const* s, const float* w, int rows, int n, float* c) {
+  DecimatedWide() ? SumRowsWide(s, w, rows, n, c) : SumRowsPlain(s, w, rows, n, c);
 }
 void TentAcross(const float* c, int k, const float* tent, int n, float* out) {
   DecimatedWide() ? TentAcrossWide(c, k, tent, n, out) : TentAcrossPlain(c, k, tent, n, out);
@@ -253,19 +273,23 @@ bool DecimatedBlurInto(const FImage& src, const IRect& out, float sigma, bool ha
   Floats across(static_cast<size_t>(ny) * bx * 4), blurred(static_cast<size_t>(by) * bx * 4);
   ParallelRows(0, ny, [&](int r0, int r1) {
     std::vector<float> column(static_cast<size_t>(span) * 4), samples(static_cast<size_t>(nx) * 4);
+    std::vector<const float*> rows(static_cast<size_t>(2 * k - 1));
+    std::vector<float> weights(static_cast<size_t>(2 * k - 1));
     for (int r = r0; r < r1; ++r) {
       const int centre = k * (jy0 + r);
       std::fill(column.begin(), column.end(), 0.0f);
       if (in1 > in0) {
         float* c = column.data() + static_cast<size_t>(in0 - xa) * 4;
         const int n = (in1 - in0) * 4;
+        int taken = 0;
         for (int m = -(k - 1); m <= k - 1; ++m) {
           int y = centre + m;
           if (hard) y = std::min(std::max(y, src.rect.t), src.rect.b - 1);
           else if (y < src.rect.t || y >= src.rect.b) continue;
-          const float wm = tent[m < 0 ? -m : m];
-          Accumulate(src.At(in0, y), wm, n, c);
+          rows[taken] = src.At(in0, y);
+          weights[taken++] = tent[m < 0 ? -m : m];
         }
+        SumRows(rows.data(), weights.data(), taken, n, c);
         if (hard) {
           const float* first = column.data() + static_cast<size_t>(in0 - xa) * 4;
           const float* last = column.data() + static_cast<size_t>(in1 - 1 - xa) * 4;
