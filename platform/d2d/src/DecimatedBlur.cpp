@@ -47,29 +47,35 @@ std::vector<float> LowWeights(float lowSigma, int radius) {
 
 // Two pixels (4 floats each) in one vector of eight floats: lanes 0-3 and 4-7.
 typedef float Pair __attribute__((vector_size(32)));
+typedef float Quad __attribute__((vector_size(16)));
 DECIMATED_INLINE Pair LoadPair(const float* a, const float* b) {
-  Pair v;
-  memcpy(&v, a, 16);
-  memcpy(reinterpret_cast<float*>(&v) + 4, b, 16);
-  return v;
+  Quad low, high;
+  memcpy(&low, a, sizeof low);
+  memcpy(&high, b, sizeof high);
+  return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
 }
 DECIMATED_INLINE Pair SplatPair(float f) { return Pair{} + f; }
+DECIMATED_INLINE Pair LoadEight(const float* a) {
+  Pair v;
+  memcpy(&v, a, sizeof v);
+  return v;
+}
 
 // c[i] = sum over r of w[r] s[r][i] for n floats, added to a zero in the order of the rows (as
 // adding each row in turn to a column of zeros would), blocks of outputs summed in registers.
 DECIMATED_INLINE void SumRowsBody(const float* const* __restrict s, const float* __restrict w, int rows, int n,
                                   float* __restrict c) {
-  constexpr int kBlock = 32;
+  constexpr int kVectors = 4;
   int i0 = 0;
-  for (; i0 + kBlock <= n; i0 += kBlock) {
-    float acc[kBlock];
-    for (int j = 0; j < kBlock; ++j) acc[j] = 0.0f;
+  for (; i0 + 8 * kVectors <= n; i0 += 8 * kVectors) {
+    Pair acc[kVectors];
+    for (int j = 0; j < kVectors; ++j) acc[j] = SplatPair(0.0f);
     for (int r = 0; r < rows; ++r) {
-      const float wr = w[r];
+      const Pair wr = SplatPair(w[r]);
       const float* a = s[r] + i0;
-      for (int j = 0; j < kBlock; ++j) acc[j] += wr * a[j];
+      for (int j = 0; j < kVectors; ++j) acc[j] += wr * LoadEight(a + 8 * j);
     }
-    for (int j = 0; j < kBlock; ++j) c[i0 + j] = acc[j];
+    memcpy(c + i0, acc, sizeof acc);
   }
   for (int i = i0; i < n; ++i) {
     float acc = 0.0f;
@@ -161,9 +167,12 @@ DECIMATED_INLINE void SpreadSteps(const float* __restrict line, int i0, const fl
   }
   const float* p = line + static_cast<size_t>(i - i0) * 4;
   for (; x + k <= end; x += k, p += 4, out += 4 * K) {
-    float d[4];
-    for (int ch = 0; ch < 4; ++ch) d[ch] = p[ch + 4] - p[ch];
-    const Pair base = LoadPair(p, p), delta = LoadPair(d, d);
+    Quad here, next;
+    memcpy(&here, p, sizeof here);
+    memcpy(&next, p + 4, sizeof next);
+    const Quad d = next - here;
+    const Pair base = __builtin_shufflevector(here, here, 0, 1, 2, 3, 0, 1, 2, 3);
+    const Pair delta = __builtin_shufflevector(d, d, 0, 1, 2, 3, 0, 1, 2, 3);
     for (int m = 0; m < K / 2; ++m) {
       const Pair v = base + fractions[m] * delta;
       memcpy(out + 8 * m, &v, sizeof v);
