@@ -223,16 +223,17 @@ DEHAZE_BODY void ClarityLevelBody(const OrvaneShaderRow* rows, int count, const 
     if (mask) ar = mask[0], ag = mask[1], ab = mask[2];  // one row (count 1), made by the caller
     else if (mapped) PhotoStretchedPlanes(row, 2, constants[4], constants[5], row.x, row.y, n, mr, mg, mb);
     else PhotoClampedPlanes(row, 2, row.x, row.y, n, mr, mg, mb);
+    // The colour read from `straight` (when given) or the planes, the result into the planes.
+    const float* in[3] = {pr, pg, pb};
+    if (straight) in[0] = straight[0], in[1] = straight[1], in[2] = straight[2];
+    float* const planes[3] = {pr, pg, pb};
+    const float* const blur[3] = {br, bg, bb};
     for (int i = 0; i < n; i += kPhotoLanes) {
       const PhotoV mask = PhotoMin(PhotoLoad(ar + i), PhotoMin(PhotoLoad(ag + i), PhotoLoad(ab + i)));
       const PhotoV weight = 2.0f * (0.5f + PhotoClamp01(mask));
-      float* planes[3] = {pr + i, pg + i, pb + i};
-      const float* from[3] = {planes[0], planes[1], planes[2]};
-      if (straight) from[0] = straight[0] + i, from[1] = straight[1] + i, from[2] = straight[2] + i;
-      const float* blur[3] = {br + i, bg + i, bb + i};
       for (int c = 0; c < 3; ++c) {
-        const PhotoV v = PhotoLoad(from[c]);
-        PhotoStore(planes[c], PhotoClamp01(v + amount * weight * (v - PhotoLoad(blur[c]))));
+        const PhotoV v = PhotoLoad(in[c] + i);
+        PhotoStore(planes[c] + i, PhotoClamp01(v + amount * weight * (v - PhotoLoad(blur[c] + i))));
       }
     }
     PhotoStorePlanes(pr, pg, pb, pa, n, row.out);
