@@ -286,7 +286,9 @@ bool DecimatedBlurInto(const FImage& src, const IRect& out, float sigma, bool ha
     std::vector<float> weights(static_cast<size_t>(2 * k - 1));
     for (int r = r0; r < r1; ++r) {
       const int centre = k * (jy0 + r);
-      std::fill(column.begin(), column.end(), 0.0f);
+      // The columns of the input are all written below; those beside it hold its edge pixels
+      // (hard) or nothing (soft).
+      if (in1 <= in0) std::fill(column.begin(), column.end(), 0.0f);
       if (in1 > in0) {
         float* c = column.data() + static_cast<size_t>(in0 - xa) * 4;
         const int n = (in1 - in0) * 4;
@@ -304,6 +306,9 @@ bool DecimatedBlurInto(const FImage& src, const IRect& out, float sigma, bool ha
           const float* last = column.data() + static_cast<size_t>(in1 - 1 - xa) * 4;
           for (int x = xa; x < in0; ++x) std::copy(first, first + 4, column.data() + static_cast<size_t>(x - xa) * 4);
           for (int x = in1; x < xb; ++x) std::copy(last, last + 4, column.data() + static_cast<size_t>(x - xa) * 4);
+        } else {
+          std::fill(column.begin(), column.begin() + static_cast<ptrdiff_t>(in0 - xa) * 4, 0.0f);
+          std::fill(column.begin() + static_cast<ptrdiff_t>(in1 - xa) * 4, column.end(), 0.0f);
         }
       }
       TentAcross(column.data() + static_cast<size_t>(k * jx0 - xa) * 4, k, tent.data(), nx, samples.data());
