@@ -60,22 +60,21 @@ DECIMATED_INLINE Pair LoadEight(const float* a) {
   memcpy(&v, a, sizeof v);
   return v;
 }
+DECIMATED_INLINE void StoreEight(float* a, Pair v) { memcpy(a, &v, sizeof v); }
 
 // c[i] = sum over r of w[r] s[r][i] for n floats, added to a zero in the order of the rows (as
 // adding each row in turn to a column of zeros would), blocks of outputs summed in registers.
 DECIMATED_INLINE void SumRowsBody(const float* const* __restrict s, const float* __restrict w, int rows, int n,
                                   float* __restrict c) {
-  constexpr int kVectors = 4;
   int i0 = 0;
-  for (; i0 + 8 * kVectors <= n; i0 += 8 * kVectors) {
-    Pair acc[kVectors];
-    for (int j = 0; j < kVectors; ++j) acc[j] = SplatPair(0.0f);
+  for (; i0 + 32 <= n; i0 += 32) {
+    Pair a0 = SplatPair(0.0f), a1 = a0, a2 = a0, a3 = a0;
     for (int r = 0; r < rows; ++r) {
       const Pair wr = SplatPair(w[r]);
       const float* a = s[r] + i0;
-      for (int j = 0; j < kVectors; ++j) acc[j] += wr * LoadEight(a + 8 * j);
+      a0 += wr * LoadEight(a), a1 += wr * LoadEight(a + 8), a2 += wr * LoadEight(a + 16), a3 += wr * LoadEight(a + 24);
     }
-    memcpy(c + i0, acc, sizeof acc);
+    StoreEight(c + i0, a0), StoreEight(c + i0 + 8, a1), StoreEight(c + i0 + 16, a2), StoreEight(c + i0 + 24, a3);
   }
   for (int i = i0; i < n; ++i) {
     float acc = 0.0f;
