@@ -279,7 +279,6 @@ DEHAZE_WIDE void ClarityLevelWide(const OrvaneShaderRow& row, const float* const
   ClarityLevelBody(&row, 1, constants, true, half, b, level, mask, straight, kept);
 }
 
-
 // ---- the dehaze and its clarity levels in one pass ----
 
 // The rows a stage (the dehaze, then each level) makes for a band and keeps for the next stage's

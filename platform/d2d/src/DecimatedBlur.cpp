@@ -287,8 +287,9 @@ bool DecimatedBlurInto(const FImage& src, const IRect& out, float sigma, bool ha
       const int centre = k * (jy0 + r);
       // The columns of the input are all written below; those beside it hold its edge pixels
       // (hard) or nothing (soft).
-      if (in1 <= in0) std::fill(column.begin(), column.end(), 0.0f);
-      if (in1 > in0) {
+      if (in1 <= in0) {
+        std::fill(column.begin(), column.end(), 0.0f);
+      } else {
         float* c = column.data() + static_cast<size_t>(in0 - xa) * 4;
         const int n = (in1 - in0) * 4;
         int taken = 0;
