@@ -137,35 +137,37 @@ CComPtr<ID2D1Effect> MakePhotoBenchEffect(PhotoBenchEffect which, float w, float
   PhotoBenchContext& b = PhotoBench();
   CComPtr<ID2D1Effect> e;
   const D2D1_VECTOR_2F size{w, h};
+  // An effect that is not made (its shader files missing) is left to the caller, which skips it.
+  auto create = [&](REFCLSID id) { return SUCCEEDED(b.dc->CreateEffect(id, &e)) && e; };
   switch (which) {
     case kBenchAddColor:
       CD2DEffectAddSolidColor::Register(b.factory);
-      b.dc->CreateEffect(CD2DEffectAddSolidColor::kClassId, &e);
+      if (!create(CD2DEffectAddSolidColor::kClassId)) return nullptr;
       e->SetValue(0, 0.5f), e->SetValue(3, 0.3f);
       break;
     case kBenchLook:
       CD2DEffectPhotoEffect::Register(b.factory);
-      b.dc->CreateEffect(CD2DEffectPhotoEffect::kClassId, &e);
+      if (!create(CD2DEffectPhotoEffect::kClassId)) return nullptr;
       e->SetValue(0, 8853u);
       break;
     case kBenchLCE:
       CD2DEffectLCE::Register(b.factory);
-      b.dc->CreateEffect(CD2DEffectLCE::kClassId, &e);
+      if (!create(CD2DEffectLCE::kClassId)) return nullptr;
       e->SetValue(0, 0.25f), e->SetValue(1, 0.25f), e->SetValue(7, size);
       break;
     case kBenchDenoise:
       CD2DEffectDenoise::Register(b.factory);
-      b.dc->CreateEffect(CD2DEffectDenoise::kClassId, &e);
+      if (!create(CD2DEffectDenoise::kClassId)) return nullptr;
       e->SetValue(CD2DEffectDenoise::kImageSizeProperty, size);
       break;
     case kBenchDehaze:
       CD2DEffectDehaze::Register(b.factory);
-      b.dc->CreateEffect(CD2DEffectDehaze::kClassId, &e);
+      if (!create(CD2DEffectDehaze::kClassId)) return nullptr;
       e->SetValue(CD2DEffectDehaze::kAmountProperty, 0.6f), e->SetValue(CD2DEffectDehaze::kImageSizeProperty, size);
       break;
     case kBenchSkinTune:
       CD2DEffectSkinTune::Register(b.factory);
-      b.dc->CreateEffect(CD2DEffectSkinTune::kClassId, &e);
+      if (!create(CD2DEffectSkinTune::kClassId)) return nullptr;
       e->SetValue(0, 0.6f), e->SetValue(1, 0.6f), e->SetValue(3, size);
       break;
   }

@@ -155,12 +155,24 @@ struct ClarityLevelRows {
   }
 };
 
+// Alphas of 1 for n pixels (whole vectors).
+const float* OpaqueAlphas(int n) {
+  thread_local std::vector<float> ones;
+  const size_t size = PhotoPlaneSize(n);
+  if (ones.size() < size) ones.assign(size, 1.0f);
+  return ones.data();
+}
+
 // `count` rows of one level: constants radius, amount, the blur's deviation, unused and (with
 // `mapped`) the mask's stretch; `half` the blur's taps (BlurHalfKernel of the deviation); `b`
 // the level image's extent. Input 0 is each row's `in`, the mask input 2 of the rows' renderer.
+// For one row: `straight` (r, g, b), when given, is the straight colour of `in`, whose pixels are
+// all opaque, so that it need not be worked out again; with `kept`, the result's straight colour
+// is left there (r, g, b; whole vectors).
 DEHAZE_BODY void ClarityLevelBody(const OrvaneShaderRow* rows, int count, const float* constants, bool mapped,
                                   const std::vector<float>& half, const D2D1_RECT_L& b, const ClarityLevelRows& level,
-                                  const float* const* mask = nullptr) {
+                                  const float* const* mask = nullptr, const float* const* straight = nullptr,
+                                  float* const* kept = nullptr) {
   const OrvaneShaderRow& first = rows[0];
   const float amount = constants[1];
   thread_local ClarityScratch s;
@@ -192,7 +204,9 @@ DEHAZE_BODY void ClarityLevelBody(const OrvaneShaderRow* rows, int count, const 
       for (int x = hi; x < x0 + n + radius; ++x) memcpy(down + 4 * (x - from), down + 4 * (hi - 1 - from), 16);
     }
   }
-  float *pr = PhotoScratch(0, size), *pg = PhotoScratch(1, size), *pb = PhotoScratch(2, size), *pa = PhotoScratch(3, size);
+  float *pr = kept ? kept[0] : PhotoScratch(0, size), *pg = kept ? kept[1] : PhotoScratch(1, size),
+        *pb = kept ? kept[2] : PhotoScratch(2, size);
+  const float* pa = PhotoScratch(3, size);
   float *br = PhotoScratch(4, size), *bg = PhotoScratch(5, size), *bb = PhotoScratch(6, size);
   float *mr = PhotoScratch(7, size), *mg = PhotoScratch(8, size), *mb = PhotoScratch(9, size);
   for (int r = 0; r < count; ++r) {
@@ -202,20 +216,24 @@ DEHAZE_BODY void ClarityLevelBody(const OrvaneShaderRow* rows, int count, const 
     } else {
       SumAlong(s.down.data() + r * downStride, half.data(), radius, n, s.blur.data());
     }
-    PhotoStraightPlanes(row.in, n, pr, pg, pb, pa);
+    if (straight) pa = OpaqueAlphas(n);
+    else PhotoStraightPlanes(row.in, n, pr, pg, pb, PhotoScratch(3, size));
     PhotoStraightPlanes(s.blur.data(), n, br, bg, bb, nullptr);
     const float *ar = mr, *ag = mg, *ab = mb;
     if (mask) ar = mask[0], ag = mask[1], ab = mask[2];  // one row (count 1), made by the caller
     else if (mapped) PhotoStretchedPlanes(row, 2, constants[4], constants[5], row.x, row.y, n, mr, mg, mb);
     else PhotoClampedPlanes(row, 2, row.x, row.y, n, mr, mg, mb);
+    // The colour read from `straight` (when given) or the planes, the result into the planes.
+    const float* in[3] = {pr, pg, pb};
+    if (straight) in[0] = straight[0], in[1] = straight[1], in[2] = straight[2];
+    float* const planes[3] = {pr, pg, pb};
+    const float* const blur[3] = {br, bg, bb};
     for (int i = 0; i < n; i += kPhotoLanes) {
       const PhotoV mask = PhotoMin(PhotoLoad(ar + i), PhotoMin(PhotoLoad(ag + i), PhotoLoad(ab + i)));
       const PhotoV weight = 2.0f * (0.5f + PhotoClamp01(mask));
-      float* planes[3] = {pr + i, pg + i, pb + i};
-      const float* blur[3] = {br + i, bg + i, bb + i};
       for (int c = 0; c < 3; ++c) {
-        const PhotoV v = PhotoLoad(planes[c]);
-        PhotoStore(planes[c], PhotoClamp01(v + amount * weight * (v - PhotoLoad(blur[c]))));
+        const PhotoV v = PhotoLoad(in[c] + i);
+        PhotoStore(planes[c] + i, PhotoClamp01(v + amount * weight * (v - PhotoLoad(blur[c] + i))));
       }
     }
     PhotoStorePlanes(pr, pg, pb, pa, n, row.out);
@@ -251,12 +269,14 @@ void ClarityFusedRow(const OrvaneShaderRow& row) {
 
 // One level (one row) with its mask stretched, in the copy the processor runs.
 void ClarityLevelPlain(const OrvaneShaderRow& row, const float* constants, const std::vector<float>& half,
-                       const D2D1_RECT_L& b, const ClarityLevelRows& level, const float* const* mask) {
-  ClarityLevelBody(&row, 1, constants, true, half, b, level, mask);
+                       const D2D1_RECT_L& b, const ClarityLevelRows& level, const float* const* mask,
+                       const float* const* straight, float* const* kept) {
+  ClarityLevelBody(&row, 1, constants, true, half, b, level, mask, straight, kept);
 }
 DEHAZE_WIDE void ClarityLevelWide(const OrvaneShaderRow& row, const float* constants, const std::vector<float>& half,
-                                  const D2D1_RECT_L& b, const ClarityLevelRows& level, const float* const* mask) {
-  ClarityLevelBody(&row, 1, constants, true, half, b, level, mask);
+                                  const D2D1_RECT_L& b, const ClarityLevelRows& level, const float* const* mask,
+                                  const float* const* straight, float* const* kept) {
+  ClarityLevelBody(&row, 1, constants, true, half, b, level, mask, straight, kept);
 }
 
 // ---- the dehaze and its clarity levels in one pass ----
@@ -272,7 +292,14 @@ struct DehazeStage {
   int next = 0;               // the next row to make
   std::vector<float> half;    // the taps of the blur of the level that makes the rows
   float constants[6] = {};    // the level's: radius, amount, deviation, unused, the mask's stretch
+  // The kept rows' straight colour (three planes each, whole vectors), and whether all of a kept
+  // row's pixels are opaque: the next level then reads its colour from the planes.
+  std::vector<float> straight;
+  size_t plane = 0;
+  std::vector<uint8_t> opaque;
   float* Row(int y) { return px.data() + static_cast<size_t>((y - top) % rows) * stride; }
+  int Slot(int y) const { return (y - top) % rows; }
+  float* Straight(int y, int c) { return straight.data() + (static_cast<size_t>(Slot(y)) * 3 + c) * plane; }
 };
 const float* DehazeStageRow(const void* stage, int y) {
   return const_cast<DehazeStage*>(static_cast<const DehazeStage*>(stage))->Row(y);
@@ -316,6 +343,9 @@ class CDehazeWithClarityBand {
         st.rows = 2 * reach[k + 1] + 1;
         st.stride = static_cast<size_t>(st.width) * 4;
         st.px.resize(st.stride * st.rows);
+        st.plane = PhotoPlaneSize(st.width);
+        st.straight.resize(st.plane * 3 * st.rows);
+        st.opaque.assign(st.rows, 0);
       }
       beyond += reach[k];
     }
@@ -362,7 +392,10 @@ class CDehazeWithClarityBand {
       float* mask[3];
       Mask(y, st.left, mask);
       PhotoStretchedPlanes(m_first, 2, m_dehaze[1], m_dehaze[2], st.left, y, st.width, mask[0], mask[1], mask[2]);
-      FastShadeDehazeMappedLit(row, mask);
+      float* kept[3] = {st.Straight(y, 0), st.Straight(y, 1), st.Straight(y, 2)};
+      // A row of opaque pixels stores its straight colour, clamped already, times 1: converting
+      // it back gives those planes bit for bit.
+      st.opaque[st.Slot(y)] = FastShadeDehazeMappedLit(row, mask, kept);
       return;
     }
     DehazeStage& before = Stage(k - 1);
@@ -376,8 +409,19 @@ class CDehazeWithClarityBand {
     level.keptLeft = before.left;
     float* mask[3];
     Mask(y, st.left, mask);
-    if (PhotoRowsWide()) ClarityLevelWide(row, st.constants, st.half, m_extent, level, mask);
-    else ClarityLevelPlain(row, st.constants, st.half, m_extent, level, mask);
+    const float* straight[3] = {nullptr, nullptr, nullptr};
+    const size_t at = static_cast<size_t>(st.left - before.left);
+    if (before.opaque[before.Slot(y)])
+      for (int c = 0; c < 3; ++c) straight[c] = before.Straight(y, c) + at;
+    float* kept[3] = {nullptr, nullptr, nullptr};
+    if (k < m_levels)
+      for (int c = 0; c < 3; ++c) kept[c] = st.Straight(y, c);
+    const float* const* from = straight[0] ? straight : nullptr;
+    float* const* keep = kept[0] ? kept : nullptr;
+    if (PhotoRowsWide()) ClarityLevelWide(row, st.constants, st.half, m_extent, level, mask, from, keep);
+    else ClarityLevelPlain(row, st.constants, st.half, m_extent, level, mask, from, keep);
+    // A level keeps its input's alphas: its row is opaque where that one was.
+    if (k < m_levels) st.opaque[st.Slot(y)] = before.opaque[before.Slot(y)];
   }
 
   const OrvaneShaderRow* m_rows;

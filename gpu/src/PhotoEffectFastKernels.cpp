@@ -47,6 +47,15 @@ struct RowPixels {
     a = PhotoScratch(firstSlot + 3, size);
     PhotoStraightPlanes(row.in, row.count, r, g, b, a);
   }
+  // The colour planes in `planes` (r, g, b) when given, else in scratch slots 0 .. 2; alpha in slot 3.
+  RowPixels(const OrvaneShaderRow& row, float* const* planes) {
+    const size_t size = PhotoPlaneSize(row.count);
+    r = planes ? planes[0] : PhotoScratch(0, size);
+    g = planes ? planes[1] : PhotoScratch(1, size);
+    b = planes ? planes[2] : PhotoScratch(2, size);
+    a = PhotoScratch(3, size);
+    PhotoStraightPlanes(row.in, row.count, r, g, b, a);
+  }
 };
 
 // ---- hybrid smooth ----
@@ -476,10 +485,13 @@ PHOTO_BODY void DehazeMapPlanes(const OrvaneShaderRow& row, bool mapped, int sca
 }
 
 // `light`: the low-frequency map's planes at the row's pixels, made by the caller (else made here).
-PHOTO_BODY void DehazeAny(const OrvaneShaderRow& row, bool mapped, const float* const* light = nullptr) {
+// `kept`: where the result's straight planes (r, g, b; whole vectors) are left for the caller
+// (else in scratch); `opaque` then says whether every pixel's alpha is exactly 1.
+PHOTO_BODY void DehazeAny(const OrvaneShaderRow& row, bool mapped, const float* const* light = nullptr,
+                          float* const* kept = nullptr, bool* opaque = nullptr) {
   const float amount = std::clamp(RowConstant(row, 0), 0.0f, 1.0f);
   const int n = row.count;
-  const RowPixels p(row, 0);
+  RowPixels p(row, kept);
   const size_t size = PhotoPlaneSize(n);
   float *sr = PhotoScratch(4, size), *sg = PhotoScratch(5, size), *sb = PhotoScratch(6, size);
   const float *lr = light ? light[0] : nullptr, *lg = light ? light[1] : nullptr, *lb = light ? light[2] : nullptr;
@@ -515,13 +527,26 @@ PHOTO_BODY void DehazeAny(const OrvaneShaderRow& row, bool mapped, const float* 
     }
   }
   PhotoStorePlanes(p.r, p.g, p.b, p.a, n, row.out);
+  if (opaque) {
+    PhotoVi all = PhotoVi{} - 1;
+    int i = 0;
+    for (; i + kPhotoLanes <= n; i += kPhotoLanes) all &= PhotoLoad(p.a + i) == 1.0f;
+    bool full = true;
+    for (int j = 0; j < kPhotoLanes; ++j) full = full && all[j] != 0;
+    for (; i < n; ++i) full = full && p.a[i] == 1.0f;
+    *opaque = full;
+  }
 }
 PHOTO_BODY void DehazeBody(const OrvaneShaderRow& row) { DehazeAny(row, false); }
 PHOTO_BODY void DehazeMappedBody(const OrvaneShaderRow& row) { DehazeAny(row, true); }
 PHOTO_ROW_KERNEL(Dehaze)
 PHOTO_ROW_KERNEL(DehazeMapped)
-void DehazeLitPlain(const OrvaneShaderRow& row, const float* const* light) { DehazeAny(row, true, light); }
-PHOTO_WIDE void DehazeLitWide(const OrvaneShaderRow& row, const float* const* light) { DehazeAny(row, true, light); }
+void DehazeLitPlain(const OrvaneShaderRow& row, const float* const* light, float* const* kept, bool* opaque) {
+  DehazeAny(row, true, light, kept, opaque);
+}
+PHOTO_WIDE void DehazeLitWide(const OrvaneShaderRow& row, const float* const* light, float* const* kept, bool* opaque) {
+  DehazeAny(row, true, light, kept, opaque);
+}
 
 PHOTO_BODY void DehazeClarityAny(const OrvaneShaderRow& row, bool mapped) {
   const float amount = RowConstant(row, 1);
@@ -1094,9 +1119,11 @@ bool FastShadeLCE(const OrvaneShaderRow& row) {
 bool FastShadeDehaze(const OrvaneShaderRow& row) { return Dehaze(row); }
 bool FastShadeDehazeClarity(const OrvaneShaderRow& row) { return DehazeClarity(row); }
 bool FastShadeDehazeMapped(const OrvaneShaderRow& row) { return DehazeMapped(row); }
-void FastShadeDehazeMappedLit(const OrvaneShaderRow& row, const float* const* light) {
-  if (PhotoRowsWide()) DehazeLitWide(row, light);
-  else DehazeLitPlain(row, light);
+bool FastShadeDehazeMappedLit(const OrvaneShaderRow& row, const float* const* light, float* const* kept) {
+  bool opaque = false;
+  if (PhotoRowsWide()) DehazeLitWide(row, light, kept, kept ? &opaque : nullptr);
+  else DehazeLitPlain(row, light, kept, kept ? &opaque : nullptr);
+  return opaque;
 }
 bool FastShadeDehazeClarityMapped(const OrvaneShaderRow& row) { return DehazeClarityMapped(row); }
 bool FastShadeSkinTune(const OrvaneShaderRow& row) {

@@ -12,8 +12,10 @@ bool FastShadeDehazeClarity(const OrvaneShaderRow& row);
 // The same with the low-frequency map (input 2) as its small map, stretched in the kernel by the
 // scale after the constants above (dehaze: amount, sx, sy; clarity: radius, amount, sx, sy).
 bool FastShadeDehazeMapped(const OrvaneShaderRow& row);
-// The same with the stretched map's planes at the row's pixels given (r, g, b; whole vectors).
-void FastShadeDehazeMappedLit(const OrvaneShaderRow& row, const float* const* light);
+// The same with the stretched map's planes at the row's pixels given (r, g, b; whole vectors);
+// with `kept`, the straight planes of what it wrote are left there too (r, g, b; whole vectors),
+// and the result says whether every pixel of the row is opaque (alpha exactly 1).
+bool FastShadeDehazeMappedLit(const OrvaneShaderRow& row, const float* const* light, float* const* kept = nullptr);
 bool FastShadeDehazeClarityMapped(const OrvaneShaderRow& row);
 bool FastShadeSkinTune(const OrvaneShaderRow& row);
 bool FastShadeAddSolidColor(const OrvaneShaderRow& row);

@@ -644,13 +644,21 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
 
   // Drawn in bands over inputs rendered whole when the transform reaches only a few pixels past
   // what it shades and blurs none of its inputs itself (a luminance blur would be worked again
-  // over each band's reach).
+  // over each band's reach), or when its kernel takes bands of its own height (PlanBandRows).
   bool PlanBands() override {
     const PixelShaderKernel* kernel = Kernel();
     if (!kernel) return false;
     for (UINT32 i = 1; i < m_sources.size(); ++i)
       if (LumaBlurOf(kernel, i)) return false;
-    return Reach() <= kBandReach;
+    return PlanBandRows() > 0 || Reach() <= kBandReach;
+  }
+  // A kernel that shades bands of its own height and converts none of its inputs (which each band
+  // would convert again over its reach) is drawn in bands of that height: it works the rows
+  // around each band itself, as it does within a whole drawing.
+  int PlanBandRows() override {
+    const PixelShaderKernel* kernel = Kernel();
+    return kernel && kernel->shadeRows && kernel->bandRows && !kernel->convertedInputs ? static_cast<int>(kernel->bandRows)
+                                                                                       : 0;
   }
 
   void Render(const IRect& rect, FImage& out) override {

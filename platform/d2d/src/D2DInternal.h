@@ -165,6 +165,8 @@ class ImageSource {
   // True when the image's pixels read only rows near them in its inputs, so that rendering it
   // in short bands over inputs rendered whole costs no more than rendering it whole.
   virtual bool PlanBands() { return false; }
+  // The rows of the bands such an image is best rendered in (0: whatever the caller asks).
+  virtual int PlanBandRows() { return 0; }
 };
 
 // The halo of an image (0 for a missing one).

@@ -61,6 +61,8 @@ class CRenderPlan {
   void RunInBands(const IRect& rect, int rows, const BandSink& sink) {
     PlanNeeds(rect);
     const int banded = BandedNode();
+    // A node that works the rows around its bands itself takes bands of its own height.
+    if (banded >= 0 && rows > 0) rows = std::max(rows, m_nodes[banded].source->PlanBandRows());
     if (banded < 0 || rows <= 0 || rows >= rect.H()) {
       for (int index : m_order) RenderNode(index);
       FImage out;

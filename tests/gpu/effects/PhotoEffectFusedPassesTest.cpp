@@ -198,21 +198,28 @@ TEST_F(PhotoEffectFusedPassesTest, DehazeWithTheClarityLevelsInItsKernelDrawsThe
     const std::vector<EffectDrawBgra> nodes = Run(dehaze, c.w, c.h, px);
     CD2DEffectDehaze::AllowClarityInKernel(true);
     EXPECT_EQ(WorstChannelDifference(Run(dehaze, c.w, c.h, px), nodes), 0) << what.str() << ": 4 threads";
-    if (c.w * c.h > 100000) continue;  // the large picture on one form only
+    // A part of the picture: its bands of rows start elsewhere than the whole picture's.
+    auto checkPart = [&](const char* form) {
+      const D2D1_RECT_F part{static_cast<float>(c.w / 3), static_cast<float>(c.h / 4),
+                             static_cast<float>(c.w - c.w / 5), static_cast<float>(c.h - c.h / 6)};
+      const UINT32 pw = static_cast<UINT32>(part.right - part.left), ph = static_cast<UINT32>(part.bottom - part.top);
+      if (pw == 0 || ph == 0) return;
+      std::vector<EffectDrawBgra> whole(static_cast<size_t>(pw) * ph);
+      for (UINT32 y = 0; y < ph; ++y)
+        for (UINT32 x = 0; x < pw; ++x)
+          whole[static_cast<size_t>(y) * pw + x] = nodes[static_cast<size_t>(y + c.h / 4) * c.w + x + c.w / 3];
+      EXPECT_EQ(WorstChannelDifference(Run(dehaze, c.w, c.h, px, &part), whole), 0) << what.str() << ": a part, " << form;
+    };
+    if (c.w * c.h > 100000) {
+      checkPart("4 threads");  // the large picture on one form only
+      continue;
+    }
     OrvaneD2DSetThreadCount(1);
     EXPECT_EQ(WorstChannelDifference(Run(dehaze, c.w, c.h, px), nodes), 0) << what.str() << ": 1 thread";
     OrvaneD2DSetBaselineVectors(TRUE);
     EXPECT_EQ(WorstChannelDifference(Run(dehaze, c.w, c.h, px), nodes), 0) << what.str() << ": baseline vectors";
     OrvaneD2DSetBaselineVectors(FALSE);
-    const D2D1_RECT_F part{static_cast<float>(c.w / 3), static_cast<float>(c.h / 4), static_cast<float>(c.w - c.w / 5),
-                           static_cast<float>(c.h - c.h / 6)};
-    const UINT32 pw = static_cast<UINT32>(part.right - part.left), ph = static_cast<UINT32>(part.bottom - part.top);
-    if (pw == 0 || ph == 0) continue;
-    std::vector<EffectDrawBgra> whole(static_cast<size_t>(pw) * ph);
-    for (UINT32 y = 0; y < ph; ++y)
-      for (UINT32 x = 0; x < pw; ++x)
-        whole[static_cast<size_t>(y) * pw + x] = nodes[static_cast<size_t>(y + c.h / 4) * c.w + x + c.w / 3];
-    EXPECT_EQ(WorstChannelDifference(Run(dehaze, c.w, c.h, px, &part), whole), 0) << what.str() << ": a part";
+    checkPart("1 thread");
   }
 }
 
