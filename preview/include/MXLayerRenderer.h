@@ -19,6 +19,7 @@
 #include "AdjustmentLayerEffect.h"
 #include "AdjustmentLayerSettings.h"
 #include "DibHandle.h"
+#include "MXHeldSideCache.h"
 #include "MXMultiLayerManager.h"
 #include "TimeStamp.h"
 #include "windows.h"
@@ -101,6 +102,11 @@ class CMXLayerRenderer {
   std::shared_ptr<CAdjustmentLayerEffectChainList> CollectAdjustmentChains(
       const std::shared_ptr<CDirect2DContextWrapper>& context, LayerId id, const AdjustmentImageInfo& info,
       const CTimeStamp& time);
+  // The settings those chains are made from, in the same order.
+  std::vector<std::shared_ptr<CAdjustmentLayerSettings>> CollectAdjustmentSettings(LayerId id, const CTimeStamp& time);
+
+  // The adjusted pictures of transition sides that hold still, kept across the transition's frames.
+  CMXHeldSideCache& GetHeldSideCache() { return m_heldSides; }
 
   // The caption layer's bitmap at display-area size (top-down), cached in the layer until the
   // caption is marked stale; null when there is nothing to draw.
@@ -120,6 +126,7 @@ class CMXLayerRenderer {
   mutable std::mutex m_stackLock;  // guards the shared pointer itself, not the stack
   std::shared_ptr<CMXMultiLayerManager> m_layerStack;
   CComPtr<IDWriteFactory> m_writeFactory;
+  CMXHeldSideCache m_heldSides;
 };
 
 // The record fields every use of the renderer shares: context, no mask or feathering, the

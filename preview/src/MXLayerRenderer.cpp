@@ -323,16 +323,25 @@ std::shared_ptr<CAdjustmentLayerEffectChainList> CMXLayerRenderer::CollectAdjust
     const std::shared_ptr<CDirect2DContextWrapper>& context, LayerId id, const AdjustmentImageInfo& info,
     const CTimeStamp& time) {
   auto result = std::make_shared<CAdjustmentLayerEffectChainList>();
+  if (!context) return result;
+  for (const std::shared_ptr<CAdjustmentLayerSettings>& settings : CollectAdjustmentSettings(id, time)) {
+    std::shared_ptr<CAdjustmentLayerEffectChain> chain = settings->GetAdjustmentEffect(context.get(), info);
+    if (chain) result->push_back(chain);
+  }
+  return result;
+}
+
+std::vector<std::shared_ptr<CAdjustmentLayerSettings>> CMXLayerRenderer::CollectAdjustmentSettings(
+    LayerId id, const CTimeStamp& time) {
+  std::vector<std::shared_ptr<CAdjustmentLayerSettings>> result;
   std::shared_ptr<CMXMultiLayerManager> stack = GetLayerStack();
-  if (!stack || !context) return result;
+  if (!stack) return result;
   std::vector<CRefHandle<CLayerProperty>> props = stack->GetActiveLayerProperties(id, time);
   for (size_t i = props.size(); i-- > 0;) {
     auto* filter = dynamic_cast<CFilterProperty*>(props[i].Get());
     if (!filter) continue;
     std::shared_ptr<CAdjustmentLayerSettings> settings = filter->GetSettings();
-    if (!settings) continue;
-    std::shared_ptr<CAdjustmentLayerEffectChain> chain = settings->GetAdjustmentEffect(context.get(), info);
-    if (chain) result->push_back(chain);
+    if (settings) result.push_back(settings);
   }
   return result;
 }
@@ -359,11 +368,14 @@ CComPtr<ID2D1Bitmap1> CMXLayerRenderer::RenderFrame(const std::shared_ptr<CDirec
 
   CComPtr<ID2D1Bitmap1> frame = CreateFilledBitmap(context, outputSize, background, DXGI_FORMAT_B8G8R8A8_UNORM);
   if (!frame) return frame;
+  // A held side's adjusted picture lives as long as frames keep drawing its transition.
+  m_heldSides.BeginFrame();
   // Pass 0 draws the pictures, pass 1 the captions, so captions lie above every track.
   for (int pass = 0; pass < 2; ++pass)
     for (int g = 0; g < stack->CountGroups(); ++g)
       if (stack->IsGroupEnabled(g)) DrawGroupLayer(p, frame, g, pass);
   if (drawWatermark) DrawWatermark(p, frame);
+  m_heldSides.EndFrame();
   return frame;
 }
 

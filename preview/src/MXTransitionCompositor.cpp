@@ -33,6 +33,7 @@ struct TransitionSide {
   std::shared_ptr<CAdjustmentLayerEffectChain> chain;
   D2D1_MATRIX_3X2_F transform{{{1, 0, 0, 1, 0, 0}}};
   CTimeStamp time;
+  bool held = false;  // its picture stays the same over the transition's frames
 };
 
 bool TransitionRectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
@@ -301,6 +302,10 @@ struct TransitionSideSource {
 // A transition's uploads and layer targets are not pooled: a pooled bitmap stays taken until
 // EndDraw, so a frame's transition would hold every bitmap it made (about nine frame-sized ones)
 // where a plain one goes, and its memory is used again, as soon as the next step has it.
+// A side whose picture holds still has its adjusted picture (the layer through its chains on a
+// transparent canvas) kept in the renderer's held-side cache and drawn over the canvas from there:
+// the bytes of running the chains over the canvas, since over a transparent target the layer's
+// pixels are stored as they are and then go over the canvas by the same source-over.
 static CComPtr<ID2D1Bitmap1> TransitionRenderLayerCanvas(CMXLayerRenderer& renderer, const MXFrameParameters& p,
                                                          const TransitionSide& side, ID2D1Bitmap1* layerCanvas) {
   std::shared_ptr<CMXMultiLayerManager> stack = renderer.GetLayerStack();
@@ -332,6 +337,42 @@ static CComPtr<ID2D1Bitmap1> TransitionRenderLayerCanvas(CMXLayerRenderer& rende
   } else if (!side.frame.IsNull()) {
     drawn = MXLayerSize{side.frame->GetWidth(), side.frame->GetHeight()};
   }
+  RECT canvas = TransitionCanvasRect(p);
+  const D2D1_SIZE_U target{static_cast<UINT32>(std::max<LONG>(canvas.right - canvas.left, 0)),
+                           static_cast<UINT32>(std::max<LONG>(canvas.bottom - canvas.top, 0))};
+  // Only a canvas the layer target matches (size and format) draws the kept picture as it is.
+  const D2D1_SIZE_U canvasPixels = layerCanvas->GetPixelSize();
+  const bool keep = side.held && p.context && renderer.GetHeldSideCache().IsEnabled() && canvasPixels.width == target.width &&
+                    canvasPixels.height == target.height &&
+                    layerCanvas->GetPixelFormat().format == DXGI_FORMAT_B8G8R8A8_UNORM &&
+                    layerCanvas->GetPixelFormat().alphaMode == D2D1_ALPHA_MODE_PREMULTIPLIED;
+  CMXHeldSideCache::Key key;
+  auto drawKept = [&](ID2D1Bitmap1* adjusted) {
+    LayerRenderRecord over;
+    InitLayerRecord(over, p.context, RECT{0, 0, canvas.right - canvas.left, canvas.bottom - canvas.top});
+    over.background = layerCanvas;
+    over.source = adjusted;
+    over.opacity = 1.0f;
+    over.blendMode = s.blend;
+    over.sourcePremultiplied = 1;
+    over.pooledFirstTarget = 0;
+    return RenderLayerImage(over);
+  };
+  if (keep) {
+    key.context = p.context.get();
+    key.device.Attach(p.context->GetDeviceContext());
+    key.id = side.id;
+    key.picture = side.frame;
+    key.bitmap = s.source;
+    key.transform = transform;
+    key.displayScale = p.scale;
+    key.drawn = drawn;
+    key.imageSize = size;
+    key.target = target;
+    key.opacity = s.opacity;
+    key.settings = renderer.CollectAdjustmentSettings(side.id, side.time);
+    if (CComPtr<ID2D1Bitmap1> adjusted = renderer.GetHeldSideCache().Find(key)) return drawKept(adjusted);
+  }
   CMXLayerRenderer::AdjustmentShrink shrink = CMXLayerRenderer::PlanAdjustmentShrink(p.scale, transform, drawn);
   s.chains = renderer.CollectAdjustmentChains(p.context, side.id,
                                               AdjustmentImageInfo{shrink.scale, size.width, size.height}, side.time);
@@ -350,7 +391,6 @@ static CComPtr<ID2D1Bitmap1> TransitionRenderLayerCanvas(CMXLayerRenderer& rende
     s.source = small;
   }
 
-  RECT canvas = TransitionCanvasRect(p);
   LayerRenderRecord record;
   InitLayerRecord(record, p.context, RECT{0, 0, canvas.right - canvas.left, canvas.bottom - canvas.top});
   record.background = layerCanvas;
@@ -361,6 +401,21 @@ static CComPtr<ID2D1Bitmap1> TransitionRenderLayerCanvas(CMXLayerRenderer& rende
   record.transform = shrink.IsShrunk() ? shrink.transform : transform;
   record.sourcePremultiplied = 1;
   record.pooledFirstTarget = 0;
+  if (keep) {
+    CComPtr<ID2D1Bitmap1> clear = CMXLayerRenderer::CreateFilledBitmap(
+        p.context, SIZE{canvas.right - canvas.left, canvas.bottom - canvas.top}, D2D1_COLOR_F{0, 0, 0, 0},
+        DXGI_FORMAT_B8G8R8A8_UNORM);
+    record.background = clear;
+    record.blendMode = 0;
+    CComPtr<ID2D1Bitmap1> adjusted = clear ? RenderLayerImage(record) : CComPtr<ID2D1Bitmap1>();
+    if (adjusted) {
+      key.settings = CMXHeldSideCache::CopySettings(key.settings);
+      renderer.GetHeldSideCache().Store(key, adjusted);
+      return drawKept(adjusted);
+    }
+    record.background = layerCanvas;
+    record.blendMode = s.blend;
+  }
   return RenderLayerImage(record);
 }
 
@@ -456,6 +511,7 @@ void CMXLayerRenderer::DrawTransitionLayer(const MXFrameParameters& p, LayerId i
   own.chain = state.ownChain;
   own.transform = state.ownMatrix;
   own.time = p.time;
+  own.held = stack->IsLayerStill(id);
   TransitionSide neighbour;
   neighbour.id = state.neighbourId;
   neighbour.frame = state.neighbourFrame;
@@ -463,6 +519,8 @@ void CMXLayerRenderer::DrawTransitionLayer(const MXFrameParameters& p, LayerId i
   neighbour.chain = state.neighbourChain;
   neighbour.transform = state.neighbourMatrix;
   neighbour.time = layerBegin(state.neighbourId);
+  // The neighbour shows one picture throughout: its held first or last frame, or its image.
+  neighbour.held = true;
 
   TransitionSideImage incoming, outgoing;
   if (state.direction == 1) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "D2DTransition.h"
@@ -394,4 +395,95 @@ TEST_F(TransitionCompositorTest, TransitionFramesTakeNoMoreOfTheBitmapPoolThanPl
     ASSERT_FALSE(RenderAt(t).IsNull());
     EXPECT_LE(m_context->GetPoolSize(), plain) << "at " << t.seconds << "+" << t.frame;
   }
+}
+
+// The dissolve with a blur on both clips, whose neighbour side (a still picture) the renderer
+// keeps adjusted across the frames; a second renderer with nothing kept draws each frame afresh.
+class HeldSideTest : public TransitionCompositorTest {
+ protected:
+  void SetUp() override {
+    TransitionCompositorTest::SetUp();
+    MakeTransitions(10, true);
+    m_blur = CRefHandle<CLayerProperty>(new CFilterPropertyBlur);
+    m_blur->SetTimeRange(CTimeStamp(0, 0, 30), CTimeStamp(4, 0, 30));
+    SetRadius(3);
+    CRefHandle<CPropertyLayer> blurred(new CPropertyLayer(nullptr, FilterIdBlur));
+    blurred->AddProperty(m_blur);
+    for (int i = 0; i < 2; ++i) {
+      // Stripes, which a blur of another radius would show at another contrast.
+      CDIBHandle d = Picture(64, 48, i ? kTransitionGreen : kTransitionRed);
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+          if ((x / (4 + 2 * i)) % 2) std::fill_n(d->GetBits() + y * d->GetStride() + x * 4, 3, BYTE(i ? 0 : 255));
+      m_stack->GetLayer(MakeLayerId(0, i))->SetFrame(d, 0, 0);
+      m_stack->GetLayer(MakeLayerId(0, i))->SetLayerProperties({blurred});
+    }
+    m_fresh.SetLayerStack(m_stack);
+    m_fresh.GetHeldSideCache().SetEnabled(false);
+  }
+  void TearDown() override {
+    m_fresh.SetLayerStack(nullptr);
+    TransitionCompositorTest::TearDown();
+  }
+  void SetRadius(int radius) {
+    auto settings = std::make_shared<CAdjustmentLayerBlurSettings>();
+    settings->m_nRadius = radius;
+    static_cast<CFilterProperty*>(m_blur.Get())->SetSettings(settings);
+  }
+  CDIBHandle Draw(CMXLayerRenderer& renderer, float scale, CTimeStamp time) {
+    const SIZE output{static_cast<LONG>(64 * scale), static_cast<LONG>(48 * scale)};
+    m_context->BeginDraw();
+    CComPtr<ID2D1Bitmap1> frame = renderer.RenderFrame(m_context, output, POINT{0, 0}, scale, SIZE{64, 48}, time, 0);
+    m_context->EndDraw();
+    return ReadBack(frame);
+  }
+  static bool SameBytes(const CDIBHandle& a, const CDIBHandle& b) {
+    if (a.IsNull() || b.IsNull() || a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight()) return false;
+    for (int y = 0; y < a->GetHeight(); ++y)
+      if (std::memcmp(a->GetScanLine(y), b->GetScanLine(y), static_cast<size_t>(a->GetWidth()) * 4) != 0) return false;
+    return true;
+  }
+
+  CRefHandle<CLayerProperty> m_blur;
+  CMXLayerRenderer m_fresh;
+};
+
+TEST_F(HeldSideTest, KeptSideDrawsTheBytesOfAFreshOneAndGoesWhenTheTransitionEnds) {
+  struct Case {
+    float scale;
+    int opacity;
+    int blend;
+  } cases[] = {{1.0f, 100, 0}, {0.5f, 100, 0}, {0.5f, 60, 0}, {1.0f, 80, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "scale " << c.scale << " opacity " << c.opacity << " blend " << c.blend);
+    m_placement.SetOpacity(c.opacity);
+    m_placement.SetBlendMode(c.blend);
+    // Both halves of the cross-over: B's first frame held beside A, then A's last beside B.
+    for (int frame : {35, 40, 52, 59, 60, 61, 75, 88}) {
+      const CTimeStamp time(frame / 30, frame % 30, 30);
+      CDIBHandle kept = Draw(m_renderer, c.scale, time);
+      EXPECT_EQ(m_renderer.GetHeldSideCache().GetCount(), 1u) << "frame " << frame;
+      EXPECT_TRUE(SameBytes(kept, Draw(m_fresh, c.scale, time))) << "frame " << frame;
+    }
+    // A frame past the transition lets the kept picture go.
+    ASSERT_FALSE(Draw(m_renderer, c.scale, CTimeStamp(3, 15, 30)).IsNull());
+    EXPECT_EQ(m_renderer.GetHeldSideCache().GetCount(), 0u);
+  }
+}
+
+TEST_F(HeldSideTest, ASettingChangedNewOrInPlaceIsDrawnAtOnce) {
+  const CTimeStamp time(1, 20, 30);
+  const CDIBHandle before = Draw(m_renderer, 0.5f, time);
+  ASSERT_TRUE(SameBytes(before, Draw(m_renderer, 0.5f, time)));
+  // A new settings object, then one changed in place (as the property panel's live changes may).
+  SetRadius(1);
+  const CDIBHandle replaced = Draw(m_renderer, 0.5f, time);
+  EXPECT_FALSE(SameBytes(replaced, before));
+  EXPECT_TRUE(SameBytes(replaced, Draw(m_fresh, 0.5f, time)));
+  auto* settings =
+      static_cast<CAdjustmentLayerBlurSettings*>(static_cast<CFilterProperty*>(m_blur.Get())->GetSettings().get());
+  settings->m_nRadius = 6;
+  const CDIBHandle changed = Draw(m_renderer, 0.5f, time);
+  EXPECT_FALSE(SameBytes(changed, replaced));
+  EXPECT_TRUE(SameBytes(changed, Draw(m_fresh, 0.5f, time)));
 }
