@@ -342,8 +342,8 @@ static CComPtr<ID2D1Bitmap1> TransitionRenderLayerCanvas(CMXLayerRenderer& rende
                            static_cast<UINT32>(std::max<LONG>(canvas.bottom - canvas.top, 0))};
   // Only a canvas the layer target matches (size and format) draws the kept picture as it is.
   const D2D1_SIZE_U canvasPixels = layerCanvas->GetPixelSize();
-  const bool keep = side.held && p.context && renderer.GetHeldSideCache().IsEnabled() && canvasPixels.width == target.width &&
-                    canvasPixels.height == target.height &&
+  const bool keep = side.held && p.context && renderer.GetHeldSideCache().IsEnabled() &&
+                    canvasPixels.width == target.width && canvasPixels.height == target.height &&
                     layerCanvas->GetPixelFormat().format == DXGI_FORMAT_B8G8R8A8_UNORM &&
                     layerCanvas->GetPixelFormat().alphaMode == D2D1_ALPHA_MODE_PREMULTIPLIED;
   CMXHeldSideCache::Key key;

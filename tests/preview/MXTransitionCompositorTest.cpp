@@ -418,6 +418,7 @@ class HeldSideTest : public TransitionCompositorTest {
       m_stack->GetLayer(MakeLayerId(0, i))->SetFrame(d, 0, 0);
       m_stack->GetLayer(MakeLayerId(0, i))->SetLayerProperties({blurred});
     }
+    m_layers = {blurred};
     m_fresh.SetLayerStack(m_stack);
     m_fresh.GetHeldSideCache().SetEnabled(false);
   }
@@ -445,6 +446,7 @@ class HeldSideTest : public TransitionCompositorTest {
   }
 
   CRefHandle<CLayerProperty> m_blur;
+  std::vector<CRefHandle<CPropertyLayer>> m_layers;
   CMXLayerRenderer m_fresh;
 };
 
@@ -453,11 +455,17 @@ TEST_F(HeldSideTest, KeptSideDrawsTheBytesOfAFreshOneAndGoesWhenTheTransitionEnd
     float scale;
     int opacity;
     int blend;
-  } cases[] = {{1.0f, 100, 0}, {0.5f, 100, 0}, {0.5f, 60, 0}, {1.0f, 80, 1}};
+    bool adjusted;
+  } cases[] = {{1.0f, 100, 0, true},  {0.5f, 100, 0, true},  {0.5f, 60, 0, true},
+               {1.0f, 80, 1, true},   {0.5f, 100, 0, false}, {1.0f, 100, 0, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "scale " << c.scale << " opacity " << c.opacity << " blend " << c.blend);
+    SCOPED_TRACE(testing::Message() << "scale " << c.scale << " opacity " << c.opacity << " blend " << c.blend
+                                    << (c.adjusted ? " blurred" : " plain"));
     m_placement.SetOpacity(c.opacity);
     m_placement.SetBlendMode(c.blend);
+    for (int i = 0; i < 2; ++i)
+      m_stack->GetLayer(MakeLayerId(0, i))
+          ->SetLayerProperties(c.adjusted ? m_layers : std::vector<CRefHandle<CPropertyLayer>>());
     // Both halves of the cross-over: B's first frame held beside A, then A's last beside B.
     for (int frame : {35, 40, 52, 59, 60, 61, 75, 88}) {
       const CTimeStamp time(frame / 30, frame % 30, 30);
