@@ -342,10 +342,10 @@ static CComPtr<ID2D1Bitmap1> TransitionRenderLayerCanvas(CMXLayerRenderer& rende
                            static_cast<UINT32>(std::max<LONG>(canvas.bottom - canvas.top, 0))};
   // Only a canvas the layer target matches (size and format) draws the kept picture as it is.
   const D2D1_SIZE_U canvasPixels = layerCanvas->GetPixelSize();
-  const bool keep = side.held && p.context && renderer.GetHeldSideCache().IsEnabled() &&
-                    canvasPixels.width == target.width && canvasPixels.height == target.height &&
-                    layerCanvas->GetPixelFormat().format == DXGI_FORMAT_B8G8R8A8_UNORM &&
-                    layerCanvas->GetPixelFormat().alphaMode == D2D1_ALPHA_MODE_PREMULTIPLIED;
+  bool keep = side.held && p.context && renderer.GetHeldSideCache().IsEnabled() &&
+              canvasPixels.width == target.width && canvasPixels.height == target.height &&
+              layerCanvas->GetPixelFormat().format == DXGI_FORMAT_B8G8R8A8_UNORM &&
+              layerCanvas->GetPixelFormat().alphaMode == D2D1_ALPHA_MODE_PREMULTIPLIED;
   CMXHeldSideCache::Key key;
   auto drawKept = [&](ID2D1Bitmap1* adjusted) {
     LayerRenderRecord over;
@@ -371,7 +371,11 @@ static CComPtr<ID2D1Bitmap1> TransitionRenderLayerCanvas(CMXLayerRenderer& rende
     key.target = target;
     key.opacity = s.opacity;
     key.settings = renderer.CollectAdjustmentSettings(side.id, side.time);
-    if (CComPtr<ID2D1Bitmap1> adjusted = renderer.GetHeldSideCache().Find(key)) return drawKept(adjusted);
+    // A side without adjustments would only keep a copy of its picture, one more frame-sized
+    // bitmap for as long as the transition lasts.
+    keep = !key.settings.empty();
+    if (keep)
+      if (CComPtr<ID2D1Bitmap1> adjusted = renderer.GetHeldSideCache().Find(key)) return drawKept(adjusted);
   }
   CMXLayerRenderer::AdjustmentShrink shrink = CMXLayerRenderer::PlanAdjustmentShrink(p.scale, transform, drawn);
   s.chains = renderer.CollectAdjustmentChains(p.context, side.id,

@@ -470,7 +470,8 @@ TEST_F(HeldSideTest, KeptSideDrawsTheBytesOfAFreshOneAndGoesWhenTheTransitionEnd
     for (int frame : {35, 40, 52, 59, 60, 61, 75, 88}) {
       const CTimeStamp time(frame / 30, frame % 30, 30);
       CDIBHandle kept = Draw(m_renderer, c.scale, time);
-      EXPECT_EQ(m_renderer.GetHeldSideCache().GetCount(), 1u) << "frame " << frame;
+      // Only an adjusted side is worth keeping: a plain one would be a copy of its picture.
+      EXPECT_EQ(m_renderer.GetHeldSideCache().GetCount(), c.adjusted ? 1u : 0u) << "frame " << frame;
       EXPECT_TRUE(SameBytes(kept, Draw(m_fresh, c.scale, time))) << "frame " << frame;
     }
     // A frame past the transition lets the kept picture go.
