@@ -384,28 +384,39 @@ PHOTO_HYBRID_KERNEL(HybridRGB)
 
 // ---- LCE ----
 
-// The tone curve (256 x 16 floats) sampled bilinearly at the texel centres nearest (base, base),
-// as the renderer's linear filter does, for eight bases (each within [0, 1]) at a time: positions
-// and weights in vector lanes, the four texels fetched lane by lane.
-PHOTO_BODY void LCECurve8(const float* curve, const float* bases, float* out) {
-  const PhotoV base = PhotoLoad(bases);
+// Where the tone curve (256 x 16 floats) is sampled bilinearly for eight bases (each within
+// [0, 1]): the four texels' indices at the texel centres nearest (base, base), as the renderer's
+// linear filter has them, and the weights between them. Every index is clamped into the curve.
+struct LCECurveTaps {
+  PhotoVi i00, i10, i01, i11;
+  PhotoV ax, ay;
+};
+PHOTO_BODY LCECurveTaps LCECurveAt(PhotoV base) {
   const PhotoV fx = ((base * 255.0f + 0.5f) / 256.0f) * 256.0f, fy = ((base * 15.0f + 0.5f) / 16.0f) * 16.0f;
   const PhotoV tx = fx - 0.5f, ty = fy - 0.5f;
   // Not below 0 for a base within [0, 1]: truncation is the floor.
   const PhotoVi x0 = PhotoTrunc(tx), y0 = PhotoTrunc(ty);
-  const PhotoV ax = tx - PhotoFloat(x0), ay = ty - PhotoFloat(y0);
   const PhotoVi ix = PhotoClampInt(x0, 0, 255), iy = PhotoClampInt(y0, 0, 15);
   const PhotoVi ix1 = PhotoClampInt(ix + 1, 0, 255), iy1 = PhotoClampInt(iy + 1, 0, 15);
   const PhotoVi row0 = iy * 256, row1 = iy1 * 256;
+  return LCECurveTaps{row0 + ix, row0 + ix1, row1 + ix, row1 + ix1, tx - PhotoFloat(x0), ty - PhotoFloat(y0)};
+}
+PHOTO_BODY PhotoV LCECurveMix(const LCECurveTaps& t, PhotoV p00, PhotoV p10, PhotoV p01, PhotoV p11) {
+  const PhotoV top = p00 + (p10 - p00) * t.ax, bottom = p01 + (p11 - p01) * t.ax;
+  return top + (bottom - top) * t.ay;
+}
+
+// The tone curve sampled for eight bases, the four texels fetched lane by lane.
+PHOTO_BODY void LCECurve8(const float* curve, const float* bases, float* out) {
+  const LCECurveTaps t = LCECurveAt(PhotoLoad(bases));
   PhotoV p00, p10, p01, p11;
   for (int l = 0; l < kPhotoLanes; ++l) {
-    p00[l] = curve[row0[l] + ix[l]];
-    p10[l] = curve[row0[l] + ix1[l]];
-    p01[l] = curve[row1[l] + ix[l]];
-    p11[l] = curve[row1[l] + ix1[l]];
+    p00[l] = curve[t.i00[l]];
+    p10[l] = curve[t.i10[l]];
+    p01[l] = curve[t.i01[l]];
+    p11[l] = curve[t.i11[l]];
   }
-  const PhotoV top = p00 + (p10 - p00) * ax, bottom = p01 + (p11 - p01) * ax;
-  PhotoStore(out, top + (bottom - top) * ay);
+  PhotoStore(out, LCECurveMix(t, p00, p10, p01, p11));
 }
 
 PHOTO_WIDE static inline __attribute__((always_inline)) PhotoV LCEGather(const float* curve, PhotoVi index) {
@@ -420,19 +431,9 @@ PHOTO_WIDE static inline __attribute__((always_inline)) PhotoV LCEGather(const f
 // instead of lane by lane: the same positions, weights and texels, so the same bits.
 PHOTO_WIDE void LCECurveGathered(const float* curve, const float* bases, int n, float* out) {
   for (int i = 0; i < n; i += kPhotoLanes) {
-    const PhotoV base = PhotoLoad(bases + i);
-    const PhotoV fx = ((base * 255.0f + 0.5f) / 256.0f) * 256.0f, fy = ((base * 15.0f + 0.5f) / 16.0f) * 16.0f;
-    const PhotoV tx = fx - 0.5f, ty = fy - 0.5f;
-    const PhotoVi x0 = PhotoTrunc(tx), y0 = PhotoTrunc(ty);
-    const PhotoV ax = tx - PhotoFloat(x0), ay = ty - PhotoFloat(y0);
-    const PhotoVi ix = PhotoClampInt(x0, 0, 255), iy = PhotoClampInt(y0, 0, 15);
-    const PhotoVi ix1 = PhotoClampInt(ix + 1, 0, 255), iy1 = PhotoClampInt(iy + 1, 0, 15);
-    const PhotoVi row0 = iy * 256, row1 = iy1 * 256;
-    // Every index is clamped into the curve, whatever the lanes past the row hold.
-    const PhotoV p00 = LCEGather(curve, row0 + ix), p10 = LCEGather(curve, row0 + ix1);
-    const PhotoV p01 = LCEGather(curve, row1 + ix), p11 = LCEGather(curve, row1 + ix1);
-    const PhotoV top = p00 + (p10 - p00) * ax, bottom = p01 + (p11 - p01) * ax;
-    PhotoStore(out + i, top + (bottom - top) * ay);
+    const LCECurveTaps t = LCECurveAt(PhotoLoad(bases + i));
+    PhotoStore(out + i, LCECurveMix(t, LCEGather(curve, t.i00), LCEGather(curve, t.i10), LCEGather(curve, t.i01),
+                                    LCEGather(curve, t.i11)));
   }
 }
 
