@@ -62,9 +62,10 @@ void BM_LensWarp(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 8);
 }
 
-// Arguments: threads, gain mode (the RAW data's form) or tone tables, in place or into a new image.
-// In place the pass leaves the pixels at mask level 0 alone; the same work on every run, as the
-// falloff is the same.
+// Arguments: threads, gain mode (the RAW data's form) or tone tables, and the output: a new image
+// each run (its pages faulted in by the pass), in place, or an image made and touched beforehand,
+// as the copy's. In place the pass leaves the pixels at mask level 0 alone; the same work on
+// every run, as the falloff is the same.
 void BM_Vignette(benchmark::State& state) {
   Images& im = Shared();
   omp_set_num_threads(int(state.range(0)));
@@ -72,19 +73,22 @@ void BM_Vignette(benchmark::State& state) {
   CVignetteCorrectionParams p;
   p.strength = 60;
   p.useGain = int(state.range(1));
-  const bool inPlace = state.range(2) != 0;
+  const int output = int(state.range(2));
   // The mask is built once per frame size and kept, as the develop processor keeps it.
   {
     CDIBHandle warm;
     filter.Run(warm, im.source, &p);
   }
-  if (inPlace) {
+  if (output == 1) {
     for (int y = 0; y < kH; ++y) std::memcpy(im.target->GetScanLine(y), im.source->GetScanLine(y), size_t(kW) * 8);
     p.InPlace = 1;
+  } else if (output == 2) {
+    p.Target = im.target;
   }
   for (auto _ : state) {
     CDIBHandle out;
-    filter.Run(out, inPlace ? im.target : im.source, &p);
+    filter.Run(out, output == 1 ? im.target : im.source, &p);
+    if (out.IsNull()) state.SkipWithError("no result");
     benchmark::DoNotOptimize(out.Get());
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 8);
@@ -136,8 +140,8 @@ BENCHMARK(BM_OpenCVRemap)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRea
 
 BENCHMARK(BM_LensWarp)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Vignette)
-    ->ArgsProduct({{1, 8}, {0, 1}, {0, 1}})
-    ->ArgNames({"threads", "gain", "inplace"})
+    ->ArgsProduct({{1, 8}, {0, 1}, {0, 1, 2}})
+    ->ArgNames({"threads", "gain", "output"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_Memcpy)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -326,7 +326,18 @@ CDIBHandle& CVignetteCorrection::Run(CDIBHandle& out, const CDIBHandle& source, 
   auto* p = filters::ParamsAs<CVignetteCorrectionParams>(params);
   if (source.IsNull() || !p) return out;
   filters::CHeldSource held(*this, source);
-  CDIBHandle output = p->InPlace ? source : filters::NewDIBLike(source);
+  CDIBHandle output;
+  if (p->InPlace) {
+    output = source;
+  } else if (!p->Target.IsNull()) {
+    // The caller's image of the source's size and depth, written in place of a new one.
+    if (p->Target->GetWidth() != source->GetWidth() || p->Target->GetHeight() != source->GetHeight() ||
+        p->Target->GetBitCount() != source->GetBitCount())
+      return out;
+    output = p->Target;
+  } else {
+    output = filters::NewDIBLike(source);
+  }
   if (output.IsNull()) return out;
   const int bits = source->GetBitCount();
   if ((bits == 24 || bits == 64) && Process(source, output, *p)) out = output;

@@ -408,3 +408,39 @@ TEST_F(VignetteCorrectionTest, SixtyFourBitCropsOfAFrameGiveTheFramesPixels) {
     UseProcessorsForm();
   }
 }
+
+TEST_F(VignetteCorrectionTest, WritesIntoAGivenTargetOfTheSourcesSizeAndDepth) {
+  // Tables in 24 and 64 bits, gain, and no falloff (a copy): the result is the target itself,
+  // holding what a new image would. A target off the source's width, height or depth gives no
+  // result and is left as it was.
+  struct Case {
+    int bits, gain, strength;
+  };
+  const Case cases[] = {{24, 0, 70}, {64, 0, -55}, {64, 1, 80}, {64, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bits * 1000 + c.gain * 100 + c.strength);
+    CDIBHandle src = Make(93, 41, c.bits);
+    Pattern(src, unsigned(c.bits + c.strength));
+    CVignetteCorrection filter;  // one dithered mask for every run
+    CVignetteCorrectionParams p;
+    p.strength = c.strength;
+    p.useGain = c.gain;
+    CDIBHandle expected, out;
+    filter.Run(expected, src, &p);
+    ASSERT_FALSE(expected.IsNull());
+    p.Target = Make(93, 41, c.bits);
+    filter.Run(out, src, &p);
+    ASSERT_EQ(out.Get(), p.Target.Get());
+    EXPECT_TRUE(SameImage(expected, out));
+
+    for (const CDIBHandle& wrong : {Make(92, 41, c.bits), Make(93, 40, c.bits), Make(93, 41, c.bits == 24 ? 64 : 24)}) {
+      Pattern(wrong, 5);
+      CDIBHandle untouched;
+      m_factory->CopyDIB(untouched, wrong);
+      p.Target = wrong;
+      filter.Run(out, src, &p);
+      EXPECT_TRUE(out.IsNull()) << wrong->GetWidth() << "x" << wrong->GetHeight() << "x" << wrong->GetBitCount();
+      EXPECT_TRUE(SameImage(untouched, wrong));
+    }
+  }
+}
