@@ -51,12 +51,11 @@ void TableRow64Portable(const WORD* s, WORD* d, const BYTE* m, int w, const int3
 #define VIGNETTE_WORD(k) char(2 * (k)), char(2 * (k) + 1)
 #define VIGNETTE_NONE char(-128), char(-128)
 
-// One colour channel of eight pixels: the packed entries gathered (base holds each pixel's level
-// x 256), the step's share rounded to the nearest with ties to even, as RoundedShare does.
-__attribute__((target("avx2"))) inline __m256i InterpolateAvx2(__m256i x, __m256i base, const int32_t* packed) {
+// One colour channel of eight pixels from their packed entries: the step's share rounded to the
+// nearest with ties to even, as RoundedShare does.
+__attribute__((target("avx2"))) inline __m256i InterpolateAvx2(__m256i x, __m256i entry) {
   const __m256i low = _mm256_set1_epi32(0xFFFF), fraction = _mm256_set1_epi32(255), bias = _mm256_set1_epi32(127);
   const __m256i one = _mm256_set1_epi32(1);
-  const __m256i entry = _mm256_i32gather_epi32(packed, _mm256_add_epi32(base, _mm256_srli_epi32(x, 8)), 4);
   const __m256i P = _mm256_mullo_epi32(_mm256_srai_epi32(entry, 16), _mm256_and_si256(x, fraction));
   const __m256i q = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(P, bias), _mm256_and_si256(_mm256_srai_epi32(P, 8), one)), 8);
   return _mm256_add_epi32(_mm256_and_si256(entry, low), q);
@@ -83,7 +82,6 @@ __attribute__((target("avx2"))) void TableRow64Avx2(const WORD* s, WORD* d, cons
   const __m256i second[3] = {VIGNETTE_SECOND(0), VIGNETTE_SECOND(1), VIGNETTE_SECOND(2)};
 #undef VIGNETTE_FIRST
 #undef VIGNETTE_SECOND
-  const __m128i levelOrder = _mm_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, -1, -1, -1, -1, -1, -1, -1, -1);
   // Back from the channels (C01 = channels 0 and 1 packed, C2 = channel 2 twice, in words of the
   // same order) to the pixels: the first four pixels, then the next four.
   const __m256i fromC01First = _mm256_setr_epi8(
@@ -115,10 +113,17 @@ __attribute__((target("avx2"))) void TableRow64Avx2(const WORD* s, WORD* d, cons
     _mm_prefetch(reinterpret_cast<const char*>(in) + 2048, _MM_HINT_T0);  // a stream the prefetcher is slow to take up
     const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 16));
-    const __m256i base = _mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm_shuffle_epi8(_mm_cvtsi64_si128(levels), levelOrder)), 8);
+    // The packed entries looked up one by one: faster here than three gathers of eight.
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(in);
+    const int32_t* t[8];
+    for (int q = 0; q < 8; ++q) t[q] = packed + (int(m[c + q]) << 8);
     __m256i r[3];
-    for (int k = 0; k < 3; ++k)
-      r[k] = InterpolateAvx2(_mm256_or_si256(_mm256_shuffle_epi8(a, first[k]), _mm256_shuffle_epi8(b, second[k])), base, packed);
+    for (int k = 0; k < 3; ++k) {
+      const int h = 2 * k + 1;  // the sample's high byte
+      const __m128i lo = _mm_setr_epi32(t[0][bytes[h]], t[1][bytes[8 + h]], t[4][bytes[32 + h]], t[5][bytes[40 + h]]);
+      const __m128i hi = _mm_setr_epi32(t[2][bytes[16 + h]], t[3][bytes[24 + h]], t[6][bytes[48 + h]], t[7][bytes[56 + h]]);
+      r[k] = InterpolateAvx2(_mm256_or_si256(_mm256_shuffle_epi8(a, first[k]), _mm256_shuffle_epi8(b, second[k])), _mm256_setr_m128i(lo, hi));
+    }
     // Saturated to 16 bits: the entry past the last reaches 65536.
     const __m256i c01 = _mm256_packus_epi32(r[0], r[1]), c2 = _mm256_packus_epi32(r[2], r[2]);
     const __m256i outA = _mm256_or_si256(_mm256_shuffle_epi8(c01, fromC01First), _mm256_shuffle_epi8(c2, fromC2First));
