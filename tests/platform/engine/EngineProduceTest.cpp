@@ -1,3 +1,4 @@
+#include "EngineObjects.h"
 #include "EngineTestMedia.h"
 #include "MediaSource.h"
 #include "OutputFile.h"
@@ -462,6 +463,7 @@ struct PassState {
     CVideoSource reference;
     int sourceStart = 0;
     std::atomic<int> calls{0}, passed{0}, copied{0}, wrongPixels{0}, notOpaque{0}, composedOpaque{0};
+    std::atomic<int> wrongSize{0}, withRows{0};  // before any read of the layer's pixels
 };
 
 int ComposePassOrCopy(QELVEMediaSample** out, const QELVELayerFrames* frames, int width, int height, void* user)
@@ -470,6 +472,9 @@ int ComposePassOrCopy(QELVEMediaSample** out, const QELVELayerFrames* frames, in
     QELVEMediaSample* layer = frames->items.empty() ? nullptr : frames->items[0];
     const int n = state->calls++;
     if (!layer) return -1;
+    const int bytes = width * height * 4;
+    if (layer->GetSize() != bytes || layer->GetDataLength() != bytes) ++state->wrongSize;
+    if (!static_cast<CMediaSample*>(layer)->m_buffer.empty()) ++state->withRows;
     if (!SampleIsOpaque(layer)) ++state->notOpaque;
     if (state->passes(n)) {
         ++state->passed;
@@ -563,6 +568,11 @@ TEST_F(EngineProduce, LayerPicturesHandedBackAsTheyAreGoToTheEncoderAsDecoded)
         EXPECT_EQ(0, state.wrongPixels.load()) << c.file << ": a layer's pixels, converted when read, are its frame's";
         EXPECT_EQ(0, state.notOpaque.load()) << c.file << ": a video without alpha is known to be opaque";
         EXPECT_EQ(0, state.composedOpaque.load()) << c.file << ": nothing is known of a new sample's pixels";
+        EXPECT_EQ(0, state.wrongSize.load()) << c.file << ": a picture not yet converted has its size all the same";
+        // Only the first pictures, before the layer is known to go on unread, hold 32-bit rows.
+        if (state.passed.load() == kLength) {
+            EXPECT_LE(state.withRows.load(), 3) << c.file;
+        }
 
         // Each output frame is its source frame: handed back ones as decoded, with the encoder's
         // loss only (a round trip through B, G, R, A alone costs more), copied ones through it.
