@@ -109,22 +109,68 @@ std::u16string ToUtf16(const std::string& s)
 
 namespace {
 // Buffers of released video samples, kept for the next samples of the same size: a produce or a
-// playback asks for one frame buffer after another.
+// playback asks for one frame buffer after another. A buffer no sample has taken while the
+// samples asked for kPoolIdleAsks more goes (a picture read once, a layer that now goes on as
+// decoded), so the pool holds what the frames in flight take in turn, not what they once took.
+struct CPooledBuffer {
+    std::vector<uint8_t> bytes;
+    uint64_t since = 0;  // g_poolAsks when it came back
+};
 std::mutex g_poolMutex;
-std::vector<std::vector<uint8_t>> g_pool;
+std::vector<CPooledBuffer> g_pool;
+uint64_t g_poolAsks = 0;
 constexpr size_t kPoolBuffers = 4;
+constexpr uint64_t kPoolIdleAsks = 8;
+
+// A pooled buffer of `bytes`, or an empty one; counts the ask and lets idle buffers go into
+// `gone` (freed by the caller, outside the lock).
+std::vector<uint8_t> TakePooled(size_t bytes, std::vector<CPooledBuffer>& gone)
+{
+    std::vector<uint8_t> out;
+    std::lock_guard<std::mutex> lock(g_poolMutex);
+    ++g_poolAsks;
+    if (bytes > 0)
+        for (auto it = g_pool.rbegin(); it != g_pool.rend(); ++it)
+            if (it->bytes.size() == bytes) {
+                out = std::move(it->bytes);
+                g_pool.erase(std::next(it).base());
+                break;
+            }
+    for (auto it = g_pool.begin(); it != g_pool.end();) {
+        if (g_poolAsks - it->since > kPoolIdleAsks) {
+            gone.push_back(std::move(*it));
+            it = g_pool.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return out;
 }
+}  // namespace
 
 CMediaSample::~CMediaSample()
 {
     av_frame_free(&m_picture);
-    if (m_type != SampleVideo || m_buffer.size() < (1u << 20)) return;
-    std::lock_guard<std::mutex> lock(g_poolMutex);
-    if (g_pool.size() >= kPoolBuffers) g_pool.erase(g_pool.begin());
-    g_pool.push_back(std::move(m_buffer));
+    if (m_type == SampleVideo) GiveBuffer();
 }
 
-CMediaSample* CMediaSample::NewVideo(int width, int height)
+void CMediaSample::GiveBuffer()
+{
+    if (m_buffer.size() < (1u << 20)) {
+        std::vector<uint8_t>().swap(m_buffer);
+        return;
+    }
+    CPooledBuffer oldest;  // freed after the lock
+    std::lock_guard<std::mutex> lock(g_poolMutex);
+    if (g_pool.size() >= kPoolBuffers) {
+        oldest = std::move(g_pool.front());
+        g_pool.erase(g_pool.begin());
+    }
+    g_pool.push_back(CPooledBuffer{std::move(m_buffer), g_poolAsks});
+    m_buffer = std::vector<uint8_t>();
+}
+
+CMediaSample* CMediaSample::NewVideo(int width, int height, bool rows)
 {
     // 16384 x 16384 x 4 bytes is the largest frame the engine hands out.
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return nullptr;
@@ -133,19 +179,12 @@ CMediaSample* CMediaSample::NewVideo(int width, int height)
     s->m_width = width;
     s->m_height = height;
     size_t bytes = size_t(width) * height * 4;
-    {
-        std::lock_guard<std::mutex> lock(g_poolMutex);
-        for (auto it = g_pool.rbegin(); it != g_pool.rend(); ++it)
-            if (it->size() == bytes) {
-                s->m_buffer = std::move(*it);
-                g_pool.erase(std::next(it).base());
-                break;
-            }
-    }
+    std::vector<CPooledBuffer> gone;
+    s->m_buffer = TakePooled(rows ? bytes : 0, gone);
     // A reused buffer keeps its last picture: every caller writes the whole frame, and clearing
     // 8 MB per frame is a good share of a produce's time.
-    if (s->m_buffer.size() != bytes) s->m_buffer.assign(bytes, 0);
-    s->m_length = int(bytes);
+    if (rows && s->m_buffer.size() != bytes) s->m_buffer.assign(bytes, 0);
+    s->m_length = rows ? int(bytes) : 0;
     return s;
 }
 
@@ -168,8 +207,14 @@ void CMediaSample::ConvertPicture()
     // converts at once.
     thread_local CFrameConverter converter;
     const int stride = m_width * 4;
+    const size_t bytes = size_t(stride) * m_height;
+    if (m_buffer.size() != bytes) {
+        std::vector<CPooledBuffer> gone;
+        m_buffer = TakePooled(bytes, gone);
+        m_buffer.resize(bytes);
+    }
     // A picture that cannot be converted shows black, as opaque as the sample says it is.
-    if (m_buffer.size() < size_t(stride) * m_height ||
+    if (m_buffer.size() < bytes ||
         !converter.Convert(m_picture, m_width, m_height, m_buffer.data(), -stride))
         for (size_t i = 0; i + 4 <= m_buffer.size(); i += 4) m_buffer[i] = m_buffer[i + 1] = m_buffer[i + 2] = 0, m_buffer[i + 3] = 255;
     m_convertLater.store(false, std::memory_order_release);
@@ -189,7 +234,7 @@ CMediaSample* CMediaSample::NewAudio(int bytes, int sampleRate, int channels)
 
 bool CMediaSample::SetDataRange(int offset, int length)
 {
-    if (offset < 0 || length < 0 || size_t(offset) + size_t(length) > m_buffer.size()) return false;
+    if (offset < 0 || length < 0 || size_t(offset) + size_t(length) > PixelBytes()) return false;
     m_offset = offset;
     m_length = length;
     return true;

@@ -76,8 +76,10 @@ class CMediaSample : public CRefCounted<QELVEMediaSample> {
 public:
     ~CMediaSample() override;
     // A frame of width x height x 4 bytes for the caller to fill whole: a pooled buffer of that size
-    // is handed out as it is (its bytes are not cleared), a new one starts black.
-    static CMediaSample* NewVideo(int width, int height);
+    // is handed out as it is (its bytes are not cleared), a new one starts black. Without `rows`
+    // the sample has no buffer yet: for a picture set with SetPicture(..., later), whose rows
+    // take one at their conversion, so a picture that goes on as decoded holds no 32-bit copy.
+    static CMediaSample* NewVideo(int width, int height, bool rows = true);
     static CMediaSample* NewAudio(int bytes, int sampleRate, int channels);
     int GetMediaType() override { return m_type; }
     uint8_t* GetBuffer() override
@@ -94,7 +96,7 @@ public:
     int GetDataLength() override { return m_length; }
     int GetDataOffset() override { return m_offset; }
     bool SetDataRange(int offset, int length) override;
-    int GetSize() override { return int(m_buffer.size()); }
+    int GetSize() override { return int(PixelBytes()); }
     int GetWidth() override { return m_width; }
     int GetHeight() override { return m_height; }
     int GetStride() override { return m_width * 4; }
@@ -124,6 +126,9 @@ public:
     // `read`, when given, is set at the first read of the pixels, and outlives the sample.
     // False when the picture could not be kept (out of memory): the rows are the caller's to fill.
     bool SetPicture(const AVFrame* picture, bool later, bool opaque, std::shared_ptr<std::atomic<bool>> read);
+    // Hands the buffer of rows to the pool of released samples' buffers (a picture about to be
+    // converted only when read needs none until then).
+    void GiveBuffer();
     const AVFrame* Picture() const { return m_picture; }
     bool IsOpaque() const { return m_opaque; }
 
@@ -135,6 +140,11 @@ public:
     std::vector<uint8_t> m_buffer;
 
 private:
+    // The bytes of the rows: those still to be converted count as there.
+    size_t PixelBytes() const
+    {
+        return m_convertLater.load(std::memory_order_acquire) ? size_t(m_width) * m_height * 4 : m_buffer.size();
+    }
     void ReadPixels()
     {
         if (m_read) m_read->store(true, std::memory_order_relaxed);

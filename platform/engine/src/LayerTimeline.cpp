@@ -113,15 +113,15 @@ void CLayerTimeline::VideoAt(double t, std::vector<QELVEMediaSample*>& out)
             layer.sample->Release();
             if (shared) SafeRelease(layer.sample);
         }
-        if (!layer.sample) layer.sample = CMediaSample::NewVideo(layer.lastW, layer.lastH);
-        if (!layer.sample) continue;
         const AVFrame* f = c->video->FrameAt(MediaTime(*c, t));
         if (!f) continue;
         const bool keep = m_forwardOnly && KeepsAsDecoded(f, rotation);
         std::shared_ptr<std::atomic<bool>> read = keep ? std::make_shared<std::atomic<bool>>(false) : nullptr;
         // A picture after one that went unread (to the encoder as decoded) is converted only if
-        // someone reads it.
+        // someone reads it; until then it holds no buffer of 32-bit rows.
         bool later = keep && layer.read[0] && !layer.read[0]->load(std::memory_order_relaxed);
+        if (!layer.sample) layer.sample = CMediaSample::NewVideo(layer.lastW, layer.lastH, !later);
+        if (!layer.sample) continue;
         layer.read[0] = std::move(layer.read[1]);
         layer.read[1] = std::move(layer.read[2]);
         layer.read[2] = read;
@@ -130,7 +130,7 @@ void CLayerTimeline::VideoAt(double t, std::vector<QELVEMediaSample*>& out)
         if (later) {
             w = f->width;
             h = f->height;
-            layer.sample->m_buffer.resize(size_t(w) * h * 4);
+            layer.sample->GiveBuffer();
             later = layer.sample->SetPicture(f, true, opaque, read);
         }
         if (!later) {
@@ -142,7 +142,7 @@ void CLayerTimeline::VideoAt(double t, std::vector<QELVEMediaSample*>& out)
         layer.sample->m_height = h;
         layer.lastW = w;
         layer.lastH = h;
-        layer.sample->SetDataRange(0, int(layer.sample->m_buffer.size()));
+        layer.sample->SetDataRange(0, layer.sample->GetSize());
         layer.sample->SetTime(t);
         out[i] = layer.sample;
     }

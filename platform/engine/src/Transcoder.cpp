@@ -243,13 +243,20 @@ public:
 
 private:
     // Frames decoded ahead of the one being composed. Each holds a picture per layer: one is
-    // enough to keep decoding and composing side by side.
+    // enough to keep decoding and composing side by side. The next frame is decoded once the
+    // waiting one has been taken, not before, so no third frame's pictures are held while the
+    // compositor works on one and another waits.
     static constexpr size_t kDepth = 1;
 
     void Loop()
     {
         std::vector<QELVEMediaSample*> layers;
         for (int64_t i = 0; i < m_total; ++i) {
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_space.wait(lock, [&] { return m_frames.size() < kDepth || m_stop; });
+                if (m_stop) return;
+            }
             Frame f;
             m_timeline.VideoAt(m_start + double(i) / m_fps, layers);
             for (auto* s : layers)
@@ -262,8 +269,7 @@ private:
                 f.pcm.resize(size_t(f.pcmFrames) * m_channels);
                 m_timeline.AudioAt(m_start + double(a0) / m_rate, f.pcmFrames, f.pcm.data());
             }
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_space.wait(lock, [&] { return m_frames.size() < kDepth || m_stop; });
+            std::lock_guard<std::mutex> lock(m_mutex);
             if (m_stop) {
                 Drop(f);
                 return;

@@ -1,9 +1,11 @@
+#include "EngineObjects.h"
 #include "EngineTestMedia.h"
 #include "KernelExtras.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -76,6 +78,26 @@ TEST(EngineObjects, SampleDataRangeIsBounded)
     EXPECT_EQ(28, len);
     EXPECT_FALSE(s->SetDataRange(500, 100));
     EXPECT_FALSE(s->SetDataRange(-1, 4));
+    s->Release();
+}
+
+TEST(EngineObjects, ReleasedFrameBuffersServeTheNextFramesUntilTheyGoIdle)
+{
+    constexpr int kW = 512, kH = 512;  // 1 MB, pooled when released
+    const size_t bytes = size_t(kW) * kH * 4;
+    QELVEMediaSample* s = CreateVideoSample(kW, kH, 32, 0);
+    ASSERT_NE(nullptr, s);
+    std::memset(s->GetBuffer(), 0xAB, bytes);
+    s->Release();
+    s = CreateVideoSample(kW, kH, 32, 0);
+    ASSERT_NE(nullptr, s);
+    EXPECT_EQ(0xAB, s->GetBuffer()[bytes / 2]) << "the released buffer serves the next frame as it is";
+    s->Release();
+    // Frames that take no buffer of that size (pictures converted only when read) pass it by.
+    for (int i = 0; i < 9; ++i) CMediaSample::NewVideo(kW, kH, false)->Release();
+    s = CreateVideoSample(kW, kH, 32, 0);
+    ASSERT_NE(nullptr, s);
+    EXPECT_EQ(0, s->GetBuffer()[bytes / 2]) << "an idle buffer is let go; a new one starts black";
     s->Release();
 }
 

@@ -1,3 +1,4 @@
+#include "EngineObjects.h"
 #include "EngineTestMedia.h"
 #include "MediaSource.h"
 #include "OutputFile.h"
@@ -8,6 +9,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -462,6 +464,7 @@ struct PassState {
     CVideoSource reference;
     int sourceStart = 0;
     std::atomic<int> calls{0}, passed{0}, copied{0}, wrongPixels{0}, notOpaque{0}, composedOpaque{0};
+    std::atomic<int> wrongSize{0}, withRows{0};  // before any read of the layer's pixels
 };
 
 int ComposePassOrCopy(QELVEMediaSample** out, const QELVELayerFrames* frames, int width, int height, void* user)
@@ -470,6 +473,9 @@ int ComposePassOrCopy(QELVEMediaSample** out, const QELVELayerFrames* frames, in
     QELVEMediaSample* layer = frames->items.empty() ? nullptr : frames->items[0];
     const int n = state->calls++;
     if (!layer) return -1;
+    const int bytes = width * height * 4;
+    if (layer->GetSize() != bytes || layer->GetDataLength() != bytes) ++state->wrongSize;
+    if (!static_cast<CMediaSample*>(layer)->m_buffer.empty()) ++state->withRows;
     if (!SampleIsOpaque(layer)) ++state->notOpaque;
     if (state->passes(n)) {
         ++state->passed;
@@ -563,6 +569,11 @@ TEST_F(EngineProduce, LayerPicturesHandedBackAsTheyAreGoToTheEncoderAsDecoded)
         EXPECT_EQ(0, state.wrongPixels.load()) << c.file << ": a layer's pixels, converted when read, are its frame's";
         EXPECT_EQ(0, state.notOpaque.load()) << c.file << ": a video without alpha is known to be opaque";
         EXPECT_EQ(0, state.composedOpaque.load()) << c.file << ": nothing is known of a new sample's pixels";
+        EXPECT_EQ(0, state.wrongSize.load()) << c.file << ": a picture not yet converted has its size all the same";
+        // Only the first pictures, before the layer is known to go on unread, hold 32-bit rows.
+        if (state.passed.load() == kLength) {
+            EXPECT_LE(state.withRows.load(), 3) << c.file;
+        }
 
         // Each output frame is its source frame: handed back ones as decoded, with the encoder's
         // loss only (a round trip through B, G, R, A alone costs more), copied ones through it.
@@ -642,3 +653,80 @@ TEST(EngineVideoSource, FramesAfterASeekOrAJumpAreTheFramesOfAPlainDecode)
 }
 
 }  // namespace
+
+namespace {
+
+// Reads every layer picture and keeps the addresses of their rows; the composed frame is over
+// memory of the test's own, so the engine's frame buffers serve layer pictures only.
+struct ReadState {
+    std::vector<uint8_t> composed;
+    std::vector<const uint8_t*> rows;
+};
+
+int ComposeReadingLayer(QELVEMediaSample** out, const QELVELayerFrames* frames, int width, int height, void* user)
+{
+    auto* state = static_cast<ReadState*>(user);
+    QELVEMediaSample* layer = frames->items.empty() ? nullptr : frames->items[0];
+    if (!layer) return -1;
+    const uint8_t* rows = layer->GetBuffer();
+    if (std::find(state->rows.begin(), state->rows.end(), rows) == state->rows.end()) state->rows.push_back(rows);
+    state->composed.assign(size_t(width) * height * 4, 0);
+    std::memcpy(state->composed.data(), rows, state->composed.size());
+    *out = CreateVideoSampleOver(width, height, 32, width * 4, state->composed.data(), nullptr, nullptr);
+    return *out ? 0 : -1;
+}
+
+}  // namespace
+
+// The layer pictures decoded ahead while one is composed: one waiting, none beyond it, so a
+// produce holds two pictures of a layer at a time (their buffers, 1 MB each here, take turns).
+TEST_F(EngineProduce, OneLayerPictureIsDecodedAheadOfTheComposedOne)
+{
+    constexpr int kW = 512, kH = 512, kFrames = 16;
+    const std::string clip = TempDir() + "/square.mp4", out = TempDir() + "/read-ahead.mp4";
+    {
+        COutputFile file;
+        CVideoOutParams vp;
+        vp.codec = CodecH264;
+        vp.width = kW;
+        vp.height = kH;
+        vp.bitRate = 1000000;
+        ASSERT_TRUE(file.Open(clip, ContainerMP4, &vp, nullptr));
+        std::vector<uint8_t> px(size_t(kW) * kH * 4, 128);
+        for (int i = 0; i < kFrames; ++i) ASSERT_TRUE(file.WriteVideo(px.data(), kW * 4, i));
+        ASSERT_TRUE(file.Finish());
+    }
+    ReadState state;
+    QELVELayerMergeOption* o = CreateLayerMergeOption();
+    o->SetKind(KindMerge);
+    std::u16string p = U16(out);
+    o->SetOutputPath(p.c_str());
+    QELVEVideoStreamInfo* vi = CreateVideoStreamInfo();
+    vi->SetBitRate(1000000);
+    vi->SetFrameRate(30);
+    vi->SetCodec(CodecH264);
+    vi->SetWidth(kW);
+    vi->SetHeight(kH);
+    o->SetVideoStreamInfo(vi);
+    vi->Release();
+    o->SetContainer(ContainerMP4);
+    CTimeStamp zero{0, 0, 30}, length{0, kFrames, 30};
+    o->SetTimeRange(&zero, &length);
+    o->SetDuration(&length);
+    o->SetWidth(kW);
+    o->SetHeight(kH);
+    QELVELayer* layer = CreateLayer();
+    layer->SetIndex(1);
+    layer->SetDuration(&length);
+    QELVECell* cell = MakeCell(1, MediaVideo, clip, zero, length, zero);
+    layer->SetCells({cell});
+    cell->Release();
+    o->SetLayers({layer});
+    layer->Release();
+    QELVEComposeCallback cb{&ComposeReadingLayer, &state, false, nullptr};
+    o->SetComposeCallback(&cb);
+    QELVETranscoder* tr = GetQELVedioEngine(EngineModel::Editor)->GetTranscoder();
+    ASSERT_TRUE(tr->Run(o));
+    o->Release();
+    EXPECT_LE(state.rows.size(), 2u);
+}
