@@ -111,9 +111,11 @@ PHOTO_BODY V HybridExp2Fraction(V f) {
   return p * f + 9.999991908565864e-1f;
 }
 
-// PhotoExpOfNonPositive bit for bit, one conversion fewer: the sum that rounds t to the integer
-// n (t within [-100, 0]) holds n in its low bits, so n + 127 shifted into the exponent comes
-// from those bits (the rest shift out).
+// PhotoExpOfNonPositive bit for bit, one conversion and one multiply fewer: the sum that rounds
+// t to the integer n (t within [-100, 0]) holds n in its low bits, so n shifted into the exponent
+// comes from those bits (the rest shift out). p lies within [0.7, 1.5], so p 2^n (n within
+// [-100, 0]) is a normal float: multiplying by 2^n only adds n to p's exponent, which adding
+// n << 23 to p's bits does exactly.
 template <class V>
 PHOTO_BODY V HybridWeight(V xLog2e) {
   typedef typename HybridLanes<V>::Bits Bits;
@@ -122,12 +124,13 @@ PHOTO_BODY V HybridWeight(V xLog2e) {
   const V n = rounding - 12582912.0f;
   const V f = t - n;
   const V p = HybridExp2Fraction(f);
-  Bits bits;
+  Bits bits, weight;
   memcpy(&bits, &rounding, sizeof bits);
-  bits = (bits << 23) + (127u << 23);
-  V scale;
-  memcpy(&scale, &bits, sizeof scale);
-  return p * scale;
+  memcpy(&weight, &p, sizeof weight);
+  weight += bits << 23;
+  V w;
+  memcpy(&w, &weight, sizeof w);
+  return w;
 }
 // The same in sixteen lanes, the limit taken, n rounded and 2^n applied by the instructions
 // AVX-512 has for them: the same values (the maximum gives its second operand for NaN, as the
@@ -264,7 +267,7 @@ PHOTO_BODY void HybridLumaBody(const OrvaneShaderRow& row) {
     }
     HybridLumaRun<kWidest>(rows, r, std::max(leftEnd, rightFrom), n, 0, p.r, p.g, p.b, outR, outG, outB);
   }
-  PhotoStorePlanes(outR, outG, outB, p.a, n, row.out);
+  PhotoStoreClampedPlanes(outR, outG, outB, p.a, n, row.out);
 }
 
 // The nine samples of the RGB hybrid smooth for pixels i .. i + lanes - 1 of the pixel planes,
@@ -365,7 +368,7 @@ PHOTO_BODY void HybridRGBBody(const OrvaneShaderRow& row) {
     }
     HybridRGBRun<kWidest>(rows, r, std::max(leftEnd, rightFrom), n, 0, p.r, p.g, p.b);
   }
-  PhotoStorePlanes(p.r, p.g, p.b, p.a, n, row.out);
+  PhotoStoreClampedPlanes(p.r, p.g, p.b, p.a, n, row.out);
 }
 
 // A hybrid smooth kernel from its body, with its AVX2 and AVX-512 copies chosen at run time.
@@ -449,13 +452,22 @@ PHOTO_BODY void LCEBody(const OrvaneShaderRow& row, const float* curve, bool gat
   float* base = PhotoScratch(7, size);
   float* toned = PhotoScratch(8, size);
   size_t stride = 0;
-  if (const float* converted = row.ConvertedInput(1, row.x, row.y, n, &stride))
-    std::copy(converted, converted + n, base);
-  else if (const float* span = row.InputSpan(1, row.x, row.y, n))
-    PhotoStraightLuma(span, n, base);
-  else
-    for (int i = 0; i < n; ++i) PhotoStraightLuma(row.Input(1, row.x + i, row.y), 1, base + i);
-  for (int i = 0; i < n; i += kPhotoLanes) PhotoStore(base + i, PhotoClamp01(PhotoLoad(base + i)));
+  const float* converted = row.ConvertedInput(1, row.x, row.y, n, &stride);
+  if (!converted) {
+    if (const float* span = row.InputSpan(1, row.x, row.y, n))
+      PhotoStraightLuma(span, n, base);
+    else
+      for (int i = 0; i < n; ++i) PhotoStraightLuma(row.Input(1, row.x + i, row.y), 1, base + i);
+  }
+  // Clamped as it is copied out of the conversion (whose row ends at n: the last part vector
+  // by lanes).
+  const float* from = converted ? converted : base;
+  int whole = converted ? n / kPhotoLanes * kPhotoLanes : n;
+  for (int i = 0; i < whole; i += kPhotoLanes) PhotoStore(base + i, PhotoClamp01(PhotoLoad(from + i)));
+  if (whole < n) {
+    for (int i = whole; i < n; ++i) base[i] = from[i];
+    PhotoStore(base + whole, PhotoClamp01(PhotoLoad(base + whole)));
+  }
   if (gathered) LCECurveGathered(curve, base, n, toned);
   else
     for (int i = 0; i < n; i += kPhotoLanes) LCECurve8(curve, base + i, toned + i);
@@ -468,7 +480,7 @@ PHOTO_BODY void LCEBody(const OrvaneShaderRow& row, const float* curve, bool gat
     PhotoStore(p.g + i, PhotoClamp01(pg + shift));
     PhotoStore(p.b + i, PhotoClamp01(pb + shift));
   }
-  PhotoStorePlanes(p.r, p.g, p.b, p.a, n, row.out);
+  PhotoStoreClampedPlanes(p.r, p.g, p.b, p.a, n, row.out);
 }
 void LCEPlain(const OrvaneShaderRow& row, const float* curve) { LCEBody(row, curve, false); }
 PHOTO_WIDE void LCEWide(const OrvaneShaderRow& row, const float* curve) { LCEBody(row, curve, true); }

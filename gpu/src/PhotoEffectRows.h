@@ -124,6 +124,9 @@ void PhotoGreyLuma(const float* lumaAlpha, int n, float* luma);
 void PhotoClampedLuma(const OrvaneShaderRow& row, UINT32 index, int x0, int y, int n, float* luma);
 // Straight planes (clamped to [0, 1]) times alpha back to the row's premultiplied output.
 void PhotoStorePlanes(const float* r, const float* g, const float* b, const float* alpha, int n, float* bgra);
+// The same for planes already within [0, 1] (a kernel's clamped results; NaN passes either way):
+// the clamp left out, the same bits.
+void PhotoStoreClampedPlanes(const float* r, const float* g, const float* b, const float* alpha, int n, float* bgra);
 
 // Scratch floats of the calling thread, `slot` 0 .. 15 apart from each other.
 float* PhotoScratch(int slot, size_t floats);
