@@ -95,10 +95,23 @@ template <class V>
 PHOTO_BODY V HybridMin(V a, V b) {
   return a < b ? a : b;
 }
+// Written as a minimum and a maximum with the bound first (each gives v unless the bound wins), so
+// that the compiler gives them as the processor's own: NaN and -0 stay, as in PhotoClamp01.
 template <class V>
 PHOTO_BODY V HybridClamp01(V v) {
   const V zero = V{}, one = V{} + 1.0f;
-  return v < zero ? zero : (v > one ? one : v);
+  const V below = one < v ? one : v;
+  return zero > below ? zero : below;
+}
+// The same in sixteen lanes as the processor's minimum and maximum themselves (the compiler gives
+// the lines above as compares and masked moves): written as assembly for the reason HybridWeight's
+// sixteen-lane form is.
+PHOTO_BODY PhotoV16 HybridClamp01(PhotoV16 v) {
+  const PhotoV16 zero = PhotoV16{}, one = PhotoV16{} + 1.0f;
+  PhotoV16 below, clamped;
+  asm("vminps %2, %1, %0" : "=v"(below) : "v"(one), "v"(v));  // one < v ? one : v
+  asm("vmaxps %2, %1, %0" : "=v"(clamped) : "v"(zero), "v"(below));  // zero > below ? zero : below
+  return clamped;
 }
 
 // 2^f for f within [-1/2, 1/2], as PhotoExp2Within has it.

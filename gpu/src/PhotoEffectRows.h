@@ -55,9 +55,13 @@ __attribute__((always_inline)) inline PhotoVi PhotoClampInt(PhotoVi v, int lo, i
 // blend.
 __attribute__((always_inline)) inline PhotoV PhotoMin(PhotoV a, PhotoV b) { return a < b ? a : b; }
 __attribute__((always_inline)) inline PhotoV PhotoMax(PhotoV a, PhotoV b) { return PhotoSelect(a > b, a, b); }
-// As the scalar clamp: below 0 gives 0, above 1 gives 1, anything else (NaN too) stays.
+// As the scalar clamp: below 0 gives 0, above 1 gives 1, anything else (NaN and -0 too) stays.
+// Written as a minimum and a maximum with the bound first, each of which gives v unless the bound
+// wins: the processor's own, two instructions.
 __attribute__((always_inline)) inline PhotoV PhotoClamp01(PhotoV v) {
-  return PhotoSelect(v < PhotoSplat(0.0f), PhotoSplat(0.0f), PhotoSelect(v > PhotoSplat(1.0f), PhotoSplat(1.0f), v));
+  const PhotoV one = PhotoSplat(1.0f), zero = PhotoSplat(0.0f);
+  const PhotoV below = one < v ? one : v;
+  return zero > below ? zero : below;
 }
 __attribute__((always_inline)) inline PhotoV PhotoLuma(PhotoV r, PhotoV g, PhotoV b) { return 0.299f * r + 0.587f * g + 0.114f * b; }
 
