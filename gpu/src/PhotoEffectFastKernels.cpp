@@ -192,16 +192,29 @@ PHOTO_BODY void HybridLumaVector(const float* const* rows, int r, int i, int at,
   HybridStore(outB + i, HybridClamp01(vb + shift));
 }
 
+// Pixels i .. i + lanes - 1 of `ahead` (the next row's input, may be null) fetched into the cache:
+// a row's weights take long enough for the next row's pixels to arrive before they are converted
+// to straight colour, which otherwise waits on memory. (A fetch past the row's end is harmless.)
+PHOTO_BODY void HybridFetchAhead(const float* ahead, int i, int lanes) {
+  if (ahead)
+    for (int k = 0; k < lanes; k += 4) __builtin_prefetch(ahead + 4 * (i + k));
+}
 // The vectors of pixels i = from, from + 8, ... below `to` (a vector's samples at at = i - shift),
 // two at a time in the AVX-512 copy: the same vectors, so the same pixels read and written.
 template <bool kWidest>
 PHOTO_BODY void HybridLumaRun(const float* const* rows, int r, int from, int to, int shift, const float* pr,
-                              const float* pg, const float* pb, float* outR, float* outG, float* outB) {
+                              const float* pg, const float* pb, float* outR, float* outG, float* outB,
+                              const float* ahead) {
   int i = from;
   if constexpr (kWidest)
-    for (; i + kPhotoLanes < to; i += 2 * kPhotoLanes)
+    for (; i + kPhotoLanes < to; i += 2 * kPhotoLanes) {
+      HybridFetchAhead(ahead, i, 2 * kPhotoLanes);
       HybridLumaVector<PhotoV16>(rows, r, i, i - shift, pr, pg, pb, outR, outG, outB);
-  for (; i < to; i += kPhotoLanes) HybridLumaVector<PhotoV>(rows, r, i, i - shift, pr, pg, pb, outR, outG, outB);
+    }
+  for (; i < to; i += kPhotoLanes) {
+    HybridFetchAhead(ahead, i, kPhotoLanes);
+    HybridLumaVector<PhotoV>(rows, r, i, i - shift, pr, pg, pb, outR, outG, outB);
+  }
 }
 
 // How a hybrid smooth row of n pixels reading converted rows in place splits: vectors before
@@ -256,6 +269,7 @@ PHOTO_BODY void HybridLumaBody(const OrvaneShaderRow& row) {
     if (!converted[k]) inPlace = false;
   }
   const float* const rows[3] = {scratch[0], scratch[1], scratch[2]};
+  const float* ahead = row.InputSpan(0, row.x, row.y + 1, n);
   if (!inPlace) {
     for (int k = 0; k < 3; ++k) {
       float* planes[1] = {scratch[k]};
@@ -263,7 +277,7 @@ PHOTO_BODY void HybridLumaBody(const OrvaneShaderRow& row) {
       if (!PhotoCopyConverted(row, 1, PhotoClampSpan(row, 1, x0, y, span), x0, span, planes, 1))
         PhotoClampedLuma(row, 1, x0, y, span, scratch[k]);
     }
-    HybridLumaRun<kWidest>(rows, r, 0, n, 0, p.r, p.g, p.b, outR, outG, outB);
+    HybridLumaRun<kWidest>(rows, r, 0, n, 0, p.r, p.g, p.b, outR, outG, outB, ahead);
   } else {
     const HybridInPlaceSplit split = SplitHybridRow(lo, hi, r, row.x, n, span);
     const int leftEnd = split.leftEnd, rightFrom = split.rightFrom;
@@ -271,14 +285,14 @@ PHOTO_BODY void HybridLumaBody(const OrvaneShaderRow& row) {
       HybridFillLuma(converted[k], lo, hi, x0, 0, split.leftCopyEnd, scratch[k]);
       if (rightFrom < n) HybridFillLuma(converted[k], lo, hi, x0, split.copyRight, span, scratch[k]);
     }
-    HybridLumaRun<kWidest>(rows, r, 0, leftEnd, 0, p.r, p.g, p.b, outR, outG, outB);
+    HybridLumaRun<kWidest>(rows, r, 0, leftEnd, 0, p.r, p.g, p.b, outR, outG, outB, ahead);
     if (rightFrom > leftEnd) {
       // Pixel leftEnd's leftmost sample, column row.x + leftEnd - r (at least lo), at offset 0.
       const float* direct[3];
       for (int k = 0; k < 3; ++k) direct[k] = converted[k] + (x0 + leftEnd - lo);
-      HybridLumaRun<kWidest>(direct, r, leftEnd, rightFrom, leftEnd, p.r, p.g, p.b, outR, outG, outB);
+      HybridLumaRun<kWidest>(direct, r, leftEnd, rightFrom, leftEnd, p.r, p.g, p.b, outR, outG, outB, ahead);
     }
-    HybridLumaRun<kWidest>(rows, r, std::max(leftEnd, rightFrom), n, 0, p.r, p.g, p.b, outR, outG, outB);
+    HybridLumaRun<kWidest>(rows, r, std::max(leftEnd, rightFrom), n, 0, p.r, p.g, p.b, outR, outG, outB, ahead);
   }
   PhotoStoreClampedPlanes(outR, outG, outB, p.a, n, row.out);
 }
