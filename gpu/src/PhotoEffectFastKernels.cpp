@@ -449,21 +449,39 @@ PHOTO_BODY void LCECurve8(const float* curve, const float* bases, float* out) {
   PhotoStore(out, LCECurveMix(t, p00, p10, p01, p11));
 }
 
-PHOTO_WIDE static inline __attribute__((always_inline)) PhotoV LCEGather(const float* curve, PhotoVi index) {
+// Texels index and index + 1 of the curve for eight lanes, as two gathers of pairs (eight bytes a
+// lane) instead of two of single texels: `first` and `second` in lane order.
+PHOTO_WIDE static inline __attribute__((always_inline)) void LCEGatherPairs(const float* curve, PhotoVi index,
+                                                                            PhotoV& first, PhotoV& second) {
   __m256i at;
   memcpy(&at, &index, sizeof at);
-  const __m256 texels = _mm256_i32gather_ps(curve, at, 4);
-  PhotoV v;
-  memcpy(&v, &texels, sizeof v);
-  return v;
+  // (The masked form with every lane gathered: GCC 12 takes the plain form's undefined source for
+  // an uninitialised read.)
+  const double* pairs = reinterpret_cast<const double*>(curve);
+  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  const __m256 low = _mm256_castpd_ps(
+      _mm256_mask_i32gather_pd(_mm256_setzero_pd(), pairs, _mm256_castsi256_si128(at), all, 4));
+  const __m256 high = _mm256_castpd_ps(
+      _mm256_mask_i32gather_pd(_mm256_setzero_pd(), pairs, _mm256_extracti128_si256(at, 1), all, 4));
+  // Lanes 0 1 4 5 | 2 3 6 7 of each, then put in order.
+  const __m256 f = _mm256_shuffle_ps(low, high, 0x88), s = _mm256_shuffle_ps(low, high, 0xdd);
+  const __m256 inOrderF = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(f), 0xd8));
+  const __m256 inOrderS = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(s), 0xd8));
+  memcpy(&first, &inOrderF, sizeof first);
+  memcpy(&second, &inOrderS, sizeof second);
 }
 // LCECurve8 over the bases of a row (whole vectors), the four texels fetched by AVX2 gathers
-// instead of lane by lane: the same positions, weights and texels, so the same bits.
+// instead of lane by lane: the same positions, weights and texels, so the same bits. A texel and
+// the one after it along the row are fetched as a pair; where the column is the last (the second
+// tap clamped onto the first) the pair is the two before, and both taps take its second texel.
 PHOTO_WIDE void LCECurveGathered(const float* curve, const float* bases, int n, float* out) {
   for (int i = 0; i < n; i += kPhotoLanes) {
     const LCECurveTaps t = LCECurveAt(PhotoLoad(bases + i));
-    PhotoStore(out + i, LCECurveMix(t, LCEGather(curve, t.i00), LCEGather(curve, t.i10), LCEGather(curve, t.i01),
-                                    LCEGather(curve, t.i11)));
+    const PhotoVi last = t.i10 == t.i00;  // -1 where the column is the last
+    PhotoV p00, p10, p01, p11;
+    LCEGatherPairs(curve, t.i00 + last, p00, p10);
+    LCEGatherPairs(curve, t.i01 + last, p01, p11);
+    PhotoStore(out + i, LCECurveMix(t, PhotoSelect(last, p10, p00), p10, PhotoSelect(last, p11, p01), p11));
   }
 }
 
