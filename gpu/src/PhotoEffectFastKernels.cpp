@@ -95,10 +95,23 @@ template <class V>
 PHOTO_BODY V HybridMin(V a, V b) {
   return a < b ? a : b;
 }
+// Written as a minimum and a maximum with the bound first (each gives v unless the bound wins), so
+// that the compiler gives them as the processor's own: NaN and -0 stay, as in PhotoClamp01.
 template <class V>
 PHOTO_BODY V HybridClamp01(V v) {
   const V zero = V{}, one = V{} + 1.0f;
-  return v < zero ? zero : (v > one ? one : v);
+  const V below = one < v ? one : v;
+  return zero > below ? zero : below;
+}
+// The same in sixteen lanes as the processor's minimum and maximum themselves (the compiler gives
+// the lines above as compares and masked moves): written as assembly for the reason HybridWeight's
+// sixteen-lane form is.
+PHOTO_BODY PhotoV16 HybridClamp01(PhotoV16 v) {
+  const PhotoV16 zero = PhotoV16{}, one = PhotoV16{} + 1.0f;
+  PhotoV16 below, clamped;
+  asm("vminps %2, %1, %0" : "=v"(below) : "v"(one), "v"(v));  // one < v ? one : v
+  asm("vmaxps %2, %1, %0" : "=v"(clamped) : "v"(zero), "v"(below));  // zero > below ? zero : below
+  return clamped;
 }
 
 // 2^f for f within [-1/2, 1/2], as PhotoExp2Within has it.
@@ -111,9 +124,11 @@ PHOTO_BODY V HybridExp2Fraction(V f) {
   return p * f + 9.999991908565864e-1f;
 }
 
-// PhotoExpOfNonPositive bit for bit, one conversion fewer: the sum that rounds t to the integer
-// n (t within [-100, 0]) holds n in its low bits, so n + 127 shifted into the exponent comes
-// from those bits (the rest shift out).
+// PhotoExpOfNonPositive bit for bit, one conversion and one multiply fewer: the sum that rounds
+// t to the integer n (t within [-100, 0]) holds n in its low bits, so n shifted into the exponent
+// comes from those bits (the rest shift out). p lies within [0.7, 1.5], so p 2^n (n within
+// [-100, 0]) is a normal float: multiplying by 2^n only adds n to p's exponent, which adding
+// n << 23 to p's bits does exactly.
 template <class V>
 PHOTO_BODY V HybridWeight(V xLog2e) {
   typedef typename HybridLanes<V>::Bits Bits;
@@ -122,12 +137,13 @@ PHOTO_BODY V HybridWeight(V xLog2e) {
   const V n = rounding - 12582912.0f;
   const V f = t - n;
   const V p = HybridExp2Fraction(f);
-  Bits bits;
+  Bits bits, weight;
   memcpy(&bits, &rounding, sizeof bits);
-  bits = (bits << 23) + (127u << 23);
-  V scale;
-  memcpy(&scale, &bits, sizeof scale);
-  return p * scale;
+  memcpy(&weight, &p, sizeof weight);
+  weight += bits << 23;
+  V w;
+  memcpy(&w, &weight, sizeof w);
+  return w;
 }
 // The same in sixteen lanes, the limit taken, n rounded and 2^n applied by the instructions
 // AVX-512 has for them: the same values (the maximum gives its second operand for NaN, as the
@@ -176,16 +192,29 @@ PHOTO_BODY void HybridLumaVector(const float* const* rows, int r, int i, int at,
   HybridStore(outB + i, HybridClamp01(vb + shift));
 }
 
+// Pixels i .. i + lanes - 1 of `ahead` (the next row's input, may be null) fetched into the cache:
+// a row's weights take long enough for the next row's pixels to arrive before they are converted
+// to straight colour, which otherwise waits on memory. (A fetch past the row's end is harmless.)
+PHOTO_BODY void HybridFetchAhead(const float* ahead, int i, int lanes) {
+  if (ahead)
+    for (int k = 0; k < lanes; k += 4) __builtin_prefetch(ahead + 4 * (i + k));
+}
 // The vectors of pixels i = from, from + 8, ... below `to` (a vector's samples at at = i - shift),
 // two at a time in the AVX-512 copy: the same vectors, so the same pixels read and written.
 template <bool kWidest>
 PHOTO_BODY void HybridLumaRun(const float* const* rows, int r, int from, int to, int shift, const float* pr,
-                              const float* pg, const float* pb, float* outR, float* outG, float* outB) {
+                              const float* pg, const float* pb, float* outR, float* outG, float* outB,
+                              const float* ahead) {
   int i = from;
   if constexpr (kWidest)
-    for (; i + kPhotoLanes < to; i += 2 * kPhotoLanes)
+    for (; i + kPhotoLanes < to; i += 2 * kPhotoLanes) {
+      HybridFetchAhead(ahead, i, 2 * kPhotoLanes);
       HybridLumaVector<PhotoV16>(rows, r, i, i - shift, pr, pg, pb, outR, outG, outB);
-  for (; i < to; i += kPhotoLanes) HybridLumaVector<PhotoV>(rows, r, i, i - shift, pr, pg, pb, outR, outG, outB);
+    }
+  for (; i < to; i += kPhotoLanes) {
+    HybridFetchAhead(ahead, i, kPhotoLanes);
+    HybridLumaVector<PhotoV>(rows, r, i, i - shift, pr, pg, pb, outR, outG, outB);
+  }
 }
 
 // How a hybrid smooth row of n pixels reading converted rows in place splits: vectors before
@@ -240,6 +269,7 @@ PHOTO_BODY void HybridLumaBody(const OrvaneShaderRow& row) {
     if (!converted[k]) inPlace = false;
   }
   const float* const rows[3] = {scratch[0], scratch[1], scratch[2]};
+  const float* ahead = row.InputSpan(0, row.x, row.y + 1, n);
   if (!inPlace) {
     for (int k = 0; k < 3; ++k) {
       float* planes[1] = {scratch[k]};
@@ -247,7 +277,7 @@ PHOTO_BODY void HybridLumaBody(const OrvaneShaderRow& row) {
       if (!PhotoCopyConverted(row, 1, PhotoClampSpan(row, 1, x0, y, span), x0, span, planes, 1))
         PhotoClampedLuma(row, 1, x0, y, span, scratch[k]);
     }
-    HybridLumaRun<kWidest>(rows, r, 0, n, 0, p.r, p.g, p.b, outR, outG, outB);
+    HybridLumaRun<kWidest>(rows, r, 0, n, 0, p.r, p.g, p.b, outR, outG, outB, ahead);
   } else {
     const HybridInPlaceSplit split = SplitHybridRow(lo, hi, r, row.x, n, span);
     const int leftEnd = split.leftEnd, rightFrom = split.rightFrom;
@@ -255,16 +285,16 @@ PHOTO_BODY void HybridLumaBody(const OrvaneShaderRow& row) {
       HybridFillLuma(converted[k], lo, hi, x0, 0, split.leftCopyEnd, scratch[k]);
       if (rightFrom < n) HybridFillLuma(converted[k], lo, hi, x0, split.copyRight, span, scratch[k]);
     }
-    HybridLumaRun<kWidest>(rows, r, 0, leftEnd, 0, p.r, p.g, p.b, outR, outG, outB);
+    HybridLumaRun<kWidest>(rows, r, 0, leftEnd, 0, p.r, p.g, p.b, outR, outG, outB, ahead);
     if (rightFrom > leftEnd) {
       // Pixel leftEnd's leftmost sample, column row.x + leftEnd - r (at least lo), at offset 0.
       const float* direct[3];
       for (int k = 0; k < 3; ++k) direct[k] = converted[k] + (x0 + leftEnd - lo);
-      HybridLumaRun<kWidest>(direct, r, leftEnd, rightFrom, leftEnd, p.r, p.g, p.b, outR, outG, outB);
+      HybridLumaRun<kWidest>(direct, r, leftEnd, rightFrom, leftEnd, p.r, p.g, p.b, outR, outG, outB, ahead);
     }
-    HybridLumaRun<kWidest>(rows, r, std::max(leftEnd, rightFrom), n, 0, p.r, p.g, p.b, outR, outG, outB);
+    HybridLumaRun<kWidest>(rows, r, std::max(leftEnd, rightFrom), n, 0, p.r, p.g, p.b, outR, outG, outB, ahead);
   }
-  PhotoStorePlanes(outR, outG, outB, p.a, n, row.out);
+  PhotoStoreClampedPlanes(outR, outG, outB, p.a, n, row.out);
 }
 
 // The nine samples of the RGB hybrid smooth for pixels i .. i + lanes - 1 of the pixel planes,
@@ -365,7 +395,7 @@ PHOTO_BODY void HybridRGBBody(const OrvaneShaderRow& row) {
     }
     HybridRGBRun<kWidest>(rows, r, std::max(leftEnd, rightFrom), n, 0, p.r, p.g, p.b);
   }
-  PhotoStorePlanes(p.r, p.g, p.b, p.a, n, row.out);
+  PhotoStoreClampedPlanes(p.r, p.g, p.b, p.a, n, row.out);
 }
 
 // A hybrid smooth kernel from its body, with its AVX2 and AVX-512 copies chosen at run time.
@@ -419,21 +449,39 @@ PHOTO_BODY void LCECurve8(const float* curve, const float* bases, float* out) {
   PhotoStore(out, LCECurveMix(t, p00, p10, p01, p11));
 }
 
-PHOTO_WIDE static inline __attribute__((always_inline)) PhotoV LCEGather(const float* curve, PhotoVi index) {
+// Texels index and index + 1 of the curve for eight lanes, as two gathers of pairs (eight bytes a
+// lane) instead of two of single texels: `first` and `second` in lane order.
+PHOTO_WIDE static inline __attribute__((always_inline)) void LCEGatherPairs(const float* curve, PhotoVi index,
+                                                                            PhotoV& first, PhotoV& second) {
   __m256i at;
   memcpy(&at, &index, sizeof at);
-  const __m256 texels = _mm256_i32gather_ps(curve, at, 4);
-  PhotoV v;
-  memcpy(&v, &texels, sizeof v);
-  return v;
+  // (The masked form with every lane gathered: GCC 12 takes the plain form's undefined source for
+  // an uninitialised read.)
+  const double* pairs = reinterpret_cast<const double*>(curve);
+  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  const __m256 low = _mm256_castpd_ps(
+      _mm256_mask_i32gather_pd(_mm256_setzero_pd(), pairs, _mm256_castsi256_si128(at), all, 4));
+  const __m256 high = _mm256_castpd_ps(
+      _mm256_mask_i32gather_pd(_mm256_setzero_pd(), pairs, _mm256_extracti128_si256(at, 1), all, 4));
+  // Lanes 0 1 4 5 | 2 3 6 7 of each, then put in order.
+  const __m256 f = _mm256_shuffle_ps(low, high, 0x88), s = _mm256_shuffle_ps(low, high, 0xdd);
+  const __m256 inOrderF = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(f), 0xd8));
+  const __m256 inOrderS = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(s), 0xd8));
+  memcpy(&first, &inOrderF, sizeof first);
+  memcpy(&second, &inOrderS, sizeof second);
 }
 // LCECurve8 over the bases of a row (whole vectors), the four texels fetched by AVX2 gathers
-// instead of lane by lane: the same positions, weights and texels, so the same bits.
+// instead of lane by lane: the same positions, weights and texels, so the same bits. A texel and
+// the one after it along the row are fetched as a pair; where the column is the last (the second
+// tap clamped onto the first) the pair is the two before, and both taps take its second texel.
 PHOTO_WIDE void LCECurveGathered(const float* curve, const float* bases, int n, float* out) {
   for (int i = 0; i < n; i += kPhotoLanes) {
     const LCECurveTaps t = LCECurveAt(PhotoLoad(bases + i));
-    PhotoStore(out + i, LCECurveMix(t, LCEGather(curve, t.i00), LCEGather(curve, t.i10), LCEGather(curve, t.i01),
-                                    LCEGather(curve, t.i11)));
+    const PhotoVi last = t.i10 == t.i00;  // -1 where the column is the last
+    PhotoV p00, p10, p01, p11;
+    LCEGatherPairs(curve, t.i00 + last, p00, p10);
+    LCEGatherPairs(curve, t.i01 + last, p01, p11);
+    PhotoStore(out + i, LCECurveMix(t, PhotoSelect(last, p10, p00), p10, PhotoSelect(last, p11, p01), p11));
   }
 }
 
@@ -449,13 +497,22 @@ PHOTO_BODY void LCEBody(const OrvaneShaderRow& row, const float* curve, bool gat
   float* base = PhotoScratch(7, size);
   float* toned = PhotoScratch(8, size);
   size_t stride = 0;
-  if (const float* converted = row.ConvertedInput(1, row.x, row.y, n, &stride))
-    std::copy(converted, converted + n, base);
-  else if (const float* span = row.InputSpan(1, row.x, row.y, n))
-    PhotoStraightLuma(span, n, base);
-  else
-    for (int i = 0; i < n; ++i) PhotoStraightLuma(row.Input(1, row.x + i, row.y), 1, base + i);
-  for (int i = 0; i < n; i += kPhotoLanes) PhotoStore(base + i, PhotoClamp01(PhotoLoad(base + i)));
+  const float* converted = row.ConvertedInput(1, row.x, row.y, n, &stride);
+  if (!converted) {
+    if (const float* span = row.InputSpan(1, row.x, row.y, n))
+      PhotoStraightLuma(span, n, base);
+    else
+      for (int i = 0; i < n; ++i) PhotoStraightLuma(row.Input(1, row.x + i, row.y), 1, base + i);
+  }
+  // Clamped as it is copied out of the conversion (whose row ends at n: the last part vector
+  // by lanes).
+  const float* from = converted ? converted : base;
+  int whole = converted ? n / kPhotoLanes * kPhotoLanes : n;
+  for (int i = 0; i < whole; i += kPhotoLanes) PhotoStore(base + i, PhotoClamp01(PhotoLoad(from + i)));
+  if (whole < n) {
+    for (int i = whole; i < n; ++i) base[i] = from[i];
+    PhotoStore(base + whole, PhotoClamp01(PhotoLoad(base + whole)));
+  }
   if (gathered) LCECurveGathered(curve, base, n, toned);
   else
     for (int i = 0; i < n; i += kPhotoLanes) LCECurve8(curve, base + i, toned + i);
@@ -468,7 +525,7 @@ PHOTO_BODY void LCEBody(const OrvaneShaderRow& row, const float* curve, bool gat
     PhotoStore(p.g + i, PhotoClamp01(pg + shift));
     PhotoStore(p.b + i, PhotoClamp01(pb + shift));
   }
-  PhotoStorePlanes(p.r, p.g, p.b, p.a, n, row.out);
+  PhotoStoreClampedPlanes(p.r, p.g, p.b, p.a, n, row.out);
 }
 void LCEPlain(const OrvaneShaderRow& row, const float* curve) { LCEBody(row, curve, false); }
 PHOTO_WIDE void LCEWide(const OrvaneShaderRow& row, const float* curve) { LCEBody(row, curve, true); }

@@ -23,20 +23,21 @@ inline void StraightPixel(const float* bgra, float* r, float* g, float* b, float
   if (alpha) *alpha = a;
 }
 inline float StoreClamp(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+// kClamp false: the planes are known to lie within [0, 1] (or be NaN) already, where the clamp
+// changes nothing.
+template <bool kClamp = true>
 inline void StorePixel(float r, float g, float b, float a, float* bgra) {
-  bgra[0] = StoreClamp(b) * a;
-  bgra[1] = StoreClamp(g) * a;
-  bgra[2] = StoreClamp(r) * a;
+  bgra[0] = (kClamp ? StoreClamp(b) : b) * a;
+  bgra[1] = (kClamp ? StoreClamp(g) : g) * a;
+  bgra[2] = (kClamp ? StoreClamp(r) : r) * a;
   bgra[3] = a;
 }
 
 // The same four pixels at a time: the same operations lane by lane (the scale is 1 / a, or 1 at
 // and above full alpha; the clamp keeps NaN as the scalar one does).
-inline __m128 Clamp4(__m128 v) {
-  const __m128 low = _mm_cmplt_ps(v, _mm_setzero_ps()), high = _mm_cmpgt_ps(v, _mm_set1_ps(1.0f));
-  v = _mm_andnot_ps(low, v);
-  return _mm_or_ps(_mm_andnot_ps(high, v), _mm_and_ps(high, _mm_set1_ps(1.0f)));
-}
+// The clamp as the processor's maximum and minimum with the bound first: each gives its second
+// operand unless the bound wins (0 > v, 1 < v), so NaN, -0 and everything within stay as they are.
+inline __m128 Clamp4(__m128 v) { return _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), v)); }
 inline void Straight4(const float* s, float* r, float* g, float* b, float* alpha) {
   __m128 p0 = _mm_loadu_ps(s), p1 = _mm_loadu_ps(s + 4), p2 = _mm_loadu_ps(s + 8), p3 = _mm_loadu_ps(s + 12);
   _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
@@ -58,10 +59,15 @@ inline void Straight4(const float* s, float* r, float* g, float* b, float* alpha
   _mm_storeu_ps(b, channel(p0));
   if (alpha) _mm_storeu_ps(alpha, p3);
 }
+template <bool kClamp = true>
+inline __m128 StoreClamp4(__m128 v) {
+  return kClamp ? Clamp4(v) : v;
+}
+template <bool kClamp = true>
 inline void Store4(const float* r, const float* g, const float* b, const float* alpha, float* d) {
   const __m128 a = _mm_loadu_ps(alpha);
-  __m128 p0 = _mm_mul_ps(Clamp4(_mm_loadu_ps(b)), a), p1 = _mm_mul_ps(Clamp4(_mm_loadu_ps(g)), a),
-         p2 = _mm_mul_ps(Clamp4(_mm_loadu_ps(r)), a), p3 = a;
+  __m128 p0 = _mm_mul_ps(StoreClamp4<kClamp>(_mm_loadu_ps(b)), a), p1 = _mm_mul_ps(StoreClamp4<kClamp>(_mm_loadu_ps(g)), a),
+         p2 = _mm_mul_ps(StoreClamp4<kClamp>(_mm_loadu_ps(r)), a), p3 = a;
   _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
   _mm_storeu_ps(d, p0);
   _mm_storeu_ps(d + 4, p1);
@@ -72,10 +78,7 @@ inline void Store4(const float* r, const float* g, const float* b, const float* 
 #define PHOTO_AVX2 __attribute__((target("avx2")))
 
 PHOTO_AVX2 inline __m256 Clamp8(__m256 v) {
-  const __m256 low = _mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_LT_OQ);
-  const __m256 high = _mm256_cmp_ps(v, _mm256_set1_ps(1.0f), _CMP_GT_OQ);
-  v = _mm256_andnot_ps(low, v);
-  return _mm256_or_ps(_mm256_andnot_ps(high, v), _mm256_and_ps(high, _mm256_set1_ps(1.0f)));
+  return _mm256_min_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(_mm256_setzero_ps(), v));
 }
 // Eight pixels as two groups of four in the register's halves (pixels 0-3 and 4-7).
 PHOTO_AVX2 inline void Transpose8(__m256& p0, __m256& p1, __m256& p2, __m256& p3) {
@@ -93,29 +96,42 @@ PHOTO_AVX2 inline void StorePair(float* d, __m256 v) {
   _mm_storeu_ps(d, _mm256_castps256_ps128(v));
   _mm_storeu_ps(d + 16, _mm256_extractf128_ps(v, 1));
 }
-PHOTO_AVX2 void Straight8(const float* s, float* r, float* g, float* b, float* alpha) {
+// The straight channels of eight pixels in registers (b, g, r, then alpha as it is).
+PHOTO_AVX2 inline void StraightRegisters8(const float* s, __m256& b, __m256& g, __m256& r, __m256& a) {
   __m256 p0 = LoadPair(s), p1 = LoadPair(s + 4), p2 = LoadPair(s + 8), p3 = LoadPair(s + 12);
   Transpose8(p0, p1, p2, p3);
+  a = p3;
   const __m256 one = _mm256_set1_ps(1.0f);
   const __m256 full = _mm256_cmp_ps(p3, one, _CMP_GE_OQ);
   if (_mm256_movemask_ps(full) == 0xff) {
-    _mm256_storeu_ps(r, Clamp8(p2));
-    _mm256_storeu_ps(g, Clamp8(p1));
-    _mm256_storeu_ps(b, Clamp8(p0));
-    if (alpha) _mm256_storeu_ps(alpha, p3);
+    // Opaque: the scale is 1 and nothing is black, so the clamp is all that is left.
+    r = Clamp8(p2), g = Clamp8(p1), b = Clamp8(p0);
     return;
   }
   const __m256 k = _mm256_or_ps(_mm256_and_ps(full, one), _mm256_andnot_ps(full, _mm256_div_ps(one, p3)));
   const __m256 none = _mm256_cmp_ps(p3, _mm256_setzero_ps(), _CMP_LE_OQ);
-  _mm256_storeu_ps(r, _mm256_andnot_ps(none, Clamp8(_mm256_mul_ps(p2, k))));
-  _mm256_storeu_ps(g, _mm256_andnot_ps(none, Clamp8(_mm256_mul_ps(p1, k))));
-  _mm256_storeu_ps(b, _mm256_andnot_ps(none, Clamp8(_mm256_mul_ps(p0, k))));
-  if (alpha) _mm256_storeu_ps(alpha, p3);
+  r = _mm256_andnot_ps(none, Clamp8(_mm256_mul_ps(p2, k)));
+  g = _mm256_andnot_ps(none, Clamp8(_mm256_mul_ps(p1, k)));
+  b = _mm256_andnot_ps(none, Clamp8(_mm256_mul_ps(p0, k)));
 }
-PHOTO_AVX2 void Store8(const float* r, const float* g, const float* b, const float* alpha, float* d) {
+PHOTO_AVX2 inline void Straight8(const float* s, float* r, float* g, float* b, float* alpha) {
+  __m256 vb, vg, vr, va;
+  StraightRegisters8(s, vb, vg, vr, va);
+  _mm256_storeu_ps(r, vr);
+  _mm256_storeu_ps(g, vg);
+  _mm256_storeu_ps(b, vb);
+  if (alpha) _mm256_storeu_ps(alpha, va);
+}
+template <bool kClamp = true>
+PHOTO_AVX2 inline __m256 StoreClamp8(__m256 v) {
+  return kClamp ? Clamp8(v) : v;
+}
+template <bool kClamp = true>
+PHOTO_AVX2 inline void Store8(const float* r, const float* g, const float* b, const float* alpha, float* d) {
   const __m256 a = _mm256_loadu_ps(alpha);
-  __m256 p0 = _mm256_mul_ps(Clamp8(_mm256_loadu_ps(b)), a), p1 = _mm256_mul_ps(Clamp8(_mm256_loadu_ps(g)), a),
-         p2 = _mm256_mul_ps(Clamp8(_mm256_loadu_ps(r)), a), p3 = a;
+  __m256 p0 = _mm256_mul_ps(StoreClamp8<kClamp>(_mm256_loadu_ps(b)), a),
+         p1 = _mm256_mul_ps(StoreClamp8<kClamp>(_mm256_loadu_ps(g)), a),
+         p2 = _mm256_mul_ps(StoreClamp8<kClamp>(_mm256_loadu_ps(r)), a), p3 = a;
   Transpose8(p0, p1, p2, p3);
   StorePair(d, p0);
   StorePair(d + 4, p1);
@@ -138,12 +154,12 @@ inline void Luma4(const float* s, float* luma) {
                               _mm_mul_ps(_mm_set1_ps(0.114f), _mm_load_ps(b)));
   _mm_storeu_ps(luma, y);
 }
-PHOTO_AVX2 void Luma8(const float* s, float* luma) {
-  alignas(32) float r[8], g[8], b[8];
-  Straight8(s, r, g, b, nullptr);
-  const __m256 y = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0.299f), _mm256_load_ps(r)),
-                                               _mm256_mul_ps(_mm256_set1_ps(0.587f), _mm256_load_ps(g))),
-                                 _mm256_mul_ps(_mm256_set1_ps(0.114f), _mm256_load_ps(b)));
+PHOTO_AVX2 inline void Luma8(const float* s, float* luma) {
+  __m256 b, g, r, a;
+  StraightRegisters8(s, b, g, r, a);
+  const __m256 y = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0.299f), r),
+                                               _mm256_mul_ps(_mm256_set1_ps(0.587f), g)),
+                                 _mm256_mul_ps(_mm256_set1_ps(0.114f), b));
   _mm256_storeu_ps(luma, y);
 }
 PHOTO_AVX2 void LumaWide(const float* bgra, int n, float* luma) {
@@ -189,9 +205,14 @@ PHOTO_AVX2 void GreyLuma8(const float* s, float* luma) {
   const __m256 a = _mm256_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1));
   const __m256 one = _mm256_set1_ps(1.0f);
   const __m256 full = _mm256_cmp_ps(a, one, _CMP_GE_OQ);
-  const __m256 k = _mm256_or_ps(_mm256_and_ps(full, one), _mm256_andnot_ps(full, _mm256_div_ps(one, a)));
-  const __m256 c =
-      _mm256_andnot_ps(_mm256_cmp_ps(a, _mm256_setzero_ps(), _CMP_LE_OQ), Clamp8(_mm256_mul_ps(l, k)));
+  __m256 c;
+  if (_mm256_movemask_ps(full) == 0xff) {
+    // Opaque: the scale is 1 (l times 1 is l) and nothing is black, so only the clamp is left.
+    c = Clamp8(l);
+  } else {
+    const __m256 k = _mm256_or_ps(_mm256_and_ps(full, one), _mm256_andnot_ps(full, _mm256_div_ps(one, a)));
+    c = _mm256_andnot_ps(_mm256_cmp_ps(a, _mm256_setzero_ps(), _CMP_LE_OQ), Clamp8(_mm256_mul_ps(l, k)));
+  }
   const __m256 y = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(0.299f), c),
                                                _mm256_mul_ps(_mm256_set1_ps(0.587f), c)),
                                  _mm256_mul_ps(_mm256_set1_ps(0.114f), c));
@@ -220,15 +241,17 @@ void StraightPlain(const float* bgra, int n, float* r, float* g, float* b, float
   for (; i + 4 <= n; i += 4) Straight4(bgra + 4 * i, r + i, g + i, b + i, alpha ? alpha + i : nullptr);
   for (; i < n; ++i) StraightPixel(bgra + 4 * i, r + i, g + i, b + i, alpha ? alpha + i : nullptr);
 }
+template <bool kClamp = true>
 PHOTO_AVX2 void StoreWide(const float* r, const float* g, const float* b, const float* alpha, int n, float* bgra) {
   int i = 0;
-  for (; i + 8 <= n; i += 8) Store8(r + i, g + i, b + i, alpha + i, bgra + 4 * i);
-  for (; i < n; ++i) StorePixel(r[i], g[i], b[i], alpha[i], bgra + 4 * i);
+  for (; i + 8 <= n; i += 8) Store8<kClamp>(r + i, g + i, b + i, alpha + i, bgra + 4 * i);
+  for (; i < n; ++i) StorePixel<kClamp>(r[i], g[i], b[i], alpha[i], bgra + 4 * i);
 }
+template <bool kClamp = true>
 void StorePlain(const float* r, const float* g, const float* b, const float* alpha, int n, float* bgra) {
   int i = 0;
-  for (; i + 4 <= n; i += 4) Store4(r + i, g + i, b + i, alpha + i, bgra + 4 * i);
-  for (; i < n; ++i) StorePixel(r[i], g[i], b[i], alpha[i], bgra + 4 * i);
+  for (; i + 4 <= n; i += 4) Store4<kClamp>(r + i, g + i, b + i, alpha + i, bgra + 4 * i);
+  for (; i < n; ++i) StorePixel<kClamp>(r[i], g[i], b[i], alpha[i], bgra + 4 * i);
 }
 
 // The same sixteen pixels at a time, for the AVX-512 copies: four pixels a 128-bit block, each
@@ -253,10 +276,10 @@ PHOTO_AVX512 inline __m512 PixelOrder16(__m512 v) {
 }
 // As Clamp8: below 0 gives 0, above 1 gives 1, NaN stays.
 PHOTO_AVX512 inline __m512 Clamp16(__m512 v) {
-  v = _mm512_mask_mov_ps(v, _mm512_cmp_ps_mask(v, _mm512_setzero_ps(), _CMP_LT_OQ), _mm512_setzero_ps());
-  return _mm512_mask_mov_ps(v, _mm512_cmp_ps_mask(v, _mm512_set1_ps(1.0f), _CMP_GT_OQ), _mm512_set1_ps(1.0f));
+  return _mm512_maskz_min_ps(0xffff, _mm512_set1_ps(1.0f), _mm512_maskz_max_ps(0xffff, _mm512_setzero_ps(), v));
 }
-PHOTO_AVX512 void Straight16(const float* s, float* r, float* g, float* b, float* alpha) {
+// The straight channels of sixteen pixels in registers, in pixel order (b, g, r, then alpha).
+PHOTO_AVX512 inline void StraightRegisters16(const float* s, __m512& b, __m512& g, __m512& r, __m512& a) {
   __m512 p0 = _mm512_loadu_ps(s), p1 = _mm512_loadu_ps(s + 16), p2 = _mm512_loadu_ps(s + 32),
          p3 = _mm512_loadu_ps(s + 48);
   Transpose16(p0, p1, p2, p3);
@@ -272,16 +295,26 @@ PHOTO_AVX512 void Straight16(const float* s, float* r, float* g, float* b, float
   } else {
     p0 = Clamp16(p0), p1 = Clamp16(p1), p2 = Clamp16(p2);
   }
-  _mm512_storeu_ps(r, p2);
-  _mm512_storeu_ps(g, p1);
-  _mm512_storeu_ps(b, p0);
-  if (alpha) _mm512_storeu_ps(alpha, p3);
+  b = p0, g = p1, r = p2, a = p3;
 }
-PHOTO_AVX512 void Store16(const float* r, const float* g, const float* b, const float* alpha, float* d) {
+PHOTO_AVX512 inline void Straight16(const float* s, float* r, float* g, float* b, float* alpha) {
+  __m512 vb, vg, vr, va;
+  StraightRegisters16(s, vb, vg, vr, va);
+  _mm512_storeu_ps(r, vr);
+  _mm512_storeu_ps(g, vg);
+  _mm512_storeu_ps(b, vb);
+  if (alpha) _mm512_storeu_ps(alpha, va);
+}
+template <bool kClamp = true>
+PHOTO_AVX512 inline __m512 StoreClamp16(__m512 v) {
+  return kClamp ? Clamp16(v) : v;
+}
+template <bool kClamp = true>
+PHOTO_AVX512 inline void Store16(const float* r, const float* g, const float* b, const float* alpha, float* d) {
   const __m512 a = _mm512_loadu_ps(alpha);
-  __m512 p0 = PixelOrder16(_mm512_mul_ps(Clamp16(_mm512_loadu_ps(b)), a)),
-         p1 = PixelOrder16(_mm512_mul_ps(Clamp16(_mm512_loadu_ps(g)), a)),
-         p2 = PixelOrder16(_mm512_mul_ps(Clamp16(_mm512_loadu_ps(r)), a)), p3 = PixelOrder16(a);
+  __m512 p0 = PixelOrder16(_mm512_mul_ps(StoreClamp16<kClamp>(_mm512_loadu_ps(b)), a)),
+         p1 = PixelOrder16(_mm512_mul_ps(StoreClamp16<kClamp>(_mm512_loadu_ps(g)), a)),
+         p2 = PixelOrder16(_mm512_mul_ps(StoreClamp16<kClamp>(_mm512_loadu_ps(r)), a)), p3 = PixelOrder16(a);
   Transpose16(p0, p1, p2, p3);
   _mm512_storeu_ps(d, p0);
   _mm512_storeu_ps(d + 16, p1);
@@ -291,24 +324,53 @@ PHOTO_AVX512 void Store16(const float* r, const float* g, const float* b, const 
 PHOTO_AVX512 void LumaWidest(const float* bgra, int n, float* luma) {
   int i = 0;
   for (; i + 16 <= n; i += 16) {
-    alignas(64) float r[16], g[16], b[16];
-    Straight16(bgra + 4 * i, r, g, b, nullptr);
-    const __m512 y = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(0.299f), _mm512_load_ps(r)),
-                                                 _mm512_mul_ps(_mm512_set1_ps(0.587f), _mm512_load_ps(g))),
-                                   _mm512_mul_ps(_mm512_set1_ps(0.114f), _mm512_load_ps(b)));
+    __m512 b, g, r, a;
+    StraightRegisters16(bgra + 4 * i, b, g, r, a);
+    const __m512 y = _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(0.299f), r),
+                                                 _mm512_mul_ps(_mm512_set1_ps(0.587f), g)),
+                                   _mm512_mul_ps(_mm512_set1_ps(0.114f), b));
     _mm512_storeu_ps(luma + i, y);
   }
   LumaWide(bgra + 4 * i, n - i, luma + i);
+}
+// GreyLuma8 sixteen pixels at a time: the pairs of pixels 0-7 and 8-15 gathered from two
+// registers each, then the same operations lane by lane. The same reach past the last pixel.
+PHOTO_AVX512 inline void GreyLuma16(const float* s, float* luma) {
+  const __m512i pairs = _mm512_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28, 1, 5, 9, 13, 17, 21, 25, 29);
+  // Lanes 0-7: the luminances, 8-15: the alphas (of pixels 0-7, then of 8-15).
+  const __m512 low = _mm512_permutex2var_ps(_mm512_loadu_ps(s), pairs, _mm512_loadu_ps(s + 16));
+  const __m512 high = _mm512_permutex2var_ps(_mm512_loadu_ps(s + 32), pairs, _mm512_loadu_ps(s + 48));
+  const __m512 l = _mm512_maskz_shuffle_f32x4(0xffff, low, high, 0x44),
+              a = _mm512_maskz_shuffle_f32x4(0xffff, low, high, 0xee);
+  const __m512 one = _mm512_set1_ps(1.0f);
+  const __mmask16 full = _mm512_cmp_ps_mask(a, one, _CMP_GE_OQ);
+  __m512 c;
+  if (full == 0xffff) {
+    c = Clamp16(l);
+  } else {
+    const __m512 k = _mm512_mask_mov_ps(_mm512_div_ps(one, a), full, one);
+    const __mmask16 some = _mm512_cmp_ps_mask(a, _mm512_setzero_ps(), _CMP_NLE_UQ);  // not (a <= 0)
+    c = _mm512_maskz_mov_ps(some, Clamp16(_mm512_mul_ps(l, k)));
+  }
+  _mm512_storeu_ps(luma, _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(0.299f), c),
+                                                     _mm512_mul_ps(_mm512_set1_ps(0.587f), c)),
+                                       _mm512_mul_ps(_mm512_set1_ps(0.114f), c)));
+}
+PHOTO_AVX512 void GreyLumaWidest(const float* lumaAlpha, int n, float* luma) {
+  int i = 0;
+  for (; i + 17 <= n; i += 16) GreyLuma16(lumaAlpha + 4 * i, luma + i);
+  GreyLumaWide(lumaAlpha + 4 * i, n - i, luma + i);
 }
 PHOTO_AVX512 void StraightWidest(const float* bgra, int n, float* r, float* g, float* b, float* alpha) {
   int i = 0;
   for (; i + 16 <= n; i += 16) Straight16(bgra + 4 * i, r + i, g + i, b + i, alpha ? alpha + i : nullptr);
   StraightWide(bgra + 4 * i, n - i, r + i, g + i, b + i, alpha ? alpha + i : nullptr);
 }
+template <bool kClamp = true>
 PHOTO_AVX512 void StoreWidest(const float* r, const float* g, const float* b, const float* alpha, int n, float* bgra) {
   int i = 0;
-  for (; i + 16 <= n; i += 16) Store16(r + i, g + i, b + i, alpha + i, bgra + 4 * i);
-  StoreWide(r + i, g + i, b + i, alpha + i, n - i, bgra + 4 * i);
+  for (; i + 16 <= n; i += 16) Store16<kClamp>(r + i, g + i, b + i, alpha + i, bgra + 4 * i);
+  StoreWide<kClamp>(r + i, g + i, b + i, alpha + i, n - i, bgra + 4 * i);
 }
 
 }  // namespace
@@ -359,6 +421,12 @@ void PhotoStorePlanes(const float* r, const float* g, const float* b, const floa
   else StorePlain(r, g, b, alpha, n, bgra);
 }
 
+void PhotoStoreClampedPlanes(const float* r, const float* g, const float* b, const float* alpha, int n, float* bgra) {
+  if (PhotoRowsWidest()) StoreWidest<false>(r, g, b, alpha, n, bgra);
+  else if (PhotoRowsWide()) StoreWide<false>(r, g, b, alpha, n, bgra);
+  else StorePlain<false>(r, g, b, alpha, n, bgra);
+}
+
 void PhotoStraightLuma(const float* bgra, int n, float* luma) {
   if (PhotoRowsWidest()) LumaWidest(bgra, n, luma);
   else if (PhotoRowsWide()) LumaWide(bgra, n, luma);
@@ -366,7 +434,8 @@ void PhotoStraightLuma(const float* bgra, int n, float* luma) {
 }
 
 void PhotoGreyLuma(const float* lumaAlpha, int n, float* luma) {
-  if (PhotoRowsWide()) GreyLumaWide(lumaAlpha, n, luma);
+  if (PhotoRowsWidest()) GreyLumaWidest(lumaAlpha, n, luma);
+  else if (PhotoRowsWide()) GreyLumaWide(lumaAlpha, n, luma);
   else GreyLumaPlain(lumaAlpha, n, luma);
 }
 

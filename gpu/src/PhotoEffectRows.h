@@ -55,9 +55,13 @@ __attribute__((always_inline)) inline PhotoVi PhotoClampInt(PhotoVi v, int lo, i
 // blend.
 __attribute__((always_inline)) inline PhotoV PhotoMin(PhotoV a, PhotoV b) { return a < b ? a : b; }
 __attribute__((always_inline)) inline PhotoV PhotoMax(PhotoV a, PhotoV b) { return PhotoSelect(a > b, a, b); }
-// As the scalar clamp: below 0 gives 0, above 1 gives 1, anything else (NaN too) stays.
+// As the scalar clamp: below 0 gives 0, above 1 gives 1, anything else (NaN and -0 too) stays.
+// Written as a minimum and a maximum with the bound first, each of which gives v unless the bound
+// wins: the processor's own, two instructions.
 __attribute__((always_inline)) inline PhotoV PhotoClamp01(PhotoV v) {
-  return PhotoSelect(v < PhotoSplat(0.0f), PhotoSplat(0.0f), PhotoSelect(v > PhotoSplat(1.0f), PhotoSplat(1.0f), v));
+  const PhotoV one = PhotoSplat(1.0f), zero = PhotoSplat(0.0f);
+  const PhotoV below = one < v ? one : v;
+  return zero > below ? zero : below;
 }
 __attribute__((always_inline)) inline PhotoV PhotoLuma(PhotoV r, PhotoV g, PhotoV b) { return 0.299f * r + 0.587f * g + 0.114f * b; }
 
@@ -124,6 +128,9 @@ void PhotoGreyLuma(const float* lumaAlpha, int n, float* luma);
 void PhotoClampedLuma(const OrvaneShaderRow& row, UINT32 index, int x0, int y, int n, float* luma);
 // Straight planes (clamped to [0, 1]) times alpha back to the row's premultiplied output.
 void PhotoStorePlanes(const float* r, const float* g, const float* b, const float* alpha, int n, float* bgra);
+// The same for planes already within [0, 1] (a kernel's clamped results; NaN passes either way):
+// the clamp left out, the same bits.
+void PhotoStoreClampedPlanes(const float* r, const float* g, const float* b, const float* alpha, int n, float* bgra);
 
 // Scratch floats of the calling thread, `slot` 0 .. 15 apart from each other.
 float* PhotoScratch(int slot, size_t floats);

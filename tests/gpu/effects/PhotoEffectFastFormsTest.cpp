@@ -5,6 +5,7 @@
 // copies give the same bytes.
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include "D2DEffectAddSolidColor.h"
 #include "D2DEffectDehaze.h"
@@ -254,6 +255,22 @@ TEST_F(PhotoEffectFastFormsTest, ColourFilterWithinOneLevelOverTheColours) {
 // The fixed-point blur's AVX2 form has the taps of the small reaches (1 to 8) unrolled: each of
 // them, and the first reach past them, gives the baseline form's bytes along rows and columns,
 // widths off the vectors' steps included.
+// LCE's curve is read at its last column where the smoothed picture is white, and at its first
+// where it is black: the gathered texels there are the lane-by-lane ones.
+TEST_F(PhotoEffectFastFormsTest, LCEOnWhiteAndBlackGivesTheBaselineBytes) {
+  const UINT32 w = 96, h = 64;
+  std::vector<EffectDrawBgra> px(static_cast<size_t>(w) * h);
+  for (UINT32 y = 0; y < h; ++y)
+    for (UINT32 x = 0; x < w; ++x) {
+      const uint8_t v = x < w / 3 ? 255 : (x < 2 * w / 3 ? 0 : static_cast<uint8_t>((x * 7 + y * 3) % 256));
+      px[static_cast<size_t>(y) * w + x] = EffectDrawBgra{v, v, v, 255};
+    }
+  for (const FastFormCase& c : kFastFormCases) {
+    if (std::string(c.what).rfind("LCE", 0) != 0) continue;
+    EXPECT_EQ(WorstDifference(c, w, h, px, OrvaneD2DSetBaselineVectors), 0) << c.what;
+  }
+}
+
 TEST_F(PhotoEffectFastFormsTest, BlurSmallReachesGiveTheBaselineBytes) {
   for (UINT32 w : {67u, 150u}) {
     const UINT32 h = 45;
