@@ -466,6 +466,49 @@ __attribute__((target("avx2,fma"))) void ScaleColumnsWide(const float* s, const 
   ScaleColumnsBody(s, i, w, c, n - x, o);
 }
 
+// The column pass of pixels given as luminance and alpha (position j's pair at 2 j of `s`, from
+// input position `lo`): each output's pair at 4 x of `o`, summed tap by tap in order.
+__attribute__((always_inline)) inline void ScalePairColumnsBody(const float* __restrict s, const int* index,
+                                                                const float* weight, int count, int lo, int n,
+                                                                float* __restrict o) {
+  for (int x = 0; x < n; ++x, index += count, weight += count) {
+    float a0 = 0, a1 = 0;
+    for (int k = 0; k < count; ++k) {
+      const float* q = s + 2 * (index[k] - lo);
+      a0 += weight[k] * q[0];
+      a1 += weight[k] * q[1];
+    }
+    o[4 * x] = a0, o[4 * x + 1] = a1;
+  }
+}
+void ScalePairColumnsPlain(const float* s, const int* i, const float* w, int c, int lo, int n, float* o) {
+  ScalePairColumnsBody(s, i, w, c, lo, n, o);
+}
+// Four outputs to a register, their pairs at each tap fetched by one gather (`quadIndex` holds each
+// four's positions from `lo` per tap, `quads` their weights as eight lanes, each weight twice):
+// one chain of multiply-adds per output and channel, in the same tap order.
+__attribute__((target("avx2,fma"))) void ScalePairColumnsWide(const float* s, const int* i, const float* w,
+                                                               const int* quadIndex, const float* quads, int c, int lo,
+                                                               int n, float* o) {
+  const double* pairs = reinterpret_cast<const double*>(s);
+  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+  int x = 0;
+  for (; x + 4 <= n; x += 4, i += 4 * c, w += 4 * c, quadIndex += 4 * c, quads += 8 * c, o += 16) {
+    __m256 a = _mm256_setzero_ps();
+    for (int k = 0; k < c; ++k) {
+      const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(quadIndex + 4 * k));
+      const __m256 q = _mm256_castpd_ps(_mm256_mask_i32gather_pd(_mm256_setzero_pd(), pairs, at, all, 8));
+      a = _mm256_fmadd_ps(_mm256_loadu_ps(quads + 8 * k), q, a);
+    }
+    const __m128 low = _mm256_castps256_ps128(a), high = _mm256_extractf128_ps(a, 1);
+    _mm_storel_pi(reinterpret_cast<__m64*>(o), low);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(o + 4), low);
+    _mm_storel_pi(reinterpret_cast<__m64*>(o + 8), high);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(o + 12), high);
+  }
+  ScalePairColumnsBody(s, i, w, c, lo, n - x, o);
+}
+
 // What the taps of one axis depend on: the output positions [from, to), the scale about its
 // centre, the input positions [lo, hi) there are and the mode and border.
 struct ScaleTapsKey {
@@ -488,6 +531,8 @@ struct ScaleTaps {
   std::vector<int> offset;   // the same as float offsets from `lo` (4 per pixel)
   std::vector<float> weight;
   std::vector<float> pairs;  // per pair of positions, per tap: the first's weight 4 times, then the second's
+  std::vector<float> quads;  // per four positions, per tap: each one's weight twice
+  std::vector<int> quadIndex;  // per four positions, per tap: each one's input position from `lo`
   int lo = kFar, hi = -kFar;  // the input positions read
 };
 
@@ -535,6 +580,21 @@ ScaleTaps FlattenScaleColumnTaps(const ScaleTapsKey& key) {
     for (size_t k = 0; k < c; ++k)
       for (size_t half = 0; half < 2; ++half)
         std::fill_n(f.pairs.data() + (j * c + k) * 8 + 4 * half, 4, f.weight[(2 * j + half) * c + k]);
+  return f;
+}
+
+// The columns' taps with their fours' weights laid out for ScalePairColumnsWide.
+ScaleTaps FlattenScalePairColumnTaps(const ScaleTapsKey& key) {
+  ScaleTaps f = FlattenScaleTaps(key);
+  const size_t c = static_cast<size_t>(f.count), quads = f.weight.size() / c / 4;
+  f.quads.resize(quads * c * 8);
+  f.quadIndex.resize(quads * c * 4);
+  for (size_t j = 0; j < quads; ++j)
+    for (size_t k = 0; k < c; ++k)
+      for (size_t q = 0; q < 4; ++q) {
+        std::fill_n(f.quads.data() + (j * c + k) * 8 + 2 * q, 2, f.weight[(4 * j + q) * c + k]);
+        f.quadIndex[(j * c + k) * 4 + q] = f.index[(4 * j + q) * c + k] - f.lo;
+      }
   return f;
 }
 
@@ -592,6 +652,70 @@ class CScaleKernel : public EffectKernel {
           return line.data();
         },
         sink);
+    return true;
+  }
+  // The same sums over two values a pixel instead of four, the taps those RenderInto takes for an
+  // input rendered over `inputRect`.
+  bool RenderLumaAlphaRows(const CSoftwareEffect& fx, const IRect& out, const IRect& inputRect, const IRect& inputBounds,
+                           const EffectLumaAlphaRows& pairs, const EffectRowSink& done) const override {
+    const Params p = Read(fx);
+    const IRect ob = OutputBounds(fx, std::vector<IRect>{inputBounds});
+    const int W = out.W();
+    const size_t width = static_cast<size_t>(W) * 4;
+    auto line = [width] {
+      thread_local std::vector<float> row;
+      row.resize(width);
+      return row.data();
+    };
+    if (inputRect.Empty() || p.sx <= 0.0f || p.sy <= 0.0f) {
+      ParallelRows(out.t, out.b, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+          float* o = line();
+          std::fill(o, o + width, 0.0f);
+          done(y, o);
+        }
+      });
+      return true;
+    }
+    const IRect& sr = inputRect;
+    thread_local ScaleTaps lastCols;
+    const ScaleTapsKey colKey{out.l, out.r, p.sx, p.cx, sr.l, sr.r, p.mode, p.hard};
+    if (!(lastCols.key == colKey)) lastCols = FlattenScalePairColumnTaps(colKey);
+    const ScaleTaps& cols = lastCols;
+    const ScaleTaps rows = FlattenScaleTaps(ScaleTapsKey{out.t, out.b, p.sy, p.cy, sr.t, sr.b, p.mode, p.hard});
+    const int colLo = cols.lo, midW = cols.hi - cols.lo;
+    const bool wide = FilterHasWideVectors();
+    const int keepL = std::min(std::max(ob.l, out.l), out.r), keepR = std::max(std::min(ob.r, out.r), keepL);
+    ParallelRows(out.t, out.b, [&](int y0, int y1) {
+      std::vector<const float*> rowsIn(rows.count);
+      thread_local std::vector<float> mid;
+      mid.resize(static_cast<size_t>(midW) * 2);
+      for (int y = y0; y < y1; ++y) {
+        float* o = line();
+        if (p.hard && (y < ob.t || y >= ob.b)) {
+          std::fill(o, o + width, 0.0f);
+          done(y, o);
+          continue;
+        }
+        const int* index = rows.index.data() + static_cast<size_t>(y - out.t) * rows.count;
+        const float* weight = rows.weight.data() + static_cast<size_t>(y - out.t) * rows.count;
+        for (int k = 0; k < rows.count; ++k) rowsIn[k] = pairs(index[k]) + 2 * (colLo - sr.l);
+        float* m = mid.data();
+        if (wide) {
+          ScaleRowsWide(rowsIn.data(), weight, rows.count, 2 * midW, m);
+          ScalePairColumnsWide(m, cols.index.data(), cols.weight.data(), cols.quadIndex.data(), cols.quads.data(), cols.count,
+                               colLo, W, o);
+        } else {
+          ScaleRowsPlain(rowsIn.data(), weight, rows.count, 2 * midW, m);
+          ScalePairColumnsPlain(m, cols.index.data(), cols.weight.data(), cols.count, colLo, W, o);
+        }
+        if (p.hard) {
+          std::fill(o, o + 4 * (keepL - out.l), 0.0f);
+          std::fill(o + 4 * (keepR - out.l), o + width, 0.0f);
+        }
+        done(y, o);
+      }
+    });
     return true;
   }
 
