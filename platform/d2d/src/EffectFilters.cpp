@@ -484,21 +484,38 @@ __attribute__((always_inline)) inline void ScalePairColumnsBody(const float* __r
 void ScalePairColumnsPlain(const float* s, const int* i, const float* w, int c, int lo, int n, float* o) {
   ScalePairColumnsBody(s, i, w, c, lo, n, o);
 }
-// Four outputs to a register, their pairs at each tap fetched by one gather (`quadIndex` holds each
-// four's positions from `lo` per tap, `quads` their weights as eight lanes, each weight twice):
-// one chain of multiply-adds per output and channel, in the same tap order.
+// Four outputs to a register (`quadOffset` holds each four's pairs' offsets in `s` per tap,
+// `quads` their weights as eight lanes, each weight twice): one chain of multiply-adds per output
+// and channel, in the same tap order. The pairs are loaded one by one (gathers cost more here); a
+// four whose two taps are neighbours each (`adjacent`, an enlarging linear scale's) loads both of
+// an output's pairs at once.
 __attribute__((target("avx2,fma"))) void ScalePairColumnsWide(const float* s, const int* i, const float* w,
-                                                               const int* quadIndex, const float* quads, int c, int lo,
-                                                               int n, float* o) {
-  const double* pairs = reinterpret_cast<const double*>(s);
-  const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+                                                               const int* quadOffset, const float* quads,
+                                                               const uint8_t* adjacent, int c, int lo, int n, float* o) {
+  auto pair = [s](int at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + at)); };
+  auto pairs = [s](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at)); };
   int x = 0;
-  for (; x + 4 <= n; x += 4, i += 4 * c, w += 4 * c, quadIndex += 4 * c, quads += 8 * c, o += 16) {
+  for (; x + 4 <= n; x += 4, i += 4 * c, w += 4 * c, quadOffset += 4 * c, quads += 8 * c, o += 16, ++adjacent) {
     __m256 a = _mm256_setzero_ps();
-    for (int k = 0; k < c; ++k) {
-      const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(quadIndex + 4 * k));
-      const __m256 q = _mm256_castpd_ps(_mm256_mask_i32gather_pd(_mm256_setzero_pd(), pairs, at, all, 8));
-      a = _mm256_fmadd_ps(_mm256_loadu_ps(quads + 8 * k), q, a);
+    if (*adjacent) {
+      // Each output's two pairs side by side: the first taps' pairs in the low halves, the second's
+      // in the high ones.
+      const __m128i q0 = pairs(quadOffset[0]), q1 = pairs(quadOffset[1]), q2 = pairs(quadOffset[2]),
+                    q3 = pairs(quadOffset[3]);
+      const __m256 first = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_castsi128_ps(_mm_unpacklo_epi64(q0, q1))),
+                                                _mm_castsi128_ps(_mm_unpacklo_epi64(q2, q3)), 1);
+      const __m256 second = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_castsi128_ps(_mm_unpackhi_epi64(q0, q1))),
+                                                 _mm_castsi128_ps(_mm_unpackhi_epi64(q2, q3)), 1);
+      a = _mm256_fmadd_ps(_mm256_loadu_ps(quads), first, a);
+      a = _mm256_fmadd_ps(_mm256_loadu_ps(quads + 8), second, a);
+    } else {
+      for (int k = 0; k < c; ++k) {
+        const int* at = quadOffset + 4 * k;
+        const __m128 p01 = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(at[0]), pair(at[1])));
+        const __m128 p23 = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(at[2]), pair(at[3])));
+        const __m256 q = _mm256_insertf128_ps(_mm256_castps128_ps256(p01), p23, 1);
+        a = _mm256_fmadd_ps(_mm256_loadu_ps(quads + 8 * k), q, a);
+      }
     }
     const __m128 low = _mm256_castps256_ps128(a), high = _mm256_extractf128_ps(a, 1);
     _mm_storel_pi(reinterpret_cast<__m64*>(o), low);
@@ -532,7 +549,8 @@ struct ScaleTaps {
   std::vector<float> weight;
   std::vector<float> pairs;  // per pair of positions, per tap: the first's weight 4 times, then the second's
   std::vector<float> quads;  // per four positions, per tap: each one's weight twice
-  std::vector<int> quadIndex;  // per four positions, per tap: each one's input position from `lo`
+  std::vector<int> quadOffset;  // per four positions, per tap: each one's pair's offset from `lo` (2 per pixel)
+  std::vector<uint8_t> adjacent;  // per four positions: two taps each, the second the first's neighbour
   int lo = kFar, hi = -kFar;  // the input positions read
 };
 
@@ -588,12 +606,14 @@ ScaleTaps FlattenScalePairColumnTaps(const ScaleTapsKey& key) {
   ScaleTaps f = FlattenScaleTaps(key);
   const size_t c = static_cast<size_t>(f.count), quads = f.weight.size() / c / 4;
   f.quads.resize(quads * c * 8);
-  f.quadIndex.resize(quads * c * 4);
+  f.quadOffset.resize(quads * c * 4);
+  f.adjacent.assign(quads, c == 2);
   for (size_t j = 0; j < quads; ++j)
     for (size_t k = 0; k < c; ++k)
       for (size_t q = 0; q < 4; ++q) {
         std::fill_n(f.quads.data() + (j * c + k) * 8 + 2 * q, 2, f.weight[(4 * j + q) * c + k]);
-        f.quadIndex[(j * c + k) * 4 + q] = f.index[(4 * j + q) * c + k] - f.lo;
+        f.quadOffset[(j * c + k) * 4 + q] = 2 * (f.index[(4 * j + q) * c + k] - f.lo);
+        if (k == 1 && f.index[(4 * j + q) * c + 1] != f.index[(4 * j + q) * c] + 1) f.adjacent[j] = 0;
       }
   return f;
 }
@@ -703,8 +723,8 @@ class CScaleKernel : public EffectKernel {
         float* m = mid.data();
         if (wide) {
           ScaleRowsWide(rowsIn.data(), weight, rows.count, 2 * midW, m);
-          ScalePairColumnsWide(m, cols.index.data(), cols.weight.data(), cols.quadIndex.data(), cols.quads.data(), cols.count,
-                               colLo, W, o);
+          ScalePairColumnsWide(m, cols.index.data(), cols.weight.data(), cols.quadOffset.data(), cols.quads.data(),
+                               cols.adjacent.data(), cols.count, colLo, W, o);
         } else {
           ScaleRowsPlain(rowsIn.data(), weight, rows.count, 2 * midW, m);
           ScalePairColumnsPlain(m, cols.index.data(), cols.weight.data(), cols.count, colLo, W, o);
