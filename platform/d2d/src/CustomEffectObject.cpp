@@ -885,7 +885,8 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
         if (!(kernel->lumaInputs & (1u << i)) || !ConvertsInput(*kernel, i) || ClampedInputOf(m_sources[i])) continue;
         scales[i].source = m_sources[i].p;
         scales[i].scale = ScaleHandedOn(m_sources[i]);
-        if (scales[i].scale && kernel->convertLumaAlpha) scales[i].lumaAlpha = LumaAlphaImageFor(i, scales[i].scale->Source());
+        if (scales[i].scale && kernel->convertLumaAlpha)
+          scales[i].lumaAlpha = LumaAlphaImageFor(i, scales[i].scale->Source());
       }
     std::lock_guard<std::recursive_mutex> hold(*m_lock);
     m_scales = std::move(scales);
