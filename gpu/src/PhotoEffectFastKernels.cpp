@@ -479,13 +479,21 @@ PHOTO_BODY void LCEBody(const OrvaneShaderRow& row, const float* curve, bool gat
   float* base = PhotoScratch(7, size);
   float* toned = PhotoScratch(8, size);
   size_t stride = 0;
-  if (const float* converted = row.ConvertedInput(1, row.x, row.y, n, &stride))
-    std::copy(converted, converted + n, base);
-  else if (const float* span = row.InputSpan(1, row.x, row.y, n))
-    PhotoStraightLuma(span, n, base);
-  else
-    for (int i = 0; i < n; ++i) PhotoStraightLuma(row.Input(1, row.x + i, row.y), 1, base + i);
-  for (int i = 0; i < n; i += kPhotoLanes) PhotoStore(base + i, PhotoClamp01(PhotoLoad(base + i)));
+  if (const float* converted = row.ConvertedInput(1, row.x, row.y, n, &stride)) {
+    // Clamped as they are read; the last vector's lanes past the row as below.
+    int i = 0;
+    for (; i + kPhotoLanes <= n; i += kPhotoLanes) PhotoStore(base + i, PhotoClamp01(PhotoLoad(converted + i)));
+    if (i < n) {
+      std::copy(converted + i, converted + n, base + i);
+      PhotoStore(base + i, PhotoClamp01(PhotoLoad(base + i)));
+    }
+  } else {
+    if (const float* span = row.InputSpan(1, row.x, row.y, n))
+      PhotoStraightLuma(span, n, base);
+    else
+      for (int i = 0; i < n; ++i) PhotoStraightLuma(row.Input(1, row.x + i, row.y), 1, base + i);
+    for (int i = 0; i < n; i += kPhotoLanes) PhotoStore(base + i, PhotoClamp01(PhotoLoad(base + i)));
+  }
   if (gathered) LCECurveGathered(curve, base, n, toned);
   else
     for (int i = 0; i < n; i += kPhotoLanes) LCECurve8(curve, base + i, toned + i);
