@@ -446,14 +446,28 @@ void ScaleColumnsPlain(const float* s, const int* i, const float* w, int c, int 
 }
 // Two outputs to a register (lanes 0-3 one pixel, 4-7 the next; `pairs` holds each pair's
 // weights as eight lanes per tap) and two registers side by side: four independent chains of
-// multiply-adds, each output summed in the same tap order as the one-output loop.
+// multiply-adds, each output summed in the same tap order as the one-output loop. Four outputs
+// whose two taps are neighbours each (`adjacent`, a linear scale's) load both of an output's
+// pixels at once.
 __attribute__((target("avx2,fma"))) void ScaleColumnsWide(const float* s, const int* i, const float* w,
-                                                           const float* pairs, int c, int n, float* o) {
+                                                           const float* pairs, const uint8_t* adjacent, int c, int n,
+                                                           float* o) {
   int x = 0;
-  for (; x + 4 <= n; x += 4, i += 4 * c, w += 4 * c, pairs += 16 * c, o += 16) {
+  for (; x + 4 <= n; x += 4, i += 4 * c, w += 4 * c, pairs += 16 * c, o += 16, ++adjacent) {
     __m256 a = _mm256_setzero_ps(), b = _mm256_setzero_ps();
     const int *i1 = i + c, *i2 = i + 2 * c, *i3 = i + 3 * c;
     const float* pb = pairs + 8 * c;
+    if (*adjacent) {
+      const __m256 p0 = _mm256_loadu_ps(s + i[0]), p1 = _mm256_loadu_ps(s + i1[0]), p2 = _mm256_loadu_ps(s + i2[0]),
+                   p3 = _mm256_loadu_ps(s + i3[0]);
+      a = _mm256_fmadd_ps(_mm256_loadu_ps(pairs), _mm256_permute2f128_ps(p0, p1, 0x20), a);
+      b = _mm256_fmadd_ps(_mm256_loadu_ps(pb), _mm256_permute2f128_ps(p2, p3, 0x20), b);
+      a = _mm256_fmadd_ps(_mm256_loadu_ps(pairs + 8), _mm256_permute2f128_ps(p0, p1, 0x31), a);
+      b = _mm256_fmadd_ps(_mm256_loadu_ps(pb + 8), _mm256_permute2f128_ps(p2, p3, 0x31), b);
+      _mm256_storeu_ps(o, a);
+      _mm256_storeu_ps(o + 8, b);
+      continue;
+    }
     for (int k = 0; k < c; ++k) {
       const __m256 pa = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(s + i[k])), _mm_loadu_ps(s + i1[k]), 1);
       const __m256 qb = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(s + i2[k])), _mm_loadu_ps(s + i3[k]), 1);
@@ -589,6 +603,16 @@ ScaleTaps FlattenScaleTaps(const ScaleTapsKey& key) {
   return f;
 }
 
+// Per four positions: whether each has two taps, the second the first's neighbour.
+std::vector<uint8_t> AdjacentTapFours(const ScaleTaps& f) {
+  const size_t c = static_cast<size_t>(f.count), fours = f.index.size() / c / 4;
+  std::vector<uint8_t> adjacent(fours, c == 2);
+  for (size_t j = 0; j < fours && c == 2; ++j)
+    for (size_t q = 4 * j; q < 4 * j + 4; ++q)
+      if (f.index[2 * q + 1] != f.index[2 * q] + 1) adjacent[j] = 0;
+  return adjacent;
+}
+
 // The columns' taps with their pairs' weights laid out for ScaleColumnsWide.
 ScaleTaps FlattenScaleColumnTaps(const ScaleTapsKey& key) {
   ScaleTaps f = FlattenScaleTaps(key);
@@ -598,6 +622,7 @@ ScaleTaps FlattenScaleColumnTaps(const ScaleTapsKey& key) {
     for (size_t k = 0; k < c; ++k)
       for (size_t half = 0; half < 2; ++half)
         std::fill_n(f.pairs.data() + (j * c + k) * 8 + 4 * half, 4, f.weight[(2 * j + half) * c + k]);
+  f.adjacent = AdjacentTapFours(f);
   return f;
 }
 
@@ -607,14 +632,13 @@ ScaleTaps FlattenScalePairColumnTaps(const ScaleTapsKey& key) {
   const size_t c = static_cast<size_t>(f.count), quads = f.weight.size() / c / 4;
   f.quads.resize(quads * c * 8);
   f.quadOffset.resize(quads * c * 4);
-  f.adjacent.assign(quads, c == 2);
   for (size_t j = 0; j < quads; ++j)
     for (size_t k = 0; k < c; ++k)
       for (size_t q = 0; q < 4; ++q) {
         std::fill_n(f.quads.data() + (j * c + k) * 8 + 2 * q, 2, f.weight[(4 * j + q) * c + k]);
         f.quadOffset[(j * c + k) * 4 + q] = 2 * (f.index[(4 * j + q) * c + k] - f.lo);
-        if (k == 1 && f.index[(4 * j + q) * c + 1] != f.index[(4 * j + q) * c] + 1) f.adjacent[j] = 0;
       }
+  f.adjacent = AdjacentTapFours(f);
   return f;
 }
 
@@ -797,7 +821,8 @@ class CScaleKernel : public EffectKernel {
         float* m = mid.data();
         if (wide) {
           ScaleRowsWide(rowsIn.data(), weight, rows.count, 4 * midW, m);
-          ScaleColumnsWide(m, cols.offset.data(), cols.weight.data(), cols.pairs.data(), cols.count, W, o);
+          ScaleColumnsWide(m, cols.offset.data(), cols.weight.data(), cols.pairs.data(), cols.adjacent.data(), cols.count, W,
+                           o);
         } else {
           ScaleRowsPlain(rowsIn.data(), weight, rows.count, 4 * midW, m);
           ScaleColumnsPlain(m, cols.offset.data(), cols.weight.data(), cols.count, W, o);
