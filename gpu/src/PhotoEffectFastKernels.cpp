@@ -244,11 +244,35 @@ PHOTO_BODY void HybridFillLuma(const float* converted, int lo, int hi, int x0, i
   std::fill(plane + right, plane + j1, converted[hi - 1 - lo]);
 }
 
+// What PhotoStorePlanes writes of straight planes, given as the luminance of each premultiplied
+// pixel (the same sums the renderer's luminance hand-over takes of it) and its alpha, two floats
+// a pixel.
+PHOTO_BODY void HybridStoreLumaAlpha(const float* r, const float* g, const float* b, const float* alpha, int n,
+                                     float* out) {
+  int i = 0;
+  for (; i + kPhotoLanes <= n; i += kPhotoLanes) {
+    const PhotoV a = PhotoLoad(alpha + i);
+    const PhotoV pr = PhotoClamp01(PhotoLoad(r + i)) * a, pg = PhotoClamp01(PhotoLoad(g + i)) * a,
+                 pb = PhotoClamp01(PhotoLoad(b + i)) * a;
+    const PhotoV y = 0.299f * pr + 0.587f * pg + 0.114f * pb;
+    PhotoStore(out + 2 * i, __builtin_shufflevector(y, a, 0, 8, 1, 9, 2, 10, 3, 11));
+    PhotoStore(out + 2 * i + kPhotoLanes, __builtin_shufflevector(y, a, 4, 12, 5, 13, 6, 14, 7, 15));
+  }
+  for (; i < n; ++i) {
+    const float a = alpha[i];
+    const float pr = std::clamp(r[i], 0.0f, 1.0f) * a, pg = std::clamp(g[i], 0.0f, 1.0f) * a,
+                pb = std::clamp(b[i], 0.0f, 1.0f) * a;
+    out[2 * i] = 0.299f * pr + 0.587f * pg + 0.114f * pb;
+    out[2 * i + 1] = a;
+  }
+}
+
 // Nine samples of the blurred input, `r` apart, weighted by their closeness to the pixel: in
 // luminance only the samples' luminance matters, so their rows are read as luminance. Rows the
 // renderer converted once per drawing (the kernel's registration) are read where they lie, and
-// copied out, edges repeated, only for the pixels whose samples reach past them.
-template <bool kWidest>
+// copied out, edges repeated, only for the pixels whose samples reach past them. kLumaAlpha: the
+// output as its luminance and alpha (OrvaneShaderKernel::shadeLumaAlpha).
+template <bool kWidest, bool kLumaAlpha = false>
 PHOTO_BODY void HybridLumaBody(const OrvaneShaderRow& row) {
   const float radius = RowConstant(row, 0);
   const int r = static_cast<int>(std::lround(radius >= 1.0f ? radius : 1.0f));
@@ -294,7 +318,8 @@ PHOTO_BODY void HybridLumaBody(const OrvaneShaderRow& row) {
     }
     HybridLumaRun<kWidest>(rows, r, std::max(leftEnd, rightFrom), n, 0, p.r, p.g, p.b, outR, outG, outB, ahead);
   }
-  PhotoStoreClampedPlanes(outR, outG, outB, p.a, n, row.out);
+  if constexpr (kLumaAlpha) HybridStoreLumaAlpha(outR, outG, outB, p.a, n, row.out);
+  else PhotoStoreClampedPlanes(outR, outG, outB, p.a, n, row.out);
 }
 
 // The nine samples of the RGB hybrid smooth for pixels i .. i + lanes - 1 of the pixel planes,
@@ -411,6 +436,11 @@ PHOTO_BODY void HybridRGBBody(const OrvaneShaderRow& row) {
   }
 PHOTO_HYBRID_KERNEL(HybridLuma)
 PHOTO_HYBRID_KERNEL(HybridRGB)
+template <bool kWidest>
+PHOTO_BODY void HybridLumaAlphaBody(const OrvaneShaderRow& row) {
+  HybridLumaBody<kWidest, true>(row);
+}
+PHOTO_HYBRID_KERNEL(HybridLumaAlpha)
 
 // ---- LCE ----
 
@@ -1166,6 +1196,7 @@ PHOTO_ROW_KERNEL(DenoiseSWA)
 bool FastShadeHybridSmooth(const OrvaneShaderRow& row, bool luminance) {
   return luminance ? HybridLuma(row) : HybridRGB(row);
 }
+bool FastShadeHybridLumaAlpha(const OrvaneShaderRow& row) { return HybridLumaAlpha(row); }
 bool FastShadeLCE(const OrvaneShaderRow& row) {
   UINT32 w = 0, h = 0, channels = 0;
   const float* curve = row.Texels(2, &w, &h, &channels);

@@ -6,6 +6,9 @@
 #include <D2DShaderKernel.h>
 
 bool FastShadeHybridSmooth(const OrvaneShaderRow& row, bool luminance);
+// The luminance-mode hybrid smooth written as the luminance and alpha of its pixels, two floats a
+// pixel (OrvaneShaderKernel::shadeLumaAlpha).
+bool FastShadeHybridLumaAlpha(const OrvaneShaderRow& row);
 bool FastShadeLCE(const OrvaneShaderRow& row);
 bool FastShadeDehaze(const OrvaneShaderRow& row);
 bool FastShadeDehazeClarity(const OrvaneShaderRow& row);

@@ -307,6 +307,22 @@ void ShadeRows(const OrvaneShaderRow* rows, int count) {
   if (!OrvaneD2DGetReferencePaths()) return Fast(rows, count);
   for (int i = 0; i < count; ++i) Reference(rows[i]);
 }
+// A kernel's pixels as their luminance and alpha (OrvaneShaderKernel::shadeLumaAlpha): its whole-row
+// form's own, or on the reference paths the one-pixel form's pixels taken so.
+template <bool (*Fast)(const OrvaneShaderRow&), void (*Reference)(const OrvaneShaderRow&)>
+void ShadeLumaAlphaRow(const OrvaneShaderRow& row) {
+  if (!OrvaneD2DGetReferencePaths() && Fast(row)) return;
+  thread_local std::vector<float> pixels;
+  pixels.resize(4 * static_cast<size_t>(row.count));
+  OrvaneShaderRow colour = row;
+  colour.out = pixels.data();
+  Reference(colour);
+  for (int i = 0; i < row.count; ++i) {
+    const float* q = &pixels[4 * static_cast<size_t>(i)];
+    row.out[2 * i] = 0.299f * q[2] + 0.587f * q[1] + 0.114f * q[0];
+    row.out[2 * i + 1] = q[3];
+  }
+}
 bool FastHybridLuma(const OrvaneShaderRow& row) { return FastShadeHybridSmooth(row, true); }
 bool FastHybridRGB(const OrvaneShaderRow& row) { return FastShadeHybridSmooth(row, false); }
 
@@ -325,9 +341,10 @@ const OrvaneShaderKernel kPhotoEffectShaderKernels[] = {
     // Only the smoothed input's luminance counts: converted once, as the smoothing's last scale
     // makes it.
     {"D2DEffectLCE", 0, 2, ShadeRow<FastShadeLCE, ShadeLCE>, 2, 1, ConvertLumaRow, nullptr, 2, 0, 0, ConvertGreyLumaRow},
-    // In luminance mode only the blurred input's luminance counts.
+    // In luminance mode only the blurred input's luminance counts. The last level is read only as
+    // luminance (LCE's smoothed input, through the scale back up): drawn as luminance and alpha.
     {"D2DTransformHybridSmooth", 4, 2, ShadeRow<FastHybridLuma, ShadeHybridSmooth<true>>, 2, 1, ConvertLumaRow, nullptr, 2,
-     0, 0, ConvertGreyLumaRow},
+     0, 0, ConvertGreyLumaRow, ShadeLumaAlphaRow<FastShadeHybridLumaAlpha, ShadeHybridSmooth<true>>},
     // Its fast form reads the blurred input's planes only, all within what it asked.
     {"D2DTransformHybridSmoothRGB", 4, 2, ShadeRow<FastHybridRGB, ShadeHybridSmooth<false>>, 2, 3, ConvertColourRow, nullptr,
      0, 2},

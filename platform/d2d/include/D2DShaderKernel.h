@@ -77,6 +77,12 @@ struct OrvaneShaderKernel {
   // on), giving what `convert` gives of the pixels (l, l, l, a). The renderer then converts a
   // blur of the luminance without making its grey pixels.
   void (*convertLumaAlpha)(const float* lumaAlpha, int n, float* out, size_t planeStride) = nullptr;
+  // Optional: the pixels `shade` gives, written as their luminance (0.299 r + 0.587 g + 0.114 b of
+  // the premultiplied colour, as a luminance input's hand-over works it out) and alpha, two
+  // floats a pixel at row.out (pixel i at out + 2 i). The renderer may draw the transform so when
+  // what reads it reads only that: a scale of it handed to a luminance input that its reader
+  // converts from luminance and alpha (convertLumaAlpha).
+  void (*shadeLumaAlpha)(const OrvaneShaderRow& row) = nullptr;
 };
 
 // Makes a kernel known to shader descriptors (the program's own kernels are built in). False for

@@ -67,6 +67,11 @@ BOOL OrvaneD2DGetReferencePaths();
 void OrvaneD2DSetBaselineVectors(BOOL baseline);
 BOOL OrvaneD2DGetBaselineVectors();
 
+// While FALSE (TRUE by default), a node that is read only as its luminance (a smoothing scaled
+// back up for a kernel's luminance input) is made in colour instead of as its luminance and
+// alpha: tests compare the two.
+void OrvaneD2DSetLuminanceNodes(BOOL allow);
+
 // Restores every default above.
 void OrvaneD2DResetSettings();
 

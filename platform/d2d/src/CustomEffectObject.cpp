@@ -6,6 +6,7 @@
 // transforms map their rectangles and run their kernel; effect nodes run their effect on the
 // connected images. The class's calls are made under the effect's lock, one at a time; the pixel
 // work runs unlocked on the worker pool.
+#include <atomic>
 #include <immintrin.h>
 
 #include "CustomEffect.h"
@@ -17,6 +18,9 @@ namespace {
 struct CustomGuidLess {
   bool operator()(const GUID& a, const GUID& b) const { return memcmp(&a, &b, sizeof(GUID)) < 0; }
 };
+
+// OrvaneD2DSetLuminanceNodes.
+std::atomic<bool> g_luminanceNodes{true};
 
 // Rows a kernel shades in one band (a kernel with shadeRows gets them at once).
 constexpr int kShadeBand = 16;
@@ -625,6 +629,11 @@ void RenderConvertedBlur(CCustomEffectNodeImage* blurNode, const IRect& area, FI
   RenderImage(blurNode, area, out);
 }
 
+class CLumaAlphaNodeImage;
+bool RenderLumaAlphaScale(CCustomEffectNodeImage* scaleNode, CLumaAlphaNodeImage* pairs, const IRect& area, FImage& out,
+                          const PixelShaderKernel& kernel, ShaderRowState::Converted& converted);
+IRect LumaAlphaPackedRect(const IRect& rect);
+
 class CCustomDrawNodeImage final : public CCustomNodeImage {
  public:
   CCustomDrawNodeImage(std::shared_ptr<std::recursive_mutex> lock, ID2D1DrawTransform* draw, CCustomDrawInfo* info)
@@ -661,14 +670,26 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
                                                                                        : 0;
   }
 
-  void Render(const IRect& rect, FImage& out) override {
+  void Render(const IRect& rect, FImage& out) override { Draw(rect, out, false); }
+  // Whether the kernel can write its pixels as their luminance and alpha.
+  bool ShadesLumaAlpha() const {
+    const PixelShaderKernel* kernel = Kernel();
+    return kernel && kernel->shadeLumaAlpha;
+  }
+  // Render's pixels of `rect` (its columns even and an even number of them) as their luminance
+  // and alpha (the kernel's shadeLumaAlpha): two pixels' pairs to each pixel of `packed`, which
+  // gets the rectangle LumaAlphaPackedRect gives.
+  void RenderLumaAlpha(const IRect& rect, FImage& packed) { Draw(rect, packed, true); }
+
+ private:
+  void Draw(const IRect& rect, FImage& out, bool lumaAlpha) {
     const UINT32 count = static_cast<UINT32>(m_sources.size());
     IRect area;
     CustomShading shading;
     ShaderRowState state;
     std::vector<IRect> need;
-    if (!Needs(rect, area, shading, state.bounds, need)) {
-      out.Reset(rect);
+    if (!Needs(rect, area, shading, state.bounds, need) || (lumaAlpha && !shading.kernel->shadeLumaAlpha)) {
+      out.Reset(lumaAlpha ? LumaAlphaPackedRect(rect) : rect);
       return;
     }
     const PixelShaderKernel* kernel = shading.kernel;
@@ -690,7 +711,9 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
         state.clamped[i] = 1;
         state.bounds[i] = innerBounds;
       } else if (CCustomEffectNodeImage* scale = ConvertedScaleOf(kernel, i, need[i])) {
-        if (!RenderConvertedScale(scale, need[i], inputs[i], *kernel, state.converted[i]))
+        CComPtr<CLumaAlphaNodeImage> pairs = LumaAlphaOf(i);
+        if (!(pairs && RenderLumaAlphaScale(scale, pairs, need[i], inputs[i], *kernel, state.converted[i])) &&
+            !RenderConvertedScale(scale, need[i], inputs[i], *kernel, state.converted[i]))
           RenderImage(m_sources[i], need[i], inputs[i]);
       } else {
         RenderImage(m_sources[i], need[i], inputs[i]);
@@ -701,9 +724,20 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
     ConvertInputs(*kernel, inputs, state);
     // The kernel writes every pixel of the area: only what lies outside it starts transparent.
     // Made once the inputs are, so that it is not held beside what making them takes.
-    out.ResetAround(rect, area);
     const D2D1_RECT_L bounds0 = CustomToRectL(state.bounds[0]);
     const uint8_t* constants = shading.constants.data();
+    if (lumaAlpha) {
+      out.Reset(LumaAlphaPackedRect(rect), !(area == rect));
+      ParallelRows(area.t, area.b, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+          PixelShaderRow row{constants, bounds0, area.l, y, area.W(), inputs[0].At(area.l, y),
+                             out.Row(y) + 2 * static_cast<ptrdiff_t>(area.l - rect.l), &state};
+          kernel->shadeLumaAlpha(row);
+        }
+      });
+      return;
+    }
+    out.ResetAround(rect, area);
     const int band = kernel->shadeRows && kernel->bandRows ? static_cast<int>(kernel->bandRows) : kShadeBand;
     ParallelRows(area.t, area.b, [&](int y0, int y1) {
       if (kernel->shadeRows) {
@@ -722,6 +756,7 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
     }, band);
   }
 
+ public:
   void PlanInputs(std::vector<ID2D1Image*>& inputs) override {
     inputs = Sources();
     const PixelShaderKernel* kernel = Kernel();
@@ -732,7 +767,7 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
       else if (CCustomEffectNodeImage* blur = ConvertedBlurOf(kernel, static_cast<UINT32>(i)))
         inputs[i] = blur->Source();  // blurred here a row at a time
       else if (CCustomEffectNodeImage* scale = ConvertedScaleOf(kernel, static_cast<UINT32>(i), IRect{0, 0, 1, 1}))
-        inputs[i] = scale->Source();  // scaled here a row at a time
+        inputs[i] = LumaAlphaImageOf(static_cast<UINT32>(i), scale->Source());  // scaled here a row at a time
       else if (ID2D1Image* inner = ClampedInputOf(inputs[i]))
         inputs[i] = inner;
     }
@@ -750,6 +785,7 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
         std::vector<IRect> scaled;
         scale->Scale()->PlanRectsWith(std::vector<ID2D1Image*>{scale->Source()}, rects[i], scaled);
         rects[i] = scaled.empty() ? IRect{} : scaled[0];
+        if (LumaAlphaOf(i)) rects[i] = LumaAlphaPackedRect(rects[i]);
         continue;
       }
       IRect innerBounds;
@@ -849,9 +885,21 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
         if (!(kernel->lumaInputs & (1u << i)) || !ConvertsInput(*kernel, i) || ClampedInputOf(m_sources[i])) continue;
         scales[i].source = m_sources[i].p;
         scales[i].scale = ScaleHandedOn(m_sources[i]);
+        if (scales[i].scale && kernel->convertLumaAlpha)
+          scales[i].lumaAlpha = LumaAlphaImageFor(i, scales[i].scale->Source());
       }
     std::lock_guard<std::recursive_mutex> hold(*m_lock);
     m_scales = std::move(scales);
+  }
+  // The image of input i's scale's source as luminance and alpha, when that source is a transform
+  // that can draw itself so (the last one made for it, if any, else a new one); null otherwise.
+  CComPtr<CLumaAlphaNodeImage> LumaAlphaImageFor(UINT32 i, ID2D1Image* source);
+  // The image the plan reads for input i's scale: its luminance and alpha where that is made, else
+  // the scale's source itself.
+  ID2D1Image* LumaAlphaImageOf(UINT32 i, ID2D1Image* source);
+  CComPtr<CLumaAlphaNodeImage> LumaAlphaOf(UINT32 i) const {
+    std::lock_guard<std::recursive_mutex> hold(*m_lock);
+    return i < m_scales.size() && m_scales[i].source == m_sources[i].p ? m_scales[i].lumaAlpha : nullptr;
   }
   // The scale node `image` is, or that effects handing on their one input lead to; null if none.
   static CComPtr<CCustomEffectNodeImage> ScaleHandedOn(ID2D1Image* image) {
@@ -935,11 +983,87 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
   struct ResolvedScale {
     ID2D1Image* source = nullptr;  // the input it was found for (compared by address)
     CComPtr<CCustomEffectNodeImage> scale;
+    CComPtr<CLumaAlphaNodeImage> lumaAlpha;  // the scale's source as luminance and alpha, if made so
   };
   std::vector<ResolvedScale> m_scales;
   CComPtr<ID2D1DrawTransform> m_draw;
   CComPtr<CCustomDrawInfo> m_info;
 };
+
+// Columns x of a rectangle to the pixels of its luminance and alpha two to a pixel: pixel X holds
+// the pairs of columns 2 X and 2 X + 1.
+int LumaAlphaFloorHalf(int v) { return v >= 0 ? v / 2 : -((1 - v) / 2); }
+IRect LumaAlphaPackedRect(const IRect& rect) {
+  if (rect.Empty()) return IRect{};
+  return IRect{LumaAlphaFloorHalf(rect.l), rect.t, LumaAlphaFloorHalf(rect.r + 1), rect.b};
+}
+IRect LumaAlphaSourceRect(const IRect& packed) { return IRect{2 * packed.l, packed.t, 2 * packed.r, packed.b}; }
+
+// A draw transform's pixels as their luminance and alpha, for a reader that reads nothing else of
+// them (a scale handed to a luminance input): half the floats of its colour to write, hold and
+// scale. Two pixels to each of its own (LumaAlphaPackedRect); a node of a drawing's plan of its own,
+// reading the transform's inputs.
+class CLumaAlphaNodeImage final : public CCustomNodeImage {
+ public:
+  explicit CLumaAlphaNodeImage(CCustomDrawNodeImage* node) : m_node(node) {}
+  CCustomDrawNodeImage* Node() const { return m_node; }
+  IRect Bounds() override { return LumaAlphaPackedRect(ImageBounds(m_node)); }
+  int Halo() override { return ImageHalo(m_node); }
+  void Render(const IRect& rect, FImage& out) override { m_node->RenderLumaAlpha(LumaAlphaSourceRect(rect), out); }
+  void PlanInputs(std::vector<ID2D1Image*>& inputs) override { m_node->PlanInputs(inputs); }
+  void PlanInputRects(const IRect& rect, std::vector<IRect>& rects) override {
+    m_node->PlanInputRects(LumaAlphaSourceRect(rect), rects);
+  }
+
+ private:
+  CComPtr<CCustomDrawNodeImage> m_node;
+};
+
+CComPtr<CLumaAlphaNodeImage> CCustomDrawNodeImage::LumaAlphaImageFor(UINT32 i, ID2D1Image* source) {
+  auto* node = dynamic_cast<CCustomDrawNodeImage*>(source);
+  if (!node || !node->ShadesLumaAlpha() || !g_luminanceNodes.load(std::memory_order_relaxed)) return nullptr;
+  // The same image again for the same source: a plan made meanwhile on another thread keeps
+  // finding what it rendered.
+  if (CComPtr<CLumaAlphaNodeImage> kept = LumaAlphaOf(i))
+    if (kept->Node() == node) return kept;
+  CComPtr<CLumaAlphaNodeImage> made;
+  made.Attach(new CLumaAlphaNodeImage(node));
+  return made;
+}
+
+ID2D1Image* CCustomDrawNodeImage::LumaAlphaImageOf(UINT32 i, ID2D1Image* source) {
+  CComPtr<CLumaAlphaNodeImage> pairs = LumaAlphaOf(i);
+  return pairs ? static_cast<ID2D1Image*>(pairs.p) : source;  // the resolved scales hold it
+}
+
+// The scale of `scaleNode` over `area` for a kernel that reads it through its conversion of
+// luminance and alpha, from its source drawn as luminance and alpha (`pairs`): each row is scaled
+// as pairs into a buffer of one row and converted there. `out` gets the area's extent without
+// pixels. False (nothing made) when the scale cannot be drawn so.
+bool RenderLumaAlphaScale(CCustomEffectNodeImage* scaleNode, CLumaAlphaNodeImage* pairs, const IRect& area, FImage& out,
+                          const PixelShaderKernel& kernel, ShaderRowState::Converted& converted) {
+  if (!kernel.convertLumaAlpha) return false;
+  ID2D1Image* source = scaleNode->Source();
+  std::vector<IRect> read;
+  scaleNode->Scale()->PlanRectsWith(std::vector<ID2D1Image*>{source}, area, read);
+  const IRect sourceRect = read.empty() ? IRect{} : read[0];
+  const IRect packedRect = LumaAlphaPackedRect(sourceRect);
+  FImage packed;
+  if (!packedRect.Empty()) RenderImage(pairs, packedRect, packed);
+  // Pairs of the source's columns from sourceRect.l, which may be the second of its pixel's two.
+  const ptrdiff_t skip = 2 * static_cast<ptrdiff_t>(sourceRect.l - 2 * packedRect.l);
+  const size_t width = static_cast<size_t>(area.W());
+  const size_t planes = kernel.convertedPlanes;
+  StartConvertedOnly(kernel, area, converted, out);
+  const bool made = scaleNode->Scale()->RenderLumaAlphaRowsWith(
+      source, sourceRect, [&](int y) { return static_cast<const float*>(packed.Row(y)) + skip; }, area,
+      [&](int y, const float* row) {
+        kernel.convertLumaAlpha(row, area.W(), converted.values.data() + static_cast<size_t>(y - area.t) * width * planes,
+                                width);
+      });
+  if (!made) converted = ShaderRowState::Converted();
+  return made;
+}
 
 // The graph as drawn for one set of effect inputs.
 struct CustomPlan {
@@ -1255,3 +1379,5 @@ HRESULT CreateCustomEffect(ID2D1DeviceContext* context, REFCLSID clsid, ID2D1Eff
 }
 
 }  // namespace d2dsw
+
+void OrvaneD2DSetLuminanceNodes(BOOL allow) { d2dsw::g_luminanceNodes.store(allow != FALSE); }

@@ -21,6 +21,9 @@ struct EffectProperty {
 using EffectRowSink = std::function<void(int, const float*)>;
 // Renders a rectangle of an effect's input.
 using EffectInputRows = std::function<void(const IRect&, FImage&)>;
+// Row y of an input given as the luminance and alpha of its pixels (two floats a pixel), from the
+// first column of the rectangle it was given over.
+using EffectLumaAlphaRows = std::function<const float*(int)>;
 
 class EffectKernel {
  public:
@@ -50,6 +53,15 @@ class EffectKernel {
   // with `result` untouched, for a kernel that cannot.
   virtual bool RenderFromInputRows(const CSoftwareEffect&, const IRect& /*out*/, const FImage& /*input*/,
                                    const IRect& /*inputBounds*/, const EffectInputRows& /*rows*/, FImage& /*result*/) const {
+    return false;
+  }
+  // RenderRows of one input read only for its luminance: the input over `inputRect` (what
+  // InputRect asks of it) as its pixels' luminance (of the premultiplied colour) and alpha, and
+  // each output row handed on as the same of its pixels, pixel x's pair at 4 x (the two floats
+  // after it are left as they are). False for a kernel that cannot.
+  virtual bool RenderLumaAlphaRows(const CSoftwareEffect&, const IRect& /*out*/, const IRect& /*inputRect*/,
+                                   const IRect& /*inputBounds*/, const EffectLumaAlphaRows& /*rows*/,
+                                   const EffectRowSink& /*row*/) const {
     return false;
   }
 };
@@ -85,6 +97,11 @@ class CSoftwareEffect final : public OrvaneComObject<ID2D1Effect>, public GraphE
   // RenderWith a row at a time (EffectKernel::RenderRows): false, with nothing handed on, for a
   // kernel that cannot.
   bool RenderRowsWith(const std::vector<ID2D1Image*>& inputs, const IRect& rect, const EffectRowSink& row);
+  // The same of an effect's one input read only for its luminance and alpha
+  // (EffectKernel::RenderLumaAlphaRows), the input given over `inputRect` (what PlanRectsWith
+  // asks of it for `rect`).
+  bool RenderLumaAlphaRowsWith(ID2D1Image* input, const IRect& inputRect, const EffectLumaAlphaRows& rows,
+                               const IRect& rect, const EffectRowSink& row);
   int HaloWith(const std::vector<ID2D1Image*>& inputs) override;
   void PlanInputsWith(const std::vector<ID2D1Image*>& inputs, std::vector<ID2D1Image*>& out) override { out = inputs; }
   void PlanRectsWith(const std::vector<ID2D1Image*>& inputs, const IRect& rect, std::vector<IRect>& out) override;

@@ -324,4 +324,5 @@ void OrvaneD2DResetSettings() {
   OrvaneD2DSetDeviceRemovedReason(S_OK);
   OrvaneD2DSetReferencePaths(FALSE);
   OrvaneD2DSetBaselineVectors(FALSE);
+  OrvaneD2DSetLuminanceNodes(TRUE);
 }

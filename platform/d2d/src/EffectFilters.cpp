@@ -446,14 +446,28 @@ void ScaleColumnsPlain(const float* s, const int* i, const float* w, int c, int 
 }
 // Two outputs to a register (lanes 0-3 one pixel, 4-7 the next; `pairs` holds each pair's
 // weights as eight lanes per tap) and two registers side by side: four independent chains of
-// multiply-adds, each output summed in the same tap order as the one-output loop.
+// multiply-adds, each output summed in the same tap order as the one-output loop. Four outputs
+// whose two taps are neighbours each (`adjacent`, a linear scale's) load both of an output's
+// pixels at once.
 __attribute__((target("avx2,fma"))) void ScaleColumnsWide(const float* s, const int* i, const float* w,
-                                                           const float* pairs, int c, int n, float* o) {
+                                                           const float* pairs, const uint8_t* adjacent, int c, int n,
+                                                           float* o) {
   int x = 0;
-  for (; x + 4 <= n; x += 4, i += 4 * c, w += 4 * c, pairs += 16 * c, o += 16) {
+  for (; x + 4 <= n; x += 4, i += 4 * c, w += 4 * c, pairs += 16 * c, o += 16, ++adjacent) {
     __m256 a = _mm256_setzero_ps(), b = _mm256_setzero_ps();
     const int *i1 = i + c, *i2 = i + 2 * c, *i3 = i + 3 * c;
     const float* pb = pairs + 8 * c;
+    if (*adjacent) {
+      const __m256 p0 = _mm256_loadu_ps(s + i[0]), p1 = _mm256_loadu_ps(s + i1[0]), p2 = _mm256_loadu_ps(s + i2[0]),
+                   p3 = _mm256_loadu_ps(s + i3[0]);
+      a = _mm256_fmadd_ps(_mm256_loadu_ps(pairs), _mm256_permute2f128_ps(p0, p1, 0x20), a);
+      b = _mm256_fmadd_ps(_mm256_loadu_ps(pb), _mm256_permute2f128_ps(p2, p3, 0x20), b);
+      a = _mm256_fmadd_ps(_mm256_loadu_ps(pairs + 8), _mm256_permute2f128_ps(p0, p1, 0x31), a);
+      b = _mm256_fmadd_ps(_mm256_loadu_ps(pb + 8), _mm256_permute2f128_ps(p2, p3, 0x31), b);
+      _mm256_storeu_ps(o, a);
+      _mm256_storeu_ps(o + 8, b);
+      continue;
+    }
     for (int k = 0; k < c; ++k) {
       const __m256 pa = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(s + i[k])), _mm_loadu_ps(s + i1[k]), 1);
       const __m256 qb = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(s + i2[k])), _mm_loadu_ps(s + i3[k]), 1);
@@ -464,6 +478,66 @@ __attribute__((target("avx2,fma"))) void ScaleColumnsWide(const float* s, const 
     _mm256_storeu_ps(o + 8, b);
   }
   ScaleColumnsBody(s, i, w, c, n - x, o);
+}
+
+// The column pass of pixels given as luminance and alpha (position j's pair at 2 j of `s`, from
+// input position `lo`): each output's pair at 4 x of `o`, summed tap by tap in order.
+__attribute__((always_inline)) inline void ScalePairColumnsBody(const float* __restrict s, const int* index,
+                                                                const float* weight, int count, int lo, int n,
+                                                                float* __restrict o) {
+  for (int x = 0; x < n; ++x, index += count, weight += count) {
+    float a0 = 0, a1 = 0;
+    for (int k = 0; k < count; ++k) {
+      const float* q = s + 2 * (index[k] - lo);
+      a0 += weight[k] * q[0];
+      a1 += weight[k] * q[1];
+    }
+    o[4 * x] = a0, o[4 * x + 1] = a1;
+  }
+}
+void ScalePairColumnsPlain(const float* s, const int* i, const float* w, int c, int lo, int n, float* o) {
+  ScalePairColumnsBody(s, i, w, c, lo, n, o);
+}
+// Four outputs to a register (`quadOffset` holds each four's pairs' offsets in `s` per tap,
+// `quads` their weights as eight lanes, each weight twice): one chain of multiply-adds per output
+// and channel, in the same tap order. The pairs are loaded one by one (gathers cost more here); a
+// four whose two taps are neighbours each (`adjacent`, an enlarging linear scale's) loads both of
+// an output's pairs at once.
+__attribute__((target("avx2,fma"))) void ScalePairColumnsWide(const float* s, const int* i, const float* w,
+                                                               const int* quadOffset, const float* quads,
+                                                               const uint8_t* adjacent, int c, int lo, int n, float* o) {
+  auto pair = [s](int at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + at)); };
+  auto pairs = [s](int at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + at)); };
+  int x = 0;
+  for (; x + 4 <= n; x += 4, i += 4 * c, w += 4 * c, quadOffset += 4 * c, quads += 8 * c, o += 16, ++adjacent) {
+    __m256 a = _mm256_setzero_ps();
+    if (*adjacent) {
+      // Each output's two pairs side by side: the first taps' pairs in the low halves, the second's
+      // in the high ones.
+      const __m128i q0 = pairs(quadOffset[0]), q1 = pairs(quadOffset[1]), q2 = pairs(quadOffset[2]),
+                    q3 = pairs(quadOffset[3]);
+      const __m256 first = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_castsi128_ps(_mm_unpacklo_epi64(q0, q1))),
+                                                _mm_castsi128_ps(_mm_unpacklo_epi64(q2, q3)), 1);
+      const __m256 second = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_castsi128_ps(_mm_unpackhi_epi64(q0, q1))),
+                                                 _mm_castsi128_ps(_mm_unpackhi_epi64(q2, q3)), 1);
+      a = _mm256_fmadd_ps(_mm256_loadu_ps(quads), first, a);
+      a = _mm256_fmadd_ps(_mm256_loadu_ps(quads + 8), second, a);
+    } else {
+      for (int k = 0; k < c; ++k) {
+        const int* at = quadOffset + 4 * k;
+        const __m128 p01 = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(at[0]), pair(at[1])));
+        const __m128 p23 = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(at[2]), pair(at[3])));
+        const __m256 q = _mm256_insertf128_ps(_mm256_castps128_ps256(p01), p23, 1);
+        a = _mm256_fmadd_ps(_mm256_loadu_ps(quads + 8 * k), q, a);
+      }
+    }
+    const __m128 low = _mm256_castps256_ps128(a), high = _mm256_extractf128_ps(a, 1);
+    _mm_storel_pi(reinterpret_cast<__m64*>(o), low);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(o + 4), low);
+    _mm_storel_pi(reinterpret_cast<__m64*>(o + 8), high);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(o + 12), high);
+  }
+  ScalePairColumnsBody(s, i, w, c, lo, n - x, o);
 }
 
 // What the taps of one axis depend on: the output positions [from, to), the scale about its
@@ -488,6 +562,9 @@ struct ScaleTaps {
   std::vector<int> offset;   // the same as float offsets from `lo` (4 per pixel)
   std::vector<float> weight;
   std::vector<float> pairs;  // per pair of positions, per tap: the first's weight 4 times, then the second's
+  std::vector<float> quads;  // per four positions, per tap: each one's weight twice
+  std::vector<int> quadOffset;  // per four positions, per tap: each one's pair's offset from `lo` (2 per pixel)
+  std::vector<uint8_t> adjacent;  // per four positions: two taps each, the second the first's neighbour
   int lo = kFar, hi = -kFar;  // the input positions read
 };
 
@@ -526,6 +603,16 @@ ScaleTaps FlattenScaleTaps(const ScaleTapsKey& key) {
   return f;
 }
 
+// Per four positions: whether each has two taps, the second the first's neighbour.
+std::vector<uint8_t> AdjacentTapFours(const ScaleTaps& f) {
+  const size_t c = static_cast<size_t>(f.count), fours = f.index.size() / c / 4;
+  std::vector<uint8_t> adjacent(fours, c == 2);
+  for (size_t j = 0; j < fours && c == 2; ++j)
+    for (size_t q = 4 * j; q < 4 * j + 4; ++q)
+      if (f.index[2 * q + 1] != f.index[2 * q] + 1) adjacent[j] = 0;
+  return adjacent;
+}
+
 // The columns' taps with their pairs' weights laid out for ScaleColumnsWide.
 ScaleTaps FlattenScaleColumnTaps(const ScaleTapsKey& key) {
   ScaleTaps f = FlattenScaleTaps(key);
@@ -535,6 +622,23 @@ ScaleTaps FlattenScaleColumnTaps(const ScaleTapsKey& key) {
     for (size_t k = 0; k < c; ++k)
       for (size_t half = 0; half < 2; ++half)
         std::fill_n(f.pairs.data() + (j * c + k) * 8 + 4 * half, 4, f.weight[(2 * j + half) * c + k]);
+  f.adjacent = AdjacentTapFours(f);
+  return f;
+}
+
+// The columns' taps with their fours' weights laid out for ScalePairColumnsWide.
+ScaleTaps FlattenScalePairColumnTaps(const ScaleTapsKey& key) {
+  ScaleTaps f = FlattenScaleTaps(key);
+  const size_t c = static_cast<size_t>(f.count), quads = f.weight.size() / c / 4;
+  f.quads.resize(quads * c * 8);
+  f.quadOffset.resize(quads * c * 4);
+  for (size_t j = 0; j < quads; ++j)
+    for (size_t k = 0; k < c; ++k)
+      for (size_t q = 0; q < 4; ++q) {
+        std::fill_n(f.quads.data() + (j * c + k) * 8 + 2 * q, 2, f.weight[(4 * j + q) * c + k]);
+        f.quadOffset[(j * c + k) * 4 + q] = 2 * (f.index[(4 * j + q) * c + k] - f.lo);
+      }
+  f.adjacent = AdjacentTapFours(f);
   return f;
 }
 
@@ -592,6 +696,70 @@ class CScaleKernel : public EffectKernel {
           return line.data();
         },
         sink);
+    return true;
+  }
+  // The same sums over two values a pixel instead of four, the taps those RenderInto takes for an
+  // input rendered over `inputRect`.
+  bool RenderLumaAlphaRows(const CSoftwareEffect& fx, const IRect& out, const IRect& inputRect, const IRect& inputBounds,
+                           const EffectLumaAlphaRows& pairs, const EffectRowSink& done) const override {
+    const Params p = Read(fx);
+    const IRect ob = OutputBounds(fx, std::vector<IRect>{inputBounds});
+    const int W = out.W();
+    const size_t width = static_cast<size_t>(W) * 4;
+    auto line = [width] {
+      thread_local std::vector<float> row;
+      row.resize(width);
+      return row.data();
+    };
+    if (inputRect.Empty() || p.sx <= 0.0f || p.sy <= 0.0f) {
+      ParallelRows(out.t, out.b, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+          float* o = line();
+          std::fill(o, o + width, 0.0f);
+          done(y, o);
+        }
+      });
+      return true;
+    }
+    const IRect& sr = inputRect;
+    thread_local ScaleTaps lastCols;
+    const ScaleTapsKey colKey{out.l, out.r, p.sx, p.cx, sr.l, sr.r, p.mode, p.hard};
+    if (!(lastCols.key == colKey)) lastCols = FlattenScalePairColumnTaps(colKey);
+    const ScaleTaps& cols = lastCols;
+    const ScaleTaps rows = FlattenScaleTaps(ScaleTapsKey{out.t, out.b, p.sy, p.cy, sr.t, sr.b, p.mode, p.hard});
+    const int colLo = cols.lo, midW = cols.hi - cols.lo;
+    const bool wide = FilterHasWideVectors();
+    const int keepL = std::min(std::max(ob.l, out.l), out.r), keepR = std::max(std::min(ob.r, out.r), keepL);
+    ParallelRows(out.t, out.b, [&](int y0, int y1) {
+      std::vector<const float*> rowsIn(rows.count);
+      thread_local std::vector<float> mid;
+      mid.resize(static_cast<size_t>(midW) * 2);
+      for (int y = y0; y < y1; ++y) {
+        float* o = line();
+        if (p.hard && (y < ob.t || y >= ob.b)) {
+          std::fill(o, o + width, 0.0f);
+          done(y, o);
+          continue;
+        }
+        const int* index = rows.index.data() + static_cast<size_t>(y - out.t) * rows.count;
+        const float* weight = rows.weight.data() + static_cast<size_t>(y - out.t) * rows.count;
+        for (int k = 0; k < rows.count; ++k) rowsIn[k] = pairs(index[k]) + 2 * (colLo - sr.l);
+        float* m = mid.data();
+        if (wide) {
+          ScaleRowsWide(rowsIn.data(), weight, rows.count, 2 * midW, m);
+          ScalePairColumnsWide(m, cols.index.data(), cols.weight.data(), cols.quadOffset.data(), cols.quads.data(),
+                               cols.adjacent.data(), cols.count, colLo, W, o);
+        } else {
+          ScaleRowsPlain(rowsIn.data(), weight, rows.count, 2 * midW, m);
+          ScalePairColumnsPlain(m, cols.index.data(), cols.weight.data(), cols.count, colLo, W, o);
+        }
+        if (p.hard) {
+          std::fill(o, o + 4 * (keepL - out.l), 0.0f);
+          std::fill(o + 4 * (keepR - out.l), o + width, 0.0f);
+        }
+        done(y, o);
+      }
+    });
     return true;
   }
 
@@ -653,7 +821,8 @@ class CScaleKernel : public EffectKernel {
         float* m = mid.data();
         if (wide) {
           ScaleRowsWide(rowsIn.data(), weight, rows.count, 4 * midW, m);
-          ScaleColumnsWide(m, cols.offset.data(), cols.weight.data(), cols.pairs.data(), cols.count, W, o);
+          ScaleColumnsWide(m, cols.offset.data(), cols.weight.data(), cols.pairs.data(), cols.adjacent.data(), cols.count, W,
+                           o);
         } else {
           ScaleRowsPlain(rowsIn.data(), weight, rows.count, 4 * midW, m);
           ScaleColumnsPlain(m, cols.offset.data(), cols.weight.data(), cols.count, W, o);

@@ -163,4 +163,10 @@ bool CSoftwareEffect::RenderRowsWith(const std::vector<ID2D1Image*>& images, con
   return m_kernel->RenderRows(*this, rect, inputs, bounds, row);
 }
 
+bool CSoftwareEffect::RenderLumaAlphaRowsWith(ID2D1Image* input, const IRect& inputRect, const EffectLumaAlphaRows& rows,
+                                              const IRect& rect, const EffectRowSink& row) {
+  if (rect.Empty() || m_inputs.size() != 1) return false;
+  return m_kernel->RenderLumaAlphaRows(*this, rect, inputRect, ImageBounds(input), rows, row);
+}
+
 }  // namespace d2dsw

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "D2DEffectAddSolidColor.h"
 #include "D2DEffectDehaze.h"
@@ -63,8 +64,9 @@ class PhotoEffectFastFormsTest : public EffectDrawTest, public ::testing::WithPa
   // The largest difference of any channel between the reference and the fast drawing.
   // `other` switches the renderer to the form compared with its default (reference paths, or
   // baseline vectors).
+  // `apart` (when given) gets how many channel values differ at all.
   int WorstDifference(const FastFormCase& c, UINT32 w, UINT32 h, const std::vector<EffectDrawBgra>& px,
-                      void (*other)(BOOL) = OrvaneD2DSetReferencePaths) {
+                      void (*other)(BOOL) = OrvaneD2DSetReferencePaths, size_t* apart = nullptr) {
     CComPtr<ID2D1Effect> effect = c.make(*this, static_cast<float>(w), static_cast<float>(h));
     if (!effect) return 256;
     other(TRUE);
@@ -72,8 +74,13 @@ class PhotoEffectFastFormsTest : public EffectDrawTest, public ::testing::WithPa
     other(FALSE);
     const std::vector<EffectDrawBgra> fast = Run(effect, w, h, px);
     int worst = 0;
+    if (apart) *apart = 0;
     for (size_t i = 0; i < fast.size(); ++i)
-      for (int k = 0; k < 4; ++k) worst = std::max(worst, std::abs(fast[i][k] - reference[i][k]));
+      for (int k = 0; k < 4; ++k) {
+        const int d = std::abs(fast[i][k] - reference[i][k]);
+        worst = std::max(worst, d);
+        if (apart) *apart += d != 0;
+      }
     return worst;
   }
 };
@@ -196,6 +203,22 @@ TEST_P(PhotoEffectFastFormsTest, Avx512GivesTheBytesOfAvx2) {
   auto holdToAvx2 = [](BOOL hold) { PhotoKernelsHoldToAvx2(hold != FALSE); };
   EXPECT_EQ(WorstDifference(c, 67, 45, PhotoLikeFrame(67, 45), holdToAvx2), 0) << c.what;
   EXPECT_EQ(WorstDifference(c, 333, 190, PhotoLikeFrame(333, 190), holdToAvx2), 0) << c.what;
+}
+
+// LCE reads only the luminance of its smoothing, so the smoothing's last level is made as its
+// luminance and alpha and scaled back up so: within a level of making it in colour (only the
+// order of the sums differs), with hardly a value apart, on the fixture and on the frame, the
+// smoothing drawn scaled and not.
+TEST_F(PhotoEffectFastFormsTest, LCESmoothingMadeAsLuminanceIsWithinALevelOfColour) {
+  auto inColour = [](BOOL colour) { OrvaneD2DSetLuminanceNodes(!colour); };
+  for (const FastFormCase& c : kFastFormCases) {
+    if (std::string(c.what).rfind("LCE", 0) != 0) continue;
+    for (const auto& [w, h] : {std::pair<UINT32, UINT32>{64, 48}, {kFrameW, kFrameH}}) {
+      size_t apart = 0;
+      EXPECT_LE(WorstDifference(c, w, h, PhotoLikeFrame(w, h), inColour, &apart), 1) << c.what << ", " << w;
+      EXPECT_LE(apart, static_cast<size_t>(w) * h * 4 / 1000) << c.what << ", " << w;
+    }
+  }
 }
 
 // The colour filter reads both texel pairs of a tile's cell at one offset; a full level is read

@@ -181,6 +181,27 @@ void GraphShadePlanes(const OrvaneShaderRow& row) {
   }
 }
 
+// The colour inverted (premultiplied: alpha minus each channel), alpha kept; and the same pixels
+// as their luminance and alpha. Counts the rows each form shades.
+std::atomic<int> g_graphColourRows{0}, g_graphPairRows{0};
+void GraphShadeInverted(const OrvaneShaderRow& row) {
+  ++g_graphColourRows;
+  for (int i = 0; i < row.count; ++i) {
+    const float* s = row.in + 4 * i;
+    float* d = row.out + 4 * i;
+    for (int c = 0; c < 3; ++c) d[c] = s[3] - s[c];
+    d[3] = s[3];
+  }
+}
+void GraphShadeInvertedPairs(const OrvaneShaderRow& row) {
+  ++g_graphPairRows;
+  for (int i = 0; i < row.count; ++i) {
+    const float* s = row.in + 4 * i;
+    row.out[2 * i] = 0.299f * (s[3] - s[2]) + 0.587f * (s[3] - s[1]) + 0.114f * (s[3] - s[0]);
+    row.out[2 * i + 1] = s[3];
+  }
+}
+
 const OrvaneShaderKernel kGraphKernels[] = {
     // The same kernel, once declaring that it reads input 1 only for its luminance (which is
     // not so: it also shows the green it is given).
@@ -198,6 +219,11 @@ const OrvaneShaderKernel kGraphKernels[] = {
     // The same, converting a blur of the luminance from its luminance and alpha.
     {"TestGraphLumaConvertedPairs", 4, 2, GraphShadeLumaConverted, 2, 1, GraphLumaRow, nullptr, 2, 0, 0,
      GraphLumaAlphaRow},
+    // The same at the shifted positions, converting a scale of pixels given as luminance and alpha.
+    {"TestGraphLumaConvertedAtPairs", 4, 2, GraphShadeLumaConvertedAt, 2, 1, GraphLumaRow, nullptr, 2, 0, 0,
+     GraphLumaAlphaRow},
+    // Inverts its input's colour, in colour or as luminance and alpha.
+    {"TestGraphInverted", 4, 1, GraphShadeInverted, 0, 0, nullptr, nullptr, 0, 0, 0, nullptr, GraphShadeInvertedPairs},
     // Reads input 1's colour through its own conversion, declaring (or not) that it reads it so only.
     {"TestGraphPlanes", 4, 2, GraphShadePlanes, 2, 4, GraphPlanesRow},
     {"TestGraphPlanesOnly", 4, 2, GraphShadePlanes, 2, 4, GraphPlanesRow, nullptr, 0, 2},
@@ -223,6 +249,7 @@ struct GraphProbeLog {
   bool lumaOnly = false;      // LumaBlur's kernel declares that it reads input 1 as luminance
   bool lumaConverted = false;  // ... and reads it through its conversion only
   bool lumaPairs = false;  // ... which converts a blur of the luminance from its pairs
+  bool invertedStage = false;  // LumaBlur's scale reads the input inverted by a transform of its own
   int planes = 0;  // LumaBlur's kernel reads input 1's colour through its conversion (2: only so)
   D2D1_RESOURCE_TEXTURE_PROPERTIES texture{};
   std::vector<UINT32> extents;
@@ -233,6 +260,53 @@ struct GraphProbeLog {
   D2D1_RECT_L asked[2] = {};
 };
 GraphProbeLog g_graphProbe;
+
+const GUID kGraphStageShader = {0x44c0ffee, 0x1234, 0x4abc, {0x80, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x0b}};
+
+// A draw transform of one input inside the probe's graph, drawn by the stage shader at the pixels
+// it writes.
+class CGraphStage final : public ID2D1DrawTransform {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    *ppv = nullptr;
+    if (riid != IID_ID2D1DrawTransform && riid != IID_ID2D1Transform && riid != IID_ID2D1TransformNode &&
+        riid != IID_IUnknown)
+      return E_NOINTERFACE;
+    *ppv = static_cast<ID2D1DrawTransform*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG left = --m_refs;
+    if (left == 0) delete this;
+    return left;
+  }
+  UINT32 STDMETHODCALLTYPE GetInputCount() const override { return 1; }
+  HRESULT STDMETHODCALLTYPE MapOutputRectToInputRects(const D2D1_RECT_L* out, D2D1_RECT_L* in, UINT32 count) const override {
+    if (count != 1) return E_INVALIDARG;
+    in[0] = *out;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE MapInputRectsToOutputRect(const D2D1_RECT_L* in, const D2D1_RECT_L*, UINT32 count,
+                                                      D2D1_RECT_L* out, D2D1_RECT_L* opaque) override {
+    if (count != 1) return E_INVALIDARG;
+    *out = in[0];
+    *opaque = D2D1_RECT_L{0, 0, 0, 0};
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE MapInvalidRect(UINT32, D2D1_RECT_L in, D2D1_RECT_L* out) const override {
+    *out = in;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetDrawInfo(ID2D1DrawInfo* info) override {
+    return info->SetPixelShader(kGraphStageShader, D2D1_PIXEL_OPTIONS_NONE);
+  }
+
+ private:
+  ~CGraphStage() = default;
+  ULONG m_refs = 1;
+};
 
 class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
  public:
@@ -268,7 +342,8 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
     if (mode == GraphMode::LumaBlur)
       kernel = !g_graphProbe.lumaOnly ? "TestGraphLumaColour"
                : !g_graphProbe.lumaConverted ? "TestGraphLuma"
-               : g_graphProbe.scale > 0.0f ? "TestGraphLumaConvertedAt"
+               : g_graphProbe.scale > 0.0f ? (g_graphProbe.invertedStage ? "TestGraphLumaConvertedAtPairs"
+                                                                              : "TestGraphLumaConvertedAt")
                : (g_graphProbe.lumaPairs ? "TestGraphLumaConvertedPairs" : "TestGraphLumaConverted");
     if (mode == GraphMode::LumaBlur && g_graphProbe.planes) kernel = g_graphProbe.planes == 2 ? "TestGraphPlanesOnly" : "TestGraphPlanes";
     const std::string d = GraphDescriptor(kernel);
@@ -296,7 +371,17 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
       if (SUCCEEDED(hr)) hr = context->CreateTransformNodeFromEffect(m_blur, &m_blurNode);
       if (SUCCEEDED(hr)) hr = graph->AddNode(m_blurNode);
       if (SUCCEEDED(hr)) hr = graph->AddNode(self);
-      if (SUCCEEDED(hr)) hr = graph->ConnectToEffectInput(0, m_blurNode, 0);
+      if (SUCCEEDED(hr) && g_graphProbe.invertedStage) {
+        const std::string inverted = GraphDescriptor("TestGraphInverted");
+        hr = context->LoadPixelShader(kGraphStageShader, reinterpret_cast<const BYTE*>(inverted.data()),
+                                      static_cast<UINT32>(inverted.size()));
+        m_stage.Attach(new CGraphStage());
+        if (SUCCEEDED(hr)) hr = graph->AddNode(m_stage);
+        if (SUCCEEDED(hr)) hr = graph->ConnectToEffectInput(0, m_stage, 0);
+        if (SUCCEEDED(hr)) hr = graph->ConnectNode(m_stage, m_blurNode, 0);
+      } else if (SUCCEEDED(hr)) {
+        hr = graph->ConnectToEffectInput(0, m_blurNode, 0);
+      }
       if (SUCCEEDED(hr)) hr = graph->ConnectToEffectInput(0, self, 0);
       if (SUCCEEDED(hr)) hr = graph->ConnectNode(m_blurNode, self, 1);
       if (SUCCEEDED(hr)) hr = graph->SetOutputNode(self);
@@ -452,6 +537,7 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
   CComPtr<ID2D1Effect> m_border;
   CComPtr<ID2D1TransformNode> m_borderNode;
   CComPtr<ID2D1ResourceTexture> m_texture;
+  CComPtr<ID2D1DrawTransform> m_stage;
 };
 
 const WCHAR kGraphProbeXml[] =
@@ -893,6 +979,60 @@ TEST_F(EffectGraphTest, ALuminanceReaderOfAScaleThroughItsConversionSeesTheScale
       lit += drawn[1][i][0] > 0;
     }
     EXPECT_EQ(apart, 0) << scale;
+    EXPECT_GT(lit, static_cast<int>(w * h / 3)) << scale;
+  }
+}
+
+// A scale read only as luminance, through a conversion of luminance and alpha, of a transform
+// that can draw itself as its luminance and alpha: the transform is drawn so (never in colour),
+// and the reader sees the luminance of the scaled colour within a level (only the order of the
+// sums differs), scaling down and up, semi-transparent parts too; the same bytes on any thread
+// count, and for a part of the output starting on an odd column.
+TEST_F(EffectGraphTest, AScaleReadAsLuminanceOfATransformIsMadeFromItsLuminanceAndAlpha) {
+  const UINT32 w = 300, h = 120;
+  std::vector<Bgra> px = Noise(w * h, 11);
+  for (UINT32 y = 0; y < h; ++y)
+    for (UINT32 x = 0; x < 150; ++x) {
+      const int alpha = y < 40 ? 255 : (y < 80 ? 128 : 40);
+      const uint8_t c = static_cast<uint8_t>(((x / 8 + y / 8) % 2 ? 250 : 20) * alpha / 255);
+      px[y * w + x] = Bgra{c, static_cast<uint8_t>(c / 2), 0, static_cast<uint8_t>(alpha)};
+    }
+  CComPtr<ID2D1Bitmap1> source = Pixels(w, h, px);
+  g_graphProbe.mode = GraphMode::LumaBlur;
+  g_graphProbe.lumaOnly = g_graphProbe.lumaConverted = g_graphProbe.invertedStage = true;
+  for (float scale : {0.7f, 1.1f, 1.3f}) {
+    g_graphProbe.scale = scale;
+    std::vector<Bgra> drawn[2];  // the transform made in colour, and as luminance and alpha
+    for (int pairs : {0, 1}) {
+      OrvaneD2DSetLuminanceNodes(pairs);
+      CComPtr<ID2D1Effect> e;
+      ASSERT_EQ(Make(e), S_OK);
+      e->SetInput(0, source);
+      OrvaneD2DSetThreadCount(1);
+      g_graphColourRows = 0;
+      g_graphPairRows = 0;
+      drawn[pairs] = DrawEffect(e, w, h);
+      EXPECT_EQ(pairs ? g_graphColourRows.load() : g_graphPairRows.load(), 0) << scale << ", " << pairs;
+      EXPECT_GT(pairs ? g_graphPairRows.load() : g_graphColourRows.load(), 0) << scale << ", " << pairs;
+      if (!pairs) continue;
+      OrvaneD2DSetThreadCount(4);
+      EXPECT_EQ(DrawEffect(e, w, h), drawn[1]) << scale;
+      const D2D1_RECT_F part{71, 30, 261, 100};
+      const std::vector<Bgra> cut = DrawEffect(e, 190, 70, nullptr, &part);
+      int wrong = 0;
+      for (UINT32 y = 0; y < 70; ++y)
+        for (UINT32 x = 0; x < 190; ++x) wrong += cut[y * 190 + x][0] != drawn[1][(y + 30) * w + x + 71][0];
+      EXPECT_EQ(wrong, 0) << scale << ", part";
+    }
+    int worst = 0, apart = 0, lit = 0;
+    for (size_t i = 0; i < drawn[0].size(); ++i) {
+      const int d = std::abs(drawn[0][i][0] - drawn[1][i][0]);
+      worst = std::max(worst, d);
+      apart += d != 0;
+      lit += drawn[1][i][0] > 0;
+    }
+    EXPECT_LE(worst, 1) << scale;
+    EXPECT_LT(apart, static_cast<int>(w * h / 100)) << scale;
     EXPECT_GT(lit, static_cast<int>(w * h / 3)) << scale;
   }
 }

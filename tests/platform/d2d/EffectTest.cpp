@@ -416,6 +416,44 @@ TEST_F(EffectTest, BandedDrawsMatchCroppedDrawsAndThreadCounts) {
   OrvaneD2DSetThreadCount(0);
 }
 
+// A linear scale works its columns four outputs at a time, both taps of each loaded at once where
+// they are neighbours: a ramp comes out as the ramp at each output's source position, enlarged and
+// reduced, with either border; and a part of the scale starting at any column (so that the fours
+// fall on other outputs, those by the edges among them) gives the bytes of the whole there.
+TEST_F(EffectTest, ALinearScaleOfARampGivesTheRampFromAnyColumn) {
+  const UINT32 w = 256, h = 3;
+  std::vector<Bgra> px(w * h);
+  for (UINT32 y = 0; y < h; ++y)
+    for (UINT32 x = 0; x < w; ++x) px[y * w + x] = Bgra{static_cast<uint8_t>(x), static_cast<uint8_t>(255 - x), 90, 255};
+  CComPtr<ID2D1Bitmap1> ramp = Pixels(w, h, px);
+  for (float s : {0.908f, 1.1f, 2.0f})
+    for (UINT32 border : {D2D1_BORDER_MODE_SOFT, D2D1_BORDER_MODE_HARD}) {
+      CComPtr<ID2D1Effect> fx = Effect(CLSID_D2D1Scale);
+      fx->SetInput(0, ramp);
+      fx->SetValue(D2D1_SCALE_PROP_SCALE, D2D1_VECTOR_2F{s, 1.0f});
+      fx->SetValue(D2D1_SCALE_PROP_INTERPOLATION_MODE, static_cast<UINT32>(D2D1_SCALE_INTERPOLATION_MODE_LINEAR));
+      fx->SetValue(D2D1_SCALE_PROP_BORDER_MODE, border);
+      const UINT32 ow = static_cast<UINT32>(w * s);
+      const std::vector<Bgra> whole = DrawEffect(fx, ow, h);
+      int off = 0;
+      for (UINT32 x = 0; x < ow; ++x) {
+        const float u = (x + 0.5f) / s - 0.5f;  // where output x samples the ramp
+        if (u < 0.5f || u > 254.5f) continue;  // the border's share
+        const Bgra& p = whole[ow + x];  // the middle row
+        off += std::abs(p[0] - std::lround(u)) > 1 || std::abs(p[1] - std::lround(255 - u)) > 1 || p[2] != 90;
+      }
+      EXPECT_EQ(off, 0) << s << ", border " << border;
+      for (UINT32 from : {1u, 2u, 3u}) {
+        const D2D1_RECT_F part{static_cast<float>(from), 0, static_cast<float>(ow), static_cast<float>(h)};
+        const std::vector<Bgra> cut = DrawEffect(fx, ow - from, h, nullptr, &part);
+        int wrong = 0;
+        for (UINT32 y = 0; y < h; ++y)
+          for (UINT32 x = 0; x + from < ow; ++x) wrong += cut[y * (ow - from) + x] != whole[y * ow + x + from];
+        EXPECT_EQ(wrong, 0) << s << ", border " << border << ", from " << from;
+      }
+    }
+}
+
 // A scale reading a large 8-bit picture converts, band by band, the rows each band of its output
 // reads, instead of the whole part of the picture at once: the bytes of the same scale reading
 // the picture's floats made whole (through an arithmetic composite taking it as it is). The scale
