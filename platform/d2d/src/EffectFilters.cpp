@@ -583,17 +583,24 @@ ScaleTaps FlattenScaleTaps(const ScaleTapsKey& key) {
     f.count = std::max(f.count, static_cast<int>(taps.w.size()));
   }
   const size_t positions = first.size();
-  f.index.assign(positions * f.count, key.lo);
+  f.index.resize(positions * f.count);
   f.weight.assign(positions * f.count, 0.0f);
+  auto clamped = [&](int source) { return std::min(std::max(source, key.lo), key.hi - 1); };
   size_t at = 0;
-  for (size_t j = 0; j < positions; ++j)
+  for (size_t j = 0; j < positions; ++j) {
+    // Taps of weight 0 (past a soft border, or filling up the count) read the position's own
+    // last tap: a band then reads only the rows near it (the input's first row would make the
+    // last band read all of it), and an unweighted pixel far away cannot turn a sum into NaN.
+    const int last = clamped(first[j] + std::max(length[j], 1) - 1);
+    std::fill_n(f.index.begin() + static_cast<ptrdiff_t>(j * f.count), f.count, last);
     for (int k = 0; k < length[j]; ++k, ++at) {
       const int source = first[j] + k;
       bool inside = source >= key.lo && source < key.hi;
+      f.index[j * f.count + k] = clamped(source);
       if (!inside && !key.hard) continue;
-      f.index[j * f.count + k] = std::min(std::max(source, key.lo), key.hi - 1);
       f.weight[j * f.count + k] = all[at];
     }
+  }
   for (int i : f.index) {
     f.lo = std::min(f.lo, i);
     f.hi = std::max(f.hi, i + 1);

@@ -498,6 +498,47 @@ TEST_F(EffectTest, AScaleOfALargePictureConvertsTheRowsEachBandReads) {
   OrvaneD2DSetThreadCount(0);
 }
 
+// A scale's pixels come only from the input pixels its taps weigh: an infinite pixel in the
+// picture's first corner leaves every pixel beyond its taps' reach as it is, the far edges that
+// fade out (soft) or end (hard) included.
+TEST_F(EffectTest, AScaleReadsOnlyThePixelsItsTapsWeigh) {
+  const UINT32 w = 40, h = 30;
+  std::vector<float> finite(static_cast<size_t>(w) * h * 4);
+  for (size_t i = 0; i < finite.size(); ++i) finite[i] = (i % 4 == 3) ? 1.0f : static_cast<float>((i * 37) % 101) / 100.0f;
+  std::vector<float> infinite = finite;
+  infinite[0] = infinite[1] = infinite[2] = INFINITY;
+  auto bitmap = [&](const std::vector<float>& px) {
+    CComPtr<ID2D1Bitmap1> b;
+    D2D1_BITMAP_PROPERTIES1 props{{DXGI_FORMAT_R32G32B32A32_FLOAT, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96,
+                                  D2D1_BITMAP_OPTIONS_NONE, nullptr};
+    EXPECT_HRESULT_SUCCEEDED(m_dc->CreateBitmap(D2D1_SIZE_U{w, h}, px.data(), w * 16, &props, &b));
+    return b;
+  };
+  CComPtr<ID2D1Bitmap1> plain = bitmap(finite), spoilt = bitmap(infinite);
+  const struct {
+    float s;
+    UINT32 mode, border;
+  } cases[] = {{0.908f, D2D1_SCALE_INTERPOLATION_MODE_LINEAR, D2D1_BORDER_MODE_SOFT},
+               {0.5f, D2D1_SCALE_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC, D2D1_BORDER_MODE_HARD},
+               {0.7f, D2D1_SCALE_INTERPOLATION_MODE_CUBIC, D2D1_BORDER_MODE_SOFT},
+               {1.3f, D2D1_SCALE_INTERPOLATION_MODE_LINEAR, D2D1_BORDER_MODE_SOFT}};
+  const UINT32 reach = 8;  // output pixels past which no tap reaches the first corner
+  for (const auto& c : cases) {
+    std::vector<Bgra> drawn[2];
+    for (int i = 0; i < 2; ++i) {
+      CComPtr<ID2D1Effect> fx = Effect(CLSID_D2D1Scale);
+      fx->SetInput(0, i ? spoilt : plain);
+      fx->SetValue(D2D1_SCALE_PROP_SCALE, D2D1_VECTOR_2F{c.s, c.s});
+      fx->SetValue(D2D1_SCALE_PROP_INTERPOLATION_MODE, c.mode);
+      fx->SetValue(D2D1_SCALE_PROP_BORDER_MODE, c.border);
+      drawn[i] = DrawEffect(fx, w * 2, h * 2);
+    }
+    for (UINT32 y = 0; y < h * 2; ++y)
+      for (UINT32 x = y < reach ? reach : 0; x < w * 2; ++x)
+        ASSERT_EQ(drawn[1][y * w * 2 + x], drawn[0][y * w * 2 + x]) << c.s << " at " << x << "," << y;
+  }
+}
+
 // A scale by one (nearest or linear, centre at the origin) is its input unchanged: resampled on
 // the reference paths, handed on by a drawing's plan otherwise. Either way the same bytes as the
 // input drawn itself, whether it reads a bitmap or an effect, whole or in part, alone or beside
