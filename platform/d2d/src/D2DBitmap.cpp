@@ -423,11 +423,13 @@ FImage& FImage::operator=(const FImage& other) {
 
 namespace {
 
-// Blocks of 64 KB and more are kept for reuse when freed: frame-sized ones (1 MB and more) up to
-// 24 blocks and 512 MB, band-sized ones up to 48 blocks. The oldest go first when either is full.
+// Blocks of 32 KB and more are kept for reuse when freed (a drawing's band of eight rows of a
+// wide picture is a little under 64 KB, and the allocator's own large blocks cost more to take
+// and give back): frame-sized ones (1 MB and more) up to 24 blocks and 512 MB, band-sized ones
+// up to 48 blocks. The oldest go first when either is full.
 // Frame-sized blocks kept and handed out stay within the most bytes ever asked for at once (see
 // CBlockRecycler::Take).
-constexpr size_t kRecycleMin = size_t(64) << 10;
+constexpr size_t kRecycleMin = size_t(32) << 10;
 constexpr size_t kRecycleLarge = size_t(1) << 20;
 constexpr size_t kRecycleKeepLarge = 24, kRecycleKeepSmall = 48;
 constexpr size_t kRecycleBytes = size_t(512) << 20;

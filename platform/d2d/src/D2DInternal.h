@@ -54,7 +54,7 @@ void* TakeRecycledBlock(size_t bytes, bool transient = false);
 void GiveRecycledBlock(void* block, size_t bytes);
 
 // The blocks behind TakeRecycledBlock and GiveRecycledBlock (one for the process; tests make
-// their own). Blocks of 64 KB and more are kept when given back; frame-sized ones (1 MB and
+// their own). Blocks of 32 KB and more are kept when given back; frame-sized ones (1 MB and
 // more), kept and handed out together, stay within the most bytes ever asked for at once.
 class CBlockRecycler {
  public:
