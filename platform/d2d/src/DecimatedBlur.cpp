@@ -280,7 +280,8 @@ bool DecimatedBlurInto(const FImage& src, const IRect& out, float sigma, bool ha
   const int bx = nx - 2 * radius, by = ny - 2 * radius;
   Floats across(static_cast<size_t>(ny) * bx * 4), blurred(static_cast<size_t>(by) * bx * 4);
   ParallelRows(0, ny, [&](int r0, int r1) {
-    std::vector<float> column(static_cast<size_t>(span) * 4), samples(static_cast<size_t>(nx) * 4);
+    // Every value of these is written before it is read: left unset (Floats) rather than zeroed.
+    Floats column(static_cast<size_t>(span) * 4), samples(static_cast<size_t>(nx) * 4);
     std::vector<const float*> rows(static_cast<size_t>(2 * k - 1));
     std::vector<float> weights(static_cast<size_t>(2 * k - 1));
     for (int r = r0; r < r1; ++r) {
@@ -330,7 +331,7 @@ bool DecimatedBlurInto(const FImage& src, const IRect& out, float sigma, bool ha
   std::vector<float> frac(static_cast<size_t>(k));
   for (int m = 0; m < k; ++m) frac[m] = static_cast<float>(m) / static_cast<float>(k);
   ParallelRows(out.t, out.b, [&](int y0, int y1) {
-    std::vector<float> line(static_cast<size_t>(bx) * 4);
+    Floats line(static_cast<size_t>(bx) * 4);  // all of it written by each row's Lerp
     for (int y = y0; y < y1; ++y) {
       const int j = FloorDiv(y, k);
       const float* a = blurred.data() + static_cast<size_t>(j - sy0) * bx * 4;
