@@ -445,6 +445,58 @@ void FreeBlock(void* raw) {
 void FreeRecycled(void* block) { FreeBlock(static_cast<uint8_t*>(block) - 64); }
 size_t* BlockHeader(void* block) { return reinterpret_cast<size_t*>(static_cast<uint8_t*>(block) - 64); }
 
+// `length` bytes (a whole number of huge pages) mapped at a huge-page boundary, so that all of it
+// can be huge pages; null when the system has no room.
+void* MapHuge(size_t length) {
+  void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+  const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+  if (aligned > start) munmap(mapped, aligned - start);
+  if (aligned + length < start + length + kHugePage)
+    munmap(reinterpret_cast<void*>(aligned + length), start + length + kHugePage - (aligned + length));
+  void* raw = reinterpret_cast<void*>(aligned);
+  madvise(raw, length, MADV_HUGEPAGE);
+  return raw;
+}
+
+// The memory of a mapped block among `drop` (kept blocks let go to make room for a new one of
+// `length` mapped bytes) made into that new block, and taken off the list: the smallest as large,
+// cut down to size, or else the largest, moved to the front of a new mapping. Its pages are
+// resident already where fresh ones would be faulted in and cleared, and the memory held is what
+// freeing it and mapping the new block would leave. Null (`drop` as it was) when none is mapped.
+void* ReuseDropped(std::vector<void*>& drop, size_t length) {
+  size_t pick = drop.size();
+  auto mappedOf = [&](size_t i) { return BlockHeader(drop[i])[1]; };
+  for (size_t i = 0; i < drop.size(); ++i) {
+    const size_t have = mappedOf(i);
+    if (!have) continue;
+    if (pick == drop.size()) {
+      pick = i;
+      continue;
+    }
+    const size_t best = mappedOf(pick);
+    if (have >= length ? best < length || have < best : best < length && have > best) pick = i;
+  }
+  if (pick == drop.size()) return nullptr;
+  void* raw = BlockHeader(drop[pick]);
+  const size_t have = mappedOf(pick);
+  if (have > length) {
+    munmap(static_cast<uint8_t*>(raw) + length, have - length);
+  } else if (have < length) {
+    void* larger = MapHuge(length);
+    if (!larger) return nullptr;
+    // The old pages replace the head of the new mapping; only its tail is fresh.
+    if (mremap(raw, have, have, MREMAP_MAYMOVE | MREMAP_FIXED, larger) == MAP_FAILED) {
+      munmap(larger, length);
+      return nullptr;
+    }
+    raw = larger;
+  }
+  drop.erase(drop.begin() + static_cast<ptrdiff_t>(pick));
+  return raw;
+}
+
 CBlockRecycler& Recycled() {
   static CBlockRecycler* recycler = new CBlockRecycler();
   return *recycler;
@@ -527,28 +579,22 @@ void* CBlockRecycler::Take(size_t bytes, bool transient) {
       }
     }
   }
-  for (void* old : drop) FreeRecycled(old);
   // Blocks remember their size, their mapping and the bytes last asked of them in front of the
   // pixels, 64-byte aligned. Large ones are mapped on their own in huge pages where the system
   // offers them: a fresh block then faults in once per 2 MB instead of once per page.
   if (bytes + 64 >= kHugeMin) {
     const size_t length = (bytes + 64 + kHugePage - 1) / kHugePage * kHugePage;
-    void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped != MAP_FAILED) {
-      // Trimmed to a 2 MB boundary, so that the whole block can be huge pages.
-      const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
-      const uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
-      if (aligned > start) munmap(mapped, aligned - start);
-      if (aligned + length < start + length + kHugePage)
-        munmap(reinterpret_cast<void*>(aligned + length), start + length + kHugePage - (aligned + length));
-      void* raw = reinterpret_cast<void*>(aligned);
-      madvise(raw, length, MADV_HUGEPAGE);
+    void* raw = ReuseDropped(drop, length);
+    for (void* old : drop) FreeRecycled(old);
+    if (!raw) raw = MapHuge(length);
+    if (raw) {
       static_cast<size_t*>(raw)[0] = bytes;
       static_cast<size_t*>(raw)[1] = length;
       static_cast<size_t*>(raw)[2] = bytes;
       return static_cast<uint8_t*>(raw) + 64;
     }
   }
+  for (void* old : drop) FreeRecycled(old);
   void* raw = ::operator new(bytes + 64, std::align_val_t(64));
   static_cast<size_t*>(raw)[0] = bytes;
   static_cast<size_t*>(raw)[1] = 0;

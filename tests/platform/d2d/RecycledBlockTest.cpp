@@ -1,6 +1,10 @@
 // The renderer's kept pixel blocks: what is reused, and how much stays resident. Blocks are
-// mapped but never written here, so the sizes cost address space only.
+// mapped but, past the few pages one test writes, never written here, so the sizes cost address
+// space only.
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
 
 #include "../../../platform/d2d/src/D2DInternal.h"
 
@@ -84,4 +88,33 @@ TEST(RecycledBlockTest, DrawingBufferIsNewWhileThereIsRoom) {
   EXPECT_EQ(counts.held, 8 * kMB);
   blocks.Give(level);
   EXPECT_LE(blocks.Count().kept, blocks.Count().askedMost);
+}
+
+// A kept block that goes to make room for a new one lends it its pages: cut down to a smaller
+// block, or at the front of a larger one, what was written there is still there (resident
+// pages, not fresh ones), and all of the new block can be written.
+TEST(RecycledBlockTest, ABlockLetGoLendsItsPagesToTheNewOne) {
+  struct Case {
+    const char* name;
+    size_t kept, asked;
+  } cases[] = {{"a bitmap smaller than the kept plane", 32 * kMB, 8 * kMB},
+               {"a plane larger than the kept bitmap", 8 * kMB, 16 * kMB}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    d2dsw::CBlockRecycler blocks;
+    auto* old = static_cast<uint8_t*>(blocks.Take(c.kept, false));
+    for (size_t i = 0; i < 4096; ++i) old[i] = static_cast<uint8_t>(i * 7 + 1);
+    blocks.Give(old);
+    auto* made = static_cast<uint8_t*>(blocks.Take(c.asked, false));
+    ASSERT_NE(made, nullptr);
+    size_t same = 0;
+    for (size_t i = 0; i < 4096; ++i) same += made[i] == static_cast<uint8_t>(i * 7 + 1);
+    EXPECT_EQ(same, 4096u);
+    memset(made, 0x5a, c.asked);
+    EXPECT_EQ(made[c.asked - 1], 0x5a);
+    const d2dsw::CBlockRecycler::Counts counts = blocks.Count();
+    EXPECT_EQ(counts.kept, 0u);
+    EXPECT_EQ(counts.held, c.asked);
+    blocks.Give(made);
+  }
 }
