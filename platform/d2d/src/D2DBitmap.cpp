@@ -586,6 +586,7 @@ void* CBlockRecycler::Take(size_t bytes, bool transient) {
     const size_t length = (bytes + 64 + kHugePage - 1) / kHugePage * kHugePage;
     void* raw = ReuseDropped(drop, length);
     for (void* old : drop) FreeRecycled(old);
+    drop.clear();  // freed: the fallback below must not free them again
     if (!raw) raw = MapHuge(length);
     if (raw) {
       static_cast<size_t*>(raw)[0] = bytes;
