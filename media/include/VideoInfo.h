@@ -11,6 +11,9 @@
 #include "RefHandle.h"
 
 class CMediaInfoManager;
+namespace QELVE {
+class QELVEMediaInfo;
+}
 
 // Shared between a media bin model and its video items, so that an item never reaches through a
 // pointer to a model that is gone.
@@ -62,6 +65,9 @@ class CVideoInfo : public CMediaInfo {
   CString m_strCodecName;
   int32_t m_nRotation = 0;
   std::shared_ptr<CMediaIdSource> m_idSource;
+  // The engine's description read by the last probe, kept (counted) for the validation that
+  // follows it, so that the file is not opened and its streams not read a second time.
+  QELVE::QELVEMediaInfo* m_probed = nullptr;
 };
 
 // The engine's picture copied into a new DIB of its size and depth, scaled down (keeping the
