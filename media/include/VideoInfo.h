@@ -65,9 +65,10 @@ class CVideoInfo : public CMediaInfo {
   CString m_strCodecName;
   int32_t m_nRotation = 0;
   std::shared_ptr<CMediaIdSource> m_idSource;
-  // The engine's description read by the last probe, kept (counted) for the validation that
-  // follows it, so that the file is not opened and its streams not read a second time.
+  // The engine's description read by the probe of a refreshing validation, kept (counted) for the
+  // rest of that validation, so that the file is not opened and its streams not read again.
   QELVE::QELVEMediaInfo* m_probed = nullptr;
+  bool m_bKeepProbe = false;
 };
 
 // The engine's picture copied into a new DIB of its size and depth, scaled down (keeping the

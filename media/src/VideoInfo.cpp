@@ -120,22 +120,21 @@ bool CVideoInfo::Probe() {
     }
     m_audio->CopyStreamInfo(audio);
   }
-  m_probed = media.info;
-  media.info = nullptr;
+  if (m_bKeepProbe)
+    std::swap(m_probed, media.info);
   return true;
 }
 
 bool CVideoInfo::Validate(int refresh) {
+  // A refresh probes the file first: its description is the file's for the rest of this one.
+  m_bKeepProbe = refresh != 0;
   const bool validating = CMediaInfo::Validate(refresh);
-  // A refresh has just probed the file: its description is the file's. Without one the file is
-  // read now, as a probe made earlier may describe a file changed since.
-  VideoMediaInfoRef probed{m_probed};
-  m_probed = nullptr;
+  m_bKeepProbe = false;
+  VideoMediaInfoRef probed{std::exchange(m_probed, nullptr)};
   if (!validating)
     return false;
-  VideoMediaInfoRef media{refresh && probed.info != nullptr
-                              ? std::exchange(probed.info, nullptr)
-                              : GetMediaVideoEngine()->OpenMediaInfo(m_strFullPath.GetString(), 1)};
+  VideoMediaInfoRef media{probed.info != nullptr ? std::exchange(probed.info, nullptr)
+                                                 : GetMediaVideoEngine()->OpenMediaInfo(m_strFullPath.GetString(), 1)};
   if (media.info == nullptr) {
     m_nState = FileExists() ? StateUnsupported : StateMissing;
     m_nChecked = 1;
