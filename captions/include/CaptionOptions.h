@@ -4,6 +4,8 @@
 // must name an installed family.
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "AfxString.h"
@@ -39,9 +41,9 @@ class CCaptionOptions : public COptionsTemplate {
   int GetPosition() const { return m_nPosition; }
   void SetPosition(int position) { m_nPosition = position; }
 
-  // Letter case is ignored; the list is read once, at construction.
+  // Letter case is ignored; the list is read once, when first asked for (a snapshot shares it).
   bool IsFontInstalled(const CString& name) const;
-  const std::vector<CString>& GetInstalledFamilies() const { return m_installedFamilies; }
+  const std::vector<CString>& GetInstalledFamilies() const;
 
   // Makes the option store create this group for its caption slot.
   static void Register(COptions& store);
@@ -58,5 +60,11 @@ class CCaptionOptions : public COptionsTemplate {
   COLORREF m_crTextColor = 0xFFFFFF;
   int m_nOpacity = 100;
   int m_nPosition = 0;
-  std::vector<CString> m_installedFamilies;
+  // Reading the installed families starts the font system, which a program that draws no text
+  // (the command-line producer of a project without captions) need not start at all.
+  struct CInstalledFamilies {
+    std::once_flag read;
+    std::vector<CString> names;
+  };
+  std::shared_ptr<CInstalledFamilies> m_installedFamilies = std::make_shared<CInstalledFamilies>();
 };

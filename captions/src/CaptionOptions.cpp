@@ -10,17 +10,24 @@ const char16_t kCaptionDefaultFont[] = u"Tahoma";
 
 CCaptionOptions::CCaptionOptions(const CString& keyName) : COptionsTemplate(HKEY_CURRENT_USER, keyName) {
   SetDefaults();
-  Gdiplus::InstalledFontCollection installed;
-  int count = installed.GetFamilyCount();
-  std::vector<Gdiplus::FontFamily> families((size_t)count);
-  int found = 0;
-  installed.GetFamilies(count, families.data(), &found);
-  for (int i = 0; i < found; ++i) {
-    WCHAR name[LF_FACESIZE] = {};
-    families[(size_t)i].GetFamilyName(name, 0);
-    m_installedFamilies.push_back(CString(name));
-  }
   Load();
+}
+
+const std::vector<CString>& CCaptionOptions::GetInstalledFamilies() const {
+  CInstalledFamilies& list = *m_installedFamilies;
+  std::call_once(list.read, [&list] {
+    Gdiplus::InstalledFontCollection installed;
+    int count = installed.GetFamilyCount();
+    std::vector<Gdiplus::FontFamily> families((size_t)count);
+    int found = 0;
+    installed.GetFamilies(count, families.data(), &found);
+    for (int i = 0; i < found; ++i) {
+      WCHAR name[LF_FACESIZE] = {};
+      families[(size_t)i].GetFamilyName(name, 0);
+      list.names.push_back(CString(name));
+    }
+  });
+  return list.names;
 }
 
 void CCaptionOptions::SetDefaults() {
@@ -36,7 +43,9 @@ void CCaptionOptions::SetDefaults() {
 void CCaptionOptions::ResetToDefaults() { SetDefaults(); }
 
 bool CCaptionOptions::IsFontInstalled(const CString& name) const {
-  for (const CString& family : m_installedFamilies)
+  // No family is nameless; saved projects without a caption font name none.
+  if (name.IsEmpty()) return false;
+  for (const CString& family : GetInstalledFamilies())
     if (family.CompareNoCase(name) == 0) return true;
   return false;
 }

@@ -11,6 +11,9 @@
 #include "RefHandle.h"
 
 class CMediaInfoManager;
+namespace QELVE {
+class QELVEMediaInfo;
+}
 
 // Shared between a media bin model and its video items, so that an item never reaches through a
 // pointer to a model that is gone.
@@ -62,6 +65,10 @@ class CVideoInfo : public CMediaInfo {
   CString m_strCodecName;
   int32_t m_nRotation = 0;
   std::shared_ptr<CMediaIdSource> m_idSource;
+  // The engine's description read by the probe of a refreshing validation, kept (counted) for the
+  // rest of that validation, so that the file is not opened and its streams not read again.
+  QELVE::QELVEMediaInfo* m_probed = nullptr;
+  bool m_bKeepProbe = false;
 };
 
 // The engine's picture copied into a new DIB of its size and depth, scaled down (keeping the

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "Dib.h"
 #include "DibFactory.h"
@@ -80,13 +81,20 @@ SIZE CVideoInfo::GetThumbnailBox() { return SIZE{CDpiScale::ScaleXStep(120), CDp
 
 CVideoInfo::CVideoInfo(const CString& fullPath) : CMediaInfo(fullPath) { m_nMediaType = TypeVideo; }
 
-CVideoInfo::~CVideoInfo() = default;
+CVideoInfo::~CVideoInfo() {
+  if (m_probed != nullptr)
+    m_probed->Release();
+}
 
 int32_t CVideoInfo::GetThumbnailWidth() { return m_thumbnail.IsNull() ? 0 : m_thumbnail->GetWidth(); }
 
 int32_t CVideoInfo::GetThumbnailHeight() { return m_thumbnail.IsNull() ? 0 : m_thumbnail->GetHeight(); }
 
 bool CVideoInfo::Probe() {
+  if (m_probed != nullptr) {
+    m_probed->Release();
+    m_probed = nullptr;
+  }
   if (!CMediaInfo::Probe()) {
     m_nChecked = 1;
     return false;
@@ -112,13 +120,21 @@ bool CVideoInfo::Probe() {
     }
     m_audio->CopyStreamInfo(audio);
   }
+  if (m_bKeepProbe)
+    std::swap(m_probed, media.info);
   return true;
 }
 
 bool CVideoInfo::Validate(int refresh) {
-  if (!CMediaInfo::Validate(refresh))
+  // A refresh probes the file first: its description is the file's for the rest of this one.
+  m_bKeepProbe = refresh != 0;
+  const bool validating = CMediaInfo::Validate(refresh);
+  m_bKeepProbe = false;
+  VideoMediaInfoRef probed{std::exchange(m_probed, nullptr)};
+  if (!validating)
     return false;
-  VideoMediaInfoRef media{GetMediaVideoEngine()->OpenMediaInfo(m_strFullPath.GetString(), 1)};
+  VideoMediaInfoRef media{probed.info != nullptr ? std::exchange(probed.info, nullptr)
+                                                 : GetMediaVideoEngine()->OpenMediaInfo(m_strFullPath.GetString(), 1)};
   if (media.info == nullptr) {
     m_nState = FileExists() ? StateUnsupported : StateMissing;
     m_nChecked = 1;

@@ -5,9 +5,12 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavdevice/avdevice.h>
+#include <libavdevice/version_major.h>
 #include <libavformat/avformat.h>
+#include <libavutil/macros.h>
 }
+
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +31,19 @@ QELVECameraDevice MakeDevice(const std::u16string& name, const std::u16string& d
 
 // "lavfi:<graph>" names a lavfi graph, anything else a media file.
 constexpr char kLavfiPrefix[] = "lavfi:";
+
+// The capture devices' library (and the many it needs) is loaded with the first camera opened, not
+// with every program that links the engine; it stays loaded, as its formats stay registered.
+void RegisterCaptureDevices()
+{
+    static const bool registered = [] {
+        void* library = dlopen("libavdevice.so." AV_STRINGIFY(LIBAVDEVICE_VERSION_MAJOR), RTLD_NOW | RTLD_GLOBAL);
+        auto* registerAll = library ? reinterpret_cast<void (*)()>(dlsym(library, "avdevice_register_all")) : nullptr;
+        if (registerAll) registerAll();
+        return registerAll != nullptr;
+    }();
+    (void)registered;
+}
 
 }  // namespace
 
@@ -93,7 +109,7 @@ bool CCamera::Open(const char16_t* device)
     Close();
     if (!device || !*device) return false;
     std::lock_guard<std::mutex> lock(m_readMutex);
-    avdevice_register_all();
+    RegisterCaptureDevices();
     std::u16string d = device;
     const std::u16string prefix = kCameraSourcePrefix;
     bool ok;

@@ -65,8 +65,14 @@ CMediaInfo* CMediaInfo::Open(const std::string& path)
             info->audio = std::move(a);
         }
     }
-    avformat_close_input(&fmt);
+    if (info->video) info->video->probed = fmt;
+    else avformat_close_input(&fmt);
     return info;
+}
+
+CVideoInfo::~CVideoInfo()
+{
+    avformat_close_input(&probed);
 }
 
 QELVEPicture* CVideoInfo::GetThumbnail()
@@ -74,7 +80,9 @@ QELVEPicture* CVideoInfo::GetThumbnail()
     if (!thumbTried) {
         thumbTried = true;
         CVideoSource src;
-        if (src.Open(path, 1)) {
+        AVFormatContext* file = probed;
+        probed = nullptr;
+        if (file ? src.Open(file, 1) : src.Open(path, 1)) {
             auto pic = std::make_unique<CPicture>();
             // The first frame, at most 1920 x 1920, rows bottom-up like the program's bitmaps.
             if (src.PictureAt(0.0, 1920, 1920, 0, true, pic->bits, pic->width, pic->height)) thumbnail = std::move(pic);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct AVFormatContext;
+
 namespace QELVE {
 
 class CPicture : public QELVEPicture {
@@ -24,7 +26,7 @@ public:
 
 class CVideoInfo : public QELVEVideoInfo {
 public:
-    virtual ~CVideoInfo() = default;
+    virtual ~CVideoInfo();
     double GetDuration() override { return duration; }
     int64_t GetBitRate() override { return bitRate; }
     const char16_t* GetCodecName() override { return codecName.c_str(); }
@@ -44,6 +46,9 @@ public:
     int width = 0, height = 0, aspectX = 0, aspectY = 0, rotation = 0;
     bool thumbTried = false;
     std::unique_ptr<CPicture> thumbnail;
+    // The file as the probe left it (opened, streams read), kept for the thumbnail's decoder so
+    // that the file is not opened and its streams read again; closed with the thumbnail or info.
+    AVFormatContext* probed = nullptr;
 };
 
 class CAudioInfo : public QELVEAudioInfo {

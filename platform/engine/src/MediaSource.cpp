@@ -79,11 +79,9 @@ int StreamRotation(AVFormatContext* fmt, int stream)
     return deg;
 }
 
-static bool OpenDecoder(const std::string& path, AVMediaType type, AVFormatContext*& fmt, AVCodecContext*& dec,
-                        int& stream, int threads)
+// The decoder of the file's best stream of the type, the file opened and its streams read.
+static bool OpenStreamDecoder(AVMediaType type, AVFormatContext* fmt, AVCodecContext*& dec, int& stream, int threads)
 {
-    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return false;
-    if (avformat_find_stream_info(fmt, nullptr) < 0) return false;
     const AVCodec* codec = nullptr;
     stream = av_find_best_stream(fmt, type, -1, -1, &codec, 0);
     if (stream < 0 || !codec) return false;
@@ -93,6 +91,14 @@ static bool OpenDecoder(const std::string& path, AVMediaType type, AVFormatConte
     dec->thread_count = threads;
     if (type == AVMEDIA_TYPE_VIDEO) dec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     return avcodec_open2(dec, codec, nullptr) >= 0;
+}
+
+static bool OpenDecoder(const std::string& path, AVMediaType type, AVFormatContext*& fmt, AVCodecContext*& dec,
+                        int& stream, int threads)
+{
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return false;
+    if (avformat_find_stream_info(fmt, nullptr) < 0) return false;
+    return OpenStreamDecoder(type, fmt, dec, stream, threads);
 }
 
 CVideoSource::~CVideoSource()
@@ -107,6 +113,22 @@ CVideoSource::~CVideoSource()
 bool CVideoSource::Open(const std::string& path, int threads)
 {
     if (!OpenDecoder(path, AVMEDIA_TYPE_VIDEO, m_fmt, m_dec, m_stream, threads)) return false;
+    return OpenedVideo();
+}
+
+bool CVideoSource::Open(AVFormatContext* probed, int threads)
+{
+    if (m_fmt) {
+        avformat_close_input(&probed);
+        return false;
+    }
+    m_fmt = probed;
+    if (!m_fmt || !OpenStreamDecoder(AVMEDIA_TYPE_VIDEO, m_fmt, m_dec, m_stream, threads)) return false;
+    return OpenedVideo();
+}
+
+bool CVideoSource::OpenedVideo()
+{
     AVStream* st = m_fmt->streams[m_stream];
     m_width = st->codecpar->width;
     m_height = st->codecpar->height;

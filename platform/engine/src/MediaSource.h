@@ -51,6 +51,9 @@ public:
     // pictures (thumbnails, watermark, the frames beside a transition) asks for 1: frame threads
     // would each decode and hold a picture before the first comes out.
     bool Open(const std::string& path, int threads = 0);
+    // The same of a file already opened and its streams read (avformat_find_stream_info), which
+    // the source takes over (and closes) whether or not it opens.
+    bool Open(AVFormatContext* probed, int threads = 0);
     // The frame shown at time t (seconds from the first frame); null when none can be decoded.
     const AVFrame* FrameAt(double t);
     // Frame at t as BGRA, fitted into the box, rotated, rows bottom-up or top-down.
@@ -67,6 +70,7 @@ public:
     bool IsStill() const { return m_still; }
 
 private:
+    bool OpenedVideo();  // the opened stream's properties and the decoding frames
     bool Seek(double t);
     // The next decoded frame on the way to the one shown at t.
     bool DecodeNext(AVFrame* into, double t);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -281,6 +283,36 @@ TEST_F(EngineMedia, ThumbnailIsTheFirstFrame)
     EXPECT_NEAR(LevelOf(0), LeftLevel(pic->GetBits(), kWidth, kHeight, pic->GetStride()), 6);
     EXPECT_EQ(pic, info->GetVideoInfo()->GetThumbnail());
     info->Release();
+}
+
+namespace {
+int OpenFileCount()
+{
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (readdir(dir)) ++count;
+        closedir(dir);
+    }
+    return count;
+}
+}  // namespace
+
+TEST_F(EngineMedia, AnInfoLetsItsFileGoWithOrWithoutItsThumbnail)
+{
+    // The probe keeps the file open for the thumbnail's decoder; released, with the thumbnail
+    // asked for or not, the info holds nothing open any more.
+    std::u16string p = U16(s_av);
+    const int before = OpenFileCount();
+    for (int i = 0; i < 8; ++i) {
+        QELVEMediaInfo* info = Engine()->OpenMediaInfo(p.c_str(), i % 2);
+        ASSERT_NE(nullptr, info);
+        if (i % 2) {
+            ASSERT_NE(nullptr, info->GetVideoInfo()->GetThumbnail());
+            EXPECT_EQ(before, OpenFileCount());  // closed with the thumbnail's decoder
+        }
+        info->Release();
+    }
+    EXPECT_EQ(before, OpenFileCount());
 }
 
 TEST_F(EngineMedia, SingleFramesAreFrameExactInAnyOrder)
