@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "AdjustmentLayerEffect.h"
 #include "AdjustmentLayerSettings.h"
@@ -108,6 +109,17 @@ class CMXLayerRenderer {
   // The adjusted pictures of transition sides that hold still, kept across the transition's frames.
   CMXHeldSideCache& GetHeldSideCache() { return m_heldSides; }
 
+  // A produce draws its frames once, forward, and never comes back to a transition it has passed
+  // or to a clip whose time is over. Such a renderer notes the frame cache's pictures its
+  // transitions read; ReleasePassedPictures, at a time when no transition is drawn, takes them out
+  // of the cache and has the video clips whose time is over let go of their last pictures. The
+  // editor's canvas can seek back and keeps them (off by default).
+  void SetRunsForwardOnce(bool once) { m_runsForwardOnce = once; }
+  bool RunsForwardOnce() const { return m_runsForwardOnce; }
+  // True when anything was let go.
+  bool ReleasePassedPictures(const CTimeStamp& time);
+  void NoteTransitionPicture(uint64_t frameCacheKey);
+
   // The caption layer's bitmap at display-area size (top-down), cached in the layer until the
   // caption is marked stale; null when there is nothing to draw.
   CComPtr<ID2D1Bitmap1> RenderCaptionBitmap(const std::shared_ptr<CDirect2DContextWrapper>& context, LayerId id,
@@ -127,6 +139,9 @@ class CMXLayerRenderer {
   std::shared_ptr<CMXMultiLayerManager> m_layerStack;
   CComPtr<IDWriteFactory> m_writeFactory;
   CMXHeldSideCache m_heldSides;
+  bool m_runsForwardOnce = false;
+  std::mutex m_keysLock;
+  std::vector<uint64_t> m_transitionKeys;  // frame cache pictures read by transitions; forward runs only
 };
 
 // The record fields every use of the renderer shares: context, no mask or feathering, the

@@ -51,6 +51,8 @@ class CMediaFrameCacheManager {
   // 1 already cached, 2 decoded and stored, 0 failed. size: the requested size in, the stored
   // picture's size out on success.
   int CacheFrame(uint64_t key, MXLayerSize& size);
+  // Lets go of the key's picture (whoever still holds it keeps it); false when it was not cached.
+  bool Remove(uint64_t key);
   void Clear();
 
  private:

@@ -21,6 +21,7 @@
 #include "LayerImageRendering.h"
 #include "LayerProperty.h"
 #include "LockedOptions.h"
+#include "MediaFrameCacheManager.h"
 #include "Options.h"
 #include "PreviewImages.h"
 #include "WatermarkOptions.h"
@@ -549,4 +550,43 @@ void CMXLayerRenderer::DrawWatermark(const MXFrameParameters& p, CComPtr<ID2D1Bi
   record.sourcePremultiplied = 1;
   CComPtr<ID2D1Bitmap1> result = RenderLayerImage(record);
   if (result) frame = result;
+}
+
+void CMXLayerRenderer::NoteTransitionPicture(uint64_t frameCacheKey) {
+  std::lock_guard<std::mutex> g(m_keysLock);
+  if (std::find(m_transitionKeys.begin(), m_transitionKeys.end(), frameCacheKey) == m_transitionKeys.end())
+    m_transitionKeys.push_back(frameCacheKey);
+}
+
+bool CMXLayerRenderer::ReleasePassedPictures(const CTimeStamp& time) {
+  std::shared_ptr<CMXMultiLayerManager> stack = GetLayerStack();
+  if (!m_runsForwardOnce || !stack) return false;
+  {
+    std::lock_guard<std::mutex> g(m_keysLock);
+    if (m_transitionKeys.empty()) return false;
+  }
+  // While a transition is drawn its frames still read the pictures.
+  for (int g = 0; g < stack->CountGroups(); ++g) {
+    const int index = stack->FindActiveLayerAt(g, time);
+    CTransitionProperty* transition = nullptr;
+    if (index >= 0 && stack->FindTransitionAt(MakeLayerId(g, index), time, transition)) return false;
+  }
+  std::vector<uint64_t> keys;
+  {
+    std::lock_guard<std::mutex> g(m_keysLock);
+    keys.swap(m_transitionKeys);
+  }
+  if (std::shared_ptr<CMediaFrameCacheManager> cache = GetAppService(AppFrameCache))
+    for (uint64_t key : keys) cache->Remove(key);
+  // A video clip whose time is over shows its last picture no more.
+  for (const CRefHandle<CMXLayer>& layer : stack->CollectAllLayers()) {
+    if (layer->IsCaption() || layer->IsStill() || layer->KeepsImage()) continue;
+    CTimeStamp begin, duration;
+    layer->GetTimeRange(begin, duration);
+    if (CTimeStamp::Add(begin, duration).ToSeconds() > time.ToSeconds()) continue;
+    layer->SetFrame(CDIBHandle(), layer->IsImageReady() ? 0 : 1, 0);
+  }
+  // The pictures' blocks go back to the allocator, where the frames still to come take them.
+  CDIB::ReleaseKeptMemory();
+  return true;
 }

@@ -198,6 +198,17 @@ int CMediaFrameCacheManager::CacheFrame(uint64_t key, MXLayerSize& size) {
   return 2;
 }
 
+bool CMediaFrameCacheManager::Remove(uint64_t key) {
+  std::lock_guard<std::mutex> g(m_lock);
+  auto found = m_map.find(key);
+  if (found == m_map.end()) return false;
+  Item* item = found->second;
+  m_map.erase(found);
+  m_lru.erase(item->node);
+  delete item;
+  return true;
+}
+
 void CMediaFrameCacheManager::Clear() {
   std::lock_guard<std::mutex> g(m_lock);
   while (!m_lru.empty()) EvictOldest();

@@ -210,6 +210,8 @@ int ComposeProduceFrame(QELVE::QELVEMediaSample** out, const QELVE::QELVELayerFr
   std::shared_ptr<CMXMultiLayerManager> stack = compose->renderer ? compose->renderer->GetLayerStack() : nullptr;
   compose->pictures.resize(std::max(compose->pictures.size(), frames->items.size()));
   compose->passedOn.resize(compose->pictures.size(), nullptr);
+  // A produce passes every time once: what a finished transition read is let go.
+  if (compose->renderer) compose->renderer->ReleasePassedPictures(time);
   // A frame that is one decoded picture as it is goes to the encoder without a copy, an upload,
   // a draw and a read-back. The layer lets go of its last picture and the context holds the
   // sample instead, which a later frame without a picture for the layer shows.
@@ -290,6 +292,7 @@ void* CreateProduceComposeState(std::shared_ptr<CMXMultiLayerManager> layers, in
   }
   state->renderer = std::make_shared<CMXLayerRenderer>();
   state->renderer->SetLayerStack(layers);
+  state->renderer->SetRunsForwardOnce(true);
   return state;
 }
 

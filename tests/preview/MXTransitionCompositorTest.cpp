@@ -300,6 +300,44 @@ TEST_F(TransitionCompositorTest, VideoNeighbourComesFromTheFrameCache) {
   EXPECT_TRUE(Near(PixelAt(frame, 60, 24), Opaque(RGB(0, 0, 255)), 3)) << PixelAt(frame, 60, 24);
 }
 
+TEST_F(TransitionCompositorTest, AProduceLetsGoOfAPassedTransitionsPicturesTheEditorKeepsThem) {
+  m_app.SetValue(AppTransitionElementReader, &TransitionReadAsVideo);
+  MakeTransitions(0, true);
+  // B's first frame and A's last, as the prefetch cached them ahead of the cross-over.
+  const uint64_t first = MakeFrameCacheKey(5, CTimeStamp(0, 0, 30));
+  const uint64_t last = MakeFrameCacheKey(5, CTimeStamp(1, 29, 30));
+  const LayerId a = MakeLayerId(0, 0);
+  for (bool produce : {false, true}) {
+    SCOPED_TRACE(produce ? "produce" : "editor");
+    m_renderer.SetRunsForwardOnce(produce);
+    TransitionCache()->Clear();
+    TransitionCache()->Put(first, Picture(64, 48, RGB(255, 255, 0)), 0);
+    TransitionCache()->Put(last, Picture(64, 48, RGB(0, 255, 255)), 0);
+    CDIBHandle held;
+    TransitionCache()->GetFrame(first, held, 1);
+    m_stack->GetLayer(a)->SetFrame(Picture(64, 48, kTransitionRed), 0, 0);
+    // Both sides of the cross-over read the cache; nothing goes while a transition is drawn.
+    for (CTimeStamp t : {CTimeStamp(1, 15, 30), CTimeStamp(2, 10, 30)}) {
+      ASSERT_FALSE(RenderAt(t).IsNull());
+      EXPECT_FALSE(m_renderer.ReleasePassedPictures(t));
+    }
+    EXPECT_EQ(TransitionCache()->GetCount(), 2);
+    EXPECT_FALSE(m_stack->GetLayerImage(a, 0).IsNull());
+
+    // Past the transition: a produce lets go of both cached pictures and of A's last one; the
+    // editor can seek back and keeps them. A picture still held elsewhere stays whole.
+    const CTimeStamp after(3, 0, 30);
+    EXPECT_EQ(m_renderer.ReleasePassedPictures(after), produce);
+    EXPECT_EQ(TransitionCache()->Contains(first), !produce);
+    EXPECT_EQ(TransitionCache()->Contains(last), !produce);
+    EXPECT_EQ(m_stack->GetLayerImage(a, 0).IsNull(), produce);
+    EXPECT_TRUE(Near(PixelAt(held, 10, 24), Opaque(RGB(255, 255, 0)), 0)) << PixelAt(held, 10, 24);
+    CDIBHandle frame = RenderAt(after);
+    EXPECT_TRUE(Near(PixelAt(frame, 10, 24), Opaque(kTransitionGreen), 3)) << PixelAt(frame, 10, 24);
+    EXPECT_FALSE(m_renderer.ReleasePassedPictures(CTimeStamp(3, 15, 30)));
+  }
+}
+
 TEST_F(TransitionCompositorTest, LoneStartTransitionPlaysTheBackgroundAsTheOutgoingSide) {
   MakeTransitions(0, false);
   CDIBHandle frame = RenderAt(CTimeStamp(2, 15, 30));  // halfway through B's own start transition

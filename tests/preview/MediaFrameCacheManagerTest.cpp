@@ -102,6 +102,24 @@ TEST_F(MediaFrameCacheTest, RecencyOrderDecidesEviction) {
   EXPECT_FALSE(kept.IsNull()) << "an evicted picture stays valid for its holder";
 }
 
+TEST_F(MediaFrameCacheTest, RemovedPictureLeavesTheRecencyOrderOfTheOthers) {
+  cache.SetCapacity(3);
+  CDIBHandle a = FrameCacheTestPicture(2, 2);
+  for (uint64_t key : {1, 2, 3}) EXPECT_TRUE(cache.Put(key, a, 0));
+  EXPECT_TRUE(cache.Remove(2));
+  EXPECT_FALSE(cache.Remove(2));
+  EXPECT_FALSE(cache.Contains(2));
+  EXPECT_EQ(cache.GetCount(), 2);
+  // The freed place takes a new picture without eviction; the next one evicts the oldest, 1.
+  EXPECT_TRUE(cache.Put(4, a, 0));
+  EXPECT_TRUE(cache.Contains(1));
+  EXPECT_TRUE(cache.Put(5, a, 0));
+  EXPECT_FALSE(cache.Contains(1));
+  for (uint64_t key : {3, 4, 5}) EXPECT_TRUE(cache.Contains(key)) << key;
+  cache.Clear();
+  EXPECT_EQ(cache.GetCount(), 0);
+}
+
 TEST_F(MediaFrameCacheTest, LargeMediaIdsAndFastRatesKeepTheirOwnPictures) {
   // Pairs that shared a key while the fields spilled into their neighbours.
   struct Pair {
