@@ -550,6 +550,18 @@ const WCHAR kGraphProbeXml[] =
 
 class EffectGraphTest : public D2DTest {
  protected:
+  // Noise of w x h with checks on its left half in three bands of alpha (opaque, half, faint).
+  static std::vector<Bgra> CheckedNoise(UINT32 w, UINT32 h) {
+    std::vector<Bgra> px = Noise(w * h, 11);
+    for (UINT32 y = 0; y < h; ++y)
+      for (UINT32 x = 0; x < w / 2; ++x) {
+        const int alpha = y < 40 ? 255 : (y < 80 ? 128 : 40);
+        const uint8_t c = static_cast<uint8_t>(((x / 8 + y / 8) % 2 ? 250 : 20) * alpha / 255);
+        px[y * w + x] = Bgra{c, static_cast<uint8_t>(c / 2), 0, static_cast<uint8_t>(alpha)};
+      }
+    return px;
+  }
+
   void SetUp() override {
     D2DTest::SetUp();
     g_graphProbe = GraphProbeLog();
@@ -848,7 +860,7 @@ TEST_F(EffectGraphTest, AClampingBorderGivesItsReaderTheEdgePixelsBeyondTheEdges
 // the decimated blurs; exactly the same pixels on any thread count and for any part.
 TEST_F(EffectGraphTest, ALuminanceReaderOfABlurSeesTheLuminanceOfTheBlurredColour) {
   const UINT32 w = 300, h = 120;
-  std::vector<Bgra> px = Noise(w * h, 11);
+  std::vector<Bgra> px = D2DTest::Noise(w * h, 11);
   const Bgra colours[] = {{0, 0, 255, 255}, {0, 255, 0, 255}, {255, 0, 0, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}};
   for (UINT32 y = 0; y < h; ++y)
     for (UINT32 x = 0; x < 150; ++x) {
@@ -943,14 +955,7 @@ TEST_F(EffectGraphTest, ALuminanceReaderThroughItsConversionSeesTheSameLuminance
 // off the scale's extent reads transparent there.
 TEST_F(EffectGraphTest, ALuminanceReaderOfAScaleThroughItsConversionSeesTheScaledLuminance) {
   const UINT32 w = 300, h = 120;
-  std::vector<Bgra> px = Noise(w * h, 11);
-  for (UINT32 y = 0; y < h; ++y)
-    for (UINT32 x = 0; x < 150; ++x) {
-      const int alpha = y < 40 ? 255 : (y < 80 ? 128 : 40);
-      const uint8_t c = static_cast<uint8_t>(((x / 8 + y / 8) % 2 ? 250 : 20) * alpha / 255);
-      px[y * w + x] = Bgra{c, static_cast<uint8_t>(c / 2), 0, static_cast<uint8_t>(alpha)};
-    }
-  CComPtr<ID2D1Bitmap1> source = Pixels(w, h, px);
+  CComPtr<ID2D1Bitmap1> source = Pixels(w, h, CheckedNoise(w, h));
   g_graphProbe.mode = GraphMode::LumaBlur;
   g_graphProbe.lumaOnly = true;
   for (float scale : {0.7f, 1.0f, 1.3f}) {
@@ -990,14 +995,7 @@ TEST_F(EffectGraphTest, ALuminanceReaderOfAScaleThroughItsConversionSeesTheScale
 // count, and for a part of the output starting on an odd column.
 TEST_F(EffectGraphTest, AScaleReadAsLuminanceOfATransformIsMadeFromItsLuminanceAndAlpha) {
   const UINT32 w = 300, h = 120;
-  std::vector<Bgra> px = Noise(w * h, 11);
-  for (UINT32 y = 0; y < h; ++y)
-    for (UINT32 x = 0; x < 150; ++x) {
-      const int alpha = y < 40 ? 255 : (y < 80 ? 128 : 40);
-      const uint8_t c = static_cast<uint8_t>(((x / 8 + y / 8) % 2 ? 250 : 20) * alpha / 255);
-      px[y * w + x] = Bgra{c, static_cast<uint8_t>(c / 2), 0, static_cast<uint8_t>(alpha)};
-    }
-  CComPtr<ID2D1Bitmap1> source = Pixels(w, h, px);
+  CComPtr<ID2D1Bitmap1> source = Pixels(w, h, CheckedNoise(w, h));
   g_graphProbe.mode = GraphMode::LumaBlur;
   g_graphProbe.lumaOnly = g_graphProbe.lumaConverted = g_graphProbe.invertedStage = true;
   for (float scale : {0.7f, 1.1f, 1.3f}) {
