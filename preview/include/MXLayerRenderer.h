@@ -115,9 +115,9 @@ class CMXLayerRenderer {
   // of the cache and has the video clips whose time is over let go of their last pictures. The
   // editor's canvas can seek back and keeps them (off by default).
   void SetRunsForwardOnce(bool once) { m_runsForwardOnce = once; }
-  bool RunsForwardOnce() const { return m_runsForwardOnce; }
   // True when anything was let go.
   bool ReleasePassedPictures(const CTimeStamp& time);
+  // Notes a frame cache picture a transition read (forward runs only; nothing otherwise).
   void NoteTransitionPicture(uint64_t frameCacheKey);
 
   // The caption layer's bitmap at display-area size (top-down), cached in the layer until the

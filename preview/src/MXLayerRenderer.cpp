@@ -553,6 +553,7 @@ void CMXLayerRenderer::DrawWatermark(const MXFrameParameters& p, CComPtr<ID2D1Bi
 }
 
 void CMXLayerRenderer::NoteTransitionPicture(uint64_t frameCacheKey) {
+  if (!m_runsForwardOnce) return;
   std::lock_guard<std::mutex> g(m_keysLock);
   if (std::find(m_transitionKeys.begin(), m_transitionKeys.end(), frameCacheKey) == m_transitionKeys.end())
     m_transitionKeys.push_back(frameCacheKey);

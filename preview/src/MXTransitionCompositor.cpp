@@ -281,7 +281,7 @@ void CMXLayerRenderer::SetupTransition(const MXFrameParameters& p, LayerId id, C
   }
   std::shared_ptr<CMediaFrameCacheManager> cache = RequireAppService(AppFrameCache, u"MXTransitionCompositor");
   CDIBHandle picture;
-  if (m_runsForwardOnce) NoteTransitionPicture(key);
+  NoteTransitionPicture(key);
   if (cache && cache->GetFrame(key, picture, 0) && !picture.IsNull()) state.neighbourFrame = picture;
   else OutputDebugStringW(u"Mx_Debug: Get Frame From Cache failed\r\n");
 }
