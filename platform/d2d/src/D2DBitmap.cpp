@@ -581,9 +581,11 @@ void* CBlockRecycler::Take(size_t bytes, bool transient) {
   }
   // Blocks remember their size, their mapping and the bytes last asked of them in front of the
   // pixels, 64-byte aligned. Large ones are mapped on their own in huge pages where the system
-  // offers them: a fresh block then faults in once per 2 MB instead of once per page.
+  // offers them: a fresh block then faults in once per 2 MB instead of once per page. The mapping
+  // ends at the block's last small page, so the part past its whole huge pages stays in small
+  // pages instead of a huge page mostly unused (a 1080p frame's 8.3 MB took 10 MB).
   if (bytes + 64 >= kHugeMin) {
-    const size_t length = (bytes + 64 + kHugePage - 1) / kHugePage * kHugePage;
+    const size_t length = (bytes + 64 + 4095) / 4096 * 4096;
     void* raw = ReuseDropped(drop, length);
     for (void* old : drop) FreeRecycled(old);
     drop.clear();  // freed: the fallback below must not free them again
