@@ -433,6 +433,7 @@ constexpr size_t kRecycleMin = size_t(32) << 10;
 constexpr size_t kRecycleLarge = size_t(1) << 20;
 constexpr size_t kRecycleKeepLarge = 24, kRecycleKeepSmall = 48;
 constexpr size_t kRecycleBytes = size_t(512) << 20;
+constexpr size_t kSmallPage = size_t(4) << 10;
 constexpr size_t kHugePage = size_t(2) << 20;
 constexpr size_t kHugeMin = size_t(4) << 20;  // blocks mapped on their own
 
@@ -445,8 +446,8 @@ void FreeBlock(void* raw) {
 void FreeRecycled(void* block) { FreeBlock(static_cast<uint8_t*>(block) - 64); }
 size_t* BlockHeader(void* block) { return reinterpret_cast<size_t*>(static_cast<uint8_t*>(block) - 64); }
 
-// `length` bytes (a whole number of huge pages) mapped at a huge-page boundary, so that all of it
-// can be huge pages; null when the system has no room.
+// `length` bytes (a whole number of small pages) mapped at a huge-page boundary, so that every
+// whole 2 MB of it can be a huge page; null when the system has no room.
 void* MapHuge(size_t length) {
   void* mapped = mmap(nullptr, length + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) return nullptr;
@@ -585,7 +586,7 @@ void* CBlockRecycler::Take(size_t bytes, bool transient) {
   // ends at the block's last small page, so the part past its whole huge pages stays in small
   // pages instead of a huge page mostly unused (a 1080p frame's 8.3 MB took 10 MB).
   if (bytes + 64 >= kHugeMin) {
-    const size_t length = (bytes + 64 + 4095) / 4096 * 4096;
+    const size_t length = (bytes + 64 + kSmallPage - 1) / kSmallPage * kSmallPage;
     void* raw = ReuseDropped(drop, length);
     for (void* old : drop) FreeRecycled(old);
     drop.clear();  // freed: the fallback below must not free them again
