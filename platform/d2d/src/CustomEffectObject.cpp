@@ -377,6 +377,18 @@ struct LumaBlurLayout {
   IRect packedOut;  // the packed picture blurred: area.l .. area.l + half
   IRect packedIn;   // what the blur reads of the packed picture
   IRect source;     // what is read of the blur's input
+  bool operator==(const LumaBlurLayout& o) const {
+    return area == o.area && half == o.half && packedOut == o.packedOut && packedIn == o.packedIn && source == o.source;
+  }
+};
+
+// A blur's packed input asked of the node it blurs (PlanAsk): that node packs each row as it
+// shades it, while the row is still in the cache, instead of the blur reading the whole picture
+// back afterwards.
+struct LumaPairsAsk {
+  LumaBlurLayout layout;
+  FImage packed;
+  bool made = false;
 };
 
 // One pixel's luminance (of its premultiplied colour, so also of its straight colour times its
@@ -439,6 +451,26 @@ void LumaAlphaInto(const float* bgra, int n, float* out) {
   if (wide && !UseBaselineVectors()) LumaAlphaIntoWide(bgra, n, out);
   else LumaAlphaIntoPlain(bgra, n, out);
 }
+// n whole packed pixels from the pixels at `row` (first strip) and half pixels further (second
+// strip): the same sums as LumaAlphaPixel, two pixels of each strip a step, each pixel's luminance
+// and alpha side by side with no transpose.
+__attribute__((target("avx2"))) void LumaPairsBothStripsWide(const float* row, int half, int n, float* out) {
+  const __m256 k = _mm256_setr_ps(0.114f, 0.587f, 0.299f, 0.0f, 0.114f, 0.587f, 0.299f, 0.0f);
+  const float* second = row + 4 * static_cast<ptrdiff_t>(half);
+  const bool stream = (reinterpret_cast<uintptr_t>(out) & 31) == 0;
+  for (int j = 0; j + 2 <= n; j += 2) {
+    const __m256 a = _mm256_loadu_ps(row + 4 * j), b = _mm256_loadu_ps(second + 4 * j);
+    const __m256 ma = _mm256_mul_ps(a, k), mb = _mm256_mul_ps(b, k);
+    // Each pixel's red lane: (0.299 r + 0.587 g) + 0.114 b.
+    const __m256 ya = _mm256_add_ps(_mm256_add_ps(ma, _mm256_permute_ps(ma, 0x10)), _mm256_permute_ps(ma, 0x00));
+    const __m256 yb = _mm256_add_ps(_mm256_add_ps(mb, _mm256_permute_ps(mb, 0x10)), _mm256_permute_ps(mb, 0x00));
+    const __m256 pa = _mm256_blend_ps(ya, a, 0x88), pb = _mm256_blend_ps(yb, b, 0x88);
+    if (stream) _mm256_stream_ps(out + 4 * j, _mm256_shuffle_ps(pa, pb, 0xEE));
+    else _mm256_storeu_ps(out + 4 * j, _mm256_shuffle_ps(pa, pb, 0xEE));
+  }
+  if (stream) _mm_sfence();
+}
+
 // n grey pixels (the luminance in each colour channel, then alpha) from packed pixels' two
 // floats at `packed` (4 floats apart). The second strip's pairs sit two floats into each pixel, so
 // a group's last 16-byte load would reach two floats past its fourth pixel: the vector loop stops a
@@ -510,6 +542,44 @@ void StartConvertedOnly(const PixelShaderKernel& kernel, const IRect& area, Shad
   out.rect = area;
 }
 
+// Packed columns x0 .. x1 - 1 of a row of the packed picture (PackLumaPairsRow).
+void PackLumaPairsRowPart(const float* row, const IRect& columns, const LumaBlurLayout& layout, int x0, int x1, float* d) {
+  const IRect& in = layout.packedIn;
+  if (x1 <= x0) return;
+  float first[2], last[2];
+  LumaAlphaPixel(row, first);
+  LumaAlphaPixel(row + 4 * static_cast<ptrdiff_t>(columns.W() - 1), last);
+  for (int strip = 0; strip < 2; ++strip) {
+    const int offset = strip * layout.half;
+    const int lo = std::min(std::max(columns.l - offset, x0), x1);
+    const int hi = std::max(std::min(columns.r - offset, x1), lo);
+    float* o = d + 2 * strip;
+    for (int x = x0; x < lo; ++x) o[4 * (x - in.l)] = first[0], o[4 * (x - in.l) + 1] = first[1];
+    LumaAlphaInto(row + 4 * static_cast<ptrdiff_t>(lo + offset - columns.l), hi - lo, o + 4 * (lo - in.l));
+    for (int x = hi; x < x1; ++x) o[4 * (x - in.l)] = last[0], o[4 * (x - in.l) + 1] = last[1];
+  }
+}
+
+// A row of the packed picture from the same row of the blur's input (`row` its pixel at column
+// columns.l, the input's columns `columns`): each strip's columns left of the input repeat its
+// first pixel, those right of it its last one.
+void PackLumaPairsRow(const float* row, const IRect& columns, const LumaBlurLayout& layout, float* d) {
+  const IRect& in = layout.packedIn;
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide && !UseBaselineVectors()) {
+    // The packed columns whose two pixels both lie in the input, whole packed pixels at a time.
+    const int lo = std::max(in.l, columns.l), hi = std::min(in.r, columns.r - layout.half);
+    if (hi - lo >= 2) {
+      const int n = (hi - lo) & ~1;
+      LumaPairsBothStripsWide(row + 4 * static_cast<ptrdiff_t>(lo - columns.l), layout.half, n, d + 4 * (lo - in.l));
+      PackLumaPairsRowPart(row, columns, layout, in.l, lo, d);
+      PackLumaPairsRowPart(row, columns, layout, lo + n, in.r, d);
+      return;
+    }
+  }
+  PackLumaPairsRowPart(row, columns, layout, in.l, in.r, d);
+}
+
 // The blur of `blurNode` over `area` as grey of the blurred luminance: premultiplied, each colour
 // channel the luminance times alpha, which is what blurring the colour gives the luminance.
 // With `converted`, the kernel's conversion of that input is made as each row comes out, and
@@ -524,33 +594,23 @@ void RenderLumaBlur(CCustomEffectNodeImage* blurNode, const IRect& area, FImage&
     RenderImage(blurNode, area, out);
     return;  // converted with the other inputs
   }
-  FImage input;
-  RenderImage(source, layout.source, input);
   CComPtr<CHeldImage> packed;
   packed.Attach(new CHeldImage(LumaBlurPackedBounds(sourceBounds)));
   FImage& p = packed->Pixels();
   const IRect& in = layout.packedIn;
-  p.Reset(in, false);
   const int half = layout.half;
-  ParallelRows(in.t, in.b, [&](int y0, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      float* d = p.Row(y);
-      // Each strip's columns: those left of the input repeat its first pixel, those right of
-      // it its last one.
-      float first[2], last[2];
-      LumaAlphaPixel(input.At(input.rect.l, y), first);
-      LumaAlphaPixel(input.At(input.rect.r - 1, y), last);
-      for (int strip = 0; strip < 2; ++strip) {
-        const int offset = strip * half;
-        const int lo = std::min(std::max(input.rect.l - offset, in.l), in.r);
-        const int hi = std::max(std::min(input.rect.r - offset, in.r), lo);
-        float* o = d + 2 * strip;
-        for (int x = in.l; x < lo; ++x) o[4 * (x - in.l)] = first[0], o[4 * (x - in.l) + 1] = first[1];
-        LumaAlphaInto(input.At(lo + offset, y), hi - lo, o + 4 * (lo - in.l));
-        for (int x = hi; x < in.r; ++x) o[4 * (x - in.l)] = last[0], o[4 * (x - in.l) + 1] = last[1];
-      }
-    }
-  });
+  auto ask = std::static_pointer_cast<LumaPairsAsk>(PlanAsked(AsSource(source)));
+  if (ask && ask->made && ask->layout == layout) {
+    p = std::move(ask->packed);  // packed by the input as it was drawn
+    ask->made = false;
+  } else {
+    FImage input;
+    RenderImage(source, layout.source, input);
+    p.Reset(in, false);
+    ParallelRows(in.t, in.b, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) PackLumaPairsRow(input.At(input.rect.l, y), input.rect, layout, p.Row(y));
+    });
+  }
   if (converted) {
     // The kernel reads this input through its conversion only: each blurred row is converted as
     // it comes out and not kept (the blur makes its rows one at a time where it can). The input
@@ -738,6 +798,20 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
       return;
     }
     out.ResetAround(rect, area);
+    // Packed for a blur that asked for it, each band as soon as it is shaded, when every pixel
+    // the blur reads is shaded here.
+    auto pairs = std::static_pointer_cast<LumaPairsAsk>(PlanAsked(this));
+    const IRect& packedIn = pairs ? pairs->layout.packedIn : IRect{};
+    if (pairs && !(pairs->layout.source.Intersect(area) == pairs->layout.source && packedIn.t >= pairs->layout.source.t &&
+                   packedIn.b <= pairs->layout.source.b && !packedIn.Empty()))
+      pairs.reset();
+    if (pairs) pairs->packed.Reset(packedIn, false);
+    const auto pack = [&](int y0, int y1) {
+      if (!pairs) return;
+      const IRect& columns = pairs->layout.source;
+      for (int y = std::max(y0, packedIn.t); y < std::min(y1, packedIn.b); ++y)
+        PackLumaPairsRow(out.At(columns.l, y), columns, pairs->layout, pairs->packed.Row(y));
+    };
     const int band = kernel->shadeRows && kernel->bandRows ? static_cast<int>(kernel->bandRows) : kShadeBand;
     ParallelRows(area.t, area.b, [&](int y0, int y1) {
       if (kernel->shadeRows) {
@@ -747,13 +821,16 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
         for (int y = y0; y < y1; ++y)
           rows[y - y0] = PixelShaderRow{constants, bounds0, area.l, y, area.W(), inputs[0].At(area.l, y), out.At(area.l, y), &state};
         kernel->shadeRows(rows, y1 - y0);
+        pack(y0, y1);
         return;
       }
       for (int y = y0; y < y1; ++y) {
         PixelShaderRow row{constants, bounds0, area.l, y, area.W(), inputs[0].At(area.l, y), out.At(area.l, y), &state};
         kernel->shade(row);
+        pack(y, y + 1);
       }
     }, band);
+    if (pairs) pairs->made = true;
   }
 
  public:
@@ -792,6 +869,7 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
       if (!ClampedSource(i, rects[i], innerBounds)) continue;
       rects[i] = ClampInto(rects[i], innerBounds);
       if (CCustomEffectNodeImage* blur = LumaBlurOf(shading.kernel, i)) {
+        AskLumaPairs(blur, rects[i]);
         rects[i] = LumaBlurSourceRect(blur, rects[i]);
       } else if (CCustomEffectNodeImage* blur = ConvertedBlurOf(shading.kernel, i)) {
         std::vector<IRect> read;
@@ -856,6 +934,17 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
       return nullptr;
     auto* blur = dynamic_cast<CCustomEffectNodeImage*>(ClampedInputOf(m_sources[i]));
     return blur && blur->HardBlur() ? blur : nullptr;
+  }
+  // Asks the blur's input, when it is a drawing of this kind, to pack itself for the blur of
+  // `area` as it is drawn (LumaPairsAsk).
+  static void AskLumaPairs(CCustomEffectNodeImage* blur, const IRect& area) {
+    ID2D1Image* source = blur->Source();
+    auto* node = dynamic_cast<CCustomDrawNodeImage*>(AsSource(source));
+    LumaBlurLayout layout;
+    if (!node || PlanAsked(node) || !PlanLumaBlur(blur->HardBlur(), area, ImageBounds(source), layout)) return;
+    auto ask = std::make_shared<LumaPairsAsk>();
+    ask->layout = layout;
+    PlanAsk(node, std::move(ask));
   }
   // What the blur's input is read over for `area` of the blur.
   static IRect LumaBlurSourceRect(CCustomEffectNodeImage* blur, const IRect& area) {

@@ -186,6 +186,13 @@ IRect ImageBounds(ID2D1Image* image);
 using BandSink = std::function<void(const IRect& band, FImage& pixels)>;
 void RenderImageInBands(ID2D1Image* image, const IRect& rect, int rows, const BandSink& sink);
 
+// What a node of the thread's drawing is asked, while the drawing is planned, to make beside its
+// pixels for one of its readers (RenderPlan.cpp holds it until the drawing ends): the first ask
+// for a node stands, later ones are not kept. Outside a drawing's plan nothing is kept and
+// PlanAsked gives null.
+void PlanAsk(ImageSource* node, std::shared_ptr<void> ask);
+std::shared_ptr<void> PlanAsked(ImageSource* node);
+
 // Whether the fast forms give way to the float paths (OrvaneD2DSetReferencePaths).
 bool UseReferencePaths();
 bool UseBaselineVectors();

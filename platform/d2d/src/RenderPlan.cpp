@@ -108,6 +108,12 @@ class CRenderPlan {
     return true;
   }
 
+  void Ask(ImageSource* source, std::shared_ptr<void> ask) { m_asks.emplace(source, std::move(ask)); }
+  std::shared_ptr<void> Asked(ImageSource* source) const {
+    auto found = m_asks.find(source);
+    return found == m_asks.end() ? nullptr : found->second;
+  }
+
   // The bounds of a node, computed once per plan (a node's bounds ask its inputs' bounds, so a
   // shared node would otherwise be asked once per path to it). Only after the walk: preparing an
   // effect may change its graph and so its bounds.
@@ -244,6 +250,7 @@ class CRenderPlan {
 
   std::vector<Node> m_nodes;
   std::unordered_map<ImageSource*, int> m_index;
+  std::unordered_map<ImageSource*, std::shared_ptr<void>> m_asks;
   std::vector<int> m_order;  // post-order: inputs before their readers
   std::vector<IRect> m_rects;
   bool m_walked = false;
@@ -268,6 +275,11 @@ int ImageHalo(ID2D1Image* image) {
   if (!source || guard.TooDeep()) return 0;
   return source->Halo();
 }
+
+void PlanAsk(ImageSource* node, std::shared_ptr<void> ask) {
+  if (t_plan && node) t_plan->Ask(node, std::move(ask));
+}
+std::shared_ptr<void> PlanAsked(ImageSource* node) { return t_plan && node ? t_plan->Asked(node) : nullptr; }
 
 void RenderImageInBands(ID2D1Image* image, const IRect& rect, int rows, const BandSink& sink) {
   GraphDepthGuard guard;

@@ -249,7 +249,7 @@ struct GraphProbeLog {
   bool lumaOnly = false;      // LumaBlur's kernel declares that it reads input 1 as luminance
   bool lumaConverted = false;  // ... and reads it through its conversion only
   bool lumaPairs = false;  // ... which converts a blur of the luminance from its pairs
-  bool invertedStage = false;  // LumaBlur's scale reads the input inverted by a transform of its own
+  bool invertedStage = false;  // LumaBlur's scale or blur reads the input inverted by a transform of its own
   int planes = 0;  // LumaBlur's kernel reads input 1's colour through its conversion (2: only so)
   D2D1_RESOURCE_TEXTURE_PROPERTIES texture{};
   std::vector<UINT32> extents;
@@ -399,7 +399,17 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
       if (SUCCEEDED(hr)) hr = graph->AddNode(m_blurNode);
       if (SUCCEEDED(hr)) hr = graph->AddNode(m_borderNode);
       if (SUCCEEDED(hr)) hr = graph->AddNode(self);
-      if (SUCCEEDED(hr)) hr = graph->ConnectToEffectInput(0, m_blurNode, 0);
+      if (SUCCEEDED(hr) && g_graphProbe.invertedStage) {
+        const std::string inverted = GraphDescriptor("TestGraphInverted");
+        hr = context->LoadPixelShader(kGraphStageShader, reinterpret_cast<const BYTE*>(inverted.data()),
+                                      static_cast<UINT32>(inverted.size()));
+        m_stage.Attach(new CGraphStage());
+        if (SUCCEEDED(hr)) hr = graph->AddNode(m_stage);
+        if (SUCCEEDED(hr)) hr = graph->ConnectToEffectInput(0, m_stage, 0);
+        if (SUCCEEDED(hr)) hr = graph->ConnectNode(m_stage, m_blurNode, 0);
+      } else if (SUCCEEDED(hr)) {
+        hr = graph->ConnectToEffectInput(0, m_blurNode, 0);
+      }
       if (SUCCEEDED(hr)) hr = graph->ConnectNode(m_blurNode, m_borderNode, 0);
       if (SUCCEEDED(hr)) hr = graph->ConnectToEffectInput(0, self, 0);
       if (SUCCEEDED(hr)) hr = graph->ConnectNode(m_borderNode, self, 1);
@@ -857,7 +867,8 @@ TEST_F(EffectGraphTest, AClampingBorderGivesItsReaderTheEdgePixelsBeyondTheEdges
 // A kernel that reads an input only for its luminance is handed a blur of that input's
 // luminance and alpha (as grey) in place of the blurred colour: the same luminance within a
 // level, over saturated colour blocks at three opacities beside noise, for the fixed-point and
-// the decimated blurs; exactly the same pixels on any thread count and for any part.
+// the decimated blurs, and for a blur of a transform's output; exactly the same pixels on any
+// thread count and for any part.
 TEST_F(EffectGraphTest, ALuminanceReaderOfABlurSeesTheLuminanceOfTheBlurredColour) {
   const UINT32 w = 300, h = 120;
   std::vector<Bgra> px = D2DTest::Noise(w * h, 11);
@@ -870,8 +881,11 @@ TEST_F(EffectGraphTest, ALuminanceReaderOfABlurSeesTheLuminanceOfTheBlurredColou
     }
   CComPtr<ID2D1Bitmap1> source = Pixels(w, h, px);
   g_graphProbe.mode = GraphMode::LumaBlur;
-  for (float deviation : {2.5f, 12.0f, 40.0f}) {
-    g_graphProbe.deviation = deviation;
+  // The blur's input the picture itself, or a transform of it, which packs the luminance for the
+  // blur as it draws.
+  for (float deviation : {2.5f, 12.0f, 40.0f, -12.0f}) {
+    g_graphProbe.invertedStage = deviation < 0.0f;
+    g_graphProbe.deviation = std::abs(deviation);
     std::vector<Bgra> drawn[2];
     for (bool lumaOnly : {false, true}) {
       g_graphProbe.lumaOnly = lumaOnly;
