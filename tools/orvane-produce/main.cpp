@@ -74,6 +74,14 @@ int main(int argc, char** argv) {
   // would each get an arena of their own, and every arena keeps the memory its threads freed
   // resident beside the others' (a 1080p produce peaked about 15 MB higher).
   mallopt(M_ARENA_MAX, 1);
+  // Blocks of 1 MB and more (the decoders' picture buffers, frame-sized pictures) mapped on their
+  // own and given back when freed: otherwise the allocator raises this limit to the largest block
+  // freed, and later ones of a few MB land in the heap, whose holes stay resident (an LCE
+  // produce peaked about 12 MB higher). The heap's free top is kept up to 32 MB, as the
+  // allocator's own rising limit would keep it, so that it is not given back and faulted in
+  // again frame after frame.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_TRIM_THRESHOLD, 32 << 20);
   if (argc != 3) {
     ProduceUsage();
     return 2;
