@@ -328,6 +328,19 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
     return left;
   }
 
+  // The effect's input into `node`, through the inverting stage when the probe asks for it.
+  HRESULT ConnectInputTo(ID2D1EffectContext* context, ID2D1TransformGraph* graph, ID2D1TransformNode* node) {
+    if (!g_graphProbe.invertedStage) return graph->ConnectToEffectInput(0, node, 0);
+    const std::string inverted = GraphDescriptor("TestGraphInverted");
+    HRESULT hr = context->LoadPixelShader(kGraphStageShader, reinterpret_cast<const BYTE*>(inverted.data()),
+                                          static_cast<UINT32>(inverted.size()));
+    m_stage.Attach(new CGraphStage());
+    if (SUCCEEDED(hr)) hr = graph->AddNode(m_stage);
+    if (SUCCEEDED(hr)) hr = graph->ConnectToEffectInput(0, m_stage, 0);
+    if (SUCCEEDED(hr)) hr = graph->ConnectNode(m_stage, node, 0);
+    return hr;
+  }
+
   HRESULT STDMETHODCALLTYPE Initialize(ID2D1EffectContext* context, ID2D1TransformGraph* graph) override {
     m_context = context;
     m_graph = graph;
@@ -371,17 +384,7 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
       if (SUCCEEDED(hr)) hr = context->CreateTransformNodeFromEffect(m_blur, &m_blurNode);
       if (SUCCEEDED(hr)) hr = graph->AddNode(m_blurNode);
       if (SUCCEEDED(hr)) hr = graph->AddNode(self);
-      if (SUCCEEDED(hr) && g_graphProbe.invertedStage) {
-        const std::string inverted = GraphDescriptor("TestGraphInverted");
-        hr = context->LoadPixelShader(kGraphStageShader, reinterpret_cast<const BYTE*>(inverted.data()),
-                                      static_cast<UINT32>(inverted.size()));
-        m_stage.Attach(new CGraphStage());
-        if (SUCCEEDED(hr)) hr = graph->AddNode(m_stage);
-        if (SUCCEEDED(hr)) hr = graph->ConnectToEffectInput(0, m_stage, 0);
-        if (SUCCEEDED(hr)) hr = graph->ConnectNode(m_stage, m_blurNode, 0);
-      } else if (SUCCEEDED(hr)) {
-        hr = graph->ConnectToEffectInput(0, m_blurNode, 0);
-      }
+      if (SUCCEEDED(hr)) hr = ConnectInputTo(context, graph, m_blurNode);
       if (SUCCEEDED(hr)) hr = graph->ConnectToEffectInput(0, self, 0);
       if (SUCCEEDED(hr)) hr = graph->ConnectNode(m_blurNode, self, 1);
       if (SUCCEEDED(hr)) hr = graph->SetOutputNode(self);
@@ -399,17 +402,7 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
       if (SUCCEEDED(hr)) hr = graph->AddNode(m_blurNode);
       if (SUCCEEDED(hr)) hr = graph->AddNode(m_borderNode);
       if (SUCCEEDED(hr)) hr = graph->AddNode(self);
-      if (SUCCEEDED(hr) && g_graphProbe.invertedStage) {
-        const std::string inverted = GraphDescriptor("TestGraphInverted");
-        hr = context->LoadPixelShader(kGraphStageShader, reinterpret_cast<const BYTE*>(inverted.data()),
-                                      static_cast<UINT32>(inverted.size()));
-        m_stage.Attach(new CGraphStage());
-        if (SUCCEEDED(hr)) hr = graph->AddNode(m_stage);
-        if (SUCCEEDED(hr)) hr = graph->ConnectToEffectInput(0, m_stage, 0);
-        if (SUCCEEDED(hr)) hr = graph->ConnectNode(m_stage, m_blurNode, 0);
-      } else if (SUCCEEDED(hr)) {
-        hr = graph->ConnectToEffectInput(0, m_blurNode, 0);
-      }
+      if (SUCCEEDED(hr)) hr = ConnectInputTo(context, graph, m_blurNode);
       if (SUCCEEDED(hr)) hr = graph->ConnectNode(m_blurNode, m_borderNode, 0);
       if (SUCCEEDED(hr)) hr = graph->ConnectToEffectInput(0, self, 0);
       if (SUCCEEDED(hr)) hr = graph->ConnectNode(m_borderNode, self, 1);
