@@ -17,6 +17,8 @@
 #include "ProduceTestSupport.h"
 #include "ProjectFile.h"
 #include "QelVideoEngine.h"
+#include "TransitionConnectionKey.h"
+#include "TransitionProperty.h"
 
 namespace {
 
@@ -104,6 +106,67 @@ TEST_F(ProduceCommandTest, ASavedProjectProducesFromTheCommandLine) {
   EXPECT_NEAR(row[40 * 4 + 1], 200, 20);
   EXPECT_NEAR(row[280 * 4 + 1], 40, 20);
   sample->Release();
+}
+
+// A dissolve between a dark clip and a light one, produced from the command line: each half of
+// it shows the neighbour's picture (the light clip's first frame, then the dark one's last),
+// which the program decodes beside its first frames.
+TEST_F(ProduceCommandTest, ADissolveShowsEachNeighboursPicture) {
+  const std::string dark = m_folder + "/dark.mp4", light = m_folder + "/light.mp4";
+  ASSERT_TRUE(testmedia::WriteVideo(dark, 320, 240, 30, testmedia::HalvesPainter(40, 40)));
+  ASSERT_TRUE(testmedia::WriteVideo(light, 320, 240, 30, testmedia::HalvesPainter(200, 200)));
+  auto d = std::make_unique<CTDocument>(nullptr);
+  d->SetMediaInfoManager(new CMediaInfoManager());
+  d->InitNew();
+  d->GetCanvasSettings()->SetSize(320, 240);
+  std::vector<CString> failed;
+  CMediaInfoManager* bin = d->GetMediaInfoManager();
+  bin->ImportFiles({ProduceU16(dark), ProduceU16(light)}, failed, 0);
+  ASSERT_TRUE(failed.empty());
+  ASSERT_EQ(bin->GetCount(0), 2);
+  auto idOf = [&](const std::string& path) {
+    for (int i = 0; i < bin->GetCount(0); ++i)
+      if (bin->GetItemAt(i)->GetFilePath() == ProduceU16(path)) return bin->GetItemAt(i)->GetMediaId();
+    return -1;
+  };
+  CTTrack* track = AddTrack(*d);
+  CTElement* first = AddClip(*d, track, idOf(dark), Sec(0), Sec(1));
+  CTElement* second = AddClip(*d, track, idOf(light), Sec(1), Sec(2));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  for (auto [clip, side] : {std::pair<CTElement*, int>{first, 1}, {second, 0}}) {
+    CTransitionHandle t(new CTransitionProperty(clip, MXTransitionFade, side));
+    t->SetDuration(Sec(0, 15));
+    t->SetPreview(0);
+    t->SetConnectionKey(new CTransitionConnectionKey(u"dissolve"));
+    clip->SetTransition(side, t);
+  }
+  d->SetEnd(Sec(2));
+  const std::string project = m_folder + "/dissolve.mtxpx";
+  ASSERT_TRUE(WriteProjectFile(*d, ProduceU16(project), 0, 0));
+  const std::string out = m_folder + "/dissolve.mp4";
+  const CommandRun run = RunProduceCommand("'" + project + "' '" + out + "'");
+  ASSERT_EQ(run.status, 0) << run.output;
+
+  struct Case {
+    CTimeStamp time;
+    int low, high;
+    const char* what;
+  } cases[] = {
+      {Sec(0, 6), 30, 50, "the dark clip alone"},
+      // Without the neighbours' pictures the dark clip would fade out over black here (about 20)
+      // and the light one fade in over black (about 72).
+      {Sec(0, 29), 55, 80, "the first half: the light clip's first frame shows through"},
+      {Sec(1, 3), 80, 100, "the second half: the dark clip's last frame shows through"},
+      {Sec(1, 24), 190, 210, "the light clip alone"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> frame = ProducedFrameAt(ProduceU16(out), c.time, 320, 240);
+    ASSERT_FALSE(frame.empty()) << c.what;
+    const int green = frame[(static_cast<size_t>(120) * 320 + 160) * 4 + 1];
+    EXPECT_GE(green, c.low) << c.what;
+    EXPECT_LE(green, c.high) << c.what;
+  }
 }
 
 TEST_F(ProduceCommandTest, FailuresSayWhatWentWrongAndExitNonZero) {

@@ -81,7 +81,7 @@ std::shared_ptr<CTDocument> CProduceServices::OpenProject(const CString& path) {
   return document;
 }
 
-void CProduceServices::PrefetchTransitionFrames(CTDocument& document) {
+std::vector<uint64_t> CProduceServices::TransitionFrameKeys(CTDocument& document) {
   std::vector<uint64_t> keys;
   {
     auto lock = document.LockTreeForRead();
@@ -103,6 +103,10 @@ void CProduceServices::PrefetchTransitionFrames(CTDocument& document) {
         }
     }
   }
+  return keys;
+}
+
+void CProduceServices::PrefetchFrames(const std::vector<uint64_t>& keys) {
   if (keys.empty()) return;
   CDIBHandle picture;
   for (uint64_t key : keys) m_state->cache->GetFrame(key, picture, 0);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "afx.h"
 
@@ -22,10 +23,15 @@ class CProduceServices {
   // The project read from its file with its media bin, the context's open document from then
   // on; null when it cannot be read.
   std::shared_ptr<CTDocument> OpenProject(const CString& path);
-  // Decodes the pictures beside the document's transitions into the frame cache before a
-  // produce, then closes the engine's single-picture reader, so that no third decoder stays open
-  // beside the produce's own. A picture missing later is decoded when the transition asks for it.
-  void PrefetchTransitionFrames(CTDocument& document);
+  // The frame cache's keys of the pictures beside the document's transitions: each video
+  // neighbour's last frame before a transition that follows it, its first before one that leads
+  // into it.
+  std::vector<uint64_t> TransitionFrameKeys(CTDocument& document);
+  // Decodes those pictures into the frame cache, then closes the engine's single-picture reader,
+  // so that no third decoder stays open beside the produce's own. May run beside the produce: the
+  // cache and the reader take their own locks, and a picture still missing when a transition asks
+  // for it is decoded then.
+  void PrefetchFrames(const std::vector<uint64_t>& keys);
 
  private:
   struct State;

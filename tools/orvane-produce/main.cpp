@@ -15,6 +15,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "CanvasDimensionSettings.h"
 #include "Dib.h"
@@ -131,12 +133,22 @@ int main(int argc, char** argv) {
   const double pixels = static_cast<double>(params.width) * params.height;
   params.videoBitRate = std::max(1000, static_cast<int>(8000.0 * pixels / (1920.0 * 1080.0)));
   params.outputPath = output;
-  if (CMediaInfoManager::GetMediaType(output) != CMediaInfo::TypeAudio) services.PrefetchTransitionFrames(*document);
-  // The pictures made while the project was read (thumbnails and their conversions) are gone;
-  // their blocks, of sizes the produce's frames do not take, would stay resident throughout.
+  // The transitions' neighbour pictures are decoded on a thread of their own while the produce
+  // starts (opening its decoders and encoder, making its first frames), which otherwise waits
+  // for them; a transition reached before its picture is made decodes the picture itself.
+  std::vector<uint64_t> keys;
+  if (CMediaInfoManager::GetMediaType(output) != CMediaInfo::TypeAudio) keys = services.TransitionFrameKeys(*document);
+  // The pictures made while the project was read (thumbnails and their conversions), and those
+  // the decoding made on its way, are gone; their blocks, of sizes the produce's frames do not
+  // take, would stay resident throughout.
   CDIB::ReleaseKeptMemory();
+  std::thread prefetch([&services, &keys] {
+    services.PrefetchFrames(keys);
+    if (!keys.empty()) CDIB::ReleaseKeptMemory();
+  });
   CProduceProgress progress;
   const bool produced = document->Produce(params, &progress);
+  prefetch.join();
   if (!produced || progress.Status() != QELVE::StatusSuccess) {
     std::fprintf(stderr, "orvane-produce: producing %s failed\n", outputPath.c_str());
     return 1;
