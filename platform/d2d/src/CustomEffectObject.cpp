@@ -457,7 +457,6 @@ void LumaAlphaInto(const float* bgra, int n, float* out) {
 __attribute__((target("avx2"))) void LumaPairsBothStripsWide(const float* row, int half, int n, float* out) {
   const __m256 k = _mm256_setr_ps(0.114f, 0.587f, 0.299f, 0.0f, 0.114f, 0.587f, 0.299f, 0.0f);
   const float* second = row + 4 * static_cast<ptrdiff_t>(half);
-  const bool stream = (reinterpret_cast<uintptr_t>(out) & 31) == 0;
   for (int j = 0; j + 2 <= n; j += 2) {
     const __m256 a = _mm256_loadu_ps(row + 4 * j), b = _mm256_loadu_ps(second + 4 * j);
     const __m256 ma = _mm256_mul_ps(a, k), mb = _mm256_mul_ps(b, k);
@@ -465,10 +464,8 @@ __attribute__((target("avx2"))) void LumaPairsBothStripsWide(const float* row, i
     const __m256 ya = _mm256_add_ps(_mm256_add_ps(ma, _mm256_permute_ps(ma, 0x10)), _mm256_permute_ps(ma, 0x00));
     const __m256 yb = _mm256_add_ps(_mm256_add_ps(mb, _mm256_permute_ps(mb, 0x10)), _mm256_permute_ps(mb, 0x00));
     const __m256 pa = _mm256_blend_ps(ya, a, 0x88), pb = _mm256_blend_ps(yb, b, 0x88);
-    if (stream) _mm256_stream_ps(out + 4 * j, _mm256_shuffle_ps(pa, pb, 0xEE));
-    else _mm256_storeu_ps(out + 4 * j, _mm256_shuffle_ps(pa, pb, 0xEE));
+    _mm256_storeu_ps(out + 4 * j, _mm256_shuffle_ps(pa, pb, 0xEE));
   }
-  if (stream) _mm_sfence();
 }
 
 // n grey pixels (the luminance in each colour channel, then alpha) from packed pixels' two
@@ -798,8 +795,8 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
       return;
     }
     out.ResetAround(rect, area);
-    // Packed for a blur that asked for it, each band as soon as it is shaded, when every pixel
-    // the blur reads is shaded here.
+    // Packed for a blur that asked for it, each row or band as soon as it is shaded, when every
+    // pixel the blur reads is shaded here.
     auto pairs = std::static_pointer_cast<LumaPairsAsk>(PlanAsked(this));
     const IRect& packedIn = pairs ? pairs->layout.packedIn : IRect{};
     if (pairs && !(pairs->layout.source.Intersect(area) == pairs->layout.source && packedIn.t >= pairs->layout.source.t &&
