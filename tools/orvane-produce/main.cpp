@@ -142,13 +142,15 @@ int main(int argc, char** argv) {
   // the decoding made on its way, are gone; their blocks, of sizes the produce's frames do not
   // take, would stay resident throughout.
   CDIB::ReleaseKeptMemory();
-  std::thread prefetch([&services, &keys] {
-    services.PrefetchFrames(keys);
-    if (!keys.empty()) CDIB::ReleaseKeptMemory();
-  });
+  std::thread prefetch;
+  if (!keys.empty())
+    prefetch = std::thread([&services, &keys] {
+      services.PrefetchFrames(keys);
+      CDIB::ReleaseKeptMemory();
+    });
   CProduceProgress progress;
   const bool produced = document->Produce(params, &progress);
-  prefetch.join();
+  if (prefetch.joinable()) prefetch.join();
   if (!produced || progress.Status() != QELVE::StatusSuccess) {
     std::fprintf(stderr, "orvane-produce: producing %s failed\n", outputPath.c_str());
     return 1;

@@ -798,7 +798,7 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
     // Packed for a blur that asked for it, each row or band as soon as it is shaded, when every
     // pixel the blur reads is shaded here.
     auto pairs = std::static_pointer_cast<LumaPairsAsk>(PlanAsked(this));
-    const IRect& packedIn = pairs ? pairs->layout.packedIn : IRect{};
+    const IRect packedIn = pairs ? pairs->layout.packedIn : IRect{};
     if (pairs && !(pairs->layout.source.Intersect(area) == pairs->layout.source && packedIn.t >= pairs->layout.source.t &&
                    packedIn.b <= pairs->layout.source.b && !packedIn.Empty()))
       pairs.reset();
@@ -866,8 +866,7 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
       if (!ClampedSource(i, rects[i], innerBounds)) continue;
       rects[i] = ClampInto(rects[i], innerBounds);
       if (CCustomEffectNodeImage* blur = LumaBlurOf(shading.kernel, i)) {
-        AskLumaPairs(blur, rects[i]);
-        rects[i] = LumaBlurSourceRect(blur, rects[i]);
+        rects[i] = PlanLumaBlurInput(blur, rects[i]);
       } else if (CCustomEffectNodeImage* blur = ConvertedBlurOf(shading.kernel, i)) {
         std::vector<IRect> read;
         blur->HardBlur()->PlanRectsWith(std::vector<ID2D1Image*>{blur->Source()}, rects[i], read);
@@ -932,22 +931,20 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
     auto* blur = dynamic_cast<CCustomEffectNodeImage*>(ClampedInputOf(m_sources[i]));
     return blur && blur->HardBlur() ? blur : nullptr;
   }
-  // Asks the blur's input, when it is a drawing of this kind, to pack itself for the blur of
-  // `area` as it is drawn (LumaPairsAsk).
-  static void AskLumaPairs(CCustomEffectNodeImage* blur, const IRect& area) {
-    ID2D1Image* source = blur->Source();
-    auto* node = dynamic_cast<CCustomDrawNodeImage*>(AsSource(source));
-    LumaBlurLayout layout;
-    if (!node || PlanAsked(node) || !PlanLumaBlur(blur->HardBlur(), area, ImageBounds(source), layout)) return;
-    auto ask = std::make_shared<LumaPairsAsk>();
-    ask->layout = layout;
-    PlanAsk(node, std::move(ask));
-  }
-  // What the blur's input is read over for `area` of the blur.
-  static IRect LumaBlurSourceRect(CCustomEffectNodeImage* blur, const IRect& area) {
+  // What the blur's input is read over for `area` of the blur; the input, when it is a drawing
+  // of this kind, is asked to pack itself for the blur as it is drawn (LumaPairsAsk).
+  static IRect PlanLumaBlurInput(CCustomEffectNodeImage* blur, const IRect& area) {
     ID2D1Image* source = blur->Source();
     LumaBlurLayout layout;
-    if (PlanLumaBlur(blur->HardBlur(), area, ImageBounds(source), layout)) return layout.source;
+    if (PlanLumaBlur(blur->HardBlur(), area, ImageBounds(source), layout)) {
+      auto* node = dynamic_cast<CCustomDrawNodeImage*>(AsSource(source));
+      if (node && !PlanAsked(node)) {
+        auto ask = std::make_shared<LumaPairsAsk>();
+        ask->layout = layout;
+        PlanAsk(node, std::move(ask));
+      }
+      return layout.source;
+    }
     std::vector<IRect> rects;
     blur->HardBlur()->PlanRectsWith(std::vector<ID2D1Image*>{source}, area, rects);
     return rects.empty() ? IRect{} : rects[0];
