@@ -140,10 +140,13 @@ __attribute__((target("avx2"))) void TableRow64Avx2(const WORD* s, WORD* d, cons
 // The gain of a 16-bit mask level.
 inline double MaskGain(int level) { return level * 3.5511363636363635e-05 + 1.0; }
 
+// The product is never negative and stays far below 2^31, so converting it truncates as trunc
+// does, without a call into the maths library per sample: the vector rows hand this row their tails
+// and their groups near an integer, a third of the AVX-512 row's time when it called trunc.
 void GainRow64Portable(const WORD* s, WORD* d, const WORD* m, int w, double maxValue) {
   for (int c = 0; c < w; ++c) {
     const double gain = MaskGain(m[c]);
-    for (int k = 0; k < 3; ++k) d[c * 4 + k] = WORD(std::clamp(std::trunc(s[c * 4 + k] * gain), 0.0, maxValue));
+    for (int k = 0; k < 3; ++k) d[c * 4 + k] = WORD(std::min(int(s[c * 4 + k] * gain), int(maxValue)));
     d[c * 4 + 3] = s[c * 4 + 3];  // alpha is not a colour
   }
 }

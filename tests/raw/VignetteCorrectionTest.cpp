@@ -323,6 +323,19 @@ TEST_F(VignetteCorrectionTest, GainRowsMatchTheDoubleProductsForEverySampleValue
       p.maxValue = maxValue;
       ExpectAlikeInEveryForm(filter, src, p);
     }
+  // Samples of 28160 x k make every product an integer or next to one: every step of a row is
+  // worked out again, far more than the rows set aside at a time, and in place from the source as
+  // it was.
+  for (WORD value : {28160, 56320}) {
+    SCOPED_TRACE(value);
+    CDIBHandle flat = Make(1500, 40, 64);
+    Fill64(flat, value, 321);
+    CVignetteCorrection filter;
+    CVignetteCorrectionParams p;
+    p.strength = 100;
+    p.useGain = 1;
+    ExpectAlikeInEveryForm(filter, flat, p);
+  }
 }
 
 TEST_F(VignetteCorrectionTest, TableRowsAgreeInEveryFormForEverySampleValue) {
