@@ -179,6 +179,11 @@ class PreviewControllerTest : public testing::Test {
     }
     return false;
   }
+  // Drives play until the end is reported and playback has paused there: the pacing thread
+  // reports the end first and pauses after it.
+  bool DriveToTheEnd() {
+    return DriveUntil([this] { return !reports.empty() && reports.back().end && controller->IsPaused(); });
+  }
   // Waits until the pacing thread waits (paused, on the frozen clock) and remembers that wait, so
   // that DriveUntil moves the clock only for the waits play begins.
   void MarkPacingWait() {
@@ -215,7 +220,7 @@ TEST_F(PreviewControllerTest, PlayPresentsEveryPictureInOrderWhenItIsDueAndPause
   controller->Play();
   EXPECT_EQ(controller->IsPaused(), 0);
   EXPECT_EQ(starts, 1);
-  ASSERT_TRUE(DriveUntil([this] { return !reports.empty() && reports.back().end; }));
+  ASSERT_TRUE(DriveToTheEnd());
   std::lock_guard<std::mutex> g(view.lock);
   ASSERT_FALSE(reports.empty());
   ASSERT_TRUE(reports.back().end);
@@ -248,7 +253,7 @@ TEST_F(PreviewControllerTest, TheClipsOwnEndEndsPlaybackOnItsLastPicture) {
   project.SetPlayhead(CTimeStamp(0, 25, 30));
   MarkPacingWait();
   controller->Play();
-  ASSERT_TRUE(DriveUntil([this] { return !reports.empty() && reports.back().end; }));
+  ASSERT_TRUE(DriveToTheEnd());
   std::lock_guard<std::mutex> g(view.lock);
   std::vector<int> frames;
   for (const ControllerReport& r : reports) frames.push_back(r.time.ToFrames());
@@ -304,7 +309,7 @@ TEST_F(PreviewControllerTest, PlayRightAfterANewOptionDecodesOnFromThePlayhead) 
   // afresh, so decoding runs again from the playhead.
   controller->Play();
   EXPECT_TRUE(controller->IsDecoding());
-  ASSERT_TRUE(DriveUntil([this] { return !reports.empty() && reports.back().end; }));
+  ASSERT_TRUE(DriveToTheEnd());
   std::lock_guard<std::mutex> g(view.lock);
   std::vector<int> frames;
   for (const ControllerReport& r : reports) frames.push_back(r.time.ToFrames());
