@@ -223,10 +223,11 @@ class CGaussianBlurKernel : public EffectKernel {
     const FImage& src = in[0];
     const IRect& b = bounds[0];
     const float sigma = Sigma(fx);
-    if (UseReferencePaths() || !Hard(fx) || src.rect.Empty() || DecimatedBlurStep(sigma) < 2 || b.l > out.l ||
-        b.t > out.t || b.r < out.r || b.b < out.b)
+    if (UseReferencePaths() || !Hard(fx) || src.rect.Empty() || b.l > out.l || b.t > out.t || b.r < out.r ||
+        b.b < out.b)
       return false;
-    return DecimatedBlurRows(src, out, sigma, true, row);
+    if (DecimatedBlurStep(sigma) > 1) return DecimatedBlurRows(src, out, sigma, true, row);
+    return sigma > 0.0f && sigma <= kFixedMaxSigma && FixedBlurRows(src, out, sigma, row);
   }
 
  private:
@@ -244,15 +245,16 @@ class CGaussianBlurKernel : public EffectKernel {
     });
   }
 
-  // The same blur in 16-bit fixed point (FixedPointFilters.h); false, with nothing written, when
-  // the input holds values outside 0..1.
-  static bool FixedBlur(const FImage& src, const IRect& out, float sigma, bool hard, FImage& result) {
-    int radius = 0;
-    const std::vector<int16_t> w = FixedGaussianWeights(sigma, radius);
-    const int W = out.W(), H = out.H();
+  using FixedRows = std::vector<int16_t, RecyclingAllocator<int16_t>>;
+  // The row pass of the 16-bit fixed-point blur (FixedPointFilters.h): the rows of `out` and
+  // `radius` more above and below it, `stride` values apart; false when the input holds values
+  // outside 0..1.
+  static bool FixedBlurMid(const FImage& src, const IRect& out, bool hard, const std::vector<int16_t>& w, int radius,
+                           FixedRows& mid) {
+    const int W = out.W();
     const size_t stride = static_cast<size_t>(W) * 4;
     const IRect rows{out.l, out.t - radius, out.r, out.b + radius};
-    std::vector<int16_t, RecyclingAllocator<int16_t>> mid(stride * static_cast<size_t>(rows.H()));
+    mid.resize(stride * static_cast<size_t>(rows.H()));
     std::atomic<bool> inside{true};
     ParallelRows(rows.t, rows.b, [&](int y0, int y1) {
       // Scratch rows kept by each worker: every value is written before it is read.
@@ -286,7 +288,18 @@ class CGaussianBlurKernel : public EffectKernel {
         FixedSymmetricRow(base + 4 * radius, w.data(), radius, 4 * W, m);
       }
     });
-    if (!inside.load()) return false;
+    return inside.load();
+  }
+
+  // The same blur in 16-bit fixed point; false, with nothing written, when the input holds values
+  // outside 0..1.
+  static bool FixedBlur(const FImage& src, const IRect& out, float sigma, bool hard, FImage& result) {
+    int radius = 0;
+    const std::vector<int16_t> w = FixedGaussianWeights(sigma, radius);
+    const int W = out.W(), H = out.H();
+    const size_t stride = static_cast<size_t>(W) * 4;
+    FixedRows mid;
+    if (!FixedBlurMid(src, out, hard, w, radius, mid)) return false;
     // Columns in strips of 64 values, each converted back to floats as it is done.
     const int strips = (4 * W + 63) / 64;
     ParallelRows(0, strips, [&](int s0, int s1) {
@@ -296,6 +309,36 @@ class CGaussianBlurKernel : public EffectKernel {
       FixedSymmetricColumns(mid.data() + i0, stride, w.data(), radius, n, H, column.data(), static_cast<size_t>(n));
       for (int y = 0; y < H; ++y) FixedToFloats(column.data() + static_cast<size_t>(y) * n, n, result.Row(out.t + y) + i0);
     }, 1);
+    return true;
+  }
+
+  // The same blur with a hard border, inside the input's extent, a band of rows at a time: each
+  // row handed to `row` (on the workers) from a buffer of one row, so the blurred picture is never
+  // held whole. False, with nothing handed on, where FixedBlur is false.
+  static bool FixedBlurRows(const FImage& src, const IRect& out, float sigma, const EffectRowSink& row) {
+    int radius = 0;
+    const std::vector<int16_t> w = FixedGaussianWeights(sigma, radius);
+    const int n = 4 * out.W();
+    const size_t stride = static_cast<size_t>(n);
+    FixedRows mid;
+    if (!FixedBlurMid(src, out, true, w, radius, mid)) return false;
+    constexpr int kBand = 16;
+    ParallelRows(out.t, out.b, [&](int y0, int y1) {
+      thread_local std::vector<int16_t> band;
+      thread_local std::vector<float> line;
+      band.resize(stride * kBand);
+      line.resize(stride);
+      for (int b0 = y0; b0 < y1; b0 += kBand) {
+        const int count = std::min(kBand, y1 - b0);
+        // Mid row 0 lies `radius` above out.t, so output row b0's taps start at mid row b0 - out.t.
+        FixedSymmetricColumns(mid.data() + static_cast<size_t>(b0 - out.t) * stride, stride, w.data(), radius, n, count,
+                              band.data(), stride);
+        for (int k = 0; k < count; ++k) {
+          FixedToFloats(band.data() + static_cast<size_t>(k) * stride, n, line.data());
+          row(b0 + k, line.data());
+        }
+      }
+    }, kBand);
     return true;
   }
 };
