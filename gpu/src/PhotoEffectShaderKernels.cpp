@@ -344,10 +344,10 @@ const OrvaneShaderKernel kPhotoEffectShaderKernels[] = {
     // In luminance mode only the blurred input's luminance counts. The last level is read only as
     // luminance (LCE's smoothed input, through the scale back up): drawn as luminance and alpha.
     {"D2DTransformHybridSmooth", 4, 2, ShadeRow<FastHybridLuma, ShadeHybridSmooth<true>>, 2, 1, ConvertLumaRow, nullptr, 2,
-     0, 0, ConvertGreyLumaRow, ShadeLumaAlphaRow<FastShadeHybridLumaAlpha, ShadeHybridSmooth<true>>},
+     0, 0, ConvertGreyLumaRow, ShadeLumaAlphaRow<FastShadeHybridLumaAlpha, ShadeHybridSmooth<true>>, true},
     // Its fast form reads the blurred input's planes only, all within what it asked.
     {"D2DTransformHybridSmoothRGB", 4, 2, ShadeRow<FastHybridRGB, ShadeHybridSmooth<false>>, 2, 3, ConvertColourRow, nullptr,
-     0, 2},
+     0, 2, 0, nullptr, nullptr, true},
     {"D2DTransformDenoiseNLM", 16, 1, ShadeRow<FastShadeDenoiseNLM, ShadeDenoiseNLM>, 1, 3, PhotoConvertYCbCrRow,
      ShadeRows<FastShadeDenoiseNLMRows, ShadeDenoiseNLM>},
     {"D2DTransformDenoiseSWA", 24, 1, ShadeRow<FastShadeDenoiseSWA, ShadeDenoiseSWA>, 1, 3, PhotoConvertYCbCrRow},

@@ -83,6 +83,10 @@ struct OrvaneShaderKernel {
   // what reads it reads only that: a scale of it handed to a luminance input that its reader
   // converts from luminance and alpha (convertLumaAlpha).
   void (*shadeLumaAlpha)(const OrvaneShaderRow& row) = nullptr;
+  // Optional: true when the kernel reads input 0 only at the pixels of the row it shades, and
+  // reads them all before it writes any (for a row, its pixels at row.in). The renderer may then
+  // draw it over input 0's own pixels when nothing else reads them afterwards.
+  bool drawsOverInput0 = false;
 };
 
 // Makes a kernel known to shader descriptors (the program's own kernels are built in). False for

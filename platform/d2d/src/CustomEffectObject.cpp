@@ -780,7 +780,11 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
     state.textures = std::move(shading.textures);
     ConvertInputs(*kernel, inputs, state);
     // The kernel writes every pixel of the area: only what lies outside it starts transparent.
-    // Made once the inputs are, so that it is not held beside what making them takes.
+    // Made once the inputs are, so that it is not held beside what making them takes; drawn over
+    // input 0 when that input is read by nothing after this drawing (a pyramid level over the
+    // one before), so that the two are not held at once.
+    const bool over = !lumaAlpha && kernel->drawsOverInput0 && area == rect && inputs[0].rect == rect &&
+                      !state.clamped[0] && !ConvertsInput(*kernel, 0) && DrawOverInput0(rect, inputs[0], out);
     const D2D1_RECT_L bounds0 = CustomToRectL(state.bounds[0]);
     const uint8_t* constants = shading.constants.data();
     if (lumaAlpha) {
@@ -794,7 +798,7 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
       });
       return;
     }
-    out.ResetAround(rect, area);
+    if (!over) out.ResetAround(rect, area);
     // Packed for a blur that asked for it, each row or band as soon as it is shaded, when every
     // pixel the blur reads is shaded here.
     auto pairs = std::static_pointer_cast<LumaPairsAsk>(PlanAsked(this));
@@ -876,6 +880,14 @@ class CCustomDrawNodeImage final : public CCustomNodeImage {
   }
 
  private:
+  // Input 0's pixels over `rect` moved into `out` for the kernel to draw over, `input` (its view
+  // of them) made a view of `out`; false, with `input` as it was, when the plan still needs them.
+  bool DrawOverInput0(const IRect& rect, FImage& input, FImage& out) {
+    if (!PlanTakeInput(this, m_sources[0], rect, input, out)) return false;
+    input.View(out, rect, std::shared_ptr<const void>(&out, [](const void*) {}));
+    return true;
+  }
+
   // The inputs the kernel reads converted, converted once over what was rendered of them.
   // (Those converted as they were made are left as they are.)
   static void ConvertInputs(const PixelShaderKernel& kernel, const std::vector<FImage>& inputs, ShaderRowState& state) {

@@ -192,6 +192,11 @@ void RenderImageInBands(ID2D1Image* image, const IRect& rect, int rows, const Ba
 // PlanAsked gives null.
 void PlanAsk(ImageSource* node, std::shared_ptr<void> ask);
 std::shared_ptr<void> PlanAsked(ImageSource* node);
+// For `reader`, when it is the node a drawing's plan is rendering: the pixels of its input
+// `input` over exactly `rect`, moved into `out` when it is their last reader and nothing but its
+// own view of them (`held`, then let go of) holds them, so that it may draw over them; false
+// (nothing moved) otherwise.
+bool PlanTakeInput(ImageSource* reader, ID2D1Image* input, const IRect& rect, FImage& held, FImage& out);
 
 // Whether the fast forms give way to the float paths (OrvaneD2DSetReferencePaths).
 bool UseReferencePaths();

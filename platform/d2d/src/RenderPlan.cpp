@@ -9,6 +9,7 @@
 //
 // A graph the plan cannot walk (a cycle, or deeper than the limit) is pulled the old way, node
 // by node, where the depth guard makes it transparent.
+#include <algorithm>
 #include <unordered_map>
 
 #include "D2DBitmap.h"
@@ -109,6 +110,27 @@ class CRenderPlan {
   }
 
   void Ask(ImageSource* source, std::shared_ptr<void> ask) { m_asks.emplace(source, std::move(ask)); }
+
+  // The pixels of `source` over `rect`, moved into `out`, when `reader` is the node being
+  // rendered and the last to read them, and nothing but its view of them (`held`, let go of
+  // then) holds them.
+  bool TakeInput(ImageSource* reader, ImageSource* source, const IRect& rect, FImage& held, FImage& out) {
+    if (m_current < 0 || m_nodes[m_current].source != reader) return false;
+    auto found = m_index.find(source);
+    if (found == m_index.end()) return false;
+    Node& input = m_nodes[found->second];
+    const std::vector<int>& read = m_nodes[m_current].inputs;
+    const int edges = static_cast<int>(std::count(read.begin(), read.end(), found->second));
+    std::shared_ptr<FImage>& result = input.result;
+    if (edges == 0 || input.readers != edges || !result || result->IsView() || !(result->rect == rect)) return false;
+    const bool viewed = held.IsView() && held.HasPixels() && held.rect == rect && held.Row(rect.t) == result->Row(rect.t);
+    if (result.use_count() != (viewed ? 2 : 1)) return false;
+    if (viewed) held = FImage();
+    out = std::move(*result);
+    result.reset();
+    return true;
+  }
+
   std::shared_ptr<void> Asked(ImageSource* source) const {
     auto found = m_asks.find(source);
     return found == m_asks.end() ? nullptr : found->second;
@@ -172,7 +194,9 @@ class CRenderPlan {
         n.result = m_nodes[n.inputs[0]].result;
       } else {
         n.result = std::make_shared<FImage>();
+        m_current = index;
         n.source->Render(n.need, *n.result);
+        m_current = -1;
       }
     }
     for (int input : n.inputs)
@@ -254,6 +278,7 @@ class CRenderPlan {
   std::vector<int> m_order;  // post-order: inputs before their readers
   std::vector<IRect> m_rects;
   bool m_walked = false;
+  int m_current = -1;  // the node RenderNode is rendering
 };
 
 }  // namespace
@@ -280,6 +305,10 @@ void PlanAsk(ImageSource* node, std::shared_ptr<void> ask) {
   if (t_plan && node) t_plan->Ask(node, std::move(ask));
 }
 std::shared_ptr<void> PlanAsked(ImageSource* node) { return t_plan && node ? t_plan->Asked(node) : nullptr; }
+bool PlanTakeInput(ImageSource* reader, ID2D1Image* input, const IRect& rect, FImage& held, FImage& out) {
+  ImageSource* source = AsSource(input);
+  return t_plan && reader && source && t_plan->TakeInput(reader, source, rect, held, out);
+}
 
 void RenderImageInBands(ID2D1Image* image, const IRect& rect, int rows, const BandSink& sink) {
   GraphDepthGuard guard;

@@ -202,6 +202,18 @@ void GraphShadeInvertedPairs(const OrvaneShaderRow& row) {
   }
 }
 
+// The same two kernels, declaring that they may draw over input 0, and counting the rows they
+// shade over it.
+std::atomic<int> g_graphOverRows{0};
+void GraphShadeInvertedOver(const OrvaneShaderRow& row) {
+  if (row.in == row.out) ++g_graphOverRows;
+  GraphShadeInverted(row);
+}
+void GraphShadeShiftedOver(const OrvaneShaderRow& row) {
+  if (row.in == row.out) ++g_graphOverRows;
+  GraphShadeShifted(row);
+}
+
 const OrvaneShaderKernel kGraphKernels[] = {
     // The same kernel, once declaring that it reads input 1 only for its luminance (which is
     // not so: it also shows the green it is given).
@@ -227,6 +239,9 @@ const OrvaneShaderKernel kGraphKernels[] = {
     // Reads input 1's colour through its own conversion, declaring (or not) that it reads it so only.
     {"TestGraphPlanes", 4, 2, GraphShadePlanes, 2, 4, GraphPlanesRow},
     {"TestGraphPlanesOnly", 4, 2, GraphShadePlanes, 2, 4, GraphPlanesRow, nullptr, 0, 2},
+    {"TestGraphInvertedOver", 4, 1, GraphShadeInvertedOver, 0, 0, nullptr, nullptr, 0, 0, 0, nullptr, nullptr, true},
+    // Reads input 1 (the same node as input 0) elsewhere than the pixel it shades.
+    {"TestGraphShiftedOver", 4, 2, GraphShadeShiftedOver, 0, 0, nullptr, nullptr, 0, 0, 0, nullptr, nullptr, true},
 };
 
 std::string GraphDescriptor(const char* kernel) {
@@ -237,7 +252,9 @@ std::string GraphDescriptor(const char* kernel) {
 // reach is only known once it is prepared.
 // Clamped: input 1 is the effect's input through a clamping border, read beyond its edges.
 // LumaBlur: input 1 is a hard-border blur of the effect's input through a clamping border.
-enum class GraphMode { Sharpen, Neighbours, Lookup, Late, MakesWhenPrepared, LateWide, Clamped, LumaBlur };
+// Over: the input through an inverting stage that may be drawn over, read by a kernel that may
+// draw over it (and, when `shared`, reads it as input 1 too, shifted, over the same rectangle).
+enum class GraphMode { Sharpen, Neighbours, Lookup, Late, MakesWhenPrepared, LateWide, Clamped, LumaBlur, Over };
 
 // What the probe builds and saw; reset by each test.
 struct GraphProbeLog {
@@ -251,6 +268,7 @@ struct GraphProbeLog {
   bool lumaPairs = false;  // ... which converts a blur of the luminance from its pairs
   bool invertedStage = false;  // LumaBlur's scale or blur reads the input inverted by a transform of its own
   int planes = 0;  // LumaBlur's kernel reads input 1's colour through its conversion (2: only so)
+  bool shared = false;  // Over's stage feeds input 1 as well
   D2D1_RESOURCE_TEXTURE_PROPERTIES texture{};
   std::vector<UINT32> extents;
   std::vector<BYTE> texels;
@@ -359,6 +377,7 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
                                                                               : "TestGraphLumaConvertedAt")
                : (g_graphProbe.lumaPairs ? "TestGraphLumaConvertedPairs" : "TestGraphLumaConverted");
     if (mode == GraphMode::LumaBlur && g_graphProbe.planes) kernel = g_graphProbe.planes == 2 ? "TestGraphPlanesOnly" : "TestGraphPlanes";
+    if (mode == GraphMode::Over) kernel = g_graphProbe.shared ? "TestGraphShiftedOver" : "TestGraphInvertedOver";
     const std::string d = GraphDescriptor(kernel);
     HRESULT hr = context->LoadPixelShader(kGraphProbeShader, reinterpret_cast<const BYTE*>(d.data()),
                                           static_cast<UINT32>(d.size()));
@@ -374,6 +393,19 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
       if (SUCCEEDED(hr)) hr = graph->ConnectToEffectInput(0, m_blurNode, 0);
       if (SUCCEEDED(hr)) hr = graph->ConnectToEffectInput(0, self, 0);
       if (SUCCEEDED(hr)) hr = graph->ConnectNode(m_blurNode, self, 1);
+      if (SUCCEEDED(hr)) hr = graph->SetOutputNode(self);
+      return hr;
+    }
+    if (mode == GraphMode::Over) {
+      const std::string stage = GraphDescriptor("TestGraphInvertedOver");
+      hr = context->LoadPixelShader(kGraphStageShader, reinterpret_cast<const BYTE*>(stage.data()),
+                                    static_cast<UINT32>(stage.size()));
+      m_stage.Attach(new CGraphStage());
+      if (SUCCEEDED(hr)) hr = graph->AddNode(m_stage);
+      if (SUCCEEDED(hr)) hr = graph->AddNode(self);
+      if (SUCCEEDED(hr)) hr = graph->ConnectToEffectInput(0, m_stage, 0);
+      if (SUCCEEDED(hr)) hr = graph->ConnectNode(m_stage, self, 0);
+      if (SUCCEEDED(hr) && g_graphProbe.shared) hr = graph->ConnectNode(m_stage, self, 1);
       if (SUCCEEDED(hr)) hr = graph->SetOutputNode(self);
       return hr;
     }
@@ -464,7 +496,10 @@ class CGraphProbe final : public ID2D1EffectImpl, public ID2D1DrawTransform {
 
   UINT32 STDMETHODCALLTYPE GetInputCount() const override {
     const GraphMode mode = g_graphProbe.mode;
-    return mode == GraphMode::Sharpen || mode == GraphMode::Clamped || mode == GraphMode::LumaBlur ? 2 : 1;
+    return mode == GraphMode::Sharpen || mode == GraphMode::Clamped || mode == GraphMode::LumaBlur ||
+                   (mode == GraphMode::Over && g_graphProbe.shared)
+               ? 2
+               : 1;
   }
   HRESULT STDMETHODCALLTYPE MapOutputRectToInputRects(const D2D1_RECT_L* out, D2D1_RECT_L* in,
                                                       UINT32 count) const override {
@@ -1044,7 +1079,7 @@ TEST_F(EffectGraphTest, AScaleReadAsLuminanceOfATransformIsMadeFromItsLuminanceA
 
 // A reader of a blur's colour through its conversion only gets the blur's rows converted as the
 // blur makes them (no blurred picture is kept): the bytes of the conversion of the whole blurred
-// picture, for decimated deviations (made a row at a time) and one that is not (drawn whole), a
+// picture, for decimated deviations and one that is not (its fixed-point form), a
 // semi-transparent picture, on any thread count and for any part.
 TEST_F(EffectGraphTest, AColourReaderOfABlurThroughItsConversionOnlySeesTheBlurredColour) {
   const UINT32 w = 300, h = 120;
@@ -1084,6 +1119,49 @@ TEST_F(EffectGraphTest, AColourReaderOfABlurThroughItsConversionOnlySeesTheBlurr
     }
     EXPECT_EQ(apart, 0) << deviation;
     EXPECT_EQ(white, 0) << deviation;
+  }
+}
+
+// A kernel that may draw over its input 0 does so when nothing reads that input after it (the
+// stage's pixels, inverted back: the picture as it was), on any thread count; where it also reads
+// the same node as another input, it draws into pixels of its own (the stage inverted, shifted).
+TEST_F(EffectGraphTest, AKernelDrawsOverAnInputReadByNothingElse) {
+  const UINT32 w = 40, h = 30;
+  const std::vector<Bgra> px = CheckedNoise(w, h);
+  CComPtr<ID2D1Bitmap1> source = Pixels(w, h, px);
+  g_graphProbe.mode = GraphMode::Over;
+  for (int threads : {1, 4}) {
+    OrvaneD2DSetThreadCount(threads);
+    g_graphProbe.shared = false;
+    CComPtr<ID2D1Effect> e;
+    ASSERT_EQ(Make(e), S_OK);
+    e->SetInput(0, source);
+    g_graphOverRows = 0;
+    const std::vector<Bgra> back = DrawEffect(e, w, h);
+    EXPECT_EQ(g_graphOverRows.load(), static_cast<int>(h)) << threads;
+    int wrong = 0;
+    for (size_t i = 0; i < px.size(); ++i) wrong += !NearBgra(back[i], px[i], 1);
+    EXPECT_EQ(wrong, 0) << threads;
+
+    g_graphProbe.shared = true;
+    CComPtr<ID2D1Effect> shifted;
+    ASSERT_EQ(Make(shifted), S_OK);
+    shifted->SetInput(0, source);
+    g_graphOverRows = 0;
+    const std::vector<Bgra> out = DrawEffect(shifted, w, h);
+    EXPECT_EQ(g_graphOverRows.load(), 0) << threads;
+    wrong = 0;
+    for (UINT32 y = 0; y < h; ++y)
+      for (UINT32 x = 0; x < w; ++x) {
+        Bgra want{0, 0, 0, 0};
+        if (x + 3 < w && y >= 2) {
+          const Bgra& p = px[(y - 2) * w + x + 3];
+          want = Bgra{static_cast<uint8_t>(p[3] - p[0]), static_cast<uint8_t>(p[3] - p[1]),
+                      static_cast<uint8_t>(p[3] - p[2]), p[3]};
+        }
+        wrong += !NearBgra(out[y * w + x], want, 1);
+      }
+    EXPECT_EQ(wrong, 0) << threads;
   }
 }
 
