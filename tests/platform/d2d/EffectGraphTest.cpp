@@ -1130,25 +1130,25 @@ TEST_F(EffectGraphTest, AKernelDrawsOverAnInputReadByNothingElse) {
   const std::vector<Bgra> px = CheckedNoise(w, h);
   CComPtr<ID2D1Bitmap1> source = Pixels(w, h, px);
   g_graphProbe.mode = GraphMode::Over;
+  auto draw = [&](bool shared) {
+    g_graphProbe.shared = shared;
+    g_graphOverRows = 0;
+    CComPtr<ID2D1Effect> e;
+    if (Make(e) != S_OK) return std::vector<Bgra>();
+    e->SetInput(0, source);
+    return DrawEffect(e, w, h);
+  };
   for (int threads : {1, 4}) {
     OrvaneD2DSetThreadCount(threads);
-    g_graphProbe.shared = false;
-    CComPtr<ID2D1Effect> e;
-    ASSERT_EQ(Make(e), S_OK);
-    e->SetInput(0, source);
-    g_graphOverRows = 0;
-    const std::vector<Bgra> back = DrawEffect(e, w, h);
+    const std::vector<Bgra> back = draw(false);
+    ASSERT_EQ(back.size(), px.size());
     EXPECT_EQ(g_graphOverRows.load(), static_cast<int>(h)) << threads;
     int wrong = 0;
     for (size_t i = 0; i < px.size(); ++i) wrong += !NearBgra(back[i], px[i], 1);
     EXPECT_EQ(wrong, 0) << threads;
 
-    g_graphProbe.shared = true;
-    CComPtr<ID2D1Effect> shifted;
-    ASSERT_EQ(Make(shifted), S_OK);
-    shifted->SetInput(0, source);
-    g_graphOverRows = 0;
-    const std::vector<Bgra> out = DrawEffect(shifted, w, h);
+    const std::vector<Bgra> out = draw(true);
+    ASSERT_EQ(out.size(), px.size());
     EXPECT_EQ(g_graphOverRows.load(), 0) << threads;
     wrong = 0;
     for (UINT32 y = 0; y < h; ++y)
