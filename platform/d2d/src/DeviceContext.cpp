@@ -666,9 +666,13 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
                    D2D1_COMPOSITE_MODE mode, OpaqueDrawing& opaque) {
     if (BandRows(area, halo) < area.H() || static_cast<size_t>(area.W()) * area.H() < 65536) return false;
     uint8_t fill[16];
-    const uint8_t* held = PrepareTarget(area, fill) ? fill : nullptr;
+    const uint8_t* held = nullptr;
+    // The target takes its memory when the first band comes, once what the image's last node
+    // reads has been made (a local contrast's pyramid), not beside it.
+    std::once_flag prepared;
     const int dx = area.l - want.l, dy = area.t - want.t;
     RenderImageInBands(image, want, kImageBandRows, [&](const IRect& rows, FImage& pixels) {
+      std::call_once(prepared, [&] { held = PrepareTarget(area, fill) ? fill : nullptr; });
       const IRect band{rows.l + dx, rows.t + dy, rows.r + dx, rows.b + dy};
       pixels.rect = band;  // the same pixels, in device coordinates
       Blend(band, pixels, nullptr, opacity, mode, held, &opaque);

@@ -185,6 +185,37 @@ TEST_F(ByteDrawingTest, EffectsOverAClearedTargetInBands) {
         }
       }
   }
+  // A wide blur on several threads goes over the target in bands as its last pass makes them,
+  // the cleared value written into each band's rows: the bytes of the same drawing over a target
+  // holding that value in every pixel.
+  OrvaneD2DSetThreadCount(3);
+  CComPtr<ID2D1Effect> wide = Effect(CLSID_D2D1GaussianBlur);
+  wide->SetInput(0, source);
+  wide->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 6.0f);
+  CComPtr<ID2D1Image> blurred;
+  wide->GetOutput(&blurred);
+  for (const D2D1_COLOR_F& clear : clears) {
+    SCOPED_TRACE(::testing::Message() << "wide blur over alpha " << clear.a);
+    std::vector<Bgra> drawn[2];
+    for (int written : {0, 1}) {
+      CComPtr<ID2D1Bitmap1> target = Target(w, h);
+      m_dc->BeginDraw();
+      m_dc->SetTarget(target);
+      m_dc->Clear(&clear);
+      ASSERT_HRESULT_SUCCEEDED(m_dc->EndDraw());
+      if (written) {
+        const std::vector<Bgra> held = Read(target);
+        ASSERT_HRESULT_SUCCEEDED(target->CopyFromMemory(nullptr, held.data(), w * 4));
+      }
+      m_dc->BeginDraw();
+      m_dc->SetTarget(target);
+      m_dc->DrawImage(blurred, nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR, D2D1_COMPOSITE_MODE_SOURCE_OVER);
+      ASSERT_HRESULT_SUCCEEDED(m_dc->EndDraw());
+      m_dc->SetTarget(nullptr);
+      drawn[written] = Read(target);
+    }
+    EXPECT_EQ(drawn[0], drawn[1]);
+  }
   OrvaneD2DSetThreadCount(0);
 }
 
