@@ -209,6 +209,9 @@ PHOTO_BODY void HybridLumaRun(const float* const* rows, int r, int from, int to,
   if constexpr (kWidest)
     for (; i + kPhotoLanes < to; i += 2 * kPhotoLanes) {
       HybridFetchAhead(ahead, i, 2 * kPhotoLanes);
+      // The three sample rows lie r rows apart and each is read again only r rows later, by then
+      // out of the nearer caches at the wide levels: fetched a kilobyte past the rightmost sample.
+      for (int k = 0; k < 3; ++k) __builtin_prefetch(rows[k] + (i - shift) + 2 * r + 256);
       HybridLumaVector<PhotoV16>(rows, r, i, i - shift, pr, pg, pb, outR, outG, outB);
     }
   for (; i < to; i += kPhotoLanes) {
