@@ -1,5 +1,6 @@
 #include "D2DBitmap.h"
 
+#include <algorithm>
 #include <atomic>
 #include <immintrin.h>
 #include <cmath>
@@ -435,7 +436,6 @@ constexpr size_t kRecycleKeepLarge = 24, kRecycleKeepSmall = 48;
 constexpr size_t kRecycleBytes = size_t(512) << 20;
 constexpr size_t kSmallPage = size_t(4) << 10;
 constexpr size_t kHugePage = size_t(2) << 20;
-constexpr size_t kHugeMin = size_t(4) << 20;  // blocks mapped on their own
 
 // A block's memory back to the system (`raw` is its header).
 void FreeBlock(void* raw) {
@@ -461,41 +461,48 @@ void* MapHuge(size_t length) {
   return raw;
 }
 
-// The memory of a mapped block among `drop` (kept blocks let go to make room for a new one of
-// `length` mapped bytes) made into that new block, and taken off the list: the smallest as large,
-// cut down to size, or else the largest, moved to the front of a new mapping. Its pages are
-// resident already where fresh ones would be faulted in and cleared, and the memory held is what
-// freeing it and mapping the new block would leave. Null (`drop` as it was) when none is mapped.
+// The memory of the mapped blocks among `drop` (kept blocks let go to make room for a new one of
+// `length` mapped bytes) made into that new block, and those blocks taken off the list: the
+// smallest as large, cut down to size; else the blocks' pages moved (not copied) into a new
+// mapping one after another, the largest first, which is fresh only where they fall short. Their
+// pages are resident already where fresh ones would be faulted in and cleared, and the memory
+// held is what freeing them and mapping the new block would leave. Null (`drop` as it was) when
+// none is mapped.
 void* ReuseDropped(std::vector<void*>& drop, size_t length) {
-  size_t pick = drop.size();
-  auto mappedOf = [&](size_t i) { return BlockHeader(drop[i])[1]; };
-  for (size_t i = 0; i < drop.size(); ++i) {
-    const size_t have = mappedOf(i);
-    if (!have) continue;
-    if (pick == drop.size()) {
-      pick = i;
-      continue;
-    }
-    const size_t best = mappedOf(pick);
-    if (have >= length ? best < length || have < best : best < length && have > best) pick = i;
+  auto mappedOf = [](void* block) { return BlockHeader(block)[1]; };
+  std::vector<void*> mapped;
+  for (void* block : drop)
+    if (mappedOf(block)) mapped.push_back(block);
+  if (mapped.empty()) return nullptr;
+  std::stable_sort(mapped.begin(), mapped.end(), [&](void* a, void* b) { return mappedOf(a) > mappedOf(b); });
+  auto takeOff = [&](void* block) { drop.erase(std::find(drop.begin(), drop.end(), block)); };
+  if (mappedOf(mapped.front()) >= length) {
+    void* pick = mapped.front();
+    for (void* block : mapped)
+      if (mappedOf(block) >= length) pick = block;
+    uint8_t* raw = reinterpret_cast<uint8_t*>(BlockHeader(pick));
+    if (mappedOf(pick) > length) munmap(raw + length, mappedOf(pick) - length);
+    takeOff(pick);
+    return raw;
   }
-  if (pick == drop.size()) return nullptr;
-  void* raw = BlockHeader(drop[pick]);
-  const size_t have = mappedOf(pick);
-  if (have > length) {
-    munmap(static_cast<uint8_t*>(raw) + length, have - length);
-  } else if (have < length) {
-    void* larger = MapHuge(length);
-    if (!larger) return nullptr;
-    // The old pages replace the head of the new mapping; only its tail is fresh.
-    if (mremap(raw, have, have, MREMAP_MAYMOVE | MREMAP_FIXED, larger) == MAP_FAILED) {
-      munmap(larger, length);
-      return nullptr;
-    }
-    raw = larger;
+  uint8_t* made = static_cast<uint8_t*>(MapHuge(length));
+  if (!made) return nullptr;
+  size_t filled = 0;
+  for (void* block : mapped) {
+    if (filled == length) break;
+    // Whole huge pages, to huge-page boundaries, so that they stay huge pages (a block's pages
+    // otherwise split into small ones, and the passes over it slow down); the part that ends
+    // the new block may end anywhere.
+    uint8_t* raw = reinterpret_cast<uint8_t*>(BlockHeader(block));
+    const size_t size = mappedOf(block);
+    const size_t part = length - filled <= size ? length - filled : size / kHugePage * kHugePage;
+    if (part == 0) continue;
+    if (mremap(raw, part, part, MREMAP_MAYMOVE | MREMAP_FIXED, made + filled) == MAP_FAILED) break;
+    if (part < size) munmap(raw + part, size - part);
+    filled += part;
+    takeOff(block);
   }
-  drop.erase(drop.begin() + static_cast<ptrdiff_t>(pick));
-  return raw;
+  return made;
 }
 
 CBlockRecycler& Recycled() {
@@ -581,11 +588,12 @@ void* CBlockRecycler::Take(size_t bytes, bool transient) {
     }
   }
   // Blocks remember their size, their mapping and the bytes last asked of them in front of the
-  // pixels, 64-byte aligned. Large ones are mapped on their own in huge pages where the system
-  // offers them: a fresh block then faults in once per 2 MB instead of once per page. The mapping
-  // ends at the block's last small page, so the part past its whole huge pages stays in small
-  // pages instead of a huge page mostly unused (a 1080p frame's 8.3 MB took 10 MB).
-  if (bytes + 64 >= kHugeMin) {
+  // pixels, 64-byte aligned. Frame-sized ones are mapped on their own in huge pages where the
+  // system offers them: a fresh block then faults in once per 2 MB instead of once per page, and
+  // one let go can lend its pages to the next (ReuseDropped). The mapping ends at the block's last
+  // small page, so the part past its whole huge pages stays in small pages instead of a huge page
+  // mostly unused (a 1080p frame's 8.3 MB took 10 MB).
+  if (bytes >= kRecycleLarge) {
     const size_t length = (bytes + 64 + kSmallPage - 1) / kSmallPage * kSmallPage;
     void* raw = ReuseDropped(drop, length);
     for (void* old : drop) FreeRecycled(old);

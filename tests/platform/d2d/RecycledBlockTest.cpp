@@ -118,3 +118,33 @@ TEST(RecycledBlockTest, ABlockLetGoLendsItsPagesToTheNewOne) {
     blocks.Give(made);
   }
 }
+
+// Kept blocks each too small for a new one lend it their pages together, the largest first and
+// whole huge pages at a time: what was written in each is still there, one after the other, and
+// all of the new block can be written.
+TEST(RecycledBlockTest, BlocksLetGoLendTheirPagesTogether) {
+  d2dsw::CBlockRecycler blocks;
+  auto* smaller = static_cast<uint8_t*>(blocks.Take(6 * kMB, false));
+  auto* larger = static_cast<uint8_t*>(blocks.Take(8 * kMB, false));
+  for (size_t i = 0; i < 4096; ++i) {
+    larger[i] = static_cast<uint8_t>(i * 7 + 1);
+    smaller[i] = static_cast<uint8_t>(i * 5 + 3);
+  }
+  blocks.Give(smaller);
+  blocks.Give(larger);
+  auto* made = static_cast<uint8_t*>(blocks.Take(12 * kMB, false));
+  ASSERT_NE(made, nullptr);
+  size_t fromLarger = 0, fromSmaller = 0;
+  for (size_t i = 0; i < 4096; ++i) {
+    fromLarger += made[i] == static_cast<uint8_t>(i * 7 + 1);
+    fromSmaller += made[8 * kMB + i] == static_cast<uint8_t>(i * 5 + 3);
+  }
+  EXPECT_EQ(fromLarger, 4096u);
+  EXPECT_EQ(fromSmaller, 4096u);
+  memset(made, 0x5a, 12 * kMB);
+  EXPECT_EQ(made[12 * kMB - 1], 0x5a);
+  const d2dsw::CBlockRecycler::Counts counts = blocks.Count();
+  EXPECT_EQ(counts.kept, 0u);
+  EXPECT_EQ(counts.held, 12 * kMB);
+  blocks.Give(made);
+}
