@@ -42,19 +42,30 @@ function(orvane_library target)
   endif()
 endfunction()
 
-# Test sources are built for speed of building, not of running.
+# Test sources are built for speed of building, not of running. In the sanitizer build the test
+# code itself is not instrumented: the libraries it drives are.
 function(orvane_test_options target)
   orvane_warnings(${target})
-  target_compile_options(${target} PRIVATE -O1 -g1)
+  target_compile_options(${target} PRIVATE -O1)
+  if(ORVANE_DEBUG_INFO)
+    target_compile_options(${target} PRIVATE -g1)
+  endif()
+  if(ORVANE_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+  endif()
 endfunction()
 
-# orvane_test(<target> [DEPS <libs...>] [SHARDS <n>] [EXCLUDE <subfolders...>])
+# orvane_test(<target> [DEPS <libs...>] [SHARDS <n>] [EXCLUDE <subfolders...>] [SOURCES <files...>])
 # One GoogleTest program from every *.cpp of the folder and its subfolders (but the EXCLUDE ones,
-# which hold sources of other targets). CTest runs it as a few shards (processes that each run a
-# share of its tests) rather than one process per test; a failing or hanging test is named in the
-# shard's output.
+# which hold sources of other targets) and the SOURCES given. CTest runs it as a few shards
+# (processes that each run a share of its tests) rather than one process per test; a failing or
+# hanging test is named in the shard's output.
+# Each build lists its test programs' objects in <build>/test-objects/<target>.txt. A build given
+# ORVANE_TEST_OBJECTS (the sanitizer build, given the plain one) compiles no test code: it links
+# those objects against its own libraries. So the test code must not depend on how it was compiled
+# (support/TestBuild.h asks the running process), and a target's sources are all given here.
 function(orvane_test target)
-  cmake_parse_arguments(ARG "" "SHARDS" "DEPS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "DEPS;EXCLUDE;SOURCES" ${ARGN})
   file(GLOB_RECURSE _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(_folder IN LISTS ARG_EXCLUDE)
     list(FILTER _sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${_folder}/")
@@ -62,7 +73,20 @@ function(orvane_test target)
   if(NOT _sources)
     return()  # the folder's tests are still to come
   endif()
-  add_executable(${target} ${_sources})
+  if(ORVANE_TEST_OBJECTS)
+    set(_list ${ORVANE_TEST_OBJECTS}/test-objects/${target}.txt)
+    if(NOT EXISTS ${_list})
+      message(FATAL_ERROR "${_list} is missing: configure the build of ORVANE_TEST_OBJECTS first")
+    endif()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_list})
+    file(STRINGS ${_list} _objects)
+    add_executable(${target} ${_objects})
+    set_target_properties(${target} PROPERTIES ORVANE_LINKED_OBJECTS ON)
+  else()
+    add_executable(${target} ${_sources} ${ARG_SOURCES})
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/test-objects/${target}.txt
+         CONTENT "$<JOIN:$<TARGET_OBJECTS:${target}>,\n>\n")
+  endif()
   orvane_test_options(${target})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} orvane_testmain GTest::gtest Threads::Threads)

@@ -7,6 +7,10 @@
 # The tool target is defined later (tools/ comes last), hence the generator expression.
 function(orvane_resources target)
   cmake_parse_arguments(ARG "" "MODULE;SYMBOL" "" ${ARGN})
+  get_target_property(_linked ${target} ORVANE_LINKED_OBJECTS)
+  if(_linked)
+    return()  # its objects, the resource table's among them, come from another build
+  endif()
   set(_scripts)
   foreach(_script IN LISTS ARG_UNPARSED_ARGUMENTS)
     get_filename_component(_full ${_script} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})

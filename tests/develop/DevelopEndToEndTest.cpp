@@ -17,6 +17,7 @@
 #include "RAWDevelopSource.h"
 #include "develop/DevelopTestSupport.h"
 #include "support/TestJpeg.h"
+#include "support/TestBuild.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class DevelopEndToEndTest : public DevelopTest {
     m_manager.Init(PlugInHostInfo(), 0);
     m_manager.SetNoPrompt();
     // The test plug-ins of this set include one that names itself a RAW plug-in.
-    m_manager.AddFolder(PlugInWiden((std::string(ORVANE_TEST_PLUGIN_DIR) + "/order").c_str(), CP_UTF8).c_str());
+    m_manager.AddFolder(PlugInWiden((TestProgramDir() + "/testplugins/order").c_str(), CP_UTF8).c_str());
     m_manager.ScanFolder(0x0C);
     m_manager.LoadPlugInByName(u"QDE_QelStd.qpl");
   }

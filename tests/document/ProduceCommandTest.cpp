@@ -19,6 +19,7 @@
 #include "QelVideoEngine.h"
 #include "TransitionConnectionKey.h"
 #include "TransitionProperty.h"
+#include "support/TestBuild.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ struct CommandRun {
 // The program's exit status and everything it printed.
 CommandRun RunProduceCommand(const std::string& arguments) {
   CommandRun run;
-  const std::string command = std::string(ORVANE_PRODUCE_TOOL) + " " + arguments + " 2>&1";
+  const std::string command = TestProgramDir() + "/orvane-produce " + arguments + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
   char buffer[512];

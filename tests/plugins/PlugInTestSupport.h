@@ -15,10 +15,11 @@
 #include "PlugInQuarantine.h"
 #include "PlugInText.h"
 #include "support/TestTempFolder.h"
+#include "support/TestBuild.h"
 
 inline std::u16string PlugInTestWide(const std::string& text) { return PlugInWiden(text.c_str(), CP_UTF8); }
 
-inline std::string PlugInTestDir(const char* set) { return std::string(ORVANE_TEST_PLUGIN_DIR) + "/" + set; }
+inline std::string PlugInTestDir(const char* set) { return TestProgramDir() + "/testplugins/" + set; }
 
 class PlugInHostTest : public testing::Test {
  protected:

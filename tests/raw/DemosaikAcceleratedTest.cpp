@@ -7,6 +7,7 @@
 #include "DemosaikRows.h"
 #include "FilterTestBase.h"
 #include "OpenCLContext.h"
+#include "support/TestBuild.h"
 
 namespace {
 
@@ -17,9 +18,8 @@ const uint32_t kAcceleratedLayout = 0x94949494u;
 class DemosaikAcceleratedTest : public FilterTest {
  protected:
   static void SetUpTestSuite() {
-#ifdef ORVANE_TEST_NO_OPENCL
-    return;
-#endif
+    // Under the sanitizers the OpenCL runtime's own threads bring the leak checker down at exit.
+    if (TestUnderSanitizer()) return;
     static const std::string cache =
         (std::filesystem::temp_directory_path() / ("orvane-pocl-" + std::to_string(getpid()))).string();
     setenv("POCL_CACHE_DIR", cache.c_str(), 1);

@@ -17,6 +17,7 @@
 #include "D2DEffectSkinTune.h"
 #include "PhotoEffectKernels.h"
 #include "EffectDrawTest.h"
+#include "support/TestBuild.h"
 
 namespace {
 
@@ -174,11 +175,10 @@ const FastFormCase kFastFormCases[] = {
      }},
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr UINT32 kFrameW = 480, kFrameH = 270;  // the sanitizers' build is too slow for 1080p
-#else
-constexpr UINT32 kFrameW = 1920, kFrameH = 1080;
-#endif
+// The frame the effects are checked on: 1080p, or a quarter of it in the sanitizers' build, which is
+// too slow for 1080p.
+const UINT32 kFrameW = TestUnderSanitizer() ? 480 : 1920;
+const UINT32 kFrameH = TestUnderSanitizer() ? 270 : 1080;
 
 }  // namespace
 

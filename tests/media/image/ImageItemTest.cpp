@@ -24,6 +24,7 @@
 #include "support/TestPlugInHost.h"
 #include "support/TestTempFolder.h"
 #include "VideoInfo.h"
+#include "support/TestBuild.h"
 
 using namespace mediatest;
 using namespace imagetest;
@@ -445,7 +446,7 @@ TEST_F(ImageLoaderTest, TiffCodedPagesDecodeInBandsOfAHundredRows) {
   // The test decoder refuses to hand out a whole page: only a banded decode reads its files, and
   // only one with enough bands reaches the last row.
   m_app.Use(AppPlugInManager,
-            MakeTestPlugInHost(Wide(std::string(ORVANE_TEST_PLUGIN_DIR) + "/bands").GetString(), false));
+            MakeTestPlugInHost(Wide(TestProgramDir() + "/testplugins/bands").GetString(), false));
   for (uint32_t rows : {1u, 100u, 250u}) {
     SCOPED_TRACE(rows);
     const std::string path = WriteBanded("rows" + std::to_string(rows) + ".tband", rows);

@@ -13,19 +13,14 @@
 #include <vector>
 
 #include "RegistryFixture.h"
+#include "support/TestBuild.h"
 
 // Under the address sanitizer a child forked from this threaded process can wait forever on the
 // sanitizer's allocator lock; tests whose children run in a fork are left to the plain build.
-#if defined(__SANITIZE_ADDRESS__)
-#define SKIP_FORKED_CHILDREN() GTEST_SKIP() << "a forked child may hang under the address sanitizer"
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SKIP_FORKED_CHILDREN() GTEST_SKIP() << "a forked child may hang under the address sanitizer"
-#endif
-#endif
-#ifndef SKIP_FORKED_CHILDREN
-#define SKIP_FORKED_CHILDREN() (void)0
-#endif
+#define SKIP_FORKED_CHILDREN()                                                                  \
+  do {                                                                                          \
+    if (TestUnderSanitizer()) GTEST_SKIP() << "a forked child may hang under the address sanitizer"; \
+  } while (0)
 
 namespace {
 
