@@ -171,40 +171,54 @@ void CUserTestDriver::PumpFor(DWORD ms) {
   }
 }
 
+namespace {
+
+// The top-level surface that holds a window's pixels and the window's (or its client area's)
+// rectangle on it.
+bool WindowArea(HWND hwnd, bool client, std::shared_ptr<CGdiSurface>& surface, RECT& area) {
+  auto lock = UserLock();
+  CUserWindow* w = UserWindowLocked(hwnd);
+  if (!w) return false;
+  CUserWindow* top = UserTopLevelLocked(w);
+  if (!top->surface) return false;
+  surface = top->surface;
+  POINT topOrigin = UserWindowOriginLocked(top);
+  POINT o = client ? UserClientOriginLocked(w) : UserWindowOriginLocked(w);
+  const RECT& r = client ? w->client : w->window;
+  area = RECT{o.x - topOrigin.x, o.y - topOrigin.y, o.x - topOrigin.x + r.right - r.left,
+              o.y - topOrigin.y + r.bottom - r.top};
+  return true;
+}
+
+// One pixel of the surface as 0xAARRGGBB; 0 outside it.
+DWORD SurfacePixel(const CGdiSurface& surface, int sx, int sy) {
+  if (sx < 0 || sy < 0 || sx >= surface.Width() || sy >= surface.Height()) return 0;
+  const BYTE* p = surface.Bits() + static_cast<size_t>(sy) * surface.Stride() + sx * 4;
+  return (DWORD(p[3]) << 24) | (DWORD(p[2]) << 16) | (DWORD(p[1]) << 8) | p[0];
+}
+
+}  // namespace
+
 bool CUserTestDriver::ReadPixels(HWND hwnd, bool client, std::vector<DWORD>& pixels, int& width, int& height) {
   std::shared_ptr<CGdiSurface> surface;
   RECT area;
-  {
-    auto lock = UserLock();
-    CUserWindow* w = UserWindowLocked(hwnd);
-    if (!w) return false;
-    CUserWindow* top = UserTopLevelLocked(w);
-    if (!top->surface) return false;
-    surface = top->surface;
-    POINT topOrigin = UserWindowOriginLocked(top);
-    POINT o = client ? UserClientOriginLocked(w) : UserWindowOriginLocked(w);
-    const RECT& r = client ? w->client : w->window;
-    area = RECT{o.x - topOrigin.x, o.y - topOrigin.y, o.x - topOrigin.x + r.right - r.left,
-                o.y - topOrigin.y + r.bottom - r.top};
-  }
+  if (!WindowArea(hwnd, client, surface, area)) return false;
   width = area.right - area.left;
   height = area.bottom - area.top;
   pixels.assign(static_cast<size_t>(std::max(width, 0)) * std::max(height, 0), 0);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      int sx = area.left + x, sy = area.top + y;
-      if (sx < 0 || sy < 0 || sx >= surface->Width() || sy >= surface->Height()) continue;
-      const BYTE* p = surface->Bits() + static_cast<size_t>(sy) * surface->Stride() + sx * 4;
-      pixels[static_cast<size_t>(y) * width + x] = (DWORD(p[3]) << 24) | (DWORD(p[2]) << 16) | (DWORD(p[1]) << 8) | p[0];
-    }
+    for (int x = 0; x < width; ++x) pixels[static_cast<size_t>(y) * width + x] = SurfacePixel(*surface, area.left + x, area.top + y);
   return true;
 }
 
+// Read on its own, not through a copy of the whole window: tests check many single pixels.
 DWORD CUserTestDriver::Pixel(HWND hwnd, int x, int y) {
-  std::vector<DWORD> px;
-  int w, h;
-  if (!ReadPixels(hwnd, true, px, w, h) || x < 0 || y < 0 || x >= w || y >= h) return 0;
-  return px[static_cast<size_t>(y) * w + x];
+  std::shared_ptr<CGdiSurface> surface;
+  RECT area;
+  if (!WindowArea(hwnd, true, surface, area) || x < 0 || y < 0 || x >= area.right - area.left ||
+      y >= area.bottom - area.top)
+    return 0;
+  return SurfacePixel(*surface, area.left + x, area.top + y);
 }
 
 bool CUserTestDriver::SavePng(HWND hwnd, const std::string& path, bool client) {
