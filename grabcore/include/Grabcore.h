@@ -5,6 +5,9 @@
 // PauseVideoRecorder for each pause and each resume; StopVideoRecorder; WaitVideoStopEventEnd;
 // MergeVideoAndAudio or the host's own muxing of VideoParams::m_strTempVideo; FreeVideoRecorder,
 // then FreeLibrary. Every export but InitVideoRecorder returns 0 and does nothing before it.
+// A record thread that fails ends by itself: it sets the state word to 3 (so a host polling it
+// learns of it at once), and WaitVideoStopEventEnd returns its code (10001-10004) in place of 0.
+// What was written before a write failure stays in the temporary video.
 // The exports run on the host's thread; frames are captured, drawn on and encoded on the
 // library's record thread, which also calls the frame callback.
 #pragma once
@@ -18,6 +21,7 @@ enum GrabcoreResult : int {
   kGrabcoreOldVfw = 10001,    // Video for Windows older than 1.10
   kGrabcoreNoEncoder = 10002, // the settings block carries no encoder
   kGrabcoreEncoderRefused = 10003,
+  kGrabcoreWriteFailed = 10004,  // no frame sample, or a frame or the file could not be written
   kGrabcoreMergeFailed = 10005,  // the temporary video was neither merged nor moved
 };
 

@@ -29,7 +29,7 @@ DWORD CALLBACK MoveProgressRoutine(LARGE_INTEGER total, LARGE_INTEGER moved, LAR
 int CRecorderView::WriteAviFile() {
   VideoParams& v = Video();
   BITMAPINFOHEADER* header = CaptureGdiFrame(true);
-  if (!header) return 1;
+  if (!header) return 0;
   AVIFileInit();
   PAVIFILE file = nullptr;
   PAVISTREAM stream = nullptr, compressed = nullptr;
@@ -61,7 +61,7 @@ int CRecorderView::WriteAviFile() {
       AVIMakeCompressedStream(&compressed, stream, &options, nullptr) != AVIERR_OK ||
       AVIStreamSetFormat(compressed, 0, header, (LONG)(header->biSize + header->biClrUsed * 4)) != AVIERR_OK) {
     close();
-    return 1;
+    return 0;
   }
   FreeFrameDib();
 
@@ -69,7 +69,7 @@ int CRecorderView::WriteAviFile() {
   DWORD start = timeGetTime();
   RecordSetFirstFrameTick(*m_pSettings, std::max<int64_t>(1, (int64_t)GetTickCount64()));  // the sound begins here
   int64_t index = 0, last = -1;
-  bool first = true;
+  bool first = true, written = true;
   while (v.m_nState.load() == kRecordRunning) {
     if (!first) {
       DWORD elapsed = timeGetTime() - start;
@@ -82,8 +82,10 @@ int CRecorderView::WriteAviFile() {
     if (frame && (index == 0 || index > last)) {
       BYTE* bits = reinterpret_cast<BYTE*>(frame) + frame->biSize;
       if (AVIStreamWrite(compressed, (LONG)index, 1, bits, (LONG)frame->biSizeImage, 0, nullptr, nullptr) !=
-          AVIERR_OK)
+          AVIERR_OK) {
+        written = false;
         break;
+      }
       FreeFrameDib();
       last = index;
     }
@@ -98,7 +100,7 @@ int CRecorderView::WriteAviFile() {
     }
   }
   close();
-  return 1;
+  return written ? 1 : 0;
 }
 
 bool CRecorderView::MakeCompressOptions(AVICOMPRESSOPTIONS* options, PAVISTREAM stream) {
@@ -161,10 +163,13 @@ int CRecorderView::MergeOrMove() {
   const RecorderSettings& s = *m_pSettings;
   const AudioParams* a = s.m_pAudioParams;
   CString video = Video().m_strTempVideo.Get(), output = s.m_strOutputPath.Get();
-  if (s.m_bRecordAudio && a && a->m_bMicrophone && MergeWithAudio(video, a->m_strMicrophoneFile.Get(), output))
-    return kGrabcoreSuccess;
-  if (s.m_bRecordAudio && a && a->m_bSystemAudio && MergeWithAudio(video, a->m_strSystemAudioFile.Get(), output))
-    return kGrabcoreSuccess;
+  const bool microphone = s.m_bRecordAudio && a && a->m_bMicrophone;
+  const bool system = s.m_bRecordAudio && a && a->m_bSystemAudio;
+  if (microphone && MergeWithAudio(video, a->m_strMicrophoneFile.Get(), output)) return kGrabcoreSuccess;
+  if (system && MergeWithAudio(video, a->m_strSystemAudioFile.Get(), output)) return kGrabcoreSuccess;
+  // Recorded sound that could not be joined is not dropped by moving the video alone into
+  // place: the temporary files stay for another try.
+  if (microphone || system) return kGrabcoreMergeFailed;
   return MoveFileWithProgressW(video, output, MoveProgressRoutine, nullptr, MOVEFILE_COPY_ALLOWED) ? kGrabcoreSuccess
                                                                                                    : kGrabcoreMergeFailed;
 }

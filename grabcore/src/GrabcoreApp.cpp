@@ -93,12 +93,15 @@ int StopVideoRecorder() {
 int WaitVideoStopEventEnd() {
   if (!g_pRecorder) return 0;
   OutputDebugStringW(u"Mx_Debug: WaitStopEnd_Begin \n\n");
+  int result = 0;
   if (g_pRecorder->m_bStarted.load()) {
     g_pRecorder->WaitForThread();
     OutputDebugStringW(u"Mx_Debug: m_hExitRecordVideo_End \n\n");
+    // The record thread's outcome: 0 for a full run, its failure code otherwise.
+    result = g_pRecorder->m_nResult;
   }
   OutputDebugStringW(u"Mx_Debug: WaitStopEnd_End \n\n");
-  return 0;
+  return result;
 }
 
 int MergeVideoAndAudio() {

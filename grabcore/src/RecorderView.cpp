@@ -91,6 +91,8 @@ UINT CRecorderView::RecordVideoThread(LPVOID parameter) {
   VideoParams& v = self->Video();
   auto finish = [self](int32_t result) {
     self->m_nResult = result;
+    // A recording that failed has ended: the host, which polls the state word, learns of it now.
+    if (result != kGrabcoreDone) self->Stop();
     self->m_bRunning = false;
     SetEvent(self->m_hExitRecordVideo);
     return 0u;
@@ -105,9 +107,9 @@ UINT CRecorderView::RecordVideoThread(LPVOID parameter) {
   }
   if ((version >> 16) < 0x010A) return finish(kGrabcoreOldVfw);
   if (!s.m_bUseEncoder) {
-    self->WriteAviFile();
+    const bool written = self->WriteAviFile() != 0;
     GrabcoreTrace(u"Mx_Debug: pRecorder->m_hExitRecordVideo \n\n");
-    return finish(kGrabcoreDone);
+    return finish(written ? kGrabcoreDone : kGrabcoreWriteFailed);
   }
   if (v.m_nHeight & 1) v.m_nHeight += 1;
   self->m_pEncoder = s.m_pEncoder;
@@ -150,22 +152,28 @@ UINT CRecorderView::RecordVideoThread(LPVOID parameter) {
     return finish(kGrabcoreEncoderRefused);
   }
   self->m_pSample = QELVE::CreateVideoSample(v.m_nWidth, v.m_nHeight, 32, 0);
-  if (self->m_pSample) self->RecordVideo();
+  bool written = false;
+  if (self->m_pSample) {
+    written = self->RecordVideo() != 0;
+  } else {
+    self->m_pEncoder->Finish();  // the file it opened is closed, empty
+  }
   SafeRelease(self->m_pSample);
   SafeRelease(self->m_pEncoder);
   releaseInfos();
   GrabcoreTrace(u"Mx_Debug: pRecorder->m_hExitRecordVideo \n\n");
-  return finish(kGrabcoreDone);
+  return finish(written ? kGrabcoreDone : kGrabcoreWriteFailed);
 }
 
 int CRecorderView::RecordVideo() {
   VideoParams& v = Video();
   if (!BeginRecordState()) return 1;
+  m_bWriteFailed = false;
   // Whole milliseconds per frame that add up to the rate (33, 33, 34 at 30 frames a second), so
   // that the frames' times fall one to each of the encoder's frame slots.
   const int64_t fps = v.m_nFrameRate;
   int64_t frame = 0;
-  while (v.m_nState.load() != kRecordStop) {
+  while (v.m_nState.load() != kRecordStop && !m_bWriteFailed) {
     try {
       const DWORD interval = fps > 0 ? (DWORD)((frame + 1) * 1000 / fps - frame * 1000 / fps) : 33;
       ++frame;
@@ -184,10 +192,17 @@ int CRecorderView::RecordVideo() {
     // The paused span itself is taken off the frame times by TogglePause.
     while (v.m_nState.load() == kRecordPaused) Pause(50);
   }
-  HoldLastPicture();
-  m_pEncoder->Finish();
-  GrabcoreTrace(u"Mx_Debug:CRecorderView::RecordVideo: Success end\n");
+  if (m_bWriteFailed) {
+    // The encoder refused a frame (the disk is full, say): the recording ends here, and what
+    // it took before stays in the file.
+    Stop();
+  } else {
+    HoldLastPicture();
+  }
+  const bool finished = m_pEncoder->Finish();
   FreeFrameDib();
+  if (m_bWriteFailed || !finished) return 0;
+  GrabcoreTrace(u"Mx_Debug:CRecorderView::RecordVideo: Success end\n");
   return 1;
 }
 
@@ -239,7 +254,7 @@ void CRecorderView::HoldLastPicture() {
   const int64_t held = end - 1000 / fps;  // the frame that lasts until the end
   if (held <= m_nLastFrameTime || !m_pSample) return;
   m_pSample->SetTime((double)held / 1000.0);
-  m_pEncoder->WriteSample(0, m_pSample);
+  if (!m_pEncoder->WriteSample(0, m_pSample)) m_bWriteFailed = true;
 }
 
 void CRecorderView::TogglePause() {
@@ -275,7 +290,10 @@ void CRecorderView::Encode(BYTE* pixels, int64_t time) {
   if (pixels != m_pSample->GetBuffer()) std::memcpy(m_pSample->GetBuffer(), pixels, (size_t)length);
   m_pSample->SetDataRange(0, length);
   m_pSample->SetTime((double)time / 1000.0);
-  m_pEncoder->WriteSample(0, m_pSample);
+  if (!m_pEncoder->WriteSample(0, m_pSample)) {
+    m_bWriteFailed = true;
+    return;
+  }
   m_nLastFrameTime = time;
 }
 

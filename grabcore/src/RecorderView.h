@@ -48,6 +48,8 @@ class CRecorderView {
   void TogglePause();
 
   static UINT RecordVideoThread(LPVOID recorder);
+  // The capture loop of the encoder path: 1 when every frame and the file were written, 0 when
+  // the encoder refused one (the loop then ends) or could not finish the file.
   int RecordVideo();
   // One GDI capture with pointer and overlays; forAvi gives the frame bitmap's info header
   // (null on failure), otherwise the frame is encoded inside and null is returned.
@@ -70,7 +72,8 @@ class CRecorderView {
   void DrawTimeStampGdiPlus(BYTE* frame);
   void DrawWatermarkGdiPlus(BYTE* frame);
 
-  // Video for Windows.
+  // Video for Windows. WriteAviFile: 1 when the file was made and every frame written, else 0
+  // (a failing write ends the loop; the frames before it stay in the file).
   int WriteAviFile();
   int MergeOrMove();
   bool MergeWithAudio(const CString& video, const CString& wav, const CString& output);
@@ -91,6 +94,7 @@ class CRecorderView {
   std::atomic<int32_t> m_bStarted{0};
   int64_t m_nFrameTick = -1;  // record thread: when the present frame's capture began
   int64_t m_nLastFrameTime = -1;  // record thread: the last encoded frame's time (ms)
+  bool m_bWriteFailed = false;    // record thread: the encoder refused a frame
   ID3D11Device* m_pDevice = nullptr;
   ID3D11DeviceContext* m_pContext = nullptr;
   CDesktopDuplicator m_duplicator;

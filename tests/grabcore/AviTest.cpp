@@ -130,9 +130,14 @@ TEST_F(GrabcoreAvi, WithoutAudioTheVideoMovesAndAnEmptyOneReportsAllDone) {
   EXPECT_EQ(host.Merge(), kGrabcoreMergeFailed);  // nothing recorded yet: nothing to move
   EXPECT_TRUE(progress.Take().empty());
   std::ofstream(temp).close();  // an empty video
+  // Recorded sound that cannot be joined fails the merge: the video is not moved without it.
   host.settings.m_bRecordAudio = 1;
-  host.audio.m_bMicrophone = 1;  // a WAV file that does not exist: the move follows
+  host.audio.m_bMicrophone = 1;
   host.audio.m_strMicrophoneFile = u"/nonexistent/mic.wav";
+  EXPECT_EQ(host.Merge(), kGrabcoreMergeFailed);
+  EXPECT_FALSE(Exists(output));
+  EXPECT_TRUE(Exists(temp));
+  host.settings.m_bRecordAudio = 0;
   EXPECT_EQ(host.Merge(), kGrabcoreSuccess);
   EXPECT_TRUE(Exists(output));
   EXPECT_FALSE(Exists(temp));

@@ -121,8 +121,11 @@ TEST_F(GrabcoreExports, WaitAfterStartWaitsForTheThread) {
   EXPECT_EQ(encoder.m_refs.load(), 0);
 }
 
-TEST_F(GrabcoreExports, TheThreadEndsAtOnceWithoutAWorkingEncoderOrAnOldVfw) {
-  // No encoder in the block, an encoder that refuses its options, Video for Windows below 1.10.
+TEST_F(GrabcoreExports, AFailingRecordingEndsByItselfAndItsWaitTellsWhy) {
+  // No encoder in the block, an encoder that refuses its options, Video for Windows below 1.10,
+  // a frame too large for a sample, an encoder that refuses the third frame, an AVI file that
+  // cannot be made. Each thread ends by itself with the state word at stop, so that a host
+  // polling it learns of it, and the wait answers the code in place of 0.
   auto oldVersion = [](LPCSTR name) -> FARPROC {
     static DWORD (*version)() = [] { return (DWORD)0x01090000; };
     return IS_INTRESOURCE(name) && (ULONG_PTR)name == 2 ? reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(version))
@@ -133,24 +136,49 @@ TEST_F(GrabcoreExports, TheThreadEndsAtOnceWithoutAWorkingEncoderOrAnOldVfw) {
                ? reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&VideoForWindowsVersion))
                : nullptr;
   };
-  for (int kind = 0; kind < 3; ++kind) {
+  enum Kind { kNoEncoder, kRefused, kOldVfw, kNoSample, kFrameRefused, kNoAviFile };
+  struct Case {
+    Kind kind;
+    int result;
+    size_t frames;
+    int opens, finishes;
+  } cases[] = {
+      {kNoEncoder, kGrabcoreNoEncoder, 0, 0, 0},  {kRefused, kGrabcoreEncoderRefused, 0, 1, 0},
+      {kOldVfw, kGrabcoreOldVfw, 0, 0, 0},        {kNoSample, kGrabcoreWriteFailed, 0, 1, 1},
+      {kFrameRefused, kGrabcoreWriteFailed, 2, 1, 1}, {kNoAviFile, kGrabcoreWriteFailed, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
     CGrabcoreHost h;
     ASSERT_TRUE(h.Loaded());
     CCountingEncoder e;
-    e.m_accept = kind != 1;
-    h.settings.m_pEncoder = kind == 0 ? nullptr : &e;
-    h.Region(0, 0, 64, 48, 30);
-    if (kind == 2) KernelRegisterBuiltinModule(u"msvfw32.dll", oldVersion);
+    e.m_accept = c.kind != kRefused;
+    if (c.kind == kFrameRefused) e.m_refuseAfter = 2;
+    h.settings.m_pEncoder = c.kind == kNoEncoder ? nullptr : &e;
+    h.Region(0, 0, c.kind == kNoSample ? 20000 : 64, 48, 30);
+    if (c.kind == kOldVfw) KernelRegisterBuiltinModule(u"msvfw32.dll", oldVersion);
+    if (c.kind == kNoAviFile) {
+      h.settings.m_bUseEncoder = 0;
+      h.settings.m_strTempFolder = CString(Utf8ToUtf16(h.Folder() + "/missing").c_str());
+    }
     h.Init(&h.settings);
     h.Start();
-    EXPECT_EQ(h.Wait(), 0);
+    // Only the refused frame comes after frames paced on the clock; the others end at once.
+    if (c.kind == kFrameRefused) {
+      ASSERT_TRUE(CGrabcoreHost::RunUntil([&] { return h.video.m_nState.load() == kRecordStop; }));
+    }
+    EXPECT_EQ(h.Wait(), c.result) << c.kind;
+    EXPECT_EQ(h.video.m_nState.load(), kRecordStop) << c.kind;
     KernelRegisterBuiltinModule(u"msvfw32.dll", realVersion);
-    EXPECT_EQ(e.FrameCount(), 0u) << kind;
-    EXPECT_EQ(e.m_opens.load(), kind == 1 ? 1 : 0) << kind;
-    EXPECT_EQ(e.m_refs.load(), kind == 1 ? 0 : 1) << kind;
-    EXPECT_EQ(h.video.m_nState.load(), kRecordIdle) << kind;
+    EXPECT_EQ(e.FrameCount(), c.frames) << c.kind;
+    EXPECT_EQ(e.m_opens.load(), c.opens) << c.kind;
+    EXPECT_EQ(e.m_finishes.load(), c.finishes) << c.kind << ": the frames before a failure stay in the file";
+    EXPECT_EQ(e.m_refs.load(), c.kind == kRefused || c.kind == kNoSample || c.kind == kFrameRefused ? 0 : 1) << c.kind;
     h.Free();
   }
+  // A full run still answers 0.
+  host.Region(0, 0, 64, 48, 30);
+  Record(2);
+  EXPECT_EQ(host.Wait(), kGrabcoreDone);
 }
 
 TEST_F(GrabcoreExports, FramesComeOneIntervalApartAtEveryRate) {
@@ -255,7 +283,7 @@ TEST_F(GrabcoreExports, TheLastPictureLastsUntilTheStopWhenTheLastFrameCameLate)
   };
   host.Init(&host.settings);
   host.Start();
-  ASSERT_TRUE(CGrabcoreHost::StepUntil([&] { return encoder.m_finishes.load() > 0; }));
+  ASSERT_TRUE(CGrabcoreHost::RunUntil([&] { return encoder.m_finishes.load() > 0; }));
   host.StopAndWait();
   auto frames = encoder.Frames();
   ASSERT_EQ(frames.size(), 4u);

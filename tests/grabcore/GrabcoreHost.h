@@ -42,6 +42,7 @@ class CCountingEncoder final : public QELVE::QELVEEncoder {
     return m_accept;
   }
   bool WriteSample(int stream, QELVE::QELVEMediaSample* sample) override {
+    if (FrameCount() >= m_refuseAfter) return false;  // the disk is full, say
     Frame f;
     f.time = sample->GetTime();
     f.width = sample->GetWidth();
@@ -76,6 +77,7 @@ class CCountingEncoder final : public QELVE::QELVEEncoder {
   std::atomic<int> m_opens{0};
   std::atomic<int> m_finishes{0};
   bool m_accept = true;
+  size_t m_refuseAfter = SIZE_MAX;  // frames taken before every further one is refused
   std::function<void()> m_onOpen;  // on the record thread, while the state is still idle
   std::function<void(size_t frames)> m_onWrite;  // on the record thread, after each frame
 
@@ -141,6 +143,16 @@ class CGrabcoreHost {
     KernelClockNextTimedWait(10000);
     for (int i = 0; i < limit && !done(); ++i)
       if (!Step()) return done();
+    return done();
+  }
+  // Moves the clock to each timed wait as it comes until `done` holds, also when the record
+  // thread ends meanwhile (which Step would wait for in real time); false after `limit` waits.
+  template <class F>
+  static bool RunUntil(F done, int limit = 100000) {
+    for (int i = 0; i < limit && !done(); ++i) {
+      ULONGLONG due = KernelClockNextTimedWait(5);
+      if (due) KernelClockAdvanceTo(due);
+    }
     return done();
   }
   // Stops the recording and moves the clock until the record thread has ended; returns the

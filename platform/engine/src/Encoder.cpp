@@ -28,7 +28,8 @@ bool CEncoder::Open(QELVEEncoderOption* option)
     if (m_width < p.width || m_height < p.height) return false;
     auto out = std::make_unique<COutputFile>();
     std::string path = ToUtf8(o->outputPath);
-    if (!out->Open(path, MuxerForContainer(ContainerMP4, path) ? ContainerMP4 : 0, &p, nullptr)) {
+    // Written in pieces: a recording whose program dies still plays up to its last piece.
+    if (!out->Open(path, MuxerForContainer(ContainerMP4, path) ? ContainerMP4 : 0, &p, nullptr, true)) {
         EngineTrace("encoder open failed: %s", out->Error().c_str());
         return false;
     }

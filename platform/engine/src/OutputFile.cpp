@@ -96,8 +96,65 @@ bool COutputFile::Fail(const std::string& why)
     return false;
 }
 
+bool RemuxFile(const std::string& from, const std::string& to, const char* muxer)
+{
+    AVFormatContext* in = nullptr;
+    AVFormatContext* out = nullptr;
+    AVPacket* pkt = av_packet_alloc();
+    bool ok = false;
+    int64_t packets = 0;
+    std::vector<int> map;
+    do {
+        if (!pkt || avformat_open_input(&in, from.c_str(), nullptr, nullptr) < 0 ||
+            avformat_find_stream_info(in, nullptr) < 0)
+            break;
+        if (avformat_alloc_output_context2(&out, nullptr, muxer, to.c_str()) < 0 || !out) break;
+        bool streams = true;
+        for (unsigned i = 0; i < in->nb_streams && streams; ++i) {
+            AVStream* is = in->streams[i];
+            AVStream* os = avformat_new_stream(out, nullptr);
+            streams = os && avcodec_parameters_copy(os->codecpar, is->codecpar) >= 0;
+            if (!streams) break;
+            os->codecpar->codec_tag = 0;
+            os->time_base = is->time_base;
+            os->avg_frame_rate = is->avg_frame_rate;
+            map.push_back(os->index);
+        }
+        if (!streams || map.empty()) break;
+        if (avio_open(&out->pb, to.c_str(), AVIO_FLAG_WRITE) < 0) break;
+        if (avformat_write_header(out, nullptr) < 0) break;
+        bool failed = false;
+        // Pieces carry no edit list, so the encoder's delay shows as a late start: the copy
+        // begins at 0 again, as the whole file would have.
+        const int64_t start = in->start_time != AV_NOPTS_VALUE && in->start_time > 0 ? in->start_time : 0;
+        // A piece cut short at the end (the writer died, the disk filled) ends the copy there.
+        while (!failed && av_read_frame(in, pkt) >= 0) {
+            const int index = pkt->stream_index;
+            if (index >= 0 && index < int(map.size())) {
+                const int64_t shift = av_rescale_q(start, AV_TIME_BASE_Q, in->streams[index]->time_base);
+                if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= shift;
+                if (pkt->dts != AV_NOPTS_VALUE) pkt->dts -= shift;
+                av_packet_rescale_ts(pkt, in->streams[index]->time_base, out->streams[map[index]]->time_base);
+                pkt->stream_index = map[index];
+                pkt->pos = -1;
+                failed = av_interleaved_write_frame(out, pkt) < 0;
+                ++packets;
+            }
+            av_packet_unref(pkt);
+        }
+        if (failed || packets == 0 || av_write_trailer(out) < 0 || out->pb->error < 0) break;
+        ok = avio_closep(&out->pb) >= 0;
+    } while (false);
+    if (out && out->pb) avio_closep(&out->pb);
+    if (out) avformat_free_context(out);
+    avformat_close_input(&in);
+    av_packet_free(&pkt);
+    if (!ok) unlink(to.c_str());
+    return ok;
+}
+
 bool COutputFile::Open(const std::string& path, int container, const CVideoOutParams* video,
-                       const CAudioOutParams* audio)
+                       const CAudioOutParams* audio, bool fragmented)
 {
     m_path = path;
     if (path.empty()) return Fail("no output path");
@@ -112,7 +169,16 @@ bool COutputFile::Open(const std::string& path, int container, const CVideoOutPa
     if (video && !AddVideo(*video)) return false;
     if (audio && !AddAudio(*audio)) return false;
     if (avio_open(&m_out->pb, m_temp.c_str(), AVIO_FLAG_WRITE) < 0) return Fail("cannot create the output file");
-    if (avformat_write_header(m_out, nullptr) < 0) return Fail("cannot write the file header");
+    AVDictionary* options = nullptr;
+    m_fragmented = fragmented && (std::strcmp(muxer, "mp4") == 0 || std::strcmp(muxer, "mov") == 0);
+    if (m_fragmented) {
+        // A piece at every key frame, each written out as soon as it is complete.
+        av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+        m_out->flush_packets = 1;
+    }
+    const int header = avformat_write_header(m_out, &options);
+    av_dict_free(&options);
+    if (header < 0) return Fail("cannot write the file header");
     m_headerWritten = true;
     return true;
 }
@@ -331,6 +397,7 @@ bool COutputFile::WriteAudio(const int16_t* pcm, int frames)
 bool COutputFile::Finish()
 {
     if (m_finished) return !m_failed;
+    if (m_fragmented) return FinishFragmented();
     bool ok = !m_failed && m_headerWritten;
     if (ok && m_venc) ok = Drain(m_venc, m_vst, nullptr);
     if (ok && m_aenc) ok = EncodeAudioFifo(true) && Drain(m_aenc, m_ast, nullptr);
@@ -343,6 +410,41 @@ bool COutputFile::Finish()
     if (ok && rename(m_temp.c_str(), m_path.c_str()) != 0) ok = Fail("cannot move the file into place");
     if (!ok) Abort();
     m_finished = true;
+    Release();
+    return ok;
+}
+
+bool COutputFile::FinishFragmented()
+{
+    // What was written stays, also after a failed write: the pieces before it play.
+    bool ok = !m_failed && m_headerWritten;
+    if (ok && m_venc) ok = Drain(m_venc, m_vst, nullptr);
+    if (ok && m_aenc) ok = EncodeAudioFifo(true) && Drain(m_aenc, m_ast, nullptr);
+    if (ok && av_write_trailer(m_out) < 0) ok = Fail("writing the file failed (disk full?)");
+    if (m_out && m_out->pb) {
+        avio_flush(m_out->pb);
+        if (m_out->pb->error < 0) ok = Fail("writing the file failed (disk full?)");
+        if (avio_closep(&m_out->pb) < 0) ok = Fail("writing the file failed (disk full?)");
+    }
+    const char* muxer = m_out ? m_out->oformat->name : "mp4";  // a static name, kept by the library
+    Release();
+    // The whole file beside the pieces, then in place; where that cannot be made, the pieces
+    // themselves go in place, as playable as they are.
+    const std::string whole = m_temp + ".whole";
+    bool placed = false;
+    if (RemuxFile(m_temp, whole, muxer)) {
+        placed = rename(whole.c_str(), m_path.c_str()) == 0;
+        if (placed) unlink(m_temp.c_str());
+        else unlink(whole.c_str());
+    }
+    if (!placed) placed = rename(m_temp.c_str(), m_path.c_str()) == 0;
+    if (!placed) ok = Fail("cannot move the file into place");
+    m_finished = true;
+    return ok;
+}
+
+void COutputFile::Release()
+{
     avcodec_free_context(&m_venc);
     avcodec_free_context(&m_aenc);
     av_frame_free(&m_vframe);
@@ -351,7 +453,6 @@ bool COutputFile::Finish()
     swr_free(&m_swr);
     if (m_fifo) av_audio_fifo_free(m_fifo), m_fifo = nullptr;
     if (m_out) avformat_free_context(m_out), m_out = nullptr;
-    return ok;
 }
 
 void COutputFile::Abort()
@@ -361,14 +462,7 @@ void COutputFile::Abort()
     m_failed = true;
     if (!m_finished) {
         m_finished = true;
-        avcodec_free_context(&m_venc);
-        avcodec_free_context(&m_aenc);
-        av_frame_free(&m_vframe);
-        av_frame_free(&m_aframe);
-        av_packet_free(&m_pkt);
-        swr_free(&m_swr);
-        if (m_fifo) av_audio_fifo_free(m_fifo), m_fifo = nullptr;
-        if (m_out) avformat_free_context(m_out), m_out = nullptr;
+        Release();
     }
 }
 

@@ -36,7 +36,11 @@ struct CAudioOutParams {
 class COutputFile {
 public:
     ~COutputFile();
-    bool Open(const std::string& path, int container, const CVideoOutParams* video, const CAudioOutParams* audio);
+    // A fragmented file (MP4 only) is written in self-contained pieces, each on disk once made,
+    // so that what it holds stays playable if the writer dies; Finish makes it a whole file at the
+    // path, and after a failed write puts what was written there.
+    bool Open(const std::string& path, int container, const CVideoOutParams* video, const CAudioOutParams* audio,
+              bool fragmented = false);
     // B, G, R, A rows of the output size; a negative stride reads the rows bottom-up.
     bool WriteVideo(const uint8_t* bgra, int stride, int64_t frameIndex);
     // The last picture given to WriteVideo again in each frame slot after it up to (not
@@ -68,6 +72,8 @@ private:
     bool Drain(AVCodecContext* enc, AVStream* st, AVFrame* frame);
     bool EncodeAudioFifo(bool flush);
     bool Fail(const std::string& why);
+    bool FinishFragmented();
+    void Release();
 
     std::string m_path, m_temp, m_error;
     AVFormatContext* m_out = nullptr;
@@ -82,7 +88,7 @@ private:
     SwrContext* m_swr = nullptr;
     AVAudioFifo* m_fifo = nullptr;
     int64_t m_audioPts = 0, m_lastVideoPts = -1;
-    bool m_headerWritten = false, m_failed = false, m_finished = false;
+    bool m_headerWritten = false, m_failed = false, m_finished = false, m_fragmented = false;
 };
 
 // Engine codec id to an FFmpeg encoder name; null when unknown.
@@ -90,6 +96,9 @@ const char* EncoderNameForCodec(int codec);
 // Chooses the muxer for a container id and output path; null when none fits.
 const char* MuxerForContainer(int container, const std::string& path);
 std::string TempPathFor(const std::string& path);
+// Copies every stream of `from` into a new whole file `to` written by `muxer`; false when
+// `from` holds no packet or the copy fails (nothing is left at `to` then).
+bool RemuxFile(const std::string& from, const std::string& to, const char* muxer);
 // Whether path is absent or a regular file that may be replaced.
 bool IsWritableTarget(const std::string& path);
 

@@ -2,6 +2,7 @@
 // chosen compressor or stored as DIBs), streams read from any file libavformat reads, and
 // saving streams into one interleaved AVI file.
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,30 @@ namespace {
 
 AVRational RateOf(const AVISTREAMINFOW& info) {
   return AVRational{(int)std::max<DWORD>(info.dwScale, 1), (int)std::max<DWORD>(info.dwRate, 1)};
+}
+
+// The encoder of a compressor for frames of width x height at time base `rate`, into `out`.
+// Quality 0..10000 (higher is better; above, the default 7500) becomes a fixed quantiser
+// 31..2; keyFrameEvery 0 keeps the default interval.
+HRESULT OpenVideoEncoder(const VfwCodec& vfw, DWORD quality, DWORD keyFrameEvery, int width, int height,
+                         AVRational rate, const AVFormatContext* out, AVCodecContext** encoder) {
+  if (vfw.evenSize && ((width | height) & 1)) return AVIERR_BADFORMAT;
+  const AVCodec* codec = avcodec_find_encoder(vfw.codec);
+  if (!codec) return AVIERR_NOCOMPRESSOR;
+  AVCodecContext* e = *encoder = avcodec_alloc_context3(codec);
+  if (!e) return AVIERR_MEMORY;
+  e->width = width;
+  e->height = height;
+  e->time_base = rate;
+  e->pix_fmt = vfw.codec == AV_CODEC_ID_MJPEG ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
+  e->max_b_frames = 0;
+  e->gop_size = keyFrameEvery ? (int)std::min<DWORD>(keyFrameEvery, 600) : 12;
+  if (quality > 10000) quality = 7500;
+  int q = 2 + (int)((10000 - quality) * 29 / 10000);
+  e->flags |= AV_CODEC_FLAG_QSCALE;
+  e->global_quality = FF_QP2LAMBDA * q;
+  if (out->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  return avcodec_open2(e, codec, nullptr) < 0 ? AVIERR_BADFORMAT : AVIERR_OK;
 }
 
 // ---- writing ------------------------------------------------------------------------------
@@ -144,25 +169,10 @@ HRESULT CAviWriter::OpenTrack(CTrack& t) {
     par->bits_per_coded_sample = bih->biBitCount;
     return t.packet ? AVIERR_OK : AVIERR_MEMORY;
   }
-  if (t.codec.evenSize && ((width | height) & 1)) return AVIERR_BADFORMAT;
-  const AVCodec* codec = avcodec_find_encoder(t.codec.codec);
-  if (!codec) return AVIERR_NOCOMPRESSOR;
-  t.encoder = avcodec_alloc_context3(codec);
-  if (!t.encoder) return AVIERR_MEMORY;
+  HRESULT hr = OpenVideoEncoder(t.codec, t.quality, t.keyFrameEvery, width, height, t.stream->time_base, m_out,
+                                &t.encoder);
+  if (hr != AVIERR_OK) return hr;
   AVCodecContext* e = t.encoder;
-  e->width = width;
-  e->height = height;
-  e->time_base = t.stream->time_base;
-  e->pix_fmt = t.codec.codec == AV_CODEC_ID_MJPEG ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
-  e->max_b_frames = 0;
-  e->gop_size = t.keyFrameEvery ? (int)std::min<DWORD>(t.keyFrameEvery, 600) : 12;
-  // Quality 0..10000 (higher is better) becomes a fixed quantiser 31..2.
-  DWORD quality = t.quality > 10000 ? 7500 : t.quality;
-  int q = 2 + (int)((10000 - quality) * 29 / 10000);
-  e->flags |= AV_CODEC_FLAG_QSCALE;
-  e->global_quality = FF_QP2LAMBDA * q;
-  if (m_out->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if (avcodec_open2(e, codec, nullptr) < 0) return AVIERR_BADFORMAT;
   if (avcodec_parameters_from_context(par, e) < 0) return AVIERR_INTERNAL;
   par->codec_tag = t.handler;
   t.frame = av_frame_alloc();
@@ -238,6 +248,8 @@ HRESULT CAviWriter::WriteFrame(int index, LONG start, const void* buffer, LONG b
     t.frame->pts = start;
     hr = Encode(t, t.frame);
   }
+  // A write the file system refused (the disk is full) shows in the file's error, perhaps later.
+  if (hr == AVIERR_OK && m_out->pb && m_out->pb->error < 0) hr = AVIERR_FILEWRITE;
   if (hr != AVIERR_OK) {
     m_failed = true;
     return hr;
@@ -506,28 +518,157 @@ HRESULT VFWAPI CreateEditableStream(PAVISTREAM* ppsEditable, PAVISTREAM psSource
   return AVIERR_OK;
 }
 
+namespace {
+
+// One stream being saved: its source, and, when its options name a compressor for a stream
+// coded otherwise, the decoder and encoder between them.
+struct CSaved {
+  CInput in;
+  AVStream* from = nullptr;
+  AVStream* to = nullptr;
+  AVPacket* next = nullptr;  // the next packet to write, in the output's form; null at the end
+  double duration = 0;
+  double done = 0;
+  bool video = false;
+  AVCodecContext* decoder = nullptr;
+  AVCodecContext* encoder = nullptr;
+  SwsContext* scaler = nullptr;
+  AVFrame* picture = nullptr;
+  AVFrame* converted = nullptr;
+  AVPacket* read = nullptr;
+  int64_t frames = 0;
+  bool sourceEnded = false, flushed = false;
+  ~CSaved() {
+    av_packet_free(&next);
+    av_packet_free(&read);
+    av_frame_free(&picture);
+    av_frame_free(&converted);
+    sws_freeContext(scaler);
+    avcodec_free_context(&decoder);
+    avcodec_free_context(&encoder);
+  }
+
+  // The next source packet of this stream, or false at its end.
+  bool ReadSource(AVPacket* p) {
+    for (;;) {
+      if (av_read_frame(in.ctx, p) < 0) return false;
+      if (p->stream_index == from->index) return true;
+      av_packet_unref(p);
+    }
+  }
+  // Moves `next` on; false when the encoding failed.
+  bool Advance() {
+    if (!next) next = av_packet_alloc();
+    if (!encoder) {
+      if (!ReadSource(next)) av_packet_free(&next);
+      return true;
+    }
+    for (;;) {
+      int r = avcodec_receive_packet(encoder, next);
+      if (r == 0) {
+        av_packet_rescale_ts(next, encoder->time_base, from->time_base);  // written as a source packet
+        return true;
+      }
+      if (r == AVERROR_EOF) {
+        av_packet_free(&next);
+        return true;
+      }
+      if (r != AVERROR(EAGAIN)) return false;
+      // The encoder wants a picture: decode the next one.
+      r = avcodec_receive_frame(decoder, picture);
+      if (r == 0) {
+        if (av_frame_make_writable(converted) < 0) return false;
+        sws_scale(scaler, picture->data, picture->linesize, 0, picture->height, converted->data, converted->linesize);
+        converted->pts = frames++;
+        av_frame_unref(picture);
+        if (avcodec_send_frame(encoder, converted) < 0) return false;
+        continue;
+      }
+      if (r == AVERROR_EOF) {
+        if (!flushed && avcodec_send_frame(encoder, nullptr) < 0) return false;
+        flushed = true;
+        continue;
+      }
+      if (r != AVERROR(EAGAIN)) return false;
+      if (!read) read = av_packet_alloc();
+      if (!sourceEnded && ReadSource(read)) {
+        const int sent = avcodec_send_packet(decoder, read);
+        av_packet_unref(read);
+        if (sent < 0) return false;
+      } else if (!sourceEnded) {
+        sourceEnded = true;
+        avcodec_send_packet(decoder, nullptr);
+      }
+    }
+  }
+  // Sets up the compressor of the options on a video stream coded otherwise; AVIERR_OK when
+  // none is needed.
+  HRESULT UseCompressor(const AVICOMPRESSOPTIONS& o, const AVFormatContext* out) {
+    if (o.fccHandler == 0 || o.fccHandler == comptypeDIB) return AVIERR_OK;
+    VfwCodec vfw;
+    if (!VfwFindCodec(ICTYPE_VIDEO, o.fccHandler, &vfw) || vfw.codec == AV_CODEC_ID_NONE) return AVIERR_NOCOMPRESSOR;
+    if (vfw.codec == from->codecpar->codec_id) return AVIERR_OK;  // already in that form: copied
+    const AVCodec* codec = avcodec_find_decoder(from->codecpar->codec_id);
+    if (!codec || !(decoder = avcodec_alloc_context3(codec)) ||
+        avcodec_parameters_to_context(decoder, from->codecpar) < 0 || avcodec_open2(decoder, codec, nullptr) < 0)
+      return AVIERR_UNSUPPORTED;
+    AVRational rate = from->avg_frame_rate.num > 0 ? av_inv_q(from->avg_frame_rate) : from->time_base;
+    HRESULT hr = OpenVideoEncoder(vfw, o.dwQuality, (o.dwFlags & AVICOMPRESSF_KEYFRAMES) ? o.dwKeyFrameEvery : 0,
+                                  from->codecpar->width, from->codecpar->height, rate, out, &encoder);
+    if (hr != AVIERR_OK) return hr;
+    picture = av_frame_alloc();
+    converted = av_frame_alloc();
+    if (!picture || !converted) return AVIERR_MEMORY;
+    converted->format = encoder->pix_fmt;
+    converted->width = encoder->width;
+    converted->height = encoder->height;
+    if (av_frame_get_buffer(converted, 0) < 0) return AVIERR_MEMORY;
+    scaler = sws_getContext(decoder->width, decoder->height, decoder->pix_fmt, encoder->width, encoder->height,
+                            encoder->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!scaler) return AVIERR_INTERNAL;
+    if (avcodec_parameters_from_context(to->codecpar, encoder) < 0) return AVIERR_INTERNAL;
+    to->codecpar->codec_tag = 0;
+    return AVIERR_OK;
+  }
+};
+
+// Whether an audio format asked for is the stream's own (the save copies packets, it does not
+// convert sound).
+bool SameAudioFormat(const AVICOMPRESSOPTIONS& o, const AVCodecParameters* par) {
+  if (!o.lpFormat || o.cbFormat < 16) return true;  // no format given: the stream's own
+  const auto* f = static_cast<const WAVEFORMATEX*>(o.lpFormat);
+  const WORD tag = par->codec_tag ? (WORD)par->codec_tag : (WORD)WAVE_FORMAT_PCM;
+  return f->wFormatTag == tag && f->nChannels == par->ch_layout.nb_channels &&
+         f->nSamplesPerSec == (DWORD)par->sample_rate &&
+         (f->wBitsPerSample == 0 || f->wBitsPerSample == av_get_bits_per_sample(par->codec_id));
+}
+
+}  // namespace
+
 HRESULT VFWAPI AVISaveVW(LPCWSTR szFile, const CLSID*, AVISAVECALLBACK lpfnCallback, int nStreams, PAVISTREAM* ppavi,
-                         LPAVICOMPRESSOPTIONS*) {
+                         LPAVICOMPRESSOPTIONS* plpOptions) {
   if (!szFile || nStreams <= 0 || !ppavi) return AVIERR_BADPARAM;
-  struct CSaved {
-    CInput in;
-    AVStream* from = nullptr;
-    AVStream* to = nullptr;
-    AVPacket* next = nullptr;  // read ahead; null at the end
-    double duration = 0;
-    double done = 0;
-    ~CSaved() { av_packet_free(&next); }
-  };
   std::vector<std::unique_ptr<CSaved>> saved;
   std::string path = VfwNativePath(szFile);
   AVFormatContext* out = nullptr;
   if (avformat_alloc_output_context2(&out, nullptr, "avi", path.c_str()) < 0 || !out) return AVIERR_MEMORY;
   auto fail = [&](HRESULT hr, bool remove) {
+    saved.clear();
     if (out->pb) avio_closep(&out->pb);
     avformat_free_context(out);
     if (remove) std::remove(path.c_str());
     return hr;
   };
+  // Without options the streams are interleaved by time. With options, as the platform does:
+  // interleaved when an option asks for it, the other streams' packets put before each block of
+  // that many frames of the first video stream; otherwise one stream after the other.
+  enum { kByTime, kInBlocks, kOneAfterAnother } order = plpOptions ? kOneAfterAnother : kByTime;
+  DWORD every = 1;
+  for (int i = 0; plpOptions && i < nStreams; ++i)
+    if (plpOptions[i] && (plpOptions[i]->dwFlags & AVICOMPRESSF_INTERLEAVE) && order != kInBlocks) {
+      order = kInBlocks;
+      every = std::max<DWORD>(1, plpOptions[i]->dwInterleaveEvery);
+    }
   for (int i = 0; i < nStreams; ++i) {
     std::string source;
     int index = 0;
@@ -535,42 +676,55 @@ HRESULT VFWAPI AVISaveVW(LPCWSTR szFile, const CLSID*, AVISAVECALLBACK lpfnCallb
     auto s = std::make_unique<CSaved>();
     if (!s->in.Open(source) || index >= (int)s->in.ctx->nb_streams) return fail(AVIERR_FILEREAD, false);
     s->from = s->in.ctx->streams[index];
+    s->video = s->from->codecpar->codec_type == AVMEDIA_TYPE_VIDEO;
     s->to = avformat_new_stream(out, nullptr);
     if (!s->to || avcodec_parameters_copy(s->to->codecpar, s->from->codecpar) < 0) return fail(AVIERR_MEMORY, false);
     s->to->codecpar->codec_tag = 0;  // the AVI muxer's own tag for the codec
     s->to->time_base = s->from->time_base;
     s->duration = s->from->duration > 0 ? s->from->duration * av_q2d(s->from->time_base)
                                         : std::max<int64_t>(s->in.ctx->duration, 0) / (double)AV_TIME_BASE;
+    const AVICOMPRESSOPTIONS* o = plpOptions ? plpOptions[i] : nullptr;
+    if (o && s->video) {
+      HRESULT hr = s->UseCompressor(*o, out);
+      if (hr != AVIERR_OK) return fail(hr, false);
+    } else if (o && !SameAudioFormat(*o, s->from->codecpar)) {
+      return fail(AVIERR_BADFORMAT, false);
+    }
     saved.push_back(std::move(s));
   }
+  // The block length of the interleaving, in seconds of the first video stream.
+  double block = 0;
+  for (auto& s : saved)
+    if (s->video && block == 0) {
+      AVRational rate = s->from->avg_frame_rate.num > 0 ? s->from->avg_frame_rate : s->from->r_frame_rate;
+      block = every / (rate.num > 0 ? av_q2d(rate) : 30.0);
+    }
   if (avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) return fail(AVIERR_FILEOPEN, false);
   if (avformat_write_header(out, nullptr) < 0) return fail(AVIERR_FILEWRITE, true);
-  auto readNext = [](CSaved& s) {
-    if (!s.next) s.next = av_packet_alloc();
-    for (;;) {
-      if (av_read_frame(s.in.ctx, s.next) < 0) {
-        av_packet_free(&s.next);
-        return;
-      }
-      if (s.next->stream_index == s.from->index) return;
-      av_packet_unref(s.next);
-    }
-  };
-  for (auto& s : saved) readNext(*s);
+  for (auto& s : saved)
+    if (!s->Advance()) return fail(AVIERR_INTERNAL, true);
   double total = 0;
   for (auto& s : saved) total += s->duration;
   int reported = -1;
   for (;;) {
-    // The stream whose next packet comes first.
+    // The stream whose next packet comes first in the file's order.
     CSaved* first = nullptr;
-    double firstTime = 0;
-    for (auto& s : saved) {
+    double firstTime = 0, firstKey = 0;
+    for (size_t i = 0; i < saved.size(); ++i) {
+      CSaved* s = saved[i].get();
       if (!s->next) continue;
       int64_t ts = s->next->dts != AV_NOPTS_VALUE ? s->next->dts : s->next->pts;
       double t = ts == AV_NOPTS_VALUE ? s->done : ts * av_q2d(s->from->time_base);
-      if (!first || t < firstTime) {
-        first = s.get();
+      double key = t;
+      if (order == kOneAfterAnother) {
+        key = (double)i;
+      } else if (order == kInBlocks && !s->video && block > 0) {
+        key = std::floor(t / block) * block - 1e-9;  // a block's sound before its frames
+      }
+      if (!first || key < firstKey || (key == firstKey && t < firstTime)) {
+        first = s;
         firstTime = t;
+        firstKey = key;
       }
     }
     if (!first) break;
@@ -579,8 +733,12 @@ HRESULT VFWAPI AVISaveVW(LPCWSTR szFile, const CLSID*, AVISAVECALLBACK lpfnCallb
     av_packet_rescale_ts(p, first->from->time_base, first->to->time_base);
     p->stream_index = first->to->index;
     p->pos = -1;
-    if (av_interleaved_write_frame(out, p) < 0) return fail(AVIERR_FILEWRITE, true);
-    readNext(*first);
+    // Written in this order: the muxer's own interleaving would sort the packets by time.
+    // av_write_frame leaves the packet to its caller.
+    const bool wrote = av_write_frame(out, p) >= 0 && !(out->pb && out->pb->error < 0);
+    av_packet_unref(p);
+    if (!wrote) return fail(AVIERR_FILEWRITE, true);
+    if (!first->Advance()) return fail(AVIERR_INTERNAL, true);
     if (lpfnCallback) {
       double done = 0;
       for (auto& s : saved) done += s->next ? std::min(s->done, s->duration) : s->duration;
@@ -592,11 +750,9 @@ HRESULT VFWAPI AVISaveVW(LPCWSTR szFile, const CLSID*, AVISAVECALLBACK lpfnCallb
     }
   }
   if (av_write_trailer(out) < 0) return fail(AVIERR_FILEWRITE, true);
-  if (lpfnCallback && reported != 100 && lpfnCallback(100)) {
-    fail(AVIERR_USERABORT, true);
-    return AVIERR_USERABORT;
-  }
-  avio_closep(&out->pb);
+  if (lpfnCallback && reported != 100 && lpfnCallback(100)) return fail(AVIERR_USERABORT, true);
+  saved.clear();
+  if (avio_closep(&out->pb) < 0) return fail(AVIERR_FILEWRITE, true);
   avformat_free_context(out);
   return AVIERR_OK;
 }

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <csignal>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 using namespace QELVE;
 using namespace enginetest;
@@ -100,6 +107,95 @@ TEST(EngineRecorder, EncoderKeepsFrameTimesAcrossAPause)
         EXPECT_NEAR(LevelOf(c.frame), LeftLevel(f->GetBuffer(), kWidth, kHeight, f->GetStride()), 6) << c.frame;
         f->Release();
     }
+}
+
+// A recording encoder at 30 frames a second on `file`, and a sample to fill.
+struct CRecording {
+    explicit CRecording(const std::string& file)
+    {
+        enc = GetQELVedioEngine(EngineModel::Recorder)->GetEncoder();
+        opt = CreateEncoderOption();
+        out = CreateVideoStreamInfo();
+        out->SetWidth(kWidth), out->SetHeight(kHeight), out->SetFrameRate(kFps), out->SetCodec(CodecH264);
+        opt->SetOutputStreamInfo(out);
+        path = U16(file);
+        opt->SetOutputPath(path.c_str());
+        sample = CreateVideoSample(kWidth, kHeight, 32, 0);
+    }
+    ~CRecording()
+    {
+        for (auto* o : std::initializer_list<IQELVEObject*>{sample, enc, out, opt}) o->Release();
+    }
+    bool Write(int i)
+    {
+        std::memset(sample->GetBuffer(), LevelOf(i), size_t(kWidth) * kHeight * 4);
+        sample->SetTime(i / double(kFps));
+        return enc->WriteSample(0, sample);
+    }
+    QELVEEncoder* enc;
+    QELVEEncoderOption* opt;
+    QELVEVideoStreamInfo* out;
+    QELVEMediaSample* sample;
+    std::u16string path;
+};
+
+// The frames a file's video lasts (a file in pieces carries no frame count).
+int VideoFrames(const std::string& file)
+{
+    QELVEMediaInfo* info = GetQELVedioEngine(EngineModel::Editor)->OpenMediaInfo(U16(file).c_str(), 0);
+    if (!info) return -1;
+    int frames = info->GetVideoInfo() ? int(std::lround(info->GetVideoInfo()->GetDuration() * kFps)) : -1;
+    info->Release();
+    return frames;
+}
+
+bool HoldsPieces(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.find("moof") != std::string::npos;
+}
+
+TEST(EngineRecorder, ARecordingPlaysUpToItsLastPieceWhileWrittenAndIsMadeWholeAtTheEnd)
+{
+    // What a program killed while recording leaves: the pieces written so far, each on disk.
+    std::string file = TempDir() + "/rec-pieces.mp4";
+    std::string part = TempDir() + "/.rec-pieces.mp4.part" + std::to_string(getpid());
+    CRecording r(file);
+    ASSERT_TRUE(r.enc->Open(r.opt));
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(r.Write(i));
+    ASSERT_TRUE(FileExists(part));
+    EXPECT_TRUE(HoldsPieces(part));
+    // The first piece (frames 0-59, up to the second key frame) plays.
+    EXPECT_GE(VideoFrames(part), 60);
+    ASSERT_TRUE(r.enc->Finish());
+    EXPECT_FALSE(FileExists(part));
+    EXPECT_FALSE(HoldsPieces(file));
+    EXPECT_EQ(VideoFrames(file), 100);
+}
+
+TEST(EngineRecorder, AFailedWriteLeavesWhatWasRecordedInPlace)
+{
+    // The file may grow by some 20 KB only (a full disk, for this process alone).
+    std::string file = TempDir() + "/rec-full.mp4";
+    CRecording r(file);
+    ASSERT_TRUE(r.enc->Open(r.opt));
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto ignored = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = 20000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    int written = 0;
+    for (; written < 3000 && r.Write(written); ++written) {
+    }
+    const bool finished = r.enc->Finish();
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, ignored);
+    EXPECT_LT(written, 3000) << "the limit was never reached";
+    EXPECT_FALSE(finished);
+    ASSERT_TRUE(FileExists(file));
+    EXPECT_GE(VideoFrames(file), 60);
 }
 
 TEST(EngineRecorder, MixTakesTheLongestInputAndSumsThem)

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "EngineMediaWriter.h"
 #include "Utf.h"
 #include "Vfw.h"
+#include "support/TestPrograms.h"
 #include "support/TestTempFolder.h"
 
 namespace {
@@ -180,6 +183,105 @@ TEST_F(VfwTest, SavingInterleavesStreamsAndACancelLeavesNoFile) {
   EXPECT_EQ(AVISaveVW(cancelled.c_str(), nullptr, cancel, 2, streams, nullptr), AVIERR_USERABORT);
   struct stat st {};
   EXPECT_NE(stat(Utf16ToUtf8(cancelled).c_str(), &st), 0);
+  for (PAVISTREAM s : streams) AVIStreamRelease(s);
+}
+
+TEST_F(VfwTest, SavingFollowsTheOptionsInterleaveAndCompressor) {
+  // 6 uncompressed frames at 10 a second and 0.6 s of sound, saved with options as a merge makes them.
+  std::u16string video = Path("raw.avi");
+  ASSERT_EQ(Write(video, 0, 10, {0, 1, 2, 3, 4, 5}), AVIERR_OK);
+  std::string wav = m_folder + "/tone.wav";
+  ASSERT_TRUE(testmedia::WriteToneWav(wav, 0.6, 440, 0.5));
+  auto open = [&](PAVISTREAM* streams) {
+    PAVISTREAM opened[2] = {};
+    ASSERT_EQ(AVIStreamOpenFromFileW(&opened[0], video.c_str(), streamtypeVIDEO, 0, OF_READ, nullptr), AVIERR_OK);
+    ASSERT_EQ(AVIStreamOpenFromFileW(&opened[1], Utf8ToUtf16(wav).c_str(), streamtypeAUDIO, 0, OF_READ, nullptr),
+              AVIERR_OK);
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(CreateEditableStream(&streams[i], opened[i]), AVIERR_OK);
+      AVIStreamRelease(opened[i]);
+    }
+  };
+  PAVISTREAM streams[2] = {};
+  open(streams);
+  WAVEFORMATEX sound{};
+  LONG size = sizeof(sound);
+  ASSERT_EQ(AVIStreamReadFormat(streams[1], 0, &sound, &size), AVIERR_OK);
+  // The order of the packets in the file by their position ("v" and "a"; a reader may read a
+  // file that is not interleaved in another order), and the codec of the video.
+  auto packets = [](const std::string& path) {
+    std::istringstream lines(
+        ProgramOutput({"ffprobe", "-v", "error", "-show_entries", "packet=codec_type,pos", "-of", "csv=p=0", path}));
+    std::vector<std::pair<long long, char>> found;
+    std::string line;
+    while (std::getline(lines, line)) {
+      size_t comma = line.find(',');
+      if (comma != std::string::npos) found.push_back({std::atoll(line.c_str() + comma + 1), line[0]});
+    }
+    std::sort(found.begin(), found.end());
+    std::string order;
+    for (auto& f : found) order += f.second;
+    return order;
+  };
+  auto codec = [](const std::string& path) {
+    return ProgramOutput({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "stream=codec_name", "-of",
+                          "csv=p=0", path});
+  };
+  struct Case {
+    const char* name;
+    DWORD flags, every, handler;
+    const char* codec;
+  } cases[] = {
+      {"blocks.avi", AVICOMPRESSF_INTERLEAVE | AVICOMPRESSF_VALID, 2, 0, "rawvideo\n"},
+      {"whole.avi", AVICOMPRESSF_VALID, 0, 0, "rawvideo\n"},
+      {"mjpeg.avi", AVICOMPRESSF_INTERLEAVE | AVICOMPRESSF_KEYFRAMES | AVICOMPRESSF_VALID, 3,
+       mmioFOURCC('M', 'J', 'P', 'G'), "mjpeg\n"},
+  };
+  for (const Case& c : cases) {
+    AVICOMPRESSOPTIONS options[2] = {};
+    options[0].fccType = streamtypeVIDEO;
+    options[0].fccHandler = c.handler;
+    options[0].dwKeyFrameEvery = 1;
+    options[0].dwQuality = 9000;
+    options[1].fccType = streamtypeAUDIO;
+    options[1].lpFormat = &sound;
+    options[1].cbFormat = sizeof(sound);
+    for (AVICOMPRESSOPTIONS& o : options) {
+      o.dwFlags = c.flags;
+      o.dwInterleaveEvery = c.every;
+    }
+    AVICOMPRESSOPTIONS* list[2] = {&options[0], &options[1]};
+    std::string out = m_folder + "/" + c.name;
+    ASSERT_EQ(AVISaveVW(Utf8ToUtf16(out).c_str(), nullptr, nullptr, 2, streams, list), AVIERR_OK) << c.name;
+    EXPECT_EQ(codec(out), c.codec) << c.name;
+    std::string order = packets(out);
+    ASSERT_EQ(std::count(order.begin(), order.end(), 'v'), 6) << c.name << " " << order;
+    ASSERT_GT(std::count(order.begin(), order.end(), 'a'), 0) << c.name;
+    if (c.every == 0) {
+      // Not interleaved: one stream after the other.
+      EXPECT_EQ(order.find('a'), 6u) << order;
+      EXPECT_EQ(order.find_last_of('v'), 5u) << order;
+      continue;
+    }
+    // Each block of `every` frames follows the sound of its span, none of the next block's.
+    size_t at = 0;
+    for (int frames = 0; frames < 6; frames += (int)c.every) {
+      EXPECT_EQ(order[at], 'a') << c.name << " block at frame " << frames << ": " << order;
+      at = order.find('v', at);
+      ASSERT_NE(at, std::string::npos);
+      for (DWORD k = 0; k < c.every && at < order.size(); ++k, ++at) EXPECT_EQ(order[at], 'v') << c.name << " " << order;
+    }
+  }
+  // A sound format the save would have to convert is refused, not ignored.
+  WAVEFORMATEX other = sound;
+  other.nSamplesPerSec = 22050;
+  AVICOMPRESSOPTIONS options[2] = {};
+  options[0].fccType = streamtypeVIDEO;
+  options[1].fccType = streamtypeAUDIO;
+  options[1].lpFormat = &other;
+  options[1].cbFormat = sizeof(other);
+  AVICOMPRESSOPTIONS* list[2] = {&options[0], &options[1]};
+  EXPECT_EQ(AVISaveVW(Path("refused.avi").c_str(), nullptr, nullptr, 2, streams, list), AVIERR_BADFORMAT);
   for (PAVISTREAM s : streams) AVIStreamRelease(s);
 }
 
