@@ -1,47 +1,36 @@
-// orvane-skingen <theme folder>: writes the dark theme's skin pictures into
-// <theme folder>/Dark/{100,125,150,200}/ (with Transitions/ and Filters/). The pictures are plain:
-// a dark plate per state, a light edge whose tone tells the state, and a simple glyph. Slider
-// channels are long flat bars, and the scroll-bar pictures hold the slices the scroll bar cuts.
+// orvane-skingen <theme folder> <icon folder>: writes the dark theme's skin pictures into
+// <theme folder>/Dark/{100,125,150,200}/ (with the Transitions/ and Filters/ folders, whose library
+// pictures orvane-effectsshot draws). Buttons and other icons are icons of the icon theme in
+// <icon folder>, rendered at each scale, every state a tint of the same icon (SkinIconTable).
+// The rest is drawn here: slider channels and heads, scroll-bar slices, patterns, ruler handles,
+// the product mark and the banners. A missing icon or a picture that cannot be written fails the
+// run with the picture's name; nothing is left half-written as a plain plate.
+#include <cairo.h>
+#include <pango/pangocairo.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "SkinIconRenderer.h"
+#include "SkinIconTable.h"
 #include "SkinTables.h"
 #include "Utf.h"
 #include "atlimage.h"
 
 namespace {
 
-struct Canvas {
-  CImage& img;
-  void Put(int x, int y, BYTE r, BYTE g, BYTE b, BYTE a) {
-    if (x < 0 || y < 0 || x >= img.GetWidth() || y >= img.GetHeight()) return;
-    BYTE* p = (BYTE*)img.GetPixelAddress(x, y);
-    p[0] = b;
-    p[1] = g;
-    p[2] = r;
-    p[3] = a;
-  }
-};
-
 struct Tone {
-  BYTE r, g, b;
+  double r, g, b;
 };
+Tone Hex(unsigned v) { return Tone{((v >> 16) & 255) / 255.0, ((v >> 8) & 255) / 255.0, (v & 255) / 255.0}; }
 
-// Normal, hover, pressed/checked, disabled.
-const Tone kEdge[4] = {{0x8A, 0x96, 0x9E}, {0xCE, 0xD8, 0xDF}, {0x23, 0x86, 0xEC}, {0x4F, 0x5C, 0x65}};
-const Tone kGlyph[4] = {{0xBA, 0xC4, 0xCB}, {0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF}, {0x5A, 0x64, 0x6B}};
-const Tone kPlate = {0x20, 0x2B, 0x32};
+const Tone kAccent = Hex(0x2386EC), kGrey = Hex(0x4F5C65), kLight = Hex(0xDEE0E2), kPlate = Hex(0x2A3840);
 
-struct Box {
-  int x, y, w, h;
-};
-
-// Picture size of one state at 100 %.
 struct StateSize {
   int w, h;
 };
@@ -56,9 +45,12 @@ bool IsChannel(int k) {
 }
 bool ChannelHorizontal(int k) { return !(k == 31 || k == 32 || k == 53 || k == 54); }
 bool ChannelFilled(int k) { return k == 29 || k == 31 || k == 49 || k == 54 || k == 116 || k == 128 || k == 145; }
+bool IsSliderHead(int k) { return k == 33 || k == 34 || k == 48 || k == 52 || k == 115 || k == 127 || k == 147; }
 
+bool Has(const std::u16string& name, const char16_t* part) { return name.find(part) != std::u16string::npos; }
+
+// One state picture's size at 100 %.
 StateSize SizeOf(int k, const std::u16string& name) {
-  auto has = [&](const char16_t* s) { return name.find(s) != std::u16string::npos; };
   if (k == 10 || k == 11) return {120, 24};
   if (k >= 12 && k <= 17) return {24, 24};
   // Slider channels are drawn at their own size, so each is longer than any channel it fills.
@@ -69,9 +61,13 @@ StateSize SizeOf(int k, const std::u16string& name) {
   // One scroll-bar state: arrow, page, thumb, page, arrow along the bar, as thick as a bar.
   if (k == 56) return {kScrollLength, kScrollThickness};
   if (k == 57) return {kScrollThickness, kScrollLength};
-  if (k >= 64 && k <= 69) return {64, 48};
+  // The kind icons sit in the item's lower band beside the name; the other item pictures fill it.
+  if (k >= 64 && k <= 66) return {16, 16};
+  if (k >= 67 && k <= 69) return {64, 48};
   if (k >= 72 && k <= 74) return {12, 16};
-  if (has(u"Transitions/") || has(u"Filters/") || k == 138 || k == 139) return {80, 60};
+  // The library pictures fill the library item's picture area.
+  if (Has(name, u"Transitions/") || Has(name, u"Filters/")) return {120, 90};
+  if (k == 138 || k == 139) return {80, 60};
   if (k == 88 || k == 89) return {60, 60};
   if (k == 91 || k == 92) return {48, 48};
   if (k == 93 || k == 94) return {6, 20};
@@ -87,276 +83,502 @@ StateSize SizeOf(int k, const std::u16string& name) {
   return {20, 20};
 }
 
-enum class Glyph { None, Cross, Bar, Square, TwoSquares, Dot, Plus, Minus, Up, Down, Left, Right, Pause, Lock, Bars };
+// A picture being made: a strip of `states` state pictures of w x h, side by side or stacked.
+struct Strip {
+  cairo_surface_t* surface = nullptr;
+  int w = 0, h = 0, states = 1;
+  bool horizontal = true;
+  double scale = 1.0;
 
-Glyph GlyphOf(const std::u16string& name) {
-  auto has = [&](const char16_t* s) { return name.find(s) != std::u16string::npos; };
-  if (has(u"Close") || has(u"Remove") || has(u"Invalid") || has(u"Error") || has(u"Discard")) return Glyph::Cross;
-  if (has(u"Capture_Start")) return Glyph::Right;
-  if (has(u"Capture_Save")) return Glyph::Square;
-  if (has(u"Capture_Extend")) return Glyph::Down;
-  if (has(u"Capture_Shrink")) return Glyph::Up;
-  if (has(u"Restore")) return Glyph::TwoSquares;
-  if (has(u"Min") || has(u"Zoomout")) return Glyph::Minus;
-  if (has(u"Max") || has(u"FullScreen") || has(u"Stop")) return Glyph::Square;
-  if (has(u"Pause")) return Glyph::Pause;
-  if (has(u"Play") || has(u"Next") || has(u"SeekRight") || has(u"Redo") || has(u"_Right")) return Glyph::Right;
-  if (has(u"Previous") || has(u"SeekLeft") || has(u"Undo") || has(u"_Left")) return Glyph::Left;
-  if (has(u"Add") || has(u"Zoomin") || has(u"Import")) return Glyph::Plus;
-  if (has(u"Arrow_Up") || has(u"_Top")) return Glyph::Up;
-  if (has(u"Arrow") || has(u"_Bottom")) return Glyph::Down;
-  if (has(u"Lock")) return Glyph::Lock;
-  if (has(u"Record") || has(u"Head") || has(u"Button") || has(u"Volume") || has(u"Mute")) return Glyph::Dot;
-  if (has(u"Scroll") || has(u"Alignment") || has(u"List")) return Glyph::Bars;
-  if (has(u"Channel") || has(u"Slider_")) return Glyph::None;
-  return Glyph::Bar;
-}
-
-void FillBox(Canvas& c, Box b, Tone t, BYTE a) {
-  for (int y = b.y; y < b.y + b.h; ++y)
-    for (int x = b.x; x < b.x + b.w; ++x) c.Put(x, y, t.r, t.g, t.b, a);
-}
-
-void FrameBox(Canvas& c, Box b, Tone t) {
-  for (int x = b.x; x < b.x + b.w; ++x) {
-    c.Put(x, b.y, t.r, t.g, t.b, 255);
-    c.Put(x, b.y + b.h - 1, t.r, t.g, t.b, 255);
+  Strip(int stateW, int stateH, int count, bool side, double s)
+      : w(stateW), h(stateH), states(count), horizontal(side), scale(s) {
+    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side ? w * count : w, side ? h : h * count);
   }
-  for (int y = b.y; y < b.y + b.h; ++y) {
-    c.Put(b.x, y, t.r, t.g, t.b, 255);
-    c.Put(b.x + b.w - 1, y, t.r, t.g, t.b, 255);
-  }
-}
+  ~Strip() { cairo_surface_destroy(surface); }
+  Strip(const Strip&) = delete;
+  Strip& operator=(const Strip&) = delete;
 
-void DrawGlyph(Canvas& c, Box b, Glyph g, Tone t, int pen) {
-  int m = std::max(1, std::min(b.w, b.h) / 4);
-  Box in{b.x + m, b.y + m, b.w - 2 * m, b.h - 2 * m};
-  if (in.w <= 0 || in.h <= 0) return;
-  double cx = in.x + in.w / 2.0, cy = in.y + in.h / 2.0;
-  for (int y = in.y; y < in.y + in.h; ++y) {
-    for (int x = in.x; x < in.x + in.w; ++x) {
-      double u = (x + 0.5 - in.x) / in.w, v = (y + 0.5 - in.y) / in.h;  // 0..1 inside the glyph box
-      double pu = (double)pen / in.w, pv = (double)pen / in.h;
-      bool on = false;
-      switch (g) {
-        case Glyph::None: break;
-        case Glyph::Cross: on = std::fabs(u - v) < pu || std::fabs(u + v - 1) < pu; break;
-        case Glyph::Bar: on = v > 0.5 - pv && v < 0.5 + pv; break;
-        case Glyph::Minus: on = v > 0.5 - pv / 2 && v < 0.5 + pv / 2; break;
-        case Glyph::Plus:
-          on = (v > 0.5 - pv / 2 && v < 0.5 + pv / 2) || (u > 0.5 - pu / 2 && u < 0.5 + pu / 2);
-          break;
-        case Glyph::Square: on = u < pu || v < pv || u > 1 - pu || v > 1 - pv; break;
-        case Glyph::TwoSquares: {
-          bool a = u >= 0.25 && v <= 0.75 && (u < 0.25 + pu || v < pv || u > 1 - pu || v > 0.75 - pv);
-          bool bb = u <= 0.75 && v >= 0.25 && (u < pu || v < 0.25 + pv || u > 0.75 - pu || v > 1 - pv);
-          on = a || bb;
-          break;
-        }
-        case Glyph::Dot: on = (x + 0.5 - cx) * (x + 0.5 - cx) / (in.w * in.w / 4.0) +
-                                  (y + 0.5 - cy) * (y + 0.5 - cy) / (in.h * in.h / 4.0) <= 1.0;
-          break;
-        case Glyph::Right: on = std::fabs(v - 0.5) <= (1 - u) / 2; break;
-        case Glyph::Left: on = std::fabs(v - 0.5) <= u / 2; break;
-        case Glyph::Down: on = std::fabs(u - 0.5) <= (1 - v) / 2; break;
-        case Glyph::Up: on = std::fabs(u - 0.5) <= v / 2; break;
-        case Glyph::Pause: on = (u < 0.4) || (u > 0.6); break;
-        case Glyph::Lock: on = (v > 0.45) || ((u < 0.25 + pu && u > 0.25) || (u > 0.75 - pu && u < 0.75) ||
-                                              (v < pv && u > 0.25 && u < 0.75));
-          break;
-        case Glyph::Bars: on = std::fmod(v * 3, 1.0) < 0.5; break;
+  int X(int state) const { return horizontal ? state * w : 0; }
+  int Y(int state) const { return horizontal ? 0 : state * h; }
+  double S(double v) const { return v * scale; }
+  // Saved through CImage, which keeps the alpha channel of every picture (a skin file is always
+  // 32 bits with alpha, also where it is opaque), with straight colours.
+  bool Save(const std::string& path) {
+    cairo_surface_flush(surface);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return false;
+    const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    CImage image;
+    if (!image.Create(width, -height, 32, CImage::createAlphaChannel)) return false;
+    for (int y = 0; y < height; ++y) {
+      BYTE* out = static_cast<BYTE*>(image.GetPixelAddress(0, y));
+      for (int x = 0; x < width; ++x) {
+        const unsigned char* p = data + y * stride + x * 4;
+        const int a = p[3];
+        for (int c = 0; c < 3; ++c) out[x * 4 + c] = a ? static_cast<BYTE>(std::min(255, (p[c] * 255 + a / 2) / a)) : 0;
+        out[x * 4 + 3] = static_cast<BYTE>(a);
       }
-      if (on) c.Put(x, y, t.r, t.g, t.b, 255);
     }
+    return SUCCEEDED(image.Save(reinterpret_cast<LPCWSTR>(Utf8ToUtf16(path).c_str())));
   }
+};
+
+void SetTone(cairo_t* cr, Tone t, double alpha = 1.0) { cairo_set_source_rgba(cr, t.r, t.g, t.b, alpha); }
+
+void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+  r = std::min({r, w / 2, h / 2});
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+  cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+  cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+  cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+  cairo_close_path(cr);
+}
+
+// Text in the DejaVu face, its left edge at x and its middle at y.
+void DrawText(cairo_t* cr, const char* text, double x, double y, double pixels, bool bold, Tone t) {
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  PangoFontDescription* font = pango_font_description_from_string(bold ? "DejaVu Sans Bold" : "DejaVu Sans");
+  pango_font_description_set_absolute_size(font, pixels * PANGO_SCALE);
+  pango_layout_set_font_description(layout, font);
+  pango_layout_set_text(layout, text, -1);
+  int tw = 0, th = 0;
+  pango_layout_get_pixel_size(layout, &tw, &th);
+  SetTone(cr, t);
+  cairo_move_to(cr, x, y - th / 2.0);
+  pango_cairo_show_layout(cr, layout);
+  pango_font_description_free(font);
+  g_object_unref(layout);
+}
+
+// The product mark: a rounded accent square holding a play triangle over a film edge.
+void DrawMark(cairo_t* cr, double x, double y, double size) {
+  cairo_pattern_t* fill = cairo_pattern_create_linear(x, y, x + size, y + size);
+  cairo_pattern_add_color_stop_rgb(fill, 0, 0x3D / 255.0, 0xAE / 255.0, 0xE9 / 255.0);
+  cairo_pattern_add_color_stop_rgb(fill, 1, 0x1A / 255.0, 0x5F / 255.0, 0xB4 / 255.0);
+  RoundedRect(cr, x, y, size, size, size * 0.22);
+  cairo_set_source(cr, fill);
+  cairo_fill(cr);
+  cairo_pattern_destroy(fill);
+  cairo_move_to(cr, x + size * 0.36, y + size * 0.26);
+  cairo_line_to(cr, x + size * 0.76, y + size * 0.5);
+  cairo_line_to(cr, x + size * 0.36, y + size * 0.74);
+  cairo_close_path(cr);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_fill(cr);
+}
+
+void DrawChannel(Strip& s, int k) {
+  cairo_t* cr = cairo_create(s.surface);
+  SetTone(cr, ChannelFilled(k) ? kAccent : kGrey);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+}
+
+// A round head: a light disc with an accent ring.
+void DrawHead(Strip& s) {
+  cairo_t* cr = cairo_create(s.surface);
+  const double r = std::min(s.w, s.h) / 2.0;
+  cairo_arc(cr, s.w / 2.0, s.h / 2.0, r - 0.5, 0, 2 * M_PI);
+  SetTone(cr, kLight);
+  cairo_fill_preserve(cr);
+  SetTone(cr, kAccent);
+  cairo_set_line_width(cr, std::max(1.0, r * 0.35));
+  cairo_stroke(cr);
+  cairo_destroy(cr);
+}
+
+// The Add Track strip's flag: an accent pennant on a short pole.
+void DrawFlag(Strip& s) {
+  cairo_t* cr = cairo_create(s.surface);
+  const double w = s.w, h = s.h;
+  cairo_move_to(cr, 0, 0);
+  cairo_line_to(cr, w, 0);
+  cairo_line_to(cr, w, h * 0.7);
+  cairo_line_to(cr, w / 2, h);
+  cairo_line_to(cr, 0, h * 0.7);
+  cairo_close_path(cr);
+  SetTone(cr, kAccent);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+}
+
+// Ruler handles: the selection's left and right brackets and the playhead's marker.
+void DrawRulerHandle(Strip& s, int k) {
+  cairo_t* cr = cairo_create(s.surface);
+  const double w = s.w, h = s.h;
+  if (k == 74) {
+    cairo_move_to(cr, 0.5, 0.5);
+    cairo_line_to(cr, w - 0.5, 0.5);
+    cairo_line_to(cr, w - 0.5, h * 0.6);
+    cairo_line_to(cr, w / 2, h - 0.5);
+    cairo_line_to(cr, 0.5, h * 0.6);
+    cairo_close_path(cr);
+    SetTone(cr, kAccent);
+  } else {
+    const bool left = k == 72;
+    cairo_move_to(cr, left ? w - 0.5 : 0.5, 0.5);
+    cairo_line_to(cr, left ? 0.5 : w - 0.5, h / 2);
+    cairo_line_to(cr, left ? w - 0.5 : 0.5, h - 0.5);
+    cairo_close_path(cr);
+    SetTone(cr, Hex(0x10C020));
+  }
+  cairo_fill(cr);
+  cairo_destroy(cr);
+}
+
+// Hatching laid over locked tracks and missing clips: light diagonal stripes, half transparent.
+void DrawHatch(Strip& s) {
+  cairo_t* cr = cairo_create(s.surface);
+  SetTone(cr, Hex(0xBAC4CB), 0.38);
+  cairo_set_line_width(cr, s.S(1.5));
+  const double step = s.S(4);
+  for (double d = -s.h; d < s.w + s.h; d += step) {
+    cairo_move_to(cr, d, s.h);
+    cairo_line_to(cr, d + s.h, 0);
+  }
+  cairo_stroke(cr);
+  cairo_destroy(cr);
 }
 
 // One scroll-bar state of length `len` along the bar and `thick` across it, at (x0, y0): the
 // arrows, the page areas and the thumb with its caps and grip in the slices the bar cuts
 // (arrow 0-17, page 17-26, thumb 26-54, page 54-63, arrow 63-80 at 100 %). States: 0 disabled,
 // 1 pressed, 2 hot, 3 normal.
-void DrawScrollState(Canvas& c, int x0, int y0, int len, int thick, bool alongX, int state, double scale) {
-  const int tone = state == 0 ? 3 : state == 1 ? 2 : state == 2 ? 1 : 0;
-  auto put = [&](int a, int b, Tone t) {
-    if (alongX)
-      c.Put(x0 + a, y0 + b, t.r, t.g, t.b, 255);
-    else
-      c.Put(x0 + b, y0 + a, t.r, t.g, t.b, 255);
-  };
-  auto at = [&](int v) { return (int)std::lround(v * scale); };
-  const Tone page = {0x2C, 0x37, 0x3F};
-  const Tone thumb[4] = {{0x6A, 0x76, 0x7E}, {0x8A, 0x96, 0x9E}, kEdge[2], {0x3A, 0x44, 0x4B}};
-  for (int a = 0; a < len; ++a)
-    for (int b = 0; b < thick; ++b) put(a, b, page);
+void DrawScrollState(cairo_t* cr, int x0, int y0, int len, int thick, bool alongX, int state, double scale) {
+  cairo_save(cr);
+  cairo_translate(cr, x0, y0);
+  if (!alongX) {
+    // Draw along x and turn it onto the vertical bar.
+    cairo_matrix_t m = {0, 1, 1, 0, 0, 0};
+    cairo_transform(cr, &m);
+  }
+  auto at = [&](double v) { return std::round(v * scale); };
+  const Tone page = Hex(0x2C373F);
+  const Tone thumb[4] = {Hex(0x3A444B), kAccent, Hex(0x8A969E), Hex(0x6A767E)};
+  const Tone arrow[4] = {Hex(0x4F5C65), Hex(0xFFFFFF), Hex(0xFFFFFF), Hex(0xBAC4CB)};
+  SetTone(cr, page);
+  cairo_rectangle(cr, 0, 0, len, thick);
+  cairo_fill(cr);
   // Arrows: a triangle pointing out of the bar at each end.
-  const int arrow = at(17), inset = std::max(1, at(5));
-  for (int end = 0; end < 2; ++end) {
-    int start = end == 0 ? 0 : len - arrow;
-    for (int a = inset; a < arrow - inset; ++a) {
-      double u = (a - inset + 0.5) / std::max(1, arrow - 2 * inset);  // 0..1 along the arrow
-      double reach = end == 0 ? u : 1 - u;                            // the tip is at the bar's end
-      for (int b = inset; b < thick - inset; ++b) {
-        double v = (b + 0.5) / thick - 0.5;
-        if (std::fabs(v) <= reach * 0.35) put(start + a, b, kGlyph[tone]);
-      }
-    }
-  }
-  // Thumb: a bar a little thinner than the track, with three grip lines in its middle.
-  const int t0 = at(26), t1 = at(54), across = std::max(1, at(3));
-  for (int a = t0; a < t1; ++a)
-    for (int b = across; b < thick - across; ++b) put(a, b, thumb[tone]);
+  const double a = at(17), inset = std::max(1.0, at(5)), mid = thick / 2.0, half = thick * 0.22;
+  SetTone(cr, arrow[state]);
+  cairo_move_to(cr, inset, mid);
+  cairo_line_to(cr, a - inset, mid - half);
+  cairo_line_to(cr, a - inset, mid + half);
+  cairo_close_path(cr);
+  cairo_move_to(cr, len - inset, mid);
+  cairo_line_to(cr, len - a + inset, mid - half);
+  cairo_line_to(cr, len - a + inset, mid + half);
+  cairo_close_path(cr);
+  cairo_fill(cr);
+  // Thumb: a bar a little thinner than the track, with three grip lines in its middle slice.
+  const double t0 = at(26), t1 = at(54), across = std::max(1.0, at(4));
+  SetTone(cr, thumb[state]);
+  cairo_rectangle(cr, t0, across, t1 - t0, thick - 2 * across);
+  cairo_fill(cr);
+  SetTone(cr, Hex(0x202B32), 0.8);
   for (int line = 0; line < 3; ++line) {
-    int a = t0 + at(10) + line * std::max(2, at(4));
-    for (int b = across + std::max(1, at(2)); b < thick - across - std::max(1, at(2)); ++b) put(a, b, kGlyph[tone]);
+    const double x = t0 + at(10) + line * std::max(2.0, at(4)) + 0.5;
+    cairo_rectangle(cr, x - 0.5, across + std::max(1.0, at(2)), 1, thick - 2 * across - 2 * std::max(1.0, at(2)));
   }
+  cairo_fill(cr);
+  cairo_restore(cr);
 }
 
-bool MakeFolder(const std::string& p) { return mkdir(p.c_str(), 0755) == 0 || errno == EEXIST; }
+void DrawScroll(Strip& s, int k) {
+  cairo_t* cr = cairo_create(s.surface);
+  for (int st = 0; st < s.states; ++st)
+    DrawScrollState(cr, s.X(st), s.Y(st), k == 56 ? s.w : s.h, k == 56 ? s.h : s.w, k == 56, st, s.scale);
+  cairo_destroy(cr);
+}
 
-bool WriteImage(const std::string& path, int k, const std::u16string& name, int states, int horizontal,
-                double scale, const StateSize* size = nullptr) {
-  StateSize s = size ? *size : SizeOf(k, name);
-  int w = std::max(1, (int)(s.w * scale)), h = std::max(1, (int)(s.h * scale));
-  int total_w = horizontal ? w * states : w, total_h = horizontal ? h : h * states;
-  CImage img;
-  if (!img.Create(total_w, total_h, 32, CImage::createAlphaChannel)) return false;
-  std::memset(img.GetPixelAddress(0, total_h - 1), 0, (size_t)total_h * (size_t)(-img.GetPitch()));
-  Canvas c{img};
-  if (IsChannel(k)) {
-    // A flat bar: the accent for the part up to the position, a grey for the rest.
-    FillBox(c, Box{0, 0, total_w, total_h}, ChannelFilled(k) ? kEdge[2] : kEdge[3], 255);
-    return SUCCEEDED(img.Save((LPCWSTR)Utf8ToUtf16(path).c_str()));
+// The audio recorder's level pieces: lit and unlit.
+void DrawLevel(Strip& s, int k) {
+  cairo_t* cr = cairo_create(s.surface);
+  RoundedRect(cr, 0, 0, s.w, s.h, s.S(1.5));
+  SetTone(cr, k == 93 ? Hex(0x10C020) : kGrey);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+}
+
+// The product logo of the title bar: the mark and the name, with a red dot when messages wait.
+void DrawLogo(Strip& s, bool message) {
+  cairo_t* cr = cairo_create(s.surface);
+  const double m = s.S(2), size = s.h - 2 * m;
+  DrawMark(cr, m, m, size);
+  DrawText(cr, "Orvane", m + size + s.S(6), s.h / 2.0, s.S(14), true, Hex(0xCED8DF));
+  if (message) {
+    cairo_arc(cr, m + size - s.S(1), m + s.S(3), s.S(4), 0, 2 * M_PI);
+    SetTone(cr, Hex(0xDA4453));
+    cairo_fill(cr);
   }
-  if (k == 56 || k == 57) {
-    // The horizontal bar's states are stacked, the vertical bar's side by side.
-    for (int st = 0; st < states; ++st)
-      DrawScrollState(c, horizontal ? st * w : 0, horizontal ? 0 : st * h, k == 56 ? w : h, k == 56 ? h : w, k == 56,
-                      st, scale);
-    return SUCCEEDED(img.Save((LPCWSTR)Utf8ToUtf16(path).c_str()));
+  cairo_destroy(cr);
+}
+
+// The banners of the produce wizard and of the about box: a dark blue gradient, the mark and the
+// product's name.
+void DrawBanner(Strip& s, const char* subtitle) {
+  cairo_t* cr = cairo_create(s.surface);
+  cairo_pattern_t* back = cairo_pattern_create_linear(0, 0, s.w, s.h);
+  cairo_pattern_add_color_stop_rgb(back, 0, 0x1B / 255.0, 0x2B / 255.0, 0x35 / 255.0);
+  cairo_pattern_add_color_stop_rgb(back, 1, 0x10 / 255.0, 0x3A / 255.0, 0x66 / 255.0);
+  cairo_set_source(cr, back);
+  cairo_paint(cr);
+  cairo_pattern_destroy(back);
+  const double size = s.h * 0.56, x = s.h * 0.22, y = (s.h - size) / 2;
+  DrawMark(cr, x, y, size);
+  DrawText(cr, "Orvane Montrix 3", x + size + s.S(14), s.h * 0.42, s.h * 0.24, true, Hex(0xFFFFFF));
+  DrawText(cr, subtitle, x + size + s.S(15), s.h * 0.72, s.h * 0.13, false, Hex(0xCED8DF));
+  SetTone(cr, kAccent);
+  cairo_rectangle(cr, 0, s.h - s.S(3), s.w, s.S(3));
+  cairo_fill(cr);
+  cairo_destroy(cr);
+}
+
+// The audio effect library's fades: a waveform under a rising or falling envelope.
+void DrawFade(Strip& s, bool in) {
+  cairo_t* cr = cairo_create(s.surface);
+  SetTone(cr, kPlate);
+  cairo_paint(cr);
+  const double mid = s.h / 2.0, reach = s.h * 0.38, step = s.S(2);
+  SetTone(cr, Hex(0x3DAEE9));
+  cairo_set_line_width(cr, std::max(1.0, s.S(1)));
+  for (double x = s.S(6); x < s.w - s.S(6); x += step) {
+    const double t = (x - s.S(6)) / (s.w - s.S(12));
+    const double env = in ? t : 1 - t;
+    const double wave = 0.55 + 0.45 * std::fabs(std::sin(x * 0.9 / s.scale) * std::cos(x * 0.23 / s.scale));
+    cairo_move_to(cr, x + 0.5, mid - reach * env * wave);
+    cairo_line_to(cr, x + 0.5, mid + reach * env * wave);
   }
-  Glyph g = GlyphOf(name);
-  bool pattern = name.find(u"Effect") != std::u16string::npos;
-  for (int st = 0; st < states; ++st) {
-    Box b{horizontal ? st * w : 0, horizontal ? 0 : st * h, w, h};
-    int tone = states == 1 ? 0 : (st < 4 ? st : 3);
-    if (pattern) {
-      // Hatching laid over tracks and clips: light diagonal stripes, half transparent.
-      for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-          if (((x + y) / std::max(1, (int)(2 * scale))) % 4 == 0) c.Put(b.x + x, b.y + y, 0xBA, 0xC4, 0xCB, 96);
-      continue;
+  cairo_stroke(cr);
+  SetTone(cr, Hex(0xFFFFFF), 0.85);
+  cairo_set_line_width(cr, s.S(1.5));
+  cairo_move_to(cr, s.S(6), in ? mid : mid - reach);
+  cairo_line_to(cr, s.w - s.S(6), in ? mid - reach : mid);
+  cairo_stroke(cr);
+  cairo_destroy(cr);
+}
+
+// A light chevron pointing down in every state, tinted by state (combo box: disabled, hover, normal).
+void DrawComboArrow(Strip& s) {
+  cairo_t* cr = cairo_create(s.surface);
+  for (int st = 0; st < s.states; ++st) {
+    const double x = s.X(st), y = s.Y(st), lw = std::max(1.2, s.S(1.6));
+    cairo_move_to(cr, x + lw, y + lw);
+    cairo_line_to(cr, x + s.w / 2.0, y + s.h - lw);
+    cairo_line_to(cr, x + s.w - lw, y + lw);
+    cairo_set_line_width(cr, lw);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    SetTone(cr, Hex(0xEFF0F1));
+    cairo_stroke(cr);
+  }
+  cairo_destroy(cr);
+  const SkinLook looks[3] = {SkinLookDisabled, SkinLookHover, SkinLookNormal};
+  for (int st = 0; st < s.states; ++st) SkinTintState(s.surface, s.X(st), s.Y(st), s.w, s.h, looks[st]);
+}
+
+// The watermark position chooser's cell: a small screen with the mark's place (normal, hover,
+// disabled, chosen).
+void DrawPositionCell(Strip& s) {
+  cairo_t* cr = cairo_create(s.surface);
+  const Tone fill[4] = {Hex(0x28353E), Hex(0x313F49), Hex(0x1C252B), kAccent};
+  const Tone edge[4] = {Hex(0x4F5C65), Hex(0x8A969E), Hex(0x2D363D), Hex(0x79BBFA)};
+  for (int st = 0; st < s.states; ++st) {
+    const double x = s.X(st), y = s.Y(st), m = s.S(2);
+    RoundedRect(cr, x + m, y + m, s.w - 2 * m, s.h - 2 * m, s.S(3));
+    SetTone(cr, fill[st]);
+    cairo_fill_preserve(cr);
+    SetTone(cr, edge[st]);
+    cairo_set_line_width(cr, std::max(1.0, s.S(1)));
+    cairo_stroke(cr);
+  }
+  cairo_destroy(cr);
+}
+
+// The picture beside the watermark options: a striped sample the opacity slider fades.
+void DrawWatermarkDemo(Strip& s) {
+  cairo_t* cr = cairo_create(s.surface);
+  const double stripe = s.S(8);
+  for (double d = -s.h; d < s.w + s.h; d += 2 * stripe) {
+    cairo_move_to(cr, d, s.h);
+    cairo_line_to(cr, d + s.h, 0);
+    cairo_line_to(cr, d + s.h + stripe, 0);
+    cairo_line_to(cr, d + stripe, s.h);
+    cairo_close_path(cr);
+  }
+  cairo_set_source_rgba(cr, 0xF9 / 255.0, 0xC2 / 255.0, 0x03 / 255.0, 0.63);
+  cairo_fill(cr);
+  cairo_set_source_rgba(cr, 1, 1, 1, 1);
+  cairo_set_line_width(cr, 2);
+  cairo_rectangle(cr, 1, 1, s.w - 2, s.h - 2);
+  cairo_stroke(cr);
+  cairo_destroy(cr);
+}
+
+// An icon picture: the icon in every state, each state a tint of it (pictures of one state keep
+// the icon's own colours).
+bool DrawIcon(Strip& s, const SkinIconPicture& entry, const CSkinIconRenderer& icons, std::string& error) {
+  if (static_cast<int>(std::strlen(entry.looks)) != s.states) {
+    error = "the icon table gives " + std::to_string(std::strlen(entry.looks)) + " state looks for " +
+            std::to_string(s.states) + " states";
+    return false;
+  }
+  const int pixels = std::max(1, static_cast<int>(std::lround(entry.iconSize * s.scale)));
+  for (int st = 0; st < s.states; ++st) {
+    const int x = s.X(st), y = s.Y(st);
+    if (entry.plate) {
+      cairo_t* cr = cairo_create(s.surface);
+      SetTone(cr, kPlate);
+      cairo_rectangle(cr, x, y, s.w, s.h);
+      cairo_fill(cr);
+      cairo_destroy(cr);
     }
-    FillBox(c, b, kPlate, 230);
-    if (w >= 6 && h >= 6) FrameBox(c, b, kEdge[tone]);
-    DrawGlyph(c, b, g, kGlyph[tone], std::max(1, (int)(1.5 * scale)));
-  }
-  std::u16string wide = Utf8ToUtf16(path);
-  return SUCCEEDED(img.Save((LPCWSTR)wide.c_str()));
-}
-
-bool WriteDemo(const std::string& path, double scale) {
-  int w = (int)(160 * scale), h = (int)(90 * scale);
-  CImage img;
-  if (!img.Create(w, h, 32, CImage::createAlphaChannel)) return false;
-  Canvas c{img};
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      bool edge = x < 2 || y < 2 || x >= w - 2 || y >= h - 2;
-      bool stripe = ((x + y) / std::max(1, (int)(8 * scale))) % 2 == 0;
-      if (edge)
-        c.Put(x, y, 0xFF, 0xFF, 0xFF, 255);
-      else
-        c.Put(x, y, stripe ? 0xF9 : 0x23, stripe ? 0xC2 : 0x86, stripe ? 0x03 : 0xEC, 160);
+    const int top = entry.iconTop < 0 ? y + (s.h - pixels) / 2 : y + static_cast<int>(std::lround(entry.iconTop * s.scale));
+    if (!icons.Render(s.surface, entry.icon, x + (s.w - pixels) / 2, top, pixels, error)) return false;
+    if (s.states > 1) {
+      const char c = entry.looks[st];
+      const SkinLook look = c == 'H' ? SkinLookHover : c == 'P' ? SkinLookPressed : c == 'D' ? SkinLookDisabled : SkinLookNormal;
+      SkinTintState(s.surface, x, y, s.w, s.h, look);
     }
-  std::u16string wide = Utf8ToUtf16(path);
-  return SUCCEEDED(img.Save((LPCWSTR)wide.c_str()));
+  }
+  return true;
 }
 
-// The screen recorder's own pictures (in "Screen Capture/" and beside the shared ones): the panel
-// plate, its round buttons (four states stacked), the level meter and watermark slider pieces,
-// the on/off switch, the camera view and the menu check mark.
-enum class RecorderKind { Plate, Button, ChannelFilled, ChannelEmpty, SwitchOff, SwitchTrack, SwitchKnob, Clear, Check };
+// Draws the member k (or a recorder picture when k < 0) that is not an icon.
+bool DrawPicture(Strip& s, int k, const std::u16string& name) {
+  if (IsChannel(k)) DrawChannel(s, k);
+  else if (IsSliderHead(k)) DrawHead(s);
+  else if (k == 35) DrawFlag(s);
+  else if (k == 56 || k == 57) DrawScroll(s, k);
+  else if (k == 41 || k == 150) DrawHatch(s);
+  else if (k >= 72 && k <= 74) DrawRulerHandle(s, k);
+  else if (k == 93 || k == 94) DrawLevel(s, k);
+  else if (k == 10 || k == 11) DrawLogo(s, k == 11);
+  else if (k == 141) DrawBanner(s, "Produce and share your video");
+  else if (k == 142) DrawBanner(s, "Video editor and screen recorder");
+  else if (k == 138 || k == 139) DrawFade(s, k == 138);
+  else if (k == 143) DrawComboArrow(s);
+  else if (k == 144) DrawPositionCell(s);
+  else {
+    std::fprintf(stderr, "orvane-skingen: %s: neither an icon nor a drawn picture\n", Utf16ToUtf8(name).c_str());
+    return false;
+  }
+  return true;
+}
+
+// The screen recorder's own pictures (in "Screen Capture/" and beside the shared ones) that are
+// not icons: the panel plate, the level meter and watermark slider pieces, the on/off switch.
+enum class RecorderKind { Plate, ChannelFilled, ChannelEmpty, SwitchOff, SwitchTrack, SwitchKnob, Head, Clear, Icon };
 struct RecorderImage {
   const char* name;
   RecorderKind kind;
   StateSize size;  // one state at 100 %
-  int states;
+  int states;      // stacked
 };
 const RecorderImage kRecorderImages[] = {
     {"Screen Capture/Screen_Capture_Background.png", RecorderKind::Plate, {691, 410}, 1},
-    {"Screen Capture/Screen_Capture_Lock.png", RecorderKind::Button, {20, 24}, 4},
-    {"Screen Capture/Screen_Capture_Save.png", RecorderKind::Button, {24, 24}, 4},
-    {"Screen Capture/Screen_Capture_Discard.png", RecorderKind::Button, {26, 26}, 4},
-    {"Screen Capture/Screen_Capture_Record.png", RecorderKind::Button, {50, 50}, 4},
-    {"Screen Capture/Screen_Capture_Start.png", RecorderKind::Button, {50, 50}, 4},
-    {"Screen Capture/Screen_Capture_Pause.png", RecorderKind::Button, {50, 50}, 4},
-    {"Screen Capture/Screen_Capture_Extend.png", RecorderKind::Button, {26, 21}, 4},
-    {"Screen Capture/Screen_Capture_Shrink.png", RecorderKind::Button, {26, 21}, 4},
+    {"Screen Capture/Screen_Capture_Lock.png", RecorderKind::Icon, {20, 24}, 4},
+    {"Screen Capture/Screen_Capture_Save.png", RecorderKind::Icon, {24, 24}, 4},
+    {"Screen Capture/Screen_Capture_Discard.png", RecorderKind::Icon, {26, 26}, 4},
+    {"Screen Capture/Screen_Capture_Record.png", RecorderKind::Icon, {50, 50}, 4},
+    {"Screen Capture/Screen_Capture_Start.png", RecorderKind::Icon, {50, 50}, 4},
+    {"Screen Capture/Screen_Capture_Pause.png", RecorderKind::Icon, {50, 50}, 4},
+    {"Screen Capture/Screen_Capture_Extend.png", RecorderKind::Icon, {26, 21}, 4},
+    {"Screen Capture/Screen_Capture_Shrink.png", RecorderKind::Icon, {26, 21}, 4},
     {"Screen Capture/Screen_Capture_Volume_Left.png", RecorderKind::ChannelFilled, {kChannelLength, 6}, 1},
     {"Screen Capture/Screen_Capture_Volume_Right.png", RecorderKind::ChannelEmpty, {kChannelLength, 6}, 1},
     {"Screen Capture/Screen_Capture_SwitchButton.png", RecorderKind::SwitchOff, {38, 22}, 2},
     {"Screen Capture/Screen_Capture_SwitchButton_Background.png", RecorderKind::SwitchTrack, {38, 22}, 1},
     {"Screen Capture/Screen_Capture_SwitchButton_Slider.png", RecorderKind::SwitchKnob, {18, 18}, 2},
-    {"Screen Capture/Screen_Capture_Camera_View.png", RecorderKind::Button, {354, 264}, 1},
+    {"Screen Capture/Screen_Capture_Camera_View.png", RecorderKind::Icon, {354, 264}, 1},
     {"Screen Capture/Screen_Capture_Time_Count.png", RecorderKind::Plate, {300, 200}, 1},
     {"Screen Capture/Screen_Capture_Watermark_Slider_Left.png", RecorderKind::ChannelFilled, {kChannelLength, 6}, 1},
     {"Screen Capture/Screen_Capture_Watermark_Slider_Right.png", RecorderKind::ChannelEmpty, {kChannelLength, 6}, 1},
-    {"Screen Capture/Screen_Capture_Watermark_Slider_Head.png", RecorderKind::Button, {12, 12}, 1},
+    {"Screen Capture/Screen_Capture_Watermark_Slider_Head.png", RecorderKind::Head, {12, 12}, 1},
     {"Screen Capture/Screen_Capture_Transparent.png", RecorderKind::Clear, {16, 16}, 1},
-    {"Menu_Checked.png", RecorderKind::Check, {16, 16}, 1},
+    {"Menu_Checked.png", RecorderKind::Icon, {16, 16}, 1},
 };
 
-// A rounded bar across the box, filled with the tone, its ends half circles.
-void FillPill(Canvas& c, Box b, Tone t, BYTE a) {
-  double r = b.h / 2.0;
-  for (int y = b.y; y < b.y + b.h; ++y)
-    for (int x = b.x; x < b.x + b.w; ++x) {
-      double px = x + 0.5, py = y + 0.5, cy = b.y + r;
-      double cx = std::clamp(px, b.x + r, b.x + b.w - r);
-      if ((px - cx) * (px - cx) + (py - cy) * (py - cy) <= r * r) c.Put(x, y, t.r, t.g, t.b, a);
-    }
+// A pill across the box: the tone's rounded bar with half-circle ends.
+void FillPill(cairo_t* cr, double x, double y, double w, double h, Tone t) {
+  RoundedRect(cr, x, y, w, h, h / 2);
+  SetTone(cr, t);
+  cairo_fill(cr);
 }
 
-bool WriteRecorderImage(const std::string& folder, const RecorderImage& r, double scale) {
-  std::string path = folder + "/" + r.name;
-  std::u16string name = Utf8ToUtf16(r.name);
-  if (r.kind == RecorderKind::Button) return WriteImage(path, -1, name, r.states, 0, scale, &r.size);
-  int w = std::max(1, (int)(r.size.w * scale)), h = std::max(1, (int)(r.size.h * scale));
-  CImage img;
-  if (!img.Create(w, h * r.states, 32, CImage::createAlphaChannel)) return false;
-  std::memset(img.GetPixelAddress(0, h * r.states - 1), 0, (size_t)(h * r.states) * (size_t)(-img.GetPitch()));
-  Canvas c{img};
-  const Tone off = {0x4F, 0x5C, 0x65}, knob = {0xE6, 0xE9, 0xEB}, dim = {0x8A, 0x96, 0x9E};
-  for (int st = 0; st < r.states; ++st) {
-    Box b{0, st * h, w, h};
-    switch (r.kind) {
-      case RecorderKind::Plate: FillBox(c, b, Tone{0x21, 0x2B, 0x32}, 255); break;  // the panel's #212B32
-      case RecorderKind::ChannelFilled: FillBox(c, b, kEdge[2], 255); break;
-      case RecorderKind::ChannelEmpty: FillBox(c, b, kEdge[3], 255); break;
+void DrawRecorderPicture(Strip& s, RecorderKind kind) {
+  cairo_t* cr = cairo_create(s.surface);
+  const Tone off = kGrey, knob = Hex(0xE6E9EB), dim = Hex(0x8A969E);
+  for (int st = 0; st < s.states; ++st) {
+    const double y = s.Y(st);
+    switch (kind) {
+      case RecorderKind::Plate:
+        SetTone(cr, Hex(0x212B32));  // the panel's colour
+        cairo_paint(cr);
+        break;
+      case RecorderKind::ChannelFilled: SetTone(cr, kAccent); cairo_paint(cr); break;
+      case RecorderKind::ChannelEmpty: SetTone(cr, kGrey); cairo_paint(cr); break;
       case RecorderKind::SwitchOff: {
         // The whole switch at off: a grey track with the knob at its left end.
-        FillPill(c, b, st == 0 ? off : Tone{0x33, 0x3D, 0x44}, 255);
-        int k = h - 4;
-        FillPill(c, Box{2, b.y + 2, k, k}, st == 0 ? knob : dim, 255);
+        FillPill(cr, 0, y, s.w, s.h, st == 0 ? off : Hex(0x333D44));
+        const double k = s.h - s.S(4);
+        cairo_arc(cr, s.S(2) + k / 2, y + s.h / 2.0, k / 2, 0, 2 * M_PI);
+        SetTone(cr, st == 0 ? knob : dim);
+        cairo_fill(cr);
         break;
       }
-      case RecorderKind::SwitchTrack: FillPill(c, b, kEdge[2], 255); break;
-      case RecorderKind::SwitchKnob: FillPill(c, b, st == 0 ? knob : dim, 255); break;
-      case RecorderKind::Check: DrawGlyph(c, b, Glyph::Dot, kGlyph[0], 1); break;
+      case RecorderKind::SwitchTrack: FillPill(cr, 0, y, s.w, s.h, kAccent); break;
+      case RecorderKind::SwitchKnob:
+        cairo_arc(cr, s.w / 2.0, y + s.h / 2.0, s.h / 2.0 - 0.5, 0, 2 * M_PI);
+        SetTone(cr, st == 0 ? knob : dim);
+        cairo_fill(cr);
+        break;
       default: break;
     }
   }
-  return SUCCEEDED(img.Save((LPCWSTR)Utf8ToUtf16(path).c_str()));
+  cairo_destroy(cr);
+  if (kind == RecorderKind::Head) DrawHead(s);
+}
+
+bool MakeFolder(const std::string& p) { return mkdir(p.c_str(), 0755) == 0 || errno == EEXIST; }
+
+// Makes one picture; on failure says which picture and why.
+bool WritePicture(const std::string& folder, const std::string& file, int k, StateSize size, int states,
+                  bool horizontal, double scale, const CSkinIconRenderer& icons) {
+  const std::u16string name = Utf8ToUtf16(file);
+  const int w = std::max(1, static_cast<int>(size.w * scale)), h = std::max(1, static_cast<int>(size.h * scale));
+  Strip strip(w, h, states, horizontal, scale);
+  std::string error;
+  bool made = true;
+  if (const SkinIconPicture* entry = FindSkinIconPicture(name)) {
+    made = DrawIcon(strip, *entry, icons, error);
+  } else if (k >= 0) {
+    made = DrawPicture(strip, k, name);
+  } else {
+    for (const RecorderImage& r : kRecorderImages)
+      if (file == r.name) DrawRecorderPicture(strip, r.kind);
+  }
+  if (made && !strip.Save(folder + "/" + file)) {
+    made = false;
+    error = "cannot write " + folder + "/" + file;
+  }
+  if (!made && !error.empty())
+    std::fprintf(stderr, "orvane-skingen: %s at %d %%: %s\n", file.c_str(), static_cast<int>(scale * 100), error.c_str());
+  return made;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: orvane-skingen <theme folder>\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: orvane-skingen <theme folder> <icon folder>\n");
     return 2;
   }
-  std::string root = argv[1];
+  const std::string root = argv[1];
+  const CSkinIconRenderer icons(argv[2]);
   const int scales[4] = {100, 125, 150, 200};
   int failures = 0;
   if (!MakeFolder(root) || !MakeFolder(root + "/Dark")) {
@@ -364,27 +586,28 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (int scale : scales) {
-    std::string folder = root + "/Dark/" + std::to_string(scale);
-    if (!MakeFolder(folder) || !MakeFolder(folder + "/Transitions") || !MakeFolder(folder + "/Filters")) {
+    const std::string folder = root + "/Dark/" + std::to_string(scale);
+    if (!MakeFolder(folder) || !MakeFolder(folder + "/Transitions") || !MakeFolder(folder + "/Filters") ||
+        !MakeFolder(folder + "/Screen Capture")) {
       std::fprintf(stderr, "orvane-skingen: cannot create %s\n", folder.c_str());
       return 1;
     }
+    const double s = scale / 100.0;
     for (int k = 0; k < SKIN_IMAGE_COUNT; ++k) {
       const SKINIMAGEFILE* f = GetSkinImageFile(k);
-      std::u16string name = f->fileName;
-      std::string path = folder + "/" + Utf16ToUtf8(name);
-      if (!WriteImage(path, k, name, f->stateCount, f->horizontal, scale / 100.0)) {
-        std::fprintf(stderr, "orvane-skingen: cannot write %s\n", path.c_str());
+      const std::u16string name = f->fileName;
+      // The library's sample pictures and tiles are the effects' own (orvane-effectsshot --tiles).
+      if (Has(name, u"Transitions/") || Has(name, u"Filters/")) continue;
+      if (!WritePicture(folder, Utf16ToUtf8(name), k, SizeOf(k, name), f->stateCount, f->horizontal != 0, s, icons))
         ++failures;
-      }
     }
-    if (!WriteDemo(folder + "/Watermark_Opacity_Demo.png", scale / 100.0)) ++failures;
-    if (!MakeFolder(folder + "/Screen Capture")) return 1;
+    {
+      Strip demo(static_cast<int>(160 * s), static_cast<int>(90 * s), 1, true, s);
+      DrawWatermarkDemo(demo);
+      if (!demo.Save(folder + "/Watermark_Opacity_Demo.png")) ++failures;
+    }
     for (const RecorderImage& r : kRecorderImages)
-      if (!WriteRecorderImage(folder, r, scale / 100.0)) {
-        std::fprintf(stderr, "orvane-skingen: cannot write %s/%s\n", folder.c_str(), r.name);
-        ++failures;
-      }
+      if (!WritePicture(folder, r.name, -1, r.size, r.states, false, s, icons)) ++failures;
   }
   return failures ? 1 : 0;
 }
