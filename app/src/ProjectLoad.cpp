@@ -111,8 +111,9 @@ void CMontrixApp::ReplaceDocument(CTDocument* document) {
   if (old) {
     old->StopBackgroundWork();
     if (CMediaInfoManager* media = old->GetMediaInfoManager()) {
-      media->StopWorkers();
+      // Stopping lets go of the window, which the new bin takes over: read it first.
       binWindow = media->GetBinWindow();
+      media->StopWorkers();
     }
     viewer = old->GetViewer();
   }

@@ -10,10 +10,14 @@
 #include "AppFixture.h"
 #include "EngineMediaWriter.h"
 #include "GenericOptions.h"
+#include "LibraryWnd.h"
+#include "MediaBinThumView.h"
+#include "MediaBinWnd.h"
 #include "MediaInfoManager.h"
 #include "OptionAccess.h"
 #include "ShellDialogs.h"
 #include "Shlwapi.h"
+#include "SkinTables.h"
 
 namespace {
 
@@ -176,4 +180,56 @@ TEST_F(FileCommands, ImportMediaTakesTheDialogsFilesOnce) {
     Frame()->SendMessage(WM_COMMAND, ID_FILE_IMPORT_MEDIA, 0);
   }
   EXPECT_EQ(media->GetCount(0), 2);
+}
+
+// A refused import leaves the way in as it was: the next good file shows in the bin, in a new
+// project and in one that was opened (whose bin window came over from the project before).
+TEST_F(FileCommands, AGoodImportAfterARefusedOneShowsInTheBinOfEveryProject) {
+  ASSERT_TRUE(Start());
+  for (const char* name : {"first.mp4", "second.mp4"})
+    ASSERT_TRUE(testmedia::WriteVideo(Path(name), 64, 48, 15, testmedia::HalvesPainter(40, 200)));
+  std::ofstream(Path("refused.mp4")) << "not a video";
+  {
+    CAnswerer answer([&](HWND dialog, int) { ShellDialogAnswer(dialog, WidePath("empty.mtxpx"), TRUE); });
+    PressWithControl('S');
+  }
+  auto import = [&](const char* name) {
+    CAnswerer answer([&](HWND dialog, int) {
+      ShellDialogShowFolder(dialog, CString(Utf8ToUtf16(m_folder).c_str()));
+      ShellDialogAnswer(dialog, CString(u"\"") + Utf8ToUtf16(name).c_str() + u"\"", TRUE);
+    });
+    CString boxTitle;
+    CTimerSteps steps({Press(IDOK, &boxTitle)}, [] {});
+    Frame()->SendMessage(WM_COMMAND, ID_FILE_IMPORT_MEDIA, 0);
+    CUserTestDriver::PumpUntilIdle();
+    return boxTitle;
+  };
+  struct Case {
+    const char* name;
+    bool opened;
+  } cases[] = {{"new", false}, {"opened", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.opened) {
+      CTimerSteps steps({Press(IDNO)}, [] {});  // the new project's import is not kept
+      Frame()->SendMessage(WM_COMMAND, ID_FILE_RECENT_FIRST, 0);
+      ASSERT_EQ(Document()->GetFilePath(), WidePath("empty.mtxpx"));
+    }
+    CMediaInfoManager* media = Document()->GetMediaInfoManager();
+    ASSERT_EQ(media->GetCount(0), 0);
+    EXPECT_EQ(import("refused.mp4"), CString(u"Orvane Montrix 3"));
+    EXPECT_EQ(media->GetCount(0), 0);
+    EXPECT_EQ(import(c.opened ? "second.mp4" : "first.mp4"), CString());  // no message this time
+    ASSERT_EQ(media->GetCount(0), 1);
+    auto* library = DYNAMIC_DOWNCAST(CLibraryWnd, Frame()->GetLibraryWnd());
+    auto* bin = library ? DYNAMIC_DOWNCAST(CMediaBinWnd, library->GetPageWindow(1)) : nullptr;
+    ASSERT_NE(bin, nullptr);
+    CMediaBinThumView* view = bin->GetThumbView();
+    EXPECT_FALSE(view->GetEmptyButton().IsWindowVisible());
+    const CRect cell = media->GetItemAt(0)->GetThumbnailItemRect();
+    ASSERT_FALSE(cell.IsRectEmpty());
+    const COLORREF pane = GetSkinColorLibraryPaneBk();
+    const DWORD shown = CUserTestDriver::Pixel(view->m_hWnd, cell.CenterPoint().x, cell.CenterPoint().y);
+    EXPECT_NE(shown & 0xFFFFFF, (DWORD(GetRValue(pane)) << 16) | (DWORD(GetGValue(pane)) << 8) | GetBValue(pane));
+  }
 }
