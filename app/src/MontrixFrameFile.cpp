@@ -234,6 +234,8 @@ void CMontrixFrame::PrepareDocumentSwitch() {
   CMontrixApp* app = GetMontrixApp();
   auto controller = app ? app->GetPreviewController() : nullptr;
   if (controller && !controller->IsPaused()) controller->Pause();
+  // The caption page shows the old project's captions: emptied before they go.
+  if (CLibraryWnd* library = DYNAMIC_DOWNCAST(CLibraryWnd, m_pLibraryWnd)) library->ResetCaptionView();
   if (m_frameCache) m_frameCache->Clear();
   SetFrameCacheSources(nullptr);
 }
@@ -244,10 +246,13 @@ void CMontrixFrame::OnDocumentReplaced() {
   if (auto* edit = dynamic_cast<CEditWnd*>(m_pEditWnd)) edit->SetDocument(document);
   SetFrameCacheSources(document);
   if (!document) return;
+  if (CLibraryWnd* library = DYNAMIC_DOWNCAST(CLibraryWnd, m_pLibraryWnd)) {
+    library->ReloadPageItems(CTabPageItem::KindCaptions);
+    library->ReloadPageItems(CTabPageItem::KindMedia);
+  }
   CUpdateNotificationData data(CUpdateNotificationData::ElementsChanged);
   document->Notify(&data);
   document->NotifyPlayheadMoved();
-  if (CLibraryWnd* library = DYNAMIC_DOWNCAST(CLibraryWnd, m_pLibraryWnd)) library->ReloadPageItems(1);
   CMediaInfoManager* media = document->GetMediaInfoManager();
   if (media && media->HasMissingItems() && document->IsZipped())
     AppMessageBox(this,
