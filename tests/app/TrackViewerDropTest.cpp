@@ -465,6 +465,44 @@ TEST_F(TrackViewerDrop, TheDragImageFollowsThePointerAndHidesOverAClipThatTakesT
   EXPECT_EQ(UndoSteps(), 0);
 }
 
+// Over the bin itself the frame places the drag image from the point the bin's views hand on:
+// centred on the pointer, not shifted by the frame's title bar.
+TEST_F(TrackViewerDrop, ABinItemsDragImageSitsOnThePointerOverTheBin) {
+  StartWithClip();
+  CMediaBinThumView* view = Bin()->GetThumbView();
+  ASSERT_NE(view, nullptr);
+  CPoint from = CRect(Document()->GetMediaInfoManager()->GetItemAt(0)->GetThumbnailItemRect()).CenterPoint();
+  view->ClientToScreen(&from);
+  CRect client;
+  view->GetClientRect(&client);
+  CPoint to(client.CenterPoint().x, client.bottom - 40);
+  view->ClientToScreen(&to);
+  bool shown = false;
+  CPoint centre;
+  {
+    // Once the drag loop has taken the queued moves: where the image is, then the release.
+    CTimerSteps steps({[&] {
+                        MSG pending;
+                        if (::PeekMessageW(&pending, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE)) return false;
+                        if (CDragDropWnd* window = CDragDropState::GetInstance()->GetDragWindow()) {
+                          CRect placed;
+                          window->GetWindowRect(&placed);
+                          centre = placed.CenterPoint();
+                          shown = window->IsWindowVisible();
+                        }
+                        CUserTestDriver::MouseUp(to.x, to.y);
+                        return true;
+                      }},
+                      [&] { CUserTestDriver::MouseUp(to.x, to.y); });
+    DragOver(from, to);
+    CUserTestDriver::PumpUntilIdle();
+  }
+  EXPECT_TRUE(shown);
+  EXPECT_LE(std::abs(centre.x - to.x), 1);
+  EXPECT_LE(std::abs(centre.y - to.y), 1);
+  EXPECT_EQ(CDragDropState::GetInstance()->GetDragWindow(), nullptr);
+}
+
 // Once a drag started the drop source shows the program's copy cursor where the item is taken
 // and the four-way arrow where it is not.
 TEST_F(TrackViewerDrop, TheDragShowsTheCopyCursorOverATargetAndTheArrowsElsewhere) {

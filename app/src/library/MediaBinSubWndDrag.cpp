@@ -61,10 +61,11 @@ void CMediaBinSubWnd::RegisterDropTarget() {
     }
     CWnd* frame = AfxGetMainWnd();
     if (!AfxSafeHwnd(frame)) return DROPEFFECT_NONE;
-    CRect view, main;
-    GetWindowRect(&view);
-    frame->GetWindowRect(&main);
-    MX_DROP_EVENT record{keyState, point.x + view.left - main.left, point.y + view.top - main.top, 0, 0};
+    // The frame reads its client coordinates: the window origins differ by its title bar.
+    CPoint at = point;
+    ClientToScreen(&at);
+    frame->ScreenToClient(&at);
+    MX_DROP_EVENT record{keyState, at.x, at.y, 0, 0};
     return static_cast<DROPEFFECT>(
         frame->SendMessage(message, reinterpret_cast<WPARAM>(data), reinterpret_cast<LPARAM>(&record)));
   };
