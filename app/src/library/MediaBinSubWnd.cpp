@@ -40,6 +40,9 @@ namespace {
 
 int ScrollBarWidth() { return CDpiScale::ScaleXStep(17); }
 
+// Imported, not yet validated: it ends ready or refused.
+bool IsBeingChecked(int32_t state) { return state == CMediaInfo::StateNew || state == CMediaInfo::StateValidating; }
+
 CXTPTipWindow* TipWindow() {
   return GetAppTipWindow();
 }
@@ -266,8 +269,10 @@ void CMediaBinSubWnd::OnLButtonDown(UINT nFlags, CPoint point) {
     if (model->GetCurrentIndex() < 0) {
       m_bRubberBand = TRUE;
     } else {
+      // An item still being checked (right after its import) may become ready before the drag
+      // starts: the move that starts the drag asks again.
       CRefHandle<CMediaInfo> current = model->GetItemAt(model->GetCurrentIndex());
-      if (current && current->IsReady()) m_bDragCandidate = TRUE;
+      if (current && (current->IsReady() || IsBeingChecked(current->GetState()))) m_bDragCandidate = TRUE;
     }
   }
   Invalidate(FALSE);
@@ -303,9 +308,13 @@ void CMediaBinSubWnd::OnMouseMove(UINT nFlags, CPoint point) {
     Invalidate(FALSE);
   }
   const CPoint content = ContentPoint(point);
-  if (m_bDragCandidate && (std::abs(content.x - m_ptPress.x) > 3 || std::abs(content.y - m_ptPress.y) > 3)) {
-    m_bDragCandidate = FALSE;
-    m_bDragDone = DragSelection();
+  if (m_bDragCandidate && model && (std::abs(content.x - m_ptPress.x) > 3 || std::abs(content.y - m_ptPress.y) > 3)) {
+    CRefHandle<CMediaInfo> current = model->GetItemAt(model->GetCurrentIndex());
+    const int32_t state = current ? current->GetState() : CMediaInfo::StateMissing;
+    if (!IsBeingChecked(state)) {
+      m_bDragCandidate = FALSE;
+      if (state == CMediaInfo::StateReady) m_bDragDone = DragSelection();
+    }
   }
   CWnd::OnMouseMove(nFlags, point);
 }

@@ -622,6 +622,42 @@ TEST_F(MediaBinView, DraggingTheSelectionOutCarriesItsRecordPerView) {
   recorder.DestroyWindow();
 }
 
+// Right after an import the item is still being checked when a person presses on it: the drag
+// starts with the first move past the threshold at which it is ready, and never once it is refused.
+TEST_F(MediaBinView, AnItemStillBeingCheckedAtThePressDragsOnceItIsReady) {
+  struct Case {
+    const char* what;
+    int atPress;
+    int later;
+    bool drags;
+  } cases[] = {
+      {"new, then ready", CMediaInfo::StateNew, CMediaInfo::StateReady, true},
+      {"validating, then ready", CMediaInfo::StateValidating, CMediaInfo::StateReady, true},
+      {"validating, then unsupported", CMediaInfo::StateValidating, CMediaInfo::StateUnsupported, false},
+  };
+  AddItems(3);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_bin.SetAllSelected(0);
+    m_bin.GetItemAt(1)->SetSelected(1);
+    m_bin.GetItemAt(2)->SetSelected(1);
+    m_bin.GetItemAt(2)->SetState(c.atPress);
+    const CPoint at = Screen(View(), ItemCentre(2));
+    CTestClock::Advance(1000);
+    CUserTestDriver::MouseDown(at.x, at.y);
+    CUserTestDriver::MouseMove(at.x + 10, at.y);
+    CUserTestDriver::PumpUntilIdle();
+    EXPECT_FALSE(CDragDropState::GetInstance()->IsDragging());
+    m_bin.GetItemAt(2)->SetState(c.later);
+    CUserTestDriver::MouseMove(at.x + 20, at.y);
+    CUserTestDriver::MouseUp(at.x + 20, at.y);
+    CUserTestDriver::PumpUntilIdle();
+    // A drag keeps the selection; a press and release without one leaves the pressed item alone.
+    EXPECT_EQ(Selected(), c.drags ? (std::vector<int>{1, 2}) : std::vector<int>{2});
+    EXPECT_FALSE(CDragDropState::GetInstance()->IsDragging());
+  }
+}
+
 TEST_F(MediaBinView, ADragStartsPastThreePixelsAndNeverFromAMissingFile) {
   AddItems(4, {CMediaInfo::StateReady, CMediaInfo::StateReady, CMediaInfo::StateReady, CMediaInfo::StateMissing});
   // Items 1 and the pressed one are selected: a press keeps both, a release without a drag leaves
