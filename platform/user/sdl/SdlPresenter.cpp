@@ -28,7 +28,35 @@ namespace {
 std::mutex g_sdlLock;
 bool g_sdlReady = false, g_sdlFailed = false;
 DWORD g_sdlThread = 0;
-std::set<HWND> g_dirty;
+// What changed in each window since it was last shown: a few rectangles, or all of it.
+struct CChanged {
+  bool whole = false;
+  std::vector<RECT> rects;
+  void Add(const RECT* r) {
+    if (whole) return;
+    if (!r) {
+      whole = true;
+      rects.clear();
+      return;
+    }
+    if (IsRectEmpty(r)) return;
+    for (RECT& have : rects)
+      if (have.left <= r->left && have.top <= r->top && have.right >= r->right && have.bottom >= r->bottom) return;
+    rects.push_back(*r);
+    if (rects.size() > 16) {
+      RECT box = rects[0];
+      for (const RECT& one : rects) UnionRect(&box, &box, &one);
+      rects.assign(1, box);
+    }
+  }
+};
+std::map<HWND, CChanged> g_dirty;
+// When the changed windows were last shown: while a thread is kept busy they are shown again
+// once a frame of the display has passed, whatever its queue holds.
+Uint64 g_lastShown = 0;
+constexpr Uint64 kFrameMilliseconds = 16;
+// The size each display window was last drawn at: a window shown or resized is drawn whole.
+std::map<HWND, SIZE> g_drawnSize;
 std::map<Uint32, HWND> g_byId;
 std::map<HWND, SDL_Window*> g_windows;
 std::vector<SDL_Window*> g_doomed;
@@ -108,7 +136,7 @@ bool EnsureSdl() {
   return true;
 }
 
-void Flush(HWND hwnd) {
+void Flush(HWND hwnd, const CChanged& changed) {
   std::shared_ptr<CGdiSurface> surface;
   RECT rect;
   bool visible;
@@ -131,6 +159,7 @@ void Flush(HWND hwnd) {
   SDL_Window* sw = g_windows.count(hwnd) ? g_windows[hwnd] : nullptr;
   if (!visible || !surface || surface->Width() <= 0 || surface->Height() <= 0) {
     if (sw) SDL_HideWindow(sw);
+    g_drawnSize.erase(hwnd);
     return;
   }
   if (!sw) {
@@ -156,12 +185,31 @@ void Flush(HWND hwnd) {
   SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<BYTE*>(surface->Bits()), surface->Width(),
                                                         surface->Height(), 32, surface->Stride(),
                                                         SDL_PIXELFORMAT_ARGB8888);
-  if (src) {
-    SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+  if (!src) return;
+  SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+  // Only what changed goes to the display, unless the window is new to it or has a new size.
+  const SIZE size{surface->Width(), surface->Height()};
+  auto drawn = g_drawnSize.find(hwnd);
+  const bool whole = changed.whole || drawn == g_drawnSize.end() || drawn->second.cx != size.cx ||
+                     drawn->second.cy != size.cy || target->w != size.cx || target->h != size.cy;
+  if (whole) {
     SDL_BlitSurface(src, nullptr, target, nullptr);
-    SDL_FreeSurface(src);
+    SDL_UpdateWindowSurface(sw);
+  } else {
+    std::vector<SDL_Rect> rects;
+    for (const RECT& r : changed.rects) {
+      RECT c;
+      const RECT all{0, 0, size.cx, size.cy};
+      if (!IntersectRect(&c, &r, &all)) continue;
+      SDL_Rect one{c.left, c.top, c.right - c.left, c.bottom - c.top};
+      SDL_Rect to = one;
+      SDL_BlitSurface(src, &one, target, &to);
+      rects.push_back(one);
+    }
+    if (!rects.empty()) SDL_UpdateWindowSurfaceRects(sw, rects.data(), static_cast<int>(rects.size()));
   }
-  SDL_UpdateWindowSurface(sw);
+  g_drawnSize[hwnd] = size;
+  SDL_FreeSurface(src);
 }
 
 UINT VkFromScancode(SDL_Scancode sc) {
@@ -242,11 +290,11 @@ UINT ButtonMessage(Uint8 button, bool down) {
 // A window changed: it is shown again when its thread next waits (or settles), once however
 // many paints came before, so a thread kept busy by a stream of repaints is not slowed by
 // showing each of them.
-extern "C" void UserSdlPresentWindow(HWND hwnd) {
+extern "C" void UserSdlPresentWindow(HWND hwnd, const RECT* area) {
   HWND top = GetAncestor(hwnd, GA_ROOT);
   if (!top) return;
   std::lock_guard<std::mutex> g(g_sdlLock);
-  g_dirty.insert(top);
+  g_dirty[top].Add(top == hwnd ? area : nullptr);
   EnsureSdl();
 }
 
@@ -271,6 +319,7 @@ extern "C" void UserSdlPresentDestroy(CUserWindow* w) {
   g_windows.erase(it);
   g_shapes.erase(w->hwnd);
   g_dirty.erase(w->hwnd);
+  g_drawnSize.erase(w->hwnd);
 }
 
 // The presenting thread ends: the next thread that presents or pumps takes the display and its
@@ -479,9 +528,16 @@ bool ShowChangesLocked() {
   if (!g_sdlReady || g_sdlThread != UserThreadId()) return false;
   for (SDL_Window* sw : g_doomed) SDL_DestroyWindow(sw);
   g_doomed.clear();
-  for (HWND h : g_dirty) Flush(h);
-  g_dirty.clear();
+  std::map<HWND, CChanged> dirty;
+  dirty.swap(g_dirty);
+  for (auto& [h, changed] : dirty) Flush(h, changed);
+  g_lastShown = SDL_GetTicks64();
   return true;
+}
+
+// The changed windows are shown when a frame has passed since they last were.
+void ShowChangesWhenDueLocked() {
+  if (!g_dirty.empty() && SDL_GetTicks64() - g_lastShown >= kFrameMilliseconds) ShowChangesLocked();
 }
 
 // The display's events; `settle` first shows the changed windows and makes a round trip.
@@ -491,6 +547,7 @@ std::vector<CDisplayEvent> TakeEvents(bool settle) {
     if (g_sdlReady && g_sdlThread == 0) g_sdlThread = UserThreadId();  // the presenting thread ended
     if (!g_sdlReady || g_sdlThread != UserThreadId()) return {};
     if (settle) ShowChangesLocked();
+    else ShowChangesWhenDueLocked();
 #if defined(ORVANE_SDL_X11)
     // A round trip: the server has then done every request sent so far (windows drawn, mapped and
     // moved) and every event it made for them, also from another client's input, is queued here.
@@ -566,7 +623,9 @@ bool DeliverEvents(const std::vector<CDisplayEvent>& events) {
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) PostMessageW(h, WM_SYSCOMMAND, SC_CLOSE, 0);
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
           std::lock_guard<std::mutex> g(g_sdlLock);
-          Flush(h);
+          CChanged all;
+          all.whole = true;
+          Flush(h, all);
         }
         break;
       }

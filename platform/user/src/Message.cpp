@@ -378,24 +378,29 @@ bool FindMessageLocked(std::unique_lock<std::mutex>& lock, CUserQueue& q, MSG* o
     lock.lock();
     if (got) CookedOf(q).push_back(m);
   }
+  ULONGLONG now = UserTicks();
+  CUserTimer* dueTimer = nullptr;
+  if (InRange(WM_TIMER, min, max))
+    for (auto& t : q.timers)
+      if (t.due <= now && WindowMatches(t.hwnd, hwnd) && (!dueTimer || t.due < dueTimer->due)) dueTimer = &t;
+  auto takeTimer = [&] {
+    *out = MakeMsg(dueTimer->hwnd, WM_TIMER, dueTimer->id, reinterpret_cast<LPARAM>(dueTimer->proc));
+    if (remove) {
+      dueTimer->due = now + dueTimer->elapse;
+      q.timerPassedOver = false;
+    }
+    return true;
+  };
+  if (dueTimer && q.timerPassedOver) return takeTimer();
   if (InRange(WM_PAINT, min, max)) {
     HWND p = UserFindPaintWindowLocked(q.threadId);
     if (p && WindowMatches(p, hwnd)) {
       *out = MakeMsg(p, WM_PAINT, 0, 0);
+      if (remove && dueTimer) q.timerPassedOver = true;
       return true;
     }
   }
-  ULONGLONG now = UserTicks();
-  if (InRange(WM_TIMER, min, max)) {
-    CUserTimer* best = nullptr;
-    for (auto& t : q.timers)
-      if (t.due <= now && WindowMatches(t.hwnd, hwnd) && (!best || t.due < best->due)) best = &t;
-    if (best) {
-      *out = MakeMsg(best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc));
-      if (remove) best->due = now + best->elapse;
-      return true;
-    }
-  }
+  if (dueTimer) return takeTimer();
   ULONGLONG hoverDue = ~0ULL;
   lock.unlock();
   bool hover = UserHoverDue(q, now, &hoverDue);

@@ -8,8 +8,15 @@
 
 namespace {
 
-std::map<HDC, HWND>& DcOwners() {
-  static std::map<HDC, HWND> owners;  // guarded by UserLock
+// A DC given out: its window, and the top-level window and part of its surface that it draws on.
+struct CDcOwner {
+  HWND hwnd;
+  HWND top;
+  RECT area;
+};
+
+std::map<HDC, CDcOwner>& DcOwners() {
+  static std::map<HDC, CDcOwner> owners;  // guarded by UserLock
   return owners;
 }
 
@@ -148,6 +155,8 @@ HDC WINAPI GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
   std::shared_ptr<CGdiSurface> surface;
   POINT origin;
   HRGN vis;
+  HWND topHwnd;
+  RECT area;
   {
     auto lock = UserLock();
     CUserWindow* w = UserWindowLocked(hwnd);
@@ -159,6 +168,7 @@ HDC WINAPI GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
     CUserWindow* top = UserTopLevelLocked(w);
     if (!top->surface) UserResizeSurfaceLocked(top);
     surface = top->surface;
+    topHwnd = top->hwnd;
     bool client = !(flags & DCX_WINDOW);
     origin = SurfaceOrigin(w, client);
     bool clipChildren = (w->style & WS_CLIPCHILDREN) || (flags & DCX_CLIPCHILDREN);
@@ -166,6 +176,7 @@ HDC WINAPI GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
     if (w->cls && (w->cls->wc.style & CS_PARENTDC) && w->parent && !w->parent->IsDesktop() && client) {
       // Parent DC: clipped to the parent's client area, not the child's.
       CUserRegion r = UserVisibleRegionLocked(w->parent, true, false, false);
+      area = r.Box();
       vis = r.ToHrgn();
     } else {
       CUserRegion r = UserVisibleRegionLocked(w, client, clipChildren, clipSiblings);
@@ -180,6 +191,7 @@ HDC WINAPI GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
         u.Offset(origin.x, origin.y);
         r.Intersect(u);
       }
+      area = r.Box();
       vis = r.ToHrgn();
     }
   }
@@ -188,7 +200,7 @@ HDC WINAPI GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
   if (vis) DeleteObject(vis);
   if (dc) {
     auto lock = UserLock();
-    DcOwners()[dc] = hwnd;
+    DcOwners()[dc] = CDcOwner{hwnd, topHwnd, area};
   }
   return dc;
 }
@@ -198,17 +210,25 @@ HDC WINAPI GetWindowDC(HWND hwnd) { return GetDCEx(hwnd, nullptr, DCX_WINDOW | D
 
 int WINAPI ReleaseDC(HWND, HDC hdc) {
   if (!hdc) return 0;
+  CDcOwner owner{};
   {
     auto lock = UserLock();
-    DcOwners().erase(hdc);
+    auto it = DcOwners().find(hdc);
+    if (it != DcOwners().end()) {
+      owner = it->second;
+      DcOwners().erase(it);
+    }
   }
-  return GdiDeleteSurfaceDC(hdc) ? 1 : 0;
+  BOOL done = GdiDeleteSurfaceDC(hdc);
+  // What the DC could draw on reaches the display.
+  if (owner.top && !IsRectEmpty(&owner.area)) UserPresentWindow(owner.top, &owner.area);
+  return done ? 1 : 0;
 }
 
 HWND WINAPI WindowFromDC(HDC hdc) {
   auto lock = UserLock();
   auto it = DcOwners().find(hdc);
-  return it == DcOwners().end() ? nullptr : it->second;
+  return it == DcOwners().end() ? nullptr : it->second.hwnd;
 }
 
 void UserSendNcPaintAndErase(HWND hwnd) {
@@ -278,9 +298,8 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
 
 BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
   if (!ps) return FALSE;
-  if (ps->hdc) ReleaseDC(hwnd, ps->hdc);
+  if (ps->hdc) ReleaseDC(hwnd, ps->hdc);  // which shows what it painted
   ShowCaret(hwnd);
-  UserPresentWindow(hwnd);
   return TRUE;
 }
 

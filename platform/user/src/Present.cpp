@@ -12,7 +12,7 @@
 namespace {
 
 struct CPresenter {
-  void (*present)(HWND) = nullptr;
+  void (*present)(HWND, const RECT*) = nullptr;
   void (*destroy)(CUserWindow*) = nullptr;
   bool (*pump)() = nullptr;
   bool (*settle)() = nullptr;
@@ -39,7 +39,7 @@ const CPresenter* Presenter() {
       return;
     }
     CPresenter found;
-    found.present = reinterpret_cast<void (*)(HWND)>(dlsym(module, "UserSdlPresentWindow"));
+    found.present = reinterpret_cast<void (*)(HWND, const RECT*)>(dlsym(module, "UserSdlPresentWindow"));
     found.destroy = reinterpret_cast<void (*)(CUserWindow*)>(dlsym(module, "UserSdlPresentDestroy"));
     found.pump = reinterpret_cast<bool (*)()>(dlsym(module, "UserSdlPresentPump"));
     found.settle = reinterpret_cast<bool (*)()>(dlsym(module, "UserSdlPresentSettle"));
@@ -54,8 +54,8 @@ const CPresenter* Presenter() {
 
 }  // namespace
 
-void UserPresentWindow(HWND hwnd) {
-  if (const CPresenter* p = Presenter()) p->present(hwnd);
+void UserPresentWindow(HWND hwnd, const RECT* area) {
+  if (const CPresenter* p = Presenter()) p->present(hwnd, area);
 }
 
 void UserPresentDestroy(CUserWindow* w) {

@@ -180,6 +180,9 @@ class CUserQueue {
   LPARAM msgExtra = 0;
   BYTE keyState[256] = {};  // as the thread last saw it
   UINT_PTR nextTimerId = 1;
+  // A WM_PAINT went ahead of a due timer: the timer goes first next, so that a window painted
+  // again and again does not hold its thread's timers back for ever.
+  bool timerPassedOver = false;
 };
 
 // Global window-manager state.
@@ -311,7 +314,8 @@ RECT UserFrameInsets(DWORD style, DWORD exStyle);  // left/top/right/bottom widt
 void UserReadScreenSize();
 
 // Presentation (SDL); all no-ops when headless.
-void UserPresentWindow(HWND hwnd);
+// A window changed; area (in the top-level window's coordinates) is what changed, none the whole.
+void UserPresentWindow(HWND hwnd, const RECT* area = nullptr);
 void UserPresentDestroy(CUserWindow* w);
 bool UserPresentPump();  // moves display events into queues; true if any
 // The calling thread is about to wait: the windows it changed are shown (once, however many

@@ -246,6 +246,41 @@ TEST_F(UserTest, TimersComeAfterPostedMessages) {
   KillTimer(h, 1);
 }
 
+TEST_F(UserTest, AWindowPaintedAgainAndAgainLetsDueTimersTakeTurns) {
+  CTestClock clock;
+  HWND h = Top(0, 0, 10, 10, WS_POPUP | WS_VISIBLE);
+  // Each paint asks for the next, as a view playing pictures does: a WM_PAINT is always waiting.
+  CurrentHandler() = [](HWND w, UINT m, WPARAM, LPARAM, LRESULT*) {
+    if (m != WM_PAINT) return false;
+    PAINTSTRUCT ps;
+    BeginPaint(w, &ps);
+    EndPaint(w, &ps);
+    InvalidateRect(w, nullptr, FALSE);
+    return true;
+  };
+  SetTimer(h, 1, 10, nullptr);
+  std::vector<UINT> order;
+  MSG msg;
+  for (int step = 0; step < 6; ++step) {
+    if (step == 1 || step == 4) CTestClock::Advance(10);  // the timer is due
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    order.push_back(msg.message);
+    DispatchMessageW(&msg);
+  }
+  // A due timer waits for one paint at most; a message peeked without removing it changes nothing.
+  EXPECT_EQ(order, (std::vector<UINT>{WM_PAINT, WM_PAINT, WM_TIMER, WM_PAINT, WM_PAINT, WM_TIMER}));
+  CTestClock::Advance(10);
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_PAINT));
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_PAINT));
+  DispatchMessageW(&msg);
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
+  KillTimer(h, 1);
+  CurrentHandler() = nullptr;
+}
+
 TEST_F(UserTest, TestClockDrivesTicksWaitsAndIdleLoops) {
   CTestClock clock;
   DWORD start = GetTickCount();
