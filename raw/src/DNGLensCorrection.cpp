@@ -81,10 +81,13 @@ CDIBHandle& CDNGLensCorrection::Run(CDIBHandle& out, const CDIBHandle& source, C
   if (source.IsNull() || !pp) return out;
   const CDNGLensCorrectionParams& p = *pp;
   const int W = p.fullWidth ? p.fullWidth : source->GetWidth(), H = p.fullHeight ? p.fullHeight : source->GetHeight();
-  if (!IsDNGWarpActive(p.warp) || !(Frame(W, H, p.warp).m > 0.0)) {
+  if (p.warp.IsNOPAll()) {
     CDIBFactory::GetInstance()->CopyDIB(out, source);
     return out;
   }
+  // Terms that cannot be carried out (non-finite values, no frame) fail the run: an unchanged copy
+  // would pass for a corrected picture.
+  if (!IsDNGWarpActive(p.warp) || !(Frame(W, H, p.warp).m > 0.0)) return out;
   filters::CHeldSource held(*this, source);
   CDIBHandle output;
   if (!p.Target.IsNull()) {

@@ -2,6 +2,7 @@
 // source setter's cache rules, progress shares, cancelling at every stage, stage marks and the
 // change detection between runs.
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "ApplyDevelopProcessing.h"
@@ -311,6 +312,19 @@ TEST_F(DevelopProcessorTest, StageMarksKeepStagesFromRunningTwice) {
   third.SetSource(s);
   third.Apply(plain, copy, const_cast<CDevelopParams*>(&p));
   EXPECT_TRUE(SamePixels(twice, plain));
+
+  // A warp whose terms cannot be carried out is not run, and the result does not claim it.
+  RAWDevelopSource broken = s;
+  broken.RAWInput.RenderParams.LensWarp.fRadParams[0][1] = std::numeric_limits<double>::quiet_NaN();
+  CDIBHandle unwarped, reference;
+  CDevelopProcessor fourth, fifth;
+  fourth.SetSource(broken);
+  fourth.Apply(unwarped, MakeMosaic(16, 12, 30000, 20000, 12000), const_cast<CDevelopParams*>(&p));
+  ASSERT_FALSE(unwarped.IsNull());
+  EXPECT_EQ(unwarped->GetAttributes() & DevelopMarkLensWarp, 0u);
+  fifth.SetSource(s);
+  fifth.Apply(reference, MakeMosaic(16, 12, 30000, 20000, 12000), const_cast<CDevelopParams*>(&p));
+  EXPECT_TRUE(SamePixels(unwarped, reference));
 }
 
 TEST_F(DevelopProcessorTest, ChangeDetectionDropsExactlyTheStaleCaches) {

@@ -243,20 +243,33 @@ TEST_F(DNGLensCorrectionTest, CroppedRunMatchesTheFullFrameInsideTheSourceRect) 
         ASSERT_EQ(Pixel(out, x - sr.left, sr.bottom - 1 - y)[c], Pixel(whole, x, H - 1 - y)[c]) << x << "," << y;
 }
 
-TEST_F(DNGLensCorrectionTest, NoWarpOrInvalidTermsGiveACopyAndOutsidePixelsAreBlackAndOpaque) {
+TEST_F(DNGLensCorrectionTest, NoWarpGivesACopyInvalidTermsFailAndOutsidePixelsAreBlackAndOpaque) {
   CDIBHandle src = Make(50, 40, 64), out;
   Pattern(src, 5);
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  dng_warp_params_rectilinear nop, noPlanes = Barrel(0.2, 0), nanTerm = Barrel(0.2, 0), nanCentre = Barrel(0.2, 0);
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  dng_warp_params_rectilinear nop, noPlanes = Barrel(0.2, 0), nanTerm = Barrel(0.2, 0), nanCentre = Barrel(0.2, 0),
+                                   infTangent = Barrel(0.2, 0);
   noPlanes.fPlanes = 0;
   nanTerm.fRadParams[0][3] = nan;
   nanCentre.fCenter.h = nan;
-  for (const auto& warp : {nop, noPlanes, nanTerm, nanCentre}) {
+  infTangent.fTanParams[0][1] = inf;
+  // No plane to warp is no warp; terms that cannot be carried out give nothing, not a copy that
+  // would pass for a corrected picture.
+  const struct {
+    const char* name;
+    dng_warp_params_rectilinear warp;
+    bool copied;
+  } cases[] = {{"no-op", nop, true}, {"no planes", noPlanes, true}, {"NaN term", nanTerm, false},
+               {"NaN centre", nanCentre, false}, {"infinite tangential term", infTangent, false}};
+  for (const auto& c : cases) {
     CDNGLensCorrection filter;
     CDNGLensCorrectionParams p;
-    p.warp = warp;
+    p.warp = c.warp;
     filter.Run(out, src, &p);
-    EXPECT_TRUE(SameImage(out, src));
+    if (c.copied)
+      EXPECT_TRUE(SameImage(out, src)) << c.name;
+    else
+      EXPECT_TRUE(out.IsNull()) << c.name;
   }
   // A no-op warp copies even a layout the pass would refuse.
   CDIBHandle grey = Make(20, 10, 8), copy;

@@ -147,7 +147,7 @@ CDIBHandle& CDevelopProcessor::RunToneFirst(CDIBHandle& out, CDIBHandle input, c
   if (m_cache[0].IsNull()) {
     if (input.IsNull()) return out;
     CDIBHandle w = input;
-    if (s.IsRAW && !s.RAWInput.RenderParams.LensWarp.IsNOPAll() && !(w->GetAttributes() & DevelopMarkLensWarp)) {
+    if (s.IsRAW && IsDNGWarpActive(s.RAWInput.RenderParams.LensWarp) && !(w->GetAttributes() & DevelopMarkLensWarp)) {
       CDIBHandle warped;
       ApplyDngWarp(warped, w, params, params.ProgressStart, params.ProgressEnd);
       if (warped.IsNull()) return out;

@@ -60,7 +60,7 @@ CDIBHandle& CDevelopProcessor::RunFullDevelop(CDIBHandle& out, CDIBHandle workin
   const int detail = NeedsSharpnessChange(P) || noise ? 1 : 0;
   const int redeye = P.RedEye->Active ? 1 : 0;
   const int defringe = P.ChromaticAberration->bActive && P.ChromaticAberration->nDefringeStrength != 0 ? 1 : 0;
-  const int dngwarp = raw && !s.RAWInput.RenderParams.LensWarp.IsNOPAll() ? 1 : 0;
+  const int dngwarp = raw && IsDNGWarpActive(s.RAWInput.RenderParams.LensWarp) ? 1 : 0;
   const int cloneheal = P.CloneHeal->Active && !P.CloneHeal->Strokes.empty() ? 1 : 0;
 
   const double wDemosaic = 3.0 * render, wDng = 5.0 * dngwarp, wGeometry = (5.0 * lens + 1 + 2.0 * shape) * geometry;
