@@ -454,7 +454,10 @@ struct LCECurveTaps {
   PhotoVi i00, i10, i01, i11;
   PhotoV ax, ay;
 };
-PHOTO_BODY LCECurveTaps LCECurveAt(PhotoV base) {
+// The helpers the AVX2 loop below calls take and give their vectors through memory: a vector
+// passed by value between code of two targets would change the calling convention.
+PHOTO_BODY void LCECurveAt(const float* bases, LCECurveTaps& taps) {
+  const PhotoV base = PhotoLoad(bases);
   const PhotoV fx = ((base * 255.0f + 0.5f) / 256.0f) * 256.0f, fy = ((base * 15.0f + 0.5f) / 16.0f) * 16.0f;
   const PhotoV tx = fx - 0.5f, ty = fy - 0.5f;
   // Not below 0 for a base within [0, 1]: truncation is the floor.
@@ -462,16 +465,18 @@ PHOTO_BODY LCECurveTaps LCECurveAt(PhotoV base) {
   const PhotoVi ix = PhotoClampInt(x0, 0, 255), iy = PhotoClampInt(y0, 0, 15);
   const PhotoVi ix1 = PhotoClampInt(ix + 1, 0, 255), iy1 = PhotoClampInt(iy + 1, 0, 15);
   const PhotoVi row0 = iy * 256, row1 = iy1 * 256;
-  return LCECurveTaps{row0 + ix, row0 + ix1, row1 + ix, row1 + ix1, tx - PhotoFloat(x0), ty - PhotoFloat(y0)};
+  taps = LCECurveTaps{row0 + ix, row0 + ix1, row1 + ix, row1 + ix1, tx - PhotoFloat(x0), ty - PhotoFloat(y0)};
 }
-PHOTO_BODY PhotoV LCECurveMix(const LCECurveTaps& t, PhotoV p00, PhotoV p10, PhotoV p01, PhotoV p11) {
+PHOTO_BODY void LCECurveMix(const LCECurveTaps& t, const PhotoV& p00, const PhotoV& p10, const PhotoV& p01,
+                            const PhotoV& p11, float* out) {
   const PhotoV top = p00 + (p10 - p00) * t.ax, bottom = p01 + (p11 - p01) * t.ax;
-  return top + (bottom - top) * t.ay;
+  PhotoStore(out, top + (bottom - top) * t.ay);
 }
 
 // The tone curve sampled for eight bases, the four texels fetched lane by lane.
 PHOTO_BODY void LCECurve8(const float* curve, const float* bases, float* out) {
-  const LCECurveTaps t = LCECurveAt(PhotoLoad(bases));
+  LCECurveTaps t;
+  LCECurveAt(bases, t);
   PhotoV p00, p10, p01, p11;
   for (int l = 0; l < kPhotoLanes; ++l) {
     p00[l] = curve[t.i00[l]];
@@ -479,13 +484,15 @@ PHOTO_BODY void LCECurve8(const float* curve, const float* bases, float* out) {
     p01[l] = curve[t.i01[l]];
     p11[l] = curve[t.i11[l]];
   }
-  PhotoStore(out, LCECurveMix(t, p00, p10, p01, p11));
+  LCECurveMix(t, p00, p10, p01, p11, out);
 }
 
 // Texels index and index + 1 of the curve for eight lanes, as two gathers of pairs (eight bytes a
-// lane) instead of two of single texels: `first` and `second` in lane order.
+// lane) instead of two of single texels: `first` and `second` in lane order; where `last` is set
+// (-1) `first` takes the second texel too.
 PHOTO_WIDE static inline __attribute__((always_inline)) void LCEGatherPairs(const float* curve, PhotoVi index,
-                                                                            PhotoV& first, PhotoV& second) {
+                                                                            PhotoVi last, PhotoV& first,
+                                                                            PhotoV& second) {
   __m256i at;
   memcpy(&at, &index, sizeof at);
   // (The masked form with every lane gathered: GCC 12 takes the plain form's undefined source for
@@ -500,7 +507,10 @@ PHOTO_WIDE static inline __attribute__((always_inline)) void LCEGatherPairs(cons
   const __m256 f = _mm256_shuffle_ps(low, high, 0x88), s = _mm256_shuffle_ps(low, high, 0xdd);
   const __m256 inOrderF = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(f), 0xd8));
   const __m256 inOrderS = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(s), 0xd8));
-  memcpy(&first, &inOrderF, sizeof first);
+  __m256 lastMask;
+  memcpy(&lastMask, &last, sizeof lastMask);
+  const __m256 chosenF = _mm256_blendv_ps(inOrderF, inOrderS, lastMask);
+  memcpy(&first, &chosenF, sizeof first);
   memcpy(&second, &inOrderS, sizeof second);
 }
 // LCECurve8 over the bases of a row (whole vectors), the four texels fetched by AVX2 gathers
@@ -509,12 +519,13 @@ PHOTO_WIDE static inline __attribute__((always_inline)) void LCEGatherPairs(cons
 // tap clamped onto the first) the pair is the two before, and both taps take its second texel.
 PHOTO_WIDE void LCECurveGathered(const float* curve, const float* bases, int n, float* out) {
   for (int i = 0; i < n; i += kPhotoLanes) {
-    const LCECurveTaps t = LCECurveAt(PhotoLoad(bases + i));
+    LCECurveTaps t;
+    LCECurveAt(bases + i, t);
     const PhotoVi last = t.i10 == t.i00;  // -1 where the column is the last
     PhotoV p00, p10, p01, p11;
-    LCEGatherPairs(curve, t.i00 + last, p00, p10);
-    LCEGatherPairs(curve, t.i01 + last, p01, p11);
-    PhotoStore(out + i, LCECurveMix(t, PhotoSelect(last, p10, p00), p10, PhotoSelect(last, p11, p01), p11));
+    LCEGatherPairs(curve, t.i00 + last, last, p00, p10);
+    LCEGatherPairs(curve, t.i01 + last, last, p01, p11);
+    LCECurveMix(t, p00, p10, p01, p11, out + i);
   }
 }
 
@@ -781,8 +792,8 @@ PHOTO_BODY void PhotoFetchPairs(const uint8_t* texels, const PhotoVi& index, Pho
     PhotoV a, b;
     memcpy(&a, pairs[k], sizeof a);
     memcpy(&b, pairs[k] + kPhotoLanes, sizeof b);
-    const PhotoV l = __builtin_shuffle(a, b, PhotoVi{0, 2, 8, 10, 4, 6, 12, 14});
-    const PhotoV r = __builtin_shuffle(a, b, PhotoVi{1, 3, 9, 11, 5, 7, 13, 15});
+    const PhotoV l = __builtin_shufflevector(a, b, 0, 2, 8, 10, 4, 6, 12, 14);
+    const PhotoV r = __builtin_shufflevector(a, b, 1, 3, 9, 11, 5, 7, 13, 15);
     memcpy(&left[k], &l, sizeof l);
     memcpy(&right[k], &r, sizeof r);
   }
