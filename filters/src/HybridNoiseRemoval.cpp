@@ -1,6 +1,7 @@
 #include "HybridNoiseRemoval.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -125,7 +126,7 @@ CHybridNoiseRemoval::CHybridNoiseRemoval() { SupportedFormats = {DIB_FORMAT_BGR2
 
 int32_t CHybridNoiseRemoval::GetBandOverlap(int, const CFilterParams* params) {
   const auto* p = dynamic_cast<const CHybridNoiseRemovalParams*>(params);
-  return p && p->Radius != 0 ? p->Radius / 2 + 1 : 0;
+  return p && p->Radius > 0 ? p->Radius / 2 + 1 : 0;
 }
 
 HybridFilterList MakeHybridFilterList(int32_t radius, int32_t threshold) {
@@ -136,6 +137,27 @@ HybridFilterList MakeHybridFilterList(int32_t radius, int32_t threshold) {
   for (int k = 0; k < 4; ++k) list.radius[k] = radii[k], list.threshold[k] = thresholds[k];
   return list;
 }
+
+namespace {
+
+// trunc(strength x 100 + 0.5) for the sample depth, held within 2^19 either way: beyond it every
+// entry already accepts (or, negative, refuses) any change of a 16-bit sample, and the list's
+// products stay within 32 bits.
+int32_t ThresholdOf(double strength, bool wide) {
+  double t = std::trunc(strength * 100 + 0.5);
+  if (std::isnan(t)) t = 0;
+  t = std::clamp(t, -524288.0, 524288.0);
+  return int32_t(t) * (wide ? 256 : 1);
+}
+
+// An entry reaching half the image or more changes no sample of it (every sample lies within its
+// radius of an edge); dropped, it holds no rows.
+void DropUnreachable(HybridFilterList& list, int width, int height) {
+  for (int k = 0; k < list.count; ++k)
+    if (int64_t(list.radius[k]) * 2 >= std::min(width, height)) list.radius[k] = 0;
+}
+
+}  // namespace
 
 BYTE Median5(BYTE a, BYTE b, BYTE c, BYTE d, BYTE e) { return Med5(a, b, c, d, e); }
 WORD Median5(WORD a, WORD b, WORD c, WORD d, WORD e) { return Med5(a, b, c, d, e); }
@@ -154,11 +176,15 @@ CDIBHandle& CHybridNoiseRemoval::Run(CDIBHandle& out, const CDIBHandle& source, 
   filters::CHeldSource held(*this, source);
   const int bits = source->GetBitCount();
   if (bits != 8 && bits != 16 && bits != 24 && bits != 64) return out;
+  // A negative radius has no median; its entries would read rows outside the image.
+  if (p->Radius < 0) return out;
   CDIBHandle output = filters::NewDIBLike(source);
   if (output.IsNull()) return out;
-  int32_t tl = int32_t(p->LumaStrength * 100 + 0.5), tc = int32_t(p->ChromaStrength * 100 + 0.5);
-  if (bits == 16 || bits == 64) tl <<= 8, tc <<= 8;
-  const HybridFilterList luma = MakeHybridFilterList(p->Radius, tl), chroma = MakeHybridFilterList(p->Radius, tc);
+  const bool wide = bits == 16 || bits == 64;
+  const int32_t tl = ThresholdOf(p->LumaStrength, wide), tc = ThresholdOf(p->ChromaStrength, wide);
+  HybridFilterList luma = MakeHybridFilterList(p->Radius, tl), chroma = MakeHybridFilterList(p->Radius, tc);
+  DropUnreachable(luma, source->GetWidth(), source->GetHeight());
+  DropUnreachable(chroma, source->GetWidth(), source->GetHeight());
   bool ok = false;
   switch (bits) {
     case 8: ok = FilterGrey<BYTE>(source, output, luma, *p); break;

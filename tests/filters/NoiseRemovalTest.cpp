@@ -1,4 +1,6 @@
 #include <cmath>
+#include <climits>
+#include <limits>
 #include <vector>
 
 #include "FilterTestBase.h"
@@ -138,6 +140,52 @@ TEST_F(NoiseRemovalTest, HybridNoiseRemovalInBandsAndWithAlpha) {
   const CDIBHandle applied = Apply(filter, rgba, whole);
   ASSERT_FALSE(applied.IsNull());
   for (int x = 0; x < 20; ++x) EXPECT_EQ(Pixel16(applied, x, 7)[3], 1000 * (x + 1));
+}
+
+TEST_F(NoiseRemovalTest, HybridNoiseRemovalRefusesNegativeRadiiAndBoundsItsReachAndThresholds) {
+  CHybridNoiseRemoval filter;
+  CDIBHandle noisy = Make(24, 18, 64);
+  Pattern(noisy, 7);
+  CHybridNoiseRemovalParams p;
+  p.LumaStrength = p.ChromaStrength = 0.5;
+  for (int32_t radius : {-1, -8, INT32_MIN}) {
+    p.Radius = radius;
+    EXPECT_TRUE(Run(filter, noisy, p).IsNull()) << radius;
+    EXPECT_EQ(filter.GetBandOverlap(100, &p), 0) << radius;
+  }
+  // Radii beyond the image act as radius 1 (the only entry that reaches inside it), without
+  // holding rows for them.
+  p.Radius = 1;
+  const CDIBHandle near = Run(filter, noisy, p);
+  ASSERT_FALSE(near.IsNull());
+  EXPECT_FALSE(SameImage(near, noisy));
+  for (int32_t radius : {200, INT32_MAX}) {
+    p.Radius = radius;
+    EXPECT_TRUE(SameImage(Run(filter, noisy, p), near)) << radius;
+  }
+  // Every strength from 700 (thresholds past any change of a sample) up accepts every change, in
+  // both depths; a NaN strength is 0 and changes nothing.
+  for (int bits : {24, 64}) {
+    SCOPED_TRACE(testing::Message() << bits << " bits");
+    CDIBHandle source = Make(24, 18, bits);
+    Pattern(source, 7);
+    p.Radius = 12;
+    p.LumaStrength = p.ChromaStrength = 700;
+    const CDIBHandle all = Run(filter, source, p);
+    ASSERT_FALSE(all.IsNull());
+    EXPECT_FALSE(SameImage(all, source));
+    for (double strength : {1e4, 1e9, 1e300, std::numeric_limits<double>::infinity()}) {
+      p.LumaStrength = p.ChromaStrength = strength;
+      EXPECT_TRUE(SameImage(Run(filter, source, p), all)) << strength;
+    }
+  }
+  // Negative and NaN strengths accept no change.
+  const CDIBHandle grey = Flat(16, 12, 8, 100);
+  SetPixel(grey, 7, 5, 101);
+  for (double strength : {-1e300, std::numeric_limits<double>::quiet_NaN()}) {
+    p.LumaStrength = strength;
+    EXPECT_TRUE(SameImage(Run(filter, grey, p), grey)) << strength;
+  }
 }
 
 TEST_F(NoiseRemovalTest, MedianSmoothing) {
