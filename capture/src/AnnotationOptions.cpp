@@ -1,5 +1,7 @@
 #include "capture/AnnotationOptions.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,7 +27,9 @@ void LoadFont(CDualRegKey& key, const CString& prefix, CAnnotationFont& font) {
   font.italic = (int32_t)dword(u"FontItalic", 0);
   font.style = (int32_t)dword(u"FontStyle", 1);
   // Sizes were once stored with the sign of the chosen height; the height itself is what counts.
-  font.size = std::abs((int32_t)dword(u"FontSize", (DWORD)CDpiScale::ScaleY(24)));
+  // (In 64 bits: the height of 0x80000000 has no 32-bit magnitude, and is held to the largest.)
+  const int64_t size = std::llabs(int64_t((int32_t)dword(u"FontSize", (DWORD)CDpiScale::ScaleY(24))));
+  font.size = (int32_t)std::min<int64_t>(size, INT32_MAX);
   font.strikeout = (int32_t)dword(u"FontStrikeout", 0);
   font.underline = (int32_t)dword(u"FontUnderline", 0);
   font.color = dword(u"FontColor", 0xFFFFFF);

@@ -124,7 +124,8 @@ void CRecorderView::DrawWatermarkGdi(HDC dc) {
     drawn = graphics.DrawImage(&file, 0, 0, width, height) == Gdiplus::Ok;
   }
   if (drawn) {
-    BLENDFUNCTION blend = {AC_SRC_OVER, 0, (BYTE)(w.m_nOpacity * 255 / 100), AC_SRC_ALPHA};
+    // Held to 0 .. 100 as on the other path: a stored value beyond it would overflow the weight.
+    BLENDFUNCTION blend = {AC_SRC_OVER, 0, (BYTE)(std::clamp(w.m_nOpacity, 0, 100) * 255 / 100), AC_SRC_ALPHA};
     AlphaBlend(dc, at.x, at.y, width, height, mem, 0, 0, width, height, blend);
   }
   SelectObject(mem, old);

@@ -3,6 +3,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -390,6 +391,10 @@ TEST_F(OptionStore, FontStyleAndWeightBothWaysAndTheSizeSurvivesARestart) {
   SetDword(u"ScreenCaptureCaptionFontSize", (DWORD)-28);
   CAnnotationOptions old(kRecorderKey);
   EXPECT_EQ(old.GetCaptionLogFont().lfHeight, -28);
+  // The one stored size without a 32-bit height is held to the largest.
+  SetDword(u"ScreenCaptureCaptionFontSize", 0x80000000u);
+  CAnnotationOptions huge(kRecorderKey);
+  EXPECT_EQ(huge.GetCaptionLogFont().lfHeight, -INT32_MAX);
 }
 
 TEST_F(OptionStore, MissingWatermarkFileLoadsAsTheDemoImage) {

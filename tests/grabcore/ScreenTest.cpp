@@ -1,5 +1,6 @@
 // Recording the X screen of an Xvfb the tests start: both capture paths, the pointer, the
 // overlays, pointer shapes, still screens, outputs that change, and whole recordings read back.
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -288,6 +289,11 @@ TEST_F(GrabcoreScreen, AWatermarkIsWeighedByItsOpacityAndClippedWithoutShifting)
     f = record(path, halves, 3, 50);
     EXPECT_TRUE(Near(f.At(x + 5, 10), weighed(kRed, kGrey, 127), 1)) << Name(path) << std::hex << f.At(x + 5, 10);
     f = record(path, halves, 3, 0);
+    EXPECT_EQ(f.At(x + 5, 10), kGrey) << Name(path);
+    // Stored opacities beyond 0 .. 100 are held to it.
+    f = record(path, halves, 3, INT_MAX);
+    EXPECT_EQ(f.At(x + 5, 10), kRed) << Name(path);
+    f = record(path, halves, 3, INT_MIN);
     EXPECT_EQ(f.At(x + 5, 10), kGrey) << Name(path);
     // 400 wide at the top centre starts at -40: column 0 shows the image's column 40.
     f = record(path, wide, 2, 100);

@@ -177,7 +177,7 @@ void Font::FromLogFont(const LOGFONTW& lf) {
   style_ = (lf.lfWeight >= FW_SEMIBOLD ? FontStyleBold : 0) | (lf.lfItalic ? FontStyleItalic : 0) |
            (lf.lfUnderline ? FontStyleUnderline : 0) | (lf.lfStrikeOut ? FontStyleStrikeout : 0);
   if (lf.lfHeight < 0)
-    size_ = (REAL)-lf.lfHeight;
+    size_ = -(REAL)lf.lfHeight;  // negated as a float: -INT_MIN has no int
   else  // a cell height: the em is the cell less the internal leading
     size_ = (REAL)(lf.lfHeight ? lf.lfHeight : 16) / GpLineSpacingPerEm(family_.EngineName(), style_);
 }

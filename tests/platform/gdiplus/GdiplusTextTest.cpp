@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -119,6 +120,8 @@ TEST(GdiplusFontTest, FontsFromFamiliesAndLogFonts) {
   EXPECT_EQ(fromLog.GetStyle(), FontStyleBold | FontStyleItalic);
   lf.lfHeight = 28;  // a cell height: the em is smaller
   EXPECT_NEAR(Font(nullptr, &lf).GetSize(), 28 / kDejaVuLinePerEm, 0.05);
+  lf.lfHeight = INT32_MIN;  // the largest character height there is
+  EXPECT_FLOAT_EQ(Font(nullptr, &lf).GetSize(), 2147483648.0f);
 
   // The font selected into a DC.
   HDC dc = CreateCompatibleDC(nullptr);
