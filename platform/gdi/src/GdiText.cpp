@@ -183,9 +183,19 @@ std::string TextKeyOf(const Resolved& f, std::u16string_view text) {
   return key;
 }
 
+// Font heights and widths are held to the largest surface side: no glyph larger can be seen whole,
+// and the sizes of text measured with them stay within int.
+constexpr double kMaxFontPixels = 16384;
+
+// A measure in pixels, held within int's range.
+int TextPixels(double v) {
+  if (!(v == v)) return 0;
+  return (int)std::lround(std::clamp(v, -1073741824.0, 1073741824.0));
+}
+
 void ResolveInto(const LOGFONTW& lf, double scale, PangoFontDescription** descOut, TEXTMETRICW* tmOut, double* xScaleOut) {
   PangoContext* ctx = ContextFor(lf);
-  double requested = std::fabs((double)lf.lfHeight) * scale;
+  double requested = std::min(std::fabs((double)lf.lfHeight) * scale, kMaxFontPixels);
   double em;
   if (lf.lfHeight < 0) {
     em = requested;
@@ -212,15 +222,16 @@ void ResolveInto(const LOGFONTW& lf, double scale, PangoFontDescription** descOu
   // A width narrows or widens the glyphs so the average character is that wide.
   double xScale = 1;
   if (lf.lfWidth != 0) {
-    xScale = std::fabs((double)lf.lfWidth) * scale / tm.tmAveCharWidth;
-    tm.tmAveCharWidth = std::max(1L, std::lround(std::fabs((double)lf.lfWidth) * scale));
+    const double width = std::min(std::fabs((double)lf.lfWidth) * scale, kMaxFontPixels);
+    xScale = width / tm.tmAveCharWidth;
+    tm.tmAveCharWidth = std::max(1L, std::lround(width));
   }
   *xScaleOut = xScale;
   {
     PangoLayout* l = pango_layout_new(ctx);
     pango_layout_set_font_description(l, d);
     pango_layout_set_text(l, "W", -1);
-    tm.tmMaxCharWidth = std::max((int)tm.tmAveCharWidth, (int)std::lround(LayoutWidth(l) * xScale));
+    tm.tmMaxCharWidth = std::max((int)tm.tmAveCharWidth, TextPixels(LayoutWidth(l) * xScale));
     g_object_unref(l);
   }
   tm.tmWeight = lf.lfWeight <= 0 ? FW_NORMAL : lf.lfWeight;
@@ -320,9 +331,9 @@ std::vector<int> MeasureAdvances(const Resolved& f, std::u16string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     PangoRectangle r;
     pango_layout_index_to_pos(l, byteAt[i], &r);
-    pos[i] = (int)std::lround(std::min(r.x, r.x + r.width) * f.xScale / PANGO_SCALE);
+    pos[i] = TextPixels(std::min(r.x, r.x + r.width) * f.xScale / PANGO_SCALE);
   }
-  pos[text.size()] = (int)std::lround(LayoutWidth(l) * f.xScale);
+  pos[text.size()] = TextPixels(LayoutWidth(l) * f.xScale);
   g_object_unref(l);
   return pos;
 }
@@ -335,7 +346,7 @@ int Width(const Resolved& f, std::u16string_view text, int extra) {
   if (found == caches.widths.end()) {
     TextCaches::Bound(caches.widths);
     PangoLayout* l = MakeLayout(f, Utf16ToUtf8(text));
-    found = caches.widths.emplace(key, (int)std::lround(LayoutWidth(l) * f.xScale)).first;
+    found = caches.widths.emplace(key, TextPixels(LayoutWidth(l) * f.xScale)).first;
     g_object_unref(l);
   }
   return found->second + extra * (int)text.size();
@@ -360,8 +371,8 @@ void RenderText(CGdiDC& dc, const Resolved& f, std::u16string_view text, int x, 
   }
   const PangoRectangle ink = shaped->second.ink, logical = shaped->second.logical;
   double xs = f.xScale;
-  int left = (int)std::floor(std::min(ink.x, 0) * xs) - 1;
-  int right = (int)std::ceil(std::max(ink.x + ink.width, logical.width) * xs) + 1;
+  int left = TextPixels(std::floor(std::min(ink.x, 0) * xs)) - 1;
+  int right = TextPixels(std::ceil(std::max(ink.x + ink.width, logical.width) * xs)) + 1;
   int ascent = f.tm.tmAscent;
   int baseline = shaped->second.baseline;
   int top = std::min(0, ink.y - baseline + ascent) - 1;

@@ -2,6 +2,7 @@
 // presence, never by exact glyph pixels.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -321,6 +322,36 @@ TEST(Fonts, WidthScalesCharacters) {
   DeleteObject(natural);
   DeleteObject(narrow);
   DeleteObject(wide);
+}
+
+TEST(Fonts, HugeHeightsAndWidthsKeepTextSizesInRange) {
+  CCanvas c(200, 30);
+  SetBkMode(c.dc(), TRANSPARENT);
+  const struct {
+    LONG height, width;
+  } fonts[] = {{-20, INT32_MAX}, {-20, INT32_MIN}, {INT32_MIN, 0}, {INT32_MAX, 0}, {-INT32_MAX, INT32_MAX}};
+  for (const auto& f : fonts) {
+    SCOPED_TRACE(testing::Message() << f.height << " x " << f.width);
+    HFONT font = CreateFontW(f.height, f.width, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"Arial");
+    SelectObject(c.dc(), font);
+    // Sizes as large as the largest surface, not wrapped past int.
+    const SIZE size = Extent(c.dc(), u"Hello");
+    EXPECT_GT(size.cx, 0);
+    EXPECT_GT(size.cy, 0);
+    TEXTMETRICW tm;
+    ASSERT_TRUE(GetTextMetricsW(c.dc(), &tm));
+    EXPECT_GT(tm.tmAveCharWidth, 0);
+    EXPECT_GE(tm.tmMaxCharWidth, tm.tmAveCharWidth);
+    RECT r = {0, 0, 0, 0};
+    DrawTextW(c.dc(), u"Hello", -1, &r, DT_CALCRECT | DT_SINGLELINE);
+    EXPECT_GT(r.right, 0);
+    EXPECT_GT(r.bottom, 0);
+    RECT box = {0, 0, 200, 30};
+    DrawTextW(c.dc(), u"Hello", -1, &box, DT_CENTER | DT_SINGLELINE);
+    TextOutW(c.dc(), 0, 0, u"Hello", 5);
+    SelectObject(c.dc(), GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+  }
 }
 
 TEST(Text, CharacterAdvancesFromLpDx) {
