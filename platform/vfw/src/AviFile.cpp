@@ -348,6 +348,13 @@ class CReadStream final : public IAVIStream {
   std::vector<BYTE> m_format;
 };
 
+// A count or rate the header fields hold, from what a file declares: held to the DWORD range
+// (NaN is 0), as a larger one has no header value.
+DWORD HeaderCount(double v) {
+  if (!(v > 0)) return 0;
+  return v >= 4294967295.0 ? 0xFFFFFFFFu : (DWORD)v;
+}
+
 HRESULT OpenReadStream(const std::string& path, DWORD fccType, LONG nth, PAVISTREAM* out) {
   CInput in;
   if (!in.Open(path)) return AVIERR_FILEOPEN;
@@ -372,7 +379,7 @@ HRESULT OpenReadStream(const std::string& path, DWORD fccType, LONG nth, PAVISTR
       if (rate.num <= 0) rate = AVRational{30, 1};
       info.dwRate = (DWORD)rate.num;
       info.dwScale = (DWORD)rate.den;
-      info.dwLength = st->nb_frames > 0 ? (DWORD)st->nb_frames : (DWORD)(seconds * av_q2d(rate) + 0.5);
+      info.dwLength = HeaderCount(st->nb_frames > 0 ? (double)st->nb_frames : seconds * av_q2d(rate) + 0.5);
       info.rcFrame = RECT{0, 0, par->width, par->height};
       BITMAPINFOHEADER bih{};
       bih.biSize = sizeof(bih);
@@ -386,17 +393,21 @@ HRESULT OpenReadStream(const std::string& path, DWORD fccType, LONG nth, PAVISTR
       info.fccType = streamtypeAUDIO;
       int channels = par->ch_layout.nb_channels;
       int bits = av_get_bits_per_sample(par->codec_id);
-      info.dwScale = (DWORD)std::max(1, par->block_align);
-      info.dwRate = (DWORD)(par->sample_rate * std::max(1, par->block_align));
-      info.dwSampleSize = (DWORD)std::max(1, par->block_align);
-      info.dwLength = (DWORD)(seconds * par->sample_rate + 0.5);
+      // Blocks a second as bytes a second over the block size; where the bytes overflow the
+      // header the same rate is given as samples over 1.
+      const int64_t block = std::max(1, par->block_align), rate = std::max(0, par->sample_rate);
+      const bool fits = rate * block <= 0xFFFFFFFFll;
+      info.dwScale = fits ? (DWORD)block : 1;
+      info.dwRate = (DWORD)(fits ? rate * block : rate);
+      info.dwSampleSize = (DWORD)block;
+      info.dwLength = HeaderCount(seconds * rate + 0.5);
       WAVEFORMATEX wf{};
       wf.wFormatTag = par->codec_tag ? (WORD)par->codec_tag : (WORD)WAVE_FORMAT_PCM;
       wf.nChannels = (WORD)channels;
       wf.nSamplesPerSec = (DWORD)par->sample_rate;
       wf.wBitsPerSample = (WORD)bits;
       wf.nBlockAlign = (WORD)par->block_align;
-      wf.nAvgBytesPerSec = (DWORD)(par->sample_rate * par->block_align);
+      wf.nAvgBytesPerSec = (DWORD)std::min<int64_t>(rate * std::max(0, par->block_align), 0xFFFFFFFFll);
       format.assign(reinterpret_cast<BYTE*>(&wf), reinterpret_cast<BYTE*>(&wf) + sizeof(wf));
     }
     *out = new CReadStream(path, (int)i, info, std::move(format));

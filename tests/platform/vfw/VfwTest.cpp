@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -296,3 +298,102 @@ TEST_F(VfwTest, OptionsFreeTheirGlobalBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+void Put(std::string& s, uint64_t v, int bytes, bool big = false) {
+  for (int i = 0; i < bytes; ++i) s += char(v >> (8 * (big ? bytes - 1 - i : i)));
+}
+
+// A PCM WAV header of the given rate and block, with 64 bytes of silence; as RF64 (its ds64 chunk
+// naming `samples`) when that is not 0.
+std::string Wave(uint32_t rate, uint16_t block, uint64_t samples = 0) {
+  std::string fmt;
+  Put(fmt, 1, 2), Put(fmt, 1, 2), Put(fmt, rate, 4), Put(fmt, uint64_t(rate) * block, 4), Put(fmt, block, 2);
+  Put(fmt, 8u * block, 2);
+  std::string body = "WAVE";
+  if (samples) {
+    body += "ds64";
+    Put(body, 28, 4), Put(body, 0, 8), Put(body, samples * block, 8), Put(body, samples, 8), Put(body, 0, 4);
+  }
+  body += "fmt ";
+  Put(body, fmt.size(), 4);
+  body += fmt + "data";
+  Put(body, samples ? 0xFFFFFFFFu : 64u, 4);
+  body += std::string(64, '\0');
+  std::string file = samples ? "RF64" : "RIFF";
+  Put(file, samples ? 0xFFFFFFFFu : body.size(), 4);
+  return file + body;
+}
+
+// Matroska elements (sizes below 16 KB), and a file of one 16 x 16 video track whose segment
+// declares `milliseconds`.
+std::string Element(const std::string& id, const std::string& payload) {
+  std::string e = id;
+  if (payload.size() < 127) Put(e, 0x80 | payload.size(), 1);
+  else Put(e, 0x4000 | payload.size(), 2, true);
+  return e + payload;
+}
+std::string Byte(const std::string& id, uint8_t v) { return Element(id, std::string(1, char(v))); }
+std::string Matroska(double milliseconds) {
+  std::string duration;
+  uint64_t bits;
+  std::memcpy(&bits, &milliseconds, 8);
+  Put(duration, bits, 8, true);
+  std::string scale;
+  Put(scale, 1000000, 4, true);
+  const std::string header = Element("\x1a\x45\xdf\xa3", Element("\x42\x82", "matroska") + Byte("\x42\x87", 4) +
+                                                           Byte("\x42\x85", 2));
+  const std::string info = Element("\x15\x49\xa9\x66", Element("\x2a\xd7\xb1", scale) + Element("\x44\x89", duration));
+  const std::string video = Element("\xe0", Byte("\xb0", 16) + Byte("\xba", 16));
+  const std::string track = Element("\xae", Byte("\xd7", 1) + Byte("\x73\xc5", 1) + Byte("\x83", 1) +
+                                                Element("\x86", "V_MJPEG") + video);
+  const std::string cluster = Element("\x1f\x43\xb6\x75", Byte("\xe7", 0) + Element("\xa3", std::string("\x81\x00\x00\x80\xff\xd8\xff\xd9", 8)));
+  const std::string body = info + Element("\x16\x54\xae\x6b", track) + cluster;
+  std::string segment = "\x18\x53\x80\x67\x01";
+  Put(segment, body.size(), 7, true);
+  return header + segment + body;
+}
+
+}  // namespace
+
+TEST_F(VfwTest, DeclaredRatesAndLengthsBeyondTheHeaderFieldsAreHeld) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    DWORD type;
+    double rate;  // dwRate / dwScale
+    DWORD length;
+  } cases[] = {
+      // Bytes a second past 32 bits: the rate as samples over 1.
+      {"rate.wav", Wave(0x7FFFFFFF, 8), streamtypeAUDIO, 2147483647.0, 8},
+      {"plain.wav", Wave(48000, 4), streamtypeAUDIO, 48000.0, 16},
+      // 2^40 samples, and ten thousand million seconds at the container's rate.
+      {"long.wav", Wave(8000, 2, uint64_t(1) << 40), streamtypeAUDIO, 8000.0, 0xFFFFFFFFu},
+      {"long.mkv", Matroska(1e13), streamtypeVIDEO, -1, 0xFFFFFFFFu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = m_folder + "/" + c.name;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+    std::fclose(f);
+    PAVISTREAM stream = nullptr;
+    ASSERT_EQ(AVIStreamOpenFromFileW(&stream, Utf8ToUtf16(path).c_str(), c.type, 0, OF_READ, nullptr), AVIERR_OK);
+    AVISTREAMINFOW info{};
+    ASSERT_EQ(AVIStreamInfoW(stream, &info, sizeof(info)), AVIERR_OK);
+    ASSERT_GT(info.dwScale, 0u);
+    if (c.rate > 0) {
+      EXPECT_DOUBLE_EQ(double(info.dwRate) / info.dwScale, c.rate);
+    }
+    EXPECT_EQ(info.dwLength, c.length);
+    if (c.type == streamtypeAUDIO) {
+      WAVEFORMATEX wf{};
+      LONG size = sizeof(wf);
+      ASSERT_EQ(AVIStreamReadFormat(stream, 0, &wf, &size), AVIERR_OK);
+      EXPECT_EQ(wf.nAvgBytesPerSec, DWORD(std::min(c.rate * wf.nBlockAlign, 4294967295.0)));
+    }
+    AVIStreamRelease(stream);
+  }
+}
