@@ -179,7 +179,9 @@ void CProfileManager::ReadChoiceList(_xmlNode* first, const char* name, ProduceC
     bool hasDefId = false, hasValue = false;
     CString defId = Attribute(node, "DefID", &hasDefId);
     if (hasDefId) {
-      defaultIndex = _wtoi(defId.GetString()) - 1;
+      // Numbered from 1; INT_MIN would overflow, and is out of the list anyway.
+      const int number = _wtoi(defId.GetString());
+      defaultIndex = number > 0 ? number - 1 : -1;
     }
     CString value = Attribute(node, "Value", &hasValue);
     if (hasValue) {

@@ -56,6 +56,7 @@ TEST_F(ProfileManagerTest, ChoiceListsSplitAtEveryCommaAndBoundTheirPreset) {
       {"<VideoCodec DefID=\"2\"/>", {""}, 0},
       {"<VideoCodec DefID=\"0\" Value=\"a,b,c\"/>", {"a", "b", "c"}, 0},
       {"<VideoCodec DefID=\"-2\" Value=\"a,b,c\"/>", {"a", "b", "c"}, 0},
+      {"<VideoCodec DefID=\"-2147483648\" Value=\"a,b,c\"/>", {"a", "b", "c"}, 0},
       {"<VideoCodec DefID=\"two\" Value=\"a,b,c\"/>", {"a", "b", "c"}, 0},
       {"<VideoCodec DefID=\"3\" Value=\"a,b,c\"/>", {"a", "b", "c"}, 2},
       {"<VideoCodec DefID=\"4\" Value=\"a,b,c\"/>", {"a", "b", "c"}, 0},
