@@ -588,6 +588,10 @@ class BmpImage : public StdImage {
 
 // ---- RAW: the mosaic for the develop pipeline (LibRaw's own processing for other layouts) ----
 
+// A camera value (ISO, exposure, aperture, focal length in their units) from what the file
+// declares: 0, unknown, when it has no 32-bit value.
+int32_t CameraValue(double v) { return v > -2147483648.0 && v < 2147483648.0 ? int32_t(v) : 0; }
+
 // The camera's orientation as (vertical flip, clockwise turn) from LibRaw's flip code (bit 0
 // mirrors columns, bit 1 rows, bit 2 swaps the axes first).
 void OrientationFromFlip(int flip, int32_t& mirror, int32_t& degrees) {
@@ -758,7 +762,9 @@ class RawImage : public StdImage {
         unsigned level;
         if (devignette && far2 > 0.0) {
           const double dx = x - cx;
-          level = unsigned(std::min(double(v) * vignette.Gain((dx * dx + dy * dy) / far2) * multiplier + 0.5, 65535.0));
+          // A gain the file makes negative (or NaN) gives black.
+          const double corrected = double(v) * vignette.Gain((dx * dx + dy * dy) / far2) * multiplier + 0.5;
+          level = corrected > 0.0 ? unsigned(std::min(corrected, 65535.0)) : 0u;
         } else {
           level = std::min<unsigned>(v * unsigned(multiplier), 65535u);
         }
@@ -837,10 +843,10 @@ class RawImage : public StdImage {
     m_info.maker = Widen(m_raw->idata.make, sizeof m_raw->idata.make);
     m_info.model = Widen(m_raw->idata.model, sizeof m_raw->idata.model);
     m_info.lens = Widen(m_raw->lens.Lens, sizeof m_raw->lens.Lens);
-    m_info.iso = int32_t(m_raw->other.iso_speed);
-    m_info.shutterMicroseconds = int32_t(std::min(m_raw->other.shutter * 1e6, 2e9));
-    m_info.apertureHundredths = int32_t(m_raw->other.aperture * 100.0f);
-    m_info.focalTenths = int32_t(m_raw->other.focal_len * 10.0f);
+    m_info.iso = CameraValue(m_raw->other.iso_speed);
+    m_info.shutterMicroseconds = CameraValue(std::min(double(m_raw->other.shutter) * 1e6, 2e9));
+    m_info.apertureHundredths = CameraValue(double(m_raw->other.aperture) * 100.0);
+    m_info.focalTenths = CameraValue(double(m_raw->other.focal_len) * 10.0);
   }
 
   bool DecodeProcessed(StdPicture& out) {

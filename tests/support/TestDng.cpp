@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <utility>
 
 #include "XTransLayout.h"
 
@@ -240,6 +241,9 @@ std::string MakeTestDng(const TestDngSpec& spec) {
   t.Long(278, {uint32_t(H)});
   t.Long(279, {uint32_t(strip.size())});
   t.Short(284, {1});
+  const std::pair<uint16_t, double> exposure[] = {{33434, spec.exposureTime}, {33437, spec.fNumber}, {37386, spec.focalLength}};
+  for (const auto& [tag, value] : exposure)
+    if (value != 0.0) t.Add(tag, 12, 1, &value, sizeof value);
   if (spec.xtrans) {
     t.Short(33421, {6, 6});
     std::vector<uint8_t> pattern;

@@ -31,6 +31,9 @@ struct TestDngSpec {
   dng_warp_params_rectilinear warpParams;
   bool vignette = false;
   dng_opcode::dng_vignette_radial_params vignetteParams;
+  // The exposure values of the main IFD, written as doubles when not 0: exposure time (seconds),
+  // f-number and focal length (millimetres).
+  double exposureTime = 0.0, fNumber = 0.0, focalLength = 0.0;
   double noise = 0.0;  // standard deviation in raw levels
   uint32_t seed = 1;
 };

@@ -424,3 +424,64 @@ TEST_F(RawDevelopTest, TheImageKeepsTheRawInformationWhenAsked) {
         << "the as-shot multipliers";
   }
 }
+
+TEST_F(RawDevelopTest, ExposureValuesAndVignetteGainsBeyondTheirRangesAreHeld) {
+  // The camera values as the file declares them, in the units of the raw description: none has
+  // a value beyond 32 bits, so those read as unknown (0); exposures longer than 2000 s are held.
+  const double huge = 1e300;
+  const struct {
+    const char* name;
+    double exposureTime, fNumber, focalLength;
+    int32_t shutter, aperture, focal;
+  } cases[] = {
+      {"ordinary", 0.25, 5.5, 50.0, 250000, 550, 500},
+      {"huge", huge, huge, huge, 2000000000, 0, 0},
+      {"negative", -huge, -huge, -huge, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDngSpec spec = PatchSpec(32, 24, false);
+    spec.exposureTime = c.exposureTime;
+    spec.fNumber = c.fNumber;
+    spec.focalLength = c.focalLength;
+    const std::string path = Folder() + "/values-" + c.name + ".dng";
+    ASSERT_TRUE(WriteTestDng(path, spec));
+    Image image(Wide(path).GetString(), s_host.get());
+    ImageDecodeParams params;
+    params.bitCount = 64;
+    params.nativeOutput = 1;
+    params.keepRawInfo = 1;
+    ASSERT_TRUE(image.DecodePage(params));
+    const ImageRawInfo& raw = image.GetRawInfo();
+    EXPECT_EQ(raw.input.ShutterMicroseconds, c.shutter);
+    EXPECT_EQ(raw.input.ApertureHundredths, c.aperture);
+    EXPECT_EQ(raw.input.FocalLengthTenths, c.focal);
+  }
+
+  // A vignette gain that turns negative towards the corners darkens them to 0: each photosite
+  // keeps its one sample in its own colour's channel.
+  TestDngSpec spec = PatchSpec(32, 24, false);
+  spec.vignette = true;
+  spec.vignetteParams.fParams[0] = -8.0;
+  spec.noise = 40;
+  const std::string path = Folder() + "/negative-gain.dng";
+  ASSERT_TRUE(WriteTestDng(path, spec));
+  Image image(Wide(path).GetString(), s_host.get());
+  ImageDecodeParams params;
+  params.bitCount = 64;
+  params.nativeOutput = 1;
+  params.keepRawInfo = 1;
+  ASSERT_TRUE(image.DecodePage(params));
+  CDIBHandle mosaic = image.GetPageDIB();
+  ASSERT_FALSE(mosaic.IsNull());
+  int lit = 0;
+  for (int y = 0; y < mosaic->GetHeight(); ++y)
+    for (int x = 0; x < mosaic->GetWidth(); ++x) {
+      const WORD* px = reinterpret_cast<const WORD*>(mosaic->GetScanLine(y)) + 4 * x;
+      ASSERT_LE(std::count_if(px, px + 4, [](WORD v) { return v != 0; }), 1) << x << "," << y;
+      lit += px[0] || px[1] || px[2];
+    }
+  EXPECT_GT(lit, 0);
+  const WORD* corner = reinterpret_cast<const WORD*>(mosaic->GetScanLine(0));
+  EXPECT_EQ(corner[0] | corner[1] | corner[2] | corner[3], 0);
+}
