@@ -102,7 +102,9 @@ class PngImage : public StdImage {
       info.grey = !(colorType & PNG_COLOR_MASK_COLOR);
       info.bitsPerSample = depth;
       info.samples = png_get_channels(png, pngInfo);
-      if (!StdSizeIsSane(width, height)) {
+      // Deflate gives at most 1032 bytes for one: rows of more bytes than that many times the
+      // file cannot be in it (refused before their memory is taken).
+      if (!StdSizeIsSane(width, height) || uint64_t(png_get_rowbytes(png, pngInfo) + 1) * height > uint64_t(m_size) * 1032) {
         ok = false;
       } else if (!out) {
         ok = true;
@@ -172,7 +174,12 @@ class JpegImage : public StdImage {
       info.height = int(jpeg.image_height);
       info.samples = jpeg.num_components;
       info.grey = jpeg.num_components == 1;
-      if (StdSizeIsSane(jpeg.image_width, jpeg.image_height)) {
+      // Every 8 x 8 block of a Huffman-coded picture takes at least one bit of the file (its DC
+      // code): one of fewer bits than its blocks is refused before its size is allocated.
+      const uint64_t blocks = uint64_t((jpeg.image_width + 7) / 8) * ((jpeg.image_height + 7) / 8);
+      if (!jpeg.arith_code && blocks > uint64_t(m_size) * 8) {
+        ok = false;
+      } else if (StdSizeIsSane(jpeg.image_width, jpeg.image_height)) {
         if (!out) {
           ok = true;
         } else {

@@ -8,6 +8,8 @@
 #include "Image.h"
 #include "PlugInTestSupport.h"
 #include "QDE_PlugIn.h"
+#include "support/TestFuzzSeed.h"
+#include "support/TestPngChunk.h"
 
 namespace {
 
@@ -195,6 +197,49 @@ TEST_F(StandardDecoderTest, DamagedFilesEndInFailureCodes) {
     }
   }
   EXPECT_TRUE(manager.FindDecoderForFormat(MakeFormatCode("PNG "))->IsEnabled());
+}
+
+TEST_F(StandardDecoderTest, DeclaredSizesTheDataCannotHoldAreRefusedUnread) {
+  // Pictures whose frame header declares far more than the data holds: a JPEG of 15640 x 8240
+  // whose scan stops at its end marker after a few hundred bytes (each 8 x 8 block takes a bit at
+  // least), and a PNG of 11000 x 11000 with a few bytes of rows (deflate packs at most 1032 to 1).
+  // Neither is described nor decoded; their true sizes are.
+  CPlugInManager& manager = StartManager({});
+  FixturePixels pattern = MakeFixturePattern(32, 24, 5, false);
+  ASSERT_TRUE(WriteFixtureJpeg(Path("small.jpg"), pattern));
+  ASSERT_TRUE(WriteFixturePng(Path("small.png"), pattern, false, false));
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    size_t sizeAt;  // where the JPEG's big-endian height and width are
+    int width, height;
+  };
+  std::vector<uint8_t> jpeg = ReadFixtureFile(Path("small.jpg")), png = ReadFixtureFile(Path("small.png"));
+  size_t frame = 0;
+  for (size_t i = 2; i + 9 < jpeg.size() && !frame; ++i)
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) frame = i + 5;
+  ASSERT_NE(frame, 0u);
+  for (const Case& c : {Case{"declared.jpg", jpeg, frame, 15640, 8240}, Case{"declared.png", png, 16, 11000, 11000}}) {
+    SCOPED_TRACE(c.name);
+    Image small(WidePath(c.name[9] == 'j' ? "small.jpg" : "small.png").c_str(), &manager);
+    ASSERT_TRUE(small.Probe());
+    EXPECT_EQ(small.GetWidth(0), 32);
+    std::vector<uint8_t> bytes = c.bytes;
+    const bool jpg = c.name[9] == 'j';
+    if (jpg) {
+      bytes[c.sizeAt] = uint8_t(c.height >> 8), bytes[c.sizeAt + 1] = uint8_t(c.height);
+      bytes[c.sizeAt + 2] = uint8_t(c.width >> 8), bytes[c.sizeAt + 3] = uint8_t(c.width);
+    } else {
+      TestPngDeclare(bytes, uint32_t(c.width), uint32_t(c.height));
+    }
+    ASSERT_TRUE(WriteFixtureFile(Path(c.name), bytes));
+    Image image(WidePath(c.name).c_str(), &manager);
+    EXPECT_FALSE(image.Probe());
+    EXPECT_FALSE(image.DecodePage(StdDecoderNativeParams()));
+    EXPECT_TRUE(image.GetPageDIB(0).IsNull());
+    // The fuzz target's first byte picks the extension: 0 PNG, 1 JPEG.
+    WriteFuzzSeed("plugin_host", c.name, bytes.data(), bytes.size(), {jpg ? uint8_t(1) : uint8_t(0)});
+  }
 }
 
 TEST_F(StandardDecoderTest, BandByBandDecodeMatchesTheWholeDecode) {

@@ -1,4 +1,5 @@
 // The one PNG decoder of the image loaders, on libpng's simplified interface.
+#include <cstdint>
 #include <cstring>
 
 #include <png.h>
@@ -11,8 +12,14 @@ bool GdiDecodePng(const BYTE* data, size_t size, GDI_PNG_IMAGE* out) {
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
   if (!png_image_begin_read_from_memory(&png, data, size)) return false;
-  // The cairo surfaces GDI+ draws on stop at 32767 pixels a side.
-  if (png.width > 32767 || png.height > 32767 || !GdiImageSizeAllowed(png.width, png.height)) {
+  // The cairo surfaces GDI+ draws on stop at 32767 pixels a side. Deflate gives at most 1032
+  // bytes for one, so a file shorter than its rows' bytes over that cannot hold them: refused
+  // before their memory is taken.
+  static const int kSamples[7] = {1, 0, 3, 1, 2, 0, 4};  // by colour type (IHDR byte 25)
+  const uint64_t samples = data[25] <= 6 ? kSamples[data[25]] : 4;
+  const uint64_t rowBytes = 1 + (uint64_t(png.width) * samples * data[24] + 7) / 8;
+  if (png.width > 32767 || png.height > 32767 || !GdiImageSizeAllowed(png.width, png.height) ||
+      rowBytes * png.height > uint64_t(size) * 1032) {
     png_image_free(&png);
     return false;
   }

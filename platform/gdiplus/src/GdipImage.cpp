@@ -144,10 +144,19 @@ struct JpegError {
 
 void JpegFail(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 
-// The library pads a file that ends early with grey and carries on; a picture whose data ends
-// early is refused instead, so that a short file does not decode for long on data it lacks.
+// The library pads a file that ends early, or a scan that stops at a marker, with grey and carries
+// on; a picture whose data ends early is refused instead, so that a short file does not decode
+// for long on data it lacks.
 void JpegWarning(j_common_ptr info, int level) {
-  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) JpegFail(info);
+  if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER)) JpegFail(info);
+}
+
+// Every 8 x 8 block of a Huffman-coded picture takes at least one bit of the file (its DC code):
+// a file of fewer bits than the declared blocks cannot hold the picture and is refused before
+// its size is allocated. (Arithmetic coding can take less.)
+bool JpegDataCanHold(const jpeg_decompress_struct& info, long fileBytes) {
+  const uint64_t blocks = uint64_t((info.image_width + 7) / 8) * ((info.image_height + 7) / 8);
+  return info.arith_code || (fileBytes > 0 && blocks <= uint64_t(fileBytes) * 8);
 }
 
 GpSurface* DecodeJpeg(FILE* f) {
@@ -162,11 +171,14 @@ GpSurface* DecodeJpeg(FILE* f) {
     delete s;
     return nullptr;
   }
+  std::fseek(f, 0, SEEK_END);
+  const long fileBytes = std::ftell(f);
+  std::rewind(f);
   jpeg_create_decompress(&info);
   jpeg_stdio_src(&info, f);
   jpeg_read_header(&info, TRUE);
   // The declared size is checked before the decoder allocates anything for it.
-  if (!GdiImageSizeAllowed(info.image_width, info.image_height)) {
+  if (!GdiImageSizeAllowed(info.image_width, info.image_height) || !JpegDataCanHold(info, fileBytes)) {
     jpeg_destroy_decompress(&info);
     return nullptr;
   }

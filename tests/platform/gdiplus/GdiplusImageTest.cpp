@@ -1,5 +1,6 @@
 // Bitmaps: DIB and HBITMAP sources, LockBits formats, files, image drawing, and Graphics on DCs.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,6 +19,8 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "support/TestFuzzSeed.h"
+#include "support/TestPngChunk.h"
 #include "support/TestJpeg.h"
 
 using namespace Gdiplus;
@@ -169,8 +172,14 @@ TEST(GdiplusBitmapTest, FromHBITMAPCopiesPixels) {
 
 TEST(GdiplusBitmapTest, ShortJpegsAndOversizedOnesFailToLoad) {
   std::string plain = TestJpegBytes(64, 48);
+  // Cut short; declaring more than any picture may be; declaring 15640 x 8240, an allowed size,
+  // whose scan stops at its end marker after a few hundred bytes (each 8 x 8 block takes a bit at
+  // least: refused unread); declaring twice its size, so that the scan stops at the marker half way.
   const std::string cases[] = {plain.substr(0, plain.size() / 2), TestJpegDeclaring(plain, 12000, 21000, 400),
-                               TestJpegDeclaring(plain, 12000, 21000, plain.size())};
+                               TestJpegDeclaring(plain, 12000, 21000, plain.size()),
+                               TestJpegDeclaring(plain, 15640, 8240, plain.size()),
+                               TestJpegDeclaring(plain, 128, 96, plain.size())};
+  WriteFuzzSeed("image_file", "declared-15640x8240.jpg", cases[3].data(), cases[3].size());
   std::string path = TempPath("bad.jpg");
   for (const std::string& bytes : cases) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -181,6 +190,36 @@ TEST(GdiplusBitmapTest, ShortJpegsAndOversizedOnesFailToLoad) {
     EXPECT_NE(b.GetLastStatus(), Ok) << bytes.size();
     EXPECT_EQ(b.GetWidth(), 0u);
   }
+  std::remove(path.c_str());
+}
+
+TEST(GdiplusBitmapTest, APngDeclaringMoreThanItsDataHoldsIsRefusedUnread) {
+  // 11000 x 11000 declared over the rows of a 16 x 16 picture: deflate packs at most 1032 to 1,
+  // so the file cannot hold the rows, and no memory is taken for them (484 MB otherwise).
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = image.height = 16;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> rgba(16 * 16 * 4, 0x80);
+  png_alloc_size_t size = 0;
+  ASSERT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr));
+  std::vector<uint8_t> bytes(size);
+  ASSERT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, rgba.data(), 0, nullptr));
+  bytes.resize(size);
+  TestPngDeclare(bytes, 11000, 11000);
+  const std::string path = TempPath("declared.png");
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  Bitmap b(Utf8ToUtf16(path).c_str());
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_NE(b.GetLastStatus(), Ok);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024) << "kB more at the peak";
+  WriteFuzzSeed("image_file", "declared-11000x11000.png", bytes.data(), bytes.size());
   std::remove(path.c_str());
 }
 
