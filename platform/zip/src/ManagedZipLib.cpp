@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Utf.h"
+#include "WinReg.h"
 
 const CLSID CLSID_ManagedZipLib{0x4d2b7e90, 0x1f3c, 0x4a85, {0xb6, 0x0e, 0x7a, 0x21, 0xc9, 0x54, 0x3d, 0x18}};
 
@@ -70,8 +71,24 @@ bool AddFile(zip_t* archive, const std::string& path, std::set<std::string>& nam
   return true;
 }
 
-// Writes one entry below the destination; false on any read or write failure.
-bool ExtractEntry(zip_t* archive, zip_uint64_t index, const std::filesystem::path& target) {
+// The largest expanded size of one entry an import accepts: the DWORD "MaxEntrySizeMB" of
+// HKCU\Software\Qel Systems\ManagedZipLib, 65536 (64 GB) when absent or 0.
+uint64_t MaxEntryBytes() {
+  DWORD megabytes = 0, size = sizeof megabytes, type = 0;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Qel Systems\\ManagedZipLib", 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    if (RegQueryValueExW(key, u"MaxEntrySizeMB", nullptr, &type, reinterpret_cast<BYTE*>(&megabytes), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_DWORD)
+      megabytes = 0;
+    RegCloseKey(key);
+  }
+  return uint64_t(megabytes ? megabytes : 65536) << 20;
+}
+
+// Writes one entry below the destination, at most `limit` bytes of it (its declared size: data
+// that expands beyond it is damage); false on any read or write failure.
+bool ExtractEntry(zip_t* archive, zip_uint64_t index, const std::filesystem::path& target, uint64_t limit) {
   std::error_code error;
   std::filesystem::create_directories(target.parent_path(), error);
   if (error) return false;
@@ -80,10 +97,13 @@ bool ExtractEntry(zip_t* archive, zip_uint64_t index, const std::filesystem::pat
   int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   bool ok = fd >= 0;
   char buffer[65536];
+  uint64_t total = 0;
   while (ok) {
     zip_int64_t n = zip_fread(entry, buffer, sizeof buffer);
     if (n < 0) ok = false;
     if (n <= 0) break;
+    total += uint64_t(n);
+    if (total > limit) ok = false;
     for (zip_int64_t done = 0; ok && done < n;) {
       ssize_t written = ::write(fd, buffer + done, size_t(n - done));
       if (written <= 0) ok = false;
@@ -206,8 +226,10 @@ class CManagedZipLib final : public OrvaneComObject<IDispatch> {
     return hr;
   }
 
-  // Unpacks everything or nothing of an archive whose entries all stay inside the destination;
-  // `project` receives the unpacked project file nearest the top.
+  // Unpacks everything or nothing of an archive whose entries all stay inside the destination,
+  // expand to at most the largest entry size each and fit the free space together: into a
+  // folder of its own inside the destination first, moved into place once complete. `project`
+  // receives the unpacked project file nearest the top.
   HRESULT Uncompress(const std::string& archivePath, const std::string& destination, std::string& project) {
     if (!std::filesystem::is_directory(destination)) return E_INVALIDARG;
     int error = 0;
@@ -215,40 +237,76 @@ class CManagedZipLib final : public OrvaneComObject<IDispatch> {
     if (!archive) return E_FAIL;
     zip_int64_t count = zip_get_num_entries(archive, 0);
     std::vector<std::string> names;
+    std::vector<uint64_t> sizes;
+    const uint64_t largest = MaxEntryBytes();
+    uint64_t total = 0;
     bool ok = count >= 0;
     for (zip_int64_t i = 0; ok && i < count; ++i) {
+      zip_stat_t stat;
       const char* name = zip_get_name(archive, zip_uint64_t(i), 0);
-      ok = name && ZipEntryNameIsContained(name);
-      if (ok) names.emplace_back(name);
+      ok = name && ZipEntryNameIsContained(name) && zip_stat_index(archive, zip_uint64_t(i), 0, &stat) == 0 &&
+           (stat.valid & ZIP_STAT_SIZE) && stat.size <= largest;
+      if (!ok) break;
+      names.emplace_back(name);
+      sizes.push_back(stat.size);
+      total += stat.size;
     }
     const std::filesystem::path root(destination);
+    std::error_code spaceError;
+    const std::filesystem::space_info space = std::filesystem::space(root, spaceError);
+    ok = ok && !spaceError && total <= space.available;
+    std::string staging = (root / ".orvane-import-XXXXXX").string();
+    if (ok && !::mkdtemp(staging.data())) ok = false;
+    const std::filesystem::path temporary = ok ? std::filesystem::path(staging) : std::filesystem::path();
     size_t projectDepth = SIZE_MAX;
+    std::string relativeProject;
     for (size_t i = 0; ok && i < names.size(); ++i) {
       std::string relative = names[i];
       for (char& c : relative)
         if (c == '\\') c = '/';
-      std::filesystem::path target = root / relative;
+      std::filesystem::path target = temporary / relative;
       if (!relative.empty() && relative.back() == '/') {
         std::error_code made;
         std::filesystem::create_directories(target, made);
         ok = !made;
         continue;
       }
-      ok = ExtractEntry(archive, zip_uint64_t(i), target);
+      ok = ExtractEntry(archive, zip_uint64_t(i), target, sizes[i]);
       std::string lower = relative;
       for (char& c : lower) c = char(tolower((unsigned char)c));
       size_t depth = size_t(std::count(relative.begin(), relative.end(), '/'));
       if (ok && lower.size() > 6 && lower.compare(lower.size() - 6, 6, ".mtxpx") == 0 && depth < projectDepth) {
         projectDepth = depth;
-        project = target.string();
+        relativeProject = relative;
       }
     }
     zip_discard(archive);
-    if (!ok || project.empty()) {
-      project.clear();
-      return E_FAIL;
+    ok = ok && !relativeProject.empty() && MoveIntoPlace(temporary, root);
+    if (!temporary.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(temporary, ignored);
     }
+    if (!ok) return E_FAIL;
+    project = (root / relativeProject).string();
     return S_OK;
+  }
+
+  // Moves the unpacked files from the staging folder to their places below the destination
+  // (the same file system: each is a rename), replacing files of the same names.
+  static bool MoveIntoPlace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(from, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+      const std::filesystem::path target = to / std::filesystem::relative(it->path(), from, error);
+      if (error) return false;
+      if (it->is_directory(error)) {
+        std::filesystem::create_directories(target, error);
+      } else if (!error) {
+        std::filesystem::rename(it->path(), target, error);
+      }
+      if (error) return false;
+    }
+    return !error;
   }
 
   ~CManagedZipLib() override = default;

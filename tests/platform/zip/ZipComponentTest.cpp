@@ -1,6 +1,7 @@
 // The zip component as the editor drives it: found by ProgID, methods by name, one array argument
 // per call; packing and unpacking checked with libzip, and the archives it must refuse.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <atlbase.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "ManagedZipLib.h"
+#include "WinReg.h"
 #include "Utf.h"
 #include "support/TestTempFolder.h"
 
@@ -90,6 +92,16 @@ void MakeArchive(const std::string& path, const std::vector<std::pair<std::strin
 
 class ZipComponent : public ::testing::Test {
  protected:
+  // The component reads its setting from the registry: a registry of the tests' own.
+  static void SetUpTestSuite() {
+    s_registry = std::filesystem::temp_directory_path() / ("orvane-zip-registry-" + std::to_string(getpid()));
+    setenv("ORVANE_REGISTRY", (s_registry / "registry.sqlite").c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    std::filesystem::remove_all(s_registry, ignored);
+  }
+  static inline std::filesystem::path s_registry;
   void SetUp() override {
     g_saves = 0;
     g_finished.clear();
@@ -229,12 +241,63 @@ TEST_F(ZipComponent, EntriesThatWouldLandOutsideTheDestinationRefuseTheWholeArch
   EXPECT_TRUE(std::filesystem::is_empty(dest)) << "nothing of a refused archive is unpacked";
   EXPECT_FALSE(std::filesystem::exists(m_folder.File("dest/escaped.txt")));
 
-  // An archive without a project unpacks but reports no success; a damaged one fails.
+  // An archive without a project leaves nothing and reports no success; a damaged one fails.
   MakeArchive(m_folder.File("noproject.zip"), {{"sub/readme.txt", "r"}});
   EXPECT_FALSE(SUCCEEDED(Uncompress(m_folder.File("noproject.zip"), dest)));
+  EXPECT_TRUE(std::filesystem::is_empty(dest));
   WriteFile(m_folder.File("damaged.zip"), "PK\3\4 not really");
   EXPECT_FALSE(SUCCEEDED(Uncompress(m_folder.File("damaged.zip"), dest)));
   ASSERT_EQ(g_finished.size(), 3u);
   EXPECT_EQ(g_finished[1], std::make_pair(std::string(), 0));
   EXPECT_EQ(g_finished[2], std::make_pair(std::string(), 0));
+}
+
+TEST_F(ZipComponent, AnImportThatFailsLeavesNothingAndEntriesMustFitTheirBounds) {
+  const std::string dest = m_folder.File("dest");
+  std::filesystem::create_directories(dest);
+  WriteFile(m_folder.File("dest/kept.txt"), "the user's own");
+  ASSERT_EQ(Register(), S_OK);
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> entries;
+    DWORD maxEntryMegabytes;  // the setting, 0 for none
+    bool imported;
+  } cases[] = {
+      // A damaged entry after good ones: the good ones are gone again.
+      {"damaged.zip", {{"p.mtxpx", "p"}, {"a.png", "a"}, {"b.png", std::string(300000, 'b')}}, 0, false},
+      // 3 MB of zeros: more than a bound of 2 MB, within one of 4 MB.
+      {"big.zip", {{"p.mtxpx", "p"}, {"zeros.bin", std::string(3 << 20, '\0')}}, 2, false},
+      {"big.zip", {{"p.mtxpx", "p"}, {"zeros.bin", std::string(3 << 20, '\0')}}, 4, true},
+  };
+  const std::u16string key = u"Software\\Qel Systems\\ManagedZipLib";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << " with a bound of " << c.maxEntryMegabytes << " MB");
+    MakeArchive(m_folder.File(c.name), c.entries);
+    if (std::string(c.name) == "damaged.zip") {
+      // The last entry's packed data is spoilt (its local header's name, then the extra field).
+      std::string bytes = ReadFile(m_folder.File(c.name));
+      const size_t name = bytes.find("b.png");
+      ASSERT_NE(name, std::string::npos);
+      const size_t data = name + 5 + (uint8_t(bytes[name - 2]) | uint8_t(bytes[name - 1]) << 8);
+      for (size_t i = data + 2; i < data + 12; ++i) bytes[i] = char(~bytes[i]);
+      WriteFile(m_folder.File(c.name), bytes);
+    }
+    HKEY handle = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr),
+              ERROR_SUCCESS);
+    DWORD value = c.maxEntryMegabytes;
+    RegSetValueExW(handle, u"MaxEntrySizeMB", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(handle);
+    g_finished.clear();
+    EXPECT_EQ(SUCCEEDED(Uncompress(m_folder.File(c.name), dest)), c.imported);
+    ASSERT_EQ(g_finished.size(), 1u);
+    EXPECT_EQ(g_finished[0].second, c.imported ? 1 : 0);
+    std::set<std::string> left;
+    for (const auto& item : std::filesystem::directory_iterator(dest)) left.insert(item.path().filename().string());
+    if (c.imported)
+      EXPECT_EQ(left, (std::set<std::string>{"kept.txt", "p.mtxpx", "zeros.bin"}));
+    else
+      EXPECT_EQ(left, (std::set<std::string>{"kept.txt"}));
+    EXPECT_EQ(ReadFile(m_folder.File("dest/kept.txt")), "the user's own");
+  }
 }
