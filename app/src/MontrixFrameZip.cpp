@@ -217,8 +217,16 @@ void CMontrixFrame::OnExportAsZip() {
       if (!path.IsEmpty()) paths.push_back(path);
     }
   }
-  zip.CallWithStrings(u"OnCompress", paths);  // its result is not looked at
+  const bool packed = zip.CallWithStrings(u"OnCompress", paths);
   if (media) media->SetExportNames(0);
+  if (!packed) {
+    // An archive that was not written is no export: the user hears of it.
+    AppMessageBox(this,
+                  AppText(u"MontrixDlg", u"IDS_EXPORT_ZIP_FAILED", u"The zipped project could not be written to:") +
+                      u"\n" + zipPath,
+                  0, 1);
+    return;
+  }
 
   const int slash = std::max(zipPath.ReverseFind(u'\\'), zipPath.ReverseFind(u'/'));
   if (slash > 0) {

@@ -154,6 +154,26 @@ TEST_F(ZipCommands, ExportPacksTheProjectWithItsMediaAndLeavesItsStateAlone) {
   EXPECT_EQ(titleAfter, title);
 }
 
+TEST_F(ZipCommands, AnArchiveThatCannotBeWrittenIsReported) {
+  StartWithTwoPictures();
+  // A folder stands where the archive would be written: the overwrite is agreed to, the
+  // component fails, and the user is told.
+  std::filesystem::create_directories(Path("trip.zip"));
+  CString overwrite, failure;
+  {
+    CAnswerer answer([&](HWND dialog, int) { ShellDialogAnswer(dialog, WidePath("trip"), TRUE); });
+    CTimerSteps steps({Fill(u"Export Project as Zip", {{kZipExportPath, WidePath("trip.zip")}}), Press(IDOK),
+                       Press(IDYES, &overwrite), Press(IDOK, &failure)},
+                      [] {
+                        if (HWND box = CUserTestDriver::FindDialog()) ::EndDialog(box, IDCANCEL);
+                      });
+    Frame()->SendMessage(WM_COMMAND, ID_FILE_EXPORT_AS_ZIP, 0);
+  }
+  EXPECT_EQ(overwrite, CString(u"Orvane Montrix 3"));
+  EXPECT_EQ(failure, CString(u"Orvane Montrix 3"));
+  EXPECT_TRUE(std::filesystem::is_directory(Path("trip.zip")));
+}
+
 TEST_F(ZipCommands, ImportUnpacksAndOpensTheProjectOnlyWhenAsked) {
   StartWithTwoPictures();
   SetIncludeMediaBin(1);
