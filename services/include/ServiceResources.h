@@ -17,6 +17,7 @@
 #define IDS_UPDATE_DESCRIPTION 20023
 #define IDS_UPDATE_NO_CHANGE_LOG 20024
 #define IDS_UPDATE_CHOICE_NOT_SAVED 20025
+#define IDS_UPDATE_DOWNLOAD_REFUSED 20026
 #define IDS_MESSAGE_CENTER_FAILED 19333
 
 // A text of the program's string table; empty when it has none.

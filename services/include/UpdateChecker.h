@@ -13,7 +13,7 @@ class UpdateChecker {
   UpdateChecker(UpdateRepository* repository, bool interactive, bool showAll, CWnd* owner, HANDLE event)
       : m_repository(repository), m_interactive(interactive), m_showAll(showAll), m_owner(owner), m_event(event) {}
 
-  // True only when the user chose to download.
+  // True only when the user chose to download and the download address was opened.
   bool Run(const std::u16string& productId, const std::u16string& displayName, const std::u16string& servicePath);
   bool FindEntryToShow(UpdateEntry& entry);
 

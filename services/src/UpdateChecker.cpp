@@ -80,8 +80,14 @@ bool UpdateChecker::Run(const std::u16string& productId, const std::u16string& d
   int32_t choice = controller.GetChoice();
   bool download = choice == UpdateDisplayControllerImpl::Download;
   bool store = true;
+  if (download && !OpenWithoutActivation(entry.downloadUrl)) {
+    // Nothing was opened: no download was chosen after all, the entry stays as it was, and the
+    // user hears of it.
+    MessageBoxW(OwnerWindow(), LoadServiceString(IDS_UPDATE_DOWNLOAD_REFUSED).c_str(), m_displayName.c_str(),
+                MB_ICONEXCLAMATION | MB_TASKMODAL | MB_SETFOREGROUND | MB_TOPMOST);
+    return false;
+  }
   if (download) {
-    OpenWithoutActivation(entry.downloadUrl);
     if (entry.status == 2) entry.reminder = GetTodayMidnight() + 86400;
     else store = false;
   } else if (choice == UpdateDisplayControllerImpl::Ignore) {

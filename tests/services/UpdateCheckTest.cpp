@@ -120,6 +120,7 @@ TEST_F(UpdateCheckTest, RemindLaterBringsTheEntryBackFromTheNextDay) {
 }
 
 TEST_F(UpdateCheckTest, DownloadOpensOnlyWebAddressesAndKeepsANewEntry) {
+  // What is refused is no download: the user hears of it and the entry is offered as before.
   WriteList({m_entry});
   EXPECT_TRUE(Check(2, false, IDC_UPDATE_DOWNLOAD));
   ASSERT_EQ(m_launches.size(), 1u);
@@ -132,9 +133,14 @@ TEST_F(UpdateCheckTest, DownloadOpensOnlyWebAddressesAndKeepsANewEntry) {
     m_launches.clear();
     SManifestEntry local = m_entry;
     local.downloadUrl = address;
+    local.status = 2;
     WriteList({local});
-    EXPECT_TRUE(Check(2, false, IDC_UPDATE_DOWNLOAD));
+    EXPECT_FALSE(Check(2, false, IDC_UPDATE_DOWNLOAD));
+    EXPECT_TRUE(m_seen.shown);
     EXPECT_TRUE(m_launches.empty());
+    EXPECT_EQ(m_box, u"Orvane Montrix 3|无法打开此更新的下载地址。|OK");
+    EXPECT_EQ(ReadList()[0].status, 2);
+    EXPECT_LE(ReadList()[0].reminder, GetTodayMidnight());
   }
 }
 
