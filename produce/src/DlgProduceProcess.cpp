@@ -258,7 +258,7 @@ LRESULT CDlgProduceProcess::OnProduceState(WPARAM wParam, LPARAM lParam) {
       showFinish();
       const CString link = m_job.nKind == ProduceJobFileAndUpload
                                ? ProcessText(u"IDS_OPEN_SHARE_YOUTUBE_LINK", u"Open your YouTube file in a browser")
-                               : ProcessText(u"IDS_SHOW_IN_EXPLORER", u"Show file in Windows Explorer");
+                               : ProcessText(u"IDS_SHOW_IN_EXPLORER", u"Show file in the file manager");
       m_link.SetWindowText(link);
       m_link.SetTipText(link);
       if (m_job.nKind == ProduceJobFile || !m_strWatchLink.IsEmpty()) m_link.ShowWindow(SW_SHOW);

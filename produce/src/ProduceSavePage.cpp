@@ -71,10 +71,10 @@ BOOL CProduceSavePage::OnInitDialog() {
 }
 
 void CProduceSavePage::InitControls() {
-  m_group.SetTitle(SaveText(u"IDS_GROUP_FOLDER", u"MX_File Name and Folder"), GetSkinColorGroupBoxBk(),
+  m_group.SetTitle(SaveText(u"IDS_GROUP_FOLDER", u"File Name and Folder"), GetSkinColorGroupBoxBk(),
                    GetSkinColorGroupBoxText());
-  m_stcName.SetText(SaveText(u"IDS_STATIC_NAME", u"MX_Name:"));
-  m_stcFolder.SetText(SaveText(u"IDS_STATIC_FOLDER", u"MX_Folder:"));
+  m_stcName.SetText(SaveText(u"IDS_STATIC_NAME", u"Name:"));
+  m_stcFolder.SetText(SaveText(u"IDS_STATIC_FOLDER", u"Folder:"));
   for (CMXStatic* label : {&m_stcName, &m_stcFolder}) {
     label->SetBkColor(GetSkinColorDialogBk());
     label->SetTextColors(GetSkinColorDialogText(), RGB(255, 255, 255));
@@ -83,7 +83,7 @@ void CProduceSavePage::InitControls() {
   }
   for (CXTPEdit* edit : {&m_editName, &m_editFolder}) edit->SetTheme(xtpControlThemeVisualStudio2015);
   m_editFolder.SetReadOnly(TRUE);
-  m_btnBrowse.SetWindowText(SaveText(u"IDS_BUTTON_BROWSE", u"MX_Browse"));
+  m_btnBrowse.SetWindowText(SaveText(u"IDS_BUTTON_BROWSE", u"Browse..."));
   m_btnBrowse.SetTheme(xtpControlThemeVisualStudio2015);
 }
 
@@ -136,7 +136,7 @@ bool CProduceSavePage::CanReplaceFile(const CString& path) {
 
 bool CProduceSavePage::Validate() {
   if (!NormalizeFileName()) {
-    ::MessageBoxW(m_hWnd, SaveText(u"IDS_INVALID_FILE_NAME", u"MX_Please input valid file name!"), AppCaption(),
+    ::MessageBoxW(m_hWnd, SaveText(u"IDS_INVALID_FILE_NAME", u"Please input valid file name!"), AppCaption(),
                   MB_OK | MB_ICONEXCLAMATION);
     return false;
   }

@@ -15,6 +15,12 @@ namespace {
 
 CString WelcomeText(LPCWSTR key, LPCWSTR defaultText) { return Text(u"ProduceWelcomePage", key, defaultText); }
 
+// An output type's display text: its key's text, else English words for the file-only type, else
+// the identifier itself (a type's identifier is its name, "YouTube").
+CString OutputTypeText(const CString& id) {
+  return Text(u"ProduceType", id, id == u"IDS_GENERAL_PC_FORMAT" ? CString(u"Video File") : id);
+}
+
 // The first value that equals the reference becomes current and preset; -1 marks "none".
 bool PointAt(ProduceChoiceList& list, const CString& reference) {
   for (size_t i = 0; i < list.values.size(); ++i) {
@@ -173,7 +179,7 @@ void CProduceWelcomePage::FillOutputTypes() {
   for (size_t i = 0; i < m_typeIds.size(); ++i) {
     const int item = static_cast<int>(i);
     m_comboType.SetItemHeight(item, YS(22));
-    m_comboType.InsertString(item, Text(u"ProduceType", m_typeIds[i], m_typeIds[i]));
+    m_comboType.InsertString(item, OutputTypeText(m_typeIds[i]));
     if (icons[i] != nullptr) m_comboType.SetItemData(item, icons[i]);
   }
   if (m_comboType.GetCount() > 0) {

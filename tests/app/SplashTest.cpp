@@ -36,9 +36,12 @@ TEST_F(Splash, TheWindowShowsThePictureAndTheTextCentredAndOnlyClosesWhenAllowed
   EXPECT_FALSE(::IsWindowVisible(owner));
   splash.UpdateWindow();
   CUserTestDriver::PumpUntilIdle();
-  // The picture's dark top, and white text in the lower left corner.
-  DWORD top = CUserTestDriver::Pixel(hwnd, 300, 2);
-  EXPECT_LT((top >> 16) & 0xFF, 0x20u);
+  // The picture: the product's blue mark in the upper left, the photo's yellow flower on the right,
+  // and white text in the lower left corner.
+  const DWORD mark = CUserTestDriver::Pixel(hwnd, 72, 66);
+  EXPECT_GT(int(mark & 0xFF), int((mark >> 16) & 0xFF) + 80) << std::hex << mark;
+  const DWORD flower = CUserTestDriver::Pixel(hwnd, 600, 200);
+  EXPECT_GT(int((flower >> 16) & 0xFF), int(flower & 0xFF) + 80) << std::hex << flower;
   CRect text = splash.GetTextRect();
   EXPECT_EQ(text.left, 20);
   EXPECT_EQ(text.bottom, 394 - 13);

@@ -157,7 +157,7 @@ TEST_F(DlgProduceProcessTest, AFileJobRendersToCompleteAndTheLinkShowsTheFileInI
   ASSERT_TRUE(m_dlg->GetResultLink().IsWindowVisible());
   CString link;
   m_dlg->GetResultLink().GetWindowText(link);
-  EXPECT_EQ(link, CString(u"Show file in Windows Explorer"));
+  EXPECT_EQ(link, CString(u"Show file in the file manager"));
   EXPECT_EQ(m_dlg->GetResultLink().GetTipText(), link);
   const ProbedFile probed = ProbeWithFfprobe(m_folder + "/out.mp4");
   ASSERT_TRUE(probed.ok);

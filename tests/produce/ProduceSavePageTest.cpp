@@ -96,7 +96,7 @@ TEST_F(ProduceSavePageTest, ANameWithoutABaseIsRefused) {
     Type(typed);
     CString text;
     EXPECT_FALSE(ValidateAnswering({Answer(u"Orvane Montrix 3", IDOK, &text)})) << U8(typed);
-    EXPECT_EQ(text, CString(u"MX_Please input valid file name!"));
+    EXPECT_EQ(text, CString(u"Please input valid file name!"));
   }
   Type(u"a.b.c");
   EXPECT_TRUE(ValidateAnswering({}));

@@ -118,7 +118,6 @@ std::vector<Button> Buttons() {
   };
   const Button stacked[] = {
       {"Track_Add.png", "NHDP", "add track", false},
-      {"Media_Bin_Import.png", "NHDP", "import", false},
       {"AudioRecorder_Record.png", "NHDP", "record", false},
       {"AudioRecorder_Stop.png", "NHDP", "stop", false},
       {"Screen Capture/Screen_Capture_Lock.png", "NHDP", "keep the ratio", false},

@@ -1,3 +1,6 @@
+// orvane-skingen --splash <folder> <photo> writes the editor's splash pictures (resources/montrix/
+// splash/, made once and kept with the sources) from a photo.
+//
 // orvane-skingen <theme folder> <icon folder>: writes the dark theme's skin pictures into
 // <theme folder>/Dark/{100,125,150,200}/ (with the Transitions/ and Filters/ folders, whose library
 // pictures orvane-effectsshot draws). Buttons and other icons are icons of the icon theme in
@@ -76,6 +79,10 @@ StateSize SizeOf(int k, const std::u16string& name) {
   if (k == 141) return {480, 80};
   if (k == 142) return {400, 120};
   if (k == 143) return {10, 6};
+  // The empty bin's picture, and its import button, a plate the button writes its text on: the
+  // hint above it is as wide as the button.
+  if (k == 59) return {48, 48};
+  if (k == 60) return {200, 34};
   if (k == 144) return {60, 40};
   if (k == 37 || k == 38 || k == 39 || k == 40 || k == 41 || k == 120 || k == 140 || k == 150) return {16, 16};
   if ((k >= 42 && k <= 47) || k == 51 || k == 55 || k == 36 || k == 112 || k == 113 || k == 114 || k == 118)
@@ -337,6 +344,20 @@ void DrawBanner(Strip& s, const char* subtitle) {
   cairo_destroy(cr);
 }
 
+// The empty bin's import button: a rounded accent plate per state (normal, hover, disabled,
+// pressed), stacked; the button draws its text over it.
+void DrawImportPlate(Strip& s) {
+  cairo_t* cr = cairo_create(s.surface);
+  const Tone fill[4] = {kAccent, Hex(0x3D9AF2), Hex(0x33404A), Hex(0x1A6CC0)};
+  for (int st = 0; st < s.states; ++st) {
+    const double m = s.S(1);
+    RoundedRect(cr, s.X(st) + m, s.Y(st) + m, s.w - 2 * m, s.h - 2 * m, s.S(4));
+    SetTone(cr, fill[st]);
+    cairo_fill(cr);
+  }
+  cairo_destroy(cr);
+}
+
 // The audio effect library's fades: a waveform under a rising or falling envelope.
 void DrawFade(Strip& s, bool in) {
   cairo_t* cr = cairo_create(s.surface);
@@ -462,6 +483,7 @@ bool DrawPicture(Strip& s, int k, const std::u16string& name) {
   else if (k == 138 || k == 139) DrawFade(s, k == 138);
   else if (k == 143) DrawComboArrow(s);
   else if (k == 144) DrawPositionCell(s);
+  else if (k == 60) DrawImportPlate(s);
   else {
     std::fprintf(stderr, "orvane-skingen: %s: neither an icon nor a drawn picture\n", Utf16ToUtf8(name).c_str());
     return false;
@@ -545,6 +567,74 @@ void DrawRecorderPicture(Strip& s, RecorderKind kind) {
 
 bool MakeFolder(const std::string& p) { return mkdir(p.c_str(), 0755) == 0 || errno == EEXIST; }
 
+// The editor's splash pictures, by DPI class: the photo under a dark veil on the left that holds
+// the mark and the product's name; the program writes its loading text in the lower left.
+// Saved as 24-bit pictures, as the splash's bitmap resources are.
+bool WriteSplash(const std::string& folder, const std::string& photo) {
+  CImage source;
+  if (FAILED(source.Load(reinterpret_cast<LPCWSTR>(Utf8ToUtf16(photo).c_str()))) || source.GetBPP() < 24) {
+    std::fprintf(stderr, "orvane-skingen: splash: cannot read %s\n", photo.c_str());
+    return false;
+  }
+  const int sw = source.GetWidth(), sh = source.GetHeight(), bytes = source.GetBPP() / 8;
+  cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_RGB24, sw, sh);
+  unsigned char* data = cairo_image_surface_get_data(picture);
+  const int pstride = cairo_image_surface_get_stride(picture);
+  for (int y = 0; y < sh; ++y) {
+    const BYTE* row = static_cast<const BYTE*>(source.GetPixelAddress(0, y));
+    for (int x = 0; x < sw; ++x) std::memcpy(data + y * pstride + x * 4, row + x * bytes, 3);
+  }
+  cairo_surface_mark_dirty(picture);
+  const struct {
+    const char* name;
+    int w, h;
+  } sizes[] = {{"Splash100.png", 659, 394}, {"Splash125.png", 824, 493}, {"Splash150.png", 988, 591}, {"Splash200.png", 1318, 788}};
+  bool ok = true;
+  for (const auto& size : sizes) {
+    Strip s(size.w, size.h, 1, true, size.w / 659.0);
+    cairo_t* cr = cairo_create(s.surface);
+    const double cover = std::max(static_cast<double>(size.w) / sw, static_cast<double>(size.h) / sh);
+    cairo_save(cr);
+    cairo_translate(cr, (size.w - sw * cover) / 2, (size.h - sh * cover) / 2);
+    cairo_scale(cr, cover, cover);
+    cairo_set_source_surface(cr, picture, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_pattern_t* veil = cairo_pattern_create_linear(0, 0, size.w, 0);
+    cairo_pattern_add_color_stop_rgba(veil, 0, 0x10 / 255.0, 0x18 / 255.0, 0x1E / 255.0, 0.92);
+    cairo_pattern_add_color_stop_rgba(veil, 0.55, 0x10 / 255.0, 0x18 / 255.0, 0x1E / 255.0, 0.55);
+    cairo_pattern_add_color_stop_rgba(veil, 1, 0x10 / 255.0, 0x18 / 255.0, 0x1E / 255.0, 0.0);
+    cairo_set_source(cr, veil);
+    cairo_paint(cr);
+    cairo_pattern_destroy(veil);
+    const double mark = s.S(64), x = s.S(40), y = s.S(56);
+    DrawMark(cr, x, y, mark);
+    DrawText(cr, "Orvane Montrix 3", x, y + mark + s.S(40), s.S(40), true, Hex(0xFFFFFF));
+    DrawText(cr, "Video editor and screen recorder", x + s.S(2), y + mark + s.S(80), s.S(17), false, Hex(0xCED8DF));
+    SetTone(cr, kAccent);
+    cairo_rectangle(cr, 0, size.h - s.S(4), size.w, s.S(4));
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s.surface);
+    CImage image;
+    const unsigned char* px = cairo_image_surface_get_data(s.surface);
+    const int stride = cairo_image_surface_get_stride(s.surface);
+    if (!image.Create(size.w, -size.h, 24)) return false;
+    for (int row = 0; row < size.h; ++row) {
+      BYTE* out = static_cast<BYTE*>(image.GetPixelAddress(0, row));
+      for (int col = 0; col < size.w; ++col) std::memcpy(out + col * 3, px + row * stride + col * 4, 3);
+    }
+    const std::string path = folder + "/" + size.name;
+    if (FAILED(image.Save(reinterpret_cast<LPCWSTR>(Utf8ToUtf16(path).c_str())))) {
+      std::fprintf(stderr, "orvane-skingen: cannot write %s\n", path.c_str());
+      ok = false;
+    }
+  }
+  cairo_surface_destroy(picture);
+  return ok;
+}
+
 // Makes one picture; on failure says which picture and why.
 bool WritePicture(const std::string& folder, const std::string& file, int k, StateSize size, int states,
                   bool horizontal, double scale, const CSkinIconRenderer& icons) {
@@ -573,8 +663,10 @@ bool WritePicture(const std::string& folder, const std::string& file, int k, Sta
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--splash") == 0) return WriteSplash(argv[2], argv[3]) ? 0 : 1;
   if (argc != 3) {
-    std::fprintf(stderr, "usage: orvane-skingen <theme folder> <icon folder>\n");
+    std::fprintf(stderr, "usage: orvane-skingen <theme folder> <icon folder>\n"
+                         "       orvane-skingen --splash <folder> <photo>\n");
     return 2;
   }
   const std::string root = argv[1];

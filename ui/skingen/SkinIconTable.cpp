@@ -62,8 +62,7 @@ const SkinIconPicture kPictures[] = {
     {"Media_Remove.png", "list-remove", 16, "ND"},
     {"Media_Thumb_View.png", "view-list-icons", 16, "NP"},
     {"Media_List_View.png", "view-list-details", 16, "NP"},
-    {"Media_Bin_Empty.png", "folder-videos", 16, "N"},
-    {"Media_Bin_Import.png", "document-import", 16, "NHDP"},
+    {"Media_Bin_Empty.png", "folder-videos", 48, "N"},
     // The kind icons of media bin items, and the pictures of items without one of their own.
     {"Thumbnail_Video.png", "video-x-generic", 16, "N"},
     {"Thumbnail_Audio.png", "audio-x-generic", 16, "N"},

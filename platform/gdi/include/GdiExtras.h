@@ -23,6 +23,11 @@ COLORREF GdiDefaultSysColor(int index);
 // The installed family a face name resolves to (for diagnostics and font pickers).
 int GdiResolveFontFace(LPCWSTR face, LPWSTR resolved, int cch);
 
+// Every text that ExtTextOutW, TextOutW, DrawTextW and DrawTextExW paint (not measure), handed to
+// the sink on the painting thread, for tests that read what the windows show; null stops it.
+typedef void (*GDI_TEXT_SINK)(LPCWSTR text, int length);
+void GdiSetTextSink(GDI_TEXT_SINK sink);
+
 // ---------------------------------------------------------------------------------------------
 // Access for other drawing engines on the same DCs
 // ---------------------------------------------------------------------------------------------

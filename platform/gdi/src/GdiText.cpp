@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -725,6 +726,16 @@ int DrawTextCore(CGdiDC& dc, std::u16string_view input, RECT& rc, UINT format, L
 
 // ---- public -----------------------------------------------------------------------------------
 
+namespace {
+std::atomic<GDI_TEXT_SINK> g_textSink{nullptr};
+void ToTextSink(std::u16string_view text) {
+  if (GDI_TEXT_SINK sink = g_textSink.load(std::memory_order_acquire); sink && !text.empty())
+    sink(text.data(), static_cast<int>(text.size()));
+}
+}  // namespace
+
+void GdiSetTextSink(GDI_TEXT_SINK sink) { g_textSink.store(sink, std::memory_order_release); }
+
 BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c, const INT* lpDx) {
   auto dc = GdiDC(hdc);
   if (!dc || (c && !lpString)) return FALSE;
@@ -732,6 +743,7 @@ BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWST
     GdiTrace("ExtTextOutW: glyph indices are not supported");  // not meaningful across substituted fonts
     return FALSE;
   }
+  ToTextSink(std::u16string_view(lpString ? lpString : u"", c));
   std::lock_guard<std::mutex> guard(GdiTextLock());
   return TextRun(*dc, x, y, options, lprect, std::u16string_view(lpString ? lpString : u"", c), lpDx);
 }
@@ -754,6 +766,7 @@ int DrawTextExW(HDC hdc, LPWSTR lpchText, int cchText, LPRECT lprc, UINT format,
     r.right -= lpdtp->iRightMargin;
     if (lpdtp->iTabLength > 0) tabChars = lpdtp->iTabLength;
   }
+  if (!(format & DT_CALCRECT)) ToTextSink(text);
   std::lock_guard<std::mutex> guard(GdiTextLock());
   // The shared ellipsis copy may grow by up to four characters, as GDI allows.
   std::u16string copy(text);
