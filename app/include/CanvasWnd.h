@@ -48,6 +48,10 @@ class CCanvasWnd : public CCustomWnd {
   void SelectLayer(int elementId);
   void SelectLayersInView(const std::vector<int32_t>& elementIds);
   void InvalidateLayerCache(int elementId);
+  // The layers of these clips draw afresh (their placement or picture changed), and are repainted.
+  void RefreshLayers(const std::vector<int32_t>& elementIds);
+  // The caption's layer renders its text again.
+  void RefreshCaptionLayer(int elementId);
   void ResetMoveTool();
   void SetPanMode(int on);
   void OnImagePropertyChanged(int kind, int value, int commit);

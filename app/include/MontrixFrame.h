@@ -31,6 +31,7 @@ class IFrameCanvas;
 class CCanvasPaneLink;
 class CPropertyWnd;
 class CMediaFrameCacheManager;
+class CMXEditablePreviewController;
 class CPreviewEngineLink;
 class CTDocumentPreviewProject;
 class CTDocument;
@@ -153,7 +154,11 @@ class CMontrixFrame : public CFrameWnd, public CObserver {
   bool IsCaptionEditorWindow(HWND hwnd) const;
   // After undo or redo of a caption edit (the context's AppCaptionPaneRefresh).
   void RefreshCaptionPane(CTCaption* caption);
+  // Both the canvas pane and its preview window are repainted.
   void InvalidateCanvas();
+  std::shared_ptr<CMXEditablePreviewController> CanvasController() const;
+  // The canvas selects the layer of the one selected clip, or none.
+  void SelectCanvasLayerOfSelection();
   void UpdateMessageIndicator();
   void ArmMessageCheckTimer();
   void CreateRecordingHandoff();

@@ -200,6 +200,14 @@ void CCanvasWnd::InvalidateLayerCache(int elementId) {
   if (m_controller) m_controller->InvalidateLayerCache(elementId);
 }
 
+void CCanvasWnd::RefreshLayers(const std::vector<int32_t>& elementIds) {
+  for (int32_t id : elementIds) InvalidateLayerCache(id);
+  if (m_controller) m_controller->UpdateAlignPoints();
+  InvalidateViews();
+}
+
+void CCanvasWnd::RefreshCaptionLayer(int elementId) { InvalidateLayerCache(elementId); }
+
 void CCanvasWnd::ResetMoveTool() {
   if (m_previewWnd && m_previewWnd->HasMoveTool()) m_previewWnd->GetTool()->Reset();
 }

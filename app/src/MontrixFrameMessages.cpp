@@ -20,6 +20,7 @@
 #include "UpdateNotificationData.h"
 #include "Viewer.h"
 #include "EditWnd.h"
+#include "LayerPropertyController.h"
 #include "LibraryWnd.h"
 #include "PlayerToolBarWnd.h"
 #include "TabPageItem.h"
@@ -158,7 +159,25 @@ LRESULT CMontrixFrame::OnRefreshCanvas(WPARAM wParam, LPARAM) {
 }
 
 void CMontrixFrame::InvalidateCanvas() {
-  if (m_pCanvasWnd && m_pCanvasWnd->m_hWnd) m_pCanvasWnd->Invalidate(FALSE);
+  auto* canvas = dynamic_cast<CCanvasWnd*>(m_pCanvasWnd);
+  if (canvas && canvas->m_hWnd)
+    canvas->InvalidateViews();  // the preview window covers the pane: it is the one that draws
+  else if (m_pCanvasWnd && m_pCanvasWnd->m_hWnd)
+    m_pCanvasWnd->Invalidate(FALSE);
+}
+
+std::shared_ptr<CMXEditablePreviewController> CMontrixFrame::CanvasController() const {
+  auto* canvas = dynamic_cast<CCanvasWnd*>(m_pCanvasWnd);
+  return canvas ? canvas->GetPreviewController() : nullptr;
+}
+
+void CMontrixFrame::SelectCanvasLayerOfSelection() {
+  auto* canvas = dynamic_cast<CCanvasWnd*>(m_pCanvasWnd);
+  CTDocument* document = Document();
+  if (!canvas || !canvas->m_hWnd || !document) return;
+  CTElementList selected;
+  document->CollectSelected(selected);
+  canvas->SelectLayer(selected.size() == 1 ? selected.front()->GetId() : -1);
 }
 
 void CMontrixFrame::CreateFrameCache() {
@@ -267,6 +286,58 @@ void CMontrixFrame::Update(CObservable*, CUpdateNotificationData* data) {
       redraw(area);
       break;
     }
+    case Kind::SelectionChanged:
+      SelectCanvasLayerOfSelection();
+      ShowCaptionAtPlayhead(0);
+      break;
+    case Kind::PlayheadJumped:
+      SelectCanvasLayerOfSelection();
+      ShowCaptionAtPlayhead(1);
+      break;
+    case Kind::LayersChanged:
+      // The canvas layers hold the lists they draw: each changed clip's goes to its layer.
+      if (auto controller = m_pCanvasWnd ? CanvasController() : nullptr)
+        for (CTElement* element : data->m_elements) {
+          if (!element) continue;
+          std::vector<CRefHandle<CPropertyLayer>> layers;
+          if (CLayerPropertyController* rows = element->GetLayerController()) rows->GetLayers(layers);
+          controller->SetLayerProperties(element->GetId(), layers);
+        }
+      InvalidateCanvas();
+      viewer->RelayoutDocument();
+      redraw(whole);
+      break;
+    case Kind::TransitionsChanged: InvalidateCanvas(); break;
+    case Kind::ImagePropertiesChanged:
+      if (auto* canvas = dynamic_cast<CCanvasWnd*>(m_pCanvasWnd); canvas && !data->m_elements.empty()) {
+        std::vector<int32_t> ids;
+        for (CTElement* element : data->m_elements)
+          if (element && (element->IsType(u"VIDEO") || element->IsType(u"IMAGE"))) ids.push_back(element->GetId());
+        canvas->RefreshLayers(ids);
+        if (data->m_elements.size() == 1) canvas->ResetMoveTool();
+        InvalidateCanvas();
+      }
+      break;
+    case Kind::CaptionTextChanged: {
+      RECT area = data->m_rcArea;
+      if (!IsEmptyArea(area)) {
+        if (area.top < 0) area.top = 0;
+        ::OffsetRect(&area, 0, CDpiScale::ScaleYStep(46));
+      }
+      redraw(area);
+      if (auto* canvas = dynamic_cast<CCanvasWnd*>(m_pCanvasWnd); canvas && data->m_pSubject)
+        canvas->RefreshCaptionLayer(data->m_pSubject->GetId());
+      InvalidateCanvas();
+      break;
+    }
+    case Kind::CaptionPropertyChanged:
+      if (auto* canvas = dynamic_cast<CCanvasWnd*>(m_pCanvasWnd)) {
+        CTElementList captions;
+        document->CollectCaptions(captions, 0);
+        for (const CTElementHandle& caption : captions) canvas->RefreshCaptionLayer(caption->GetId());
+      }
+      InvalidateCanvas();
+      break;
     default:
       if ((data->m_nKind >= Kind::PlayheadNextFrame && data->m_nKind <= Kind::PlayheadPreviousMedia) ||
           data->m_nKind == Kind::PlayheadToCaption) {

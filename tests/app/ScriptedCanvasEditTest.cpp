@@ -73,9 +73,7 @@ TEST_F(ScriptedCanvasEdit, APictureMovedWithTheMouseIsProducedAtItsNewPlace) {
 
   // Its undo puts the placement back, on the canvas too.
   EXPECT_LT(redOnCanvas(), 60) << "the canvas shows the moved picture";
-  CUndoManager::GetInstance()->Undo();
-  view->InvalidateRect(nullptr, FALSE);
-  PumpApp();
+  PressWithControl('Z');  // the undo alone repaints the canvas
   EXPECT_EQ(stack->GetLayerMatrix(target), placed);
   EXPECT_GT(redOnCanvas(), 160);
 }

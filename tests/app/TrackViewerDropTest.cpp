@@ -6,6 +6,11 @@
 #include <functional>
 
 #include "AppFixture.h"
+#include "CanvasDimensionSettings.h"
+#include "CanvasWnd.h"
+#include "MXEditablePreviewController.h"
+#include "MXEditablePreviewWnd.h"
+#include "MXMultiLayerManager.h"
 #include "DragDropRecord.h"
 #include "DragDropState.h"
 #include "EditWnd.h"
@@ -38,10 +43,20 @@ namespace {
 
 class TrackViewerDrop : public AppFixture {
  protected:
-  void StartWithClip() {
+  // The clip is grey unless the test gives it a colour.
+  void StartWithClip(COLORREF colour = CLR_INVALID) {
     ASSERT_TRUE(Start());
-    ASSERT_TRUE(testmedia::WriteVideo(Path("clip0.mp4"), 64, 48, 90, [](int, uint8_t* bgra, int w, int h) {
-      std::memset(bgra, 90, size_t(w) * size_t(h) * 4);
+    ASSERT_TRUE(testmedia::WriteVideo(Path("clip0.mp4"), 64, 48, 90, [colour](int, uint8_t* bgra, int w, int h) {
+      if (colour == CLR_INVALID) {
+        std::memset(bgra, 90, size_t(w) * size_t(h) * 4);
+        return;
+      }
+      for (size_t i = 0; i < size_t(w) * size_t(h); ++i) {
+        bgra[i * 4] = GetBValue(colour);
+        bgra[i * 4 + 1] = GetGValue(colour);
+        bgra[i * 4 + 2] = GetRValue(colour);
+        bgra[i * 4 + 3] = 255;
+      }
     }));
     std::vector<CString> files{WidePath("clip0.mp4")};
     ASSERT_TRUE(m_app->ImportMediaFiles(files, 0, FALSE));
@@ -396,6 +411,101 @@ TEST_F(TrackViewerDrop, ATransitionOrFilterFromItsPageGoesOnTheClipUnderThePoint
       }
     }
   }
+}
+
+// What the canvas and the timeline show follows the project's filters: a filter dropped from the
+// Filters page changes the canvas at once, and undo and redo bring each picture back, on the
+// canvas and in the timeline, with nothing else to make them paint.
+TEST_F(TrackViewerDrop, AFilterDroppedOnAClipShowsOnTheCanvasAndUndoAndRedoFollow) {
+  StartWithClip(RGB(230, 30, 30));
+  CTElement* clip = FirstClip();
+  ASSERT_NE(clip, nullptr);
+  Document()->GetCanvasSettings()->SetSize(64, 48);
+  auto* canvas = dynamic_cast<CCanvasWnd*>(Frame()->GetCanvasWnd());
+  ASSERT_NE(canvas, nullptr);
+  canvas->OnDisplaySettingsChanged();
+  CMXEditablePreviewWnd* view = canvas->GetPreviewWnd();
+  auto canvasColour = [&] {
+    const RECT area = view->GetDisplayAreaRect();
+    return CUserTestDriver::Pixel(view->m_hWnd, (area.left + area.right) / 2, (area.top + area.bottom) / 2);
+  };
+  auto isRed = [&] {
+    const DWORD c = canvasColour();
+    return ((c >> 16) & 0xFF) > 180 && ((c >> 8) & 0xFF) < 80;
+  };
+  auto isGrey = [&] {
+    const DWORD c = canvasColour();
+    const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+    return r > 20 && std::abs(r - g) < 12 && std::abs(g - b) < 12;
+  };
+  // The picture of the timeline around the clip: its filter bar shows there.
+  auto timeline = [&] {
+    Viewer()->UpdateWindow();
+    const RECT r = clip->GetClientRect();
+    std::vector<DWORD> pixels;
+    for (int y = r.top; y < r.bottom + 12; y += 2)
+      for (int x = r.left; x < r.right; x += 2) pixels.push_back(CUserTestDriver::Pixel(Viewer()->m_hWnd, x, y));
+    return pixels;
+  };
+  // Nothing but the application's own loop and the clock: no seek, no extra invalidation.
+  auto settles = [&](const std::function<bool()>& shown) {
+    return WaitUntil(shown, [&] {
+      CTestClock::Advance(20);
+      PumpApp();
+    });
+  };
+  ASSERT_TRUE(settles(isRed)) << "the clip's picture on the canvas";
+  const std::vector<DWORD> plain = timeline();
+  CWnd* filters = LibraryPage(5, CTabPageItem::KindFilters);
+  ASSERT_NE(filters, nullptr);
+  FILTER_ITEM* blackAndWhite = CImageFilterRender::FindByFilterNumber(1);
+  ASSERT_NE(blackAndWhite, nullptr);
+  const RECT r = clip->GetClientRect();
+  CPoint onClip((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  Viewer()->ClientToScreen(&onClip);
+  DragFromTo(filters, CRect(blackAndWhite->m_rcItem).CenterPoint(), onClip);
+  ASSERT_EQ(UndoSteps(), 1);
+  EXPECT_TRUE(settles(isGrey)) << "the dropped filter on the canvas, colour " << std::hex << canvasColour();
+  const std::vector<DWORD> filtered = timeline();
+  EXPECT_NE(filtered, plain) << "the filter's bar in the timeline";
+  PressWithControl('Z');
+  EXPECT_TRUE(settles(isRed)) << "undo: the picture without the filter";
+  EXPECT_EQ(timeline(), plain);
+  PressWithControl('Y');
+  EXPECT_TRUE(settles(isGrey)) << "redo: the filtered picture again";
+  EXPECT_EQ(timeline(), filtered);
+}
+
+// The canvas's layer selection follows the document's: a click on a clip in the timeline selects
+// its layer, no clip selected selects none.
+TEST_F(TrackViewerDrop, ASelectionInTheTimelineSelectsTheCanvasLayer) {
+  StartWithClip();
+  CTElement* clip = FirstClip();
+  ASSERT_NE(clip, nullptr);
+  auto* canvas = dynamic_cast<CCanvasWnd*>(Frame()->GetCanvasWnd());
+  ASSERT_NE(canvas, nullptr);
+  std::shared_ptr<CMXMultiLayerManager> stack = canvas->GetPreviewController()->GetLayerStack();
+  ASSERT_TRUE(WaitUntil([&] { return stack->FindLayerByElementId(clip->GetId()).group >= 0; }, [&] {
+    CTestClock::Advance(20);
+    PumpApp();
+  }));
+  auto selectedElement = [&] {
+    const MXLayerPosition at = stack->FindSelectedLayer();
+    return at.group < 0 ? -1 : stack->GetLayerElementId(MakeLayerId(at.group, at.index));
+  };
+  auto click = [&](CPoint at) {
+    Viewer()->ClientToScreen(&at);
+    CTestClock::Advance(1000);
+    CUserTestDriver::Click(at.x, at.y);
+    PumpApp();
+  };
+  const RECT r = clip->GetClientRect();
+  click(CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+  EXPECT_EQ(selectedElement(), clip->GetId());
+  // No clip selected (as a click on the canvas outside every picture asks the document).
+  Document()->SelectElementById(-1);
+  PumpApp();
+  EXPECT_EQ(selectedElement(), -1);
 }
 
 // The frame keeps the drag image right: made and shown when a library drag enters, centred on the
