@@ -172,14 +172,14 @@ void CCommandRemoveAllFilterLayerProperties::Execute() {
     controller->GetAllProperties(current);
     for (const auto& property : current) controller->RemoveProperty(property.Get());
   }
-  // An empty list has nothing to announce.
-  if (!m_clips.empty()) LayerAnnounce(m_clips.front().Get(), LayerListOf(m_clips.front().Get()));
+  // An empty list has nothing to announce; every clip's layers changed.
+  if (!m_clips.empty()) LayerAnnounce(m_clips.front().Get(), m_clips);
 }
 
 void CCommandRemoveAllFilterLayerProperties::Undo() {
   for (const auto& property : m_properties)
     if (property && property->GetController() != nullptr) property->GetController()->AddProperty(property);
-  if (!m_clips.empty()) LayerAnnounce(m_clips.front().Get(), LayerListOf(m_clips.front().Get()));
+  if (!m_clips.empty()) LayerAnnounce(m_clips.front().Get(), m_clips);
 }
 
 CCommandUpdateFilterLayerPropertySetting::CCommandUpdateFilterLayerPropertySetting(

@@ -146,10 +146,21 @@ TEST_F(CommandTest, RemovingBarsTakesEmptiedLayersAndUndoRestoresThemDeselected)
   CTElement* second = LayerCommandsClip(*doc, doc->GetTrack(1));
   LayerCommandsBar(second, 3, 1, 2);
   const std::string secondBefore = LayerCommandsDump(second);
+  // Both clips are announced, so that what draws them takes each clip's layers again.
+  struct CLayersObserver : CObserver {
+    void Update(CObservable*, CUpdateNotificationData* data) override {
+      if (data->m_nKind == CUpdateNotificationData::LayersChanged) announced.push_back(data->m_elements);
+    }
+    std::vector<std::vector<CTElement*>> announced;
+  } layers;
+  doc->Attach(&layers);
   Factory()->RemoveAllFilterLayerProperties({HandleOf(clip), HandleOf(second)});
   EXPECT_FALSE(clip->GetLayerController()->HasLayers());
   EXPECT_FALSE(second->GetLayerController()->HasLayers());
   Undo()->Undo();
+  doc->Detach(&layers);
+  const std::vector<CTElement*> both{clip, second};
+  EXPECT_EQ(layers.announced, (std::vector<std::vector<CTElement*>>{both, both}));
   EXPECT_EQ(LayerCommandsDump(second), secondBefore);
   EXPECT_EQ(clip->GetLayerController()->FindLayer(6 + FilterIndexBase)->GetPropertyCount(false), 3);
   Factory()->RemoveAllFilterLayerProperties({});  // an empty list changes and announces nothing
