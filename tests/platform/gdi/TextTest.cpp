@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Canvas.h"
+#include "support/TestFuzzSeed.h"
 #include "GdiTestColors.h"
 
 namespace {
@@ -333,6 +334,11 @@ TEST(Fonts, HugeHeightsAndWidthsKeepTextSizesInRange) {
   for (const auto& f : fonts) {
     SCOPED_TRACE(testing::Message() << f.height << " x " << f.width);
     HFONT font = CreateFontW(f.height, f.width, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, u"Arial");
+    // The fuzz target's input: height, width, weight, four flag bytes, then the text.
+    const int32_t fields[3] = {f.height, f.width, FW_NORMAL};
+    std::string seed(reinterpret_cast<const char*>(fields), sizeof fields);
+    seed += std::string(4, '\0') + std::string(reinterpret_cast<const char*>(u"Hello"), 10);
+    WriteFuzzSeed("text_font", "font-" + std::to_string(f.height) + "x" + std::to_string(f.width), seed.data(), seed.size());
     SelectObject(c.dc(), font);
     // Sizes as large as the largest surface, not wrapped past int.
     const SIZE size = Extent(c.dc(), u"Hello");

@@ -179,7 +179,7 @@ TEST(GdiplusBitmapTest, ShortJpegsAndOversizedOnesFailToLoad) {
                                TestJpegDeclaring(plain, 12000, 21000, plain.size()),
                                TestJpegDeclaring(plain, 15640, 8240, plain.size()),
                                TestJpegDeclaring(plain, 128, 96, plain.size())};
-  WriteFuzzSeed("image_file", "declared-15640x8240.jpg", cases[3].data(), cases[3].size());
+  WriteFuzzSeed("image_file", "declared-15640x8240.jpg", cases[3].data(), cases[3].size(), {3});
   std::string path = TempPath("bad.jpg");
   for (const std::string& bytes : cases) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -219,7 +219,7 @@ TEST(GdiplusBitmapTest, APngDeclaringMoreThanItsDataHoldsIsRefusedUnread) {
   getrusage(RUSAGE_SELF, &after);
   EXPECT_NE(b.GetLastStatus(), Ok);
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024) << "kB more at the peak";
-  WriteFuzzSeed("image_file", "declared-11000x11000.png", bytes.data(), bytes.size());
+  WriteFuzzSeed("image_file", "declared-11000x11000.png", bytes.data(), bytes.size(), {3});
   std::remove(path.c_str());
 }
 

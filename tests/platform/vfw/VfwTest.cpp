@@ -15,6 +15,7 @@
 #include "Utf.h"
 #include "Vfw.h"
 #include "support/TestPrograms.h"
+#include "support/TestFuzzSeed.h"
 #include "support/TestTempFolder.h"
 
 namespace {
@@ -379,6 +380,9 @@ TEST_F(VfwTest, DeclaredRatesAndLengthsBeyondTheHeaderFieldsAreHeld) {
     ASSERT_TRUE(f);
     std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
     std::fclose(f);
+    // The fuzz target's first byte: the extension (1 .wav, 2 .mkv) and the stream kind (4: audio).
+    const bool wave = std::string(c.name).find(".wav") != std::string::npos;
+    WriteFuzzSeed("avi_file", c.name, c.bytes.data(), c.bytes.size(), {uint8_t(wave ? 1 | 4 : 2)});
     PAVISTREAM stream = nullptr;
     ASSERT_EQ(AVIStreamOpenFromFileW(&stream, Utf8ToUtf16(path).c_str(), c.type, 0, OF_READ, nullptr), AVIERR_OK);
     AVISTREAMINFOW info{};

@@ -16,6 +16,7 @@
 #include "ManagedZipLib.h"
 #include "WinReg.h"
 #include "Utf.h"
+#include "support/TestFuzzSeed.h"
 #include "support/TestTempFolder.h"
 
 namespace {
@@ -289,6 +290,8 @@ TEST_F(ZipComponent, AnImportThatFailsLeavesNothingAndEntriesMustFitTheirBounds)
     RegSetValueExW(handle, u"MaxEntrySizeMB", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
     RegCloseKey(handle);
     g_finished.clear();
+    const std::string bytes = ReadFile(m_folder.File(c.name));
+    WriteFuzzSeed("zip_import", c.name, bytes.data(), bytes.size());
     EXPECT_EQ(SUCCEEDED(Uncompress(m_folder.File(c.name), dest)), c.imported);
     ASSERT_EQ(g_finished.size(), 1u);
     EXPECT_EQ(g_finished[0].second, c.imported ? 1 : 0);
