@@ -386,6 +386,11 @@ class CTDocument : public CTContainer, public CObservable, public ITimelineHost 
   void GetProduceRange(CTimeStamp& start, CTimeStamp& end) const;
   bool HasProducibleContent();
   bool Produce(const ProduceParameters& params, QELVE::QELVETranscoderCallback* callback);
+  // Why a produce of this project cannot make the frames it asks for, one line each; empty when
+  // nothing stops it: a still of the project that no decoder reads (the decoders are the
+  // plug-ins of the PlugIns folder beside the program), a shader file an effect could not read
+  // (those of the D2DCustomEffects folder beside it). Produce fails in either case.
+  CString GetProduceBlockers();
   // The compositor's layers: one group per non-virtual track, last track first, as the engine's.
   std::shared_ptr<CMXMultiLayerManager> CreateProduceLayerStack();
   // A renderer of its own on a new stack of those layers, for one produce run.

@@ -15,6 +15,7 @@
 #include "DibFactory.h"
 #include "DocumentEngineLayers.h"
 #include "DocumentPreviewProject.h"
+#include "Direct2DUtils.h"
 #include "ImageInfo.h"
 #include "ImageProperty.h"
 #include "LayerPropertyController.h"
@@ -234,8 +235,30 @@ std::shared_ptr<CMXLayerRenderer> CTDocument::CreateProduceRenderer() {
   return renderer;
 }
 
+CString CTDocument::GetProduceBlockers() {
+  CString text;
+  std::vector<CString> stills;
+  {
+    auto lock = LockTreeForRead();
+    CProduceGraphSnapshot snapshot;
+    ProduceTakeSnapshot(*this, snapshot);
+    for (const auto& [id, path] : snapshot.stillPaths)
+      if (GetFileAttributesW(path.GetString()) != INVALID_FILE_ATTRIBUTES && !IsSupportedImageFile(path.GetString()) &&
+          std::find(stills.begin(), stills.end(), path) == stills.end())
+        stills.push_back(path);
+  }
+  for (const CString& path : stills)
+    text += u"No decoder reads " + path + u" (the decoders are in the PlugIns folder beside the program).\n";
+  for (const std::u16string& shader : UnreadableEffectShaders())
+    text += u"The shader " + CString(shader.c_str()) +
+            u" cannot be read (the shaders are in the D2DCustomEffects folder beside the program).\n";
+  return text;
+}
+
 bool CTDocument::Produce(const ProduceParameters& params, QELVE::QELVETranscoderCallback* callback) {
   const bool audioOnly = CMediaInfoManager::GetMediaType(params.outputPath) == CMediaInfo::TypeAudio;
+  // A still no decoder reads would be left out of every frame: the produce does not start.
+  if (!audioOnly && !GetProduceBlockers().IsEmpty()) return false;
   // Pictures are drawn by the compositor: without it they would lose captions, transitions and
   // adjustment layers, so such a produce fails.
   std::shared_ptr<CProduceCompositor> compositor;

@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 D2D1_RECT_F RectToD2DRectF(const RECT& rect);
 D2D1_COLOR_F ColorRefToD2DColor(COLORREF color, int32_t percent);
@@ -18,6 +20,9 @@ bool LoadEffectFromFile(LPCWSTR path, BYTE*& buffer, UINT32& count);
 // again for every frame that uses them); count is its length. False, and nothing kept, when the
 // file cannot be read, so that a later call tries again.
 bool LoadEffectFromFileOnce(LPCWSTR path, std::shared_ptr<const BYTE[]>& bytes, UINT32& count);
+// The shader files the effects of this process could not read (their full paths), in the order
+// first met: an effect made without its shader draws nothing of its own.
+std::vector<std::u16string> UnreadableEffectShaders();
 HRESULT LoadPixelShaderFromCustomEffectsFolder(ID2D1EffectContext* context, REFGUID shaderId, LPCWSTR fileName);
 
 HRESULT CreateOrUpdateResourceTextureLUT2D1(ID2D1EffectContext* context, UINT32 width, UINT32 height,

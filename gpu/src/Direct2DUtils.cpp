@@ -1,5 +1,6 @@
 #include "Direct2DUtils.h"
 
+#include <algorithm>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -79,6 +80,25 @@ bool LoadEffectFromFile(LPCWSTR path, BYTE*& buffer, UINT32& count) {
   return true;
 }
 
+namespace {
+
+std::mutex g_unreadableLock;
+std::vector<std::u16string> g_unreadable;
+
+void NoteShader(const std::u16string& path, bool readable) {
+  std::lock_guard<std::mutex> hold(g_unreadableLock);
+  auto at = std::find(g_unreadable.begin(), g_unreadable.end(), path);
+  if (readable && at != g_unreadable.end()) g_unreadable.erase(at);
+  if (!readable && at == g_unreadable.end()) g_unreadable.push_back(path);
+}
+
+}  // namespace
+
+std::vector<std::u16string> UnreadableEffectShaders() {
+  std::lock_guard<std::mutex> hold(g_unreadableLock);
+  return g_unreadable;
+}
+
 bool LoadEffectFromFileOnce(LPCWSTR path, std::shared_ptr<const BYTE[]>& bytes, UINT32& count) {
   struct Shader {
     std::shared_ptr<const BYTE[]> bytes;
@@ -101,7 +121,11 @@ bool LoadEffectFromFileOnce(LPCWSTR path, std::shared_ptr<const BYTE[]>& bytes, 
   }
   BYTE* buffer = nullptr;
   UINT32 length = 0;
-  if (!LoadEffectFromFile(path, buffer, length)) return false;
+  if (!LoadEffectFromFile(path, buffer, length)) {
+    NoteShader(key, false);
+    return false;
+  }
+  NoteShader(key, true);
   Shader shader{std::shared_ptr<const BYTE[]>(buffer), length};
   std::lock_guard<std::mutex> hold(lock);
   // Two threads may read the same file at once; the first one's bytes are kept.

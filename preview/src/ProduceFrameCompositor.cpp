@@ -10,6 +10,7 @@
 #include "DibFactory.h"
 #include "Direct2DContextWrapper.h"
 #include "Direct2DManager.h"
+#include "Direct2DUtils.h"
 #include "MXLayerRenderer.h"
 #include "ImageProperty.h"
 #include "MXLayer.h"
@@ -263,7 +264,15 @@ int ComposeProduceFrame(QELVE::QELVEMediaSample** out, const QELVE::QELVELayerFr
                                     entry.position, time);
     }
   }
-  return ProduceRenderToSample(compose, SIZE{width, height}, time, out) ? 0 : -1;
+  if (!ProduceRenderToSample(compose, SIZE{width, height}, time, out)) return -1;
+  // An effect drawn without its shader file gives another picture than the project's: the
+  // produce fails rather than write it.
+  if (!UnreadableEffectShaders().empty()) {
+    if (*out) (*out)->Release();
+    *out = nullptr;
+    return QELVE::QELVEComposeFailed;
+  }
+  return 0;
 }
 
 CProduceComposeContext::~CProduceComposeContext() {

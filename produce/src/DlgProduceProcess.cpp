@@ -138,14 +138,20 @@ bool CDlgProduceProcess::RenderJob() {
 int32_t CDlgProduceProcess::ProduceThreadFunc() {
   const bool produced = RenderJob();
   // Without an end from the engine the result tells it, so the window never stays in state 2.
-  if (!m_bEndReported) SendState(produced ? ProduceStateComplete : ProduceStateProduceFailed);
+  if (!m_bEndReported) {
+    const CString why = produced || !m_pDocument ? CString() : m_pDocument->GetProduceBlockers();
+    SendState(produced ? ProduceStateComplete : ProduceStateProduceFailed, why.GetString());
+  }
   return produced ? 1 : 0;
 }
 
 int32_t CDlgProduceProcess::ShareThreadFunc() {
   if (!RenderJob()) {
     // A cancel or failure the engine reported keeps its own state.
-    if (!m_bEndReported) SendState(ProduceStateProduceFailed);
+    if (!m_bEndReported) {
+      const CString why = m_pDocument ? m_pDocument->GetProduceBlockers() : CString();
+      SendState(ProduceStateProduceFailed, why.GetString());
+    }
     return 0;
   }
   SendState(ProduceStateUploading);
@@ -183,7 +189,9 @@ void CDlgProduceProcess::OnFinished(int status) {
     default: return;
   }
   m_bEndReported = true;
-  SendState(state);
+  // A failed produce says what kept its frames from being made, when that was it.
+  const CString why = state == ProduceStateProduceFailed && m_pDocument ? m_pDocument->GetProduceBlockers() : CString();
+  SendState(state, why.GetString());
 }
 
 bool CDlgProduceProcess::ShouldContinue() { return !m_bCancel; }
@@ -231,10 +239,14 @@ LRESULT CDlgProduceProcess::OnProduceState(WPARAM wParam, LPARAM lParam) {
                               ? ProcessText(u"IDS_PRODUCING_PROGRESS_STEP1", u"Step 1 of 2: Rendering")
                               : ProcessText(u"IDS_PRODUCING_PROGRESS", u"Rendering..."));
       break;
-    case ProduceStateProduceFailed:
-      m_stcStatus.SetText(ProcessText(u"IDS_PRODUCING_FAILED", u"Producing Failed!"));
+    case ProduceStateProduceFailed: {
+      const WCHAR* why = reinterpret_cast<const WCHAR*>(lParam);
+      CString text = ProcessText(u"IDS_PRODUCING_FAILED", u"Producing Failed!");
+      if (why != nullptr && *why) text += u" \n" + CString(why);
+      m_stcStatus.SetText(text);
       showFinish();
       break;
+    }
     case ProduceStateUploading:
       m_stcStatus.SetText(ProcessText(u"IDS_UPLOADING_PROGRESS", u"Step 2 of 2: Uploading"));
       break;

@@ -17,9 +17,11 @@
 #include "ProduceTestSupport.h"
 #include "ProjectFile.h"
 #include "QelVideoEngine.h"
+#include "TestPlugInHost.h"
 #include "TransitionConnectionKey.h"
 #include "TransitionProperty.h"
 #include "support/TestBuild.h"
+#include "support/TestJpeg.h"
 
 namespace {
 
@@ -29,9 +31,10 @@ struct CommandRun {
 };
 
 // The program's exit status and everything it printed.
-CommandRun RunProduceCommand(const std::string& arguments) {
+// `program` is the orvane-produce to run: the build's own unless a copy elsewhere is named.
+CommandRun RunProduceCommand(const std::string& arguments, const std::string& program = std::string()) {
   CommandRun run;
-  const std::string command = TestProgramDir() + "/orvane-produce " + arguments + " 2>&1";
+  const std::string command = (program.empty() ? TestProgramDir() + "/orvane-produce" : program) + " " + arguments + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
   char buffer[512];
@@ -194,4 +197,74 @@ TEST_F(ProduceCommandTest, FailuresSayWhatWentWrongAndExitNonZero) {
   }
   EXPECT_FALSE(std::filesystem::exists(m_folder + "/no/such/folder/c.mp4"));
   EXPECT_TRUE(std::filesystem::is_directory(m_folder + "/taken.mp4"));
+}
+
+// The program beside whose copy the shader folder, the decoder plug-ins' folder or both are
+// missing: a still and a clip joined by dissolves, which draw through a shader, and the still
+// decoded by the standard plug-in. Drawn without either, the frames would differ from the
+// project's; the produce fails, says what is missing and leaves no output.
+TEST_F(ProduceCommandTest, AMissingShaderOrDecoderFailsTheProduceAndSaysWhich) {
+  const std::string still = m_folder + "/still.jpg", clip = m_folder + "/clip.mp4";
+  std::ofstream(still, std::ios::binary) << TestJpegBytes(64, 48);
+  ASSERT_TRUE(testmedia::WriteVideo(clip, 64, 48, 30, testmedia::HalvesPainter(200, 40)));
+  StartProcessPlugInHost();  // the still is read through the standard decoder
+  auto d = std::make_unique<CTDocument>(nullptr);
+  d->SetMediaInfoManager(new CMediaInfoManager());
+  d->InitNew();
+  d->GetCanvasSettings()->SetSize(64, 48);
+  std::vector<CString> failed;
+  CMediaInfoManager* bin = d->GetMediaInfoManager();
+  bin->ImportFiles({ProduceU16(clip), ProduceU16(still)}, failed, 0);
+  ASSERT_TRUE(failed.empty());
+  int clipId = -1, stillId = -1;
+  for (int32_t i = 0; i < bin->GetCount(0); ++i)
+    (bin->GetItemAt(i)->GetType() == CMediaInfo::TypeImage ? stillId : clipId) = bin->GetItemAt(i)->GetMediaId();
+  CTTrack* track = AddTrack(*d);
+  CTElement* first = AddClip(*d, track, clipId, Sec(0), Sec(0, 15));
+  CTElement* second = AddClip(*d, track, stillId, Sec(0, 15), Sec(1));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  for (auto [element, side] : {std::pair<CTElement*, int>{first, 1}, {second, 0}}) {
+    CTransitionHandle t(new CTransitionProperty(element, MXTransitionFade, side));
+    t->SetDuration(Sec(0, 4));
+    t->SetPreview(0);
+    t->SetConnectionKey(new CTransitionConnectionKey(u"dissolve"));
+    element->SetTransition(side, t);
+  }
+  d->SetEnd(Sec(1));
+  const std::string project = m_folder + "/joined.mtxpx";
+  ASSERT_TRUE(WriteProjectFile(*d, ProduceU16(project), 0, 0));
+
+  struct Case {
+    bool shaders, plugIns;
+    int status;
+    const char* says;
+  } cases[] = {
+      {false, true, 1, "D2DEffectFade.cso cannot be read (the shaders are in the D2DCustomEffects folder"},
+      {true, false, 1, "still.jpg (the decoders are in the PlugIns folder"},
+      {false, false, 1, "still.jpg (the decoders are in the PlugIns folder"},
+      {true, true, 0, "wrote"},
+  };
+  // The program's libraries stay where the build put them.
+  const char* kept = std::getenv("LD_LIBRARY_PATH");
+  const std::string libraries = TestProgramDir() + (kept ? ":" + std::string(kept) : std::string());
+  const std::string before = kept ? kept : "";
+  setenv("LD_LIBRARY_PATH", libraries.c_str(), 1);
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string folder = m_folder + "/program" + std::to_string(n++);
+    std::filesystem::create_directory(folder);
+    std::filesystem::copy_file(TestProgramDir() + "/orvane-produce", folder + "/orvane-produce");
+    for (auto [wanted, name] : {std::pair<bool, const char*>{c.shaders, "D2DCustomEffects"}, {c.plugIns, "PlugIns"}})
+      if (wanted) std::filesystem::create_directory_symlink(TestProgramDir() + "/" + name, folder + "/" + name);
+    const std::string out = folder + "/out.mp4";
+    const CommandRun run = RunProduceCommand("'" + project + "' '" + out + "'", folder + "/orvane-produce");
+    const std::string which = std::string(c.shaders ? "with" : "without") + " shaders, " +
+                              (c.plugIns ? "with" : "without") + " plug-ins: " + run.output;
+    EXPECT_EQ(run.status, c.status) << which;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << which;
+    EXPECT_EQ(std::filesystem::exists(out), c.status == 0) << which;
+  }
+  if (kept) setenv("LD_LIBRARY_PATH", before.c_str(), 1);
+  else unsetenv("LD_LIBRARY_PATH");
 }

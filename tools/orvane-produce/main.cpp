@@ -4,7 +4,8 @@
 // in WebM for a ".webm" output; sound alone for an audio file name), 8 Mbit/s for 1920 x 1080 and
 // as much a pixel at other sizes (at least 1 Mbit/s), AAC at 128 kbit/s. Progress goes to the
 // terminal; a missing or unreadable project and a failed produce end with a message and exit
-// status 1, wrong arguments with 2.
+// status 1 (a still no decoder reads and a shader an effect cannot read are named), wrong
+// arguments with 2.
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -152,6 +153,13 @@ int main(int argc, char** argv) {
   const bool produced = document->Produce(params, &progress);
   if (prefetch.joinable()) prefetch.join();
   if (!produced || progress.Status() != QELVE::StatusSuccess) {
+    // What kept the frames from being made as the project asks, when that was it.
+    const std::string blockers = ProduceNarrow(document->GetProduceBlockers());
+    for (size_t at = 0, end; at < blockers.size(); at = end + 1) {
+      end = blockers.find('\n', at);
+      if (end == std::string::npos) end = blockers.size();
+      std::fprintf(stderr, "orvane-produce: %s\n", blockers.substr(at, end - at).c_str());
+    }
     std::fprintf(stderr, "orvane-produce: producing %s failed\n", outputPath.c_str());
     return 1;
   }

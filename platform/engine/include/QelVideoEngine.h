@@ -298,8 +298,11 @@ struct QELVEFrameItem {
     QELVETime time;
 };
 
+// 0 with a frame in `out`; any other result has the engine stack the layers itself, except
+// QELVEComposeFailed: the frame cannot be made as the project asks, and the produce fails.
 typedef int (*QELVEComposeFunction)(QELVEMediaSample** out, const QELVELayerFrames* frames, int width,
                                     int height, void* user);
+constexpr int QELVEComposeFailed = -2;
 typedef void (*QELVEComposeRelease)(void* user);
 
 struct QELVEComposeCallback {

@@ -422,7 +422,15 @@ int CTranscoder::RunMerge(CLayerMergeOption* o, QELVETranscoderCallback* callbac
                 QELVELayerFrames lf;
                 lf.items = frames;
                 lf.time = SecondsToTime(t, int(std::lround(vp.fps)));
-                ok = o->compose.compose(&result, &lf, composeW, composeH, o->compose.user) == 0 && result;
+                const int composed = o->compose.compose(&result, &lf, composeW, composeH, o->compose.user);
+                if (composed == QELVEComposeFailed) {
+                    EngineTrace("produce failed: frame %lld could not be composed as the project asks", (long long)i);
+                    SafeRelease(result);
+                    CReadAhead::Drop(next);
+                    status = StatusFailed;
+                    break;
+                }
+                ok = composed == 0 && result;
                 // A layer's picture handed back as it is goes to the encoder as decoded, before
                 // anything reads (and so converts) its rows.
                 if (ok && !watermark && result->GetWidth() == vp.width && result->GetHeight() == vp.height)
