@@ -1,8 +1,11 @@
 // Between an update check and its dialog: the name shown, the change log, and the user's choice.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "UpdateRepository.h"
 #include "WinUser.h"
@@ -26,12 +29,18 @@ class UpdateDisplayControllerImpl : public UpdateDisplayController {
  public:
   enum Choice : int32_t { Download = 0, RemindLater = 1, Ignore = 2, None = -1 };
 
+  // The most of a change log read and shown; the rest of a longer one is left unread.
+  static constexpr size_t kChangeLogLimit = 256 * 1024;
+
   UpdateDisplayControllerImpl(UpdateEntry entry, std::u16string displayName)
       : m_entry(std::move(entry)), m_displayName(std::move(displayName)) {}
+  // A change log still on its way is given up (between reads) and waited for.
+  ~UpdateDisplayControllerImpl() override;
 
   std::u16string GetAppName() override { return m_displayName; }
   // The change log when on line and the download succeeds (a reply holding "<Error><Code>" does
-  // not count), else the text that it cannot be had; posted to the dialog.
+  // not count), else the text that it cannot be had; posted to the dialog. It is fetched on a
+  // thread of its own: the dialog keeps answering and painting meanwhile.
   void LoadChangeLog(HWND dialog) override;
   void ChooseDownload() override { m_choice = Download; }
   void ChooseRemindLater() override { m_choice = RemindLater; }
@@ -44,4 +53,6 @@ class UpdateDisplayControllerImpl : public UpdateDisplayController {
   UpdateEntry m_entry;
   std::u16string m_displayName;
   int32_t m_choice = None;
+  std::atomic<bool> m_closing{false};
+  std::thread m_fetch;
 };

@@ -37,7 +37,7 @@ std::u16string StripUrlCredentials(const std::u16string& url) {
 }
 
 bool HttpGetToStream(HINTERNET session, const std::u16string& url, std::string& stream,
-                     const std::function<bool()>& cancelled) {
+                     const std::function<bool()>& cancelled, size_t limit) {
   const DWORD kPart = 4096;
   std::vector<char16_t> scheme(kPart), host(kPart), user(kPart), password(kPart), path(kPart), extra(kPart);
   URL_COMPONENTSW parts{};
@@ -76,22 +76,38 @@ bool HttpGetToStream(HINTERNET session, const std::u16string& url, std::string& 
   }
   std::vector<char> buffer(16384);
   while (!cancelled()) {
+    if (stream.size() >= limit) return true;
     DWORD available = 0;
     if (!InternetQueryDataAvailable(request, &available, 0, 0)) return false;
     if (available == 0) return true;
     DWORD read = 0;
-    if (!InternetReadFile(request, buffer.data(), std::min<DWORD>(available, (DWORD)buffer.size()), &read)) return false;
+    const size_t room = std::min<size_t>(buffer.size(), limit - stream.size());
+    if (!InternetReadFile(request, buffer.data(), std::min<DWORD>(available, (DWORD)room), &read)) return false;
     if (read == 0) return true;
     stream.append(buffer.data(), read);
   }
   return false;
 }
 
-bool DownloadText(const std::u16string& userAgent, const std::u16string& url, std::u16string& text) {
+bool DownloadText(const std::u16string& userAgent, const std::u16string& url, std::u16string& text, size_t limit,
+                  const std::function<bool()>& cancelled) {
   CInternetHandle session(InternetOpenW(userAgent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
   if (!session) return false;
   std::string bytes;
-  if (!HttpGetToStream(session, url, bytes, [] { return false; })) return false;
+  const std::function<bool()> never = [] { return false; };
+  if (!HttpGetToStream(session, url, bytes, cancelled ? cancelled : never, limit)) return false;
+  if (bytes.size() >= limit) {
+    // Cut at the limit: a character the cut went through is left out whole.
+    size_t end = bytes.size();
+    size_t lead = end;
+    while (lead > 0 && lead + 4 > end && (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80) --lead;
+    if (lead > 0) {
+      const unsigned char c = static_cast<unsigned char>(bytes[lead - 1]);
+      const size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+      if (lead - 1 + length > end) end = lead - 1;
+    }
+    bytes.resize(end);
+  }
   text = Utf8ToUtf16(bytes);
   return true;
 }

@@ -14,7 +14,8 @@ std::u16string UpdateDisplayControllerImpl::FetchChangeLog() {
   const char16_t* outcome = u"offline";
   if (online) {
     std::u16string received;
-    if (!DownloadText(u"qelID Client", m_entry.changeLogUrl, received)) {
+    if (!DownloadText(u"qelID Client", m_entry.changeLogUrl, received, kChangeLogLimit,
+                      [this] { return m_closing.load(); })) {
       outcome = u"failed";
     } else if (received.find(u"<Error><Code>") != std::u16string::npos) {
       outcome = u"error reply";
@@ -28,10 +29,20 @@ std::u16string UpdateDisplayControllerImpl::FetchChangeLog() {
   return text;
 }
 
+UpdateDisplayControllerImpl::~UpdateDisplayControllerImpl() {
+  m_closing = true;
+  if (m_fetch.joinable()) m_fetch.join();
+}
+
 void UpdateDisplayControllerImpl::LoadChangeLog(HWND dialog) {
-  std::u16string text = FetchChangeLog();
-  auto* copy = new char16_t[text.size() + 1];
-  std::copy(text.begin(), text.end(), copy);
-  copy[text.size()] = 0;
-  if (!PostMessageW(dialog, WM_UPDATE_CHANGE_LOG_TEXT, 0, (LPARAM)copy)) delete[] copy;
+  if (m_fetch.joinable()) return;  // one fetch a dialog
+  m_fetch = std::thread([this, dialog] {
+    std::u16string text = FetchChangeLog();
+    if (m_closing) return;
+    auto* copy = new char16_t[text.size() + 1];
+    std::copy(text.begin(), text.end(), copy);
+    copy[text.size()] = 0;
+    // A window already gone takes no text.
+    if (!PostMessageW(dialog, WM_UPDATE_CHANGE_LOG_TEXT, 0, (LPARAM)copy)) delete[] copy;
+  });
 }

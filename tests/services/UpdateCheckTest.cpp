@@ -2,6 +2,10 @@
 // log, each choice written back, the download address, the silent-check event and the dialog's look.
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "DownloadText.h"
 #include "Log.h"
 #include "support/LoopbackServer.h"
@@ -62,7 +66,10 @@ class UpdateCheckTest : public testing::Test {
         return true;
       }
       m_seen.changeLog = CDialogAnswerer::ItemText(dialog, IDC_UPDATE_CHANGE_LOG);
-      if (m_seen.changeLog.empty()) return false;  // the change log is still on its way
+      if (m_seen.changeLog.empty()) {  // the change log is still on its way
+        if (m_onLoading) m_onLoading(dialog);
+        return false;
+      }
       m_seen.shown = true;
       m_seen.caption = caption;
       m_seen.description = CDialogAnswerer::ItemText(dialog, IDC_UPDATE_DESCRIPTION);
@@ -88,6 +95,7 @@ class UpdateCheckTest : public testing::Test {
   std::u16string m_box;
   std::vector<std::u16string> m_launches;
   std::function<void(HWND)> m_onDialog;
+  std::function<void(HWND)> m_onLoading;  // each tick of the dialog before its change log shows
 };
 
 TEST_F(UpdateCheckTest, RemindLaterBringsTheEntryBackFromTheNextDay) {
@@ -197,6 +205,46 @@ TEST_F(UpdateCheckTest, ChangeLogFailuresShowTheOfflineText) {
     EXPECT_EQ(m_seen.changeLog, c.shown);
   }
   EXPECT_EQ(m_server.Requests().size(), 2u);  // nothing was asked while off line
+}
+
+// The change log is fetched beside the dialog, which keeps answering (its timers run, so does
+// painting) while the reply is held back; the text arrives when the server lets it go.
+TEST_F(UpdateCheckTest, TheDialogAnswersWhileItsChangeLogIsOnItsWay) {
+  WriteList({m_entry});
+  m_server.StallConnection(1);
+  std::atomic<bool> answeredWhileHeld{false}, done{false};
+  // Lets the reply go once the dialog was seen answering, or after a bound when it never is.
+  std::thread releaser([this, &answeredWhileHeld, &done] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done && !answeredWhileHeld && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    m_server.ReleaseStall();
+  });
+  m_onLoading = [this, &answeredWhileHeld](HWND) {
+    if (m_server.Stalled()) answeredWhileHeld = true;
+  };
+  Check(1, true, IDC_UPDATE_REMIND_LATER);
+  done = true;
+  releaser.join();
+  EXPECT_TRUE(answeredWhileHeld) << "the dialog did not answer while its change log was on its way";
+  ASSERT_TRUE(m_seen.shown);
+  EXPECT_EQ(m_seen.changeLog, u"What is new:\nFaster export.\n");
+}
+
+// A change log longer than the bound is read only up to it, cut before a character the bound
+// goes through.
+TEST_F(UpdateCheckTest, AChangeLogIsReadUpToItsBound) {
+  const size_t limit = UpdateDisplayControllerImpl::kChangeLogLimit;
+  // "é" (2 bytes) straddles the bound; 1 MiB in all.
+  std::string body(limit - 1, 'a');
+  body += "\xC3\xA9";
+  body.append(1024 * 1024 - body.size(), 'b');
+  m_server.Serve("/long.txt", 200, body);
+  UpdateEntry entry;
+  entry.changeLogUrl = Utf8ToUtf16(m_server.Url("/long.txt"));
+  UpdateDisplayControllerImpl controller(entry, kName);
+  const std::u16string text = controller.FetchChangeLog();
+  EXPECT_EQ(text, std::u16string(limit - 1, u'a'));
 }
 
 TEST_F(UpdateCheckTest, TheLogNamesTheEventStateAndNeverTheUrlsCredentials) {
