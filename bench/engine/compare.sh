@@ -4,13 +4,16 @@
 # decode = decode it to 32-bit BGRA frames. Produce is also compared in CPU seconds (user + system,
 # every thread), the engine's per produce (the benchmark runs two) beside ffmpeg's, run after run.
 # Set CPUS (a taskset list such as 6,7) to keep both on the same cores of a shared machine.
+# scripts/bench takes the values from here (bench/support/values.sh).
 set -euo pipefail
 bin=${1:-build/bin/bench_engine}
 rounds=${ROUNDS:-3}
 dir=${TMPDIR:-/tmp}/qelve-bench
+. "$(dirname "$0")/../support/values.sh"
 pin=()
 [ -n "${CPUS:-}" ] && pin=(taskset -c "$CPUS")
-"${pin[@]}" "$bin" --benchmark_counters_tabular=true
+# shellcheck disable=SC2046
+"${pin[@]}" "$bin" --benchmark_counters_tabular=true $(bench_out bench_engine)
 src=$dir/source1080.mp4
 frames=300
 run() {
@@ -34,14 +37,20 @@ for i in $(seq "$rounds"); do
   ffmpeg=$(cpu "${pin[@]}" ffmpeg -y -nostdin -i "$src" -an -c:v libx264 -preset veryfast -b:v 8M -g 60 \
     -pix_fmt yuv420p "$dir/ffmpeg-produced.mp4")
   echo "produce CPU s: engine $(echo "scale=2; $engine / 2" | bc) ffmpeg $ffmpeg ratio $(echo "scale=3; $engine / 2 / $ffmpeg" | bc)"
+  value "engine produce cpu s" "$(echo "scale=3; $engine / 2" | bc)"
+  value "ffmpeg produce cpu s" "$ffmpeg"
   if [ -n "${BASELINE:-}" ]; then
     base=$(cpu "${pin[@]}" "$BASELINE" --benchmark_filter=Produce)
     echo "produce CPU s: baseline $(echo "scale=2; $base / 2" | bc) ratio $(echo "scale=3; $base / 2 / $ffmpeg" | bc)"
   fi
 done
 for i in 1 2; do
-  echo "ffmpeg produce fps: $(run "${pin[@]}" ffmpeg -y -nostdin -i "$src" -an -c:v libx264 -preset veryfast -b:v 8M -g 60 -pix_fmt yuv420p "$dir/ffmpeg-produced.mp4")"
+  fps=$(run "${pin[@]}" ffmpeg -y -nostdin -i "$src" -an -c:v libx264 -preset veryfast -b:v 8M -g 60 -pix_fmt yuv420p "$dir/ffmpeg-produced.mp4")
+  echo "ffmpeg produce fps: $fps"
+  value "ffmpeg produce fps" "$fps"
 done
 for i in 1 2 3; do
-  echo "ffmpeg decode fps: $(run "${pin[@]}" ffmpeg -nostdin -i "$src" -an -pix_fmt bgra -f null -)"
+  fps=$(run "${pin[@]}" ffmpeg -nostdin -i "$src" -an -pix_fmt bgra -f null -)
+  echo "ffmpeg decode fps: $fps"
+  value "ffmpeg decode fps" "$fps"
 done

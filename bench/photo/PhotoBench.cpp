@@ -16,13 +16,16 @@
 //
 // Every row times a few drawings after a first one, with the pictures and bitmaps made before.
 // Run: build/bin/bench_photo (arguments: size 0 = 1080p, 1 = 24 MP; threads; for OpenCV's
-// denoise also template, search and h)
+// denoise also template, search and h). --rows=avx2 holds the photo kernels to their AVX2 copies
+// where the processor has AVX-512, --rows=baseline to the copies for any x86-64; the copies the
+// kernels run are given in the output's context ("photo_rows").
 #include <benchmark/benchmark.h>
 
 #include <D2DSoftware.h>
 #include <d2d1effects.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -46,6 +49,7 @@
 #include "DibFactory.h"
 #include "Direct2DManager.h"
 #include "LayerImageRendering.h"
+#include "PhotoEffectKernels.h"
 
 #ifdef ORVANE_BENCH_OPENCV
 #include <opencv2/core.hpp>
@@ -189,7 +193,9 @@ void BM_Photo(benchmark::State& state, PhotoBenchEffect which) {
   fx->SetInput(0, source);
   CComPtr<ID2D1Image> output;
   fx->GetOutput(&output);
-  auto draw = [&] {
+  // A function of its own (not inlined), so that a profiler can count a frame's work alone:
+  // valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*BM_Photo*lambda()*'.
+  auto draw = [&]() __attribute__((noinline)) {
     b.dc->BeginDraw();
     b.dc->SetTarget(target);
     b.dc->DrawImage(output, nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR, D2D1_COMPOSITE_MODE_SOURCE_COPY);
@@ -290,7 +296,8 @@ void BM_AdjustmentLayer(benchmark::State& state, PhotoBenchLayer which) {
   CComPtr<ID2D1Bitmap1> background = b.Bitmap(w, h, fill.data(), D2D1_BITMAP_OPTIONS_TARGET);
   const AdjustmentImageInfo info{1.0f, static_cast<int32_t>(w), static_cast<int32_t>(h)};
   bool made = true;
-  auto draw = [&] {
+  // Not inlined, as BM_Photo's.
+  auto draw = [&]() __attribute__((noinline)) {
     LayerRenderRecord r;
     r.context = b.wrapper;
     r.background = background;
@@ -374,6 +381,33 @@ BENCHMARK(BM_OpenCVDetailEnhance)->Apply(OpenCVDetailArgs);
 BENCHMARK(BM_OpenCVDetailEnhance)->Apply(OpenCVDetailArgs24MP);
 #endif
 
+// The photo kernels' copies --rows asks for, and the name of those that run.
+const char* PhotoBenchChooseRows(int& argc, char** argv) {
+  bool held = false;
+  for (int i = 1; i < argc; ++i) {
+    if (strncmp(argv[i], "--rows=", 7) != 0) continue;
+    const char* rows = argv[i] + 7;
+    held = strcmp(rows, "avx512") != 0;
+    PhotoKernelsHoldToAvx2(held);
+    OrvaneD2DSetBaselineVectors(strcmp(rows, "baseline") == 0 ? TRUE : FALSE);
+    for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+    --argc;
+    break;
+  }
+  if (OrvaneD2DGetBaselineVectors()) return "baseline";
+  // The kernels' own choice: AVX-512 where the processor has it and nothing holds them back.
+  __builtin_cpu_init();
+  if (!__builtin_cpu_supports("avx2")) return "baseline";
+  return PhotoKernelsHaveAvx512() && !held ? "AVX-512" : "AVX2";
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::AddCustomContext("photo_rows", PhotoBenchChooseRows(argc, argv));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

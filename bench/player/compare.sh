@@ -9,6 +9,8 @@
 # ("fd" of its status line) and the CPU seconds of its whole process.
 #
 #   bench/player/compare.sh [build/bin/bench_player]
+#
+# scripts/bench takes the values from here (bench/support/values.sh).
 set -euo pipefail
 if [ "${1:-}" = --inside ]; then
   bin=$2
@@ -17,6 +19,7 @@ else
 fi
 export BENCH_DIR=${BENCH_DIR:-${TMPDIR:-/tmp}/player-bench}
 export CPUS=${CPUS:-2,3} ROUNDS=${ROUNDS:-2} SDL_AUDIODRIVER=dummy
+. "$(dirname "$0")/../support/values.sh"
 unset ORVANE_HEADLESS
 clip=$BENCH_DIR/player-20s.mp4
 mkdir -p "$BENCH_DIR"
@@ -29,8 +32,9 @@ if [ "${1:-}" != --inside ]; then
 fi
 uptime
 for i in $(seq "$ROUNDS"); do
+  # shellcheck disable=SC2046
   /usr/bin/time -o "$BENCH_DIR/time.txt" -f "%e %U %S" taskset -c "$CPUS" "$bin" --benchmark_counters_tabular=true \
-    2>/dev/null | grep -E "^BM_|^Benchmark"
+    $(bench_out bench_player) 2>/dev/null | grep -E "^BM_|^Benchmark"
   read -r wall user sys < "$BENCH_DIR/time.txt"
   echo "bench_player process: wall $wall s, cpu $(echo "$user + $sys" | bc) s"
   /usr/bin/time -o "$BENCH_DIR/time.txt" -f "%e %U %S" taskset -c "$CPUS" ffplay -autoexit -stats -x 935 -y 526 \
@@ -38,5 +42,7 @@ for i in $(seq "$ROUNDS"); do
   read -r wall user sys < "$BENCH_DIR/time.txt"
   dropped=$(tr '\r' '\n' < "$BENCH_DIR/ffplay.log" | grep -o 'fd= *[0-9]*' | tail -1 | tr -dc '0-9')
   echo "ffplay: wall $wall s, cpu $(echo "$user + $sys" | bc) s, frames dropped ${dropped:-?}"
+  value "ffplay cpu s" "$(echo "$user + $sys" | bc)"
+  [ -n "$dropped" ] && value "ffplay dropped" "$dropped"
 done
 uptime

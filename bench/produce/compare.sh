@@ -3,11 +3,12 @@
 # after the other, to MP4 (libx264 veryfast, 8 Mbit/s, GOP 60; AAC 128 kbit/s) and to WebM (libvpx
 # realtime, cpu-used 8, one thread as in the engine, 8 Mbit/s, GOP 60; Vorbis 128 kbit/s), 44.1 kHz
 # stereo, 20 s long. Wall and CPU seconds (user + system, every thread) of each; the load before
-# and after.
+# and after. scripts/bench takes the values from here (bench/support/values.sh).
 set -euo pipefail
 bin=${1:-build/bin/bench_produce}
 export BENCH_DIR=${BENCH_DIR:-${TMPDIR:-/tmp}/produce-bench}
 rounds=${ROUNDS:-2}
+. "$(dirname "$0")/../support/values.sh"
 . "$(dirname "$0")/../support/clips.sh"
 concat="[0:v][0:a][1:v][1:a]concat=n=2:v=1:a=1[v][a]"
 run_ffmpeg() {
@@ -21,6 +22,8 @@ run_ffmpeg() {
   end=$(date +%s.%N)
   cpu=$(tail -1 "$BENCH_DIR/time.txt")
   echo "ffmpeg $name: wall $(echo "$end - $start" | bc) s, cpu $(echo "$cpu" | awk '{print $1 + $2}') s"
+  value "ffmpeg $name wall ms" "$(echo "($end - $start) * 1000" | bc)"
+  value "ffmpeg $name cpu s" "$(echo "$cpu" | awk '{print $1 + $2}')"
 }
 run_ffmpeg_both() {
   run_ffmpeg mp4 ffmpeg.mp4 -c:v libx264 -preset veryfast -c:a aac
@@ -30,7 +33,8 @@ run_ffmpeg_both() {
 for i in $(seq "$rounds"); do
   cat /proc/loadavg
   run_ffmpeg_both
-  ORVANE_HEADLESS=1 "$bin" --benchmark_counters_tabular=true
+  # shellcheck disable=SC2046
+  ORVANE_HEADLESS=1 "$bin" --benchmark_counters_tabular=true $(bench_out bench_produce)
 done
 cat /proc/loadavg
 run_ffmpeg_both
