@@ -101,6 +101,12 @@ class AppFixture : public testing::Test {
     char pattern[] = "/tmp/orvane-app-test-XXXXXX";
     m_folder = mkdtemp(pattern);
     for (const char* sub : {"/home", "/data", "/config", "/temp"}) std::filesystem::create_directories(m_folder + sub);
+    // Given back at the end: the folders go with the test, and a later test of another suite
+    // must not make its files in them.
+    for (const char* name : kOwnVariables) {
+      const char* value = getenv(name);
+      m_savedVariables.push_back({name, value != nullptr, value ? value : ""});
+    }
     setenv("HOME", (m_folder + "/home").c_str(), 1);
     setenv("XDG_DATA_HOME", (m_folder + "/data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
@@ -113,6 +119,13 @@ class AppFixture : public testing::Test {
     CUserTestDriver::ResetInput();
     std::error_code ignored;
     std::filesystem::remove_all(m_folder, ignored);
+    for (const SavedVariable& v : m_savedVariables) {
+      if (v.set)
+        setenv(v.name, v.value.c_str(), 1);
+      else
+        unsetenv(v.name);
+    }
+    m_savedVariables.clear();
   }
 
   // InitInstance; modal boxes it shows are answered by the steps.
@@ -204,6 +217,14 @@ class AppFixture : public testing::Test {
   std::string Path(const char* name) const { return m_folder + "/" + name; }
   CString WidePath(const char* name) const { return CString(Utf8ToUtf16(Path(name)).c_str()); }
 
+  static constexpr const char* kOwnVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR", "ORVANE_REGISTRY",
+                                                  "ORVANE_CRASH_HELPER"};
+  struct SavedVariable {
+    const char* name;
+    bool set;
+    std::string value;
+  };
+  std::vector<SavedVariable> m_savedVariables;
   std::string m_folder;
   std::vector<CString> m_startArguments;  // the command line's files of the next Start
   std::unique_ptr<CTestMontrixApp> m_app;
