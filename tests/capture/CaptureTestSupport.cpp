@@ -121,8 +121,11 @@ void CaptureTest::SetString(LPCWSTR name, LPCWSTR value) {
 }
 
 void CaptureTest::SaveShot(HWND hwnd, const char* name) {
-  const char* folder = getenv("ORVANE_CAPTURE_SHOTS");
-  if (folder && *folder) CUserTestDriver::SavePng(hwnd, std::string(folder) + "/" + name + ".png");
+  const char* chosen = getenv("ORVANE_CAPTURE_SHOTS");
+  const std::string folder = chosen && *chosen ? std::string(chosen) : TestBinFolder() + "/shots";
+  std::error_code ignored;
+  fs::create_directories(folder, ignored);
+  EXPECT_TRUE(CUserTestDriver::SavePng(hwnd, folder + "/recorder-" + name + ".png")) << name;
 }
 
 HWND CaptureTest::FindMessageBox() {

@@ -63,7 +63,8 @@ class CaptureTest : public ::testing::Test {
                                          }},
                                          [] { ::EndDialog(FindMessageBox(), IDCANCEL); });
   }
-  // Saves the window as a PNG into $ORVANE_CAPTURE_SHOTS when that is set (to look at them).
+  // Saves the window as "recorder-<name>.png" into shots/ beside the test program, or into
+  // $ORVANE_CAPTURE_SHOTS when that is set.
   static void SaveShot(HWND hwnd, const char* name);
 
   CTestAppContext m_context;  // the program's services, the test's own

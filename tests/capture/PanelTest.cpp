@@ -11,6 +11,7 @@
 #include "capture/QELSCDlg.h"
 #include "capture/RecordOptions.h"
 #include "capture/Resource.h"
+#include "atlimage.h"
 
 using namespace Capture;
 
@@ -304,6 +305,35 @@ TEST_F(Panel, PicturesExpandedAndCollapsedAt100And150Percent) {
     EXPECT_EQ(P(638, 357), RGB(0x23, 0x86, 0xEC));
     // Microphone off: the knob at the left.
     EXPECT_EQ(P(640, 239), RGB(0xE6, 0xE9, 0xEB));
+    // Where no control covers it the panel shows its plate: the switches' names with their icons,
+    // and the webcam's picture area with the camera.
+    CImage plate;
+    ASSERT_TRUE(SUCCEEDED(plate.Load(m_app->GetThemeFolder() + u"Screen Capture/Screen_Capture_Background.png")));
+    auto platePixel = [&](int x, int y) {
+      const BYTE* p = static_cast<const BYTE*>(plate.GetPixelAddress(x, y));
+      return RGB(p[2], p[1], p[0]);
+    };
+    auto light = [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c) > 3 * 150; };
+    const struct {
+      const char* what;
+      RECT area;  // at 100 %
+      int lightAtLeast;
+    } parts[] = {{"Webcam", {445, 144, 625, 163}, 40},
+                 {"Microphone", {445, 230, 625, 249}, 40},
+                 {"System Audio", {445, 348, 625, 367}, 40},
+                 {"the camera", {150, 230, 226, 302}, 200}};
+    for (const auto& part : parts) {
+      SCOPED_TRACE(part.what);
+      int lit = 0, wrong = 0;
+      for (int y = (int)(part.area.top * s); y < (int)(part.area.bottom * s); ++y)
+        for (int x = (int)(part.area.left * s); x < (int)(part.area.right * s); ++x) {
+          const COLORREF shown = Pixel(hwnd, x, y);
+          lit += light(shown);
+          wrong += shown != platePixel(x, y);
+        }
+      EXPECT_EQ(wrong, 0);
+      EXPECT_GE(lit, (int)(part.lightAtLeast * s * s)) << "the plate's words or picture";
+    }
     SaveShot(hwnd, dpi == 96 ? "panel-expanded-100" : "panel-expanded-150");
     m_dialog->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_BTN_COLLAPSE, BN_CLICKED), 0);
     CUserTestDriver::PumpFor(300);

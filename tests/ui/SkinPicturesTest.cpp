@@ -271,4 +271,25 @@ TEST(SkinPictures, LibraryPicturesArePhotosThatTellTheirEffectsApart) {
   }
 }
 
+// The produce wizard's first page covers its banner but for the strip at the left (640 less the
+// page's 420 and a pixel either side): the banner's words must lie in that strip.
+TEST(SkinPictures, TheWizardBannersWordsLieInTheStripItsFirstPageLeaves) {
+  for (int scale : kScales) {
+    SCOPED_TRACE(scale);
+    Picture banner;
+    ASSERT_TRUE(Load(ThemeFolder(scale) + "App_Banner.png", banner));
+    const int strip = (640 - 420 - 2) * scale / 100;
+    ASSERT_GT(banner.w, strip);
+    int inside = 0, outside = 0;
+    for (int y = 0; y < banner.h; ++y)
+      for (int x = 0; x < banner.w; ++x) {
+        const uint8_t* p = banner.At(x, y);
+        if (0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2] < 170) continue;
+        ++(x < strip ? inside : outside);
+      }
+    EXPECT_GT(inside, 60 * scale / 100) << "the name and the line below it";
+    EXPECT_EQ(outside, 0);
+  }
+}
+
 }  // namespace

@@ -40,6 +40,8 @@ struct StateSize {
 
 const int kChannelLength = 640;
 const int kScrollLength = 80, kScrollThickness = 17;
+// The produce wizard's strip left of its 420-pixel first page, in its 640-pixel window.
+const int kWizardBannerStrip = 640 - 420 - 2;
 
 // The slider channel pieces: the part up to the position (left, top) and the rest (right, bottom).
 bool IsChannel(int k) {
@@ -144,18 +146,31 @@ void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r) 
 }
 
 // Text in the DejaVu face, its left edge at x and its middle at y.
-void DrawText(cairo_t* cr, const char* text, double x, double y, double pixels, bool bold, Tone t) {
+PangoLayout* TextLayout(cairo_t* cr, const char* text, double pixels, bool bold) {
   PangoLayout* layout = pango_cairo_create_layout(cr);
   PangoFontDescription* font = pango_font_description_from_string(bold ? "DejaVu Sans Bold" : "DejaVu Sans");
   pango_font_description_set_absolute_size(font, pixels * PANGO_SCALE);
   pango_layout_set_font_description(layout, font);
+  pango_font_description_free(font);
   pango_layout_set_text(layout, text, -1);
+  return layout;
+}
+
+// Draws the text from x, centred on y; a text wider than maxWidth (when given) is set smaller
+// until it fits.
+void DrawText(cairo_t* cr, const char* text, double x, double y, double pixels, bool bold, Tone t,
+              double maxWidth = 0) {
+  PangoLayout* layout = TextLayout(cr, text, pixels, bold);
   int tw = 0, th = 0;
   pango_layout_get_pixel_size(layout, &tw, &th);
+  for (; maxWidth > 0 && tw > maxWidth && pixels > 4; pixels *= 0.95) {
+    g_object_unref(layout);
+    layout = TextLayout(cr, text, pixels * 0.95, bold);
+    pango_layout_get_pixel_size(layout, &tw, &th);
+  }
   SetTone(cr, t);
   cairo_move_to(cr, x, y - th / 2.0);
   pango_cairo_show_layout(cr, layout);
-  pango_font_description_free(font);
   g_object_unref(layout);
 }
 
@@ -325,8 +340,9 @@ void DrawLogo(Strip& s, bool message) {
 }
 
 // The banners of the produce wizard and of the about box: a dark blue gradient, the mark and the
-// product's name.
-void DrawBanner(Strip& s, const char* subtitle) {
+// product's name, within the banner's first `visible` pixels (the produce wizard's first page
+// covers all of its banner but the strip at its left).
+void DrawBanner(Strip& s, const char* subtitle, double visible) {
   cairo_t* cr = cairo_create(s.surface);
   cairo_pattern_t* back = cairo_pattern_create_linear(0, 0, s.w, s.h);
   cairo_pattern_add_color_stop_rgb(back, 0, 0x1B / 255.0, 0x2B / 255.0, 0x35 / 255.0);
@@ -336,8 +352,9 @@ void DrawBanner(Strip& s, const char* subtitle) {
   cairo_pattern_destroy(back);
   const double size = s.h * 0.56, x = s.h * 0.22, y = (s.h - size) / 2;
   DrawMark(cr, x, y, size);
-  DrawText(cr, "Orvane Montrix 3", x + size + s.S(14), s.h * 0.42, s.h * 0.24, true, Hex(0xFFFFFF));
-  DrawText(cr, subtitle, x + size + s.S(15), s.h * 0.72, s.h * 0.13, false, Hex(0xCED8DF));
+  const double textX = x + size + s.S(12), room = visible - textX - s.S(6);
+  DrawText(cr, "Orvane Montrix 3", textX, s.h * 0.42, s.h * 0.24, true, Hex(0xFFFFFF), room);
+  DrawText(cr, subtitle, textX + s.S(1), s.h * 0.72, s.h * 0.13, false, Hex(0xCED8DF), room);
   SetTone(cr, kAccent);
   cairo_rectangle(cr, 0, s.h - s.S(3), s.w, s.S(3));
   cairo_fill(cr);
@@ -478,8 +495,8 @@ bool DrawPicture(Strip& s, int k, const std::u16string& name) {
   else if (k >= 72 && k <= 74) DrawRulerHandle(s, k);
   else if (k == 93 || k == 94) DrawLevel(s, k);
   else if (k == 10 || k == 11) DrawLogo(s, k == 11);
-  else if (k == 141) DrawBanner(s, "Produce and share your video");
-  else if (k == 142) DrawBanner(s, "Video editor and screen recorder");
+  else if (k == 141) DrawBanner(s, "Produce and share your video", s.S(kWizardBannerStrip));
+  else if (k == 142) DrawBanner(s, "Video editor and screen recorder", s.w);
   else if (k == 138 || k == 139) DrawFade(s, k == 138);
   else if (k == 143) DrawComboArrow(s);
   else if (k == 144) DrawPositionCell(s);
@@ -493,7 +510,7 @@ bool DrawPicture(Strip& s, int k, const std::u16string& name) {
 
 // The screen recorder's own pictures (in "Screen Capture/" and beside the shared ones) that are
 // not icons: the panel plate, the level meter and watermark slider pieces, the on/off switch.
-enum class RecorderKind { Plate, ChannelFilled, ChannelEmpty, SwitchOff, SwitchTrack, SwitchKnob, Head, Clear, Icon };
+enum class RecorderKind { Panel, Plate, ChannelFilled, ChannelEmpty, SwitchOff, SwitchTrack, SwitchKnob, Head, Clear, Icon };
 struct RecorderImage {
   const char* name;
   RecorderKind kind;
@@ -501,7 +518,7 @@ struct RecorderImage {
   int states;      // stacked
 };
 const RecorderImage kRecorderImages[] = {
-    {"Screen Capture/Screen_Capture_Background.png", RecorderKind::Plate, {691, 410}, 1},
+    {"Screen Capture/Screen_Capture_Background.png", RecorderKind::Panel, {691, 410}, 1},
     {"Screen Capture/Screen_Capture_Lock.png", RecorderKind::Icon, {20, 24}, 4},
     {"Screen Capture/Screen_Capture_Save.png", RecorderKind::Icon, {24, 24}, 4},
     {"Screen Capture/Screen_Capture_Discard.png", RecorderKind::Icon, {26, 26}, 4},
@@ -563,6 +580,47 @@ void DrawRecorderPicture(Strip& s, RecorderKind kind) {
   }
   cairo_destroy(cr);
   if (kind == RecorderKind::Head) DrawHead(s);
+}
+
+// The recorder panel's plate: the panel's colour, the line between its upper part and the part
+// that collapses, the webcam's picture area as the camera view shows it (the area's window is
+// hidden while no live picture runs), and the names of the three switches with their icons left
+// of each switch (the panel has no texts of its own there). Places are those of the panel's
+// controls at 100 %.
+bool DrawRecorderPanel(Strip& s, const CSkinIconRenderer& icons, std::string& error) {
+  cairo_t* cr = cairo_create(s.surface);
+  SetTone(cr, Hex(0x212B32));
+  cairo_paint(cr);
+  const double ax = s.S(11), ay = s.S(134), aw = s.S(365) - ax, ah = s.S(398) - ay;
+  SetTone(cr, kPlate);
+  cairo_rectangle(cr, ax, ay, aw, ah);
+  cairo_fill(cr);
+  const int camera = std::max(1, static_cast<int>(std::lround(64 * s.scale)));
+  if (!icons.Render(s.surface, "camera-web", static_cast<int>(ax + (aw - camera) / 2),
+                    static_cast<int>(ay + (ah - camera) / 2), camera, error)) {
+    cairo_destroy(cr);
+    return false;
+  }
+  SetTone(cr, Hex(0x2C373F));
+  cairo_rectangle(cr, s.S(11), s.S(126), s.w - s.S(22), std::max(1.0, s.S(1)));
+  for (const double y : {211.0, 333.0}) cairo_rectangle(cr, s.S(445), s.S(y), s.S(226), std::max(1.0, s.S(1)));
+  cairo_fill(cr);
+  const struct {
+    const char* icon;
+    const char* text;
+    double centre;  // the switch's middle
+  } rows[] = {{"camera-web", "Webcam", 153}, {"audio-input-microphone", "Microphone", 239}, {"audio-volume-high", "System Audio", 357}};
+  const int pixels = std::max(1, static_cast<int>(std::lround(16 * s.scale)));
+  bool drawn = true;
+  for (const auto& row : rows) {
+    const double y = s.S(row.centre);
+    DrawText(cr, row.text, s.S(445 + 24), y, s.S(13), false, Hex(0xDEE0E2), s.S(633 - 469 - 8));
+    if (!icons.Render(s.surface, row.icon, static_cast<int>(s.S(447)), static_cast<int>(std::lround(y - pixels / 2.0)),
+                      pixels, error))
+      drawn = false;
+  }
+  cairo_destroy(cr);
+  return drawn;
 }
 
 bool MakeFolder(const std::string& p) { return mkdir(p.c_str(), 0755) == 0 || errno == EEXIST; }
@@ -649,7 +707,12 @@ bool WritePicture(const std::string& folder, const std::string& file, int k, Sta
     made = DrawPicture(strip, k, name);
   } else {
     for (const RecorderImage& r : kRecorderImages)
-      if (file == r.name) DrawRecorderPicture(strip, r.kind);
+      if (file == r.name) {
+        if (r.kind == RecorderKind::Panel)
+          made = DrawRecorderPanel(strip, icons, error);
+        else
+          DrawRecorderPicture(strip, r.kind);
+      }
   }
   if (made && !strip.Save(folder + "/" + file)) {
     made = false;

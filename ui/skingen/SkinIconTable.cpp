@@ -42,8 +42,8 @@ const SkinIconPicture kPictures[] = {
     {"Track_SeekPlayhead.png", "go-jump", 16, "ND"},
     // Add Track strip and track headers.
     {"Track_Add.png", "edit-table-insert-row-below", 16, "NHDP"},
-    {"Track_Enable.png", "layer-visible-on", 16, "NH"},
-    {"Track_Disable.png", "layer-visible-off", 16, "NH"},
+    {"Track_Enable.png", "view-visible", 16, "NH"},
+    {"Track_Disable.png", "view-hidden", 16, "NH"},
     {"Track_Lock.png", "object-locked", 16, "NH"},
     {"Track_Unlock.png", "object-unlocked", 16, "NH"},
     {"Layer_Property_Arrow_Up.png", "arrow-up", 10, "N"},
