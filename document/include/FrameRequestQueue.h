@@ -63,6 +63,8 @@ class CFrameRequestQueue : public IFrameRequestWorker {
   bool m_bStarted = false;
   std::thread m_thread;
   CCountingSemaphore m_lock;
+  // Set by Stop: ends the worker's pause between requests at once.
+  HANDLE m_hStopEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   CMediaInfoManager* m_pOwner = nullptr;
   std::atomic<HWND> m_hNotify{nullptr};
 };

@@ -1,6 +1,5 @@
 #include "FrameRequestQueue.h"
 
-#include <chrono>
 #include <memory>
 #include <system_error>
 
@@ -12,6 +11,7 @@ CFrameRequestQueue::CFrameRequestQueue() = default;
 CFrameRequestQueue::~CFrameRequestQueue() {
   Stop();
   m_lock.Close();
+  if (m_hStopEvent) ::CloseHandle(m_hStopEvent);
 }
 
 bool CFrameRequestQueue::Start(CMediaInfoManager* owner) {
@@ -51,6 +51,7 @@ bool CFrameRequestQueue::Push(int32_t mediaId, const CTimeStamp& time, SIZE size
 
 void CFrameRequestQueue::Stop() {
   m_bStop = 1;
+  if (m_hStopEvent) ::SetEvent(m_hStopEvent);
   if (m_bStarted && m_lock.Wait()) {
     m_requests.clear();
     m_bActive = 0;
@@ -68,7 +69,9 @@ int32_t CFrameRequestQueue::GetCount() {
 
 void CFrameRequestQueue::WorkerLoop() {
   while (!m_bStop) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // 10 ms on the kernel clock (which tests drive), ended early by Stop.
+    if (m_hStopEvent) ::WaitForSingleObject(m_hStopEvent, 10);
+    else ::Sleep(10);
     if (!m_lock.Wait()) break;
     if (!m_bActive || m_requests.empty()) {
       m_lock.Release();

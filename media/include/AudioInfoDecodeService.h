@@ -45,6 +45,8 @@ class CAudioInfoDecodeService final : public QELVE::QELVETranscoderCallback {
   std::vector<Request> m_queue;
   std::thread m_worker;
   std::atomic<int32_t> m_nStop{1};
+  // Set by Stop: ends the worker's pause between items at once.
+  HANDLE m_hStopEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   CCountingSemaphore m_lock;
   std::atomic<bool> m_bStarted{false};
 };

@@ -51,6 +51,8 @@ class CMediaDecodeQueue {
   std::atomic<int32_t> m_nEnabled{0};
   std::thread m_worker;
   std::atomic<int32_t> m_nStop{1};
+  // Set by Stop: ends the worker's pause between items at once.
+  HANDLE m_hStopEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   CCountingSemaphore m_lock;
   CMediaInfoManager* m_pOwner = nullptr;
   std::atomic<bool> m_bStarted{false};

@@ -6,6 +6,7 @@ CAudioInfoDecodeService::~CAudioInfoDecodeService() {
   Stop();
   m_queue.clear();
   m_lock.Close();
+  if (m_hStopEvent) ::CloseHandle(m_hStopEvent);
 }
 
 void CAudioInfoDecodeService::Start() {
@@ -13,6 +14,7 @@ void CAudioInfoDecodeService::Start() {
     return;
   m_bStarted = true;
   m_nStop = 0;
+  if (m_hStopEvent) ::ResetEvent(m_hStopEvent);
   m_worker = std::thread([this] { Run(); });
   m_lock.Release();
 }
@@ -45,6 +47,7 @@ void CAudioInfoDecodeService::Stop() {
   if (!m_worker.joinable())
     return;
   m_nStop = 1;
+  if (m_hStopEvent) ::SetEvent(m_hStopEvent);
   if (m_lock.Wait()) {
     m_queue.clear();
     m_lock.Release();
@@ -58,7 +61,9 @@ void CAudioInfoDecodeService::OnFinished(int) {}
 
 void CAudioInfoDecodeService::Run() {
   while (!m_nStop) {
-    Sleep(10);
+    // 10 ms on the kernel clock, ended early by Stop.
+    if (m_hStopEvent) ::WaitForSingleObject(m_hStopEvent, 10);
+    else ::Sleep(10);
     if (!m_lock.Wait())
       return;
     if (m_queue.empty()) {

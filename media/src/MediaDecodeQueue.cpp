@@ -8,6 +8,7 @@ CMediaDecodeQueue::~CMediaDecodeQueue() {
   Stop();
   FreeEntries();
   m_lock.Close();
+  if (m_hStopEvent) ::CloseHandle(m_hStopEvent);
 }
 
 void CMediaDecodeQueue::FreeEntries() {
@@ -22,6 +23,7 @@ void CMediaDecodeQueue::Start(CMediaInfoManager* owner) {
   m_pOwner = owner;
   m_bStarted = true;
   m_nStop = 0;
+  if (m_hStopEvent) ::ResetEvent(m_hStopEvent);
   m_worker = std::thread([this] { Run(); });
   m_nEnabled = 1;
   m_lock.Release();
@@ -111,6 +113,7 @@ void CMediaDecodeQueue::Stop() {
   if (!m_worker.joinable())
     return;
   m_nStop = 1;
+  if (m_hStopEvent) ::SetEvent(m_hStopEvent);
   if (m_lock.Wait()) {
     FreeEntries();
     m_nEnabled = 0;
@@ -121,7 +124,9 @@ void CMediaDecodeQueue::Stop() {
 
 void CMediaDecodeQueue::Run() {
   while (!m_nStop) {
-    Sleep(10);
+    // 10 ms on the kernel clock, ended early by Stop.
+    if (m_hStopEvent) ::WaitForSingleObject(m_hStopEvent, 10);
+    else ::Sleep(10);
     if (!m_lock.Wait())
       return;
     if (!m_nEnabled || (m_lists[0].IsEmpty() && m_lists[1].IsEmpty())) {

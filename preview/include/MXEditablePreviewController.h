@@ -148,6 +148,9 @@ class CMXEditablePreviewController {
   void DecodeThread();
   void AudioThread();
   void WaitMicroseconds(int64_t us);
+  // A polling thread's pause, on the kernel clock; ended early by the quit event and by the
+  // thread's own event (work for it, or StopDecoding for the decode and audio threads).
+  void PollPause(HANDLE wake);
 
   bool PresentLocked(int force, int reportFlag, PositionReport& report);
   void Deliver(const PositionReport& report);
@@ -191,6 +194,9 @@ class CMXEditablePreviewController {
   std::atomic<int32_t> m_quit{0};
   HANDLE m_quitEvent = nullptr;
   HANDLE m_pacingWake = nullptr;  // ends the pacing thread's wait early (play starts)
+  HANDLE m_stopDecodingEvent = nullptr;  // set while StopDecoding waits for the decode threads
+  HANDLE m_commandWake = nullptr;        // a command queued, or an option applied
+  HANDLE m_optionWake = nullptr;         // an option queued
   std::thread m_pacingThread;
   std::thread m_commandThread;
   std::deque<CPreviewCommand*> m_commands;

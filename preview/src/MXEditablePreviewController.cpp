@@ -34,6 +34,9 @@ CMXEditablePreviewController::CMXEditablePreviewController(CPreviewEngineLink* l
       m_link(link ? link : m_linkOwner.get()) {
   m_quitEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
   m_pacingWake = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  m_stopDecodingEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  m_commandWake = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  m_optionWake = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
   m_audioQueue.SetPlayerState(&CMXEditablePreviewController::PausedForAudio,
                               &CMXEditablePreviewController::OldestPictureSeconds, this);
 }
@@ -48,6 +51,8 @@ CMXEditablePreviewController::~CMXEditablePreviewController() {
   }
   if (m_quitEvent) ::CloseHandle(m_quitEvent);
   if (m_pacingWake) ::CloseHandle(m_pacingWake);
+  for (HANDLE event : {m_stopDecodingEvent, m_commandWake, m_optionWake})
+    if (event) ::CloseHandle(event);
 }
 
 const CAppServiceSlot<CMXEditablePreviewController> AppPreviewController{u"preview controller"};
@@ -211,6 +216,7 @@ void CMXEditablePreviewController::PushCommand(int kind, const CTimeStamp& time,
     m_commands.pop_front();
   }
   m_commands.push_back(command);
+  if (m_commandWake) ::SetEvent(m_commandWake);
 }
 
 void CMXEditablePreviewController::ClearCommands() {
@@ -251,6 +257,7 @@ void CMXEditablePreviewController::SetPlayOption(QELVE::QELVELayerPlayOption* op
     m_pendingOptions.pop_front();
   }
   m_pendingOptions.push_back(pending);
+  if (m_optionWake) ::SetEvent(m_optionWake);
 }
 
 void CMXEditablePreviewController::FreeOption(CPendingPlayOption* option) {
@@ -379,6 +386,15 @@ void CMXEditablePreviewController::WaitMicroseconds(int64_t us) {
   ::CloseHandle(timer);
 }
 
+void CMXEditablePreviewController::PollPause(HANDLE wake) {
+  HANDLE events[2];
+  DWORD count = 0;
+  if (m_quitEvent) events[count++] = m_quitEvent;
+  if (wake) events[count++] = wake;
+  if (count == 0) ::Sleep(kPreviewPollMilliseconds);
+  else ::WaitForMultipleObjects(count, events, FALSE, kPreviewPollMilliseconds);
+}
+
 int64_t CMXEditablePreviewController::MicrosecondsUntilNextPicture(int64_t idle) {
   std::lock_guard<std::mutex> g(m_videoMutex);
   if (m_videoQueue.empty()) return idle;
@@ -433,7 +449,7 @@ void CMXEditablePreviewController::CommandThread() {
         delete command;
       }
     }
-    ::Sleep(kPreviewPollMilliseconds);
+    PollPause(m_commandWake);
   }
 }
 
@@ -545,7 +561,7 @@ void CMXEditablePreviewController::OptionThread() {
         FreeOption(pending);
       }
     }
-    ::Sleep(kPreviewPollMilliseconds);
+    PollPause(m_optionWake);
   }
 }
 
@@ -561,7 +577,7 @@ bool CMXEditablePreviewController::IsVideoQueueFull() {
 void CMXEditablePreviewController::DecodeThread() {
   while (!m_stopDecoding && !m_quit) {
     if (IsPaused() || IsVideoQueueFull()) {
-      ::Sleep(kPreviewPollMilliseconds);
+      PollPause(m_stopDecodingEvent);
       continue;
     }
     // Read and append in one step, so that pictures queue in the order the engine gave them.
@@ -571,7 +587,7 @@ void CMXEditablePreviewController::DecodeThread() {
       std::lock_guard<std::mutex> g(m_videoMutex);
       m_videoQueue.push_back(std::move(frame));
     } else {
-      ::Sleep(kPreviewPollMilliseconds);
+      PollPause(m_stopDecodingEvent);
     }
   }
 }
@@ -579,7 +595,7 @@ void CMXEditablePreviewController::DecodeThread() {
 void CMXEditablePreviewController::AudioThread() {
   while (!m_stopDecoding && !m_quit) {
     m_audioQueue.PumpAudio(&CMXEditablePreviewController::ReadAudioForQueue, this);
-    ::Sleep(kPreviewPollMilliseconds);
+    PollPause(m_stopDecodingEvent);
   }
 }
 
@@ -632,6 +648,7 @@ bool CMXEditablePreviewController::DecodeOneFrame() {
 void CMXEditablePreviewController::StopDecoding(int clearQueues) {
   std::lock_guard<std::recursive_mutex> control(m_decodeControl);
   m_stopDecoding = 1;
+  if (m_stopDecodingEvent) ::SetEvent(m_stopDecodingEvent);
   PreviewJoin(m_decodeThread);
   PreviewJoin(m_audioThread);
   if (m_audioOut.IsOpen()) m_audioOut.Close();
@@ -640,6 +657,7 @@ void CMXEditablePreviewController::StopDecoding(int clearQueues) {
     m_audioQueue.ClearAudioQueue();
   }
   m_stopDecoding = 0;
+  if (m_stopDecodingEvent) ::ResetEvent(m_stopDecodingEvent);
 }
 
 void CMXEditablePreviewController::RestartDecoding(int withAudio) {

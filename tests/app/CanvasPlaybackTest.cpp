@@ -80,13 +80,20 @@ class CanvasPlayback : public AppFixture, public testing::WithParamInterface<boo
   // be due, the test clock moves to that time, so that the clock never runs ahead of the pacing
   // or the decoding threads, however loaded the machine (the sound device of a clip with sound
   // runs on real time, and the clock with it).
+  // The threads that poll between their tasks pause on the clock too: it moves to the end of
+  // such a pause, but never past the time the pacing thread waits for.
   bool Run(const std::function<bool()>& done) {
     uint64_t seen = 0;
     return WaitUntil(done, [&] {
       uint64_t due = 0, waits = 0;
-      if (Controller()->GetPacingWait(due, waits) && waits != seen && Controller()->GetVideoQueueSize() > 0) {
+      const bool pacing = Controller()->GetPacingWait(due, waits);
+      const uint64_t pause = KernelClockNextTimedWait(0);
+      if (pacing && waits != seen && Controller()->GetVideoQueueSize() > 0) {
         seen = waits;
         KernelClockAdvanceTo(due);
+      } else if (pause && (!pacing || pause <= due)) {
+        KernelClockAdvanceTo(pause);
+        Pump();
       } else {
         std::this_thread::yield();
       }

@@ -16,6 +16,9 @@ void KernelClockSetManual(BOOL manual);
 // calendar reading (GetSystemTime, GetLocalTime, _time64, ...) a day later.
 LONGLONG KernelClockWallNanoseconds();
 BOOL KernelClockIsManual();
+// TRUE on the thread that made the clock manual while it stays so: nobody else moves the clock
+// while that thread waits, so its Sleep moves the clock on by the sleep's length instead.
+BOOL KernelClockIsDrivenByThisThread();
 // Moves the manual clock on (no effect on the real one) and wakes every wait to look at it.
 void KernelClockAdvance(DWORD milliseconds);
 // Moves the manual clock to a time of KernelClockNanoseconds, if that is later.

@@ -1,7 +1,9 @@
 // The switchable clock: real monotonic time plus an offset, or a manual value a test moves.
 #include "KernelClock.h"
 
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -22,6 +24,8 @@ std::atomic<bool> g_manual{false};
 std::atomic<uint64_t> g_manualNs{0};
 // Added to real time, so that leaving manual time never moves the clock back.
 std::atomic<int64_t> g_realOffset{0};
+// The thread that made the clock manual (0 while it is real).
+std::atomic<long> g_driverThread{0};
 std::vector<KERNEL_CLOCK_LISTENER>& g_listeners = *new std::vector<KERNEL_CLOCK_LISTENER>;
 
 void ClockMoved() {
@@ -70,6 +74,10 @@ LONGLONG KernelClockWallNanoseconds() {
   return (LONGLONG)RealWallNs();
 }
 
+BOOL KernelClockIsDrivenByThisThread() {
+  return KernelClockIsManual() && g_driverThread.load() == (long)syscall(SYS_gettid) ? TRUE : FALSE;
+}
+
 BOOL KernelClockIsManual() { return g_manual.load(std::memory_order_acquire) ? TRUE : FALSE; }
 
 void KernelClockSetManual(BOOL manual) {
@@ -81,9 +89,11 @@ void KernelClockSetManual(BOOL manual) {
       g_manualNs.store(now);
       g_manualWallOffset.store(RealWallNs() - (int64_t)now, std::memory_order_release);
       g_manual.store(true, std::memory_order_release);
+      g_driverThread.store((long)syscall(SYS_gettid));
     } else {
       g_realOffset.store((int64_t)g_manualNs.load() - (int64_t)RealNs());
       g_manual.store(false, std::memory_order_release);
+      g_driverThread.store(0);
     }
   }
   ClockMoved();

@@ -95,9 +95,12 @@ void WINAPI Sleep(DWORD dwMilliseconds) {
   if (dwMilliseconds == INFINITE) {
     for (;;) pause();
   }
-  timespec ts{(time_t)(dwMilliseconds / 1000), (long)(dwMilliseconds % 1000) * 1000000L};
-  while (nanosleep(&ts, &ts) != 0) {
+  if (KernelClockIsDrivenByThisThread()) {
+    KernelClockAdvance(dwMilliseconds);  // the test's own thread: the time passes at once
+    return;
   }
+  // A wait on nothing, so the time-out runs on the kernel clock (a test's clock moves it).
+  KernelWaitAny(0, nullptr, dwMilliseconds, [](void*) { return false; }, nullptr);
 }
 
 DWORD WINAPI SleepEx(DWORD dwMilliseconds, BOOL) {

@@ -3,6 +3,7 @@
 // their worker runs.
 #include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "PreviewEngineLink.h"
 #include "AppServices.h"
 #include "Viewer.h"
+#include "support/TestClock.h"
 
 namespace {
 
@@ -259,6 +261,34 @@ TEST_F(ClipWorkerTest, AStoppedQueueDiscardsWaitingAndLaterRequests) {
   CFrameRequestQueue never;
   EXPECT_FALSE(never.Push(52, Sec(0, 1), SIZE{120, 90}, 7300, 0)) << "not started: nothing is queued";
   never.Stop();
+}
+
+// The bin's workers pause 10 ms of the kernel clock between looks at their lines, so a test's
+// clock paces them, and each Stop ends that pause at once, also on a clock that does not move.
+TEST_F(ClipWorkerTest, TheBinsWorkersPauseOnTheKernelClockAndStopEndsThePause) {
+  AddVideoItem(53);
+  CTestClock clock;
+  // A stop that needs the clock to move is let go by moving it, and fails the test.
+  auto stopsAtOnce = [](const std::function<void()>& stop) {
+    std::future<void> stopping = std::async(std::launch::async, stop);
+    const bool ended = stopping.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    while (stopping.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) CTestClock::Advance(10);
+    return ended;
+  };
+  EXPECT_TRUE(stopsAtOnce([this] { bin()->GetDecodeQueue()->Stop(); })) << "the decode queue";
+  EXPECT_TRUE(stopsAtOnce([this] { bin()->GetAudioDecodeService()->Stop(); })) << "the sound level service";
+  // The frame worker is the one left pausing: its pause begun on real time ends, and the next is
+  // a wait on the test clock, during which a request waits in line.
+  CTestClock::Advance(10);
+  const ULONGLONG due = KernelClockNextTimedWait(10000);
+  ASSERT_EQ(due, KernelClockNanoseconds() + 10000000ull) << "the frame worker pauses on the kernel clock";
+  ASSERT_TRUE(queue->Push(53, Sec(0, 3), SIZE{120, 90}, 7400, 0));
+  EXPECT_EQ(queue->GetCount(), 1);
+  ASSERT_TRUE(CTestClock::AdvanceToNextWait());
+  ASSERT_TRUE(window.PumpUntil([&] { return window.Heard(WM_MX_FRAMES_CACHED, 7400); }));
+  EXPECT_EQ(queue->GetCount(), 0);
+  ASSERT_NE(KernelClockNextTimedWait(10000), 0u);  // pausing again
+  EXPECT_TRUE(stopsAtOnce([this] { queue->Stop(); })) << "the frame worker";
 }
 
 TEST_F(ClipWorkerTest, TheWaveformWorkerPostsTheClipsIdToTheViewer) {

@@ -372,6 +372,28 @@ TEST(TestClock, TellsWhereTheNextTimedWaitEnds) {
   CloseHandle(ev);
 }
 
+TEST(TestClock, SleepRunsOnTheKernelClock) {
+  CTestClock clock;
+  // On another thread a Sleep is a timed wait: it ends when the test moves the clock past it.
+  const ULONGLONG start = KernelClockNanoseconds();
+  std::atomic<bool> awake{false};
+  std::thread sleeper([&] {
+    Sleep(40);
+    awake = true;
+  });
+  ASSERT_EQ(KernelClockNextTimedWait(10000), start + 40000000ull) << "the sleep waits on the kernel clock";
+  CTestClock::Advance(39);
+  EXPECT_EQ(KernelClockNextTimedWait(10000), start + 40000000ull) << "still asleep a millisecond before its end";
+  EXPECT_FALSE(awake.load());
+  CTestClock::Advance(1);
+  sleeper.join();
+  EXPECT_TRUE(awake.load());
+  // The thread that drives the clock is the only one that could move it: its own Sleep does.
+  const DWORD before = GetTickCount();
+  Sleep(250);
+  EXPECT_EQ(GetTickCount() - before, 250u);
+}
+
 TEST(Threads, SuspendedStartResumeAndExitCode) {
   DWORD id = 0;
   HANDLE thread = CreateThread(nullptr, 0, ReturnParameter, (LPVOID)42, CREATE_SUSPENDED, &id);
