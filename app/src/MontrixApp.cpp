@@ -105,6 +105,7 @@ BOOL CMontrixApp::InitInstance() {
     return FALSE;
   }
   BuildContext();
+  PrepareCrashMessage();  // in the language just loaded
 
   WCHAR module[MAX_PATH] = {};
   ::GetModuleFileNameW(m_hInstance, module, MAX_PATH);

@@ -3,7 +3,6 @@
 // timer on the test clock.
 #include <signal.h>
 #include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,21 +40,6 @@ class Recovery : public AppFixture {
       if (waitpid(pid, &status, WNOHANG) == pid) return 0;
       usleep(5000);
     }
-  }
-  // The crash report is made in the signal handler, which allocates: a fault raised while the
-  // editor's thread is inside the allocator would wait on its lock for ever. So the fault goes to
-  // the main thread once it has slept in its message loop for several looks in a row.
-  static bool MainThreadSleeps(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
-  }
-  void RaiseFaultWhenIdle(pid_t pid) {
-    int asleep = 0;
-    WaitUntil([&] { return (asleep = MainThreadSleeps(pid) ? asleep + 1 : 0) >= 20; }, [] { usleep(5000); });
-    syscall(SYS_tgkill, pid, pid, SIGSEGV);
   }
   // The process's end; one that has not ended after a minute of real time is killed, so that a
   // fault shows as a failed check rather than a hung test program.
@@ -95,7 +79,7 @@ TEST_F(Recovery, CleanKilledAndCrashedRunsLeaveTheirMarks) {
 
   editor = StartEditor();
   ASSERT_GT(editor, 0);
-  RaiseFaultWhenIdle(editor);  // reaches the crash filter as a fault would
+  kill(editor, SIGSEGV);  // reaches the crash filter as a fault would, on whichever thread, whatever it does
   status = WaitFor(editor);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
   EXPECT_EQ(RegistryDword(u"ExitUnexpected"), 1u);

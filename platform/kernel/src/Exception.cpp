@@ -1,8 +1,11 @@
 // The unhandled-exception filter on POSIX signals, the exception policy of "kernel32.dll", and the
 // message a filter asks for while the process is crashing, shown afterwards by a helper process.
+#include <execinfo.h>
+#include <limits.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -23,12 +26,17 @@ std::atomic<DWORD> g_policyFlags{PROCESS_CALLBACK_FILTER_ENABLED};
 std::atomic<long> g_crashingThread{0};
 thread_local bool t_inFilter = false;
 
-// The deferred message, converted when the filter asks for it: nothing is allocated once the
-// filter has returned.
+// The deferred message, converted into these buffers when the filter asks for it: the filter
+// runs in a signal handler, so nothing there allocates or locks.
 struct CDeferredMessage {
   bool pending = false;
-  std::string helper, text, caption, type;
+  char helper[PATH_MAX];
+  char text[4096];
+  char caption[512];
+  char type[16];
 } g_message;
+// The helper beside the executable, found when the filter is installed.
+char g_defaultHelper[PATH_MAX];
 
 struct sigaction g_previousAbort;
 std::once_flag g_abortOnce;
@@ -63,14 +71,53 @@ void ReadRegisters(void* context, CONTEXT& out) {
 #endif
 }
 
+// UTF-16 as UTF-8 into a buffer, cut at a whole character when it is too long.
+void CopyUtf8(LPCWSTR text, char* out, size_t size) {
+  size_t n = 0;
+  for (const WCHAR* p = text; p && *p; ++p) {
+    uint32_t c = *p;
+    if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
+      ++p;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    char bytes[4];
+    size_t count;
+    if (c < 0x80) {
+      bytes[0] = (char)c, count = 1;
+    } else if (c < 0x800) {
+      bytes[0] = (char)(0xC0 | (c >> 6)), bytes[1] = (char)(0x80 | (c & 0x3F)), count = 2;
+    } else if (c < 0x10000) {
+      bytes[0] = (char)(0xE0 | (c >> 12)), bytes[1] = (char)(0x80 | ((c >> 6) & 0x3F));
+      bytes[2] = (char)(0x80 | (c & 0x3F)), count = 3;
+    } else {
+      bytes[0] = (char)(0xF0 | (c >> 18)), bytes[1] = (char)(0x80 | ((c >> 12) & 0x3F));
+      bytes[2] = (char)(0x80 | ((c >> 6) & 0x3F)), bytes[3] = (char)(0x80 | (c & 0x3F)), count = 4;
+    }
+    if (n + count >= size) break;
+    memcpy(out + n, bytes, count);
+    n += count;
+  }
+  out[n] = '\0';
+}
+
+void CopyText(const char* text, char* out, size_t size) {
+  size_t n = 0;
+  for (; text[n] && n + 1 < size; ++n) out[n] = text[n];
+  out[n] = '\0';
+}
+
 void ShowDeferredMessage() {
-  if (!g_message.pending || g_message.helper.empty()) return;
+  if (!g_message.pending || !g_message.helper[0]) return;
   g_message.pending = false;
-  const char* argv[] = {g_message.helper.c_str(), "--caption", g_message.caption.c_str(), "--type",
-                        g_message.type.c_str(), "--text", g_message.text.c_str(), nullptr};
-  pid_t child = fork();
+  const char* argv[] = {g_message.helper, "--caption", g_message.caption, "--type",
+                        g_message.type,   "--text",    g_message.text,    nullptr};
+  // A bare clone of the process, which only replaces itself: fork() would run the process's fork
+  // handlers and take the allocator's locks, which the crashing thread may hold.
+  pid_t child = (pid_t)syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0);
   if (child == 0) {
-    execv(argv[0], const_cast<char* const*>(argv));
+    execve(argv[0], const_cast<char* const*>(argv), environ);
     _exit(127);
   }
   if (child < 0) return;
@@ -156,9 +203,23 @@ bool KernelDispatchUnhandled(int sig, siginfo_t* info, void* context) {
   EndBySignal(sig);
 }
 
+// What the filter's calls would otherwise allocate or load on first use, done while that is safe:
+// the helper's path, the unwinder (loaded on the first stack trace) and the time zone.
+void PrepareForCrash() {
+  std::string exe = KernelExecutablePath();
+  CopyText((exe.substr(0, exe.rfind('/') + 1) + "orvane-crashbox").c_str(), g_defaultHelper, sizeof g_defaultHelper);
+  void* frame[1];
+  backtrace(frame, 1);
+  time_t now = time(nullptr);
+  tm local;
+  localtime_r(&now, &local);
+}
+
 LPTOP_LEVEL_EXCEPTION_FILTER WINAPI SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER lpTopLevelExceptionFilter) {
   KernelEnsureFaultHandlers();
   std::call_once(g_abortOnce, InstallAbortHandler);
+  static std::once_flag prepared;
+  std::call_once(prepared, PrepareForCrash);
   KernelEnsureAltStack();
   return g_filter.exchange(lpTopLevelExceptionFilter);
 }
@@ -166,16 +227,17 @@ LPTOP_LEVEL_EXCEPTION_FILTER WINAPI SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCE
 BOOL KernelInCrashFilter() { return t_inFilter ? TRUE : FALSE; }
 
 void KernelDeferCrashMessage(LPCWSTR text, LPCWSTR caption, UINT type) {
-  const char* helper = getenv("ORVANE_CRASH_HELPER");
-  if (helper) {
-    g_message.helper = helper;  // empty: show nothing
-  } else {
-    std::string exe = KernelExecutablePath();
-    g_message.helper = exe.substr(0, exe.rfind('/') + 1) + "orvane-crashbox";
-  }
-  g_message.text = text ? Utf16ToUtf8(text) : std::string();
-  g_message.caption = caption ? Utf16ToUtf8(caption) : std::string("Error");
-  g_message.type = std::to_string(type);
+  const char* helper = getenv("ORVANE_CRASH_HELPER");  // empty: show nothing
+  CopyText(helper ? helper : g_defaultHelper, g_message.helper, sizeof g_message.helper);
+  CopyUtf8(text, g_message.text, sizeof g_message.text);
+  if (caption) CopyUtf8(caption, g_message.caption, sizeof g_message.caption);
+  else CopyText("Error", g_message.caption, sizeof g_message.caption);
+  char digits[16];
+  int n = 0;
+  do digits[n++] = (char)('0' + type % 10);
+  while ((type /= 10) != 0);
+  for (int i = 0; i < n; ++i) g_message.type[i] = digits[n - 1 - i];
+  g_message.type[n] = '\0';
   g_message.pending = true;
 }
 

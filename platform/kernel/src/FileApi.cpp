@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "KernelCrash.h"
 #include "KernelObject.h"
 #include "KernelPath.h"
 #include "Utf.h"
@@ -86,7 +87,21 @@ class CFileObject : public CKernelObject {
 
 }  // namespace
 
+// Crash filter handles lie above every value of the handle table (below 2^30).
+const uintptr_t kCrashHandleBase = 0x40000000;
+
+HANDLE KernelCrashFileHandle(int fd) { return fd < 0 ? INVALID_HANDLE_VALUE : (HANDLE)(kCrashHandleBase + (uintptr_t)fd * 4); }
+
+int KernelCrashFileDescriptor(HANDLE handle) {
+  const uintptr_t value = (uintptr_t)handle;
+  if (!KernelInCrashFilter() || value < kCrashHandleBase || value - kCrashHandleBase >= 4ull * INT32_MAX ||
+      value % 4 != 0)
+    return -1;
+  return (int)((value - kCrashHandleBase) / 4);
+}
+
 int KernelFileDescriptor(HANDLE handle) {
+  if (int fd = KernelCrashFileDescriptor(handle); fd >= 0) return fd;
   KernelObjectPtr object = KernelLookup(handle);
   if (!object || object->Kind() != KernelKind::File) return -1;
   return static_cast<CFileObject&>(*object).m_fd;
@@ -100,10 +115,38 @@ std::shared_ptr<CFileObject> LookupFile(HANDLE handle) {
 
 bool IsReadOnlyForUs(const struct stat& st) { return !(st.st_mode & S_IWUSR); }
 
+// CreateFileW inside the crash filter: the file opened as asked, with no share checks, its handle
+// the descriptor itself.
+HANDLE CrashCreateFile(LPCWSTR name, DWORD desired, DWORD disposition) {
+  char path[PATH_MAX];
+  if (!KernelNativePathInto(name, path, sizeof path)) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  const unsigned access = AccessFromDesired(desired);
+  int flags = O_CLOEXEC | ((access & kRead) && (access & kWrite) ? O_RDWR : (access & kWrite) ? O_WRONLY : O_RDONLY);
+  switch (disposition) {
+    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
+    case OPEN_ALWAYS: flags |= O_CREAT; break;
+    case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
+    case OPEN_EXISTING: break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
+  }
+  const int fd = open(path, flags, 0666);
+  if (fd < 0) {
+    SetLastError(errno == EEXIST ? ERROR_FILE_EXISTS : errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  SetLastError(ERROR_SUCCESS);
+  return KernelCrashFileHandle(fd);
+}
+
 }  // namespace
 
 HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES,
                           DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE) {
+  if (KernelInCrashFilter()) return CrashCreateFile(lpFileName, dwDesiredAccess, dwCreationDisposition);
   std::string path = KernelNativePath(lpFileName);
   if (path.empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
@@ -232,6 +275,20 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                       LPOVERLAPPED lpOverlapped) {
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
+  if (int fd = KernelCrashFileDescriptor(hFile); fd >= 0) {
+    DWORD total = 0;
+    while (total < nNumberOfBytesToWrite) {
+      ssize_t n = write(fd, static_cast<const char*>(lpBuffer) + total, nNumberOfBytesToWrite - total);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        SetLastError(ERROR_WRITE_FAULT);
+        break;
+      }
+      total += (DWORD)n;
+    }
+    if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = total;
+    return total == nNumberOfBytesToWrite ? TRUE : FALSE;
+  }
   auto file = LookupFile(hFile);
   if (!file) return FALSE;
   if (!(file->m_access & kWrite) || file->m_directory) {
@@ -444,6 +501,14 @@ BOOL WINAPI SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes) {
 }
 
 BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES) {
+  if (KernelInCrashFilter()) {
+    char native[PATH_MAX];
+    if (!KernelNativePathInto(lpPathName, native, sizeof native) || mkdir(native, 0777) != 0) {
+      SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : ERROR_PATH_NOT_FOUND);
+      return FALSE;
+    }
+    return TRUE;
+  }
   std::string path = KernelNativePath(lpPathName);
   if (path.empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);

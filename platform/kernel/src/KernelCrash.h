@@ -17,6 +17,15 @@ void KernelEnsureAltStack();
 // false when there is no filter.
 bool KernelDispatchUnhandled(int sig, siginfo_t* info, void* context);
 
+// ---- Inside the crash filter ----
+// The filter runs in a signal handler on the faulting thread, which may hold the allocator's or
+// any other lock: what it calls there allocates nothing and takes no lock.
+// The files the filter opens are their descriptors, outside the handle table: these handles take
+// no lock to write or close, and mean nothing outside the filter. KernelCrashFileDescriptor gives
+// -1 for any other handle, and for every handle outside the filter.
+HANDLE KernelCrashFileHandle(int fd);
+int KernelCrashFileDescriptor(HANDLE handle);
+
 // A function as GetProcAddress hands it out; the caller casts it back to its own type.
 template <class F>
 FARPROC KernelProc(F* function) {

@@ -1,6 +1,9 @@
 // The handle table, named objects and the wait engine.
 #include "KernelClock.h"
+#include "KernelCrash.h"
 #include "KernelObject.h"
+
+#include <unistd.h>
 
 #include <set>
 #include <unordered_map>
@@ -95,6 +98,7 @@ KernelObjectPtr KernelRemoveHandle(HANDLE handle) {
 BOOL WINAPI CloseHandle(HANDLE hObject) {
   uintptr_t value = (uintptr_t)hObject;
   if (value == kProcessPseudo || value == kThreadPseudo) return TRUE;
+  if (int fd = KernelCrashFileDescriptor(hObject); fd >= 0) return close(fd) == 0 ? TRUE : FALSE;
   KernelObjectPtr object = KernelLookup(hObject);
   if (!object || object->Kind() == KernelKind::Find) {  // find handles close with FindClose
     SetLastError(ERROR_INVALID_HANDLE);

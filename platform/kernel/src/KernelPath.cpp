@@ -13,6 +13,37 @@ namespace {
 const int64_t kEpochDifference = 116444736000000000LL;
 }
 
+bool KernelNativePathInto(LPCWSTR path, char* out, size_t size) {
+  if (!path || !out || size == 0) return false;
+  size_t n = 0;
+  auto put = [&](unsigned byte) {
+    if (n + 1 >= size) return false;
+    out[n++] = (char)byte;
+    return true;
+  };
+  for (const WCHAR* p = path; *p; ++p) {
+    uint32_t c = *p;
+    if (c >= 0xD800 && c < 0xDC00) {
+      if (p[1] < 0xDC00 || p[1] >= 0xE000) return false;
+      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
+      ++p;
+    } else if (c >= 0xDC00 && c < 0xE000) {
+      return false;
+    }
+    if (c == '\\') c = '/';
+    bool fits;
+    if (c < 0x80) fits = put(c);
+    else if (c < 0x800) fits = put(0xC0 | (c >> 6)) && put(0x80 | (c & 0x3F));
+    else if (c < 0x10000) fits = put(0xE0 | (c >> 12)) && put(0x80 | ((c >> 6) & 0x3F)) && put(0x80 | (c & 0x3F));
+    else
+      fits = put(0xF0 | (c >> 18)) && put(0x80 | ((c >> 12) & 0x3F)) && put(0x80 | ((c >> 6) & 0x3F)) &&
+             put(0x80 | (c & 0x3F));
+    if (!fits) return false;
+  }
+  out[n] = '\0';
+  return true;
+}
+
 std::string KernelNativePath(LPCWSTR path) {
   if (!path) return std::string();
   std::string native = Utf16ToUtf8(path);

@@ -9,6 +9,9 @@
 
 // A UTF-16 path as a native UTF-8 path, '\\' taken as '/'.
 std::string KernelNativePath(LPCWSTR path);
+// The same into a caller's buffer, allocating nothing (the crash filter's paths); false when it
+// does not fit or is not valid UTF-16.
+bool KernelNativePathInto(LPCWSTR path, char* out, size_t size);
 // The Windows error for errno after an operation on path (ENOENT tells a missing file from
 // a missing folder).
 DWORD KernelErrorFromErrno(int error, const std::string& path);

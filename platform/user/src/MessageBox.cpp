@@ -194,6 +194,20 @@ bool ButtonsOf(UINT type, std::vector<CBoxButton>* out) {
   return false;
 }
 
+// The id of the first button of a style, 0 for an unknown one (as ButtonsOf, without the list).
+int FirstButtonOf(UINT type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OK:
+    case MB_OKCANCEL: return IDOK;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    case MB_YESNOCANCEL:
+    case MB_YESNO: return IDYES;
+    case MB_RETRYCANCEL: return IDRETRY;
+    case MB_CANCELTRYCONTINUE: return IDCANCEL;
+  }
+  return 0;
+}
+
 int Scale(int v, int dpi) { return MulDiv(v, dpi, 96); }
 
 void LayoutBox(HWND hDlg, CMessageBox& box) {
@@ -389,17 +403,23 @@ int WINAPI MessageBoxIndirectW(const MSGBOXPARAMSW* p) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
+  if (KernelInCrashFilter()) {
+    // The crashing process shows nothing itself: a helper process shows the box once the
+    // unhandled-exception filter has returned. The filter runs in a signal handler, so nothing
+    // here allocates (the button list would).
+    const int first = FirstButtonOf(static_cast<UINT>(p->dwStyle));
+    if (first == 0) {
+      SetLastError(ERROR_INVALID_MSGBOX_STYLE);
+      return 0;
+    }
+    KernelDeferCrashMessage(p->lpszText, p->lpszCaption, static_cast<UINT>(p->dwStyle));
+    return first;
+  }
   CMessageBox box;
   box.type = static_cast<UINT>(p->dwStyle);
   if (!ButtonsOf(box.type, &box.buttons)) {
     SetLastError(ERROR_INVALID_MSGBOX_STYLE);
     return 0;
-  }
-  if (KernelInCrashFilter()) {
-    // The crashing process shows nothing itself: a helper process shows the box once the
-    // unhandled-exception filter has returned.
-    KernelDeferCrashMessage(p->lpszText, p->lpszCaption, box.type);
-    return box.buttons.front().id;
   }
   if (p->hwndOwner && !IsWindow(p->hwndOwner)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
