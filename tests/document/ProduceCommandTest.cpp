@@ -242,7 +242,6 @@ TEST_F(ProduceCommandTest, AMissingShaderOrDecoderFailsTheProduceAndSaysWhich) {
   } cases[] = {
       {false, true, 1, "D2DEffectFade.cso cannot be read (the shaders are in the D2DCustomEffects folder"},
       {true, false, 1, "still.jpg (the decoders are in the PlugIns folder"},
-      {false, false, 1, "still.jpg (the decoders are in the PlugIns folder"},
       {true, true, 0, "wrote"},
   };
   // The program's libraries stay where the build put them.

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -20,6 +23,7 @@
 #include "TestDng.h"
 #include "dng_temperature.h"
 #include "media/MediaTestFiles.h"
+#include "support/TestFuzzSeed.h"
 #include "support/TestPlugInHost.h"
 #include "support/TestTempFolder.h"
 
@@ -425,6 +429,17 @@ TEST_F(RawDevelopTest, TheImageKeepsTheRawInformationWhenAsked) {
   }
 }
 
+namespace {
+
+// The file, as a seed of the plug-in host's fuzz target (read as a TIFF, whose first byte is 2).
+void SeedPlugInHost(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  WriteFuzzSeed("plugin_host", std::filesystem::path(path).filename().string(), bytes.data(), bytes.size(), {2});
+}
+
+}  // namespace
+
 TEST_F(RawDevelopTest, ExposureValuesAndVignetteGainsBeyondTheirRangesAreHeld) {
   // The camera values as the file declares them, in the units of the raw description: none has
   // a value beyond 32 bits, so those read as unknown (0); exposures longer than 2000 s are held.
@@ -446,6 +461,7 @@ TEST_F(RawDevelopTest, ExposureValuesAndVignetteGainsBeyondTheirRangesAreHeld) {
     spec.focalLength = c.focalLength;
     const std::string path = Folder() + "/values-" + c.name + ".dng";
     ASSERT_TRUE(WriteTestDng(path, spec));
+    SeedPlugInHost(path);
     Image image(Wide(path).GetString(), s_host.get());
     ImageDecodeParams params;
     params.bitCount = 64;
@@ -466,6 +482,7 @@ TEST_F(RawDevelopTest, ExposureValuesAndVignetteGainsBeyondTheirRangesAreHeld) {
   spec.noise = 40;
   const std::string path = Folder() + "/negative-gain.dng";
   ASSERT_TRUE(WriteTestDng(path, spec));
+  SeedPlugInHost(path);
   Image image(Wide(path).GetString(), s_host.get());
   ImageDecodeParams params;
   params.bitCount = 64;
