@@ -287,7 +287,6 @@ bool CMXLayerView::PaintLayers(const CRect& client) {
   m_context->BeginDraw();
   dc->Clear(ColorRefToD2DColor(SkinColorAt(20), 100));
 
-  std::shared_ptr<CCanvasDimensionSettings> settings = GetAppCanvasDimensionSettings();
   const SIZE area = DisplayAreaSize();
   const int sw = ::MulDiv(area.cx, m_zoomNum, m_zoomDen), sh = ::MulDiv(area.cy, m_zoomNum, m_zoomDen);
   RECT r{(client.Width() - sw) / 2, (client.Height() - sh) / 2, 0, 0};
@@ -295,10 +294,6 @@ bool CMXLayerView::PaintLayers(const CRect& client) {
   ::OffsetRect(&r, m_panOffset.x, m_panOffset.y);
   r.right = r.left + sw;
   r.bottom = r.top + sh;
-
-  CComPtr<ID2D1SolidColorBrush> brush;
-  dc->CreateSolidColorBrush(ColorRefToD2DColor(settings ? settings->GetBackgroundColor() : 0, 100), &brush);
-  if (brush) dc->FillRectangle(RectF(r), brush);
 
   const float scale = static_cast<float>(m_zoomNum) / static_cast<float>(m_zoomDen);
   CComPtr<ID2D1Bitmap1> frame =
@@ -309,15 +304,13 @@ bool CMXLayerView::PaintLayers(const CRect& client) {
     m_context->EndDraw();
     return false;
   }
-  CComPtr<ID2D1Effect> flip;
-  dc->CreateEffect(CLSID_D2D12DAffineTransform, &flip);
-  if (flip) {
-    flip->SetInput(0, frame);
-    const D2D1_MATRIX_3X2_F m{{{1, 0, 0, -1, 0, static_cast<float>(client.Height())}}};
-    flip->SetValue(D2D1_2DAFFINETRANSFORM_PROP_TRANSFORM_MATRIX, m);
-    const D2D1_POINT_2F origin = D2D1::Point2F(0, 0);
-    dc->DrawImage(flip.p, &origin, nullptr, D2D1_INTERPOLATION_MODE_LINEAR, D2D1_COMPOSITE_MODE_SOURCE_OVER);
-  }
+  // The frame is composed bottom-up: shown through a mirror on whole pixels, drawn as its bytes.
+  const D2D1_MATRIX_3X2_F flip{{{1, 0, 0, -1, 0, static_cast<float>(client.Height())}}};
+  D2D1_MATRIX_3X2_F before;
+  dc->GetTransform(&before);
+  dc->SetTransform(&flip);
+  dc->DrawBitmap(frame, nullptr, 1.0f, D2D1_INTERPOLATION_MODE_LINEAR, nullptr, nullptr);
+  dc->SetTransform(&before);
 
   CComPtr<ID2D1SolidColorBrush> dim;
   dc->CreateSolidColorBrush(ColorRefToD2DColor(SkinColorAt(20), 90), &dim);

@@ -842,6 +842,25 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     });
   }
 
+  // A bitmap mirrored on whole pixels (a picture stored bottom-up shown top-down): each device
+  // pixel of `area` is one source pixel as it is, so the bytes go over without sampling.
+  bool DrawMirroredBitmapBytes(ID2D1Image* image, const IRect& region, const D2D1_MATRIX_3X2_F& m, const IRect& area,
+                               float opacity, D2D1_COMPOSITE_MODE mode) {
+    auto* bitmap = dynamic_cast<CSoftwareBitmap*>(image);
+    if (!bitmap || m.m12 != 0 || m.m21 != 0 || std::fabs(m.m11) != 1 || std::fabs(m.m22) != 1 || !IsIntegral(m.dx) ||
+        !IsIntegral(m.dy) || std::fabs(m.dx) > kFar || std::fabs(m.dy) > kFar)
+      return false;
+    const int mx = m.m11 > 0 ? 1 : -1, my = m.m22 > 0 ? 1 : -1;
+    const int dx = static_cast<int>(m.dx), dy = static_cast<int>(m.dy);
+    // The centre of device pixel x lands in source pixel x - dx, or dx - 1 - x when mirrored.
+    const int sx = mx > 0 ? area.l - dx : dx - 1 - area.l, sy = my > 0 ? area.t - dy : dy - 1 - area.t;
+    const int ex = sx + mx * (area.W() - 1), ey = sy + my * (area.H() - 1);
+    if (std::min(sx, ex) < region.l || std::max(sx, ex) >= region.r || std::min(sy, ey) < region.t ||
+        std::max(sy, ey) >= region.b)
+      return false;
+    return BlendBitmapBytes(bitmap, area, sx, sy, mx, my, opacity, mode);
+  }
+
   // Draws `region` of an image through the image-to-device matrix `m`.
   void DrawRegion(ID2D1Image* image, const IRect& region, const D2D1_MATRIX_3X2_F& m, bool nearest, float opacity,
                   D2D1_COMPOSITE_MODE mode) {
@@ -874,6 +893,7 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
                               static_cast<float>(region.r), static_cast<float>(region.b))
                      .Intersect(TargetRect());
     if (area.Empty()) return;
+    if (DrawMirroredBitmapBytes(image, region, m, area, opacity, mode)) return;
     IRect need = DeviceBounds(inv, static_cast<float>(area.l), static_cast<float>(area.t), static_cast<float>(area.r),
                               static_cast<float>(area.b))
                      .Inflate(2, 2)
@@ -997,6 +1017,10 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
       halo = ImageHalo(b->m_image) + (BrushOnWholePixels(b) ? 0 : 2);
     }
     if (cover) {
+      if (auto* solid = dynamic_cast<CSolidBrush*>(brush)) {
+        BlendSolid(area, solid->m_color, *cover, opacity);
+        return;
+      }
       FImage paint;
       if (!Paint(brush, area, paint)) {
         Fail(E_INVALIDARG);
@@ -1034,6 +1058,47 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
                         held, band.W());
     });
     NoteOpaque(opaque);
+  }
+
+  // A solid colour times coverage (over `area`) into the target, as Blend would draw it, but only
+  // the runs of pixels the coverage reaches are read and written: an outline over a large area
+  // touches few of its pixels.
+  void BlendSolid(const IRect& area, const D2D1_COLOR_F& color, const std::vector<float>& cover, float opacity) {
+    const float a = Clamp01(color.a);
+    const float v[4] = {Clamp01(color.b) * a, Clamp01(color.g) * a, Clamp01(color.r) * a, a};
+    PixelStore& s = m_targetBitmap->Store();
+    const bool ignore = m_targetBitmap->IgnoresAlpha();
+    const UINT32 bpp = BytesPerPixel(s.format);
+    const int W = area.W();
+    uint8_t fill[16];
+    const uint8_t* held = PrepareTarget(area, fill) ? fill : nullptr;
+    ParallelRows(area.t, area.b, [&](int y0, int y1) {
+      thread_local std::vector<float> row;
+      row.resize(static_cast<size_t>(W) * 4);
+      for (int y = y0; y < y1; ++y) {
+        uint8_t* dst = s.Row(static_cast<UINT32>(y)) + static_cast<size_t>(area.l) * bpp;
+        if (held) s.FillRow(dst, held, W);
+        const float* c = cover.data() + static_cast<size_t>(y - area.t) * W;
+        for (int x = 0; x < W;) {
+          if (c[x] == 0.0f) {
+            ++x;
+            continue;
+          }
+          int end = x + 1;
+          while (end < W && c[end] != 0.0f) ++end;
+          uint8_t* at = dst + static_cast<size_t>(x) * bpp;
+          LoadRow(at, s.format, ignore, end - x, row.data());
+          for (int i = x; i < end; ++i) {
+            float* d = row.data() + 4 * (i - x);
+            const float k = c[i] * opacity, keep = 1.0f - v[3] * k;
+            for (int j = 0; j < 4; ++j) d[j] = v[j] * k + d[j] * keep;
+            if (ignore) d[3] = 1.0f;
+          }
+          StoreRow(row.data(), s.format, end - x, at);
+          x = end;
+        }
+      }
+    });
   }
 
   // Fills or strokes a path through the vector rasteriser's coverage.

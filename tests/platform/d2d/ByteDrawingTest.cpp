@@ -116,6 +116,32 @@ TEST_F(ByteDrawingTest, WholePixelDrawsMatchTheFloatPath) {
          D2D1_RECT_F part{1, 1, 4, 3};
          dc->FillRectangle(&part, b);
        }},
+      {"bitmap mirrored top to bottom by the world transform", pre, pre,
+       [h](ID2D1DeviceContext* dc, ID2D1Bitmap1* s, ID2D1Brush*) {
+         D2D1_MATRIX_3X2_F flip{{{1, 0, 0, -1, 0, h}}};
+         dc->SetTransform(&flip);
+         dc->DrawBitmap(s, nullptr, 1.0f, D2D1_INTERPOLATION_MODE_LINEAR, nullptr, nullptr);
+       }},
+      {"bitmap mirrored top to bottom onto an opaque target", pre, ignore,
+       [h](ID2D1DeviceContext* dc, ID2D1Bitmap1* s, ID2D1Brush*) {
+         D2D1_MATRIX_3X2_F flip{{{1, 0, 0, -1, 0, h}}};
+         dc->SetTransform(&flip);
+         dc->DrawBitmap(s, nullptr, 1.0f, D2D1_INTERPOLATION_MODE_LINEAR, nullptr, nullptr);
+       }},
+      {"image mirrored left to right at an offset, clipped", pre, pre,
+       [w](ID2D1DeviceContext* dc, ID2D1Bitmap1* s, ID2D1Brush*) {
+         D2D1_MATRIX_3X2_F flip{{{-1, 0, 0, 1, w, 0}}};
+         dc->SetTransform(&flip);
+         D2D1_POINT_2F at{3, 1};
+         dc->DrawImage(s, &at);
+       }},
+      {"part of a bitmap mirrored both ways, copied", pre, pre,
+       [w, h](ID2D1DeviceContext* dc, ID2D1Bitmap1* s, ID2D1Brush*) {
+         D2D1_MATRIX_3X2_F flip{{{-1, 0, 0, -1, w, h}}};
+         dc->SetTransform(&flip);
+         D2D1_RECT_F part{2, 1, 9, 4};
+         dc->DrawImage(s, nullptr, &part, D2D1_INTERPOLATION_MODE_LINEAR, D2D1_COMPOSITE_MODE_SOURCE_COPY);
+       }},
       {"brush fill shifted, clipped by the target", pre, pre,
        [w, h](ID2D1DeviceContext* dc, ID2D1Bitmap1*, ID2D1Brush* b) {
          D2D1_MATRIX_3X2_F flip{{{1, 0, 0, -1, 2, h}}};
@@ -287,6 +313,82 @@ TEST_F(ByteDrawingTest, OpaqueDrawingsOverAWholeTargetGoOverAnotherAsTheyAre) {
           ASSERT_EQ(out[i], want) << "pixel " << x << ", " << y;
         }
     }
+  }
+  OrvaneD2DSetThreadCount(0);
+}
+
+// Outlines and fills through coverage in one colour draw only the pixels they reach, with the
+// arithmetic of any other brush: the same drawings through an image brush of that colour store
+// the same bytes, over a target of varied pixels and over a cleared one, on one and on three
+// threads.
+TEST_F(ByteDrawingTest, SolidColourCoverageMatchesAnImageBrushOfThatColour) {
+  const UINT32 w = 301, h = 260;  // drawn in bands; rows off the eight-pixel steps
+  const std::vector<Bgra> background = Noise(static_cast<size_t>(w) * h, 17);
+  // An opaque colour whose channels are whole bytes, so both brushes paint the same floats.
+  const D2D1_COLOR_F colour{51.0f / 255.0f, 1.0f, 0.0f, 1.0f};
+  const std::vector<Bgra> plain(static_cast<size_t>(w) * h, Bgra{0, 255, 51, 255});
+  struct Case {
+    const char* what;
+    std::function<void(ID2D1DeviceContext*, ID2D1Brush*)> draw;
+  };
+  const Case cases[] = {
+      {"rectangle outline on half pixels",
+       [](ID2D1DeviceContext* dc, ID2D1Brush* b) {
+         D2D1_RECT_F r{10.5f, 7.25f, 290.0f, 250.5f};
+         dc->DrawRectangle(&r, b, 2.5f);
+       }},
+      {"outline along the target's edges",
+       [w, h](ID2D1DeviceContext* dc, ID2D1Brush* b) {
+         D2D1_RECT_F r{0.5f, 0.5f, w - 0.5f, h - 0.5f};
+         dc->DrawRectangle(&r, b, 1.0f);
+       }},
+      {"outline reaching past the target",
+       [](ID2D1DeviceContext* dc, ID2D1Brush* b) {
+         D2D1_RECT_F r{-3.0f, 100.0f, 400.0f, 300.0f};
+         dc->DrawRectangle(&r, b, 2.0f);
+       }},
+      {"slanted line",
+       [](ID2D1DeviceContext* dc, ID2D1Brush* b) { dc->DrawLine({3.0f, 250.0f}, {297.0f, 4.5f}, b, 1.5f); }},
+      {"fill between pixels",
+       [](ID2D1DeviceContext* dc, ID2D1Brush* b) {
+         D2D1_RECT_F r{20.3f, 30.6f, 180.2f, 70.9f};
+         dc->FillRectangle(&r, b);
+       }},
+  };
+  for (int threads : {1, 3}) {
+    OrvaneD2DSetThreadCount(threads);
+    for (bool cleared : {false, true})
+      for (float opacity : {1.0f, 0.5f})
+        for (const Case& c : cases) {
+          SCOPED_TRACE(::testing::Message() << c.what << (cleared ? " over a cleared target" : "") << " at opacity "
+                                            << opacity << " on " << threads << " threads");
+          CComPtr<ID2D1SolidColorBrush> solid;
+          ASSERT_HRESULT_SUCCEEDED(m_dc->CreateSolidColorBrush(&colour, nullptr, &solid));
+          solid->SetOpacity(opacity);
+          CComPtr<ID2D1ImageBrush> image;
+          D2D1_IMAGE_BRUSH_PROPERTIES props{{0, 0, static_cast<float>(w), static_cast<float>(h)},
+                                            D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP,
+                                            D2D1_INTERPOLATION_MODE_LINEAR};
+          ASSERT_HRESULT_SUCCEEDED(m_dc->CreateImageBrush(Pixels(w, h, plain), &props, nullptr, &image));
+          image->SetOpacity(opacity);
+          std::vector<Bgra> drawn[2];
+          for (int k = 0; k < 2; ++k) {
+            CComPtr<ID2D1Bitmap1> target = Target(w, h);
+            ASSERT_HRESULT_SUCCEEDED(target->CopyFromMemory(nullptr, background.data(), w * 4));
+            m_dc->BeginDraw();
+            m_dc->SetTarget(target);
+            const D2D1_COLOR_F grey{0.3f, 0.3f, 0.3f, 1.0f};
+            if (cleared) m_dc->Clear(&grey);
+            c.draw(m_dc, k == 0 ? static_cast<ID2D1Brush*>(solid) : static_cast<ID2D1Brush*>(image));
+            ASSERT_HRESULT_SUCCEEDED(m_dc->EndDraw());
+            m_dc->SetTarget(nullptr);
+            drawn[k] = Read(target);
+          }
+          ASSERT_EQ(drawn[0].size(), drawn[1].size());
+          for (size_t i = 0; i < drawn[0].size(); ++i)
+            ASSERT_EQ(drawn[0][i], drawn[1][i]) << "pixel " << i % w << ", " << i / w;
+          EXPECT_TRUE(drawn[0] != (cleared ? std::vector<Bgra>(drawn[0].size(), drawn[0][0]) : background));
+        }
   }
   OrvaneD2DSetThreadCount(0);
 }
