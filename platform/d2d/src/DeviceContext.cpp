@@ -83,6 +83,60 @@ void SampleImage(const FImage& src, float u, float v, bool nearest, const IRect&
   if (ax > 0 && ay > 0) at(x0 + 1, y0 + 1, ax * ay);
 }
 
+// SampleImage's taps along one axis at coordinate c: the two pixels (clamped to [lo, hi)), whether
+// each lies in the source ([have, haveEnd)) and counts, and the second one's weight.
+struct AxisTaps {
+  int i0 = 0, i1 = 0;
+  bool has0 = false, has1 = false;
+  float a = 0.0f, rest = 1.0f;  // the weights of tap 1 and tap 0
+};
+
+AxisTaps MakeAxisTaps(float c, bool nearest, int lo, int hi, int have, int haveEnd) {
+  AxisTaps t;
+  auto clamp = [&](int i) { return std::min(std::max(i, lo), hi - 1); };
+  if (nearest) {
+    t.i0 = clamp(static_cast<int>(std::floor(c)));
+    t.has0 = t.i0 >= have && t.i0 < haveEnd;
+    return t;
+  }
+  const float f = c - 0.5f;
+  const int i = static_cast<int>(std::floor(f));
+  t.a = f - static_cast<float>(i);
+  t.rest = 1 - t.a;
+  t.i0 = clamp(i);
+  t.i1 = clamp(i + 1);
+  t.has0 = t.i0 >= have && t.i0 < haveEnd;
+  t.has1 = t.a > 0 && t.i1 >= have && t.i1 < haveEnd;
+  return t;
+}
+
+// The samples of `src` on a grid whose columns and rows do not mix (a move and a scale, mirrored
+// or not): the values SampleImage gives at each point, with each column's and row's taps made
+// once. `cols` holds a row's taps; `out` takes cols.size() pixels.
+void SampleGridRow(const FImage& src, const std::vector<AxisTaps>& cols, const AxisTaps& row, bool nearest,
+                   float* out) {
+  const size_t n = cols.size();
+  std::fill(out, out + 4 * n, 0.0f);
+  if (src.rect.Empty()) return;
+  auto add = [](float* o, const float* q, float w) {
+    o[0] += w * q[0], o[1] += w * q[1], o[2] += w * q[2], o[3] += w * q[3];
+  };
+  const float* r0 = row.has0 ? src.Row(row.i0) - static_cast<ptrdiff_t>(src.rect.l) * 4 : nullptr;
+  const float* r1 = row.has1 ? src.Row(row.i1) - static_cast<ptrdiff_t>(src.rect.l) * 4 : nullptr;
+  for (size_t k = 0; k < n; ++k) {
+    const AxisTaps& c = cols[k];
+    float* o = out + 4 * k;
+    if (nearest) {
+      if (c.has0 && r0) add(o, r0 + 4 * c.i0, 1.0f);
+      continue;
+    }
+    if (c.has0 && r0) add(o, r0 + 4 * c.i0, c.rest * row.rest);
+    if (c.has1 && r0) add(o, r0 + 4 * c.i1, c.a * row.rest);
+    if (c.has0 && r1) add(o, r1 + 4 * c.i0, c.rest * row.a);
+    if (c.has1 && r1) add(o, r1 + 4 * c.i1, c.a * row.a);
+  }
+}
+
 void SourceOverRow(const float* __restrict p, float* __restrict d, int n) {
   for (int x = 0; x < n; ++x) {
     float keep = 1.0f - p[4 * x + 3];
@@ -900,6 +954,7 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
                      .Intersect(region);
     FImage pixels;
     RenderImage(image, need, pixels);
+    if (DrawGrid(pixels, region, inv, area, nearest, opacity, mode)) return;
     FImage paint;
     paint.Reset(area, false);
     std::vector<float> cover(static_cast<size_t>(area.W()) * area.H());
@@ -916,6 +971,49 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
         }
     });
     Blend(area, paint, &cover, opacity, mode);
+  }
+
+  // DrawRegion's sampling where the image's columns and rows do not mix: the image covers a
+  // rectangle of whole device pixels, which alone are drawn, without coverage. False (nothing
+  // drawn) for a turned or slanted image, or while the reference paths are asked for.
+  bool DrawGrid(const FImage& pixels, const IRect& region, const D2D1_MATRIX_3X2_F& inv, const IRect& area,
+                bool nearest, float opacity, D2D1_COMPOSITE_MODE mode) {
+    if (inv.m12 != 0 || inv.m21 != 0 || UseReferencePaths()) return false;
+    // The device pixels whose centres land in the region: u and v move one way along each axis,
+    // so they are a run of columns and a run of rows.
+    int l = area.r, r = area.l, t = area.b, b = area.t;
+    for (int x = area.l; x < area.r; ++x) {
+      const float u = (x + 0.5f) * inv.m11 + 0.5f * inv.m21 + inv.dx;
+      if (u >= region.l && u < region.r) l = std::min(l, x), r = std::max(r, x + 1);
+    }
+    for (int y = area.t; y < area.b; ++y) {
+      const float v = 0.5f * inv.m12 + (y + 0.5f) * inv.m22 + inv.dy;
+      if (v >= region.t && v < region.b) t = std::min(t, y), b = std::max(b, y + 1);
+    }
+    const IRect inside{l, t, r, b};
+    if (inside.Empty()) return true;
+    std::vector<AxisTaps> cols(static_cast<size_t>(inside.W()));
+    for (int x = inside.l; x < inside.r; ++x) {
+      const float u = (x + 0.5f) * inv.m11 + 0.5f * inv.m21 + inv.dx;
+      if (!(u >= region.l && u < region.r)) return false;  // not one run after all
+      cols[static_cast<size_t>(x - inside.l)] =
+          MakeAxisTaps(u, nearest, region.l, region.r, pixels.rect.l, pixels.rect.r);
+    }
+    for (int y = inside.t; y < inside.b; ++y) {
+      const float v = 0.5f * inv.m12 + (y + 0.5f) * inv.m22 + inv.dy;
+      if (!(v >= region.t && v < region.b)) return false;
+    }
+    FImage paint;
+    paint.Reset(inside, false);
+    ParallelRows(inside.t, inside.b, [&](int y0, int y1) {
+      for (int y = y0; y < y1; ++y) {
+        const float v = 0.5f * inv.m12 + (y + 0.5f) * inv.m22 + inv.dy;
+        const AxisTaps row = MakeAxisTaps(v, nearest, region.t, region.b, pixels.rect.t, pixels.rect.b);
+        SampleGridRow(pixels, cols, row, nearest, paint.At(inside.l, y));
+      }
+    });
+    Blend(inside, paint, nullptr, opacity, mode);
+    return true;
   }
 
   // Whether the brush puts each pixel of its image on one device pixel (a move by whole pixels).
@@ -977,6 +1075,25 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
     RenderImage(image->m_image, need, pixels);
     bool nearest = image->m_interpolation == D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR;
     paint.Reset(area, false);
+    if (inv.m12 == 0 && inv.m21 == 0 && !region.Empty() && !UseReferencePaths()) {
+      // Columns and rows that do not mix: each column's and row's taps made once.
+      std::vector<AxisTaps> cols(static_cast<size_t>(area.W()));
+      for (int x = area.l; x < area.r; ++x) {
+        float u = (x + 0.5f) * inv.m11 + 0.5f * inv.m21 + inv.dx;
+        u = std::min(std::max(u, region.l + 0.5f), region.r - 0.5f);
+        cols[static_cast<size_t>(x - area.l)] =
+            MakeAxisTaps(u, nearest, region.l, region.r, pixels.rect.l, pixels.rect.r);
+      }
+      ParallelRows(area.t, area.b, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+          float v = 0.5f * inv.m12 + (y + 0.5f) * inv.m22 + inv.dy;
+          v = std::min(std::max(v, region.t + 0.5f), region.b - 0.5f);
+          const AxisTaps row = MakeAxisTaps(v, nearest, region.t, region.b, pixels.rect.t, pixels.rect.b);
+          SampleGridRow(pixels, cols, row, nearest, paint.At(area.l, y));
+        }
+      });
+      return true;
+    }
     ParallelRows(area.t, area.b, [&](int y0, int y1) {
       for (int y = y0; y < y1; ++y)
         for (int x = area.l; x < area.r; ++x) {

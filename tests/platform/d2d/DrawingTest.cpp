@@ -1,5 +1,7 @@
 #include <d2d1helper.h>
 
+#include <functional>
+
 #include "D2DTestBase.h"
 
 class DrawingTest : public D2DTest {
@@ -207,4 +209,88 @@ TEST_F(DrawingTest, MatrixHelpers) {
   EXPECT_NEAR(p.y, 1, 1e-5);
   D2D1_MATRIX_3X2_F flat{{{1, 2, 2, 4, 0, 0}}};
   EXPECT_FALSE(D2D1InvertMatrix(&flat));
+}
+
+// Pictures moved and scaled without turning (shrunk, enlarged, mirrored, partly off the target)
+// are sampled column by column and row by row; the pixels are those of sampling each point on
+// its own (the reference paths), for bitmaps and effects, through a brush and without, over a
+// cleared target and over one with pixels, on one and on three threads.
+TEST_F(DrawingTest, PicturesScaledWithoutTurningSampleAsEachPointOnItsOwn) {
+  const UINT32 sw = 97, sh = 61, tw = 83, th = 70;
+  const std::vector<Bgra> px = Noise(static_cast<size_t>(sw) * sh, 31);
+  const std::vector<Bgra> under = Noise(static_cast<size_t>(tw) * th, 8);
+  CComPtr<ID2D1Bitmap1> source = Pixels(sw, sh, px);
+  CComPtr<ID2D1Effect> pass = Effect(CLSID_D2D1GaussianBlur);
+  pass->SetInput(0, source);
+  pass->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 0.0f);
+  CComPtr<ID2D1Image> effect;
+  pass->GetOutput(&effect);
+  struct Case {
+    const char* what;
+    D2D1_MATRIX_3X2_F world;
+    std::function<void(ID2D1DeviceContext*, ID2D1Bitmap1*, ID2D1Image*)> draw;
+  };
+  auto bitmap = [](float opacity, D2D1_INTERPOLATION_MODE mode) {
+    return [opacity, mode](ID2D1DeviceContext* dc, ID2D1Bitmap1* s, ID2D1Image*) {
+      dc->DrawBitmap(s, nullptr, opacity, mode, nullptr, nullptr);
+    };
+  };
+  auto image = [](D2D1_COMPOSITE_MODE mode) {
+    return [mode](ID2D1DeviceContext* dc, ID2D1Bitmap1*, ID2D1Image* e) {
+      D2D1_POINT_2F at{1, 2};
+      dc->DrawImage(e, &at, nullptr, D2D1_INTERPOLATION_MODE_LINEAR, mode);
+    };
+  };
+  auto brush = [](D2D1_RECT_F fill) {
+    return [fill](ID2D1DeviceContext* dc, ID2D1Bitmap1* s, ID2D1Image*) {
+      D2D1_IMAGE_BRUSH_PROPERTIES props{{3, 2, 90, 55}, D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP,
+                                        D2D1_INTERPOLATION_MODE_LINEAR};
+      CComPtr<ID2D1ImageBrush> b;
+      if (FAILED(dc->CreateImageBrush(s, &props, nullptr, &b))) return;
+      dc->FillRectangle(&fill, b);
+    };
+  };
+  const Case cases[] = {
+      {"shrunk to a canvas zoom", {{{0.5833f, 0, 0, 0.5833f, 4, 3}}}, bitmap(1.0f, D2D1_INTERPOLATION_MODE_LINEAR)},
+      {"enlarged, off the target's edges", {{{1.7f, 0, 0, 1.3f, -9.25f, -4.5f}}},
+       bitmap(1.0f, D2D1_INTERPOLATION_MODE_LINEAR)},
+      {"mirrored top to bottom, half opaque", {{{0.8f, 0, 0, -0.8f, 2, 60}}},
+       bitmap(0.6f, D2D1_INTERPOLATION_MODE_LINEAR)},
+      {"nearest, mirrored left to right", {{{-0.7f, 0, 0, 0.9f, 75, 1}}},
+       bitmap(1.0f, D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR)},
+      {"an effect shrunk", {{{0.75f, 0, 0, 0.6f, 0.5f, 0}}}, image(D2D1_COMPOSITE_MODE_SOURCE_OVER)},
+      {"an effect copied enlarged", {{{1.2f, 0, 0, 1.1f, -3, -2}}}, image(D2D1_COMPOSITE_MODE_SOURCE_COPY)},
+      {"a brush past its picture's edges", {{{0.9f, 0, 0, 1.1f, 0.3f, 0}}}, brush({-5, -5, 100, 70})},
+      {"a brush mirrored, part of the target", {{{-1.25f, 0, 0, 0.75f, 80, 6}}}, brush({10, 4, 50, 40})},
+  };
+  for (int threads : {1, 3}) {
+    OrvaneD2DSetThreadCount(threads);
+    for (bool cleared : {true, false})
+      for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.what << (cleared ? " over a cleared target" : "") << " on "
+                                          << threads << " threads");
+        std::vector<Bgra> drawn[2];
+        for (int reference : {0, 1}) {
+          OrvaneD2DSetReferencePaths(reference);
+          CComPtr<ID2D1Bitmap1> target = Target(tw, th);
+          ASSERT_HRESULT_SUCCEEDED(target->CopyFromMemory(nullptr, under.data(), tw * 4));
+          m_dc->BeginDraw();
+          m_dc->SetTarget(target);
+          const D2D1_COLOR_F grey{0.4f, 0.3f, 0.2f, 0.8f};
+          if (cleared) m_dc->Clear(&grey);
+          m_dc->SetTransform(&c.world);
+          c.draw(m_dc, source, effect);
+          ASSERT_HRESULT_SUCCEEDED(m_dc->EndDraw());
+          m_dc->SetTarget(nullptr);
+          m_dc->SetTransform(D2D1::Matrix3x2F::Identity());
+          drawn[reference] = Read(target);
+        }
+        OrvaneD2DSetReferencePaths(FALSE);
+        for (size_t i = 0; i < drawn[0].size(); ++i)
+          ASSERT_EQ(drawn[0][i], drawn[1][i]) << "pixel " << i % tw << ", " << i / tw;
+        // The drawing did something: the target holds more than the clear, or other than before.
+        EXPECT_TRUE(drawn[0] != (cleared ? std::vector<Bgra>(drawn[0].size(), drawn[0].back()) : under));
+      }
+  }
+  OrvaneD2DSetThreadCount(0);
 }
