@@ -204,6 +204,15 @@ CMXLayerRenderer::AdjustmentShrink CMXLayerRenderer::PlanAdjustmentShrink(float 
   plan.size = D2D1_SIZE_U{w, h};
   plan.transform = D2D1_MATRIX_3X2_F{{{transform.m11 / kx, transform.m12 / kx, transform.m21 / ky,
                                        transform.m22 / ky, transform.dx, transform.dy}}};
+  // Not turned, a shrunk picture whose far edges land less than half a pixel from where the
+  // whole one's went is drawn at its own size: resampling it by a hair would only blur it, at
+  // the cost of sampling every pixel the canvas shows.
+  if (transform.m12 == 0.0f && transform.m21 == 0.0f &&
+      std::fabs(static_cast<double>(w) - static_cast<double>(image.width) * std::fabs(transform.m11)) < 0.5 &&
+      std::fabs(static_cast<double>(h) - static_cast<double>(image.height) * std::fabs(transform.m22)) < 0.5) {
+    plan.transform.m11 = transform.m11 < 0.0f ? -1.0f : 1.0f;
+    plan.transform.m22 = transform.m22 < 0.0f ? -1.0f : 1.0f;
+  }
   return plan;
 }
 

@@ -246,6 +246,11 @@ TEST(LayerRendererShrinkTest, AdjustmentsShrinkOnlyWhereTheCanvasShowsTheLayerSm
       // Each axis to whole pixels (33 x 25), so the shrunk picture covers the same area.
       {"odd size", 0.5f, {{{0.5f, 0, 0, 0.5f, 0, 0}}}, {65, 49}, 33.0f / 65.0f, 33, 25,
        {{{0.5f * 65 / 33, 0, 0, 0.5f * 49 / 25, 0, 0}}}},
+      // 1119.94 x 629.96 pixels: the shrunk picture's 1120 x 630 go on the canvas as they are.
+      {"a canvas zoom a hair off whole pixels", 0.5833f, {{{0.5833f, 0, 0, 0.5833f, 172, 10}}}, {1920, 1080},
+       1120.0f / 1920.0f, 1120, 630, {{{1, 0, 0, 1, 172, 10}}}},
+      {"the same, mirrored", 0.5833f, {{{-0.5833f, 0, 0, 0.5833f, 1292, 10}}}, {1920, 1080}, 1120.0f / 1920.0f, 1120,
+       630, {{{-1, 0, 0, 1, 1292, 10}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
