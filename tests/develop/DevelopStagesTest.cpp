@@ -184,6 +184,88 @@ TEST_F(DevelopStagesTest, LightingAnalysisCountsAgainstTheBases) {
   EXPECT_DOUBLE_EQ(after[128], 1.25);
 }
 
+// The local-contrast bases may cover the picture from its top down to the region or beyond it, or
+// the region alone. Either way a pixel takes the bases at its own place in the picture, so the
+// stage gives what bases of the whole picture give: the photo stage and the RAW stage alike.
+TEST_F(DevelopStagesTest, BasesOfPartOfThePictureAreReadAtEachPixelsPlace) {
+  constexpr int W = 12, H = 16;
+  auto levelA = [](int x, int y) { return BYTE(16 + 11 * y + 3 * x); };   // y counted from the top
+  auto levelB = [](int x, int y) { return BYTE(230 - 9 * y - 4 * x); };
+  RGBQUAD greys[256];
+  for (int i = 0; i < 256; ++i) greys[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+  // An 8-bit base holding the picture's columns and rows of `covered`.
+  auto base = [&](const RECT& covered, BYTE (*level)(int, int)) {
+    CDIBHandle image;
+    const int w = covered.right - covered.left, h = covered.bottom - covered.top;
+    m_factory->GetDIB(image, w, h, 8, 256, greys);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) image->GetScanLine(h - 1 - y)[x] = level(covered.left + x, covered.top + y);
+    return image;
+  };
+  const CDIBHandle photo = MakeImage24(W, H, [](int x, int y, BYTE* q) {
+    q[0] = BYTE(40 + 15 * x), q[1] = BYTE(30 + 12 * y), q[2] = BYTE(200 - 7 * x - 5 * y);
+  });
+  const CDIBHandle raw = MakeImage64(W, H, [](int x, int y, WORD* q) {
+    q[0] = WORD(9000 + 3000 * x), q[1] = WORD(7000 + 2500 * y), q[2] = WORD(50000 - 1500 * x - 1200 * y);
+    q[3] = 65535;
+  });
+  CDevelopProcessor photoStage, counting;
+  photoStage.SetSource(RAWDevelopSource());
+  RAWDevelopSource counted = MakeRawSource();
+  counted.ComputeHistograms = 1;
+  counting.SetSource(counted);
+  CDevelopParams p(0);
+  p.Lighting->Active = 1;
+  p.Lighting->Mode = 2;
+  p.Lighting->HasCurves = 1;  // the stored curves, so that the bases feed only the pass
+  for (int i = 0; i < 256; ++i) {
+    p.Lighting->BrighteningCurve[i] = 1.0 + i / 300.0;
+    p.Lighting->DarkeningCurve[i] = i / 255.0;
+  }
+  // The stages, each also with the histograms of the whole picture, whose rows and columns
+  // beyond the region take the bases too.
+  enum Stage { Photo, PhotoCounting, Raw, RawCounting };
+  const char* names[] = {"photo stage", "photo stage counting the picture", "RAW stage",
+                         "RAW stage counting the picture"};
+  auto tone = [&](Stage stage, RECT region, const CDIBHandle& a, const CDIBHandle& b) {
+    CDIBHandle out;
+    if (stage == Raw || stage == RawCounting)
+      (stage == Raw ? *m_processor : counting)
+          .ApplyRawToneAndColor(out, raw, region, p, 1, stage == Raw ? 1 : 0, 0, 1, 0, 0, 0, a, b, CDIBHandle(),
+                                CDIBHandle(), 0, 0, 0);
+    else
+      photoStage.ApplyToneAndColor(out, photo, region, p, 0, stage == Photo ? 1 : 0, a, b, 1, 1, 0, 0, 0, 0, 0, 0);
+    return out;
+  };
+  auto same = [](const CDIBHandle& one, const CDIBHandle& two) {
+    if (one.IsNull() || two.IsNull() || one->GetWidth() != two->GetWidth() || one->GetHeight() != two->GetHeight())
+      return false;
+    const size_t bytes = size_t(one->GetWidth()) * size_t(one->GetBitCount() / 8);
+    for (int y = 0; y < one->GetHeight(); ++y)
+      if (std::memcmp(one->GetScanLine(y), two->GetScanLine(y), bytes) != 0) return false;
+    return true;
+  };
+  const RECT picture{0, 0, W, H}, region{2, 3, 10, 9};
+  struct Case {
+    RECT covered;
+    const char* what;
+  };
+  const Case cases[] = {{{0, 0, W, 9}, "from the top down to the region's bottom"},
+                        {{0, 0, W, 13}, "from the top beyond the region"},
+                        {region, "the region alone"}};
+  for (const Stage stage : {Photo, PhotoCounting, Raw, RawCounting}) {
+    const CDIBHandle whole = tone(stage, region, base(picture, levelA), base(picture, levelB));
+    ASSERT_FALSE(whole.IsNull()) << names[stage];
+    // The bases' levels count: flat bases give another picture.
+    EXPECT_FALSE(same(whole, tone(stage, region, base(picture, [](int, int) { return BYTE(128); }),
+                                  base(picture, [](int, int) { return BYTE(128); }))))
+        << names[stage];
+    for (const Case& c : cases)
+      EXPECT_TRUE(same(whole, tone(stage, region, base(c.covered, levelA), base(c.covered, levelB))))
+          << names[stage] << ", bases " << c.what;
+  }
+}
+
 // Light and dark halves with noise of +-2000 on the light one.
 CDIBHandle EdgeImage() {
   return MakeImage64(32, 16, [](int x, int y, WORD* p) {

@@ -143,7 +143,7 @@ CDIBHandle& CDevelopProcessor::ApplyRawToneAndColor(CDIBHandle& result, CDIBHand
         baseB->GetHeight() < h)
       return result;
     if (baseA->GetWidth() < region.right) p.baseColumnOffset = -region.left;
-    if (baseB->GetHeight() < region.bottom) p.baseRowOffset = region.bottom - H;
+    if (baseB->GetHeight() < region.bottom) p.baseRowOffset = baseB->GetHeight() - region.bottom;
   }
   if (s.AnalyzeLighting && !m_lightAnalysisValid) AnalyzeLightingRaw(source, params, pass1);
 

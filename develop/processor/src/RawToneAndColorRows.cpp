@@ -79,7 +79,15 @@ int64_t ApplyRawToneAndColorRows(RawTonePass& p) {
     const int sr = H - bottom - top + y;
     const int outRow = sr - (H - p.region.bottom);
     const int srcRow = p.sourceIsRegion ? outRow : sr;
-    const int baseRow = p.sourceIsRegion && p.baseRowsByOutputRow ? outRow : sr + p.baseRowOffset;
+    // The base images are addressed by image row from the top plus the row offset (when they end
+    // above the region's bottom), each held to its own rows; a region source with bases of its own
+    // height reads them at the output row.
+    const int imageRow = H - 1 - sr + p.baseRowOffset;
+    auto baseLine = [&](const CDIB* base) -> const BYTE* {
+      if (p.sourceIsRegion && p.baseRowsByOutputRow) return base->GetScanLine(outRow);
+      const int rows = base->GetHeight();
+      return base->GetScanLine(rows - 1 - std::clamp(imageRow, 0, rows - 1));
+    };
     const bool rowWritten = outRow >= 0 && outRow < p.region.bottom - p.region.top;
     const bool blockRow = p.wholeImage && y % b == 0;
     WORD* blockLine = nullptr;
@@ -87,8 +95,9 @@ int64_t ApplyRawToneAndColorRows(RawTonePass& p) {
       blockLine = reinterpret_cast<WORD*>(p.block->GetScanLine(y / b));
     const WORD* in = rowWritten || blockRow ? reinterpret_cast<const WORD*>(p.source->GetScanLine(srcRow)) : nullptr;
     WORD* outLine = rowWritten ? reinterpret_cast<WORD*>(p.output->GetScanLine(outRow)) : nullptr;
-    const BYTE* lineA = p.lightingNeeded && p.baseA ? p.baseA->GetScanLine(baseRow) : nullptr;
-    const BYTE* lineB = (p.lightingNeeded || p.responseCurves) && p.baseB ? p.baseB->GetScanLine(baseRow) : nullptr;
+    const BYTE* lineA = p.lightingNeeded && p.baseA ? baseLine(p.baseA) : nullptr;
+    const BYTE* lineB = (p.lightingNeeded || p.responseCurves) && p.baseB ? baseLine(p.baseB) : nullptr;
+    const int widthA = p.baseA ? p.baseA->GetWidth() : 0, widthB = p.baseB ? p.baseB->GetWidth() : 0;
     const BYTE* lineD = p.defringe && p.defringeMask ? p.defringeMask->GetScanLine(y - top) : nullptr;
     int maskRow = int((top + bottom - 1 - y) / p.maskScale);
     if (maskRow + p.maskOffsetY < p.maskHeight && maskRow + p.maskOffsetY > 0) maskRow += p.maskOffsetY;
@@ -173,7 +182,7 @@ int64_t ApplyRawToneAndColorRows(RawTonePass& p) {
             rgb[0] = rgb[1] = rgb[2] = c[0];
           }
           if (p.responseCurves && lineB) {
-            const int64_t g = p.brightenFactor[lineB[x + p.baseColumnOffset]];
+            const int64_t g = p.brightenFactor[lineB[std::clamp(x + p.baseColumnOffset, 0, widthB - 1)]];
             for (int& v : rgb) v = v * g >= int64_t(65535) * 4096 ? 65535 : int((v * g) >> 12);
           }
           if (p.workingEncode && !p.legacyCurve)
@@ -205,7 +214,8 @@ int64_t ApplyRawToneAndColorRows(RawTonePass& p) {
             }
           }
           if (p.lightingNeeded && lineA && lineB) {
-            const int a = lineA[x + p.baseColumnOffset], q = lineB[x + p.baseColumnOffset];
+            const int a = lineA[std::clamp(x + p.baseColumnOffset, 0, widthA - 1)];
+            const int q = lineB[std::clamp(x + p.baseColumnOffset, 0, widthB - 1)];
             int* channels[3] = {&R, &Gc, &B};
             for (int* v : channels) {
               if (p.responseCurves) {

@@ -33,6 +33,7 @@ struct RawTonePass {
   RECT rect{0, 0, 0, 0};          // the rows and columns processed
   int32_t skipExposure = 0, pass1 = 0, pass2 = 0, sourceIsRegion = 0;
   int32_t maskOffsetX = 0, maskOffsetY = 0;
+  // Added to an image column, and to an image row counted from the top, to address the base images.
   int32_t baseColumnOffset = 0, baseRowOffset = 0, baseRowsByOutputRow = 0;
 
   bool localSetting[SettingCount] = {false, false, false, false};
