@@ -1,6 +1,7 @@
 // An X server of the test's own: Xvfb on a free display that the server picks (-displayfd),
-// started before the window system is first used and ended with the object. DISPLAY is set for
-// this process and the programs it starts; ORVANE_HEADLESS is cleared.
+// started before the window system is first used and ended with the object (or by End(), as a
+// display that goes away under its programs). DISPLAY is set for this process and the programs it
+// starts; ORVANE_HEADLESS is cleared. No screen: no server (the process uses the DISPLAY it has).
 #pragma once
 
 #include <fcntl.h>
@@ -15,7 +16,7 @@
 class CXvfbDisplay {
  public:
   explicit CXvfbDisplay(const char* screen = "1920x1080x24") {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) return;
+    if (!screen || access("/usr/bin/Xvfb", X_OK) != 0) return;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     m_pid = fork();
@@ -54,6 +55,7 @@ class CXvfbDisplay {
 
   bool Ok() const { return !m_display.empty(); }
   const std::string& Name() const { return m_display; }
+  void End() { Stop(); }
 
  private:
   void Stop() {

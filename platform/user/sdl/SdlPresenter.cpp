@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #if defined(ORVANE_SDL_X11)
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
@@ -14,6 +15,8 @@
 #if defined(ORVANE_SDL_XSHAPE)
 #include <X11/extensions/shape.h>
 #endif
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +60,12 @@ Uint64 g_lastShown = 0;
 constexpr Uint64 kFrameMilliseconds = 16;
 // The size each display window was last drawn at: a window shown or resized is drawn whole.
 std::map<HWND, SIZE> g_drawnSize;
+// Display windows made for windows shown without activation (menus, tooltips, drag pictures):
+// windows the window manager leaves alone, which never take the keyboard.
+std::set<HWND> g_popups;
+std::map<HWND, bool> g_topmost;  // WS_EX_TOPMOST as last given to the display window
+HWND g_focusSynced = nullptr;    // the active window the display's input focus was last given to
+bool g_raiseActive = false;      // the active window asked to come to the front
 std::map<Uint32, HWND> g_byId;
 std::map<HWND, SDL_Window*> g_windows;
 std::vector<SDL_Window*> g_doomed;
@@ -104,6 +113,132 @@ void ApplyShape(HWND hwnd, SDL_Window* sw, const std::vector<RECT>& rects, bool 
 
 void StartWatching();
 
+#if defined(ORVANE_SDL_X11)
+// A display that goes away ends the program at once: its windows are gone, and ending as Xlib
+// would (exit) runs the program's teardown, which waits for threads that wait for the display.
+// What the program last saved, its autosave copy included, stays on disk.
+int OnDisplayLost(Display*) {
+  static const char text[] = "orvane: the display connection is lost; ending\n";
+  ssize_t written = write(2, text, sizeof text - 1);
+  (void)written;
+  _exit(1);
+}
+
+::Window XWindowOf(SDL_Window* sw, Display** display) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!sw || !SDL_GetWindowWMInfo(sw, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  if (display) *display = info.info.x11.display;
+  return info.info.x11.window;
+}
+
+// Whether a window manager runs on the display (its check window, as the desktop standards
+// say), looked up at most once a second.
+bool WindowManagerRuns(Display* display) {
+  static Uint64 lookedAt = 0;
+  static bool runs = false;
+  if (lookedAt && SDL_GetTicks64() - lookedAt < 1000) return runs;
+  lookedAt = SDL_GetTicks64();
+  runs = false;
+  Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                         &after, &data) == Success &&
+      data) {
+    runs = count == 1 && *reinterpret_cast<::Window*>(data) != 0;
+    XFree(data);
+  }
+  return runs;
+}
+
+// The display window of the active window, when it is shown; 0 otherwise or when it is `except`.
+::Window ActiveXWindowLocked(::Window except) {
+  HWND active = GetActiveWindow();
+  HWND top = active ? GetAncestor(active, GA_ROOT) : nullptr;
+  auto it = top ? g_windows.find(top) : g_windows.end();
+  if (it == g_windows.end() || g_popups.count(top) || !(SDL_GetWindowFlags(it->second) & SDL_WINDOW_SHOWN)) return 0;
+  ::Window x = XWindowOf(it->second, nullptr);
+  return x == except ? 0 : x;
+}
+
+// Without a window manager the stacking is ours: top-most windows stay above the others.
+void RaiseTopmostLocked(Display* display) {
+  std::vector<HWND> order;  // the window system's order, top first
+  {
+    auto lock = UserLock();
+    for (CUserWindow* c : UserState().desktop->children)
+      if ((c->exStyle & WS_EX_TOPMOST) && g_windows.count(c->hwnd)) order.push_back(c->hwnd);
+  }
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    SDL_Window* sw = g_windows[*it];
+    if (!(SDL_GetWindowFlags(sw) & SDL_WINDOW_SHOWN)) continue;
+    if (::Window x = XWindowOf(sw, nullptr)) XRaiseWindow(display, x);
+  }
+}
+
+// Shows a display window; one shown without activation does not keep the input focus that SDL
+// gives every window it shows when no window manager runs.
+void ShowDisplayWindow(SDL_Window* sw, bool inactive) {
+  Display* display = nullptr;
+  const ::Window x = XWindowOf(sw, &display);
+  ::Window before = None;
+  int revert = 0;
+  if (display && inactive) {
+    XGetInputFocus(display, &before, &revert);
+    // A window manager gives a new window the focus unless it says it was shown without the
+    // user's asking: a user time of 0, as the desktop standards say.
+    const long never = 0;
+    XChangeProperty(display, x, XInternAtom(display, "_NET_WM_USER_TIME", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&never), 1);
+  }
+  SDL_ShowWindow(sw);
+  if (!display || !inactive) return;
+  ::Window now = None;
+  XGetInputFocus(display, &now, &revert);
+  if (now != x) return;
+  ::Window back = before;
+  if (back == x || back == None || back == PointerRoot)
+    if (::Window active = ActiveXWindowLocked(x)) back = active;
+  if (back == x) back = None;
+  XSetInputFocus(display, back, RevertToParent, CurrentTime);
+}
+
+// The display's input focus follows the window system's activation: the active window's display
+// window gets it, through the window manager when one runs (it raises the window too).
+void SyncFocusLocked() {
+  HWND active = GetActiveWindow();
+  HWND top = active ? GetAncestor(active, GA_ROOT) : nullptr;
+  if (!top || (top == g_focusSynced && !g_raiseActive)) return;
+  auto it = g_windows.find(top);
+  if (it == g_windows.end() || g_popups.count(top) || !(SDL_GetWindowFlags(it->second) & SDL_WINDOW_SHOWN)) return;
+  const bool raise = g_raiseActive || top != g_focusSynced;
+  g_raiseActive = false;
+  g_focusSynced = top;
+  Display* display = nullptr;
+  const ::Window x = XWindowOf(it->second, &display);
+  if (!display || !raise) return;
+  if (WindowManagerRuns(display)) {
+    // Asked as a pager asks: the manager then neither refuses nor delays it.
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = x;
+    e.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  } else {
+    XRaiseWindow(display, x);
+    XSetInputFocus(display, x, RevertToParent, CurrentTime);
+    RaiseTopmostLocked(display);
+  }
+  XFlush(display);
+}
+#endif
+
 bool EnsureSdl() {
   if (g_sdlReady && g_sdlThread == 0) g_sdlThread = UserThreadId();  // the presenting thread ended
   if (g_sdlReady) return g_sdlThread == UserThreadId();
@@ -132,6 +267,9 @@ bool EnsureSdl() {
   }
   g_sdlReady = true;
   g_sdlThread = UserThreadId();
+#if defined(ORVANE_SDL_X11)
+  XSetIOErrorHandler(OnDisplayLost);
+#endif
   StartWatching();
   return true;
 }
@@ -144,11 +282,17 @@ void Flush(HWND hwnd, const CChanged& changed) {
   UString title;
   bool shaped;
   std::vector<RECT> shape;
+  bool popup, inactive, topmost;
   {
     auto lock = UserLock();
     CUserWindow* w = UserWindowLocked(hwnd);
     if (!w || !w->parent || !w->parent->IsDesktop()) return;
     visible = UserIsVisibleLocked(w) && !(w->style & WS_MINIMIZE);
+    inactive = w->shownInactive || (w->exStyle & WS_EX_NOACTIVATE);
+    // A pop-up without a caption shown without activation is a menu, tooltip or drag picture.
+    popup = (w->exStyle & WS_EX_NOACTIVATE) ||
+            (w->shownInactive && (w->style & WS_POPUP) && (w->style & WS_CAPTION) != WS_CAPTION);
+    topmost = (w->exStyle & WS_EX_TOPMOST) != 0;
     surface = w->surface;
     rect = w->window;
     alpha = w->alpha;
@@ -162,12 +306,26 @@ void Flush(HWND hwnd, const CChanged& changed) {
     g_drawnSize.erase(hwnd);
     return;
   }
+  if (sw && g_popups.count(hwnd) != (popup ? 1u : 0u)) {
+    // Its kind is the display window's from its making on: made again.
+    g_byId.erase(SDL_GetWindowID(sw));
+    SDL_DestroyWindow(sw);
+    g_windows.erase(hwnd);
+    g_shapes.erase(hwnd);
+    g_drawnSize.erase(hwnd);
+    g_topmost.erase(hwnd);
+    if (g_focusSynced == hwnd) g_focusSynced = nullptr;
+    sw = nullptr;
+  }
   if (!sw) {
+    const Uint32 kind = popup ? SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR : 0;
     sw = SDL_CreateWindow("", rect.left, rect.top, surface->Width(), surface->Height(),
-                          SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+                          SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN | kind);
     if (!sw) return;
     g_windows[hwnd] = sw;
     g_byId[SDL_GetWindowID(sw)] = hwnd;
+    if (popup) g_popups.insert(hwnd);
+    else g_popups.erase(hwnd);
   }
   int x, y, cw, ch;
   SDL_GetWindowPosition(sw, &x, &y);
@@ -178,7 +336,21 @@ void Flush(HWND hwnd, const CChanged& changed) {
   std::string name = Utf16ToUtf8(title);
   if (name != SDL_GetWindowTitle(sw)) SDL_SetWindowTitle(sw, name.c_str());
   ApplyShape(hwnd, sw, shape, shaped);
-  SDL_ShowWindow(sw);
+  // Top-most as the window manager keeps it (a pop-up is above the managed windows anyway).
+  auto wasTopmost = g_topmost.find(hwnd);
+  if (!popup && (wasTopmost == g_topmost.end() ? topmost : wasTopmost->second != topmost))
+    SDL_SetWindowAlwaysOnTop(sw, topmost ? SDL_TRUE : SDL_FALSE);
+  g_topmost[hwnd] = topmost;
+  if (!(SDL_GetWindowFlags(sw) & SDL_WINDOW_SHOWN)) {
+#if defined(ORVANE_SDL_X11)
+    ShowDisplayWindow(sw, inactive);
+    Display* display = nullptr;
+    if (!popup && XWindowOf(sw, &display) && !WindowManagerRuns(display)) RaiseTopmostLocked(display);
+#else
+    (void)inactive;
+    SDL_ShowWindow(sw);
+#endif
+  }
   SDL_SetWindowOpacity(sw, alpha / 255.0f);
   SDL_Surface* target = SDL_GetWindowSurface(sw);
   if (!target) return;
@@ -309,6 +481,14 @@ extern "C" bool UserSdlScreenSize(int* width, int* height) {
   return true;
 }
 
+// The window asked to come to the front (SetForegroundWindow, HWND_TOP): when it is the active
+// window, the display raises it and gives it the keyboard even if its activation did not change.
+extern "C" void UserSdlPresentRaise(HWND hwnd) {
+  std::lock_guard<std::mutex> g(g_sdlLock);
+  HWND active = GetActiveWindow();
+  if (active && GetAncestor(active, GA_ROOT) == GetAncestor(hwnd, GA_ROOT)) g_raiseActive = true;
+}
+
 extern "C" void UserSdlPresentDestroy(CUserWindow* w) {
   std::lock_guard<std::mutex> g(g_sdlLock);
   auto it = g_windows.find(w->hwnd);
@@ -320,6 +500,9 @@ extern "C" void UserSdlPresentDestroy(CUserWindow* w) {
   g_shapes.erase(w->hwnd);
   g_dirty.erase(w->hwnd);
   g_drawnSize.erase(w->hwnd);
+  g_popups.erase(w->hwnd);
+  g_topmost.erase(w->hwnd);
+  if (g_focusSynced == w->hwnd) g_focusSynced = nullptr;
 }
 
 // The presenting thread ends: the next thread that presents or pumps takes the display and its
@@ -373,11 +556,32 @@ struct CPointerHold {
   bool taken = false;    // held by this program's own grab, to be let go at the last release
 } g_hold;
 
+// The window system's capture is a grab of the pointer: from SetCapture to ReleaseCapture the
+// server gives this program every pointer event, with or without a button held (a drag keeps the
+// pointer until its release, wherever it goes).
+struct CCaptureGrab {
+  Window window = 0;  // the display window of the capture's top-level window
+  bool taken = false;
+  bool lost = false;  // the focus changed: SDL may have let go of it
+} g_capture;
+
+Window g_pressed = 0;  // the display window of the last press, not yet looked at
+Uint64 g_focusChangedAt = 0;
+constexpr Uint64 kFocusSettleMilliseconds = 250;  // SDL's handling of a focus change comes later
+
 void FollowPointerHold(const XEvent& x) {
-  if (x.type == FocusIn || x.type == FocusOut) {
+  // SDL lets go of the pointer itself when the focus or the window under the pointer changes (a
+  // focus change up to a fifth of a second later), when a window is mapped and around a press;
+  // a grab let go of where the pointer is over another window shows as crossings. The crossings
+  // a grab itself makes are no change.
+  const bool crossing = (x.type == EnterNotify || x.type == LeaveNotify) && x.xcrossing.mode != NotifyGrab;
+  if (x.type == FocusIn || x.type == FocusOut) g_focusChangedAt = SDL_GetTicks64();
+  if (x.type == FocusIn || x.type == FocusOut || crossing || x.type == MapNotify || x.type == UnmapNotify ||
+      x.type == ButtonPress || x.type == ButtonRelease) {
     if (g_hold.buttons) g_hold.lost = true;
-    return;
+    if (g_capture.taken) g_capture.lost = true;
   }
+  if (x.type == ButtonPress) g_pressed = x.xbutton.window;
   if ((x.type != ButtonPress && x.type != ButtonRelease) || x.xbutton.button < Button1 || x.xbutton.button > Button3)
     return;
   const unsigned mask = Button1Mask << (x.xbutton.button - Button1);
@@ -396,24 +600,64 @@ int NoteGrabError(Display*, XErrorEvent*) {
   return 0;
 }
 
-// After SDL has handled a batch of events.
+// The pointer grabbed for a window, which may be gone meanwhile: false then.
+bool GrabPointerFor(Display* display, Window window) {
+  g_grabFailed = false;
+  XErrorHandler previous = XSetErrorHandler(NoteGrabError);
+  const int result = XGrabPointer(display, window, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                  GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  return result == GrabSuccess && !g_grabFailed;
+}
+
+// After SDL has handled a batch of events, with the lock held.
 void KeepPointerHold(Display* display) {
   if (!display) return;
-  if (g_hold.buttons && g_hold.lost) {
-    // The press's window may be gone meanwhile: no hold then.
-    g_grabFailed = false;
-    XErrorHandler previous = XSetErrorHandler(NoteGrabError);
-    const int result = XGrabPointer(display, g_hold.window, True,
-                                    ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                                    GrabModeAsync, None, None, CurrentTime);
-    XSync(display, False);
-    XSetErrorHandler(previous);
-    g_hold.taken = result == GrabSuccess && !g_grabFailed;
+  HWND capture = GetCapture();
+  HWND top = capture ? GetAncestor(capture, GA_ROOT) : nullptr;
+  auto shown = top ? g_windows.find(top) : g_windows.end();
+  const Window wanted = shown != g_windows.end() && (SDL_GetWindowFlags(shown->second) & SDL_WINDOW_SHOWN)
+                            ? XWindowOf(shown->second, nullptr)
+                            : 0;
+  const bool settling = g_focusChangedAt && SDL_GetTicks64() - g_focusChangedAt < kFocusSettleMilliseconds;
+  if (settling && g_capture.taken) g_capture.lost = true;
+  if (settling && g_hold.buttons) g_hold.lost = true;
+  if (wanted && (wanted != g_capture.window || g_capture.lost)) {
+    g_capture = CCaptureGrab{wanted, GrabPointerFor(display, wanted), false};
+  } else if (!wanted && g_capture.window) {
+    if (g_capture.taken) {
+      XUngrabPointer(display, CurrentTime);
+      XFlush(display);
+      g_hold.taken = false;
+    }
+    g_capture = CCaptureGrab{};
+  }
+  if (g_hold.buttons && g_hold.lost && !g_capture.taken) {
+    g_hold.taken = GrabPointerFor(display, g_hold.window);
     if (!g_hold.taken) g_hold = CPointerHold{};
   } else if (!g_hold.buttons && g_hold.taken) {
     g_hold.taken = false;
-    XUngrabPointer(display, CurrentTime);
-    XFlush(display);
+    if (!g_capture.taken) {
+      XUngrabPointer(display, CurrentTime);
+      XFlush(display);
+    }
+  }
+  // Without a window manager nothing gives a clicked window the keyboard: a press on one of the
+  // program's windows (not a pop-up) does.
+  const Window pressed = g_pressed;
+  g_pressed = 0;
+  if (!pressed || WindowManagerRuns(display)) return;
+  for (auto& [hwnd, sw] : g_windows) {
+    if (g_popups.count(hwnd) || XWindowOf(sw, nullptr) != pressed) continue;
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    if (focus != pressed) {
+      XSetInputFocus(display, pressed, RevertToParent, CurrentTime);
+      XFlush(display);
+    }
+    break;
   }
 }
 
@@ -532,6 +776,9 @@ bool ShowChangesLocked() {
   dirty.swap(g_dirty);
   for (auto& [h, changed] : dirty) Flush(h, changed);
   g_lastShown = SDL_GetTicks64();
+#if defined(ORVANE_SDL_X11)
+  SyncFocusLocked();
+#endif
   return true;
 }
 
@@ -559,6 +806,7 @@ std::vector<CDisplayEvent> TakeEvents(bool settle) {
     SDL_PumpEvents();
 #if defined(ORVANE_SDL_X11)
     if (g_serverMouse) KeepPointerHold(XConnectionLocked());
+    SyncFocusLocked();
 #endif
     // The watch has them in order. Only window and input events are taken off the queue: user
     // events belong to whoever pushed them (the preview player's event thread takes its own).
@@ -621,6 +869,19 @@ bool DeliverEvents(const std::vector<CDisplayEvent>& events) {
         HWND h = g_byId.count(e.window.windowID) ? g_byId[e.window.windowID] : nullptr;
         if (!h) break;
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) PostMessageW(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+          // The display gave one of the program's windows the keyboard (its window manager, or
+          // another program asking for it): the window system activates it as well.
+          bool take = false;
+          {
+            std::lock_guard<std::mutex> g(g_sdlLock);
+            take = !g_popups.count(h);
+            if (take) g_focusSynced = h;
+          }
+          HWND active = GetActiveWindow();
+          if (take && (!active || GetAncestor(active, GA_ROOT) != h) && IsWindowVisible(h) && IsWindowEnabled(h))
+            UserActivateWindow(h, false);
+        }
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
           std::lock_guard<std::mutex> g(g_sdlLock);
           CChanged all;

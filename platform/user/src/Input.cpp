@@ -464,6 +464,19 @@ void UserWindowGone(HWND hwnd) {
 
 // ---- focus and activation ----
 
+namespace {
+
+// Focus and activation messages to a window of another thread are queued for it, not waited for:
+// that thread may itself be waiting for this one (as a thread that starts a window and waits for
+// it to be ready does), and it handles them in order when it next takes its messages.
+void SendActivation(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  DWORD thread = GetWindowThreadProcessId(hwnd, nullptr);
+  if (!thread || thread == UserThreadId()) SendMessageW(hwnd, msg, wParam, lParam);
+  else SendNotifyMessageW(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
 HWND WINAPI SetFocus(HWND hwnd) {
   HWND old;
   HWND top = nullptr;
@@ -492,8 +505,8 @@ HWND WINAPI SetFocus(HWND hwnd) {
     auto lock = UserLock();
     UserState().focus = hwnd;
   }
-  if (old && IsWindow(old)) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-  if (hwnd && GetFocus() == hwnd) SendMessageW(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+  if (old && IsWindow(old)) SendActivation(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+  if (hwnd && GetFocus() == hwnd) SendActivation(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
   return old;
 }
 
@@ -538,15 +551,16 @@ void UserActivateWindow(HWND hwnd, bool mouse) {
     CUserState& s = UserState();
     s.active = hwnd;
     if (CUserWindow* w = hwnd ? UserWindowLocked(hwnd) : nullptr) {
+      w->shownInactive = false;
       if (w->parent && w->parent->IsDesktop()) UserInsertChildLocked(w->parent, w, HWND_TOP);
       if (w->owner)
         if (CUserWindow* o = UserWindowLocked(w->owner)) o->lastActivePopup = hwnd;
     }
   }
   if (old) {
-    SendMessageW(old, WM_NCACTIVATE, FALSE, reinterpret_cast<LPARAM>(hwnd));
-    SendMessageW(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, oldMin), reinterpret_cast<LPARAM>(hwnd));
-    if (!hwnd || oldThread != newThread) SendMessageW(old, WM_ACTIVATEAPP, FALSE, newThread);
+    SendActivation(old, WM_NCACTIVATE, FALSE, reinterpret_cast<LPARAM>(hwnd));
+    SendActivation(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, oldMin), reinterpret_cast<LPARAM>(hwnd));
+    if (!hwnd || oldThread != newThread) SendActivation(old, WM_ACTIVATEAPP, FALSE, newThread);
   }
   if (!hwnd) {
     HWND focus = GetFocus();
@@ -555,14 +569,14 @@ void UserActivateWindow(HWND hwnd, bool mouse) {
         auto lock = UserLock();
         UserState().focus = nullptr;
       }
-      SendMessageW(focus, WM_KILLFOCUS, 0, 0);
+      SendActivation(focus, WM_KILLFOCUS, 0, 0);
     }
     return;
   }
-  if (!old || oldThread != newThread) SendMessageW(hwnd, WM_ACTIVATEAPP, TRUE, oldThread);
-  SendMessageW(hwnd, WM_NCACTIVATE, TRUE, reinterpret_cast<LPARAM>(old));
-  SendMessageW(hwnd, WM_ACTIVATE, MAKEWPARAM(mouse ? WA_CLICKACTIVE : WA_ACTIVE, newMin),
-               reinterpret_cast<LPARAM>(old));
+  if (!old || oldThread != newThread) SendActivation(hwnd, WM_ACTIVATEAPP, TRUE, oldThread);
+  SendActivation(hwnd, WM_NCACTIVATE, TRUE, reinterpret_cast<LPARAM>(old));
+  SendActivation(hwnd, WM_ACTIVATE, MAKEWPARAM(mouse ? WA_CLICKACTIVE : WA_ACTIVE, newMin),
+                 reinterpret_cast<LPARAM>(old));
 }
 
 HWND WINAPI SetActiveWindow(HWND hwnd) {
@@ -577,6 +591,7 @@ HWND WINAPI GetForegroundWindow() { return GetActiveWindow(); }
 BOOL WINAPI SetForegroundWindow(HWND hwnd) {
   if (!IsWindow(hwnd)) return FALSE;
   UserActivateWindow(GetAncestor(hwnd, GA_ROOT), false);
+  UserPresentRaise(hwnd);
   return TRUE;
 }
 

@@ -20,6 +20,7 @@ struct CPresenter {
   bool (*fakeMouse)(UINT, POINT, WPARAM) = nullptr;
   bool (*screenSize)(int*, int*) = nullptr;
   void (*threadEnded)() = nullptr;
+  void (*raise)(HWND) = nullptr;
 };
 
 // The presenter's entry points, or none when headless or when the module cannot be loaded.
@@ -47,6 +48,7 @@ const CPresenter* Presenter() {
     found.fakeMouse = reinterpret_cast<bool (*)(UINT, POINT, WPARAM)>(dlsym(module, "UserSdlFakeMouse"));
     found.screenSize = reinterpret_cast<bool (*)(int*, int*)>(dlsym(module, "UserSdlScreenSize"));
     found.threadEnded = reinterpret_cast<void (*)()>(dlsym(module, "UserSdlThreadEnded"));
+    found.raise = reinterpret_cast<void (*)(HWND)>(dlsym(module, "UserSdlPresentRaise"));
     if (found.present && found.destroy && found.pump) presenter = found;
   });
   return presenter.present ? &presenter : nullptr;
@@ -56,6 +58,11 @@ const CPresenter* Presenter() {
 
 void UserPresentWindow(HWND hwnd, const RECT* area) {
   if (const CPresenter* p = Presenter()) p->present(hwnd, area);
+}
+
+void UserPresentRaise(HWND hwnd) {
+  if (UserState().headless) return;
+  if (const CPresenter* p = Presenter(); p && p->raise) p->raise(hwnd);
 }
 
 void UserPresentDestroy(CUserWindow* w) {

@@ -119,6 +119,9 @@ class CUserWindow {
   bool destroying = false;
   bool dead = false;
   HWND lastActivePopup = nullptr;
+  // Shown without being activated (SWP_NOACTIVATE, SW_SHOWNOACTIVATE, WS_EX_NOACTIVATE) and not
+  // activated since: on a display such a window never takes the keyboard.
+  bool shownInactive = false;
   HMENU menu = nullptr;
   HICON iconBig = nullptr, iconSmall = nullptr;  // WM_SETICON
 
@@ -317,6 +320,9 @@ void UserReadScreenSize();
 // A window changed; area (in the top-level window's coordinates) is what changed, none the whole.
 void UserPresentWindow(HWND hwnd, const RECT* area = nullptr);
 void UserPresentDestroy(CUserWindow* w);
+// A top-level window asked to come to the front: on a display the active one is raised and given
+// the keyboard, whether or not its activation changed.
+void UserPresentRaise(HWND hwnd);
 bool UserPresentPump();  // moves display events into queues; true if any
 // The calling thread is about to wait: the windows it changed are shown (once, however many
 // paints came before).

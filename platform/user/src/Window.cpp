@@ -469,12 +469,14 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UI
     }
     activate = topLevel && (wp.flags & SWP_SHOWWINDOW) && !(wp.flags & SWP_NOACTIVATE) &&
                !(w->exStyle & WS_EX_NOACTIVATE);
+    if (topLevel && (wp.flags & SWP_SHOWWINDOW)) w->shownInactive = !activate && UserState().active != hwnd;
     if (topLevel && (wp.flags & SWP_HIDEWINDOW) && UserState().active == hwnd) UserState().active = nullptr;
   }
   if (focusToParent) SetFocus(focusToParent);
   if (activate) UserActivateWindow(hwnd, false);
   SendMessageW(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
   if (topLevel) UserPresentWindow(hwnd);
+  if (topLevel && !(wp.flags & SWP_NOZORDER) && (after == HWND_TOP || after == HWND_TOPMOST)) UserPresentRaise(hwnd);
   return TRUE;
 }
 

@@ -195,28 +195,27 @@ class CaptureEndToEnd : public ::testing::Test {
     XGetInputFocus(m_x, &focus, &revert);
     return focus;
   }
-  // A mapped window that was not in `before` and has the keyboard focus (a popup the program has
-  // just shown takes it), or 0 while there is none.
-  Window NewFocusedWindow(const std::vector<CWindowInfo>& before) {
-    const Window focus = Focus();
+  // A mapped window that was not in `before` and is not `except` (a popup the program has just
+  // shown), or 0 while there is none.
+  Window NewShownWindow(const std::vector<CWindowInfo>& before, Window except = 0) {
     for (const CWindowInfo& w : Windows()) {
-      bool old = false;
+      bool old = w.window == except;
       for (const CWindowInfo& b : before) old = old || b.window == w.window;
-      if (!old && w.window == focus) return w.window;
+      if (!old) return w.window;
     }
     return 0;
   }
   // Tools, Options through the panel's menu bar (just above its client area): the first title
   // opened with a click, Right to the next title, Up to its last item. Each key waits for the
-  // menu it is meant for to be shown and to hold the focus: a key the server gives a menu that is
-  // going is lost with it.
+  // menu it is meant for to be shown (the keys go to the panel, whose menu loop takes them; a menu
+  // never takes the keyboard).
   bool OpenOptions(int clientLeft, int clientTop, CWindowInfo* options) {
     const std::vector<CWindowInfo> before = Windows();
     Click(clientLeft + 20, clientTop - 10);
-    Window first = 0, second = 0;
-    if (!WaitFor([&] { return (first = NewFocusedWindow(before)) != 0; })) return false;
+    Window first = 0;
+    if (!WaitFor([&] { return (first = NewShownWindow(before)) != 0; })) return false;
     Press(XK_Right);
-    if (!WaitFor([&] { return (second = NewFocusedWindow(before)) != 0 && second != first; })) return false;
+    if (!WaitFor([&] { return NewShownWindow(before, first) != 0; })) return false;
     Press(XK_Up);
     Press(XK_Return);
     return WaitFor([&] { return FindNamed("Options", options); });

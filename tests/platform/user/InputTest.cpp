@@ -1,5 +1,7 @@
 // The paint cycle, mouse (capture, hover and leave, double clicks, wheel, low-level hooks),
 // keyboard (focus, characters, key state, accelerators) and the modal move loop.
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 
@@ -512,4 +514,66 @@ TEST_F(UserTest, TransparentHitsReachTheSiblingBelow) {
   CUserTestDriver::Click(250, 250);
   CUserTestDriver::PumpUntilIdle();
   EXPECT_EQ(CMessageLog::Get().Count(top, WM_LBUTTONDOWN), 1);
+}
+
+namespace {
+// Waits for a flag, with a bound far beyond any real wait: false when the bound passed.
+bool WaitFor(const std::atomic<bool>& flag) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!flag)
+    if (std::chrono::steady_clock::now() > until) return false;
+    else std::this_thread::yield();
+  return true;
+}
+}  // namespace
+
+// A thread that shows a window while another thread waits for it (as a program waits for the
+// window its worker starts) activates it without waiting for the waiting thread, and the other
+// way round; each thread has the activation's messages once it takes its messages again.
+TEST_F(UserTest, ActivatingAWindowOfAnotherThreadWaitsForNeitherThread) {
+  HWND mine = Top(0, 0, 100, 100);
+  CUserTestDriver::PumpUntilIdle();
+  ASSERT_EQ(GetActiveWindow(), mine);
+  std::atomic<HWND> theirs{nullptr};
+  std::atomic<bool> go{false}, shown{false}, activatedBack{false}, threadDone{false};
+  bool threadWaitedInVain = false;
+  std::thread t([&] {
+    HWND w = CreateWindowExW(0, TestClass(), u"theirs", WS_OVERLAPPEDWINDOW, 200, 0, 100, 100, nullptr, nullptr,
+                             nullptr, nullptr);
+    theirs = w;
+    WaitFor(go);
+    ShowWindow(w, SW_SHOW);  // activates it: the main thread's window is told, not waited for
+    shown = true;
+    threadWaitedInVain = !WaitFor(activatedBack);  // not taking messages meanwhile
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    DestroyWindow(w);
+    threadDone = true;
+  });
+  while (!theirs) std::this_thread::yield();
+  CMessageLog::Get().Clear();
+  go = true;
+  const bool shownInTime = WaitFor(shown);  // not taking messages meanwhile
+  EXPECT_TRUE(shownInTime) << "showing the other thread's window waited for this thread";
+  if (!shownInTime)
+    while (!shown) CUserTestDriver::PumpUntilIdle();  // lets the stuck thread go on
+  EXPECT_EQ(GetActiveWindow(), theirs.load());
+  CUserTestDriver::PumpUntilIdle();
+  CLogged deactivated{};
+  ASSERT_TRUE(CMessageLog::Get().Find(mine, WM_ACTIVATE, &deactivated));
+  EXPECT_EQ(LOWORD(deactivated.wParam), WA_INACTIVE);
+  EXPECT_EQ(reinterpret_cast<HWND>(deactivated.lParam), theirs.load());
+  // Back to this thread's window while the other thread waits.
+  CMessageLog::Get().Clear();
+  EXPECT_TRUE(SetForegroundWindow(mine));
+  EXPECT_EQ(GetActiveWindow(), mine);
+  activatedBack = true;
+  WaitFor(threadDone);
+  t.join();
+  EXPECT_FALSE(threadWaitedInVain) << "activating this thread's window waited for the other thread";
+  CLogged theirsDeactivated{};
+  ASSERT_TRUE(CMessageLog::Get().Find(theirs, WM_ACTIVATE, &theirsDeactivated));
+  EXPECT_EQ(LOWORD(theirsDeactivated.wParam), WA_INACTIVE);
+  EXPECT_EQ(CMessageLog::Get().Messages(mine, {WM_NCACTIVATE, WM_ACTIVATE}),
+            (std::vector<UINT>{WM_NCACTIVATE, WM_ACTIVATE}));
 }
