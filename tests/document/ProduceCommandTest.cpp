@@ -44,6 +44,17 @@ CommandRun RunProduceCommand(const std::string& arguments, const std::string& pr
   return run;
 }
 
+// A dissolve of `length` each side of the cut between two neighbouring clips.
+void JoinByDissolves(CTElement* first, CTElement* second, const CTimeStamp& length) {
+  for (auto [clip, side] : {std::pair<CTElement*, int>{first, 1}, {second, 0}}) {
+    CTransitionHandle t(new CTransitionProperty(clip, MXTransitionFade, side));
+    t->SetDuration(length);
+    t->SetPreview(0);
+    t->SetConnectionKey(new CTransitionConnectionKey(u"dissolve"));
+    clip->SetTransition(side, t);
+  }
+}
+
 }  // namespace
 
 class ProduceCommandTest : public DocumentTest {
@@ -138,13 +149,7 @@ TEST_F(ProduceCommandTest, ADissolveShowsEachNeighboursPicture) {
   CTElement* second = AddClip(*d, track, idOf(light), Sec(1), Sec(2));
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
-  for (auto [clip, side] : {std::pair<CTElement*, int>{first, 1}, {second, 0}}) {
-    CTransitionHandle t(new CTransitionProperty(clip, MXTransitionFade, side));
-    t->SetDuration(Sec(0, 15));
-    t->SetPreview(0);
-    t->SetConnectionKey(new CTransitionConnectionKey(u"dissolve"));
-    clip->SetTransition(side, t);
-  }
+  JoinByDissolves(first, second, Sec(0, 15));
   d->SetEnd(Sec(2));
   const std::string project = m_folder + "/dissolve.mtxpx";
   ASSERT_TRUE(WriteProjectFile(*d, ProduceU16(project), 0, 0));
@@ -224,13 +229,7 @@ TEST_F(ProduceCommandTest, AMissingShaderOrDecoderFailsTheProduceAndSaysWhich) {
   CTElement* second = AddClip(*d, track, stillId, Sec(0, 15), Sec(1));
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
-  for (auto [element, side] : {std::pair<CTElement*, int>{first, 1}, {second, 0}}) {
-    CTransitionHandle t(new CTransitionProperty(element, MXTransitionFade, side));
-    t->SetDuration(Sec(0, 4));
-    t->SetPreview(0);
-    t->SetConnectionKey(new CTransitionConnectionKey(u"dissolve"));
-    element->SetTransition(side, t);
-  }
+  JoinByDissolves(first, second, Sec(0, 4));
   d->SetEnd(Sec(1));
   const std::string project = m_folder + "/joined.mtxpx";
   ASSERT_TRUE(WriteProjectFile(*d, ProduceU16(project), 0, 0));

@@ -453,22 +453,29 @@ TEST_F(RawDevelopTest, ExposureValuesAndVignetteGainsBeyondTheirRangesAreHeld) {
       {"huge", huge, huge, huge, 2000000000, 0, 0},
       {"negative", -huge, -huge, -huge, 0, 0, 0},
   };
+  // The file written (and kept as a fuzz seed), decoded as its mosaic with the raw description.
+  auto decode = [this](const std::string& name, const TestDngSpec& spec) {
+    const std::string path = Folder() + "/" + name + ".dng";
+    std::unique_ptr<Image> image;
+    if (!WriteTestDng(path, spec)) return image;
+    SeedPlugInHost(path);
+    image = std::make_unique<Image>(Wide(path).GetString(), s_host.get());
+    ImageDecodeParams params;
+    params.bitCount = 64;
+    params.nativeOutput = 1;
+    params.keepRawInfo = 1;
+    if (!image->DecodePage(params)) image.reset();
+    return image;
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TestDngSpec spec = PatchSpec(32, 24, false);
     spec.exposureTime = c.exposureTime;
     spec.fNumber = c.fNumber;
     spec.focalLength = c.focalLength;
-    const std::string path = Folder() + "/values-" + c.name + ".dng";
-    ASSERT_TRUE(WriteTestDng(path, spec));
-    SeedPlugInHost(path);
-    Image image(Wide(path).GetString(), s_host.get());
-    ImageDecodeParams params;
-    params.bitCount = 64;
-    params.nativeOutput = 1;
-    params.keepRawInfo = 1;
-    ASSERT_TRUE(image.DecodePage(params));
-    const ImageRawInfo& raw = image.GetRawInfo();
+    const std::unique_ptr<Image> image = decode(std::string("values-") + c.name, spec);
+    ASSERT_NE(image, nullptr);
+    const ImageRawInfo& raw = image->GetRawInfo();
     EXPECT_EQ(raw.input.ShutterMicroseconds, c.shutter);
     EXPECT_EQ(raw.input.ApertureHundredths, c.aperture);
     EXPECT_EQ(raw.input.FocalLengthTenths, c.focal);
@@ -480,16 +487,9 @@ TEST_F(RawDevelopTest, ExposureValuesAndVignetteGainsBeyondTheirRangesAreHeld) {
   spec.vignette = true;
   spec.vignetteParams.fParams[0] = -8.0;
   spec.noise = 40;
-  const std::string path = Folder() + "/negative-gain.dng";
-  ASSERT_TRUE(WriteTestDng(path, spec));
-  SeedPlugInHost(path);
-  Image image(Wide(path).GetString(), s_host.get());
-  ImageDecodeParams params;
-  params.bitCount = 64;
-  params.nativeOutput = 1;
-  params.keepRawInfo = 1;
-  ASSERT_TRUE(image.DecodePage(params));
-  CDIBHandle mosaic = image.GetPageDIB();
+  const std::unique_ptr<Image> image = decode("negative-gain", spec);
+  ASSERT_NE(image, nullptr);
+  CDIBHandle mosaic = image->GetPageDIB();
   ASSERT_FALSE(mosaic.IsNull());
   int lit = 0;
   for (int y = 0; y < mosaic->GetHeight(); ++y)
