@@ -10,6 +10,8 @@ class CD2DEffectSkinTune final : public CD2DGraphEffectWithTransform<CD2DEffectS
  public:
   static const GUID kClassId;
   static const GUID kShaderGuid;
+  // Off the reference paths: the same with the RGB hybrid smooth made in the kernel from the blur.
+  static const GUID kSmoothedShaderGuid;
   enum { kSmoothingProperty = 0, kGlowProperty = 1, kRadiusProperty = 2, kImageSizeProperty = 3 };
 
   static HRESULT Register(ID2D1Factory1* factory);
@@ -27,6 +29,8 @@ class CD2DEffectSkinTune final : public CD2DGraphEffectWithTransform<CD2DEffectS
   HRESULT STDMETHODCALLTYPE PrepareForRender(D2D1_CHANGE_TYPE changeType) override;
   HRESULT STDMETHODCALLTYPE SetGraph(ID2D1TransformGraph* graph) override;
   HRESULT STDMETHODCALLTYPE SetDrawInfo(ID2D1DrawInfo* drawInfo) override;
+  HRESULT STDMETHODCALLTYPE MapOutputRectToInputRects(const D2D1_RECT_L* output, D2D1_RECT_L* inputs,
+                                                      UINT32 count) const override;
 
   HRESULT UpdateLUTResourceTexture();
 
@@ -34,6 +38,7 @@ class CD2DEffectSkinTune final : public CD2DGraphEffectWithTransform<CD2DEffectS
   friend class CD2DGraphEffectWithTransform<CD2DEffectSkinTune, 2>;
   CD2DEffectSkinTune() = default;
   ~CD2DEffectSkinTune() override;
+  HRESULT SetShader(ID2D1DrawInfo* drawInfo);
 
   float m_smoothing = 0.0f;
   float m_glow = 0.0f;
@@ -41,4 +46,7 @@ class CD2DEffectSkinTune final : public CD2DGraphEffectWithTransform<CD2DEffectS
   D2D1_VECTOR_2F m_imageSize = {1000.0f, 1000.0f};
   CComPtr<ID2D1ResourceTexture> m_lookupTexture;
   CComPtr<ID2D1Effect> m_blur;
+  bool m_smoothedShader = false;
+  // The hybrid smooth's radius when this transform smooths the blur itself (input 1); else 0.
+  float m_smoothedRadius = 0.0f;
 };

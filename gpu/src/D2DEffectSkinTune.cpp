@@ -1,7 +1,9 @@
 #include "D2DEffectSkinTune.h"
 
+#include <D2DSoftware.h>
 #include <d2d1effects.h>
 
+#include <cmath>
 #include <vector>
 
 #include "D2DTransformHybridSmooth.h"
@@ -11,6 +13,8 @@
 
 const GUID CD2DEffectSkinTune::kClassId = {0x6a3c1080, 0x51d2, 0x4c1e, {0x9b, 0x70, 0x2e, 0x41, 0x0c, 0x8d, 0x80, 0x01}};
 const GUID CD2DEffectSkinTune::kShaderGuid = {0x6a3c1180, 0x51d2, 0x4c1e, {0x9b, 0x70, 0x2e, 0x41, 0x0c, 0x8d, 0x80, 0x02}};
+const GUID CD2DEffectSkinTune::kSmoothedShaderGuid = {
+    0x6a3c1181, 0x51d2, 0x4c1e, {0x9b, 0x70, 0x2e, 0x41, 0x0c, 0x8d, 0x80, 0x03}};
 
 namespace {
 
@@ -90,6 +94,10 @@ HRESULT CD2DEffectSkinTune::Initialize(ID2D1EffectContext* context, ID2D1Transfo
   m_graph = graph;
   const HRESULT hr = LoadShaderBesideExecutable(context, kShaderGuid, u"D2DCustomEffects\\D2DEffectSkinTune.cso");
   if (FAILED(hr)) TraceGraphEffectFailure(hr, kSkinTuneFile, __LINE__, "CD2DEffectSkinTune::Initialize");
+  // Without its own shader the smoothing keeps a transform of its own (SetGraph).
+  m_smoothedShader = hr == S_OK &&
+                     SUCCEEDED(LoadShaderBesideExecutable(context, kSmoothedShaderGuid,
+                                                          u"D2DCustomEffects\\D2DEffectSkinTuneSmoothed.cso"));
   return hr;  // S_FALSE: no shader file
 }
 
@@ -114,6 +122,18 @@ HRESULT CD2DEffectSkinTune::SetGraph(ID2D1TransformGraph* graph) {
   if (FAILED(hr = AddEffectNode(m_context, graph, m_blur, blurNode))) return fail(__LINE__);
   if (FAILED(hr = graph->ConnectToEffectInput(0, blurNode, 0))) return fail(__LINE__);
 
+  // Off the reference paths this transform smooths the blur itself, for the pixels it draws.
+  m_smoothedRadius = m_smoothedShader && !OrvaneD2DGetReferencePaths() ? AtLeastEffectValue(4.0f * r, 1.0f) : 0.0f;
+  if (m_drawInfo && FAILED(hr = SetShader(m_drawInfo))) return fail(__LINE__);
+  ID2D1TransformNode* self = Node();
+  if (m_smoothedRadius > 0.0f) {
+    if (FAILED(hr = graph->AddNode(self))) return fail(__LINE__);
+    if (FAILED(hr = graph->ConnectToEffectInput(0, self, 0))) return fail(__LINE__);
+    if (FAILED(hr = graph->ConnectNode(blurNode, self, 1))) return fail(__LINE__);
+    if (FAILED(hr = graph->SetOutputNode(self))) return fail(__LINE__);
+    return S_OK;
+  }
+
   CComPtr<CD2DTransformHybridSmooth> smooth(new (std::nothrow) CD2DTransformHybridSmooth(m_context));
   if (!smooth) {
     hr = E_OUTOFMEMORY;
@@ -126,7 +146,6 @@ HRESULT CD2DEffectSkinTune::SetGraph(ID2D1TransformGraph* graph) {
   if (FAILED(hr = graph->ConnectToEffectInput(0, smoothNode, 0))) return fail(__LINE__);
   if (FAILED(hr = graph->ConnectNode(blurNode, smoothNode, 1))) return fail(__LINE__);
 
-  ID2D1TransformNode* self = Node();
   if (FAILED(hr = graph->AddNode(self))) return fail(__LINE__);
   if (FAILED(hr = graph->ConnectToEffectInput(0, self, 0))) return fail(__LINE__);
   if (FAILED(hr = graph->ConnectNode(smoothNode, self, 1))) return fail(__LINE__);
@@ -134,9 +153,22 @@ HRESULT CD2DEffectSkinTune::SetGraph(ID2D1TransformGraph* graph) {
   return S_OK;
 }
 
+HRESULT CD2DEffectSkinTune::SetShader(ID2D1DrawInfo* drawInfo) {
+  HRESULT hr;
+  if (m_smoothedRadius > 0.0f) {
+    hr = drawInfo->SetPixelShader(kSmoothedShaderGuid, D2D1_PIXEL_OPTIONS_NONE);
+    if (SUCCEEDED(hr))
+      hr = drawInfo->SetPixelShaderConstantBuffer(reinterpret_cast<const BYTE*>(&m_smoothedRadius), sizeof(float));
+  } else {
+    hr = drawInfo->SetPixelShader(kShaderGuid, D2D1_PIXEL_OPTIONS_NONE);
+  }
+  if (FAILED(hr)) TraceGraphEffectFailure(hr, kSkinTuneFile, __LINE__, "CD2DEffectSkinTune::SetShader");
+  return hr;
+}
+
 HRESULT CD2DEffectSkinTune::SetDrawInfo(ID2D1DrawInfo* drawInfo) {
   if (!drawInfo) return E_INVALIDARG;
-  HRESULT hr = drawInfo->SetPixelShader(kShaderGuid, D2D1_PIXEL_OPTIONS_NONE);
+  HRESULT hr = SetShader(drawInfo);
   if (SUCCEEDED(hr)) hr = UpdateLUTResourceTexture();
   if (SUCCEEDED(hr) && m_lookupTexture) hr = drawInfo->SetResourceTexture(2, m_lookupTexture);
   if (FAILED(hr)) {
@@ -145,6 +177,17 @@ HRESULT CD2DEffectSkinTune::SetDrawInfo(ID2D1DrawInfo* drawInfo) {
   }
   m_drawInfo = drawInfo;
   return S_OK;
+}
+
+HRESULT CD2DEffectSkinTune::MapOutputRectToInputRects(const D2D1_RECT_L* output, D2D1_RECT_L* inputs,
+                                                      UINT32 count) const {
+  const HRESULT hr = CD2DGraphEffectWithTransform::MapOutputRectToInputRects(output, inputs, count);
+  // The smoothing reads the blur up to its radius around each pixel.
+  if (SUCCEEDED(hr) && m_smoothedRadius > 0.0f) {
+    const LONG reach = static_cast<LONG>(std::ceil(m_smoothedRadius));
+    inputs[1] = D2D1_RECT_L{output->left - reach, output->top - reach, output->right + reach, output->bottom + reach};
+  }
+  return hr;
 }
 
 HRESULT CD2DEffectSkinTune::UpdateLUTResourceTexture() {

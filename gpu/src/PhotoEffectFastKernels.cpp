@@ -114,17 +114,19 @@ PHOTO_BODY PhotoV16 HybridClamp01(PhotoV16 v) {
   return clamped;
 }
 
-// 2^f for f within [-1/2, 1/2], as PhotoExp2Within has it.
+// 2^f for f within [-1/2, 1/2]: a degree-3 polynomial, within 7.5e-5 of it relative to the
+// result. The weights' ratios need no more: a weighted mean of values within [0, 1] moves by at
+// most that much of their spread, a fiftieth of an 8-bit level.
 template <class V>
 PHOTO_BODY V HybridExp2Fraction(V f) {
-  V p = V{} + 9.560510206679456e-3f;
-  p = p * f + 5.591703917490383e-2f;
-  p = p * f + 2.402498110953175e-1f;
-  p = p * f + 6.931219676960553e-1f;
-  return p * f + 9.999991908565864e-1f;
+  V p = V{} + 5.517155201599686e-2f;
+  p = p * f + 2.426113571211718e-1f;
+  p = p * f + 6.932610191953955e-1f;
+  return p * f + 9.999280601625175e-1f;
 }
 
-// PhotoExpOfNonPositive bit for bit, one conversion and one multiply fewer: the sum that rounds
+// 2^t for t at most 0 (limited below at -100, as PhotoExpOfNonPositive is), one conversion and one
+// multiply fewer than it and its fraction's polynomial a degree lower: the sum that rounds
 // t to the integer n (t within [-100, 0]) holds n in its low bits, so n shifted into the exponent
 // comes from those bits (the rest shift out). p lies within [0.7, 1.5], so p 2^n (n within
 // [-100, 0]) is a normal float: multiplying by 2^n only adds n to p's exponent, which adding
@@ -326,10 +328,12 @@ PHOTO_BODY void HybridLumaBody(const OrvaneShaderRow& row) {
 }
 
 // The nine samples of the RGB hybrid smooth for pixels i .. i + lanes - 1 of the pixel planes,
-// whose samples' row k, plane c lies at rows[k][c] + at + r + dx r (dx = -1, 0, 1). The samples
-// are read again for the sums rather than kept: 27 vectors do not fit the registers.
+// whose samples' row k, plane c lies at rows[k][c] + at + r + dx r (dx = -1, 0, 1), into the
+// output planes (which may be the pixel planes: each vector is read before it is written). The
+// samples are read again for the sums rather than kept: 27 vectors do not fit the registers.
 template <class V>
-PHOTO_BODY void HybridRGBVector(const float* const (*rows)[3], int r, int i, int at, float* pr, float* pg, float* pb) {
+PHOTO_BODY void HybridRGBVector(const float* const (*rows)[3], int r, int i, int at, const float* pr, const float* pg,
+                                const float* pb, float* const* out) {
   const V pc[3] = {HybridLoad<V>(pr + i), HybridLoad<V>(pg + i), HybridLoad<V>(pb + i)};
   V d2[9];
   for (int k = 0, j = 0; k < 3; ++k)
@@ -350,20 +354,19 @@ PHOTO_BODY void HybridRGBVector(const float* const (*rows)[3], int r, int i, int
       for (int c = 0; c < 3; ++c) sum[c] += w * HybridLoad<V>(rows[k][c] + o);
       total += w;
     }
-  // The results overwrite the pixel planes, which are read no further.
-  HybridStore(pr + i, HybridClamp01(sum[0] / total));
-  HybridStore(pg + i, HybridClamp01(sum[1] / total));
-  HybridStore(pb + i, HybridClamp01(sum[2] / total));
+  HybridStore(out[0] + i, HybridClamp01(sum[0] / total));
+  HybridStore(out[1] + i, HybridClamp01(sum[1] / total));
+  HybridStore(out[2] + i, HybridClamp01(sum[2] / total));
 }
 
 // As HybridLumaRun.
 template <bool kWidest>
-PHOTO_BODY void HybridRGBRun(const float* const (*rows)[3], int r, int from, int to, int shift, float* pr, float* pg,
-                             float* pb) {
+PHOTO_BODY void HybridRGBRun(const float* const (*rows)[3], int r, int from, int to, int shift, const float* pr,
+                             const float* pg, const float* pb, float* const* out) {
   int i = from;
   if constexpr (kWidest)
-    for (; i + kPhotoLanes < to; i += 2 * kPhotoLanes) HybridRGBVector<PhotoV16>(rows, r, i, i - shift, pr, pg, pb);
-  for (; i < to; i += kPhotoLanes) HybridRGBVector<PhotoV>(rows, r, i, i - shift, pr, pg, pb);
+    for (; i + kPhotoLanes < to; i += 2 * kPhotoLanes) HybridRGBVector<PhotoV16>(rows, r, i, i - shift, pr, pg, pb, out);
+  for (; i < to; i += kPhotoLanes) HybridRGBVector<PhotoV>(rows, r, i, i - shift, pr, pg, pb, out);
 }
 
 // Positions j0 .. j1 - 1 of `planes` (column x0 + j at j) from a converted row that starts at
@@ -381,12 +384,13 @@ PHOTO_BODY void HybridFillConverted(const float* converted, size_t stride, int l
   }
 }
 
+// The RGB hybrid smooth of the row's pixels (straight planes pr, pg, pb) against input 1, sampled
+// `radius` apart, into `out` (three planes, which may be the pixel planes). Scratch slots 4 .. 12.
 template <bool kWidest>
-PHOTO_BODY void HybridRGBBody(const OrvaneShaderRow& row) {
-  const float radius = RowConstant(row, 0);
+PHOTO_BODY void HybridRGBPlanes(const OrvaneShaderRow& row, float radius, const float* pr, const float* pg,
+                                const float* pb, float* const* out) {
   const int r = static_cast<int>(std::lround(radius >= 1.0f ? radius : 1.0f));
   const int n = row.count, span = n + 2 * r, x0 = row.x - r;
-  const RowPixels p(row, 0);
   float* scratch[3][3];
   const float* rows[3][3];
   // The rows converted once per drawing (the kernel's registration) are read where they lie,
@@ -405,7 +409,7 @@ PHOTO_BODY void HybridRGBBody(const OrvaneShaderRow& row) {
   if (!inPlace) {
     for (int k = 0; k < 3; ++k)
       PhotoClampedPlanes(row, 1, x0, row.y + (k - 1) * r, span, scratch[k][0], scratch[k][1], scratch[k][2]);
-    HybridRGBRun<kWidest>(rows, r, 0, n, 0, p.r, p.g, p.b);
+    HybridRGBRun<kWidest>(rows, r, 0, n, 0, pr, pg, pb, out);
   } else {
     const HybridInPlaceSplit split = SplitHybridRow(lo, hi, r, row.x, n, span);
     const int leftEnd = split.leftEnd, rightFrom = split.rightFrom;
@@ -413,17 +417,25 @@ PHOTO_BODY void HybridRGBBody(const OrvaneShaderRow& row) {
       HybridFillConverted(converted[k], stride[k], lo, hi, x0, 0, split.leftCopyEnd, scratch[k]);
       if (rightFrom < n) HybridFillConverted(converted[k], stride[k], lo, hi, x0, split.copyRight, span, scratch[k]);
     }
-    HybridRGBRun<kWidest>(rows, r, 0, leftEnd, 0, p.r, p.g, p.b);
+    HybridRGBRun<kWidest>(rows, r, 0, leftEnd, 0, pr, pg, pb, out);
     if (rightFrom > leftEnd) {
       // Pixel leftEnd's leftmost sample, column row.x + leftEnd - r (at least lo), at offset 0.
       const float* direct[3][3];
       for (int k = 0; k < 3; ++k)
         for (int c = 0; c < 3; ++c) direct[k][c] = converted[k] + c * stride[k] + (x0 + leftEnd - lo);
-      HybridRGBRun<kWidest>(direct, r, leftEnd, rightFrom, leftEnd, p.r, p.g, p.b);
+      HybridRGBRun<kWidest>(direct, r, leftEnd, rightFrom, leftEnd, pr, pg, pb, out);
     }
-    HybridRGBRun<kWidest>(rows, r, std::max(leftEnd, rightFrom), n, 0, p.r, p.g, p.b);
+    HybridRGBRun<kWidest>(rows, r, std::max(leftEnd, rightFrom), n, 0, pr, pg, pb, out);
   }
-  PhotoStoreClampedPlanes(p.r, p.g, p.b, p.a, n, row.out);
+}
+
+template <bool kWidest>
+PHOTO_BODY void HybridRGBBody(const OrvaneShaderRow& row) {
+  const RowPixels p(row, 0);
+  // The results overwrite the pixel planes, which are read no further.
+  float* const planes[3] = {p.r, p.g, p.b};
+  HybridRGBPlanes<kWidest>(row, RowConstant(row, 0), p.r, p.g, p.b, planes);
+  PhotoStoreClampedPlanes(p.r, p.g, p.b, p.a, row.count, row.out);
 }
 
 // A hybrid smooth kernel from its body, with its AVX2 and AVX-512 copies chosen at run time.
@@ -678,16 +690,39 @@ PHOTO_ROW_KERNEL(DehazeClarityMapped)
 
 // ---- skin tune ----
 
-PHOTO_BODY void SkinTuneBody(const OrvaneShaderRow& row, const float* lut) {
+// Channels 0 .. 2 of the eight texels `index` (four floats each, at lut + 4 index) as three
+// vectors: each texel read whole, then the eight turned into planes by shuffles.
+typedef float PhotoQuad __attribute__((vector_size(16)));
+PHOTO_BODY void SkinTuneTexels(const float* lut, const PhotoVi& index, PhotoV* rgb) {
+  // Byte offsets as unsigned 32-bit lanes: each lane's address is the table plus the lane as it
+  // is, no widening or scaling of its own.
+  const PhotoVu offsets = PhotoVu(index) << 4;
+  const char* base = reinterpret_cast<const char*>(lut);
+  PhotoQuad q[kPhotoLanes];
+  for (int l = 0; l < kPhotoLanes; ++l) memcpy(&q[l], base + offsets[l], sizeof q[l]);
+  // Texels l and l + 4 side by side, then pairs of channels, then whole channels.
+  PhotoV a[4];
+  for (int l = 0; l < 4; ++l) a[l] = __builtin_shufflevector(q[l], q[l + 4], 0, 1, 2, 3, 4, 5, 6, 7);
+  const PhotoV rg01 = __builtin_shufflevector(a[0], a[1], 0, 8, 1, 9, 4, 12, 5, 13);
+  const PhotoV rg23 = __builtin_shufflevector(a[2], a[3], 0, 8, 1, 9, 4, 12, 5, 13);
+  const PhotoV b01 = __builtin_shufflevector(a[0], a[1], 2, 10, 3, 11, 6, 14, 7, 15);
+  const PhotoV b23 = __builtin_shufflevector(a[2], a[3], 2, 10, 3, 11, 6, 14, 7, 15);
+  rgb[0] = __builtin_shufflevector(rg01, rg23, 0, 1, 8, 9, 4, 5, 12, 13);
+  rgb[1] = __builtin_shufflevector(rg01, rg23, 2, 3, 10, 11, 6, 7, 14, 15);
+  rgb[2] = __builtin_shufflevector(b01, b23, 0, 1, 8, 9, 4, 5, 12, 13);
+}
+
+// The row's pixels (straight planes and alphas in p) against their smoothed colour (planes
+// smooth[0 .. 2]) through the table, written to row.out. Scratch slots 7 and 8.
+PHOTO_BODY void SkinTuneApply(const OrvaneShaderRow& row, const RowPixels& p, const float* const* smooth,
+                              const float* lut) {
   const int n = row.count;
-  const RowPixels p(row, 0);
   const size_t size = PhotoPlaneSize(n);
-  float *sr = PhotoScratch(4, size), *sg = PhotoScratch(5, size), *sb = PhotoScratch(6, size);
-  PhotoClampedPlanes(row, 1, row.x, row.y, n, sr, sg, sb);
+  const float *sr = smooth[0], *sg = smooth[1], *sb = smooth[2];
   float *smoothing = PhotoScratch(7, size), *glow = PhotoScratch(8, size);
   // The table trilinearly at each colour: a linear sample (edges clamped) in the two nearest blue
-  // tiles, then linear between them. Eight pixels a step, the texels fetched lane by lane; the
-  // lanes past the row's end are clamped into the table.
+  // tiles, then linear between them. Eight pixels a step; the lanes past the row's end are clamped
+  // into the table.
   for (int i = 0; i < n; i += kPhotoLanes) {
     const PhotoV r = PhotoLoad(p.r + i) * 15.0f, g = PhotoLoad(p.g + i) * 15.0f, b = PhotoLoad(p.b + i) * 15.0f;
     const PhotoVi b0 = PhotoTrunc(b);
@@ -703,16 +738,13 @@ PHOTO_BODY void SkinTuneBody(const OrvaneShaderRow& row, const float* lut) {
       const PhotoV x0 = PhotoFloor(tx), ax = tx - x0;
       const PhotoVi ix = PhotoTrunc(x0);
       const PhotoVi xa = PhotoClampInt(ix, 0, 255), xb = PhotoClampInt(ix + 1, 0, 255);
-      const PhotoVi corner[4] = {rowA + xa, rowA + xb, rowB + xa, rowB + xb};
-      float fetched[4][3][kPhotoLanes];
-      for (int j = 0; j < 4; ++j)
-        for (int l = 0; l < kPhotoLanes; ++l) {
-          const float* t = lut + static_cast<size_t>(corner[j][l]) * 4;
-          fetched[j][0][l] = t[0], fetched[j][1][l] = t[1], fetched[j][2][l] = t[2];
-        }
+      PhotoV q[4][3];
+      SkinTuneTexels(lut, rowA + xa, q[0]);
+      SkinTuneTexels(lut, rowA + xb, q[1]);
+      SkinTuneTexels(lut, rowB + xa, q[2]);
+      SkinTuneTexels(lut, rowB + xb, q[3]);
       for (int c = 0; c < 3; ++c) {
-        const PhotoV q0 = PhotoLoad(fetched[0][c]), q1 = PhotoLoad(fetched[1][c]);
-        const PhotoV q2 = PhotoLoad(fetched[2][c]), q3 = PhotoLoad(fetched[3][c]);
+        const PhotoV q0 = q[0][c], q1 = q[1][c], q2 = q[2][c], q3 = q[3][c];
         const PhotoV top = q0 + (q1 - q0) * ax, bottom = q2 + (q3 - q2) * ax;
         sample[k][c] = top + (bottom - top) * ay;
       }
@@ -725,17 +757,47 @@ PHOTO_BODY void SkinTuneBody(const OrvaneShaderRow& row, const float* lut) {
   for (int i = 0; i < n; i += kPhotoLanes) {
     const PhotoV s = PhotoLoad(smoothing + i), lift = PhotoLoad(glow + i);
     float* planes[3] = {p.r + i, p.g + i, p.b + i};
-    const float* smooth[3] = {sr + i, sg + i, sb + i};
+    const float* smoothed[3] = {sr + i, sg + i, sb + i};
     for (int c = 0; c < 3; ++c) {
       const PhotoV v0 = PhotoLoad(planes[c]);
-      const PhotoV v = v0 + s * (PhotoLoad(smooth[c]) - v0);
+      const PhotoV v = v0 + s * (PhotoLoad(smoothed[c]) - v0);
       PhotoStore(planes[c], PhotoClamp01(v + lift * (1.0f - v)));
     }
   }
   PhotoStorePlanes(p.r, p.g, p.b, p.a, n, row.out);
 }
+
+// Input 1 is the smoothed colour.
+PHOTO_BODY void SkinTuneBody(const OrvaneShaderRow& row, const float* lut) {
+  const int n = row.count;
+  const RowPixels p(row, 0);
+  const size_t size = PhotoPlaneSize(n);
+  float* const smooth[3] = {PhotoScratch(4, size), PhotoScratch(5, size), PhotoScratch(6, size)};
+  PhotoClampedPlanes(row, 1, row.x, row.y, n, smooth[0], smooth[1], smooth[2]);
+  SkinTuneApply(row, p, smooth, lut);
+}
 void SkinTunePlain(const OrvaneShaderRow& row, const float* lut) { SkinTuneBody(row, lut); }
 PHOTO_WIDE void SkinTuneWide(const OrvaneShaderRow& row, const float* lut) { SkinTuneBody(row, lut); }
+
+// Input 1 is the blur the smoothing reads (the RGB hybrid smooth at the radius of constant 0),
+// the smoothed colour made here for the row's pixels: the same planes the hybrid smooth's own
+// kernel would write and the skin tune read back (alpha multiplied in and divided out again
+// gives an opaque pixel's colour bit for bit), without the image between them.
+template <bool kWidest>
+PHOTO_BODY void SkinTuneSmoothedBody(const OrvaneShaderRow& row, const float* lut) {
+  const RowPixels p(row, 0);
+  const size_t size = PhotoPlaneSize(row.count);
+  float* const smooth[3] = {PhotoScratch(13, size), PhotoScratch(14, size), PhotoScratch(15, size)};
+  HybridRGBPlanes<kWidest>(row, RowConstant(row, 0), p.r, p.g, p.b, smooth);
+  SkinTuneApply(row, p, smooth, lut);
+}
+void SkinTuneSmoothedPlain(const OrvaneShaderRow& row, const float* lut) { SkinTuneSmoothedBody<false>(row, lut); }
+PHOTO_WIDE void SkinTuneSmoothedWide(const OrvaneShaderRow& row, const float* lut) {
+  SkinTuneSmoothedBody<false>(row, lut);
+}
+PHOTO_WIDEST void SkinTuneSmoothedWidest(const OrvaneShaderRow& row, const float* lut) {
+  SkinTuneSmoothedBody<true>(row, lut);
+}
 
 // ---- add solid colour and the colour filter ----
 
@@ -945,8 +1007,8 @@ PHOTO_BODY void NLMOffsetWeights(const NLMWindowRows& w, int sx, int sy, int x0,
     const int k = x - x0;
     const PhotoV dY = PhotoLoad(colY + k) + PhotoLoad(colY + k + 1) + PhotoLoad(colY + k + 2);
     const PhotoV dC = PhotoLoad(colC + k) + PhotoLoad(colC + k + 1) + PhotoLoad(colC + k + 2);
-    PhotoStore(wY + x, PhotoExp(dY * lumaFactor));
-    PhotoStore(wC + x, PhotoExp(dC * colorFactor));
+    PhotoStore(wY + x, HybridWeight(dY * lumaFactor));
+    PhotoStore(wC + x, HybridWeight(dC * colorFactor));
   }
 }
 
@@ -975,8 +1037,8 @@ PHOTO_BODY void NLMWeightsFromDiffs(const float* const* dY, const float* const* 
   for (int x = 0; x < n; x += kPhotoLanes) {
     const PhotoV sumY = PhotoLoad(colY + x) + PhotoLoad(colY + x + 1) + PhotoLoad(colY + x + 2);
     const PhotoV sumC = PhotoLoad(colC + x) + PhotoLoad(colC + x + 1) + PhotoLoad(colC + x + 2);
-    PhotoStore(wY + x, PhotoExp(sumY * lumaFactor));
-    PhotoStore(wC + x, PhotoExp(sumC * colorFactor));
+    PhotoStore(wY + x, HybridWeight(sumY * lumaFactor));
+    PhotoStore(wC + x, HybridWeight(sumC * colorFactor));
   }
 }
 
@@ -991,9 +1053,10 @@ PHOTO_BODY void DenoiseNLMRowsBody(const OrvaneShaderRow* rows, int count) {
   memcpy(constants, first.constants, sizeof constants);
   const float factorA = constants[0], factorB = constants[1];
   const float lumaWeight = constants[2] * 10.0f * factorA, colorWeight = constants[3] * 10.0f * factorA;
-  // The patches' means (9 luma values, 9 pairs of chroma) folded into the weights' factors:
-  // multiplies in the loop over the offsets instead of divisions.
-  const float lumaFactor = -lumaWeight / 9.0f, colorFactor = -colorWeight / 18.0f;
+  // The patches' means (9 luma values, 9 pairs of chroma) and log2(e) folded into the weights'
+  // factors: one multiply in the loop over the offsets, and the weights as powers of two of
+  // differences that are never positive (HybridWeight).
+  const float lumaFactor = -lumaWeight / 9.0f * 1.44269504f, colorFactor = -colorWeight / 18.0f * 1.44269504f;
   const int n = first.count, span = n + 6;
   NLMWindowRows w;
   w.stride = PhotoPlaneSize(span);
@@ -1024,7 +1087,7 @@ PHOTO_BODY void DenoiseNLMRowsBody(const OrvaneShaderRow* rows, int count) {
   auto forwardNumber = [](int sx, int sy) { return sy == 0 ? sx - 1 : 2 + (sy - 1) * 5 + (sx + 2); };
   // A pixel's patch against itself differs by nothing: its weight is the same everywhere.
   float* selfWeights = PhotoScratch(5, size);
-  for (size_t x = 0; x < size; x += kPhotoLanes) PhotoStore(selfWeights + x, PhotoExp(PhotoSplat(0.0f)));
+  for (size_t x = 0; x < size; x += kPhotoLanes) PhotoStore(selfWeights + x, HybridWeight(PhotoSplat(0.0f)));
   for (int r = 0; r < count; ++r) {
     const OrvaneShaderRow& row = rows[r];
     w.Centre(row.y);
@@ -1235,6 +1298,15 @@ bool FastShadeSkinTune(const OrvaneShaderRow& row) {
   if (!lut || w != 256 || h != 16 || channels != 4) return false;
   if (PhotoRowsWide()) SkinTuneWide(row, lut);
   else SkinTunePlain(row, lut);
+  return true;
+}
+bool FastShadeSkinTuneSmoothed(const OrvaneShaderRow& row) {
+  UINT32 w = 0, h = 0, channels = 0;
+  const float* lut = row.Texels(2, &w, &h, &channels);
+  if (!lut || w != 256 || h != 16 || channels != 4) return false;
+  if (PhotoRowsWidest()) SkinTuneSmoothedWidest(row, lut);
+  else if (PhotoRowsWide()) SkinTuneSmoothedWide(row, lut);
+  else SkinTuneSmoothedPlain(row, lut);
   return true;
 }
 bool FastShadeAddSolidColor(const OrvaneShaderRow& row) { return AddSolidColor(row); }

@@ -21,6 +21,9 @@ bool FastShadeDehazeMapped(const OrvaneShaderRow& row);
 bool FastShadeDehazeMappedLit(const OrvaneShaderRow& row, const float* const* light, float* const* kept = nullptr);
 bool FastShadeDehazeClarityMapped(const OrvaneShaderRow& row);
 bool FastShadeSkinTune(const OrvaneShaderRow& row);
+// The same with input 1 the blur that the smoothed colour is made from: the RGB hybrid smooth at
+// the radius of the constant buffer (one float) for the row's pixels, in the kernel.
+bool FastShadeSkinTuneSmoothed(const OrvaneShaderRow& row);
 bool FastShadeAddSolidColor(const OrvaneShaderRow& row);
 bool FastShadePhotoEffect(const OrvaneShaderRow& row);
 bool FastShadeDenoiseNLM(const OrvaneShaderRow& row);

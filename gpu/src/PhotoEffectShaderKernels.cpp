@@ -357,6 +357,10 @@ const OrvaneShaderKernel kPhotoEffectShaderKernels[] = {
     {"D2DEffectDehazeMapped", 12, 3, ShadeFastOnly<FastShadeDehazeMapped>},
     {"D2DTransformDehazeClarityMapped", 16, 3, ShadeFastOnly<FastShadeDehazeClarityMapped>},
     {"D2DEffectSkinTune", 0, 2, ShadeRow<FastShadeSkinTune, ShadeSkinTune>},
+    // Drawn only off the reference paths, which smooth in a transform of their own: input 1 is the
+    // blur, read only as the hybrid smooth's converted planes.
+    {"D2DEffectSkinTuneSmoothed", 4, 2, ShadeFastOnly<FastShadeSkinTuneSmoothed>, 2, 3, ConvertColourRow, nullptr, 0, 2, 0,
+     nullptr, nullptr, true},
 };
 
 }  // namespace
