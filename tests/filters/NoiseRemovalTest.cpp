@@ -72,7 +72,7 @@ TEST_F(NoiseRemovalTest, HybridNoiseRemovalRemovesSpikesBelowItsThresholds) {
   };
   const Case cases[] = {{8, 20, 0.03, true},  {8, 30, 0.03, false}, {8, 20, 0.0, false},
                         {16, 20, 0.03, true}, {16, 40, 0.03, false}, {24, 20, 0.03, true},
-                        {24, 60, 0.03, false}, {64, 20, 0.03, true}};
+                        {24, 60, 0.03, false}, {64, 20, 0.03, true}, {64, 60, 0.03, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.bits << " bits, deviation " << c.deviation);
     CDIBHandle source = Flat(16, 12, c.bits, 100);
@@ -83,9 +83,11 @@ TEST_F(NoiseRemovalTest, HybridNoiseRemovalRemovesSpikesBelowItsThresholds) {
     ASSERT_FALSE(out.IsNull());
     const int flat = Sample(Flat(1, 1, c.bits, 100), 0, 0);
     const int spike = Sample(source, 7, 5);
-    // Colour passes through fixed-point YCbCr: a level may move by one.
-    EXPECT_NEAR(Sample(out, 7, 5), c.removed ? flat : spike, c.bits >= 24 ? 257 : 0);
-    EXPECT_NEAR(Sample(out, 3, 3), flat, c.bits >= 24 ? 257 : 0);
+    // Colour passes through fixed-point YCbCr: a level may move by one, which is 257 on the
+    // 16-bit samples of a 64-bit image.
+    const int slack = c.bits == 24 ? 1 : c.bits == 64 ? 257 : 0;
+    EXPECT_NEAR(Sample(out, 7, 5), c.removed ? flat : spike, slack);
+    EXPECT_NEAR(Sample(out, 3, 3), flat, slack);
   }
 
   // The outermost rows and columns never change; cancelling and other bit counts give nothing.
