@@ -154,16 +154,34 @@ TEST_F(PhotoToneTest, LocalExposureIsHeldToFiveStops) {
   EXPECT_EQ(Pixel24(local(photo, ev), 0, 0)[1], std::min(255, LocalExposed(180, ev, 1)));
   const CDIBHandle deep = local(MakeFlat64(4, 2, 180 * 257, 180 * 257, 180 * 257), -8.0);
   EXPECT_EQ(Pixel64(deep, 0, 0)[1], held * 256);
-  // The table is kept while the highlight recovery stays within 1e-4.
+  // The table is kept while the highlight recovery stays within 1e-4 and built anew beyond. A
+  // mark put in the table tells which: a kept table still holds it, a new one is the table a
+  // fresh processor builds (a rebuild may well reuse the memory, so its address tells nothing).
   CDevelopParams p(0);
   p.Exposure->Active = 1, p.Exposure->HighlightRecovery = 0.50000;
   Brush(p, 4, 2, false, [](LocalAdjustmentEntry& e) { e.Exposure = 1.0; });
   Tone(photo, p);
-  const WORD* table = m_processor->GetLocalExposureTable();
-  ASSERT_NE(table, nullptr);
+  ASSERT_NE(m_processor->GetLocalExposureTable(), nullptr);
+  const size_t marked = 180 * 256 + 7;
+  WORD* table = const_cast<WORD*>(m_processor->GetLocalExposureTable());
+  const WORD mark = WORD(table[marked] ^ 0x5a5a);
+  table[marked] = mark;
   p.Exposure->HighlightRecovery = 0.50005;
   Tone(photo, p);
-  EXPECT_EQ(m_processor->GetLocalExposureTable(), table);
+  ASSERT_NE(m_processor->GetLocalExposureTable(), nullptr);
+  EXPECT_EQ(m_processor->GetLocalExposureTable()[marked], mark);
+  p.Exposure->HighlightRecovery = 0.5002;
+  Tone(photo, p);
+  CDevelopProcessor fresh;
+  fresh.SetSource(RAWDevelopSource());
+  RECT whole = photo->GetRect();
+  CDIBHandle out;
+  fresh.ApplyToneAndColor(out, photo, whole, p, 0, 1, CDIBHandle(), CDIBHandle(), 1, 1, 0, 0, 0, 0, 0, 0);
+  ASSERT_NE(m_processor->GetLocalExposureTable(), nullptr);
+  ASSERT_NE(fresh.GetLocalExposureTable(), nullptr);
+  EXPECT_NE(fresh.GetLocalExposureTable()[marked], mark);
+  EXPECT_EQ(std::memcmp(m_processor->GetLocalExposureTable(), fresh.GetLocalExposureTable(), 256 * 256 * sizeof(WORD)),
+            0);
 }
 
 TEST_F(PhotoToneTest, OverlayAndPaintingIntoTheTarget) {
