@@ -247,12 +247,42 @@ TEST_F(TrackViewerMenus, CommandsRunOnceOnTheDocument) {
   EXPECT_EQ(Document()->GetChildCount(), tracks + 1);
   Command(2029);
   EXPECT_EQ(Document()->GetSelectedCount(), track->GetChildCount());
-  // Remove Track: the new empty track goes, and with it removed the last real one stays.
-  Viewer()->SetMenuTarget(nullptr, POINT{5, (Document()->GetTrack(Document()->IndexOfChild(track) + 1)->GetRect().top +
-                                             Document()->GetTrack(Document()->IndexOfChild(track) + 1)->GetRect().bottom) / 2});
+  // Remove Track takes the clicked track off, and only it, in one step; Remove All Empty Tracks,
+  // asked on the clips' track, takes every empty real track off in one step and keeps the clips'
+  // track. With one real track left neither is offered.
+  auto targetTrack = [&](const CTElementHandle& t) {
+    const RECT r = t->GetRect();
+    Viewer()->SetMenuTarget(nullptr, POINT{5, (r.top + r.bottom) / 2});
+    ASSERT_EQ(Viewer()->GetMenuTrack(), t.Get());
+  };
+  auto clipsTrack = [&] { return Document()->GetChild(Document()->IndexOfChild(track)); };
+  ASSERT_EQ(tracks, 2);  // the clips' track and the virtual one
+  const CTElementHandle below = Document()->GetChild(Document()->IndexOfChild(track) + 1);
+  targetTrack(clipsTrack());
+  Command(2026);
+  ASSERT_EQ(Document()->GetChildCount(), tracks + 2);
+  const CTElementHandle above = Document()->GetChild(Document()->IndexOfChild(track) - 1);
+  for (const CTElementHandle& t : {below, above})
+    ASSERT_EQ(Document()->GetTrack(Document()->IndexOfChild(t.Get()))->GetChildCount(), 0);
+  m_undoBase = CUndoManager::GetInstance()->GetUndoCount();
+  targetTrack(below);
+  EXPECT_EQ(Enabled(2024), 1);
+  Command(2024);
+  EXPECT_EQ(Document()->GetChildCount(), tracks + 1);
+  EXPECT_EQ(Document()->IndexOfChild(below.Get()), -1);
+  EXPECT_GE(Document()->IndexOfChild(above.Get()), 0);
+  EXPECT_EQ(UndoSteps(), 1);
+  targetTrack(clipsTrack());
   EXPECT_EQ(Enabled(2025), 1);
   Command(2025);
   EXPECT_EQ(Document()->GetChildCount(), tracks);
+  EXPECT_EQ(Document()->IndexOfChild(above.Get()), -1);
+  ASSERT_GE(Document()->IndexOfChild(track), 0);
+  EXPECT_EQ(track->GetChildCount(), 2);
+  EXPECT_EQ(UndoSteps(), 2);
+  targetTrack(clipsTrack());
+  EXPECT_EQ(Enabled(2024), 0);
+  EXPECT_EQ(Enabled(2025), 0);
 
   // Accelerators: Ctrl+A selects every clip, Delete removes them.
   Viewer()->SetFocus();
