@@ -18,6 +18,7 @@
 #include "ShellDialogs.h"
 #include "Shlwapi.h"
 #include "SkinTables.h"
+#include "UndoManager.h"
 
 namespace {
 
@@ -118,21 +119,34 @@ TEST_F(FileCommands, OpenRecentNewAndTheirQuestions) {
     CAnswerer answer([&](HWND dialog, int) { ShellDialogAnswer(dialog, WidePath("one.mtxpx"), TRUE); });
     PressWithControl('S');
   }
-  // New asks about a modified project; Cancel keeps it.
+  // New asks about a modified project; Cancel keeps it and its undo history (two tracks
+  // inserted, one of them undone).
   CTDocument* one = Document();
+  one->InsertTrack(1, 0);
+  one->InsertTrack(1, 0);
+  PumpApp();
+  CUndoManager::GetInstance()->Undo();
+  PumpApp();
+  const int32_t undoSteps = CUndoManager::GetInstance()->GetUndoCount();
+  ASSERT_GT(undoSteps, 0);
+  ASSERT_EQ(CUndoManager::GetInstance()->GetRedoCount(), 1);
   one->SetModified(1);
   {
     CTimerSteps steps({Press(IDCANCEL)}, [] {});
     PressWithControl('N');
   }
   EXPECT_EQ(Document(), one);
-  // No: a new, untitled project without undo history.
+  EXPECT_EQ(CUndoManager::GetInstance()->GetUndoCount(), undoSteps);
+  EXPECT_EQ(CUndoManager::GetInstance()->GetRedoCount(), 1);
+  // No: a new, untitled project without undo history, nothing to undo or redo.
   {
     CTimerSteps steps({Press(IDNO)}, [] {});
     PressWithControl('N');
   }
   ASSERT_NE(Document(), one);
   EXPECT_TRUE(Document()->IsUntitled());
+  EXPECT_EQ(CUndoManager::GetInstance()->GetUndoCount(), 0);
+  EXPECT_EQ(CUndoManager::GetInstance()->GetRedoCount(), 0);
   // The recent entry opens the project again through the load thread and its dialog.
   Frame()->SendMessage(WM_COMMAND, ID_FILE_RECENT_FIRST, 0);
   EXPECT_EQ(Document()->GetFilePath(), WidePath("one.mtxpx"));
