@@ -116,11 +116,14 @@ CString OutputFolder() {
   return general ? general->GetOutputFolder() : CString();
 }
 
-// A file that exists and cannot be replaced: it is read-only, or its folder takes no new file.
+// A name that is taken and cannot be replaced: by a folder (no file deletion removes it, whoever
+// asks), by a read-only file, or in a folder that takes no new file.
 bool CannotReplace(const CString& path) {
   if (!Exists(path)) return false;
   std::string native = Native(path);
   std::string folder = Native(FolderOf(path));
+  struct stat st;
+  if (::stat(native.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return true;
   return ::access(native.c_str(), W_OK) != 0 || ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0;
 }
 

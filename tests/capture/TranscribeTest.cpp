@@ -330,8 +330,13 @@ TEST_F(TranscribeTest, AnExistingFileIsKeptUntilTheNewOneIsComplete) {
 }
 
 TEST_F(TranscribeTest, SaveDialogAnswers) {
-  // Cancel resumes a recording that ran; a read-only target is refused and asked again; an
-  // empty path reports the failure; a cancel with discardOnCancel asks before dropping.
+  // Cancel resumes a recording that ran; a target that cannot be replaced is refused and asked
+  // again: a folder of that name (refused to every user, root included) and a read-only file
+  // (which root may write, so that case needs another user); an empty path reports the failure;
+  // a cancel with discardOnCancel asks before dropping.
+  std::string folder = m_out + "/folder.mp4";
+  fs::create_directory(folder);
+  std::ofstream(folder + "/inside") << "x";
   std::string locked = m_out + "/locked.mp4";
   std::ofstream(locked) << "x";
   chmod(locked.c_str(), 0444);
@@ -365,17 +370,18 @@ TEST_F(TranscribeTest, SaveDialogAnswers) {
   EXPECT_TRUE(WaitForClocks(1));
 
   m_deleteAnswer = IDCANCEL;
-  answers = {{IDCANCEL, ""}, {IDCANCEL, ""}};
+  answers = {{IDCANCEL, ""}, {IDCANCEL, ""}, {IDOK, folder}};
   if (!root) answers.push_back({IDOK, locked});
   answers.push_back({IDOK, ""});
   ASSERT_TRUE(Stepping([&] { return t->StopAndSave(&discard); }));
   EXPECT_EQ(m_deleteQuestions, 2);
   EXPECT_TRUE(answers.empty());
-  ASSERT_EQ(m_errors.size(), root ? 1u : 2u);
-  if (!root) {
-    EXPECT_EQ(m_errors[0], CString(u"The target file cannot be overwritten!"));
-  }
+  ASSERT_EQ(m_errors.size(), root ? 2u : 3u);
+  for (size_t i = 0; i + 1 < m_errors.size(); ++i)
+    EXPECT_EQ(m_errors[i], CString(u"The target file cannot be overwritten!")) << i;
   EXPECT_EQ(m_errors.back(), CString(u"Orvane Video Recorder 3 encountered unknown error while saving file"));
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_TRUE(Exists(folder + "/inside"));
   ASSERT_TRUE(WaitForEnd());
   EXPECT_EQ(m_sink.progress.back().kind, kProgressFailed);
   Stepping([&] { t.reset(); return 0; });
