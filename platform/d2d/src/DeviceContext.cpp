@@ -116,24 +116,28 @@ AxisTaps MakeAxisTaps(float c, bool nearest, int lo, int hi, int have, int haveE
 void SampleGridRow(const FImage& src, const std::vector<AxisTaps>& cols, const AxisTaps& row, bool nearest,
                    float* out) {
   const size_t n = cols.size();
-  std::fill(out, out + 4 * n, 0.0f);
-  if (src.rect.Empty()) return;
-  auto add = [](float* o, const float* q, float w) {
-    o[0] += w * q[0], o[1] += w * q[1], o[2] += w * q[2], o[3] += w * q[3];
+  if (src.rect.Empty()) {
+    std::fill(out, out + 4 * n, 0.0f);
+    return;
+  }
+  // The four channels at once: the same multiplies and adds, in the same order, as one by one.
+  auto add = [](__m128 o, const float* q, float w) {
+    return _mm_add_ps(o, _mm_mul_ps(_mm_set1_ps(w), _mm_loadu_ps(q)));
   };
   const float* r0 = row.has0 ? src.Row(row.i0) - static_cast<ptrdiff_t>(src.rect.l) * 4 : nullptr;
   const float* r1 = row.has1 ? src.Row(row.i1) - static_cast<ptrdiff_t>(src.rect.l) * 4 : nullptr;
   for (size_t k = 0; k < n; ++k) {
     const AxisTaps& c = cols[k];
-    float* o = out + 4 * k;
+    __m128 o = _mm_setzero_ps();
     if (nearest) {
-      if (c.has0 && r0) add(o, r0 + 4 * c.i0, 1.0f);
-      continue;
+      if (c.has0 && r0) o = add(o, r0 + 4 * c.i0, 1.0f);
+    } else {
+      if (c.has0 && r0) o = add(o, r0 + 4 * c.i0, c.rest * row.rest);
+      if (c.has1 && r0) o = add(o, r0 + 4 * c.i1, c.a * row.rest);
+      if (c.has0 && r1) o = add(o, r1 + 4 * c.i0, c.rest * row.a);
+      if (c.has1 && r1) o = add(o, r1 + 4 * c.i1, c.a * row.a);
     }
-    if (c.has0 && r0) add(o, r0 + 4 * c.i0, c.rest * row.rest);
-    if (c.has1 && r0) add(o, r0 + 4 * c.i1, c.a * row.rest);
-    if (c.has0 && r1) add(o, r1 + 4 * c.i0, c.rest * row.a);
-    if (c.has1 && r1) add(o, r1 + 4 * c.i1, c.a * row.a);
+    _mm_storeu_ps(out + 4 * k, o);
   }
 }
 
@@ -952,9 +956,9 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
                               static_cast<float>(area.b))
                      .Inflate(2, 2)
                      .Intersect(region);
+    if (DrawGrid(image, region, need, inv, area, nearest, opacity, mode)) return;
     FImage pixels;
     RenderImage(image, need, pixels);
-    if (DrawGrid(pixels, region, inv, area, nearest, opacity, mode)) return;
     FImage paint;
     paint.Reset(area, false);
     std::vector<float> cover(static_cast<size_t>(area.W()) * area.H());
@@ -974,45 +978,68 @@ class CSoftwareContext final : public CResource<ID2D1DeviceContext> {
   }
 
   // DrawRegion's sampling where the image's columns and rows do not mix: the image covers a
-  // rectangle of whole device pixels, which alone are drawn, without coverage. False (nothing
-  // drawn) for a turned or slanted image, or while the reference paths are asked for.
-  bool DrawGrid(const FImage& pixels, const IRect& region, const D2D1_MATRIX_3X2_F& inv, const IRect& area,
-                bool nearest, float opacity, D2D1_COMPOSITE_MODE mode) {
+  // rectangle of whole device pixels, which alone are drawn, without coverage. A bitmap is read
+  // in bands of the rows each band of the drawing samples, never made floats whole; any other
+  // image is rendered over `need` first. False (nothing drawn) for a turned or slanted image, or
+  // while the reference paths are asked for.
+  bool DrawGrid(ID2D1Image* image, const IRect& region, const IRect& need, const D2D1_MATRIX_3X2_F& inv,
+                const IRect& area, bool nearest, float opacity, D2D1_COMPOSITE_MODE mode) {
     if (inv.m12 != 0 || inv.m21 != 0 || UseReferencePaths()) return false;
+    auto columnAt = [&](int x) { return (x + 0.5f) * inv.m11 + 0.5f * inv.m21 + inv.dx; };
+    auto rowAt = [&](int y) { return 0.5f * inv.m12 + (y + 0.5f) * inv.m22 + inv.dy; };
     // The device pixels whose centres land in the region: u and v move one way along each axis,
     // so they are a run of columns and a run of rows.
     int l = area.r, r = area.l, t = area.b, b = area.t;
     for (int x = area.l; x < area.r; ++x) {
-      const float u = (x + 0.5f) * inv.m11 + 0.5f * inv.m21 + inv.dx;
+      const float u = columnAt(x);
       if (u >= region.l && u < region.r) l = std::min(l, x), r = std::max(r, x + 1);
     }
     for (int y = area.t; y < area.b; ++y) {
-      const float v = 0.5f * inv.m12 + (y + 0.5f) * inv.m22 + inv.dy;
+      const float v = rowAt(y);
       if (v >= region.t && v < region.b) t = std::min(t, y), b = std::max(b, y + 1);
     }
     const IRect inside{l, t, r, b};
     if (inside.Empty()) return true;
     std::vector<AxisTaps> cols(static_cast<size_t>(inside.W()));
     for (int x = inside.l; x < inside.r; ++x) {
-      const float u = (x + 0.5f) * inv.m11 + 0.5f * inv.m21 + inv.dx;
+      const float u = columnAt(x);
       if (!(u >= region.l && u < region.r)) return false;  // not one run after all
-      cols[static_cast<size_t>(x - inside.l)] =
-          MakeAxisTaps(u, nearest, region.l, region.r, pixels.rect.l, pixels.rect.r);
+      cols[static_cast<size_t>(x - inside.l)] = MakeAxisTaps(u, nearest, region.l, region.r, need.l, need.r);
     }
+    std::vector<AxisTaps> rows(static_cast<size_t>(inside.H()));
     for (int y = inside.t; y < inside.b; ++y) {
-      const float v = 0.5f * inv.m12 + (y + 0.5f) * inv.m22 + inv.dy;
+      const float v = rowAt(y);
       if (!(v >= region.t && v < region.b)) return false;
+      rows[static_cast<size_t>(y - inside.t)] = MakeAxisTaps(v, nearest, region.t, region.b, need.t, need.b);
     }
-    FImage paint;
-    paint.Reset(inside, false);
-    ParallelRows(inside.t, inside.b, [&](int y0, int y1) {
-      for (int y = y0; y < y1; ++y) {
-        const float v = 0.5f * inv.m12 + (y + 0.5f) * inv.m22 + inv.dy;
-        const AxisTaps row = MakeAxisTaps(v, nearest, region.t, region.b, pixels.rect.t, pixels.rect.b);
-        SampleGridRow(pixels, cols, row, nearest, paint.At(inside.l, y));
+    auto sample = [&](const FImage& pixels, int y0, int y1, FImage& paint) {
+      for (int y = y0; y < y1; ++y)
+        SampleGridRow(pixels, cols, rows[static_cast<size_t>(y - inside.t)], nearest, paint.At(inside.l, y));
+    };
+    if (!dynamic_cast<CSoftwareBitmap*>(image)) {
+      FImage pixels;
+      RenderImage(image, need, pixels);
+      FImage paint;
+      paint.Reset(inside, false);
+      ParallelRows(inside.t, inside.b, [&](int y0, int y1) { sample(pixels, y0, y1, paint); });
+      Blend(inside, paint, nullptr, opacity, mode);
+      return true;
+    }
+    ForBands(inside, 0, [&](const IRect& band, const uint8_t* held) {
+      // The source rows the band's taps read.
+      int s0 = need.b, s1 = need.t;
+      for (int y = band.t; y < band.b; ++y) {
+        const AxisTaps& row = rows[static_cast<size_t>(y - inside.t)];
+        if (row.has0) s0 = std::min(s0, row.i0), s1 = std::max(s1, row.i0 + 1);
+        if (row.has1) s0 = std::min(s0, row.i1), s1 = std::max(s1, row.i1 + 1);
       }
+      FImage pixels;
+      if (s0 < s1) RenderImage(image, IRect{need.l, s0, need.r, s1}, pixels);
+      FImage paint;
+      paint.Reset(band, false);
+      sample(pixels, band.t, band.b, paint);
+      Blend(band, paint, nullptr, opacity, mode, held);
     });
-    Blend(inside, paint, nullptr, opacity, mode);
     return true;
   }
 

@@ -216,15 +216,6 @@ TEST_F(DrawingTest, MatrixHelpers) {
 // its own (the reference paths), for bitmaps and effects, through a brush and without, over a
 // cleared target and over one with pixels, on one and on three threads.
 TEST_F(DrawingTest, PicturesScaledWithoutTurningSampleAsEachPointOnItsOwn) {
-  const UINT32 sw = 97, sh = 61, tw = 83, th = 70;
-  const std::vector<Bgra> px = Noise(static_cast<size_t>(sw) * sh, 31);
-  const std::vector<Bgra> under = Noise(static_cast<size_t>(tw) * th, 8);
-  CComPtr<ID2D1Bitmap1> source = Pixels(sw, sh, px);
-  CComPtr<ID2D1Effect> pass = Effect(CLSID_D2D1GaussianBlur);
-  pass->SetInput(0, source);
-  pass->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 0.0f);
-  CComPtr<ID2D1Image> effect;
-  pass->GetOutput(&effect);
   struct Case {
     const char* what;
     D2D1_MATRIX_3X2_F world;
@@ -243,8 +234,8 @@ TEST_F(DrawingTest, PicturesScaledWithoutTurningSampleAsEachPointOnItsOwn) {
   };
   auto brush = [](D2D1_RECT_F fill) {
     return [fill](ID2D1DeviceContext* dc, ID2D1Bitmap1* s, ID2D1Image*) {
-      D2D1_IMAGE_BRUSH_PROPERTIES props{{3, 2, 90, 55}, D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP,
-                                        D2D1_INTERPOLATION_MODE_LINEAR};
+      D2D1_IMAGE_BRUSH_PROPERTIES props{
+          {3, 2, 90, 55}, D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP, D2D1_INTERPOLATION_MODE_LINEAR};
       CComPtr<ID2D1ImageBrush> b;
       if (FAILED(dc->CreateImageBrush(s, &props, nullptr, &b))) return;
       dc->FillRectangle(&fill, b);
@@ -252,45 +243,63 @@ TEST_F(DrawingTest, PicturesScaledWithoutTurningSampleAsEachPointOnItsOwn) {
   };
   const Case cases[] = {
       {"shrunk to a canvas zoom", {{{0.5833f, 0, 0, 0.5833f, 4, 3}}}, bitmap(1.0f, D2D1_INTERPOLATION_MODE_LINEAR)},
-      {"enlarged, off the target's edges", {{{1.7f, 0, 0, 1.3f, -9.25f, -4.5f}}},
+      {"enlarged, off the target's edges",
+       {{{1.7f, 0, 0, 1.3f, -9.25f, -4.5f}}},
        bitmap(1.0f, D2D1_INTERPOLATION_MODE_LINEAR)},
-      {"mirrored top to bottom, half opaque", {{{0.8f, 0, 0, -0.8f, 2, 60}}},
+      {"mirrored top to bottom, half opaque",
+       {{{0.8f, 0, 0, -0.8f, 2, 60}}},
        bitmap(0.6f, D2D1_INTERPOLATION_MODE_LINEAR)},
-      {"nearest, mirrored left to right", {{{-0.7f, 0, 0, 0.9f, 75, 1}}},
+      {"nearest, mirrored left to right",
+       {{{-0.7f, 0, 0, 0.9f, 75, 1}}},
        bitmap(1.0f, D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR)},
       {"an effect shrunk", {{{0.75f, 0, 0, 0.6f, 0.5f, 0}}}, image(D2D1_COMPOSITE_MODE_SOURCE_OVER)},
       {"an effect copied enlarged", {{{1.2f, 0, 0, 1.1f, -3, -2}}}, image(D2D1_COMPOSITE_MODE_SOURCE_COPY)},
       {"a brush past its picture's edges", {{{0.9f, 0, 0, 1.1f, 0.3f, 0}}}, brush({-5, -5, 100, 70})},
       {"a brush mirrored, part of the target", {{{-1.25f, 0, 0, 0.75f, 80, 6}}}, brush({10, 4, 50, 40})},
   };
-  for (int threads : {1, 3}) {
-    OrvaneD2DSetThreadCount(threads);
-    for (bool cleared : {true, false})
-      for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.what << (cleared ? " over a cleared target" : "") << " on "
-                                          << threads << " threads");
-        std::vector<Bgra> drawn[2];
-        for (int reference : {0, 1}) {
-          OrvaneD2DSetReferencePaths(reference);
-          CComPtr<ID2D1Bitmap1> target = Target(tw, th);
-          ASSERT_HRESULT_SUCCEEDED(target->CopyFromMemory(nullptr, under.data(), tw * 4));
-          m_dc->BeginDraw();
-          m_dc->SetTarget(target);
-          const D2D1_COLOR_F grey{0.4f, 0.3f, 0.2f, 0.8f};
-          if (cleared) m_dc->Clear(&grey);
-          m_dc->SetTransform(&c.world);
-          c.draw(m_dc, source, effect);
-          ASSERT_HRESULT_SUCCEEDED(m_dc->EndDraw());
-          m_dc->SetTarget(nullptr);
-          m_dc->SetTransform(D2D1::Matrix3x2F::Identity());
-          drawn[reference] = Read(target);
+  // Small, and large enough to be drawn in bands; the places scaled with the target.
+  const struct { UINT32 sw, sh, tw, th; } sizes[] = {{97, 61, 83, 70}, {433, 277, 300, 230}};
+  for (const auto& size : sizes) {
+    const UINT32 sw = size.sw, sh = size.sh, tw = size.tw, th = size.th;
+    const float k = static_cast<float>(tw) / 83.0f;
+    const std::vector<Bgra> under = Noise(static_cast<size_t>(tw) * th, 8);
+    CComPtr<ID2D1Bitmap1> source = Pixels(sw, sh, Noise(static_cast<size_t>(sw) * sh, 31));
+    CComPtr<ID2D1Effect> pass = Effect(CLSID_D2D1GaussianBlur);
+    pass->SetInput(0, source);
+    pass->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, 0.0f);
+    CComPtr<ID2D1Image> effect;
+    pass->GetOutput(&effect);
+    for (int threads : {1, 3}) {
+      OrvaneD2DSetThreadCount(threads);
+      for (bool cleared : {true, false})
+        for (const Case& c : cases) {
+          SCOPED_TRACE(::testing::Message() << c.what << (cleared ? " over a cleared target" : "") << " on " << threads
+                                            << " threads, " << tw << " x " << th);
+          D2D1_MATRIX_3X2_F world = c.world;
+          world.dx *= k, world.dy *= k;
+          std::vector<Bgra> drawn[2];
+          for (int reference : {0, 1}) {
+            OrvaneD2DSetReferencePaths(reference);
+            CComPtr<ID2D1Bitmap1> target = Target(tw, th);
+            ASSERT_HRESULT_SUCCEEDED(target->CopyFromMemory(nullptr, under.data(), tw * 4));
+            m_dc->BeginDraw();
+            m_dc->SetTarget(target);
+            const D2D1_COLOR_F grey{0.4f, 0.3f, 0.2f, 0.8f};
+            if (cleared) m_dc->Clear(&grey);
+            m_dc->SetTransform(&world);
+            c.draw(m_dc, source, effect);
+            ASSERT_HRESULT_SUCCEEDED(m_dc->EndDraw());
+            m_dc->SetTarget(nullptr);
+            m_dc->SetTransform(D2D1::Matrix3x2F::Identity());
+            drawn[reference] = Read(target);
+          }
+          OrvaneD2DSetReferencePaths(FALSE);
+          for (size_t i = 0; i < drawn[0].size(); ++i)
+            ASSERT_EQ(drawn[0][i], drawn[1][i]) << "pixel " << i % tw << ", " << i / tw;
+          // The drawing did something: the target holds more than the clear, or other than before.
+          EXPECT_TRUE(drawn[0] != (cleared ? std::vector<Bgra>(drawn[0].size(), drawn[0].back()) : under));
         }
-        OrvaneD2DSetReferencePaths(FALSE);
-        for (size_t i = 0; i < drawn[0].size(); ++i)
-          ASSERT_EQ(drawn[0][i], drawn[1][i]) << "pixel " << i % tw << ", " << i / tw;
-        // The drawing did something: the target holds more than the clear, or other than before.
-        EXPECT_TRUE(drawn[0] != (cleared ? std::vector<Bgra>(drawn[0].size(), drawn[0].back()) : under));
-      }
+    }
   }
   OrvaneD2DSetThreadCount(0);
 }
