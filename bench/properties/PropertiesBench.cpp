@@ -1,7 +1,11 @@
 // One live step of an adjustment panel's slider on a 1920x1080 clip with a local-contrast layer:
 // the panel replaces the layer's settings and the canvas composes the frame again (the canvas's
-// repaint renders it at once here), on 4 drawing threads. The aim is a step under 33 ms, which
-// keeps a drag at 30 frames a second.
+// repaint renders it at once here), on 1 and 4 drawing threads. The aim is a step under 33 ms,
+// which keeps a drag at 30 frames a second.
+//  - BM_LiveSliderStepLocalContrast1080: the frame composed at full size, as a canvas at 100 %.
+//  - BM_LiveSliderStepLocalContrast1080OnTheCanvas: as the editor's canvas shows it on a
+//    1920x1080 screen: the video picture uploaded for each paint, the canvas at its fit zoom
+//    (58.33 %), the frame shown in the canvas window with its border and tool.
 #include <benchmark/benchmark.h>
 
 #include <D2DSoftware.h>
@@ -13,6 +17,8 @@
 #include "Direct2DManager.h"
 #include "FilterProperty.h"
 #include "ImageProperty.h"
+#include "MXEditablePreviewWnd.h"
+#include "MXLayerViewTool.h"
 #include "MXLayerRenderer.h"
 #include "MXMultiLayerManager.h"
 #include "PropertyAdjustmentLayerPanels.h"
@@ -39,6 +45,31 @@ class CRenderingCanvas : public IPropertyCanvas {
   CMXLayerRenderer m_renderer;
 };
 
+// A picture with detail: a gradient in both directions.
+CDIBHandle DetailedPicture() {
+  CDIBHandle picture;
+  CDIBFactory::GetInstance()->GetDIB(picture, kW, kH, 32);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      BYTE* p = picture->GetBits() + y * picture->GetStride() + x * 4;
+      p[0] = static_cast<BYTE>(x * 255 / kW), p[1] = static_cast<BYTE>(y * 255 / kH), p[2] = static_cast<BYTE>((x ^ y) & 255);
+      p[3] = 255;
+    }
+  return picture;
+}
+
+// The canvas window the editor's frame gives the canvas: its repaint paints at once.
+class CCanvasViewLink : public IPropertyCanvas {
+ public:
+  void Repaint() override {
+    CRect client;
+    m_view->GetClientRect(&client);
+    benchmark::DoNotOptimize(m_view->PaintLayers(client));
+  }
+  void ApplyToolValue(int, int, int) override {}
+  CMXEditablePreviewWnd* m_view = nullptr;
+};
+
 void BM_LiveSliderStepLocalContrast1080(benchmark::State& state) {
   CAppContext app;  // the program's services, first made and last ended
   OrvaneD2DResetSettings();
@@ -51,15 +82,7 @@ void BM_LiveSliderStepLocalContrast1080(benchmark::State& state) {
     CComPtr<ID3D11Device1> device;
     CComPtr<IDXGIDevice> dxgi;
     CDirect2DManager::GetInstance()->CreateDirect2DDeviceContext(canvas.m_context, device, dxgi, false, false);
-    // A picture with detail: a gradient in both directions.
-    CDIBHandle picture;
-    CDIBFactory::GetInstance()->GetDIB(picture, kW, kH, 32);
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) {
-        BYTE* p = picture->GetBits() + y * picture->GetStride() + x * 4;
-        p[0] = static_cast<BYTE>(x * 255 / kW), p[1] = static_cast<BYTE>(y * 255 / kH), p[2] = static_cast<BYTE>((x ^ y) & 255);
-        p[3] = 255;
-      }
+    CDIBHandle picture = DetailedPicture();
     CImageProperty placement;
     placement.SetMatrix(CImageMatrix{1, 0, 0, 1, 0, 0}, 0, 0);
     CRefHandle<CFilterProperty> bar = CreateFilterProperty(FilterIdLCE - FilterIndexBase);
@@ -102,6 +125,76 @@ void BM_LiveSliderStepLocalContrast1080(benchmark::State& state) {
   OrvaneD2DResetSettings();
 }
 BENCHMARK(BM_LiveSliderStepLocalContrast1080)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LiveSliderStepLocalContrast1080OnTheCanvas(benchmark::State& state) {
+  setenv("ORVANE_HEADLESS", "1", 1);  // the canvas window on no display
+  CAppContext app;
+  OrvaneD2DResetSettings();
+  OrvaneD2DSetThreadCount(static_cast<UINT>(state.range(0)));
+  CDIBFactory::CreateInstance();
+  CDirect2DManager::CreateInstance();
+  {
+    app.SetValue(AppCanvasSettingsSource, [] { return std::make_shared<CCanvasDimensionSettings>(kW, kH); });
+    CImageProperty placement;
+    placement.SetMatrix(CImageMatrix{1, 0, 0, 1, 0, 0}, 0, 0);
+    CRefHandle<CFilterProperty> bar = CreateFilterProperty(FilterIdLCE - FilterIndexBase);
+    bar->SetTimeRange(CTimeStamp(0, 0, 30), CTimeStamp(10, 0, 30));
+    CRefHandle<CPropertyLayer> layer(new CPropertyLayer(nullptr, FilterIdLCE));
+    layer->AddProperty(CRefHandle<CLayerProperty>(bar));
+    auto stack = std::make_shared<CMXMultiLayerManager>();
+    stack->AddGroup(0);
+    CMXLayerDesc desc;
+    desc.image = DetailedPicture();
+    desc.begin = CTimeStamp(0, 0, 30);
+    desc.duration = CTimeStamp(10, 0, 30);
+    desc.elementId = 10;
+    desc.imageProperty = &placement;
+    desc.layerProperties = {layer};
+    stack->AddLayer(desc, 0, 0);
+    auto renderer = std::make_shared<CMXLayerRenderer>();
+    renderer->SetLayerStack(stack);
+
+    // The canvas pane of a 1920x1080 screen: 1140 x 650 pixels, the canvas at its fit zoom.
+    CWnd frame;
+    frame.CreateEx(0, AfxRegisterWndClass(0), u"bench", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1140, 650), nullptr, 0);
+    auto* view = new CMXEditablePreviewWnd(nullptr);
+    view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 1140, 650), &frame, 1);
+    view->SetRenderer(renderer);
+    view->SetZoom(5833, 10000);
+    view->CenterOnCanvas();
+    view->SetMoveTool(true);
+    stack->SelectLayerByElementId(10);
+    view->GetTool()->Reset();
+    CCanvasViewLink canvas;
+    canvas.m_view = view;
+
+    CWnd host;
+    host.CreateEx(0, nullptr, u"bench", WS_POPUP, 0, 0, 330, 200, nullptr, nullptr);
+    CPropertyWnd pane;
+    pane.SetCanvasWnd(&canvas);
+    CPropertyAdjustmentLayerLCESettingsWnd panel;
+    panel.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 320, panel.GetPanelHeight()), &host, FilterIdLCE + 258);
+    panel.CreateControls();
+    panel.SetPane(&pane);
+    panel.SetTarget(layer.Get(), 1);
+    CFancySlider* brighten = panel.GetSlider(0);
+    canvas.Repaint();
+    int value = 40;
+    for (auto _ : state) {
+      value = value == 40 ? 41 : 40;
+      brighten->SetValue(static_cast<float>(value));
+    }
+    panel.DestroyWindow();
+    host.DestroyWindow();
+    view->DestroyWindow();
+    delete view;
+    frame.DestroyWindow();
+    renderer->SetLayerStack(nullptr);
+  }
+  CDirect2DManager::DestroyInstance();
+  OrvaneD2DResetSettings();
+}
+BENCHMARK(BM_LiveSliderStepLocalContrast1080OnTheCanvas)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 BENCHMARK_MAIN();
