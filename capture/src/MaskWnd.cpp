@@ -91,7 +91,7 @@ void CMaskWnd::OnPaint() {
   CRect client;
   GetClientRect(&client);
   ComputeBars(client.Width(), client.Height(), m_bars);
-  HBRUSH green = CreateSolidBrush(kBarColour);
+  HBRUSH green = CreateSolidBrush(m_bPaused ? kPausedColour : kBarColour);
   for (const RECT& bar : m_bars) {
     HRGN piece = CreateRectRgnIndirect(&bar);
     CombineRgn(m_hRegion, m_hRegion, piece, RGN_XOR);
@@ -109,6 +109,12 @@ void CMaskWnd::OnPaint() {
     CombineRgn(shape, m_hRegion, nullptr, RGN_COPY);
     ::SetWindowRgn(m_hWnd, shape, TRUE);
   }
+}
+
+void CMaskWnd::SetPaused(bool paused) {
+  if (paused == m_bPaused) return;
+  m_bPaused = paused;
+  if (m_hWnd) Invalidate(FALSE);
 }
 
 void CMaskWnd::OnMouseMove(UINT nFlags, CPoint point) {

@@ -2,6 +2,8 @@
 // height animation are in QELSCDlgLayout.cpp.
 #include "capture/QELSCDlg.h"
 
+#include <memory>
+
 #include "Dbt.h"
 #include "DpiScale.h"
 #include "QelVideoEngine.h"
@@ -14,8 +16,10 @@
 #include "capture/LanguageString.h"
 #include "capture/OptionDlg.h"
 #include "capture/OrvaneCaptureApp.h"
+#include "capture/GeneralOptions.h"
 #include "capture/RecordOptions.h"
 #include "capture/Resource.h"
+#include "capture/TimeDlg.h"
 
 namespace Capture {
 
@@ -52,6 +56,8 @@ BEGIN_MESSAGE_MAP(CQELSCDlg, CXTPDialog)
   ON_MESSAGE(WM_RECORD_CLOCK, OnRecordClock)
   ON_MESSAGE(WM_RECORD_PROGRESS, OnRecordProgress)
   ON_MESSAGE(WM_CANCEL_SAVE, OnCancelSave)
+  ON_MESSAGE(WM_RECORDING_ENDED, OnRecordingEnded)
+  ON_MESSAGE(WM_LEFTOVERS_RESCUED, OnLeftoversRescued)
   ON_MESSAGE(WM_OPEN_RECORDING_IN_EDITOR, OnOpenRecordingInEditor)
   ON_COMMAND(ID_RECORD_START, OnMenuStartRecording)
   ON_COMMAND(ID_RECORD_EXIT, OnExit)
@@ -107,6 +113,7 @@ CQELSCDlg::~CQELSCDlg() {
   // A recording still running is stopped (the controller asks whether to keep it).
   delete m_pTranscribe;
   m_pTranscribe = nullptr;
+  if (m_rescue.joinable()) m_rescue.join();  // a panel that was never destroyed as a window
   CloseLevelMeter();
   m_handoff.Release();
   for (HICON icon : {m_hIcon, m_hIconSmall, m_hIconLarge})
@@ -269,7 +276,34 @@ BOOL CQELSCDlg::OnInitDialog() {
   }
   WatchSecondStarts();
   m_bSessionNotify = WTSRegisterSessionNotification(m_hWnd, NOTIFY_FOR_ALL_SESSIONS) ? 1 : 0;
+  RescueLeftovers();
   return TRUE;
+}
+
+void CQELSCDlg::RescueLeftovers() {
+  CString temp, output;
+  {
+    CLockedOptionsRef ref = AppGroup(&COptions::GetGeneralOptions);
+    if (ref.IsEmpty()) return;
+    COptionsAccess<CGeneralOptions> general(ref);
+    temp = general->GetTempFolder();
+    output = general->GetOutputFolder();
+  }
+  const CString stem = LoadLanguageString(u"TranscribeDlg", u"IDS_STATIC_TRANSCRIBE_SAVE_DEFAULT_NAME", u"Capture",
+                                          GetCaptureApp() ? GetCaptureApp()->GetLanguageFile() : CString());
+  // Mixing and muxing a long recording takes a while: the panel is usable meanwhile.
+  HWND panel = m_hWnd;
+  m_rescue = std::thread([panel, temp, output, stem] {
+    const CString text = CTranscribe::RescueLeftovers(temp, output, stem);
+    ::PostMessageW(panel, WM_LEFTOVERS_RESCUED, 0, text.IsEmpty() ? 0 : reinterpret_cast<LPARAM>(new CString(text)));
+  });
+}
+
+LRESULT CQELSCDlg::OnLeftoversRescued(WPARAM, LPARAM lParam) {
+  std::unique_ptr<CString> text(reinterpret_cast<CString*>(lParam));
+  if (m_rescue.joinable()) m_rescue.join();
+  if (text) ShowNotice(*text);
+  return 0;
 }
 
 void CQELSCDlg::UnregisterNotifications() {
@@ -329,6 +363,12 @@ BOOL CQELSCDlg::PreTranslateMessage(MSG* pMsg) {
 }
 
 LRESULT CQELSCDlg::OnHotKey(WPARAM wParam, LPARAM) {
+  if (m_pCountdown) {
+    // During the countdown the stop key calls the recording off, as the countdown says; the
+    // start key starts nothing more.
+    if (wParam == ID_HOTKEY_SAVE && m_pCountdown->GetSafeHwnd()) m_pCountdown->EndDialog(IDCANCEL);
+    return Default();
+  }
   if (wParam == ID_HOTKEY_START) {
     int command = m_nRecordState == 2 ? IDC_BTN_PAUSE : m_nRecordState == 4 ? IDC_BTN_RESUME
                   : m_nRecordState == 1 ? IDC_BTN_RECORD : 0;
@@ -420,6 +460,13 @@ void CQELSCDlg::OnDestroy() {
   UnregisterHotKey(m_hWnd, ID_HOTKEY_SAVE);
   StopWatchingSecondStarts();
   CloseLevelMeter();
+  if (m_rescue.joinable()) {
+    m_rescue.join();
+    // Its notice, if it was still on its way, goes with the panel.
+    MSG msg;
+    while (PeekMessageW(&msg, m_hWnd, WM_LEFTOVERS_RESCUED, WM_LEFTOVERS_RESCUED, PM_REMOVE))
+      delete reinterpret_cast<CString*>(msg.lParam);
+  }
   UnregisterNotifications();  // when the panel goes without being closed
   if (m_pAnimationTimer) m_pAnimationTimer->Disable();
   if (m_regionWnd.m_hWnd) m_regionWnd.DestroyWindow();

@@ -99,6 +99,12 @@ void CQELSCDlg::SetRecordState(int state) {
       return;
   }
   m_nRecordState = state;
+  if (m_hWnd && (state == 2 || state == 4 || state == 1)) {
+    // The paused state shows in the title, on the task bar while the panel is minimised.
+    CString title = AppString(u"OrvaneCapture", u"IDS_STATIC_APP_NAME", u"Orvane Video Recorder 3");
+    if (state == 4) title += u" - " + AppString(u"OrvaneCapture", u"IDS_STATIC_PAUSED", u"Paused");
+    SetWindowText(title);
+  }
   if (state == 1) {
     if (m_cmbRegionSize.m_hWnd) RefreshSizeControls();
     Invalidate();
@@ -106,6 +112,7 @@ void CQELSCDlg::SetRecordState(int state) {
 }
 
 void CQELSCDlg::ShowNotice(const CString& text) {
+  if (m_controllerQuestions.notice) return m_controllerQuestions.notice(text);
   CMyMessageBox box;
   box.SetSkinImages();
   box.SetText(text);
@@ -151,7 +158,10 @@ void CQELSCDlg::StartRecording() {
   ShowWnd(m_regionWnd, SW_HIDE);
   GetWindowRect(&m_rcExpanded);
   ShowWindow(SW_MINIMIZE);
-  if (countdown.DoModal() != CTimeDlg::kCountedOut) {
+  m_pCountdown = &countdown;  // the hot keys reach it while it runs
+  const INT_PTR counted = countdown.DoModal();
+  m_pCountdown = nullptr;
+  if (counted != CTimeDlg::kCountedOut) {
     // Nothing records: the panel and the region come back as they were.
     ShowWindow(SW_RESTORE);
     ShowWnd(m_regionWnd, SW_SHOW);
@@ -161,12 +171,19 @@ void CQELSCDlg::StartRecording() {
   delete m_pTranscribe;
   m_pTranscribe = new CTranscribe;
   ConfigureController(m_pTranscribe);
+  // The level meter holds the microphone; the recording takes it over until it ends.
+  const bool meter = IsLevelMeterOpen();
+  if (meter) {
+    m_bMeterSwitching = 1;  // its close report is no lost microphone
+    CloseLevelMeter();
+  }
   if (!m_pTranscribe->Begin(this)) {
     // A controller that could not start is gone; the panel says so and stays ready.
     delete m_pTranscribe;
     m_pTranscribe = nullptr;
     ShowWindow(SW_RESTORE);
     ShowWnd(m_regionWnd, SW_SHOW);
+    if (meter) OpenLevelMeter();
     ShowNotice(AppString(u"OrvaneCapture", u"IDS_MESSAGE_RECORD_START_FAILED",
                          u"The recording could not start. Check the microphone and try again."));
     return;
@@ -216,7 +233,7 @@ void CQELSCDlg::ConfigureController(CTranscribe* t) {
     t->SetFrameCallback(1, &CQELSCDlg::OnFrameCaptured, this, position, size);
   }
   t->SetDeviceChangedCallback(&CQELSCDlg::OnDevicesChangedQuery, this);
-  t->SetEncoder(QELVE::GetQELVedioEngine(QELVE::EngineModel::Recorder)->GetEncoder());
+  t->SetEncoder(m_encoderSource ? m_encoderSource() : QELVE::GetQELVedioEngine(QELVE::EngineModel::Recorder)->GetEncoder());
   t->SetMonitorCount((int)GetMonitorList().monitors.size());
   {
     CLockedOptionsRef ref = AppGroup(&COptions::GetGeneralOptions);
@@ -257,6 +274,22 @@ void CQELSCDlg::EndRecording() {
   ShowWnd(m_regionWnd, SW_SHOW);
   delete m_pTranscribe;
   m_pTranscribe = nullptr;
+  ReopenLevelMeter();
+}
+
+void CQELSCDlg::ReopenLevelMeter() {
+  // The microphone is free again: the meter shows it as before the recording.
+  if (m_nMicrophone && !IsLevelMeterOpen() && m_hWnd) OpenLevelMeter();
+}
+
+INT_PTR CQELSCDlg::RunSaveDialog() {
+  SetRecordState(3);
+  m_pSaveDlg = new CDlgProduceProcess(this);
+  const INT_PTR result = m_pSaveDlg->DoModal();
+  if (m_pSaveDlg->GetSafeHwnd()) m_pSaveDlg->DestroyWindow();
+  delete m_pSaveDlg;
+  m_pSaveDlg = nullptr;
+  return result;
 }
 
 void CQELSCDlg::StopAndSave(int forced) {
@@ -265,9 +298,19 @@ void CQELSCDlg::StopAndSave(int forced) {
   const DWORD asked = GetTickCount();
   int flag = forced;
   if (m_pTranscribe->StopAndSave(&flag)) {
-    SetRecordState(3);
-    m_pSaveDlg = new CDlgProduceProcess(this);
-    INT_PTR result = m_pSaveDlg->DoModal();
+    INT_PTR result = RunSaveDialog();
+    // A failed save keeps the recording: the cause is told and the save dialog offered again,
+    // until it is saved or the user gives up, and then it is kept where it was written.
+    while (result != IDOK && m_pTranscribe->GetJobState() == kJobFailed) {
+      const CString why = m_pTranscribe->DescribeFailure();
+      if (!why.IsEmpty()) ShowNotice(why);
+      if (!m_pTranscribe->SaveElsewhere()) {
+        const CString kept = m_pTranscribe->KeepRecording();
+        if (!kept.IsEmpty()) ShowNotice(kept);
+        break;
+      }
+      result = RunSaveDialog();
+    }
     COrvaneCaptureApp* app = GetCaptureApp();
     if (result == IDOK && app && !app->GetLastRecording().IsEmpty()) {
       // The saved file shown in its folder.
@@ -280,13 +323,13 @@ void CQELSCDlg::StopAndSave(int forced) {
     } else if (result != IDOK) {
       OutputDebugStringW(u"Producing Cancelled!");
     }
-    if (m_pSaveDlg->GetSafeHwnd()) m_pSaveDlg->DestroyWindow();
-    delete m_pSaveDlg;
-    m_pSaveDlg = nullptr;
-    ShowWnd(m_regionWnd, SW_SHOW);
-    SetRecordState(1);
-    delete m_pTranscribe;
-    m_pTranscribe = nullptr;
+    EndRecording();
+    return;
+  }
+  if (m_pTranscribe->IsKept()) {
+    const CString kept = m_pTranscribe->KeptText();
+    EndRecording();
+    ShowNotice(kept);
     return;
   }
   if (forced || m_pTranscribe->IsDropped()) {
@@ -309,6 +352,12 @@ void CQELSCDlg::OnDiscard() {
 
 LRESULT CQELSCDlg::OnRecordClock(WPARAM, LPARAM) {
   if (m_nRecordState != 2 || !m_pTranscribe) return 0;
+  // A recording that could not go on is taken care of once the clock's send has returned.
+  if (m_pTranscribe->HasEndedByItself()) {
+    if (!m_bEndPosted) PostMessage(WM_RECORDING_ENDED);
+    m_bEndPosted = 1;
+    return 0;
+  }
   double elapsed = m_pTranscribe->GetElapsedSeconds() - m_dPausedSeconds;
   if (elapsed < 0) elapsed = 0;
   int rest = (int)elapsed;
@@ -336,6 +385,23 @@ LRESULT CQELSCDlg::OnRecordProgress(WPARAM kind, LPARAM percent) {
     if (shown) m_pSaveDlg->EndSave(kind == kProgressSaved);
     if (kind == kProgressSaved) PostMessage(WM_OPEN_RECORDING_IN_EDITOR);
   }
+  return 0;
+}
+
+LRESULT CQELSCDlg::OnRecordingEnded(WPARAM, LPARAM) {
+  m_bEndPosted = 0;
+  if (!m_pTranscribe || !m_pTranscribe->HasEndedByItself() || (m_nRecordState != 2 && m_nRecordState != 4)) return 0;
+  ShowWindow(SW_SHOWNORMAL);
+  CString why;
+  if (!m_pTranscribe->StopEndedRecording(&why)) {
+    // Nothing was recorded: nothing to save or keep.
+    EndRecording();
+    ShowNotice(AppString(u"OrvaneCapture", u"IDS_MESSAGE_RECORD_FAILED", u"The recording could not start.") + u"\n" +
+               why);
+    return 0;
+  }
+  ShowNotice(AppString(u"OrvaneCapture", u"IDS_MESSAGE_RECORD_STOPPED", u"The recording stopped.") + u"\n" + why);
+  StopAndSave(0);
   return 0;
 }
 

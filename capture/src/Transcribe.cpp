@@ -1,12 +1,18 @@
 #include "capture/Transcribe.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 
 #include "AfxFileDialog.h"
 #include "atlimage.h"
+#include "Grabcore.h"
+#include "capture/FolderCheck.h"
 #include "capture/GeneralOptions.h"
 #include "capture/InputOptions.h"
 #include "capture/LanguageString.h"
@@ -84,6 +90,61 @@ bool IsAudioLeftover(const CString& name) {
   return name.Mid(SkipNumber(name, 27)) == u".wav";
 }
 
+// The pieces that the encoder writes beside a temporary video while it records:
+// ".~temp-YYYYMMDD_HHMM_SS[-N].mp4.part<pid>"; *pid receives the writer's process.
+bool IsPiecesLeftover(const CString& name, long* pid) {
+  if (name.Left(7) != u".~temp-" || !TimeStampAt(name, 7)) return false;
+  const int at = SkipNumber(name, 23);
+  if (name.Mid(at, 9) != u".mp4.part" || !Digits(name, at + 9, 1)) return false;
+  int end = at + 9;
+  while (Digits(name, end, 1)) ++end;
+  if (end != name.GetLength()) return false;
+  *pid = std::atol(Utf16ToUtf8(name.Mid(at + 9).GetString()).c_str());
+  return true;
+}
+
+// Seconds of a time stamp "YYYYMMDD_HHMM_SS" at from, on a scale good for comparing stamps.
+long long StampSeconds(const CString& s, int from) {
+  auto number = [&](int at, int count) {
+    long long v = 0;
+    for (int i = at; i < at + count; ++i) v = v * 10 + (s[i] - u'0');
+    return v;
+  };
+  const long long days = number(from, 4) * 372 + number(from + 4, 2) * 31 + number(from + 6, 2);
+  return ((days * 24 + number(from + 9, 2)) * 60 + number(from + 11, 2)) * 60 + number(from + 14, 2);
+}
+
+bool ProcessRuns(long pid) { return pid > 0 && (::kill((pid_t)pid, 0) == 0 || errno == EPERM); }
+
+uint64_t FileBytes(const CString& path) {
+  struct stat st;
+  return !path.IsEmpty() && ::stat(Native(path).c_str(), &st) == 0 ? (uint64_t)st.st_size : 0;
+}
+
+// Whether a video file holds a picture stream with a length.
+bool HasPicture(const CString& path) {
+  if (!Exists(path)) return false;
+  QELVE::QELVEMediaInfo* info =
+      QELVE::GetQELVedioEngine(QELVE::EngineModel::Recorder)->OpenMediaInfo(path.GetString(), 0);
+  if (!info) return false;
+  const bool picture = info->GetVideoInfo() && info->GetDuration() > 0;
+  info->Release();
+  return picture;
+}
+
+// "<folder>/<name><suffix>", or with "-2", "-3", ... before the suffix when that exists.
+CString FreeName(const CString& folder, const CString& name, const CString& suffix) {
+  CString base = folder;
+  if (!base.IsEmpty() && LastSeparator(base) != base.GetLength() - 1) base += u"/";
+  CString path = base + name + suffix;
+  for (int n = 2; Exists(path); ++n) {
+    CString number;
+    number.Format(u"-%d", n);
+    path = base + name + number + suffix;
+  }
+  return path;
+}
+
 // The program folder: the libraries are loaded from there only.
 CString ProgramFile(LPCWSTR name) {
   WCHAR path[MAX_PATH] = {};
@@ -132,7 +193,12 @@ bool CannotReplace(const CString& path) {
 CTranscribe::CTranscribe() = default;
 
 CTranscribe::~CTranscribe() {
-  if (!m_bStopped) DeleteRecording();
+  // A recording that is not deleted on the user's word stays for the next start to save.
+  bool keep = !m_bStopped && !DeleteRecording();
+  std::vector<CString> own;  // the names of its files
+  if (keep) {
+    for (const CString& path : OwnFiles()) own.push_back(path.Mid(LastSeparator(path) + 1));
+  }
   // Declined or not, the libraries stop before the records they read go.
   StopLibraries();
   KillClock();
@@ -165,7 +231,9 @@ CTranscribe::~CTranscribe() {
     if (find != INVALID_HANDLE_VALUE) {
       do {
         CString name(found.cFileName);
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && (IsVideoLeftover(name) || IsAudioLeftover(name)))
+        const bool mine = std::find(own.begin(), own.end(), name) != own.end();
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !mine &&
+            (IsVideoLeftover(name) || IsAudioLeftover(name)))
           DeleteFileW(folder + name);
       } while (FindNextFileW(find, &found));
       FindClose(find);
@@ -416,7 +484,12 @@ void CTranscribe::KillClock() {
 
 bool CTranscribe::Begin(CWnd* mainDlg) {
   m_pMainDlg = mainDlg;
-  if (!Prepare()) return false;  // the dialog reports it and stays ready
+  if (!Prepare()) {
+    // Nothing records: nothing is asked at the end, and the files made so far go.
+    m_bStopped = 1;
+    DeleteTemporaryFiles();
+    return false;  // the dialog reports it and stays ready
+  }
   Start();
   RECT r{m_nX, m_nY, m_nX + m_nWidth, m_nY + m_nHeight};
   m_wndMask.SetLimitRect(m_rcScreenBounds);
@@ -454,6 +527,8 @@ bool CTranscribe::Begin(CWnd* mainDlg) {
 
 void CTranscribe::TogglePause() {
   g_bRecordingPaused = g_bRecordingPaused ? 0 : 1;
+  if (m_wndMask.GetSafeHwnd()) m_wndMask.SetPaused(g_bRecordingPaused != 0);
+  if (!m_bVideoStarted) return;  // stopped already: nothing to tell the libraries
   if (m_pfnPauseVideoRecorder) m_pfnPauseVideoRecorder();
   if (m_bRecordAudio && m_bAudioStarted && m_pfnPauseAudioRecorder) m_pfnPauseAudioRecorder();
 }
@@ -465,7 +540,7 @@ void CTranscribe::StopLibraries() {
   HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   if (m_bAudioStarted) m_pfnStopAudioRecorder();
   m_pfnStopVideoRecorder();
-  m_pfnWaitVideoStopEventEnd();
+  m_nVideoResult = m_pfnWaitVideoStopEventEnd();
   if (m_bAudioStarted) m_pfnWaitAudioStopEventEnd();
   SetCursor(previous ? previous : LoadCursorW(nullptr, IDC_ARROW));
   m_bVideoStarted = 0;
@@ -502,6 +577,79 @@ void CTranscribe::ShowError(const CString& text, const CString& title) {
   MessageBoxW(m_pMainDlg ? m_pMainDlg->GetSafeHwnd() : nullptr, text, title, MB_OK | MB_ICONERROR);
 }
 
+void CTranscribe::WaitWithCursor(DWORD ms, bool cursor) {
+  HCURSOR previous = cursor ? SetCursor(LoadCursorW(nullptr, IDC_WAIT)) : nullptr;
+  // On the kernel clock, so a test clock runs through it; what other threads send meanwhile
+  // (the clock, the devices) is handled, nothing posted is taken.
+  const DWORD start = GetTickCount();
+  for (DWORD passed = 0; passed < ms; passed = GetTickCount() - start) {
+    if (MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - passed, QS_SENDMESSAGE) == WAIT_OBJECT_0) {
+      MSG msg;
+      PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // handles what was sent, takes nothing
+    }
+  }
+  if (cursor) SetCursor(previous ? previous : LoadCursorW(nullptr, IDC_ARROW));
+}
+
+uint64_t CTranscribe::RecordedBytes() const {
+  uint64_t bytes = 0;
+  for (const CString& path : OwnFiles()) bytes += FileBytes(path);
+  // The pieces of a video still being written lie beside it.
+  if (const VideoParams* video = m_settings.m_pVideoParams) {
+    const CString temp = video->m_strTempVideo.Get();
+    if (!temp.IsEmpty()) {
+      CString pieces;
+      pieces.Format(u"%s.%s.part%d", FolderOf(temp).GetString(), temp.Mid(LastSeparator(temp) + 1).GetString(),
+                    (int)getpid());
+      bytes += FileBytes(pieces);
+    }
+  }
+  return bytes;
+}
+
+std::vector<CString> CTranscribe::OwnFiles() const {
+  std::vector<CString> files;
+  if (const VideoParams* video = m_settings.m_pVideoParams)
+    if (!video->m_strTempVideo.Get().IsEmpty()) files.push_back(video->m_strTempVideo.Get());
+  if (const AudioParams* audio = m_settings.m_pAudioParams) {
+    for (const CString& path : {audio->m_strMicrophoneFile.Get(), audio->m_strSystemAudioFile.Get()})
+      if (!path.IsEmpty()) files.push_back(path);
+  }
+  return files;
+}
+
+CString CTranscribe::FolderProblem(const CString& folder) const {
+  const CFolderCheck::Problem problem = CFolderCheck::Check(folder, RecordedBytes());
+  return problem == CFolderCheck::kFine ? CString() : CFolderCheck::Describe(problem, folder);
+}
+
+INT_PTR CTranscribe::ChooseOutput(CString* output) {
+  for (;;) {
+    CString chosen;
+    if (AskSavePath(&chosen) != IDOK) return IDCANCEL;
+    // The existing file stays until the new one is complete; one that could not be replaced
+    // then is refused now, and so is a folder that would not take the file.
+    if (CannotReplace(chosen)) {
+      ShowError(Text(u"IDS_MESSAGE_OVERWRITTEN_FAILED", u"The target file cannot be overwritten!"),
+                Text(u"IDS_MESSAGE_OVERWRITTEN_FAILED_TITLE", u"ERROR"));
+      continue;
+    }
+    if (!chosen.IsEmpty()) {
+      const CString problem = FolderProblem(CFolderCheck::FolderOf(chosen));
+      if (!problem.IsEmpty()) {
+        ShowError(problem, Text(u"IDS_MESSAGE_OVERWRITTEN_FAILED_TITLE", u"ERROR"));
+        continue;
+      }
+      if (COptions* options = Options()) {
+        COptionsAccess<CGeneralOptions> general(options->GetGeneralOptions());
+        if (general) general->SetOutputFolder(FolderOf(chosen));
+      }
+    }
+    *output = chosen;
+    return IDOK;
+  }
+}
+
 bool CTranscribe::StopAndSave(int* discardOnCancel) {
   if (m_bStopped) return false;
   m_bStopped = 1;
@@ -510,44 +658,39 @@ bool CTranscribe::StopAndSave(int* discardOnCancel) {
   if (!g_bRecordingPaused) {
     TogglePause();
     pausedHere = true;
+    WaitWithCursor(500, true);
   }
 
   CString output;
-  bool drop = false;
-  if (m_bPromptFileName) {
-    for (;;) {
-      CString chosen;
-      if (AskSavePath(&chosen) == IDOK) {
-        // The existing file stays until the new one is complete; one that could not be
-        // replaced then is refused now.
-        if (CannotReplace(chosen)) {
-          ShowError(Text(u"IDS_MESSAGE_OVERWRITTEN_FAILED", u"The target file cannot be overwritten!"),
-                    Text(u"IDS_MESSAGE_OVERWRITTEN_FAILED_TITLE", u"ERROR"));
-          continue;
-        }
-        output = chosen;
-        if (COptions* options = Options()) {
-          COptionsAccess<CGeneralOptions> general(options->GetGeneralOptions());
-          if (general) general->SetOutputFolder(FolderOf(chosen));
-        }
-        break;
+  bool drop = false, keep = false;
+  bool ask = m_bPromptFileName != 0;
+  if (!ask) {
+    output = NextOutputName(OutputFolder(), Text(u"IDS_STATIC_TRANSCRIBE_SAVE_DEFAULT_NAME", u"Capture"));
+    // An output folder that takes no file: said so, and the save dialog offers another.
+    const CString problem = FolderProblem(CFolderCheck::FolderOf(output));
+    if (!problem.IsEmpty()) {
+      ShowError(problem, Text(u"IDS_MESSAGE_OVERWRITTEN_FAILED_TITLE", u"ERROR"));
+      output.Empty();
+      ask = true;
+    }
+  }
+  if (ask && ChooseOutput(&output) != IDOK) {
+    if (m_bEndedByItself) {
+      keep = true;  // nothing goes on and nothing is thrown away unasked
+    } else if (discardOnCancel && *discardOnCancel) {
+      drop = true;
+    } else {
+      if (pausedHere && g_bRecordingPaused) {
+        WaitWithCursor(200, false);
+        TogglePause();
       }
-      if (discardOnCancel && *discardOnCancel) {
-        if (AskDelete() == IDOK) {
-          drop = true;
-          break;
-        }
-        continue;  // not dropped: choose a file after all
-      }
-      if (pausedHere && g_bRecordingPaused) TogglePause();
       m_bStopped = 0;
       return false;
     }
-  } else {
-    output = NextOutputName(OutputFolder(), Text(u"IDS_STATIC_TRANSCRIBE_SAVE_DEFAULT_NAME", u"Capture"));
   }
 
   StopLibraries();
+  WaitWithCursor(50, false);
   KillClock();
 
   if (drop) {
@@ -555,14 +698,24 @@ bool CTranscribe::StopAndSave(int* discardOnCancel) {
     m_bDropped = 1;
     return false;
   }
+  if (keep) {
+    m_strKept = KeepRecording();
+    return false;
+  }
   if (output.IsEmpty()) {
+    // The recording stays: the main dialog offers the save dialog again.
     ShowError(Text(u"IDS_MESSAGE_UNKNOWN_ERROR", u"Orvane Video Recorder 3 encountered unknown error while saving file"),
               CString());
-    DeleteTemporaryFiles();
     m_nJobState = kJobFailed;
     Post(kProgressFailed);  // the progress dialog waits for an end
     return true;
   }
+  StartFinishing(output);
+  return true;
+}
+
+void CTranscribe::StartFinishing(const CString& output) {
+  if (m_worker.joinable()) m_worker.join();
   m_settings.m_strOutputPath = output;
   m_strPartialPath = FolderOf(output) + u"~" + output.Mid(LastSeparator(output) + 1);
   DeleteIfExists(m_strPartialPath);
@@ -578,7 +731,212 @@ bool CTranscribe::StopAndSave(int* discardOnCancel) {
     m_nJobState = kJobMove;
     m_worker = std::thread([this] { MoveThread(); });
   }
+}
+
+bool CTranscribe::SaveElsewhere() {
+  const VideoParams* video = m_settings.m_pVideoParams;
+  if (m_nJobState != kJobFailed || !video || !Exists(video->m_strTempVideo.Get())) return false;
+  if (m_worker.joinable()) m_worker.join();
+  CString output;
+  if (ChooseOutput(&output) != IDOK || output.IsEmpty()) return false;
+  StartFinishing(output);
   return true;
+}
+
+CString CTranscribe::DescribeFailure() const {
+  const CString output = m_settings.m_strOutputPath.Get();
+  if (output.IsEmpty()) return CString();  // the error box has said so
+  const CString problem = FolderProblem(CFolderCheck::FolderOf(output));
+  if (!problem.IsEmpty()) return problem;
+  return Text(u"IDS_MESSAGE_SAVE_FAILED_AS", u"The recording could not be saved as:") + u"\n" + output;
+}
+
+CString CTranscribe::KeepRecording() {
+  const CString stem = Text(u"IDS_STATIC_TRANSCRIBE_SAVE_DEFAULT_NAME", u"Capture");
+  CString folder;
+  CString kept;
+  VideoParams* video = m_settings.m_pVideoParams;
+  AudioParams* audio = m_settings.m_pAudioParams;
+  // Named after the recording's time stamp: "~temp-STAMP.mp4" is kept as "<stem>-STAMP.mp4".
+  auto keepFile = [&](CRecordString& file, const CString& suffix) {
+    const CString path = file.Get();
+    if (path.IsEmpty() || !Exists(path)) return;
+    const CString name = path.Mid(LastSeparator(path) + 1);
+    const int dash = name.Find(u'-');
+    CString stamp = dash >= 0 && TimeStampAt(name, dash + 1) ? name.Mid(dash + 1, 16) : CString(u"recording");
+    folder = FolderOf(path);
+    const CString target = FreeName(folder, stem + u"-" + stamp, suffix);
+    if (MoveFileExW(path, target, 0)) {
+      file = target;
+      if (kept.IsEmpty()) kept = target.Mid(LastSeparator(target) + 1);
+    }
+  };
+  if (video) keepFile(video->m_strTempVideo, u".mp4");
+  if (audio) {
+    keepFile(audio->m_strMicrophoneFile, u"-microphone.wav");
+    keepFile(audio->m_strSystemAudioFile, u"-system-audio.wav");
+  }
+  if (kept.IsEmpty()) return CString();
+  while (folder.GetLength() > 1 && LastSeparator(folder) == folder.GetLength() - 1) folder = folder.Left(folder.GetLength() - 1);
+  return Text(u"IDS_MESSAGE_RECORDING_KEPT", u"The recording was not saved. It is kept in:") + u"\n" + folder +
+         u"\n" + kept;
+}
+
+bool CTranscribe::HasEndedByItself() const {
+  const VideoParams* video = m_settings.m_pVideoParams;
+  return !m_bStopped && m_bVideoStarted && video && video->m_nState.load() == kRecordStop;
+}
+
+bool CTranscribe::StopEndedRecording(CString* why) {
+  m_bEndedByItself = 1;
+  StopLibraries();
+  KillClock();
+  CString temp = m_settings.m_strTempFolder.Get();
+  while (temp.GetLength() > 1 && LastSeparator(temp) == temp.GetLength() - 1) temp = temp.Left(temp.GetLength() - 1);
+  const CString problem = FolderProblem(temp);
+  CString text;
+  switch (m_nVideoResult) {
+    case kGrabcoreOldVfw:
+      text = Text(u"IDS_MESSAGE_RECORD_OLD_VFW", u"The video compressor is too old.");
+      break;
+    case kGrabcoreNoEncoder:
+      text = Text(u"IDS_MESSAGE_RECORD_NO_ENCODER", u"No video encoder could be found.");
+      break;
+    default:
+      if (!problem.IsEmpty()) {
+        text = problem;
+      } else if (m_nVideoResult == kGrabcoreEncoderRefused) {
+        text = Text(u"IDS_MESSAGE_RECORD_ENCODER_REFUSED", u"The video encoder refused the region or frame rate.");
+      } else {
+        text = Text(u"IDS_MESSAGE_RECORD_WRITE_FAILED", u"The video could not be written in:") + u"\n" + temp;
+      }
+      break;
+  }
+  if (why) *why = text;
+  const VideoParams* video = m_settings.m_pVideoParams;
+  if (video && HasPicture(video->m_strTempVideo.Get())) return true;
+  // Nothing was recorded: nothing is saved, kept or asked about.
+  m_bStopped = 1;
+  DeleteTemporaryFiles();
+  return false;
+}
+
+CString CTranscribe::RescueLeftovers(const CString& tempFolder, const CString& outputFolder, const CString& stem) {
+  CString folder = tempFolder;
+  if (folder.IsEmpty()) return CString();
+  if (LastSeparator(folder) != folder.GetLength() - 1) folder += u"/";
+  struct Video {
+    CString path;
+    long long stamp;
+    bool pieces;
+  };
+  struct Sound {
+    CString path;
+    long long stamp;
+    bool taken;
+  };
+  std::vector<Video> videos;
+  std::vector<Sound> sounds;
+  std::vector<long long> busy;  // the stamps of recordings still being written
+  WIN32_FIND_DATAW found{};
+  HANDLE find = FindFirstFileW(folder + u"*", &found);
+  if (find == INVALID_HANDLE_VALUE) return CString();
+  do {
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    const CString name(found.cFileName);
+    long pid = 0;
+    if (IsPiecesLeftover(name, &pid)) {
+      if (ProcessRuns(pid)) busy.push_back(StampSeconds(name, 7));
+      else videos.push_back({folder + name, StampSeconds(name, 7), true});
+    } else if (IsVideoLeftover(name) && name.Right(4) == u".mp4") {
+      videos.push_back({folder + name, StampSeconds(name, 6), false});
+    } else if (IsAudioLeftover(name)) {
+      sounds.push_back({folder + name, StampSeconds(name, 7), false});
+    }
+  } while (FindNextFileW(find, &found));
+  FindClose(find);
+  // The sound files of a recording are named a moment after its video, by their own clock.
+  auto near = [](long long sound, long long video) { return sound >= video - 1 && sound <= video + 3; };
+  for (Sound& sound : sounds)
+    for (long long stamp : busy)
+      if (near(sound.stamp, stamp)) sound.taken = true;
+  std::sort(videos.begin(), videos.end(), [](const Video& a, const Video& b) { return a.stamp < b.stamp; });
+
+  CString saved, savedFolder;
+  int count = 0;
+  for (const Video& video : videos) {
+    std::vector<CString> audio;
+    for (Sound& sound : sounds)
+      if (!sound.taken && near(sound.stamp, video.stamp)) {
+        sound.taken = true;
+        // A file without sound in it (the program ended before any was written) adds nothing.
+        if (FileBytes(sound.path) > 44) audio.push_back(sound.path);
+        else DeleteIfExists(sound.path);
+      }
+    CString whole = video.path;
+    if (video.pieces) {
+      // "<folder>.~temp-STAMP.mp4.partPID" is made whole as "<folder>~temp-STAMP.mp4".
+      whole = FreeName(folder, video.path.Mid(LastSeparator(video.path) + 2, video.path.Find(u".mp4.part") -
+                                                                                 LastSeparator(video.path) - 2),
+                       u".mp4");
+      if (!QELVE::MakeRecordingWhole(video.path.GetString(), whole.GetString())) whole.Empty();
+    }
+    if (whole.IsEmpty() || !HasPicture(whole)) {
+      // Nothing of it can be played: no picture was recorded.
+      DeleteIfExists(video.path);
+      if (!whole.IsEmpty()) DeleteIfExists(whole);
+      for (const CString& a : audio) DeleteIfExists(a);
+      continue;
+    }
+    if (video.pieces) DeleteIfExists(video.path);
+    CString target = CFolderCheck::Check(outputFolder, FileBytes(whole)) == CFolderCheck::kFine
+                         ? NextOutputName(outputFolder, stem)
+                         : NextOutputName(tempFolder, stem);
+    bool ok;
+    if (audio.empty()) {
+      ok = MoveFileExW(whole, target, MOVEFILE_COPY_ALLOWED) != FALSE;
+    } else {
+      std::vector<std::u16string> inputs;
+      // As the save mixes them: the system audio first.
+      std::sort(audio.begin(), audio.end(), [](const CString& a, const CString& b) {
+        return (a.Find(u"-sys") >= 0) > (b.Find(u"-sys") >= 0);
+      });
+      for (const CString& a : audio) inputs.emplace_back(a.GetString());
+      CString aac;
+      aac.Format(u"%s_%d.aac", FolderOf(target).GetString(), static_cast<int>(GetTickCount()));
+      ok = MixRecordedAudio(inputs, aac, nullptr) && MuxRecording(whole, aac, target, nullptr);
+      DeleteIfExists(aac);
+      if (ok) {
+        DeleteIfExists(whole);
+        for (const CString& a : audio) DeleteIfExists(a);
+      }
+    }
+    if (!ok) {
+      // Kept as it is, under names no cleanup removes.
+      DeleteIfExists(target);
+      const CString keptStem = stem + u"-" + whole.Mid(LastSeparator(whole) + 7, 16);
+      target = FreeName(folder, keptStem, u".mp4");
+      if (!MoveFileExW(whole, target, 0)) continue;
+      for (const CString& a : audio)
+        MoveFileExW(a, FreeName(folder, keptStem, a.Find(u"-sys") >= 0 ? u"-system-audio.wav" : u"-microphone.wav"), 0);
+    }
+    ++count;
+    if (saved.IsEmpty()) {
+      saved = target.Mid(LastSeparator(target) + 1);
+      savedFolder = target.Left(LastSeparator(target));
+    }
+  }
+  if (!count) return CString();
+  CString text = AppString(u"OrvaneCapture", u"IDS_MESSAGE_RECORDING_RESCUED",
+                           u"A recording was not saved when the program ended. It is now in:");
+  text += u"\n" + savedFolder + u"\n" + saved;
+  if (count > 1) {
+    CString more;
+    more.Format(AppString(u"OrvaneCapture", u"IDS_MESSAGE_RECORDING_RESCUED_MORE", u" and %d more").GetString(),
+                count - 1);
+    text += more;
+  }
+  return text;
 }
 
 void CTranscribe::Post(WPARAM kind) {
@@ -607,15 +965,19 @@ bool CTranscribe::PutOutputInPlace() {
 }
 
 void CTranscribe::MoveThread() {
-  const CString& video = m_settings.m_pVideoParams->m_strTempVideo.Get();
+  const CString video = m_settings.m_pVideoParams->m_strTempVideo.Get();
   bool moved = !video.IsEmpty() &&
                MoveFileWithProgressW(video, m_strPartialPath, MoveProgressRoutine, this, MOVEFILE_COPY_ALLOWED);
   if (moved && m_nJobState != kJobCancelRequested && PutOutputInPlace()) {
     SetPercent(100);
     Finish(kJobSaved);
-  } else {
-    Finish(m_nJobState == kJobCancelRequested ? kJobCancelled : kJobFailed);
+    return;
   }
+  // A video that was moved but not put in place goes back where it was recorded, or, where it
+  // cannot, stays the recording where it is.
+  if (moved && !Exists(video) && !MoveFileExW(m_strPartialPath, video, MOVEFILE_COPY_ALLOWED))
+    m_settings.m_pVideoParams->m_strTempVideo = m_strPartialPath;
+  Finish(m_nJobState == kJobCancelRequested ? kJobCancelled : kJobFailed);
 }
 
 bool CTranscribe::MixRecordedAudio(const std::vector<std::u16string>& inputs, const CString& aacPath,
@@ -710,8 +1072,10 @@ void CTranscribe::Finish(int code) {
     DeleteIfExists(m_strPartialPath);
     kind = kProgressCancelled;
   } else if (code == kJobFailed) {
-    DeleteIfExists(m_strPartialPath);
-    kind = kProgressFailed;
+    // The recording stays where it was written: the main dialog offers the save dialog again.
+    if (m_strPartialPath != m_settings.m_pVideoParams->m_strTempVideo.Get()) DeleteIfExists(m_strPartialPath);
+    Post(kProgressFailed);
+    return;
   } else if (code == kJobSaved) {
     g_strLastRecording = m_settings.m_strOutputPath.Get();
     kind = kProgressSaved;
@@ -752,6 +1116,7 @@ bool CTranscribe::DeleteRecording() {
     KillClock();
     m_bStopped = 1;
     StopLibraries();
+    WaitWithCursor(500, false);
     DeleteTemporaryFiles();
     if (m_wndMask.GetSafeHwnd()) m_wndMask.ShowWindow(SW_HIDE);
     if (m_worker.joinable()) m_worker.join();

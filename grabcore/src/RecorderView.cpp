@@ -112,6 +112,9 @@ UINT CRecorderView::RecordVideoThread(LPVOID parameter) {
     return finish(written ? kGrabcoreDone : kGrabcoreWriteFailed);
   }
   if (v.m_nHeight & 1) v.m_nHeight += 1;
+  // The recording, sound and picture, begins now, not once the encoder has opened: the first
+  // picture stands for the time the encoder takes to open.
+  self->StartFrameClock();
   self->m_pEncoder = s.m_pEncoder;
   if (!self->m_pEncoder) return finish(kGrabcoreNoEncoder);
   QELVE::QELVEEncoderOption* option = QELVE::CreateEncoderOption();
@@ -178,7 +181,6 @@ int CRecorderView::RecordVideo() {
       const DWORD interval = fps > 0 ? (DWORD)((frame + 1) * 1000 / fps - frame * 1000 / fps) : 33;
       ++frame;
       m_nFrameTick = (int64_t)GetTickCount64();
-      if (frame == 1) StartFrameClock();
       if (m_bUseDxgi)
         CaptureDxgiFrame();
       else
@@ -212,7 +214,7 @@ bool CRecorderView::BeginRecordState() {
     // Recording begins only from idle: a stop (or anything else) the host made first stays. A
     // pause the host made while the encoder opened holds the first frame back until the resume.
     std::lock_guard<std::mutex> hold(m_clockLock);
-    m_nFirstFrameTick = m_nFrameTick = m_nLastFrameTime = -1;
+    m_nFrameTick = m_nLastFrameTime = -1;
     int32_t idle = kRecordIdle;
     if (!v.m_nState.compare_exchange_strong(idle, m_bPausedBeforeStart ? kRecordPaused : kRecordRunning) &&
         idle == kRecordStop)
@@ -223,15 +225,16 @@ bool CRecorderView::BeginRecordState() {
 }
 
 void CRecorderView::StartFrameClock() {
-  // The recording begins with the picture: the first capture's start is time 0 for the sound
-  // too. Set before the capture, so that a pause made while it runs counts from here.
+  // Time 0 of the picture and of the sound; a pause made from here on is taken off.
   std::lock_guard<std::mutex> hold(m_clockLock);
-  m_nFirstFrameTick = std::max<int64_t>(1, m_nFrameTick);
+  m_nFirstFrameTick = std::max<int64_t>(1, (int64_t)GetTickCount64());
   RecordSetFirstFrameTick(*m_pSettings, m_nFirstFrameTick);
 }
 
 int64_t CRecorderView::FrameTime() {
   std::lock_guard<std::mutex> hold(m_clockLock);
+  // The first picture is shown from time 0: it stands for the time before it.
+  if (m_nLastFrameTime < 0) return 0;
   return std::max<int64_t>(0, m_nFrameTick - m_nFirstFrameTick - m_nPausedMs);
 }
 

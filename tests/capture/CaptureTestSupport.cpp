@@ -1,5 +1,9 @@
 #include "CaptureTestSupport.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,6 +28,44 @@ std::string TestBinFolder() {
 }
 
 }  // namespace
+
+CUnwritable::CUnwritable(std::string path) : m_path(std::move(path)) {
+  if (!std::filesystem::exists(m_path)) std::filesystem::create_directories(m_path);
+  m_folder = std::filesystem::is_directory(m_path);
+  ::chmod(m_path.c_str(), m_folder ? 0555 : 0444);
+  if (!Holds()) SetImmutable(true);
+}
+
+CUnwritable::~CUnwritable() {
+  if (m_immutable) SetImmutable(false);
+  ::chmod(m_path.c_str(), m_folder ? 0755 : 0644);
+}
+
+void CUnwritable::SetImmutable(bool on) {
+  const int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | (m_folder ? O_DIRECTORY : 0));
+  if (fd < 0) return;
+  int flags = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0) m_immutable = on;
+  }
+  ::close(fd);
+}
+
+bool CUnwritable::Holds() const {
+  if (!m_folder) {
+    const int fd = ::open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return true;
+    ::close(fd);
+    return false;
+  }
+  const std::string probe = m_path + "/.probe";
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return true;
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return false;
+}
 
 void CaptureTest::SetUp() {
   CUserTestDriver::ResetInput();

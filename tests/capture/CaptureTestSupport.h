@@ -20,6 +20,26 @@
 #include "support/TestClock.h"
 #include "support/TimerSteps.h"
 
+// A folder in which no file can be made, or a file that cannot be written, also for root (who
+// passes over permissions: the file system's immutable attribute is set then); writable again
+// when this goes. A folder is made when the path does not exist.
+class CUnwritable {
+ public:
+  explicit CUnwritable(std::string path);
+  ~CUnwritable();
+  CUnwritable(const CUnwritable&) = delete;
+  CUnwritable& operator=(const CUnwritable&) = delete;
+  // Whether it refuses to be written, as the recorder will find.
+  bool Holds() const;
+  const std::string& Path() const { return m_path; }
+
+ private:
+  void SetImmutable(bool on);
+  std::string m_path;
+  bool m_folder = true;
+  bool m_immutable = false;
+};
+
 inline CString TextOf(const CWnd* wnd) {
   CString text;
   if (wnd) wnd->GetWindowText(text);

@@ -76,6 +76,20 @@ struct Section {
   HANDLE event = nullptr;
 };
 
+// The panel with a look at what its own handling passes on to the default one, and at the
+// protected steps the tests reach.
+class CWatchedPanel : public CQELSCDlg {
+ public:
+  std::vector<WPARAM> defaultSysCommands;  // system commands that reached the default handling
+  void Configure(CTranscribe* transcribe) { ConfigureController(transcribe); }
+
+ protected:
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_SYSCOMMAND) defaultSysCommands.push_back(wParam & 0xFFF0);
+    return CQELSCDlg::DefWindowProc(message, wParam, lParam);
+  }
+};
+
 class RecordingPanel : public CaptureTest {
  protected:
   void SetUp() override {
@@ -118,11 +132,22 @@ class RecordingPanel : public CaptureTest {
       general->SetPrompt(prompt);
       general->SetScreensaver(screensaver);
     }
-    m_dialog = std::make_unique<CQELSCDlg>();
+    OpenPanel();
+  }
+  // A panel of its own on the application there is (another start of the program).
+  void OpenPanel() {
+    m_dialog = std::make_unique<CWatchedPanel>();
     CTranscribe::Questions q;
     q.savePath = [this](CString* path) {
       ++m_saveQuestions;
       if (m_questionMs) CTestClock::Advance(m_questionMs);
+      if (!m_saveAnswers.empty()) {
+        // The answers queued, then the standing one.
+        const auto answer = m_saveAnswers.front();
+        m_saveAnswers.erase(m_saveAnswers.begin());
+        *path = W(answer.second);
+        return answer.first;
+      }
       *path = W(m_savePath);
       return m_saveAnswer;
     };
@@ -132,6 +157,7 @@ class RecordingPanel : public CaptureTest {
       return m_deleteAnswer;
     };
     q.error = [this](const CString& text, const CString&) { m_errors.push_back(text); };
+    if (m_catchNotices) q.notice = [this](const CString& text) { m_notices.push_back(text); };
     m_dialog->SetControllerQuestions(q);
     ASSERT_TRUE(m_dialog->Create(IDD_QELSC_DIALOG));
     m_dialog->ShowWindow(SW_SHOW);
@@ -196,10 +222,13 @@ class RecordingPanel : public CaptureTest {
   }
 
   CTestClock m_clock;
-  std::unique_ptr<CQELSCDlg> m_dialog;
+  std::unique_ptr<CWatchedPanel> m_dialog;
   std::string m_out, m_temp;
   std::string m_savePath;
   INT_PTR m_saveAnswer = IDOK, m_deleteAnswer = IDCANCEL;
+  std::vector<std::pair<INT_PTR, std::string>> m_saveAnswers;  // answered first, in order
+  bool m_catchNotices = false;  // set before Open: the panel's notices are noted, not shown
+  std::vector<CString> m_notices;
   DWORD m_questionMs = 0;
   int m_saveQuestions = 0, m_deleteQuestions = 0;
   std::vector<CString> m_errors;

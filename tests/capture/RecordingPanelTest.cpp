@@ -19,12 +19,14 @@
 #include "Utf.h"
 #include "capture/DlgProduceProcess.h"
 #include "capture/GeneralOptions.h"
+#include "capture/MaskWnd.h"
 #include "capture/Options.h"
 #include "capture/QELSCDlg.h"
 #include "capture/RecordingHandoff.h"
 #include "capture/Resource.h"
 #include "capture/TimeDlg.h"
 #include "capture/Transcribe.h"
+#include "support/MediaStreamTimes.h"
 #include "support/TestToneDevice.h"
 
 using namespace Capture;
@@ -84,20 +86,51 @@ TEST_F(RecordingPanel, HotkeysRecordPauseResumeAndSaveThenTheFileGoesToTheEditor
   EXPECT_TRUE(shown);
 }
 
-TEST_F(RecordingPanel, FailedSavesShowTheNoticeUntilFinish) {
+// The files of the temporary folder whose names begin so.
+static std::vector<std::string> FilesStarting(const std::string& folder, const std::string& start) {
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().rfind(start, 0) == 0) names.push_back(e.path().filename());
+  return names;
+}
+
+TEST_F(RecordingPanel, AFailedSaveKeepsTheRecordingSaysWhyAndAsksAgain) {
   // A folder in the way of the file written beside the target; and a save dialog answering with
-  // no path, where no worker runs and only the failure report ends the wait.
+  // no path, where no worker runs and only the failure report ends the wait. After Finish the
+  // save dialog comes again: a second place saves the recording, a cancel keeps it where it was
+  // written and says where.
+  struct Case {
+    const char* name;
+    bool emptyPath, savedElsewhere;
+  } cases[] = {
+      {"in the way, then saved elsewhere", false, true},
+      {"in the way, then kept", false, false},
+      {"no path, then kept", true, false},
+  };
+  m_catchNotices = true;
   Launches launches;
   Open(1);
-  for (bool emptyPath : {false, true}) {
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     launches.list.clear();
-    m_savePath = emptyPath ? "" : m_out + "/mine.mp4";
-    if (!emptyPath) {
-      fs::create_directories(m_out + "/~mine.mp4");
-      std::ofstream(m_out + "/~mine.mp4/x") << "x";
+    m_notices.clear();
+    m_errors.clear();
+    {
+      Section section;  // an earlier case's hand-off is not this one's
+      if (section.event) ResetEvent(section.event);
     }
+    const std::string target = m_out + "/mine" + std::to_string(++n) + ".mp4";
+    const std::string elsewhere = m_out + "/elsewhere" + std::to_string(n) + ".mp4";
+    const std::string inTheWay = m_out + "/~mine" + std::to_string(n) + ".mp4";
+    if (!c.emptyPath) {
+      fs::create_directories(inTheWay);
+      std::ofstream(inTheWay + "/x") << "x";
+    }
+    m_saveAnswers = {{IDOK, c.emptyPath ? "" : target}};
+    m_saveAnswers.push_back(c.savedElsewhere ? std::make_pair(INT_PTR(IDOK), elsewhere) : std::make_pair(INT_PTR(IDCANCEL), std::string()));
     StartByHotkey();
-    Run(500);
+    Run(1500);
     bool noticed = false;
     SaveByHotkey({[&] {
                     CDlgProduceProcess* d = m_dialog->GetSaveDlg();
@@ -112,14 +145,42 @@ TEST_F(RecordingPanel, FailedSavesShowTheNoticeUntilFinish) {
                     if (d && d->GetSafeHwnd()) Click(d->m_btnCancel);
                     return true;
                   }});
-    EXPECT_TRUE(noticed) << emptyPath;
+    EXPECT_TRUE(noticed);
+    EXPECT_TRUE(m_saveAnswers.empty());  // asked again after the failure
     EXPECT_EQ(m_dialog->GetRecordState(), 1);
     EXPECT_EQ(m_dialog->GetTranscribe(), nullptr);
-    EXPECT_TRUE(launches.list.empty()) << emptyPath;  // no folder shown, no editor started
-    Section section;
-    EXPECT_FALSE(section.Signalled());
-    EXPECT_FALSE(fs::exists(m_out + "/mine.mp4"));
-    fs::remove_all(m_out + "/~mine.mp4");
+    EXPECT_FALSE(fs::exists(target));
+    // Why, in words: the error box of the empty path, or the notice naming the target.
+    if (c.emptyPath) {
+      ASSERT_EQ(m_errors.size(), 1u);
+      EXPECT_EQ(m_errors[0], CString(u"Orvane Video Recorder 3 encountered unknown error while saving file"));
+    } else {
+      ASSERT_FALSE(m_notices.empty());
+      EXPECT_EQ(m_notices[0], CString(u"The recording could not be saved as:\n") + W(target));
+    }
+    const std::vector<std::string> kept = FilesStarting(m_temp, "Capture-");
+    if (c.savedElsewhere) {
+      CMediaStreamTimes times;
+      ASSERT_TRUE(times.Read(elsewhere));
+      EXPECT_GT(times.videoLength, 1.0);
+      EXPECT_TRUE(kept.empty());
+      EXPECT_EQ(m_notices.size(), 1u);
+      EXPECT_TRUE(launches.Started(m_appFolder + "/OrvaneMontrix 3.exe"));
+    } else {
+      // Kept in the temporary folder under a name of its own, playable, and said where.
+      ASSERT_EQ(kept.size(), 1u);
+      CMediaStreamTimes times;
+      ASSERT_TRUE(times.Read(m_temp + "/" + kept[0]));
+      EXPECT_GT(times.videoLength, 1.0);
+      ASSERT_FALSE(m_notices.empty());
+      EXPECT_EQ(m_notices.back(),
+                CString(u"The recording was not saved. It is kept in:\n") + W(m_temp) + u"\n" + W(kept[0]));
+      EXPECT_TRUE(launches.list.empty());  // no folder shown, no editor started
+      Section section;
+      EXPECT_FALSE(section.Signalled());
+      fs::remove(m_temp + "/" + kept[0]);
+    }
+    fs::remove_all(inTheWay);
   }
 }
 
@@ -136,7 +197,8 @@ TEST_F(RecordingPanel, DeclinedQuestionsKeepRecordingWithoutCountingTheirTime) {
   });
   EXPECT_EQ(m_saveQuestions, 1);
   EXPECT_EQ(m_dialog->GetRecordState(), 2);
-  EXPECT_DOUBLE_EQ(m_dialog->GetPausedSeconds(), 5.0);
+  // With the half second paused under the wait cursor before it and the 0.2 s before the resume.
+  EXPECT_DOUBLE_EQ(m_dialog->GetPausedSeconds(), 5.7);
   // The discard question declined for 3 s; closing declined too.
   m_questionMs = 3000;
   m_dialog->ShowWindow(SW_RESTORE);
@@ -144,7 +206,7 @@ TEST_F(RecordingPanel, DeclinedQuestionsKeepRecordingWithoutCountingTheirTime) {
   Click(m_dialog->m_btnDiscard);
   EXPECT_EQ(m_deleteQuestions, 1);
   EXPECT_EQ(m_dialog->GetRecordState(), 2);
-  EXPECT_DOUBLE_EQ(m_dialog->GetPausedSeconds(), 8.0);
+  EXPECT_DOUBLE_EQ(m_dialog->GetPausedSeconds(), 8.7);
   m_questionMs = 0;
   m_dialog->SendMessage(WM_CLOSE);
   EXPECT_EQ(m_deleteQuestions, 2);
@@ -227,6 +289,74 @@ TEST_F(RecordingPanel, ACancelledCountdownLeavesThePanelReady) {
   EXPECT_EQ(m_dialog->GetTranscribe(), nullptr);
   EXPECT_FALSE(m_dialog->IsIconic());
   EXPECT_TRUE(m_dialog->GetRegionWnd().IsWindowVisible());
+}
+
+TEST_F(RecordingPanel, DuringTheCountdownTheStopKeyCallsTheRecordingOffAndTheStartKeyStartsNoOther) {
+  Open();
+  CTimeDlg* first = nullptr;
+  bool single = false;
+  CTimerSteps keys({[&] {
+                      first = dynamic_cast<CTimeDlg*>(CWnd::FromHandlePermanent(GetForegroundWindow()));
+                      if (!first) return false;
+                      CUserTestDriver::KeyPress(VK_F9);  // the start key again
+                      return true;
+                    },
+                    [&] {
+                      single = dynamic_cast<CTimeDlg*>(CWnd::FromHandlePermanent(GetForegroundWindow())) == first;
+                      CUserTestDriver::KeyPress(VK_F10);  // the stop key the countdown names
+                      return true;
+                    }},
+                   [] {});
+  CUserTestDriver::KeyPress(VK_F9);
+  CUserTestDriver::PumpUntilIdle();
+  EXPECT_FALSE(keys.FellBack());
+  EXPECT_TRUE(single);
+  EXPECT_EQ(m_dialog->GetRecordState(), 1);
+  EXPECT_EQ(m_dialog->GetTranscribe(), nullptr);
+  EXPECT_FALSE(m_dialog->IsIconic());
+  EXPECT_TRUE(m_dialog->GetRegionWnd().IsWindowVisible());
+}
+
+TEST_F(RecordingPanel, ThePausedStateShowsOnTheMarksAndInTheTitle) {
+  Open();
+  StartByHotkey();
+  CMaskWnd& marks = m_dialog->GetTranscribe()->GetMaskWnd();
+  struct Step {
+    int state;
+    COLORREF bars;
+    const char16_t* title;
+  } steps[] = {{4, CMaskWnd::kPausedColour, u"Orvane Video Recorder 3 - Paused"},
+               {2, CMaskWnd::kBarColour, u"Orvane Video Recorder 3"}};
+  for (const Step& step : steps) {
+    CUserTestDriver::KeyPress(VK_F9);
+    CUserTestDriver::PumpUntilIdle();
+    ASSERT_EQ(m_dialog->GetRecordState(), step.state);
+    EXPECT_EQ(marks.IsPaused(), step.state == 4);
+    EXPECT_EQ(Pixel(marks.GetSafeHwnd(), 1, 1), step.bars) << step.state;
+    EXPECT_EQ(TextOf(m_dialog.get()), CString(step.title));
+  }
+}
+
+TEST_F(RecordingPanel, ScreenSaverCommandsAreSwallowedOnlyWhileRecordingWithTheOptionOn) {
+  struct Case {
+    int screensaver, state;
+    bool swallowed;
+  } cases[] = {{1, 2, true}, {0, 2, false}, {1, 4, false}, {1, 1, false}};
+  Open();
+  for (const Case& c : cases) {
+    {
+      COptionsAccess<CGeneralOptions> general(m_app->GetOptions()->GetGeneralOptions());
+      general->SetScreensaver(c.screensaver);
+    }
+    m_dialog->SetRecordState(c.state);
+    for (UINT command : {SC_SCREENSAVE, SC_MONITORPOWER}) {
+      m_dialog->defaultSysCommands.clear();
+      m_dialog->SendMessage(WM_SYSCOMMAND, command, 0);
+      EXPECT_EQ(m_dialog->defaultSysCommands.empty(), c.swallowed)
+          << c.screensaver << " " << c.state << " " << command;
+    }
+    m_dialog->SetRecordState(1);
+  }
 }
 
 TEST_F(RecordingPanel, AFailedStartIsShownAndThePanelStaysReady) {

@@ -2,7 +2,10 @@
 // messages, stopping and saving (move, or mix and mux), output names, the save dialog's answers,
 // failures and deleting; and the corner marks around the region.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -15,6 +18,7 @@
 #include "capture/InputOptions.h"
 #include "capture/Options.h"
 #include "capture/Transcribe.h"
+#include "TestEncoders.h"
 #include "support/MediaStreamTimes.h"
 #include "support/TestClock.h"
 #include "support/TestToneDevice.h"
@@ -22,31 +26,9 @@
 namespace fs = std::filesystem;
 using namespace Capture;
 
+using namespace capturetest;
+
 namespace {
-
-// The engine's encoder, opening as on a loaded machine: the clock moves on while it opens.
-class CLateEncoder final : public QELVE::QELVEEncoder {
- public:
-  CLateEncoder(QELVE::QELVEEncoder* real, DWORD openMs) : m_real(real), m_openMs(openMs) {}
-  long AddRef() override { return ++m_refs; }
-  long Release() override {
-    long left = --m_refs;
-    if (left == 0) delete this;
-    return left;
-  }
-  bool Open(QELVE::QELVEEncoderOption* option) override {
-    CTestClock::Advance(m_openMs);
-    return m_real->Open(option);
-  }
-  bool WriteSample(int stream, QELVE::QELVEMediaSample* sample) override { return m_real->WriteSample(stream, sample); }
-  bool Finish() override { return m_real->Finish(); }
-
- private:
-  ~CLateEncoder() { m_real->Release(); }
-  QELVE::QELVEEncoder* m_real;
-  DWORD m_openMs;
-  std::atomic<long> m_refs{1};
-};
 
 // The main dialog as far as the controller sees it: a window that notes what reaches it.
 class CMessageSink : public CWnd {
@@ -239,16 +221,16 @@ TEST_F(TranscribeTest, SoundAndPictureBeginTogetherWhenTheEncoderOpensLate) {
 
   CMediaStreamTimes times;
   ASSERT_TRUE(times.Read(m_out + "/Capture-1.mp4"));
-  // Both start at 0 and last the 1.2 s from the first frame without the pause (the last picture
-  // held until the stop, however far the record thread is behind): the picture within a frame;
-  // the sound within the AAC encoder's own leading samples and last block, and the device's
-  // chunks, which come at the sound device's own pace, far below the half second the late
-  // encoder would add.
+  // Both start at 0 and last from the start of the recording, the half second the encoder took to
+  // open included (its first picture stands for it), plus the 1.2 s after it without the pause
+  // (the last picture held until the stop, however far the record thread is behind): the
+  // picture within a frame; the sound within the AAC encoder's own leading samples and last
+  // block, and the device's chunks, which come at the sound device's own pace.
   EXPECT_EQ(times.videoStart, 0);
   EXPECT_EQ(times.audioStart, 0);
-  EXPECT_NEAR(times.videoLength, 1.2, 1.0 / 30 + 0.001);
-  EXPECT_GE(times.audioLength, 1.2);
-  EXPECT_LT(times.audioLength, 1.2 + 0.1);
+  EXPECT_NEAR(times.videoLength, 1.7, 1.0 / 30 + 0.001);
+  EXPECT_GE(times.audioLength, 1.7);
+  EXPECT_LT(times.audioLength, 1.7 + 0.1);
 }
 
 TEST_F(TranscribeTest, FrameRateSelectionsAndOddWidths) {
@@ -330,17 +312,20 @@ TEST_F(TranscribeTest, AnExistingFileIsKeptUntilTheNewOneIsComplete) {
 }
 
 TEST_F(TranscribeTest, SaveDialogAnswers) {
-  // Cancel resumes a recording that ran; a target that cannot be replaced is refused and asked
-  // again: a folder of that name (refused to every user, root included) and a read-only file
-  // (which root may write, so that case needs another user); an empty path reports the failure;
-  // a cancel with discardOnCancel asks before dropping.
+  // Cancel resumes a recording that ran, after the waits with the wait cursor; a target that
+  // cannot be replaced is refused and asked again: a folder of that name (refused to every user,
+  // root included) and a read-only file; so are a missing folder and a folder that takes no file;
+  // an empty path reports the failure and keeps the recording, which the save dialog then saves;
+  // a cancel with discardOnCancel drops the recording at once.
   std::string folder = m_out + "/folder.mp4";
   fs::create_directory(folder);
   std::ofstream(folder + "/inside") << "x";
   std::string locked = m_out + "/locked.mp4";
   std::ofstream(locked) << "x";
-  chmod(locked.c_str(), 0444);
-  bool root = access(locked.c_str(), W_OK) == 0;
+  CUnwritable lockedFile(locked);
+  ASSERT_TRUE(lockedFile.Holds());
+  CUnwritable shut(m_folder + "/shut");
+  ASSERT_TRUE(shut.Holds());
 
   auto t = Make();
   t->SetPromptFileName(1);
@@ -363,44 +348,104 @@ TEST_F(TranscribeTest, SaveDialogAnswers) {
 
   int keep = 0, discard = 1;
   answers = {{IDCANCEL, ""}};
+  const DWORD before = GetTickCount();
   EXPECT_FALSE(t->StopAndSave(&keep));
+  EXPECT_EQ(GetTickCount() - before, 700u);  // 500 ms paused with the wait cursor, 200 before the resume
   EXPECT_FALSE(t->IsDropped());
   EXPECT_EQ(g_bRecordingPaused.load(), 0);  // resumed
   Run(1000);
   EXPECT_TRUE(WaitForClocks(1));
 
-  m_deleteAnswer = IDCANCEL;
-  answers = {{IDCANCEL, ""}, {IDCANCEL, ""}, {IDOK, folder}};
-  if (!root) answers.push_back({IDOK, locked});
+  answers.clear();
+  answers.push_back({IDOK, folder});
+  answers.push_back({IDOK, locked});
+  answers.push_back({IDOK, m_out + "/gone/x.mp4"});
+  answers.push_back({IDOK, shut.Path() + "/x.mp4"});
   answers.push_back({IDOK, ""});
-  ASSERT_TRUE(Stepping([&] { return t->StopAndSave(&discard); }));
-  EXPECT_EQ(m_deleteQuestions, 2);
+  ASSERT_TRUE(Stepping([&] { return t->StopAndSave(&keep); }));
+  EXPECT_EQ(m_deleteQuestions, 0);
   EXPECT_TRUE(answers.empty());
-  ASSERT_EQ(m_errors.size(), root ? 2u : 3u);
-  for (size_t i = 0; i + 1 < m_errors.size(); ++i)
-    EXPECT_EQ(m_errors[i], CString(u"The target file cannot be overwritten!")) << i;
-  EXPECT_EQ(m_errors.back(), CString(u"Orvane Video Recorder 3 encountered unknown error while saving file"));
+  std::vector<CString> expected;
+  expected.push_back(u"The target file cannot be overwritten!");
+  expected.push_back(u"The target file cannot be overwritten!");
+  expected.push_back(u"The folder does not exist:\n" + W(m_out + "/gone"));
+  expected.push_back(u"The folder cannot be written:\n" + W(shut.Path()));
+  expected.push_back(u"Orvane Video Recorder 3 encountered unknown error while saving file");
+  EXPECT_EQ(m_errors, expected);
   EXPECT_TRUE(fs::is_directory(folder));
   EXPECT_TRUE(Exists(folder + "/inside"));
   ASSERT_TRUE(WaitForEnd());
   EXPECT_EQ(m_sink.progress.back().kind, kProgressFailed);
+  EXPECT_EQ(t->GetJobState(), kJobFailed);
+  EXPECT_EQ(t->DescribeFailure(), CString());  // the error box said it
+  // The recording is still there: saved on the next answer.
+  m_sink.progress.clear();
+  answers = {{IDOK, m_out + "/final.mp4"}};
+  ASSERT_TRUE(Stepping([&] { return t->SaveElsewhere(); }));
+  ASSERT_TRUE(WaitForEnd());
+  EXPECT_EQ(m_sink.progress.back().kind, kProgressSaved);
+  CMediaStreamTimes times;
+  ASSERT_TRUE(times.Read(m_out + "/final.mp4"));
+  EXPECT_GT(times.videoLength, 1.0);
   Stepping([&] { t.reset(); return 0; });
   EXPECT_TRUE(TempFiles().empty());
 
-  // Dropped on the user's word.
+  // Dropped at once: the stop asked for it, nothing more is asked.
   auto d = Make();
   d->SetPromptFileName(1);
   q.savePath = [](CString*) { return (INT_PTR)IDCANCEL; };
   d->SetQuestions(q);
   ASSERT_TRUE(BeginRecording(d.get()));
   Run(200);
-  m_deleteAnswer = IDOK;
   EXPECT_FALSE(Stepping([&] { return d->StopAndSave(&discard); }));
   EXPECT_TRUE(d->IsDropped());
-  EXPECT_TRUE(Stepping([&] { return d->CanClose(); }));
-  EXPECT_EQ(m_deleteQuestions, 3);
-  Stepping([&] { d.reset(); return 0; });
+  EXPECT_EQ(m_deleteQuestions, 0);
   EXPECT_TRUE(TempFiles().empty());
+  EXPECT_TRUE(Stepping([&] { return d->CanClose(); }));
+  EXPECT_EQ(m_deleteQuestions, 0);
+}
+
+TEST_F(TranscribeTest, AnOutputFolderThatTakesNoFileIsSaidAndTheSaveDialogOffersAnother) {
+  // The prompt is off: the recording would go to the output folder without a question.
+  CUnwritable shut(m_folder + "/shut");
+  ASSERT_TRUE(shut.Holds());
+  {
+    COptionsAccess<CGeneralOptions> general(m_app->GetOptions()->GetGeneralOptions());
+    general->SetOutputFolder(W(shut.Path()));
+  }
+  for (INT_PTR answer : {IDCANCEL, IDOK}) {
+    m_errors.clear();
+    m_sink.progress.clear();
+    auto t = Make();
+    int asked = 0;
+    CTranscribe::Questions q;
+    q.savePath = [&](CString* path) {
+      ++asked;
+      *path = W(m_out + "/mine.mp4");
+      return answer;
+    };
+    q.error = [this](const CString& text, const CString&) { m_errors.push_back(text); };
+    q.deleteRecording = [] { return (INT_PTR)IDOK; };
+    t->SetQuestions(q);
+    ASSERT_TRUE(BeginRecording(t.get()));
+    Run(500);
+    int keep = 0;
+    const bool saving = Stepping([&] { return t->StopAndSave(&keep); });
+    ASSERT_EQ(m_errors.size(), 1u);
+    EXPECT_EQ(m_errors[0], u"The folder cannot be written:\n" + W(shut.Path()));
+    EXPECT_EQ(asked, 1);
+    if (answer == IDCANCEL) {
+      EXPECT_FALSE(saving);  // the recording goes on
+      EXPECT_EQ(g_bRecordingPaused.load(), 0);
+      Stepping([&] { t.reset(); return 0; });
+      continue;
+    }
+    ASSERT_TRUE(saving);
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(m_sink.progress.back().kind, kProgressSaved);
+    EXPECT_GT(fs::file_size(m_out + "/mine.mp4"), 0u);
+    Stepping([&] { t.reset(); return 0; });
+  }
 }
 
 TEST_F(TranscribeTest, BeginFailsWhenTheMicrophoneCannotStart) {
@@ -425,14 +470,136 @@ TEST_F(TranscribeTest, LeftoversOfEarlierRecordingsGoWithTheController) {
 }
 
 TEST_F(TranscribeTest, DestroyingARunningRecordingAsksAndStopsEitherWay) {
-  for (INT_PTR answer : {IDCANCEL, IDOK}) {
+  // Yes deletes the recording; no keeps it, whole and playable, for the next start to save.
+  for (INT_PTR answer : {IDOK, IDCANCEL}) {
     m_deleteQuestions = 0;
     m_deleteAnswer = answer;
     auto t = Make();
     ASSERT_TRUE(BeginRecording(t.get()));
-    Run(300);
+    Run(1300);
+    const std::string video = N(t->GetSettings().m_pVideoParams->m_strTempVideo.Get());
     Stepping([&] { t.reset(); return 0; });  // the libraries are stopped before their records go
     EXPECT_EQ(m_deleteQuestions, 1);
+    if (answer == IDOK) {
+      EXPECT_TRUE(TempFiles().empty());
+      continue;
+    }
+    EXPECT_EQ(TempFiles(), std::vector<std::string>{fs::path(video).filename()});
+    CMediaStreamTimes times;
+    ASSERT_TRUE(times.Read(video));
+    EXPECT_NEAR(times.videoLength, 1.3, 1.0 / 30 + 0.001);
+    const CString told = CTranscribe::RescueLeftovers(W(m_temp), W(m_out), u"Capture");
+    EXPECT_EQ(told, u"A recording was not saved when the program ended. It is now in:\n" + W(m_out) +
+                        u"\nCapture-1.mp4");
+    EXPECT_TRUE(TempFiles().empty());
+    ASSERT_TRUE(times.Read(m_out + "/Capture-1.mp4"));
+    EXPECT_NEAR(times.videoLength, 1.3, 1.0 / 30 + 0.001);
+  }
+}
+
+TEST_F(TranscribeTest, WhatAKilledRecorderLeftIsMadeIntoAFileWithItsSound) {
+  // The pieces and the sound of a recording as a kill leaves them: copied while it runs.
+  CTestToneDevice tone(m_folder, 1000);
+  auto t = Make(1, 0);
+  ASSERT_TRUE(BeginRecording(t.get()));
+  Run(2500);
+  const std::string video = N(t->GetSettings().m_pVideoParams->m_strTempVideo.Get());
+  const std::string pieces = fs::path(video).parent_path().string() + "/." + fs::path(video).filename().string() +
+                             ".part" + std::to_string(getpid());
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  // The record thread encodes in real time behind the test clock: a piece is written when done.
+  std::string bytes;
+  for (int i = 0; i < 20000 && (bytes = read(pieces)).find("moof") == std::string::npos; ++i) usleep(500);
+  ASSERT_NE(bytes.find("moof"), std::string::npos);
+  // The sound device delivers in real time and the writer keeps to the clock: the clock runs on
+  // until half a second of it is written.
+  const std::string mic = N(t->GetSettings().m_pAudioParams->m_strMicrophoneFile.Get());
+  std::string sound;
+  for (int i = 0; i < 20000 && (sound = read(mic)).size() < 44 + 96000; ++i) {
+    Run(10);
+    usleep(500);
+  }
+  ASSERT_GE(sound.size(), 44u + 96000);
+  m_deleteAnswer = IDOK;
+  Stepping([&] { t.reset(); return 0; });
+
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::string left = m_folder + "/left";
+  fs::create_directories(left);
+  auto write = [&](const std::string& name, const std::string& content) { std::ofstream(left + "/" + name) << content; };
+  const std::string killed = ".~temp-20260101_1200_00.mp4.part" + std::to_string(dead);
+  write(killed, bytes);
+  write("~audio-20260101_1200_01-mic.wav", sound);  // named by the sound's own clock, a moment later
+  // A recording still being written, by this process, is left alone; one with nothing in it goes.
+  const std::vector<std::string> busy = {".~temp-20260101_1300_00.mp4.part" + std::to_string(getpid()),
+                                         "~audio-20260101_1300_00-mic.wav"};
+  for (const std::string& name : busy) write(name, "x");
+  write(".~temp-20260101_1400_00.mp4.part" + std::to_string(dead), "");
+
+  const CString told = CTranscribe::RescueLeftovers(W(left), W(m_out), u"Capture");
+  EXPECT_EQ(told, u"A recording was not saved when the program ended. It is now in:\n" + W(m_out) + u"\nCapture-1.mp4");
+  std::vector<std::string> remaining;
+  for (auto& e : fs::directory_iterator(left)) remaining.push_back(e.path().filename());
+  std::sort(remaining.begin(), remaining.end());
+  EXPECT_EQ(remaining, busy);
+  CMediaStreamTimes times;
+  ASSERT_TRUE(times.Read(m_out + "/Capture-1.mp4"));
+  EXPECT_EQ(times.videoStart, 0);
+  EXPECT_GE(times.videoLength, 1.0);  // the pieces written before the copy
+  EXPECT_GE(times.audioLength, 0.5);  // the sound written before it
+  // Nothing more to do at the next start.
+  EXPECT_EQ(CTranscribe::RescueLeftovers(W(left), W(m_out), u"Capture"), CString());
+}
+
+TEST_F(TranscribeTest, ARecordingThatEndsByItselfIsSavedUpToItsEndOrSaysWhyItCouldNotStart) {
+  struct Case {
+    const char* name;
+    int refuseAfter;  // samples the encoder takes; -1: it does not open
+    bool recorded;
+    const char16_t* why;
+  } cases[] = {
+      {"a write fails", 20, true, u"The video could not be written in:\n"},
+      {"the encoder refuses", -1, false, u"The video encoder refused the region or frame rate."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_deleteQuestions = 0;
+    auto* encoder = new CRefusingEncoder(QELVE::GetQELVedioEngine(QELVE::EngineModel::Recorder)->GetEncoder(),
+                                         c.refuseAfter);
+    auto t = Make(0, 0, encoder);
+    ASSERT_TRUE(t->Begin(&m_sink));
+    // The clock runs until the record thread has given up (it encodes in real time).
+    for (int i = 0; i < 20000 && !t->HasEndedByItself(); ++i) {
+      Run(10);
+      usleep(500);
+    }
+    ASSERT_TRUE(t->HasEndedByItself());
+    CString why;
+    EXPECT_EQ(Stepping([&] { return t->StopEndedRecording(&why); }), c.recorded);
+    CString expected(c.why);
+    if (c.recorded) expected += W(m_temp);
+    EXPECT_EQ(why, expected);
+    EXPECT_FALSE(t->HasEndedByItself());
+    if (!c.recorded) {
+      EXPECT_TRUE(TempFiles().empty());
+      EXPECT_TRUE(Stepping([&] { return t->CanClose(); }));  // nothing to ask about
+      EXPECT_EQ(m_deleteQuestions, 0);
+      continue;
+    }
+    int keep = 0;
+    ASSERT_TRUE(Stepping([&] { return t->StopAndSave(&keep); }));
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(m_sink.progress.back().kind, kProgressSaved);
+    CMediaStreamTimes times;
+    ASSERT_TRUE(times.Read(N(g_strLastRecording)));
+    EXPECT_GT(times.videoLength, 0.3);  // what was written before the failure
+    Stepping([&] { t.reset(); return 0; });
+    EXPECT_TRUE(TempFiles().empty());
   }
 }
 

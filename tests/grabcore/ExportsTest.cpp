@@ -250,26 +250,42 @@ TEST_F(GrabcoreExports, APauseLeavesExactlyItsSpanOutOfTheFrameTimes) {
   EXPECT_GT(frames[3].time, frames[2].time);
 }
 
-TEST_F(GrabcoreExports, APauseWhileTheEncoderOpensHoldsTheFirstFrameUntilTheResume) {
+TEST_F(GrabcoreExports, TheRecordingBeginsAtTheStartAndAPauseWhileTheEncoderOpensIsTakenOff) {
+  // The encoder takes 100 ms to open and a pause comes at its end: the 100 ms are recorded (the
+  // first picture stands for them) and the pause is not; the sound's time 0 is the start.
+  std::vector<ULONGLONG> ticks;
+  host.settings.m_bFrameCallback = 1;
+  host.settings.m_pfnFrameCallback = &NoteFrameTick;
+  host.settings.m_pFrameCallbackUser = &ticks;
   host.Region(0, 0, 32, 16, 30);
   host.settings.m_pEncoder = &encoder;
-  encoder.m_onOpen = [&] { EXPECT_EQ(host.Pause(), kGrabcoreSuccess); };
+  std::atomic<ULONGLONG> paused{0};
+  encoder.m_onOpen = [&] {
+    CTestClock::Advance(100);
+    paused = GetTickCount64();
+    EXPECT_EQ(host.Pause(), kGrabcoreSuccess);
+  };
   host.Init(&host.settings);
+  const ULONGLONG began = GetTickCount64();
   host.Start();
-  ULONGLONG began = GetTickCount64();
-  ASSERT_TRUE(CGrabcoreHost::StepUntil([&] { return GetTickCount64() - began >= 300; }));
+  ASSERT_TRUE(CGrabcoreHost::StepUntil([&] { return paused && GetTickCount64() - paused >= 300; }));
   EXPECT_EQ(host.video.m_nState.load(), kRecordPaused);
   EXPECT_EQ(encoder.FrameCount(), 0u);
-  EXPECT_EQ(RecordFirstFrameTick(host.settings), 0);
+  EXPECT_EQ(RecordFirstFrameTick(host.settings), (int64_t)began);
   const ULONGLONG resumed = GetTickCount64();
   host.Pause();
   ASSERT_TRUE(CGrabcoreHost::StepUntil([&] { return encoder.FrameCount() >= 3; }));
   EXPECT_EQ(host.video.m_nState.load(), kRecordRunning);
-  EXPECT_GE(RecordFirstFrameTick(host.settings), (int64_t)resumed);
   host.StopAndWait();
   auto frames = encoder.Frames();
   ASSERT_GE(frames.size(), 3u);
-  for (size_t i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(frames[i].time, (double)(i * 1000 / 30) / 1000) << i;
+  ASSERT_EQ(ticks.size(), frames.size());
+  EXPECT_EQ(frames[0].time, 0.0);  // the first picture from the start
+  for (size_t i = 1; i < frames.size(); ++i) {
+    const int64_t expected = (int64_t)ticks[i] - (int64_t)began - (int64_t)(resumed - paused);
+    EXPECT_DOUBLE_EQ(frames[i].time, (double)expected / 1000) << i;
+  }
+  EXPECT_GE(frames[1].time, 0.1 + 1.0 / 30 - 0.001);  // the opening is recorded
 }
 
 TEST_F(GrabcoreExports, TheLastPictureLastsUntilTheStopWhenTheLastFrameCameLate) {

@@ -1,4 +1,5 @@
-// CMaskWnd: eight green bars just outside the captured rectangle while recording. The window's
+// CMaskWnd: eight green bars just outside the captured rectangle while recording, amber while the
+// recording is paused. The window's
 // region is the bars alone, so the screen around and inside stays visible and clickable; dragging
 // a bar moves the window, and the capture origin of the recording follows it.
 #pragma once
@@ -13,6 +14,7 @@ class CMaskWnd : public CWnd {
  public:
   static constexpr int kMargin = 5;
   static constexpr COLORREF kBarColour = RGB(0, 255, 0);
+  static constexpr COLORREF kPausedColour = RGB(255, 176, 0);
 
   CMaskWnd();
   ~CMaskWnd() override;
@@ -20,6 +22,8 @@ class CMaskWnd : public CWnd {
   void SetLimitRect(const RECT& limits) { m_rcLimits = limits; }
   BOOL Create(HWND owner, const RECT& region);
   void SetVideoParams(VideoParams* video) { m_pVideo = video; }
+  void SetPaused(bool paused);
+  bool IsPaused() const { return m_bPaused; }
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
   // The eight bars for a window of w x h (window coordinates).
@@ -56,6 +60,7 @@ class CMaskWnd : public CWnd {
   RECT m_bars[8]{};
   VideoParams* m_pVideo = nullptr;
   bool m_bMoving = false;
+  bool m_bPaused = false;
 };
 
 }  // namespace Capture

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "MXComboBox.h"
@@ -32,6 +34,7 @@ namespace Capture {
 
 // An entry of the region-size list. Kinds: 1 full screen, 2-6 the fixed sizes, 7 custom.
 class CDlgProduceProcess;
+class CTimeDlg;
 
 // A DirectSound capture device: its GUID as text (no braces) and its description.
 struct CaptureDevice {
@@ -100,6 +103,8 @@ class CQELSCDlg : public CXTPDialog {
   CRecordingHandoff& GetHandoff() { return m_handoff; }
   // The questions each new controller asks through these answers (tests; empty: the dialogs).
   void SetControllerQuestions(CTranscribe::Questions questions) { m_controllerQuestions = std::move(questions); }
+  // Where each new controller's encoder comes from (tests; empty: the engine's).
+  void SetEncoderSource(std::function<QELVE::QELVEEncoder*()> source) { m_encoderSource = std::move(source); }
 
   // Applies the column of a state (1 ready, 2 recording, 3 saving, 4 paused) and stores it.
   void SetRecordState(int state);
@@ -115,6 +120,10 @@ class CQELSCDlg : public CXTPDialog {
   bool OpenLevelMeter();
   void CloseLevelMeter();
   const std::vector<int>& GetWaveInIds() const { return m_waveInIds; }
+  // The wave-in id of each row, as a machine whose list numbers its devices otherwise gives them.
+  void SetWaveInIds(std::vector<int> ids) { m_waveInIds = std::move(ids); }
+  // Whether the leftovers of a recorder that ended while recording are still being saved.
+  bool IsRescuing() const { return m_rescue.joinable(); }
   const std::vector<CaptureDevice>& GetCaptureDevices() const { return m_captureDevices; }
   int GetWaveInId() const { return m_nWaveInId; }
   int IsMicrophoneOn() const { return m_bMicrophoneOn; }
@@ -172,6 +181,13 @@ class CQELSCDlg : public CXTPDialog {
   void ConfigureController(CTranscribe* transcribe);
   // The controller goes; the panel is ready with its region shown.
   void EndRecording();
+  // The save progress dialog, run until the controller's last report; its result.
+  INT_PTR RunSaveDialog();
+  // After a recording: the level meter back on the chosen microphone.
+  void ReopenLevelMeter();
+  // Makes what a killed recorder left in the temporary folder into files, on a thread; the
+  // panel says once where they are.
+  void RescueLeftovers();
   void ShowNotice(const CString& text);
   // The source switches and lists while a recording runs or is paused.
   void DisableSources();
@@ -218,6 +234,8 @@ class CQELSCDlg : public CXTPDialog {
   afx_msg LRESULT OnRecordClock(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnRecordProgress(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnCancelSave(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnRecordingEnded(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnLeftoversRescued(WPARAM wParam, LPARAM lParam);
   afx_msg LRESULT OnOpenRecordingInEditor(WPARAM wParam, LPARAM lParam);
   afx_msg void OnMenuStartRecording();
   afx_msg void OnExit();
@@ -265,6 +283,9 @@ class CQELSCDlg : public CXTPDialog {
   int m_nRecordState = 1;
   CTranscribe* m_pTranscribe = nullptr;
   CDlgProduceProcess* m_pSaveDlg = nullptr;
+  CTimeDlg* m_pCountdown = nullptr;  // while the countdown before a recording runs
+  int m_bEndPosted = 0;              // WM_RECORDING_ENDED is on its way
+  std::thread m_rescue;              // saves what a killed recorder left, at start-up
   DWORD m_nPauseTick = 0;  // kernel clock in milliseconds when pause was pressed
   double m_dPausedSeconds = 0;
   std::atomic<int32_t> m_bDevicesChanged{0};  // read by the audio library's thread
@@ -282,6 +303,7 @@ class CQELSCDlg : public CXTPDialog {
   int m_bSessionNotify = 0;
   CRecordingHandoff m_handoff;
   CTranscribe::Questions m_controllerQuestions;
+  std::function<QELVE::QELVEEncoder*()> m_encoderSource;
   CMenu m_menu;
   HANDLE m_hSecondStart = nullptr;
   CRegionWnd m_regionWnd;

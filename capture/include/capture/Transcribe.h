@@ -5,7 +5,11 @@
 // output MP4. Progress and the result reach the main dialog as WM_RECORD_PROGRESS.
 //
 // The output is written beside its target and put in place only when complete, so an existing
-// file of the chosen name survives a failed or cancelled save.
+// file of the chosen name survives a failed or cancelled save. A failed save never takes the
+// recording with it: its files stay in the temporary folder, the main dialog says why and offers
+// the save dialog again (SaveElsewhere), and a recording that is not saved after all is kept
+// there under names of its own (KeepRecording). A recording whose program was killed is made
+// into a file at the next start (RescueLeftovers).
 #pragma once
 
 #include <atomic>
@@ -64,6 +68,7 @@ class CTranscribe : public QELVE::QELVETranscoderCallback {
   void SetRegion(int x, int y, int width, int height, int dstX, int dstY);
   void SetScreenBounds(const RECT* bounds);
   void SetMicrophoneDevice(int device) { m_nMicrophoneDevice = device; }
+  int GetMicrophoneDevice() const { return m_nMicrophoneDevice; }
   void SetFrameCallback(int enabled, RecordFrameCallback callback, void* user, int webcamPosition, int webcamSize);
   void SetDeviceChangedCallback(DeviceChangedCallback callback, void* user);
   void SetEncoder(QELVE::QELVEEncoder* encoder) { m_pEncoder = encoder; }
@@ -78,12 +83,36 @@ class CTranscribe : public QELVE::QELVETranscoderCallback {
   double GetElapsedSeconds() const;
   void RequestCancel() { m_nJobState = kJobCancelRequested; }
   // True when a finishing worker was started or the failure was reported (wParam 3 follows);
-  // false when nothing is to be saved: then IsDropped tells a dropped recording from one that
-  // goes on after the save dialog was cancelled.
+  // false when nothing is to be saved: then IsDropped tells a dropped recording and IsKept one
+  // that ended by itself and was not saved (KeptText says where it is) from one that goes on
+  // after the save dialog was cancelled.
   bool StopAndSave(int* discardOnCancel);
   bool IsDropped() const { return m_bDropped != 0; }
+  bool IsKept() const { return !m_strKept.IsEmpty(); }
+  const CString& KeptText() const { return m_strKept; }
   bool CanClose();
   bool DeleteRecording();
+
+  // True when Grabcore's record thread has ended by itself (it could not start or could not
+  // write) while the recording was meant to go on.
+  bool HasEndedByItself() const;
+  // For a recording that ended by itself: stops both libraries and tells whether anything was
+  // recorded; *why receives the cause in words.
+  bool StopEndedRecording(CString* why);
+  // After a failed save: the cause in words (the target folder cannot be written, its disk is
+  // full, ...), naming the folder; empty when the save had no target (its error box said so).
+  CString DescribeFailure() const;
+  // After a failed save: the save dialog again, with the same checks as at the stop; true when
+  // a new finishing worker was started, false when the user cancelled.
+  bool SaveElsewhere();
+  // A recording that is not saved after all: its files are renamed in the temporary folder to
+  // names that no cleanup removes; the text tells where they are.
+  CString KeepRecording();
+  // The recordings that a killed program left in the temporary folder: each made into
+  // "<stem>-N.mp4" in the output folder (in the temporary folder when the output folder takes no
+  // file), its sound mixed in; pieces of a program still running are left alone. The text
+  // lists where the files are, empty when there were none.
+  static CString RescueLeftovers(const CString& tempFolder, const CString& outputFolder, const CString& stem);
 
   // For the main dialog and tests.
   int GetJobState() const { return m_nJobState; }
@@ -106,11 +135,12 @@ class CTranscribe : public QELVE::QELVETranscoderCallback {
 
   // The questions the controller asks; tests answer them here (an empty one shows the dialog):
   // the save dialog (IDOK with a path, else IDCANCEL), the delete question (IDOK deletes) and
-  // the error notices (text, title).
+  // the error notices (text, title); the main dialog shows its own notices through `notice`.
   struct Questions {
     std::function<INT_PTR(CString*)> savePath;
     std::function<INT_PTR()> deleteRecording;
     std::function<void(const CString&, const CString&)> error;
+    std::function<void(const CString&)> notice;
   };
   void SetQuestions(Questions questions) { m_questions = std::move(questions); }
 
@@ -122,6 +152,16 @@ class CTranscribe : public QELVE::QELVETranscoderCallback {
   int Prepare();
   void Start();
   void StopLibraries();
+  // The save dialog until a usable path is chosen (IDOK) or it is cancelled.
+  INT_PTR ChooseOutput(CString* output);
+  // The words for a folder that cannot take the recording, empty when it can.
+  CString FolderProblem(const CString& folder) const;
+  uint64_t RecordedBytes() const;
+  // The recording's temporary video and audio files that are named.
+  std::vector<CString> OwnFiles() const;
+  void StartFinishing(const CString& output);
+  // Waits this long with the wait cursor shown, messages sent to this thread handled meanwhile.
+  static void WaitWithCursor(DWORD ms, bool cursor);
   void KillClock();
   void DeleteTemporaryFiles();
   void FreeRecords();
@@ -169,6 +209,9 @@ class CTranscribe : public QELVE::QELVETranscoderCallback {
   int32_t m_bVideoStarted = 0;
   int32_t m_bEverStarted = 0;  // Grabcore's record thread was started and took the encoder
   int32_t m_bDropped = 0;
+  int32_t m_bEndedByItself = 0;  // set by StopEndedRecording: a cancelled save keeps the files
+  int32_t m_nVideoResult = 0;    // what WaitVideoStopEventEnd returned
+  CString m_strKept;
   int32_t m_bFrameCallback = 0;
   QELVE::QELVEEncoder* m_pEncoder = nullptr;
   RecordFrameCallback m_pfnFrameCallback = nullptr;

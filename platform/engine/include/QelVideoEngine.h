@@ -489,6 +489,10 @@ QELVEMediaSample* CreateAudioSample(int bytes, int sampleRate, int channels);
 // True when the engine knows, without reading them, that every alpha byte of a video sample is
 // 255: a picture it decoded from a video without alpha. False says nothing either way.
 bool SampleIsOpaque(QELVEMediaSample* sample);
+// The pieces that the encoder writes while it records, as a program that ended while recording
+// left them: copied into one whole MP4 at `whole`, beginning at 0. False when nothing in them
+// could be read or the whole file could not be written; the pieces are not touched.
+bool MakeRecordingWhole(const char16_t* pieces, const char16_t* whole);
 
 namespace codecs {
 using ::QELVE::QELVEMediaSample;

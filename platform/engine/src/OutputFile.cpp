@@ -1,5 +1,6 @@
 #include "OutputFile.h"
 
+#include "EngineObjects.h"
 #include "PictureConvert.h"
 
 #include "QelVideoEngine.h"
@@ -153,6 +154,18 @@ bool RemuxFile(const std::string& from, const std::string& to, const char* muxer
     return ok;
 }
 
+bool MakeRecordingWhole(const char16_t* pieces, const char16_t* whole)
+{
+    if (!pieces || !whole) return false;
+    const std::string from = ToUtf8(pieces), to = ToUtf8(whole);
+    if (to.empty() || !IsWritableTarget(to)) return false;
+    const std::string temp = TempPathFor(to);
+    if (!RemuxFile(from, temp, "mp4")) return false;
+    if (rename(temp.c_str(), to.c_str()) == 0) return true;
+    unlink(temp.c_str());
+    return false;
+}
+
 bool COutputFile::Open(const std::string& path, int container, const CVideoOutParams* video,
                        const CAudioOutParams* audio, bool fragmented)
 {
@@ -172,8 +185,10 @@ bool COutputFile::Open(const std::string& path, int container, const CVideoOutPa
     AVDictionary* options = nullptr;
     m_fragmented = fragmented && (std::strcmp(muxer, "mp4") == 0 || std::strcmp(muxer, "mov") == 0);
     if (m_fragmented) {
-        // A piece at every key frame, each written out as soon as it is complete.
+        // A piece at every key frame and at least every second, each written out as soon as it
+        // is complete: a program killed while recording loses little more than a second.
         av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+        av_dict_set(&options, "frag_duration", "1000000", 0);
         m_out->flush_packets = 1;
     }
     const int header = avformat_write_header(m_out, &options);

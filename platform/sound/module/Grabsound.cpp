@@ -179,6 +179,8 @@ class CAudioSource {
     }
     m_dataBytes += done;
     m_written += bytes.size() / m_frameBytes;  // the timeline moves on even past the size limit
+    // The sizes follow what was written, so a file whose program was killed reads to its end.
+    if (done) WriteHeader();
   }
 
   void WriteHeader() {

@@ -609,11 +609,12 @@ TEST_F(CaptureEndToEnd, RecordsARegionWithTheMicrophoneAndTheWebcamByItsHotkeysA
   EXPECT_EQ(std::u16string(video->GetCodecName()), u"h264");
   EXPECT_EQ(video->GetWidth(), 640);
   EXPECT_EQ(video->GetHeight(), 480);
-  // About the unpaused time from the first frame, which comes once the encoder has opened.
-  EXPECT_GT(info->GetDuration(), 2.4);
+  // The unpaused time from the start, the encoder's opening included (the first picture stands
+  // for it): the start comes before the marks show, the pause and the resume are keys alike.
+  EXPECT_GT(info->GetDuration(), 2.95);
   EXPECT_LT(info->GetDuration(), 4.5);
   EXPECT_EQ(std::u16string(audio->GetCodecName()), u"aac");
-  EXPECT_GT(audio->GetDuration(), 2.4);
+  EXPECT_GT(audio->GetDuration(), 2.95);
   EXPECT_LT(audio->GetDuration(), 4.5);
   info->Release();
   // Sound and picture begin together: the streams start at the same time and, from the first

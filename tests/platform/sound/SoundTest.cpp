@@ -2,6 +2,8 @@
 // Grabsound recording a tone on the test clock.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -313,6 +315,31 @@ TEST(Grabsound, RecordsTheToneForTheUnpausedTimeOfTheClock) {
   EXPECT_EQ(wav.bits, 16);
   EXPECT_EQ(wav.Frames(), 72000u);  // 1.5 s
   EXPECT_NEAR(TestToneFrequency(wav.samples.data(), 48000, 2, 48000), 1000, 20);
+}
+
+TEST(Grabsound, AFileBeingRecordedReadsToWhatIsWritten) {
+  // Its sizes follow the sound as it is written, so a recording whose program is killed keeps it.
+  CTestTempFolder folder("grabsound-test");
+  CTestToneDevice tone(folder.Path(), 1000);
+  CTestClock clock;
+  CGrabsoundHost host;
+  ASSERT_TRUE(host.m_module);
+  Recording r(folder.Path());
+  ASSERT_EQ(host.m_init(&r.settings), 1);
+  ASSERT_EQ(host.m_start(), 1);
+  Wav wav;
+  bool read = false;
+  // The clock runs on until a tenth of a second is in the file (the device delivers in real
+  // time); a read between the writer's data and its header is tried again.
+  for (int i = 0; i < 20000 && !(read && wav.Frames() >= 4800); ++i) {
+    CTestClock::Advance(10);
+    read = ReadWav(r.MicFile(), &wav);
+    if (!(read && wav.Frames() >= 4800)) usleep(500);
+  }
+  EXPECT_TRUE(read);
+  EXPECT_GE(wav.Frames(), 4800u);
+  host.m_stop();
+  host.m_wait();
 }
 
 TEST(Grabsound, BesideAVideoTheFilesBeginWithItsFirstFrame) {
