@@ -49,7 +49,8 @@ class CDIB {
   CDIB(BITMAPINFOHEADER* header, const CDIBHandle& parent);
   // Adopts header and bits.
   CDIB(BITMAPINFOHEADER* header, BYTE* bits);
-  // Copies or attaches a packed DIB in global memory; throws when the block is malformed.
+  // Copies or attaches a packed DIB in global memory; throws when the block is malformed, having
+  // freed a block it was to take over without a copy.
   CDIB(HGLOBAL block, BOOL takeOwnership, BOOL copy);
   ~CDIB();
   CDIB(const CDIB&) = delete;

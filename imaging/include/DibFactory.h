@@ -77,6 +77,8 @@ class CDIBFactory {
   CDIBHandle& CreateView(CDIBHandle& out, int width, int height, int bitCount, int colorCount,
                          const RGBQUAD* colorTable, BOOL grey16, const CDIBHandle& parent, size_t byteOffset);
   CDIBHandle& CreateFromHBITMAP(CDIBHandle& out, HBITMAP bitmap);
+  // Without `copy` the block is the image's, and freed when it cannot be made (unless its pixels
+  // are registered).
   CDIBHandle& CreateFromHGLOBAL(CDIBHandle& out, HGLOBAL block, BOOL copy);
   // `header` from AllocDIBHeader, `memory` from AllocDIBMemory; both are adopted on success.
   CDIBHandle& CreateFromHeader(CDIBHandle& out, BITMAPINFOHEADER* header, BYTE* memory);

@@ -42,8 +42,11 @@ void CDIB::InitFromHGLOBAL(HGLOBAL block, BOOL takeOwnership, BOOL copy) {
   const BYTE* base = static_cast<const BYTE*>(GlobalLock(block));
   if (!base) return;  // an image without header
   PackedLayout layout;
+  // A block handed over without a copy is this image's to free, whether it is made or not.
+  const bool freeBlock = takeOwnership && !copy;
   if (!ReadLayout(reinterpret_cast<const BITMAPINFOHEADER*>(base), GlobalSize(block), layout)) {
     GlobalUnlock(block);
+    if (freeBlock) GlobalFree(block);
     throw -1;
   }
   BITMAPINFOHEADER source;
@@ -87,7 +90,8 @@ void CDIB::InitFromHGLOBAL(HGLOBAL block, BOOL takeOwnership, BOOL copy) {
   if (!ok) {
     FreeDIBHeader(m_header);
     m_header = nullptr;
+    if (freeBlock) GlobalFree(block);
     throw -1;
   }
-  if (takeOwnership && !copy) GlobalFree(block);
+  if (freeBlock) GlobalFree(block);
 }

@@ -277,6 +277,14 @@ TEST_F(DibTest, MalformedPackedDibsAreRefused) {
     m_factory->CreateFromHGLOBAL(h, block, TRUE);
     EXPECT_TRUE(h.IsNull()) << c.what;
     EXPECT_EQ(GlobalFree(block), nullptr) << c.what;
+    // Handed over without a copy (as a decoder hands its page over), the block is freed: a
+    // plug-in's malformed pages would otherwise stay allocated one after another.
+    block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, c.blockSize);
+    std::memcpy(GlobalLock(block), &c.header, 40);
+    GlobalUnlock(block);
+    m_factory->CreateFromHGLOBAL(h, block, FALSE);
+    EXPECT_TRUE(h.IsNull()) << c.what;
+    EXPECT_EQ(GlobalSize(block), 0u) << c.what << ": freed";
   }
   EXPECT_TRUE(m_factory->HasFailed());
 }
