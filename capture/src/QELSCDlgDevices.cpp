@@ -1,6 +1,7 @@
 // The main panel's microphone and system-audio rows: the microphone list (DirectSound
 // descriptions matched to the device enumerator's names, one wave-in id per listed row), the
-// switches, the choice of another microphone and the level meter on the chosen device.
+// switches, the choice of another microphone, the level meter on the chosen device, and whether
+// any sound output can be recorded as the system audio.
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,6 +24,16 @@ BOOL CALLBACK CaptureDeviceFound(LPGUID guid, LPCWSTR description, LPCWSTR, LPVO
   static_cast<std::vector<CaptureDevice>*>(context)->push_back({CString((LPCWSTR)text), CString(description)});
   RpcStringFreeW(&text);
   return TRUE;
+}
+
+BOOL CALLBACK OutputFound(LPGUID guid, LPCWSTR, LPCWSTR, LPVOID context) {
+  if (guid) ++*static_cast<int*>(context);
+  return TRUE;
+}
+
+CString NoSystemAudioText() {
+  return AppString(u"OrvaneCapture", u"IDS_NO_SYSTEM_AUDIO",
+                   u"No system audio can be recorded: no sound output here can be recorded.");
 }
 
 CString ReadText(IPropertyBag* bag, LPCWSTR name) {
@@ -119,9 +130,31 @@ void CQELSCDlg::SetUpMicrophone() {
   }
 }
 
+bool CQELSCDlg::HasSystemAudioSource() {
+  int outputs = 0;
+  return SUCCEEDED(DirectSoundEnumerateW(OutputFound, &outputs)) && outputs > 0;
+}
+
+void CQELSCDlg::SetUpSystemAudio() {
+  m_bSystemAudioChecked = 1;
+  m_bSystemAudioSource = HasSystemAudioSource();
+  m_bSystemAudioOn = m_nSystemAudio && m_bSystemAudioSource;
+}
+
 void CQELSCDlg::OnSystemAudioSwitch() {
-  const int on = m_swSystemAudio.GetState() == 1;
-  m_bSystemAudioOn = m_nSystemAudio = on;
+  if (m_swSystemAudio.GetState() != 1) {
+    m_bSystemAudioOn = m_nSystemAudio = 0;
+    return;
+  }
+  // Switched on where nothing can be recorded: it goes back off and says so.
+  m_bSystemAudioSource = HasSystemAudioSource();
+  if (!m_bSystemAudioSource) {
+    m_swSystemAudio.SetState(2);
+    m_bSystemAudioOn = 0;
+    ShowNotice(NoSystemAudioText());
+    return;
+  }
+  m_bSystemAudioOn = m_nSystemAudio = 1;
 }
 
 void CQELSCDlg::OnMicrophoneSwitch() {
@@ -190,6 +223,17 @@ void CQELSCDlg::RefreshMicrophoneList() {
 }
 
 LRESULT CQELSCDlg::OnDeviceChange(WPARAM event, LPARAM data) {
+  // An output that can be recorded came or went: between recordings the system-audio switch
+  // follows, on again where the option asks for it.
+  if ((event == DBT_DEVICEARRIVAL || event == DBT_DEVICEREMOVECOMPLETE) && m_nRecordState == 1 &&
+      m_swSystemAudio.m_hWnd) {
+    m_bSystemAudioSource = HasSystemAudioSource();
+    const int on = m_nSystemAudio && m_bSystemAudioSource;
+    if (on != m_bSystemAudioOn) {
+      m_bSystemAudioOn = on;
+      m_swSystemAudio.SetState(on ? 1 : 2);
+    }
+  }
   if (m_swMicrophone.GetState() != 1) return TRUE;
   if (event == DBT_DEVICEARRIVAL) {
     if (m_nRecordState != 2) RefreshMicrophoneList();

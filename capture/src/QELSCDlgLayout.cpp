@@ -250,6 +250,7 @@ void CQELSCDlg::BuildUI() {
   styleList(m_cmbMicrophone);
   Place(m_cmbMicrophone, 445, 289, 670, 319);
   if (m_cmbMicrophone.GetCount() == 0) SetUpMicrophone();
+  if (!m_bSystemAudioChecked) SetUpSystemAudio();
   m_swSystemAudio.SetState(m_bSystemAudioOn ? 1 : 2);
   Place(m_swSystemAudio, 633, 346, 671, 368);
 

@@ -203,7 +203,7 @@ void CQELSCDlg::ConfigureController(CTranscribe* t) {
       t->SetPromptFileName(general->GetPrompt());
     }
   }
-  t->SetSystemAudio(m_nSystemAudio);
+  t->SetSystemAudio(m_bSystemAudioOn);  // what the switch shows: off where nothing can be recorded
   t->SetMicrophone(m_nMicrophone);
   {
     CLockedOptionsRef ref = AppGroup(&COptions::GetAnnotationOptions);

@@ -12,6 +12,7 @@
 #include "capture/RecordOptions.h"
 #include "capture/Resource.h"
 #include "atlimage.h"
+#include "support/TestToneDevice.h"
 
 using namespace Capture;
 
@@ -290,6 +291,8 @@ TEST_F(Panel, ClosingKeepsRegionAndSourcesForTheExit) {
 
 TEST_F(Panel, PicturesExpandedAndCollapsedAt100And150Percent) {
   CTestClock clock;
+  CTestToneDevice tone(m_folder, 1000);
+  tone.AsSystemAudio();  // an output that can be recorded: the system-audio switch shows on
   for (int dpi : {96, 144}) {
     SCOPED_TRACE(dpi);
     SetDword(u"ScreenCaptureIsSystemAudio", 1);

@@ -635,13 +635,68 @@ TEST_F(RecordingPanel, MicrophoneRowsSwitchesAndTheLevelOfTheTone) {
   EXPECT_TRUE(m_dialog->IsMicrophoneOn());
   EXPECT_EQ(list.GetCount(), 1);
   EXPECT_EQ(list.GetCurSel(), 0);
+}
 
-  // The system-audio switch follows its clicks.
+// A device-interface broadcast of an audio capture device (WM_DEVICECHANGE's data).
+static std::vector<BYTE> DeviceBroadcast(const CString& name) {
+  std::vector<BYTE> block(sizeof(DEV_BROADCAST_DEVICEINTERFACE_W) + (name.GetLength() + 1) * sizeof(WCHAR));
+  auto* b = reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_W*>(block.data());
+  b->dbcc_size = (DWORD)block.size();
+  b->dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+  std::memcpy(b->dbcc_name, name.GetString(), (name.GetLength() + 1) * sizeof(WCHAR));
+  return block;
+}
+
+TEST_F(RecordingPanel, TheSystemAudioSwitchIsOnOnlyWhereAnOutputCanBeRecordedAndThenRecordsIt) {
+  // The option asks for the system audio; the machine's one capture device is a microphone.
+  SetDword(u"ScreenCaptureIsSystemAudio", 1);
+  CTestToneDevice tone(m_folder, 1000);
+  m_catchNotices = true;
+  Open();
+  CMXSwitchButton& sw = m_dialog->m_swSystemAudio;
+  EXPECT_EQ(sw.GetState(), 2);
+  EXPECT_FALSE(m_dialog->IsSystemAudioOn());
+  EXPECT_EQ(m_dialog->GetSystemAudio(), 1);  // the option kept for when an output can be recorded
+  // Switched on, it goes back off and says why.
+  Click(sw);
+  EXPECT_EQ(sw.GetState(), 2);
+  EXPECT_FALSE(m_dialog->IsSystemAudioOn());
+  EXPECT_EQ(m_notices, std::vector<CString>{u"No system audio can be recorded: no sound output here can be recorded."});
+
+  // The device turns out an output's monitor: its arrival turns the switch on, as the option asks.
+  tone.AsSystemAudio();
+  const CString name = u"\\\\?\\SWD#MMDEVAPI#{0.0.1.00000000}.{monitor}#{2eef81be}";
+  std::vector<BYTE> arrival = DeviceBroadcast(name);
+  m_dialog->SendMessage(WM_DEVICECHANGE, DBT_DEVICEARRIVAL, (LPARAM)arrival.data());
+  EXPECT_EQ(sw.GetState(), 1);
+  EXPECT_TRUE(m_dialog->IsSystemAudioOn());
+  // Its clicks switch it off and on.
+  Click(sw);
+  EXPECT_EQ(sw.GetState(), 2);
   EXPECT_EQ(m_dialog->GetSystemAudio(), 0);
-  Click(m_dialog->m_swSystemAudio);
+  EXPECT_FALSE(m_dialog->IsSystemAudioOn());
+  Click(sw);
+  EXPECT_EQ(sw.GetState(), 1);
   EXPECT_EQ(m_dialog->GetSystemAudio(), 1);
-  Click(m_dialog->m_swSystemAudio);
-  EXPECT_EQ(m_dialog->GetSystemAudio(), 0);
+  EXPECT_TRUE(m_dialog->IsSystemAudioOn());
+  EXPECT_EQ(m_notices.size(), 1u);
+
+  // Recorded: the saved recording's sound is the output's.
+  StartByHotkey();
+  Run(2000);
+  SaveByHotkey();
+  ASSERT_EQ(m_dialog->GetRecordState(), 1);
+  CMediaStreamTimes times;
+  ASSERT_TRUE(times.Read(m_out + "/Capture-1.mp4"));
+  EXPECT_GT(times.audioLength, 1.5);
+
+  // The monitor goes: off again, the option kept.
+  tone.AsSystemAudio(false);
+  std::vector<BYTE> removal = DeviceBroadcast(name);
+  m_dialog->SendMessage(WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, (LPARAM)removal.data());
+  EXPECT_EQ(sw.GetState(), 2);
+  EXPECT_FALSE(m_dialog->IsSystemAudioOn());
+  EXPECT_EQ(m_dialog->GetSystemAudio(), 1);
 }
 
 TEST_F(RecordingPanel, TheMicrophoneRemovedWhilePausedStopsAndSavesTheRecording) {
@@ -656,14 +711,7 @@ TEST_F(RecordingPanel, TheMicrophoneRemovedWhilePausedStopsAndSavesTheRecording)
   CUserTestDriver::PumpUntilIdle();
   ASSERT_EQ(m_dialog->GetRecordState(), 4);
   // Another device's removal changes nothing; the chosen one's stops the recording.
-  auto removal = [](const CString& name) {
-    std::vector<BYTE> block(sizeof(DEV_BROADCAST_DEVICEINTERFACE_W) + (name.GetLength() + 1) * sizeof(WCHAR));
-    auto* b = reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_W*>(block.data());
-    b->dbcc_size = (DWORD)block.size();
-    b->dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
-    std::memcpy(b->dbcc_name, name.GetString(), (name.GetLength() + 1) * sizeof(WCHAR));
-    return block;
-  };
+  auto removal = DeviceBroadcast;
   std::vector<BYTE> other = removal(u"\\\\?\\SWD#MMDEVAPI#{0.0.1.00000000}.{deadbeef-0000-0000-0000-000000000000}");
   m_dialog->SendMessage(WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, (LPARAM)other.data());
   EXPECT_EQ(m_dialog->GetRecordState(), 4);

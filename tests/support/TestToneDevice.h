@@ -1,7 +1,8 @@
 // A microphone for tests: SDL's disk audio driver replays a sine tone this object writes (raw
 // 16-bit little-endian PCM at the rate and channel count the consumer opens the device with) as
 // the one capture device "System audio capture device". The driver's own pacing is shortened so
-// the tone arrives well ahead of any clock; what a test checks never depends on that pacing.
+// the tone arrives well ahead of any clock; what a test checks never depends on that pacing. The
+// device can be made an output's monitor instead (the system audio).
 #pragma once
 
 #include <stdlib.h>
@@ -44,6 +45,14 @@ class CTestToneDevice {
 
   static constexpr const char* kDeviceName = "System audio capture device";
 
+  // The device is an output's monitor from now on (system audio, no microphone), or a microphone
+  // again: what the sound stand-in lists at its next look.
+  void AsSystemAudio(bool monitor = true) {
+    if (!m_monitorSaved) Save("ORVANE_SOUND_MONITOR", "");
+    m_monitorSaved = true;
+    setenv("ORVANE_SOUND_MONITOR", monitor ? kDeviceName : "", 1);
+  }
+
  private:
   struct Saved {
     std::string name, value;
@@ -56,6 +65,7 @@ class CTestToneDevice {
   }
   std::string m_in, m_out;
   std::vector<Saved> m_saved;
+  bool m_monitorSaved = false;
 };
 
 // Zero crossings of one channel of interleaved 16-bit samples, as a frequency in Hz.

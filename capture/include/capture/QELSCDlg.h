@@ -115,6 +115,10 @@ class CQELSCDlg : public CXTPDialog {
   void FillMicrophoneList();
   void RebuildMicrophoneList();
   void SetUpMicrophone();
+  // The system-audio row: whether any sound output can be recorded (DirectSound's outputs); the
+  // switch is on only where one can and the option asks for it, the option kept either way.
+  static bool HasSystemAudioSource();
+  void SetUpSystemAudio();
   // The list built anew with the remembered microphone chosen again (device changes).
   void RefreshMicrophoneList();
   bool OpenLevelMeter();
@@ -130,6 +134,7 @@ class CQELSCDlg : public CXTPDialog {
   int GetMicrophone() const { return m_nMicrophone; }
   bool IsLevelMeterOpen() const { return m_hWaveIn != nullptr; }
   int GetSystemAudio() const { return m_nSystemAudio; }
+  int IsSystemAudioOn() const { return m_bSystemAudioOn; }
   // The audio library asks, from its thread, whether the chosen microphone went away.
   static void OnDevicesChangedQuery(int32_t* changed, void* user);
 
@@ -265,6 +270,7 @@ class CQELSCDlg : public CXTPDialog {
   int m_nRegionWidth = 0, m_nRegionHeight = 0;
   int m_bMicrophoneOn = 0, m_bSystemAudioOn = 0;
   int m_nSystemAudio = 0, m_nMicrophone = 0;
+  int m_bSystemAudioSource = 0, m_bSystemAudioChecked = 0;
   CMenu* m_pMenu = nullptr;
   int m_bWebcamOn = 0;
   RECT m_rcRegion{0, 0, 0, 0};

@@ -18,6 +18,8 @@ struct SoundCaptureDevice {
 // $ORVANE_SOUND_CAPTURE=none hides every capture device (read at each listing): the machine
 // without a microphone, as SDL's dummy and disk drivers always report one.
 bool SoundCaptureSwitchedOff();
+// $ORVANE_SOUND_MONITOR=<SDL name> takes that capture device as a monitor source (system audio),
+// no microphone: for tests of the system audio on drivers without monitors.
 
 // SDL's audio is brought up once per caller (counted), with monitor sources listed; false when
 // no audio driver starts. Every successful acquire is paired with a release.

@@ -1,5 +1,8 @@
-// DirectSound capture enumeration over SDL's microphones (SoundDevices.h): first the primary
-// capture driver without a GUID, then every microphone with its stable GUID and its full name.
+// DirectSound enumeration over SDL's devices (SoundDevices.h). Capture: first the primary capture
+// driver without a GUID, then every microphone with its stable GUID and its full name. Output:
+// the outputs whose sound can be recorded as the system audio (those with a monitor source), the
+// primary driver first without a GUID, then each output with its monitor's GUID and the output's
+// name; none where no monitor source exists.
 #pragma once
 
 #include "windows.h"
@@ -11,3 +14,6 @@ typedef BOOL(CALLBACK* LPDSENUMCALLBACKW)(LPGUID lpGuid, LPCWSTR lpcstrDescripti
 
 HRESULT WINAPI DirectSoundCaptureEnumerateW(LPDSENUMCALLBACKW pDSEnumCallback, LPVOID pContext);
 #define DirectSoundCaptureEnumerate DirectSoundCaptureEnumerateW
+
+HRESULT WINAPI DirectSoundEnumerateW(LPDSENUMCALLBACKW pDSEnumCallback, LPVOID pContext);
+#define DirectSoundEnumerate DirectSoundEnumerateW

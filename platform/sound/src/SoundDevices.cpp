@@ -39,7 +39,12 @@ GUID GuidForName(const std::string& name, int occurrence) {
   return g;
 }
 
-bool IsMonitorName(const std::string& name) { return name.rfind("Monitor of ", 0) == 0; }
+// A monitor source of an output, or the capture device $ORVANE_SOUND_MONITOR names (read at each
+// listing): a machine whose output can be recorded, which SDL's dummy and disk drivers are not.
+bool IsMonitorName(const std::string& name) {
+  const char* taken = getenv("ORVANE_SOUND_MONITOR");
+  return name.rfind("Monitor of ", 0) == 0 || (taken && *taken && name == taken);
+}
 
 }  // namespace
 

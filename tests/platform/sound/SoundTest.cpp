@@ -46,6 +46,49 @@ std::vector<Listed> DirectSoundList() {
   return list;
 }
 
+std::vector<Listed> DirectSoundOutputs() {
+  std::vector<Listed> list;
+  EXPECT_EQ(DirectSoundEnumerateW(CollectCapture, &list), S_OK);
+  return list;
+}
+
+TEST(SoundDevices, AnOutputsMonitorIsSystemAudioAndNoMicrophone) {
+  // The outputs listed are those whose sound can be recorded: an output's monitor source; the
+  // device that is one is no microphone.
+  CTestTempFolder folder("sound-test");
+  CTestToneDevice tone(folder.Path(), 1000);
+  const std::u16string device = Utf8ToUtf16(CTestToneDevice::kDeviceName);
+  struct Case {
+    const char* name;
+    bool monitor, switchedOff;
+    size_t microphones;
+    std::vector<std::u16string> outputs;  // after the primary driver
+  } cases[] = {
+      {"a microphone only", false, false, 1, {}},
+      {"an output's monitor", true, false, 0, {device}},
+      {"no capture device at all", true, true, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tone.AsSystemAudio(c.monitor);
+    if (c.switchedOff) setenv("ORVANE_SOUND_CAPTURE", "none", 1);
+    EXPECT_EQ(waveInGetNumDevs(), c.microphones);
+    EXPECT_EQ(DirectSoundList().size(), c.microphones ? c.microphones + 1 : 0);
+    const std::vector<Listed> outputs = DirectSoundOutputs();
+    if (c.outputs.empty()) {
+      EXPECT_TRUE(outputs.empty());
+    } else {
+      ASSERT_EQ(outputs.size(), c.outputs.size() + 1);
+      EXPECT_FALSE(outputs[0].hasGuid);
+      for (size_t i = 0; i < c.outputs.size(); ++i) {
+        EXPECT_TRUE(outputs[i + 1].hasGuid);
+        EXPECT_EQ(outputs[i + 1].description, c.outputs[i]);
+      }
+    }
+    unsetenv("ORVANE_SOUND_CAPTURE");
+  }
+}
+
 TEST(SoundDevices, OneDiskMicrophoneInEveryListWithAStableGuid) {
   CTestTempFolder folder("sound-test");
   CTestToneDevice tone(folder.Path(), 1000);
@@ -314,6 +357,30 @@ TEST(Grabsound, RecordsTheToneForTheUnpausedTimeOfTheClock) {
   EXPECT_EQ(wav.rate, 48000);
   EXPECT_EQ(wav.bits, 16);
   EXPECT_EQ(wav.Frames(), 72000u);  // 1.5 s
+  EXPECT_NEAR(TestToneFrequency(wav.samples.data(), 48000, 2, 48000), 1000, 20);
+}
+
+TEST(Grabsound, RecordsAnOutputsMonitorAsTheSystemAudio) {
+  CTestTempFolder folder("grabsound-test");
+  CTestToneDevice tone(folder.Path(), 1000);
+  tone.AsSystemAudio();
+  CTestClock clock;
+  CGrabsoundHost host;
+  ASSERT_TRUE(host.m_module);
+  Recording r(folder.Path(), -1);
+  r.audio.m_bMicrophone = 0;
+  ASSERT_EQ(host.m_init(&r.settings), 1);
+  EXPECT_EQ(r.audio.m_bSystemAudioUnusable, 0);
+  EXPECT_TRUE(r.audio.m_strMicrophoneFile.IsEmpty());
+  const std::string system = Utf16ToUtf8(r.audio.m_strSystemAudioFile.GetString());
+  EXPECT_EQ(system.rfind(folder.Path() + "/~audio-", 0), 0u);
+  ASSERT_EQ(host.m_start(), 1);
+  CTestClock::Advance(1000);
+  host.m_stop();
+  host.m_wait();
+  Wav wav;
+  ASSERT_TRUE(ReadWav(system, &wav));
+  EXPECT_EQ(wav.Frames(), 48000u);
   EXPECT_NEAR(TestToneFrequency(wav.samples.data(), 48000, 2, 48000), 1000, 20);
 }
 
