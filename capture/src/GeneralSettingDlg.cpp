@@ -2,6 +2,7 @@
 
 #include "DpiScale.h"
 #include "ShlObj.h"
+#include "capture/FolderCheck.h"
 #include "capture/MyMessageBox.h"
 #include "capture/OptionPage.h"
 #include "capture/OrvaneCaptureApp.h"
@@ -193,6 +194,28 @@ void CGeneralSettingDlg::TestFolders(bool outputChanged) {
   m_bRestoring = true;
   (outputChanged ? m_editOutput : m_editTemp).SetWindowText(stored);
   m_bRestoring = false;
+}
+
+CString CGeneralSettingDlg::CheckFolders(CXTPEdit** edit) {
+  for (CXTPEdit* e : {&m_editOutput, &m_editTemp}) {
+    if (!e->m_hWnd) continue;
+    CString folder;
+    e->GetWindowText(folder);
+    folder.Trim();
+    if (folder.IsEmpty()) continue;
+    CFolderCheck::Problem problem = CFolderCheck::Check(folder);
+    CString text;
+    if (problem == CFolderCheck::kMissing) {
+      SHCreateDirectoryExW(m_hWnd, folder, nullptr);
+      problem = CFolderCheck::Check(folder);
+      if (problem == CFolderCheck::kMissing)
+        text = AppString(u"OrvaneCapture", u"IDS_MESSAGE_FOLDER_NOT_MADE", u"The folder cannot be made:") + u"\n" + folder;
+    }
+    if (problem == CFolderCheck::kFine) continue;
+    if (edit) *edit = e;
+    return text.IsEmpty() ? CFolderCheck::Describe(problem, folder) : text;
+  }
+  return CString();
 }
 
 void CGeneralSettingDlg::Apply() {

@@ -52,6 +52,21 @@ void CTreeViewerExplorerPane::BuildItems() {
     }
 }
 
+void CTreeViewerExplorerPane::MarkPage(UINT nID) {
+  for (int g = 0; g < m_pTaskPanel->GetGroupCount(); ++g) {
+    CXTPTaskPanelGroup* group = m_pTaskPanel->GetAt(g);
+    for (int i = 0; i < group->GetItemCount(); ++i) {
+      CXTPTaskPanelGroupItem* item = group->GetAt(i);
+      if (item->GetID() != nID) continue;
+      group->SetSelectedItem(item);
+      for (int other = 0; other < m_pTaskPanel->GetGroupCount(); ++other)
+        if (other != g) m_pTaskPanel->GetAt(other)->SetSelectedItem(nullptr);
+      m_pTaskPanel->SetFocusedItem(item);
+      return;
+    }
+  }
+}
+
 void CTreeViewerExplorerPane::OnItemClicked(UINT nID) {
   HWND owner = GetOwnerWindow() ? GetOwnerWindow() : ::GetParent(m_hWnd);
   if (auto* dialog = dynamic_cast<COptionDlg*>(CWnd::FromHandlePermanent(owner))) dialog->ShowPage((int)nID);
@@ -217,6 +232,24 @@ CString COptionDlg::BuildConflictText(int which) {
 }
 
 void COptionDlg::OnOK() {
+  // A folder that takes no file is refused before anything is applied: the general page comes
+  // forward, the message names the folder and why, and its edit gets the keyboard.
+  CXTPEdit* refused = nullptr;
+  const CString problem = m_pageGeneral.m_hWnd ? m_pageGeneral.CheckFolders(&refused) : CString();
+  if (!problem.IsEmpty()) {
+    ShowPage(PageGeneral);
+    if (m_wndTree.m_hWnd) m_wndTree.MarkPage(PageGeneral);
+    CMyMessageBox box(this);
+    box.SetSkinImages();
+    box.SetText(problem);
+    box.SetButtons(2, 1);
+    box.DoModal();
+    if (refused && refused->m_hWnd) {
+      refused->SetFocus();
+      refused->SetSel(0, -1);
+    }
+    return;
+  }
   std::vector<Saved> before = SnapshotGroups();
   // In this order: general, time stamp, caption, watermark, hotkey, input, webcam.
   if (m_pageGeneral.m_hWnd) m_pageGeneral.Apply();

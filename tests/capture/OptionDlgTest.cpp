@@ -1,9 +1,11 @@
 // The Options dialog: its tree and pages, the layout, OK with free and with taken hot keys (the
 // groups then stay as they were when the dialog is left with Cancel), and the conflict texts.
+#include <filesystem>
 #include <functional>
 #include <vector>
 
 #include "CaptureTestSupport.h"
+#include "Utf.h"
 #include "XTPTaskPanelGroup.h"
 #include "capture/GeneralOptions.h"
 #include "capture/GeneralSettingDlg.h"
@@ -396,4 +398,75 @@ TEST_F(OptionDialog, EachTreeItemClickedShowsItsPage) {
     return true;
   }});
   EXPECT_EQ(result, IDCANCEL);
+}
+
+TEST_F(GeneralPage, OkRefusesAFolderThatTakesNoFileSayingWhyAndAMissingOneIsMade) {
+  // A folder that takes no file is named with its reason on OK; the dialog stays with the
+  // general page in front and the keyboard in the folder's edit, and nothing is applied. A
+  // missing folder is made and taken.
+  CUnwritable shut(m_folder + "/shut");
+  ASSERT_TRUE(shut.Holds());
+  const CString shutFolder = Wide(shut.Path());
+  const CString notMade = Wide(shut.Path() + "/inner");
+  const CString made = Wide(m_folder + "/new/deeper");
+  struct Case {
+    const char* name;
+    bool output;  // which edit
+    CString folder;
+    CString message;  // empty: taken
+  } cases[] = {
+      {"an output folder that cannot be written", true, shutFolder, u"The folder cannot be written:\n" + shutFolder},
+      {"a temporary folder that cannot be made", false, notMade, u"The folder cannot be made:\n" + notMade},
+      {"a missing output folder", true, made, CString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    COptionDlg dialog(&m_owner);
+    std::vector<CString> messages;
+    CXTPEdit* edit = nullptr;
+    std::vector<std::function<bool()>> steps{[&] {
+      edit = c.output ? &dialog.m_pageGeneral.m_editOutput : &dialog.m_pageGeneral.m_editTemp;
+      dialog.ShowPage(COptionDlg::PageHotkey);
+      dialog.m_wndTree.MarkPage(COptionDlg::PageHotkey);
+      edit->SetWindowText(c.folder);
+      dialog.m_pageHotkey.m_chkSaveAlt.SetCheck(BST_CHECKED);
+      ClickCentre(dialog.m_btnOK);
+      return true;
+    }};
+    if (!c.message.IsEmpty()) {
+      steps.push_back([&] {
+        HWND box = FindMessageBox();
+        if (!box) return false;
+        messages.push_back(TextOf(CWnd::FromHandle(box)->GetDlgItem(IDC_MSG_TEXT)));
+        CUserTestDriver::PressDialogButton(box, IDOK);
+        return true;
+      });
+      steps.push_back([&] {
+        if (FindMessageBox()) return false;
+        CUserTestDriver::PumpUntilIdle();
+        EXPECT_EQ(dialog.GetVisiblePage(), COptionDlg::PageGeneral);
+        CTreeViewerExplorer& tree = dialog.m_wndTree.GetExplorer();
+        EXPECT_TRUE(tree.GetAt(0)->GetAt(0)->IsItemSelected());
+        EXPECT_FALSE(tree.GetAt(3)->GetAt(0)->IsItemSelected());
+        EXPECT_EQ(::GetFocus(), edit->m_hWnd);
+        ClickCentre(dialog.m_btnCancel);
+        return true;
+      });
+    }
+    const INT_PTR result = RunModal(dialog, std::move(steps));
+    CLockedOptionsRef general = m_app->GetOptions()->GetGeneralOptions();
+    CLockedOptionsRef hotkeys = m_app->GetOptions()->GetHotkeyOptions();
+    if (c.message.IsEmpty()) {
+      EXPECT_EQ(result, IDOK);
+      EXPECT_TRUE(std::filesystem::is_directory(Utf16ToUtf8(c.folder.GetString())));
+      EXPECT_EQ(COptionsAccess<CGeneralOptions>(general)->GetOutputFolder(), c.folder);
+      EXPECT_EQ(COptionsAccess<CHotkeyOptions>(hotkeys)->GetSaveAlt(), 1);
+      continue;
+    }
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(messages, std::vector<CString>{c.message});
+    EXPECT_EQ(COptionsAccess<CGeneralOptions>(general)->GetOutputFolder(), m_a);
+    EXPECT_EQ(COptionsAccess<CGeneralOptions>(general)->GetTempFolder(), m_b);
+    EXPECT_EQ(COptionsAccess<CHotkeyOptions>(hotkeys)->GetSaveAlt(), 0);
+  }
 }

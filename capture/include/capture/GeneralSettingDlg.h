@@ -25,6 +25,10 @@ class CGeneralSettingDlg : public CDialogEx {
   BOOL OnInitDialog() override;
   BOOL PreTranslateMessage(MSG* pMsg) override;
   void Apply();
+  // Why the output or the temporary folder the edits hold can take no file, in words with the
+  // folder (empty when both can; an empty edit leaves the default folder to the group). A missing
+  // folder is made first, as the group would make it. `edit` gets the edit of the refused one.
+  CString CheckFolders(CXTPEdit** edit = nullptr);
 
   // The folder the browser starts at: the full path without one trailing separator (a root
   // keeps it).

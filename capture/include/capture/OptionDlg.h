@@ -28,6 +28,8 @@ class CTreeViewerExplorerPane : public ::CTreeViewerExplorerPane {
   // The pane as a child of the parent, with the recorder's five groups and seven items.
   BOOL CreateTree(CWnd* parent);
   CTreeViewerExplorer& GetExplorer() { return m_explorer; }
+  // Marks the item of this page alone, as a click would, without telling the dialog.
+  void MarkPage(UINT nID);
 
  protected:
   void BuildItems() override;
