@@ -1,6 +1,7 @@
 #include "DecodeSession.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "ApplyDevelopProcessing.h"
@@ -268,8 +269,11 @@ int32_t DecodeSession::NextRow(PageDecodeProgress& progress) {
   progress.row = m_wholeDib->GetScanLine(n);  // stored rows are bottom-up: row n from the bottom
   progress.rowsDone = n + 1;
   progress.rowsTotal = height;
-  progress.numerator = m_pageIndex * 1000 + (n + 1) * 1000 / height;
-  progress.denominator = m_pageCount * 1000;
+  // The page count and index come from the plug-in and the caller: the thousandths are held to
+  // 32 bits.
+  const auto held = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  progress.numerator = held(int64_t(m_pageIndex) * 1000 + int64_t(n + 1) * 1000 / height);
+  progress.denominator = held(int64_t(m_pageCount) * 1000);
   ++m_rowsHandedOut;
   return 0;
 }

@@ -17,7 +17,8 @@
 namespace {
 
 enum { FAULT_MODE_NORMAL = 0, FAULT_MODE_CRASH_DECODE = 1, FAULT_MODE_CRASH_OPEN = 2, FAULT_MODE_CRASH_INIT = 3,
-       FAULT_MODE_BLOCK_DECODE = 4, FAULT_MODE_HUGE_DEPTH = 6, FAULT_MODE_GREY16_AT_1BIT = 7 };
+       FAULT_MODE_BLOCK_DECODE = 4, FAULT_MODE_HUGE_DEPTH = 6, FAULT_MODE_GREY16_AT_1BIT = 7,
+       FAULT_MODE_HUGE_PAGE_COUNT = 8 };
 
 // An unmapped address that is not null (the undefined-behaviour checker stops on null stores), read
 // through a volatile pointer so that the compiler cannot see the store faults.
@@ -279,6 +280,14 @@ TEST_F(PlugInFaultTest, RecordsOutsideTheirBoundsAreRefused) {
   EXPECT_NE(banded.BeginDecode(params), 1);
   banded.EndDecode(true);
   EXPECT_FALSE(banded.HasPageData(0));
+
+  // A page count whose thousandths leave 32 bits: the rows are handed out, the progress held.
+  control.SetMode(FAULT_MODE_HUGE_PAGE_COUNT);
+  Image many(WidePath("bounds.tst").c_str(), &manager);
+  ASSERT_EQ(many.BeginDecode(params), 1);
+  EXPECT_TRUE(many.DecodeStep(1000));
+  EXPECT_EQ(many.GetDecodeProgress(), 10000);
+  many.EndDecode(false);
 
   control.SetMode(FAULT_MODE_NORMAL);
   Image good(WidePath("bounds.tst").c_str(), &manager);

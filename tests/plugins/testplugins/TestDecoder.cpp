@@ -29,7 +29,8 @@ enum TestMode {
   MODE_CRASH_INIT = 3,
   MODE_BLOCK_DECODE = 4,
   MODE_HUGE_DEPTH = 6,
-  MODE_GREY16_AT_1BIT = 7
+  MODE_GREY16_AT_1BIT = 7,
+  MODE_HUGE_PAGE_COUNT = 8
 };
 
 namespace {
@@ -106,7 +107,7 @@ TEST_EXPORT int32_t QDE_CloseImage(uint64_t) { return 0; }
 
 TEST_EXPORT int32_t QDE_GetImageInfo(uint64_t, ImageInfoRecord* info) {
   info->formatCode = MakeFormatCode(TEST_FORMAT);
-  info->pageCount = 1;
+  info->pageCount = g_mode == MODE_HUGE_PAGE_COUNT ? 0x30000000 : 1;
   return 0;
 }
 
