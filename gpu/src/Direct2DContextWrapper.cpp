@@ -68,7 +68,7 @@ void TraceD2DError(HRESULT hr, const char* file, int line, const char* function)
 void ShowUnsupportedSystemMessage() {
   if (g_unsupportedShown.exchange(true)) return;
   CString text = WrapperLoadText(
-      8222, u"此计算机不支持此应用程序所需的功能。如果您运行的是 Windows 7，请确保安装 Service Pack 1、Service Pack 1 平台更新和所有的 .NET 更新。");
+      8222, u"此计算机不支持此应用程序所需的功能。请确保已安装系统的所有更新和显卡驱动程序。");
   CString caption = WrapperLoadText(8221, u"操作不受支持");
   if (D2DMessageHook hook = g_messageHook.load()) hook(text, caption);
   else MessageBoxW(nullptr, text, caption, MB_ICONWARNING);

@@ -11,9 +11,10 @@ BEGIN
   // Display name of the airbrush stroke of local adjustments.
   8211 "喷枪"
 
-  // Unsupported system message: caption, text.
+  // Unsupported system message: caption, text (what a Linux user installs instead of the Windows
+  // service packs and .NET updates: the system's updates and its graphics driver).
   8221 "操作不受支持"
-  8222 "此计算机不支持此应用程序所需的功能。如果您运行的是 Windows 7，请确保安装 Service Pack 1、Service Pack 1 平台更新和所有的 .NET 更新。"
+  8222 "此计算机不支持此应用程序所需的功能。请确保已安装系统的所有更新和显卡驱动程序。"
 
   // Display texts of the looks (LUT resources 8844-8864).
   8865 "单声道"

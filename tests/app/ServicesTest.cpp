@@ -11,6 +11,7 @@
 #include "qelID/QelIDClient.h"
 #include "services/ServiceTestSupport.h"
 #include "support/LoopbackServer.h"
+#include "support/VisibleTexts.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ class ServicesTest : public AppFixture {
     return Start();
   }
   bool Answer(HWND dialog, int button) {
+    m_texts.AddWindowTexts(dialog);
     if (CDialogAnswerer::Text(dialog) != LoadServiceString(IDS_UPDATE_CAPTION)) {
       m_box = CDialogAnswerer::BoxText(dialog);
       PostMessageW(dialog, WM_COMMAND, IDOK, 0);
@@ -74,6 +76,7 @@ class ServicesTest : public AppFixture {
   std::vector<std::u16string> m_launches;
   int m_dialogs = 0;
   std::u16string m_changeLog, m_box;
+  CVisibleTexts m_texts;  // of every dialog and box answered
 };
 
 TEST_F(ServicesTest, StartUpOffersTheUpdateAndRemindLaterBringsItBackADayLater) {
@@ -83,6 +86,8 @@ TEST_F(ServicesTest, StartUpOffersTheUpdateAndRemindLaterBringsItBackADayLater) 
   ASSERT_TRUE(StartAnswering(IDC_UPDATE_REMIND_LATER));
   EXPECT_EQ(m_dialogs, 1);
   EXPECT_EQ(m_changeLog, u"What is new:\nFaster export.\n");
+  EXPECT_TRUE(m_texts.Seen(LoadServiceString(IDS_UPDATE_CAPTION)));
+  EXPECT_EQ(m_texts.RawIds(), std::vector<std::string>{});  // the update dialog shows words
   EXPECT_EQ(Launches(u"/start"), 1);  // the service program, before the check
   ASSERT_EQ(m_server.Requests().size(), 1u);
   std::vector<UpdateEntry> list = ReadList();
@@ -129,6 +134,7 @@ TEST_F(ServicesTest, HelpCommandsCheckForUpdatesOpenTheMessageCentreAndLightTheB
     frame->SendMessage(WM_COMMAND, ID_HELP_CHECK_UPDATES);
   }
   EXPECT_NE(m_box.find(LoadServiceString(IDS_UPDATE_NONE_AVAILABLE)), std::u16string::npos);
+  EXPECT_EQ(m_texts.RawIds(), std::vector<std::string>{});
 
   // The service reports unread messages; the button lights one second after the command.
   const std::u16string privateKey = std::u16string(MONTRIX_REGISTRY_KEY) + u"\\Reachline2";

@@ -1,5 +1,5 @@
 // The texts a person sees: every text the GDI paints while a CVisibleTexts lives, the window texts
-// of a window and its descendants, and the items of menus; and which of them are raw resource ids
+// of a window and its descendants (with the items of their combo boxes), and the items of menus; and which of them are raw resource ids
 // ("IDS_...", "MX_...", "IDC_..." and the like) instead of words.
 #pragma once
 
@@ -31,7 +31,8 @@ class CVisibleTexts {
     std::lock_guard<std::mutex> guard(Lock());
     if (!text.empty()) m_texts.insert(text);
   }
-  // The window's text and those of all its descendants.
+  // The window's text and those of all its descendants; a combo box's items too, which its list
+  // shows when dropped.
   void AddWindowTexts(HWND root) {
     AddWindowText(root);
     ::EnumChildWindows(
@@ -89,6 +90,18 @@ class CVisibleTexts {
   void AddWindowText(HWND hwnd) {
     WCHAR text[1024] = {};
     if (::GetWindowTextW(hwnd, text, 1024) > 0) Add(text);
+    WCHAR cls[16] = {};
+    if (::GetClassNameW(hwnd, cls, 16) <= 0 || std::u16string(cls) != u"ComboBox") return;
+    const LONG style = ::GetWindowLongW(hwnd, GWL_STYLE);
+    if (!(style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) || (style & CBS_HASSTRINGS)) {
+      const LRESULT count = ::SendMessageW(hwnd, CB_GETCOUNT, 0, 0);
+      for (LRESULT i = 0; i < count && i < 256; ++i) {
+        const LRESULT length = ::SendMessageW(hwnd, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+        if (length <= 0 || length >= 1024) continue;
+        WCHAR item[1024] = {};
+        if (::SendMessageW(hwnd, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item)) > 0) Add(item);
+      }
+    }
   }
   static void Sink(LPCWSTR text, int length) {
     std::lock_guard<std::mutex> guard(Lock());

@@ -51,6 +51,21 @@ TEST_F(ResourceContentTest, RangeAndUpdateTexts) {
   EXPECT_EQ(LoadStringW(module_, 20021, buffer, 8), 0);
 }
 
+// A text the user meets names what a Linux user has, never a Windows component this build replaces.
+TEST_F(ResourceContentTest, NoTextNamesAWindowsComponent) {
+  const std::u16string windowsNames[] = {u"Windows", u"Service Pack", u".NET", u"Explorer", u"DirectX"};
+  int texts = 0;
+  for (UINT id = 1; id < 0x10000; ++id) {
+    WCHAR buffer[1024];
+    const int length = LoadStringW(module_, id, buffer, 1024);
+    if (length <= 0) continue;
+    ++texts;
+    const std::u16string text(buffer, static_cast<size_t>(length));
+    for (const std::u16string& name : windowsNames) EXPECT_EQ(text.find(name), std::u16string::npos) << id;
+  }
+  EXPECT_GT(texts, 30);
+}
+
 TEST_F(ResourceContentTest, DialogSizesInDialogUnits) {
   struct Case {
     WORD id;
