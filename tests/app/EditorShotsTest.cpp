@@ -264,33 +264,54 @@ TEST_F(EditorShots, MainWindowLibraryPagesAndProduceWizard) {
     PumpApp();
     ASSERT_TRUE(grid->IsPreviewRunning());
     ASSERT_EQ(grid->GetPreviewIndex(), fade);
-    const DWORD start = GetTickCount();
-    while (GetTickCount() < start + 1000) ASSERT_TRUE(CTestClock::AdvanceToNextWait());
-    ASSERT_TRUE(CTestClock::AdvanceToNextWait());
-    grid->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    CUserTestDriver::PumpUntilIdle();
-    ThemePicture from, to;
+    ThemePicture from, to, tile;
     ASSERT_TRUE(from.Load("Transitions/Trans_From.png"));
     ASSERT_TRUE(to.Load("Transitions/Trans_To.png"));
+    ASSERT_TRUE(tile.Load("Transitions/Trans_Fade.png"));
     const RECT thumb = list->GetItem(fade)->GetThumbnailRect();
-    int points = 0, between = 0, mixed = 0;
-    for (int y = 5; y < from.h; y += 10)
-      for (int x = 5; x < from.w; x += 10) {
-        const DWORD got = DisplayedPixel(grid->m_hWnd, thumb.left + x, thumb.top + y, 255);
-        const DWORD a = from.Argb(x, y), b = to.Argb(x, y);
-        bool inside = true, apart = false;
-        for (int shift = 0; shift <= 16; shift += 8) {
-          const int g = int((got >> shift) & 0xFF), lo = int(std::min((a >> shift) & 0xFF, (b >> shift) & 0xFF)),
-                    hi = int(std::max((a >> shift) & 0xFF, (b >> shift) & 0xFF));
-          inside = inside && g >= lo - 4 && g <= hi + 4;
-          apart = apart || (hi - lo > 60 && g > lo + 15 && g < hi - 15);
+    // Each frame shown: how many sampled pixels lie between the photos' and how many of those
+    // where the photos differ are neither of them; and whether it is still the tile (made at build
+    // time), shown until the preview's first frame.
+    struct Frame {
+      int points = 0, between = 0, mixed = 0, asTile = 0;
+    };
+    auto look = [&] {
+      grid->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+      CUserTestDriver::PumpUntilIdle();
+      Frame f;
+      for (int y = 5; y < from.h; y += 10)
+        for (int x = 5; x < from.w; x += 10) {
+          const DWORD got = DisplayedPixel(grid->m_hWnd, thumb.left + x, thumb.top + y, 255);
+          const DWORD a = from.Argb(x, y), b = to.Argb(x, y), t = tile.Argb(x, y);
+          bool inside = true, apart = false, same = true;
+          for (int shift = 0; shift <= 16; shift += 8) {
+            const int g = int((got >> shift) & 0xFF), lo = int(std::min((a >> shift) & 0xFF, (b >> shift) & 0xFF)),
+                      hi = int(std::max((a >> shift) & 0xFF, (b >> shift) & 0xFF));
+            inside = inside && g >= lo - 4 && g <= hi + 4;
+            apart = apart || (hi - lo > 60 && g > lo + 15 && g < hi - 15);
+            same = same && std::abs(g - int((t >> shift) & 0xFF)) <= 2;
+          }
+          ++f.points;
+          f.between += inside;
+          f.mixed += apart;
+          f.asTile += same;
         }
-        ++points;
-        between += inside;
-        mixed += apart;
-      }
-    EXPECT_EQ(between, points) << "every pixel lies between the from and the to photo's";
-    EXPECT_GT(mixed, points / 10) << "and where the photos differ it is neither of them";
+      return f;
+    };
+    // The preview's thread paces itself by the clock: the clock moves from one wait to the next
+    // until a frame part way shows (a run lasts 1.5 s), each frame shown on the way checked.
+    Frame frame;
+    int frames = 0;
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 4000 && (frames == 0 || frame.mixed <= frame.points / 10)) {
+      ASSERT_TRUE(CTestClock::AdvanceToNextWait());
+      frame = look();
+      if (frame.asTile == frame.points) continue;
+      ++frames;
+      ASSERT_EQ(frame.between, frame.points) << "every pixel lies between the from and the to photo's, frame " << frames;
+    }
+    ASSERT_GT(frames, 0) << "the preview drew no frame of its own";
+    EXPECT_GT(frame.mixed, frame.points / 10) << "and where the photos differ a frame part way is neither of them";
     EXPECT_TRUE(CUserTestDriver::SavePng(grid->m_hWnd, shots + "/editor-transition-preview.png"));
     CUserTestDriver::MouseMove(5, 5);
     PumpApp();
