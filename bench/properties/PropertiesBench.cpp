@@ -70,6 +70,53 @@ class CCanvasViewLink : public IPropertyCanvas {
   CMXEditablePreviewWnd* m_view = nullptr;
 };
 
+// The clip: one 1080p picture with a local-contrast layer, on the canvas's layer stack.
+struct LocalContrastClip {
+  CImageProperty placement;
+  CRefHandle<CPropertyLayer> layer;
+  std::shared_ptr<CMXMultiLayerManager> stack = std::make_shared<CMXMultiLayerManager>();
+
+  LocalContrastClip() {
+    placement.SetMatrix(CImageMatrix{1, 0, 0, 1, 0, 0}, 0, 0);
+    CRefHandle<CFilterProperty> bar = CreateFilterProperty(FilterIdLCE - FilterIndexBase);
+    bar->SetTimeRange(CTimeStamp(0, 0, 30), CTimeStamp(10, 0, 30));
+    layer = CRefHandle<CPropertyLayer>(new CPropertyLayer(nullptr, FilterIdLCE));
+    layer->AddProperty(CRefHandle<CLayerProperty>(bar));
+    stack->AddGroup(0);
+    CMXLayerDesc desc;
+    desc.image = DetailedPicture();
+    desc.begin = CTimeStamp(0, 0, 30);
+    desc.duration = CTimeStamp(10, 0, 30);
+    desc.elementId = 10;
+    desc.imageProperty = &placement;
+    desc.layerProperties = {layer};
+    stack->AddLayer(desc, 0, 0);
+  }
+};
+
+// The LCE panel of the properties pane on the clip's layer, its Brighten slider moved a step at
+// a time; the pane's canvas link is `canvas`.
+void RunSliderSteps(benchmark::State& state, IPropertyCanvas& canvas, CPropertyLayer* layer) {
+  CWnd host;
+  host.CreateEx(0, nullptr, u"bench", WS_POPUP, 0, 0, 330, 200, nullptr, nullptr);
+  CPropertyWnd pane;  // only the canvas link: the panel repaints through it
+  pane.SetCanvasWnd(&canvas);
+  CPropertyAdjustmentLayerLCESettingsWnd panel;
+  panel.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 320, panel.GetPanelHeight()), &host, FilterIdLCE + 258);
+  panel.CreateControls();
+  panel.SetPane(&pane);
+  panel.SetTarget(layer, 1);
+  CFancySlider* brighten = panel.GetSlider(0);
+  canvas.Repaint();  // what a first paint makes once (a still's upload) is made before the drag
+  int value = 40;
+  for (auto _ : state) {
+    value = value == 40 ? 41 : 40;
+    brighten->SetValue(static_cast<float>(value));  // reported to the panel as a live change
+  }
+  panel.DestroyWindow();
+  host.DestroyWindow();
+}
+
 void BM_LiveSliderStepLocalContrast1080(benchmark::State& state) {
   CAppContext app;  // the program's services, first made and last ended
   OrvaneD2DResetSettings();
@@ -82,42 +129,9 @@ void BM_LiveSliderStepLocalContrast1080(benchmark::State& state) {
     CComPtr<ID3D11Device1> device;
     CComPtr<IDXGIDevice> dxgi;
     CDirect2DManager::GetInstance()->CreateDirect2DDeviceContext(canvas.m_context, device, dxgi, false, false);
-    CDIBHandle picture = DetailedPicture();
-    CImageProperty placement;
-    placement.SetMatrix(CImageMatrix{1, 0, 0, 1, 0, 0}, 0, 0);
-    CRefHandle<CFilterProperty> bar = CreateFilterProperty(FilterIdLCE - FilterIndexBase);
-    bar->SetTimeRange(CTimeStamp(0, 0, 30), CTimeStamp(10, 0, 30));
-    CRefHandle<CPropertyLayer> layer(new CPropertyLayer(nullptr, FilterIdLCE));
-    layer->AddProperty(CRefHandle<CLayerProperty>(bar));
-    auto stack = std::make_shared<CMXMultiLayerManager>();
-    stack->AddGroup(0);
-    CMXLayerDesc desc;
-    desc.image = picture;
-    desc.begin = CTimeStamp(0, 0, 30);
-    desc.duration = CTimeStamp(10, 0, 30);
-    desc.imageProperty = &placement;
-    desc.layerProperties = {layer};
-    stack->AddLayer(desc, 0, 0);
-    canvas.m_renderer.SetLayerStack(stack);
-
-    CWnd host;
-    host.CreateEx(0, nullptr, u"bench", WS_POPUP, 0, 0, 330, 200, nullptr, nullptr);
-    CPropertyWnd pane;  // only the canvas link: the panel repaints through it
-    pane.SetCanvasWnd(&canvas);
-    CPropertyAdjustmentLayerLCESettingsWnd panel;
-    panel.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 320, panel.GetPanelHeight()), &host, FilterIdLCE + 258);
-    panel.CreateControls();
-    panel.SetPane(&pane);
-    panel.SetTarget(layer.Get(), 1);
-    CFancySlider* brighten = panel.GetSlider(0);
-    canvas.Repaint();  // the still's upload happens once, before the drag
-    int value = 40;
-    for (auto _ : state) {
-      value = value == 40 ? 41 : 40;
-      brighten->SetValue(static_cast<float>(value));  // reported to the panel as a live change
-    }
-    panel.DestroyWindow();
-    host.DestroyWindow();
+    LocalContrastClip clip;
+    canvas.m_renderer.SetLayerStack(clip.stack);
+    RunSliderSteps(state, canvas, clip.layer.Get());
     canvas.m_renderer.SetLayerStack(nullptr);
     canvas.m_context.reset();
   }
@@ -135,25 +149,9 @@ void BM_LiveSliderStepLocalContrast1080OnTheCanvas(benchmark::State& state) {
   CDirect2DManager::CreateInstance();
   {
     app.SetValue(AppCanvasSettingsSource, [] { return std::make_shared<CCanvasDimensionSettings>(kW, kH); });
-    CImageProperty placement;
-    placement.SetMatrix(CImageMatrix{1, 0, 0, 1, 0, 0}, 0, 0);
-    CRefHandle<CFilterProperty> bar = CreateFilterProperty(FilterIdLCE - FilterIndexBase);
-    bar->SetTimeRange(CTimeStamp(0, 0, 30), CTimeStamp(10, 0, 30));
-    CRefHandle<CPropertyLayer> layer(new CPropertyLayer(nullptr, FilterIdLCE));
-    layer->AddProperty(CRefHandle<CLayerProperty>(bar));
-    auto stack = std::make_shared<CMXMultiLayerManager>();
-    stack->AddGroup(0);
-    CMXLayerDesc desc;
-    desc.image = DetailedPicture();
-    desc.begin = CTimeStamp(0, 0, 30);
-    desc.duration = CTimeStamp(10, 0, 30);
-    desc.elementId = 10;
-    desc.imageProperty = &placement;
-    desc.layerProperties = {layer};
-    stack->AddLayer(desc, 0, 0);
+    LocalContrastClip clip;
     auto renderer = std::make_shared<CMXLayerRenderer>();
-    renderer->SetLayerStack(stack);
-
+    renderer->SetLayerStack(clip.stack);
     // The canvas pane of a 1920x1080 screen: 1140 x 650 pixels, the canvas at its fit zoom.
     CWnd frame;
     frame.CreateEx(0, AfxRegisterWndClass(0), u"bench", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1140, 650), nullptr, 0);
@@ -163,29 +161,11 @@ void BM_LiveSliderStepLocalContrast1080OnTheCanvas(benchmark::State& state) {
     view->SetZoom(5833, 10000);
     view->CenterOnCanvas();
     view->SetMoveTool(true);
-    stack->SelectLayerByElementId(10);
+    clip.stack->SelectLayerByElementId(10);
     view->GetTool()->Reset();
     CCanvasViewLink canvas;
     canvas.m_view = view;
-
-    CWnd host;
-    host.CreateEx(0, nullptr, u"bench", WS_POPUP, 0, 0, 330, 200, nullptr, nullptr);
-    CPropertyWnd pane;
-    pane.SetCanvasWnd(&canvas);
-    CPropertyAdjustmentLayerLCESettingsWnd panel;
-    panel.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 320, panel.GetPanelHeight()), &host, FilterIdLCE + 258);
-    panel.CreateControls();
-    panel.SetPane(&pane);
-    panel.SetTarget(layer.Get(), 1);
-    CFancySlider* brighten = panel.GetSlider(0);
-    canvas.Repaint();
-    int value = 40;
-    for (auto _ : state) {
-      value = value == 40 ? 41 : 40;
-      brighten->SetValue(static_cast<float>(value));
-    }
-    panel.DestroyWindow();
-    host.DestroyWindow();
+    RunSliderSteps(state, canvas, clip.layer.Get());
     view->DestroyWindow();
     delete view;
     frame.DestroyWindow();
