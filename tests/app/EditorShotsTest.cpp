@@ -14,6 +14,9 @@
 #include "EngineMediaWriter.h"
 #include "ImageFilterLibraryWnd.h"
 #include "LibraryWnd.h"
+#include "MediaBinSubWnd.h"
+#include "MediaBinWnd.h"
+#include "MediaInfoManager.h"
 #include "PlayerToolBarWnd.h"
 #include "SkinLoader.h"
 #include "ProduceWizard.h"
@@ -177,6 +180,9 @@ TEST_F(EditorShots, MainWindowLibraryPagesAndProduceWizard) {
   ASSERT_TRUE(m_app->ImportMediaFiles(files, 0, FALSE));
   Document()->InsertDroppedFiles(files, POINT{0, 100000});
   PumpApp();
+  CMediaInfoManager* media = Document()->GetMediaInfoManager();
+  ASSERT_TRUE(WaitUntil([&] { return media->GetCount(0) == 1 && media->GetItemAt(0)->IsReady(); },
+                        [] { CUserTestDriver::PumpFor(20); }));
   CTimeline::GetInstance()->SetZoomLevel(40);  // the clip some hundred pixels wide
   PumpApp();
   CMontrixFrame* frame = Frame();
@@ -208,6 +214,26 @@ TEST_F(EditorShots, MainWindowLibraryPagesAndProduceWizard) {
       flat(IDC_EDIT_CUT, "Track_Cut.png"),
       flat(IDC_EDIT_SEEK_PLAYHEAD, "Track_SeekPlayhead.png"),
   });
+  {
+    // The bin's thumbnail is a picture of the clip: its blue, green and red bars.
+    auto* bin = DYNAMIC_DOWNCAST(CMediaBinWnd, Library()->GetPageWindow(CTabPageItem::KindMedia));
+    ASSERT_NE(bin, nullptr);
+    CMediaBinSubWnd* view = bin->GetCurrentView();
+    const RECT item = media->GetItemAt(0)->GetThumbnailItemRect();
+    std::vector<DWORD> pixels;
+    int w = 0, h = 0;
+    ASSERT_TRUE(CUserTestDriver::ReadPixels(view->m_hWnd, true, pixels, w, h));
+    int bars[3] = {};
+    for (int y = std::max<int>(item.top, 0); y < std::min<int>(item.bottom, h); ++y)
+      for (int x = std::max<int>(item.left, 0); x < std::min<int>(item.right, w); ++x) {
+        const DWORD p = pixels[size_t(y) * size_t(w) + size_t(x)];
+        const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        bars[0] += b > 180 && r < 90 && g < 100;
+        bars[1] += g > 160 && r < 90 && b < 90;
+        bars[2] += r > 170 && g < 100 && b < 90;
+      }
+    for (int bar = 0; bar < 3; ++bar) EXPECT_GT(bars[bar], 100) << "bar " << bar;
+  }
   EXPECT_TRUE(CUserTestDriver::SavePng(frame->m_hWnd, shots + "/editor-main.png"));
 
   // The Filters page: every tile in view is its filter's picture.
